@@ -42,8 +42,7 @@ void Report_Unhandled(const JQZ_ORVO::Exception& e)
 {
     static const char* const title = "UNHANDLED EXCEPTION IN A SEPARATE THREAD";
     const char* text = e.Get_Message();
-    JQZ_Core_Dec_2005::Select_Log_Channel(4);
-    JQZ_Core_Dec_2005::Log_Printf("%s: %s\n", title, text);
+    JQZ_LOG_ERROR("%s: %s", title, text);
     // A message box only where the program has a display; headless runs use standard error.
     if (!SDL_WasInit(SDL_INIT_VIDEO) ||
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) != 0)

@@ -163,7 +163,7 @@ TEST_F(Held_Mutex, A_Time_Out_Waits_Then_Throws_A_Lockable_Exception)
         FAIL() << "locked a held mutex";
     } catch (const Lockable_Exception& e) {
         EXPECT_NE(dynamic_cast<const Lock_Timeout*>(&e), nullptr);
-        EXPECT_EQ(e.Text(), nullptr); // no text
+        EXPECT_STREQ(e.Get_Message(), ""); // no text
     }
     EXPECT_GE(Seconds_Since(start), 0.029);
 }

@@ -96,8 +96,7 @@ public:
             have_job = true;
             Run_Job(job);
         }
-        JQZ_Core_Dec_2005::Select_Log_Channel(0);
-        JQZ_Core_Dec_2005::Log_Printf("Worker %i exiting\n", int(m_index));
+        JQZ_LOG("Worker %i exiting", int(m_index));
     }
 
     void Request_Stop() override
@@ -171,9 +170,7 @@ private:
 
     void Log_Failure(const Job_Record& job, const char* text)
     {
-        JQZ_Core_Dec_2005::Select_Log_Channel(4);
-        JQZ_Core_Dec_2005::Log_Printf("Task '%s' (job %u) failed: %s\n", job.m_task->Name(),
-                                      job.m_id, text);
+        JQZ_LOG_ERROR("Task '%s' (job %u) failed: %s", job.m_task->Name(), job.m_id, text);
     }
 
     Shared_State& m_state;

@@ -73,7 +73,7 @@ public:
         m_handles.Unlink();
         m_registry.Reset();
         if (Is_In_Tree())
-            Owning_Tree()->Remove(this);
+            Tree()->Remove(this);
     }
 
     /// Registers object under id (the constructor's job, before any handle is attached).
@@ -81,7 +81,7 @@ public:
     {
         JQZ_ORVO::Ref_Ptr<Component_Registry> registry(&Registry());
         if (Is_In_Tree())
-            Owning_Tree()->Remove(this);
+            Tree()->Remove(this);
         m_registry = registry;
         Set_Key(id);
         m_registry->m_tree.Insert(this);
@@ -95,7 +95,7 @@ public:
         if (!m_registry)
             return;
         if (Is_In_Tree())
-            Owning_Tree()->Remove(this);
+            Tree()->Remove(this);
         m_object = nullptr;
         for (Weak_Handle_Link* h = m_handles.m_next; h != &m_handles; h = h->m_next)
             h->m_target = nullptr;
@@ -103,7 +103,7 @@ public:
     }
 
     /// The component id (the tree key).
-    JQZ_ORVO::u32 Get_Id() const { return Get_Key(); }
+    JQZ_ORVO::u32 Get_Id() const { return Key(); }
     /// The object that handles receive.
     T* Get_Object() const { return m_object; }
 
@@ -120,7 +120,7 @@ public:
     /// The first registered interface with id, in tree order, or null.
     static Component_Interface_Base* Find(JQZ_ORVO::u32 id)
     {
-        return static_cast<Component_Interface_Base*>(Registry().m_tree.Find_First(id));
+        return static_cast<Component_Interface_Base*>(Registry().m_tree.Find(id));
     }
 
     /// Attaches handle at the tail of the ring.
