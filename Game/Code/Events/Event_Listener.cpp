@@ -4,13 +4,9 @@
 #include "Core/Log.h"
 #include "Events/Event_Ids.h"
 
-using namespace JQZ_Core_Dec_2005;
 
 void Report_Short_Event_Payload(JQZ_ORVO::u32 event_id, JQZ_ORVO::u32 size, JQZ_ORVO::u32 needed)
 {
-    if (Log_Enabled(Log_Channel_Error)) {
-        Select_Log_Channel(Log_Channel_Error);
-        Log_Printf("Event_Listener: event %u (%s) not handled: payload of %u bytes, handler needs %u.", event_id,
-                   Event_Ids::Get_Name(event_id), size, needed);
-    }
+    JQZ_LOG_ERROR("Event_Listener: event %u (%s) not handled: payload of %u bytes, handler needs %u.", event_id,
+                  Event_Ids::Get_Name(event_id), size, needed);
 }

@@ -13,7 +13,6 @@
 #include <cstring>
 
 using namespace JQZ_ORVO;
-using namespace JQZ_Core_Dec_2005;
 
 namespace {
 
@@ -113,11 +112,8 @@ void Event_Manager::Post(u32 id, const void* payload, u32 size, u32 flags)
     if (send && multi && m_allow_network && network) {
         if (size > max_post_buffer_length - packet_extra) {
             // The message would not fit the post buffer: it is not sent at all.
-            if (Log_Enabled(Log_Channel_Error)) {
-                Select_Log_Channel(Log_Channel_Error);
-                Log_Printf("Event_Manager: event %u (%s) not sent: payload of %u bytes exceeds %u.", id,
-                           Event_Ids::Get_Name(id), size, max_post_buffer_length - packet_extra);
-            }
+            JQZ_LOG_ERROR("Event_Manager: event %u (%s) not sent: payload of %u bytes exceeds %u.", id,
+                          Event_Ids::Get_Name(id), size, max_post_buffer_length - packet_extra);
         } else {
             // The id goes out little-endian, as every integer on the wire.
             m_post_buffer[0] = static_cast<u8>(id);
@@ -138,15 +134,14 @@ void Event_Manager::Post(u32 id, const void* payload, u32 size, u32 flags)
 void Event_Manager::Drop_Message(u32 size, const char* reason_format, ...)
 {
     ++m_dropped_messages;
-    if (!Log_Enabled(Log_Channel_Error))
+    if (!JQZ_Core_Dec_2005::g_log_error_enabled)
         return;
     char reason[128];
     va_list args;
     va_start(args, reason_format);
     std::vsnprintf(reason, sizeof reason, reason_format, args);
     va_end(args);
-    Select_Log_Channel(Log_Channel_Error);
-    Log_Printf("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s.", size, Get_NLID(), reason);
+    JQZ_LOG_ERROR("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s.", size, Get_NLID(), reason);
 }
 
 void Event_Manager::Receive(u32 type, const void* data, u32 size)
@@ -288,10 +283,7 @@ void Create_Event_Manager(Owner_Ptr<Event_Manager>& holder, bool allow_network, 
                           Online_Matching* matching)
 {
     holder.Reset(new Event_Manager(allow_network, network, matching));
-    if (Log_Enabled(Log_Channel_Normal)) {
-        Select_Log_Channel(Log_Channel_Normal);
-        Log_Printf("Event_Manager NLID: %u", holder->Get_NLID());
-    }
+    JQZ_LOG("Event_Manager NLID: %u", holder->Get_NLID());
 }
 
 Event_Manager* Get_Event_Manager()

@@ -5,7 +5,6 @@
 #include "Network/Network_Listener.h"
 
 using namespace JQZ_ORVO;
-using namespace JQZ_Core_Dec_2005;
 
 namespace {
 Network* g_network = nullptr;
@@ -55,10 +54,7 @@ void Network_Impl::Update_Serializers(float)
 
 bool Network_Impl::Send(u32 type, const void*, u32 size, bool)
 {
-    if (Log_Enabled(Log_Channel_Warning)) {
-        Select_Log_Channel(Log_Channel_Warning);
-        Log_Printf("Network: Ignored message(%X, %u) as we're not active.", type, size);
-    }
+    JQZ_LOG_WARNING("Network: Ignored message(%X, %u) as we're not active.", type, size);
     return false;
 }
 

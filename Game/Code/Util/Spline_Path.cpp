@@ -6,7 +6,6 @@
 #include <cmath>
 
 using namespace JQZ_ORVO;
-using namespace JQZ_Core_Dec_2005;
 
 void Spline_Path::Clear()
 {
@@ -20,10 +19,7 @@ void Spline_Path::Clear()
 void Spline_Path::Add_Point(const Vec3& point)
 {
     if (m_point_count >= max_points) {
-        if (Log_Enabled(Log_Channel_Error)) {
-            Select_Log_Channel(Log_Channel_Error);
-            Log_Printf("Too many points on a spline. The max is %d.", max_points);
-        }
+        JQZ_LOG_ERROR("Too many points on a spline. The max is %d.", max_points);
         return;
     }
     m_points[m_point_count++] = point;

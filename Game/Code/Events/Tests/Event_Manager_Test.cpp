@@ -285,10 +285,12 @@ TEST(Event_Handler_Test, PayloadShorterThanTheRecordIsNotHandedOn)
     Event_Manager game(false), system(true);
     Set_Event_Managers(&game, &system);
     Two_Event_Handler handler;
+    Log_Capture log;
     const u32 half = 1;
     game.Post(Pong::Event_Id, &half, sizeof half, Event_Post_Local);
     game.Dispatch(0.0f);
     EXPECT_TRUE(handler.m_pongs.empty());
+    EXPECT_EQ(log.Find("not handled: payload of 4 bytes, handler needs 8").size(), 1u);
     Set_Event_Managers(nullptr, nullptr);
 }
 

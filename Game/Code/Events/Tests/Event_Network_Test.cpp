@@ -124,9 +124,11 @@ TEST(Event_Post_Flags_Test, PayloadLargerThanThePostBufferIsNotSent)
     EXPECT_EQ(network.m_sent[0].m_bytes.size(), 256u);
 
     // One byte more would overrun the 256-byte buffer: refused for the peer, still local.
+    Log_Capture log;
     manager.Post(Event_Ids::challenge_end, payload.data(), 253, 0x3);
     manager.Post(Event_Ids::challenge_end, payload.data(), 300, 0x3);
     EXPECT_EQ(network.m_sent.size(), 1u);
+    EXPECT_EQ(log.Find("Event_Manager: event 61 (challenge_end) not sent").size(), 2u);
     manager.Dispatch(0.0f);
     ASSERT_EQ(journal.size(), 3u);
     EXPECT_EQ(journal[2].m_payload, payload);
@@ -275,6 +277,7 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
     u32 expected_drops = 0;
     for (const Hostile_Case& c : cases) {
         SCOPED_TRACE(c.m_what);
+        Log_Capture log;
         std::vector<Delivery> journal;
         std::vector<Recording_Listener> listeners;
         listeners.reserve(Event_Ids::Count + 1);
@@ -291,12 +294,17 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         m_client_system.Dispatch(0.0f);
         m_client_game.Dispatch(0.0f);
 
+        const auto drop_lines = log.Find("Event_Manager: dropped a message of " + std::to_string(c.m_bytes.size()) +
+                                         " bytes from the peer");
         if (c.m_queued) {
             ASSERT_EQ(journal.size(), 1u);
             EXPECT_EQ(journal[0].m_payload.size(), c.m_bytes.size() - 4);
+            EXPECT_TRUE(drop_lines.empty());
         } else {
             EXPECT_TRUE(journal.empty());
             ++expected_drops;
+            ASSERT_EQ(drop_lines.size(), 1u);
+            EXPECT_EQ(drop_lines[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
         }
         EXPECT_EQ(m_client_system.Get_Dropped_Message_Count() + m_client_game.Get_Dropped_Message_Count(),
                   expected_drops);
