@@ -33,8 +33,10 @@ void Report_Short_Event_Payload(JQZ_ORVO::u32 event_id, JQZ_ORVO::u32 size, JQZ_
 template <class Handler, class Event_Type>
 class Event_Listener_Impl : public Event_Listener {
 public:
+    /// Forwards to instance.
     explicit Event_Listener_Impl(Handler* instance) : m_instance(instance) {}
 
+    /// Hands a payload of at least sizeof(Event_Type) bytes to m_instance->On_Event.
     void Handle_Event(JQZ_ORVO::u32 event_id, const Event_Payload_View& payload) override
     {
         if (event_id != Get_Event_Id())
@@ -49,6 +51,7 @@ public:
         m_instance->On_Event(reinterpret_cast<const Event_Type*>(payload.m_begin));
     }
 
+    /// Event_Type::Event_Id.
     JQZ_ORVO::u32 Get_Event_Id() const override { return Event_Type::Event_Id; }
 
     /// The handler that receives the events.

@@ -29,6 +29,7 @@ public:
     static constexpr JQZ_ORVO::u32 max_post_buffer_length = 256;
     /// Bytes a network message adds to the payload (the event id).
     static constexpr JQZ_ORVO::u32 packet_extra = 4;
+    static_assert(max_post_buffer_length - packet_extra == 252, "the peer accepts event payloads of up to 252 bytes");
     /// Listener id of the manager that never forwards (the gameplay manager).
     static constexpr JQZ_ORVO::u32 game_nlid = 1;
     /// Listener id of the manager that may forward (the system manager).
