@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 using namespace JQZ_Sound_AL;
 
@@ -66,6 +67,8 @@ struct Bad_Manifest {
     const char* body; // after the header
     const char* logged;
 };
+
+void PrintTo(const Bad_Manifest& b, std::ostream* os) { *os << b.what; }
 
 class Event_Manifest_Bad : public ::testing::TestWithParam<Bad_Manifest> {};
 

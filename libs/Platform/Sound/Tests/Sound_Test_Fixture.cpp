@@ -6,6 +6,7 @@
 #include "Sound_Log.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Sound_Test {
@@ -40,10 +41,15 @@ std::vector<std::string>& Captured_Log()
 }
 
 namespace {
+
 void Capture(int, const char* line)
 {
     Captured_Log().push_back(line);
 }
+
+// Tests never reach a sound device: OpenAL Soft reads its driver list at its first call, after this.
+const bool g_silent_drivers = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+
 } // namespace
 
 void Sound_Fixture::SetUpTestSuite()
