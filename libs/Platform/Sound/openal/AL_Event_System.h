@@ -48,12 +48,12 @@ enum Instance_State { INSTANCE_FREE, INSTANCE_READY, INSTANCE_PLAYING, INSTANCE_
 /// One slot of an event's pool.
 struct Event_Instance {
     uint32_t generation = 1;   ///< bumped whenever the slot is taken back: older handles go stale
-    Instance_State state = INSTANCE_FREE;
+    Instance_State state = INSTANCE_FREE; ///< free, handed out, playing or fading out
     int voice = -1;            ///< voice while sounding
     float volume = 1.0f;       ///< the caller's factor
-    bool paused = false;
-    FMOD_VECTOR position{0, 0, 0};
-    FMOD_VECTOR velocity{0, 0, 0};
+    bool paused = false;       ///< the caller's pause
+    FMOD_VECTOR position{0, 0, 0}; ///< left-handed, as given
+    FMOD_VECTOR velocity{0, 0, 0}; ///< left-handed, as given
     uint64_t order = 0;        ///< when handed out or started; the smallest is the oldest
     double fade_start = 0.0;   ///< stop fade start on the mixing clock
 };
@@ -124,9 +124,9 @@ enum Voice_Owner { VOICE_FREE, VOICE_EVENT, VOICE_CHANNEL };
 
 /// One OpenAL source.
 struct Voice {
-    ALuint source = 0;
+    ALuint source = 0;                 ///< made at init, kept until release
     uint32_t generation = 1;           ///< bumped when freed
-    Voice_Owner owner = VOICE_FREE;
+    Voice_Owner owner = VOICE_FREE;    ///< who plays on it
     bool streaming = false;            ///< fed by the stream feeder
     Event_Runtime* event = nullptr;    ///< VOICE_EVENT: the event
     int instance = -1;                 ///< VOICE_EVENT: its slot
@@ -150,25 +150,25 @@ public:
     ~Event_System_AL();
 
     System_AL system;                                  ///< what getSystemObject hands out
-    bool initialized = false;
-    std::string media_path;
-    AL_Output output;
-    std::unique_ptr<Stream_Feeder> feeder;
-    Sample_Loader loader;
-    std::vector<Voice> voices;
-    std::vector<std::unique_ptr<Project_AL>> projects;
+    bool initialized = false;                          ///< init succeeded
+    std::string media_path;                            ///< prefix of every file name, '/'-terminated
+    AL_Output output;                                  ///< device, clock, reverb
+    std::unique_ptr<Stream_Feeder> feeder;             ///< streaming voices (made by init)
+    Sample_Loader loader;                              ///< background decoding
+    std::vector<Voice> voices;                         ///< one per OpenAL source
+    std::vector<std::unique_ptr<Project_AL>> projects; ///< in load order
     std::vector<std::unique_ptr<Event_Runtime>> events; ///< by system id
     std::vector<std::unique_ptr<Category_AL>> categories; ///< [0] is "master"
-    std::vector<Reverb_Definition> reverbs;
+    std::vector<Reverb_Definition> reverbs;            ///< presets of every project, in load order
     std::map<std::string, std::unique_ptr<Sample_Data>> samples; ///< by path and kind
     std::vector<std::unique_ptr<Channel_Group_AL>> channel_groups; ///< [0] is the master group
-    std::vector<std::unique_ptr<Sound_AL>> sounds;
-    std::vector<Event_Proxy> event_ring;     ///< handles; reused only after a full turn
-    uint32_t event_ring_next = 0;
-    std::vector<Channel_Proxy> channel_ring; ///< handles; reused only after a full turn
-    uint32_t channel_ring_next = 0;
-    uint64_t order_counter = 0;
-    uint32_t random_state = 0x2545f491u;
+    std::vector<std::unique_ptr<Sound_AL>> sounds;     ///< made by createStream, until released
+    std::vector<Event_Proxy> event_ring;               ///< handles; reused only after a full turn
+    uint32_t event_ring_next = 0;                      ///< next handle to hand out
+    std::vector<Channel_Proxy> channel_ring;           ///< handles; reused only after a full turn
+    uint32_t channel_ring_next = 0;                    ///< next handle to hand out
+    uint64_t order_counter = 0;                        ///< ages of instances
+    uint32_t random_state = 0x2545f491u;               ///< the sound picker's generator (never gameplay)
 
     /// The root category.
     Category_AL* Master_Category() { return categories[0].get(); }

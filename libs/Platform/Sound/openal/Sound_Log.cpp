@@ -1,6 +1,8 @@
 // Formats the sound layer's log lines and hands them to the sink.
 #include "Sound_Log.h"
 
+#include "Core/Log.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -9,20 +11,23 @@ namespace JQZ_Sound_AL {
 
 namespace {
 
-void Stderr_Sink(int level, const char* line)
+void Engine_Log_Sink(int level, const char* line)
 {
-    std::fprintf(stderr, "[sound %d] %s\n", level, line);
+    // The loader thread logs too; the channel is process-wide, so a line may rarely take
+    // another thread's channel, never its text.
+    JQZ_Core_Dec_2005::Select_Log_Channel(level);
+    JQZ_Core_Dec_2005::Log_Printf("%s", line);
 }
 
 // Written from the main thread, read by the loader thread too.
-std::atomic<Sound_Log_Sink> g_sound_log_sink{&Stderr_Sink};
+std::atomic<Sound_Log_Sink> g_sound_log_sink{&Engine_Log_Sink};
 
 } // namespace
 
 Sound_Log_Sink Set_Sound_Log_Sink(Sound_Log_Sink sink)
 {
-    Sound_Log_Sink previous = g_sound_log_sink.exchange(sink ? sink : &Stderr_Sink);
-    return previous == &Stderr_Sink ? nullptr : previous;
+    Sound_Log_Sink previous = g_sound_log_sink.exchange(sink ? sink : &Engine_Log_Sink);
+    return previous == &Engine_Log_Sink ? nullptr : previous;
 }
 
 void Sound_Log(int level, const char* format, ...)
