@@ -14,6 +14,7 @@
 #include <SDL2/SDL_filesystem.h>
 #include <SDL2/SDL_stdinc.h>
 
+#include "Core/Log.h"
 #include "Online_Files.h"
 
 using namespace JQZ_ORVO;
@@ -133,10 +134,13 @@ void Online_Backend::Log(int severity, const char* format, ...)
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
+    // The game's hook when it installed one, else the engine log.
     if (m_hook != nullptr)
         m_hook(severity, text);
+    else if (severity == 0)
+        JQZ_LOG("%s", text);
     else
-        fprintf(stderr, "%s\n", text);
+        JQZ_LOG_WARNING("%s", text);
 }
 
 std::string Online_Backend::Seat_Lock_Path(int seat) const { return Rendezvous("seats/" + std::to_string(seat) + ".lock"); }
