@@ -249,14 +249,18 @@ struct Online_Backend {
     SteamAPICall_t New_Call() { return m_next_call++; }
     void Post(int id, SteamAPICall_t call, const void* record, size_t size, bool io_failure = false,
               SteamLeaderboardEntries_t entries = 0);
+    /// Records are copied into a fixed delivery buffer of this size.
+    static constexpr size_t k_max_record = 512;
     template <class P>
     void Post_Callback(const P& record)
     {
+        static_assert(sizeof(P) <= k_max_record, "record larger than the delivery buffer");
         Post(P::Callback_Id, 0, &record, sizeof(P));
     }
     template <class P>
     SteamAPICall_t Post_Result(const P& record, bool io_failure = false, SteamLeaderboardEntries_t entries = 0)
     {
+        static_assert(sizeof(P) <= k_max_record, "record larger than the delivery buffer");
         SteamAPICall_t call = New_Call();
         Post(P::Callback_Id, call, &record, sizeof(P), io_failure, entries);
         return call;

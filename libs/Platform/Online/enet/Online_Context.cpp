@@ -261,7 +261,7 @@ void Online_Backend::Run_Callbacks()
 void Online_Backend::Deliver(Queued_Record& record)
 {
     // The payload is copied to aligned storage: handlers read it as the record type.
-    alignas(8) char storage[512];
+    alignas(8) char storage[k_max_record];
     if (record.m_payload.size() > sizeof(storage))
         return;
     memcpy(storage, record.m_payload.data(), record.m_payload.size());
