@@ -34,6 +34,21 @@ const char* Error_Text(lua_State* L)
     return text ? text : "(error object is not a string)";
 }
 
+// Globals are read and written raw: a script's metatable on its globals never runs from the
+// host, where its errors would be unprotected.
+void Set_Global_Raw(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+void Get_Global_Raw(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
 // Puts the stack back to its height on entry, whichever way the caller leaves.
 class Stack_Guard {
 public:
@@ -60,7 +75,7 @@ int Prepare_State(lua_State* L)
         lua_settop(L, 0);
     }
     lua_pushlightuserdata(L, impl);
-    lua_setfield(L, LUA_GLOBALSINDEX, "(@)");
+    Set_Global_Raw(L, "(@)");
     impl->Get_Owner()->Register_Functions(L);
     lua_settop(L, 0);
     return 0;
@@ -229,7 +244,7 @@ void Script_Instance::Set_Owner_Pointer(void* owner)
 {
     if (lua_State* L = Get_Lua_State()) {
         lua_pushlightuserdata(L, owner);
-        lua_setfield(L, LUA_GLOBALSINDEX, "(@@)");
+        Set_Global_Raw(L, "(@@)");
     }
 }
 
@@ -238,7 +253,7 @@ void* Script_Instance::Get_Owner_Pointer()
     lua_State* L = Get_Lua_State();
     if (!L)
         return nullptr;
-    lua_getfield(L, LUA_GLOBALSINDEX, "(@@)");
+    Get_Global_Raw(L, "(@@)");
     void* owner = lua_islightuserdata(L, -1) ? lua_touserdata(L, -1) : nullptr;
     lua_pop(L, 1);
     return owner;
@@ -269,7 +284,7 @@ void Script_Instance::Register_Instance_Function(const char* name, Instance_Func
         lua_pushlightuserdata(L, this);
         lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
         lua_pushcclosure(L, Instance_Function_Trampoline, 2);
-        lua_setfield(L, LUA_GLOBALSINDEX, name);
+        Set_Global_Raw(L, name);
     }
 }
 
@@ -277,28 +292,10 @@ void Script_Instance::Register_C_Function(const char* name, Lua_C_Function funct
 {
     if (lua_State* L = Get_Lua_State()) {
         lua_pushcfunction(L, function);
-        lua_setfield(L, LUA_GLOBALSINDEX, name);
+        Set_Global_Raw(L, name);
     }
 }
 
-// Globals are read and written raw: a script's metatable on its globals never runs from here,
-// where an error would be unprotected.
-namespace {
-
-void Set_Global_Raw(lua_State* L, const char* name)
-{
-    lua_pushstring(L, name);
-    lua_insert(L, -2);
-    lua_rawset(L, LUA_GLOBALSINDEX);
-}
-
-void Get_Global_Raw(lua_State* L, const char* name)
-{
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-}
-
-} // namespace
 
 void Script_Instance::Set_Global_String(const char* name, const char* text)
 {
