@@ -1,0 +1,239 @@
+// The scripting service: requests, arrivals, starting and restarting instances, running chunks.
+#include "Script_Test_Support.h"
+
+#include "Scripting/Scripting_Impl.h"
+
+#include "Core/MiniMD5.h"
+#include "DS/Id_Binding_Map.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+using JQZ_Core_Dec_2005::MiniMD5_Id;
+using JQZ_Ombrelite_Jul_2007::Script_Block;
+using JQZ_Ombrelite_Jul_2007::Scripting;
+using JQZ_Ombrelite_Jul_2007::Scripting_Impl;
+using Script_Test::Log_Recorder;
+using Script_Test::Test_Instance;
+using ::testing::HasSubstr;
+
+// A stream whose manifest lists scripts by name; blocks "load" when the test says so, by being
+// published in a binding map as the streamer does.
+class Fake_Stream : public JQZ_Ombrelite_Jul_2007::Script_Source {
+public:
+    Fake_Stream() : m_blocks(16, nullptr) {}
+
+    void List(const char* name, const std::string& text)
+    {
+        const MiniMD5_Id id = Generate_MiniMD5(name);
+        const JQZ_ORVO::s32 block_id = static_cast<JQZ_ORVO::s32>(m_listed.size()) + 1;
+        m_order.push_back(id);
+        Entry& entry = m_listed[id];
+        entry.block_id = block_id;
+        entry.text = std::make_unique<std::string>(text);
+        entry.block = {id, entry.text->data(), entry.text->data() + entry.text->size()};
+    }
+    void Load(const char* name)
+    {
+        Entry& entry = m_listed.at(Generate_MiniMD5(name));
+        m_blocks.Set(static_cast<JQZ_ORVO::u32>(entry.block_id), &entry.block);
+    }
+    Script_Block& Block_Of(const char* name) { return m_listed.at(Generate_MiniMD5(name)).block; }
+
+    JQZ_ORVO::s32 Find_Script_Block(MiniMD5_Id id) override
+    {
+        auto found = m_listed.find(id);
+        return found == m_listed.end() ? -1 : found->second.block_id;
+    }
+    void Get_Script_Ids(JQZ_ORVO::Vector<MiniMD5_Id>& ids) override
+    {
+        for (MiniMD5_Id id : m_order)
+            ids.Append(id);
+    }
+    void Request_Script_Block(JQZ_ORVO::Binding_Handle& handle, JQZ_ORVO::s32 block_id) override
+    {
+        ++m_reads;
+        handle.Link(m_blocks, static_cast<JQZ_ORVO::u32>(block_id));
+    }
+
+    int m_reads = 0;
+
+private:
+    struct Entry {
+        JQZ_ORVO::s32 block_id = 0;
+        std::unique_ptr<std::string> text;
+        Script_Block block{};
+    };
+    std::map<MiniMD5_Id, Entry> m_listed;
+    std::vector<MiniMD5_Id> m_order;
+    JQZ_ORVO::Id_Binding_Map m_blocks;
+};
+
+class Scripting_Service : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        JQZ_Ombrelite_Jul_2007::Create_Scripting(m_service);
+        ASSERT_TRUE(m_service);
+        m_impl = static_cast<Scripting_Impl*>(m_service.Get());
+        m_stream.List("level.lua", "runs = (runs or 0) + 1 name = 'level'");
+        m_stream.List("helper.lua", "helped = true return 1, 2");
+        m_stream.List("broken.lua", "x = = 1");
+    }
+
+    Log_Recorder m_log;
+    Fake_Stream m_stream;
+    JQZ_ORVO::Owner_Ptr<Scripting> m_service;
+    Scripting_Impl* m_impl = nullptr;
+};
+
+TEST_F(Scripting_Service, Is_The_Singleton_While_It_Lives)
+{
+    EXPECT_EQ(Scripting::Instance(), m_service.Get());
+    m_service.Reset();
+    EXPECT_EQ(Scripting::Instance(), nullptr);
+}
+
+TEST_F(Scripting_Service, Requests_Queue_One_Read_Per_Script)
+{
+    EXPECT_TRUE(m_service->Request_Script_By_Name(&m_stream, "level.lua"));
+    EXPECT_TRUE(m_service->Request_Script_By_Name(&m_stream, "LEVEL.LUA"));
+    EXPECT_EQ(m_stream.m_reads, 1);
+    EXPECT_TRUE(m_service->Has_Pending_Loads());
+
+    // Not listed: false once, then known (empty) and true without a read.
+    EXPECT_FALSE(m_service->Request_Script_By_Name(&m_stream, "missing.lua"));
+    EXPECT_TRUE(m_service->Request_Script_By_Name(&m_stream, "missing.lua"));
+    EXPECT_EQ(m_stream.m_reads, 1);
+
+    m_stream.Load("level.lua");
+    EXPECT_FALSE(m_service->Has_Pending_Loads());
+    EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "runs = (runs or 0) + 1 name = 'level'");
+    EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("missing.lua")), "");
+    EXPECT_TRUE(m_log.Lines().empty());
+}
+
+TEST_F(Scripting_Service, Request_Scripts_Of_Reads_The_Whole_Manifest)
+{
+    m_service->Request_Scripts_Of(&m_stream);
+    EXPECT_EQ(m_stream.m_reads, 3);
+    m_stream.Load("helper.lua");
+    m_stream.Load("level.lua");
+    EXPECT_TRUE(m_service->Has_Pending_Loads());
+    m_stream.Load("broken.lua");
+    EXPECT_FALSE(m_service->Has_Pending_Loads());
+}
+
+TEST_F(Scripting_Service, An_Instance_Started_Early_Is_Restarted_When_Its_Text_Arrives)
+{
+    Test_Instance early, late;
+    ASSERT_TRUE(m_service->Request_Script_By_Name(&m_stream, "level.lua"));
+    EXPECT_TRUE(m_service->Start_Instance_By_Name("level.lua", &early));
+    EXPECT_EQ(early.m_registrations, 1);
+    EXPECT_EQ(early.Get_Global_Kind("runs"), 0);
+    EXPECT_EQ(early.Get_Impl()->Get_Script_Id(), Generate_MiniMD5("level.lua"));
+
+    m_stream.Load("level.lua");
+    m_service->Update();
+    EXPECT_EQ(early.m_registrations, 2);
+    EXPECT_EQ(early.Get_Global_Number("runs"), 1.0);
+
+    // Started after the arrival: gets the stored text directly; the early one is not run again.
+    EXPECT_TRUE(m_service->Start_Instance_By_Name("level.lua", &late));
+    EXPECT_EQ(late.Get_Global_String("name"), "level");
+    EXPECT_EQ(early.m_registrations, 2);
+    m_service->Update();
+    EXPECT_EQ(early.m_registrations, 2);
+}
+
+TEST_F(Scripting_Service, Every_Waiting_Instance_Is_Restarted_But_Not_Destroyed_Ones)
+{
+    Test_Instance first, second;
+    auto gone = std::make_unique<Test_Instance>();
+    m_service->Request_Script_By_Name(&m_stream, "level.lua");
+    m_service->Start_Instance_By_Name("level.lua", &first);
+    m_service->Start_Instance_By_Name("level.lua", &second);
+    m_service->Start_Instance_By_Name("level.lua", gone.get());
+    gone.reset();
+
+    m_stream.Load("level.lua");
+    // Any request takes the arrivals in first.
+    EXPECT_FALSE(m_service->Request_Script_By_Name(&m_stream, "other.lua"));
+    EXPECT_EQ(first.Get_Global_Number("runs"), 1.0);
+    EXPECT_EQ(second.Get_Global_Number("runs"), 1.0);
+}
+
+TEST_F(Scripting_Service, Restart_Before_Arrival_Leaves_Id_Zero)
+{
+    Test_Instance instance;
+    m_service->Request_Script_By_Name(&m_stream, "level.lua");
+    m_service->Start_Instance_By_Name("level.lua", &instance);
+    instance.Restart();
+    EXPECT_EQ(instance.Get_Impl()->Get_Script_Id(), 0u);
+    m_stream.Load("level.lua");
+    m_service->Update();
+    EXPECT_EQ(instance.Get_Global_Kind("runs"), 0);
+
+    // After the arrival a restart finds the text.
+    instance.Get_Impl()->Start(Generate_MiniMD5("level.lua"), 0, "");
+    instance.Restart();
+    EXPECT_EQ(instance.Get_Global_Number("runs"), 1.0);
+}
+
+TEST_F(Scripting_Service, A_Broken_Script_Is_Logged_And_Its_Instance_Still_Works)
+{
+    Test_Instance instance;
+    m_service->Request_Script_By_Name(&m_stream, "broken.lua");
+    m_stream.Load("broken.lua");
+    EXPECT_FALSE(m_service->Start_Instance_By_Name("broken.lua", &instance));
+    EXPECT_THAT(m_log.Only_Line(), HasSubstr("LUA PARSE ERROR: "));
+    EXPECT_EQ(instance.Eval("return map_range(1, 0, 2, 0, 10)"), "5.00000000000000");
+}
+
+TEST_F(Scripting_Service, Run_Script_And_Evaluate_In_An_Instance)
+{
+    Test_Instance instance;
+    m_service->Request_Scripts_Of(&m_stream);
+    m_stream.Load("helper.lua");
+    m_stream.Load("broken.lua");
+    ASSERT_TRUE(m_service->Start_Instance(0, &instance));
+    lua_State* L = instance.Get_Lua_State();
+
+    m_service->Run_Script_By_Name("helper.lua", &instance);
+    EXPECT_EQ(instance.Get_Global_String("helped"), "");
+    EXPECT_EQ(instance.Eval("return tostring(helped)"), "true");
+    EXPECT_EQ(lua_gettop(L), 2); // the chunk's results stay on the stack
+    lua_settop(L, 0);
+
+    // "run_script" reaches the service through its global pointer; a missing script is an
+    // empty chunk and logs nothing.
+    m_service->Evaluate_String("run_script('never_requested.lua') evaluated = 1", &instance);
+    EXPECT_EQ(instance.Get_Global_Number("evaluated"), 1.0);
+    EXPECT_TRUE(m_log.Lines().empty());
+
+    m_service->Run_Script(Generate_MiniMD5("broken.lua"), &instance);
+    EXPECT_THAT(m_log.Only_Line(), HasSubstr("LUA PARSE ERROR: [string \"script #"));
+    m_log.Clear();
+    m_service->Evaluate_String("error('evaluated failure')", &instance);
+    EXPECT_THAT(m_log.Only_Line(), HasSubstr("LUA ERROR (Stack_Call): [string \"evaluated script\"]"));
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(Scripting_Service, A_Block_With_A_Backward_Range_Stores_No_Text)
+{
+    m_service->Request_Script_By_Name(&m_stream, "level.lua");
+    Script_Block& block = m_stream.Block_Of("level.lua");
+    std::swap(block.m_begin, block.m_end);
+    m_stream.Load("level.lua");
+    EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "");
+    EXPECT_THAT(m_log.Only_Line(), HasSubstr("bad text range"));
+    EXPECT_FALSE(m_service->Has_Pending_Loads());
+}
+
+} // namespace
