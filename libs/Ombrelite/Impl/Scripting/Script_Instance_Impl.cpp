@@ -4,6 +4,8 @@
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting_Impl.h"
 
+#include "Lua_Pattern_Guard.h"
+
 #include "Core/Log.h"
 #include "Exceptions/Assert.h"
 #include "Exceptions/Exception.h"
@@ -74,6 +76,7 @@ int Prepare_State(lua_State* L)
         open(L);
         lua_settop(L, 0);
     }
+    Guard_Lua_Patterns(L);
     lua_pushlightuserdata(L, impl);
     Set_Global_Raw(L, "(@)");
     impl->Get_Owner()->Register_Functions(L);

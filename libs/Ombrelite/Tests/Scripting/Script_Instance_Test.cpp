@@ -280,6 +280,24 @@ TEST_F(Script_Call, Errors_Are_Logged_With_Id_And_Function)
     EXPECT_EQ(n, 3);
 }
 
+// The string matcher recurses once per pattern item: overlong patterns are refused, not run.
+TEST_F(Script_Call, Overlong_Patterns_Are_Errors_Not_Crashes)
+{
+    ASSERT_TRUE(m_instance.Start(R"(
+        function matches(n) return ('xb'):find(string.rep('a?', n) .. 'b') end
+        function normal() local s = ('key = value'):gsub('%s', '') return s .. select(3, ('x12'):find('(%d+)')) end
+    )"));
+    int start = 0;
+    ASSERT_TRUE(m_instance.Call("matches", "i>i", 2000, &start));
+    EXPECT_EQ(start, 2);
+    EXPECT_FALSE(m_instance.Call("matches", "i>i", 200000, &start));
+    EXPECT_THAT(m_log.Only_Line(), HasSubstr("pattern too long (more than 4096 characters)"));
+    char* s = nullptr;
+    ASSERT_TRUE(m_instance.Call("normal", ">s", &s));
+    EXPECT_STREQ(s, "key=value12");
+    std::free(s);
+}
+
 TEST_F(Script_Call, At_Most_Fifteen_Arguments)
 {
     int n = 0;
