@@ -99,6 +99,9 @@ public:
         m_joystick = SDL_JoystickOpen(index);
         EXPECT_NE(m_joystick, nullptr) << SDL_GetError();
         m_instance = SDL_JoystickInstanceID(m_joystick);
+        // Triggers at rest (a virtual trigger's axis rests at 0, which SDL reads as half pulled).
+        SDL_JoystickSetVirtualAxis(m_joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+        SDL_JoystickSetVirtualAxis(m_joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
     }
 
     ~Virtual_Pad() { Detach(); }
