@@ -21,6 +21,18 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Runs a command with its output kept aside; shows the output only when it fails.
+quietly() {
+  local log
+  log="$(mktemp)"
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
 missing_packages() {
   local p status
   for p in "${PACKAGES[@]}"; do
@@ -52,18 +64,20 @@ SRC
 fi
 
 mapfile -t MISSING < <(missing_packages)
-if [ "${#MISSING[@]}" -gt 0 ] || { [ "$need_update" -eq 1 ] && [ ! -d "$DEPS/lua5.1" ]; }; then
+[ "${#MISSING[@]}" -gt 0 ] && need_update=1
+# apt-get source needs the source lists.
+if [ ! -f "$DEPS/lua5.1/src/lua.h" ] && ! ls /var/lib/apt/lists/*_Sources* >/dev/null 2>&1; then
   need_update=1
 fi
 
-if [ "$need_update" -eq 1 ] || { [ ! -d "$DEPS/lua5.1" ] && ! ls /var/lib/apt/lists/*Sources* >/dev/null 2>&1; }; then
+if [ "$need_update" -eq 1 ]; then
   echo "setup: apt-get update"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get update
 fi
 
 if [ "${#MISSING[@]}" -gt 0 ]; then
   echo "setup: installing ${MISSING[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${MISSING[@]}"
+  quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${MISSING[@]}"
 fi
 
 # Lua 5.1 is built by our CMake from Debian's source; its code never enters git.
@@ -71,7 +85,7 @@ if [ ! -f "$DEPS/lua5.1/src/lua.h" ]; then
   echo "setup: fetching the lua5.1 source package"
   rm -rf "$DEPS/lua5.1" "$DEPS/fetch"
   mkdir -p "$DEPS/fetch"
-  (cd "$DEPS/fetch" && apt-get source -qq lua5.1 >/dev/null)
+  (cd "$DEPS/fetch" && quietly apt-get source lua5.1)
   src="$(find "$DEPS/fetch" -maxdepth 1 -type d -name 'lua5.1-*' | head -n1)"
   if [ -z "$src" ] || [ ! -f "$src/src/lua.h" ]; then
     echo "setup: the lua5.1 source package has no src/lua.h" >&2

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Element_Storage.h"
 #include "Exceptions/Assert.h"
 #include "Mem/Aligned_Alloc.h"
 
@@ -15,6 +16,8 @@ namespace JQZ_ORVO {
 struct Zero_Fill_Tag {};
 inline constexpr Zero_Fill_Tag Zero_Fill{};
 
+/// Indices are not checked. An out-of-memory report that is answered with "go on" throws
+/// std::bad_alloc: no operation continues on storage it does not have.
 template <class T>
 class Array {
 public:
@@ -50,10 +53,14 @@ public:
         return *this;
     }
 
+    /// Number of elements.
     u32 Size() const noexcept { return static_cast<u32>(m_end - m_begin); }
+    /// True when there are no elements.
     bool Is_Empty() const noexcept { return m_begin == m_end; }
+    /// Element i (not checked).
     T& operator[](u32 i) noexcept { return m_begin[i]; }
     const T& operator[](u32 i) const noexcept { return m_begin[i]; }
+    /// The range {begin, end}.
     T* Begin() noexcept { return m_begin; }
     T* End() noexcept { return m_end; }
     const T* Begin() const noexcept { return m_begin; }
@@ -69,8 +76,7 @@ public:
         const u32 old_size = Size();
         if (n == old_size)
             return;
-        T* data = n ? static_cast<T*>(Aligned_Alloc(sizeof(T) * n)) : nullptr;
-        JQZ_ASSERT_MSG(!n || data, "Array: OUT OF MEMORY");
+        T* data = New_Storage(n);
         const u32 keep = old_size < n ? old_size : n;
         for (u32 i = 0; i < keep; ++i)
             new (data + i) T(std::move(m_begin[i]));
@@ -80,13 +86,16 @@ public:
         m_end = data + n;
     }
 
-    /// Copies the range [first, last) in place of the contents.
+    /// Copies the range [first, last) in place of the contents (the range may lie in this array).
     void Assign(const T* first, const T* last)
     {
+        const u32 n = static_cast<u32>(last - first);
+        T* data = New_Storage(n);
+        for (u32 i = 0; i < n; ++i)
+            new (data + i) T(first[i]);
         Free();
-        Allocate(static_cast<u32>(last - first));
-        for (T* p = m_begin; p != m_end; ++p, ++first)
-            new (p) T(*first);
+        m_begin = data;
+        m_end = data + n;
     }
 
     /// Releases the storage; both pointers become null.
@@ -94,21 +103,27 @@ public:
     {
         if (!m_begin)
             return;
-        if constexpr (!std::is_trivially_destructible_v<T>)
-            for (T* p = m_end; p != m_begin;)
-                (--p)->~T();
+        Destroy_Range(m_begin, m_end);
         Aligned_Free(m_begin);
         m_begin = m_end = nullptr;
     }
 
 private:
-    void Allocate(u32 n)
+    static T* New_Storage(u32 n)
     {
         if (!n)
-            return;
-        m_begin = static_cast<T*>(Aligned_Alloc(sizeof(T) * n));
-        JQZ_ASSERT_MSG(m_begin, "Array: OUT OF MEMORY");
-        m_end = m_begin ? m_begin + n : nullptr;
+            return nullptr;
+        T* data = Allocate_Elements<T>(n);
+        if (!data) {
+            JQZ_ASSERT_MSG(data, "Array: OUT OF MEMORY");
+            throw std::bad_alloc();
+        }
+        return data;
+    }
+    void Allocate(u32 n)
+    {
+        m_begin = New_Storage(n);
+        m_end = m_begin + n;
     }
     static void Construct_Range(T* first, T* last)
     {
@@ -127,5 +142,7 @@ private:
 };
 
 using Byte_Array = Array<u8>;
+
+static_assert(sizeof(Array<u8>) == 2 * sizeof(void*), "an array is {begin, end}");
 
 } // namespace JQZ_ORVO

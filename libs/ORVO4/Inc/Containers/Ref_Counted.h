@@ -71,41 +71,72 @@ public:
         if (old) old->Release();
     }
 
+    /// The object held (null when none).
     T* Get() const noexcept { return m_ptr; }
     T* operator->() const noexcept { return m_ptr; }
     T& operator*() const noexcept { return *m_ptr; }
+    /// True when an object is held.
     explicit operator bool() const noexcept { return m_ptr != nullptr; }
 
 private:
     T* m_ptr = nullptr;
 };
 
-/// Counted reference to a plain block whose first word is its count; at zero the block is freed
-/// with Aligned_Free, without a destructor. T must start with a u32 count.
+/// Counted reference to a plain block whose first word is its count (T must start with a u32
+/// count). At zero the block goes through T::Last_Release(T*) when T declares one, else it is
+/// freed with Aligned_Free, without a destructor. The count is plain: a block and its holders
+/// are used by one thread at a time.
 template <class T>
 class Ref_Block_Ptr {
 public:
     Ref_Block_Ptr() noexcept = default;
     explicit Ref_Block_Ptr(T* p) noexcept : m_ptr(p) { if (m_ptr) ++Count(m_ptr); }
     Ref_Block_Ptr(const Ref_Block_Ptr& other) noexcept : Ref_Block_Ptr(other.m_ptr) {}
+    Ref_Block_Ptr(Ref_Block_Ptr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
     ~Ref_Block_Ptr() { Reset(); }
     Ref_Block_Ptr& operator=(const Ref_Block_Ptr& other) noexcept { Reset(other.m_ptr); return *this; }
+    Ref_Block_Ptr& operator=(Ref_Block_Ptr&& other) noexcept
+    {
+        if (this != &other) {
+            T* old = std::exchange(m_ptr, std::exchange(other.m_ptr, nullptr));
+            Release(old);
+        }
+        return *this;
+    }
 
+    /// Points at p (adding a reference) and drops the old reference.
     void Reset(T* p = nullptr) noexcept
     {
         if (p) ++Count(p);
-        T* old = std::exchange(m_ptr, p);
-        if (old && --Count(old) == 0)
-            Aligned_Free(old);
+        Release(std::exchange(m_ptr, p));
     }
 
+    /// The block held (null when none).
     T* Get() const noexcept { return m_ptr; }
     T* operator->() const noexcept { return m_ptr; }
+    T& operator*() const noexcept { return *m_ptr; }
+    /// True when a block is held.
     explicit operator bool() const noexcept { return m_ptr != nullptr; }
+
+    /// The count of the block held (0 when none).
+    u32 Ref_Count() const noexcept { return m_ptr ? Count(m_ptr) : 0; }
 
 private:
     static u32& Count(T* p) noexcept { return *reinterpret_cast<u32*>(p); }
+    static void Release(T* p) noexcept
+    {
+        if (!p || --Count(p) != 0)
+            return;
+        if constexpr (requires { T::Last_Release(p); })
+            T::Last_Release(p);
+        else
+            Aligned_Free(p);
+    }
+
     T* m_ptr = nullptr;
 };
+
+static_assert(sizeof(Ref_Ptr<Ref_Counted>) == sizeof(void*), "a counted reference is one pointer");
+static_assert(sizeof(Ref_Block_Ptr<u32>) == sizeof(void*), "a counted block reference is one pointer");
 
 } // namespace JQZ_ORVO

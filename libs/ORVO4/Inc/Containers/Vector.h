@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Element_Storage.h"
 #include "Exceptions/Assert.h"
 #include "Mem/Aligned_Alloc.h"
 
@@ -11,9 +12,10 @@
 
 namespace JQZ_ORVO {
 
-/// Elements are copied with their own copy operation (move-only elements such as Owner_Ptr are
-/// moved); clearing destroys them from the last to the first, so vectors of Ref_Ptr release and
-/// vectors of Owner_Ptr delete in that order.
+/// Elements are carried over on growth with their own copy or move; clearing destroys them from
+/// the last to the first, so vectors of Ref_Ptr release and vectors of Owner_Ptr delete in that
+/// order. Indices are not checked. An out-of-memory report answered with "go on" throws
+/// std::bad_alloc.
 template <class T>
 class Vector {
 public:
@@ -44,13 +46,19 @@ public:
         return *this;
     }
 
+    /// Number of elements.
     u32 Size() const noexcept { return static_cast<u32>(m_end - m_begin); }
+    /// Number of elements that fit without growing.
     u32 Capacity() const noexcept { return static_cast<u32>(m_capacity_end - m_begin); }
+    /// True when there are no elements.
     bool Is_Empty() const noexcept { return m_begin == m_end; }
+    /// Element i (not checked).
     T& operator[](u32 i) noexcept { return m_begin[i]; }
     const T& operator[](u32 i) const noexcept { return m_begin[i]; }
+    /// The last element (the vector must not be empty).
     T& Back() noexcept { return m_end[-1]; }
     const T& Back() const noexcept { return m_end[-1]; }
+    /// The range {begin, end}.
     T* Begin() noexcept { return m_begin; }
     T* End() noexcept { return m_end; }
     const T* Begin() const noexcept { return m_begin; }
@@ -66,20 +74,20 @@ public:
     {
         if (!force && Capacity() >= n)
             return;
-        if (n < Size())
-            n = Size();
-        T* data = n ? static_cast<T*>(Aligned_Alloc(sizeof(T) * n)) : nullptr;
-        JQZ_ASSERT_MSG(!n || data, "Vector: OUT OF MEMORY");
-        if (n && !data)
-            return;
-        T* out = data;
-        for (T* p = m_begin; p != m_end; ++p, ++out) {
-            if constexpr (std::is_copy_constructible_v<T>)
-                new (out) T(*p);
-            else
-                new (out) T(std::move(*p));
-        }
         const u32 size = Size();
+        if (n < size)
+            n = size;
+        T* data = nullptr;
+        if (n) {
+            data = Allocate_Elements<T>(n);
+            if (!data) {
+                JQZ_ASSERT_MSG(data, "Vector: OUT OF MEMORY");
+                throw std::bad_alloc();
+            }
+        }
+        T* out = data;
+        for (T* p = m_begin; p != m_end; ++p, ++out)
+            new (out) T(std::move_if_noexcept(*p));
         Destroy_Range(m_begin, m_end);
         Aligned_Free(m_begin);
         m_begin = data;
@@ -92,17 +100,18 @@ public:
     {
         if (m_end == m_capacity_end) {
             T copy(value); // value may live in this vector
-            Reserve(2 * Capacity() + 1);
+            Grow();
             return *new (m_end++) T(std::move(copy));
         }
         return *new (m_end++) T(value);
     }
 
+    /// Appends by moving; a full vector first grows to 2 x capacity + 1.
     T& Append(T&& value)
     {
         if (m_end == m_capacity_end) {
             T moved(std::move(value));
-            Reserve(2 * Capacity() + 1);
+            Grow();
             return *new (m_end++) T(std::move(moved));
         }
         return *new (m_end++) T(std::move(value));
@@ -119,7 +128,8 @@ public:
         Pop_Back();
     }
 
-    /// Sets the size to n; new elements are copies of fill.
+    /// Sets the size to n; new elements are copies of fill. Growing past the capacity reserves
+    /// exactly n.
     void Resize(u32 n, const T& fill = T{})
     {
         if (n < Size()) {
@@ -146,7 +156,8 @@ public:
         m_end = m_begin;
     }
 
-    /// Destroys the elements and releases the storage; the three pointers become null.
+    /// Destroys the elements (last to first) and releases the storage; the three pointers
+    /// become null.
     void Free() noexcept
     {
         Clear();
@@ -155,6 +166,7 @@ public:
     }
 
 private:
+    void Grow() { Reserve(2 * Capacity() + 1); }
     void Copy_From(const Vector& other)
     {
         const u32 n = other.Size();
@@ -164,16 +176,12 @@ private:
         for (const T& v : other)
             new (m_end++) T(v);
     }
-    static void Destroy_Range(T* first, T* last) noexcept
-    {
-        if constexpr (!std::is_trivially_destructible_v<T>)
-            while (last != first)
-                (--last)->~T();
-    }
 
     T* m_begin = nullptr;
     T* m_end = nullptr;
     T* m_capacity_end = nullptr;
 };
+
+static_assert(sizeof(Vector<u8>) == 3 * sizeof(void*), "a vector is {begin, end, capacity end}");
 
 } // namespace JQZ_ORVO
