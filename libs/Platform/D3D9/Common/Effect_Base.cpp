@@ -26,6 +26,18 @@ Effect_Base::~Effect_Base()
     }
 }
 
+void Effect_Base::Drop_Texture_Values()
+{
+    for (Value_Slot& slot : m_values) {
+        if (slot.texture) {
+            slot.texture->Release();
+            slot.texture = nullptr;
+            std::memset(slot.bytes.data(), 0, slot.bytes.size());
+            ++slot.version;
+        }
+    }
+}
+
 int Effect_Base::Parameter_Index(D3DXHANDLE handle) const
 {
     if (!handle) {

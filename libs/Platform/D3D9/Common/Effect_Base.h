@@ -32,6 +32,8 @@ public:
 
 protected:
     ~Effect_Base() override;
+    /// Sets every texture parameter to none (before a device reset, so that no target is kept alive).
+    void Drop_Texture_Values();
 
 private:
     struct Value_Slot {

@@ -141,7 +141,7 @@ public:
     }
     HRESULT OnLostDevice() override
     {
-        Drop_Textures();
+        Drop_Texture_Values();
         return m_log->Record(m_name + ".OnLostDevice()");
     }
     HRESULT OnResetDevice() override { return m_log->Record(m_name + ".OnResetDevice()"); }
@@ -152,15 +152,6 @@ private:
         const Effect_Pass& p = Source().passes[m_pass];
         for (std::size_t stage = 0; stage < p.samplers.size(); ++stage) {
             m_device->Device_Common::SetTexture(static_cast<DWORD>(stage), Texture(p.samplers[stage].parameter));
-        }
-    }
-    void Drop_Textures()
-    {
-        IDirect3DBaseTexture9* none = nullptr;
-        for (std::size_t i = 0; i < Source().parameters.size(); ++i) {
-            if (Source().parameters[i].param_class == D3DXPC_OBJECT) {
-                Effect_Base::SetValue(GetParameter(nullptr, static_cast<UINT>(i)), &none, sizeof(none));
-            }
         }
     }
 
