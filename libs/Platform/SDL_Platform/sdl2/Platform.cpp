@@ -58,7 +58,6 @@ void Shutdown_Platform()
     Destroy_Window();
     SDL_free(g_preference_path);
     g_preference_path = nullptr;
-    Stop_Key_Queue();
     SDL_Quit();
 }
 
