@@ -22,10 +22,13 @@ function(tessery_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
-  set(env "TESSERY_ASSERT_ANSWER=fail" ${T_ENVIRONMENT})
+  # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
+  # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    /usr/bin/env "TESSERY_ASSERT_ANSWER=fail" ${T_ENVIRONMENT})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${T_LABEL}")
 endfunction()
 
 # tessery_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

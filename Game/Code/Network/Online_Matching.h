@@ -1,0 +1,20 @@
+// Online_Matching: what the game asks of the online co-op session, and its global instance.
+#pragma once
+
+#include "Base/Types.h"
+
+/// The online co-op session: who plays in it. One instance, reached through Get_Online_Matching.
+class Online_Matching {
+public:
+    /// Becomes the game's online matching object.
+    Online_Matching();
+    /// Stops being the game's online matching object.
+    virtual ~Online_Matching();
+
+    /// Gamers in the online session: 0 outside one, 1 when only this machine's gamer is there,
+    /// 2 while both play.
+    virtual JQZ_ORVO::u32 Get_Current_Player_Cnt() const = 0;
+};
+
+/// The game's online matching object, or null when none exists.
+Online_Matching* Get_Online_Matching();

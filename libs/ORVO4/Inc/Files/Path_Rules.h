@@ -1,0 +1,34 @@
+// The library's own path rules: "/" form, validation, resolution and the directory part.
+#pragma once
+
+#include <string>
+
+namespace JQZ_ORVO {
+
+/// The path with every "\" turned into "/".
+std::string To_Slash_Form(const char* path);
+
+/// True when the path has no run of more than two "." (checked after To_Slash_Form).
+bool Is_Valid_Path(const char* path);
+
+/// Throws Invalid_Path (the path) unless Is_Valid_Path.
+void Validate_Path(const char* path);
+
+/// True when a root given to Create_File_System_IO is relative to the current directory.
+bool Is_Relative_Path(const char* path);
+
+/// Resolves relative (in "/" form) against base, component by component: a drive ("x:")
+/// replaces the base, ".." goes up (throws Invalid_Path at a root), an empty component cuts the
+/// base back to its drive, "." is skipped, anything else is appended.
+void Resolve_Path(std::string& base, const char* relative);
+
+/// Resolves path (in "/" form) below root: it may not be absolute, name a drive or climb above
+/// root with "..", else Invalid_Path (the path) is thrown. Returns the components joined by "/"
+/// (empty for the root itself).
+std::string Resolve_Below_Root(const char* path);
+
+/// Splits path at its last "/" into directory and name; a ":" met first makes the whole path the
+/// directory; with neither the whole path is the name.
+void Split_Directory(const std::string& path, std::string& directory, std::string& name);
+
+} // namespace JQZ_ORVO

@@ -1,0 +1,295 @@
+// Tests of the task bagger: job order, prerequisites, syncs, inline tasks, stress and shut-down.
+#include "Engine/Component_Id_Registry.h"
+#include "Engine/Task_Bagger.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_ORVO::u32;
+
+namespace {
+
+constexpr u32 None = Task_Bagger::No_Job;
+
+// Blocks the tasks that wait on it until opened.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Runs a function with the first value; counts runs and releases.
+class Fn_Task : public Task {
+public:
+    explicit Fn_Task(std::function<void(u32)> fn, bool inline_run = false)
+        : m_fn(std::move(fn)), m_inline(inline_run) {}
+    void Run(u32 a, u32, u32, u32) override
+    {
+        m_fn(a);
+        ++m_runs;
+    }
+    void Release() override { ++m_releases; }
+    bool Run_Inline() const override { return m_inline; }
+
+    std::function<void(u32)> m_fn;
+    bool m_inline;
+    std::atomic<int> m_runs{0};
+    std::atomic<int> m_releases{0};
+};
+
+class Task_Bagger_Test : public ::testing::Test {
+protected:
+    void Make(u32 workers) { Create_Task_Bagger(m_bagger, workers); }
+    void TearDown() override { m_bagger.Reset(); }
+
+    u32 Add_After(Task& task, u32 value, u32 a, u32 b = None)
+    {
+        const u32 values[4] = {value, 0, 0, 0};
+        const u32 pre[4] = {a, b, None, None};
+        return m_bagger->Add_With_Prerequisites(&task, values, pre);
+    }
+
+    JQZ_ORVO::Owner_Ptr<Task_Bagger> m_bagger;
+};
+
+} // namespace
+
+TEST_F(Task_Bagger_Test, Registers_As_The_System_Component_Until_Destroyed)
+{
+    const u32 system = Get_Component_Id_Registry().Get_Id("system");
+    Make(2);
+    EXPECT_EQ(Find_Task_Bagger(system), m_bagger.Get());
+    m_bagger.Reset();
+    EXPECT_EQ(Find_Task_Bagger(system), nullptr);
+}
+
+TEST_F(Task_Bagger_Test, One_Worker_Runs_Jobs_In_Id_Order_And_Sync_Releases_Them)
+{
+    Make(0); // asks for none, gets one
+    Gate gate;
+    std::vector<u32> order;
+    Fn_Task blocker([&](u32) { gate.Wait(); });
+    Fn_Task record([&](u32 v) { order.push_back(v); });
+    const u32 first = m_bagger->Add(&blocker, 0, 0, 0, 0);
+    std::vector<u32> ids;
+    for (u32 i = 0; i < 20; ++i)
+        ids.push_back(m_bagger->Add(&record, i, 0, 0, 0));
+    EXPECT_EQ(ids.front(), first + 1);
+    gate.Open();
+    for (u32 id : ids)
+        m_bagger->Sync(id);
+    ASSERT_EQ(order.size(), 20u);
+    for (u32 i = 0; i < 20; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_EQ(record.m_releases, 20);
+    m_bagger->Sync(ids[3]); // already released: returns at once, releases nothing
+    EXPECT_EQ(record.m_releases, 20);
+}
+
+TEST_F(Task_Bagger_Test, A_Blocked_Job_Is_Skipped_For_A_Later_Runnable_One)
+{
+    Make(2);
+    Gate gate, c_ran_gate;
+    std::atomic<bool> b_ran{false}, c_ran{false};
+    Fn_Task a([&](u32) { gate.Wait(); });
+    Fn_Task b([&](u32) { b_ran = true; });
+    Fn_Task c([&](u32) {
+        c_ran = true;
+        c_ran_gate.Open();
+    });
+    const u32 ida = m_bagger->Add(&a, 0, 0, 0, 0);
+    const u32 idb = Add_After(b, 0, ida);
+    const u32 idc = m_bagger->Add(&c, 0, 0, 0, 0);
+    c_ran_gate.Wait(); // c ran while a still runs
+    EXPECT_FALSE(b_ran);
+    gate.Open();
+    // Nothing else is added: b must still be taken once a is done.
+    m_bagger->Sync(idb);
+    EXPECT_TRUE(b_ran);
+    EXPECT_EQ(a.m_releases, 1); // a's record went when b, which needed it, was taken
+    m_bagger->Sync(ida);
+    EXPECT_EQ(a.m_releases, 1);
+    m_bagger->Sync(idc);
+}
+
+TEST_F(Task_Bagger_Test, A_Chain_Of_Prerequisites_Runs_In_Order_On_Many_Workers)
+{
+    Make(3);
+    std::vector<u32> order;
+    std::mutex order_mutex;
+    Fn_Task step([&](u32 v) {
+        std::lock_guard<std::mutex> lock(order_mutex);
+        order.push_back(v);
+    });
+    u32 last = None;
+    for (u32 i = 0; i < 50; ++i)
+        last = Add_After(step, i, last);
+    m_bagger->Sync(last);
+    ASSERT_EQ(order.size(), 50u);
+    for (u32 i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST_F(Task_Bagger_Test, Inline_Tasks_Run_At_Once_And_Sync_Just_Releases)
+{
+    Make(1);
+    std::thread::id ran_on;
+    Fn_Task task([&](u32) { ran_on = std::this_thread::get_id(); }, true);
+    const u32 id = m_bagger->Add(&task, 0, 0, 0, 0);
+    EXPECT_EQ(task.m_runs, 1);
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_EQ(task.m_releases, 0);
+    m_bagger->Sync(id);
+    EXPECT_EQ(task.m_releases, 1);
+}
+
+TEST_F(Task_Bagger_Test, Syncs_Of_No_Job_And_Of_Unknown_Ids_Return_At_Once)
+{
+    Make(1);
+    m_bagger->Sync(None);
+    m_bagger->Sync(123456);
+    m_bagger->Sync_All(); // nothing was ever added
+}
+
+TEST_F(Task_Bagger_Test, A_Throwing_Task_Still_Finishes_Its_Job)
+{
+    Make(1);
+    Fn_Task bad([](u32) { throw std::runtime_error("task failure"); });
+    Fn_Task good([](u32) {});
+    const u32 id = m_bagger->Add(&bad, 0, 0, 0, 0);
+    m_bagger->Sync(id);
+    const u32 next = m_bagger->Add(&good, 0, 0, 0, 0);
+    m_bagger->Sync(next);
+    EXPECT_EQ(good.m_runs, 1);
+}
+
+TEST_F(Task_Bagger_Test, More_Than_Four_Concurrent_Syncs_All_Return)
+{
+    Make(2);
+    Gate gate;
+    Fn_Task blocked([&](u32) { gate.Wait(); });
+    std::vector<u32> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(m_bagger->Add(&blocked, 0, 0, 0, 0));
+    std::atomic<int> returned{0};
+    std::vector<std::thread> syncs;
+    for (u32 id : ids)
+        syncs.emplace_back([&, id] {
+            m_bagger->Sync(id);
+            ++returned;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(returned, 0);
+    gate.Open();
+    for (auto& t : syncs)
+        t.join();
+    EXPECT_EQ(returned, 8);
+    EXPECT_EQ(blocked.m_runs, 8);
+    EXPECT_EQ(blocked.m_releases, 8);
+}
+
+TEST_F(Task_Bagger_Test, Many_Producers_Lose_And_Double_No_Task)
+{
+    Make(3);
+    constexpr u32 producers = 4, per_producer = 3000;
+    std::vector<std::atomic<int>> runs(producers * per_producer);
+    Fn_Task count([&](u32 slot) { ++runs[slot]; });
+    std::vector<std::thread> threads;
+    for (u32 p = 0; p < producers; ++p)
+        threads.emplace_back([&, p] {
+            std::vector<u32> mine;
+            for (u32 i = 0; i < per_producer; ++i) {
+                mine.push_back(m_bagger->Add(&count, p * per_producer + i, 0, 0, 0));
+                if (i % 500 == 499)
+                    for (u32 id : mine)
+                        m_bagger->Sync(id);
+                if (i % 500 == 499)
+                    mine.clear();
+            }
+            for (u32 id : mine)
+                m_bagger->Sync(id);
+        });
+    for (auto& t : threads)
+        t.join();
+    m_bagger->Sync_All();
+    for (auto& r : runs)
+        ASSERT_EQ(r.load(), 1);
+    EXPECT_EQ(count.m_runs, int(producers * per_producer));
+}
+
+TEST_F(Task_Bagger_Test, Sync_All_Waits_For_Every_Job)
+{
+    Make(2);
+    std::atomic<int> done{0};
+    Fn_Task slow([&](u32) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++done;
+    });
+    for (int i = 0; i < 40; ++i)
+        m_bagger->Add(&slow, 0, 0, 0, 0);
+    m_bagger->Sync_All();
+    EXPECT_EQ(done, 40);
+}
+
+TEST_F(Task_Bagger_Test, Shut_Down_While_Busy_Runs_Each_Task_At_Most_Once)
+{
+    Make(2);
+    std::vector<std::atomic<int>> runs(500);
+    Fn_Task count([&](u32 slot) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ++runs[slot];
+    });
+    for (u32 i = 0; i < 500; ++i)
+        m_bagger->Add(&count, i, 0, 0, 0);
+    m_bagger.Reset();
+    for (auto& r : runs)
+        ASSERT_LE(r.load(), 1);
+}
+
+TEST_F(Task_Bagger_Test, A_Sync_Ends_When_The_Bagger_Stops)
+{
+    Make(1);
+    Gate gate;
+    Fn_Task blocker([&](u32) { gate.Wait(); });
+    Fn_Task never([](u32) {});
+    m_bagger->Add(&blocker, 0, 0, 0, 0);
+    const u32 pending = m_bagger->Add(&never, 0, 0, 0, 0);
+    std::atomic<bool> returned{false};
+    std::thread sync([&] {
+        m_bagger->Sync(pending);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(returned);
+    Task_Bagger* bagger = m_bagger.Release();
+    std::thread destroy([bagger] { delete bagger; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gate.Open(); // the running job finishes; the pending one is given up
+    sync.join();
+    destroy.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(blocker.m_runs, 1);
+}

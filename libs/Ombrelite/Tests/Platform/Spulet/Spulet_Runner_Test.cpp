@@ -1,0 +1,133 @@
+// Tests of the spulet runner: pools per kind, reuse across cycles, finish and run-now.
+#include "Engine/Task_Bagger.h"
+#include "Platform/Spulet/Spulet_Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::u32;
+
+namespace {
+
+std::atomic<int> g_made{0};
+std::atomic<int> g_alive{0};
+std::atomic<u32> g_sum{0};
+std::atomic<int> g_runs{0};
+std::thread::id g_ran_on;
+
+class Adding_Spulet : public Spulet {
+public:
+    Adding_Spulet() { ++g_alive; }
+    ~Adding_Spulet() override { --g_alive; }
+    void Run(u32 value) override
+    {
+        g_sum += value;
+        ++g_runs;
+        g_ran_on = std::this_thread::get_id();
+    }
+};
+
+void Make_Adding(Owner_Ptr<Spulet>& out)
+{
+    ++g_made;
+    out.Reset(new Adding_Spulet);
+}
+
+const Spulet_Descriptor g_adding{"adding spulet", &Make_Adding};
+const Spulet_Descriptor g_other{"other spulet", &Make_Adding};
+
+class Spulet_Runner_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_made = 0;
+        g_sum = 0;
+        g_runs = 0;
+        Create_Spulet_Runner(m_runner);
+    }
+    void TearDown() override
+    {
+        m_runner.Reset();
+        EXPECT_EQ(g_alive, 0);
+    }
+    Owner_Ptr<Spulet_Runner> m_runner;
+};
+
+class With_Bagger : public Spulet_Runner_Test {
+protected:
+    void SetUp() override
+    {
+        Create_Task_Bagger(m_bagger, 2);
+        Spulet_Runner_Test::SetUp();
+    }
+    void TearDown() override
+    {
+        Spulet_Runner_Test::TearDown();
+        m_bagger.Reset();
+    }
+    Owner_Ptr<Task_Bagger> m_bagger;
+};
+
+} // namespace
+
+TEST_F(With_Bagger, Pools_Grow_Per_Kind_And_Are_Reused_Next_Cycle)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        m_runner->Queue(&g_adding, 1);
+        m_runner->Queue(&g_adding, 2);
+        m_runner->Queue(&g_other, 10);
+        m_runner->Queue_And_Start(&g_adding, 4);
+        EXPECT_TRUE(m_runner->Is_Running());
+        m_runner->Finish();
+        EXPECT_FALSE(m_runner->Is_Running());
+        EXPECT_EQ(g_sum, 17u * (cycle + 1));
+        EXPECT_EQ(g_made, 4); // three of one kind, one of the other, made in the first cycle only
+    }
+    EXPECT_EQ(g_runs, 12);
+}
+
+TEST_F(With_Bagger, Finish_Without_Start_Keeps_The_Queue)
+{
+    m_runner->Queue(&g_adding, 1);
+    m_runner->Queue(&g_adding, 2);
+    m_runner->Finish(); // not running: nothing happens, the two stay queued
+    m_runner->Queue(&g_adding, 4);
+    EXPECT_EQ(g_made, 3);
+    m_runner->Start();
+    m_runner->Finish();
+    EXPECT_EQ(g_sum, 7u);
+}
+
+TEST_F(With_Bagger, Spulets_Run_On_The_Workers)
+{
+    m_runner->Queue_And_Start(&g_adding, 5);
+    m_runner->Finish();
+    EXPECT_NE(g_ran_on, std::this_thread::get_id());
+}
+
+TEST_F(With_Bagger, Queueing_While_Running_Is_Asserted)
+{
+    m_runner->Start();
+    EXPECT_ANY_THROW(m_runner->Queue(&g_adding, 1));
+    EXPECT_ANY_THROW(m_runner->Start());
+    m_runner->Finish();
+}
+
+TEST_F(Spulet_Runner_Test, Run_Now_Uses_A_Fresh_Spulet_On_The_Calling_Thread)
+{
+    m_runner->Run_Now(&g_adding, 9);
+    EXPECT_EQ(g_sum, 9u);
+    EXPECT_EQ(g_ran_on, std::this_thread::get_id());
+    EXPECT_EQ(g_alive, 0);
+}
+
+TEST_F(Spulet_Runner_Test, Without_A_Task_Bagger_Spulets_Run_At_Once)
+{
+    m_runner->Queue_And_Start(&g_adding, 3);
+    EXPECT_EQ(g_sum, 3u);
+    m_runner->Finish();
+}

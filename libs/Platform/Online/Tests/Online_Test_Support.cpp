@@ -1,0 +1,157 @@
+// Shared fixture of the online layer tests.
+#include "Online_Test_Support.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+void Online_Test::SetUp()
+{
+    char pattern[] = "/tmp/tessery-online-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    m_rendezvous = m_root + "/rendezvous";
+    m_pref = m_root + "/pref/";
+}
+
+void Online_Test::TearDown()
+{
+    Online_Context::Clear_Current();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+Online_Config Online_Test::Make_Config() const
+{
+    Online_Config config;
+    config.m_rendezvous_dir = m_rendezvous;
+    config.m_pref_dir = m_pref;
+    config.m_link_timeout_ms = 1500;
+    config.m_join_timeout_ms = 3000;
+    return config;
+}
+
+std::unique_ptr<Online_Context> Online_Test::Make_Context()
+{
+    auto context = std::make_unique<Online_Context>(Make_Config());
+    EXPECT_TRUE(context->Is_Ready());
+    return context;
+}
+
+bool Online_Test::Pump_Until(const std::vector<Online_Context*>& contexts, const std::function<bool()>& done,
+                             int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (true) {
+        for (Online_Context* context : contexts) {
+            Online_Context_Scope scope(*context);
+            SteamAPI_RunCallbacks();
+        }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Online_Test::Pump_For(const std::vector<Online_Context*>& contexts, int ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    Pump_Until(contexts, [&] { return std::chrono::steady_clock::now() > deadline; }, ms + 1000);
+}
+
+Peer_Process::Peer_Process(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    std::vector<std::string> argv_text = {ONLINE_LOOPBACK_PEER};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& text : argv_text)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e)
+        env_text.push_back(*e);
+    env_text.insert(env_text.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& text : env_text)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, ONLINE_LOOPBACK_PEER, &actions, nullptr, argv.data(), envp.data()) == 0)
+        m_pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    m_out = pipe_fds[0];
+    fcntl(m_out, F_SETFL, O_NONBLOCK);
+}
+
+Peer_Process::~Peer_Process()
+{
+    Kill();
+    if (m_out >= 0)
+        close(m_out);
+}
+
+std::string Peer_Process::Read_Line(const std::vector<Online_Context*>& contexts, int timeout_ms)
+{
+    std::string line;
+    Online_Test::Pump_Until(
+        contexts,
+        [&] {
+            char chunk[256];
+            ssize_t n = read(m_out, chunk, sizeof(chunk));
+            if (n > 0)
+                m_buffer.append(chunk, (size_t)n);
+            size_t end = m_buffer.find('\n');
+            if (end == std::string::npos)
+                return false;
+            line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            return true;
+        },
+        timeout_ms);
+    return line;
+}
+
+int Peer_Process::Wait(const std::vector<Online_Context*>& contexts, int timeout_ms)
+{
+    int code = -1;
+    Online_Test::Pump_Until(
+        contexts,
+        [&] {
+            int status = 0;
+            if (m_pid < 0 || waitpid(m_pid, &status, WNOHANG) != m_pid)
+                return false;
+            m_pid = -1;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        timeout_ms);
+    return code;
+}
+
+void Peer_Process::Kill()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+}

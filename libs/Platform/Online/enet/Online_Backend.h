@@ -1,0 +1,310 @@
+// Internals of an online context on local files and ENet: shared by the backend's source files only.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <enet/enet.h>
+
+#include "Lobby_Record.h"
+#include "Online/Online_Context.h"
+
+/// Id of the user on seat N is this plus N.
+constexpr JQZ_ORVO::u64 k_user_id_base = 0x0110000100000000ull;
+/// Lobby ids carry this in their top bits.
+constexpr JQZ_ORVO::u64 k_lobby_id_base = 0x0186000000000000ull;
+/// Seats per machine.
+constexpr int k_max_seats = 64;
+/// Largest peer packet accepted, reliable and unreliable.
+constexpr JQZ_ORVO::u32 k_max_reliable_packet = 16 * 1024 * 1024;
+constexpr JQZ_ORVO::u32 k_max_unreliable_packet = 1200;
+/// Packets held for a session that was not accepted yet, per user.
+constexpr size_t k_max_held_packets = 4096;
+constexpr size_t k_max_held_bytes = 32 * 1024 * 1024;
+/// Largest remote-storage file.
+constexpr JQZ_ORVO::s32 k_max_remote_file = 100 * 1024 * 1024;
+
+/// What another process published about its user.
+struct User_Info {
+    JQZ_ORVO::u64 m_id = 0;
+    JQZ_ORVO::u32 m_pid = 0;
+    std::string m_address;
+    JQZ_ORVO::u16 m_port = 0;
+    std::string m_name;
+    std::string m_presence;
+};
+
+/// One ENet link to another user; outgoing links carry our sends, incoming ones theirs.
+struct Online_Link {
+    ENetPeer* m_peer = nullptr;
+    JQZ_ORVO::u64 m_user = 0;
+    bool m_outgoing = false;
+    bool m_connected = false;
+    /// Packets waiting for an outgoing link to connect: channel, flags, bytes.
+    struct Waiting {
+        JQZ_ORVO::u8 m_channel;
+        JQZ_ORVO::u32 m_flags;
+        std::string m_bytes;
+    };
+    std::deque<Waiting> m_waiting;
+};
+
+/// Peer-to-peer session with one user.
+struct Online_Session {
+    bool m_accepted = false;
+    bool m_request_posted = false;
+    std::deque<std::string> m_held;
+    size_t m_held_bytes = 0;
+    JQZ_ORVO::u8 m_error = 0;
+};
+
+/// A lobby this user is in.
+struct Joined_Lobby {
+    Lobby_Record m_record;
+    int m_lock_fd = -1;       ///< held while we own it
+    bool m_published = false; ///< our record is in the file
+};
+
+/// A join waiting for the owner's answer.
+struct Pending_Join {
+    JQZ_ORVO::u64 m_lobby = 0;
+    JQZ_ORVO::u64 m_owner = 0;
+    SteamAPICall_t m_call = 0;
+    JQZ_ORVO::u64 m_deadline_ms = 0;
+};
+
+/// A record waiting for `SteamAPI_RunCallbacks`.
+struct Queued_Record {
+    int m_id = 0;
+    SteamAPICall_t m_call = 0;
+    bool m_io_failure = false;
+    std::string m_payload;
+    SteamLeaderboardEntries_t m_entries = 0;
+};
+
+struct Online_Backend;
+
+struct Online_User_Impl final : ISteamUser {
+    Online_Backend* b = nullptr;
+    bool BLoggedOn() override;
+    CSteamID GetSteamID() override;
+};
+
+struct Online_Friends_Impl final : ISteamFriends {
+    Online_Backend* b = nullptr;
+    const char* GetPersonaName() override;
+    JQZ_ORVO::u32 GetUserRestrictions() override;
+    int GetFriendCount(int flags) override;
+    CSteamID GetFriendByIndex(int index, int flags) override;
+    const char* GetFriendPersonaName(CSteamID user) override;
+    int GetFriendPersonaState(CSteamID user) override;
+    bool SetRichPresence(const char* key, const char* value) override;
+    void ActivateGameOverlayInviteDialog(CSteamID lobby) override;
+    void ActivateGameOverlayToUser(const char* dialog, CSteamID user) override;
+};
+
+struct Online_Utils_Impl final : ISteamUtils, ISteamApps, ISteamClient {
+    Online_Backend* b = nullptr;
+    void SetOverlayNotificationPosition(int position) override;
+    JQZ_ORVO::u32 GetAppID() override;
+    JQZ_ORVO::u32 GetServerRealTime() override;
+    const char* GetCurrentGameLanguage() override;
+    void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) override;
+};
+
+struct Online_Storage_Impl final : ISteamRemoteStorage {
+    Online_Backend* b = nullptr;
+    bool FileExists(const char* name) override;
+    JQZ_ORVO::s32 GetFileSize(const char* name) override;
+    JQZ_ORVO::s32 FileRead(const char* name, void* buffer, JQZ_ORVO::s32 size) override;
+    bool FileWrite(const char* name, const void* data, JQZ_ORVO::s32 size) override;
+};
+
+struct Online_Stats_Impl final : ISteamUserStats {
+    Online_Backend* b = nullptr;
+    bool RequestCurrentStats() override;
+    bool GetStat(const char* name, JQZ_ORVO::s32* value) override;
+    bool SetStat(const char* name, JQZ_ORVO::s32 value) override;
+    bool SetAchievement(const char* name) override;
+    bool GetAchievementAndUnlockTime(const char* name, bool* achieved, JQZ_ORVO::u32* unlock_time) override;
+    bool StoreStats() override;
+    SteamAPICall_t FindOrCreateLeaderboard(const char* name, Leaderboard_Sort_Method sort,
+                                           Leaderboard_Display_Type display) override;
+    const char* GetLeaderboardName(SteamLeaderboard_t board) override;
+    int GetLeaderboardEntryCount(SteamLeaderboard_t board) override;
+    SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, Leaderboard_Upload_Score_Method method,
+                                          JQZ_ORVO::s32 score, const JQZ_ORVO::s32* details,
+                                          int detail_count) override;
+    SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board, Leaderboard_Data_Request request, int first,
+                                              int last) override;
+    bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index, LeaderboardEntry_t* entry,
+                                       JQZ_ORVO::s32* details, int details_max) override;
+};
+
+struct Online_Matchmaking_Impl final : ISteamMatchmaking {
+    Online_Backend* b = nullptr;
+    SteamAPICall_t CreateLobby(Lobby_Type type, int max_members) override;
+    SteamAPICall_t RequestLobbyList() override;
+    CSteamID GetLobbyByIndex(int index) override;
+    SteamAPICall_t JoinLobby(CSteamID lobby) override;
+    void LeaveLobby(CSteamID lobby) override;
+    int GetNumLobbyMembers(CSteamID lobby) override;
+    CSteamID GetLobbyMemberByIndex(CSteamID lobby, int index) override;
+    const char* GetLobbyData(CSteamID lobby, const char* key) override;
+    bool SetLobbyData(CSteamID lobby, const char* key, const char* value) override;
+    bool RequestLobbyData(CSteamID lobby) override;
+    CSteamID GetLobbyOwner(CSteamID lobby) override;
+};
+
+struct Online_Networking_Impl final : ISteamNetworking {
+    Online_Backend* b = nullptr;
+    bool SendP2PPacket(CSteamID user, const void* data, JQZ_ORVO::u32 size, P2P_Send send, int channel) override;
+    bool IsP2PPacketAvailable(JQZ_ORVO::u32* size, int channel) override;
+    bool ReadP2PPacket(void* buffer, JQZ_ORVO::u32 capacity, JQZ_ORVO::u32* size, CSteamID* from,
+                       int channel) override;
+    bool AcceptP2PSessionWithUser(CSteamID user) override;
+    bool CloseP2PSessionWithUser(CSteamID user) override;
+    bool GetP2PSessionState(CSteamID user, P2PSessionState_t* state) override;
+};
+
+/// Control messages on channel 1.
+enum Control_Kind : JQZ_ORVO::u8 {
+    Control_Join = 1,   ///< joiner -> owner
+    Control_Enter = 2,  ///< owner -> joiner: response code + record
+    Control_Update = 3, ///< owner -> members: record
+    Control_Leave = 4,  ///< member -> owner
+};
+constexpr size_t k_control_header = 16; // kind u8, 3 zero bytes, lobby u64, code u32
+
+/// Everything one context holds.
+struct Online_Backend {
+    Online_Context* m_owner = nullptr;
+    Online_Config m_config;
+    bool m_ready = false;
+    int m_seat = -1;
+    int m_seat_fd = -1;
+    JQZ_ORVO::u64 m_user = 0;
+    std::string m_persona;
+    std::string m_online_dir; // <pref>/online/
+    std::string m_user_dir;   // <pref>/online/<id>/
+    SteamAPIWarningMessageHook_t m_hook = nullptr;
+    std::map<std::string, std::string> m_presence;
+    long long m_write_fault_after = -1;
+
+    Online_User_Impl m_user_api;
+    Online_Friends_Impl m_friends_api;
+    Online_Utils_Impl m_utils_api;
+    Online_Storage_Impl m_storage_api;
+    Online_Stats_Impl m_stats_api;
+    Online_Matchmaking_Impl m_matchmaking_api;
+    Online_Networking_Impl m_networking_api;
+
+    // Delivery.
+    std::deque<Queued_Record> m_queue;
+    std::map<int, std::vector<CCallbackBase*>> m_callbacks;
+    std::map<SteamAPICall_t, CCallbackBase*> m_results;
+    SteamAPICall_t m_next_call = 1;
+    bool m_dispatching = false;
+
+    // Transport.
+    ENetHost* m_host = nullptr;
+    JQZ_ORVO::u16 m_port = 0;
+    std::vector<Online_Link*> m_links;
+    std::map<JQZ_ORVO::u64, Online_Session> m_sessions;
+    struct Readable {
+        JQZ_ORVO::u64 m_from;
+        std::string m_bytes;
+    };
+    std::deque<Readable> m_readable;
+    size_t m_readable_bytes = 0;
+
+    // Lobbies.
+    std::map<JQZ_ORVO::u64, Joined_Lobby> m_lobbies;
+    std::vector<JQZ_ORVO::u64> m_lobby_list;
+    std::map<JQZ_ORVO::u64, Lobby_Record> m_lobby_cache;
+    std::vector<Pending_Join> m_joins;
+    std::vector<JQZ_ORVO::u64> m_data_requests;
+    JQZ_ORVO::u64 m_next_invite_check_ms = 0;
+    std::string m_text_result; // storage of returned texts
+    std::map<JQZ_ORVO::u64, std::string> m_names;
+    std::vector<JQZ_ORVO::u64> m_friends;
+
+    // Statistics and leaderboards.
+    bool m_stats_loaded = false;
+    std::map<std::string, JQZ_ORVO::s32> m_stats;
+    std::map<std::string, JQZ_ORVO::u32> m_achievements; // name -> unlock time
+    std::set<std::string> m_new_unlocks;
+    std::vector<std::string> m_boards; // handle = index + 1
+    std::map<SteamLeaderboardEntries_t, std::vector<LeaderboardEntry_t>> m_downloads;
+    SteamLeaderboardEntries_t m_next_entries = 1;
+
+    explicit Online_Backend(Online_Context* owner, const Online_Config& config);
+    ~Online_Backend();
+
+    // Core (Online_Context.cpp).
+    void Log(int severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    SteamAPICall_t New_Call() { return m_next_call++; }
+    void Post(int id, SteamAPICall_t call, const void* record, size_t size, bool io_failure = false,
+              SteamLeaderboardEntries_t entries = 0);
+    /// Records are copied into a fixed delivery buffer of this size.
+    static constexpr size_t k_max_record = 512;
+    template <class P>
+    void Post_Callback(const P& record)
+    {
+        static_assert(sizeof(P) <= k_max_record, "record larger than the delivery buffer");
+        Post(P::Callback_Id, 0, &record, sizeof(P));
+    }
+    template <class P>
+    SteamAPICall_t Post_Result(const P& record, bool io_failure = false, SteamLeaderboardEntries_t entries = 0)
+    {
+        static_assert(sizeof(P) <= k_max_record, "record larger than the delivery buffer");
+        SteamAPICall_t call = New_Call();
+        Post(P::Callback_Id, call, &record, sizeof(P), io_failure, entries);
+        return call;
+    }
+    void Run_Callbacks();
+    void Deliver(Queued_Record& record);
+    std::string Rendezvous(const std::string& sub) const { return m_config.m_rendezvous_dir + "/" + sub; }
+    std::string Seat_Lock_Path(int seat) const;
+    bool Publish_User();
+    bool Read_User(JQZ_ORVO::u64 id, User_Info& info);
+    bool Is_User_Live(JQZ_ORVO::u64 id);
+    std::vector<JQZ_ORVO::u64> Live_Users();
+
+    // Transport (Online_Transport.cpp).
+    bool Open_Transport();
+    void Close_Transport();
+    void Pump_Transport();
+    Online_Link* Outgoing_Link(JQZ_ORVO::u64 user, bool create);
+    bool Has_Live_Link(JQZ_ORVO::u64 user) const;
+    bool Send_On_Link(JQZ_ORVO::u64 user, JQZ_ORVO::u8 channel, const void* data, size_t size, JQZ_ORVO::u32 flags);
+    void On_Connect(ENetEvent& event);
+    void On_Receive(ENetEvent& event);
+    void On_Disconnect(ENetEvent& event);
+    void On_User_Gone(JQZ_ORVO::u64 user);
+    void Release_Link_If_Unused(JQZ_ORVO::u64 user);
+    void Receive_P2P(JQZ_ORVO::u64 from, const JQZ_ORVO::u8* data, size_t size);
+
+    // Lobbies (Online_Matchmaking.cpp).
+    std::string Lobby_Path(JQZ_ORVO::u64 lobby) const;
+    std::string Lobby_Lock_Path(JQZ_ORVO::u64 lobby) const;
+    bool Read_Lobby_File(JQZ_ORVO::u64 lobby, Lobby_Record& record);
+    bool Is_Lobby_Live(JQZ_ORVO::u64 lobby) const;
+    void Publish_Lobby(Joined_Lobby& lobby);
+    void Send_Lobby_Update(const Joined_Lobby& lobby, JQZ_ORVO::u64 except);
+    bool Send_Control(JQZ_ORVO::u64 user, Control_Kind kind, JQZ_ORVO::u64 lobby, JQZ_ORVO::u32 code,
+                      const std::string& text);
+    void On_Control(JQZ_ORVO::u64 from, const JQZ_ORVO::u8* data, size_t size);
+    void Become_Owner(Joined_Lobby& lobby);
+    void Remove_Member(Joined_Lobby& lobby, JQZ_ORVO::u64 user);
+    void Leave_All_Lobbies();
+    void Pump_Lobbies();
+    void Finish_Join(size_t index, JQZ_ORVO::u32 response);
+    bool Shares_Lobby(JQZ_ORVO::u64 user) const;
+
+    // Statistics (Online_Stats.cpp).
+    std::string Board_Path(const std::string& name) const;
+};

@@ -1,0 +1,386 @@
+// ENet links between users: identity of each link, held and readable peer-to-peer packets, sessions.
+#include "Online_Backend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Online_Files.h"
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+int g_enet_users = 0;
+constexpr size_t k_max_readable_bytes = 256 * 1024 * 1024;
+
+} // namespace
+
+bool Online_Backend::Open_Transport()
+{
+    if (g_enet_users == 0 && enet_initialize() != 0) {
+        Log(1, "Online: the transport could not start.");
+        return false;
+    }
+    ++g_enet_users;
+    ENetAddress address;
+    if (enet_address_set_host_ip(&address, m_config.m_bind_address.c_str()) != 0) {
+        Log(1, "Online: bad bind address '%s'.", m_config.m_bind_address.c_str());
+        return false;
+    }
+    address.port = 0;
+    m_host = enet_host_create(&address, 128, 2, 0, 0);
+    if (m_host == nullptr) {
+        Log(1, "Online: cannot bind the transport to '%s'.", m_config.m_bind_address.c_str());
+        return false;
+    }
+    m_host->maximumPacketSize = k_max_reliable_packet + 64;
+    ENetAddress bound;
+    if (enet_socket_get_address(m_host->socket, &bound) != 0 || bound.port == 0) {
+        Log(1, "Online: the transport has no port.");
+        return false;
+    }
+    m_port = bound.port;
+    // Others on this machine reach a host bound to every address through loopback.
+    if (address.host == ENET_HOST_ANY)
+        m_config.m_bind_address = "127.0.0.1";
+    return true;
+}
+
+void Online_Backend::Close_Transport()
+{
+    for (Online_Link* link : m_links) {
+        if (link->m_peer != nullptr) {
+            link->m_peer->data = nullptr;
+            enet_peer_disconnect_now(link->m_peer, 0);
+        }
+        delete link;
+    }
+    m_links.clear();
+    if (m_host != nullptr) {
+        enet_host_flush(m_host);
+        enet_host_destroy(m_host);
+        m_host = nullptr;
+    }
+    if (g_enet_users > 0 && --g_enet_users == 0)
+        enet_deinitialize();
+}
+
+Online_Link* Online_Backend::Outgoing_Link(u64 user, bool create)
+{
+    for (Online_Link* link : m_links)
+        if (link->m_user == user && link->m_outgoing)
+            return link;
+    if (!create || m_host == nullptr || user == m_user || !Is_User_Live(user))
+        return nullptr;
+    User_Info info;
+    if (!Read_User(user, info))
+        return nullptr;
+    ENetAddress address;
+    if (enet_address_set_host_ip(&address, info.m_address.c_str()) != 0)
+        return nullptr;
+    address.port = info.m_port;
+    // The connect data names our seat; the other side checks it against the published port.
+    ENetPeer* peer = enet_host_connect(m_host, &address, 2, (enet_uint32)m_seat);
+    if (peer == nullptr)
+        return nullptr;
+    enet_peer_timeout(peer, 0, m_config.m_link_timeout_ms / 2, m_config.m_link_timeout_ms);
+    Online_Link* link = new Online_Link;
+    link->m_peer = peer;
+    link->m_user = user;
+    link->m_outgoing = true;
+    peer->data = link;
+    m_links.push_back(link);
+    return link;
+}
+
+bool Online_Backend::Has_Live_Link(u64 user) const
+{
+    for (const Online_Link* link : m_links)
+        if (link->m_user == user)
+            return true;
+    return false;
+}
+
+bool Online_Backend::Send_On_Link(u64 user, u8 channel, const void* data, size_t size, u32 flags)
+{
+    Online_Link* link = Outgoing_Link(user, true);
+    if (link == nullptr)
+        return false;
+    if (!link->m_connected) {
+        if (link->m_waiting.size() >= k_max_held_packets)
+            return false;
+        link->m_waiting.push_back({channel, flags, std::string(static_cast<const char*>(data), size)});
+        return true;
+    }
+    ENetPacket* packet = enet_packet_create(data, size, flags);
+    if (packet == nullptr)
+        return false;
+    if (enet_peer_send(link->m_peer, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    enet_host_flush(m_host);
+    return true;
+}
+
+void Online_Backend::Pump_Transport()
+{
+    if (m_host == nullptr)
+        return;
+    ENetEvent event;
+    while (enet_host_service(m_host, &event, 0) > 0) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            On_Connect(event);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            On_Receive(event);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            On_Disconnect(event);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Online_Backend::On_Connect(ENetEvent& event)
+{
+    ENetPeer* peer = event.peer;
+    if (Online_Link* link = static_cast<Online_Link*>(peer->data)) {
+        link->m_connected = true;
+        while (!link->m_waiting.empty()) {
+            Online_Link::Waiting waiting = std::move(link->m_waiting.front());
+            link->m_waiting.pop_front();
+            ENetPacket* packet = enet_packet_create(waiting.m_bytes.data(), waiting.m_bytes.size(), waiting.m_flags);
+            if (packet != nullptr && enet_peer_send(peer, waiting.m_channel, packet) != 0)
+                enet_packet_destroy(packet);
+        }
+        enet_host_flush(m_host);
+        return;
+    }
+    // An incoming link: the claimed seat must have published exactly this address and port.
+    u64 user = k_user_id_base + (u64)event.data;
+    User_Info info;
+    ENetAddress published;
+    bool valid = event.data < (enet_uint32)k_max_seats && user != m_user && Is_User_Live(user) &&
+                 Read_User(user, info) && enet_address_set_host_ip(&published, info.m_address.c_str()) == 0 &&
+                 published.host == peer->address.host && info.m_port == peer->address.port;
+    if (!valid) {
+        Log(1, "Online: refused a link that claims seat %u.", (unsigned)event.data);
+        enet_peer_disconnect_now(peer, 0);
+        return;
+    }
+    enet_peer_timeout(peer, 0, m_config.m_link_timeout_ms / 2, m_config.m_link_timeout_ms);
+    Online_Link* link = new Online_Link;
+    link->m_peer = peer;
+    link->m_user = user;
+    link->m_connected = true;
+    peer->data = link;
+    m_links.push_back(link);
+}
+
+void Online_Backend::On_Receive(ENetEvent& event)
+{
+    Online_Link* link = static_cast<Online_Link*>(event.peer->data);
+    if (link == nullptr || event.packet == nullptr)
+        return;
+    const u8* data = event.packet->data;
+    size_t size = event.packet->dataLength;
+    if (event.channelID == 0)
+        Receive_P2P(link->m_user, data, size);
+    else if (event.channelID == 1)
+        On_Control(link->m_user, data, size);
+}
+
+void Online_Backend::On_Disconnect(ENetEvent& event)
+{
+    Online_Link* link = static_cast<Online_Link*>(event.peer->data);
+    if (link == nullptr)
+        return;
+    event.peer->data = nullptr;
+    u64 user = link->m_user;
+    if (link->m_outgoing && !link->m_connected) {
+        P2PSessionConnectFail_t record{};
+        record.m_remote = CSteamID(user);
+        record.m_error = 4;
+        auto session = m_sessions.find(user);
+        if (session != m_sessions.end())
+            session->second.m_error = 4;
+        Post_Callback(record);
+    }
+    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+    delete link;
+    if (!Has_Live_Link(user))
+        On_User_Gone(user);
+}
+
+void Online_Backend::Release_Link_If_Unused(u64 user)
+{
+    auto session = m_sessions.find(user);
+    if (Shares_Lobby(user) || (session != m_sessions.end() && session->second.m_accepted))
+        return;
+    Online_Link* link = Outgoing_Link(user, false);
+    if (link == nullptr)
+        return;
+    if (link->m_connected) {
+        // Queued packets (a goodbye, a leave) still go out before the link closes.
+        enet_peer_disconnect_later(link->m_peer, 0);
+        enet_host_flush(m_host);
+    } else {
+        link->m_peer->data = nullptr;
+        enet_peer_reset(link->m_peer);
+        m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+        delete link;
+    }
+}
+
+void Online_Backend::Receive_P2P(u64 from, const u8* data, size_t size)
+{
+    if (size == 0 || size > k_max_reliable_packet)
+        return;
+    Online_Session& session = m_sessions[from];
+    if (session.m_accepted) {
+        if (m_readable_bytes + size > k_max_readable_bytes) {
+            Log(1, "Online: dropped a packet from %llu: too much unread data.", (unsigned long long)from);
+            return;
+        }
+        m_readable.push_back({from, std::string(reinterpret_cast<const char*>(data), size)});
+        m_readable_bytes += size;
+        return;
+    }
+    if (session.m_held.size() >= k_max_held_packets || session.m_held_bytes + size > k_max_held_bytes) {
+        Log(1, "Online: dropped a packet from %llu: session not accepted.", (unsigned long long)from);
+        return;
+    }
+    session.m_held.emplace_back(reinterpret_cast<const char*>(data), size);
+    session.m_held_bytes += size;
+    if (!session.m_request_posted) {
+        session.m_request_posted = true;
+        P2PSessionRequest_t record{};
+        record.m_remote = CSteamID(from);
+        Post_Callback(record);
+    }
+}
+
+void Online_Backend::On_User_Gone(u64 user)
+{
+    m_sessions.erase(user);
+    for (size_t i = m_joins.size(); i-- > 0;)
+        if (m_joins[i].m_owner == user)
+            Finish_Join(i, Lobby_Enter_Error);
+    for (auto& entry : m_lobbies) {
+        Joined_Lobby& lobby = entry.second;
+        if (!lobby.m_record.Has_Member(user))
+            continue;
+        if (lobby.m_record.m_owner == m_user) {
+            Remove_Member(lobby, user);
+        } else {
+            bool was_owner = lobby.m_record.m_owner == user;
+            lobby.m_record.Remove_Member(user);
+            if (was_owner && !lobby.m_record.m_members.empty()) {
+                lobby.m_record.m_owner = lobby.m_record.m_members[0];
+                if (lobby.m_record.m_owner == m_user) {
+                    Become_Owner(lobby);
+                    Send_Lobby_Update(lobby, 0);
+                }
+            }
+        }
+    }
+}
+
+// ---- Peer-to-peer interface ----
+
+bool Online_Networking_Impl::SendP2PPacket(CSteamID user, const void* data, u32 size, P2P_Send send, int channel)
+{
+    u64 id = user.ConvertToUint64();
+    if (!b->m_ready || channel != 0 || data == nullptr || size == 0 || id == b->m_user || id == 0)
+        return false;
+    bool reliable = send == P2P_Send_Reliable;
+    if (size > (reliable ? k_max_reliable_packet : k_max_unreliable_packet))
+        return false;
+    if (!b->Send_On_Link(id, 0, data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0))
+        return false;
+    // Sending to a user accepts the user's session.
+    AcceptP2PSessionWithUser(user);
+    return true;
+}
+
+bool Online_Networking_Impl::IsP2PPacketAvailable(u32* size, int channel)
+{
+    if (channel != 0 || b->m_readable.empty())
+        return false;
+    if (size != nullptr)
+        *size = (u32)b->m_readable.front().m_bytes.size();
+    return true;
+}
+
+bool Online_Networking_Impl::ReadP2PPacket(void* buffer, u32 capacity, u32* size, CSteamID* from, int channel)
+{
+    if (channel != 0 || b->m_readable.empty() || buffer == nullptr)
+        return false;
+    const Online_Backend::Readable& packet = b->m_readable.front();
+    if (capacity < packet.m_bytes.size())
+        return false;
+    memcpy(buffer, packet.m_bytes.data(), packet.m_bytes.size());
+    if (size != nullptr)
+        *size = (u32)packet.m_bytes.size();
+    if (from != nullptr)
+        *from = CSteamID(packet.m_from);
+    b->m_readable_bytes -= packet.m_bytes.size();
+    b->m_readable.pop_front();
+    return true;
+}
+
+bool Online_Networking_Impl::AcceptP2PSessionWithUser(CSteamID user)
+{
+    u64 id = user.ConvertToUint64();
+    if (id == 0 || id == b->m_user)
+        return false;
+    Online_Session& session = b->m_sessions[id];
+    session.m_accepted = true;
+    session.m_request_posted = false;
+    while (!session.m_held.empty()) {
+        b->m_readable_bytes += session.m_held.front().size();
+        b->m_readable.push_back({id, std::move(session.m_held.front())});
+        session.m_held.pop_front();
+    }
+    session.m_held_bytes = 0;
+    return true;
+}
+
+bool Online_Networking_Impl::CloseP2PSessionWithUser(CSteamID user)
+{
+    u64 id = user.ConvertToUint64();
+    bool had = b->m_sessions.erase(id) > 0 || b->Has_Live_Link(id);
+    b->Release_Link_If_Unused(id);
+    return had;
+}
+
+bool Online_Networking_Impl::GetP2PSessionState(CSteamID user, P2PSessionState_t* state)
+{
+    u64 id = user.ConvertToUint64();
+    auto session = b->m_sessions.find(id);
+    if (session == b->m_sessions.end() && !b->Has_Live_Link(id))
+        return false;
+    if (state == nullptr)
+        return true;
+    *state = P2PSessionState_t{};
+    for (const Online_Link* link : b->m_links) {
+        if (link->m_user != id)
+            continue;
+        if (link->m_connected)
+            state->m_connection_active = 1;
+        else
+            state->m_connecting = 1;
+        for (const auto& waiting : link->m_waiting) {
+            state->m_bytes_queued_for_send += (s32)waiting.m_bytes.size();
+            state->m_packets_queued_for_send += 1;
+        }
+    }
+    if (session != b->m_sessions.end())
+        state->m_session_error = session->second.m_error;
+    return true;
+}
