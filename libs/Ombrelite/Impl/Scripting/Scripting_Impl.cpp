@@ -5,10 +5,13 @@
 #include "Scripting/Script_Instance_Impl.h"
 
 #include "Core/Log.h"
+#include "Exceptions/Assert.h"
+#include "Streamer/Stream_File_Header.h"
 
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,6 +26,24 @@ using JQZ_ORVO::u32;
 namespace {
 
 constexpr u32 k_Script_Buckets = 50;
+constexpr u32 k_Tag_SCRI = JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'R', 'I');
+
+// The block is untrusted data: its record and its text must lie inside its payload, in order.
+bool Read_Script_Block(JQZ_Streamer_Nov_2004::Streamer& streamer, u32 block_id, const Script_Block* block,
+                       MiniMD5_Id& id, String& text)
+{
+    const JQZ_Streamer_Nov_2004::Block_Payload payload = streamer.Get_Block_Payload(block_id);
+    const char* begin = reinterpret_cast<const char*>(payload.m_begin);
+    const char* end = reinterpret_cast<const char*>(payload.m_end);
+    const char* record = reinterpret_cast<const char*>(block);
+    if (!begin || record < begin || end - record < static_cast<std::ptrdiff_t>(sizeof(Script_Block)))
+        return false;
+    if (block->m_begin < begin || block->m_end > end || block->m_begin > block->m_end)
+        return false;
+    id = block->m_id;
+    text.Assign(block->m_begin, block->m_end);
+    return true;
+}
 
 } // namespace
 
@@ -35,37 +56,51 @@ void Create_Scripting(JQZ_ORVO::Owner_Ptr<Scripting>& out)
     out.Reset(new (std::nothrow) Scripting_Impl);
 }
 
-bool Scripting_Impl::Request_Script(Script_Source* stream, MiniMD5_Id id)
+bool Scripting_Impl::Request_Script(Stream* stream, MiniMD5_Id id)
 {
     Update();
     if (m_scripts.Find(id))
         return true;
+    Streaming_Database* database = stream->Get_When_Ready();
+    JQZ_ASSERT_MSG(database, "scripts are requested from ready streams");
+    if (!database)
+        return false;
     m_scripts.Insert(id, String());
-    const JQZ_ORVO::s32 block_id = stream->Find_Script_Block(id);
+    const JQZ_ORVO::s32 block_id = database->Find(Mani_Script, id);
     if (block_id < 1)
         return false;
-    JQZ_ORVO::Binding_Handle& handle = m_pending_reads.Append(JQZ_ORVO::Binding_Handle());
-    stream->Request_Script_Block(handle, block_id);
+    JQZ_Streamer_Nov_2004::Streamer* streamer = stream->Get_Streamer();
+    Pending_Read& read = m_pending_reads.Append(Pending_Read{{}, streamer, static_cast<u32>(block_id)});
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(*streamer, read.m_handle, read.m_block_id, k_Tag_SCRI);
     return true;
 }
 
-bool Scripting_Impl::Request_Script_By_Name(Script_Source* stream, const char* name)
+bool Scripting_Impl::Request_Script_By_Name(Stream* stream, const char* name)
 {
     return Request_Script(stream, JQZ_Core_Dec_2005::Generate_MiniMD5(name));
 }
 
-void Scripting_Impl::Request_Scripts_Of(Script_Source* stream)
+void Scripting_Impl::Request_Scripts_Of(Stream* stream)
 {
+    Streaming_Database* database = stream->Get_When_Ready();
+    JQZ_ASSERT_MSG(database, "scripts are requested from ready streams");
+    if (!database)
+        return;
+    const Manifest_Entry* begin = nullptr;
+    const Manifest_Entry* end = nullptr;
+    database->Get_Category_4_Entries(begin, end);
+    // Copied first: the requests run arrived scripts, which may reach the stream.
     JQZ_ORVO::Vector<MiniMD5_Id> ids;
-    stream->Get_Script_Ids(ids);
+    for (const Manifest_Entry* entry = begin; entry != end; ++entry)
+        ids.Append(entry->m_id);
     for (MiniMD5_Id id : ids)
         Request_Script(stream, id);
 }
 
 bool Scripting_Impl::Has_Pending_Loads()
 {
-    for (const JQZ_ORVO::Binding_Handle& handle : m_pending_reads)
-        if (!handle.Value())
+    for (const Pending_Read& read : m_pending_reads)
+        if (!read.m_handle.Value())
             return true;
     return false;
 }
@@ -74,24 +109,30 @@ void Scripting_Impl::Update()
 {
     u32 i = 0;
     while (i < m_pending_reads.Size()) {
-        const Script_Block* block = m_pending_reads[i].Get<const Script_Block>();
+        Pending_Read& read = m_pending_reads[i];
+        const Script_Block* block = read.m_handle.Get<const Script_Block>();
         if (!block) {
             ++i;
             continue;
         }
-        // The block is untrusted data: a text range that runs backwards is taken as no text.
-        const MiniMD5_Id id = block->m_id;
+        MiniMD5_Id id = 0;
         String text;
-        if (block->m_begin && block->m_end && block->m_end >= block->m_begin)
-            text.Assign(block->m_begin, block->m_end);
-        else
-            JQZ_LOG_ERROR("Scripting: script block of id %d has a bad text range.\n", static_cast<int>(id));
-        // Taken off the list before the scripts run, which may reach this service again.
-        if (i + 1 < m_pending_reads.Size())
-            m_pending_reads[i] = std::move(m_pending_reads.Back());
-        m_pending_reads.Pop_Back();
-        Store_Script(id, text.Length(), text.C_Str());
+        if (Read_Script_Block(*read.m_streamer, read.m_block_id, block, id, text)) {
+            // Taken off the list before the scripts run, which may reach this service again.
+            Take_Pending_Read(i);
+            Store_Script(id, text.Length(), text.C_Str());
+        } else {
+            JQZ_LOG_ERROR("Scripting: script block %u is damaged; its text is not used.\n", read.m_block_id);
+            Take_Pending_Read(i);
+        }
     }
+}
+
+void Scripting_Impl::Take_Pending_Read(u32 i)
+{
+    if (i + 1 < m_pending_reads.Size())
+        m_pending_reads[i] = std::move(m_pending_reads.Back());
+    m_pending_reads.Pop_Back();
 }
 
 bool Scripting_Impl::Start_Instance(MiniMD5_Id id, Script_Instance* instance)

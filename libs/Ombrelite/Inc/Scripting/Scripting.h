@@ -6,27 +6,14 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
 #include "Core/MiniMD5.h"
-#include "DS/Id_Binding_Map.h"
+#include "Streaming/Stream.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
 class Script_Instance;
 
-/// What the service reads of a stream: its script manifest (category mani_script) and the
-/// stream's 'SCRI' blocks. A ready stream provides it.
-class Script_Source {
-public:
-    virtual ~Script_Source() = default;
-    /// The block id of the script's 'SCRI' block; below 1 when the manifest does not list it.
-    virtual JQZ_ORVO::s32 Find_Script_Block(JQZ_Core_Dec_2005::MiniMD5_Id id) = 0;
-    /// Appends the id of every script the manifest lists, in manifest order.
-    virtual void Get_Script_Ids(JQZ_ORVO::Vector<JQZ_Core_Dec_2005::MiniMD5_Id>& ids) = 0;
-    /// Requests the 'SCRI' block with that block id and links handle to it; the handle's value
-    /// is the block's Script_Block once loaded.
-    virtual void Request_Script_Block(JQZ_ORVO::Binding_Handle& handle, JQZ_ORVO::s32 block_id) = 0;
-};
-
-/// The object of a loaded 'SCRI' block: the script's id and its text [begin, end).
+/// The object of a loaded 'SCRI' block (its payload): the script's id and its text [begin, end),
+/// two payload offsets made addresses by the block's relocations.
 struct Script_Block {
     JQZ_Core_Dec_2005::MiniMD5_Id m_id; ///< id under which the text is stored
     const char* m_begin;                ///< first byte of the Lua source
@@ -40,13 +27,13 @@ class Scripting : public JQZ_ORVO::Global_Singleton<Scripting> {
 public:
     /// Frees the texts and the pending reads; instances are not touched.
     ~Scripting() override = default;
-    /// Queues the read of a script; true when it is known already or was queued, false when
-    /// the manifest does not list it.
-    virtual bool Request_Script(Script_Source* stream, JQZ_Core_Dec_2005::MiniMD5_Id id) = 0;
+    /// Queues the read of a script from a ready stream; true when it is known already or was
+    /// queued, false when the manifest does not list it (or the stream is not ready).
+    virtual bool Request_Script(Stream* stream, JQZ_Core_Dec_2005::MiniMD5_Id id) = 0;
     /// Request_Script with the minimd5 id of name.
-    virtual bool Request_Script_By_Name(Script_Source* stream, const char* name) = 0;
+    virtual bool Request_Script_By_Name(Stream* stream, const char* name) = 0;
     /// Requests every script the stream's manifest lists.
-    virtual void Request_Scripts_Of(Script_Source* stream) = 0;
+    virtual void Request_Scripts_Of(Stream* stream) = 0;
     /// True while a queued read has not completed.
     virtual bool Has_Pending_Loads() = 0;
     /// Starts instance with the script's text (empty until it arrives); true when it ran cleanly.

@@ -15,9 +15,9 @@ public:
     Scripting_Impl();
     ~Scripting_Impl() override;
 
-    bool Request_Script(Script_Source* stream, JQZ_Core_Dec_2005::MiniMD5_Id id) override;
-    bool Request_Script_By_Name(Script_Source* stream, const char* name) override;
-    void Request_Scripts_Of(Script_Source* stream) override;
+    bool Request_Script(Stream* stream, JQZ_Core_Dec_2005::MiniMD5_Id id) override;
+    bool Request_Script_By_Name(Stream* stream, const char* name) override;
+    void Request_Scripts_Of(Stream* stream) override;
     bool Has_Pending_Loads() override;
     bool Start_Instance(JQZ_Core_Dec_2005::MiniMD5_Id id, Script_Instance* instance) override;
     bool Start_Instance_By_Name(const char* name, Script_Instance* instance) override;
@@ -34,11 +34,20 @@ public:
     void Remove_Instance(Script_Instance* instance);
 
 private:
+    // Removes pending read i (the last takes its place), releasing its handle.
+    void Take_Pending_Read(JQZ_ORVO::u32 i);
     // Loads and runs text in instance's state under chunk_name; errors are logged.
     void Run_Text(Script_Instance* instance, const JQZ_ORVO::String& text, const char* chunk_name);
 
+    // A requested block with what checking its bounds needs.
+    struct Pending_Read {
+        JQZ_Streamer_Nov_2004::Resource_Handle m_handle;
+        JQZ_Streamer_Nov_2004::Streamer* m_streamer;
+        JQZ_ORVO::u32 m_block_id;
+    };
+
     JQZ_ORVO::Vector<Script_Instance*> m_instances;
-    JQZ_ORVO::Vector<JQZ_ORVO::Binding_Handle> m_pending_reads;
+    JQZ_ORVO::Vector<Pending_Read> m_pending_reads;
     JQZ_ORVO::Id_Hash_Map<JQZ_ORVO::String> m_scripts;
 };
 

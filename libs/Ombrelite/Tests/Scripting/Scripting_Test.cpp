@@ -5,9 +5,14 @@
 
 #include "Core/MiniMD5.h"
 #include "DS/Id_Binding_Map.h"
+#include "Exceptions/Assertion.h"
+#include "Streamer/Stream_File_Header.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,55 +28,100 @@ using Script_Test::Log_Recorder;
 using Script_Test::Test_Instance;
 using ::testing::HasSubstr;
 
-// A stream whose manifest lists scripts by name; blocks "load" when the test says so, by being
-// published in a binding map as the streamer does.
-class Fake_Stream : public JQZ_Ombrelite_Jul_2007::Script_Source {
+// A ready stream whose manifest lists scripts by name; a block "loads" when the test says so,
+// published in a binding map as the streamer publishes it. Its payload is the 'SCRI' layout.
+class Fake_Stream : public JQZ_Ombrelite_Jul_2007::Stream,
+                    public JQZ_Streamer_Nov_2004::Streamer,
+                    public JQZ_Ombrelite_Jul_2007::Streaming_Database {
 public:
     Fake_Stream() : m_blocks(16, nullptr) {}
 
     void List(const char* name, const std::string& text)
     {
         const MiniMD5_Id id = Generate_MiniMD5(name);
-        const JQZ_ORVO::s32 block_id = static_cast<JQZ_ORVO::s32>(m_listed.size()) + 1;
-        m_order.push_back(id);
         Entry& entry = m_listed[id];
-        entry.block_id = block_id;
-        entry.text = std::make_unique<std::string>(text);
-        entry.block = {id, entry.text->data(), entry.text->data() + entry.text->size()};
+        entry.block_id = static_cast<JQZ_ORVO::u32>(m_manifest.size()) + 1;
+        m_manifest.push_back({id, static_cast<JQZ_ORVO::s32>(entry.block_id)});
+        entry.payload.resize(sizeof(Script_Block) + text.size());
+        std::memcpy(entry.payload.data() + sizeof(Script_Block), text.data(), text.size());
+        const char* text_begin = reinterpret_cast<const char*>(entry.payload.data()) + sizeof(Script_Block);
+        Script_Block block{id, text_begin, text_begin + text.size()};
+        std::memcpy(entry.payload.data(), &block, sizeof block);
     }
     void Load(const char* name)
     {
         Entry& entry = m_listed.at(Generate_MiniMD5(name));
-        m_blocks.Set(static_cast<JQZ_ORVO::u32>(entry.block_id), &entry.block);
+        m_blocks.Set(entry.block_id, entry.payload.data());
     }
-    Script_Block& Block_Of(const char* name) { return m_listed.at(Generate_MiniMD5(name)).block; }
+    Script_Block* Block_Of(const char* name)
+    {
+        return reinterpret_cast<Script_Block*>(m_listed.at(Generate_MiniMD5(name)).payload.data());
+    }
+    // Cuts the payload to n bytes as the streamer reports it.
+    void Cut_Payload(const char* name, size_t n) { m_listed.at(Generate_MiniMD5(name)).reported_size = n; }
 
-    JQZ_ORVO::s32 Find_Script_Block(MiniMD5_Id id) override
-    {
-        auto found = m_listed.find(id);
-        return found == m_listed.end() ? -1 : found->second.block_id;
-    }
-    void Get_Script_Ids(JQZ_ORVO::Vector<MiniMD5_Id>& ids) override
-    {
-        for (MiniMD5_Id id : m_order)
-            ids.Append(id);
-    }
-    void Request_Script_Block(JQZ_ORVO::Binding_Handle& handle, JQZ_ORVO::s32 block_id) override
+    // Stream
+    void Open() override {}
+    JQZ_Streamer_Nov_2004::Streamer* Get_Streamer() override { return this; }
+    JQZ_Ombrelite_Jul_2007::Streaming_Database* Get_When_Ready() override { return m_ready ? this : nullptr; }
+    void Update() override {}
+
+    // Streamer: block requests and payload bounds
+    JQZ_ORVO::Id_Binding_Map& Get_Block(JQZ_ORVO::u32, JQZ_ORVO::u32 tag) override
     {
         ++m_reads;
-        handle.Link(m_blocks, static_cast<JQZ_ORVO::u32>(block_id));
+        EXPECT_EQ(tag, JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'R', 'I'));
+        return m_blocks;
     }
+    JQZ_Streamer_Nov_2004::Block_Payload Get_Block_Payload(JQZ_ORVO::u32 block_id) override
+    {
+        for (auto& [id, entry] : m_listed)
+            if (entry.block_id == block_id) {
+                const size_t size = std::min(entry.payload.size(), entry.reported_size);
+                return {entry.payload.data(), entry.payload.data() + size};
+            }
+        return {nullptr, nullptr};
+    }
+    JQZ_ORVO::u32 Get_Block_State(JQZ_ORVO::u32) override { return 0; }
+    void* Get_Null_Stream() override { return nullptr; }
+    JQZ_ORVO::u32 Get_Loader_State() override { return 0; }
+    void Wake_Loader() override {}
+    void Install_Block_Manager(JQZ_ORVO::u32, JQZ_ORVO::Ref_Ptr<JQZ_Streamer_Nov_2004::Block_Manager>) override {}
+    void Install_Listener(JQZ_ORVO::u32, JQZ_ORVO::Owner_Ptr<JQZ_ORVO::Id_Binding_Map>) override {}
+    void Garbage_Collect() override {}
+    void Get_Statistics(JQZ_Streamer_Nov_2004::Streamer_Statistics&) override {}
+
+    // Streaming database: the script manifest
+    bool Poll_Master_Manifest() override { return true; }
+    const JQZ_Ombrelite_Jul_2007::Master_Manifest_Value* Get_Master_Manifest() const override { return nullptr; }
+    JQZ_ORVO::s32 Find(JQZ_ORVO::u32 category, JQZ_ORVO::u32 id) override
+    {
+        EXPECT_EQ(category, JQZ_Ombrelite_Jul_2007::Mani_Script);
+        auto found = m_listed.find(id);
+        return found == m_listed.end() ? -1 : static_cast<JQZ_ORVO::s32>(found->second.block_id);
+    }
+    bool Contains(JQZ_ORVO::u32 category, JQZ_ORVO::u32 id) override { return Find(category, id) != -1; }
+    JQZ_ORVO::s32 Get_Genmesh_Index() override { return -1; }
+    void Get_Category_4_Entries(const JQZ_Ombrelite_Jul_2007::Manifest_Entry*& begin,
+                                const JQZ_Ombrelite_Jul_2007::Manifest_Entry*& end) override
+    {
+        begin = m_manifest.data();
+        end = m_manifest.data() + m_manifest.size();
+    }
+    void Get_Scene_Block(JQZ_Streamer_Nov_2004::Resource_Handle&, JQZ_ORVO::u32) override {}
+    void Get_Scene_By_Name(JQZ_Streamer_Nov_2004::Resource_Handle&, JQZ_ORVO::u32) override {}
 
     int m_reads = 0;
+    bool m_ready = true;
 
 private:
     struct Entry {
-        JQZ_ORVO::s32 block_id = 0;
-        std::unique_ptr<std::string> text;
-        Script_Block block{};
+        JQZ_ORVO::u32 block_id = 0;
+        std::vector<JQZ_ORVO::u8> payload;
+        size_t reported_size = SIZE_MAX;
     };
     std::map<MiniMD5_Id, Entry> m_listed;
-    std::vector<MiniMD5_Id> m_order;
+    std::vector<JQZ_Ombrelite_Jul_2007::Manifest_Entry> m_manifest;
     JQZ_ORVO::Id_Binding_Map m_blocks;
 };
 
@@ -225,14 +275,42 @@ TEST_F(Scripting_Service, Run_Script_And_Evaluate_In_An_Instance)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(Scripting_Service, A_Block_Whose_Text_Leaves_The_Payload_Stores_No_Text)
+{
+    m_service->Request_Scripts_Of(&m_stream);
+    m_stream.Block_Of("level.lua")->m_end += 1;                   // one byte past the payload
+    m_stream.Cut_Payload("helper.lua", sizeof(Script_Block) - 1); // no room for the record
+    m_stream.Block_Of("broken.lua")->m_begin = reinterpret_cast<const char*>(12); // not relocated
+    m_stream.Load("level.lua");
+    m_stream.Load("helper.lua");
+    m_stream.Load("broken.lua");
+    m_service->Update();
+    EXPECT_EQ(m_log.Lines().size(), 3u);
+    for (const char* name : {"level.lua", "helper.lua", "broken.lua"})
+        EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5(name)), "") << name;
+    EXPECT_FALSE(m_service->Has_Pending_Loads());
+}
+
+TEST_F(Scripting_Service, A_Stream_That_Is_Not_Ready_Is_Refused)
+{
+    m_stream.m_ready = false;
+    try {
+        EXPECT_FALSE(m_service->Request_Script_By_Name(&m_stream, "level.lua"));
+    } catch (const JQZ_ORVO::Assertion&) {
+    }
+    m_stream.m_ready = true;
+    EXPECT_TRUE(m_service->Request_Script_By_Name(&m_stream, "level.lua"));
+    EXPECT_EQ(m_stream.m_reads, 1);
+}
+
 TEST_F(Scripting_Service, A_Block_With_A_Backward_Range_Stores_No_Text)
 {
     m_service->Request_Script_By_Name(&m_stream, "level.lua");
-    Script_Block& block = m_stream.Block_Of("level.lua");
-    std::swap(block.m_begin, block.m_end);
+    Script_Block* block = m_stream.Block_Of("level.lua");
+    std::swap(block->m_begin, block->m_end);
     m_stream.Load("level.lua");
     EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "");
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("bad text range"));
+    EXPECT_THAT(m_log.Only_Line(), HasSubstr("is damaged"));
     EXPECT_FALSE(m_service->Has_Pending_Loads());
 }
 
