@@ -63,6 +63,11 @@ void Tridex_Mesh_Node_Impl_ST::Build(Scene_Stream& stream, Normal_Object_Scene& 
 
 Tridex_Mesh_Node_Impl_ST::~Tridex_Mesh_Node_Impl_ST()
 {
+    Destroy();
+}
+
+void Tridex_Mesh_Node_Impl_ST::Destroy()
+{
     m_geom.Reset();
     m_parent.Release();
     Component_Interface_Base<Tridex_Mesh_Node>::Leave();
@@ -76,6 +81,8 @@ Tridex_Mesh_Node_Impl_ST::~Tridex_Mesh_Node_Impl_ST()
         delete *o;
         *o = nullptr;
     }
+    m_objects_end = m_objects; // the arrays die with the derived node: nothing left to visit
+    m_registrations_end = m_registrations;
 }
 
 void Tridex_Mesh_Node_Impl_ST::Set_Parent(const Weak_Handle<DG_Transform>& parent)

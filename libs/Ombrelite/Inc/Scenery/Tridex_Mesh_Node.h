@@ -75,6 +75,9 @@ protected:
                              JQZ_ORVO::u32 count, Tridex_Object** objects, Mesh_Registration* registrations);
     /// Makes the objects of the checked 'GEOM' record and files them.
     void Build(Scene_Stream& stream, Normal_Object_Scene& scene, const JQZ_ORVO::u8* record);
+    /// Leaves the registry, takes the objects out of their partitions and deletes them; the derived
+    /// node runs it while its arrays still exist.
+    void Destroy();
 
 private:
     void Move_Objects();
@@ -103,7 +106,7 @@ public:
     {
         Build(stream, scene, record);
     }
-    ~Tridex_Scene_Mesh_Impl_T() override = default;
+    ~Tridex_Scene_Mesh_Impl_T() override { Destroy(); }
 
 private:
     Tridex_Object* m_object_array[N] = {};
