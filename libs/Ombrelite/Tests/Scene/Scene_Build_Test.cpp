@@ -145,8 +145,9 @@ TEST_F(Scene_Build_Test, Geometry_Mesh_Counts_Decide_Whether_A_Node_Is_Made)
         JQZ_ORVO::Owner_Ptr<DG_Collection> built = Build(m_stream.Add_Block(1000 + c.geom, Tag_SCNE, p));
         ASSERT_TRUE(built);
         ASSERT_EQ(built->Get_Node_Count(), c.nodes) << "geometry " << c.geom;
-        if (c.nodes)
+        if (c.nodes) {
             EXPECT_EQ(static_cast<Tridex_Mesh_Node_Impl_ST*>(built->Get_Node(0))->Get_Object_Count(), c.objects);
+        }
         EXPECT_EQ(static_cast<int>(Collect().size()), static_cast<int>(c.objects));
         EXPECT_EQ(m_log->Count(JQZ_Core_Dec_2005::Log_Channel_Error, ""), c.errors) << "geometry " << c.geom;
     }
@@ -202,8 +203,9 @@ TEST_F(Scene_Build_Test, Hostile_Descriptions_Are_Refused_Without_Reading_Outsid
         make(i, p);
         JQZ_ORVO::Owner_Ptr<DG_Collection> built = Build(m_stream.Add_Block(500 + i, Tag_SCNE, p));
         EXPECT_EQ(static_cast<bool>(built), cases[i].root_built) << cases[i].name;
-        if (built && cases[i].components == 0)
+        if (built && cases[i].components == 0) {
             EXPECT_EQ(built->Get_Component_Count(), 0u) << cases[i].name;
+        }
     }
     // Not a loaded scene block at all.
     int not_a_block[32] = {};

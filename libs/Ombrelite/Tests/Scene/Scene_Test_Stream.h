@@ -101,6 +101,11 @@ public:
             v += reinterpret_cast<u32>(memory);
             std::memcpy(memory + at, &v, 4);
         }
+        auto old = m_blocks.find(id);
+        if (old != m_blocks.end()) { // a block published again replaces the old payload
+            m_by_object.erase(old->second.m_memory);
+            JQZ_ORVO::Aligned_Free(old->second.m_memory);
+        }
         m_blocks[id] = Block{memory, size, tag};
         m_by_object[memory] = id;
         m_bindings.Set(id, memory);
