@@ -2,6 +2,7 @@
 #include "Streamer/Inflate.h"
 
 #include "Mem/Aligned_Alloc.h"
+#include "Mixed_Data.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace JQZ_Streamer_Nov_2004;
+using Stream_Test::Mixed_Data;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
@@ -134,34 +136,6 @@ Result Inflate_In_Place(const std::vector<u8>& packed, s32 capacity, Inflate_Tab
 
 std::string Text(const Result& r) { return r.error ? r.error : "(success)"; }
 
-std::vector<u8> Mixed_Data(size_t size, u32 seed)
-{
-    // Text-like runs, repeats and noise, so that every block type and long matches appear.
-    std::vector<u8> data;
-    data.reserve(size);
-    u32 state = seed;
-    auto next = [&] { state = state * 214013u + 2531011u; return (state >> 16) & 0x7FFF; };
-    static const char* words[] = {"stream ", "block ", "unit ", "manifest ", "relocation ", "the ", "of "};
-    while (data.size() < size) {
-        const u32 kind = next() % 4;
-        if (kind == 0) {
-            const char* word = words[next() % 7];
-            data.insert(data.end(), word, word + std::strlen(word));
-        } else if (kind == 1) {
-            data.insert(data.end(), next() % 40, static_cast<u8>(next()));
-        } else if (kind == 2) {
-            for (u32 n = next() % 64; n > 0; --n)
-                data.push_back(static_cast<u8>(next()));
-        } else if (data.size() > 300) {
-            const size_t from = data.size() - 1 - next() % 300;
-            for (u32 n = 3 + next() % 200; n > 0; --n)
-                data.push_back(data[from + n % (data.size() - from)]);
-        }
-    }
-    data.resize(size);
-    return data;
-}
-
 std::vector<u8> Compress(const std::vector<u8>& data, int level)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -246,9 +220,12 @@ std::vector<u8> Truncated_Data()
 
 std::vector<u8> Bad_Len_Nlen()
 {
-    std::vector<u8> s = Zlib_Header();
-    s.insert(s.end(), {0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 0, 0, 0, 0});
-    return s;
+    Bit_Writer w = Final_Block(0); // stored: LEN 5, NLEN 0 instead of its complement
+    for (u8 b : {0x05, 0x00, 0x00, 0x00})
+        w.Byte(b);
+    for (const char* p = "abcde"; *p; ++p)
+        w.Byte(static_cast<u8>(*p));
+    return Padded(w);
 }
 
 std::vector<u8> Btype_3()
