@@ -12,23 +12,6 @@ using JQZ_ORVO::u32;
 
 namespace JQZ_Core_Dec_2005 {
 
-Quat Quat_Hamilton(const Quat& o, const Quat& d) noexcept
-{
-    return {o.w * d.x + o.x * d.w + o.y * d.z - o.z * d.y,
-            o.w * d.y - o.x * d.z + o.y * d.w + o.z * d.x,
-            o.w * d.z + o.x * d.y - o.y * d.x + o.z * d.w,
-            o.w * d.w - o.x * d.x - o.y * d.y - o.z * d.z};
-}
-
-Quat Quat_Normalise_Exact(const Quat& q) noexcept
-{
-    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    // A zero quaternion only comes from damaged data; dividing would spread NaNs through the pose.
-    if (!(len > 0.0f))
-        return q;
-    return {q.x / len, q.y / len, q.z / len, q.w / len};
-}
-
 void Blend_Bone_Frame(Bone_Pose_Frame& o, const Bone_Pose_Frame& s, float a) noexcept
 {
     for (int k = 0; k < 3; ++k)

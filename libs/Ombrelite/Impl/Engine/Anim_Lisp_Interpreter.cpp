@@ -416,7 +416,9 @@ bool Run(Anim_Lisp_Context& c, u32 pc, u32 params, u32 locals) noexcept
             return Stop(c, "runs too long", pc);
         --c.m_budget;
         at = pc;
-        ANIM_FETCH(u8, op, 1);
+        if (!s.Has(pc, 1))
+            return Stop(c, "code offset outside the script", at);
+        const u8 op = s.m_base[pc++];
         switch (op) {
         case 0: break;
         case 1: { ANIM_FETCH(float, v, 4); ANIM_PUSH(v); break; }

@@ -1,6 +1,8 @@
 // The interpreter's animation side: key search, frame decoding, applying samples and animation events.
 #include "Anim_Lisp_Internal.h"
 
+#include "Core/Log.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -63,22 +65,41 @@ void Key_Timing(const Bone_Animation_Record& r, s32 key, float& time, float& inv
     }
 }
 
-// The frame of bone in key: the record's first 32 bytes (raw, scaleless) or the decoded record (packed).
-Bone_Pose_Frame Key_Frame(const Bone_Animation_Record& r, s32 key, u32 bone) noexcept
+// A frame record as a pose frame: its first 32 bytes (raw, scaleless) or decoded (packed).
+inline void Decode(const Bone_Frame_Data& f, Bone_Pose_Frame& out) noexcept { std::memcpy(&out, &f, sizeof(out)); }
+inline void Decode(const Bone_Frame_Data_Scaleless& f, Bone_Pose_Frame& out) noexcept { std::memcpy(&out, &f, sizeof(out)); }
+inline void Decode(const Bone_Frame_Data_Packed& f, Bone_Pose_Frame& out) noexcept
 {
-    const u32 index = static_cast<u32>(key) * static_cast<u32>(r.m_bones) + bone;
-    Bone_Pose_Frame out;
-    if (r.m_frame_data_type == Data_Packed) {
-        const auto* f = reinterpret_cast<const Bone_Frame_Data_Packed*>(r.m_frame_data_raw_start) + index;
-        for (int k = 0; k < 3; ++k)
-            out.m_t[k] = Anim_Half_To_Float(f->m_t[k]);
-        out.m_word = 0.0f;
-        out.m_q = Anim_Unpack_Quat48(f->m_q[0], f->m_q[1], f->m_q[2]);
-        return out;
+    for (int k = 0; k < 3; ++k)
+        out.m_t[k] = Anim_Half_To_Float(f.m_t[k]);
+    out.m_word = 0.0f;
+    out.m_q = Anim_Unpack_Quat48(f.m_q[0], f.m_q[1], f.m_q[2]);
+}
+
+// Fills the decode buffer from key k, blended toward key k + 1 by f unless k is the last key.
+template <class Record>
+void Decode_Keys(Bone_Pose_Frame* decode, const Bone_Animation_Record& r, s32 k, bool last, float f, u32 bones) noexcept
+{
+    const Record* key = reinterpret_cast<const Record*>(r.m_frame_data_raw_start) + static_cast<u32>(k) * static_cast<u32>(r.m_bones);
+    if (last) {
+        for (u32 b = 0; b < bones; ++b)
+            Decode(key[b], decode[b]);
+        return;
     }
-    const u32 size = Frame_Record_Size(r.m_frame_data_type);
-    std::memcpy(&out, r.m_frame_data_raw_start + static_cast<std::size_t>(index) * size, sizeof(out));
-    return out;
+    const Record* next = key + r.m_bones;
+    const float r0 = 1.0f - f;
+    for (u32 b = 0; b < bones; ++b) {
+        Bone_Pose_Frame a, n;
+        Decode(key[b], a);
+        Decode(next[b], n);
+        Bone_Pose_Frame& out = decode[b];
+        for (int i = 0; i < 3; ++i)
+            out.m_t[i] = a.m_t[i] + (n.m_t[i] - a.m_t[i]) * f;
+        out.m_word = a.m_word;
+        const float g = JQZ_ORVO::Dot(a.m_q, n.m_q) < 0.0f ? -f : f;
+        out.m_q = Quat_Normalise_Exact({a.m_q.x * r0 + n.m_q.x * g, a.m_q.y * r0 + n.m_q.y * g,
+                                        a.m_q.z * r0 + n.m_q.z * g, a.m_q.w * r0 + n.m_q.w * g});
+    }
 }
 
 } // namespace
@@ -125,26 +146,19 @@ void Sample(Anim_Lisp_Context& c, s32 anim, const Bone_Animation_Record& r, floa
     if (cursor)
         cursor[0] = (cursor[0] & 0xFFFFu) | (static_cast<u32>(k) << 16);
 
-    if (k == keys - 1) {
-        for (u32 b = 0; b < bones; ++b)
-            c.m_decode[b] = Key_Frame(r, k, b);
-        return;
+    const bool last = k == keys - 1;
+    float f = 0.0f;
+    if (!last) {
+        float key_time = 0.0f, inv_interval = 0.0f;
+        Key_Timing(r, k, key_time, inv_interval);
+        f = (t - key_time) * inv_interval;
+        f = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f; // NaN lands on 0
     }
-    float key_time = 0.0f, inv_interval = 0.0f;
-    Key_Timing(r, k, key_time, inv_interval);
-    float f = (t - key_time) * inv_interval;
-    f = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f; // NaN lands on 0
-    for (u32 b = 0; b < bones; ++b) {
-        const Bone_Pose_Frame a = Key_Frame(r, k, b);
-        const Bone_Pose_Frame n = Key_Frame(r, k + 1, b);
-        Bone_Pose_Frame& out = c.m_decode[b];
-        for (int i = 0; i < 3; ++i)
-            out.m_t[i] = a.m_t[i] + (n.m_t[i] - a.m_t[i]) * f;
-        out.m_word = a.m_word;
-        const float g = JQZ_ORVO::Dot(a.m_q, n.m_q) < 0.0f ? -f : f;
-        const float r0 = 1.0f - f;
-        out.m_q = Quat_Normalise_Exact({a.m_q.x * r0 + n.m_q.x * g, a.m_q.y * r0 + n.m_q.y * g,
-                                        a.m_q.z * r0 + n.m_q.z * g, a.m_q.w * r0 + n.m_q.w * g});
+    switch (r.m_frame_data_type) {
+    case Data_Raw: Decode_Keys<Bone_Frame_Data>(c.m_decode, r, k, last, f, bones); break;
+    case Data_Scaleless: Decode_Keys<Bone_Frame_Data_Scaleless>(c.m_decode, r, k, last, f, bones); break;
+    case Data_Packed: Decode_Keys<Bone_Frame_Data_Packed>(c.m_decode, r, k, last, f, bones); break;
+    default: JQZ_LOG_ERROR("UNKNOWN FRAME_DATA_TYPE!"); break; // refused when the set was bound
     }
 }
 

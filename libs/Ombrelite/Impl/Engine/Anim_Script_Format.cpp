@@ -37,13 +37,14 @@ float Anim_Half_To_Float(u16 h) noexcept
 
 JQZ_ORVO::Quat Anim_Unpack_Quat48(u16 p0, u16 p1, u16 p2) noexcept
 {
-    const u64 p = (static_cast<u64>(p0) << 32) | (static_cast<u64>(p1) << 16) | p2;
-    const bool negative = (p & 1) != 0;
-    const u32 largest = static_cast<u32>((p >> 1) & 3);
+    // The 48-bit number P = p0:p1:p2 read with 32-bit arithmetic (the low 32 bits are p1:p2).
+    const u32 low = (static_cast<u32>(p1) << 16) | p2;
+    const bool negative = (low & 1) != 0;
+    const u32 largest = (low >> 1) & 3;
     const float scale = 2.0f / 32767.0f;
-    const float stored[3] = {static_cast<float>((p >> 33) & 0x7FFF) * scale - 1.0f,
-                             static_cast<float>((p >> 18) & 0x7FFF) * scale - 1.0f,
-                             static_cast<float>((p >> 3) & 0x7FFF) * scale - 1.0f};
+    const float stored[3] = {static_cast<float>(p0 >> 1) * scale - 1.0f,
+                             static_cast<float>(((static_cast<u32>(p0) << 14) | (low >> 18)) & 0x7FFF) * scale - 1.0f,
+                             static_cast<float>((low >> 3) & 0x7FFF) * scale - 1.0f};
     float c[4];
     for (u32 i = 0, k = 0; i < 4; ++i)
         if (i != largest)

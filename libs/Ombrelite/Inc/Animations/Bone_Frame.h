@@ -4,6 +4,8 @@
 #include "Base/Types.h"
 #include "K_Olva/Quat.h"
 
+#include <xmmintrin.h>
+
 namespace JQZ_Core_Dec_2005 {
 
 /// Most bones a skeleton (and so a pose) may have.
@@ -41,10 +43,26 @@ struct Const_Bone_Frame_Range {
 constexpr float Bone_Weight_Epsilon = 0.001f;
 
 /// The Hamilton product o x d (o on the left: d is applied in o's frame).
-JQZ_ORVO::Quat Quat_Hamilton(const JQZ_ORVO::Quat& o, const JQZ_ORVO::Quat& d) noexcept;
+inline JQZ_ORVO::Quat Quat_Hamilton(const JQZ_ORVO::Quat& o, const JQZ_ORVO::Quat& d) noexcept
+{
+    return {o.w * d.x + o.x * d.w + o.y * d.z - o.z * d.y,
+            o.w * d.y - o.x * d.z + o.y * d.w + o.z * d.x,
+            o.w * d.z + o.x * d.y - o.y * d.x + o.z * d.w,
+            o.w * d.w - o.x * d.x - o.y * d.y - o.z * d.z};
+}
 
 /// q divided by its length; a zero quaternion stays as it is.
-JQZ_ORVO::Quat Quat_Normalise_Exact(const JQZ_ORVO::Quat& q) noexcept;
+inline JQZ_ORVO::Quat Quat_Normalise_Exact(const JQZ_ORVO::Quat& q) noexcept
+{
+    const float len_sq = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    // A zero quaternion only comes from damaged data; dividing would spread NaNs through the pose.
+    if (!(len_sq > 0.0f))
+        return q;
+    // Four lanes divided at once: the same correctly rounded quotients as four scalar divisions.
+    JQZ_ORVO::Quat r;
+    _mm_storeu_ps(&r.x, _mm_div_ps(_mm_loadu_ps(&q.x), _mm_set1_ps(_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(len_sq))))));
+    return r;
+}
 
 /// Moves o toward s by a: translation lerp (o's fourth word kept), rotation nlerp the short way.
 void Blend_Bone_Frame(Bone_Pose_Frame& o, const Bone_Pose_Frame& s, float a) noexcept;
