@@ -549,6 +549,13 @@ std::vector<u8> Build_Frames(const Program& p, const Anim_Def& a)
     return w.m_bytes;
 }
 
+// memcpy that accepts the null data of an empty vector.
+void Copy(void* to, const void* from, size_t n)
+{
+    if (n)
+        std::memcpy(to, from, n);
+}
+
 } // namespace
 
 bool Assemble(const std::string& listing, Anim_Set_Image& out, std::string& error)
@@ -596,7 +603,7 @@ bool Assemble(const std::string& listing, Anim_Set_Image& out, std::string& erro
         set.m_script = ptr(script_at);
         std::memcpy(data, &set, sizeof(set));
         for (size_t i = 0; i < p.m_masks.size(); ++i) {
-            std::memcpy(ptr(masks[i]), p.m_masks[i].data(), p.m_masks[i].size());
+            Copy(ptr(masks[i]), p.m_masks[i].data(), p.m_masks[i].size());
             set_ptr(mask_table + 4 * static_cast<u32>(i), ptr(masks[i]));
         }
         for (size_t i = 0; i < p.m_anims.size(); ++i) {
@@ -611,20 +618,20 @@ bool Assemble(const std::string& listing, Anim_Set_Image& out, std::string& erro
             r.m_bones = static_cast<s32>(p.m_bones);
             r.m_keys = static_cast<s32>(a.m_keys.size());
             r.m_frame_data_type = a.m_type;
-            std::memcpy(ptr(pl.parents), p.m_parents.data(), 4 * p.m_parents.size());
+            Copy(ptr(pl.parents), p.m_parents.data(), 4 * p.m_parents.size());
             r.m_parents_begin = reinterpret_cast<const u32*>(ptr(pl.parents));
             r.m_parents_end = r.m_parents_begin + p.m_parents.size();
-            std::memcpy(ptr(pl.nodes), p.m_nodes.data(), 4 * p.m_nodes.size());
+            Copy(ptr(pl.nodes), p.m_nodes.data(), 4 * p.m_nodes.size());
             r.m_node_ids_begin = reinterpret_cast<const u32*>(ptr(pl.nodes));
             r.m_node_ids_end = r.m_node_ids_begin + p.m_nodes.size();
-            std::memcpy(ptr(pl.events), a.m_events.data(), 8 * a.m_events.size());
+            Copy(ptr(pl.events), a.m_events.data(), 8 * a.m_events.size());
             r.m_events_begin = reinterpret_cast<const Anim_Event_Key*>(ptr(pl.events));
             r.m_events_end = r.m_events_begin + a.m_events.size();
             for (size_t k = 0; k < a.m_keys.size(); ++k)
                 std::memcpy(ptr(pl.times + 4 * static_cast<u32>(k)), &a.m_keys[k].m_time, 4);
             r.m_key_times_begin = reinterpret_cast<const float*>(ptr(pl.times));
             r.m_key_times_end = r.m_key_times_begin + a.m_keys.size();
-            std::memcpy(ptr(pl.frames), pl.data.data(), pl.data.size());
+            Copy(ptr(pl.frames), pl.data.data(), pl.data.size());
             r.m_frame_data_raw_start = ptr(pl.frames);
             r.m_frame_data_raw_end = ptr(pl.frames) + pl.data.size();
             std::memcpy(ptr(pl.record), &r, sizeof(r));
