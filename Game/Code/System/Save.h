@@ -118,10 +118,12 @@ public:
 
 /// Where the save object lives and whom it serves.
 struct Save_Setup {
-    /// The fixed-step scheduler that runs Update (null: the owner calls Update).
+    /// The fixed-step scheduler that runs Update (null: the published step scheduler, and when
+    /// none is published the owner calls Update).
     JQZ_Core_Dec_2005::Scheduler* m_step_scheduler = nullptr;
-    /// The preference folder, ending with a separator: the disk copy of the file.
-    const char* m_preference_path = "";
+    /// The folder of the disk copy of the file, ending with a separator (null: the platform
+    /// layer's preference folder).
+    const char* m_preference_path = nullptr;
     /// The consumers of the options and the source of the status texts (null: none).
     Save_Host* m_host = nullptr;
     /// Makes the store of each load: remote storage with the disk as fallback.
@@ -130,4 +132,4 @@ struct Save_Setup {
 };
 
 /// Creates the save object into out; it becomes the global instance.
-void Create_Save(JQZ_ORVO::Owner_Ptr<Save>& out, const Save_Setup& setup);
+void Create_Save(JQZ_ORVO::Owner_Ptr<Save>& out, const Save_Setup& setup = Save_Setup());

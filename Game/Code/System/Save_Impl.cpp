@@ -3,9 +3,11 @@
 
 #include "Containers/Array.h"
 #include "Core/Log.h"
+#include "Engine/Published_Schedulers.h"
 #include "Engine/Scheduler.h"
 #include "Exceptions/Assert.h"
 #include "Persistence/Persistent_Data.h"
+#include "SDL_Platform.h"
 #include "System/Save_Game_Data.h"
 
 #include <cstdio>
@@ -125,11 +127,13 @@ private:
 };
 
 Save_Impl::Save_Impl(const Save_Setup& setup)
-    : m_preference_path(setup.m_preference_path), m_host(setup.m_host),
+    : m_preference_path(setup.m_preference_path ? setup.m_preference_path : vzn::Get_Preference_Path()),
+      m_host(setup.m_host),
       m_create_store(setup.m_create_store ? setup.m_create_store : Create_Persistent_Data_Steam)
 {
-    if (setup.m_step_scheduler) {
-        m_cycle_handle = setup.m_step_scheduler->Add(this);
+    JQZ_Core_Dec_2005::Scheduler* step = setup.m_step_scheduler ? setup.m_step_scheduler : Get_Step_Scheduler();
+    if (step) {
+        m_cycle_handle = step->Add(this);
         m_cycle_handle->Start();
     }
     Reset_Options();
