@@ -7,7 +7,7 @@
 #include "Engine/Scheduler.h"
 #include "Exceptions/Assert.h"
 #include "Persistence/Persistent_Data.h"
-#include "SDL_Platform.h"
+#include "SDL_Platform/SDL_Platform.h"
 #include "System/Save_Game_Data.h"
 
 #include <cstdio>
