@@ -65,3 +65,9 @@ public:
 
 /// Creates a record with the defaults (running the game variables script) into out.
 void Create_Save_Game_Data(JQZ_ORVO::Ref_Ptr<Save_Game_Data>& out);
+
+/// Gives the play session's current record (empty when there is none).
+using Current_Save_Game_Source = void (*)(JQZ_ORVO::Ref_Ptr<Save_Game_Data>& out);
+/// Where the SERIALIZED_GLOBAL accessors of level scripts find the current record (the game
+/// manager installs its own; null: no current record).
+void Set_Current_Save_Game_Source(Current_Save_Game_Source source);

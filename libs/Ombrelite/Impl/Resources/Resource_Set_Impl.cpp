@@ -3,6 +3,7 @@
 
 #include "Containers/Vector.h"
 #include "Core/Log.h"
+#include "Engine/MiniMD5_Registry.h"
 #include "Resource_Scripts.h"
 #include "Streamer/Stream_File_Header.h"
 #include "Streaming/Stream.h"
@@ -31,8 +32,12 @@ const Type_Tag g_type_tags[9] = {
     {Resource_Both_Scene_Manifests, Make_Tag('S', 'C', 'N', 'E')},
 };
 
-// Names of ids for log lines; no name registry is kept in this build.
-const char* Name_Of(u32) { return "<unknown>"; }
+// The name of an id for log lines, when the minimd5 registry knows it.
+const char* Name_Of(u32 id)
+{
+    MiniMD5_Registry* registry = MiniMD5_Registry::Instance();
+    return registry ? registry->Get_Name(id, "<unknown>") : "<unknown>";
+}
 
 class Resource_Set_Impl final : public Resource_Set {
 public:
