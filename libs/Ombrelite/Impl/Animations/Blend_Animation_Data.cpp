@@ -62,6 +62,16 @@ void Create_Blend_Animation_Data(JQZ_ORVO::Ref_Ptr<Blend_Animation_Data>& out, c
         out.Reset(new Blend_Animation_Data_Impl(block));
 }
 
+void Create_Blend_Animation_Data(JQZ_ORVO::Ref_Ptr<Blend_Animation_Data>& out, const JQZ_ORVO::Binding_Handle& handle,
+                                 u32 block_bytes)
+{
+    out.Reset();
+    // A block not loaded yet (or released) has no object to check or follow.
+    const Blend_Animation_Block* block = handle.Get<const Blend_Animation_Block>();
+    if (block && Check_Blend_Animation_Block(block, block_bytes))
+        out.Reset(new Blend_Animation_Data_Impl(handle));
+}
+
 Blend_Animation_Player::Blend_Animation_Player(const Blend_Animation_Data& data, const u32* target_begin,
                                                const u32* target_end)
 {

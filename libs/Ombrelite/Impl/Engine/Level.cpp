@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Engine/Component_Id_Registry.h"
+#include "Engine/DG_Anim_Script_Component.h"
 #include "Scenery/Tridex_DG_Component_Factory.h"
 #include "Visibility/Dummy_Space_Partition.h"
 
@@ -31,9 +32,7 @@ void Level::Init(u32 id, const AA_Box& bounds, Owner_Ptr<Space_Partition_Factory
     const Ref_Ptr<DG_Component_Factory> scene_factory = Create_Tridex_DG_Component_Factory();
     for (u32 kind : {200u, 205u, 101u, 102u, 350u, 201u, 300u})
         m_factory->Register_Factory(kind, scene_factory);
-    // Animation-script components are made by their own factory once it exists; until then these
-    // kinds build nothing, without a warning.
-    const Ref_Ptr<DG_Component_Factory> animation_factory(new Null_DG_Component_Factory);
+    const Ref_Ptr<DG_Component_Factory> animation_factory(new DG_Animation_Script_Component_Factory);
     for (u32 kind : {109u, 110u, 111u})
         m_factory->Register_Factory(kind, animation_factory);
     m_graph = Create_DG_System(id);

@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "DS/Id_Binding_Map.h"
 
 #include <vector>
 
@@ -51,23 +52,35 @@ public:
     virtual float Frame_Time() const = 0;
 };
 
-/// Blend_Animation_Data over a checked block that outlives it.
+/// Blend_Animation_Data over a checked block: one that outlives it, or one a block handle keeps loaded.
 class Blend_Animation_Data_Impl final : public Blend_Animation_Data {
 public:
-    /// Over block (checked by Check_Blend_Animation_Block).
+    /// Over block (checked by Check_Blend_Animation_Block), which outlives the data.
     explicit Blend_Animation_Data_Impl(const Blend_Animation_Block* block) : m_block(block) {}
+    /// Over the checked block that handle's object is; a copy of handle keeps the block loaded.
+    explicit Blend_Animation_Data_Impl(const JQZ_ORVO::Binding_Handle& handle)
+        : m_handle(handle), m_block(handle.Get<const Blend_Animation_Block>()) {}
     Blend_Channel_Id_Range Channel_Ids() const override { return {m_block->m_ids_begin, m_block->m_ids_end}; }
     Blend_Channel_Range Channel(JQZ_ORVO::u32 i) const override { return m_block->m_channels[i]; }
     float Duration() const override;
     float Frame_Time() const override { return m_block->m_frame_time; }
+    /// The handle on the block (unbound when built over a block directly).
+    const JQZ_ORVO::Binding_Handle& Handle() const { return m_handle; }
 
 private:
+    JQZ_ORVO::Binding_Handle m_handle;
     const Blend_Animation_Block* m_block;
 };
 
 /// Stores in out a new Blend_Animation_Data over block (block_bytes long); out is empty when the
 /// block fails its checks.
 void Create_Blend_Animation_Data(JQZ_ORVO::Ref_Ptr<Blend_Animation_Data>& out, const Blend_Animation_Block* block,
+                                 JQZ_ORVO::u32 block_bytes);
+
+/// Stores in out a new Blend_Animation_Data following the block of handle (a blend animation
+/// resource; block_bytes readable from its object); out is empty while the handle has no object or
+/// when the block fails its checks.
+void Create_Blend_Animation_Data(JQZ_ORVO::Ref_Ptr<Blend_Animation_Data>& out, const JQZ_ORVO::Binding_Handle& handle,
                                  JQZ_ORVO::u32 block_bytes);
 
 /// The blend animator's clock and sampling: plays blend data onto a target's channels.

@@ -4,6 +4,7 @@
 #include "Animations/Bone_Frame.h"
 #include "Animations/Bone_Parent_Table.h"
 #include "Containers/Ref_Counted.h"
+#include "DS/Id_Binding_Map.h"
 #include "Engine/Anim_Script_Format.h"
 
 namespace JQZ_Core_Dec_2005 {
@@ -47,7 +48,11 @@ public:
     Bone_Node_Id_Range Node_Ids() const override { return {m_record->m_node_ids_begin, m_record->m_node_ids_end}; }
     Bone_Event_Range Events() const override { return {m_record->m_events_begin, m_record->m_events_end}; }
 
+    /// The handle on the record's block (unbound when built over a record directly).
+    const JQZ_ORVO::Binding_Handle& Handle() const { return m_handle; }
+
 private:
+    JQZ_ORVO::Binding_Handle m_handle;
     const JQZ_Ombrelite_Jul_2007::Bone_Animation_Record* m_record;
 };
 

@@ -1,0 +1,19 @@
+// Mesh_Blender: the process-wide owner of the worker that blend objects' blending may use.
+#pragma once
+
+#include "Containers/Global_Singleton.h"
+#include "Containers/Owner_Ptr.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+/// The one mesh blender; the rendering service creates it at start-up.
+class Mesh_Blender : public JQZ_ORVO::Global_Singleton<Mesh_Blender> {
+public:
+    ~Mesh_Blender() override = default;
+};
+
+/// Creates the mesh blender into out. The device-side blender does not exist yet: out stays
+/// empty, and blend objects and animators run without it.
+void Create_Mesh_Blender(JQZ_ORVO::Owner_Ptr<Mesh_Blender>& out);
+
+} // namespace JQZ_Ombrelite_Jul_2007
