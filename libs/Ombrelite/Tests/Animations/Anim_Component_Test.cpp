@@ -383,3 +383,33 @@ TEST_F(Anim_Component_Test, Missing_Or_Damaged_Sets_Give_No_Component)
     m_level.m_graph->Update(0.1f);
     EXPECT_FALSE(direct.Has_Events());
 }
+
+TEST_F(Anim_Component_Test, A_Level_Builds_The_Component_Of_A_Scene_Entry)
+{
+    Publish(Walker(k_Emit_Speed));
+    // A scene whose root node has one entry: kind 111, block 5 (the node ids find no nodes).
+    alignas(16) u32 scene[36] = {};
+    const u32 node = 16; // word index of the node
+    scene[0] = reinterpret_cast<u32>(&scene[node]);
+    scene[node] = 2u << 16; // u16 0, then entry count + 1
+    for (int i = 0; i < 4; ++i)
+        reinterpret_cast<float*>(&scene[node + 2])[5 * i] = 1.0f;
+    scene[node + 18] = Anim_Component_Bones;
+    scene[node + 19] = 5;
+    m_stream.Add(6, reinterpret_cast<u8*>(scene), sizeof scene, Block_Tag("SCNE"));
+    Owner_Ptr<DG_Collection> built;
+    const Mtx44 placement = Mtx44::Identity();
+    m_level.m_factory->Build(built, m_stream, &m_level, reinterpret_cast<const Scene_Desc*>(scene), &placement, nullptr,
+                             false);
+    ASSERT_TRUE(built);
+    // Kind 111 also wraps the node's collection in one with an outer transform.
+    ASSERT_EQ(built->Get_Component_Count(), 1u);
+    auto* inner = dynamic_cast<DG_Collection*>(built->Get_Component(0));
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->Get_Node_Count(), 1u);
+    DG_Anim_Script_Component* c = Find_DG_Anim_Script_Component(inner->Get_Id());
+    ASSERT_EQ(static_cast<DG_Node*>(c), inner->Get_Node(0));
+    EXPECT_EQ(c->Get_Bindings().Size(), 3u);
+    m_level.m_graph->Update(0.1f);
+    EXPECT_TRUE(c->Find_Event(500));
+}
