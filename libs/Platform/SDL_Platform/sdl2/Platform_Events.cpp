@@ -1,0 +1,61 @@
+// Event routing of the SDL platform layer and the key queue that the keyboard device reads.
+#include "SDL_Platform/SDL_Platform.h"
+#include "Platform_State.h"
+
+#include <deque>
+
+namespace vzn {
+
+namespace {
+
+std::deque<SDL_Event> g_key_queue;
+
+} // namespace
+
+void Handle_Platform_Event(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        g_key_queue.push_back(event);
+        break;
+    case SDL_JOYDEVICEADDED:
+        detail::Device_Plugged_In(event.jdevice.which);
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        detail::Device_Unplugged(event.jdevice.which);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        detail::Queue_Button_Event(event.cbutton);
+        break;
+    default:
+        break;
+    }
+}
+
+void Start_Key_Queue()
+{
+    g_key_queue.clear();
+}
+
+void Stop_Key_Queue()
+{
+    g_key_queue.clear();
+}
+
+bool Pop_Key_Event(SDL_Event* out)
+{
+    if (g_key_queue.empty())
+        return false;
+    *out = g_key_queue.front();
+    g_key_queue.pop_front();
+    return true;
+}
+
+JQZ_ORVO::u32 Get_Key_Queue_Size()
+{
+    return JQZ_ORVO::u32(g_key_queue.size());
+}
+
+} // namespace vzn
