@@ -1,6 +1,8 @@
 // Reading and writing "settings.cfg" (and converting the older "window_pos.cfg").
 #include "Engine/Window_Settings.h"
 
+#include "String/String.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>

@@ -4,12 +4,16 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Core/Timer.h"
+#include "Containers/Vector.h"
+#include "Engine/Published_Schedulers.h"
 #include "Engine/Scheduler.h"
 #include "Engine/Task_Bagger.h"
 
-namespace JQZ_Ombrelite_Jul_2007 {
+namespace JQZ_Pivrex_Sep_2002 {
+class Pollable_Device;
+}
 
-class Game_Logic;
+namespace JQZ_Ombrelite_Jul_2007 {
 
 /// The cycler's view of time: readings, and waiting for the next step without burning a core.
 class Cycler_Clock {
@@ -68,10 +72,8 @@ private:
     Cycler_Frame_Result m_last = {0, 0};
 };
 
-/// The scheduler cycled once per logic step (null outside a run).
-JQZ_Core_Dec_2005::Scheduler* Get_Step_Scheduler();
-/// The scheduler cycled once per frame (null outside a run).
-JQZ_Core_Dec_2005::Scheduler* Get_Frame_Scheduler();
+/// The extra devices polled once per step after the step scheduler (nothing registers any).
+JQZ_ORVO::Vector<JQZ_Pivrex_Sep_2002::Pollable_Device*>& Get_Extra_Pollable_Devices();
 
 /// Processors this process may run on (1 when the affinity cannot be read).
 JQZ_ORVO::u32 Count_Affinity_Processors();

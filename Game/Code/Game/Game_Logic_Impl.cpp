@@ -1,0 +1,23 @@
+// The game's root object.
+#include "Game/Game_Logic_Impl.h"
+
+#include "Engine/Game_Runner_Control.h"
+
+namespace {
+constexpr float Logic_Rate = 60.0f;
+} // namespace
+
+Game_Logic_Impl::Game_Logic_Impl()
+{
+    if (JQZ_Ombrelite_Jul_2007::Game_Runner_Control* control = JQZ_Ombrelite_Jul_2007::Game_Runner_Control::Instance())
+        control->Set_Update_Rate(Logic_Rate);
+}
+
+void Game_Logic_Impl::Update_Frame(float) {}
+
+void Game_Logic_Impl::Update(float) {}
+
+void Create_Game_Logic(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Game_Logic>& out)
+{
+    out.Reset(new Game_Logic_Impl);
+}
