@@ -1,0 +1,110 @@
+// Parameter lists: the depth-first search through 'CLDB' records, with every address checked.
+#include "Engine/Component_Parameter_List.h"
+
+#include "Core/Log.h"
+
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+namespace {
+
+constexpr u32 Tag_CLDB = Block_Tag("CLDB");
+constexpr u32 Record_Size = 24; // 8 unread bytes, children begin/end, entries begin/end
+constexpr u32 Entry_Size = 16;  // unread word, id, type, value
+constexpr u32 Float_Type = 3;
+
+struct Search {
+    const Block_Payload& payload;
+    u32 id;
+    u32 budget; // records that may still be visited: shared or cyclic records cannot run away
+};
+
+// A {begin, end} pair of addresses inside the payload, holding whole elements.
+bool Checked_Range(const Block_Payload& payload, const u8* pair, u32 element, u32& begin, u32& count)
+{
+    begin = Read_U32(pair);
+    const u32 end = Read_U32(pair + 4);
+    if (begin == end) {
+        count = 0;
+        return true;
+    }
+    if (end < begin || begin % 4 != 0 || (end - begin) % element != 0 || !payload.Contains(begin, end - begin))
+        return false;
+    count = (end - begin) / element;
+    return true;
+}
+
+const u8* Find(Search& search, u32 record)
+{
+    if (search.budget == 0)
+        return nullptr;
+    --search.budget;
+    const u8* r = search.payload.At(record, Record_Size);
+    if (!r)
+        return nullptr;
+    u32 begin, count;
+    if (Checked_Range(search.payload, r + 16, Entry_Size, begin, count)) {
+        for (u32 i = 0; i < count; ++i) {
+            const u8* entry = reinterpret_cast<const u8*>(begin) + Entry_Size * i;
+            if (Read_U32(entry + 4) == search.id)
+                return entry;
+        }
+    }
+    if (Checked_Range(search.payload, r + 8, 4, begin, count)) {
+        for (u32 i = 0; i < count; ++i) {
+            const u8* found = Find(search, Read_U32(reinterpret_cast<const u8*>(begin) + 4 * i));
+            if (found)
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Component_Parameter_List::Component_Parameter_List(const void* manifest, Scene_Stream& stream, u32 block_id)
+    : m_manifest(manifest), m_stream(&stream)
+{
+    stream.Get_Typed_Block(m_handle, block_id, Tag_CLDB);
+}
+
+const Component_Parameter_Record* Component_Parameter_List::Get_Record(u32 id) const
+{
+    const void* root = m_handle.Value();
+    Block_Payload payload;
+    if (!root || !m_stream || !m_stream->Find_Payload(root, payload) || payload.m_tag != Tag_CLDB)
+        return nullptr;
+    Search search{payload, id, payload.Size() / Record_Size + 1};
+    const u8* entry = Find(search, reinterpret_cast<u32>(root));
+    return entry ? reinterpret_cast<const Component_Parameter_Record*>(entry + 8) : nullptr;
+}
+
+bool Component_Parameter_List::Has(u32 id) const
+{
+    return Get_Record(id) != nullptr;
+}
+
+s32 Component_Parameter_List::Get_Int(u32 id, s32 def) const
+{
+    const Component_Parameter_Record* record = Get_Record(id);
+    return record ? static_cast<s32>(record->m_value) : def;
+}
+
+float Component_Parameter_List::Get_Float(u32 id, float def) const
+{
+    const Component_Parameter_Record* record = Get_Record(id);
+    if (!record)
+        return def;
+    if (record->m_type != Float_Type) {
+        // The minimd5 registry keeps no names, so the attribute is always shown as unknown.
+        JQZ_LOG_ERROR("Tried to query a float value, but found something different. Failing. (attribute: %s)",
+                      "<unknown>");
+        return def;
+    }
+    return Read_F32(&record->m_value);
+}
+
+} // namespace JQZ_Ombrelite_Jul_2007

@@ -1,0 +1,68 @@
+// Render objects: one mesh to draw with its world matrix and render settings.
+#pragma once
+
+#include "Engine/Scene_Stream.h"
+#include "K_Olva/Mtx44.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+struct View_Setup;
+
+/// A shader parameter block: a buffer the renderer fills per object.
+struct Parameter_Block {
+    void* m_data;       ///< 16-byte aligned buffer
+    JQZ_ORVO::u32 m_size; ///< its size in bytes
+    /// Frees the buffer, then the block.
+    void Free();
+};
+
+/// A new parameter block of material for mapping group, or null while no parameter mapping
+/// exists (the renderer installs one).
+Parameter_Block* Create_Material_Parameter_Block(const void* material, JQZ_ORVO::u32 group);
+
+/// What the scene reads of a 'MESH' payload.
+struct Mesh_Fields {
+    JQZ_ORVO::u32 m_partition_bits; ///< chooses the object's partition
+    JQZ_ORVO::u32 m_render_slot;    ///< 0xDEAF: the material's slot
+    const void* m_material;         ///< the material object (a 'MAT ' block), checked
+    JQZ_ORVO::u32 m_tweak_record;   ///< address of the tweak record (not followed here)
+};
+
+/// Reads and checks the 'MESH' object of handle; false when it is missing or malformed.
+bool Read_Mesh_Fields(const Scene_Stream& stream, const void* mesh, Mesh_Fields& out);
+
+/// One mesh with its world matrix and render settings, handed to the renderer.
+class Tridex_Object {
+public:
+    /// An object bound to no mesh.
+    Tridex_Object() = default;
+    /// Binds the object to the mesh of handle.
+    Tridex_Object(const Scene_Stream& stream, const Resource_Handle& mesh);
+    Tridex_Object(const Tridex_Object&) = delete;
+    Tridex_Object& operator=(const Tridex_Object&) = delete;
+    /// Frees the parameter block and releases the mesh.
+    ~Tridex_Object();
+
+    /// Copies the handle and derives parameter block, render states, sort bias and render slot
+    /// from the mesh; a missing or malformed mesh leaves those at zero.
+    void Assign(const Scene_Stream& stream, const Resource_Handle& mesh);
+
+    Resource_Handle m_mesh;                         ///< the 'MESH' block
+    const View_Setup* m_view = nullptr;             ///< view of the pass that last handed it out
+    const JQZ_ORVO::Mtx44* m_world_matrix = nullptr; ///< the owner's world matrix
+    const float* m_first_color = nullptr;           ///< owner's first colour vector
+    const float* m_second_color = nullptr;          ///< owner's second colour vector
+    JQZ_ORVO::u32 m_owner_word = 0;                 ///< set by the owner
+    float m_sort_bias = 0.0f;                       ///< small per-object depth bias
+    Parameter_Block* m_parameter_block = nullptr;   ///< shader parameters
+    JQZ_ORVO::u8 m_render_states[3] = {0, 0, 0};    ///< render-state bytes
+    JQZ_ORVO::u8 m_render_slot = 0;                 ///< render slot
+    JQZ_ORVO::u32 m_partition_bits = 0;             ///< the mesh's partition bits, read once when bound
+};
+
+/// Gives the next sort bias: a process-wide counter raised by 0.0001 and reset past 0.1.
+float Next_Sort_Bias();
+/// Sets the sort-bias counter (tests).
+void Reset_Sort_Bias(float value);
+
+} // namespace JQZ_Ombrelite_Jul_2007

@@ -1,0 +1,263 @@
+// Tests of streams, the streaming database's manifest lookups and the installed block managers.
+#include "Stream_Test_Support.h"
+
+#include "Core/Log.h"
+#include "Core/MiniMD5.h"
+#include "Streaming/Stream.h"
+
+#include <mutex>
+
+using namespace JQZ_Ombrelite_Jul_2007;
+using namespace Stream_Test;
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+using JQZ_Streamer_Nov_2004::Block_State_Failed;
+using JQZ_Streamer_Nov_2004::Block_State_Ready;
+using JQZ_Streamer_Nov_2004::Make_Tag;
+using JQZ_Streamer_Nov_2004::Resource_Handle;
+using JQZ_Streamer_Nov_2004::Streamer;
+
+namespace {
+
+u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
+
+class Line_Counter : public JQZ_Core_Dec_2005::Log_Listener {
+public:
+    void Write(s32, const char* line) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+    }
+    int Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int n = 0;
+        for (const std::string& l : m_lines)
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class Streaming_Test : public Scratch_Dir_Test {
+protected:
+    void SetUp() override
+    {
+        Scratch_Dir_Test::SetUp();
+        m_log = Ref_Ptr<Line_Counter>(new Line_Counter);
+        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
+    }
+    void TearDown() override
+    {
+        m_stream.Reset();
+        m_streamer.Reset();
+        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
+        Scratch_Dir_Test::TearDown();
+    }
+    Streaming_Database* Open_Ready()
+    {
+        m_stream = Create_Stream("stream.dat");
+        m_stream->Open();
+        EXPECT_EQ(nullptr, m_stream->Get_When_Ready());
+        for (int i = 0; i < 5000 && !m_stream->Get_When_Ready(); ++i) {
+            m_stream->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return m_stream->Get_When_Ready();
+    }
+
+    Ref_Ptr<Line_Counter> m_log;
+    Ref_Ptr<Stream> m_stream;
+    Owner_Ptr<Streamer> m_streamer;
+};
+
+const char* const g_world = R"(
+manifest word1=0x1234
+  entry 0 "level_a" scene_a0
+  entry 1 "level_a" scene_a1
+  entry 1 "only_proto" scene_a1
+  entry 4 "system.base.lua" script
+  entry 4 "other.lua" script
+  entry 6 "genmesh" gen
+block scene_a0 SCNE
+  u32 100
+block scene_a1 SCNE
+  u32 101
+block script SCRI compress=yes
+  fill 200 45
+block gen GEND
+  u32 3
+)";
+
+} // namespace
+
+TEST_F(Streaming_Test, Manifest_Lookups_By_File_Id)
+{
+    const JQZ_Packer::Pack_Result packed = Pack(g_world);
+    Streaming_Database* db = Open_Ready();
+    ASSERT_NE(nullptr, db);
+    const s32 a0 = static_cast<s32>(packed.m_blocks[1].m_id), a1 = static_cast<s32>(packed.m_blocks[2].m_id);
+    EXPECT_EQ(0x1234u, db->Get_Master_Manifest()->m_value);
+    EXPECT_EQ(a0, db->Find(Mani_Scene, Id("level_a")));
+    EXPECT_EQ(a1, db->Find(Mani_Both_Scene_Manifests, Id("LEVEL_A"))); // category 1 first; ids ignore case
+    EXPECT_EQ(a1, db->Find(Mani_Both_Scene_Manifests, Id("only_proto")));
+    EXPECT_TRUE(db->Contains(Mani_Both_Scene_Manifests, Id("only_proto")));
+    EXPECT_FALSE(db->Contains(Mani_Scene, Id("only_proto")));
+    EXPECT_EQ(-1, db->Find(Mani_Sound, Id("level_a"))); // an empty table
+    EXPECT_EQ(-1, db->Find(40, Id("level_a")));         // no such category in the manifest
+    EXPECT_EQ(static_cast<s32>(packed.m_blocks[4].m_id), db->Get_Genmesh_Index());
+
+    const Manifest_Entry* begin;
+    const Manifest_Entry* end;
+    db->Get_Category_4_Entries(begin, end);
+    ASSERT_EQ(2, end - begin);
+    EXPECT_LT(begin[0].m_id, begin[1].m_id);
+
+    // By name the scene comes from category 0, not 1.
+    Resource_Handle scene;
+    db->Get_Scene_By_Name(scene, Id("level_a"));
+    for (int i = 0; i < 5000 && !scene.Value(); ++i) {
+        m_stream->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(nullptr, scene.Value());
+    EXPECT_EQ(100u, Get_U32(scene.Value()));
+    db->Get_Scene_By_Name(scene, Id("missing"));
+    EXPECT_FALSE(scene.Is_Bound());
+
+    for (int i = 0; i < 10; ++i)
+        m_stream->Update();
+    EXPECT_EQ(1, m_log->Count("Finished streaming master manifest."));
+    EXPECT_EQ(1, m_log->Count("Block managers installed!"));
+}
+
+TEST_F(Streaming_Test, Streamer_Serves_Before_The_Manifest_Arrives)
+{
+    const JQZ_Packer::Pack_Result packed = Pack(g_world);
+    m_stream = Create_Stream("stream.dat");
+    Resource_Handle h;
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_stream->Get_Streamer(), h, packed.m_blocks[3].m_id,
+                                           Make_Tag('S', 'C', 'R', 'I'));
+    for (int i = 0; i < 5000 && !h.Value(); ++i) {
+        m_stream->Update(); // not opened: nothing to poll, the streamer still runs
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(nullptr, h.Value());
+    EXPECT_EQ(nullptr, m_stream->Get_When_Ready());
+    EXPECT_EQ(45, h.Get<u8>()[199]);
+}
+
+TEST_F(Streaming_Test, Missing_Genmesh_And_Damaged_Tables_Give_Minus_One)
+{
+    JQZ_Packer::Pack_Result packed = Pack("manifest\n  entry 0 \"a\" b\nblock b SCNE\n  u32 1\n");
+    // The manifest's header is 40 bytes and 14 relocations; category 0's count sits at payload 64.
+    Put_U32(packed.m_file, 40 + 4 * 14 + 64, 0x7FFFFFFF);
+    Write(packed.m_file);
+    Streaming_Database* db = Open_Ready();
+    ASSERT_NE(nullptr, db);
+    EXPECT_EQ(-1, db->Find(Mani_Scene, Id("a")));
+    EXPECT_EQ(-1, db->Get_Genmesh_Index());
+    EXPECT_EQ(-1, db->Get_Genmesh_Index());
+    EXPECT_EQ(1, m_log->Count("Manifest table of mani_scene lies outside the master manifest"));
+    Resource_Handle h;
+    db->Get_Scene_By_Name(h, Id("a"));
+    EXPECT_FALSE(h.Is_Bound());
+}
+
+TEST_F(Streaming_Test, Static_Grid_Cells_Become_Addresses)
+{
+    const JQZ_Packer::Pack_Result packed = Pack(R"(
+block grid SPT1
+  u32 0 0 0 0 0 0
+  pointer cells
+  pointer cells_end
+  label cells
+  u32 1 2 40 44
+  u32 5 6 0 72
+  label cells_end
+  u32 0 0
+block empty SPT0
+  u32 9 9 9 9 9 9
+  pointer here
+  pointer here
+  label here
+  u32 7
+block bad SPT2
+  u32 0 0 0 0 0 0
+  pointer cells
+  pointer end
+  label cells
+  u32 1 2 3 100000
+  label end
+)");
+    m_streamer = Load_Stream_File("stream.dat");
+    Resource_Handle grid, empty, bad;
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, grid, packed.m_blocks[0].m_id, 0);
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, empty, packed.m_blocks[1].m_id, 0);
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, bad, packed.m_blocks[2].m_id, 0);
+    ASSERT_TRUE(Pump(*m_streamer, [&] {
+        return grid.Value() && empty.Value() &&
+               m_streamer->Get_Block_State(packed.m_blocks[2].m_id) == Block_State_Failed;
+    }));
+    const uintptr_t base = reinterpret_cast<uintptr_t>(grid.Value());
+    const u8* cells = grid.Get<u8>() + 32;
+    EXPECT_EQ(1u, Get_U32(cells));
+    EXPECT_EQ(base + 40, Get_U32(cells + 8));
+    EXPECT_EQ(base + 44, Get_U32(cells + 12));
+    EXPECT_EQ(base + 0, Get_U32(cells + 24));
+    EXPECT_EQ(base + 72, Get_U32(cells + 28));
+    EXPECT_EQ(9u, Get_U32(empty.Get<u8>() + 20)); // no cells: nothing changes
+    EXPECT_EQ(7u, Get_U32(empty.Get<u8>() + 32));
+    EXPECT_EQ(nullptr, bad.Value());
+}
+
+TEST_F(Streaming_Test, Device_Block_Managers_Are_Installed_And_Link)
+{
+    const JQZ_Packer::Pack_Result packed = Pack(R"(
+block mesh MGEO
+  u32 4 0 12 0
+  link vertices
+  link indices
+block vertices VDAT key=5
+  f32 1 2 3
+block indices IDAT compress=yes key=6
+  u16 0 1 2 0 1 2 0 1 2 0 1 2
+block texture "TEX " key=7
+  text "DDS "
+block again VDAT key=5
+  u32 1
+block unknown ABCD
+  zero 100
+)");
+    m_streamer = Load_Stream_File("stream.dat");
+    std::vector<Resource_Handle> h(packed.m_blocks.size());
+    for (size_t i = 0; i < h.size(); ++i)
+        JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, h[i], packed.m_blocks[i].m_id, 0);
+    ASSERT_TRUE(Pump(*m_streamer, [&] {
+        for (const auto& b : packed.m_blocks) {
+            const u32 s = m_streamer->Get_Block_State(b.m_id);
+            if (s != Block_State_Ready && s != Block_State_Failed)
+                return false;
+        }
+        return true;
+    }));
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_NE(nullptr, h[i].Value()) << packed.m_blocks[i].m_name;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h[1].Value()), Get_U32(h[0].Get<u8>() + 16));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h[2].Value()), Get_U32(h[0].Get<u8>() + 20));
+    float x;
+    std::memcpy(&x, static_cast<u8*>(h[1].Value()) + 4, 4);
+    EXPECT_EQ(2.0f, x);
+    // A second live block under a key in use is refused rather than sharing memory.
+    EXPECT_EQ(Block_State_Failed, m_streamer->Get_Block_State(packed.m_blocks[4].m_id));
+    // A tag without a manager of its own gets the default: 100 bytes, the object is the payload.
+    const JQZ_Streamer_Nov_2004::Block_Payload p = m_streamer->Get_Block_Payload(packed.m_blocks[5].m_id);
+    EXPECT_EQ(p.m_begin, h[5].Value());
+    EXPECT_EQ(100, p.m_end - p.m_begin);
+}

@@ -1,0 +1,122 @@
+// Benchmark: the block inflater against zlib's own uncompress on the same 16 MB of mixed data.
+#include "Streamer/Inflate.h"
+
+#include "Mem/Aligned_Alloc.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace JQZ_Streamer_Nov_2004;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+namespace {
+
+constexpr size_t Data_Size = 16u << 20;
+
+// Words, runs, noise and repeats, compressed with zlib's default level.
+struct Fixture {
+    std::vector<u8> data;
+    std::vector<u8> packed;
+
+    Fixture()
+    {
+        data.reserve(Data_Size);
+        u32 state = 12345;
+        auto next = [&] { state = state * 214013u + 2531011u; return (state >> 16) & 0x7FFF; };
+        static const char* words[] = {"stream ", "block ", "unit ", "manifest ", "relocation ", "the ", "of "};
+        while (data.size() < Data_Size) {
+            const u32 kind = next() % 4;
+            if (kind == 0) {
+                const char* w = words[next() % 7];
+                data.insert(data.end(), w, w + std::strlen(w));
+            } else if (kind == 1) {
+                data.insert(data.end(), next() % 40, static_cast<u8>(next()));
+            } else if (kind == 2) {
+                for (u32 n = next() % 64; n > 0; --n)
+                    data.push_back(static_cast<u8>(next()));
+            } else if (data.size() > 1000) {
+                const size_t from = data.size() - 1 - next() % 1000;
+                for (u32 n = 3 + next() % 200; n > 0; --n)
+                    data.push_back(data[from + n % (data.size() - from)]);
+            }
+        }
+        data.resize(Data_Size);
+        uLongf size = compressBound(Data_Size);
+        packed.resize(size);
+        if (compress2(packed.data(), &size, data.data(), Data_Size, 6) != Z_OK)
+            std::abort();
+        packed.resize(size);
+    }
+};
+
+Fixture& Get_Fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_Inflate_Block(benchmark::State& state)
+{
+    Fixture& f = Get_Fixture();
+    Inflate_Tables* tables = Create_Inflate_Tables();
+    void* dest = JQZ_ORVO::Aligned_Alloc(Data_Size);
+    for (auto _ : state) {
+        s32 length = static_cast<s32>(Data_Size);
+        const char* error = Inflate_Block(f.packed.data(), static_cast<s32>(f.packed.size()), &dest, &length, tables);
+        if (error || length != static_cast<s32>(Data_Size))
+            state.SkipWithError(error ? error : "wrong length");
+        benchmark::DoNotOptimize(dest);
+    }
+    if (std::memcmp(dest, f.data.data(), Data_Size) != 0)
+        state.SkipWithError("output differs");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Data_Size);
+    JQZ_ORVO::Aligned_Free(dest);
+    Free_Inflate_Tables(tables);
+}
+
+void BM_Inflate_Block_In_Place(benchmark::State& state)
+{
+    Fixture& f = Get_Fixture();
+    Inflate_Tables* tables = Create_Inflate_Tables();
+    void* buffer = JQZ_ORVO::Aligned_Alloc(Data_Size);
+    u8* bytes = static_cast<u8*>(buffer);
+    u8* source = bytes + Data_Size - f.packed.size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(source, f.packed.data(), f.packed.size());
+        state.ResumeTiming();
+        s32 length = static_cast<s32>(Data_Size);
+        const char* error = Inflate_Block(source, static_cast<s32>(f.packed.size()), &buffer, &length, tables);
+        if (error || length != static_cast<s32>(Data_Size))
+            state.SkipWithError(error ? error : "wrong length");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Data_Size);
+    JQZ_ORVO::Aligned_Free(buffer);
+    Free_Inflate_Tables(tables);
+}
+
+void BM_Zlib_Uncompress(benchmark::State& state)
+{
+    Fixture& f = Get_Fixture();
+    std::vector<u8> dest(Data_Size);
+    for (auto _ : state) {
+        uLongf length = Data_Size;
+        if (uncompress(dest.data(), &length, f.packed.data(), f.packed.size()) != Z_OK || length != Data_Size)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(dest.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Data_Size);
+}
+
+} // namespace
+
+BENCHMARK(BM_Zlib_Uncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate_Block)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate_Block_In_Place)->Unit(benchmark::kMillisecond);

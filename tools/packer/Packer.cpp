@@ -1,0 +1,703 @@
+// The stream file packer: parses block descriptions, lays blocks on 64-byte units and writes them.
+#include "Packer.h"
+
+#include "Core/MiniMD5.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace JQZ_Packer {
+
+using JQZ_ORVO::u16;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u64;
+using JQZ_ORVO::u8;
+
+namespace {
+
+constexpr u32 Unit = 64;
+constexpr u32 Manifest_Categories = 14; // tables for categories 0 to 13
+constexpr u32 Manifest_Header_Bytes = 8 + 4 * Manifest_Categories;
+
+enum class Compress_Mode { No, Yes, Auto };
+
+struct Block_Ref {
+    std::string m_name; // empty for a literal id
+    u32 m_literal = 0;
+    int m_line = 0;
+};
+
+struct Pointer_Field {
+    u32 m_offset;
+    std::string m_label; // empty: m_value is the stored offset as given
+    u32 m_value;
+    int m_line;
+};
+
+struct Ref_Field {
+    u32 m_offset;
+    Block_Ref m_ref;
+};
+
+struct Patch_Field {
+    u32 m_offset;
+    u32 m_value;
+};
+
+struct Manifest_Entry {
+    u32 m_category;
+    u32 m_id;
+    Block_Ref m_ref;
+    int m_line;
+};
+
+struct Block_Spec {
+    std::string m_name;
+    u32 m_tag = 0;
+    bool m_has_key = false;
+    u32 m_key = 0;
+    Compress_Mode m_compress = Compress_Mode::No;
+    int m_level = 9;
+    int m_line = 0;
+    bool m_manifest = false;
+    u32 m_word1 = 0;
+    std::vector<Manifest_Entry> m_entries;
+    std::vector<u8> m_bytes;
+    std::map<std::string, u32> m_labels;
+    std::vector<Block_Ref> m_depends;
+    std::vector<Pointer_Field> m_pointers;
+    std::vector<Ref_Field> m_links;
+    std::vector<Ref_Field> m_block_ids;
+    std::vector<Patch_Field> m_patches;
+};
+
+struct Pack_Error {
+    std::string m_text;
+};
+
+[[noreturn]] void Fail(int line, const std::string& text)
+{
+    throw Pack_Error{"line " + std::to_string(line) + ": " + text};
+}
+
+std::vector<std::string> Tokenize(const std::string& line, int line_no)
+{
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i >= line.size() || line[i] == '#')
+            break;
+        std::string token;
+        if (line[i] == '"') {
+            token.push_back('"'); // marks a quoted token
+            ++i;
+            for (;;) {
+                if (i >= line.size())
+                    Fail(line_no, "unterminated text");
+                char c = line[i++];
+                if (c == '"')
+                    break;
+                if (c == '\\') {
+                    if (i >= line.size())
+                        Fail(line_no, "unterminated text");
+                    c = line[i++];
+                    switch (c) {
+                    case 'n': token.push_back('\n'); break;
+                    case 't': token.push_back('\t'); break;
+                    case 'r': token.push_back('\r'); break;
+                    case '0': token.push_back('\0'); break;
+                    case 'x': {
+                        if (i + 2 > line.size() || !std::isxdigit(static_cast<unsigned char>(line[i])) ||
+                            !std::isxdigit(static_cast<unsigned char>(line[i + 1])))
+                            Fail(line_no, "bad \\x escape");
+                        token.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+                        i += 2;
+                        break;
+                    }
+                    default: token.push_back(c); break;
+                    }
+                } else {
+                    token.push_back(c);
+                }
+            }
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                token.push_back(line[i++]);
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+bool Is_Quoted(const std::string& token) { return !token.empty() && token[0] == '"'; }
+std::string Unquote(const std::string& token) { return Is_Quoted(token) ? token.substr(1) : token; }
+
+long long Parse_Integer(const std::string& text, int line, long long lo, long long hi)
+{
+    const std::string t = Unquote(text);
+    if (t.empty())
+        Fail(line, "number expected");
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(t.c_str(), &end, 0);
+    if (errno || *end || v < lo || v > hi)
+        Fail(line, "bad number '" + t + "'");
+    return v;
+}
+
+u32 Parse_Tag(const std::string& token, int line)
+{
+    const std::string t = Unquote(token);
+    if (t.size() != 4)
+        Fail(line, "a tag has four characters (quote it when it ends with a blank): '" + t + "'");
+    return (u32(u8(t[0])) << 24) | (u32(u8(t[1])) << 16) | (u32(u8(t[2])) << 8) | u32(u8(t[3]));
+}
+
+Block_Ref Parse_Ref(const std::string& token, int line)
+{
+    Block_Ref r;
+    r.m_line = line;
+    if (!token.empty() && token[0] == '@')
+        r.m_literal = static_cast<u32>(Parse_Integer(token.substr(1), line, 0, 0xFFFFFFFFll));
+    else
+        r.m_name = Unquote(token);
+    return r;
+}
+
+void Put_U32(std::vector<u8>& b, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<u8>(v >> (8 * i)));
+}
+
+void Set_U32(std::vector<u8>& b, u32 offset, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[offset + i] = static_cast<u8>(v >> (8 * i));
+}
+
+u32 Get_U32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
+u16 Get_U16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
+
+// Compressible test data: words, runs, noise and repeats from a seeded generator.
+void Append_Mixed(std::vector<u8>& b, u32 n, u32 seed)
+{
+    const size_t start = b.size();
+    u32 state = seed;
+    auto next = [&] { state = state * 214013u + 2531011u; return (state >> 16) & 0x7FFF; };
+    static const char* words[] = {"stream ", "block ", "unit ", "manifest ", "relocation ", "the ", "of "};
+    while (b.size() - start < n) {
+        const u32 kind = next() % 4;
+        if (kind == 0) {
+            const char* w = words[next() % 7];
+            b.insert(b.end(), w, w + std::strlen(w));
+        } else if (kind == 1) {
+            b.insert(b.end(), next() % 40, static_cast<u8>(next()));
+        } else if (kind == 2) {
+            for (u32 k = next() % 64; k > 0; --k)
+                b.push_back(static_cast<u8>(next()));
+        } else if (b.size() - start > 300) {
+            const size_t from = b.size() - 1 - next() % 300;
+            for (u32 k = 3 + next() % 200; k > 0; --k)
+                b.push_back(b[from + k % (b.size() - from)]);
+        }
+    }
+    b.resize(start + n);
+}
+
+void Parse_Options(Block_Spec& spec, const std::vector<std::string>& t, size_t from, int line)
+{
+    for (size_t i = from; i < t.size(); ++i) {
+        const std::string& o = t[i];
+        const size_t eq = o.find('=');
+        if (eq == std::string::npos)
+            Fail(line, "option name=value expected: '" + o + "'");
+        const std::string name = o.substr(0, eq), value = o.substr(eq + 1);
+        if (name == "key") {
+            spec.m_has_key = true;
+            spec.m_key = static_cast<u32>(Parse_Integer(value, line, 0, 0xFFFFFFFFll));
+        } else if (name == "compress") {
+            if (value == "no")
+                spec.m_compress = Compress_Mode::No;
+            else if (value == "yes")
+                spec.m_compress = Compress_Mode::Yes;
+            else if (value == "auto")
+                spec.m_compress = Compress_Mode::Auto;
+            else
+                Fail(line, "compress is no, yes or auto");
+        } else if (name == "level") {
+            spec.m_level = static_cast<int>(Parse_Integer(value, line, 0, 9));
+        } else if (name == "word1" && spec.m_manifest) {
+            spec.m_word1 = static_cast<u32>(Parse_Integer(value, line, -0x80000000ll, 0xFFFFFFFFll));
+        } else {
+            Fail(line, "unknown option '" + name + "'");
+        }
+    }
+}
+
+std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_dir)
+{
+    std::vector<Block_Spec> blocks;
+    int manifest_index = -1;
+    std::istringstream in(text);
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line)) {
+        ++line_no;
+        const std::vector<std::string> t = Tokenize(line, line_no);
+        if (t.empty())
+            continue;
+        const std::string& word = t[0];
+        auto need = [&](size_t n) {
+            if (t.size() != n + 1)
+                Fail(line_no, "'" + word + "' takes " + std::to_string(n) + " argument(s)");
+        };
+        if (word == "block") {
+            if (t.size() < 3)
+                Fail(line_no, "block <name> <tag> [options]");
+            Block_Spec spec;
+            spec.m_name = Unquote(t[1]);
+            spec.m_tag = Parse_Tag(t[2], line_no);
+            spec.m_line = line_no;
+            Parse_Options(spec, t, 3, line_no);
+            for (const Block_Spec& b : blocks)
+                if (b.m_name == spec.m_name)
+                    Fail(line_no, "block name '" + spec.m_name + "' used twice");
+            blocks.push_back(std::move(spec));
+            continue;
+        }
+        if (word == "manifest") {
+            if (manifest_index >= 0)
+                Fail(line_no, "only one manifest");
+            Block_Spec spec;
+            spec.m_name = "manifest";
+            spec.m_tag = Parse_Tag("MFST", line_no);
+            spec.m_manifest = true;
+            spec.m_line = line_no;
+            Parse_Options(spec, t, 1, line_no);
+            manifest_index = static_cast<int>(blocks.size());
+            blocks.push_back(std::move(spec));
+            continue;
+        }
+        if (blocks.empty())
+            Fail(line_no, "'" + word + "' outside a block");
+        Block_Spec& b = blocks.back();
+        std::vector<u8>& bytes = b.m_bytes;
+        const u32 here = static_cast<u32>(bytes.size());
+        if (b.m_manifest) {
+            if (word != "entry")
+                Fail(line_no, "a manifest holds only entries");
+            need(3);
+            Manifest_Entry e;
+            e.m_category = static_cast<u32>(Parse_Integer(t[1], line_no, 0, Manifest_Categories - 1));
+            const std::string asset = Unquote(t[2]);
+            if (!Is_Quoted(t[2]) && asset.rfind("id:", 0) == 0)
+                e.m_id = static_cast<u32>(Parse_Integer(asset.substr(3), line_no, 0, 0xFFFFFFFFll));
+            else
+                e.m_id = JQZ_Core_Dec_2005::Generate_MiniMD5(asset.c_str());
+            e.m_ref = Parse_Ref(t[3], line_no);
+            e.m_line = line_no;
+            b.m_entries.push_back(e);
+        } else if (word == "u8" || word == "u16" || word == "u32" || word == "s32" || word == "f32") {
+            if (t.size() < 2)
+                Fail(line_no, "values expected");
+            for (size_t i = 1; i < t.size(); ++i) {
+                if (word == "f32") {
+                    char* end = nullptr;
+                    const float f = std::strtof(t[i].c_str(), &end);
+                    if (*end)
+                        Fail(line_no, "bad number '" + t[i] + "'");
+                    u32 v;
+                    std::memcpy(&v, &f, 4);
+                    Put_U32(bytes, v);
+                } else if (word == "u8") {
+                    bytes.push_back(static_cast<u8>(Parse_Integer(t[i], line_no, -128, 255)));
+                } else if (word == "u16") {
+                    const u32 v = static_cast<u32>(Parse_Integer(t[i], line_no, -32768, 65535));
+                    bytes.push_back(static_cast<u8>(v));
+                    bytes.push_back(static_cast<u8>(v >> 8));
+                } else {
+                    Put_U32(bytes, static_cast<u32>(Parse_Integer(t[i], line_no, -0x80000000ll, 0xFFFFFFFFll)));
+                }
+            }
+        } else if (word == "text" || word == "textz") {
+            need(1);
+            const std::string s = Unquote(t[1]);
+            bytes.insert(bytes.end(), s.begin(), s.end());
+            if (word == "textz")
+                bytes.push_back(0);
+        } else if (word == "hex") {
+            std::string digits;
+            for (size_t i = 1; i < t.size(); ++i)
+                digits += t[i];
+            if (digits.size() % 2)
+                Fail(line_no, "an even number of hex digits expected");
+            for (size_t i = 0; i < digits.size(); i += 2) {
+                if (!std::isxdigit(static_cast<unsigned char>(digits[i])) ||
+                    !std::isxdigit(static_cast<unsigned char>(digits[i + 1])))
+                    Fail(line_no, "bad hex digit");
+                bytes.push_back(static_cast<u8>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+            }
+        } else if (word == "zero") {
+            need(1);
+            bytes.insert(bytes.end(), static_cast<size_t>(Parse_Integer(t[1], line_no, 0, 1ll << 30)), 0);
+        } else if (word == "fill") {
+            need(2);
+            bytes.insert(bytes.end(), static_cast<size_t>(Parse_Integer(t[1], line_no, 0, 1ll << 30)),
+                         static_cast<u8>(Parse_Integer(t[2], line_no, 0, 255)));
+        } else if (word == "random") {
+            need(2);
+            u32 state = static_cast<u32>(Parse_Integer(t[2], line_no, 0, 0xFFFFFFFFll));
+            for (long long n = Parse_Integer(t[1], line_no, 0, 1ll << 30); n > 0; --n) {
+                state = state * 214013u + 2531011u;
+                bytes.push_back(static_cast<u8>(state >> 16));
+            }
+        } else if (word == "mixed") {
+            need(2);
+            Append_Mixed(bytes, static_cast<u32>(Parse_Integer(t[1], line_no, 0, 1ll << 30)),
+                         static_cast<u32>(Parse_Integer(t[2], line_no, 0, 0xFFFFFFFFll)));
+        } else if (word == "file") {
+            need(1);
+            std::string path = Unquote(t[1]);
+            if (!path.empty() && path[0] != '/' && !base_dir.empty())
+                path = base_dir + "/" + path;
+            std::ifstream f(path, std::ios::binary);
+            if (!f)
+                Fail(line_no, "cannot read '" + path + "'");
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        } else if (word == "align") {
+            need(1);
+            const u32 a = static_cast<u32>(Parse_Integer(t[1], line_no, 1, 4096));
+            while (bytes.size() % a)
+                bytes.push_back(0);
+        } else if (word == "label") {
+            need(1);
+            if (!b.m_labels.emplace(Unquote(t[1]), here).second)
+                Fail(line_no, "label '" + Unquote(t[1]) + "' used twice");
+        } else if (word == "pointer") {
+            need(1);
+            Pointer_Field p{here, "", 0, line_no};
+            if (!t[1].empty() && (std::isdigit(static_cast<unsigned char>(t[1][0]))))
+                p.m_value = static_cast<u32>(Parse_Integer(t[1], line_no, 0, 0xFFFFFFFFll));
+            else
+                p.m_label = Unquote(t[1]);
+            b.m_pointers.push_back(p);
+            Put_U32(bytes, 0);
+        } else if (word == "link") {
+            need(1);
+            b.m_links.push_back({here, Parse_Ref(t[1], line_no)});
+            Put_U32(bytes, 0);
+        } else if (word == "blockid") {
+            need(1);
+            b.m_block_ids.push_back({here, Parse_Ref(t[1], line_no)});
+            Put_U32(bytes, 0);
+        } else if (word == "depends") {
+            need(1);
+            b.m_depends.push_back(Parse_Ref(t[1], line_no));
+        } else if (word == "patch") {
+            if (t.size() != 2 && t.size() != 3)
+                Fail(line_no, "patch <value> [stored=<value>]");
+            u32 stored = 0;
+            if (t.size() == 3) {
+                if (t[2].rfind("stored=", 0) != 0)
+                    Fail(line_no, "patch <value> [stored=<value>]");
+                stored = static_cast<u32>(Parse_Integer(t[2].substr(7), line_no, -0x80000000ll, 0xFFFFFFFFll));
+            }
+            b.m_patches.push_back({here, static_cast<u32>(Parse_Integer(t[1], line_no, -0x80000000ll, 0xFFFFFFFFll))});
+            Put_U32(bytes, stored);
+        } else {
+            Fail(line_no, "unknown directive '" + word + "'");
+        }
+        if (bytes.size() > 0x40000000u)
+            Fail(line_no, "payload too large");
+    }
+    if (manifest_index > 0)
+        std::rotate(blocks.begin(), blocks.begin() + manifest_index, blocks.begin() + manifest_index + 1);
+    return blocks;
+}
+
+struct Layout {
+    std::vector<u32> m_ids;
+};
+
+u32 Resolve(const Block_Ref& r, const std::map<std::string, size_t>& index, const std::vector<u32>& ids)
+{
+    if (r.m_name.empty())
+        return r.m_literal;
+    const auto it = index.find(r.m_name);
+    if (it == index.end())
+        Fail(r.m_line, "no block named '" + r.m_name + "'");
+    return ids[it->second];
+}
+
+struct Built_Block {
+    std::vector<u8> m_header;
+    std::vector<u8> m_stored;
+    u32 m_unpacked = 0;
+    u32 m_units = 0;
+    std::vector<u8> m_payload;
+};
+
+Built_Block Build(Block_Spec& spec, u32 index_in_file, const std::map<std::string, size_t>& index,
+                  const std::vector<u32>& ids)
+{
+    std::vector<u8> payload;
+    std::vector<u32> relocations;
+    if (spec.m_manifest) {
+        std::vector<std::vector<std::pair<u32, u32>>> tables(Manifest_Categories);
+        for (const Manifest_Entry& e : spec.m_entries)
+            tables[e.m_category].push_back({e.m_id, Resolve(e.m_ref, index, ids)});
+        Put_U32(payload, 0);
+        Put_U32(payload, spec.m_word1);
+        payload.resize(Manifest_Header_Bytes);
+        for (u32 c = 0; c < Manifest_Categories; ++c) {
+            auto& table = tables[c];
+            std::sort(table.begin(), table.end());
+            for (size_t i = 1; i < table.size(); ++i)
+                if (table[i].first == table[i - 1].first)
+                    Fail(spec.m_line, "manifest category " + std::to_string(c) + " names an id twice");
+            Set_U32(payload, 8 + 4 * c, static_cast<u32>(payload.size()));
+            relocations.push_back(8 + 4 * c);
+            Put_U32(payload, static_cast<u32>(table.size()));
+            for (const auto& [id, value] : table) {
+                Put_U32(payload, id);
+                Put_U32(payload, value);
+            }
+        }
+    } else {
+        payload = spec.m_bytes;
+        for (const Pointer_Field& p : spec.m_pointers) {
+            u32 value = p.m_value;
+            if (!p.m_label.empty()) {
+                const auto it = spec.m_labels.find(p.m_label);
+                if (it == spec.m_labels.end())
+                    Fail(p.m_line, "no label '" + p.m_label + "' in block '" + spec.m_name + "'");
+                value = it->second;
+            }
+            Set_U32(payload, p.m_offset, value);
+            relocations.push_back(p.m_offset);
+        }
+        for (const Ref_Field& f : spec.m_block_ids)
+            Set_U32(payload, f.m_offset, Resolve(f.m_ref, index, ids));
+    }
+
+    std::vector<u32> deps;
+    for (const Block_Ref& r : spec.m_depends)
+        deps.push_back(Resolve(r, index, ids));
+    std::vector<std::pair<u32, u32>> links;
+    for (const Ref_Field& f : spec.m_links) {
+        const u32 id = Resolve(f.m_ref, index, ids);
+        if (std::find(deps.begin(), deps.end(), id) == deps.end())
+            deps.push_back(id);
+        links.push_back({id, f.m_offset});
+    }
+    if (deps.size() > 0xFFFF || relocations.size() > 0xFFFF || links.size() > 0xFFFF)
+        Fail(spec.m_line, "more than 65535 dependencies, relocations or links");
+
+    Built_Block out;
+    out.m_unpacked = static_cast<u32>(payload.size());
+    out.m_stored = payload;
+    if (spec.m_compress != Compress_Mode::No && !payload.empty()) {
+        uLongf size = compressBound(static_cast<uLong>(payload.size()));
+        std::vector<u8> packed(size);
+        if (compress2(packed.data(), &size, payload.data(), static_cast<uLong>(payload.size()), spec.m_level) != Z_OK)
+            Fail(spec.m_line, "zlib failed to compress block '" + spec.m_name + "'");
+        packed.resize(size);
+        // Compressed data must be smaller: it is inflated in place from the end of its buffer,
+        // and a stored size equal to the unpacked size means "stored".
+        if (packed.size() < payload.size())
+            out.m_stored = std::move(packed);
+        else if (spec.m_compress == Compress_Mode::Yes)
+            Fail(spec.m_line, "block '" + spec.m_name + "' does not get smaller when compressed");
+    }
+    const bool compressed = out.m_stored.size() != payload.size();
+    if (!spec.m_patches.empty() && !compressed)
+        std::fprintf(stderr, "tessery_pack: line %d: patches of stored block '%s' are never applied\n", spec.m_line,
+                     spec.m_name.c_str());
+
+    std::vector<u8>& h = out.m_header;
+    const u64 header_size = 40 + 4 * (deps.size() + relocations.size()) + 8 * (links.size() + spec.m_patches.size());
+    const u64 units = (header_size + out.m_stored.size() + Unit - 1) / Unit;
+    Put_U32(h, spec.m_has_key ? spec.m_key : index_in_file);
+    Put_U32(h, static_cast<u32>(out.m_stored.size()));
+    Put_U32(h, out.m_unpacked);
+    Put_U32(h, static_cast<u32>(units));
+    Put_U32(h, 0);
+    Put_U32(h, spec.m_tag);
+    Put_U32(h, static_cast<u32>(deps.size()) << 16);
+    Put_U32(h, static_cast<u32>(relocations.size()) | (static_cast<u32>(links.size()) << 16));
+    Put_U32(h, static_cast<u32>(spec.m_patches.size()));
+    Put_U32(h, 0);
+    for (u32 d : deps)
+        Put_U32(h, d);
+    for (u32 r : relocations)
+        Put_U32(h, r);
+    for (const auto& [id, offset] : links) {
+        Put_U32(h, id);
+        Put_U32(h, offset);
+    }
+    for (const Patch_Field& p : spec.m_patches) {
+        Put_U32(h, p.m_value);
+        Put_U32(h, p.m_offset);
+    }
+    out.m_units = static_cast<u32>(units);
+    out.m_payload = std::move(payload);
+    return out;
+}
+
+std::string Tag_Text(u32 tag)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(tag >> shift);
+        s.push_back(std::isprint(static_cast<unsigned char>(c)) ? c : '?');
+    }
+    return s;
+}
+
+} // namespace
+
+bool Pack_Description(const std::string& text, const std::string& base_dir, Pack_Result& out)
+{
+    out = Pack_Result();
+    try {
+        std::vector<Block_Spec> specs = Parse(text, base_dir);
+        if (specs.empty())
+            throw Pack_Error{"no blocks"};
+        std::map<std::string, size_t> index;
+        for (size_t i = 0; i < specs.size(); ++i)
+            index[specs[i].m_name] = i;
+
+        // Ids depend on sizes, and block ids written into payloads can change compressed sizes:
+        // lay out until the ids stand still.
+        std::vector<u32> ids(specs.size(), 0);
+        std::vector<Built_Block> built;
+        for (int round = 0;; ++round) {
+            if (round == 32)
+                throw Pack_Error{"block ids do not settle (compressed sizes keep changing)"};
+            built.clear();
+            std::vector<u32> next_ids(specs.size());
+            u64 unit = 0;
+            for (size_t i = 0; i < specs.size(); ++i) {
+                next_ids[i] = static_cast<u32>(unit);
+                built.push_back(Build(specs[i], static_cast<u32>(i), index, ids));
+                unit += built.back().m_units;
+                if (unit * Unit > 0xFFFFFFC0ull)
+                    throw Pack_Error{"the stream file would pass 4 GB"};
+            }
+            if (next_ids == ids)
+                break;
+            ids = next_ids;
+        }
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const Built_Block& b = built[i];
+            Packed_Block pb;
+            pb.m_name = specs[i].m_name;
+            pb.m_id = ids[i];
+            pb.m_tag = specs[i].m_tag;
+            pb.m_key = Get_U32(b.m_header.data());
+            pb.m_header_size = static_cast<u32>(b.m_header.size());
+            pb.m_stored_size = static_cast<u32>(b.m_stored.size());
+            pb.m_units = b.m_units;
+            pb.m_payload = b.m_payload;
+            out.m_blocks.push_back(std::move(pb));
+            out.m_file.insert(out.m_file.end(), b.m_header.begin(), b.m_header.end());
+            out.m_file.insert(out.m_file.end(), b.m_stored.begin(), b.m_stored.end());
+            out.m_file.resize((out.m_file.size() + Unit - 1) / Unit * Unit, 0);
+        }
+        return true;
+    } catch (const Pack_Error& e) {
+        out.m_error = e.m_text;
+    } catch (const std::exception& e) {
+        out.m_error = e.what();
+    }
+    out.m_file.clear();
+    out.m_blocks.clear();
+    return false;
+}
+
+bool List_Stream_File(const std::vector<u8>& file, std::vector<std::string>& lines, std::string& error)
+{
+    if (file.empty() || file.size() % Unit) {
+        error = "the file size is not a non-zero multiple of 64";
+        return false;
+    }
+    const u64 units = file.size() / Unit;
+    for (u64 unit = 0; unit < units;) {
+        const u8* h = file.data() + unit * Unit;
+        const u32 stored = Get_U32(h + 4), unpacked = Get_U32(h + 8), length = Get_U32(h + 12), tag = Get_U32(h + 20);
+        const u32 deps = Get_U16(h + 26), relocs = Get_U16(h + 28), links = Get_U16(h + 30), patches = Get_U32(h + 32);
+        const u64 header = 40 + 4 * (u64(deps) + relocs) + 8 * (u64(links) + patches);
+        char text[256];
+        if (length == 0 || length != (header + stored + Unit - 1) / Unit || unit + length > units) {
+            std::snprintf(text, sizeof(text), "block %llu: bad length (%u units for %llu header and %u payload bytes)",
+                          static_cast<unsigned long long>(unit), length, static_cast<unsigned long long>(header),
+                          stored);
+            error = text;
+            return false;
+        }
+        std::snprintf(text, sizeof(text),
+                      "%8llu '%s' key=%u units=%u stored=%u unpacked=%u %s deps=%u relocs=%u links=%u patches=%u",
+                      static_cast<unsigned long long>(unit), Tag_Text(tag).c_str(), Get_U32(h), length, stored,
+                      unpacked, stored != unpacked ? "zlib" : "raw", deps, relocs, links, patches);
+        lines.push_back(text);
+        unit += length;
+    }
+    return true;
+}
+
+const char* Packer_Help_Text()
+{
+    return R"(tessery_pack: writes stream files of tagged blocks on 64-byte units.
+
+Usage:
+  tessery_pack <description.txt> <stream.dat>   pack a description into a stream file
+  tessery_pack --list <stream.dat>              one summary line per block of a stream file
+  tessery_pack --help                           this text
+
+Description: one directive per line; '#' starts a comment; "quoted" texts take \n \t \r \0 \\ \"
+and \xHH escapes; numbers are decimal or 0x hexadecimal.
+
+  manifest [word1=N] [compress=no|yes|auto] [level=0-9]
+      The master manifest; always written first, as block 0 with tag MFST. Its payload is
+      word 0 (0), word 1, then one relocated pointer per category 0 to 13 to a table
+      {u32 count, count x {u32 id, i32 block id}} sorted by id.
+    entry <category 0-13> <asset name | id:N> <block>
+      The asset's id is the minimd5 id of its name (or N); the value is the block's id.
+
+  block <name> <tag> [key=N] [compress=no|yes|auto] [level=0-9]
+      Starts a block. The tag has four characters ("TEX " quoted). The key defaults to the
+      block's position in the file. compress=auto keeps the zlib stream when it is smaller,
+      yes requires it, no (the default) stores the payload as it is.
+    u8 | u16 | u32 | s32 | f32 <values...>   little-endian numbers
+    text "..." | textz "..."                 bytes of a text (textz adds a zero byte)
+    hex <digits...>                          raw bytes
+    zero <n> | fill <n> <byte>               n zero bytes, n copies of a byte
+    random <n> <seed> | mixed <n> <seed>     n noise bytes, n compressible test bytes
+    file <path>                              a file's bytes (relative to the description)
+    align <n>                                zero bytes up to a multiple of n
+    label <name>                             names the current payload offset
+    pointer <label | offset>                 u32 payload offset, relocated when loaded
+    link <block>                             u32 0 that receives the block's object when
+                                             loaded; the block becomes a dependency
+    depends <block>                          a dependency without a link
+    blockid <block>                          u32 block id of a block
+    patch <value> [stored=N]                 u32 N (default 0), set to value after
+                                             inflating (compressed blocks only)
+
+  <block> is a block's name or @N for the literal block id N.
+)";
+}
+
+} // namespace JQZ_Packer

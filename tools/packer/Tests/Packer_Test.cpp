@@ -1,0 +1,107 @@
+// Tests of the packer: layout in units, description errors, listing, and the command line.
+#include "Packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+using JQZ_Packer::Pack_Description;
+using JQZ_Packer::Pack_Result;
+using JQZ_ORVO::u32;
+
+namespace {
+
+u32 U32_At(const std::vector<JQZ_ORVO::u8>& f, size_t at)
+{
+    u32 v;
+    std::memcpy(&v, f.data() + at, 4);
+    return v;
+}
+
+} // namespace
+
+TEST(Packer_Test, Blocks_Lie_On_Units_With_Exact_Lengths)
+{
+    Pack_Result r;
+    ASSERT_TRUE(Pack_Description("manifest\n  entry 3 \"font\" b\nblock a DATA key=9\n  zero 24\n"
+                                 "block b \"TEX \"\n  link a\n  pointer 0\n  zero 100\n",
+                                 ".", r))
+        << r.m_error;
+    ASSERT_EQ(3u, r.m_blocks.size());
+    EXPECT_EQ(0u, r.m_blocks[0].m_id); // the manifest always comes first
+    EXPECT_EQ(0u, r.m_file.size() % 64);
+    const auto& a = r.m_blocks[1];
+    const auto& b = r.m_blocks[2];
+    EXPECT_EQ(1u, a.m_units); // 40 + 24 bytes
+    EXPECT_EQ(9u, U32_At(r.m_file, a.m_id * 64));
+    EXPECT_EQ(a.m_id + a.m_units, b.m_id);
+    EXPECT_EQ(0x54455820u, U32_At(r.m_file, b.m_id * 64 + 20));            // 'TEX '
+    EXPECT_EQ(1u, U32_At(r.m_file, b.m_id * 64 + 24) >> 16);             // one dependency, from the link
+    EXPECT_EQ(a.m_id, U32_At(r.m_file, b.m_id * 64 + 40));
+    EXPECT_EQ(40u + 4 + 4 + 8, b.m_header_size);
+    EXPECT_EQ((b.m_header_size + 108 + 63) / 64, b.m_units);
+    // The manifest names b's id in category 3.
+    const size_t table3 = 40 + 4 * 14 + U32_At(r.m_file, 40 + 4 * 14 + 8 + 4 * 3);
+    EXPECT_EQ(1u, U32_At(r.m_file, table3));
+    EXPECT_EQ(b.m_id, U32_At(r.m_file, table3 + 8));
+
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(JQZ_Packer::List_Stream_File(r.m_file, lines, error)) << error;
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_NE(std::string::npos, lines[2].find("'TEX ' key=2 units=3 stored=108 unpacked=108 raw deps=1 relocs=1 links=1"));
+}
+
+TEST(Packer_Test, Description_Errors_Name_Their_Line)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"u32 1\n", "line 1: 'u32' outside a block"},
+        {"block a DATA\nblock a DATA\n", "line 2: block name 'a' used twice"},
+        {"block a DAT\n", "line 1: a tag has four characters"},
+        {"block a DATA\n  link nowhere\n", "line 2: no block named 'nowhere'"},
+        {"block a DATA\n  pointer nolabel\n", "line 2: no label 'nolabel'"},
+        {"block a DATA compress=yes\n  random 100 1\n", "does not get smaller when compressed"},
+        {"block a DATA\n  frobnicate\n", "line 2: unknown directive 'frobnicate'"},
+        {"manifest\n  entry 0 \"x\" @5\n  entry 0 \"X\" @6\n", "names an id twice"},
+    };
+    for (const auto& c : cases) {
+        Pack_Result r;
+        EXPECT_FALSE(Pack_Description(c.text, ".", r)) << c.text;
+        EXPECT_NE(std::string::npos, r.m_error.find(c.error)) << r.m_error;
+    }
+}
+
+TEST(Packer_Test, Listing_Stops_At_A_Bad_Header)
+{
+    Pack_Result r;
+    ASSERT_TRUE(Pack_Description("block a DATA\n  zero 10\nblock b DATA\n  zero 10\n", ".", r));
+    r.m_file[64 + 12] = 7; // b's length
+    std::vector<std::string> lines;
+    std::string error;
+    EXPECT_FALSE(JQZ_Packer::List_Stream_File(r.m_file, lines, error));
+    EXPECT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, error.find("block 1: bad length"));
+}
+
+TEST(Packer_Test, Command_Line_Packs_And_Lists)
+{
+    const std::string dir = ::testing::TempDir();
+    const std::string desc = dir + "/packer_cli.txt", out = dir + "/packer_cli.dat", listing = dir + "/packer_cli.lst";
+    std::ofstream(desc) << "block a SCRI compress=auto\n  fill 1000 65\n";
+    ASSERT_EQ(0, std::system(("\"" TESSERY_PACK "\" " + desc + " " + out + " > /dev/null").c_str()));
+    ASSERT_EQ(0, std::system(("\"" TESSERY_PACK "\" --list " + out + " > " + listing).c_str()));
+    std::ifstream in(listing);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_NE(std::string::npos, line.find("'SCRI' key=0")) << line;
+    EXPECT_NE(std::string::npos, line.find("unpacked=1000 zlib")) << line;
+    EXPECT_NE(0, std::system(("\"" TESSERY_PACK "\" " + out + ".missing " + out + " 2> /dev/null").c_str()));
+    EXPECT_EQ(0, std::system(("\"" TESSERY_PACK "\" --help | grep -q 'patch <value>'")));
+}
