@@ -3,11 +3,14 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Engine/Game_Logic.h"
+#include "Engine/Global_Debug_Indicators.h"
+#include "Engine/MiniMD5_Registry.h"
 
 /// The game logic; its parts join it as the game grows.
 class Game_Logic_Impl : public JQZ_Ombrelite_Jul_2007::Game_Logic {
 public:
-    /// Sets the update rate to 60 steps per second (and so the frame cap).
+    /// Creates the id-name registry, sets the update rate to 60 steps per second (and so the frame
+    /// cap) and creates the debug indicators.
     Game_Logic_Impl();
 
     void Update_Frame(float frame_seconds) override;
@@ -16,6 +19,8 @@ public:
     void Request_Quit() override { m_quit_requested = true; }
 
 private:
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::MiniMD5_Registry> m_minimd5_registry;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Global_Debug_Indicators> m_debug_indicators;
     bool m_quit_requested = false;
 };
 

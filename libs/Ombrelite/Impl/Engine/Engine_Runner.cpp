@@ -11,6 +11,7 @@
 #include "Exceptions/Assert.h"
 #include "Input/Input.h"
 #include "SDL_Platform/SDL_Platform.h"
+#include "Scripting/Scripting.h"
 #include "Thread/Native_Mutex.h"
 #include "Thread/Native_Semaphore.h"
 #include "Thread/Thread_Starter.h"
@@ -47,16 +48,17 @@ void Create_Input_And_Mapper()
 
 void Release_Input_And_Mapper() { g_control_mapper_factory.Reset(); }
 
-// The scripting service is created here once the Lua layer is part of the engine.
-void Create_No_Scripting() {}
-void Release_No_Scripting() {}
+Owner_Ptr<Scripting> g_scripting;
+
+void Create_Scripting_Service() { Create_Scripting(g_scripting); }
+void Release_Scripting_Service() { g_scripting.Reset(); }
 
 void Create_Display(const Display_Control_Start& start) { Create_Display_Control(g_display_control, start); }
 void Release_Display() { g_display_control.Reset(); }
 
 const Engine_Runner_Factories g_default_factories = {
-    Create_Main_Window, Create_Input_And_Mapper, Release_Input_And_Mapper, Create_No_Scripting,
-    Release_No_Scripting, Create_Display, Release_Display,
+    Create_Main_Window, Create_Input_And_Mapper, Release_Input_And_Mapper, Create_Scripting_Service,
+    Release_Scripting_Service, Create_Display, Release_Display,
 };
 
 Engine_Runner_Factories g_factories = g_default_factories;
