@@ -14,17 +14,16 @@ using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
 
-Posix_File_IO::~Posix_File_IO()
-{
-    if (m_fd >= 0)
-        close(m_fd);
-}
+namespace {
 
-u32 Posix_File_IO::Read(void* buffer, u32 count)
+// Calls transfer(done) until count bytes have moved or it moves none (end of file); interrupted calls
+// are retried, other failures thrown. Returns the bytes moved.
+template <class Transfer>
+u32 Transfer_All(u32 count, Transfer transfer)
 {
     u32 done = 0;
     while (done < count) {
-        const ssize_t n = read(m_fd, static_cast<u8*>(buffer) + done, count - done);
+        const ssize_t n = transfer(done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -35,6 +34,19 @@ u32 Posix_File_IO::Read(void* buffer, u32 count)
         done += static_cast<u32>(n);
     }
     return done;
+}
+
+} // namespace
+
+Posix_File_IO::~Posix_File_IO()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+u32 Posix_File_IO::Read(void* buffer, u32 count)
+{
+    return Transfer_All(count, [&](u32 done) { return read(m_fd, static_cast<u8*>(buffer) + done, count - done); });
 }
 
 int Posix_File_IO::Read_Byte()
@@ -94,19 +106,8 @@ u32 Posix_File_IO::Get_Position() { return Tell(); }
 
 u32 Posix_File_IO::Write(const void* buffer, u32 count)
 {
-    u32 done = 0;
-    while (done < count) {
-        const ssize_t n = write(m_fd, static_cast<const u8*>(buffer) + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw W32_IO_Error(errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<u32>(n);
-    }
-    return done;
+    return Transfer_All(count,
+                        [&](u32 done) { return write(m_fd, static_cast<const u8*>(buffer) + done, count - done); });
 }
 
 int Posix_File_IO::Write_Byte(u8 byte)

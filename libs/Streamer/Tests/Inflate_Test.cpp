@@ -2,6 +2,7 @@
 #include "Streamer/Inflate.h"
 
 #include "Mem/Aligned_Alloc.h"
+#include "Mixed_Data.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace JQZ_Streamer_Nov_2004;
+using Stream_Test::Mixed_Data;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
@@ -99,13 +101,14 @@ struct Result {
     const char* error;
     s32 length;
     std::vector<u8> output;
+    bool moved = false; // in place only: the inflater handed back another buffer
 };
 
-Result Inflate(const std::vector<u8>& source, s32 capacity = 4096)
+Result Inflate(const std::vector<u8>& source, s32 capacity = 4096, Inflate_Tables* tables = nullptr)
 {
     void* dest = JQZ_ORVO::Aligned_Alloc(capacity > 0 ? capacity : 1);
     s32 length = capacity;
-    const char* error = Inflate_Block(source.data(), static_cast<s32>(source.size()), &dest, &length, nullptr);
+    const char* error = Inflate_Block(source.data(), static_cast<s32>(source.size()), &dest, &length, tables);
     Result r{error, length, {}};
     if (!error)
         r.output.assign(static_cast<u8*>(dest), static_cast<u8*>(dest) + length);
@@ -113,35 +116,25 @@ Result Inflate(const std::vector<u8>& source, s32 capacity = 4096)
     return r;
 }
 
-std::string Text(const Result& r) { return r.error ? r.error : "(success)"; }
-
-std::vector<u8> Mixed_Data(size_t size, u32 seed)
+// As the streamer does it: the packed bytes are the last bytes of the capacity-byte buffer that receives
+// the output. The buffer is filled first so that stale bytes cannot pass for output.
+Result Inflate_In_Place(const std::vector<u8>& packed, s32 capacity, Inflate_Tables* tables = nullptr)
 {
-    // Text-like runs, repeats and noise, so that every block type and long matches appear.
-    std::vector<u8> data;
-    data.reserve(size);
-    u32 state = seed;
-    auto next = [&] { state = state * 214013u + 2531011u; return (state >> 16) & 0x7FFF; };
-    static const char* words[] = {"stream ", "block ", "unit ", "manifest ", "relocation ", "the ", "of "};
-    while (data.size() < size) {
-        const u32 kind = next() % 4;
-        if (kind == 0) {
-            const char* word = words[next() % 7];
-            data.insert(data.end(), word, word + std::strlen(word));
-        } else if (kind == 1) {
-            data.insert(data.end(), next() % 40, static_cast<u8>(next()));
-        } else if (kind == 2) {
-            for (u32 n = next() % 64; n > 0; --n)
-                data.push_back(static_cast<u8>(next()));
-        } else if (data.size() > 300) {
-            const size_t from = data.size() - 1 - next() % 300;
-            for (u32 n = 3 + next() % 200; n > 0; --n)
-                data.push_back(data[from + n % (data.size() - from)]);
-        }
-    }
-    data.resize(size);
-    return data;
+    void* buffer = JQZ_ORVO::Aligned_Alloc(capacity);
+    u8* bytes = static_cast<u8*>(buffer);
+    std::memset(bytes, 0xEE, capacity);
+    u8* source = bytes + capacity - packed.size();
+    std::memcpy(source, packed.data(), packed.size());
+    s32 length = capacity;
+    const char* error = Inflate_Block(source, static_cast<s32>(packed.size()), &buffer, &length, tables);
+    Result r{error, length, {}, buffer != bytes};
+    if (!error)
+        r.output.assign(static_cast<u8*>(buffer), static_cast<u8*>(buffer) + length);
+    JQZ_ORVO::Aligned_Free(buffer);
+    return r;
 }
+
+std::string Text(const Result& r) { return r.error ? r.error : "(success)"; }
 
 std::vector<u8> Compress(const std::vector<u8>& data, int level)
 {
@@ -196,6 +189,24 @@ struct Damaged_Case {
     const char* error;
 };
 
+// A writer holding a zlib header and the first bits of a final block of type btype.
+Bit_Writer Final_Block(u32 btype)
+{
+    Bit_Writer w;
+    w.m_bytes = Zlib_Header();
+    w.Bits(1, 1);
+    w.Bits(btype, 2);
+    return w;
+}
+
+// The stream written so far with zero bytes after it, so that the damage, not the end of data, stops it.
+std::vector<u8> Padded(Bit_Writer& w)
+{
+    for (int i = 0; i < 6; ++i)
+        w.Byte(0);
+    return w.m_bytes;
+}
+
 std::vector<u8> Bad_Method() { return {0x79, 0x9C, 0, 0, 0, 0, 0, 0}; }
 std::vector<u8> Big_Window() { return {0x88, 0x00, 0, 0, 0, 0, 0, 0}; }
 std::vector<u8> Bad_Header_Check() { return {0x78, 0x9D, 0x03, 0, 0, 0, 0, 1}; }
@@ -209,33 +220,26 @@ std::vector<u8> Truncated_Data()
 
 std::vector<u8> Bad_Len_Nlen()
 {
-    std::vector<u8> s = Zlib_Header();
-    s.insert(s.end(), {0x01, 0x05, 0x00, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 0, 0, 0, 0});
-    return s;
+    Bit_Writer w = Final_Block(0); // stored: LEN 5, NLEN 0 instead of its complement
+    for (u8 b : {0x05, 0x00, 0x00, 0x00})
+        w.Byte(b);
+    for (const char* p = "abcde"; *p; ++p)
+        w.Byte(static_cast<u8>(*p));
+    return Padded(w);
 }
 
 std::vector<u8> Btype_3()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(3, 2);
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    Bit_Writer w = Final_Block(3);
+    return Padded(w);
 }
 
 std::vector<u8> Distance_Too_Far()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(1, 2);
+    Bit_Writer w = Final_Block(1);
     w.Code(0x01, 7); // length symbol 257 (fixed code 0000001)
     w.Code(0, 5);    // distance 1, with no output yet
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 std::vector<u8> Lengths_With(u32 lit_count, u32 eight_bit)
@@ -249,35 +253,25 @@ std::vector<u8> Lengths_With(u32 lit_count, u32 eight_bit)
 
 std::vector<u8> Invalid_Distance_Code()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(2, 2);
+    Bit_Writer w = Final_Block(2);
     const std::vector<u8> lit = Lengths_With(258, 254); // 254/256 + 4/512 = 1
     const std::vector<u8> dist = {1};                   // one symbol of one bit: code 1 is empty
     Write_Dynamic_Header(w, lit, dist);
     const std::vector<u32> codes = Canonical_Codes(lit);
     w.Code(codes[257], lit[257]);
     w.Bits(1, 1);
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 std::vector<u8> Incomplete_Code_Length_Code()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(2, 2);
+    Bit_Writer w = Final_Block(2);
     w.Bits(0, 5);
     w.Bits(0, 5);
     w.Bits(19 - 4, 4);
     for (int i = 0; i < 19; ++i)
         w.Bits(i == 3 ? 2 : 0, 3); // a single code of 2 bits
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 // A dynamic header whose code-length code also has 16, 17 and 18 (lengths 4 and 5).
@@ -302,26 +296,18 @@ std::vector<u8> Clen_Symbol_Codes_Lengths()
 
 std::vector<u8> Repeat_Without_Previous()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(2, 2);
+    Bit_Writer w = Final_Block(2);
     Write_Repeat_Capable_Header(w, 257, 1);
     const std::vector<u8> l = Clen_Symbol_Codes_Lengths();
     const std::vector<u32> c = Canonical_Codes(l);
     w.Code(c[16], l[16]);
     w.Bits(0, 2);
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 std::vector<u8> Too_Many_Lengths()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(2, 2);
+    Bit_Writer w = Final_Block(2);
     Write_Repeat_Capable_Header(w, 257, 1);
     const std::vector<u8> l = Clen_Symbol_Codes_Lengths();
     const std::vector<u32> c = Canonical_Codes(l);
@@ -329,33 +315,21 @@ std::vector<u8> Too_Many_Lengths()
         w.Code(c[18], l[18]);
         w.Bits(127, 7);
     }
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 std::vector<u8> Incomplete_Literal_Code()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(2, 2);
+    Bit_Writer w = Final_Block(2);
     Write_Dynamic_Header(w, std::vector<u8>(257, 0), {1, 1});
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 std::vector<u8> Lone_Distance_Code()
 {
-    Bit_Writer w;
-    w.m_bytes = Zlib_Header();
-    w.Bits(1, 1);
-    w.Bits(2, 2);
+    Bit_Writer w = Final_Block(2);
     Write_Dynamic_Header(w, Lengths_With(257, 255), {1, 0}); // two symbols, one used: incomplete
-    for (int i = 0; i < 6; ++i)
-        w.Byte(0);
-    return w.m_bytes;
+    return Padded(w);
 }
 
 std::vector<u8> Checksum_Missing()
@@ -442,26 +416,15 @@ TEST_P(Inflate_Zlib_Level_Test, Matches_The_Original_Separate_And_In_Place)
     Inflate_Tables* tables = Create_Inflate_Tables();
     ASSERT_NE(nullptr, tables);
 
-    void* dest = JQZ_ORVO::Aligned_Alloc(data.size());
-    s32 length = static_cast<s32>(data.size());
-    ASSERT_EQ(nullptr, Inflate_Block(packed.data(), static_cast<s32>(packed.size()), &dest, &length, tables));
-    ASSERT_EQ(static_cast<s32>(data.size()), length);
-    EXPECT_EQ(0, std::memcmp(dest, data.data(), data.size()));
-
+    const Result separate = Inflate(packed, static_cast<s32>(data.size()), tables);
+    ASSERT_EQ(nullptr, separate.error) << separate.error;
+    EXPECT_EQ(data, separate.output);
     if (packed.size() < data.size()) {
-        // As the streamer does it: the stored bytes are the last S bytes of the U-byte buffer.
-        std::memset(dest, 0xEE, data.size());
-        u8* buffer = static_cast<u8*>(dest);
-        std::memcpy(buffer + data.size() - packed.size(), packed.data(), packed.size());
-        length = static_cast<s32>(data.size());
-        const char* error = Inflate_Block(buffer + data.size() - packed.size(), static_cast<s32>(packed.size()),
-                                          &dest, &length, tables);
-        ASSERT_EQ(nullptr, error) << error;
-        EXPECT_EQ(buffer, dest);
-        ASSERT_EQ(static_cast<s32>(data.size()), length);
-        EXPECT_EQ(0, std::memcmp(dest, data.data(), data.size()));
+        const Result r = Inflate_In_Place(packed, static_cast<s32>(data.size()), tables);
+        ASSERT_EQ(nullptr, r.error) << r.error;
+        EXPECT_FALSE(r.moved);
+        EXPECT_EQ(data, r.output);
     }
-    JQZ_ORVO::Aligned_Free(dest);
     Free_Inflate_Tables(tables);
 }
 
@@ -474,15 +437,10 @@ TEST(Inflate_Block_Test, In_Place_Small_Block_Fills_The_Whole_Buffer)
         data[i] = static_cast<u8>("abcab"[i % 5]);
     const std::vector<u8> packed = Compress(data, 9);
     ASSERT_LT(packed.size(), 30u);
-    void* buffer = JQZ_ORVO::Aligned_Alloc(100);
-    u8* bytes = static_cast<u8*>(buffer);
-    std::memcpy(bytes + 100 - packed.size(), packed.data(), packed.size());
-    s32 length = 100;
-    ASSERT_EQ(nullptr, Inflate_Block(bytes + 100 - packed.size(), static_cast<s32>(packed.size()), &buffer,
-                                     &length, nullptr));
-    EXPECT_EQ(100, length);
-    EXPECT_EQ(0, std::memcmp(buffer, data.data(), 100));
-    JQZ_ORVO::Aligned_Free(buffer);
+    const Result r = Inflate_In_Place(packed, 100);
+    ASSERT_EQ(nullptr, r.error) << r.error;
+    EXPECT_EQ(100, r.length);
+    EXPECT_EQ(data, r.output);
 }
 
 TEST(Inflate_Block_Test, In_Place_Incompressible_Tail_Moves_The_Source_Aside)
@@ -497,33 +455,19 @@ TEST(Inflate_Block_Test, In_Place_Incompressible_Tail_Moves_The_Source_Aside)
     for (int level : {1, 9}) {
         const std::vector<u8> packed = Compress(data, level);
         ASSERT_LT(packed.size(), data.size());
-        void* buffer = JQZ_ORVO::Aligned_Alloc(data.size());
-        u8* bytes = static_cast<u8*>(buffer);
-        std::memcpy(bytes + data.size() - packed.size(), packed.data(), packed.size());
-        s32 length = static_cast<s32>(data.size());
-        const char* error = Inflate_Block(bytes + data.size() - packed.size(), static_cast<s32>(packed.size()),
-                                          &buffer, &length, nullptr);
-        EXPECT_EQ(nullptr, error) << error;
-        EXPECT_EQ(static_cast<s32>(data.size()), length);
-        EXPECT_EQ(0, std::memcmp(buffer, data.data(), data.size()));
-        JQZ_ORVO::Aligned_Free(buffer);
+        const Result r = Inflate_In_Place(packed, static_cast<s32>(data.size()));
+        EXPECT_EQ(nullptr, r.error) << r.error;
+        EXPECT_EQ(static_cast<s32>(data.size()), r.length);
+        EXPECT_EQ(data, r.output);
     }
 }
 
 TEST(Inflate_Block_Test, Overlapping_Destination_Too_Small_Is_Not_Resized)
 {
-    const std::vector<u8> data(1000, 'q');
-    const std::vector<u8> packed = Compress(data, 9);
-    void* buffer = JQZ_ORVO::Aligned_Alloc(500);
-    u8* bytes = static_cast<u8*>(buffer);
-    std::memcpy(bytes + 500 - packed.size(), packed.data(), packed.size());
-    s32 length = 500;
-    EXPECT_STREQ("Unable to resize the destination buffer when it overlaps with the source data memory.",
-                 Inflate_Block(bytes + 500 - packed.size(), static_cast<s32>(packed.size()), &buffer, &length,
-                               nullptr));
-    EXPECT_EQ(0, length);
-    EXPECT_EQ(bytes, buffer);
-    JQZ_ORVO::Aligned_Free(buffer);
+    const Result r = Inflate_In_Place(Compress(std::vector<u8>(1000, 'q'), 9), 500);
+    EXPECT_EQ("Unable to resize the destination buffer when it overlaps with the source data memory.", Text(r));
+    EXPECT_EQ(0, r.length);
+    EXPECT_FALSE(r.moved);
 }
 
 TEST(Inflate_Block_Test, Separate_Destination_Grows_From_Nothing)
@@ -547,12 +491,10 @@ TEST(Inflate_Block_Test, Any_Truncation_Of_A_Stream_Fails_Cleanly)
     const std::vector<u8> packed = Compress(data, 6);
     Inflate_Tables* tables = Create_Inflate_Tables();
     for (size_t n = 8; n < packed.size(); ++n) {
-        std::vector<u8> cut(packed.begin(), packed.begin() + n);
-        void* dest = JQZ_ORVO::Aligned_Alloc(data.size());
-        s32 length = static_cast<s32>(data.size());
-        EXPECT_NE(nullptr, Inflate_Block(cut.data(), static_cast<s32>(n), &dest, &length, tables)) << n;
-        EXPECT_EQ(0, length);
-        JQZ_ORVO::Aligned_Free(dest);
+        const Result r = Inflate(std::vector<u8>(packed.begin(), packed.begin() + n), static_cast<s32>(data.size()),
+                                 tables);
+        EXPECT_NE(nullptr, r.error) << n;
+        EXPECT_EQ(0, r.length);
     }
     Free_Inflate_Tables(tables);
 }
@@ -570,17 +512,11 @@ TEST(Inflate_Block_Test, Corrupted_Bytes_Never_Crash)
             bad[2 + (state >> 8) % (bad.size() - 2)] ^= static_cast<u8>(1 + (state >> 24) % 255);
         }
         // In place, as the streamer inflates: corruption must never write outside the buffer.
-        void* buffer = JQZ_ORVO::Aligned_Alloc(data.size());
-        u8* bytes = static_cast<u8*>(buffer);
-        std::memcpy(bytes + data.size() - bad.size(), bad.data(), bad.size());
-        s32 length = static_cast<s32>(data.size());
-        const char* error = Inflate_Block(bytes + data.size() - bad.size(), static_cast<s32>(bad.size()), &buffer,
-                                          &length, tables);
-        EXPECT_EQ(bytes, buffer);
-        if (!error) {
-            EXPECT_LE(length, static_cast<s32>(data.size()));
+        const Result r = Inflate_In_Place(bad, static_cast<s32>(data.size()), tables);
+        EXPECT_FALSE(r.moved);
+        if (!r.error) {
+            EXPECT_LE(r.length, static_cast<s32>(data.size()));
         }
-        JQZ_ORVO::Aligned_Free(buffer);
     }
     Free_Inflate_Tables(tables);
 }

@@ -32,29 +32,22 @@ Vec3* Test_Vec3(lua_State* L, int arg) { return static_cast<Vec3*>(Lua_Test_Udat
 Mtx44* Test_Mtx44(lua_State* L, int arg) { return static_cast<Mtx44*>(Lua_Test_Udata(L, arg, Mtx44_Metatable_Name)); }
 Quat* Test_Quat(lua_State* L, int arg) { return static_cast<Quat*>(Lua_Test_Udata(L, arg, Quat_Metatable_Name)); }
 
+// The T userdata at arg; anything else raises a Lua argument error with message.
+template <class T>
+T* Check_Udata(lua_State* L, int arg, const char* metatable_name, const char* message)
+{
+    T* p = static_cast<T*>(Lua_Test_Udata(L, arg, metatable_name));
+    if (!p)
+        luaL_argerror(L, arg, message);
+    return p;
+}
+
 // The maths functions' own argument checks (their texts differ from the binding helpers').
-Vec3 Arg_Vec3(lua_State* L, int arg)
-{
-    const Vec3* v = Test_Vec3(L, arg);
-    if (!v)
-        luaL_argerror(L, arg, "Vec3 expected");
-    return *v;
-}
-
-Mtx44 Arg_Mtx44(lua_State* L, int arg)
-{
-    const Mtx44* m = Test_Mtx44(L, arg);
-    if (!m)
-        luaL_argerror(L, arg, "Mtx44 expected");
-    return *m;
-}
-
+Vec3 Arg_Vec3(lua_State* L, int arg) { return *Check_Udata<Vec3>(L, arg, Vec3_Metatable_Name, "Vec3 expected"); }
+Mtx44 Arg_Mtx44(lua_State* L, int arg) { return *Check_Udata<Mtx44>(L, arg, Mtx44_Metatable_Name, "Mtx44 expected"); }
 Quat Arg_Quat(lua_State* L, int arg)
 {
-    const Quat* q = Test_Quat(L, arg);
-    if (!q)
-        luaL_argerror(L, arg, "Quat<float> expected");
-    return *q;
+    return *Check_Udata<Quat>(L, arg, Quat_Metatable_Name, "Quat<float> expected");
 }
 
 float Arg_Number(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
@@ -203,9 +196,7 @@ int Vec3_Index(lua_State* L)
 int Vec3_Assign(lua_State* L)
 {
     Check_Arity(L, "Vec3_Assign", 3);
-    Vec3* v = Test_Vec3(L, 1);
-    if (!v)
-        luaL_argerror(L, 1, "Vec3 expected");
+    Vec3* v = Check_Udata<Vec3>(L, 1, Vec3_Metatable_Name, "Vec3 expected");
     const char* key = Key_Text(L, 2);
     if (!key)
         Lua_Raise(L, "Vec3[%s] is invalid.", luaL_typename(L, 2));
@@ -607,18 +598,12 @@ void Lua_Push_Quat(lua_State* state, const Quat& q)
 
 Vec3 Lua_Check_Vec3(lua_State* state, int arg)
 {
-    const Vec3* v = Test_Vec3(state, arg);
-    if (!v)
-        luaL_argerror(state, arg, "vec3_mt expected");
-    return *v;
+    return *Check_Udata<Vec3>(state, arg, Vec3_Metatable_Name, "vec3_mt expected");
 }
 
 Mtx44 Lua_Check_Mtx44(lua_State* state, int arg)
 {
-    const Mtx44* m = Test_Mtx44(state, arg);
-    if (!m)
-        luaL_argerror(state, arg, "mtx44_mt expected");
-    return *m;
+    return *Check_Udata<Mtx44>(state, arg, Mtx44_Metatable_Name, "mtx44_mt expected");
 }
 
 void* Lua_Test_Udata(lua_State* state, int arg, const char* metatable_name)

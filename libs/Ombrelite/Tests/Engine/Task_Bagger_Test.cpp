@@ -273,18 +273,32 @@ TEST_F(Task_Bagger_Test, A_Sync_Ends_When_The_Bagger_Stops)
 {
     Make(1);
     Gate gate;
-    Fn_Task blocker([&](u32) { gate.Wait(); });
+    std::atomic<bool> started{false};
+    Fn_Task blocker([&](u32) {
+        started = true;
+        gate.Wait();
+    });
     Fn_Task never([](u32) {});
     m_bagger->Add(&blocker, 0, 0, 0, 0);
     const u32 pending = m_bagger->Add(&never, 0, 0, 0, 0);
+    // On a loaded machine the worker may not have picked the blocker up yet; the stop must come
+    // while it runs, or there is no running job to wait for.
+    while (!started)
+        std::this_thread::yield();
     std::atomic<bool> returned{false};
+    std::atomic<bool> syncing{false};
+    Task_Bagger* bagger = m_bagger.Get();
     std::thread sync([&] {
-        m_bagger->Sync(pending);
+        syncing = true;
+        bagger->Sync(pending);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The bagger must only go once the Sync is waiting inside it.
+    while (!syncing)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(returned);
-    Task_Bagger* bagger = m_bagger.Release();
+    m_bagger.Release();
     std::thread destroy([bagger] { delete bagger; });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     gate.Open(); // the running job finishes; the pending one is given up

@@ -237,16 +237,24 @@ block unknown ABCD
 )");
     m_streamer = Load_Stream_File("stream.dat");
     std::vector<Resource_Handle> h(packed.m_blocks.size());
+    const auto settled = [&](size_t i) {
+        const u32 s = m_streamer->Get_Block_State(packed.m_blocks[i].m_id);
+        return s == Block_State_Ready || s == Block_State_Failed;
+    };
+    // The second key-5 block is asked for only once the first holds its key, so which of the two
+    // is refused does not depend on the order the unpack thread happens to take them in.
+    const size_t again = 4;
     for (size_t i = 0; i < h.size(); ++i)
-        JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, h[i], packed.m_blocks[i].m_id, 0);
+        if (i != again)
+            JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, h[i], packed.m_blocks[i].m_id, 0);
     ASSERT_TRUE(Pump(*m_streamer, [&] {
-        for (const auto& b : packed.m_blocks) {
-            const u32 s = m_streamer->Get_Block_State(b.m_id);
-            if (s != Block_State_Ready && s != Block_State_Failed)
+        for (size_t i = 0; i < h.size(); ++i)
+            if (i != again && !settled(i))
                 return false;
-        }
         return true;
     }));
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, h[again], packed.m_blocks[again].m_id, 0);
+    ASSERT_TRUE(Pump(*m_streamer, [&] { return settled(again); }));
     for (size_t i = 0; i < 4; ++i)
         ASSERT_NE(nullptr, h[i].Value()) << packed.m_blocks[i].m_name;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(h[1].Value()), Get_U32(h[0].Get<u8>() + 16));

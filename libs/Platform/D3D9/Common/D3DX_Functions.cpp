@@ -75,6 +75,21 @@ HRESULT Create_From_File(IDirect3DDevice9* device, LPCVOID data, UINT size, D3DR
     return backend->Create_Texture_From_Image(image, count, usage, pool, out);
 }
 
+// A texture of the wanted type with D3DX's defaults (every level, no usage, managed pool).
+template <class Texture>
+HRESULT Create_Default_From_File(IDirect3DDevice9* device, LPCVOID data, UINT size, D3DRESOURCETYPE wanted,
+                                 Texture** out)
+{
+    if (!out) {
+        return D3DERR_INVALIDCALL;
+    }
+    IDirect3DBaseTexture9* texture = nullptr;
+    const HRESULT hr =
+        Create_From_File(device, data, size, wanted, D3DX_DEFAULT, 0, D3DPOOL_MANAGED, &texture, nullptr);
+    *out = static_cast<Texture*>(texture);
+    return hr;
+}
+
 } // namespace
 
 void Set_Direct3D_Factory(Direct3D_Factory factory)
@@ -167,27 +182,13 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID p
 HRESULT D3DXCreateVolumeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                 LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture)
 {
-    if (!ppVolumeTexture) {
-        return D3DERR_INVALIDCALL;
-    }
-    IDirect3DBaseTexture9* texture = nullptr;
-    const HRESULT hr = Create_From_File(pDevice, pSrcData, SrcDataSize, D3DRTYPE_VOLUMETEXTURE, D3DX_DEFAULT, 0,
-                                        D3DPOOL_MANAGED, &texture, nullptr);
-    *ppVolumeTexture = static_cast<IDirect3DVolumeTexture9*>(texture);
-    return hr;
+    return Create_Default_From_File(pDevice, pSrcData, SrcDataSize, D3DRTYPE_VOLUMETEXTURE, ppVolumeTexture);
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                               LPDIRECT3DCUBETEXTURE9* ppCubeTexture)
 {
-    if (!ppCubeTexture) {
-        return D3DERR_INVALIDCALL;
-    }
-    IDirect3DBaseTexture9* texture = nullptr;
-    const HRESULT hr = Create_From_File(pDevice, pSrcData, SrcDataSize, D3DRTYPE_CUBETEXTURE, D3DX_DEFAULT, 0,
-                                        D3DPOOL_MANAGED, &texture, nullptr);
-    *ppCubeTexture = static_cast<IDirect3DCubeTexture9*>(texture);
-    return hr;
+    return Create_Default_From_File(pDevice, pSrcData, SrcDataSize, D3DRTYPE_CUBETEXTURE, ppCubeTexture);
 }
 
 const char* DXGetErrorString(HRESULT hr)

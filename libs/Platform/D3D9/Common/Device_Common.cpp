@@ -358,6 +358,18 @@ HRESULT Read_Declaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTE
     }
 }
 
+HRESULT Write_Declaration(const std::vector<D3DVERTEXELEMENT9>& elements, D3DVERTEXELEMENT9* out, UINT* count)
+{
+    if (!count) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (out) {
+        std::memcpy(out, elements.data(), elements.size() * sizeof(D3DVERTEXELEMENT9));
+    }
+    *count = static_cast<UINT>(elements.size());
+    return D3D_OK;
+}
+
 HRESULT Buffer_Memory::Lock(UINT offset, UINT size, void** out)
 {
     if (!out) {

@@ -115,6 +115,9 @@ UINT Decl_Type_Size(BYTE type);
 
 /// Checks elements up to the end element and copies them (with the end element) into out.
 HRESULT Read_Declaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>& out);
+/// GetDeclaration's answer: the element count (with the end element) into count, the elements into out
+/// when out is not null.
+HRESULT Write_Declaration(const std::vector<D3DVERTEXELEMENT9>& elements, D3DVERTEXELEMENT9* out, UINT* count);
 
 /// CPU bytes of a buffer with D3D9's lock rules (one lock at a time, ranges inside the buffer).
 class Buffer_Memory {

@@ -115,9 +115,7 @@ end
     ASSERT_NE(nullptr, effect);
     // Left half clockwise on screen (drawn), right half counter-clockwise (culled).
     const float v[] = {-1, 1, 0, 1, -1, -1, 0, 1, 0, -1, 1, 1};
-    m_device->SetVertexDeclaration(
-        Make_Declaration({{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()}));
-    m_device->SetStreamSource(0, Make_Vertices(v, sizeof(v)), 0, 8);
+    Bind_Positions_2D(v, sizeof(v));
     UINT passes = 0;
     effect->Begin(&passes, 0);
     effect->BeginPass(0);

@@ -28,9 +28,7 @@ end
     ASSERT_NE(nullptr, effect);
     // A quad over the left half; the row-vector translation in row 3 moves it right by half the screen.
     const float quad[] = {-1, 1, 0, 1, -1, -1, 0, -1};
-    m_device->SetVertexDeclaration(
-        Make_Declaration({{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()}));
-    m_device->SetStreamSource(0, Make_Vertices(quad, sizeof(quad)), 0, 8);
+    Bind_Positions_2D(quad, sizeof(quad));
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
     const float red_then_green[6] = {0, 0, 1, 1, 0, 0};
@@ -94,9 +92,7 @@ end
 )");
     ASSERT_NE(nullptr, effect);
     const float quad[] = {-1, 1, 1, 1, -1, -1, 1, -1};
-    m_device->SetVertexDeclaration(
-        Make_Declaration({{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()}));
-    m_device->SetStreamSource(0, Make_Vertices(quad, sizeof(quad)), 0, 8);
+    Bind_Positions_2D(quad, sizeof(quad));
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF200000, 1.0f, 0);
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE); // outside the effect: restored by End
     const float dim_green[4] = {0, 0.25f, 0, 0.25f};

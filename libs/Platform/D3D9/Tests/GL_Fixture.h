@@ -120,6 +120,14 @@ protected:
         return declaration;
     }
 
+    /// Binds 2-D positions (x, y pairs of floats) as stream 0, with their declaration.
+    void Bind_Positions_2D(const float* xy, UINT size)
+    {
+        m_device->SetVertexDeclaration(
+            Make_Declaration({{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()}));
+        m_device->SetStreamSource(0, Make_Vertices(xy, size), 0, 8);
+    }
+
     /// Unbinds streams, indices, declaration and textures so the device holds nothing of the test's.
     void Unbind()
     {

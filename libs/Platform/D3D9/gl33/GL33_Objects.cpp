@@ -357,14 +357,7 @@ GL_Texture_Store* Texture_Store_Of(IDirect3DBaseTexture9* texture)
 
 HRESULT GL_Declaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count)
 {
-    if (!count) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (elements) {
-        std::memcpy(elements, m_elements.data(), m_elements.size() * sizeof(D3DVERTEXELEMENT9));
-    }
-    *count = UINT(m_elements.size());
-    return D3D_OK;
+    return Write_Declaration(m_elements, elements, count);
 }
 
 } // namespace JQZ_D3D9

@@ -2,7 +2,6 @@
 #include "D3D9/recording/Recording_Objects.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace JQZ_D3D9 {
 
@@ -234,14 +233,7 @@ HRESULT Rec_Cube_Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
 
 HRESULT Rec_Declaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count)
 {
-    if (!count) {
-        return D3DERR_INVALIDCALL;
-    }
-    if (elements) {
-        std::memcpy(elements, m_elements.data(), m_elements.size() * sizeof(D3DVERTEXELEMENT9));
-    }
-    *count = static_cast<UINT>(m_elements.size());
-    return D3D_OK;
+    return Write_Declaration(m_elements, elements, count);
 }
 
 } // namespace JQZ_D3D9

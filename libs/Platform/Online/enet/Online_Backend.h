@@ -279,6 +279,7 @@ struct Online_Backend {
     void Close_Transport();
     void Pump_Transport();
     Online_Link* Outgoing_Link(JQZ_ORVO::u64 user, bool create);
+    Online_Link* Add_Link(ENetPeer* peer, JQZ_ORVO::u64 user); // held in m_links and the peer's data
     bool Has_Live_Link(JQZ_ORVO::u64 user) const;
     bool Send_On_Link(JQZ_ORVO::u64 user, JQZ_ORVO::u8 channel, const void* data, size_t size, JQZ_ORVO::u32 flags);
     void On_Connect(ENetEvent& event);

@@ -83,11 +83,17 @@ Online_Link* Online_Backend::Outgoing_Link(u64 user, bool create)
     ENetPeer* peer = enet_host_connect(m_host, &address, 2, (enet_uint32)m_seat);
     if (peer == nullptr)
         return nullptr;
+    Online_Link* link = Add_Link(peer, user);
+    link->m_outgoing = true;
+    return link;
+}
+
+Online_Link* Online_Backend::Add_Link(ENetPeer* peer, u64 user)
+{
     enet_peer_timeout(peer, 0, m_config.m_link_timeout_ms / 2, m_config.m_link_timeout_ms);
     Online_Link* link = new Online_Link;
     link->m_peer = peer;
     link->m_user = user;
-    link->m_outgoing = true;
     peer->data = link;
     m_links.push_back(link);
     return link;
@@ -173,13 +179,7 @@ void Online_Backend::On_Connect(ENetEvent& event)
         enet_peer_disconnect_now(peer, 0);
         return;
     }
-    enet_peer_timeout(peer, 0, m_config.m_link_timeout_ms / 2, m_config.m_link_timeout_ms);
-    Online_Link* link = new Online_Link;
-    link->m_peer = peer;
-    link->m_user = user;
-    link->m_connected = true;
-    peer->data = link;
-    m_links.push_back(link);
+    Add_Link(peer, user)->m_connected = true;
 }
 
 void Online_Backend::On_Receive(ENetEvent& event)

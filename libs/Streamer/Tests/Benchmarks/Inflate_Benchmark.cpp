@@ -3,6 +3,8 @@
 
 #include "Mem/Aligned_Alloc.h"
 
+#include "../Mixed_Data.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -27,27 +29,7 @@ struct Fixture {
 
     Fixture()
     {
-        data.reserve(Data_Size);
-        u32 state = 12345;
-        auto next = [&] { state = state * 214013u + 2531011u; return (state >> 16) & 0x7FFF; };
-        static const char* words[] = {"stream ", "block ", "unit ", "manifest ", "relocation ", "the ", "of "};
-        while (data.size() < Data_Size) {
-            const u32 kind = next() % 4;
-            if (kind == 0) {
-                const char* w = words[next() % 7];
-                data.insert(data.end(), w, w + std::strlen(w));
-            } else if (kind == 1) {
-                data.insert(data.end(), next() % 40, static_cast<u8>(next()));
-            } else if (kind == 2) {
-                for (u32 n = next() % 64; n > 0; --n)
-                    data.push_back(static_cast<u8>(next()));
-            } else if (data.size() > 1000) {
-                const size_t from = data.size() - 1 - next() % 1000;
-                for (u32 n = 3 + next() % 200; n > 0; --n)
-                    data.push_back(data[from + n % (data.size() - from)]);
-            }
-        }
-        data.resize(Data_Size);
+        data = Stream_Test::Mixed_Data(Data_Size, 12345, 1000);
         uLongf size = compressBound(Data_Size);
         packed.resize(size);
         if (compress2(packed.data(), &size, data.data(), Data_Size, 6) != Z_OK)

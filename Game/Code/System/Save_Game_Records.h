@@ -1,0 +1,85 @@
+// The fixed-size records that a saved world state stores as raw bytes, with their defaults.
+#pragma once
+
+#include "Base/Types.h"
+
+#include <cstring>
+
+/// The play session's parameters (52 bytes). Bytes the session never sets stay zero.
+struct Game_Session_Parameters {
+    /// Game modes at byte 36.
+    enum Game_Mode : JQZ_ORVO::s32 { Mode_Story = 0, Mode_Arcade = 1, Mode_Challenge = 2 };
+
+    JQZ_ORVO::u8 m_bytes[52];
+
+    /// All zero.
+    static Game_Session_Parameters Make_Default()
+    {
+        Game_Session_Parameters p;
+        std::memset(&p, 0, sizeof(p));
+        return p;
+    }
+    /// Byte 0: non-zero in a co-op game.
+    bool Is_Coop() const { return m_bytes[0] != 0; }
+    /// Byte 1: a flag of the session.
+    JQZ_ORVO::u8 Get_Flag() const { return m_bytes[1]; }
+    /// The 32-bit value at byte 4.
+    JQZ_ORVO::s32 Get_Value() const { return Read_S32(4); }
+    /// The 32-bit game mode at byte 36.
+    JQZ_ORVO::s32 Get_Game_Mode() const { return Read_S32(36); }
+    /// Sets the game mode.
+    void Set_Game_Mode(JQZ_ORVO::s32 mode) { std::memcpy(m_bytes + 36, &mode, 4); }
+
+private:
+    JQZ_ORVO::s32 Read_S32(JQZ_ORVO::u32 at) const
+    {
+        JQZ_ORVO::s32 value;
+        std::memcpy(&value, m_bytes + at, 4);
+        return value;
+    }
+};
+
+/// One player's progress (208 bytes).
+struct Player_Progress {
+    JQZ_ORVO::u8 m_bytes[208];
+
+    /// Zero except the float 3.0 at byte 4, 1.0 at byte 8, 0x0000FFFF at byte 112, 3.0 at byte 116.
+    static Player_Progress Make_Default();
+};
+
+/// The persistent entity variables of every level (49,160 bytes); empty is all zero.
+struct Entity_Variables {
+    JQZ_ORVO::u8 m_bytes[49160];
+
+    /// The empty table.
+    static void Make_Empty(Entity_Variables& out) { std::memset(&out, 0, sizeof(out)); }
+};
+
+/// A place in the world saved as two words (the last checkpoint, the last challenge teleporter).
+struct Saved_Location {
+    JQZ_ORVO::u32 m_words[2];
+};
+
+/// Which savepoint teleporters are active (140 bytes).
+struct World_Status {
+    /// Number of savepoints.
+    static constexpr JQZ_ORVO::u32 Savepoint_Count = 17;
+
+    struct Entry {
+        JQZ_ORVO::u32 m_level_id;
+        JQZ_ORVO::u8 m_teleport_active;
+        JQZ_ORVO::u8 m_zero[3];
+    };
+
+    JQZ_ORVO::s32 m_latest_chapter;
+    Entry m_entries[Savepoint_Count];
+
+    /// Latest chapter 0; entry i holds the level id of savepoint i, no teleport active.
+    static World_Status Make_Default();
+};
+
+static_assert(sizeof(Game_Session_Parameters) == 52, "the session record is 52 bytes");
+static_assert(sizeof(Player_Progress) == 208, "a player progress record is 208 bytes");
+static_assert(sizeof(Entity_Variables) == 49160, "the entity variable table is 49,160 bytes");
+static_assert(sizeof(Saved_Location) == 8, "a saved location is two words");
+static_assert(sizeof(World_Status) == 140, "the world status is 140 bytes");

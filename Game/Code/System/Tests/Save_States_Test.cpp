@@ -1,0 +1,198 @@
+// Tests of the save object's states against a store that answers with every status code.
+#include "Save_Test_Support.h"
+
+#include "Exceptions/Assertion.h"
+
+using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
+
+namespace {
+
+// What the scripted store answers and what it was asked.
+struct Script {
+    s32 m_load_status = Persistent_Not_Found;
+    s32 m_save_status = Persistent_Success;
+    Bytes m_file;
+    bool m_keep_aside_works = true;
+    int m_writes = 0;
+    std::vector<bool> m_write_flags;
+    int m_kept = 0;
+};
+Script* g_script = nullptr;
+
+class Scripted_Store : public Persistent_Data {
+public:
+    void Write(const u8*, const u8*, bool flag, u32) override
+    {
+        ++g_script->m_writes;
+        g_script->m_write_flags.push_back(flag);
+        m_save = {g_script->m_save_status, {0, 0}};
+    }
+    Persistent_Status Get_Save_Status() const override { return m_save; }
+    void Load() override
+    {
+        m_loaded = g_script->m_file;
+        m_load = {g_script->m_load_status, {0, 0}};
+    }
+    u32 Get_Loaded_Size() const override { return static_cast<u32>(m_loaded.size()); }
+    void Take_Loaded_Data(u8* begin, u8* end) override
+    {
+        std::memcpy(begin, m_loaded.data(), std::min<size_t>(end - begin, m_loaded.size()));
+        m_loaded.clear();
+        m_load = {};
+    }
+    Persistent_Status Get_Load_Status() const override { return m_load; }
+    bool Keep_Aside(const u8*, const u8*, String& name) override
+    {
+        if (!g_script->m_keep_aside_works)
+            return false;
+        name = "kept";
+        ++g_script->m_kept;
+        return true;
+    }
+
+private:
+    Persistent_Status m_save{};
+    Persistent_Status m_load{};
+    Bytes m_loaded;
+};
+
+void Create_Scripted_Store(Owner_Ptr<Persistent_Data>& out, const char*) { out.Reset(new Scripted_Store()); }
+
+class Save_States_Test : public ::testing::Test {
+protected:
+    void SetUp() override { g_script = &m_script; }
+    void TearDown() override
+    {
+        m_save.Reset();
+        g_script = nullptr;
+    }
+    void Make_Save()
+    {
+        Save_Setup setup;
+        setup.m_host = &m_host;
+        setup.m_create_store = Create_Scripted_Store;
+        Create_Save(m_save, setup);
+    }
+
+    Script m_script;
+    Recording_Host m_host;
+    Owner_Ptr<Save> m_save;
+};
+
+TEST_F(Save_States_Test, Load_Statuses_Give_Their_States_And_Texts)
+{
+    struct Case {
+        s32 status;
+        s32 state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Persistent_Failure_5, 5, "text 683"},  {Persistent_Failure_6, 10, "text 682"},
+        {Persistent_Read_Failed, 7, "text 137"}, {Persistent_Failure_8, 5, "text 683"},
+        {Persistent_Write_Failed, 5, "text 683"},
+    };
+    for (const Case& c : cases) {
+        m_script = Script();
+        m_script.m_load_status = c.status;
+        Make_Save();
+        m_save->Start_Load();
+        m_save->Update();
+        EXPECT_EQ(m_save->Get_State(), c.state) << c.status;
+        EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), c.text) << c.status;
+        // A failed load never writes over the file.
+        EXPECT_EQ(m_script.m_writes, 0) << c.status;
+    }
+}
+
+TEST_F(Save_States_Test, Save_Statuses_Give_Their_States_And_Texts)
+{
+    struct Case {
+        s32 status;
+        s32 state;
+        const char* text;
+        bool flag_after;
+    };
+    const Case cases[] = {
+        {Persistent_Success_Other, 3, "text 683", true}, {Persistent_Failure_5, 6, "Need 1 MB", false},
+        {Persistent_Read_Failed, 8, "text 138", false},  {Persistent_Failure_8, 9, "text 147", false},
+        {Persistent_Write_Failed, 5, "text 683", false}, {Persistent_Failure_6, 5, "text 683", false},
+    };
+    for (const Case& c : cases) {
+        m_script = Script();
+        Make_Save();
+        m_save->Start_Load();
+        m_save->Update(); // not found: the empty save is written
+        m_save->Update();
+        ASSERT_EQ(m_save->Get_State(), 3);
+        m_script.m_save_status = c.status;
+        m_save->Start_Save();
+        m_save->Update();
+        EXPECT_EQ(m_save->Get_State(), c.state) << c.status;
+        EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), c.text) << c.status;
+        // The outcome sets the flag handed to the next write.
+        m_script.m_save_status = Persistent_Success;
+        m_save->Start_Save();
+        EXPECT_EQ(m_script.m_write_flags.back(), c.flag_after) << c.status;
+    }
+}
+
+TEST_F(Save_States_Test, Waits_While_The_Store_Is_Busy_And_Reports_The_Second_Success)
+{
+    m_script.m_load_status = Persistent_In_Progress;
+    Make_Save();
+    m_save->Start_Load();
+    m_save->Update();
+    m_save->Update();
+    EXPECT_EQ(m_save->Get_State(), 1);
+    // A good file reported as the second kind of success is taken, and not rewritten.
+    m_script.m_load_status = Persistent_Success_Other;
+    Make_Save();
+    m_script.m_file = Make_Save_File({World_State_Image(8.0f)}, m_save->Get_Slot_Size());
+    m_save->Start_Load();
+    m_save->Update();
+    EXPECT_EQ(m_save->Get_State(), 4);
+    EXPECT_TRUE(m_save->Slot_Has_Data(0));
+    EXPECT_EQ(m_script.m_writes, 0);
+    EXPECT_EQ(m_script.m_kept, 0);
+}
+
+TEST_F(Save_States_Test, Localised_Text_Is_Never_Used_As_A_Format)
+{
+    m_host.m_text_684 = "%n%d %s of %s, 100%% %x";
+    m_script.m_save_status = Persistent_Failure_5;
+    Make_Save();
+    m_save->Start_Load();
+    m_save->Update();
+    m_save->Update();
+    EXPECT_EQ(m_save->Get_State(), 6);
+    EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "%n%d 1 of %s, 100% %x");
+}
+
+TEST_F(Save_States_Test, A_File_That_Cannot_Be_Kept_Aside_Is_Not_Replaced)
+{
+    m_script.m_load_status = Persistent_Success;
+    m_script.m_file = {3, 1, 2, 3, 4, 5};
+    m_script.m_keep_aside_works = false;
+    Log_Capture log;
+    Make_Save();
+    m_save->Start_Load();
+    m_save->Update();
+    EXPECT_EQ(m_script.m_writes, 0);
+    EXPECT_TRUE(m_save->Is_Saving_Disabled());
+    EXPECT_EQ(m_save->Get_State(), 3);
+    EXPECT_TRUE(log->Has("saving is off until the next load", JQZ_Core_Dec_2005::Log_Channel_Error));
+    m_save->Start_Save();
+    EXPECT_EQ(m_script.m_writes, 0);
+}
+
+TEST_F(Save_States_Test, Bad_Slot_Indices_Are_Assertions)
+{
+    Make_Save();
+    Bytes world(m_save->Get_Slot_Size(), 1);
+    EXPECT_THROW(m_save->Set_Slot_Data(3, world.data(), 0, true), Assertion);
+    EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), -1);
+    EXPECT_THROW(m_save->Slot_Has_Data(7), Assertion);
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// Tests of the save object: the file it creates, loads and saves, damaged files, interrupted saves.
+#include "Save_Test_Support.h"
+
+#include "Engine/Scheduler.h"
+#include "Exceptions/Assertion.h"
+#include "Online/Online_API.h"
+#include "Persistence/Stored_Data_Serializer.h"
+#include "System/Save_Game_Data.h"
+
+using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
+
+namespace {
+
+constexpr u32 N = 50016;               // a slot: the world state with no script-declared globals
+constexpr u32 L = 222;                 // the default options image
+constexpr u32 E = 9 + L + 3 * N;       // the whole file
+
+class Save_Test : public Persistence_Test {
+protected:
+    void SetUp() override
+    {
+        Persistence_Test::SetUp();
+        Start_Online();
+    }
+    void TearDown() override
+    {
+        m_save.Reset();
+        Set_Persistent_Write_Interruption(Persistent_Write_Whole);
+        Persistence_Test::TearDown();
+    }
+
+    void Make_Save()
+    {
+        m_save.Reset();
+        Save_Setup setup;
+        setup.m_preference_path = m_pref.c_str();
+        setup.m_host = &m_host;
+        Create_Save(m_save, setup);
+        ASSERT_TRUE(m_save);
+        ASSERT_EQ(Save::Instance(), m_save.Get());
+    }
+    // Loads and steps until the load and any save it starts are over.
+    void Load()
+    {
+        m_save->Start_Load();
+        Run_Until_Settled();
+    }
+    void Save_Now()
+    {
+        m_save->Start_Save();
+        Run_Until_Settled();
+    }
+    void Run_Until_Settled()
+    {
+        for (int i = 0; i < 4 && (m_save->Get_State() == 1 || m_save->Get_State() == 2); ++i)
+            m_save->Update();
+    }
+    Bytes File() const { return Read(Remote_Path("SAVEGAME.DAT")); }
+    void Put_File(const Bytes& bytes)
+    {
+        ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", bytes.data(), static_cast<s32>(bytes.size())));
+    }
+    Bytes Slot(u32 index) const
+    {
+        const u8 *begin, *end;
+        m_save->Get_Slot_Data(index, begin, end);
+        return Bytes(begin, end);
+    }
+    static Bytes Make_File(const std::vector<Bytes>& slots, u32 slot_size = N)
+    {
+        return Make_Save_File(slots, slot_size);
+    }
+
+    Recording_Host m_host;
+    Owner_Ptr<Save> m_save;
+};
+
+TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
+{
+    Log_Capture log;
+    Make_Save();
+    EXPECT_EQ(m_save->Get_Slot_Size(), N);
+    EXPECT_EQ(m_save->Get_Expected_File_Size(), E);
+    EXPECT_TRUE(log->Has("++ Total save size is 146kb (150279 bytes)"));
+    m_save->Start_Load();
+    EXPECT_EQ(m_save->Get_State(), 1);
+    m_save->Update();
+    EXPECT_TRUE(log->Has("Loading finished: Data not found. Trying to create an empty save."));
+    EXPECT_EQ(m_save->Get_State(), 2);
+    m_save->Update();
+    EXPECT_EQ(m_save->Get_State(), 3);
+    EXPECT_TRUE(log->Has("Saving finished: Success."));
+
+    const Bytes file = File();
+    ASSERT_EQ(file.size(), E);
+    EXPECT_EQ(file[0], 4);
+    EXPECT_EQ(file[1] | file[2] << 8 | file[3] << 16 | file[4] << 24, static_cast<int>(L));
+    for (u32 i = 0; i < 3; ++i) {
+        const size_t at = 5 + L + i * (N + 1);
+        EXPECT_EQ(file[at], 0) << i;
+        EXPECT_EQ(std::count(file.begin() + at + 1, file.begin() + at + 1 + N, 0), static_cast<long>(N)) << i;
+    }
+    EXPECT_EQ(file.back(), 0xFB);
+    // The defaults were not applied (nothing was loaded), and nothing was kept aside.
+    EXPECT_TRUE(m_host.m_calls.empty());
+    EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
+}
+
+TEST_F(Save_Test, Slots_And_Options_Survive_A_Save_And_A_Load)
+{
+    Make_Save();
+    Load();
+    Bytes world = World_State_Image(12.5f);
+    m_save->Set_Slot_Data(1, world.data(), 0, true);
+    m_save->Get_Music_Volume().Set(0.25f);
+    m_save->Get_Story_Completed_Once().Set(true);
+    EXPECT_TRUE(m_save->Options_Changed());
+    Save_Now();
+    EXPECT_EQ(m_save->Get_State(), 3);
+    EXPECT_FALSE(m_save->Options_Changed());
+    const Bytes saved = File();
+
+    Log_Capture log;
+    Make_Save();
+    Load();
+    EXPECT_EQ(m_save->Get_State(), 3);
+    EXPECT_FALSE(log->Has("size mismatch"));
+    EXPECT_FALSE(log->Has("Beginning Steam save file saving."));
+    EXPECT_EQ(File(), saved);
+    EXPECT_TRUE(log->Has("Parse_Loaded_Data: Slot #2 has data."));
+    EXPECT_TRUE(log->Has("Parse_Loaded_Data: Slot #1 does not have data."));
+    EXPECT_FALSE(m_save->Slot_Has_Data(0));
+    EXPECT_TRUE(m_save->Slot_Has_Data(1));
+    EXPECT_FALSE(m_save->Slot_Has_Data(2));
+    EXPECT_EQ(Slot(1), world);
+    EXPECT_EQ(Slot(0), Bytes(N, 0));
+    EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), 1);
+    EXPECT_EQ(m_save->Get_Music_Volume().Get(), 0.25f);
+    EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+    EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"music 0.250000", "sound 1.000000", "gamma 0.500000"}));
+}
+
+TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
+{
+    const Bytes good = Make_File({World_State_Image(3.0f)});
+    ASSERT_EQ(good.size(), E);
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* log_line;
+    };
+    Bytes old_version = good;
+    old_version[0] = 3;
+    Bytes bad_trailer = good;
+    bad_trailer.back() = 0x00;
+    Bytes long_options = good;
+    long_options[4] = 0x7F;
+    Bytes longer = good;
+    longer.push_back(0);
+    const std::vector<Case> cases = {
+        {"wrong version", old_version, "Discarded save data because the file format was out of date (was: 3, expected 4)"},
+        {"truncated", Bytes(good.begin(), good.begin() + good.size() / 2), "size mismatch (loaded:75139, expected:150279)"},
+        {"header only", Bytes(good.begin(), good.begin() + 3), "size mismatch (loaded:3, expected:150279)"},
+        {"options past the end", long_options, "size mismatch"},
+        {"bad trailer", bad_trailer, "Save file could not be used"},
+        {"too long", longer, "size mismatch (loaded:150280, expected:150279)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(c.file);
+        Log_Capture log;
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_TRUE(log->Has(c.log_line) || log->Has(c.log_line, JQZ_Core_Dec_2005::Log_Channel_Error));
+        EXPECT_TRUE(log->Has("it is kept as \"SAVEGAME.DAT.unreadable-1\"", JQZ_Core_Dec_2005::Log_Channel_Error));
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        const Bytes rewritten = File();
+        ASSERT_EQ(rewritten.size(), E);
+        EXPECT_EQ(rewritten[0], 4);
+        EXPECT_EQ(rewritten.back(), 0xFB);
+    }
+}
+
+TEST_F(Save_Test, Every_Kept_File_Has_A_Name_Of_Its_Own)
+{
+    for (int round = 1; round <= 3; ++round) {
+        Put_File({3, 0, 0, 0, 0, static_cast<u8>(round)});
+        Make_Save();
+        Load();
+    }
+    for (int round = 1; round <= 3; ++round)
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-" + std::to_string(round))),
+                  Bytes({3, 0, 0, 0, 0, static_cast<u8>(round)}));
+}
+
+TEST_F(Save_Test, Slots_Of_An_Older_Layout_Are_Upgraded)
+{
+    // An older world state: only the time played, in a smaller slot.
+    Owner_Ptr<Stored_Data_Serializer> old_layout;
+    Create_Stored_Data_Serializer(old_layout);
+    Serialized_Value<float> time_played;
+    time_played.Register(old_layout.Get(), "m_time_played", 1, 77.0f);
+    const Byte_Array old_image = old_layout->Write_All();
+    const Bytes old_slot(old_image.Begin(), old_image.End());
+    const Bytes file = Make_File({old_slot, {}, old_slot}, static_cast<u32>(old_slot.size()));
+
+    Put_File(file);
+    Log_Capture log;
+    Make_Save();
+    Load();
+    EXPECT_TRUE(log->Has("Parse_Loaded_Data: Found slot size that changed, upgrading data."));
+    EXPECT_TRUE(m_save->Slot_Has_Data(0));
+    EXPECT_FALSE(m_save->Slot_Has_Data(1));
+    EXPECT_TRUE(m_save->Slot_Has_Data(2));
+    // The upgraded slot has the stored time and every other element at its default.
+    const Bytes upgraded = Slot(2);
+    ASSERT_EQ(upgraded.size(), N);
+    EXPECT_EQ(upgraded, World_State_Image(77.0f));
+    // The old file is kept and the new one written in the current layout.
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
+    EXPECT_EQ(File().size(), E);
+    EXPECT_EQ(m_save->Get_State(), 3);
+}
+
+TEST_F(Save_Test, An_Interrupted_Save_Leaves_The_Last_File_Whole)
+{
+    Make_Save();
+    Load();
+    const Bytes world = World_State_Image(1.0f);
+    m_save->Set_Slot_Data(0, world.data(), 0, true);
+    Save_Now();
+    const Bytes before = File();
+    const Bytes other = World_State_Image(2.0f);
+    m_save->Set_Slot_Data(0, other.data(), 0, true);
+    for (long long cut : {0LL, 1LL, 5LL + L, static_cast<long long>(E / 2), static_cast<long long>(E - 1)}) {
+        m_online->Set_Write_Fault_After(cut);
+        Save_Now();
+        m_online->Set_Write_Fault_After(-1);
+        EXPECT_EQ(m_save->Get_State(), 5) << cut;
+        EXPECT_EQ(File(), before) << cut;
+    }
+    // The next run finds the last whole save.
+    Make_Save();
+    Load();
+    EXPECT_EQ(Slot(0), world);
+}
+
+TEST_F(Save_Test, Without_Remote_Storage_An_Interrupted_Save_Leaves_The_Disk_File_Whole)
+{
+    m_scope.reset();
+    Online_Context::Clear_Current();
+    ASSERT_EQ(SteamRemoteStorage(), nullptr);
+    Make_Save();
+    Load();
+    const Bytes world = World_State_Image(5.0f);
+    m_save->Set_Slot_Data(2, world.data(), 0, false);
+    Save_Now();
+    const Bytes before = Read(Disk_Path("SAVEGAME.DAT"));
+    ASSERT_EQ(before.size(), E);
+    for (Persistent_Write_Step step : {Persistent_Write_After_Open, Persistent_Write_Half_Written,
+                                       Persistent_Write_Before_Flush, Persistent_Write_Before_Rename}) {
+        const Bytes other = World_State_Image(static_cast<float>(step) + 10.0f);
+        m_save->Set_Slot_Data(2, other.data(), 0, false);
+        Set_Persistent_Write_Interruption(step);
+        Save_Now();
+        Set_Persistent_Write_Interruption(Persistent_Write_Whole);
+        EXPECT_EQ(Read(Disk_Path("SAVEGAME.DAT")), before) << step;
+        // A new run loads the last whole file.
+        Owner_Ptr<Save> killed = std::move(m_save);
+        killed.Reset();
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3) << step;
+        EXPECT_EQ(Slot(2), world) << step;
+    }
+}
+
+TEST_F(Save_Test, Last_Used_Slot_Follows_Set_And_Clear)
+{
+    Make_Save();
+    Load();
+    const Bytes world = World_State_Image(0.0f);
+    m_save->Set_Slot_Data(1, world.data(), 0, true);
+    EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), 1);
+    m_save->Clear_Slot(0);
+    EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), 1);
+    m_save->Clear_Slot(1);
+    EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), -1);
+    EXPECT_FALSE(m_save->Slot_Has_Data(1));
+    EXPECT_EQ(Slot(1), Bytes(N, 0));
+    EXPECT_THROW(m_save->Clear_Slot(3), Assertion);
+}
+
+TEST_F(Save_Test, Disabled_Saving_Writes_Nothing_Until_The_Next_Load)
+{
+    Make_Save();
+    Load();
+    const Bytes world = World_State_Image(0.0f);
+    m_save->Set_Slot_Data(0, world.data(), 0, true);
+    Save_Now();
+    const Bytes before = File();
+    m_save->Disable_Saving();
+    EXPECT_TRUE(m_save->Is_Saving_Disabled());
+    EXPECT_EQ(m_save->Get_State(), 3);
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_FALSE(m_save->Slot_Has_Data(i));
+    m_save->Start_Save();
+    EXPECT_EQ(m_save->Get_State(), 3);
+    EXPECT_EQ(File(), before);
+    Load();
+    EXPECT_FALSE(m_save->Is_Saving_Disabled());
+    EXPECT_TRUE(m_save->Slot_Has_Data(0));
+}
+
+TEST_F(Save_Test, A_Save_Before_Any_Load_Writes_Nothing)
+{
+    Put_File({1, 2, 3});
+    Make_Save();
+    m_save->Start_Save();
+    EXPECT_EQ(m_save->Get_State(), 0);
+    EXPECT_EQ(File(), Bytes({1, 2, 3}));
+}
+
+TEST_F(Save_Test, Switched_Off_Music_Keeps_Its_Volume_Unapplied)
+{
+    m_host.m_music_off = true;
+    Make_Save();
+    Load();
+    m_save->Get_Music_Volume().Set(0.1f);
+    Save_Now();
+    Make_Save();
+    m_host.m_calls.clear();
+    Load();
+    EXPECT_EQ(m_save->Get_Music_Volume().Get(), 0.1f);
+    EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"sound 1.000000", "gamma 0.500000"}));
+}
+
+TEST_F(Save_Test, Listener_Hears_Of_Every_Successful_Save)
+{
+    struct Counting : Save_Listener {
+        void On_Save_Finished() override { ++m_count; }
+        int m_count = 0;
+    };
+    Ref_Ptr<Counting> listener(new Counting());
+    Make_Save();
+    m_save->Set_Save_Listener(listener);
+    Load(); // writes the empty save
+    Save_Now();
+    EXPECT_EQ(listener->m_count, 2);
+    m_online->Set_Write_Fault_After(0);
+    Save_Now();
+    m_online->Set_Write_Fault_After(-1);
+    EXPECT_EQ(listener->m_count, 2);
+}
+
+TEST_F(Save_Test, Runs_On_The_Step_Scheduler)
+{
+    Owner_Ptr<JQZ_Core_Dec_2005::Scheduler> scheduler;
+    JQZ_Core_Dec_2005::Create_Scheduler(scheduler, 0.1f);
+    Save_Setup setup;
+    setup.m_step_scheduler = scheduler.Get();
+    setup.m_preference_path = m_pref.c_str();
+    Create_Save(m_save, setup);
+    m_save->Start_Load();
+    scheduler->Cycle(1.0f / 60);
+    scheduler->Cycle(1.0f / 60);
+    scheduler->Cycle(1.0f / 60);
+    EXPECT_EQ(m_save->Get_State(), 3);
+    EXPECT_EQ(File().size(), E);
+    m_save.Reset();
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Shared pieces of the save tests: a log recorder, a recording host and file builders.
+#pragma once
+
+#include "Core/Log.h"
+#include "Persistence_Test_Support.h"
+#include "Persistence/Serialized_Value.h"
+#include "System/Save.h"
+#include "System/Save_Game_Data.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+/// Keeps every log line while it is installed.
+class Log_Recorder : public JQZ_Core_Dec_2005::Log_Listener {
+public:
+    void Write(JQZ_ORVO::s32 channel, const char* line) override { m_lines.push_back({channel, line}); }
+    /// True when a line of the channel contains text.
+    bool Has(const std::string& text, JQZ_ORVO::s32 channel = JQZ_Core_Dec_2005::Log_Channel_Normal) const
+    {
+        for (const auto& line : m_lines)
+            if (line.first == channel && line.second.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::pair<JQZ_ORVO::s32, std::string>> m_lines;
+};
+
+/// Installs a Log_Recorder in the last listener slot for its lifetime.
+class Log_Capture {
+public:
+    Log_Capture() : m_recorder(new Log_Recorder()) { JQZ_Core_Dec_2005::Set_Log_Listener(9, m_recorder); }
+    ~Log_Capture() { JQZ_Core_Dec_2005::Set_Log_Listener(9, {}); }
+    Log_Recorder& operator*() const { return *m_recorder; }
+    Log_Recorder* operator->() const { return m_recorder.Get(); }
+
+private:
+    JQZ_ORVO::Ref_Ptr<Log_Recorder> m_recorder;
+};
+
+/// Records what the save object hands to the game.
+class Recording_Host : public Save_Host {
+public:
+    void Set_Music_Volume(float volume) override { m_calls.push_back("music " + std::to_string(volume)); }
+    void Set_Sound_Volume(float volume) override { m_calls.push_back("sound " + std::to_string(volume)); }
+    void Apply_Gamma(float setting) override { m_calls.push_back("gamma " + std::to_string(setting)); }
+    bool Is_Music_Off() override { return m_music_off; }
+    bool Is_Sound_Off() override { return m_sound_off; }
+    JQZ_ORVO::String Get_Text(JQZ_ORVO::u32 tag_id) override
+    {
+        if (tag_id == 684)
+            return m_text_684.c_str();
+        return JQZ_ORVO::String::Format("text %u", tag_id);
+    }
+
+    std::vector<std::string> m_calls;
+    bool m_music_off = false;
+    bool m_sound_off = false;
+    std::string m_text_684 = "Need %s MB";
+};
+
+using Bytes = std::vector<unsigned char>;
+
+/// Little-endian 32-bit words into a byte vector.
+inline void Append_U32(Bytes& bytes, JQZ_ORVO::u32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+/// The options image with every option at its default (what a fresh save object writes).
+inline Bytes Default_Options_Image()
+{
+    using namespace JQZ_Ombrelite_Jul_2007;
+    JQZ_ORVO::Owner_Ptr<Stored_Data_Serializer> options;
+    Create_Stored_Data_Serializer(options);
+    Serialized_Value<float> music, sound, gamma;
+    Serialized_Value<Serialized_Block_16> unlocks;
+    Serialized_Value<bool> story;
+    Serialized_Value<JQZ_ORVO::s32> mapping, last_slot;
+    music.Register(options.Get(), "m_music_volume", 1, 0.7f);
+    sound.Register(options.Get(), "m_sound_volume", 1, 1.0f);
+    gamma.Register(options.Get(), "m_gamma", 1, 0.5f);
+    last_slot.Register(options.Get(), "m_last_used_save_slot", 2, -1);
+    unlocks.Register(options.Get(), "m_global_unlocks", 1, Serialized_Block_16{});
+    story.Register(options.Get(), "m_story_completed_once", 1, false);
+    mapping.Register(options.Get(), "m_controller_mapping", 1, 0);
+    const JQZ_ORVO::Byte_Array image = options->Write_All();
+    return Bytes(image.Begin(), image.End());
+}
+
+/// A well-formed save file with default options; slot i has data when slots[i] is not empty,
+/// every payload padded with zeros to slot_size.
+inline Bytes Make_Save_File(const std::vector<Bytes>& slots, JQZ_ORVO::u32 slot_size)
+{
+    Bytes file = {4};
+    const Bytes options = Default_Options_Image();
+    Append_U32(file, static_cast<JQZ_ORVO::u32>(options.size()));
+    file.insert(file.end(), options.begin(), options.end());
+    for (JQZ_ORVO::u32 i = 0; i < 3; ++i) {
+        const bool has = i < slots.size() && !slots[i].empty();
+        file.push_back(has ? 1 : 0);
+        Bytes payload = has ? slots[i] : Bytes();
+        payload.resize(slot_size, 0);
+        file.insert(file.end(), payload.begin(), payload.end());
+    }
+    file.push_back(0xFB);
+    return file;
+}
+
+/// The image of a fresh world state with the given time played.
+inline Bytes World_State_Image(float time_played)
+{
+    JQZ_ORVO::Ref_Ptr<Save_Game_Data> data;
+    Create_Save_Game_Data(data);
+    data->Get_Time_Played().Set(time_played);
+    JQZ_ORVO::Byte_Array image;
+    data->Write_Image(image);
+    return Bytes(image.Begin(), image.End());
+}

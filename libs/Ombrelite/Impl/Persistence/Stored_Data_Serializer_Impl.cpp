@@ -1,0 +1,189 @@
+// Stored_Data_Serializer_Impl: the element table in 50 name-hashed buckets, and the image format.
+#include "Persistence/Stored_Data_Serializer.h"
+
+#include "Containers/Vector.h"
+#include "Exceptions/Assert.h"
+#include "String/String.h"
+
+#include <cstring>
+
+using namespace JQZ_ORVO;
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+namespace {
+
+constexpr u32 Bucket_Count = 50;
+
+// The bucket follows from the name alone, so the image order does too.
+u32 Bucket_Of(const char* name)
+{
+    u32 h = 0;
+    for (const char* p = name; *p; ++p)
+        h = h * 31u + static_cast<u32>(static_cast<s32>(static_cast<signed char>(*p)));
+    return h % Bucket_Count;
+}
+
+void Put_U32(u8* at, u32 value)
+{
+    at[0] = static_cast<u8>(value);
+    at[1] = static_cast<u8>(value >> 8);
+    at[2] = static_cast<u8>(value >> 16);
+    at[3] = static_cast<u8>(value >> 24);
+}
+
+u32 Get_U32(const u8* at)
+{
+    return static_cast<u32>(at[0]) | static_cast<u32>(at[1]) << 8 | static_cast<u32>(at[2]) << 16 |
+           static_cast<u32>(at[3]) << 24;
+}
+
+class Stored_Data_Serializer_Impl final : public Stored_Data_Serializer {
+public:
+    bool Is_Changed() const override { return m_changed; }
+
+    bool Set_Changed(bool changed) override
+    {
+        const bool previous = m_changed;
+        m_changed = changed;
+        if (!previous && changed && m_callback)
+            m_callback(m_user_value);
+        return previous;
+    }
+
+    void Set_Change_Callback(Change_Callback callback, u32 user_value) override
+    {
+        m_callback = callback;
+        m_user_value = user_value;
+    }
+
+    bool Read_All(const void* data, u32 size) override;
+    Byte_Array Write_All() const override;
+
+    Serializable* Find_Element(const char* name) const override
+    {
+        if (!name)
+            return nullptr;
+        const Entry* entry = Find_Entry(name);
+        return entry ? entry->m_element : nullptr;
+    }
+
+    void Add_Element(Serializable* element) override;
+
+private:
+    struct Entry {
+        String m_name;
+        Serializable* m_element;
+    };
+
+    const Entry* Find_Entry(const char* name) const
+    {
+        const Vector<Entry>& bucket = m_buckets[Bucket_Of(name)];
+        for (const Entry& entry : bucket)
+            if (entry.m_name == name)
+                return &entry;
+        return nullptr;
+    }
+
+    Change_Callback m_callback = nullptr;
+    u32 m_user_value = 0;
+    bool m_changed = false;
+    Vector<Entry> m_buckets[Bucket_Count];
+};
+
+void Stored_Data_Serializer_Impl::Add_Element(Serializable* element)
+{
+    JQZ_ASSERT(element != 0);
+    if (!element)
+        return;
+    const char* name = element->Get_Name();
+    if (!name)
+        return;
+    const u32 length = static_cast<u32>(std::strlen(name));
+    JQZ_ASSERT_MSG(length <= Max_Name_Length, "The data element name is too long.");
+    // Going on past the report would write a name that no reader takes.
+    if (length > Max_Name_Length)
+        return;
+    Entry* existing = const_cast<Entry*>(Find_Entry(name));
+    JQZ_ASSERT_MSG(existing == nullptr, "Duplicate data element.");
+    if (existing) {
+        existing->m_element = element;
+        return;
+    }
+    m_buckets[Bucket_Of(name)].Append(Entry{String(name), element});
+}
+
+Byte_Array Stored_Data_Serializer_Impl::Write_All() const
+{
+    u32 count = 0;
+    u32 total = 8;
+    for (const Vector<Entry>& bucket : m_buckets)
+        for (const Entry& entry : bucket) {
+            ++count;
+            total += entry.m_name.Length() + 1 + 8 + entry.m_element->Get_Size();
+        }
+    // Zero-filled: an element that writes fewer bytes than it claims leaves zeros, never garbage.
+    Byte_Array image(total, Zero_Fill);
+    u8* out = image.Begin();
+    Put_U32(out, Image_Magic);
+    Put_U32(out + 4, count);
+    out += 8;
+    for (const Vector<Entry>& bucket : m_buckets)
+        for (const Entry& entry : bucket) {
+            const u32 name_bytes = entry.m_name.Length() + 1;
+            std::memcpy(out, entry.m_name.C_Str(), name_bytes);
+            out += name_bytes;
+            const u32 data_size = entry.m_element->Get_Size();
+            Put_U32(out, entry.m_element->Get_Version());
+            Put_U32(out + 4, data_size);
+            out += 8;
+            if (data_size)
+                entry.m_element->Write(out);
+            out += data_size;
+        }
+    return image;
+}
+
+bool Stored_Data_Serializer_Impl::Read_All(const void* data, u32 size)
+{
+    if (!data || size < 8)
+        return false;
+    const u8* at = static_cast<const u8*>(data);
+    const u8* const end = at + size;
+    if (Get_U32(at) != Image_Magic)
+        return false;
+    const s32 count = static_cast<s32>(Get_U32(at + 4));
+    at += 8;
+    for (s32 i = 0; i < count; ++i) {
+        const u32 remaining = static_cast<u32>(end - at);
+        const void* terminator = std::memchr(at, 0, remaining);
+        if (!terminator)
+            return false;
+        const char* name = reinterpret_cast<const char*>(at);
+        const u32 name_length = static_cast<u32>(static_cast<const u8*>(terminator) - at);
+        // Every name that can be registered can be read back.
+        if (name_length > Max_Name_Length)
+            return false;
+        at += name_length + 1;
+        if (static_cast<u32>(end - at) < 8)
+            return false;
+        const u32 version = Get_U32(at);
+        const u32 data_size = Get_U32(at + 4);
+        at += 8;
+        if (data_size > static_cast<u32>(end - at))
+            return false;
+        if (const Entry* entry = Find_Entry(name))
+            entry->m_element->Read(at, data_size, version);
+        at += data_size;
+    }
+    return true;
+}
+
+} // namespace
+
+void Create_Stored_Data_Serializer(Owner_Ptr<Stored_Data_Serializer>& out)
+{
+    out.Reset(new Stored_Data_Serializer_Impl());
+}
+
+} // namespace JQZ_Ombrelite_Jul_2007

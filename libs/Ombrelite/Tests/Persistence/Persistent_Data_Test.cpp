@@ -1,0 +1,210 @@
+// Tests of the save file's stores: disk and remote storage, fallbacks, interrupted writes, kept files.
+#include "Persistence/Persistent_Data.h"
+
+#include "Online/Online_API.h"
+#include "Persistence_Test_Support.h"
+
+#include <algorithm>
+
+using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class Persistent_Data_Test : public Persistence_Test {
+protected:
+    void TearDown() override
+    {
+        Set_Persistent_Write_Interruption(Persistent_Write_Whole);
+        Persistence_Test::TearDown();
+    }
+
+    Owner_Ptr<Persistent_Data> Disk_Store()
+    {
+        Owner_Ptr<Persistent_Data> store;
+        Create_Persistent_Data_Posix(store, m_pref.c_str());
+        return store;
+    }
+    Owner_Ptr<Persistent_Data> Steam_Store()
+    {
+        Owner_Ptr<Persistent_Data> store;
+        Create_Persistent_Data_Steam(store, m_pref.c_str());
+        return store;
+    }
+    static void Write_Bytes(Persistent_Data& store, const Bytes& bytes)
+    {
+        store.Write(bytes.data(), bytes.data() + bytes.size(), true, 0);
+    }
+    static Bytes Take(Persistent_Data& store)
+    {
+        Bytes bytes(store.Get_Loaded_Size());
+        store.Take_Loaded_Data(bytes.data(), bytes.data() + bytes.size());
+        return bytes;
+    }
+};
+
+TEST_F(Persistent_Data_Test, Disk_Store_Writes_And_Loads_The_Whole_File)
+{
+    auto store = Disk_Store();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Nothing_Done);
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Nothing_Done);
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Not_Found);
+    EXPECT_EQ(store->Get_Loaded_Size(), 0u);
+
+    const Bytes content = {4, 1, 2, 3, 0xFB};
+    Write_Bytes(*store, content);
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Success);
+    EXPECT_EQ(Read(Disk_Path("SAVEGAME.DAT")), content);
+    EXPECT_EQ(Files_In(m_pref), std::vector<std::string>{"SAVEGAME.DAT"});
+
+    store->Load();
+    const Persistent_Status status = store->Get_Load_Status();
+    EXPECT_EQ(status.m_code, Persistent_Success);
+    EXPECT_EQ(status.m_reserved[0] | status.m_reserved[1], 0u);
+    // Taking copies at most the destination's size, forgets the data and resets the status.
+    Bytes part(3);
+    store->Take_Loaded_Data(part.data(), part.data() + part.size());
+    EXPECT_EQ(part, Bytes({4, 1, 2}));
+    EXPECT_EQ(store->Get_Loaded_Size(), 0u);
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Nothing_Done);
+}
+
+TEST_F(Persistent_Data_Test, Disk_Store_Does_Not_Take_A_File_It_Cannot_Read_For_A_Missing_One)
+{
+    // A folder where the file should be: present, but not readable as a file.
+    std::filesystem::create_directory(Disk_Path("SAVEGAME.DAT"));
+    auto store = Disk_Store();
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Read_Failed);
+    EXPECT_EQ(store->Get_Loaded_Size(), 0u);
+}
+
+TEST_F(Persistent_Data_Test, Disk_Store_With_An_Overlong_Path_Opens_Nothing)
+{
+    const std::string folder = m_pref + std::string(250, 'd') + "/";
+    Owner_Ptr<Persistent_Data> store;
+    Create_Persistent_Data_Posix(store, folder.c_str());
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Not_Found);
+    Write_Bytes(*store, {1, 2, 3});
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Write_Failed);
+}
+
+TEST_F(Persistent_Data_Test, A_Write_Interrupted_At_Any_Step_Leaves_A_Whole_File)
+{
+    const Bytes old_content(1000, 0x11);
+    const Bytes new_content(3000, 0x22);
+    for (Persistent_Write_Step step : {Persistent_Write_After_Open, Persistent_Write_Half_Written,
+                                       Persistent_Write_Before_Flush, Persistent_Write_Before_Rename}) {
+        Set_Persistent_Write_Interruption(Persistent_Write_Whole);
+        Write_Bytes(*Disk_Store(), old_content);
+        ASSERT_EQ(Read(Disk_Path("SAVEGAME.DAT")), old_content);
+
+        Set_Persistent_Write_Interruption(step);
+        Write_Bytes(*Disk_Store(), new_content);
+        Set_Persistent_Write_Interruption(Persistent_Write_Whole);
+        // The next run reads the old file whole, whatever the killed write left behind.
+        auto store = Disk_Store();
+        store->Load();
+        ASSERT_EQ(store->Get_Load_Status().m_code, Persistent_Success) << step;
+        EXPECT_EQ(Take(*store), old_content) << step;
+        // And its save replaces it whole.
+        Write_Bytes(*store, new_content);
+        EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Success) << step;
+        EXPECT_EQ(Read(Disk_Path("SAVEGAME.DAT")), new_content) << step;
+        EXPECT_EQ(Files_In(m_pref), std::vector<std::string>{"SAVEGAME.DAT"}) << step;
+    }
+}
+
+TEST_F(Persistent_Data_Test, Steam_Store_Prefers_The_Remote_File)
+{
+    Start_Online();
+    const Bytes cloud = {1, 1, 1};
+    const Bytes disk = {2, 2, 2, 2};
+    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", cloud.data(), 3));
+    Write(Disk_Path("SAVEGAME.DAT"), disk);
+    auto store = Steam_Store();
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Success);
+    EXPECT_EQ(Take(*store), cloud);
+    // Writing goes to remote storage only.
+    Write_Bytes(*store, {3, 3});
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Success);
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")), Bytes({3, 3}));
+    EXPECT_EQ(Read(Disk_Path("SAVEGAME.DAT")), disk);
+}
+
+TEST_F(Persistent_Data_Test, Steam_Store_Takes_The_Disk_File_Into_Remote_Storage)
+{
+    Start_Online();
+    const Bytes disk(777, 0x5C);
+    Write(Disk_Path("SAVEGAME.DAT"), disk);
+    auto store = Steam_Store();
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Success);
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Success);
+    EXPECT_EQ(Take(*store), disk);
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")), disk);
+}
+
+TEST_F(Persistent_Data_Test, Steam_Store_Reports_Missing_And_Empty_Files_As_Not_Found)
+{
+    Start_Online();
+    auto store = Steam_Store();
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Not_Found);
+    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", "", 0));
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Not_Found);
+    EXPECT_EQ(store->Get_Loaded_Size(), 0u);
+}
+
+TEST_F(Persistent_Data_Test, Steam_Store_Failed_Write_Keeps_The_Old_Remote_File)
+{
+    Start_Online();
+    auto store = Steam_Store();
+    Write_Bytes(*store, Bytes(100, 7));
+    m_online->Set_Write_Fault_After(10);
+    Write_Bytes(*store, Bytes(200, 8));
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Write_Failed);
+    m_online->Set_Write_Fault_After(-1);
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")), Bytes(100, 7));
+}
+
+TEST_F(Persistent_Data_Test, Steam_Store_Without_Remote_Storage_Keeps_The_Save_On_Disk)
+{
+    auto store = Steam_Store();
+    ASSERT_EQ(SteamRemoteStorage(), nullptr);
+    store->Load();
+    EXPECT_EQ(store->Get_Load_Status().m_code, Persistent_Not_Found);
+    Write_Bytes(*store, {9, 8, 7});
+    EXPECT_EQ(store->Get_Save_Status().m_code, Persistent_Success);
+    EXPECT_EQ(Read(Disk_Path("SAVEGAME.DAT")), Bytes({9, 8, 7}));
+    store->Load();
+    EXPECT_EQ(Take(*store), Bytes({9, 8, 7}));
+}
+
+TEST_F(Persistent_Data_Test, Kept_Files_Take_New_Names_And_Never_Replace_Each_Other)
+{
+    for (bool online : {false, true}) {
+        if (online)
+            Start_Online();
+        auto store = Steam_Store();
+        String first, second;
+        const Bytes a = {0xAA}, b = {0xBB, 0xBB};
+        ASSERT_TRUE(store->Keep_Aside(a.data(), a.data() + 1, first));
+        ASSERT_TRUE(store->Keep_Aside(b.data(), b.data() + 2, second));
+        EXPECT_EQ(std::string(first.C_Str()), "SAVEGAME.DAT.unreadable-1");
+        EXPECT_EQ(std::string(second.C_Str()), "SAVEGAME.DAT.unreadable-2");
+        auto path = [&](const String& name) {
+            return online ? Remote_Path(name.C_Str()) : Disk_Path(name.C_Str());
+        };
+        EXPECT_EQ(Read(path(first)), a);
+        EXPECT_EQ(Read(path(second)), b);
+    }
+}
+
+} // namespace
