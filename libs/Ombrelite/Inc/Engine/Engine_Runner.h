@@ -4,6 +4,7 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
+#include "Display/Display_Control.h"
 #include "Engine/Game_Logic.h"
 #include "Render/Game_Renderer.h"
 #include "Render/Parameter_Mapping_Manager.h"
@@ -90,7 +91,7 @@ struct Engine_Runner_Factories {
     /// Releases the scripting service.
     void (*release_scripting)();
     /// Creates the display control.
-    void (*create_display)(const struct Display_Control_Start& start);
+    void (*create_display)(const Display_Control_Start& start);
     /// Releases the display control.
     void (*release_display)();
 };
