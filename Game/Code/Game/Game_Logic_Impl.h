@@ -1,0 +1,28 @@
+// The game's root object: sets the logic rate and runs each step; quits when asked.
+#pragma once
+
+#include "Containers/Owner_Ptr.h"
+#include "Engine/Game_Logic.h"
+#include "Engine/Global_Debug_Indicators.h"
+#include "Engine/MiniMD5_Registry.h"
+
+/// The game logic; its parts join it as the game grows.
+class Game_Logic_Impl : public JQZ_Ombrelite_Jul_2007::Game_Logic {
+public:
+    /// Creates the id-name registry, sets the update rate to 60 steps per second (and so the frame
+    /// cap) and creates the debug indicators.
+    Game_Logic_Impl();
+
+    void Update_Frame(float frame_seconds) override;
+    void Update(float step_seconds) override;
+    bool Is_Quit_Requested() override { return m_quit_requested; }
+    void Request_Quit() override { m_quit_requested = true; }
+
+private:
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::MiniMD5_Registry> m_minimd5_registry;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Global_Debug_Indicators> m_debug_indicators;
+    bool m_quit_requested = false;
+};
+
+/// Makes the game logic (the runner's last creation).
+void Create_Game_Logic(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Game_Logic>& out);

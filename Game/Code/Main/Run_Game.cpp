@@ -1,0 +1,81 @@
+// Run_Game: the render slot settings, the online platform and the platform layer around the engine.
+#include "Main/Run_Game.h"
+
+#include "Core/Log.h"
+#include "Engine/Engine_Runner.h"
+#include "Game/Game_Logic_Impl.h"
+#include "Online/Online_API.h"
+#include "Render/Game_Renderer.h"
+#include "SDL_Platform/SDL_Platform.h"
+#include "System/Command_Line_Options.h"
+#include "System/Input/Tessery_Controls.h"
+#include "System/Render_Slots.h"
+
+#include <SDL.h>
+
+namespace {
+
+// The engine sees the controls object only through its rumble setting.
+class Game_Controls_Holder : public JQZ_Ombrelite_Jul_2007::Engine_Controls {
+public:
+    Game_Controls_Holder() { Create_Tessery_Controls(m_controls, 0); }
+    bool Is_Rumble_Enabled() override { return m_controls && m_controls->Is_Rumble_Enabled(); }
+    void Set_Rumble_Enabled(bool enabled) override
+    {
+        if (m_controls)
+            m_controls->Set_Rumble_Enabled(enabled);
+    }
+
+private:
+    JQZ_ORVO::Owner_Ptr<Tessery_Controls> m_controls;
+};
+
+void Create_Game_Controls(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Engine_Controls>& out)
+{
+    out.Reset(new Game_Controls_Holder);
+}
+
+void Online_Warning_Hook(int, const char* text) { SDL_Log("%s", text); }
+
+} // namespace
+
+void Forward_Platform_Log(const char* text)
+{
+    JQZ_Core_Dec_2005::Select_Log_Channel(JQZ_Core_Dec_2005::Log_Channel_Normal);
+    JQZ_Core_Dec_2005::Log_Printf("%s", text);
+}
+
+bool Init_Steam()
+{
+    SteamAPI_Init();
+    if (ISteamClient* client = SteamClient())
+        client->SetWarningMessageHook(Online_Warning_Hook);
+    if (ISteamUtils* utils = SteamUtils())
+        utils->SetOverlayNotificationPosition(2);
+    ISteamUser* user = SteamUser();
+    if (user == nullptr || !user->BLoggedOn())
+        SDL_LogError(0, "Steam user is not logged in\n");
+    return true;
+}
+
+void Shutdown_Steam() { SteamAPI_Shutdown(); }
+
+int Run_Game(void* instance, void* previous_instance, const char* command_line, int show_command)
+{
+    JQZ_Ombrelite_Jul_2007::Render_Slot_Settings slots;
+    Make_Render_Slot_Settings(slots);
+    JQZ_Ombrelite_Jul_2007::Engine_Setup setup;
+    setup.render_slots = &slots;
+    setup.create_controls = Create_Game_Controls;
+
+    Init_Steam();
+    vzn::Init_Platform(Forward_Platform_Log);
+    const int result = JQZ_Ombrelite_Jul_2007::Run_Engine(instance, previous_instance, command_line, show_command,
+                                                          Create_Game_Logic, JQZ_Ombrelite_Jul_2007::Create_Game_Renderer,
+                                                          Get_Command_Line_Options(), setup);
+    vzn::Shutdown_Platform();
+    Shutdown_Steam();
+
+    Free_Render_Slot_Settings(slots);
+    return result;
+}

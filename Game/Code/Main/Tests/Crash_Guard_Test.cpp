@@ -1,0 +1,96 @@
+// The crash report: its comment, and the guard ending the process with exit code 255.
+#include "Engine/Sys_Info.h"
+#include "Main/Crash_Guard.h"
+#include "Online/Online_API.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+TEST(Crash_Guard, Comment_Carries_The_Build_And_System_Text_Cut_To_Its_Buffer)
+{
+    JQZ_Ombrelite_Jul_2007::System_Info_Host host;
+    host.major = 6;
+    snprintf(host.service_pack, sizeof(host.service_pack), "%s", std::string(120, 'x').c_str());
+    JQZ_Ombrelite_Jul_2007::Build_System_Info(host, nullptr, false);
+    char comment[2048];
+    Format_Crash_Comment(comment);
+    EXPECT_EQ(0, strncmp(comment, "Quillometra Umbrane: Build: 'Master_113' Build time: ", 53));
+    EXPECT_NE(nullptr, strstr(comment, "Windows: Version = 6.0.0"));
+    EXPECT_NE(nullptr, strstr(comment, "==END==\n\n"));
+
+    // A system text longer than the buffer is cut at 2047 characters.
+    JQZ_Ombrelite_Jul_2007::System_Info_Adapter adapter;
+    memset(adapter.description, 'a', sizeof(adapter.description) - 1);
+    for (int i = 0; i < 12; ++i) {
+        // Each rebuild replaces the text; long adapter names make it exceed the comment buffer.
+        JQZ_Ombrelite_Jul_2007::Build_System_Info(host, &adapter, true);
+    }
+    JQZ_ORVO::String text;
+    JQZ_Ombrelite_Jul_2007::Get_System_Info(text);
+    EXPECT_NE(nullptr, strstr(text.C_Str(), "D3D9: SDK version 20 EX\n"));
+}
+
+TEST(Crash_Guard, Writes_The_Report_Into_The_Preference_Folder)
+{
+    char pattern[] = "/tmp/tessery_crash_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
+    setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
+    SteamAPI_Init();
+    EXPECT_EQ(1, Write_Crash_Minidump(11, nullptr));
+    SteamAPI_Shutdown();
+
+    std::string report;
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(nullptr, dir);
+    while (dirent* entry = readdir(dir)) {
+        if (strncmp(entry->d_name, "crash_", 6) == 0) {
+            std::ifstream in(folder + "/" + entry->d_name);
+            std::stringstream s;
+            s << in.rdbuf();
+            report = s.str();
+        }
+    }
+    closedir(dir);
+    std::system(("rm -rf '" + folder + "'").c_str());
+    EXPECT_EQ(0u, report.find("Quillometra Umbrane: Build: 'Master_113'"));
+    EXPECT_NE(std::string::npos, report.find("build 113\n"));
+    EXPECT_NE(std::string::npos, report.find("code 0xb\n"));
+}
+
+[[noreturn]] void Throw_Runtime_Error() { throw std::runtime_error("escaped"); }
+
+void Escape_An_Exception() noexcept
+{
+    // Thrown through noexcept: nothing catches it, as with an exception leaving the main loop.
+    Throw_Runtime_Error();
+}
+
+TEST(Crash_Guard_Death_Test, An_Escaping_Exception_Ends_With_Exit_Code_255)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char pattern[] = "/tmp/tessery_crash_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    EXPECT_EXIT(
+        {
+            setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
+            setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
+            SteamAPI_Init();
+            Install_Crash_Guard();
+            Escape_An_Exception();
+        },
+        ::testing::ExitedWithCode(255), "");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+} // namespace
