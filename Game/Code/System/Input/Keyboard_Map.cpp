@@ -166,8 +166,13 @@ void Load_Keyboard_Map()
     text.resize(std::fread(text.data(), 1, Max_File_Size, file));
     const bool cut = std::fgetc(file) != EOF;
     std::fclose(file);
-    if (cut)
+    if (cut) {
         JQZ_LOG_WARNING("%s: only the first %u bytes are read", File_Name, u32(Max_File_Size));
+        // The line the limit cuts through is left out whole: "jump=RCONTROL" cut after "jump=R"
+        // would otherwise bind R.
+        const std::size_t last_line_end = text.rfind('\n');
+        text.resize(last_line_end == std::string::npos ? 0 : last_line_end + 1);
+    }
 
     bool taken[Keyboard_Binding_Count] = {};
     u32 line_number = 0;

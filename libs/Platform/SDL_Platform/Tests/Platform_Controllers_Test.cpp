@@ -193,6 +193,51 @@ TEST_F(Controllers, PadWithoutRumbleSupportIsRefusedByControllerRumble)
     Set_Rumble(100, 100, -1); // no haptic device anywhere: nothing happens
 }
 
+TEST_F(Controllers, JoystickSdlDoesNotKnowGetsTheDefaultMappingUnderACleanedName)
+{
+    // A plain joystick (with USB-style ids, as real pads have) that SDL has no mapping for,
+    // whose name would break the mapping's fields if it went in as it is.
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 6;
+    desc.nbuttons = 11;
+    desc.nhats = 1;
+    desc.vendor_id = 0x1234;
+    desc.product_id = 0x5678;
+    desc.name = "Odd, a:b9\nPad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    ASSERT_FALSE(SDL_IsGameController(index));
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr);
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+
+    Pump();
+    EXPECT_TRUE(Logged("Found a joystick without a game controller mapping, attempting to create one..."));
+    ASSERT_EQ(Slot_Of(instance), 0);
+    EXPECT_TRUE(Logged("Input created joystick device"));
+    EXPECT_TRUE(Logged(",Odd  a:b9 Pad,a:b0,b:b1,back:b6,")) << "the name's comma and line feed are gone";
+
+    // Raw button 0 is A, raw button 2 is X and the hat's down is the D-pad's down.
+    SDL_JoystickSetVirtualButton(joystick, 0, 1);
+    SDL_JoystickSetVirtualButton(joystick, 2, 1);
+    SDL_JoystickSetVirtualHat(joystick, 0, SDL_HAT_DOWN);
+    SDL_JoystickUpdate();
+    Pump();
+    Poll_Controllers();
+    EXPECT_EQ(Get_Controller_Button(SDL_CONTROLLER_BUTTON_A, 0), 1);
+    EXPECT_EQ(Get_Controller_Button(SDL_CONTROLLER_BUTTON_X, 0), 1);
+    EXPECT_EQ(Get_Controller_Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0), 1);
+    EXPECT_EQ(Get_Controller_Button(SDL_CONTROLLER_BUTTON_B, 0), 0);
+
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    Pump();
+    EXPECT_EQ(Slot_Of(instance), -1);
+}
+
 TEST(Rumble_Effect, FollowsTheDeviceCapabilities)
 {
     struct Case {

@@ -80,6 +80,9 @@ TEST_F(Keyboard_Map, FileCases)
          "unknown binding"},
         {"huge file", std::string(100000, '\n') + custom, 4, SDL_SCANCODE_SPACE, SDL_SCANCODE_RCTRL, true,
          "only the first"},
+        // The read limit falls just after "jump=R": the cut line is not read as a binding of R.
+        {"line cut by the size limit", std::string(16 * 1024 - 6, '\n') + "jump=RCONTROL\n", 4,
+         SDL_SCANCODE_SPACE, SDL_SCANCODE_RCTRL, true, "only the first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
