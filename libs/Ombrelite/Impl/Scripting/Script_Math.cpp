@@ -431,12 +431,22 @@ const luaL_Reg k_Quat_Meta[] = {
 
 // Pushes a new userdata of size bytes copied from data, with the named metatable (made and
 // filled on first use).
+// The registry is read and written raw, and an entry that is no table (a script can reach the
+// registry through the debug library) is made anew: a metatable must be a table.
 void Push_Udata(lua_State* L, const void* data, size_t size, const char* metatable, const luaL_Reg* methods)
 {
     void* block = lua_newuserdata(L, size);
     std::memcpy(block, data, size);
-    if (luaL_newmetatable(L, metatable))
+    lua_pushstring(L, metatable);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
         luaL_register(L, nullptr, methods);
+        lua_pushstring(L, metatable);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
     lua_setmetatable(L, -2);
 }
 
@@ -606,14 +616,26 @@ Mtx44 Lua_Check_Mtx44(lua_State* state, int arg)
     return *Check_Udata<Mtx44>(state, arg, Mtx44_Metatable_Name, "mtx44_mt expected");
 }
 
+// A userdata smaller than the type its metatable names is refused: through the debug library a
+// script can give any userdata any metatable, or swap the registry's metatables.
 void* Lua_Test_Udata(lua_State* state, int arg, const char* metatable_name)
 {
     if (lua_type(state, arg) != LUA_TUSERDATA || !lua_getmetatable(state, arg))
         return nullptr;
-    lua_getfield(state, LUA_REGISTRYINDEX, metatable_name);
+    lua_pushstring(state, metatable_name);
+    lua_rawget(state, LUA_REGISTRYINDEX);
     const bool same = lua_rawequal(state, -1, -2) != 0;
     lua_pop(state, 2);
-    return same ? lua_touserdata(state, arg) : nullptr;
+    if (!same)
+        return nullptr;
+    size_t needed = 0;
+    if (std::strcmp(metatable_name, Vec3_Metatable_Name) == 0)
+        needed = sizeof(Vec3);
+    else if (std::strcmp(metatable_name, Mtx44_Metatable_Name) == 0)
+        needed = sizeof(Mtx44);
+    else if (std::strcmp(metatable_name, Quat_Metatable_Name) == 0)
+        needed = sizeof(Quat);
+    return lua_objlen(state, arg) >= needed ? lua_touserdata(state, arg) : nullptr;
 }
 
 void Register_Script_Math(lua_State* state)

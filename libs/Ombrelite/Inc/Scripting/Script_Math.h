@@ -26,7 +26,8 @@ JQZ_ORVO::Vec3 Lua_Check_Vec3(lua_State* state, int arg);
 /// A copy of the Mtx44 at argument arg; any other value raises "mtx44_mt expected".
 JQZ_ORVO::Mtx44 Lua_Check_Mtx44(lua_State* state, int arg);
 
-/// The numbers of the userdata at arg when its metatable is the registry's metatable_name, else null.
+/// The numbers of the userdata at arg when its metatable is the registry's metatable_name (and,
+/// for the three maths types, it holds that type's bytes), else null.
 void* Lua_Test_Udata(lua_State* state, int arg, const char* metatable_name);
 
 /// Sets the global maths functions: Mtx44, Vec3, Rot_X/Y/Z, Rot_Around, Scale, Translation,

@@ -172,4 +172,28 @@ TEST_F(Script_Math, Binding_Helpers_Check_Their_Kind)
     lua_pop(L, 1);
 }
 
+// The debug library reaches the registry and every metatable: a userdata that is too small for
+// the type its metatable names is refused, and a registry entry that is no table is made anew.
+TEST_F(Script_Math, Metatables_Moved_By_The_Debug_Library_Stay_Safe)
+{
+    const Value_Case cases[] = {
+        {"debug.getregistry().mtx44_mt = getmetatable(Vec3()) return select(2, pcall(Mtx_Origin, Vec3(1, 2, 3)))",
+         "(Mtx44 expected)"},
+        // the vector is no matrix any more, so it builds a translation (shown through vec3_mt)
+        {"debug.getregistry().mtx44_mt = getmetatable(Vec3()) return tostring(Mtx44(Vec3(1, 2, 3)))",
+         "(1.000000, 0.000000, 0.000000)"},
+        {"local u = newproxy() debug.setmetatable(u, getmetatable(Vec3())) return select(2, pcall(function() u.x = 5 end))",
+         "(Vec3 expected)"},
+        {"local u = newproxy() debug.setmetatable(u, getmetatable(Mtx44())) return select(2, pcall(tostring, u))",
+         "(Mtx44 expected)"},
+        {"debug.getregistry().quat_mt = 5 local _, q = Mtx44():Get_SRT() return tostring(q)",
+         "(0.000000, 0.000000, 0.000000 | 1.000000)"},
+        {"debug.getregistry().vec3_mt = nil return tostring(Vec3(1, 2, 3) + Vec3(1, 1, 1))", "(2.000000, 3.000000, 4.000000)"},
+    };
+    for (const Value_Case& c : cases) {
+        ASSERT_TRUE(m_instance.Start(""));
+        EXPECT_THAT(m_instance.Eval(c.chunk), HasSubstr(c.expected)) << c.chunk;
+    }
+}
+
 } // namespace
