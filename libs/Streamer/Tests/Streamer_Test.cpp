@@ -1,12 +1,11 @@
 // Tests of the loader and streamer: packed round trips, fix-ups, order, retries and damaged files.
 #include "Stream_Test_Support.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Streamer/Loader.h"
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
 
 using namespace JQZ_Streamer_Nov_2004;
@@ -21,40 +20,11 @@ namespace {
 constexpr u32 Tag_DATA = Make_Tag('D', 'A', 'T', 'A');
 constexpr u32 Tag_ABCD = Make_Tag('A', 'B', 'C', 'D');
 
-// Keeps every logged line (the unpack thread logs too).
-class Log_Capture : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(JQZ_ORVO::s32, const char* line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-    }
-    bool Contains(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::string& l : m_lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 class Streamer_Test : public Scratch_Dir_Test {
 protected:
-    void SetUp() override
-    {
-        Scratch_Dir_Test::SetUp();
-        m_log = Ref_Ptr<Log_Capture>(new Log_Capture);
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
-    }
     void TearDown() override
     {
         m_streamer.Reset();
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
         Scratch_Dir_Test::TearDown();
     }
     Streamer& Open(const char* name = "stream.dat")
@@ -79,7 +49,7 @@ protected:
     }
 
     Owner_Ptr<Streamer> m_streamer;
-    Ref_Ptr<Log_Capture> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
 };
 
 const char* const g_mixed_description = R"(

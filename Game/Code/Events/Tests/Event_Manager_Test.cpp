@@ -1,4 +1,5 @@
 // Tests of local posting and dispatching: order, listeners changing during a dispatch, Clear.
+#include "Core/Log_Capture.h"
 #include "Events/Event_Handler.h"
 #include "Events/Event_Manager.h"
 #include "Events/Tests/Event_Test_Support.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -285,12 +287,12 @@ TEST(Event_Handler_Test, PayloadShorterThanTheRecordIsNotHandedOn)
     Event_Manager game(false), system(true);
     Set_Event_Managers(&game, &system);
     Two_Event_Handler handler;
-    Log_Capture log;
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     const u32 half = 1;
     game.Post(Pong::Event_Id, &half, sizeof half, Event_Post_Local);
     game.Dispatch(0.0f);
     EXPECT_TRUE(handler.m_pongs.empty());
-    EXPECT_EQ(log.Find("not handled: payload of 4 bytes, handler needs 8").size(), 1u);
+    EXPECT_EQ(log->Find("not handled: payload of 4 bytes, handler needs 8").size(), 1u);
     Set_Event_Managers(nullptr, nullptr);
 }
 

@@ -1,4 +1,5 @@
 // Tests of the post flags, sending to the peer, the loopback pair and hostile peer messages.
+#include "Core/Log_Capture.h"
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
 #include "Events/Tests/Event_Test_Support.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -124,11 +126,11 @@ TEST(Event_Post_Flags_Test, PayloadLargerThanThePostBufferIsNotSent)
     EXPECT_EQ(network.m_sent[0].m_bytes.size(), 256u);
 
     // One byte more would overrun the 256-byte buffer: refused for the peer, still local.
-    Log_Capture log;
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     manager.Post(Event_Ids::challenge_end, payload.data(), 253, 0x3);
     manager.Post(Event_Ids::challenge_end, payload.data(), 300, 0x3);
     EXPECT_EQ(network.m_sent.size(), 1u);
-    EXPECT_EQ(log.Find("Event_Manager: event 61 (challenge_end) not sent").size(), 2u);
+    EXPECT_EQ(log->Find("Event_Manager: event 61 (challenge_end) not sent").size(), 2u);
     manager.Dispatch(0.0f);
     ASSERT_EQ(journal.size(), 3u);
     EXPECT_EQ(journal[2].m_payload, payload);
@@ -277,7 +279,7 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
     u32 expected_drops = 0;
     for (const Hostile_Case& c : cases) {
         SCOPED_TRACE(c.m_what);
-        Log_Capture log;
+        Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
         std::vector<Delivery> journal;
         std::vector<Recording_Listener> listeners;
         listeners.reserve(Event_Ids::Count + 1);
@@ -294,7 +296,7 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         m_client_system.Dispatch(0.0f);
         m_client_game.Dispatch(0.0f);
 
-        const auto drop_lines = log.Find("Event_Manager: dropped a message of " + std::to_string(c.m_bytes.size()) +
+        const auto drop_lines = log->Find("Event_Manager: dropped a message of " + std::to_string(c.m_bytes.size()) +
                                          " bytes from the peer");
         if (c.m_queued) {
             ASSERT_EQ(journal.size(), 1u);

@@ -1,12 +1,10 @@
-// Helpers of the game tests: a recording event listener and a capture of log lines.
+// Helpers of the game tests: a recording event listener and payload bytes.
 #pragma once
 
-#include "Core/Log.h"
 #include "Events/Event_Listener.h"
 
 #include <cstring>
 #include <functional>
-#include <string>
 #include <vector>
 
 /// One delivered event as a listener saw it.
@@ -37,49 +35,6 @@ public:
     JQZ_ORVO::u32 m_id;
     std::vector<Delivery>& m_journal;
     std::function<void()> m_action;
-};
-
-/// Collects the log lines of its lifetime (in the last listener slot).
-class Log_Capture {
-public:
-    struct Line {
-        JQZ_ORVO::s32 m_channel;
-        std::string m_text; // without the time prefix
-    };
-
-    Log_Capture()
-    {
-        m_sink = new Sink;
-        JQZ_Core_Dec_2005::Set_Log_Listener(slot, JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>(m_sink));
-    }
-    ~Log_Capture() { JQZ_Core_Dec_2005::Set_Log_Listener(slot, nullptr); }
-
-    /// Lines whose text contains part.
-    std::vector<Line> Find(const std::string& part) const
-    {
-        std::vector<Line> found;
-        for (const Line& l : m_sink->m_lines)
-            if (l.m_text.find(part) != std::string::npos)
-                found.push_back(l);
-        return found;
-    }
-    /// Every captured line.
-    const std::vector<Line>& Lines() const { return m_sink->m_lines; }
-
-private:
-    static constexpr JQZ_ORVO::u32 slot = JQZ_Core_Dec_2005::Log_Listener_Slots - 1;
-    struct Sink : JQZ_Core_Dec_2005::Log_Listener {
-        void Write(JQZ_ORVO::s32 channel, const char* line) override
-        {
-            std::string text = line;
-            const std::size_t colon = text.find(": ");
-            if (colon != std::string::npos && colon < 8)
-                text.erase(0, colon + 2);
-            m_lines.push_back({channel, text});
-        }
-        std::vector<Line> m_lines;
-    };
-    Sink* m_sink;
 };
 
 /// The bytes of a u32 payload value.

@@ -1,13 +1,14 @@
 // Tests of the game's network object without a session, and of managers that use it.
+#include "Core/Log_Capture.h"
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
-#include "Events/Tests/Event_Test_Support.h"
 #include "Network/Network_Impl.h"
 #include "Network/Tests/Loopback_Network.h"
 
 #include <gtest/gtest.h>
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -35,12 +36,12 @@ TEST(Network_Impl_Test, ALoneMachineHostsAndNothingArrives)
         network->Update_Serializers(1.0f / 60.0f);
         EXPECT_EQ(listener.m_received, 0);
 
-        Log_Capture log;
+        Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
         const u8 bytes[8] = {};
         EXPECT_FALSE(network->Send(5, bytes, sizeof bytes, true));
-        ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_EQ(log.Lines()[0].m_text, "Network: Ignored message(5, 8) as we're not active.");
-        EXPECT_EQ(log.Lines()[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Warning);
+        ASSERT_EQ(log->Lines().size(), 1u);
+        EXPECT_EQ(log->Lines()[0].m_text, "Network: Ignored message(5, 8) as we're not active.");
+        EXPECT_EQ(log->Lines()[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Warning);
     }
     EXPECT_EQ(Get_Network(), nullptr);
 }
@@ -55,25 +56,25 @@ TEST(Network_Impl_Test, ManagersUseTheGamesNetworkAndOnlineMatching)
 {
     Owner_Ptr<Network> network;
     Create_Network(network);
-    Log_Capture log;
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     Owner_Ptr<Event_Manager> system;
     Owner_Ptr<Event_Manager> game;
     Create_Event_Manager(system, true);
     Create_Event_Manager(game, false);
-    ASSERT_EQ(log.Lines().size(), 2u);
-    EXPECT_EQ(log.Lines()[0].m_text, "Event_Manager NLID: 2");
-    EXPECT_EQ(log.Lines()[1].m_text, "Event_Manager NLID: 1");
+    ASSERT_EQ(log->Lines().size(), 2u);
+    EXPECT_EQ(log->Lines()[0].m_text, "Event_Manager NLID: 2");
+    EXPECT_EQ(log->Lines()[1].m_text, "Event_Manager NLID: 1");
     EXPECT_EQ(system->Get_Listener_Network(), network.Get());
 
     // Online matching comes after the managers and is looked up at each post.
     const u32 kind = 18;
     system->Post(Event_Ids::notify, &kind, 4, 0x2);
-    EXPECT_EQ(log.Lines().size(), 2u); // no session: nothing to send
+    EXPECT_EQ(log->Lines().size(), 2u); // no session: nothing to send
     {
         Fixed_Online_Matching matching(2);
         EXPECT_EQ(Get_Online_Matching(), &matching);
         system->Post(Event_Ids::notify, &kind, 4, 0x2);
-        EXPECT_EQ(log.Find("Network: Ignored message(2, 8) as we're not active.").size(), 1u);
+        EXPECT_EQ(log->Find("Network: Ignored message(2, 8) as we're not active.").size(), 1u);
     }
     EXPECT_EQ(Get_Online_Matching(), nullptr);
 }

@@ -94,7 +94,7 @@ TEST_F(Lua_Table_Reader_Test, Values_And_Defaults)
         reader.Pop_Table();
     }
     EXPECT_EQ(lua_gettop(L), m_top);
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log->Texts().empty());
 }
 
 TEST_F(Lua_Table_Reader_Test, Metatables_Count_Except_In_Raw_Lookups)

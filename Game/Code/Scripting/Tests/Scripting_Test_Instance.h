@@ -5,7 +5,7 @@
 #include "Scripting/Script_Instance_Impl.h"
 #include "Scripting/Script_Math.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -17,24 +17,9 @@
 
 namespace Game_Script_Test {
 
-// Records the text of every log line (time prefix and newline removed) while it lives.
-class Log_Recorder : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    explicit Log_Recorder(std::vector<std::string>& lines) : m_lines(lines) {}
-    void Write(JQZ_ORVO::s32, const char* line) override
-    {
-        std::string text = line;
-        const size_t colon = text.find(": ");
-        if (colon != std::string::npos)
-            text.erase(0, colon + 2);
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        m_lines.push_back(text);
-    }
-
-private:
-    std::vector<std::string>& m_lines;
-};
+// How the tests capture the log: slot 9, lines without the time prefix and trailing newline.
+constexpr JQZ_ORVO::u32 Log_Slot = 9;
+constexpr JQZ_ORVO::u32 Log_Flags = JQZ_Core_Dec_2005::Log_Capture_Strip_Time | JQZ_Core_Dec_2005::Log_Capture_Strip_Newlines;
 
 class Instance : public JQZ_Ombrelite_Jul_2007::Script_Instance {
 public:
@@ -46,11 +31,9 @@ class Script_Fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, new Log_Recorder(m_log));
         ASSERT_TRUE(m_instance.Get_Impl()->Start(0, 0, ""));
         L = m_instance.Get_Lua_State();
     }
-    void TearDown() override { JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr); }
 
     // Runs chunk leaving its one result on the stack (nothing on error); returns the error text.
     std::string Push(const char* chunk)
@@ -63,7 +46,7 @@ protected:
         return "";
     }
 
-    std::vector<std::string> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Log_Slot, Log_Flags};
     Instance m_instance;
     lua_State* L = nullptr;
 };

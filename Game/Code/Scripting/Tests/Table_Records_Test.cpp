@@ -80,7 +80,7 @@ TEST_F(Fill_Table_Test, Every_Member_Type)
     EXPECT_EQ(m_record.pos, (JQZ_ORVO::Vec3{1, 2, 3}));
     EXPECT_EQ(m_record.xform.m[13], 5.0f);
     EXPECT_EQ(m_record.list, 7);
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log->Texts().empty());
 
     ASSERT_EQ(Push("fill({ id = '', i = 1e20 })"), "");
     EXPECT_EQ(m_record.id, 0u);
@@ -119,7 +119,7 @@ TEST_F(Fill_Table_Test, Unknown_Keys_And_Nested_Tables_Are_Logged)
     EXPECT_EQ(m_record.f, 3.0f);
     EXPECT_EQ(m_record.list, 7);
     const std::string nested = "Fill_Table: Trying to fill a table, but there's no table type specified for Member_Info";
-    EXPECT_THAT(m_log, ::testing::UnorderedElementsAre(
+    EXPECT_THAT(m_log->Texts(), ::testing::UnorderedElementsAre(
                            "Could not find member '1.00000000000000' in the C++ table structure.",
                            "Could not find member 'colour' in the C++ table structure.", nested, nested));
 }
@@ -145,14 +145,12 @@ const char k_Layout[] = R"(
 
 class Menu_Layout_Test : public ::testing::Test {
 protected:
-    void SetUp() override { JQZ_Core_Dec_2005::Set_Log_Listener(9, new Game_Script_Test::Log_Recorder(m_log)); }
-    void TearDown() override { JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr); }
     bool Start(const char* text)
     {
         return m_instance.Get_Impl()->Start(1, static_cast<JQZ_ORVO::u32>(std::strlen(text)), text);
     }
 
-    std::vector<std::string> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Game_Script_Test::Log_Slot, Game_Script_Test::Log_Flags};
     Layout_Instance m_instance;
 };
 
@@ -178,7 +176,7 @@ TEST_F(Menu_Layout_Test, The_Layout_Script_Fills_The_Boxes)
     EXPECT_EQ(footer->left, -1.0f);
     EXPECT_EQ(footer->type, 0);
     EXPECT_EQ(footer->right, 0.0f);
-    EXPECT_EQ(m_log, std::vector<std::string>{"Could not find member 'colour' in the C++ table structure."});
+    EXPECT_EQ(m_log->Texts(), std::vector<std::string>{"Could not find member 'colour' in the C++ table structure."});
 
     EXPECT_EQ(Find_Menu_Layout_Box("main", "Title"), nullptr);
     EXPECT_EQ(Find_Menu_Layout_Box("Main", "Nothing"), nullptr);
@@ -196,7 +194,7 @@ TEST_F(Menu_Layout_Test, A_Second_Setup_Replaces_The_List)
 TEST_F(Menu_Layout_Test, Unknown_Table_Types_Are_Logged)
 {
     ASSERT_TRUE(Start("setup_config_array('MENU_LAYOUT_BOXES', {})"));
-    EXPECT_EQ(m_log, std::vector<std::string>{"Setup_Config_Array: Error: Could not find MENU_LAYOUT_BOXES table type."});
+    EXPECT_EQ(m_log->Texts(), std::vector<std::string>{"Setup_Config_Array: Error: Could not find MENU_LAYOUT_BOXES table type."});
 }
 
 TEST_F(Menu_Layout_Test, Bad_Layout_Data_Is_A_Script_Error)
@@ -209,10 +207,10 @@ TEST_F(Menu_Layout_Test, Bad_Layout_Data_Is_A_Script_Error)
          "Member 'left' is of type 'number', but got type 'string'."},
     };
     for (const Type_Error_Case& c : cases) {
-        m_log.clear();
+        m_log->Clear();
         EXPECT_FALSE(Start(c.table));
-        ASSERT_EQ(m_log.size(), 1u) << c.table;
-        EXPECT_THAT(m_log[0], HasSubstr(c.message)) << c.table;
+        ASSERT_EQ(m_log->Texts().size(), 1u) << c.table;
+        EXPECT_THAT(m_log->Texts()[0], HasSubstr(c.message)) << c.table;
     }
 }
 

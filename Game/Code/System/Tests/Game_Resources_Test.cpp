@@ -2,7 +2,7 @@
 // global set over a packed stream, and the shader tweakables.
 #include "Stream_Test_Support.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Exceptions/Assertion.h"
 #include "Render/Shader_Param.h"
@@ -12,7 +12,6 @@
 #include "System/Scripted_Resources.h"
 
 #include <cstdio>
-#include <mutex>
 #include <set>
 
 using namespace JQZ_ORVO;
@@ -23,27 +22,6 @@ using JQZ_Streamer_Nov_2004::Resource_Handle;
 namespace {
 
 u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
-
-class Line_Recorder : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(s32, const char* line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-    }
-    int Count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const std::string& line : m_lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 // A packed stream under construction: manifest entries and blocks, one block per asset.
 struct Description {
@@ -77,8 +55,6 @@ protected:
     void SetUp() override
     {
         Scratch_Dir_Test::SetUp();
-        m_log = Ref_Ptr<Line_Recorder>(new Line_Recorder);
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
         Create_Scripting(m_scripting);
         Create_Resource_Manager(m_manager);
         m_data.Add(6, "genmesh", "GEND", "  u32 1\n");
@@ -89,7 +65,6 @@ protected:
         m_container.reset();
         m_manager.Reset();
         m_scripting.Reset();
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
         Scratch_Dir_Test::TearDown();
     }
     // Packs the data, opens the master stream and waits until it is ready.
@@ -125,7 +100,7 @@ protected:
         return set;
     }
 
-    Ref_Ptr<Line_Recorder> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
     Owner_Ptr<Scripting> m_scripting;
     Owner_Ptr<Resource_Manager> m_manager;
     std::unique_ptr<Master_Stream_Container> m_container;

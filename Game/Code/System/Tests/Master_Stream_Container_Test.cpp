@@ -1,38 +1,16 @@
 // Tests of the master stream container: readiness after the genmesh data, failures, lookups.
 #include "Stream_Test_Support.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Exceptions/Assertion.h"
 #include "System/Master_Stream_Container.h"
 
-#include <mutex>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 using namespace Stream_Test;
 
 namespace {
-
-class Line_Recorder : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(s32, const char* line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-    }
-    int Count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const std::string& line : m_lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 const char* const g_data = R"(
 manifest
@@ -46,16 +24,9 @@ block raw RAWD
 
 class Master_Stream_Container_Test : public Scratch_Dir_Test {
 protected:
-    void SetUp() override
-    {
-        Scratch_Dir_Test::SetUp();
-        m_log = Ref_Ptr<Line_Recorder>(new Line_Recorder);
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
-    }
     void TearDown() override
     {
         m_container.reset();
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
         Scratch_Dir_Test::TearDown();
     }
     // Steps the container until done() holds; false after about five seconds.
@@ -71,7 +42,7 @@ protected:
         return false;
     }
 
-    Ref_Ptr<Line_Recorder> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
     std::unique_ptr<Master_Stream_Container> m_container;
 };
 

@@ -10,6 +10,8 @@
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_Core_Dec_2005::Log_Channel_Error;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -143,11 +145,11 @@ TEST_F(Save_Game_Data_Lua_Test, Wrong_Argument_Counts_Raise_Their_Errors)
 
 TEST_F(Save_Game_Data_Lua_Test, Bad_Declarations_Are_Script_Errors_Not_Assertions)
 {
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Game_Variables("SERIALIZED_GLOBAL_define_bool('twice', false)\n"
                    "SERIALIZED_GLOBAL_define_int('twice', 1)");
     Ref_Ptr<Save_Game_Data> record = Make_Record();
-    EXPECT_TRUE(log->Has("Duplicate data element.", JQZ_Core_Dec_2005::Log_Channel_Error));
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "Duplicate data element."));
     EXPECT_EQ(record->Get_Image_Size(), 50016u + 5 + 9 + 1);
     for (const char* script : {"SERIALIZED_GLOBAL_define_int('m_time_played', 1)",
                                "SERIALIZED_GLOBAL_define_int(string.rep('n', 64), 1)",
@@ -168,7 +170,7 @@ TEST_F(Save_Game_Data_Lua_Test, Unknown_Names_And_No_Current_Record_Touch_Nothin
 {
     Game_Variables("SERIALIZED_GLOBAL_define_bool('flag', false)");
     g_current = Make_Record();
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Byte_Array before;
     g_current->Write_Image(before);
     EXPECT_EQ(Run("result = string.format('%d', SERIALIZED_GLOBAL_get_int('nowhere'))"), "0");
@@ -179,12 +181,11 @@ TEST_F(Save_Game_Data_Lua_Test, Unknown_Names_And_No_Current_Record_Touch_Nothin
     Byte_Array after;
     g_current->Write_Image(after);
     EXPECT_EQ(Bytes(before.Begin(), before.End()), Bytes(after.Begin(), after.End()));
-    EXPECT_TRUE(log->Has("'nowhere' is not a declared integer global.", JQZ_Core_Dec_2005::Log_Channel_Error));
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "'nowhere' is not a declared integer global."));
 
     g_current.Reset();
     EXPECT_EQ(Run("result = tostring(SERIALIZED_GLOBAL_get_bool('flag'))"), "false");
-    EXPECT_TRUE(log->Has("SERIALIZED_GLOBAL_get_bool: there is no current save game.",
-                         JQZ_Core_Dec_2005::Log_Channel_Error));
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "SERIALIZED_GLOBAL_get_bool: there is no current save game."));
 }
 
 class Save_With_Globals_Test : public Save_Game_Data_Lua_Test {};

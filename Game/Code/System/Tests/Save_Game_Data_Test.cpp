@@ -4,6 +4,8 @@
 #include "Core/MiniMD5.h"
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Log_Channel_Normal;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -34,11 +36,11 @@ Bytes Bytes_Of(const T& value)
 
 TEST(Save_Game_Data, Image_Of_The_Fixed_Elements)
 {
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Ref_Ptr<Save_Game_Data> data;
     Create_Save_Game_Data(data);
     EXPECT_EQ(data->Get_Image_Size(), 50016u);
-    EXPECT_TRUE(log->Has("++ Current save game size is 50016 bytes."));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "++ Current save game size is 50016 bytes."));
     Byte_Array image;
     data->Write_Image(image);
     EXPECT_EQ(image.Size(), 50016u);

@@ -5,6 +5,8 @@
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_Core_Dec_2005::Log_Channel_Error;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -174,14 +176,14 @@ TEST_F(Save_States_Test, A_File_That_Cannot_Be_Kept_Aside_Is_Not_Replaced)
     m_script.m_load_status = Persistent_Success;
     m_script.m_file = {3, 1, 2, 3, 4, 5};
     m_script.m_keep_aside_works = false;
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Make_Save();
     m_save->Start_Load();
     m_save->Update();
     EXPECT_EQ(m_script.m_writes, 0);
     EXPECT_TRUE(m_save->Is_Saving_Disabled());
     EXPECT_EQ(m_save->Get_State(), 3);
-    EXPECT_TRUE(log->Has("saving is off until the next load", JQZ_Core_Dec_2005::Log_Channel_Error));
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "saving is off until the next load"));
     m_save->Start_Save();
     EXPECT_EQ(m_script.m_writes, 0);
 }

@@ -9,6 +9,9 @@
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_Core_Dec_2005::Log_Channel_Error;
+using JQZ_Core_Dec_2005::Log_Channel_Normal;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -78,19 +81,19 @@ protected:
 
 TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
 {
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Make_Save();
     EXPECT_EQ(m_save->Get_Slot_Size(), N);
     EXPECT_EQ(m_save->Get_Expected_File_Size(), E);
-    EXPECT_TRUE(log->Has("++ Total save size is 146kb (150279 bytes)"));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "++ Total save size is 146kb (150279 bytes)"));
     m_save->Start_Load();
     EXPECT_EQ(m_save->Get_State(), 1);
     m_save->Update();
-    EXPECT_TRUE(log->Has("Loading finished: Data not found. Trying to create an empty save."));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Loading finished: Data not found. Trying to create an empty save."));
     EXPECT_EQ(m_save->Get_State(), 2);
     m_save->Update();
     EXPECT_EQ(m_save->Get_State(), 3);
-    EXPECT_TRUE(log->Has("Saving finished: Success."));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Saving finished: Success."));
 
     const Bytes file = File();
     ASSERT_EQ(file.size(), E);
@@ -121,15 +124,15 @@ TEST_F(Save_Test, Slots_And_Options_Survive_A_Save_And_A_Load)
     EXPECT_FALSE(m_save->Options_Changed());
     const Bytes saved = File();
 
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Make_Save();
     Load();
     EXPECT_EQ(m_save->Get_State(), 3);
-    EXPECT_FALSE(log->Has("size mismatch"));
-    EXPECT_FALSE(log->Has("Beginning Steam save file saving."));
+    EXPECT_FALSE(log->Contains(Log_Channel_Normal, "size mismatch"));
+    EXPECT_FALSE(log->Contains(Log_Channel_Normal, "Beginning Steam save file saving."));
     EXPECT_EQ(File(), saved);
-    EXPECT_TRUE(log->Has("Parse_Loaded_Data: Slot #2 has data."));
-    EXPECT_TRUE(log->Has("Parse_Loaded_Data: Slot #1 does not have data."));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Parse_Loaded_Data: Slot #2 has data."));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Parse_Loaded_Data: Slot #1 does not have data."));
     EXPECT_FALSE(m_save->Slot_Has_Data(0));
     EXPECT_TRUE(m_save->Slot_Has_Data(1));
     EXPECT_FALSE(m_save->Slot_Has_Data(2));
@@ -170,12 +173,12 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
         Put_File(c.file);
-        Log_Capture log;
+        Scoped_Log_Capture log(9);
         Make_Save();
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
-        EXPECT_TRUE(log->Has(c.log_line) || log->Has(c.log_line, JQZ_Core_Dec_2005::Log_Channel_Error));
-        EXPECT_TRUE(log->Has("it is kept as \"SAVEGAME.DAT.unreadable-1\"", JQZ_Core_Dec_2005::Log_Channel_Error));
+        EXPECT_TRUE(log->Contains(Log_Channel_Normal, c.log_line) || log->Contains(Log_Channel_Error, c.log_line));
+        EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
         const Bytes rewritten = File();
         ASSERT_EQ(rewritten.size(), E);
@@ -208,10 +211,10 @@ TEST_F(Save_Test, Slots_Of_An_Older_Layout_Are_Upgraded)
     const Bytes file = Make_File({old_slot, {}, old_slot}, static_cast<u32>(old_slot.size()));
 
     Put_File(file);
-    Log_Capture log;
+    Scoped_Log_Capture log(9);
     Make_Save();
     Load();
-    EXPECT_TRUE(log->Has("Parse_Loaded_Data: Found slot size that changed, upgrading data."));
+    EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Parse_Loaded_Data: Found slot size that changed, upgrading data."));
     EXPECT_TRUE(m_save->Slot_Has_Data(0));
     EXPECT_FALSE(m_save->Slot_Has_Data(1));
     EXPECT_TRUE(m_save->Slot_Has_Data(2));

@@ -1,7 +1,7 @@
-// Shared pieces of the save tests: a log recorder, a recording host and file builders.
+// Shared pieces of the save tests: a recording host and file builders.
 #pragma once
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Persistence_Test_Support.h"
 #include "Persistence/Serialized_Value.h"
 #include "System/Save.h"
@@ -10,33 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-/// Keeps every log line while it is installed.
-class Log_Recorder : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(JQZ_ORVO::s32 channel, const char* line) override { m_lines.push_back({channel, line}); }
-    /// True when a line of the channel contains text.
-    bool Has(const std::string& text, JQZ_ORVO::s32 channel = JQZ_Core_Dec_2005::Log_Channel_Normal) const
-    {
-        for (const auto& line : m_lines)
-            if (line.first == channel && line.second.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::pair<JQZ_ORVO::s32, std::string>> m_lines;
-};
-
-/// Installs a Log_Recorder in the last listener slot for its lifetime.
-class Log_Capture {
-public:
-    Log_Capture() : m_recorder(new Log_Recorder()) { JQZ_Core_Dec_2005::Set_Log_Listener(9, m_recorder); }
-    ~Log_Capture() { JQZ_Core_Dec_2005::Set_Log_Listener(9, {}); }
-    Log_Recorder& operator*() const { return *m_recorder; }
-    Log_Recorder* operator->() const { return m_recorder.Get(); }
-
-private:
-    JQZ_ORVO::Ref_Ptr<Log_Recorder> m_recorder;
-};
 
 /// Records what the save object hands to the game.
 class Recording_Host : public Save_Host {

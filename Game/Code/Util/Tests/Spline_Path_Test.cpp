@@ -1,5 +1,5 @@
 // Tests of Spline_Path: interpolation, the length table and movement by arc length.
-#include "Events/Tests/Event_Test_Support.h"
+#include "Core/Log_Capture.h"
 #include "Util/Spline_Path.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 
 namespace {
 
@@ -129,19 +130,19 @@ TEST(Spline_Path_Test, ClosedPathReturnsToItsStart)
 
 TEST(Spline_Path_Test, SixteenPointsAtMostAndAFullClosedPathKeepsThem)
 {
-    Log_Capture log;
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     Spline_Path path;
     for (int i = 0; i < 17; ++i)
         path.Add_Point({float(i), float(i % 2), 0});
     EXPECT_EQ(path.Get_Point_Count(), 16);
     EXPECT_EQ(path.Get_Point(15).x, 15.0f);
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].m_text, "Too many points on a spline. The max is 16.");
-    EXPECT_EQ(log.Lines()[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
+    ASSERT_EQ(log->Lines().size(), 1u);
+    EXPECT_EQ(log->Lines()[0].m_text, "Too many points on a spline. The max is 16.");
+    EXPECT_EQ(log->Lines()[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
 
     // No room for the closing point: the table covers the 16 stored points, closed.
     path.Build_Length_Table(true);
-    EXPECT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log->Lines().size(), 2u);
     EXPECT_TRUE(path.Is_Closed());
     EXPECT_EQ(path.Get_Point_Count(), 16);
     EXPECT_EQ(path.Get_Max_Param(), 15.0f);

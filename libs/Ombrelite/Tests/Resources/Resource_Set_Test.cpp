@@ -1,44 +1,23 @@
 // Tests of resource sets and the resource manager over stream files made by the packer.
 #include "Stream_Test_Support.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Resources/Resource_Set.h"
 #include "Streaming/Stream.h"
 
 #include <map>
-#include <mutex>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 using namespace Stream_Test;
+using JQZ_Core_Dec_2005::Log_Channel_Error;
 using JQZ_Streamer_Nov_2004::Make_Tag;
 using JQZ_Streamer_Nov_2004::Resource_Handle;
 
 namespace {
 
 u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
-
-class Line_Recorder : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(s32 channel, const char* line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back({channel, line});
-    }
-    int Count(const std::string& text, s32 channel = JQZ_Core_Dec_2005::Log_Channel_Error)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const auto& line : m_lines)
-            n += line.first == channel && line.second.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::pair<s32, std::string>> m_lines;
-};
 
 class Table_Mapper : public Resource_Mapper {
 public:
@@ -73,8 +52,6 @@ protected:
     void SetUp() override
     {
         Scratch_Dir_Test::SetUp();
-        m_log = Ref_Ptr<Line_Recorder>(new Line_Recorder);
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
         Create_Resource_Manager(m_manager);
     }
     void TearDown() override
@@ -82,7 +59,6 @@ protected:
         m_sets.clear();
         m_stream.Reset();
         m_manager.Reset();
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
         Scratch_Dir_Test::TearDown();
     }
     void Open(const std::string& description = g_data)
@@ -121,7 +97,7 @@ protected:
         return 0;
     }
 
-    Ref_Ptr<Line_Recorder> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
     Owner_Ptr<Resource_Manager> m_manager;
     JQZ_Packer::Pack_Result m_packed;
     Ref_Ptr<Stream> m_stream;
@@ -195,7 +171,7 @@ TEST_F(Resource_Set_Test, Find_Sees_Only_This_Sets_Requests_And_Get_Sees_All)
     EXPECT_NE(got.Value(), nullptr);
     // Neither Get nor Find records a request.
     EXPECT_TRUE(other->Nothing_Requested());
-    EXPECT_EQ(m_log->Count("Cannot find file id"), 0);
+    EXPECT_EQ(m_log->Count(Log_Channel_Error, "Cannot find file id"), 0);
 }
 
 TEST_F(Resource_Set_Test, Each_Set_Holds_Its_Own_Reference_To_A_Shared_Block)
@@ -234,22 +210,22 @@ TEST_F(Resource_Set_Test, Missing_And_Damaged_Assets_Are_Reported_And_Not_Waited
 
     Ref_Ptr<Resource_Set> set = Make_Set(7);
     set->Request_Particle(Id("Nowhere"));
-    EXPECT_EQ(m_log->Count("Cannot find file id " + std::to_string(static_cast<s32>(Id("Nowhere"))) +
+    EXPECT_EQ(m_log->Count(Log_Channel_Error, "Cannot find file id " + std::to_string(static_cast<s32>(Id("Nowhere"))) +
                            " ('<unknown>') in the manifest of type: mani_particle"),
               1);
     EXPECT_FALSE(set->Is_Loading());
     Resource_Handle none;
     set->Get_Font(none, Id("Nowhere"));
     EXPECT_FALSE(none.Is_Bound());
-    EXPECT_EQ(m_log->Count("in the manifest of type: mani_font"), 1);
+    EXPECT_EQ(m_log->Count(Log_Channel_Error, "in the manifest of type: mani_font"), 1);
     set->Find_Font(none, Id("Nowhere"));
-    EXPECT_EQ(m_log->Count("Cannot find file id"), 2);
+    EXPECT_EQ(m_log->Count(Log_Channel_Error, "Cannot find file id"), 2);
 
     set->Request_Particle(Id("Broken"));
     set->Request_Particle(Id("Explosion"));
     EXPECT_TRUE(set->Is_Loading());
     ASSERT_TRUE(Step_Until([&] { return !set->Is_Loading(); }));
-    EXPECT_EQ(m_log->Count("failed to load"), 1);
+    EXPECT_EQ(m_log->Count(Log_Channel_Error, "failed to load"), 1);
     Resource_Handle explosion;
     set->Find_Particle(explosion, Id("Explosion"));
     EXPECT_NE(explosion.Value(), nullptr);

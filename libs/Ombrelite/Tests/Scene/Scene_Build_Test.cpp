@@ -137,7 +137,7 @@ TEST_F(Scene_Build_Test, Geometry_Mesh_Counts_Decide_Whether_A_Node_Is_Made)
         int errors;
     } cases[] = {{20, 0, 0, 0}, {21, 1, 11, 0}, {22, 0, 0, 1}, {23 /* never loaded */, 0, 0, 1}};
     for (const Case& c : cases) {
-        m_log->m_lines.clear();
+        m_log->Clear();
         Payload_Builder p;
         Begin_Scene(p, No_Grids);
         const u32 root = Write_Node(p, Mtx44::Identity(), {{200, c.geom}});

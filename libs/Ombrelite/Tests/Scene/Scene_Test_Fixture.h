@@ -1,7 +1,7 @@
 // Test support: a level over an in-memory stream, with builders for scene, mesh and geometry blocks.
 #pragma once
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "Scene_Test_Stream.h"
@@ -16,22 +16,6 @@
 namespace Scene_Test {
 
 using namespace JQZ_Ombrelite_Jul_2007;
-
-/// Keeps every logged line.
-class Log_Capture : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(JQZ_ORVO::s32 channel, const char* line) override { m_lines.emplace_back(channel, line); }
-    /// Lines on channel that contain text.
-    int Count(JQZ_ORVO::s32 channel, const std::string& text) const
-    {
-        int n = 0;
-        for (const auto& l : m_lines)
-            if (l.first == channel && l.second.find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
-    std::vector<std::pair<JQZ_ORVO::s32, std::string>> m_lines;
-};
 
 /// Collects the objects a pass hands out.
 struct Collected : Tridex_Object_Processor {
@@ -84,16 +68,10 @@ protected:
 
     void SetUp() override
     {
-        m_log = JQZ_ORVO::Ref_Ptr<Log_Capture>(new Log_Capture);
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
         m_level_id = Get_Component_Id_Registry().New_Id();
         m_level = std::make_unique<Level>(m_level_id, AA_Box{{-1000, -1000, -1000}, {1000, 1000, 1000}});
     }
-    void TearDown() override
-    {
-        m_level.reset();
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
-    }
+    void TearDown() override { m_level.reset(); }
 
     /// A 'MESH' block with the partition bits and render slot.
     void Add_Mesh(u32 id, u32 partition_bits = 0, u32 render_slot = 3)
@@ -136,7 +114,7 @@ protected:
         return c.m_objects;
     }
 
-    JQZ_ORVO::Ref_Ptr<Log_Capture> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
     Test_Stream m_stream;
     u32 m_level_id = 0;
     std::unique_ptr<Level> m_level;

@@ -16,7 +16,7 @@
 namespace {
 
 using JQZ_Ombrelite_Jul_2007::Script_Instance;
-using Script_Test::Log_Recorder;
+using Script_Test::Only_Line;
 using Script_Test::Test_Instance;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -25,7 +25,7 @@ class Script_Instance_Test : public ::testing::Test {
 protected:
     int Stack_Top() { return lua_gettop(m_instance.Get_Lua_State()); }
 
-    Log_Recorder m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Script_Test::Log_Slot, Script_Test::Log_Flags};
     Test_Instance m_instance;
 };
 
@@ -39,15 +39,15 @@ TEST_F(Script_Instance_Test, Start_Runs_The_Text_Once_After_Registering)
     EXPECT_EQ(m_instance.Get_Global_String("kind"), "function");
     EXPECT_EQ(m_instance.Get_Impl()->Get_Script_Id(), 0x1234u);
     EXPECT_EQ(m_instance.Eval("return type(rawget(_G, '(@)'))"), "userdata");
-    EXPECT_TRUE(m_log.Lines().empty());
+    EXPECT_TRUE(m_log->Lines().empty());
 }
 
 TEST_F(Script_Instance_Test, A_Syntax_Error_Is_Logged_And_The_State_Stays_Usable)
 {
     EXPECT_FALSE(m_instance.Start("x = = 1"));
     ASSERT_NE(m_instance.Get_Lua_State(), nullptr);
-    EXPECT_THAT(m_log.Only_Line(), StartsWith("LUA PARSE ERROR: [string \"script\"]:1"));
-    EXPECT_EQ(m_log.Lines().back().channel, JQZ_Core_Dec_2005::Log_Channel_Error);
+    EXPECT_THAT(Only_Line(*m_log), StartsWith("LUA PARSE ERROR: [string \"script\"]:1"));
+    EXPECT_EQ(m_log->Lines().back().m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
     EXPECT_EQ(m_instance.Eval("return map_range(5, 0, 10, 100, 200)"), "150.00000000000000");
     EXPECT_EQ(Stack_Top(), 0);
 }
@@ -55,8 +55,8 @@ TEST_F(Script_Instance_Test, A_Syntax_Error_Is_Logged_And_The_State_Stays_Usable
 TEST_F(Script_Instance_Test, A_Run_Time_Error_Keeps_What_Ran_Before_It)
 {
     EXPECT_FALSE(m_instance.Start("before = 1 error('boom') after = 1", 0x80000001u));
-    EXPECT_THAT(m_log.Only_Line(), StartsWith("LUA ERROR (-2147483647, <startup>): "));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("boom"));
+    EXPECT_THAT(Only_Line(*m_log), StartsWith("LUA ERROR (-2147483647, <startup>): "));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("boom"));
     EXPECT_EQ(m_instance.Get_Global_Kind("before"), 1);
     EXPECT_EQ(m_instance.Get_Global_Kind("after"), 0);
 }
@@ -241,7 +241,7 @@ TEST_F(Script_Call, Results_Of_The_Wrong_Kind_Fail_With_The_Stack_Balanced)
         EXPECT_FALSE(m_instance.Call(c.function, c.format, &b, &f, &f, &f, &p)) << c.format;
         EXPECT_EQ(Stack_Top(), 0) << c.format;
     }
-    EXPECT_TRUE(m_log.Lines().empty());
+    EXPECT_TRUE(m_log->Lines().empty());
 }
 
 TEST_F(Script_Call, Out_Of_Range_Ints_Fail)
@@ -263,17 +263,17 @@ TEST_F(Script_Call, Unknown_Argument_Letter_Fails_Before_Calling)
 TEST_F(Script_Call, Errors_Are_Logged_With_Id_And_Function)
 {
     EXPECT_FALSE(m_instance.Call("undefined_function", ""));
-    EXPECT_THAT(m_log.Only_Line(), StartsWith("LUA ERROR (4660, undefined_function): "));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("attempt to call a nil value"));
-    m_log.Clear();
+    EXPECT_THAT(Only_Line(*m_log), StartsWith("LUA ERROR (4660, undefined_function): "));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("attempt to call a nil value"));
+    m_log->Clear();
 
     EXPECT_FALSE(m_instance.Call("fail", ""));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("failed here"));
-    m_log.Clear();
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("failed here"));
+    m_log->Clear();
 
     // Deep recursion is an error like any other; the state goes on working.
     EXPECT_FALSE(m_instance.Call("deep", "i", 1));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("stack overflow"));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("stack overflow"));
     EXPECT_EQ(Stack_Top(), 0);
     int n = 0;
     EXPECT_TRUE(m_instance.Call("count", "iii>i", 1, 2, 3, &n));
@@ -291,7 +291,7 @@ TEST_F(Script_Call, Overlong_Patterns_Are_Errors_Not_Crashes)
     ASSERT_TRUE(m_instance.Call("matches", "i>i", 2000, &start));
     EXPECT_EQ(start, 2);
     EXPECT_FALSE(m_instance.Call("matches", "i>i", 200000, &start));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("pattern too long (more than 4096 characters)"));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("pattern too long (more than 4096 characters)"));
     char* s = nullptr;
     ASSERT_TRUE(m_instance.Call("normal", ">s", &s));
     EXPECT_STREQ(s, "key=value12");
@@ -329,7 +329,7 @@ TEST_F(Script_Call, Coroutines)
     EXPECT_STREQ(s, "done");
     std::free(s);
     EXPECT_FALSE(m_instance.Call("gen", ""));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("cannot resume dead coroutine"));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("cannot resume dead coroutine"));
 
     bool ok = false;
     ASSERT_TRUE(m_instance.Call("step", "i>bi", 1, &ok, &i));
@@ -374,7 +374,7 @@ TEST_F(Script_Instance_Test, Host_Functions)
     EXPECT_THAT(m_instance.Eval("return pcall(throwing) and 'caught' or select(2, pcall(throwing))"),
                 HasSubstr("host exception: host broke"));
     EXPECT_FALSE(m_instance.Call("throwing", ""));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("host exception: host broke"));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("host exception: host broke"));
 }
 
 // ---- Engine functions --------------------------------------------------------------------------
@@ -427,13 +427,13 @@ TEST_F(Script_Instance_Test, Minimd5_Functions)
 TEST_F(Script_Instance_Test, Debug_Log_Functions_Log_The_Text_Unchanged)
 {
     ASSERT_TRUE(m_instance.Start("debug_log('100%') debug_warning('%s %d %n') debug_error('bad')"));
-    ASSERT_EQ(m_log.Lines().size(), 3u);
-    EXPECT_EQ(m_log.Lines()[0].text, "100%");
-    EXPECT_EQ(m_log.Lines()[0].channel, JQZ_Core_Dec_2005::Log_Channel_Normal);
-    EXPECT_EQ(m_log.Lines()[1].text, "%s %d %n");
-    EXPECT_EQ(m_log.Lines()[1].channel, JQZ_Core_Dec_2005::Log_Channel_Warning);
-    EXPECT_EQ(m_log.Lines()[2].text, "bad");
-    EXPECT_EQ(m_log.Lines()[2].channel, JQZ_Core_Dec_2005::Log_Channel_Error);
+    ASSERT_EQ(m_log->Lines().size(), 3u);
+    EXPECT_EQ(m_log->Lines()[0].m_text, "100%");
+    EXPECT_EQ(m_log->Lines()[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Normal);
+    EXPECT_EQ(m_log->Lines()[1].m_text, "%s %d %n");
+    EXPECT_EQ(m_log->Lines()[1].m_channel, JQZ_Core_Dec_2005::Log_Channel_Warning);
+    EXPECT_EQ(m_log->Lines()[2].m_text, "bad");
+    EXPECT_EQ(m_log->Lines()[2].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
     EXPECT_THAT(m_instance.Eval("debug_log({})"), HasSubstr("string expected, got table"));
 }
 
@@ -465,7 +465,7 @@ TEST_F(Script_Instance_Test, Shader_Param_Set)
     static const JQZ_Ombrelite_Jul_2007::Shader_Param s_param("shader__test__value", &s_value);
     ASSERT_TRUE(m_instance.Start("shader_param_set('shader__test__value', 0.5) shader_param_set('shader__TEST__value', 2)"));
     EXPECT_EQ(s_value, 0.5f);
-    EXPECT_EQ(m_log.Only_Line(), "Warning: Could not set shader param 'shader__TEST__value' (not found).");
+    EXPECT_EQ(Only_Line(*m_log), "Warning: Could not set shader param 'shader__TEST__value' (not found).");
 }
 
 class Recording_Indicators : public JQZ_Ombrelite_Jul_2007::Global_Debug_Indicators {

@@ -1,11 +1,11 @@
-// Test support for the Lua layer: a log recorder and a script instance with the engine's functions.
+// Test support for the Lua layer: how the log is captured and a script instance with the engine's functions.
 #pragma once
 
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Instance_Impl.h"
 #include "Scripting/Script_Math.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -18,47 +18,17 @@
 
 namespace Script_Test {
 
-struct Log_Line {
-    JQZ_ORVO::s32 channel;
-    std::string text; // without the time prefix and the trailing newline
-};
+// How the script tests capture the log: slot 9, lines without the time prefix and trailing newline.
+constexpr JQZ_ORVO::u32 Log_Slot = 9;
+constexpr JQZ_ORVO::u32 Log_Flags = JQZ_Core_Dec_2005::Log_Capture_Strip_Time | JQZ_Core_Dec_2005::Log_Capture_Strip_Newlines;
 
-// Records every log line in slot 9 while it lives.
-class Log_Recorder {
-public:
-    Log_Recorder() { JQZ_Core_Dec_2005::Set_Log_Listener(9, new Listener(m_lines)); }
-    ~Log_Recorder() { JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr); }
-
-    const std::vector<Log_Line>& Lines() const { return m_lines; }
-    void Clear() { m_lines.clear(); }
-    // The one line logged (fails the test when there is not exactly one).
-    std::string Only_Line() const
-    {
-        EXPECT_EQ(m_lines.size(), 1u);
-        return m_lines.empty() ? std::string() : m_lines.back().text;
-    }
-
-private:
-    class Listener : public JQZ_Core_Dec_2005::Log_Listener {
-    public:
-        explicit Listener(std::vector<Log_Line>& lines) : m_lines(lines) {}
-        void Write(JQZ_ORVO::s32 channel, const char* line) override
-        {
-            std::string text = line;
-            const size_t colon = text.find(": ");
-            if (colon != std::string::npos)
-                text.erase(0, colon + 2);
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            m_lines.push_back({channel, text});
-        }
-
-    private:
-        std::vector<Log_Line>& m_lines;
-    };
-
-    std::vector<Log_Line> m_lines;
-};
+// The one line logged (fails the test when there is not exactly one).
+inline std::string Only_Line(const JQZ_Core_Dec_2005::Log_Capture& log)
+{
+    const std::vector<JQZ_Core_Dec_2005::Captured_Log_Line> lines = log.Lines();
+    EXPECT_EQ(lines.size(), 1u);
+    return lines.empty() ? std::string() : lines.back().m_text;
+}
 
 // An instance with the engine's functions and the maths types, counting its registrations.
 class Test_Instance : public JQZ_Ombrelite_Jul_2007::Script_Instance {

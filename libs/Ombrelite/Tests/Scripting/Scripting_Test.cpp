@@ -24,7 +24,7 @@ using JQZ_Core_Dec_2005::MiniMD5_Id;
 using JQZ_Ombrelite_Jul_2007::Script_Block;
 using JQZ_Ombrelite_Jul_2007::Scripting;
 using JQZ_Ombrelite_Jul_2007::Scripting_Impl;
-using Script_Test::Log_Recorder;
+using Script_Test::Only_Line;
 using Script_Test::Test_Instance;
 using ::testing::HasSubstr;
 
@@ -137,7 +137,7 @@ protected:
         m_stream.List("broken.lua", "x = = 1");
     }
 
-    Log_Recorder m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Script_Test::Log_Slot, Script_Test::Log_Flags};
     Fake_Stream m_stream;
     JQZ_ORVO::Owner_Ptr<Scripting> m_service;
     Scripting_Impl* m_impl = nullptr;
@@ -166,7 +166,7 @@ TEST_F(Scripting_Service, Requests_Queue_One_Read_Per_Script)
     EXPECT_FALSE(m_service->Has_Pending_Loads());
     EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "runs = (runs or 0) + 1 name = 'level'");
     EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("missing.lua")), "");
-    EXPECT_TRUE(m_log.Lines().empty());
+    EXPECT_TRUE(m_log->Lines().empty());
 }
 
 TEST_F(Scripting_Service, Request_Scripts_Of_Reads_The_Whole_Manifest)
@@ -242,7 +242,7 @@ TEST_F(Scripting_Service, A_Broken_Script_Is_Logged_And_Its_Instance_Still_Works
     m_service->Request_Script_By_Name(&m_stream, "broken.lua");
     m_stream.Load("broken.lua");
     EXPECT_FALSE(m_service->Start_Instance_By_Name("broken.lua", &instance));
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("LUA PARSE ERROR: "));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("LUA PARSE ERROR: "));
     EXPECT_EQ(instance.Eval("return map_range(1, 0, 2, 0, 10)"), "5.00000000000000");
 }
 
@@ -265,13 +265,13 @@ TEST_F(Scripting_Service, Run_Script_And_Evaluate_In_An_Instance)
     // empty chunk and logs nothing.
     m_service->Evaluate_String("run_script('never_requested.lua') evaluated = 1", &instance);
     EXPECT_EQ(instance.Get_Global_Number("evaluated"), 1.0);
-    EXPECT_TRUE(m_log.Lines().empty());
+    EXPECT_TRUE(m_log->Lines().empty());
 
     m_service->Run_Script(Generate_MiniMD5("broken.lua"), &instance);
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("LUA PARSE ERROR: [string \"script #"));
-    m_log.Clear();
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("LUA PARSE ERROR: [string \"script #"));
+    m_log->Clear();
     m_service->Evaluate_String("error('evaluated failure')", &instance);
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("LUA ERROR (Stack_Call): [string \"evaluated script\"]"));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("LUA ERROR (Stack_Call): [string \"evaluated script\"]"));
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
@@ -285,7 +285,7 @@ TEST_F(Scripting_Service, A_Block_Whose_Text_Leaves_The_Payload_Stores_No_Text)
     m_stream.Load("helper.lua");
     m_stream.Load("broken.lua");
     m_service->Update();
-    EXPECT_EQ(m_log.Lines().size(), 3u);
+    EXPECT_EQ(m_log->Lines().size(), 3u);
     for (const char* name : {"level.lua", "helper.lua", "broken.lua"})
         EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5(name)), "") << name;
     EXPECT_FALSE(m_service->Has_Pending_Loads());
@@ -310,7 +310,7 @@ TEST_F(Scripting_Service, A_Block_With_A_Backward_Range_Stores_No_Text)
     std::swap(block->m_begin, block->m_end);
     m_stream.Load("level.lua");
     EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "");
-    EXPECT_THAT(m_log.Only_Line(), HasSubstr("is damaged"));
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("is damaged"));
     EXPECT_FALSE(m_service->Has_Pending_Loads());
 }
 

@@ -1,4 +1,5 @@
 // The debug console: paging keys, focus, page order and lifetime, the title it draws.
+#include "Core/Log_Capture.h"
 #include "Debug/Debug_Console.h"
 #include "Exceptions/Assertion_Report.h"
 #include "Input/Dummy_Devices.h"
@@ -143,7 +144,7 @@ TEST_F(Debug_Console_Test, Disabled_It_Ignores_F1_Yet_Empties_The_Keyboard_Queue
 
 TEST_F(Debug_Console_Test, F1_Shows_And_Hides_And_Logs_Only_Real_Changes)
 {
-    Shell_Test::Scoped_Log_Capture log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(7, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     auto page = Add(0, "Page");
     m_console->Set_Enabled(true);
     Press_And_Step({F1});
@@ -155,7 +156,7 @@ TEST_F(Debug_Console_Test, F1_Shows_And_Hides_And_Logs_Only_Real_Changes)
     Press_And_Step({F1});
     EXPECT_FALSE(m_console->Is_Shown());
     EXPECT_FALSE(page->Is_Active());
-    EXPECT_EQ((std::vector<std::string>{"Debug console shown", "Debug console hidden"}), log->m_lines);
+    EXPECT_EQ((std::vector<std::string>{"Debug console shown", "Debug console hidden"}), log->Texts());
 }
 
 TEST_F(Debug_Console_Test, Pages_Sort_By_Order_Then_Name_And_The_First_Added_Becomes_Current)

@@ -1,4 +1,5 @@
 // Run_Engine with recording stand-ins: start-up and shut-down order, the window failure, the log.
+#include "Core/Log_Capture.h"
 #include "Display/Display_Control.h"
 #include "Engine/Engine_Runner.h"
 #include "Engine/Game_Runner_Control.h"
@@ -186,22 +187,22 @@ TEST_F(Engine_Runner_Test, Game_Words_Never_Reach_The_Engine_And_Unknown_Ones_As
 {
     Get_Engine_Runner_Factories().create_main_window = No_Window;
     Test_Handler handler;
-    Shell_Test::Scoped_Log_Capture log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(7, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     EXPECT_EQ(1, Run("-nolog -mine -what%s%n -noconsole", &handler));
     // "-nolog" was the game's: the log file is still written.
     EXPECT_NE(std::string::npos, Read("log.txt").find("Unknown command line parameter: -what%s%n"));
-    EXPECT_FALSE(log->Has("Unknown command line parameter: -mine"));
-    EXPECT_TRUE(log->Has("Usage:"));
-    EXPECT_TRUE(log->Has("-nocontrolfocus\tTake pad input even if main window not in focus"));
-    EXPECT_TRUE(log->Has("game help %s\n"));
+    EXPECT_FALSE(log->Has_Line("Unknown command line parameter: -mine"));
+    EXPECT_TRUE(log->Has_Line("Usage:"));
+    EXPECT_TRUE(log->Has_Line("-nocontrolfocus\tTake pad input even if main window not in focus"));
+    EXPECT_TRUE(log->Has_Line("game help %s\n"));
 }
 
 TEST_F(Engine_Runner_Test, Nolog_Writes_No_Log_File_And_Nowinpos_No_Settings)
 {
     Get_Engine_Runner_Factories().create_main_window = No_Window;
-    Shell_Test::Scoped_Log_Capture log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(7, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     EXPECT_EQ(1, Run("-nolog -noconsole -nowinpos"));
-    EXPECT_TRUE(log->Has("Not writing log file."));
+    EXPECT_TRUE(log->Has_Line("Not writing log file."));
     EXPECT_EQ(access((m_pref + "log.txt").c_str(), F_OK), -1);
     EXPECT_FALSE(Get_Save_Window_Rect());
 }

@@ -1,15 +1,11 @@
 // Test doubles for the shell tests: a clock under the test's control and a scripted game logic.
 #pragma once
 
-#include "Core/Log.h"
 #include "Core/Timer.h"
 #include "Engine/Game_Logic.h"
 #include "Engine/System_Cycler.h"
 
-#include <cstring>
 #include <functional>
-#include <mutex>
-#include <string>
 #include <vector>
 
 namespace Shell_Test {
@@ -52,40 +48,6 @@ public:
     bool m_quit = false;
     std::vector<float> m_frame_times;
     std::function<void(int)> m_on_step;
-};
-
-/// Collects log lines (without their time prefix) while it is installed in slot 7.
-class Log_Capture : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(JQZ_ORVO::s32, const char* line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const char* colon = strstr(line, ": ");
-        m_lines.push_back(colon != nullptr ? colon + 2 : line);
-    }
-    bool Has(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::string& line : m_lines)
-            if (line == text)
-                return true;
-        return false;
-    }
-
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
-/// Installs a Log_Capture for the scope.
-class Scoped_Log_Capture {
-public:
-    Scoped_Log_Capture() : m_capture(new Log_Capture) { JQZ_Core_Dec_2005::Set_Log_Listener(7, m_capture); }
-    ~Scoped_Log_Capture() { JQZ_Core_Dec_2005::Set_Log_Listener(7, JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>()); }
-    Log_Capture& operator*() { return *m_capture; }
-    Log_Capture* operator->() { return m_capture.Get(); }
-
-private:
-    JQZ_ORVO::Ref_Ptr<Log_Capture> m_capture;
 };
 
 } // namespace Shell_Test

@@ -1,4 +1,5 @@
 // The fixed-step cycler against a fake clock, the rate control, and the runner's frame.
+#include "Core/Log_Capture.h"
 #include "Engine/Game_Runner.h"
 #include "Render/Frame_Stats.h"
 #include "Shell_Test_Support.h"
@@ -183,10 +184,10 @@ TEST(Game_Runner_Impl, Logs_An_Exception_That_Escapes_The_Frame_And_Throws_It_On
     Game_Runner_Impl runner(&clock);
     runner.Get_Control().Set_Update_Rate(60.0f);
     logic.m_on_step = [](int) { throw std::runtime_error("wheel fell off"); };
-    Shell_Test::Scoped_Log_Capture log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(7, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     EXPECT_THROW(runner.Run_Frame(), std::runtime_error);
-    EXPECT_TRUE(log->Has("********** Exception occurred in main game loop! ********** \n"));
-    EXPECT_TRUE(log->Has("Message: wheel fell off\n"));
+    EXPECT_TRUE(log->Has_Line("********** Exception occurred in main game loop! ********** \n"));
+    EXPECT_TRUE(log->Has_Line("Message: wheel fell off\n"));
 }
 
 } // namespace

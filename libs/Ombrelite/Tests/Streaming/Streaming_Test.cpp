@@ -1,11 +1,10 @@
 // Tests of streams, the streaming database's manifest lookups and the installed block managers.
 #include "Stream_Test_Support.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Streaming/Stream.h"
 
-#include <mutex>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using namespace Stream_Test;
@@ -24,40 +23,12 @@ namespace {
 
 u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
-class Line_Counter : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(s32, const char* line) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.push_back(line);
-    }
-    int Count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        int n = 0;
-        for (const std::string& l : m_lines)
-            n += l.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 class Streaming_Test : public Scratch_Dir_Test {
 protected:
-    void SetUp() override
-    {
-        Scratch_Dir_Test::SetUp();
-        m_log = Ref_Ptr<Line_Counter>(new Line_Counter);
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, m_log);
-    }
     void TearDown() override
     {
         m_stream.Reset();
         m_streamer.Reset();
-        JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
         Scratch_Dir_Test::TearDown();
     }
     Streaming_Database* Open_Ready()
@@ -72,7 +43,7 @@ protected:
         return m_stream->Get_When_Ready();
     }
 
-    Ref_Ptr<Line_Counter> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
     Ref_Ptr<Stream> m_stream;
     Owner_Ptr<Streamer> m_streamer;
 };

@@ -4,7 +4,7 @@
 
 #include "Platform_Test_Support.h"
 
-#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Engine/Input_Settings.h"
 #include "System/Command_Line_Options.h"
 #include "System/Input/Controller.h"
@@ -16,23 +16,6 @@
 #include <vector>
 
 namespace game_test {
-
-/// Keeps every log line.
-class Capture_Listener : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(JQZ_ORVO::s32 channel, const char* line) override { m_lines.push_back({channel, line}); }
-
-    /// True when a line of channel contains text.
-    bool Has(JQZ_ORVO::s32 channel, const std::string& text) const
-    {
-        for (const auto& [c, line] : m_lines)
-            if (c == channel && line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::vector<std::pair<JQZ_ORVO::s32, std::string>> m_lines;
-};
 
 /// Log listener slot the tests use.
 constexpr JQZ_ORVO::u32 Capture_Slot = 7;
@@ -53,8 +36,6 @@ protected:
         std::filesystem::create_directories(m_work);
         m_old_cwd = std::filesystem::current_path();
         std::filesystem::current_path(m_work);
-        m_log = new Capture_Listener;
-        JQZ_Core_Dec_2005::Set_Log_Listener(Capture_Slot, JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>(m_log.Get()));
         JQZ_Ombrelite_Jul_2007::Set_Input_Settings({});
         g_option_no_rumble = false;
         for (JQZ_ORVO::s32 pad = 0; pad < Pad_Count; ++pad)
@@ -68,7 +49,6 @@ protected:
         Clear_Keys();
         Release_Player_Controls();
         Release_Controllers();
-        JQZ_Core_Dec_2005::Set_Log_Listener(Capture_Slot, {});
         std::filesystem::current_path(m_old_cwd);
         Platform_Fixture::TearDown();
     }
@@ -89,7 +69,7 @@ protected:
 
     std::filesystem::path m_work;
     std::filesystem::path m_old_cwd;
-    JQZ_ORVO::Ref_Ptr<Capture_Listener> m_log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Capture_Slot};
 };
 
 } // namespace game_test

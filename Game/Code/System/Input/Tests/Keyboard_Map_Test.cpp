@@ -87,13 +87,13 @@ TEST_F(Keyboard_Map, FileCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write(Preference_File(), c.text);
-        m_log->m_lines.clear();
+        m_log->Clear();
         Load_Keyboard_Map();
         EXPECT_EQ(Get_Keyboard_Binding_Key(c.binding, 0), c.first);
         EXPECT_EQ(Get_Keyboard_Binding_Key(c.binding, 1), c.second);
         EXPECT_EQ(Read(Preference_File()) != c.text, c.rewritten);
         if (c.log) {
-            EXPECT_TRUE(m_log->Has(JQZ_Core_Dec_2005::Log_Channel_Warning, c.log));
+            EXPECT_TRUE(m_log->Contains(JQZ_Core_Dec_2005::Log_Channel_Warning, c.log));
         }
         if (c.rewritten) {
             // What was written reads back to the same bindings, complete.

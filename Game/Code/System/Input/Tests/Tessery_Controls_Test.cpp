@@ -179,7 +179,7 @@ TEST_F(Rumble, AFifthEffectIsRefusedWithAWarning)
     for (int i = 0; i < 5; ++i)
         m_controls->Trigger_Rumble(0, 0.1f, 1.0f);
     EXPECT_EQ(m_controls->Get_Effect_Count(0, 0), 4u);
-    EXPECT_TRUE(m_log->Has(JQZ_Core_Dec_2005::Log_Channel_Warning, "Attempted to trigger too many rumbles"));
+    EXPECT_TRUE(m_log->Contains(JQZ_Core_Dec_2005::Log_Channel_Warning, "Attempted to trigger too many rumbles"));
     m_controls->Trigger_Rumble(7, 0.1f, 1.0f);
     EXPECT_EQ(m_controls->Get_Effect_Count(0, 1), 0u);
 }
