@@ -16,10 +16,10 @@ void Create_Scheduler(JQZ_ORVO::Owner_Ptr<Scheduler>& out, float initial_last_ti
 Cycle_Handle_Impl::~Cycle_Handle_Impl()
 {
     if (m_scheduler) {
-        if (m_state == Cycle_Running)
-            m_scheduler->Forget_Running(this);
-        else
-            Stop();
+        if (m_state == Cycle_Scheduled_Once)
+            m_scheduler->Take_Timed(this);
+        // Also when idle: a stop made during the cycle leaves a pending removal behind.
+        m_scheduler->Forget_Running(this);
     }
     m_cyclable = nullptr;
     m_scheduler = nullptr;

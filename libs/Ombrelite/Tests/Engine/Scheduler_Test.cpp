@@ -169,6 +169,36 @@ TEST_F(Scheduler_Test, A_Handle_Deleted_Before_Its_Call_Is_Skipped)
     EXPECT_EQ(Cycle(), "ac");
 }
 
+TEST_F(Scheduler_Test, A_Handle_Stopped_Then_Deleted_During_A_Cycle_Leaves_Nothing_Behind)
+{
+    Named& a = Make('a');
+    Named& b = Make('b');
+    Named& c = Make('c');
+    Named& d = Make('d');
+    // b is stopped and deleted before its call; d is stopped after its call, then rescheduled and
+    // deleted (its pending removal must not outlive it either).
+    a.m_action = [&] {
+        if (!b.m_handle)
+            return;
+        b.m_handle->Stop();
+        b.m_handle.Reset();
+    };
+    d.m_action = [&] {
+        if (!c.m_handle)
+            return;
+        c.m_handle->Stop();
+        c.m_handle->Schedule_Once(100.0f);
+        c.m_handle.Reset();
+    };
+    a.m_handle->Start();
+    b.m_handle->Start();
+    c.m_handle->Start();
+    d.m_handle->Start();
+    EXPECT_EQ(Cycle(), "acd");
+    EXPECT_EQ(Cycle(), "ad");
+    EXPECT_EQ(Cycle(), "ad");
+}
+
 TEST_F(Scheduler_Test, One_Shots_Come_After_Running_Calls_In_Due_Order)
 {
     Named& r = Make('r');

@@ -48,7 +48,9 @@ class Spulet_Runner_Impl : public Spulet_Runner {
 public:
     ~Spulet_Runner_Impl() override
     {
-        Finish();
+        // Spulets queued but never started may still be on the workers: their tasks die here.
+        Sync_Queued();
+        m_is_running = false;
         for (Group* group : m_groups)
             delete group;
     }
@@ -97,17 +99,7 @@ public:
     {
         if (!m_is_running)
             return;
-        Task_Bagger* bagger = Bagger();
-        m_group_map.For_Each([&](auto& entry) {
-            Group* group = Group_At(entry.m_value);
-            for (u32 i = 0; i < group->m_queued; ++i) {
-                Spulet_Runner_Task* task = group->m_pool[i].Get();
-                if (bagger)
-                    bagger->Sync(task->m_job);
-                task->m_job = Task_Bagger::No_Job;
-            }
-            group->m_queued = 0;
-        });
+        Sync_Queued();
         m_is_running = false;
     }
 
@@ -120,6 +112,22 @@ public:
     }
 
 private:
+    // Waits for every queued spulet, in hash-map order, and empties the queues.
+    void Sync_Queued()
+    {
+        Task_Bagger* bagger = Bagger();
+        m_group_map.For_Each([&](auto& entry) {
+            Group* group = Group_At(entry.m_value);
+            for (u32 i = 0; i < group->m_queued; ++i) {
+                Spulet_Runner_Task* task = group->m_pool[i].Get();
+                if (bagger)
+                    bagger->Sync(task->m_job);
+                task->m_job = Task_Bagger::No_Job;
+            }
+            group->m_queued = 0;
+        });
+    }
+
     Group* Group_At(u32 index) { return m_groups[index]; }
 
     static Task_Bagger* Bagger()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -37,7 +38,35 @@ void Make_Adding(Owner_Ptr<Spulet>& out)
     out.Reset(new Adding_Spulet);
 }
 
+// A spulet that takes a while; its destructor notes whether it was destroyed mid-run.
+std::atomic<int> g_slow_in_run{0};
+std::atomic<int> g_slow_runs{0};
+std::atomic<int> g_slow_died_running{0};
+
+class Slow_Spulet : public Spulet {
+public:
+    Slow_Spulet() { ++g_alive; }
+    ~Slow_Spulet() override
+    {
+        g_slow_died_running += g_slow_in_run.load();
+        --g_alive;
+    }
+    void Run(u32) override
+    {
+        ++g_slow_in_run;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++g_slow_runs;
+        --g_slow_in_run;
+    }
+};
+
+void Make_Slow(Owner_Ptr<Spulet>& out)
+{
+    out.Reset(new Slow_Spulet);
+}
+
 const Spulet_Descriptor g_adding{"adding spulet", &Make_Adding};
+const Spulet_Descriptor g_slow{"slow spulet", &Make_Slow};
 const Spulet_Descriptor g_other{"other spulet", &Make_Adding};
 
 class Spulet_Runner_Test : public ::testing::Test {
@@ -100,6 +129,17 @@ TEST_F(With_Bagger, Finish_Without_Start_Keeps_The_Queue)
     m_runner->Start();
     m_runner->Finish();
     EXPECT_EQ(g_sum, 7u);
+}
+
+TEST_F(With_Bagger, Destroying_The_Runner_Waits_For_Spulets_Queued_Without_Start)
+{
+    g_slow_runs = 0;
+    g_slow_died_running = 0;
+    m_runner->Queue(&g_slow, 1);
+    m_runner->Queue(&g_slow, 2);
+    m_runner.Reset();
+    EXPECT_EQ(g_slow_runs, 2);
+    EXPECT_EQ(g_slow_died_running, 0);
 }
 
 TEST_F(With_Bagger, Spulets_Run_On_The_Workers)
