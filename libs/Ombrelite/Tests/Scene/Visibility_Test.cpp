@@ -5,6 +5,7 @@
 #include "Exceptions/Assertion.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "Scenery/Scene_Geometry.h"
+#include "Scenery/Tridex_Mesh_Node.h"
 #include "Visibility/Dummy_Space_Partition.h"
 #include "Visibility/Game_Space_Partition.h"
 
@@ -240,4 +241,75 @@ TEST_F(Partition_Choice_Test, A_Game_Factory_Without_Object_Grids_Falls_Back_To_
     m_stream.Get_Typed_Block(h, 60, Tag_MESH);
     Tridex_Object object(m_stream, h);
     EXPECT_EQ(scene.Choose_Partition(object).Get(), scene.Get_Partition(5).Get());
+}
+
+namespace {
+
+// A self-drawing node that hands out one object of its own and remembers the view it was given.
+struct Test_Drawable : Tridex_Drawable {
+    void Submit(const View_Setup& view, Tridex_Object_Processor& processor) override
+    {
+        m_view = &view;
+        processor.Add(&m_object);
+    }
+    void Get_Bounds(AA_Box& out) const override { out = AA_Box{}; }
+    void Get_Center(JQZ_ORVO::Vec3& out) const override { out = {0, 0, 0}; }
+    const View_Setup* m_view = nullptr;
+    Tridex_Object m_object;
+};
+
+} // namespace
+
+TEST_F(Partition_Choice_Test, A_Level_With_The_Game_Partitions_Culls_Meshes_And_Drawables_By_The_Camera)
+{
+    // Camera at z = -10 with both tangents 1: at depth 1 the view reaches 11.11 either side.
+    Fixed_Camera camera({0, 0, -10});
+    Test_Drawable near_drawable, far_drawable;
+    Level level(Get_Component_Id_Registry().New_Id(), AA_Box{}, Create_Game_Space_Partition_Factory(false, camera.Get_Id()));
+    Add_Mesh(80);
+    Add_Geom(81, {80});
+    Payload_Builder p;
+    Begin_Scene(p, {});
+    const u32 near_node = Write_Node(p, Mtx44::Identity(), {{200, 81}});
+    const u32 far_node = Write_Node(p, JQZ_ORVO::Mtx44_Translation({50, 0, 0}), {{200, 81}});
+    p.Set_Ptr(0, Write_Node(p, Mtx44::Identity(), {{2, near_node, true}, {2, far_node, true}}));
+    JQZ_ORVO::Owner_Ptr<DG_Collection> built;
+    const Mtx44 placement = Mtx44::Identity();
+    level.m_factory->Build(built, m_stream, &level, reinterpret_cast<const Scene_Desc*>(m_stream.Add_Block(1, Tag_SCNE, p)),
+                           &placement, nullptr, false);
+    ASSERT_TRUE(built && built->Get_Component_Count() == 2u);
+    const u32 near_id = static_cast<DG_Collection*>(built->Get_Component(0))->Get_Id();
+    const u32 far_id = static_cast<DG_Collection*>(built->Get_Component(1))->Get_Id();
+    Tridex_Mesh_Node_Impl_ST* near_mesh = static_cast<Tridex_Mesh_Node_Impl_ST*>(Find_Tridex_Mesh_Node(near_id));
+    Tridex_Mesh_Node_Impl_ST* far_mesh = static_cast<Tridex_Mesh_Node_Impl_ST*>(Find_Tridex_Mesh_Node(far_id));
+    ASSERT_TRUE(near_mesh && far_mesh);
+    level.m_root->Add_Component(std::move(built));
+    level.Update(0.0f);
+
+    const Drawable_Partition_Ref& drawables = level.m_minidex->Get_Drawable_Scene().Get_Partition();
+    ASSERT_TRUE(drawables);
+    drawables->Insert(AA_Box{{0, 0, 0}, {1, 1, 1}}, &near_drawable);
+    drawables->Insert(AA_Box{{100, 0, 0}, {101, 1, 1}}, &far_drawable);
+
+    const View_Setup view(Mtx44::Identity(), Mtx44::Identity(), 2.0f * std::atan(std::sqrt(2.0f)), 0.1f, 100.0f, 1.0f);
+    auto collect = [&] {
+        Collected c;
+        level.m_minidex->Process(view, c);
+        return std::set<Tridex_Object*>(c.m_objects.begin(), c.m_objects.end());
+    };
+    EXPECT_EQ(collect(), (std::set<Tridex_Object*>{near_mesh->Get_Object(0), &near_drawable.m_object}));
+    EXPECT_EQ(near_mesh->Get_Object(0)->m_view, &view);
+    EXPECT_EQ(near_drawable.m_view, &view);
+    EXPECT_EQ(far_drawable.m_view, nullptr);
+
+    // The far mesh comes into view once its transform has moved it, at the level's update.
+    Find_DG_Transform(far_id)->Set_Local_Matrix(JQZ_ORVO::Mtx44_Translation({5, 0, 0}));
+    EXPECT_EQ(collect().count(far_mesh->Get_Object(0)), 0u);
+    level.Update(0.0f);
+    EXPECT_EQ(collect().count(far_mesh->Get_Object(0)), 1u);
+    // Hidden meshes leave the game partition.
+    near_mesh->Set_Hidden(true);
+    EXPECT_EQ(collect(), (std::set<Tridex_Object*>{far_mesh->Get_Object(0), &near_drawable.m_object}));
+    drawables->Remove(&near_drawable);
+    drawables->Remove(&far_drawable);
 }
