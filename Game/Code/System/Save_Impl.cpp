@@ -322,15 +322,14 @@ void Save_Impl::Update_Saving()
 bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end)
 {
     const u32 size = static_cast<u32>(end - begin);
-    if (size < 1)
+    // Too short for the version and the options length: nothing of it is read.
+    if (size < 5)
         return false;
     if (begin[0] != File_Version) {
         JQZ_LOG("Discarded save data because the file format was out of date (was: %d, expected %d)",
                 static_cast<int>(begin[0]), static_cast<int>(File_Version));
         return false;
     }
-    if (size < 5)
-        return false;
     JQZ_LOG("Parse_Loaded_Data: Save game data size == %dkb (%d bytes)", static_cast<int>(size >> 10),
             static_cast<int>(size));
     const u32 options_size = static_cast<u32>(begin[1]) | static_cast<u32>(begin[2]) << 8 |

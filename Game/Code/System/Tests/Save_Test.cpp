@@ -165,6 +165,7 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
         {"wrong version", old_version, "Discarded save data because the file format was out of date (was: 3, expected 4)"},
         {"truncated", Bytes(good.begin(), good.begin() + good.size() / 2), "size mismatch (loaded:75139, expected:150279)"},
         {"header only", Bytes(good.begin(), good.begin() + 3), "size mismatch (loaded:3, expected:150279)"},
+        {"short, old version", Bytes({3, 0, 0}), "size mismatch (loaded:3, expected:150279)"},
         {"options past the end", long_options, "size mismatch"},
         {"bad trailer", bad_trailer, "Save file could not be used"},
         {"too long", longer, "size mismatch (loaded:150280, expected:150279)"},
@@ -178,6 +179,8 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
         Load();
         EXPECT_EQ(m_save->Get_State(), 3);
         EXPECT_TRUE(log->Contains(Log_Channel_Normal, c.log_line) || log->Contains(Log_Channel_Error, c.log_line));
+        // Only a file long enough to hold its header is judged by its version byte.
+        EXPECT_EQ(log->Contains(Log_Channel_Normal, "Discarded save data"), std::string(c.what) == "wrong version");
         EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
         const Bytes rewritten = File();

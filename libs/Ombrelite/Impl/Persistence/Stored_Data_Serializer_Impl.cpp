@@ -99,14 +99,15 @@ void Stored_Data_Serializer_Impl::Add_Element(Serializable* element)
     const char* name = element->Get_Name();
     if (!name)
         return;
-    const u32 length = static_cast<u32>(std::strlen(name));
-    JQZ_ASSERT_MSG(length <= Max_Name_Length, "The data element name is too long.");
-    // Going on past the report would write a name that no reader takes.
-    if (length > Max_Name_Length)
+    // The reports carry the conditions as the table states them, in its own words.
+    if (std::strlen(name) > Max_Name_Length) {
+        Report_Assertion(__FILE__, __LINE__, "name.Size() <= Max_Name_Length. ", "The data element name is too long.");
+        // Going on past the report would write a name that no reader takes.
         return;
+    }
     Entry* existing = const_cast<Entry*>(Find_Entry(name));
-    JQZ_ASSERT_MSG(existing == nullptr, "Duplicate data element.");
     if (existing) {
+        Report_Assertion(__FILE__, __LINE__, "m_elements.Find(name) == m_elements.End(). ", "Duplicate data element.");
         existing->m_element = element;
         return;
     }

@@ -309,13 +309,26 @@ TEST(Stored_Data_Serializer, Programming_Errors_Are_Assertions)
 {
     Owner_Ptr<Stored_Data_Serializer> serializer;
     Create_Stored_Data_Serializer(serializer);
-    EXPECT_THROW(serializer->Add_Element(nullptr), Assertion);
+    // The text of the assertion a call fails ("" when it fails none).
+    auto failure = [](auto&& call) -> std::string {
+        try {
+            call();
+        } catch (const Assertion& assertion) {
+            return assertion.Text();
+        }
+        return "";
+    };
+    EXPECT_NE(failure([&] { serializer->Add_Element(nullptr); }).find("(element != 0. )"), std::string::npos);
     const std::string too_long(64, 'x');
     Serialized_Value<s32> long_named;
-    EXPECT_THROW(long_named.Register(serializer.Get(), too_long.c_str(), 1, 0), Assertion);
+    EXPECT_NE(failure([&] { long_named.Register(serializer.Get(), too_long.c_str(), 1, 0); })
+                  .find("(name.Size() <= Max_Name_Length. ) failed - The data element name is too long."),
+              std::string::npos);
     Serialized_Value<s32> first, second;
     first.Register(serializer.Get(), "twice", 1, 0);
-    EXPECT_THROW(second.Register(serializer.Get(), "twice", 1, 0), Assertion);
+    EXPECT_NE(failure([&] { second.Register(serializer.Get(), "twice", 1, 0); })
+                  .find("(m_elements.Find(name) == m_elements.End(). ) failed - Duplicate data element."),
+              std::string::npos);
     // A name that is not registered at all is simply not an element.
     Serialized_Value<s32> unnamed;
     serializer->Add_Element(&unnamed);

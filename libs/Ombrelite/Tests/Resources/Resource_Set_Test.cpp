@@ -4,6 +4,7 @@
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Resources/Resource_Set.h"
+#include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
 
 #include <map>
@@ -284,6 +285,62 @@ TEST(Resource_Types, Names_And_Tags)
     EXPECT_EQ(Resource_Type_Tag(10), Make_Tag('V', 'K', 'F', 'W'));
     for (u32 type : {0u, 1u, 2u, 4u, 6u, 13u, 15u})
         EXPECT_EQ(Resource_Type_Tag(type), 0u) << type;
+}
+
+// A scripting service whose reads stay pending until the test lets them arrive.
+class Pending_Scripting final : public Scripting {
+public:
+    bool Request_Script(Stream* stream, JQZ_Core_Dec_2005::MiniMD5_Id id) override
+    {
+        m_requests.push_back({stream, id});
+        return true;
+    }
+    bool Request_Script_By_Name(Stream* stream, const char* name) override { return Request_Script(stream, Id(name)); }
+    void Request_Scripts_Of(Stream*) override {}
+    bool Has_Pending_Loads() override { return m_pending; }
+    bool Start_Instance(JQZ_Core_Dec_2005::MiniMD5_Id, Script_Instance*) override { return false; }
+    bool Start_Instance_By_Name(const char*, Script_Instance*) override { return false; }
+    void Run_Script(JQZ_Core_Dec_2005::MiniMD5_Id, Script_Instance*) override {}
+    void Run_Script_By_Name(const char*, Script_Instance*) override {}
+    void Evaluate_String(const char*, Script_Instance*) override {}
+    void Update() override {}
+
+    bool m_pending = false;
+    std::vector<std::pair<Stream*, u32>> m_requests;
+};
+
+TEST_F(Resource_Set_Test, A_Pending_Script_Keeps_The_Set_Loading)
+{
+    Open();
+    Pending_Scripting scripting;
+    Ref_Ptr<Resource_Set> set = Make_Set(0x500);
+    set->Request_Particle(Id("Explosion"));
+    ASSERT_TRUE(Step_Until([&] { return !set->Is_Loading(); }));
+
+    // A script the service already holds loads nothing.
+    set->Request_Script(Id("known.lua"));
+    EXPECT_FALSE(set->Is_Loading());
+
+    scripting.m_pending = true;
+    set->Request_Script(Id("level.lua"));
+    ASSERT_EQ(scripting.m_requests.size(), 2u);
+    EXPECT_EQ(scripting.m_requests[1].first, m_stream.Get());
+    EXPECT_EQ(scripting.m_requests[1].second, Id("level.lua"));
+    EXPECT_TRUE(set->Is_Loading());
+    // Every block is resident, but the script is not there yet.
+    for (int i = 0; i < 3; ++i)
+        m_manager->Update_All(1.0f / 60);
+    EXPECT_TRUE(set->Is_Loading());
+    EXPECT_TRUE(m_manager->Any_Set_Loading());
+
+    scripting.m_pending = false;
+    m_manager->Update_All(1.0f / 60);
+    EXPECT_FALSE(set->Is_Loading());
+
+    // A first request that is a script clears the nothing-requested flag too.
+    Ref_Ptr<Resource_Set> scripts_only = Make_Set(0x501);
+    scripts_only->Request_Script(Id("other.lua"));
+    EXPECT_FALSE(scripts_only->Nothing_Requested());
 }
 
 } // namespace
