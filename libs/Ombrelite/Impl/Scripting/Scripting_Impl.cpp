@@ -7,6 +7,7 @@
 #include "Core/Log.h"
 #include "Exceptions/Assert.h"
 #include "Streamer/Stream_File_Header.h"
+#include "Streamer/Streamer.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -100,9 +101,16 @@ void Scripting_Impl::Request_Scripts_Of(Stream* stream)
 bool Scripting_Impl::Has_Pending_Loads()
 {
     for (const Pending_Read& read : m_pending_reads)
-        if (!read.m_handle.Value())
+        if (!read.m_handle.Value() && !Has_Failed(read))
             return true;
     return false;
+}
+
+bool Scripting_Impl::Has_Failed(const Pending_Read& read)
+{
+    // A refused block never gets an object: waiting for it would keep its set loading for ever.
+    return read.m_streamer
+        && read.m_streamer->Get_Block_State(read.m_block_id) == JQZ_Streamer_Nov_2004::Block_State_Failed;
 }
 
 void Scripting_Impl::Update()
@@ -112,6 +120,12 @@ void Scripting_Impl::Update()
         Pending_Read& read = m_pending_reads[i];
         const Script_Block* block = read.m_handle.Get<const Script_Block>();
         if (!block) {
+            if (Has_Failed(read)) {
+                JQZ_LOG_ERROR("Scripting: script block %u could not be loaded; its text is not used.\n",
+                              read.m_block_id);
+                Take_Pending_Read(i);
+                continue;
+            }
             ++i;
             continue;
         }

@@ -46,6 +46,8 @@ private:
         JQZ_ORVO::u32 m_block_id;
     };
 
+    static bool Has_Failed(const Pending_Read& read);
+
     JQZ_ORVO::Vector<Script_Instance*> m_instances;
     JQZ_ORVO::Vector<Pending_Read> m_pending_reads;
     JQZ_ORVO::Id_Hash_Map<JQZ_ORVO::String> m_scripts;

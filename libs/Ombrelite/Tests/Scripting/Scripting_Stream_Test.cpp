@@ -5,6 +5,7 @@
 #include "Scripting/Scripting_Impl.h"
 #include "Streaming/Stream.h"
 
+#include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 
 #include <cstdio>
@@ -60,6 +61,45 @@ TEST_F(Scripting_On_A_Stream, Packed_Scripts_Start_Their_Instances)
     EXPECT_EQ(level.Get_Global_Number("answer"), 42.0);
     service->Run_Script_By_Name("system.base.lua", &level);
     EXPECT_EQ(level.Eval("return tostring(base_loaded)"), "true");
+}
+
+TEST_F(Scripting_On_A_Stream, A_Script_Block_That_Fails_To_Unpack_Is_Not_Waited_For)
+{
+    JQZ_Packer::Pack_Result packed = Pack(
+        std::string("manifest\n"
+                    "  entry 4 \"good.lua\" good\n"
+                    "  entry 4 \"broken.lua\" broken\n") +
+        Script_Block_Text("good", "good.lua", "good_loaded = true -- long enough to compress, compress, compress", "yes") +
+        Script_Block_Text("broken", "broken.lua", "broken_loaded = true -- long enough to compress, compress, compress", "yes"));
+    const JQZ_Packer::Packed_Block* broken = nullptr;
+    for (const JQZ_Packer::Packed_Block& b : packed.m_blocks)
+        if (b.m_name == "broken")
+            broken = &b;
+    ASSERT_NE(nullptr, broken);
+    // The last stored byte belongs to the checksum: the block is refused by the unpacker.
+    packed.m_file[broken->m_id * 64u + broken->m_header_size + broken->m_stored_size - 1] ^= 1;
+    Write(packed.m_file);
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(9);
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> service;
+    JQZ_Ombrelite_Jul_2007::Create_Scripting(service);
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream = JQZ_Ombrelite_Jul_2007::Create_Stream("stream.dat");
+    stream->Open();
+    ASSERT_TRUE(Stream_Test::Pump(*stream->Get_Streamer(), [&] {
+        stream->Update();
+        return stream->Get_When_Ready() != nullptr;
+    }));
+    service->Request_Scripts_Of(stream.Get());
+    ASSERT_TRUE(Stream_Test::Pump(*stream->Get_Streamer(), [&] {
+        stream->Update();
+        return !service->Has_Pending_Loads();
+    })) << "a refused block must not keep the service loading";
+    service->Update();
+    EXPECT_TRUE(log->Contains("could not be loaded; its text is not used."));
+
+    Test_Instance instance;
+    service->Start_Instance_By_Name("good.lua", &instance);
+    EXPECT_EQ(instance.Eval("return tostring(good_loaded)"), "true");
 }
 
 } // namespace
