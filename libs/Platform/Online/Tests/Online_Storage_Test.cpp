@@ -52,6 +52,25 @@ TEST_F(Online_Storage, Bad_Names_And_Sizes_Are_Refused)
     EXPECT_EQ(storage->FileRead("f", buffer, -5), 0);
 }
 
+TEST_F(Online_Storage, A_File_Too_Big_To_Read_Still_Reports_Its_Size)
+{
+    auto context = Make_Context();
+    Online_Context_Scope scope(*context);
+    ISteamRemoteStorage* storage = SteamRemoteStorage();
+    ASSERT_TRUE(storage->FileWrite("SAVEGAME.DAT", "x", 1));
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_pref))
+        if (entry.path().filename() == "SAVEGAME.DAT")
+            file = entry.path();
+    ASSERT_FALSE(file.empty());
+    const std::uintmax_t big = 100u * 1024 * 1024 + 1; // sparse: takes no disk space
+    std::filesystem::resize_file(file, big);
+    // Reported as it is, so that a caller never takes it for an empty file and writes over it.
+    EXPECT_EQ(storage->GetFileSize("SAVEGAME.DAT"), static_cast<std::int32_t>(big));
+    char buffer[4];
+    EXPECT_EQ(storage->FileRead("SAVEGAME.DAT", buffer, 4), 0);
+}
+
 TEST_F(Online_Storage, A_Write_Interrupted_At_Any_Point_Keeps_The_Old_File)
 {
     auto context = Make_Context();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <cstdint>
 
 #include "Online_Files.h"
 
@@ -166,9 +167,11 @@ s32 Online_Storage_Impl::GetFileSize(const char* name)
 {
     struct stat st;
     if (!b->m_ready || !Valid_File_Name(name) || stat((b->m_user_dir + "remote/" + name).c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_size > k_max_remote_file)
+        !S_ISREG(st.st_mode))
         return 0;
-    return (s32)st.st_size;
+    // A file too big to read still reports its size: 0 would pass for an empty file that the caller
+    // may write over.
+    return st.st_size > INT32_MAX ? INT32_MAX : (s32)st.st_size;
 }
 
 s32 Online_Storage_Impl::FileRead(const char* name, void* buffer, s32 size)
