@@ -8,24 +8,6 @@ using JQZ_ORVO::u32;
 
 namespace Anim_Test {
 
-struct Log_Capture::Listener : JQZ_Core_Dec_2005::Log_Listener {
-    std::vector<std::string> m_errors;
-    void Write(JQZ_ORVO::s32 channel, const char* line) override
-    {
-        if (channel == JQZ_Core_Dec_2005::Log_Channel_Error)
-            m_errors.push_back(line);
-    }
-};
-
-Log_Capture::Log_Capture() : m_listener(new Listener) { JQZ_Core_Dec_2005::Set_Log_Listener(9, m_listener); }
-Log_Capture::~Log_Capture() { JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr); }
-const std::vector<std::string>& Log_Capture::Errors() const { return m_listener->m_errors; }
-bool Log_Capture::Has(const std::string& text) const
-{
-    return std::any_of(Errors().begin(), Errors().end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 Script_Instance::Script_Instance(const std::string& listing, const Bone_Pose_Frame* const* ext_poses, u32 ext_count)
     : m_context(new Anim_Lisp_Context)
 {

@@ -3,6 +3,7 @@
 
 #include "Anim_Script_Assembler.h"
 #include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Engine/Anim_Lisp_Interpreter.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,17 @@ namespace Anim_Test {
 /// Collects error lines while alive (log slot 9).
 class Log_Capture {
 public:
-    Log_Capture();
-    ~Log_Capture();
+    Log_Capture() : m_capture(9) {}
     /// Lines logged on the error channel.
-    const std::vector<std::string>& Errors() const;
+    std::vector<std::string> Errors() const { return m_capture->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error); }
     /// True when some error line contains text.
-    bool Has(const std::string& text) const;
+    bool Has(const std::string& text) const
+    {
+        return m_capture->Contains(JQZ_Core_Dec_2005::Log_Channel_Error, text);
+    }
 
 private:
-    struct Listener;
-    JQZ_ORVO::Ref_Ptr<Listener> m_listener;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_capture;
 };
 
 /// An assembled set with a state block and an interpreter context bound to it.
