@@ -3,6 +3,7 @@
 #include "Main/Crash_Guard.h"
 #include "Online/Online_API.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -67,6 +68,31 @@ TEST(Crash_Guard, Writes_The_Report_Into_The_Preference_Folder)
     EXPECT_NE(std::string::npos, report.find("code 0xb\n"));
 }
 
+// The crash report files written into folder.
+int Count_Crash_Reports(const std::string& folder)
+{
+    int count = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            count += strncmp(entry->d_name, "crash_", 6) == 0 ? 1 : 0;
+        closedir(dir);
+    }
+    return count;
+}
+
+// One folder for the test and its death-test child: the child runs the test body again, so it
+// finds the parent's folder through the environment instead of making its own.
+std::string Shared_Crash_Folder()
+{
+    if (const char* folder = getenv("TESSERY_CRASH_TEST_FOLDER"))
+        return folder;
+    char pattern[] = "/tmp/tessery_crash_XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return std::string();
+    setenv("TESSERY_CRASH_TEST_FOLDER", pattern, 1);
+    return pattern;
+}
+
 [[noreturn]] void Throw_Runtime_Error() { throw std::runtime_error("escaped"); }
 
 void Escape_An_Exception() noexcept
@@ -78,9 +104,8 @@ void Escape_An_Exception() noexcept
 TEST(Crash_Guard_Death_Test, An_Escaping_Exception_Ends_With_Exit_Code_255)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    char pattern[] = "/tmp/tessery_crash_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
+    const std::string folder = Shared_Crash_Folder();
+    ASSERT_FALSE(folder.empty());
     EXPECT_EXIT(
         {
             setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
@@ -90,6 +115,27 @@ TEST(Crash_Guard_Death_Test, An_Escaping_Exception_Ends_With_Exit_Code_255)
             Escape_An_Exception();
         },
         ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(1, Count_Crash_Reports(folder));
+    unsetenv("TESSERY_CRASH_TEST_FOLDER");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(Crash_Guard_Death_Test, A_Fatal_Signal_Writes_The_Report_And_Ends_With_Exit_Code_255)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = Shared_Crash_Folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(
+        {
+            setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
+            setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
+            SteamAPI_Init();
+            Install_Crash_Guard();
+            raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(1, Count_Crash_Reports(folder));
+    unsetenv("TESSERY_CRASH_TEST_FOLDER");
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

@@ -32,6 +32,12 @@ constexpr float Max_Lag = 2.0f;
 
 constexpr int Max_Steps_Per_Frame = 5;
 
+// The standard bad-allocation exception, with the description the main loop's log line quotes.
+class Out_Of_Memory : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "bad allocation"; }
+};
+
 Control_Mapper_Factory* Find_System_Control_Mapper_Factory()
 {
     return Find_Control_Mapper_Factory(Get_Component_Id_Registry().Get_Id("system"));
@@ -69,7 +75,7 @@ u32 Count_Affinity_Processors()
 void New_Handler()
 {
     JQZ_ORVO::Report_Assertion("Impl\\Engine\\Game_Runner", 77, "!\"OUT OF MEMORY: New_Handler() called!\". ", nullptr);
-    throw std::bad_alloc();
+    throw Out_Of_Memory();
 }
 
 System_Cycler::System_Cycler(Cycler_Clock& clock) : m_clock(clock)

@@ -4,11 +4,15 @@
 #include "Render/Frame_Stats.h"
 #include "Shell_Test_Support.h"
 
+#include "Exceptions/Assertion_Report.h"
+
 #include <cfloat>
 #include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
+#include <string>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using Shell_Test::Fake_Clock;
@@ -126,6 +130,33 @@ TEST(System_Cycler, Publishes_Its_Schedulers_While_It_Lives)
     }
     EXPECT_EQ(nullptr, Get_Step_Scheduler());
     EXPECT_EQ(nullptr, Get_Frame_Scheduler());
+}
+
+int Keep_Report(const char* report, void* context)
+{
+    *static_cast<std::string*>(context) = report;
+    return JQZ_ORVO::Assertion_Answer_Ignore_Now;
+}
+
+TEST(System_Cycler, Installs_The_Out_Of_Memory_Handler_That_Reports_Then_Throws_Bad_Allocation)
+{
+    Fake_Clock clock;
+    System_Cycler cycler(clock);
+    EXPECT_EQ(&New_Handler, std::get_new_handler());
+    std::string report;
+    JQZ_ORVO::Set_Assertion_Answer_Override(Keep_Report, &report);
+    std::string what;
+    try {
+        New_Handler();
+    } catch (const std::bad_alloc& e) {
+        what = e.what();
+    }
+    JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
+    std::set_new_handler(nullptr);
+    EXPECT_EQ("bad allocation", what);
+    EXPECT_NE(std::string::npos, report.find("File: Impl\\Engine\\Game_Runner\nLine: 77\n"
+                                             "Expr: '!\"OUT OF MEMORY: New_Handler() called!\". '\n"))
+        << report;
 }
 
 TEST(Cycler_Clock_Impl, Sleeps_Through_A_Wait_Without_Spinning)
