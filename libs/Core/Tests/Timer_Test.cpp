@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace JQZ_Core_Dec_2005;
 using JQZ_ORVO::s64;
@@ -75,4 +76,24 @@ TEST(Timer, Add_Negative_Seconds_Moves_Back)
     Timer_Reading r = 10'000'000'000ull;
     Timer_Add_Seconds(r, -0.25f);
     EXPECT_NEAR(Timer_Seconds_Between(r, 10'000'000'000ull), -0.25f, 1e-6f);
+}
+
+TEST(Timer, Add_Seconds_Out_Of_Range_Saturates_And_NaN_Moves_Nothing)
+{
+    // An unset update rate makes the step astronomically long; the move must stay defined.
+    const Timer_Reading start = 1000;
+    struct Case {
+        float seconds;
+        Timer_Reading expected;
+    } const cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), start},
+        {std::numeric_limits<float>::infinity(), start + static_cast<Timer_Reading>(0x1.fffffep62)},
+        {0x1p126f, start + static_cast<Timer_Reading>(0x1.fffffep62)},
+        {-std::numeric_limits<float>::infinity(), start - static_cast<Timer_Reading>(0x1.fffffep62)},
+    };
+    for (const Case& c : cases) {
+        Timer_Reading r = start;
+        Timer_Add_Seconds(r, c.seconds);
+        EXPECT_EQ(r, c.expected) << c.seconds;
+    }
 }

@@ -37,7 +37,17 @@ float Timer_Seconds_Between(Timer_Reading later, Timer_Reading earlier) noexcept
 
 void Timer_Add_Seconds(Timer_Reading& reading, float seconds) noexcept
 {
-    reading += static_cast<Timer_Reading>(static_cast<s64>(seconds * g_timer_frequency.ticks_per_second));
+    const float ticks = seconds * g_timer_frequency.ticks_per_second;
+    // Converting a float beyond the 64-bit range is undefined: saturate (NaN moves nothing).
+    constexpr float limit = 0x1.fffffep62f; // the largest float below 2^63
+    s64 whole = 0;
+    if (ticks >= limit)
+        whole = static_cast<s64>(limit);
+    else if (ticks <= -limit)
+        whole = -static_cast<s64>(limit);
+    else if (ticks == ticks)
+        whole = static_cast<s64>(ticks);
+    reading += static_cast<Timer_Reading>(whole);
 }
 
 } // namespace JQZ_Core_Dec_2005
