@@ -271,6 +271,40 @@ TEST_F(Anim_Component_Test, Time_Scale_Zero_Still_Runs_The_Script_But_Stops_The_
     EXPECT_FLOAT_EQ(Root_Transform().Get_Local_Matrix().m[12], 1.0f);
 }
 
+// Moves bone 1 along x and notes what the root looked like when it was called.
+class Shifting_Modifier final : public Anim_Pose_Modifier {
+public:
+    explicit Shifting_Modifier(float* root_x) : m_root_x(root_x) {}
+    void Modify(JQZ_Core_Dec_2005::Bone_Frame& pose) override
+    {
+        const JQZ_Core_Dec_2005::Bone_Frame_Range frames = pose.Mutable_Frames();
+        *m_root_x = frames.m_begin[0].m_t[0];
+        frames.m_begin[1].m_t[0] = 3.0f;
+    }
+
+private:
+    float* m_root_x;
+};
+
+TEST_F(Anim_Component_Test, A_Pose_Modifier_Sees_The_Root_At_Rest_And_Its_Change_Reaches_The_Matrices)
+{
+    Publish(Walker("  push 0\n"));
+    DG_Anim_Script_Component* c = Make(Anim_Component_Skin);
+    ASSERT_TRUE(c);
+    float root_x = -1.0f;
+    c->Set_Pose_Modifier(Owner_Ptr<Anim_Pose_Modifier>(new Shifting_Modifier(&root_x)));
+    ASSERT_TRUE(Anim_Lisp_Interpreter::Call_By_Name(*c->Get_Context(), "go"));
+    m_level.m_graph->Update(0.25f);
+    // The root's motion went to the transform before the modifier ran.
+    EXPECT_FLOAT_EQ(Root_Transform().Get_Local_Matrix().m[12], 0.5f);
+    EXPECT_EQ(root_x, 0.0f);
+    const std::vector<Mtx44>& m = c->Get_Bone_Matrices();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_FLOAT_EQ(m[1].m[12], 3.0f);
+    EXPECT_FLOAT_EQ(m[2].m[12], 3.0f); // the child follows its moved parent
+    EXPECT_FLOAT_EQ(m[2].m[13], 2.0f);
+}
+
 TEST_F(Anim_Component_Test, A_Disabled_Component_Runs_Its_First_Update_Only)
 {
     Publish(Walker(k_Emit_Speed));
