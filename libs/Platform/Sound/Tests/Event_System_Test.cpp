@@ -246,6 +246,28 @@ TEST_F(Sound_Fixture, A_Full_Pool_Steals_The_Oldest_And_Its_Handle_Goes_Stale)
     EXPECT_GT(Rms(Step(0.1f)), 0.1f);
 }
 
+TEST_F(Sound_Fixture, A_Handle_Of_A_Live_Instance_Survives_Any_Number_Of_Later_Handles)
+{
+    Load_Test_Project();
+    FMOD::Event* kept = Get("loop");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->start(), FMOD_OK);
+    // More requests than there are handles: none may be given the live instance's handle.
+    const unsigned one_shot = static_cast<unsigned>(Event_Id("one_shot"));
+    int aliased = 0;
+    for (int i = 0; i < (1 << 18) + 16; ++i) {
+        FMOD::Event* other = nullptr;
+        m_events->getEventBySystemID(one_shot, FMOD_EVENT_DEFAULT, &other);
+        aliased += other == kept;
+    }
+    EXPECT_EQ(aliased, 0);
+    FMOD_EVENT_STATE state = 0;
+    ASSERT_EQ(kept->getState(&state), FMOD_OK);
+    EXPECT_TRUE(state & FMOD_EVENT_STATE_PLAYING);
+    EXPECT_EQ(kept->stop(true), FMOD_OK);
+    EXPECT_EQ(kept->getState(&state), FMOD_ERR_INVALID_HANDLE);
+}
+
 TEST_F(Sound_Fixture, A_Refusing_Event_Fails_When_Full_But_Reuses_Unstarted_Instances)
 {
     Load_Test_Project();

@@ -149,6 +149,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Pan_Case{"into the screen, facing right", {0, 1.2f, 3}, {1, 0, 0}, false}),
     [](const ::testing::TestParamInfo<Pan_Case>& info) { return "case_" + std::to_string(info.index); });
 
+TEST_F(Sound_Fixture, A_Listener_With_A_Zero_Forward_Vector_Still_Mixes_Finite_Samples)
+{
+    // The audio system passes a degenerate forward row on unnormalised.
+    Load_Test_Project();
+    const FMOD_VECTOR position{0, 0, 0}, zero{0, 0, 0}, up{0, 1, 0}, source{5, 0, 0};
+    ASSERT_EQ(m_events->set3DListenerAttributes(0, &position, &zero, &zero, &up), FMOD_OK);
+    FMOD::Event* evt = Get("spatial");
+    evt->set3DAttributes(&source, &zero, nullptr);
+    ASSERT_EQ(evt->start(), FMOD_OK);
+    const std::vector<float> out = Step(0.2f);
+    int bad = 0;
+    for (float f : out)
+        bad += !std::isfinite(f);
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(Rms(out), 0.01f);
+}
+
 TEST_F(Sound_Fixture, Moving_A_Playing_Event_Moves_Its_Sound)
 {
     Load_Test_Project();

@@ -248,6 +248,9 @@ FMOD_RESULT Event_System_AL::New_Instance(Event_Runtime* ev, FMOD_EVENT_MODE mod
     Event_Instance& inst = ev->pool[static_cast<size_t>(slot)];
     inst.state = INSTANCE_READY;
     inst.order = ++order_counter;
+    // A handle still naming a live instance is not reused: its holder may still steer that sound.
+    for (size_t tries = 0; tries < event_ring.size() && Resolve(&event_ring[event_ring_next]); ++tries)
+        event_ring_next = static_cast<uint32_t>((event_ring_next + 1) % event_ring.size());
     Event_Proxy& proxy = event_ring[event_ring_next];
     event_ring_next = static_cast<uint32_t>((event_ring_next + 1) % event_ring.size());
     proxy.event = ev;
