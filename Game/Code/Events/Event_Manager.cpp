@@ -146,8 +146,13 @@ void Event_Manager::Drop_Message(u32 size, const char* reason_format, ...)
 
 void Event_Manager::Receive(u32 type, const void* data, u32 size)
 {
+    On_Network_Message(type, data, size);
+}
+
+void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
+{
     // Every listener sees every message; those of other listener ids are not ours to judge.
-    if (type != Get_NLID())
+    if (nlid != Get_NLID())
         return;
     if (!m_allow_network) {
         Drop_Message(size, "this manager takes no events from the peer");

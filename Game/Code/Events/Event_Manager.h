@@ -58,7 +58,9 @@ public:
     /// Queues (flag 0x1) and/or sends the event; the payload is copied.
     virtual void Post(JQZ_ORVO::u32 id, const void* payload, JQZ_ORVO::u32 size, JQZ_ORVO::u32 flags);
 
-    /// Queues a checked event that the peer sent to this manager's NLID.
+    /// Queues a checked event that the peer sent to this manager's NLID; other NLIDs are ignored.
+    void On_Network_Message(JQZ_ORVO::u32 nlid, const void* data, JQZ_ORVO::u32 size);
+    /// The network's delivery of every received message: On_Network_Message.
     void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
 
     /// Whether Lock was called after the last Unlock.

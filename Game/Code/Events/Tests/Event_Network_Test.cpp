@@ -324,7 +324,15 @@ TEST_F(Loopback_Pair_Test, MessagesOfOtherListenersAreLeftAlone)
     const std::vector<u8> input(80, 1);
     m_client_net.Deliver(3, input.data(), 80);
     m_client_net.Deliver(5, input.data(), 7);
+    // The same check when the message is handed to the manager directly.
+    Recording_Listener listener(Event_Ids::notify, m_journal);
+    m_client_system.Add_Listener(&listener);
+    const std::vector<u8> notify = Message(Event_Ids::notify, 4);
+    m_client_system.On_Network_Message(Event_Manager::game_nlid, notify.data(), u32(notify.size()));
+    m_client_system.On_Network_Message(Event_Manager::system_nlid, notify.data(), u32(notify.size()));
     m_client_system.Dispatch(0.0f);
+    ASSERT_EQ(m_journal.size(), 1u);
+    EXPECT_EQ(m_journal[0].m_payload, std::vector<u8>(4, 0xEE));
     EXPECT_EQ(m_client_system.Get_Dropped_Message_Count(), 0u);
     EXPECT_EQ(m_client_game.Get_Dropped_Message_Count(), 0u);
 }
