@@ -1,6 +1,7 @@
 // Reader of DDS image files (uncompressed and DXT1/3/5; 2-D, cube and volume; mip chains).
 #include "D3D9/Common/Image.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace JQZ_D3D9 {
@@ -209,17 +210,15 @@ HRESULT Parse_DDS(const void* data, std::size_t size, Image& out)
             l.height = h;
             l.depth = d;
             l.row_pitch = Row_Pitch(format, w);
-            const std::size_t slice = std::size_t(l.row_pitch) * Row_Count(format, h);
-            if (slice > size) {
-                return D3DXERR_INVALIDDATA;
-            }
-            l.slice_pitch = static_cast<UINT>(slice);
-            const std::size_t level_size = slice * d;
+            // 64-bit sums: on a 32-bit build a large level's byte count would wrap past the size checks.
+            const std::uint64_t slice = std::uint64_t(l.row_pitch) * Row_Count(format, h);
+            const std::uint64_t level_size = slice * d;
             if (level_size > size - offset) {
                 return D3DXERR_INVALIDDATA;
             }
+            l.slice_pitch = static_cast<UINT>(slice);
             l.data = bytes + offset;
-            offset += level_size;
+            offset += static_cast<std::size_t>(level_size);
             image.level_data.push_back(l);
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;

@@ -99,6 +99,10 @@ TEST(DDS_Image, Refuses_Malformed_Files)
         {"zero width", Make_DDS(0, 4, 1, k_pf_a8r8g8b8, Counting_Bytes(64))},
         {"huge", Make_DDS(65536, 65536, 1, k_pf_a32b32g32r32f, Counting_Bytes(64))},
         {"partial cube", Make_DDS(2, 2, 1, k_pf_a8r8g8b8, Counting_Bytes(96), 0x200 | 0x400)},
+        // Sizes whose byte counts pass 4 GiB must not wrap around on a 32-bit build.
+        {"level of 4 GiB", Make_DDS(16384, 16384, 1, k_pf_a32b32g32r32f, Counting_Bytes(64))},
+        {"volume of 4 GiB", Make_DDS(1024, 512, 1, k_pf_a8r8g8b8, std::vector<unsigned char>(1024 * 512 * 4),
+                                     k_caps2_volume, 2048)},
     };
     std::vector<unsigned char> bad_magic = good;
     bad_magic[0] = 'X';

@@ -47,6 +47,17 @@ TEST_F(GL_Device, Clears_Only_The_Viewport_And_Refuses_One_Outside_The_Target)
     EXPECT_EQ(0x80102030u, p[k_size * k_size - 1]);
 }
 
+TEST_F(GL_Device, Refuses_Buffers_Longer_Than_Memory_Can_Hold)
+{
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    EXPECT_EQ(E_OUTOFMEMORY, m_device->CreateVertexBuffer(0xFFFFFFFF, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr));
+    EXPECT_EQ(nullptr, vertices);
+    IDirect3DIndexBuffer9* indices = nullptr;
+    EXPECT_EQ(E_OUTOFMEMORY,
+              m_device->CreateIndexBuffer(0xFFFFFFFE, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr));
+    EXPECT_EQ(nullptr, indices);
+}
+
 TEST_F(GL_Device, Draws_Each_Primitive_Type_With_Pixel_Centres_At_Integers)
 {
     ID3DXEffect* effect = Make_Effect(k_flat_effect);

@@ -127,6 +127,12 @@ TEST_F(Recording_Device, Buffers_Lock_Real_Memory_Within_Their_Size)
                                            nullptr));
     EXPECT_EQ(nullptr, vertices);
     EXPECT_EQ(D3DERR_INVALIDCALL, m_device->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr));
+    // A length no process can hold fails instead of ending the program.
+    EXPECT_EQ(E_OUTOFMEMORY, m_device->CreateVertexBuffer(0xFFFFFFFF, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr));
+    EXPECT_EQ(nullptr, vertices);
+    EXPECT_EQ(E_OUTOFMEMORY,
+              m_device->CreateIndexBuffer(0xFFFFFFFE, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr));
+    EXPECT_EQ(nullptr, indices);
 }
 
 TEST_F(Recording_Device, Injected_Failures_Change_Nothing)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace JQZ_D3D9 {
 namespace {
@@ -310,7 +311,12 @@ HRESULT GL_Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPO
     if (length == 0 || ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)) {
         return D3DERR_INVALIDCALL;
     }
-    *out = new GL_Vertex_Buffer(m_context, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
+    try {
+        *out = new GL_Vertex_Buffer(m_context, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
+    } catch (const std::exception&) {
+        // A length the process cannot hold (sizes may come from data files) fails like a full memory.
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -325,7 +331,12 @@ HRESULT GL_Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)) {
         return D3DERR_INVALIDCALL;
     }
-    *out = new GL_Index_Buffer(m_context, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
+    try {
+        *out = new GL_Index_Buffer(m_context, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
+    } catch (const std::exception&) {
+        // A length the process cannot hold (sizes may come from data files) fails like a full memory.
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 

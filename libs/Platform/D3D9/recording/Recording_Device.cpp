@@ -2,6 +2,7 @@
 #include "D3D9/recording/Recording_Objects.h"
 
 #include <cstring>
+#include <exception>
 
 namespace JQZ_D3D9 {
 
@@ -304,7 +305,13 @@ public:
             return m_log->Record(line, D3DERR_INVALIDCALL);
         }
         D3DVERTEXBUFFER_DESC desc{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
-        Rec_Vertex_Buffer* buffer = new Rec_Vertex_Buffer(m_log, this, desc);
+        Rec_Vertex_Buffer* buffer = nullptr;
+        try {
+            buffer = new Rec_Vertex_Buffer(m_log, this, desc);
+        } catch (const std::exception&) {
+            // A length the process cannot hold (sizes may come from data files) fails like a full memory.
+            return m_log->Record(line, E_OUTOFMEMORY);
+        }
         *out = buffer;
         return m_log->Record(line + " -> " + buffer->m_name);
     }
@@ -325,7 +332,13 @@ public:
             return m_log->Record(line, D3DERR_INVALIDCALL);
         }
         D3DINDEXBUFFER_DESC desc{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
-        Rec_Index_Buffer* buffer = new Rec_Index_Buffer(m_log, this, desc);
+        Rec_Index_Buffer* buffer = nullptr;
+        try {
+            buffer = new Rec_Index_Buffer(m_log, this, desc);
+        } catch (const std::exception&) {
+            // A length the process cannot hold (sizes may come from data files) fails like a full memory.
+            return m_log->Record(line, E_OUTOFMEMORY);
+        }
         *out = buffer;
         return m_log->Record(line + " -> " + buffer->m_name);
     }
