@@ -1,6 +1,8 @@
 // Leaderboards shared by the users of this machine: find, keep-best uploads, ranks, downloads.
 #include "Online_Test_Support.h"
 
+#include <fstream>
+
 namespace {
 
 struct Board_Client {
@@ -127,6 +129,33 @@ TEST_F(Online_Leaderboard, Results_Arrive_In_Call_Order_And_Boards_Survive_A_Res
     again.Download(Leaderboard_Request_Global, 1, 1);
     ASSERT_EQ(again.m_entries.size(), 1u);
     EXPECT_EQ(again.m_entries[0].m_score, 77);
+}
+
+TEST_F(Online_Leaderboard, A_Large_Board_File_Loads_Promptly_And_A_Damaged_One_Is_Refused)
+{
+    auto context = Make_Context();
+    Online_Context_Scope scope(*context);
+    Board_Client client;
+    client.Find("Big");
+    ASSERT_EQ(client.m_log.back(), "find 1");
+    // Many users plus a repeated one, as another process could leave it: the better score is kept.
+    {
+        std::ofstream board(m_pref + "online/boards/426967");
+        board << "tessery-board 1\nsort 2\ndisplay 1\nseq 1\n";
+        for (int i = 0; i < 100000; ++i)
+            board << "entry " << 1000 + i << " " << i << " " << i + 1 << "\n";
+        board << "entry 1000 500000 200000\n";
+    }
+    EXPECT_EQ(SteamUserStats()->GetLeaderboardEntryCount(client.m_board), 100000);
+    client.Download(Leaderboard_Request_Global, 1, 1);
+    ASSERT_EQ(client.m_entries.size(), 1u);
+    EXPECT_EQ(client.m_entries[0].m_user, CSteamID(1000));
+    EXPECT_EQ(client.m_entries[0].m_score, 500000);
+
+    std::ofstream(m_pref + "online/boards/426164") << "tessery-board 1\nentry 1 x 1\n";
+    Board_Client damaged;
+    damaged.Find("Bad");
+    EXPECT_EQ(damaged.m_log.back(), "find 0 io");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Seats: each context and process is a distinct user; a seat left by a dead process is taken again.
 #include "Online_Test_Support.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class Online_Seats : public Online_Test {};
@@ -44,6 +46,18 @@ TEST_F(Online_Seats, A_Seat_Of_A_Killed_Process_Is_Reclaimed)
     }
     auto next = Make_Context();
     EXPECT_EQ(next->Get_Seat(), 0);
+}
+
+TEST_F(Online_Seats, A_Rendezvous_Folder_Others_May_Write_Is_Refused)
+{
+    ASSERT_EQ(mkdir(m_rendezvous.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(m_rendezvous.c_str(), 0777), 0);
+    Online_Context shared(Make_Config());
+    EXPECT_FALSE(shared.Is_Ready());
+    EXPECT_EQ(shared.Get_Seat(), -1);
+    ASSERT_EQ(chmod(m_rendezvous.c_str(), 0700), 0);
+    Online_Context own(Make_Config());
+    EXPECT_TRUE(own.Is_Ready());
 }
 
 TEST_F(Online_Seats, Environment_Sets_Name_Logon_Language_And_Application)

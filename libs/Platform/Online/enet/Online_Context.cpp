@@ -78,6 +78,12 @@ Online_Backend::Online_Backend(Online_Context* owner, const Online_Config& confi
         m_config.m_pref_dir = "./";
     Online_Set_Crash_Folder(m_config.m_pref_dir);
 
+    // Others who could write here could plant lobbies, user records or links over our files.
+    const std::string& root = m_config.m_rendezvous_dir;
+    if (!Online_Files::Make_Dirs(root) || !Online_Files::Is_Private_Dir(root)) {
+        Log(1, "Online: the rendezvous folder '%s' is not private to this user.", root.c_str());
+        return;
+    }
     const char* subdirs[] = {"seats", "users", "lobbies", "invites"};
     for (const char* sub : subdirs) {
         if (!Online_Files::Make_Dirs(Rendezvous(sub))) {

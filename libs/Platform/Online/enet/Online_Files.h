@@ -9,6 +9,8 @@ namespace Online_Files {
 
 /// Creates `path` and its parents (mode 0700); true when it exists afterwards.
 bool Make_Dirs(const std::string& path);
+/// True when `path` is a folder of this user that nobody else may write into.
+bool Is_Private_Dir(const std::string& path);
 /// Reads a whole file of at most `max_size` bytes; false when missing, unreadable or too large.
 bool Read_File(const std::string& path, std::string& out, size_t max_size);
 /// Writes `size` bytes to a temporary file and renames it over `path`; the old file stays on failure.

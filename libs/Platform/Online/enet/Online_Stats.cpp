@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <cstdint>
+#include <set>
 
 #include "Online_Files.h"
 
@@ -117,13 +118,10 @@ bool Load_Board(const std::string& path, Board& board, bool& exists)
     // One entry per user: a duplicate keeps the better score.
     board.Sort();
     std::vector<Board_Entry> unique;
-    for (const Board_Entry& entry : board.m_entries) {
-        bool seen = false;
-        for (const Board_Entry& kept : unique)
-            seen = seen || kept.m_user == entry.m_user;
-        if (!seen)
+    std::set<u64> seen;
+    for (const Board_Entry& entry : board.m_entries)
+        if (seen.insert(entry.m_user).second)
             unique.push_back(entry);
-    }
     board.m_entries.swap(unique);
     return true;
 }
