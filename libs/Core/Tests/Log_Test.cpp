@@ -1,6 +1,8 @@
 // The log: time prefix, channels, listener slots, over-long messages, listeners and threads.
 #include "Core/Log.h"
 #include "Core/Log_Listeners.h"
+#include "Exceptions/Assertion.h"
+#include "Exceptions/Assertion_Report.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,36 @@ TEST_F(Log, An_Unwritable_Log_File_Still_Leaves_The_Console_Every_Line)
     Log_Printf("two");
     ASSERT_EQ(m_lines.size(), 2u);
     EXPECT_EQ(m_lines[1].text, "    0: two");
+}
+
+TEST_F(Log, An_Assertion_Without_A_Dialog_Reaches_The_Listeners_Line_By_Line_As_Errors)
+{
+    Record_In(0);
+    Log_Printf("first"); // the log is in use from here on
+    m_lines.clear();
+
+    // -1 is the answer when no dialog can be shown (no display).
+    JQZ_ORVO::Set_Assertion_Answer_Override([](const char*, void*) { return -1; }, nullptr);
+    EXPECT_THROW(JQZ_ORVO::Report_Assertion("Impl\\String\\String", 246, "impl. ", "no room"), JQZ_ORVO::Assertion);
+    JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
+
+    ASSERT_GE(m_lines.size(), 7u);
+    EXPECT_EQ(m_lines[0].text, "    0: File: Impl\\String\\String");
+    EXPECT_EQ(m_lines[1].text, "    0: Line: 246");
+    EXPECT_EQ(m_lines[2].text, "    0: Expr: 'impl. '");
+    EXPECT_EQ(m_lines[3].text, "    0: Message: 'no room'");
+    EXPECT_EQ(m_lines[4].text, "    0: Stack trace:");
+    EXPECT_EQ(m_lines[m_lines.size() - 2].text, "    0: Brief: Impl\\String\\String(246) Expr: 'impl. '");
+    EXPECT_EQ(m_lines.back().text, "    0: Message: 'no room'");
+    for (const Line& line : m_lines)
+        EXPECT_EQ(line.channel, Log_Channel_Error) << line.text;
+
+    // Answered by a dialog (here the override), the report stays out of the log.
+    m_lines.clear();
+    JQZ_ORVO::Set_Assertion_Answer_Override([](const char*, void*) { return 2; }, nullptr);
+    EXPECT_TRUE(JQZ_ORVO::Report_Assertion("Impl\\String\\String", 246, "impl. ", nullptr));
+    JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
+    EXPECT_TRUE(m_lines.empty());
 }
 
 namespace {

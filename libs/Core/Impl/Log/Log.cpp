@@ -4,6 +4,7 @@
 #include "Core/Log_Listeners.h"
 #include "Core/Timer.h"
 #include "Exceptions/Assert.h"
+#include "Exceptions/Assertion_Report.h"
 #include "Mem/Aligned_Alloc.h"
 
 #include <atomic>
@@ -38,10 +39,17 @@ struct Log_State {
     double m_clock_base = 0.0;
 };
 
-// Never destroyed: static destructors may still log at exit.
+void Log_Assertion_Report(const char* report);
+
+// Never destroyed: static destructors may still log at exit. Once the log is in use, reports of
+// assertions that have no dialog to ask reach its listeners too.
 Log_State& State()
 {
-    static Log_State* state = new Log_State;
+    static Log_State* state = [] {
+        Log_State* created = new Log_State;
+        JQZ_ORVO::Set_Assertion_Report_Sink(&Log_Assertion_Report);
+        return created;
+    }();
     return *state;
 }
 
@@ -82,6 +90,26 @@ void Deliver(Log_State& state, const char* line)
         const Ref_Ptr<Log_Listener> listener = state.m_slots[i];
         if (listener)
             listener->Write(channel, line);
+    }
+}
+
+// One error line per report line, so a long report never becomes the too-long error line.
+void Log_Assertion_Report(const char* report)
+{
+    // An assertion raised while this thread logs a report is not logged again (no endless loop).
+    thread_local bool busy = false;
+    if (busy || !report)
+        return;
+    struct Busy {
+        Busy() { busy = true; }
+        ~Busy() { busy = false; }
+    } guard;
+    Select_Log_Channel(Log_Channel_Error);
+    while (*report) {
+        const char* end = std::strchr(report, '\n');
+        const int length = end ? static_cast<int>(end - report) : static_cast<int>(std::strlen(report));
+        Log_Printf("%.*s", length, report);
+        report += length + (end ? 1 : 0);
     }
 }
 

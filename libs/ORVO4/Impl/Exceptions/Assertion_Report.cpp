@@ -5,6 +5,7 @@
 #include "Exceptions/Debugger.h"
 #include "Mem/Aligned_Alloc.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +118,8 @@ std::mutex g_override_lock;
 Assertion_Answer_Override g_override = nullptr;
 void* g_override_context = nullptr;
 
+std::atomic<Assertion_Report_Sink> g_report_sink{nullptr};
+
 int Choose_Answer(const char* report)
 {
     Assertion_Answer_Override override;
@@ -146,6 +149,11 @@ void Write_All(std::FILE* out, const char* first, const char* report, const char
 }
 
 } // namespace
+
+void Set_Assertion_Report_Sink(Assertion_Report_Sink sink) noexcept
+{
+    g_report_sink.store(sink);
+}
 
 void Set_Assertion_Answer_Override(Assertion_Answer_Override override, void* context) noexcept
 {
@@ -198,7 +206,10 @@ bool Handle_Assertion_Failure(const char* file, int line, const char* expr, cons
         go_on = true;
         break;
     case -1:
-        // No display to ask on: the report goes to the error stream and the answer is "Fail".
+        // No display to ask on: the report goes to the log and the error stream, and the answer
+        // is "Fail".
+        if (const Assertion_Report_Sink sink = g_report_sink.load())
+            sink(report.Text());
         if (!debugger)
             Write_All(stderr, "Assertion failure (no dialog available):\n", report.Text(), "");
         break;

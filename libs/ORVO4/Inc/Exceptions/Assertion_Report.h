@@ -70,4 +70,11 @@ using Assertion_Answer_Override = int (*)(const char* report, void* context);
 /// Installs an override (null removes it); it wins over TESSERY_ASSERT_ANSWER and the dialog.
 void Set_Assertion_Answer_Override(Assertion_Answer_Override override, void* context) noexcept;
 
+/// Receives the report of an assertion that found no dialog to ask (no display); the log
+/// installs one so such reports reach its listeners.
+using Assertion_Report_Sink = void (*)(const char* report);
+
+/// Installs the sink for reports without a dialog (null removes it).
+void Set_Assertion_Report_Sink(Assertion_Report_Sink sink) noexcept;
+
 } // namespace JQZ_ORVO
