@@ -12,10 +12,30 @@ if(TESSERY_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tessery_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>] [ENVIRONMENT <VAR=value...>])
-# One GoogleTest executable; every test case in it becomes a CTest test carrying the label.
+# Where i386 programs run only under an emulator (tools/i386_mode.sh; TESSERY_EMULATE=1 forces it
+# on any machine), tests name it so that the programs they start run under it too.
+set(TESSERY_EMULATOR "" CACHE FILEPATH "Runs every test program under this emulator (qemu-i386-static)")
+option(TESSERY_I386_EMULATED "i386 programs run under an emulator on this machine" OFF)
+
+set(_tessery_test_env "TESSERY_ASSERT_ANSWER=fail")
+if(TESSERY_EMULATOR)
+  list(APPEND _tessery_test_env "TESSERY_TEST_EMULATOR=${TESSERY_EMULATOR}")
+endif()
+set(_tessery_emulated OFF)
+if(TESSERY_SANITIZE AND (TESSERY_EMULATOR OR TESSERY_I386_EMULATED))
+  # LeakSanitizer needs ptrace, which qemu-user lacks: an instrumented program would hang at exit.
+  message(STATUS "Leak detection is off: i386 programs run under an emulator here")
+  set(_tessery_emulated ON)
+endif()
+
+# tessery_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
+#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK])
+# One GoogleTest executable, run as one CTest test carrying the label: starting a process per test
+# case costs much under an emulator and buys nothing where the cases share no process state.
+# EACH_IN_OWN_PROCESS makes every test case a CTest test of its own. NO_LEAK_CHECK is for code
+# over a library that leaks by itself (Mesa).
 function(tessery_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "tessery_add_test(${name}): a LABEL is required")
   endif()
@@ -26,11 +46,32 @@ function(tessery_add_test name)
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
   # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-    /usr/bin/env "TESSERY_ASSERT_ANSWER=fail" ${T_ENVIRONMENT})
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}")
+  set(_asan "")
+  if(_tessery_emulated OR T_NO_LEAK_CHECK)
+    list(APPEND _asan "detect_leaks=0")
+  endif()
+  # Under the emulator a whole test binary in one process fills the 32-bit address space with
+  # freed blocks held in ASan's quarantine unless it is kept small.
+  if(_tessery_emulated AND NOT T_EACH_IN_OWN_PROCESS)
+    list(APPEND _asan "quarantine_size_mb=16")
+  endif()
+  set(_env ${_tessery_test_env})
+  if(TESSERY_SANITIZE AND _asan)
+    list(JOIN _asan ":" _asan)
+    list(APPEND _env "ASAN_OPTIONS=${_asan}")
+  endif()
+  set(_launcher /usr/bin/env ${_env} ${T_ENVIRONMENT} ${TESSERY_EMULATOR})
+  if(T_EACH_IN_OWN_PROCESS)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_launcher})
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES LABELS "${T_LABEL}")
+  else()
+    add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
+    # A whole binary under an emulator with the sanitizers on a small machine takes a while.
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 2400)
+  endif()
 endfunction()
 
 # tessery_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

@@ -6,7 +6,8 @@ set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 
 # Same results on every machine: SSE2 maths, no fused multiply-add, never fast-math.
-set(_tessery_arch_flags "-m32 -msse2 -mfpmath=sse -ffp-contract=off")
+# 64-bit file offsets: 32-bit readdir and stat fail with EOVERFLOW on 64-bit inode numbers.
+set(_tessery_arch_flags "-m32 -msse2 -mfpmath=sse -ffp-contract=off -D_FILE_OFFSET_BITS=64")
 set(CMAKE_C_FLAGS_INIT "${_tessery_arch_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_tessery_arch_flags}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds one preset (default unless named): tools/build.sh [default|sanitize]
+# TESSERY_EMULATE=1 runs every test program under qemu-i386 even where i386 runs natively.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
 cd "$ROOT"
-cmake --preset "$PRESET" >/dev/null
+EMULATOR=""
+if [ "${TESSERY_EMULATE:-0}" = 1 ]; then
+  EMULATOR="$(command -v qemu-i386-static || true)"
+  if [ -z "$EMULATOR" ]; then
+    echo "build: TESSERY_EMULATE=1 needs qemu-i386-static (apt-get install qemu-user-static)" >&2
+    exit 1
+  fi
+fi
+EMULATED=OFF
+[ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && EMULATED=ON
+cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" >/dev/null
 cmake --build --preset "$PRESET"

@@ -49,18 +49,99 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-# Lua comes as Debian's source package, so deb-src must be enabled.
-SRC_LIST=/etc/apt/sources.list.d/tessery-deb-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  echo "setup: enabling deb-src"
-  as_root tee "$SRC_LIST" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  need_update=1
+# Lua comes as Debian's source package, so deb-src must be enabled. The source entries copy the
+# machine's own Debian entries (their URIs, suites and keys): a local mirror or snapshot stays in use.
+SRC_BASE=/etc/apt/sources.list.d/tessery-deb-src
+CODENAME="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+
+# deb822 stanzas of type deb for this release, retyped as deb-src.
+debian_source_stanzas() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    [ "$f" = "$SRC_BASE.sources" ] && continue
+    awk -v codename="$CODENAME" '
+      function flush() {
+        if (n > 0 && is_deb && enabled && ours) {
+          for (i = 1; i <= n; i++) print lines[i]
+          print ""
+        }
+        n = 0; is_deb = 0; enabled = 1; ours = 0
+      }
+      BEGIN { n = 0; is_deb = 0; enabled = 1; ours = 0 }
+      /^[ \t]*$/ { flush(); next }
+      {
+        line = $0
+        if (tolower($1) == "types:") {
+          for (i = 2; i <= NF; i++) if ($i == "deb") is_deb = 1
+          line = "Types: deb-src"
+        } else if (tolower($1) == "enabled:" && tolower($2) == "no") {
+          enabled = 0
+        } else if (tolower($1) == "suites:") {
+          for (i = 2; i <= NF; i++) if ($i == codename || index($i, codename "-") == 1) ours = 1
+        }
+        lines[++n] = line
+      }
+      END { flush() }' "$f"
+  done
+}
+
+# One-line entries ("deb [options] uri suite components") for this release, as deb-src lines.
+debian_source_lines() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    [ "$f" = "$SRC_BASE.list" ] && continue
+    awk -v codename="$CODENAME" '
+      $1 == "deb" {
+        suite = ""
+        for (i = 2; i <= NF; i++) {
+          if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; continue }
+          if (uri == "") { uri = $i; continue }
+          suite = $i; break
+        }
+        uri = ""
+        if (suite == codename || index(suite, codename "-") == 1) { sub(/^deb/, "deb-src"); print }
+      }' "$f"
+  done
+}
+
+deb_src_enabled_elsewhere() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    case "$f" in "$SRC_BASE".*) continue ;; esac
+    if grep -Eqs '^(deb-src[[:space:]]|Types:.*deb-src)' "$f"; then return 0; fi
+  done
+  return 1
+}
+
+# Writes a file only when its text changed; answers whether it did.
+replace_if_changed() {
+  local target="$1" text="$2"
+  if [ -z "$text" ]; then
+    [ -f "$target" ] || return 1
+    as_root rm -f "$target"
+    return 0
+  fi
+  if [ -f "$target" ] && [ "$(cat "$target")" = "$text" ]; then return 1; fi
+  printf '%s\n' "$text" | as_root tee "$target" >/dev/null
+}
+
+if ! deb_src_enabled_elsewhere; then
+  stanzas="$(debian_source_stanzas)"
+  lines="$(debian_source_lines)"
+  if [ -z "$stanzas" ] && [ -z "$lines" ]; then
+    echo "setup: no Debian '$CODENAME' package source is configured to copy for deb-src" >&2
+    exit 1
+  fi
+  changed=0
+  replace_if_changed "$SRC_BASE.sources" "$stanzas" && changed=1
+  replace_if_changed "$SRC_BASE.list" "$lines" && changed=1
+  if [ "$changed" -eq 1 ]; then
+    echo "setup: enabling deb-src from this machine's package sources"
+    need_update=1
+  fi
 fi
 
 mapfile -t MISSING < <(missing_packages)
@@ -94,5 +175,35 @@ if [ ! -f "$DEPS/lua5.1/src/lua.h" ]; then
   mv "$src" "$DEPS/lua5.1"
   rm -rf "$DEPS/fetch"
 fi
+
+# 32-bit programs: where this kernel cannot run them (Exec format error), qemu runs them for it.
+register_i386_emulator() {
+  local binfmt=/proc/sys/fs/binfmt_misc
+  if ! dpkg-query -W -f='${db:Status-Abbrev}' qemu-user-static 2>/dev/null | grep -q '^ii'; then
+    quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static
+  fi
+  if [ ! -f "$binfmt/register" ]; then
+    as_root mount -t binfmt_misc binfmt_misc "$binfmt"
+  fi
+  if [ -f "$binfmt/qemu-i386" ]; then
+    echo 1 | as_root tee "$binfmt/qemu-i386" >/dev/null
+  else
+    # ELF, 32-bit, little-endian, executable or shared object (PIE), machine 3 (i386).
+    printf '%s' ':qemu-i386:M::\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
+      as_root tee "$binfmt/register" >/dev/null
+  fi
+}
+
+case "$("$ROOT/tools/i386_mode.sh")" in
+  native|emulated) ;;
+  *)
+    echo "setup: this kernel cannot run 32-bit programs; registering qemu-i386 to run them (slower)"
+    register_i386_emulator
+    if [ "$("$ROOT/tools/i386_mode.sh")" != emulated ]; then
+      echo "setup: 32-bit programs still do not run here, even under qemu-i386" >&2
+      exit 1
+    fi
+    ;;
+esac
 
 echo "setup: ready"

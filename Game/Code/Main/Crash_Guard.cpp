@@ -18,7 +18,15 @@ constexpr int Crash_Exit_Code = 255; // -1 as the shell sees it
 char g_comment[2048];
 alignas(16) char g_signal_stack[64 * 1024];
 
-[[noreturn]] void On_Fatal_Signal(int signal_number, siginfo_t* info, void*)
+// Emulators enter signal handlers with the stack off the i386 ABI's 16-byte alignment; the
+// handler realigns it so that SSE stores in what it calls do not fault a second time.
+#if defined(__i386__)
+#define CRASH_GUARD_HANDLER __attribute__((force_align_arg_pointer))
+#else
+#define CRASH_GUARD_HANDLER
+#endif
+
+[[noreturn]] CRASH_GUARD_HANDLER void On_Fatal_Signal(int signal_number, siginfo_t* info, void*)
 {
     Write_Crash_Minidump(static_cast<JQZ_ORVO::u32>(signal_number), info);
     _exit(Crash_Exit_Code);

@@ -1,5 +1,6 @@
 // Tests of the packer: layout in units, description errors, listing, and the command line.
 #include "Packer.h"
+#include "Core/Child_Command.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,13 @@ TEST(Packer_Test, Command_Line_Packs_And_Lists)
     const std::string dir = ::testing::TempDir();
     const std::string desc = dir + "/packer_cli.txt", out = dir + "/packer_cli.dat", listing = dir + "/packer_cli.lst";
     std::ofstream(desc) << "block a SCRI compress=auto\n  fill 1000 65\n";
-    ASSERT_EQ(0, std::system(("\"" TESSERY_PACK "\" " + desc + " " + out + " > /dev/null").c_str()));
-    ASSERT_EQ(0, std::system(("\"" TESSERY_PACK "\" --list " + out + " > " + listing).c_str()));
+    ASSERT_EQ(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK) + desc + " " + out + " > /dev/null").c_str()));
+    ASSERT_EQ(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK, "--list ") + out + " > " + listing).c_str()));
     std::ifstream in(listing);
     std::string line;
     std::getline(in, line);
     EXPECT_NE(std::string::npos, line.find("'SCRI' key=0")) << line;
     EXPECT_NE(std::string::npos, line.find("unpacked=1000 zlib")) << line;
-    EXPECT_NE(0, std::system(("\"" TESSERY_PACK "\" " + out + ".missing " + out + " 2> /dev/null").c_str()));
-    EXPECT_EQ(0, std::system(("\"" TESSERY_PACK "\" --help | grep -q 'patch <value>'")));
+    EXPECT_NE(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK) + out + ".missing " + out + " 2> /dev/null").c_str()));
+    EXPECT_EQ(0, std::system(Testing::Child_Shell_Command(TESSERY_PACK, "--help | grep -q 'patch <value>'").c_str()));
 }

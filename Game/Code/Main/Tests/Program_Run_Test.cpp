@@ -1,4 +1,6 @@
 // Runs the real program headless: interrupted it writes its files and exits 0; without video it exits 1.
+#include "Core/Child_Command.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <chrono>
@@ -42,6 +44,11 @@ protected:
     // Starts the program with SIGINT at its default (a background shell would have it ignored).
     pid_t Start(const char* video_driver, const std::vector<std::string>& args)
     {
+        std::vector<std::string> command = Testing::Child_Command(m_program, args);
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             signal(SIGINT, SIG_DFL);
@@ -49,14 +56,9 @@ protected:
             setenv("TESSERY_ONLINE_DIR", (m_home + "/online").c_str(), 1);
             setenv("SDL_VIDEODRIVER", video_driver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(m_program.c_str()));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             int null_fd = open("/dev/null", O_WRONLY);
             dup2(null_fd, 1);
-            execv(m_program.c_str(), argv.data());
+            execv(argv[0], argv.data());
             _exit(127);
         }
         return pid;

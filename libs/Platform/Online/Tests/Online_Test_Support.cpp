@@ -1,5 +1,7 @@
 // Shared fixture of the online layer tests.
 #include "Online_Test_Support.h"
+#include "Core/Child_Command.h"
+
 
 #include <cerrno>
 #include <chrono>
@@ -79,8 +81,7 @@ Peer_Process::Peer_Process(const std::vector<std::string>& args, const std::vect
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    std::vector<std::string> argv_text = {ONLINE_LOOPBACK_PEER};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<std::string> argv_text = Testing::Child_Command(ONLINE_LOOPBACK_PEER, args);
     std::vector<char*> argv;
     for (auto& text : argv_text)
         argv.push_back(text.data());
@@ -94,7 +95,7 @@ Peer_Process::Peer_Process(const std::vector<std::string>& args, const std::vect
         envp.push_back(text.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, ONLINE_LOOPBACK_PEER, &actions, nullptr, argv.data(), envp.data()) == 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
         m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
