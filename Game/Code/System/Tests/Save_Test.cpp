@@ -276,8 +276,9 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
         EXPECT_EQ(m_save->Get_State(), 3);
         EXPECT_EQ(log->Contains(Log_Channel_Error, "is marked empty but holds data"), c.kept);
         EXPECT_EQ(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        }
         for (u32 i = 0; i < 3; ++i)
             EXPECT_FALSE(m_save->Slot_Has_Data(i)) << i;
         // The file written now holds well-formed empty slots.
