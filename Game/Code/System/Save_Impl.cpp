@@ -10,6 +10,7 @@
 #include "SDL_Platform/SDL_Platform.h"
 #include "System/Save_Game_Data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -94,7 +95,9 @@ public:
 private:
     void Update_Loading();
     void Update_Saving();
-    bool Parse_Loaded_Data(const u8* begin, const u8* end);
+    // False when nothing of the file could be used; damaged when a part of it could not be (the
+    // rest is used, and the file must be kept before it is written over).
+    bool Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged);
     // Keeps a file that is about to be replaced; false when that failed (then it must stay).
     bool Keep_Loaded_File(const Byte_Array& loaded);
     bool Valid_Slot(u32 index) const
@@ -242,12 +245,13 @@ void Save_Impl::Update_Loading()
         const u32 loaded_size = m_store->Get_Loaded_Size();
         Byte_Array loaded(loaded_size, Zero_Fill);
         m_store->Take_Loaded_Data(loaded.Begin(), loaded.End());
-        const bool parsed = Parse_Loaded_Data(loaded.Begin(), loaded.End());
+        bool damaged = false;
+        const bool parsed = Parse_Loaded_Data(loaded.Begin(), loaded.End(), damaged);
         if (parsed)
             Apply_Options();
         m_state = status == Persistent_Success_Other ? Save_State_Loaded_Other : Save_State_Done;
         const bool trailer_ok = loaded_size != 0 && loaded[loaded_size - 1] == File_Trailer;
-        if (loaded_size != m_expected_size || !parsed || !trailer_ok) {
+        if (loaded_size != m_expected_size || !parsed || !trailer_ok || damaged) {
             if (loaded_size != m_expected_size || !parsed)
                 JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)",
                         static_cast<int>(loaded_size), static_cast<int>(m_expected_size));
@@ -319,8 +323,9 @@ void Save_Impl::Update_Saving()
     }
 }
 
-bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end)
+bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged)
 {
+    damaged = false;
     const u32 size = static_cast<u32>(end - begin);
     // Too short for the version and the options length: nothing of it is read.
     if (size < 5)
@@ -336,7 +341,13 @@ bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end)
                              static_cast<u32>(begin[3]) << 16 | static_cast<u32>(begin[4]) << 24;
     if (options_size > size - 5)
         return false;
-    m_options->Read_All(begin + 5, options_size);
+    if (!m_options->Read_All(begin + 5, options_size)) {
+        // Options read before the damage are dropped too: the game goes on with the defaults
+        // and the file itself is kept.
+        JQZ_LOG_ERROR("Parse_Loaded_Data: the options could not be read; every option is back at its default.");
+        Reset_Options();
+        damaged = true;
+    }
     const u8* at = begin + 5 + options_size;
     const u32 rest = static_cast<u32>(end - at);
     if (rest < 4)
@@ -346,6 +357,11 @@ bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end)
         m_has_data[i] = *at++ != 0;
         JQZ_LOG("Parse_Loaded_Data: Slot #%d %s", static_cast<int>(i + 1),
                 m_has_data[i] ? "has data." : "does not have data.");
+        // An empty slot is written as zeros: anything else behind a cleared flag is damage.
+        if (!m_has_data[i] && std::any_of(at, at + stored_slot_size, [](u8 byte) { return byte != 0; })) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d is marked empty but holds data.", static_cast<int>(i + 1));
+            damaged = true;
+        }
         if (m_has_data[i]) {
             if (stored_slot_size == m_slot_size) {
                 std::memcpy(m_slots[i].Begin(), at, m_slot_size);

@@ -190,6 +190,102 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
     }
 }
 
+TEST_F(Save_Test, Unreadable_Options_Are_Damage_The_File_Is_Kept_And_The_Slots_Survive)
+{
+    // A file with progress in its options and in slot 1.
+    Make_Save();
+    Load();
+    const Bytes world = World_State_Image(8.0f);
+    m_save->Set_Slot_Data(1, world.data(), 0, true);
+    Serialized_Block_16 unlocks{};
+    unlocks.m_bytes[3] = 0x5A;
+    m_save->Get_Global_Unlocks().Set(unlocks);
+    m_save->Get_Story_Completed_Once().Set(true);
+    m_save->Get_Music_Volume().Set(0.25f);
+    Save_Now();
+    const Bytes good = File();
+    ASSERT_EQ(good.size(), E);
+
+    struct Case {
+        const char* what;
+        size_t at;
+        u8 value;
+    };
+    // The options image starts at byte 5: its magic word, then its element count.
+    const std::vector<Case> cases = {
+        {"magic", 5, static_cast<u8>(~good[5])},
+        {"element count past the image", 12, 0x7F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Bytes damaged = good;
+        damaged[c.at] = c.value;
+        Put_File(damaged);
+        Scoped_Log_Capture log(9);
+        m_host.m_calls.clear();
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_TRUE(log->Contains(Log_Channel_Error, "the options could not be read"));
+        EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
+        EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+        // Every option is at its default, and the defaults are what the game is given.
+        EXPECT_FALSE(m_save->Get_Story_Completed_Once().Get());
+        EXPECT_EQ(m_save->Get_Music_Volume().Get(), 0.7f);
+        EXPECT_EQ(m_save->Get_Global_Unlocks().Get().m_bytes[3], 0);
+        EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), -1);
+        EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"music 0.700000", "sound 1.000000", "gamma 0.500000"}));
+        // The slots were not part of the damage.
+        EXPECT_TRUE(m_save->Slot_Has_Data(1));
+        EXPECT_EQ(Slot(1), world);
+        const Bytes rewritten = File();
+        ASSERT_EQ(rewritten.size(), E);
+        EXPECT_EQ(Bytes(rewritten.begin() + 5, rewritten.begin() + 5 + L), Default_Options_Image());
+    }
+}
+
+TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
+{
+    const Bytes world = World_State_Image(4.0f);
+    const Bytes good = Make_File({{}, world});
+    const size_t flag_of_slot_2 = 5 + L + (N + 1);
+    ASSERT_EQ(good[flag_of_slot_2], 1);
+    Bytes cleared_flag = good;
+    cleared_flag[flag_of_slot_2] = 0;
+    Bytes stray_byte = Make_File({});
+    stray_byte[5 + L + 2 * (N + 1) + N] = 0x01; // the last byte of slot 3
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"flag cleared over a saved game", cleared_flag, true},
+        {"one stray byte in an empty slot", stray_byte, true},
+        {"empty slots of zeros", Make_File({}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+        Put_File(c.file);
+        Scoped_Log_Capture log(9);
+        Make_Save();
+        Load();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(log->Contains(Log_Channel_Error, "is marked empty but holds data"), c.kept);
+        EXPECT_EQ(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
+        }
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_FALSE(m_save->Slot_Has_Data(i)) << i;
+        // The file written now holds well-formed empty slots.
+        EXPECT_EQ(File(), Make_File({}));
+    }
+}
+
 TEST_F(Save_Test, Every_Kept_File_Has_A_Name_Of_Its_Own)
 {
     for (int round = 1; round <= 3; ++round) {

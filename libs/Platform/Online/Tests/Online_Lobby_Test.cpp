@@ -1,6 +1,7 @@
 // Lobbies between two users in one process: listing, data, join, leave, hand-over, invitations.
 #include "Online_Test_Support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
@@ -204,6 +205,29 @@ TEST_F(Online_Lobby, The_Owner_Leaving_Hands_The_Lobby_Over)
     EXPECT_TRUE(Pump_Until(Both(), [&] { return List(*m_a).size() == 1; }));
     Online_Context_Scope scope(*b);
     EXPECT_TRUE(SteamMatchmaking()->SetLobbyData(lobby, "name", "B's now"));
+}
+
+std::vector<std::string> g_warnings;
+
+void Keep_Warning(int, const char* text) { g_warnings.push_back(text); }
+
+TEST_F(Online_Lobby, A_Join_The_Owner_Never_Answers_Fails_And_Says_So)
+{
+    CSteamID lobby = Create(*m_a, Lobby_Type_Public, 2, "A's Lobby");
+    g_warnings.clear();
+    {
+        Online_Context_Scope scope(*m_b->m_context);
+        SteamClient()->SetWarningMessageHook(Keep_Warning);
+        m_b->m_join.Set(SteamMatchmaking()->JoinLobby(lobby), m_b.get(), &Lobby_User::On_Enter);
+    }
+    // The owner is never pumped, so no answer ever comes: the link or the join times out.
+    EXPECT_TRUE(Pump_Until({m_b->m_context.get()}, [&] { return m_b->m_enter != 0; }, 30000));
+    EXPECT_EQ(m_b->m_enter, Lobby_Enter_Error);
+    EXPECT_EQ(Members(*m_b, lobby), 0);
+    const std::string expected = "Online: joining lobby " + std::to_string(lobby.ConvertToUint64()) + " failed: ";
+    EXPECT_TRUE(std::any_of(g_warnings.begin(), g_warnings.end(),
+                            [&](const std::string& line) { return line.rfind(expected, 0) == 0; }))
+        << ::testing::PrintToString(g_warnings);
 }
 
 TEST_F(Online_Lobby, Joining_A_Missing_Lobby_Fails_And_An_Invitation_Arrives)

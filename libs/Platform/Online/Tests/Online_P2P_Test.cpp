@@ -1,7 +1,9 @@
 // Peer-to-peer packets between two users in one process: sessions, order, checks on senders.
 #include "Online_Test_Support.h"
+#include "enet/Online_Backend.h"
 
 #include <cstring>
+#include <ctime>
 #include <enet/enet.h>
 
 namespace {
@@ -189,23 +191,44 @@ TEST_F(Online_P2P, A_Link_Claiming_Another_Seat_Is_Refused)
     target.port = m_a->Get_Port();
     ENetPeer* peer = enet_host_connect(impostor, &target, 2, 1);
     ASSERT_NE(peer, nullptr);
+    // The transport lets the impostor connect and take a packet; the claim is judged after that and
+    // the link dropped, so the packet went out before the refusal came back.
     bool delivered = false;
-    Pump_Until({m_a.get()}, [&] {
+    bool dropped = false;
+    EXPECT_TRUE(Pump_Until({m_a.get()}, [&] {
         ENetEvent event;
         while (enet_host_service(impostor, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 const char text[] = "spoofed";
-                enet_peer_send(peer, 0, enet_packet_create(text, sizeof(text), ENET_PACKET_FLAG_RELIABLE));
+                delivered = enet_peer_send(peer, 0, enet_packet_create(text, sizeof(text), ENET_PACKET_FLAG_RELIABLE)) == 0;
                 enet_host_flush(impostor);
-                delivered = true;
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                dropped = true;
             }
         }
-        return false;
-    }, 300);
+        return dropped;
+    }, 15000));
     enet_host_destroy(impostor);
+    EXPECT_TRUE(delivered);
     EXPECT_TRUE(m_listener.m_requests.empty());
     EXPECT_TRUE(Drain(*m_a).empty());
-    (void)delivered;
+}
+
+TEST_F(Online_P2P, Link_Ids_Are_Not_Seeded_From_The_Address_And_The_Second)
+{
+    // Two copies of the program started in the same second have their transport at the same address
+    // (the allocator's layout is the same in both), so ENet's own seed is the same in both: each side
+    // then drops the other's link as a copy of its own and joins never get an answer.
+    const time_t before = time(nullptr);
+    auto context = Make_Context();
+    const time_t after = time(nullptr);
+    ENetHost* host = context->Backend().m_host;
+    ASSERT_NE(host, nullptr);
+    for (time_t second = before; second <= after; ++second) {
+        u32 predictable = (u32)(size_t)host + (u32)second;
+        predictable = (predictable << 16) | (predictable >> 16);
+        EXPECT_NE(host->randomSeed, predictable);
+    }
 }
 
 TEST_F(Online_P2P, A_Goodbye_Sent_Before_Closing_Still_Arrives)

@@ -2,8 +2,12 @@
 #include "Online_Test_Support.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +99,93 @@ TEST_F(Online_Storage, A_Write_Interrupted_At_Any_Point_Keeps_The_Old_File)
         if (entry.is_regular_file() && entry.path().parent_path().filename() == "remote")
             ++files;
     EXPECT_EQ(files, 1);
+}
+
+// Every fsync of this test program passes through here, so that a test can see which folder was
+// synced and what the folder held at that moment.
+struct Folder_Watch {
+    struct stat m_folder;
+    std::string m_file;
+    std::vector<long long> m_file_sizes; ///< size of m_file at each sync of the folder (-1: missing)
+};
+Folder_Watch* g_folder_watch = nullptr;
+
+std::string Remote_Folder(Online_Context& context, const std::string& pref)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "%016llx", (unsigned long long)context.Get_User_Id().ConvertToUint64());
+    return pref + "online/" + name + "/remote/";
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (g_folder_watch != nullptr && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == g_folder_watch->m_folder.st_dev && st.st_ino == g_folder_watch->m_folder.st_ino) {
+        struct stat file;
+        g_folder_watch->m_file_sizes.push_back(stat(g_folder_watch->m_file.c_str(), &file) == 0 ? (long long)file.st_size : -1);
+    }
+    return real(fd);
+}
+
+namespace {
+
+TEST_F(Online_Storage, A_Replaced_File_Has_Its_Folder_Synced_After_The_Rename)
+{
+    auto context = Make_Context();
+    Online_Context_Scope scope(*context);
+    ISteamRemoteStorage* storage = SteamRemoteStorage();
+    ASSERT_TRUE(storage->FileWrite("SAVEGAME.DAT", "old", 3));
+    Folder_Watch watch;
+    const std::string folder = Remote_Folder(*context, m_pref);
+    ASSERT_EQ(stat(folder.c_str(), &watch.m_folder), 0);
+    watch.m_file = folder + "SAVEGAME.DAT";
+    g_folder_watch = &watch;
+    const bool written = storage->FileWrite("SAVEGAME.DAT", "the new save", 12);
+    g_folder_watch = nullptr;
+    ASSERT_TRUE(written);
+    // Synced once the new file had taken the old one's name.
+    EXPECT_EQ(watch.m_file_sizes, std::vector<long long>{12});
+}
+
+TEST_F(Online_Storage, Temporaries_Left_By_A_Killed_Writer_Are_Removed_At_Start)
+{
+    std::string folder;
+    {
+        auto context = Make_Context();
+        folder = Remote_Folder(*context, m_pref);
+    }
+    // A process that is surely gone: a child that has ended and been waited for.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string gone = std::to_string(child);
+    const std::string live = std::to_string(getpid());
+    const std::vector<std::string> stale = {"SAVEGAME.DAT.tmp." + gone + ".1", "SAVEGAME.DAT.tmp." + gone + ".55",
+                                            "options.cfg.tmp." + gone + ".2"};
+    // Another live writer's temporaries, and files that only look like temporaries, are left alone.
+    const std::vector<std::string> kept = {"SAVEGAME.DAT", "SAVEGAME.DAT.tmp." + live + ".3",
+                                           "SAVEGAME.DAT.tmp." + gone, "SAVEGAME.DAT.tmp.x.1",
+                                           ".tmp." + gone + ".1", "SAVEGAME.DAT.tmp." + gone + ".1x",
+                                           "SAVEGAME.DAT.tmp.." + gone, "notes.tmp." + gone + "..1"};
+    for (const std::string& name : stale)
+        std::ofstream(folder + name) << "partial";
+    for (const std::string& name : kept)
+        std::ofstream(folder + name) << "keep";
+
+    auto context = Make_Context();
+    ASSERT_EQ(Remote_Folder(*context, m_pref), folder);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
 }
 
 struct Stats_Listener {

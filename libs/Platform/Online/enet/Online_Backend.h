@@ -303,7 +303,8 @@ struct Online_Backend {
     void Remove_Member(Joined_Lobby& lobby, JQZ_ORVO::u64 user);
     void Leave_All_Lobbies();
     void Pump_Lobbies();
-    void Finish_Join(size_t index, JQZ_ORVO::u32 response);
+    /// Posts the result of join `index` and forgets the join; a failure is logged with `why`.
+    void Finish_Join(size_t index, JQZ_ORVO::u32 response, const char* why = nullptr);
     bool Shares_Lobby(JQZ_ORVO::u64 user) const;
 
     // Statistics (Online_Stats.cpp).

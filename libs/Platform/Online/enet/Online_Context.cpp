@@ -112,6 +112,9 @@ Online_Backend::Online_Backend(Online_Context* owner, const Online_Config& confi
         Log(1, "Online: cannot create '%s'.", m_user_dir.c_str());
         return;
     }
+    // A process killed while writing a remote file leaves its temporary behind.
+    if (int removed = Online_Files::Remove_Stale_Temporaries(m_user_dir + "remote/"); removed > 0)
+        Log(0, "Online: removed %d unfinished remote file(s) of an earlier run.", removed);
     if (!Open_Transport())
         return;
     if (!Publish_User())

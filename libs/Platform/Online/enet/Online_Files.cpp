@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,11 +67,66 @@ bool Read_File(const std::string& path, std::string& out, size_t max_size)
     return true;
 }
 
+namespace {
+
+constexpr char k_temp_marker[] = ".tmp.";
+
+std::string Folder_Of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Makes renames and removals in `folder` durable: after a crash the old file must not come back.
+void Sync_Folder(const std::string& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+// The writer's pid of a name "<file>.tmp.<pid>.<n>", or 0 when the name is not of that form.
+pid_t Temporary_Writer(const std::string& name)
+{
+    size_t last = name.rfind('.');
+    if (last == std::string::npos || last + 1 == name.size() ||
+        name.find_first_not_of("0123456789", last + 1) != std::string::npos)
+        return 0;
+    const size_t marker_length = sizeof(k_temp_marker) - 1;
+    size_t marker = name.rfind(k_temp_marker, last);
+    if (marker == std::string::npos || marker == 0 || marker + marker_length >= last)
+        return 0;
+    std::string pid_text = name.substr(marker + marker_length, last - marker - marker_length);
+    u64 pid = 0;
+    if (!Parse_U64(pid_text, pid) || pid == 0 || pid > 0x7FFFFFFFu)
+        return 0;
+    return (pid_t)pid;
+}
+
+// True when `pid` runs now under this user (another user's process under a reused pid is no writer of
+// ours). Where that cannot be told, the process counts as live.
+bool Is_Live_Process_Of_Ours(pid_t pid)
+{
+    if (pid == getpid())
+        return true;
+    if (kill(pid, 0) != 0)
+        return errno != ESRCH && errno != EPERM;
+    struct stat st;
+    std::string proc = "/proc/" + std::to_string((long)pid);
+    if (stat(proc.c_str(), &st) != 0)
+        return errno != ENOENT;
+    return st.st_uid == geteuid();
+}
+
+} // namespace
+
 bool Write_File_Atomic(const std::string& path, const void* data, size_t size, long long fault_after)
 {
     static std::atomic<u32> s_counter{0};
     char suffix[48];
-    snprintf(suffix, sizeof(suffix), ".tmp.%d.%u", (int)getpid(), (unsigned)++s_counter);
+    snprintf(suffix, sizeof(suffix), "%s%d.%u", k_temp_marker, (int)getpid(), (unsigned)++s_counter);
     std::string temp = path + suffix;
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -100,7 +157,31 @@ bool Write_File_Atomic(const std::string& path, const void* data, size_t size, l
         ok = false;
     if (!ok)
         unlink(temp.c_str());
+    else
+        Sync_Folder(Folder_Of(path));
     return ok;
+}
+
+int Remove_Stale_Temporaries(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    int removed = 0;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        pid_t writer = Temporary_Writer(name);
+        if (writer == 0 || Is_Live_Process_Of_Ours(writer))
+            continue;
+        struct stat st;
+        std::string path = folder + name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    if (removed > 0)
+        Sync_Folder(folder);
+    return removed;
 }
 
 static int Lock_With(const std::string& path, int operation)

@@ -13,9 +13,13 @@ bool Make_Dirs(const std::string& path);
 bool Is_Private_Dir(const std::string& path);
 /// Reads a whole file of at most `max_size` bytes; false when missing, unreadable or too large.
 bool Read_File(const std::string& path, std::string& out, size_t max_size);
-/// Writes `size` bytes to a temporary file and renames it over `path`; the old file stays on failure.
-/// `fault_after` >= 0 stops the write after that many bytes (a simulated interruption).
+/// Writes `size` bytes to a temporary file and renames it over `path`, then syncs the folder; the old
+/// file stays on failure. `fault_after` >= 0 stops the write after that many bytes (a simulated
+/// interruption).
 bool Write_File_Atomic(const std::string& path, const void* data, size_t size, long long fault_after = -1);
+/// Removes from `folder` (ending with '/') the temporaries of `Write_File_Atomic` whose writer is no
+/// live process of this user; the number removed.
+int Remove_Stale_Temporaries(const std::string& folder);
 /// Opens (creating) `path` and takes an exclusive lock without waiting; the descriptor, or -1.
 int Try_Lock(const std::string& path);
 /// Opens (creating) `path` and takes an exclusive lock, waiting for it; the descriptor, or -1.

@@ -114,8 +114,13 @@ void Online_Backend::Remove_Member(Joined_Lobby& lobby, u64 user)
     Send_Lobby_Update(lobby, 0);
 }
 
-void Online_Backend::Finish_Join(size_t index, u32 response)
+void Online_Backend::Finish_Join(size_t index, u32 response, const char* why)
 {
+    if (response != Lobby_Enter_Success) {
+        static const char* const texts[] = {"", "", "it does not exist", "not allowed", "it is full", "an error"};
+        Log(1, "Online: joining lobby %llu failed: %s.", (unsigned long long)m_joins[index].m_lobby,
+            why != nullptr ? why : response < 6 ? texts[response] : "an error");
+    }
     LobbyEnter_t record{};
     record.m_lobby = m_joins[index].m_lobby;
     record.m_response = response;
@@ -173,7 +178,7 @@ void Online_Backend::On_Control(u64 from, const u8* data, size_t size)
             !record.Has_Member(m_user)) {
             Log(1, "Online: refused a lobby answer from %llu: %s.", (unsigned long long)from,
                 reason.empty() ? "inconsistent" : reason.c_str());
-            Finish_Join(index, Lobby_Enter_Error);
+            Finish_Join(index, Lobby_Enter_Error, "its owner's answer was refused");
             return;
         }
         Joined_Lobby joined;
@@ -221,7 +226,7 @@ void Online_Backend::Pump_Lobbies()
     u64 now = Online_Files::Now_Ms();
     for (size_t i = m_joins.size(); i-- > 0;)
         if (now >= m_joins[i].m_deadline_ms)
-            Finish_Join(i, Lobby_Enter_Error);
+            Finish_Join(i, Lobby_Enter_Error, "no answer from its owner");
 
     for (auto& entry : m_lobbies)
         if (entry.second.m_record.m_owner == m_user && entry.second.m_lock_fd < 0)
@@ -389,7 +394,7 @@ SteamAPICall_t Online_Matchmaking_Impl::JoinLobby(CSteamID lobby)
     }
     Lobby_Record record;
     if (!b->m_ready || !b->m_config.m_logged_on) {
-        b->Finish_Join(index, Lobby_Enter_Error);
+        b->Finish_Join(index, Lobby_Enter_Error, "not logged on");
     } else if (id == 0 || !b->Is_Lobby_Live(id) || !b->Read_Lobby_File(id, record) || record.m_owner == b->m_user) {
         b->Finish_Join(index, Lobby_Enter_Doesnt_Exist);
     } else if (record.m_members.size() >= record.m_limit) {
@@ -397,7 +402,7 @@ SteamAPICall_t Online_Matchmaking_Impl::JoinLobby(CSteamID lobby)
     } else {
         b->m_joins[index].m_owner = record.m_owner;
         if (!b->Send_Control(record.m_owner, Control_Join, id, 0, std::string()))
-            b->Finish_Join(index, Lobby_Enter_Error);
+            b->Finish_Join(index, Lobby_Enter_Error, "its owner cannot be reached");
     }
     return call;
 }

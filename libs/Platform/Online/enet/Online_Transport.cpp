@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <sys/random.h>
+#include <unistd.h>
 
 #include "Online_Files.h"
 
@@ -12,6 +15,17 @@ namespace {
 
 int g_enet_users = 0;
 constexpr size_t k_max_readable_bytes = 256 * 1024 * 1024;
+
+u32 Random_Seed()
+{
+    u32 seed = 0;
+    if (getrandom(&seed, sizeof(seed), GRND_NONBLOCK) == (ssize_t)sizeof(seed))
+        return seed;
+    // Without the kernel's generator: the process and the clock's nanoseconds still differ.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return ((u32)getpid() * 2654435761u) ^ (u32)now.tv_nsec ^ ((u32)now.tv_sec << 20);
+}
 
 } // namespace
 
@@ -34,6 +48,10 @@ bool Online_Backend::Open_Transport()
         return false;
     }
     m_host->maximumPacketSize = k_max_reliable_packet + 64;
+    // ENet seeds its connection ids from the host's address and the current second, which two copies
+    // of the program started together share; each side then drops the other's link as a copy of its
+    // own.
+    m_host->randomSeed = Random_Seed();
     ENetAddress bound;
     if (enet_socket_get_address(m_host->socket, &bound) != 0 || bound.port == 0) {
         Log(1, "Online: the transport has no port.");
@@ -270,7 +288,7 @@ void Online_Backend::On_User_Gone(u64 user)
     m_sessions.erase(user);
     for (size_t i = m_joins.size(); i-- > 0;)
         if (m_joins[i].m_owner == user)
-            Finish_Join(i, Lobby_Enter_Error);
+            Finish_Join(i, Lobby_Enter_Error, "its owner is gone");
     for (auto& entry : m_lobbies) {
         Joined_Lobby& lobby = entry.second;
         if (!lobby.m_record.Has_Member(user))
