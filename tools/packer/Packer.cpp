@@ -447,6 +447,7 @@ struct Built_Block {
     u32 m_unpacked = 0;
     u32 m_units = 0;
     std::vector<u8> m_payload;
+    std::vector<u32> m_deps;
 };
 
 Built_Block Build(Block_Spec& spec, u32 index_in_file, const std::map<std::string, size_t>& index,
@@ -553,7 +554,56 @@ Built_Block Build(Block_Spec& spec, u32 index_in_file, const std::map<std::strin
     }
     out.m_units = static_cast<u32>(units);
     out.m_payload = std::move(payload);
+    out.m_deps = std::move(deps);
     return out;
+}
+
+// The loader refuses blocks that depend on each other, directly or through others (they would
+// wait for each other for ever): fails with the first cycle found, named block by block.
+void Refuse_Dependency_Cycles(const std::vector<Block_Spec>& specs, const std::vector<Built_Block>& built,
+                              const std::vector<u32>& ids)
+{
+    std::map<u32, size_t> block_at;
+    for (size_t i = 0; i < ids.size(); ++i)
+        block_at[ids[i]] = i;
+    enum : u8 { Unseen, Open, Done };
+    std::vector<u8> state(specs.size(), Unseen);
+    struct Frame {
+        size_t m_block;
+        size_t m_next_dep;
+    };
+    std::vector<Frame> path; // the open blocks, each depending on the next
+    for (size_t start = 0; start < specs.size(); ++start) {
+        if (state[start] != Unseen)
+            continue;
+        path.push_back({start, 0});
+        state[start] = Open;
+        while (!path.empty()) {
+            Frame& f = path.back();
+            const std::vector<u32>& deps = built[f.m_block].m_deps;
+            if (f.m_next_dep == deps.size()) {
+                state[f.m_block] = Done;
+                path.pop_back();
+                continue;
+            }
+            const auto it = block_at.find(deps[f.m_next_dep++]);
+            if (it == block_at.end() || state[it->second] == Done) // a literal id between blocks
+                continue;
+            if (state[it->second] == Unseen) {
+                state[it->second] = Open;
+                path.push_back({it->second, 0});
+                continue;
+            }
+            size_t first = path.size() - 1;
+            while (path[first].m_block != it->second)
+                --first;
+            std::string names;
+            for (size_t k = first; k < path.size(); ++k)
+                names += "'" + specs[path[k].m_block].m_name + "' -> ";
+            names += "'" + specs[it->second].m_name + "'";
+            Fail(specs[it->second].m_line, "blocks depend on each other in a cycle: " + names);
+        }
+    }
 }
 
 std::string Tag_Text(u32 tag)
@@ -600,6 +650,7 @@ bool Pack_Description(const std::string& text, const std::string& base_dir, Pack
                 break;
             ids = next_ids;
         }
+        Refuse_Dependency_Cycles(specs, built, ids);
         for (size_t i = 0; i < specs.size(); ++i) {
             const Built_Block& b = built[i];
             Packed_Block pb;
@@ -691,7 +742,8 @@ and \xHH escapes; numbers are decimal or 0x hexadecimal.
     pointer <label | offset>                 u32 payload offset, relocated when loaded
     link <block>                             u32 0 that receives the block's object when
                                              loaded; the block becomes a dependency
-    depends <block>                          a dependency without a link
+    depends <block>                          a dependency without a link (dependencies
+                                             may not form a cycle)
     blockid <block>                          u32 block id of a block
     patch <value> [stored=N]                 u32 N (default 0), set to value after
                                              inflating (compressed blocks only)

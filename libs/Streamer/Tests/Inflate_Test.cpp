@@ -484,6 +484,53 @@ TEST(Inflate_Block_Test, Separate_Destination_Grows_From_Nothing)
     }
 }
 
+TEST(Inflate_Block_Test, Separate_Destination_Grows_Geometrically)
+{
+    // A small source that unpacks to a large output: each growth must at least double, or the
+    // output is copied over and over (quadratic work).
+    const std::vector<u8> data(3u << 20, 'z');
+    const std::vector<u8> packed = Compress(data, 9);
+    ASSERT_LT(packed.size(), 8192u);
+    void* dest = JQZ_ORVO::Aligned_Alloc(1);
+    s32 length = 1;
+    const u32 before = Inflate_Destination_Growths();
+    ASSERT_EQ(nullptr, Inflate_Block(packed.data(), static_cast<s32>(packed.size()), &dest, &length, nullptr));
+    const u32 growths = Inflate_Destination_Growths() - before;
+    ASSERT_EQ(static_cast<s32>(data.size()), length);
+    EXPECT_EQ(0, std::memcmp(dest, data.data(), data.size()));
+    EXPECT_GE(growths, 1u);
+    EXPECT_LE(growths, 22u); // doubling from 1 byte reaches 3 MB in 22 steps
+    JQZ_ORVO::Aligned_Free(dest);
+}
+
+TEST(Inflate_Block_Test, Every_Error_Leaves_The_Length_At_Zero)
+{
+    const std::vector<u8> good = Compress(std::vector<u8>(100, 'e'), 9);
+    const u8 zeros[16] = {};
+    void* buffer = JQZ_ORVO::Aligned_Alloc(64);
+    const struct {
+        const char* name;
+        const void* source;
+        s32 source_length;
+        void** destination;
+        s32 capacity;
+    } cases[] = {
+        {"null destination", good.data(), 8, nullptr, 64},
+        {"negative capacity", good.data(), static_cast<s32>(good.size()), &buffer, -5},
+        {"negative source length", good.data(), -1, &buffer, 64},
+        {"null source", nullptr, 9, &buffer, 64},
+        {"1-byte source", good.data(), 1, &buffer, 64},
+        {"7-byte source", good.data(), 7, &buffer, 64},
+        {"bad header", zeros, 16, &buffer, 64},
+    };
+    for (const auto& c : cases) {
+        s32 length = c.capacity;
+        EXPECT_NE(nullptr, Inflate_Block(c.source, c.source_length, c.destination, &length, nullptr)) << c.name;
+        EXPECT_EQ(0, length) << c.name;
+    }
+    JQZ_ORVO::Aligned_Free(buffer);
+}
+
 TEST(Inflate_Block_Test, Any_Truncation_Of_A_Stream_Fails_Cleanly)
 {
     // Every prefix of a real stream is refused with one of the fixed texts, never a crash.

@@ -33,7 +33,7 @@ protected:
         return *m_streamer;
     }
     // Requests blocks and pumps until each is ready or refused.
-    bool Load(const std::vector<u32>& ids, std::vector<Resource_Handle>& handles, u32 tag = 0)
+    bool Load(const std::vector<u32>& ids, std::vector<Resource_Handle>& handles, u32 tag = 0, int max_ms = 5000)
     {
         handles.resize(ids.size());
         for (size_t i = 0; i < ids.size(); ++i)
@@ -45,7 +45,7 @@ protected:
                     return false;
             }
             return true;
-        });
+        }, max_ms);
     }
 
     Owner_Ptr<Streamer> m_streamer;
@@ -207,6 +207,28 @@ TEST_F(Streamer_Test, Block_States_And_Published_Tag)
     EXPECT_EQ(3u, Get_U32(watch.Get<u8>() + 8));
 }
 
+TEST_F(Streamer_Test, A_Block_Keeps_Its_Own_Tag_Whatever_A_Request_Asks)
+{
+    const JQZ_Packer::Pack_Result packed = Pack("block holder DATA\n  depends a\nblock a DATA\n  u32 1 2 3\n");
+    const u32 a = packed.m_blocks[1].m_id;
+    Streamer& s = Open();
+    s.Install_Listener(Tag_ABCD, Owner_Ptr<JQZ_ORVO::Id_Binding_Map>(new JQZ_ORVO::Id_Binding_Map(16, nullptr)));
+    s.Install_Listener(Tag_DATA, Owner_Ptr<JQZ_ORVO::Id_Binding_Map>(new JQZ_ORVO::Id_Binding_Map(16, nullptr)));
+    EXPECT_EQ(0u, s.Get_Block_Tag(a));
+    std::vector<Resource_Handle> holder;
+    ASSERT_TRUE(Load({packed.m_blocks[0].m_id}, holder, Tag_DATA));
+    ASSERT_NE(nullptr, s.Get_Block_Payload(a).m_begin); // finished as a dependency, never requested
+
+    // Asked for as 'ABCD' once it exists: the tag stays its own, and the object is not handed out
+    // under a tag it does not have (that map would keep it after the block is released).
+    Resource_Handle wrong, own;
+    Get_Typed_Block(s, wrong, a, Tag_ABCD);
+    Get_Typed_Block(s, own, a, Tag_DATA);
+    EXPECT_EQ(Tag_DATA, s.Get_Block_Tag(a));
+    EXPECT_EQ(nullptr, wrong.Value());
+    EXPECT_EQ(s.Get_Block_Payload(a).m_begin, own.Value());
+}
+
 TEST_F(Streamer_Test, Installed_Manager_Sees_Each_Block_Once_By_Key)
 {
     struct Recording_Manager : New_Delete_Block_Manager {
@@ -363,6 +385,52 @@ TEST_P(Streamer_Damage_Test, Damaged_Block_And_Its_Dependents_Are_Refused)
 INSTANTIATE_TEST_SUITE_P(All, Streamer_Damage_Test, ::testing::ValuesIn(g_damages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class Streamer_Cycle_Test : public Streamer_Test, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(Streamer_Cycle_Test, Blocks_That_Depend_On_Each_Other_Are_Refused)
+{
+    // A ring of blocks, each depending on the next and the last on the first; a block outside that
+    // links the ring and one that does not. The packer refuses to write a cycle, so the last
+    // dependency is written as a far block id and turned into the first block's afterwards.
+    const u32 length = GetParam();
+    std::string text = "block outside DATA\n  link r0\nblock free DATA\n  text \"free\"\n";
+    for (u32 i = 0; i < length; ++i)
+        text += "block r" + std::to_string(i) + " DATA\n  u32 " + std::to_string(i) + "\n  depends " +
+                (i + 1 < length ? "r" + std::to_string(i + 1) : std::string("@1000000")) + "\n";
+    JQZ_Packer::Pack_Result packed = Pack(text);
+    const u32 first = packed.m_blocks[2].m_id;
+    const JQZ_Packer::Packed_Block& last = packed.m_blocks.back();
+    Put_U32(packed.m_file, size_t(last.m_id) * 64 + 40, first);
+    Write(packed.m_file);
+
+    Streamer& s = Open();
+    std::vector<u32> ids;
+    for (const auto& b : packed.m_blocks)
+        ids.push_back(b.m_id);
+    std::vector<Resource_Handle> handles;
+    ASSERT_TRUE(Load(ids, handles, Tag_DATA, 120000));
+    EXPECT_EQ(Block_State_Failed, s.Get_Block_State(ids[0]));
+    EXPECT_EQ(Block_State_Ready, s.Get_Block_State(ids[1]));
+    EXPECT_EQ(0, std::memcmp(handles[1].Value(), "free", 4));
+    for (size_t i = 2; i < ids.size(); ++i) {
+        EXPECT_EQ(Block_State_Failed, s.Get_Block_State(ids[i]));
+        EXPECT_TRUE(m_log->Contains("Streamer: block " + std::to_string(ids[i]) +
+                                    " is refused: it is part of a dependency cycle"))
+            << ids[i];
+    }
+    EXPECT_TRUE(m_log->Contains("Streamer: block " + std::to_string(ids[0]) +
+                                " is refused: a block it depends on was refused"));
+
+    // Refused blocks of a ring go with their last handle like any other.
+    handles.clear();
+    s.Garbage_Collect();
+    Streamer_Statistics stats;
+    s.Get_Statistics(stats);
+    EXPECT_EQ(0u, stats.m_live_records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Streamer_Cycle_Test, ::testing::Values(2u, 3u, 2000u));
+
 TEST_F(Streamer_Test, Unpack_Error_Is_Logged_With_The_Inflater_Text)
 {
     JQZ_Packer::Pack_Result packed = Pack(g_victim_description);
@@ -405,12 +473,14 @@ TEST_F(Streamer_Test, Random_Corruption_Never_Crashes)
         std::vector<u32> ids;
         for (const auto& b : packed.m_blocks)
             ids.push_back(b.m_id);
-        std::vector<Resource_Handle> handles(ids.size());
-        for (size_t i = 0; i < ids.size(); ++i)
-            Get_Typed_Block(s, handles[i], ids[i], Tag_DATA);
-        for (int i = 0; i < 100; ++i) {
-            s.Update();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Every block ends ready or refused, never waiting for ever (the guard is generous).
+        std::vector<Resource_Handle> handles;
+        EXPECT_TRUE(Load(ids, handles, Tag_DATA, 120000)) << "round " << round;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const u32 state = s.Get_Block_State(ids[i]);
+            EXPECT_TRUE(state == Block_State_Ready || state == Block_State_Failed)
+                << "round " << round << ": block " << ids[i] << " state " << state;
+            EXPECT_EQ(state == Block_State_Ready, handles[i].Value() != nullptr) << "round " << round;
         }
         handles.clear();
         s.Garbage_Collect();

@@ -71,6 +71,13 @@ TEST(Packer_Test, Description_Errors_Name_Their_Line)
         {"block a DATA compress=yes\n  random 100 1\n", "does not get smaller when compressed"},
         {"block a DATA\n  frobnicate\n", "line 2: unknown directive 'frobnicate'"},
         {"manifest\n  entry 0 \"x\" @5\n  entry 0 \"X\" @6\n", "names an id twice"},
+        // Blocks that depend on each other would wait for each other for ever in the loader.
+        {"block a DATA\n  depends a\n", "line 1: blocks depend on each other in a cycle: 'a' -> 'a'"},
+        {"block a DATA\n  u32 1\n  link b\nblock b DATA\n  link a\n",
+         "line 1: blocks depend on each other in a cycle: 'a' -> 'b' -> 'a'"},
+        {"block top DATA\n  depends a\nblock a DATA\n  depends b\nblock b DATA\n  depends c\nblock c DATA\n"
+         "  zero 100\n  depends @1\n",
+         "line 3: blocks depend on each other in a cycle: 'a' -> 'b' -> 'c' -> 'a'"},
     };
     for (const auto& c : cases) {
         Pack_Result r;
@@ -105,4 +112,15 @@ TEST(Packer_Test, Command_Line_Packs_And_Lists)
     EXPECT_NE(std::string::npos, line.find("unpacked=1000 zlib")) << line;
     EXPECT_NE(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK) + out + ".missing " + out + " 2> /dev/null").c_str()));
     EXPECT_EQ(0, std::system(Testing::Child_Shell_Command(TESSERY_PACK, "--help | grep -q 'patch <value>'").c_str()));
+
+    // A description whose blocks depend on each other is refused with its reason, and no file is written.
+    const std::string cycle = dir + "/packer_cycle.txt", cycle_out = dir + "/packer_cycle.dat";
+    std::remove(cycle_out.c_str());
+    std::ofstream(cycle) << "block a DATA\n  depends b\nblock b DATA\n  depends a\n";
+    EXPECT_NE(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK) + cycle + " " + cycle_out + " 2> " +
+                              listing).c_str()));
+    std::ifstream errors(listing);
+    std::getline(errors, line);
+    EXPECT_NE(std::string::npos, line.find("blocks depend on each other in a cycle: 'a' -> 'b' -> 'a'")) << line;
+    EXPECT_FALSE(std::ifstream(cycle_out).good());
 }

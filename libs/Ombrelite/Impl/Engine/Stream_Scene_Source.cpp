@@ -13,7 +13,7 @@ void Stream_Scene_Source::Get_Typed_Block(Resource_Handle& handle, u32 block_id,
         return;
     }
     JQZ_Streamer_Nov_2004::Get_Typed_Block(*streamer, handle, block_id, tag);
-    m_requested.emplace(block_id, tag);
+    m_requested.insert(block_id);
 }
 
 bool Stream_Scene_Source::Find_Payload(const void* object, Block_Payload& out) const
@@ -27,7 +27,7 @@ bool Stream_Scene_Source::Find_Payload(const void* object, Block_Payload& out) c
             return false;
         out.m_begin = p.m_begin;
         out.m_end = p.m_end;
-        out.m_tag = m_requested.at(id);
+        out.m_tag = streamer->Get_Block_Tag(id);
         return true;
     };
     auto cached = m_object_ids.find(object);
@@ -36,10 +36,10 @@ bool Stream_Scene_Source::Find_Payload(const void* object, Block_Payload& out) c
     // Objects are payload begins of the default manager's blocks; a block released and loaded
     // again moves, so the whole table is rebuilt on a miss.
     m_object_ids.clear();
-    for (const auto& r : m_requested) {
-        const JQZ_Streamer_Nov_2004::Block_Payload p = streamer->Get_Block_Payload(r.first);
+    for (const u32 id : m_requested) {
+        const JQZ_Streamer_Nov_2004::Block_Payload p = streamer->Get_Block_Payload(id);
         if (p.m_begin)
-            m_object_ids[p.m_begin] = r.first;
+            m_object_ids[p.m_begin] = id;
     }
     cached = m_object_ids.find(object);
     return cached != m_object_ids.end() && fill(cached->second);

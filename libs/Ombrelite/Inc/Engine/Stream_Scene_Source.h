@@ -5,11 +5,13 @@
 #include "Streaming/Stream.h"
 
 #include <map>
+#include <set>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
-/// Wraps an opened stream (not owned; it must outlive this). Payload ranges come from the
-/// streamer, for the blocks requested through this source.
+/// Wraps an opened stream (not owned; it must outlive this). Payload ranges and tags come from
+/// the streamer, for the blocks requested through this source; the tag is the block's own, never
+/// the one a request asked for.
 class Stream_Scene_Source final : public Scene_Stream {
 public:
     explicit Stream_Scene_Source(Stream& stream) : m_stream(&stream) {}
@@ -20,7 +22,7 @@ public:
 
 private:
     Stream* m_stream;
-    std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> m_requested;           // block id -> tag asked for
+    std::set<JQZ_ORVO::u32> m_requested;                          // block ids asked for
     mutable std::map<const void*, JQZ_ORVO::u32> m_object_ids;    // object -> block id, rebuilt on a miss
 };
 

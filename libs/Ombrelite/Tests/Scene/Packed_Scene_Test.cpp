@@ -115,3 +115,47 @@ TEST_F(Packed_Scene_Test, A_Packed_Scene_Builds_Into_Collections_Transforms_And_
     held.Reset();
     stream->Get_Streamer()->Garbage_Collect();
 }
+
+TEST_F(Packed_Scene_Test, Payload_Tags_Are_The_Blocks_Own_Whatever_A_Request_Asked)
+{
+    const JQZ_Packer::Pack_Result packed = Pack(Description);
+    const u32 scene_id = packed.m_blocks[1].m_id;
+    ASSERT_EQ("scene", packed.m_blocks[1].m_name);
+    JQZ_ORVO::Ref_Ptr<Stream> stream = Create_Stream("stream.dat");
+    stream->Open();
+    Stream_Scene_Source source(*stream);
+    ASSERT_TRUE(Stream_Test::Pump(*stream->Get_Streamer(), [&] {
+        stream->Update();
+        return stream->Get_When_Ready() != nullptr;
+    }));
+
+    // The scene block asked for as a mesh: a mesh reader must see 'SCNE' and refuse it.
+    Resource_Handle as_mesh;
+    source.Get_Typed_Block(as_mesh, scene_id, Block_Tag("MESH"));
+    ASSERT_TRUE(Stream_Test::Pump(*stream->Get_Streamer(), [&] {
+        stream->Update();
+        return as_mesh.Value() != nullptr;
+    }));
+    Block_Payload payload;
+    ASSERT_TRUE(source.Find_Payload(as_mesh.Value(), payload));
+    EXPECT_EQ(Block_Tag("SCNE"), payload.m_tag);
+
+    // Asked for again as what it is, it builds.
+    Resource_Handle as_scene;
+    source.Get_Typed_Block(as_scene, scene_id, Block_Tag("SCNE"));
+    ASSERT_EQ(as_mesh.Value(), as_scene.Value());
+    ASSERT_TRUE(source.Find_Payload(as_scene.Value(), payload));
+    EXPECT_EQ(Block_Tag("SCNE"), payload.m_tag);
+    const u32 level_id = Get_Component_Id_Registry().New_Id();
+    {
+        Level level(level_id, AA_Box{{-100, -100, -100}, {100, 100, 100}});
+        JQZ_ORVO::Owner_Ptr<DG_Collection> built;
+        const JQZ_ORVO::Mtx44 placement = JQZ_ORVO::Mtx44::Identity();
+        level.m_factory->Build(built, source, &level, static_cast<const Scene_Desc*>(as_scene.Value()), &placement,
+                               nullptr, true);
+        EXPECT_TRUE(built);
+    }
+    as_mesh.Reset();
+    as_scene.Reset();
+    stream->Get_Streamer()->Garbage_Collect();
+}

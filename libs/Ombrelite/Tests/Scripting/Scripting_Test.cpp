@@ -82,6 +82,7 @@ public:
             }
         return {nullptr, nullptr};
     }
+    JQZ_ORVO::u32 Get_Block_Tag(JQZ_ORVO::u32) override { return JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'R', 'I'); }
     JQZ_ORVO::u32 Get_Block_State(JQZ_ORVO::u32) override { return 0; }
     void* Get_Null_Stream() override { return nullptr; }
     JQZ_ORVO::u32 Get_Loader_State() override { return 0; }

@@ -3,6 +3,7 @@
 
 #include "Mem/Aligned_Alloc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -30,6 +31,11 @@ constexpr u32 Max_Symbols = 300;
 
 // Room the fast loop keeps ahead of its output: the longest copy plus the overrun of 8-byte copies.
 constexpr u32 Fast_Margin = 258 + 16;
+
+// The largest destination: its length is reported as an s32.
+constexpr u64 Max_Destination = 0x7FFFFFFFu;
+
+thread_local u32 t_growths = 0;
 
 constexpr u16 Length_Base[32] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0, 0, 0};
@@ -342,13 +348,23 @@ bool Inflater::Make_Room(u32 n, u32 reach) noexcept
             Set_Error(Err_Overlap_Resize);
             return false;
         }
+        // At least double: growing by a fixed step copies the output again and again, which is
+        // quadratic when a small source unpacks to a large output. The guess from the source left
+        // keeps a single growth enough for typical data.
         const u64 left = static_cast<u64>(m_in_end - m_in);
-        const u64 size = left + left / 2 + m_out + n + 16;
-        u8* grown = size <= 0x7FFFFFFFu ? static_cast<u8*>(Aligned_Alloc(static_cast<std::size_t>(size))) : nullptr;
+        const u64 needed = u64(m_out) + n + 16;
+        const u64 wanted = std::max(left + left / 2 + needed, 2 * u64(m_capacity));
+        u64 size = std::min<u64>(wanted, Max_Destination);
+        u8* grown = needed <= size ? static_cast<u8*>(Aligned_Alloc(static_cast<std::size_t>(size))) : nullptr;
+        if (!grown && needed < size) {
+            size = needed; // the address space may have no room for the doubled size
+            grown = static_cast<u8*>(Aligned_Alloc(static_cast<std::size_t>(size)));
+        }
         if (!grown) {
             Set_Error(Err_Out_Of_Memory);
             return false;
         }
+        ++t_growths;
         if (m_out)
             std::memcpy(grown, m_dst, m_out);
         Aligned_Free(m_dst);
@@ -700,23 +716,26 @@ void Free_Inflate_Tables(Inflate_Tables* tables)
 const char* Inflate_Block(const void* source, s32 source_length, void** destination, s32* destination_length,
                           Inflate_Tables* tables)
 {
-    if (!destination)
+    // Every error leaves the length at 0, so a caller that ignores the text reads no output.
+    if (!destination) {
+        if (destination_length)
+            *destination_length = 0;
         return Err_Dest_Null;
+    }
     if (!destination_length)
         return Err_Dest_Len_Null;
-    if (*destination_length < 0)
+    const s32 given = *destination_length;
+    *destination_length = 0;
+    if (given < 0)
         return Err_Dest_Len_Negative;
     if (source_length < 0)
         return Err_Src_Len_Negative;
-    if (!source || source_length == 0) {
-        *destination_length = 0;
+    if (!source || source_length == 0)
         return source_length == 0 ? nullptr : Err_Src_Null;
-    }
     if (source_length < 8)
         return Err_Src_Small;
 
-    const u32 capacity = static_cast<u32>(*destination_length);
-    *destination_length = 0;
+    const u32 capacity = static_cast<u32>(given);
     const u8* src = static_cast<const u8*>(source);
     const u8* dst = static_cast<const u8*>(*destination);
     const bool overlap = dst && src < dst + capacity && dst < src + source_length;
@@ -738,6 +757,11 @@ const char* Inflate_Block(const void* source, s32 source_length, void** destinat
     if (!error)
         *destination_length = static_cast<s32>(produced);
     return error;
+}
+
+u32 Inflate_Destination_Growths()
+{
+    return t_growths;
 }
 
 } // namespace JQZ_Streamer_Nov_2004

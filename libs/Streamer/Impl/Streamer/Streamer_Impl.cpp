@@ -1,6 +1,7 @@
 // The streamer: copies blocks out of stream buffers, checks them, fixes them up and publishes them.
 #include "Streamer_Impl.h"
 
+#include "Dependency_Cycles.h"
 #include "Core/Log.h"
 #include "Mem/Aligned_Alloc.h"
 #include "Thread/Thread_Starter.h"
@@ -206,6 +207,12 @@ Block_Payload Streamer_Impl::Get_Block_Payload(u32 block_id)
     return {r->m_payload_begin, r->m_payload_end};
 }
 
+u32 Streamer_Impl::Get_Block_Tag(u32 block_id)
+{
+    Block_Record* r = Find(block_id);
+    return r && r->m_header ? r->m_header->m_tag : 0;
+}
+
 Id_Binding_Map& Streamer_Impl::Get_Block(u32 block_id, u32 expected_tag)
 {
     Block_Record* r = Find(block_id);
@@ -231,12 +238,13 @@ Id_Binding_Map& Streamer_Impl::Reference_Block(Block_Record* r, u32 tag)
         if (!r->m_expected_tag)
             r->m_expected_tag = tag;
     }
-    Id_Binding_Map& bindings = Find_Bindings(tag);
+    // The object goes only under the block's own tag, as Finish_Block publishes it: a map of
+    // another tag would keep it after the block is released.
     if (!r->m_object)
         m_unpublished.insert(r);
     else if (added)
-        bindings.Set(r->m_block_id, r->m_object);
-    return bindings;
+        Find_Bindings(r->m_header->m_tag).Set(r->m_block_id, r->m_object);
+    return Find_Bindings(tag);
 }
 
 Block_Record* Streamer_Impl::Request_Block(u32 id, Record_Set& s)
@@ -431,7 +439,55 @@ void Streamer_Impl::Finish_Or_Wait(Block_Record* r)
     }
     if (deps == Finish::Done && Finish_Block(r) != Finish::Not_Yet)
         return;
-    m_waiting.insert(r);
+    Start_Waiting(r);
+}
+
+void Streamer_Impl::Start_Waiting(Block_Record* r)
+{
+    if (m_waiting.insert(r).second)
+        m_cycle_check_due = true;
+}
+
+// Blocks that wait on each other would wait for ever. Only waiting blocks can form a cycle
+// (each has its whole dependency table and a finished dependency is never on one), so the
+// check looks at them alone, once per update in which a block started waiting.
+void Streamer_Impl::Refuse_Dependency_Cycles()
+{
+    const std::vector<Block_Record*> nodes(m_waiting.begin(), m_waiting.end());
+    std::unordered_map<const Block_Record*, u32> node_of;
+    node_of.reserve(nodes.size());
+    for (u32 i = 0; i < nodes.size(); ++i)
+        node_of.emplace(nodes[i], i);
+    Dependency_Graph graph;
+    graph.m_first_edge.reserve(nodes.size() + 1);
+    for (Block_Record* r : nodes) {
+        graph.m_first_edge.push_back(static_cast<u32>(graph.m_edges.size()));
+        const u32* deps = Table_U32(r, Stream_Dependencies_Offset(*r->m_header));
+        for (u32 i = 0; i < r->m_deps_referenced; ++i) {
+            const auto it = node_of.find(Find(deps[i]));
+            if (it != node_of.end())
+                graph.m_edges.push_back(it->second);
+        }
+    }
+    graph.m_first_edge.push_back(static_cast<u32>(graph.m_edges.size()));
+
+    const std::vector<u8> on_cycle = Find_Cycle_Members(graph);
+    std::vector<Block_Record*> cycle;
+    for (u32 i = 0; i < nodes.size(); ++i)
+        if (on_cycle[i]) {
+            Fail_Block(nodes[i], "it is part of a dependency cycle");
+            cycle.push_back(nodes[i]);
+        }
+    // The blocks of a cycle hold references on each other that no release would ever drop.
+    std::vector<Block_Record*> dropped;
+    for (Block_Record* r : cycle) {
+        const u32* deps = Table_U32(r, Stream_Dependencies_Offset(*r->m_header));
+        for (u32 i = 0; i < r->m_deps_referenced; ++i)
+            if (Block_Record* d = Find(deps[i]))
+                dropped.push_back(d);
+        r->m_deps_referenced = 0;
+    }
+    Drop_References(std::move(dropped));
 }
 
 Streamer_Impl::Finish Streamer_Impl::Finish_Block(Block_Record* r)
@@ -545,10 +601,15 @@ void Streamer_Impl::Update()
             m_loading.erase(r);
         } else if (Is_Complete(r)) {
             m_loading.erase(r);
-            m_waiting.insert(r);
+            Start_Waiting(r);
         } else if (units && !r->m_units_received && r->m_block_id >= units) {
             Fail_Block(r, "it lies beyond the end of the file");
         }
+    }
+
+    if (m_cycle_check_due) {
+        m_cycle_check_due = false;
+        Refuse_Dependency_Cycles();
     }
 
     u32 finished = 0;
@@ -598,10 +659,9 @@ void Streamer_Impl::Release_Payload(Block_Record* r)
     r->m_payload_begin = r->m_payload_end = nullptr;
 }
 
-void Streamer_Impl::Release_Block(Block_Record* first)
+void Streamer_Impl::Drop_References(std::vector<Block_Record*> pending)
 {
     // Iterative: a long chain of dependencies must not run the stack out.
-    std::vector<Block_Record*> pending{first};
     while (!pending.empty()) {
         Block_Record* r = pending.back();
         pending.pop_back();

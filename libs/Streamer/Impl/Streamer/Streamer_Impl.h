@@ -64,6 +64,7 @@ public:
     void Get_Statistics(Streamer_Statistics& out) override;
     JQZ_ORVO::Id_Binding_Map& Get_Block(JQZ_ORVO::u32 block_id, JQZ_ORVO::u32 expected_tag) override;
     Block_Payload Get_Block_Payload(JQZ_ORVO::u32 block_id) override;
+    JQZ_ORVO::u32 Get_Block_Tag(JQZ_ORVO::u32 block_id) override;
 
 private:
     enum class Finish { Not_Yet, Done, Failed };
@@ -88,9 +89,12 @@ private:
     Finish Dependencies_Ready(Block_Record* r);
     Finish Finish_Block(Block_Record* r);
     void Finish_Or_Wait(Block_Record* r);
+    void Start_Waiting(Block_Record* r);
+    void Refuse_Dependency_Cycles();
     void Fail_Block(Block_Record* r, const char* why);
     void Drain_Stream_Buffers();
-    void Release_Block(Block_Record* r);
+    void Release_Block(Block_Record* r) { Drop_References({r}); }
+    void Drop_References(std::vector<Block_Record*> pending);
     void Release_Payload(Block_Record* r);
 
     std::unique_ptr<Loader> m_loader;
@@ -111,6 +115,7 @@ private:
     Record_Set m_referenced;
     JQZ_ORVO::u32 m_bytes_copied = 0;
     JQZ_ORVO::u32 m_request_depth = 0;
+    bool m_cycle_check_due = false; ///< a block started waiting since the last check
 };
 
 } // namespace JQZ_Streamer_Nov_2004

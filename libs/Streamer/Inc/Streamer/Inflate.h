@@ -19,8 +19,12 @@ void Free_Inflate_Tables(Inflate_Tables* tables);
 /// *destination_length on entry. Returns null on success (the length then holds the bytes
 /// produced) or one of the fixed error texts (the length is then 0). A destination that does
 /// not overlap the source grows when needed (16-byte aligned; *destination must then come from
-/// Aligned_Alloc and is replaced). With null tables temporary ones are made for the call.
+/// Aligned_Alloc and is replaced), at least doubling each time. With null tables temporary ones
+/// are made for the call.
 const char* Inflate_Block(const void* source, JQZ_ORVO::s32 source_length, void** destination,
                           JQZ_ORVO::s32* destination_length, Inflate_Tables* tables);
+
+/// How many times calls on this thread have grown a destination, for checking the growth.
+JQZ_ORVO::u32 Inflate_Destination_Growths();
 
 } // namespace JQZ_Streamer_Nov_2004

@@ -68,6 +68,9 @@ public:
     virtual JQZ_ORVO::Id_Binding_Map& Get_Block(JQZ_ORVO::u32 block_id, JQZ_ORVO::u32 expected_tag) = 0;
     /// The unpacked payload of a finished block ({null, null} otherwise), for checking its bounds.
     virtual Block_Payload Get_Block_Payload(JQZ_ORVO::u32 block_id) = 0;
+    /// The tag in the block's own header (0 until its header has arrived); a request's tag is
+    /// only where it asks for the object, never what the block is.
+    virtual JQZ_ORVO::u32 Get_Block_Tag(JQZ_ORVO::u32 block_id) = 0;
 };
 
 /// A streamer of the file (its loader and unpack thread start at once); default_manager takes
