@@ -21,20 +21,21 @@ public:
 };
 
 /// What the save object needs of the rest of the game: the consumers of the options and the
-/// localised status texts.
+/// localised status texts. The volumes and switches reach the audio system and the command-line
+/// options unless a host says otherwise.
 class Save_Host {
 public:
     virtual ~Save_Host() = default;
     /// The audio system's music volume (0 to 1).
-    virtual void Set_Music_Volume(float volume) = 0;
+    virtual void Set_Music_Volume(float volume);
     /// The audio system's sound-effect volume (0 to 1).
-    virtual void Set_Sound_Volume(float volume) = 0;
+    virtual void Set_Sound_Volume(float volume);
     /// The screen gamma setting (0 to 1).
     virtual void Apply_Gamma(float setting) = 0;
     /// True when music is switched off ("-nomusic").
-    virtual bool Is_Music_Off() = 0;
+    virtual bool Is_Music_Off();
     /// True when sound is switched off ("-nosound").
-    virtual bool Is_Sound_Off() = 0;
+    virtual bool Is_Sound_Off();
     /// The localised text of a tag id.
     virtual JQZ_ORVO::String Get_Text(JQZ_ORVO::u32 tag_id) = 0;
 };

@@ -35,7 +35,11 @@ struct Platform_Rect {
 // Start and end -----------------------------------------------------------------------------
 
 /// Starts SDL, makes the program's folder the current directory and keeps the preference path.
+/// SIGINT and SIGTERM (where not ignored) are blocked from here on, in this thread and every thread
+/// started later, and wait for Take_Quit_Signal: no handler interrupts any thread.
 void Init_Platform(Platform_Log_Callback log_callback);
+/// True when a SIGINT or SIGTERM arrived since the last call (the event pump turns it into a quit).
+bool Take_Quit_Signal();
 /// Closes the controllers and the window, then SDL.
 void Shutdown_Platform();
 /// The layer's own messages: "VZNSDL: " and the formatted text to the log callback.

@@ -60,7 +60,7 @@ enum FMOD_EVENT_PROPERTY {
     FMOD_EVENTPROPERTY_MAX_PLAYBACKS = 0, ///< int: instances of the event that can play at once
 };
 
-enum FMOD_SPEAKERMODE {
+enum FMOD_SPEAKERMODE : int { // a fixed type, so that the -1 callers preset is a value
     FMOD_SPEAKERMODE_MONO = 1,
     FMOD_SPEAKERMODE_STEREO = 2,
     FMOD_SPEAKERMODE_5POINT1 = 5,

@@ -99,7 +99,7 @@ void Create_Game_Runner(JQZ_ORVO::Owner_Ptr<Game_Runner>& out) { out.Reset(new G
 
 bool Pump_Platform_Events()
 {
-    bool quit = false;
+    bool quit = vzn::Take_Quit_Signal();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         vzn::Handle_Platform_Event(event);

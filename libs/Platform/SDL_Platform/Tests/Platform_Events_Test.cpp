@@ -1,6 +1,7 @@
 // Event routing, the key queue, the log and the window of the SDL platform layer.
 #include "Platform_Test_Support.h"
 
+#include <csignal>
 #include <fstream>
 
 namespace vzn::test {
@@ -123,6 +124,30 @@ TEST_F(Events, LogLinesCarryThePrefixAndTextIsNeverAFormat)
     Virtual_Pad pad("Pad %s %n 100%");
     Pump();
     EXPECT_TRUE(Logged("Device Plugged In [0]"));
+}
+
+TEST_F(Events, QuitSignalsWaitForThePumpAndIgnoredOnesStayIgnored)
+{
+    // Blocked since the start: without that, SIGTERM's default action would end this process.
+    EXPECT_FALSE(Take_Quit_Signal());
+    raise(SIGTERM);
+    raise(SIGTERM);
+    EXPECT_TRUE(Take_Quit_Signal());
+    EXPECT_FALSE(Take_Quit_Signal());
+
+    // Started with SIGINT ignored (as from a background shell): it is left to be ignored.
+    Shutdown_Platform();
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &previous);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    Init_Platform(&Record_Log);
+    raise(SIGINT);
+    EXPECT_FALSE(Take_Quit_Signal());
+    sigaction(SIGINT, &previous, nullptr);
 }
 
 TEST_F(Events, PreferenceFolderFollowsXdgDataHome)

@@ -2,6 +2,7 @@
 #include "SDL_Platform/SDL_Platform.h"
 #include "Platform_State.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,23 @@ char* g_preference_path = nullptr;
 SDL_Window* g_main_window = nullptr;
 Platform_Size g_remembered_size = {0, 0};
 std::vector<Platform_Size> g_display_modes;
+
+sigset_t g_quit_signals;
+
+// The quit signals whose action is still the default (an ignored one stays ignored, as a program
+// started in the background expects) are blocked before SDL or the game starts a thread, so that
+// all threads inherit the block. A handler would run on whichever thread the signal met, and
+// under an emulator a handler's return can leave that thread with another thread's TLS.
+void Block_Quit_Signals()
+{
+    sigemptyset(&g_quit_signals);
+    for (int quit : {SIGINT, SIGTERM}) {
+        struct sigaction current = {};
+        if (sigaction(quit, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            sigaddset(&g_quit_signals, quit);
+    }
+    pthread_sigmask(SIG_BLOCK, &g_quit_signals, nullptr);
+}
 
 constexpr std::size_t Log_Buffer_Size = 4096;
 constexpr const char Log_Prefix[] = "VZNSDL: ";
@@ -35,6 +53,8 @@ void Log_Text(const char* text)
 void Init_Platform(Platform_Log_Callback log_callback)
 {
     g_log_callback = log_callback;
+    Block_Quit_Signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_ClearError();
     SDL_SetHint("SDL_VIDEO_MAC_FULLSCREEN_SPACES", "0");
     SDL_SetHint("SDL_XINPUT_ENABLED", "0");
@@ -50,6 +70,16 @@ void Init_Platform(Platform_Log_Callback log_callback)
     SDL_free(g_preference_path);
     g_preference_path = SDL_GetPrefPath("Quillometra", "Umbrane");
     List_Display_Modes(0);
+}
+
+bool Take_Quit_Signal()
+{
+    const timespec no_wait = {0, 0};
+    bool taken = false;
+    // Drains every pending one: two signals before a pump are one quit.
+    while (!sigisemptyset(&g_quit_signals) && sigtimedwait(&g_quit_signals, nullptr, &no_wait) > 0)
+        taken = true;
+    return taken;
 }
 
 void Shutdown_Platform()
