@@ -8,6 +8,7 @@
 #include "Render/Game_Renderer.h"
 #include "SDL_Platform/SDL_Platform.h"
 #include "System/Command_Line_Options.h"
+#include "System/Game_Resources.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Render_Slots.h"
 
@@ -66,6 +67,7 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     Make_Render_Slot_Settings(slots);
     JQZ_Ombrelite_Jul_2007::Engine_Setup setup;
     setup.render_slots = &slots;
+    Get_Rim_Shader_Param_Table(setup.parameter_mappings_begin, setup.parameter_mappings_end);
     setup.create_controls = Create_Game_Controls;
 
     Init_Steam();

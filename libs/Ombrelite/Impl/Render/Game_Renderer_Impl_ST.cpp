@@ -3,8 +3,16 @@
 
 #include "Debug/Debug_Console.h"
 #include "Display/Display_Control.h"
+#include "Render/Parameter_Mapping_Manager.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
+
+Game_Renderer_Impl_ST::Game_Renderer_Impl_ST(const Render_Slot_Settings* slots) : m_slots(slots)
+{
+    Initialize_Parameter_Mappings();
+}
+
+Game_Renderer_Impl_ST::~Game_Renderer_Impl_ST() { Shutdown_Parameter_Mappings(); }
 
 void Game_Renderer_Impl_ST::Render()
 {

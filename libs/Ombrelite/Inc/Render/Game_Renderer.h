@@ -17,8 +17,10 @@ public:
 /// The single-threaded renderer; draws nothing yet but the debug console's view when there is one.
 class Game_Renderer_Impl_ST : public Game_Renderer {
 public:
-    /// Keeps the slot settings (not owned).
-    explicit Game_Renderer_Impl_ST(const Render_Slot_Settings* slots) : m_slots(slots) {}
+    /// Keeps the slot settings (not owned) and initialises the parameter mapping.
+    explicit Game_Renderer_Impl_ST(const Render_Slot_Settings* slots);
+    /// Deletes the parameter mapping.
+    ~Game_Renderer_Impl_ST() override;
     void Render() override;
 
 private:
