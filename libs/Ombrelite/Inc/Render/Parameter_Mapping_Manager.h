@@ -6,6 +6,7 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 class Tridex_Object;
+class Fog_Control;
 
 /// One 16-byte row of a parameter block.
 struct Parameter_Row {
@@ -58,5 +59,12 @@ void Shutdown_Parameter_Mappings();
 
 /// True between Initialize_Parameter_Mappings and Shutdown_Parameter_Mappings.
 bool Are_Parameter_Mappings_Initialized();
+
+/// Makes fog the source of "FOG_COEFF" and "FOG_COLOR" (an unowned pointer, never cleared by the
+/// mapping: the renderer sets it for every view that shows a scene).
+void Set_Fog_Source(const Fog_Control* fog);
+
+/// The fog source, or null.
+const Fog_Control* Get_Fog_Source();
 
 } // namespace JQZ_Ombrelite_Jul_2007
