@@ -5,6 +5,7 @@
 #include "Render/Game_Renderer.h"
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Scenery/Tridex_Object.h"
+#include "System/Render_Slots.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -82,6 +83,25 @@ TEST(Run_Game_Registration, The_Running_Engine_Has_The_Games_Rim_And_Flow_Semant
     EXPECT_EQ((std::vector<float>{1.0f, 1.0f, 1.0f, 0.0f}), g_seen[4].value);
     // The renderer's end deleted the mapping.
     EXPECT_FALSE(Are_Parameter_Mappings_Initialized());
+}
+
+TEST(Run_Game_Registration, The_Games_Render_Slots)
+{
+    const Render_Slot_Settings slots = Make_Render_Slot_Settings();
+    ASSERT_EQ(20u, slots.m_capacities.Size());
+    ASSERT_EQ(20u, slots.m_sort_modes.Size());
+    for (JQZ_ORVO::u32 slot = 0; slot < 20; ++slot) {
+        const bool bullets = slot == 8 || slot == 9;
+        const bool unsorted = bullets || slot == 7 || slot == 18 || slot == 19;
+        EXPECT_EQ(bullets ? 4608u : 1024u, slots.m_capacities[slot]) << slot;
+        EXPECT_EQ(unsorted ? 2u : 1u, slots.m_sort_modes[slot]) << slot;
+    }
+    // The engine's defaults the game starts from.
+    const Render_Slot_Settings plain(12, true);
+    EXPECT_EQ(1000u, plain.m_capacities[11]);
+    EXPECT_EQ(2u, plain.m_sort_modes[9]);
+    EXPECT_EQ(1u, plain.m_sort_modes[10]);
+    EXPECT_EQ(2u, Render_Slot_Settings(12, false).m_sort_modes[10]);
 }
 
 } // namespace
