@@ -399,6 +399,18 @@ TEST_F(Parameter_Fill_Test, A_Parameter_Gets_At_Most_The_Bytes_It_Holds)
     EXPECT_EQ((std::vector<float>{0, 0, 1, 0}), Floats("FOG")) << "the view group goes with an effect's first draw";
 }
 
+TEST_F(Parameter_Fill_Test, A_Parameter_Larger_Than_A_Shader_Holds_Is_Left_Out)
+{
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time |
+                                                     JQZ_Core_Dec_2005::Log_Capture_Strip_Newlines);
+    m_mesh->Set_Effect(Make_Effect(m_device, Effect_Text("param float4 HUGE[300] : TRANSFORMATION\n"
+                                                          "param float4 FITS[256] : VERTEX_TO_WORLD\n")));
+    const Parameter_Group& objects = m_mesh->shader.groups[Parameter_Kind_Object];
+    ASSERT_EQ(1, objects.end - objects.first);
+    EXPECT_EQ(256u * 16u, objects.block_bytes);
+    EXPECT_EQ(1, log->Count("Shader parameter 'HUGE' of 4800 bytes is larger than a shader can hold; left out."));
+}
+
 TEST_F(Parameter_Fill_Test, Records_Past_Their_Block_Are_Left_Alone)
 {
     m_mesh->Set_Effect(Make_Effect(m_device, Effect_Text("param float4x4 M : VERTEX_TO_WORLD\n")));
