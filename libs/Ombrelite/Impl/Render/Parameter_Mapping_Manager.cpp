@@ -48,6 +48,13 @@ public:
     bool m_initialized = false;
 };
 
+// The manager is frozen once initialised, and read only after.
+void Check_Initialized(bool initialized, bool wanted)
+{
+    if (initialized != wanted)
+        JQZ_ORVO::Report_Assertion(__FILE__, __LINE__, wanted ? "m_initialized. " : "!m_initialized. ", nullptr);
+}
+
 JQZ_ORVO::Owner_Ptr<Parameter_Mapping_Manager>& Manager_Holder()
 {
     static JQZ_ORVO::Owner_Ptr<Parameter_Mapping_Manager> s_manager;
@@ -67,7 +74,7 @@ Parameter_Mapping_Manager& Manager()
 void Add_Parameter_Mappings(const Parameter_Mapping* first, const Parameter_Mapping* end)
 {
     Parameter_Mapping_Manager& manager = Manager();
-    JQZ_ASSERT(!manager.m_initialized);
+    Check_Initialized(manager.m_initialized, false);
     if (!manager.m_initialized)
         manager.Add(first, end);
 }
@@ -77,7 +84,7 @@ void Initialize_Parameter_Mappings() { Manager().Initialize(); }
 Parameter_Apply Find_Parameter_Apply(JQZ_ORVO::u32 id)
 {
     Parameter_Mapping_Manager& manager = Manager();
-    JQZ_ASSERT(manager.m_initialized);
+    Check_Initialized(manager.m_initialized, true);
     const Parameter_Mapping* m = manager.Find(id);
     return m ? m->apply : nullptr;
 }
@@ -85,7 +92,7 @@ Parameter_Apply Find_Parameter_Apply(JQZ_ORVO::u32 id)
 JQZ_ORVO::u32 Find_Parameter_Kind(JQZ_ORVO::u32 id)
 {
     Parameter_Mapping_Manager& manager = Manager();
-    JQZ_ASSERT(manager.m_initialized);
+    Check_Initialized(manager.m_initialized, true);
     const Parameter_Mapping* m = manager.Find(id);
     return m ? m->kind : JQZ_ORVO::u32(Parameter_Kind_Material);
 }
