@@ -29,13 +29,24 @@ if(TESSERY_SANITIZE AND (TESSERY_EMULATOR OR TESSERY_I386_EMULATED))
 endif()
 
 # tessery_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK])
+#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK] [GL])
 # One GoogleTest executable, run as one CTest test carrying the label: starting a process per test
 # case costs much under an emulator and buys nothing where the cases share no process state.
 # EACH_IN_OWN_PROCESS makes every test case a CTest test of its own. NO_LEAK_CHECK is for code
-# over a library that leaks by itself (Mesa).
+# over a library that leaks by itself. GL is for tests on the OpenGL device without a display.
 function(tessery_add_test name)
-  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(T_GL)
+    # softpipe is Mesa's renderer without a JIT: llvmpipe's generated code crashed under qemu on two
+    # cores. Mesa leaks by itself, and under ASan it outgrows a 32-bit address space when one process
+    # makes a context for every test, so sanitized each test gets a process of its own, and under
+    # the emulator even one context needs ASan's quarantine off.
+    list(APPEND T_ENVIRONMENT SDL_VIDEODRIVER=offscreen GALLIUM_DRIVER=softpipe)
+    set(T_NO_LEAK_CHECK ON)
+    if(TESSERY_SANITIZE)
+      set(T_EACH_IN_OWN_PROCESS ON)
+    endif()
+  endif()
   if(NOT T_LABEL)
     message(FATAL_ERROR "tessery_add_test(${name}): a LABEL is required")
   endif()
@@ -52,7 +63,9 @@ function(tessery_add_test name)
   endif()
   # Under the emulator a whole test binary in one process fills the 32-bit address space with
   # freed blocks held in ASan's quarantine unless it is kept small.
-  if(_tessery_emulated AND NOT T_EACH_IN_OWN_PROCESS)
+  if(_tessery_emulated AND T_GL)
+    list(APPEND _asan "quarantine_size_mb=0")
+  elseif(_tessery_emulated AND NOT T_EACH_IN_OWN_PROCESS)
     list(APPEND _asan "quarantine_size_mb=16")
   endif()
   set(_env ${_tessery_test_env})

@@ -8,6 +8,7 @@
 #include "Render/Game_Renderer.h"
 #include "SDL_Platform/SDL_Platform.h"
 #include "System/Command_Line_Options.h"
+#include "System/Game_Resources.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Render_Slots.h"
 
@@ -62,10 +63,10 @@ void Shutdown_Steam() { SteamAPI_Shutdown(); }
 
 int Run_Game(void* instance, void* previous_instance, const char* command_line, int show_command)
 {
-    JQZ_Ombrelite_Jul_2007::Render_Slot_Settings slots;
-    Make_Render_Slot_Settings(slots);
+    const JQZ_Ombrelite_Jul_2007::Render_Slot_Settings slots = Make_Render_Slot_Settings();
     JQZ_Ombrelite_Jul_2007::Engine_Setup setup;
     setup.render_slots = &slots;
+    Get_Rim_Shader_Param_Table(setup.parameter_mappings_begin, setup.parameter_mappings_end);
     setup.create_controls = Create_Game_Controls;
 
     Init_Steam();
@@ -75,7 +76,5 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
                                                           Get_Command_Line_Options(), setup);
     vzn::Shutdown_Platform();
     Shutdown_Steam();
-
-    Free_Render_Slot_Settings(slots);
     return result;
 }

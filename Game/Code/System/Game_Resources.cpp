@@ -317,23 +317,38 @@ void Register_Tweakables()
     static Shader_Tweakables tweakables;
 }
 
-void Put(float* out, float a, float b, float c)
+// Per-view values: one row, whatever the drawable.
+void Put(Parameter_Row* first, Parameter_Row* end, float a, float b, float c)
 {
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = 0.0f;
+    if (first != end)
+        *first = {{a, b, c, 0.0f}};
 }
 
-void Rim_Coeff(float* out, u32) { Put(out, g_rim_amount, g_rim_start, 0.0f); }
-void Rim_Color(float* out, u32) { Put(out, g_rim_color_r, g_rim_color_g, g_rim_color_b); }
-void Rim_Coeff_2(float* out, u32) { Put(out, g_rim_amount_2, g_rim_start_2, 0.0f); }
-void Rim_Color_2(float* out, u32) { Put(out, g_rim_color_2_r, g_rim_color_2_g, g_rim_color_2_b); }
-void Flow_Alpha(float* out, u32) { Put(out, g_flow_light, g_flow_dark, g_flow_both); }
+void Rim_Coeff(const Tridex_Object&, Parameter_Row* first, Parameter_Row* end)
+{
+    Put(first, end, g_rim_amount, g_rim_start, 0.0f);
+}
+void Rim_Color(const Tridex_Object&, Parameter_Row* first, Parameter_Row* end)
+{
+    Put(first, end, g_rim_color_r, g_rim_color_g, g_rim_color_b);
+}
+void Rim_Coeff_2(const Tridex_Object&, Parameter_Row* first, Parameter_Row* end)
+{
+    Put(first, end, g_rim_amount_2, g_rim_start_2, 0.0f);
+}
+void Rim_Color_2(const Tridex_Object&, Parameter_Row* first, Parameter_Row* end)
+{
+    Put(first, end, g_rim_color_2_r, g_rim_color_2_g, g_rim_color_2_b);
+}
+void Flow_Alpha(const Tridex_Object&, Parameter_Row* first, Parameter_Row* end)
+{
+    Put(first, end, g_flow_light, g_flow_dark, g_flow_both);
+}
 
-const Shader_Parameter_Entry g_shader_parameters[5] = {
-    {"RIM_COEFF", {0, 0}, Rim_Coeff},   {"RIM_COLOR", {0, 0}, Rim_Color},   {"RIM_COEFF2", {0, 0}, Rim_Coeff_2},
-    {"RIM_COLOR2", {0, 0}, Rim_Color_2}, {"FLOW_ALPHA", {0, 0}, Flow_Alpha},
+const Parameter_Mapping g_shader_parameters[5] = {
+    {"RIM_COEFF", 0, Parameter_Kind_View, Rim_Coeff},   {"RIM_COLOR", 0, Parameter_Kind_View, Rim_Color},
+    {"RIM_COEFF2", 0, Parameter_Kind_View, Rim_Coeff_2}, {"RIM_COLOR2", 0, Parameter_Kind_View, Rim_Color_2},
+    {"FLOW_ALPHA", 0, Parameter_Kind_View, Flow_Alpha},
 };
 
 struct Tweakables_At_Start {
@@ -418,7 +433,7 @@ Ref_Ptr<Resource_Set> Create_Game_Script_Resource_Set(u32 script_id)
     return Create_Scripted_Resource_Set(Scripted_Resource_Set_Id, script_id);
 }
 
-void Get_Rim_Shader_Param_Table(const Shader_Parameter_Entry*& begin, const Shader_Parameter_Entry*& end)
+void Get_Rim_Shader_Param_Table(const Parameter_Mapping*& begin, const Parameter_Mapping*& end)
 {
     Register_Tweakables();
     begin = g_shader_parameters;

@@ -4,6 +4,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "Render/Parameter_Mapping_Manager.h"
 #include "Resources/Resource_Set.h"
 
 /// The numbering of the game's own assets.
@@ -45,15 +46,7 @@ public:
     JQZ_ORVO::u32 Map(JQZ_ORVO::u32 index) override { return Get_Game_Resource(index); }
 };
 
-/// One entry of a shader parameter table: {name, 0, 0, value function}.
-struct Shader_Parameter_Entry {
-    const char* m_name;
-    JQZ_ORVO::u32 m_zero[2];
-    /// Writes four floats into destination; the second argument is not used.
-    void (*m_value)(float* destination, JQZ_ORVO::u32 unused);
-};
-
-static_assert(sizeof(Shader_Parameter_Entry) == 16, "a shader parameter entry is 16 bytes");
-
-/// Begin and end of the table of the five rim-light and flow parameters.
-void Get_Rim_Shader_Param_Table(const Shader_Parameter_Entry*& begin, const Shader_Parameter_Entry*& end);
+/// Begin and end of the parameter mapping table of the five rim-light and flow semantics (all
+/// per view); the program's entry hands it to the engine runner.
+void Get_Rim_Shader_Param_Table(const JQZ_Ombrelite_Jul_2007::Parameter_Mapping*& begin,
+                                const JQZ_Ombrelite_Jul_2007::Parameter_Mapping*& end);

@@ -3,7 +3,6 @@
 
 #include "Render/Render_Slot_Settings.h"
 
-/// Builds the two arrays over the render slots (a mode and a count per slot).
-void Make_Render_Slot_Settings(JQZ_Ombrelite_Jul_2007::Render_Slot_Settings& out);
-/// Frees what Make_Render_Slot_Settings built.
-void Free_Render_Slot_Settings(JQZ_Ombrelite_Jul_2007::Render_Slot_Settings& settings);
+/// The game's 20 slots: sorted back to front (mode 1) with room for 1024 objects each, the
+/// bullet slots 8 and 9 with room for 4608, and slots 7, 8, 9, 18 and 19 drawn in filing order.
+JQZ_Ombrelite_Jul_2007::Render_Slot_Settings Make_Render_Slot_Settings();

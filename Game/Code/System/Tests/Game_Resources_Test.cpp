@@ -6,6 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "Exceptions/Assertion.h"
 #include "Render/Shader_Param.h"
+#include "Scenery/Tridex_Object.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Game_Resources.h"
 #include "System/Master_Stream_Container.h"
@@ -211,29 +212,36 @@ TEST_F(Game_Resources_Test, Global_Set_Loads_Until_All_Its_Assets_Are_Resident)
 
 TEST(Shader_Tweakables, Parameters_Read_The_Tweakables_When_Asked)
 {
-    const Shader_Parameter_Entry* begin;
-    const Shader_Parameter_Entry* end;
+    const Parameter_Mapping* begin = nullptr;
+    const Parameter_Mapping* end = nullptr;
     Get_Rim_Shader_Param_Table(begin, end);
     ASSERT_EQ(end - begin, 5);
     const char* names[] = {"RIM_COEFF", "RIM_COLOR", "RIM_COEFF2", "RIM_COLOR2", "FLOW_ALPHA"};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_STREQ(begin[i].m_name, names[i]);
-        EXPECT_EQ(begin[i].m_zero[0] | begin[i].m_zero[1], 0u);
+        EXPECT_STREQ(begin[i].name, names[i]);
+        EXPECT_EQ(begin[i].id, 0u);
+        EXPECT_EQ(begin[i].kind, u32(Parameter_Kind_View));
     }
-    float value[4];
-    begin[0].m_value(value, 0);
-    EXPECT_EQ(std::vector<float>(value, value + 4), (std::vector<float>{1.0f, 0.5f, 0.0f, 0.0f}));
+    const Tridex_Object object;
+    auto value = [&](int entry) {
+        Parameter_Row rows[2] = {{{-1, -1, -1, -1}}, {{-2, -2, -2, -2}}};
+        begin[entry].apply(object, rows, rows + 1);
+        EXPECT_EQ(rows[1].v[0], -2.0f) << "wrote past its one row";
+        return std::vector<float>(rows[0].v, rows[0].v + 4);
+    };
+    EXPECT_EQ(value(0), (std::vector<float>{1.0f, 0.5f, 0.0f, 0.0f}));
     Set_Shader_Param("shader__Rim__Amount", 2.0f);
     Set_Shader_Param("shader__tessery__flow_dark", 0.25f);
-    begin[0].m_value(value, 0);
-    EXPECT_EQ(value[0], 2.0f);
-    begin[4].m_value(value, 0);
-    EXPECT_EQ(std::vector<float>(value, value + 4), (std::vector<float>{1.0f, 0.25f, 1.0f, 0.0f}));
-    begin[3].m_value(value, 0);
-    EXPECT_EQ(std::vector<float>(value, value + 4), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.0f}));
+    EXPECT_EQ(value(0)[0], 2.0f);
+    EXPECT_EQ(value(4), (std::vector<float>{1.0f, 0.25f, 1.0f, 0.0f}));
+    EXPECT_EQ(value(3), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.0f}));
     Set_Shader_Param("shader__Rim__Amount", 1.0f);
     Set_Shader_Param("shader__tessery__flow_dark", 1.0f);
     EXPECT_NE(Find_Shader_Param("shader__Rim__Color2__b"), nullptr);
+    // An empty destination is left alone.
+    Parameter_Row row = {{-1, -1, -1, -1}};
+    begin[1].apply(object, &row, &row);
+    EXPECT_EQ(row.v[0], -1.0f);
 }
 
 } // namespace

@@ -187,7 +187,7 @@ void Debug_Console_Impl::Update_Frame(float dt)
     m_renderer->Commit_Vertices();
 }
 
-void* Debug_Console_Impl::Get_Render_View()
+Tridex_View* Debug_Console_Impl::Get_Render_View()
 {
     if (m_enabled && m_shown && m_renderer)
         return m_renderer->Get_View();

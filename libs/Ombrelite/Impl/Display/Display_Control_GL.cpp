@@ -25,7 +25,7 @@ Display_Control_GL::Display_Control_GL(const Display_Control_Start& start)
     Print_System_Info();
 }
 
-void Display_Control_GL::Present_Frame()
+void Display_Control_GL::Begin_Frame()
 {
     if (!m_window_shown && !vzn::Is_Window_Fullscreen()) {
         m_window_shown = true;

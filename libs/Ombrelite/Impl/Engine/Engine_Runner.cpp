@@ -188,8 +188,8 @@ int Run_Engine(void*, void*, const char* command_line, int, Game_Logic_Factory c
         start.graphics_quality = settings.graphics_quality;
         g_factories.create_display(start);
 
-        if (setup.shader_params_begin != setup.shader_params_end)
-            Init_Parameter_Mapping_Manager(setup.shader_params_begin, setup.shader_params_end);
+        if (setup.parameter_mappings_begin != setup.parameter_mappings_end)
+            Add_Parameter_Mappings(setup.parameter_mappings_begin, setup.parameter_mappings_end);
 
         Owner_Ptr<Game_Renderer> renderer;
         if (create_renderer != nullptr)

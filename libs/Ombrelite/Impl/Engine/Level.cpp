@@ -15,13 +15,13 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 Level::Level(u32 id, const AA_Box& bounds)
 {
-    Init(id, bounds, Owner_Ptr<Space_Partition_Factory>(new Dummy_Space_Partition_Factory));
+    Init(id, bounds, Create_Dummy_Space_Partition_Factory());
 }
 
 Level::Level(u32 id, const AA_Box& bounds, Owner_Ptr<Space_Partition_Factory> factory)
 {
     if (!factory)
-        factory.Reset(new Dummy_Space_Partition_Factory);
+        factory = Create_Dummy_Space_Partition_Factory();
     Init(id, bounds, std::move(factory));
 }
 

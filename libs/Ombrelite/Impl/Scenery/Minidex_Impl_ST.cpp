@@ -16,7 +16,7 @@ Minidex_Impl_ST::Minidex_Impl_ST(u32 id, const AA_Box& bounds, Space_Partition_F
     Component_Interface_Base<Minidex>::Set_Id(id, this);
     m_object_scene.Reset(new Normal_Object_Scene(bounds, factory));
     m_drawable_scene.Reset(new Tridex_Drawable_Scene(id, bounds, factory));
-    m_fog->Set_Flag(false);
+    m_fog->Set_Fog_Enabled(false);
 }
 
 Minidex_Impl_ST::~Minidex_Impl_ST()

@@ -2,7 +2,6 @@
 #include "Scenery/Tridex_Object.h"
 
 #include "Core/Log.h"
-#include "Mem/Aligned_Alloc.h"
 
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
@@ -24,12 +23,6 @@ constexpr u32 Use_Material_Slot = 0xDEAF;
 float g_sort_bias_counter = 0.0f;
 
 } // namespace
-
-void Parameter_Block::Free()
-{
-    JQZ_ORVO::Aligned_Free(m_data);
-    delete this;
-}
 
 Parameter_Block* Create_Material_Parameter_Block(const void*, u32)
 {

@@ -42,7 +42,7 @@ public:
     /// Once per frame: page frame updates; draws the title and the current page when shown.
     virtual void Update_Frame(float seconds) = 0;
     /// The view to draw, or null unless enabled, shown and with a renderer.
-    virtual void* Get_Render_View() = 0;
+    virtual Tridex_View* Get_Render_View() = 0;
 };
 
 /// The console.
@@ -63,7 +63,7 @@ public:
     void Remove_Page(Debug_Console_Page* page) override;
     void Step(float seconds) override;
     void Update_Frame(float seconds) override;
-    void* Get_Render_View() override;
+    Tridex_View* Get_Render_View() override;
 
     /// The keyboard when enabled and focused, else the dummy keyboard.
     JQZ_Pivrex_Sep_2002::Keyboard& Get_Keyboard();

@@ -3,6 +3,8 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
+class Tridex_View;
+
 /// A colour of four floats: red, green, blue, alpha.
 struct Debug_Colour {
     float r, g, b, a;
@@ -25,7 +27,7 @@ public:
     /// Hands the vertex list to the console's mesh.
     virtual void Commit_Vertices() = 0;
     /// The view the game renderer draws for the console.
-    virtual void* Get_View() = 0;
+    virtual Tridex_View* Get_View() = 0;
 };
 
 } // namespace JQZ_Ombrelite_Jul_2007

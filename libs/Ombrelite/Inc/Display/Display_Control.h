@@ -7,6 +7,8 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
+class Device_Holder;
+
 /// What the engine runner hands the display control's factory.
 struct Display_Control_Start {
     /// Window size in pixels.
@@ -39,9 +41,15 @@ public:
     virtual const Display_Settings* Get_Settings() = 0;
     /// The frame cap the runner set (frames per second).
     virtual void Set_Frame_Cap(float cap) = 0;
-    /// Presents the frame the renderer drew; the first one shown in a window applies the
-    /// saved window settings.
-    virtual void Present_Frame() = 0;
+    /// The renderer's frame starts (before any view is updated); nothing by default.
+    virtual void On_Render_Begin(Device_Holder& device) { (void)device; }
+    /// Presents the previous frame and binds the default target for drawing the next one; the
+    /// first frame shown in a window applies the saved window settings.
+    virtual void Begin_Frame() = 0;
+    /// The frame is drawn: hands it to the back buffer and ends the scene.
+    virtual void End_Frame() = 0;
+    /// The renderer's frame is over; nothing by default.
+    virtual void On_Render_End(Device_Holder& device) { (void)device; }
     /// Whether presenting waits for the vertical blank.
     virtual bool Get_Vsync() = 0;
     /// Sets the vsync flag.
@@ -62,7 +70,8 @@ public:
 
     const Display_Settings* Get_Settings() override { return &m_settings; }
     void Set_Frame_Cap(float) override {}
-    void Present_Frame() override;
+    void Begin_Frame() override;
+    void End_Frame() override {}
     bool Get_Vsync() override;
     void Set_Vsync(bool vsync) override;
     JQZ_ORVO::s32 Get_Graphics_Quality() override;

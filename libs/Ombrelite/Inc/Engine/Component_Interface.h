@@ -55,6 +55,17 @@ public:
         Unlink();
         m_target = nullptr;
     }
+    /// Points at other's component, joining its ring (empty when other is); other is unchanged.
+    void Copy_From(const Weak_Handle& other)
+    {
+        if (&other == this)
+            return;
+        Release();
+        if (other.m_target) {
+            Link_Before(const_cast<Weak_Handle*>(&other));
+            m_target = other.m_target;
+        }
+    }
 };
 
 /// The registry of one interface type: its tree of registered interfaces keyed by component id.

@@ -41,9 +41,10 @@ using Engine_Controls_Factory = void (*)(JQZ_ORVO::Owner_Ptr<Engine_Controls>& o
 struct Engine_Setup {
     /// The game's render slot settings, for the renderer factory.
     const Render_Slot_Settings* render_slots = nullptr;
-    /// The game's shader parameter table [begin, end), registered when not empty.
-    const Shader_Param_Entry* shader_params_begin = nullptr;
-    const Shader_Param_Entry* shader_params_end = nullptr;
+    /// The game's parameter mapping table [begin, end), added after the engine's before the
+    /// renderer is made, when not empty.
+    const Parameter_Mapping* parameter_mappings_begin = nullptr;
+    const Parameter_Mapping* parameter_mappings_end = nullptr;
     /// The game's controls factory (null: the run has no controls object).
     Engine_Controls_Factory create_controls = nullptr;
 };

@@ -23,6 +23,9 @@ private:
 /// The parameter registered under name (case-sensitive), or null.
 Shader_Param* Find_Shader_Param(const JQZ_ORVO::String& name);
 
+/// The name param was registered under (the latest registration), or null.
+const char* Get_Shader_Param_Name(const Shader_Param* param);
+
 /// Stores value into the float registered under name; an unknown name is logged and ignored.
 void Set_Shader_Param(const JQZ_ORVO::String& name, float value);
 

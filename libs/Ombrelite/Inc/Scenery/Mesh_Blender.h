@@ -10,6 +10,10 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Mesh_Blender : public JQZ_ORVO::Global_Singleton<Mesh_Blender> {
 public:
     ~Mesh_Blender() override = default;
+    /// The renderer has drawn its queue; nothing by default.
+    virtual void On_Queue_Drawn() {}
+    /// The renderer is about to end its frame; nothing by default.
+    virtual void On_Frame_End() {}
 };
 
 /// Creates the mesh blender into out. The device-side blender does not exist yet: out stays

@@ -3,18 +3,12 @@
 
 #include "Engine/Scene_Stream.h"
 #include "K_Olva/Mtx44.h"
+#include "Render/Mesh_Draw_Data.h"
+#include "Render/Parameter_Block.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
 struct View_Setup;
-
-/// A shader parameter block: a buffer the renderer fills per object.
-struct Parameter_Block {
-    void* m_data;       ///< 16-byte aligned buffer
-    JQZ_ORVO::u32 m_size; ///< its size in bytes
-    /// Frees the buffer, then the block.
-    void Free();
-};
 
 /// A new parameter block of material for mapping group, or null while no parameter mapping
 /// exists (the renderer installs one).
@@ -58,6 +52,9 @@ public:
     JQZ_ORVO::u8 m_render_states[3] = {0, 0, 0};    ///< render-state bytes
     JQZ_ORVO::u8 m_render_slot = 0;                 ///< render slot
     JQZ_ORVO::u32 m_partition_bits = 0;             ///< the mesh's partition bits, read once when bound
+    const Mesh_Draw_Data* m_draw_data = nullptr;    ///< shader and geometry; not drawn without
+    const JQZ_ORVO::Mtx44* m_bone_matrices = nullptr; ///< the current bone matrices, or null
+    JQZ_ORVO::u32 m_bone_matrix_count = 0;          ///< how many there are
 };
 
 /// Gives the next sort bias: a process-wide counter raised by 0.0001 and reset past 0.1.

@@ -9,12 +9,37 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 struct View_Setup;
 
-/// The renderer's receiver of collected objects (the object sorter).
-class Tridex_Object_Processor {
+/// The renderer's receiver of collected objects (the object sorter); each object is filed with a
+/// sort key. Counted, though those on the stack (tests, collectors) are never referenced.
+class Tridex_Object_Processor : public JQZ_ORVO::Ref_Counted {
 public:
-    virtual ~Tridex_Object_Processor() = default;
-    /// Takes one object collected for the current view.
+    ~Tridex_Object_Processor() override = default;
+    /// Takes object with the z of position (three or four floats) as its key.
+    virtual void Add_With_Position(Tridex_Object* object, const float* position) { (void)position; Add(object); }
+    /// Takes one object collected for the current view (key: its world translation's z).
     virtual void Add(Tridex_Object* object) = 0;
+    /// Add_With_Position for each non-null object of [first, end), position records 16 bytes apart.
+    virtual void Add_Range_With_Positions(Tridex_Object* const* first, Tridex_Object* const* end,
+                                          const float* positions)
+    {
+        for (; first != end; ++first, positions += 4)
+            if (*first)
+                Add_With_Position(*first, positions);
+    }
+    /// Add for each non-null object of [first, end).
+    virtual void Add_Range(Tridex_Object* const* first, Tridex_Object* const* end)
+    {
+        for (; first != end; ++first)
+            if (*first)
+                Add(*first);
+    }
+    /// The view whose objects follow (stored only).
+    virtual void Set_View_Setup(const View_Setup* view) { (void)view; }
+    /// Hooks without an effect here.
+    virtual void Hook_A() {}
+    virtual void Hook_B() {}
+    /// The view's layer mask (not read here).
+    virtual void Set_Layer_Mask(JQZ_ORVO::u32 mask) { (void)mask; }
 };
 
 /// A self-drawing node that submits its own objects when found.

@@ -9,6 +9,9 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Tridex_Object;
 class Tridex_Drawable;
 
+/// The box a caller gives for an item: {min x, y, z, max x, y, z}.
+using Partition_Bounds = AA_Box;
+
 /// Receives each item a query finds.
 template <class T>
 class Processor {

@@ -261,7 +261,7 @@ TEST_F(Scene_World_Test, The_Minidex_Forwards_Passes_And_Updates_Its_Further_Sou
     minidex.Set_Plane(2, false, nullptr);
     EXPECT_EQ(impl.Get_Plane_Mask(), 0u);
     EXPECT_EQ(impl.Get_Plane(2)[3], 4.0f); // kept
-    EXPECT_FALSE(static_cast<Fog_Control_Impl*>(minidex.Get_Fog_Control().Get())->m_second_flag);
+    EXPECT_FALSE(minidex.Get_Fog_Control()->Get_Fog_Settings().enabled);
 }
 
 TEST(Level, Parts_Are_Found_By_The_Level_Id_Only_While_It_Lives)

@@ -5,6 +5,8 @@
 #include "Input/Dummy_Devices.h"
 #include "Input/Input.h"
 #include "Input/Key_Codes.h"
+#include "Render/Tridex_View.h"
+#include "Scenery/View_Setup.h"
 #include "Shell_Test_Support.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,16 @@ struct Drawn_Text {
     Debug_Colour colour;
 };
 
+// The console only hands its renderer's view on.
+class Console_View : public Tridex_View {
+public:
+    Minidex* Get_Scene() override { return nullptr; }
+    void Update_From_Camera() override {}
+    void Prepare(Tridex_Object_Processor&) override {}
+    const View_Setup& Get_View_Setup() override { return m_setup; }
+    View_Setup m_setup{JQZ_ORVO::Mtx44::Identity(), JQZ_ORVO::Mtx44::Identity(), 1.0f, 0.1f, 10.0f, 1.0f};
+};
+
 class Recording_Renderer : public Debug_Console_Renderer {
 public:
     explicit Recording_Renderer(std::vector<Drawn_Text>* texts) : m_texts(texts) {}
@@ -91,9 +103,10 @@ public:
     }
     float Get_Line_Height(float scale) override { return 16.0f * scale; }
     void Commit_Vertices() override {}
-    void* Get_View() override { return this; }
+    Tridex_View* Get_View() override { return &m_view; }
 
     std::vector<Drawn_Text>* m_texts;
+    Console_View m_view;
 };
 
 class Debug_Console_Test : public ::testing::Test {

@@ -35,10 +35,13 @@ public:
 void Create_Recording_Controls(JQZ_ORVO::Owner_Ptr<Engine_Controls>& out) { out.Reset(new Recording_Controls); }
 
 class Recording_Renderer : public Game_Renderer {
+    JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Render_Callback>> m_callbacks;
+
 public:
     Recording_Renderer() { g_events.push_back(Runner_Alive() ? "renderer+ (after runner)" : "renderer+"); }
     ~Recording_Renderer() override { g_events.push_back(Runner_Alive() ? "renderer- (runner alive)" : "renderer-"); }
     void Render() override { ++s_frames; }
+    JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Render_Callback>>& Get_Callbacks() override { return m_callbacks; }
     static inline int s_frames = 0;
 };
 

@@ -1,0 +1,39 @@
+// Effect passes and geometry draws: how every draw talks to an effect and to the render device.
+#pragma once
+
+#include "Render/Device_Holder.h"
+#include "Render/Shader_Record.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+class Tridex_Object;
+
+/// Makes shader the current effect and begins it; the pass count (0 when it cannot begin).
+JQZ_ORVO::u32 Begin_Effect(Shader_Record& shader);
+/// Begins a pass of the current effect and commits its values.
+void Begin_Pass(JQZ_ORVO::u32 pass);
+/// Ends the pass.
+void End_Pass();
+/// Ends the current effect, then unbinds texture stages 0 to 15 and vertex streams 0 to 3.
+void End_Effect(Device_Holder& device);
+
+/// Hands the effect its parameter values for one drawable: the per-view group when the effect
+/// has just begun, the drawable's own group always (only values that fit their blocks).
+void Commit_Parameter_Bindings(const Tridex_Object& object);
+
+/// Draws the drawable's mesh geometry with the current effect; nothing without primitives.
+void Draw_Geometry(Device_Holder& device, const Tridex_Object& object);
+
+/// What the draw routine does for every drawable: the parameter step, then the draw.
+struct Draw_Callbacks {
+    void (*set_parameters)(const Tridex_Object& object);
+    void (*draw)(Device_Holder& device, const Tridex_Object& object);
+};
+
+/// The same pair for every shader.
+Draw_Callbacks Get_Draw_Callbacks(const Shader_Record& shader);
+
+/// The current effect, or null.
+Shader_Record* Get_Current_Effect();
+
+} // namespace JQZ_Ombrelite_Jul_2007

@@ -1,0 +1,64 @@
+// Render targets and depth buffers: the engine's drawable surfaces, components found by id.
+#pragma once
+
+#include "D3D9/D3D9.h"
+#include "Engine/Component_Interface.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+/// A pixel position.
+struct Render_Point {
+    JQZ_ORVO::s32 x;
+    JQZ_ORVO::s32 y;
+};
+
+/// A size in pixels.
+struct Render_Size {
+    JQZ_ORVO::s32 width;
+    JQZ_ORVO::s32 height;
+};
+
+/// A surface that can be drawn into, registered under its component id.
+class Render_Target : public Component_Interface_Base<Render_Target> {
+public:
+    ~Render_Target() override = default;
+    /// Width of a pixel over its height.
+    virtual float Get_Pixel_Aspect() = 0;
+    virtual Render_Size Get_Size() = 0;
+    /// Surface index (only 0 exists); none by default.
+    virtual IDirect3DSurface9* Get_Surface(JQZ_ORVO::u32) { return nullptr; }
+    /// Lets go of the device surfaces before a device reset or resize; nothing by default.
+    virtual void Release_Surfaces() {}
+    /// Takes a new size and makes its surfaces again; nothing by default.
+    virtual void Resize(JQZ_ORVO::s32, JQZ_ORVO::s32) {}
+    virtual D3DFORMAT Get_Format() = 0;
+    virtual D3DMULTISAMPLE_TYPE Get_Multisample() = 0;
+    /// The surface to bind as a render target (no reference for the caller).
+    virtual IDirect3DSurface9* Get_Bind_Surface() = 0;
+};
+
+/// A depth-stencil surface, registered under its component id.
+class Depth_Buffer : public Component_Interface_Base<Depth_Buffer> {
+public:
+    ~Depth_Buffer() override = default;
+    virtual Render_Size Get_Size() = 0;
+    virtual D3DFORMAT Get_Format() = 0;
+    virtual D3DMULTISAMPLE_TYPE Get_Multisample() = 0;
+    /// Lets go of the device surfaces before a device reset or resize; nothing by default.
+    virtual void Release_Surfaces() {}
+    /// Takes a new size and makes its surfaces again; nothing by default.
+    virtual void Resize(JQZ_ORVO::s32, JQZ_ORVO::s32) {}
+    /// The surface to bind as the depth-stencil surface (no reference for the caller).
+    virtual IDirect3DSurface9* Get_Bind_Surface() = 0;
+};
+
+/// Points handle at the render target registered under id; empty when there is none.
+inline void Find_Render_Target_Handle(JQZ_ORVO::u32 id, Weak_Handle<Render_Target>& handle)
+{
+    Find_Component_Handle<Render_Target>(id, handle);
+}
+
+/// The same by the target's name (its component id through the component id registry).
+void Find_Render_Target_Handle(const char* name, Weak_Handle<Render_Target>& handle);
+
+} // namespace JQZ_Ombrelite_Jul_2007
