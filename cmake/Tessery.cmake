@@ -3,6 +3,10 @@
 add_compile_options(-Wall -Wextra
   # __FILE__ relative to the tree: assertion reports name files without the build machine's paths.
   "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+# The build stays warning-free: CI turns every warning into an error.
+if(TESSERY_WERROR)
+  add_compile_options(-Werror)
+endif()
 # Stack traces resolve the program's own symbols through dladdr.
 add_link_options(-rdynamic)
 
