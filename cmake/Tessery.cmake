@@ -3,6 +3,10 @@
 add_compile_options(-Wall -Wextra
   # __FILE__ relative to the tree: assertion reports name files without the build machine's paths.
   "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+# The build stays warning-free: CI turns every warning into an error.
+if(TESSERY_WERROR)
+  add_compile_options(-Werror)
+endif()
 # Stack traces resolve the program's own symbols through dladdr.
 add_link_options(-rdynamic)
 
@@ -51,9 +55,9 @@ function(tessery_add_test name)
     message(FATAL_ERROR "tessery_add_test(${name}): a LABEL is required")
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # Helpers only tests see (log capture and the like).
-  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/libs/Core/Testing")
+  # Test_Support (libs/Core/Testing): helpers only tests see (log capture, scratch folders, waiting
+  # on a condition and the like).
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
   # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.

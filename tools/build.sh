@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one preset (default unless named): tools/build.sh [default|sanitize]
 # TESSERY_EMULATE=1 runs every test program under qemu-i386 even where i386 runs natively.
+# TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
@@ -15,5 +16,8 @@ if [ "${TESSERY_EMULATE:-0}" = 1 ]; then
 fi
 EMULATED=OFF
 [ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && EMULATED=ON
-cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" >/dev/null
+WERROR=OFF
+[ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
+cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" \
+  -DTESSERY_WERROR="$WERROR" >/dev/null
 cmake --build --preset "$PRESET"

@@ -42,8 +42,13 @@ alignas(16) char g_signal_stack[64 * 1024];
 
 void Format_Crash_Comment(char (&out)[2048])
 {
+    Format_Crash_Comment(out, JQZ_Ombrelite_Jul_2007::Peek_System_Info());
+}
+
+void Format_Crash_Comment(char (&out)[2048], const char* system_info)
+{
     snprintf(out, sizeof(out), "Quillometra Umbrane: %s\n%s\n", JQZ_Ombrelite_Jul_2007::Get_Build_Text(),
-             JQZ_Ombrelite_Jul_2007::Peek_System_Info());
+             system_info);
 }
 
 int Write_Crash_Minidump(JQZ_ORVO::u32 error_code, void* exception_info)

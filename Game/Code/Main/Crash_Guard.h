@@ -12,3 +12,5 @@ void Install_Crash_Guard();
 
 /// The comment the crash report carries, formatted into out (at most 2047 characters kept).
 void Format_Crash_Comment(char (&out)[2048]);
+/// The same with system_info in place of the system-information report.
+void Format_Crash_Comment(char (&out)[2048], const char* system_info);

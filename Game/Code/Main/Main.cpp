@@ -2,6 +2,7 @@
 #include "Exceptions/Debugger.h"
 #include "Main/Crash_Guard.h"
 #include "Main/Run_Game.h"
+#include "SDL_Platform/SDL_Platform.h"
 
 #include <string>
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
             command_line += ' ';
         command_line += argv[i];
     }
+    // Failed assertions ask in a message box where a display exists.
+    vzn::Install_Assertion_Dialog();
     // Under a debugger the fault reaches the debugger instead of the guard.
     if (!JQZ_ORVO::Is_Debugger_Attached())
         Install_Crash_Guard();

@@ -1,4 +1,5 @@
 // Assertion reports: report text, answers, the ignore registry, stack traces and threads.
+#include "Core/Scoped_Env.h"
 #include "Exceptions/Assert.h"
 #include "Exceptions/Assertion.h"
 #include "Exceptions/Assertion_Report.h"
@@ -10,12 +11,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace JQZ_ORVO;
+using Testing::Scoped_Env;
 
 namespace {
 
@@ -44,31 +45,6 @@ protected:
     void TearDown() override { Set_Assertion_Answer_Override(nullptr, nullptr); }
 
     Scripted_Answers m_script;
-};
-
-// Sets or clears an environment variable for one test and restores it afterwards.
-class Scoped_Env {
-public:
-    Scoped_Env(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Scoped_Env()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
 };
 
 bool Starts_With(const std::string& s, const std::string& prefix)
@@ -207,6 +183,48 @@ TEST(Assertion_Answer, Without_A_Display_The_Answer_Is_Fail)
     Scoped_Env wayland("WAYLAND_DISPLAY", nullptr);
     EXPECT_EQ(Show_Assertion_Dialog("report"), -1);
     EXPECT_FALSE(Handle_Assertion_Failure("Impl/Test/Headless", 1, "a. ", nullptr));
+}
+
+namespace {
+
+std::vector<std::string> g_dialog_reports;
+
+// Stands in for a platform's dialog: keeps the report and answers "Ignore now".
+int Recording_Dialog(const char* report)
+{
+    g_dialog_reports.emplace_back(report);
+    return Assertion_Answer_Ignore_Now;
+}
+
+// Removes the dialog hook at the end of a test, whatever happened.
+struct Scoped_Dialog_Hook {
+    explicit Scoped_Dialog_Hook(Assertion_Dialog_Hook hook) { Set_Assertion_Dialog_Hook(hook); }
+    ~Scoped_Dialog_Hook() { Set_Assertion_Dialog_Hook(nullptr); }
+};
+
+} // namespace
+
+TEST(Assertion_Dialog, An_Installed_Hook_Answers_When_No_Preset_Answer_Does)
+{
+    Scoped_Env answer("TESSERY_ASSERT_ANSWER", nullptr);
+    g_dialog_reports.clear();
+    {
+        Scoped_Dialog_Hook hook(&Recording_Dialog);
+        EXPECT_EQ(Get_Assertion_Dialog_Hook(), &Recording_Dialog);
+        EXPECT_TRUE(Handle_Assertion_Failure("Impl/Test/Hook", 1, "a. ", nullptr));
+        ASSERT_EQ(g_dialog_reports.size(), 1u);
+        EXPECT_TRUE(Starts_With(g_dialog_reports[0], "File: Impl/Test/Hook\nLine: 1\n")) << g_dialog_reports[0];
+
+        // A preset answer never shows the dialog.
+        Scoped_Env preset("TESSERY_ASSERT_ANSWER", "fail");
+        EXPECT_FALSE(Handle_Assertion_Failure("Impl/Test/Hook", 2, "a. ", nullptr));
+        EXPECT_EQ(g_dialog_reports.size(), 1u);
+    }
+    // Without the hook there is no dialog: the answer is "Fail".
+    EXPECT_EQ(Get_Assertion_Dialog_Hook(), nullptr);
+    EXPECT_EQ(Show_Assertion_Dialog("report"), -1);
+    EXPECT_FALSE(Handle_Assertion_Failure("Impl/Test/Hook", 3, "a. ", nullptr));
+    EXPECT_EQ(g_dialog_reports.size(), 1u);
 }
 
 TEST(Assertion_Dialog, Offers_Break_Only_With_A_Debugger_Attached)

@@ -1,4 +1,5 @@
 // Tests of the POSIX file system and file streams on a scratch directory.
+#include "Core/Scratch_Folder.h"
 #include "Files/IO_Exceptions.h"
 #include "PLAT_IO/Posix_File_System_IO.h"
 #include "PLAT_IO/W32_IO_Error.h"
@@ -23,15 +24,14 @@ class File_System_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessery_fs_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = Testing::Make_Scratch_Folder("tessery_fs_");
+        ASSERT_FALSE(m_dir.empty());
         m_fs = Create_File_System_IO(m_dir.c_str());
     }
     void TearDown() override
     {
         m_fs.Reset();
-        std::filesystem::remove_all(m_dir);
+        Testing::Remove_Tree(m_dir);
     }
     void Put(const std::string& relative, const std::string& content)
     {

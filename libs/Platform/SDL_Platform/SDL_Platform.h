@@ -49,6 +49,15 @@ const char* Get_Preference_Path();
 /// True when the file was deleted.
 bool Delete_File(const char* path);
 
+// Assertion dialog --------------------------------------------------------------------------
+
+/// Installs Show_SDL_Assertion_Dialog as the dialog of failed assertions (the program does this
+/// at start-up; SDL need not be started yet).
+void Install_Assertion_Dialog();
+/// The assertion dialog as an SDL message box ("Fail" on Return and Escape; "Copy to clipboard "
+/// copies the report and keeps the box open): the answer chosen, -1 when no box can be shown.
+int Show_SDL_Assertion_Dialog(const char* report);
+
 // Window and display modes ------------------------------------------------------------------
 
 /// Creates the main window (destroying an existing one) centred both ways; hidden unless flags

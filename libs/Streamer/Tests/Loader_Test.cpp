@@ -38,12 +38,7 @@ protected:
     template <class F>
     bool Wait_For(F done)
     {
-        for (int i = 0; i < 5000; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return Testing::Poll_Until(done);
     }
 
     std::unique_ptr<Loader> m_loader;

@@ -1,6 +1,8 @@
 // Test support: a scratch directory as the working directory, packed fixtures and an update pump.
 #pragma once
 
+#include "Core/Poll_Until.h"
+#include "Core/Scratch_Folder.h"
 #include "Packer.h"
 #include "Streamer/Streamer.h"
 
@@ -24,15 +26,14 @@ protected:
     void SetUp() override
     {
         m_old = std::filesystem::current_path();
-        char pattern[] = "/tmp/tessery_stream_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_dir = pattern;
+        m_dir = Testing::Make_Scratch_Folder("tessery_stream_");
+        ASSERT_FALSE(m_dir.empty());
         std::filesystem::current_path(m_dir);
     }
     void TearDown() override
     {
         std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_dir);
+        Testing::Remove_Tree(m_dir);
     }
 
     /// Packs a description and writes it as name; fails the test on a description error.
@@ -54,17 +55,14 @@ protected:
     std::filesystem::path m_dir;
 };
 
-/// Updates the streamer until done() holds or about five seconds pass.
+/// Updates the streamer until done() holds; false when Testing::Poll_Until gives up.
 template <class F>
-bool Pump(JQZ_Streamer_Nov_2004::Streamer& s, F done, int max_ms = 5000)
+bool Pump(JQZ_Streamer_Nov_2004::Streamer& s, F done)
 {
-    for (int i = 0; i < max_ms; ++i) {
+    return Testing::Poll_Until([&] {
         s.Update();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+        return done();
+    });
 }
 
 inline void Put_U32(std::vector<JQZ_ORVO::u8>& file, size_t offset, JQZ_ORVO::u32 v)

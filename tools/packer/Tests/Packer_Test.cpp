@@ -1,6 +1,7 @@
 // Tests of the packer: layout in units, description errors, listing, and the command line.
 #include "Packer.h"
 #include "Core/Child_Command.h"
+#include "Core/Scratch_Folder.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,9 @@ TEST(Packer_Test, Listing_Stops_At_A_Bad_Header)
 
 TEST(Packer_Test, Command_Line_Packs_And_Lists)
 {
-    const std::string dir = ::testing::TempDir();
-    const std::string desc = dir + "/packer_cli.txt", out = dir + "/packer_cli.dat", listing = dir + "/packer_cli.lst";
+    const Testing::Scratch_Folder dir("tessery_packer_");
+    ASSERT_TRUE(dir.Is_Made());
+    const std::string desc = dir / "packer_cli.txt", out = dir / "packer_cli.dat", listing = dir / "packer_cli.lst";
     std::ofstream(desc) << "block a SCRI compress=auto\n  fill 1000 65\n";
     ASSERT_EQ(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK) + desc + " " + out + " > /dev/null").c_str()));
     ASSERT_EQ(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK, "--list ") + out + " > " + listing).c_str()));

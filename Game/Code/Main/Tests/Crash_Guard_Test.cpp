@@ -1,4 +1,6 @@
 // The crash report: its comment, and the guard ending the process with exit code 255.
+#include "Core/Scoped_Env.h"
+#include "Core/Scratch_Folder.h"
 #include "Engine/Sys_Info.h"
 #include "Main/Crash_Guard.h"
 #include "Online/Online_API.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-TEST(Crash_Guard, Comment_Carries_The_Build_And_System_Text_Cut_To_Its_Buffer)
+TEST(Crash_Guard, Comment_Carries_The_Build_And_The_Latest_System_Text)
 {
     JQZ_Ombrelite_Jul_2007::System_Info_Host host;
     host.major = 6;
@@ -27,25 +29,40 @@ TEST(Crash_Guard, Comment_Carries_The_Build_And_System_Text_Cut_To_Its_Buffer)
     EXPECT_NE(nullptr, strstr(comment, "Windows: Version = 6.0.0"));
     EXPECT_NE(nullptr, strstr(comment, "==END==\n\n"));
 
-    // A system text longer than the buffer is cut at 2047 characters.
+    // Each rebuild replaces the text: one adapter section after many.
     JQZ_Ombrelite_Jul_2007::System_Info_Adapter adapter;
     memset(adapter.description, 'a', sizeof(adapter.description) - 1);
-    for (int i = 0; i < 12; ++i) {
-        // Each rebuild replaces the text; long adapter names make it exceed the comment buffer.
+    for (int i = 0; i < 12; ++i)
         JQZ_Ombrelite_Jul_2007::Build_System_Info(host, &adapter, true);
-    }
-    JQZ_ORVO::String text;
-    JQZ_Ombrelite_Jul_2007::Get_System_Info(text);
-    EXPECT_NE(nullptr, strstr(text.C_Str(), "D3D9: SDK version 20 EX\n"));
+    Format_Crash_Comment(comment);
+    const std::string text = comment;
+    EXPECT_EQ(text.find("D3D9: SDK version 20 EX\n"), text.rfind("D3D9: SDK version 20 EX\n"));
+    EXPECT_NE(std::string::npos, text.find("D3D9: SDK version 20 EX\n"));
+}
+
+TEST(Crash_Guard, A_System_Text_Longer_Than_The_Comment_Is_Cut_At_2047_Characters)
+{
+    std::string system_info;
+    for (int line = 0; system_info.size() < 3000; ++line)
+        system_info += "System line " + std::to_string(line) + "\n";
+    char comment[2048];
+    memset(comment, '#', sizeof(comment));
+    Format_Crash_Comment(comment, system_info.c_str());
+    EXPECT_EQ('\0', comment[2047]);
+    const std::string text(comment);
+    ASSERT_EQ(2047u, text.size());
+    const std::string head = std::string("Quillometra Umbrane: ") + JQZ_Ombrelite_Jul_2007::Get_Build_Text() + "\n";
+    ASSERT_EQ(0u, text.find(head));
+    EXPECT_EQ(system_info.substr(0, 2047 - head.size()), text.substr(head.size()));
 }
 
 TEST(Crash_Guard, Writes_The_Report_Into_The_Preference_Folder)
 {
-    char pattern[] = "/tmp/tessery_crash_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
-    setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
+    const Testing::Scratch_Folder scratch("tessery_crash_");
+    ASSERT_TRUE(scratch.Is_Made());
+    const std::string& folder = scratch.Path();
+    const Testing::Scoped_Env pref("TESSERY_ONLINE_PREF_DIR", folder.c_str());
+    const Testing::Scoped_Env online("TESSERY_ONLINE_DIR", (folder + "/online").c_str());
     SteamAPI_Init();
     EXPECT_EQ(1, Write_Crash_Minidump(11, nullptr));
     SteamAPI_Shutdown();
@@ -62,7 +79,6 @@ TEST(Crash_Guard, Writes_The_Report_Into_The_Preference_Folder)
         }
     }
     closedir(dir);
-    std::system(("rm -rf '" + folder + "'").c_str());
     EXPECT_EQ(0u, report.find("Quillometra Umbrane: Build: 'Master_113'"));
     EXPECT_NE(std::string::npos, report.find("build 113\n"));
     EXPECT_NE(std::string::npos, report.find("code 0xb\n"));
@@ -86,11 +102,10 @@ std::string Shared_Crash_Folder()
 {
     if (const char* folder = getenv("TESSERY_CRASH_TEST_FOLDER"))
         return folder;
-    char pattern[] = "/tmp/tessery_crash_XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        return std::string();
-    setenv("TESSERY_CRASH_TEST_FOLDER", pattern, 1);
-    return pattern;
+    const std::string folder = Testing::Make_Scratch_Folder("tessery_crash_");
+    if (!folder.empty())
+        setenv("TESSERY_CRASH_TEST_FOLDER", folder.c_str(), 1);
+    return folder;
 }
 
 [[noreturn]] void Throw_Runtime_Error() { throw std::runtime_error("escaped"); }
@@ -117,7 +132,7 @@ TEST(Crash_Guard_Death_Test, An_Escaping_Exception_Ends_With_Exit_Code_255)
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(1, Count_Crash_Reports(folder));
     unsetenv("TESSERY_CRASH_TEST_FOLDER");
-    std::system(("rm -rf '" + folder + "'").c_str());
+    Testing::Remove_Tree(folder);
 }
 
 TEST(Crash_Guard_Death_Test, A_Fatal_Signal_Writes_The_Report_And_Ends_With_Exit_Code_255)
@@ -136,7 +151,7 @@ TEST(Crash_Guard_Death_Test, A_Fatal_Signal_Writes_The_Report_And_Ends_With_Exit
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(1, Count_Crash_Reports(folder));
     unsetenv("TESSERY_CRASH_TEST_FOLDER");
-    std::system(("rm -rf '" + folder + "'").c_str());
+    Testing::Remove_Tree(folder);
 }
 
 } // namespace

@@ -1,19 +1,21 @@
 // Runs the real program headless: interrupted it writes its files and exits 0; without video it exits 1.
 #include "Core/Child_Command.h"
+#include "Core/Poll_Until.h"
+#include "Core/Scratch_Folder.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,12 +36,11 @@ protected:
         const char* program = getenv("TESSERY_PROGRAM");
         ASSERT_NE(nullptr, program);
         m_program = program;
-        char pattern[] = "/tmp/tessery_run_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_home = pattern;
+        m_home = Testing::Make_Scratch_Folder("tessery_run_");
+        ASSERT_FALSE(m_home.empty());
         m_pref = m_home + "/Quillometra/Umbrane/";
     }
-    void TearDown() override { std::system(("rm -rf '" + m_home + "'").c_str()); }
+    void TearDown() override { Testing::Remove_Tree(m_home); }
 
     // Starts the program with SIGINT at its default (a background shell would have it ignored).
     pid_t Start(const char* video_driver, const std::vector<std::string>& args)
@@ -64,31 +65,46 @@ protected:
         return pid;
     }
 
-    // The exit code, or -1 when it did not end within seconds (it is then killed).
-    int Wait_For_Exit(pid_t pid, double seconds)
+    // The exit code, or -1 when it did not end before Testing::Poll_Until gave up (it is then killed).
+    int Wait_For_Exit(pid_t pid)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;
     }
 
-    bool Wait_For_Log(const char* text, double seconds)
+    bool Wait_For_Log(const char* text)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Read_File(m_pref + "log.txt").find(text) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; });
+    }
+
+    // True once the task bagger's workers (one per processor of the affinity mask but one, at
+    // least one) all exist and sleep waiting for work: start-up is over.
+    static bool Workers_Waiting(pid_t pid)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+        const int expected = processors > 1 ? processors - 1 : 1;
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+        DIR* dir = opendir(tasks.c_str());
+        if (dir == nullptr)
+            return false;
+        int waiting = 0;
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string name = Read_File(tasks + entry->d_name + "/comm");
+            const std::string stat = Read_File(tasks + entry->d_name + "/stat");
+            const size_t name_end = stat.rfind(')');
+            const bool asleep = name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
+            waiting += name.rfind("Task_Bagger", 0) == 0 && asleep;
         }
-        return false;
+        closedir(dir);
+        return waiting == expected;
     }
 
     std::string m_program;
@@ -100,11 +116,14 @@ TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_
 {
     pid_t pid = Start("dummy", {"-windowed", "-w:640", "-h:480", "-bogus%s"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(Wait_For_Log("Command line: -windowed -w:640 -h:480 -bogus%s", 20.0));
-    // Let it run frames for a while before the interrupt.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(0, kill(pid, SIGINT));
-    EXPECT_EQ(0, Wait_For_Exit(pid, 20.0));
+    ASSERT_TRUE(Wait_For_Log("Command line: -windowed -w:640 -h:480 -bogus%s"));
+    // Interrupted once start-up is over (the display has logged the system report, the workers
+    // wait for work): the quit reaches the main loop at its next frame. The signal goes to the
+    // main thread, as qemu-user may hold back one that lands on a thread blocked in a wait.
+    ASSERT_TRUE(Wait_For_Log("==END=="));
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Workers_Waiting(pid); }));
+    ASSERT_EQ(0, tgkill(pid, pid, SIGINT));
+    EXPECT_EQ(0, Wait_For_Exit(pid));
 
     const std::string log = Read_File(m_pref + "log.txt");
     EXPECT_NE(std::string::npos, log.find("------  LOG OPENED ------"));
@@ -128,7 +147,7 @@ TEST_F(Program_Run_Test, Exits_1_When_No_Window_Can_Be_Made)
 {
     pid_t pid = Start("no_such_video_driver", {"-noconsole"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(1, Wait_For_Exit(pid, 20.0));
+    EXPECT_EQ(1, Wait_For_Exit(pid));
     const std::string log = Read_File(m_pref + "log.txt");
     EXPECT_NE(std::string::npos, log.find("Command line: -noconsole"));
     // Nothing of the engine ran: no settings written back.

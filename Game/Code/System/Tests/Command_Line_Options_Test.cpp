@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,7 +71,25 @@ TEST(Command_Line_Options, Help_Text_And_Platform)
     EXPECT_STREQ("For command line parameter help, see Tessery Wiki", Get_Command_Line_Options()->Get_Help_Text().C_Str());
     EXPECT_STREQ("pc", Get_Platform_Name());
     EXPECT_EQ(2, Get_Platform_Id());
-    EXPECT_EQ(Get_Command_Line_Options(), Get_Command_Line_Options());
+}
+
+TEST(Command_Line_Options, One_Handler_Whose_Words_Set_Process_Wide_Values)
+{
+    Command_Line_Options* const first = Get_Command_Line_Options();
+    ASSERT_NE(nullptr, first);
+    Command_Line_Options* from_another_thread = nullptr;
+    std::thread([&] { from_another_thread = Get_Command_Line_Options(); }).join();
+    EXPECT_EQ(first, from_another_thread);
+
+    // What any handler takes lands in the values every getter reads.
+    Reset_Command_Line_Option_Values();
+    Command_Line_Options other;
+    ASSERT_NE(first, &other);
+    EXPECT_TRUE(other.Parse_Arg("-norumble"));
+    EXPECT_TRUE(Get_No_Rumble_Option());
+    EXPECT_TRUE(g_option_no_rumble);
+    Reset_Command_Line_Option_Values();
+    EXPECT_FALSE(Get_No_Rumble_Option());
 }
 
 } // namespace

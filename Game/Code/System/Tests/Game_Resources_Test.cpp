@@ -75,19 +75,16 @@ protected:
         m_container = std::make_unique<Master_Stream_Container>();
         ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready; }));
     }
-    // Runs one logic step's resource work until done() holds; false after about five seconds.
+    // Runs one logic step's resource work until done() holds; false when Testing::Poll_Until gives up.
     template <class F>
     bool Step_Until(F done)
     {
-        for (int i = 0; i < 5000; ++i) {
+        return Testing::Poll_Until([&] {
             m_container->Update();
             m_scripting->Update();
             m_manager->Update_All(1.0f / 60);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+            return done();
+        });
     }
     // A resource script known to the scripting service under name.
     void Resource_Script(const char* name, const char* text)

@@ -29,17 +29,14 @@ protected:
         m_container.reset();
         Scratch_Dir_Test::TearDown();
     }
-    // Steps the container until done() holds; false after about five seconds.
+    // Steps the container until done() holds; false when Testing::Poll_Until gives up.
     template <class F>
     bool Step_Until(F done)
     {
-        for (int i = 0; i < 5000; ++i) {
+        return Testing::Poll_Until([&] {
             m_container->Update();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+            return done();
+        });
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
@@ -91,13 +88,19 @@ TEST_F(Master_Stream_Container_Test, Master_Stream_Failure_Is_Final)
     m_container = std::make_unique<Master_Stream_Container>();
     ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) == Master_Stream_Container::Stream_Failed; }));
     EXPECT_EQ(m_log->Count("Stream failure detected (id:0)"), 1);
-    // The file appears and the loader is woken: stream 0 still stays failed.
+    // The file appears and the loader is woken: once it has recovered, stream 0 still stays failed
+    // (another stream would return to its state here).
     Pack(g_data);
     m_container->Open_Stream("stream.dat", "Master Stream");
-    for (int i = 0; i < 200; ++i) {
-        m_container->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    Ref_Ptr<Stream> stream;
+    m_container->Get_Stream(stream, 0);
+    ASSERT_TRUE(stream);
+    JQZ_Streamer_Nov_2004::Streamer* streamer = stream->Get_Streamer();
+    ASSERT_TRUE(Step_Until([&] {
+        const u32 state = streamer->Get_Loader_State();
+        return state != 2 && state != JQZ_Streamer_Nov_2004::Streamer_Loader_Failed;
+    }));
+    m_container->Update();
     EXPECT_EQ(m_container->Get_Stream_State(0), Master_Stream_Container::Stream_Failed);
     EXPECT_EQ(m_log->Count("Stream failure detected (id:0)"), 1);
 }

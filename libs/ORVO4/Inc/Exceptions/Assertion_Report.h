@@ -53,8 +53,19 @@ u32 Assertion_Dialog_Buttons(bool debugger_attached, Assertion_Dialog_Button (&o
 /// output, then the answer. True when the program is to go on past the assertion.
 bool Handle_Assertion_Failure(const char* file, int line, const char* expr, const char* message);
 
-/// The modal dialog showing report: 0 to 3 as chosen (0 also when cancelled), -1 when it cannot
-/// be shown (no display).
+/// Shows report in a modal dialog with the buttons of Assertion_Dialog_Buttons: 0 to 3 as chosen
+/// (0 also when cancelled), -1 when it cannot be shown (no display).
+using Assertion_Dialog_Hook = int (*)(const char* report);
+
+/// Installs the dialog (null removes it). The platform layer that can show one installs it at
+/// start-up; without one every report is answered as where no display exists.
+void Set_Assertion_Dialog_Hook(Assertion_Dialog_Hook hook) noexcept;
+
+/// The dialog installed, or null.
+Assertion_Dialog_Hook Get_Assertion_Dialog_Hook() noexcept;
+
+/// The modal dialog showing report through the installed hook: 0 to 3 as chosen (0 also when
+/// cancelled), -1 when there is no hook or it cannot be shown (no display).
 int Show_Assertion_Dialog(const char* report);
 
 /// Appends the calling thread's stack, one "  [0x...] symbol +offset" line per frame (at most 32).

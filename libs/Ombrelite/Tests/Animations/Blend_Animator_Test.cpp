@@ -152,17 +152,34 @@ TEST_F(Blend_Animator_Test, No_Animator_Without_A_Live_Target_Or_Data)
 TEST_F(Blend_Animator_Test, The_Target_Dying_First_Leaves_The_Animator_Harmless)
 {
     JQZ_ORVO::Owner_Ptr<Blend_Animator> animator;
+    std::vector<int> short_lived_updates;
+    u32 id = 0;
     {
-        Recording_Blend_Object short_lived(m_system_id, Get_Component_Id_Registry().New_Id(), {7}, &m_order);
+        Recording_Blend_Object short_lived(m_system_id, Get_Component_Id_Registry().New_Id(), {7},
+                                           &short_lived_updates);
+        id = short_lived.Get_Id();
         Weak_Handle<Blend_Object> handle;
         short_lived.Attach(handle);
         Ref_Ptr<Blend_Animation_Data> data = Data();
         Create_Blend_Animator(animator, handle, data);
         ASSERT_TRUE(animator);
+        m_system->Update(0.1f);
+        ASSERT_EQ(short_lived.m_weights.size(), 1u);
+        EXPECT_NEAR(short_lived.m_weights[0], 1.0f, 1e-5f);
+        ASSERT_EQ(short_lived_updates, (std::vector<int>{1})); // updated once, after its weights
     }
+    // The animator goes on playing on its own; nothing reaches the dead target any more.
     m_system->Update(0.1f);
     m_system->Update(0.1f);
-    SUCCEED();
+    const Blend_Animator_Impl& impl = static_cast<Blend_Animator_Impl&>(*animator);
+    EXPECT_NEAR(impl.Player().Time(), 0.3f, 1e-6f);
+    ASSERT_EQ(impl.Player().Values().size(), 1u);
+    EXPECT_NEAR(impl.Player().Values()[0], 3.0f, 1e-5f);
+    EXPECT_EQ(short_lived_updates, (std::vector<int>{1}));
+    EXPECT_EQ(Find_Blend_Animator(id), animator.Get());
+    Weak_Handle<Blend_Object> gone;
+    Find_Blend_Object_Handle(id, gone);
+    EXPECT_EQ(gone.Get(), nullptr);
 }
 
 TEST(Blend_Animation_Data_Handle, Data_Follows_A_Loaded_Block_And_Keeps_It_Watched)

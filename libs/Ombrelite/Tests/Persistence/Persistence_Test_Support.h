@@ -1,6 +1,7 @@
 // Shared fixture of the save tests: a private preference folder and an online user for its remote storage.
 #pragma once
 
+#include "Core/Scratch_Folder.h"
 #include "Online/Online_Context.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,8 @@ class Persistence_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessery-save-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
+        m_root = Testing::Make_Scratch_Folder("tessery-save-test-");
+        ASSERT_FALSE(m_root.empty());
         m_pref = m_root + "/pref/";
         std::filesystem::create_directories(m_pref);
     }
@@ -31,8 +31,7 @@ protected:
         m_scope.reset();
         m_online.reset();
         Online_Context::Clear_Current();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
+        Testing::Remove_Tree(m_root);
     }
 
     /// Starts the online user on this test's folders and makes it current.

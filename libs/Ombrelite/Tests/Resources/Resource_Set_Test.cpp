@@ -76,19 +76,16 @@ protected:
         m_sets.push_back(set);
         return set;
     }
-    // Runs the stream and the sets until done() holds; false after about five seconds.
+    // Runs the stream and the sets until done() holds; false when Testing::Poll_Until gives up.
     template <class F>
     bool Step_Until(F done)
     {
-        for (int i = 0; i < 5000; ++i) {
+        return Testing::Poll_Until([&] {
             m_stream->Update();
             if (m_manager)
                 m_manager->Update_All(1.0f / 60);
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+            return done();
+        });
     }
     u32 Block_Of(const char* name) const
     {
@@ -148,11 +145,10 @@ TEST_F(Resource_Set_Test, Requests_Of_Resident_Blocks_Do_Not_Load_And_Pending_On
     EXPECT_TRUE(second->Is_Loading());
     Resource_Handle dust;
     second->Get_Particle(dust, Id("Dust"));
-    for (int i = 0; i < 5000 && !dust.Value(); ++i) {
+    ASSERT_TRUE(Testing::Poll_Until([&] {
         m_stream->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_NE(dust.Value(), nullptr);
+        return dust.Value() != nullptr;
+    }));
     EXPECT_TRUE(second->Is_Loading());
     second->Update(0.0f);
     EXPECT_FALSE(second->Is_Loading());

@@ -62,6 +62,7 @@ public:
     void Update(Keyboard& keyboard, float) override
     {
         ++m_updates;
+        m_last_keyboard = &keyboard;
         m_last_saw_real_keyboard = dynamic_cast<Scripted_Keyboard*>(&keyboard) != nullptr;
     }
     void On_Activate() override { m_events.push_back("+"); }
@@ -71,6 +72,7 @@ public:
     int m_order;
     std::string m_name;
     int m_updates = 0;
+    Keyboard* m_last_keyboard = nullptr;
     bool m_last_saw_real_keyboard = false;
     std::vector<std::string> m_events;
 };
@@ -151,8 +153,22 @@ TEST_F(Debug_Console_Test, Disabled_It_Ignores_F1_Yet_Empties_The_Keyboard_Queue
     EXPECT_FALSE(page->m_last_saw_real_keyboard);
     EXPECT_EQ(2, page->m_updates);
     EXPECT_EQ(2, m_input.m_script->clears);
-    EXPECT_EQ(&m_console->Get_Keyboard(), &m_console->Get_Keyboard());
+    // The page was handed the console's stand-in keyboard, never the real one.
+    EXPECT_EQ(page->m_last_keyboard, &m_console->Get_Keyboard());
     EXPECT_EQ(nullptr, dynamic_cast<Scripted_Keyboard*>(&m_console->Get_Keyboard()));
+}
+
+TEST_F(Debug_Console_Test, Only_Enabled_And_Focused_It_Reads_The_Real_Keyboard)
+{
+    Keyboard& stand_in = m_console->Get_Keyboard();
+    ASSERT_EQ(nullptr, dynamic_cast<Scripted_Keyboard*>(&stand_in));
+    m_console->Set_Enabled(true);
+    EXPECT_NE(nullptr, dynamic_cast<Scripted_Keyboard*>(&m_console->Get_Keyboard()));
+    m_console->Set_Keyboard_Focus(false);
+    EXPECT_EQ(&stand_in, &m_console->Get_Keyboard());
+    m_console->Set_Keyboard_Focus(true);
+    m_console->Set_Enabled(false);
+    EXPECT_EQ(&stand_in, &m_console->Get_Keyboard());
 }
 
 TEST_F(Debug_Console_Test, F1_Shows_And_Hides_And_Logs_Only_Real_Changes)

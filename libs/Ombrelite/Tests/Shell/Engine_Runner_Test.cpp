@@ -1,5 +1,6 @@
 // Run_Engine with recording stand-ins: start-up and shut-down order, the window failure, the log.
 #include "Core/Log_Capture.h"
+#include "Core/Scratch_Folder.h"
 #include "Display/Display_Control.h"
 #include "Engine/Engine_Runner.h"
 #include "Engine/Game_Runner_Control.h"
@@ -7,6 +8,7 @@
 #include "SDL_Platform/SDL_Platform.h"
 #include "Shell_Test_Support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -94,9 +96,8 @@ class Engine_Runner_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessery_runner_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_home = pattern;
+        m_home = Testing::Make_Scratch_Folder("tessery_runner_");
+        ASSERT_FALSE(m_home.empty());
         setenv("XDG_DATA_HOME", m_home.c_str(), 1);
         vzn::Init_Platform(nullptr);
         m_pref = vzn::Get_Preference_Path();
@@ -123,7 +124,7 @@ protected:
         JQZ_Core_Dec_2005::Set_Log_Listener(1, JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>());
         vzn::Shutdown_Platform();
         Set_Save_Window_Rect(true);
-        std::system(("rm -rf '" + m_home + "'").c_str());
+        Testing::Remove_Tree(m_home);
     }
     std::string Read(const std::string& name)
     {
@@ -202,12 +203,14 @@ TEST_F(Engine_Runner_Test, Game_Words_Never_Reach_The_Engine_And_Unknown_Ones_As
 
 TEST_F(Engine_Runner_Test, Nolog_Writes_No_Log_File_And_Nowinpos_No_Settings)
 {
-    Get_Engine_Runner_Factories().create_main_window = No_Window;
+    // A whole run, which writes the settings at its end unless told not to.
     JQZ_Core_Dec_2005::Scoped_Log_Capture log(7, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
-    EXPECT_EQ(1, Run("-nolog -noconsole -nowinpos"));
+    EXPECT_EQ(0, Run("-nolog -noconsole -nowinpos -windowed"));
+    EXPECT_EQ(1, std::count(g_events.begin(), g_events.end(), "logic-")) << "the game ran to its end";
     EXPECT_TRUE(log->Has_Line("Not writing log file."));
     EXPECT_EQ(access((m_pref + "log.txt").c_str(), F_OK), -1);
     EXPECT_FALSE(Get_Save_Window_Rect());
+    EXPECT_EQ(access((m_pref + "settings.cfg").c_str(), F_OK), -1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // "settings.cfg": the line matching rules, defaults, corrections, conversion and writing.
+#include "Core/Scratch_Folder.h"
 #include "Engine/Window_Settings.h"
 
 #include <cstdio>
@@ -22,15 +23,15 @@ class Window_Settings_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessery_settings_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_folder = std::string(pattern) + "/";
+        m_folder = Testing::Make_Scratch_Folder("tessery_settings_");
+        ASSERT_FALSE(m_folder.empty());
+        m_folder += "/";
         Set_Save_Window_Rect(true);
     }
     void TearDown() override
     {
         Set_Save_Window_Rect(true);
-        std::system(("rm -rf '" + m_folder + "'").c_str());
+        Testing::Remove_Tree(m_folder);
     }
     void Put(const char* name, const std::string& text)
     {

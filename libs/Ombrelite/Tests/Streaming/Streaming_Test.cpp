@@ -36,10 +36,10 @@ protected:
         m_stream = Create_Stream("stream.dat");
         m_stream->Open();
         EXPECT_EQ(nullptr, m_stream->Get_When_Ready());
-        for (int i = 0; i < 5000 && !m_stream->Get_When_Ready(); ++i) {
+        Testing::Poll_Until([&] {
             m_stream->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return m_stream->Get_When_Ready() != nullptr;
+        });
         return m_stream->Get_When_Ready();
     }
 
@@ -93,11 +93,10 @@ TEST_F(Streaming_Test, Manifest_Lookups_By_File_Id)
     // By name the scene comes from category 0, not 1.
     Resource_Handle scene;
     db->Get_Scene_By_Name(scene, Id("level_a"));
-    for (int i = 0; i < 5000 && !scene.Value(); ++i) {
+    ASSERT_TRUE(Testing::Poll_Until([&] {
         m_stream->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_NE(nullptr, scene.Value());
+        return scene.Value() != nullptr;
+    }));
     EXPECT_EQ(100u, Get_U32(scene.Value()));
     db->Get_Scene_By_Name(scene, Id("missing"));
     EXPECT_FALSE(scene.Is_Bound());
@@ -115,11 +114,10 @@ TEST_F(Streaming_Test, Streamer_Serves_Before_The_Manifest_Arrives)
     Resource_Handle h;
     JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_stream->Get_Streamer(), h, packed.m_blocks[3].m_id,
                                            Make_Tag('S', 'C', 'R', 'I'));
-    for (int i = 0; i < 5000 && !h.Value(); ++i) {
+    ASSERT_TRUE(Testing::Poll_Until([&] {
         m_stream->Update(); // not opened: nothing to poll, the streamer still runs
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_NE(nullptr, h.Value());
+        return h.Value() != nullptr;
+    }));
     EXPECT_EQ(nullptr, m_stream->Get_When_Ready());
     EXPECT_EQ(45, h.Get<u8>()[199]);
 }

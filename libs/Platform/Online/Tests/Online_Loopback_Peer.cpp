@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "Core/Poll_Until.h"
 #include "Online/Online_API.h"
 
 namespace {
@@ -23,14 +24,12 @@ struct Joiner {
 
 bool Wait(const std::function<bool()>& done, int timeout_ms)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        SteamAPI_RunCallbacks();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return Testing::Poll_Until(
+        [&] {
+            SteamAPI_RunCallbacks();
+            return done();
+        },
+        std::chrono::milliseconds(timeout_ms));
 }
 
 bool Read_Packet(std::string& packet, CSteamID& from)

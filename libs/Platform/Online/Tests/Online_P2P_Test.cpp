@@ -101,17 +101,20 @@ TEST_F(Online_P2P, Packets_Of_An_Unaccepted_Session_Wait_For_Acceptance)
     ASSERT_TRUE(Send(*m_b, *m_a, "one"));
     ASSERT_TRUE(Send(*m_b, *m_a, "two"));
     EXPECT_TRUE(Pump_Until(Both(), [&] { return m_listener.m_requests.size() == 1; }));
-    Pump_For(Both(), 50);
+    // The request came with the first packet, which is held until the session is accepted.
     EXPECT_TRUE(Drain(*m_a).empty());
-    EXPECT_EQ(m_listener.m_requests.size(), 1u);
     {
         Online_Context_Scope scope(*m_a);
         ASSERT_TRUE(SteamNetworking()->AcceptP2PSessionWithUser(m_b->Get_User_Id()));
     }
-    auto packets = Drain(*m_a);
-    ASSERT_EQ(packets.size(), 2u);
-    EXPECT_EQ(packets[0].second, "one");
-    EXPECT_EQ(packets[1].second, "two");
+    std::vector<std::string> packets;
+    EXPECT_TRUE(Pump_Until(Both(), [&] {
+        for (auto& packet : Drain(*m_a))
+            packets.push_back(packet.second);
+        return packets.size() >= 2;
+    }));
+    EXPECT_EQ(packets, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(m_listener.m_requests.size(), 1u);
 }
 
 TEST_F(Online_P2P, Ten_Thousand_Reliable_Packets_Arrive_Whole_And_In_Order)
@@ -149,12 +152,15 @@ TEST_F(Online_P2P, Unreliable_Packets_Are_Whole_And_Never_Out_Of_Order)
         }
         Pump_For(Both(), 0);
     }
-    Pump_For(Both(), 100);
-    for (auto& p : Drain(*m_a)) {
-        int value;
-        memcpy(&value, p.second.data(), sizeof(value));
-        received.push_back(value);
-    }
+    // Until the last packet is in; one may be lost, in which case the guard ends the wait.
+    Pump_Until(Both(), [&] {
+        for (auto& p : Drain(*m_a)) {
+            int value;
+            memcpy(&value, p.second.data(), sizeof(value));
+            received.push_back(value);
+        }
+        return !received.empty() && received.back() == 199;
+    }, 5000);
     ASSERT_FALSE(received.empty());
     for (size_t i = 1; i < received.size(); ++i)
         EXPECT_LT(received[i - 1], received[i]);

@@ -1,6 +1,8 @@
 // Shared fixture of the online layer tests.
 #include "Online_Test_Support.h"
 #include "Core/Child_Command.h"
+#include "Core/Poll_Until.h"
+#include "Core/Scratch_Folder.h"
 
 
 #include <cerrno>
@@ -18,9 +20,8 @@ extern char** environ;
 
 void Online_Test::SetUp()
 {
-    char pattern[] = "/tmp/tessery-online-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    m_root = Testing::Make_Scratch_Folder("tessery-online-test-");
+    ASSERT_FALSE(m_root.empty());
     m_rendezvous = m_root + "/rendezvous";
     m_pref = m_root + "/pref/";
 }
@@ -28,8 +29,7 @@ void Online_Test::SetUp()
 void Online_Test::TearDown()
 {
     Online_Context::Clear_Current();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    Testing::Remove_Tree(m_root);
 }
 
 Online_Config Online_Test::Make_Config() const
@@ -52,18 +52,15 @@ std::unique_ptr<Online_Context> Online_Test::Make_Context()
 bool Online_Test::Pump_Until(const std::vector<Online_Context*>& contexts, const std::function<bool()>& done,
                              int timeout_ms)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (true) {
-        for (Online_Context* context : contexts) {
-            Online_Context_Scope scope(*context);
-            SteamAPI_RunCallbacks();
-        }
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    return Testing::Poll_Until(
+        [&] {
+            for (Online_Context* context : contexts) {
+                Online_Context_Scope scope(*context);
+                SteamAPI_RunCallbacks();
+            }
+            return done();
+        },
+        std::chrono::milliseconds(timeout_ms));
 }
 
 void Online_Test::Pump_For(const std::vector<Online_Context*>& contexts, int ms)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Poll_Until.h"
 #include "Online/Online_Context.h"
 
 /// Private rendezvous and preference folders per test, removed afterwards.
@@ -23,7 +24,7 @@ protected:
 public:
     /// Runs callbacks of every context until `done` answers true; false after `timeout_ms`.
     static bool Pump_Until(const std::vector<Online_Context*>& contexts, const std::function<bool()>& done,
-                           int timeout_ms = 5000);
+                           int timeout_ms = static_cast<int>(Testing::Poll_Time_Out.count()));
     /// Runs callbacks of every context for `ms` milliseconds.
     static void Pump_For(const std::vector<Online_Context*>& contexts, int ms);
 

@@ -188,9 +188,22 @@ TEST_F(Controllers, ControllerRumbleReachesThePadThroughThePadLibraryTable)
 TEST_F(Controllers, PadWithoutRumbleSupportIsRefusedByControllerRumble)
 {
     Virtual_Pad pad; // no rumble callback
+    Rumble_Record record;
+    Virtual_Pad rumbling("Rumbling Pad", &record);
     Pump();
+    ASSERT_EQ(Slot_Of(pad.Instance_Id()), 0);
+    ASSERT_EQ(Slot_Of(rumbling.Instance_Id()), 1);
     EXPECT_FALSE(Set_Controller_Rumble(100, 100, 0));
-    Set_Rumble(100, 100, -1); // no haptic device anywhere: nothing happens
+    EXPECT_EQ(record.calls, 0);
+
+    // Neither pad has a haptic device: the haptic rumble reaches no motor, on any slot.
+    EXPECT_FALSE(Logged("Input detects expected haptic support."));
+    for (int slot : {-1, 0, 1, 4})
+        Set_Rumble(100, 100, slot);
+    EXPECT_EQ(record.calls, 0);
+    EXPECT_TRUE(Set_Controller_Rumble(300, 200, 1));
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_EQ(record.low, 300);
 }
 
 TEST_F(Controllers, JoystickSdlDoesNotKnowGetsTheDefaultMappingUnderACleanedName)

@@ -3,6 +3,8 @@
 
 #include "SDL_Platform/SDL_Platform.h"
 
+#include "Core/Scratch_Folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,9 +40,8 @@ class Platform_Fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tessery_input_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_temp = pattern;
+        m_temp = Testing::Make_Scratch_Folder("tessery_input_");
+        ASSERT_FALSE(m_temp.empty());
         std::filesystem::create_directories(m_temp / "data");
         setenv("XDG_DATA_HOME", (m_temp / "data").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -51,8 +52,7 @@ protected:
     void TearDown() override
     {
         Shutdown_Platform();
-        std::error_code error;
-        std::filesystem::remove_all(m_temp, error);
+        Testing::Remove_Tree(m_temp);
     }
 
     /// Hands every pending SDL event to the layer.

@@ -1,11 +1,10 @@
 // Tests of the event system as the audio system drives it: set-up, loading, pools, stale handles, fades.
+#include "Core/Poll_Until.h"
 #include "Loopback_Test_Hooks.h"
 #include "Ogg_Test_Writer.h"
 #include "Sound_Test_Fixture.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 using namespace Sound_Test;
 
@@ -13,15 +12,11 @@ namespace {
 
 bool Wait_Until_Not_Loading(FMOD::Event* info)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        FMOD_EVENT_STATE state = 4;
+    return Testing::Poll_Until([&] {
+        FMOD_EVENT_STATE state = FMOD_EVENT_STATE_LOADING;
         info->getState(&state);
-        if (!(state & FMOD_EVENT_STATE_LOADING))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+        return !(state & FMOD_EVENT_STATE_LOADING);
+    });
 }
 
 } // namespace
@@ -76,9 +71,10 @@ TEST_F(Sound_Fixture, Start_Up_Sequence_Of_The_Audio_System)
     m_events->getCategory("sfx", &sfx);
     for (const char* name : {"vo", "menu", "atmosphere", "gameplay"})
         EXPECT_EQ(sfx->getCategory(name, &category), FMOD_OK) << name;
-    category = nullptr;
+    ASSERT_NE(sfx, nullptr);
+    category = sfx;
     EXPECT_EQ(m_events->getCategory("nope", &category), FMOD_ERR_EVENT_NOTFOUND);
-    EXPECT_EQ(category, nullptr); // out-values are kept on failure
+    EXPECT_EQ(category, sfx); // out-values are kept on failure
     EXPECT_EQ(sounds->release(), FMOD_OK);
     EXPECT_EQ(music->release(), FMOD_OK);
 }

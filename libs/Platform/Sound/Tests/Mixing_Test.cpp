@@ -193,11 +193,14 @@ TEST_F(Sound_Fixture, Reverb_Presets_Come_From_The_Manifest_And_Leave_A_Tail)
     ASSERT_EQ(m_events->getReverbPresetByIndex(0, &cave, &name), FMOD_OK);
     EXPECT_STREQ(name, "cave");
     EXPECT_EQ(cave.Room, -1000);
+    // Out-values are kept on failure.
     FMOD_REVERB_PROPERTIES untouched = FMOD_PRESET_OFF;
-    name = nullptr;
+    untouched.Room = -1234;
+    char sentinel[] = "kept";
+    name = sentinel;
     EXPECT_NE(m_events->getReverbPresetByIndex(2, &untouched, &name), FMOD_OK);
-    EXPECT_EQ(name, nullptr);
-    EXPECT_EQ(untouched.Room, -10000);
+    EXPECT_EQ(name, sentinel);
+    EXPECT_EQ(untouched.Room, -1234);
 
     // A 3-D one-shot of 0.3 s: with the cave reverb the output goes on after it ends.
     const FMOD_VECTOR near{0, 0, 2};

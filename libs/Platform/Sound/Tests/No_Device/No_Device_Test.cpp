@@ -1,4 +1,5 @@
 // Run with no usable OpenAL driver: init still succeeds and events play out silently in real time.
+#include "Core/Poll_Until.h"
 #include "Loopback_Test_Hooks.h"
 #include "Ogg_Test_Writer.h"
 #include "Sound/FMOD_Layer.h"
@@ -6,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 // No driver OpenAL Soft knows: opening a device fails. Read at OpenAL's first call, after this.
@@ -36,12 +35,12 @@ TEST(Sound_Without_Device, Init_Succeeds_And_Events_Still_End)
     FMOD::Event* shot = nullptr;
     ASSERT_EQ(events->getEventBySystemID(0, FMOD_EVENT_DEFAULT, &shot), FMOD_OK);
     ASSERT_EQ(shot->start(), FMOD_OK);
+    // The silent output still runs the clock: the one-shot ends and its handle goes stale.
     FMOD_EVENT_STATE state = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (shot->getState(&state) == FMOD_OK && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(Testing::Poll_Until([&] {
         events->update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return shot->getState(&state) != FMOD_OK;
+    }));
     EXPECT_EQ(shot->getState(&state), FMOD_ERR_INVALID_HANDLE);
     EXPECT_EQ(events->release(), FMOD_OK);
     Sound_Test::Remove_Temp_Folder(folder);
