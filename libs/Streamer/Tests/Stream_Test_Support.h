@@ -57,12 +57,12 @@ protected:
 
 /// Updates the streamer until done() holds; false when Testing::Poll_Until gives up.
 template <class F>
-bool Pump(JQZ_Streamer_Nov_2004::Streamer& s, F done)
+bool Pump(JQZ_Streamer_Nov_2004::Streamer& s, F done, std::chrono::milliseconds time_out = Testing::Poll_Time_Out)
 {
     return Testing::Poll_Until([&] {
         s.Update();
         return done();
-    });
+    }, time_out);
 }
 
 inline void Put_U32(std::vector<JQZ_ORVO::u8>& file, size_t offset, JQZ_ORVO::u32 v)

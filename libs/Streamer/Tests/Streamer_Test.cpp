@@ -33,7 +33,8 @@ protected:
         return *m_streamer;
     }
     // Requests blocks and pumps until each is ready or refused.
-    bool Load(const std::vector<u32>& ids, std::vector<Resource_Handle>& handles, u32 tag = 0, int max_ms = 5000)
+    bool Load(const std::vector<u32>& ids, std::vector<Resource_Handle>& handles, u32 tag = 0,
+              std::chrono::milliseconds time_out = Testing::Poll_Time_Out)
     {
         handles.resize(ids.size());
         for (size_t i = 0; i < ids.size(); ++i)
@@ -45,7 +46,7 @@ protected:
                     return false;
             }
             return true;
-        }, max_ms);
+        }, time_out);
     }
 
     Owner_Ptr<Streamer> m_streamer;
@@ -408,7 +409,7 @@ TEST_P(Streamer_Cycle_Test, Blocks_That_Depend_On_Each_Other_Are_Refused)
     for (const auto& b : packed.m_blocks)
         ids.push_back(b.m_id);
     std::vector<Resource_Handle> handles;
-    ASSERT_TRUE(Load(ids, handles, Tag_DATA, 120000));
+    ASSERT_TRUE(Load(ids, handles, Tag_DATA, std::chrono::minutes(2)));
     EXPECT_EQ(Block_State_Failed, s.Get_Block_State(ids[0]));
     EXPECT_EQ(Block_State_Ready, s.Get_Block_State(ids[1]));
     EXPECT_EQ(0, std::memcmp(handles[1].Value(), "free", 4));
@@ -475,7 +476,7 @@ TEST_F(Streamer_Test, Random_Corruption_Never_Crashes)
             ids.push_back(b.m_id);
         // Every block ends ready or refused, never waiting for ever (the guard is generous).
         std::vector<Resource_Handle> handles;
-        EXPECT_TRUE(Load(ids, handles, Tag_DATA, 120000)) << "round " << round;
+        EXPECT_TRUE(Load(ids, handles, Tag_DATA, std::chrono::minutes(2))) << "round " << round;
         for (size_t i = 0; i < ids.size(); ++i) {
             const u32 state = s.Get_Block_State(ids[i]);
             EXPECT_TRUE(state == Block_State_Ready || state == Block_State_Failed)

@@ -116,7 +116,7 @@ TEST(Packer_Test, Command_Line_Packs_And_Lists)
     EXPECT_EQ(0, std::system(Testing::Child_Shell_Command(TESSERY_PACK, "--help | grep -q 'patch <value>'").c_str()));
 
     // A description whose blocks depend on each other is refused with its reason, and no file is written.
-    const std::string cycle = dir + "/packer_cycle.txt", cycle_out = dir + "/packer_cycle.dat";
+    const std::string cycle = dir / "packer_cycle.txt", cycle_out = dir / "packer_cycle.dat";
     std::remove(cycle_out.c_str());
     std::ofstream(cycle) << "block a DATA\n  depends b\nblock b DATA\n  depends a\n";
     EXPECT_NE(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK) + cycle + " " + cycle_out + " 2> " +

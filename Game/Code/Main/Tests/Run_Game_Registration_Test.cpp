@@ -1,5 +1,7 @@
 // Runs the program's start in this process and looks at what the running engine registered.
 #include "Core/MiniMD5.h"
+#include "Core/Scoped_Env.h"
+#include "Core/Scratch_Folder.h"
 #include "Engine/Engine_Runner.h"
 #include "Main/Run_Game.h"
 #include "Render/Game_Renderer.h"
@@ -58,18 +60,16 @@ void Create_Display_And_Quit(const Display_Control_Start& start)
 
 TEST(Run_Game_Registration, The_Running_Engine_Has_The_Games_Rim_And_Flow_Semantics)
 {
-    char pattern[] = "/tmp/tessery_registration_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string home = pattern;
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("TESSERY_ONLINE_DIR", (home + "/online").c_str(), 1);
+    const Testing::Scratch_Folder home("tessery_registration_");
+    ASSERT_TRUE(home.Is_Made());
+    const Testing::Scoped_Env data_home("XDG_DATA_HOME", home.Path().c_str());
+    const Testing::Scoped_Env online_dir("TESSERY_ONLINE_DIR", (home / "online").c_str());
 
     Engine_Runner_Factories& factories = Get_Engine_Runner_Factories();
     factories.create_display = Create_Display_And_Quit;
     factories.release_display = Inspect_Then_Release_Display;
     const int result = Run_Game(nullptr, nullptr, "-windowed -noconsole", 1);
     factories = Default_Engine_Runner_Factories();
-    std::system(("rm -rf '" + home + "'").c_str());
 
     EXPECT_EQ(0, result);
     EXPECT_TRUE(g_renderer_alive);
