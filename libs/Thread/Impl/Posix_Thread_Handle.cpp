@@ -68,12 +68,14 @@ void* Posix_Thread_Handle::Start_Routine(void* arg)
     self->m_gate.wait();
 
     _mm_setcsr(_mm_getcsr() | 0x8000); // flush-to-zero, as on every engine thread
+    // The body may release the last reference to this handle; after Run only this copy is touched.
+    const std::shared_ptr<std::atomic<bool>> ended = self->m_ended;
     try {
         self->m_thread->Run();
     } catch (const JQZ_ORVO::Exception& e) {
         Report_Unhandled(e);
     }
-    self->m_ended.store(true, std::memory_order_release);
+    ended->store(true, std::memory_order_release);
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <pthread.h>
 #include <sys/types.h>
 
@@ -25,7 +26,7 @@ public:
     /// The native thread.
     pthread_t Native() const { return m_native; }
     /// True once the body has returned or ended by an exception.
-    bool Has_Ended() const { return m_ended.load(std::memory_order_acquire); }
+    bool Has_Ended() const { return m_ended->load(std::memory_order_acquire); }
 
 private:
     static void* Start_Routine(void* self);
@@ -33,7 +34,9 @@ private:
     pthread_t m_native{};
     bool m_created = false;
     std::atomic<pid_t> m_tid{0};
-    std::atomic<bool> m_ended{false};
+    // Shared with the thread: when the body drops the last reference to its own handle, the handle
+    // is gone before the thread notes its end.
+    std::shared_ptr<std::atomic<bool>> m_ended = std::make_shared<std::atomic<bool>>(false);
     std::latch m_known{1}; // the thread has published its id
     std::latch m_gate{1};  // the starter has finished setting the thread up
 };

@@ -1,4 +1,6 @@
 // Tests of threads, mutexes with time-outs, semaphores and the service pointers.
+#include "Exceptions/Assertion.h"
+#include "Exceptions/Assertion_Report.h"
 #include "Exceptions/Exception.h"
 #include "Thread/Lockable_Exception.h"
 #include "Thread/Mutex.h"
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <latch>
 #include <string>
 #include <vector>
 #include <pthread.h>
@@ -52,6 +56,21 @@ double Seconds_Since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A guard against hanging, never a measure of speed.
+constexpr auto Guard_Time = std::chrono::seconds(60);
+
+// Fulfils a promise when its thread has ended: thread-local objects go after the thread's start
+// routine has returned, so whatever that routine does after the body is done by then.
+struct Thread_Exit_Signal {
+    std::promise<void>* m_promise = nullptr;
+    ~Thread_Exit_Signal()
+    {
+        if (m_promise)
+            m_promise->set_value();
+    }
+};
+thread_local Thread_Exit_Signal t_exit_signal;
+
 } // namespace
 
 TEST(Thread_Starter, Runs_The_Body_With_Flush_To_Zero_And_A_Cut_Name)
@@ -86,6 +105,29 @@ TEST(Thread_Starter, An_Exception_Ends_Only_Its_Thread)
     ASSERT_TRUE(handle);
     handle.Reset();
     EXPECT_FALSE(thread.m_finished);
+}
+
+TEST(Thread_Starter, A_Body_May_Release_The_Last_Reference_To_Its_Own_Handle)
+{
+    std::promise<void> exited;
+    std::future<void> thread_gone = exited.get_future();
+    JQZ_ORVO::Ref_Ptr<Thread_Handle> handed_over;
+    std::latch handed{1};
+    Test_Thread thread([&](Test_Thread&) {
+        t_exit_signal.m_promise = &exited;
+        handed.wait();
+        // The handle goes here, on its own thread, while the thread still runs.
+        JQZ_ORVO::Ref_Ptr<Thread_Handle> own = std::move(handed_over);
+        own.Reset();
+    });
+    auto handle = Get_Thread_Starter()->Start(&thread, Priority_Normal);
+    ASSERT_TRUE(handle);
+    handed_over = handle;
+    handle.Reset();
+    handed.count_down();
+    ASSERT_EQ(thread_gone.wait_for(Guard_Time), std::future_status::ready);
+    EXPECT_TRUE(thread.m_finished);
+    EXPECT_TRUE(thread.m_stop_requested);
 }
 
 TEST(Thread_Starter, Sleep_Waits_At_Least_The_Whole_Milliseconds)
@@ -171,19 +213,54 @@ TEST_F(Held_Mutex, A_Time_Out_Waits_Then_Throws_A_Lockable_Exception)
 TEST_F(Held_Mutex, A_Mutex_Freed_Within_The_Time_Out_Is_Taken)
 {
     Hold();
+    // The release is meant to come while Lock waits; the time-out only guards against a hang.
     std::thread releaser([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         m_release = true;
     });
-    EXPECT_NO_THROW(m_mutex.Lock(5.0f));
+    EXPECT_NO_THROW(m_mutex.Lock(60.0f));
     m_mutex.Unlock();
     releaser.join();
 }
 
-TEST_F(Held_Mutex, Unlocking_A_Mutex_Held_By_Another_Thread_Is_Asserted)
+// Answers every assertion as the test says and keeps the reports.
+struct Assertion_Answers {
+    int m_answer = JQZ_ORVO::Assertion_Answer_Fail;
+    std::vector<std::string> m_reports;
+
+    static int Answer(const char* report, void* self)
+    {
+        auto* answers = static_cast<Assertion_Answers*>(self);
+        answers->m_reports.push_back(report);
+        return answers->m_answer;
+    }
+};
+
+TEST_F(Held_Mutex, Unlocking_A_Mutex_Held_By_Another_Thread_Is_Asserted_And_Changes_Nothing)
 {
     Hold();
-    EXPECT_ANY_THROW(m_mutex.Unlock());
+    Assertion_Answers answers;
+    JQZ_ORVO::Set_Assertion_Answer_Override(&Assertion_Answers::Answer, &answers);
+    std::string failed;
+    try {
+        m_mutex.Unlock();
+    } catch (const JQZ_ORVO::Assertion& e) {
+        failed = e.Get_Message();
+    }
+    answers.m_answer = JQZ_ORVO::Assertion_Answer_Ignore_Now;
+    EXPECT_NO_THROW(m_mutex.Unlock()); // going on past the report
+    JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
+
+    EXPECT_NE(failed.find("Win32 failed to Unlock() Mutex!"), std::string::npos) << failed;
+    ASSERT_EQ(answers.m_reports.size(), 2u);
+    for (const std::string& report : answers.m_reports)
+        EXPECT_NE(report.find("Message: 'Win32 failed to Unlock() Mutex!'"), std::string::npos) << report;
+    // Neither wrong unlock released the holder's lock.
+    EXPECT_THROW(m_mutex.Lock(0.0f), Lock_Timeout);
+    m_release = true;
+    m_holder.join();
+    EXPECT_NO_THROW(m_mutex.Lock(0.0f));
+    m_mutex.Unlock();
 }
 
 TEST(Mutex, Is_Recursive_And_Excludes_Other_Threads)

@@ -35,7 +35,7 @@ struct Job_Record {
 
 // Everything the bagger and its workers share; the job mutex guards all but the id counter.
 struct Shared_State {
-    std::mutex m_job_mutex;
+    mutable std::mutex m_job_mutex;
     std::condition_variable m_work_ready; // workers: a job may be runnable, or the bagger stops
     std::condition_variable m_job_done;   // syncs: a job finished, a sync ended, or the bagger stops
     std::map<u32, Job_Record> m_pending;
@@ -288,6 +288,12 @@ public:
             }
             Sync(current);
         }
+    }
+
+    u32 Sync_Callers() const override
+    {
+        std::lock_guard<std::mutex> lock(m_state.m_job_mutex);
+        return m_state.m_sync_callers;
     }
 
 private:

@@ -39,6 +39,8 @@ public:
     virtual void Sync(JQZ_ORVO::u32 job) = 0;
     /// Returns when no job is pending or running.
     virtual void Sync_All() = 0;
+    /// Threads inside Sync now: those waiting for their job (at most 4) and those waiting for a place.
+    virtual JQZ_ORVO::u32 Sync_Callers() const = 0;
 };
 
 /// Makes a bagger with worker_count workers (at least one) at below-normal priority, registered

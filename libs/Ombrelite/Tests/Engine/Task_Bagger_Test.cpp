@@ -20,6 +20,22 @@ namespace {
 
 constexpr u32 None = Task_Bagger::No_Job;
 
+// A guard against hanging, never a measure of speed.
+constexpr auto Guard_Time = std::chrono::seconds(60);
+
+// Waits until done() holds; false when the guard time ran out first.
+template <class Fn>
+bool Wait_Until(Fn done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + Guard_Time;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Blocks the tasks that wait on it until opened.
 class Gate {
 public:
@@ -39,6 +55,42 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
+};
+
+// Runs an action unless disarmed within the guard time: a test that would otherwise hang for ever
+// ends, and knows the action was needed.
+class Watchdog {
+public:
+    explicit Watchdog(std::function<void()> action)
+        : m_thread([this, action = std::move(action)] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_changed.wait_for(lock, Guard_Time, [this] { return m_disarmed; })) {
+                  m_fired = true;
+                  action();
+              }
+          })
+    {
+    }
+    ~Watchdog() { Disarm(); }
+    /// Stops the watch; true when the action had to run.
+    bool Disarm()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_disarmed = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_disarmed = false;
+    bool m_fired = false;
+    std::thread m_thread;
 };
 
 // Runs a function with the first value; counts runs and releases.
@@ -169,9 +221,24 @@ TEST_F(Task_Bagger_Test, Inline_Tasks_Run_At_Once_And_Sync_Just_Releases)
 TEST_F(Task_Bagger_Test, Syncs_Of_No_Job_And_Of_Unknown_Ids_Return_At_Once)
 {
     Make(1);
+    m_bagger->Sync_All(); // nothing was ever added
+    Gate gate;
+    Fn_Task blocker([&](u32) { gate.Wait(); });
+    Fn_Task finished([](u32) {}, true);
+    const u32 running = m_bagger->Add(&blocker, 0, 0, 0, 0);
+    const u32 done = m_bagger->Add(&finished, 0, 0, 0, 0);
+    // Neither may wait for the job that runs, nor release a record that is not theirs.
+    Watchdog watchdog([&] { gate.Open(); });
     m_bagger->Sync(None);
     m_bagger->Sync(123456);
-    m_bagger->Sync_All(); // nothing was ever added
+    EXPECT_FALSE(watchdog.Disarm()) << "a sync waited for a job it did not name";
+    EXPECT_EQ(finished.m_releases, 0);
+    EXPECT_EQ(m_bagger->Sync_Callers(), 0u);
+    m_bagger->Sync(done);
+    EXPECT_EQ(finished.m_releases, 1);
+    gate.Open();
+    m_bagger->Sync(running);
+    EXPECT_EQ(blocker.m_releases, 1);
 }
 
 TEST_F(Task_Bagger_Test, A_Throwing_Task_Still_Finishes_Its_Job)
@@ -201,14 +268,59 @@ TEST_F(Task_Bagger_Test, More_Than_Four_Concurrent_Syncs_All_Return)
             m_bagger->Sync(id);
             ++returned;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(returned, 0);
+    EXPECT_TRUE(Wait_Until([&] { return m_bagger->Sync_Callers() == 8; }));
+    EXPECT_EQ(returned, 0); // the gate is shut: no job can be done yet
     gate.Open();
     for (auto& t : syncs)
         t.join();
     EXPECT_EQ(returned, 8);
     EXPECT_EQ(blocked.m_runs, 8);
     EXPECT_EQ(blocked.m_releases, 8);
+}
+
+TEST_F(Task_Bagger_Test, A_Fifth_Concurrent_Sync_Waits_Until_One_Of_The_First_Four_Returns)
+{
+    Make(1);
+    Gate gates[4];
+    std::vector<std::unique_ptr<Fn_Task>> blocked;
+    std::vector<u32> ids;
+    for (int i = 0; i < 4; ++i) {
+        blocked.emplace_back(new Fn_Task([&gates, i](u32) { gates[i].Wait(); }));
+        ids.push_back(m_bagger->Add(blocked.back().get(), 0, 0, 0, 0));
+    }
+    Fn_Task finished([](u32) {}, true); // done at once: a sync with a place returns at once
+    const u32 done = m_bagger->Add(&finished, 0, 0, 0, 0);
+    auto open_all = [&] {
+        for (Gate& gate : gates)
+            gate.Open();
+    };
+    std::vector<std::thread> syncs;
+    for (u32 id : ids)
+        syncs.emplace_back([&, id] { m_bagger->Sync(id); });
+    EXPECT_TRUE(Wait_Until([&] { return m_bagger->Sync_Callers() == 4; }));
+
+    std::atomic<bool> fifth_returned{false};
+    std::thread fifth([&] {
+        m_bagger->Sync(done);
+        fifth_returned = true;
+    });
+    EXPECT_TRUE(Wait_Until([&] { return m_bagger->Sync_Callers() == 5 || finished.m_releases > 0; }));
+    EXPECT_EQ(finished.m_releases, 0) << "a fifth sync went ahead while four waited";
+    EXPECT_FALSE(fifth_returned);
+
+    gates[0].Open(); // the first job is done; its sync returns and frees a place
+    EXPECT_TRUE(Wait_Until([&] { return fifth_returned.load(); }));
+    EXPECT_EQ(finished.m_releases, 1);
+    EXPECT_EQ(blocked[0]->m_releases, 1);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(blocked[i]->m_releases, 0) << i;
+
+    open_all();
+    fifth.join();
+    for (auto& t : syncs)
+        t.join();
+    for (auto& task : blocked)
+        EXPECT_EQ(task->m_releases, 1);
 }
 
 TEST_F(Task_Bagger_Test, Many_Producers_Lose_And_Double_No_Task)
@@ -281,29 +393,29 @@ TEST_F(Task_Bagger_Test, A_Sync_Ends_When_The_Bagger_Stops)
     Fn_Task never([](u32) {});
     m_bagger->Add(&blocker, 0, 0, 0, 0);
     const u32 pending = m_bagger->Add(&never, 0, 0, 0, 0);
-    // On a loaded machine the worker may not have picked the blocker up yet; the stop must come
-    // while it runs, or there is no running job to wait for.
-    while (!started)
-        std::this_thread::yield();
+    // The stop must come while the blocker runs, or there is no running job to wait for.
+    ASSERT_TRUE(Wait_Until([&] { return started.load(); }));
     std::atomic<bool> returned{false};
-    std::atomic<bool> syncing{false};
     Task_Bagger* bagger = m_bagger.Get();
     std::thread sync([&] {
-        syncing = true;
         bagger->Sync(pending);
         returned = true;
     });
-    // The bagger must only go once the Sync is waiting inside it.
-    while (!syncing)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(returned);
+    // The bagger may only go once the Sync waits inside it.
+    if (!Wait_Until([&] { return bagger->Sync_Callers() == 1; })) {
+        gate.Open();
+        sync.join();
+        FAIL() << "the sync never reached the bagger";
+    }
+    EXPECT_FALSE(returned); // its job is pending behind the running one
     m_bagger.Release();
     std::thread destroy([bagger] { delete bagger; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Stopped, the bagger will never run the pending job: the Sync ends while the blocker still runs.
+    EXPECT_TRUE(Wait_Until([&] { return returned.load(); }));
     gate.Open(); // the running job finishes; the pending one is given up
     sync.join();
     destroy.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(blocker.m_runs, 1);
+    EXPECT_EQ(never.m_runs, 0);
 }

@@ -1,6 +1,9 @@
 // D3D9's rules for bindings, render states, targets and the viewport, shared by the backends.
 #include "D3D9/Common/Device_Common.h"
 
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace JQZ_D3D9 {
@@ -11,6 +14,62 @@ DWORD Float_Bits(float f)
     DWORD bits = 0;
     std::memcpy(&bits, &f, 4);
     return bits;
+}
+
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Text(const char* format, ...)
+{
+    char buffer[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
+// Checks that every element of the declaration reads inside its stream's buffer: per-vertex streams from
+// first_vertex for vertex_count vertices, instance streams for the instance count.
+std::string Check_Streams(const Device_State& state, std::uint64_t first_vertex, UINT vertex_count, UINT instances)
+{
+    UINT element_count = 0;
+    D3DVERTEXELEMENT9 elements[65];
+    if (!state.declaration || FAILED(state.declaration->GetDeclaration(nullptr, &element_count)) ||
+        element_count > 65 || FAILED(state.declaration->GetDeclaration(elements, &element_count))) {
+        return "no vertex declaration";
+    }
+    for (UINT i = 0; i < element_count && elements[i].Stream != 0xFF; ++i) {
+        const D3DVERTEXELEMENT9& e = elements[i];
+        const Stream_Binding& s = state.streams[e.Stream];
+        if (!s.buffer) {
+            return Text("stream %u has no buffer", unsigned(e.Stream));
+        }
+        D3DVERTEXBUFFER_DESC desc{};
+        s.buffer->GetDesc(&desc);
+        const bool instance_data = (s.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
+        const std::uint64_t first = instance_data ? 0 : first_vertex;
+        const std::uint64_t count = instance_data ? instances : vertex_count;
+        if (count == 0) {
+            continue;
+        }
+        // A vertex past 2^32 is outside every buffer; leaving it out keeps the product from wrapping.
+        const std::uint64_t last = first + count - 1;
+        const std::uint64_t end = last > 0xFFFFFFFFu && s.stride
+                                      ? ~std::uint64_t(0)
+                                      : s.offset + last * s.stride + e.Offset + Decl_Type_Size(e.Type);
+        if (end > desc.Size) {
+            return Text("stream %u read ends at byte %llu of %u", unsigned(e.Stream), (unsigned long long)end,
+                        desc.Size);
+        }
+    }
+    return {};
+}
+
+// Instances an indexed draw makes: the count of stream 0 when it holds indexed data, else one.
+UINT Instances(const Device_State& state)
+{
+    const UINT f = state.streams[0].frequency;
+    return (f & D3DSTREAMSOURCE_INDEXEDDATA) ? (f & 0x3FFFFFFF) : 1;
 }
 
 } // namespace
@@ -319,6 +378,45 @@ HRESULT Device_Common::SetIndices(IDirect3DIndexBuffer9* indices)
 {
     Hold(m_state.indices, indices);
     return D3D_OK;
+}
+
+std::string Device_Common::Check_Draw(D3DPRIMITIVETYPE type, UINT start, UINT count) const
+{
+    if (Vertex_Count(type, 1) == 0 || count == 0) {
+        return "bad primitive type or count";
+    }
+    return Check_Streams(m_state, start, Vertex_Count(type, count), 1);
+}
+
+std::string Device_Common::Check_Indexed_Draw(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices,
+                                              UINT start_index, UINT count, const unsigned char* index_bytes) const
+{
+    if (Vertex_Count(type, 1) == 0 || count == 0) {
+        return "bad primitive type or count";
+    }
+    if (!m_state.indices || !index_bytes) {
+        return "no index buffer";
+    }
+    D3DINDEXBUFFER_DESC desc{};
+    m_state.indices->GetDesc(&desc);
+    const UINT size = desc.Format == D3DFMT_INDEX32 ? 4 : 2;
+    const std::uint64_t start = start_index;
+    const std::uint64_t index_count = Vertex_Count(type, count);
+    if ((start + index_count) * size > desc.Size) {
+        return "index range outside the index buffer";
+    }
+    for (std::uint64_t i = start; i < start + index_count; ++i) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, index_bytes + i * size, size);
+        if (index < min_index || index >= std::uint64_t(min_index) + vertices) {
+            return Text("index %u outside [%u, %llu)", unsigned(index), min_index,
+                        (unsigned long long)(std::uint64_t(min_index) + vertices));
+        }
+    }
+    if (base < 0 && std::uint64_t(-std::int64_t(base)) > min_index) {
+        return "negative vertex index";
+    }
+    return Check_Streams(m_state, std::uint64_t(std::int64_t(min_index) + base), vertices, Instances(m_state));
 }
 
 } // namespace JQZ_D3D9

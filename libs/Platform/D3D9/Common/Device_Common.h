@@ -3,6 +3,7 @@
 
 #include "D3D9/Backend.h"
 
+#include <string>
 #include <vector>
 
 namespace JQZ_D3D9 {
@@ -70,6 +71,15 @@ public:
     void Set_States(const DWORD* render_states, const DWORD (*sampler_states)[D3D9_SAMPLER_STATE_COUNT]);
     /// D3D9's default render and sampler states everywhere (a pass starts from them).
     void Reset_States_To_Default();
+
+    /// Why a draw of count primitives from vertex start would be refused (a bad type or count, or a read
+    /// outside the bound declaration's buffers), as text; empty when it may go ahead.
+    std::string Check_Draw(D3DPRIMITIVETYPE type, UINT start, UINT count) const;
+    /// The same for an indexed draw: its indices must lie in [min_index, min_index + vertices) and the
+    /// vertices they name, moved by base, inside the buffers. index_bytes are the bytes of the bound index
+    /// buffer (null when none of this backend's is bound).
+    std::string Check_Indexed_Draw(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices, UINT start_index,
+                                   UINT count, const unsigned char* index_bytes) const;
 
 protected:
     Device_Common() = default;

@@ -21,6 +21,60 @@ end
 
 using GL_Device = GL_Test;
 
+// One draw against three bound vertices: DrawPrimitive when indices is empty, else DrawIndexedPrimitive.
+struct Draw_Case {
+    const char* name;
+    std::vector<unsigned short> indices;
+    INT base;
+    UINT min_index, vertices;
+    UINT start; // start vertex, or start index
+    UINT count;
+    HRESULT expected;
+};
+
+// Binds a declaration, the three vertices and the case's indices on device, draws, and unbinds again.
+HRESULT Draw_With_Fresh_Buffers(IDirect3DDevice9* device, const Draw_Case& c, const float* xy)
+{
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    void* bytes = nullptr;
+    EXPECT_EQ(D3D_OK, device->CreateVertexDeclaration(elements, &declaration));
+    EXPECT_EQ(D3D_OK, device->CreateVertexBuffer(24, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertices, nullptr));
+    if (!declaration || !vertices) {
+        return E_FAIL;
+    }
+    vertices->Lock(0, 0, &bytes, 0);
+    std::memcpy(bytes, xy, 24);
+    vertices->Unlock();
+    if (!c.indices.empty()) {
+        const UINT size = UINT(c.indices.size() * 2);
+        EXPECT_EQ(D3D_OK, device->CreateIndexBuffer(size, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr));
+        if (!indices) {
+            return E_FAIL;
+        }
+        indices->Lock(0, 0, &bytes, 0);
+        std::memcpy(bytes, c.indices.data(), size);
+        indices->Unlock();
+    }
+    device->SetVertexDeclaration(declaration);
+    device->SetStreamSource(0, vertices, 0, 8);
+    device->SetIndices(indices);
+    const HRESULT hr = indices ? device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.base, c.min_index, c.vertices,
+                                                              c.start, c.count)
+                               : device->DrawPrimitive(D3DPT_TRIANGLELIST, c.start, c.count);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    device->SetVertexDeclaration(nullptr);
+    declaration->Release();
+    vertices->Release();
+    if (indices) {
+        indices->Release();
+    }
+    return hr;
+}
+
 TEST_F(GL_Device, Clears_Only_The_Viewport_And_Refuses_One_Outside_The_Target)
 {
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
@@ -56,6 +110,59 @@ TEST_F(GL_Device, Refuses_Buffers_Longer_Than_Memory_Can_Hold)
     EXPECT_EQ(E_OUTOFMEMORY,
               m_device->CreateIndexBuffer(0xFFFFFFFE, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr));
     EXPECT_EQ(nullptr, indices);
+}
+
+TEST_F(GL_Device, Refuses_Textures_Larger_Than_Memory_Can_Hold)
+{
+    // A level of 2 GiB or more cannot have a CPU copy in a 32-bit process (nor in GL's memory here).
+    for (D3DFORMAT format : {D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F}) {
+        SCOPED_TRACE(format);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(E_OUTOFMEMORY,
+                  m_device->CreateTexture(16384, 16384, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr));
+        EXPECT_EQ(nullptr, texture);
+    }
+}
+
+TEST_F(GL_Device, Refuses_Draws_Past_Their_Buffers_As_The_Recording_Device_Does)
+{
+    ID3DXEffect* effect = Make_Effect(k_flat_effect);
+    ASSERT_NE(nullptr, effect);
+    const float cover[6] = {-1, 1, 3, 1, -1, -3}; // one triangle over the whole target
+    const HRESULT refused = D3DERR_INVALIDCALL;
+    const std::vector<Draw_Case> cases = {
+        {"the three vertices", {}, 0, 0, 0, 0, 1, D3D_OK},
+        {"start vertex 1,000,000", {}, 0, 0, 0, 1000000, 1, refused},
+        {"one vertex past the end", {}, 0, 0, 0, 1, 1, refused},
+        {"no primitive", {}, 0, 0, 0, 0, 0, refused},
+        {"indexed", {0, 1, 2}, 0, 0, 3, 0, 1, D3D_OK},
+        {"index 60000 into 3 vertices", {0, 1, 60000}, 0, 0, 3, 0, 1, refused},
+        {"index 60000 claimed as in range", {0, 1, 60000}, 0, 0, 60001, 0, 1, refused},
+        {"base vertex 20,000,000", {0, 1, 2}, 20000000, 0, 3, 0, 1, refused},
+        {"base vertex before the first vertex", {1, 2, 2}, -2, 1, 2, 0, 1, refused},
+        {"indices past the index buffer", {0, 1, 2}, 0, 0, 3, 1, 1, refused},
+    };
+    JQZ_D3D9::Recorder recorder;
+    IDirect3D9* recording_d3d = recorder.Create_Direct3D();
+    D3DPRESENT_PARAMETERS pp = Windowed_Parameters(k_size, k_size);
+    IDirect3DDevice9* recording = nullptr;
+    ASSERT_EQ(D3D_OK, recording_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0x56, &pp, &recording));
+    UINT passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    for (const Draw_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        const HRESULT gl = Draw_With_Fresh_Buffers(m_device, c, cover);
+        EXPECT_EQ(c.expected, gl);
+        EXPECT_EQ(Draw_With_Fresh_Buffers(recording, c, cover), gl);
+        // A refused draw reaches nothing; an accepted one covers the target.
+        EXPECT_EQ(c.expected == D3D_OK ? 0xFFFFFFFFu : 0xFF000000u, Pixel(k_size / 2, k_size / 2));
+    }
+    effect->EndPass();
+    effect->End();
+    recording->Release();
+    recording_d3d->Release();
 }
 
 TEST_F(GL_Device, Draws_Each_Primitive_Type_With_Pixel_Centres_At_Integers)

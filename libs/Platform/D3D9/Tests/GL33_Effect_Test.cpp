@@ -1,4 +1,5 @@
 // Pixel tests of effects and textures on the OpenGL device: values, matrices, pass states, DDS formats.
+#include "D3D9/gl33/GL_Functions.h"
 #include "GL_Fixture.h"
 #include "Test_DDS.h"
 
@@ -259,6 +260,111 @@ TEST_F(GL_Texture_Test, DDS_Formats_Give_Their_Known_Pixels)
                                                      << got[k];
         }
     }
+}
+
+TEST_F(GL_Texture_Test, A_Read_Lock_Gives_A_File_Texture_Its_Texels_And_Changes_Nothing)
+{
+    struct Case {
+        const char* name;
+        Pixel_Format pf;
+        UINT size;                          // of level 0; level 1 is half that
+        std::vector<unsigned char> payload; // both levels, as the file holds them
+        UINT pitch[2], rows[2];             // bytes per row (row of blocks) and rows of each level
+    };
+    const std::vector<unsigned char> dxt1 = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0x00, 0x55,
+                                             0xE0, 0x07, 0x1F, 0x00, 0xAA, 0x00, 0xAA, 0x00};
+    const std::vector<Case> cases = {
+        {"A8R8G8B8", k_pf_a8r8g8b8, 2, Counting_Bytes(16 + 4, 0x11), {8, 4}, {2, 1}},
+        {"X8R8G8B8", k_pf_x8r8g8b8, 2, Counting_Bytes(16 + 4, 0x31), {8, 4}, {2, 1}},
+        {"R8G8B8", k_pf_r8g8b8, 2, Counting_Bytes(12 + 3, 0x51), {6, 3}, {2, 1}},
+        {"R5G6B5", k_pf_r5g6b5, 2, Counting_Bytes(8 + 2, 0x71), {4, 2}, {2, 1}},
+        {"L8", k_pf_l8, 4, Counting_Bytes(16 + 4, 0x91), {4, 2}, {4, 2}},
+        {"A16B16G16R16F", k_pf_a16b16g16r16f, 2, Counting_Bytes(32 + 8, 0x01), {16, 8}, {2, 1}},
+        {"DXT1", k_pf_dxt1, 4, dxt1, {8, 8}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> file = Make_DDS(c.size, c.size, 2, c.pf, c.payload);
+        IDirect3DTexture9* texture = nullptr;
+        const HRESULT made = D3DXCreateTextureFromFileInMemoryEx(
+            m_device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+        if (made == D3DERR_NOTAVAILABLE && c.pf.fourcc == k_pf_dxt1.fourcc) {
+            continue; // no S3TC on this GL
+        }
+        ASSERT_EQ(D3D_OK, made);
+        m_objects.push_back(texture);
+        const std::vector<D3DCOLOR> before = Sample(texture, c.size, c.size, "texture", "texture(s_image, v_uv)");
+        std::size_t at = 0;
+        for (UINT level = 0; level < 2; ++level) {
+            SCOPED_TRACE(level);
+            const std::size_t bytes = std::size_t(c.pitch[level]) * c.rows[level];
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(D3D_OK, texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY));
+            ASSERT_NE(nullptr, locked.pBits);
+            EXPECT_EQ(INT(c.pitch[level]), locked.Pitch);
+            const unsigned char* texels = static_cast<unsigned char*>(locked.pBits);
+            EXPECT_EQ(std::vector<unsigned char>(c.payload.begin() + std::ptrdiff_t(at),
+                                                 c.payload.begin() + std::ptrdiff_t(at + bytes)),
+                      std::vector<unsigned char>(texels, texels + bytes));
+            ASSERT_EQ(D3D_OK, texture->UnlockRect(level));
+            at += bytes;
+        }
+        ASSERT_EQ(c.payload.size(), at);
+        EXPECT_EQ(before, Sample(texture, c.size, c.size, "texture", "texture(s_image, v_uv)"))
+            << "a read-only unlock must leave the texture as it was";
+    }
+}
+
+TEST_F(GL_Texture_Test, A_Write_Lock_Of_A_File_Texture_Starts_From_Its_Texels)
+{
+    const std::vector<unsigned char> payload = {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF,
+                                                0x70, 0x80, 0x90, 0xFF, 0xA0, 0xB0, 0xC0, 0xFF};
+    const std::vector<unsigned char> file = Make_DDS(2, 2, 1, k_pf_a8r8g8b8, payload);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileInMemoryEx(m_device, file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                           D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                           nullptr, &texture));
+    m_objects.push_back(texture);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    static_cast<D3DCOLOR*>(locked.pBits)[0] = 0xFF00FF00; // the top-left texel only
+    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    const std::vector<D3DCOLOR> p = Sample(texture, 2, 2, "texture", "texture(s_image, v_uv)");
+    ASSERT_EQ(4u, p.size());
+    EXPECT_EQ(0xFF00FF00u, p[0]);
+    EXPECT_EQ(0xFF605040u, p[1]);
+    EXPECT_EQ(0xFF908070u, p[2]);
+    EXPECT_EQ(0xFFC0B0A0u, p[3]);
+
+    // What a read-only lock does to the memory it hands out never reaches the texture.
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    EXPECT_EQ(0xFF00FF00u, static_cast<D3DCOLOR*>(locked.pBits)[0]);
+    static_cast<D3DCOLOR*>(locked.pBits)[1] = 0xFFFFFFFF;
+    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    EXPECT_EQ(p, Sample(texture, 2, 2, "texture", "texture(s_image, v_uv)"));
+}
+
+TEST_F(GL_Texture_Test, A_File_Texture_GL_Refuses_Fails_Instead_Of_Staying_Empty)
+{
+    // A volume wider than GL's 3-D limit is a well-formed file that GL cannot hold.
+    GLint limit = 0;
+    JQZ_D3D9::glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &limit);
+    const UINT width = UINT(limit) * 2;
+    if (limit <= 0 || width > 16384) {
+        GTEST_SKIP() << "GL's 3-D limit is too large to go past with a file";
+    }
+    const std::vector<unsigned char> file =
+        Make_DDS(width, 1, 1, k_pf_l8, std::vector<unsigned char>(width * 2, 0x80), k_caps2_volume, 2);
+    IDirect3DVolumeTexture9* volume = nullptr;
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              D3DXCreateVolumeTextureFromFileInMemory(m_device, file.data(), UINT(file.size()), &volume));
+    EXPECT_EQ(nullptr, volume);
+    // Refusing it leaves no error behind for what comes next.
+    const std::vector<unsigned char> small = Make_DDS(1, 1, 1, k_pf_l8, {0x20, 0xE0}, k_caps2_volume, 2);
+    ASSERT_EQ(D3D_OK, D3DXCreateVolumeTextureFromFileInMemory(m_device, small.data(), UINT(small.size()), &volume));
+    volume->Release();
 }
 
 TEST_F(GL_Texture_Test, Cube_And_Volume_Files_Sample_By_Face_And_Slice)

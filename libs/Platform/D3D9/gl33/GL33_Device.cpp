@@ -296,8 +296,19 @@ HRESULT GL_Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usa
     for (UINT m = width > height ? width : height; m > 1; m >>= 1) {
         ++full;
     }
+    // Every level must be able to have a CPU copy (locks hand one out); on a 32-bit build a large float
+    // level cannot.
+    if (!Fits_In_Memory(Level_Bytes(format, width, height))) {
+        return E_OUTOFMEMORY;
+    }
     const D3DSURFACE_DESC desc{format, D3DRTYPE_TEXTURE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
-    *out = new GL_Texture(m_context, desc, levels == 0 || levels > full ? full : levels);
+    GL_Texture* texture = new GL_Texture(m_context, desc, levels == 0 || levels > full ? full : levels);
+    const HRESULT hr = texture->Store().Result();
+    if (FAILED(hr)) {
+        texture->Release();
+        return hr;
+    }
+    *out = texture;
     return D3D_OK;
 }
 
@@ -311,12 +322,19 @@ HRESULT GL_Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPO
     if (length == 0 || ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)) {
         return D3DERR_INVALIDCALL;
     }
+    GL_Vertex_Buffer* buffer = nullptr;
     try {
-        *out = new GL_Vertex_Buffer(m_context, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
+        buffer = new GL_Vertex_Buffer(m_context, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
     } catch (const std::exception&) {
         // A length the process cannot hold (sizes may come from data files) fails like a full memory.
         return E_OUTOFMEMORY;
     }
+    if (FAILED(buffer->Result())) {
+        const HRESULT hr = buffer->Result();
+        buffer->Release();
+        return hr;
+    }
+    *out = buffer;
     return D3D_OK;
 }
 
@@ -331,12 +349,19 @@ HRESULT GL_Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format,
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)) {
         return D3DERR_INVALIDCALL;
     }
+    GL_Index_Buffer* buffer = nullptr;
     try {
-        *out = new GL_Index_Buffer(m_context, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
+        buffer = new GL_Index_Buffer(m_context, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
     } catch (const std::exception&) {
         // A length the process cannot hold (sizes may come from data files) fails like a full memory.
         return E_OUTOFMEMORY;
     }
+    if (FAILED(buffer->Result())) {
+        const HRESULT hr = buffer->Result();
+        buffer->Release();
+        return hr;
+    }
+    *out = buffer;
     return D3D_OK;
 }
 
@@ -351,9 +376,18 @@ HRESULT GL_Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
     if (width == 0 || height == 0 || width > 16384 || height > 16384 || !gl.known || !gl.renderable || gl.depth) {
         return D3DERR_INVALIDCALL;
     }
+    if (lockable && !Fits_In_Memory(Level_Bytes(format, width, height))) {
+        return E_OUTOFMEMORY; // a lock reads the pixels back into memory
+    }
     const D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multisample, quality,
                                width, height};
-    *out = new GL_Surface(m_context, desc, lockable != 0);
+    GL_Surface* surface = new GL_Surface(m_context, desc, lockable != 0);
+    const HRESULT hr = surface->Result();
+    if (FAILED(hr)) {
+        surface->Release();
+        return hr;
+    }
+    *out = surface;
     return D3D_OK;
 }
 
@@ -675,32 +709,29 @@ HRESULT GL_Device::Prepare_Draw(bool instanced)
 
 HRESULT GL_Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
-    const UINT vertices = Vertex_Count(type, count);
-    if (vertices == 0) {
-        return count == 0 && Vertex_Count(type, 1) ? D3D_OK : D3DERR_INVALIDCALL;
+    // A draw reading past its buffers is refused before GL sees it.
+    if (!Check_Draw(type, start, count).empty()) {
+        return D3DERR_INVALIDCALL;
     }
     const HRESULT hr = Prepare_Draw(false);
     if (FAILED(hr)) {
         return hr;
     }
-    glDrawArrays(Primitive_Mode(type), GLint(start), GLsizei(vertices));
+    glDrawArrays(Primitive_Mode(type), GLint(start), GLsizei(Vertex_Count(type, count)));
     return D3D_OK;
 }
 
-HRESULT GL_Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT, UINT, UINT start_index, UINT count)
+HRESULT GL_Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices,
+                                        UINT start_index, UINT count)
 {
-    const UINT indices = Vertex_Count(type, count);
     GL_Index_Buffer* index_buffer = dynamic_cast<GL_Index_Buffer*>(m_state.indices);
-    if (indices == 0) {
-        return count == 0 && Vertex_Count(type, 1) ? D3D_OK : D3DERR_INVALIDCALL;
-    }
-    if (!index_buffer) {
+    if (!Check_Indexed_Draw(type, base, min_index, vertices, start_index, count,
+                            index_buffer ? index_buffer->Bytes().data() : nullptr)
+             .empty()) {
         return D3DERR_INVALIDCALL;
     }
+    const UINT indices = Vertex_Count(type, count);
     const UINT size = index_buffer->Description().Format == D3DFMT_INDEX32 ? 4 : 2;
-    if ((std::uint64_t(start_index) + indices) * size > index_buffer->Description().Size) {
-        return D3DERR_INVALIDCALL;
-    }
     const UINT frequency = m_state.streams[0].frequency;
     const bool instanced = (frequency & D3DSTREAMSOURCE_INDEXEDDATA) != 0;
     const HRESULT hr = Prepare_Draw(instanced);
@@ -729,25 +760,32 @@ HRESULT GL_Device::Create_Texture_From_Image(const Image& image, UINT levels, DW
     const D3DSURFACE_DESC desc{image.format, image.type, usage, pool, D3DMULTISAMPLE_NONE, 0, image.width,
                                image.height};
     GL_Texture_Store* store = nullptr;
+    IDirect3DBaseTexture9* made = nullptr;
     if (image.type == D3DRTYPE_CUBETEXTURE) {
         auto* cube = new GL_Cube_Texture(m_context, GL_TEXTURE_CUBE_MAP, desc, levels, 1);
         store = &cube->Store();
-        *out = cube;
+        made = cube;
     } else if (image.type == D3DRTYPE_VOLUMETEXTURE) {
         auto* volume = new GL_Volume_Texture(m_context, GL_TEXTURE_3D, desc, levels, image.depth);
         store = &volume->Store();
-        *out = volume;
+        made = volume;
     } else {
         auto* texture = new GL_Texture(m_context, desc, levels);
         store = &texture->Store();
-        *out = texture;
+        made = texture;
     }
-    for (UINT face = 0; face < image.faces; ++face) {
-        for (UINT level = 0; level < levels; ++level) {
+    HRESULT hr = store->Result();
+    for (UINT face = 0; face < image.faces && SUCCEEDED(hr); ++face) {
+        for (UINT level = 0; level < levels && SUCCEEDED(hr); ++level) {
             const Image_Level& l = image.Level(face, level);
-            store->Upload(face, level, l.data, l.width, l.height, l.depth);
+            hr = store->Upload(face, level, l.data, l.width, l.height, l.depth);
         }
     }
+    if (FAILED(hr)) {
+        made->Release();
+        return hr;
+    }
+    *out = made;
     return D3D_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <new>
 
 namespace JQZ_D3D9 {
 
@@ -129,10 +130,49 @@ GL_Format Get_GL_Format(D3DFORMAT format)
     return f;
 }
 
+void Clear_GL_Errors()
+{
+    // Bounded: a lost context may report errors for ever.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+HRESULT GL_Result()
+{
+    HRESULT result = D3D_OK;
+    for (int i = 0; i < 64; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) {
+            break;
+        }
+        if (error == GL_OUT_OF_MEMORY) {
+            result = E_OUTOFMEMORY;
+        } else if (result == D3D_OK) {
+            result = D3DERR_INVALIDCALL;
+        }
+    }
+    return result;
+}
+
+std::uint64_t Level_Bytes(D3DFORMAT format, UINT width, UINT height)
+{
+    const Format_Info info = Get_Format_Info(format);
+    const std::uint64_t columns = info.compressed ? (std::uint64_t(width) + 3) / 4 : width;
+    const std::uint64_t rows = info.compressed ? (std::uint64_t(height) + 3) / 4 : height;
+    return columns * info.bytes * rows;
+}
+
+bool Fits_In_Memory(std::uint64_t bytes)
+{
+    return bytes <= std::vector<unsigned char>().max_size();
+}
+
 GL_Texture_Store::GL_Texture_Store(std::shared_ptr<GL_Context> context, GLenum target, const D3DSURFACE_DESC& desc,
                                    UINT levels, UINT depth)
-    : m_context(std::move(context)), m_target(target), m_desc(desc), m_levels(levels), m_format(Get_GL_Format(desc.Format))
+    : m_context(std::move(context)), m_target(target), m_desc(desc), m_levels(levels), m_format(Get_GL_Format(desc.Format)),
+      m_texels(levels, false)
 {
+    Clear_GL_Errors();
     glGenTextures(1, &m_name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(target, m_name);
@@ -159,6 +199,8 @@ GL_Texture_Store::GL_Texture_Store(std::shared_ptr<GL_Context> context, GLenum t
         h = h > 1 ? h / 2 : 1;
         d = d > 1 ? d / 2 : 1;
     }
+    // Sizes the driver cannot hold are refused here, not found later as a texture without texels.
+    m_result = GL_Result();
 }
 
 GL_Texture_Store::~GL_Texture_Store()
@@ -166,8 +208,9 @@ GL_Texture_Store::~GL_Texture_Store()
     glDeleteTextures(1, &m_name);
 }
 
-void GL_Texture_Store::Upload(UINT face, UINT level, const void* bytes, UINT width, UINT height, UINT depth)
+HRESULT GL_Texture_Store::Upload(UINT face, UINT level, const void* bytes, UINT width, UINT height, UINT depth)
 {
+    Clear_GL_Errors();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(m_target, m_name);
     const GLenum target = m_target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : m_target;
@@ -182,6 +225,28 @@ void GL_Texture_Store::Upload(UINT face, UINT level, const void* bytes, UINT wid
         glTexSubImage2D(target, GLint(level), 0, 0, GLsizei(width), GLsizei(height), m_format.format, m_format.type,
                         bytes);
     }
+    const HRESULT hr = GL_Result();
+    if (SUCCEEDED(hr) && face == 0 && level < m_texels.size()) {
+        m_texels[level] = true;
+    }
+    return hr;
+}
+
+HRESULT GL_Texture_Store::Read_Back(UINT level, void* bytes)
+{
+    if (m_target != GL_TEXTURE_2D || level >= m_levels) {
+        return D3DERR_INVALIDCALL;
+    }
+    Clear_GL_Errors();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(m_target, m_name);
+    // Read in the layout the level was uploaded in, so the bytes are the D3D format's own.
+    if (m_format.compressed) {
+        glGetCompressedTexImage(m_target, GLint(level), bytes);
+    } else {
+        glGetTexImage(m_target, GLint(level), m_format.format, m_format.type, bytes);
+    }
+    return GL_Result();
 }
 
 GL_Surface::GL_Surface(std::shared_ptr<GL_Context> context, const D3DSURFACE_DESC& desc, bool lockable)
@@ -226,13 +291,21 @@ HRESULT GL_Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     if (!locked || !m_lockable || m_locked || rect || format.depth || format.compressed) {
         return D3DERR_INVALIDCALL;
     }
+    const std::uint64_t bytes = Level_Bytes(m_desc.Format, m_desc.Width, m_desc.Height);
+    if (!Fits_In_Memory(bytes)) {
+        return E_OUTOFMEMORY;
+    }
+    try {
+        m_read_back.assign(std::size_t(bytes), 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     // Reading the pixels back also waits until drawing into the surface is done.
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_own->m_name, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    m_read_back.assign(std::size_t(Row_Pitch(m_desc.Format, m_desc.Width)) * m_desc.Height, 0);
     glReadPixels(0, 0, GLsizei(m_desc.Width), GLsizei(m_desc.Height), format.format, format.type, m_read_back.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
@@ -255,7 +328,8 @@ HRESULT GL_Surface::UnlockRect()
 }
 
 GL_Texture::GL_Texture(std::shared_ptr<GL_Context> context, const D3DSURFACE_DESC& desc, UINT levels)
-    : m_store(std::move(context), GL_TEXTURE_2D, desc, levels, 1), m_surfaces(levels, nullptr), m_cpu(levels)
+    : m_store(std::move(context), GL_TEXTURE_2D, desc, levels, 1), m_surfaces(levels, nullptr), m_cpu(levels),
+      m_lock_flags(levels, 0)
 {
 }
 
@@ -295,7 +369,7 @@ HRESULT GL_Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
     return D3D_OK;
 }
 
-HRESULT GL_Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
+HRESULT GL_Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
     if (!locked || level >= m_store.m_levels || rect ||
         (m_store.m_desc.Usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL))) {
@@ -303,13 +377,32 @@ HRESULT GL_Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rec
     }
     const D3DSURFACE_DESC desc = Level_Desc(level);
     if (!m_cpu[level]) {
-        m_cpu[level].reset(new Buffer_Memory(Row_Pitch(desc.Format, desc.Width) * Row_Count(desc.Format, desc.Height)));
+        const std::uint64_t bytes = Level_Bytes(desc.Format, desc.Width, desc.Height);
+        if (!Fits_In_Memory(bytes) || bytes > 0xFFFFFFFFu) {
+            return E_OUTOFMEMORY;
+        }
+        std::unique_ptr<Buffer_Memory> copy;
+        try {
+            copy.reset(new Buffer_Memory(UINT(bytes)));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        // A level that already holds texels (a file's, say) starts its copy from them; a discarding
+        // lock overwrites it all anyway.
+        if (m_store.Has_Texels(level) && !(flags & D3DLOCK_DISCARD)) {
+            const HRESULT hr = m_store.Read_Back(level, copy->Bytes().data());
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        m_cpu[level] = std::move(copy);
     }
     void* bits = nullptr;
     const HRESULT hr = m_cpu[level]->Lock(0, 0, &bits);
     if (SUCCEEDED(hr)) {
         locked->Pitch = INT(Row_Pitch(desc.Format, desc.Width));
         locked->pBits = bits;
+        m_lock_flags[level] = flags;
     }
     return hr;
 }
@@ -319,10 +412,11 @@ HRESULT GL_Texture::UnlockRect(UINT level)
     if (level >= m_store.m_levels || !m_cpu[level]) {
         return D3DERR_INVALIDCALL;
     }
-    const HRESULT hr = m_cpu[level]->Unlock(nullptr, nullptr);
-    if (SUCCEEDED(hr)) {
+    HRESULT hr = m_cpu[level]->Unlock(nullptr, nullptr);
+    // A read-only lock changed nothing: the texture keeps its texels.
+    if (SUCCEEDED(hr) && !(m_lock_flags[level] & D3DLOCK_READONLY)) {
         const D3DSURFACE_DESC desc = Level_Desc(level);
-        m_store.Upload(0, level, m_cpu[level]->Bytes().data(), desc.Width, desc.Height, 1);
+        hr = m_store.Upload(0, level, m_cpu[level]->Bytes().data(), desc.Width, desc.Height, 1);
     }
     return hr;
 }

@@ -4,6 +4,7 @@
 #include "D3D9/Common/Device_Common.h"
 #include "D3D9/gl33/GL_Functions.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,14 +41,32 @@ struct GL_Format {
 /// The OpenGL form of a format.
 GL_Format Get_GL_Format(D3DFORMAT format);
 
+/// Drops the errors GL still holds from earlier calls, so that GL_Result sees only what follows.
+void Clear_GL_Errors();
+/// What the GL calls since Clear_GL_Errors came to: E_OUTOFMEMORY when GL ran out of memory,
+/// D3DERR_INVALIDCALL for any other error, D3D_OK for none.
+HRESULT GL_Result();
+
+/// Bytes of one level (one depth slice) of that size, counted without wrapping.
+std::uint64_t Level_Bytes(D3DFORMAT format, UINT width, UINT height);
+/// True when a CPU copy of that many bytes can exist in this process at all.
+bool Fits_In_Memory(std::uint64_t bytes);
+
 /// A texture of any shape with its GL name.
 class GL_Texture_Store {
 public:
+    /// Makes the GL texture with storage for every level; Result tells whether GL could.
     GL_Texture_Store(std::shared_ptr<GL_Context> context, GLenum target, const D3DSURFACE_DESC& desc, UINT levels,
                      UINT depth);
     ~GL_Texture_Store();
-    /// Uploads a whole level (face 0-5 for cubes) from D3D-layout bytes.
-    void Upload(UINT face, UINT level, const void* bytes, UINT width, UINT height, UINT depth);
+    /// D3D_OK when the storage was made; E_OUTOFMEMORY or D3DERR_INVALIDCALL when GL refused it.
+    HRESULT Result() const { return m_result; }
+    /// Uploads a whole level (face 0-5 for cubes) from D3D-layout bytes; GL's refusal as an error.
+    HRESULT Upload(UINT face, UINT level, const void* bytes, UINT width, UINT height, UINT depth);
+    /// Reads a whole 2-D level back into D3D-layout bytes (Level_Bytes of its size).
+    HRESULT Read_Back(UINT level, void* bytes);
+    /// True once a level of face 0 holds uploaded texels.
+    bool Has_Texels(UINT level) const { return level < m_texels.size() && m_texels[level]; }
 
     std::shared_ptr<GL_Context> m_context;
     GLenum m_target;
@@ -55,6 +74,10 @@ public:
     D3DSURFACE_DESC m_desc;
     UINT m_levels;
     GL_Format m_format;
+
+private:
+    HRESULT m_result = D3D_OK;
+    std::vector<bool> m_texels;
 };
 
 class GL_Texture;
@@ -72,6 +95,8 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect() override;
 
+    /// D3D_OK when a surface with storage of its own got it from GL.
+    HRESULT Result() const { return m_own ? m_own->Result() : D3D_OK; }
     /// The GL texture and level to attach.
     GLuint Texture_Name() const;
     UINT Level() const { return m_level; }
@@ -109,6 +134,7 @@ private:
     GL_Texture_Store m_store;
     std::vector<GL_Surface*> m_surfaces;
     std::vector<std::unique_ptr<Buffer_Memory>> m_cpu;
+    std::vector<DWORD> m_lock_flags; ///< per level: the flags of its current lock
 };
 
 /// A cube or volume texture (contents come from files).
@@ -152,11 +178,15 @@ public:
     GL_Buffer(std::shared_ptr<GL_Context> context, const Desc& desc)
         : m_context(std::move(context)), m_desc(desc), m_memory(desc.Size)
     {
+        Clear_GL_Errors();
         glGenBuffers(1, &m_name);
         glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
         glBufferData(GL_COPY_WRITE_BUFFER, desc.Size, m_memory.Bytes().data(),
                      (desc.Usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        m_result = GL_Result();
     }
+    /// D3D_OK when GL made the buffer's storage.
+    HRESULT Result() const { return m_result; }
     ~GL_Buffer() override { glDeleteBuffers(1, &m_name); }
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return m_memory.Lock(offset, size, data); }
     HRESULT Unlock() override
@@ -186,6 +216,7 @@ private:
     Desc m_desc;
     Buffer_Memory m_memory;
     GLuint m_name = 0;
+    HRESULT m_result = D3D_OK;
 };
 
 using GL_Vertex_Buffer = GL_Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;

@@ -495,7 +495,7 @@ public:
         if (HRESULT hr = m_log->Injected("DrawPrimitive")) {
             return m_log->Record(line, hr);
         }
-        std::string problem = Check_Draw(type, count, start, Vertex_Count(type, count), 1);
+        std::string problem = Check_Draw(type, start, count);
         return m_log->Record(problem.empty() ? line : line + " [" + problem + "]",
                              problem.empty() ? D3D_OK : D3DERR_INVALIDCALL);
     }
@@ -508,7 +508,9 @@ public:
         if (HRESULT hr = m_log->Injected("DrawIndexedPrimitive")) {
             return m_log->Record(line, hr);
         }
-        std::string problem = Check_Indexed_Draw(type, base, min_index, vertices, start_index, count);
+        auto* indices = dynamic_cast<Rec_Index_Buffer*>(m_state.indices);
+        std::string problem = Check_Indexed_Draw(type, base, min_index, vertices, start_index, count,
+                                                 indices ? indices->Bytes().data() : nullptr);
         return m_log->Record(problem.empty() ? line : line + " [" + problem + "]",
                              problem.empty() ? D3D_OK : D3DERR_INVALIDCALL);
     }
@@ -584,80 +586,6 @@ private:
     {
         return !r || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&
                       UINT(r->right) <= d.Width && UINT(r->bottom) <= d.Height);
-    }
-
-    // Checks that every element of the declaration reads inside its stream's buffer.
-    std::string Check_Streams(UINT first_vertex, UINT vertex_count, UINT instances)
-    {
-        const Rec_Declaration* declaration = dynamic_cast<const Rec_Declaration*>(m_state.declaration);
-        if (!declaration) {
-            return "no vertex declaration";
-        }
-        for (const D3DVERTEXELEMENT9& e : declaration->Elements()) {
-            if (e.Stream == 0xFF) {
-                break;
-            }
-            const Stream_Binding& s = m_state.streams[e.Stream];
-            if (!s.buffer) {
-                return Format("stream %u has no buffer", e.Stream);
-            }
-            D3DVERTEXBUFFER_DESC desc{};
-            s.buffer->GetDesc(&desc);
-            const bool instance_data = (s.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
-            const std::uint64_t first = instance_data ? 0 : first_vertex;
-            const std::uint64_t count = instance_data ? instances : vertex_count;
-            const std::uint64_t end = s.offset + (first + count - 1) * s.stride + e.Offset + Decl_Type_Size(e.Type);
-            if (count > 0 && end > desc.Size) {
-                return Format("stream %u read ends at byte %llu of %u", e.Stream, (unsigned long long)end,
-                              desc.Size);
-            }
-        }
-        return {};
-    }
-
-    UINT Instances() const
-    {
-        const UINT f = m_state.streams[0].frequency;
-        return (f & D3DSTREAMSOURCE_INDEXEDDATA) ? (f & 0x3FFFFFFF) : 1;
-    }
-
-    std::string Check_Draw(D3DPRIMITIVETYPE type, UINT count, UINT start, UINT vertices, UINT instances)
-    {
-        if (Vertex_Count(type, 1) == 0 || count == 0) {
-            return "bad primitive type or count";
-        }
-        return Check_Streams(start, vertices, instances);
-    }
-
-    std::string Check_Indexed_Draw(D3DPRIMITIVETYPE type, INT base, UINT min_index, UINT vertices, UINT start,
-                                   UINT count)
-    {
-        if (Vertex_Count(type, 1) == 0 || count == 0) {
-            return "bad primitive type or count";
-        }
-        auto* indices = dynamic_cast<Rec_Index_Buffer*>(m_state.indices);
-        if (!indices) {
-            return "no index buffer";
-        }
-        D3DINDEXBUFFER_DESC desc{};
-        indices->GetDesc(&desc);
-        const UINT size = desc.Format == D3DFMT_INDEX32 ? 4 : 2;
-        const std::uint64_t index_count = Vertex_Count(type, count);
-        if ((start + index_count) * size > desc.Size) {
-            return "index range outside the index buffer";
-        }
-        const std::vector<unsigned char>& bytes = indices->Bytes();
-        for (std::uint64_t i = start; i < start + index_count; ++i) {
-            std::uint32_t index = 0;
-            std::memcpy(&index, &bytes[i * size], size);
-            if (index < min_index || index >= std::uint64_t(min_index) + vertices) {
-                return Format("index %u outside [%u, %u)", index, min_index, min_index + vertices);
-            }
-        }
-        if (base < 0 && std::uint64_t(-std::int64_t(base)) > min_index) {
-            return "negative vertex index";
-        }
-        return Check_Streams(static_cast<UINT>(std::int64_t(min_index) + base), vertices, Instances());
     }
 
     void Make_Swap_Chain_Surfaces(const D3DPRESENT_PARAMETERS& requested)
