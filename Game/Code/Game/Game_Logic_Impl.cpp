@@ -6,6 +6,7 @@
 #include "Debug/Debug_Console.h"
 #include "Engine/Game_Runner_Control.h"
 #include "Events/Event_Manager.h"
+#include "Game/Game_Manager.h"
 #include "Game/Memory_Report.h"
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Menus/Flash_Manager.h"
@@ -162,6 +163,10 @@ void Game_Logic_Impl::Update_Frame(float frame_seconds)
 {
     Note("menu levels post");
     m_view_manager->Update_Menu_Levels_Post(frame_seconds);
+    if (Game_Manager* game = Game_Manager::Get()) {
+        Note("game frame");
+        game->Update_Frame(frame_seconds);
+    }
 }
 
 void Game_Logic_Impl::Update(float step_seconds)

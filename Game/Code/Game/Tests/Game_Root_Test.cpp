@@ -6,6 +6,7 @@
 #include "Events/Event_Manager.h"
 #include "Exceptions/Assertion_Report.h"
 #include "Game/Game_Logic_Impl.h"
+#include "Game/Game_Manager.h"
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Menus/Flash_Manager.h"
 #include "Network/Network.h"
@@ -135,13 +136,20 @@ TEST_F(Game_Root_Test, Builds_Steps_And_Closes_The_Services_In_Order)
     EXPECT_NE(Get_Overlay_Focus_Watcher(), nullptr);
     EXPECT_NE(Master_Stream_Container::Instance(), nullptr);
 
-    g_steps.clear();
-    m_logic->Update(1.0f / 60.0f);
-    EXPECT_EQ(g_steps, Texts(g_update));
-
+    // No game runs before the menus start one: the frame only updates the menu levels.
     g_steps.clear();
     m_logic->Update_Frame(1.0f / 60.0f);
     EXPECT_EQ(g_steps, std::vector<std::string>{"menu levels post"});
+    EXPECT_EQ(Game_Manager::Get(), nullptr);
+
+    g_steps.clear();
+    m_logic->Update(1.0f / 60.0f);
+    EXPECT_EQ(g_steps, Texts(g_update));
+    ASSERT_NE(Game_Manager::Get(), nullptr);
+
+    g_steps.clear();
+    m_logic->Update_Frame(1.0f / 60.0f);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"menu levels post", "game frame"}));
 
     EXPECT_FALSE(m_logic->Is_Quit_Requested());
     m_logic->Request_Quit();
@@ -161,6 +169,7 @@ TEST_F(Game_Root_Test, Builds_Steps_And_Closes_The_Services_In_Order)
     EXPECT_EQ(Get_Overlay_Focus_Watcher(), nullptr);
     EXPECT_EQ(Master_Stream_Container::Instance(), nullptr);
     EXPECT_EQ(JQZ_Ombrelite_Jul_2007::Game_Logic::Instance(), nullptr);
+    EXPECT_EQ(Game_Manager::Get(), nullptr);
 }
 
 TEST_F(Game_Root_Test, Missing_Stream_File_Is_Reported_Once_However_Many_Steps_Follow)
