@@ -5,13 +5,13 @@
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
 #include "Game/Game_Events.h"
+#include "Game/Level_Startup_Jobs.h"
 #include "Level/Transition_State_Machine.h"
 #include "Network/Network_Synchronizer.h"
 #include "System/Save_Game_Data.h"
 
 class Arcade_Score;
 class Level_Manager;
-class Task_Sequence;
 class World_Topology;
 
 /// The game's states, levels and save data. One instance (Get), made by the game screen.
@@ -20,7 +20,8 @@ class Game_Manager : private System_Event_Handler<Transition_Record>,
                      private Game_Event_Handler<Challenge_Goal_Event>,
                      private Game_Event_Handler<Notify_Event>,
                      private Game_Event_Handler<Challenge_Teleporter_Event>,
-                     private Network_Synchronizer_Owner {
+                     private Network_Synchronizer_Owner,
+                     public Level_Owner {
 public:
     enum State : JQZ_ORVO::s32 { state_idle = 1, state_level_startup = 2, state_gameplay = 3 };
     /// Error texts (localised string ids).
@@ -64,6 +65,9 @@ public:
     void Level_Create();
     /// Tears the current level down; without skip_gather the host first gathers its state.
     void Level_Destroy(bool skip_gather);
+    void Destroy_Level_For_Startup() override { Level_Destroy(false); }
+    /// The entity manager's initialisation joins here with the entity system.
+    void Initialize_Level_Entities() override {}
     /// Stores the level's state and the checkpoint into the save data (Save_Checkpoint).
     void Save_Checkpoint(JQZ_ORVO::u32 checkpoint_id, bool save_to_disk);
 

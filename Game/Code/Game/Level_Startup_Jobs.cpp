@@ -18,17 +18,16 @@ namespace {
 
 constexpr float Min_Load_Seconds = 2.0f;
 
-bool Is_Client()
+bool Is_Client(const Startup_Links& links)
 {
-    const Network* network = Get_Network();
-    return network != nullptr && network->Is_Client();
+    return links.m_network != nullptr && links.m_network->Is_Client();
 }
 
-void Post_Notify_To_Peer(u32 kind)
+void Post_Notify_To_Peer(const Startup_Links& links, u32 kind)
 {
     const Notify_Event event = {kind};
-    if (Event_Manager* events = Get_System_Event_Manager())
-        events->Post(Event_Ids::notify, &event, sizeof(event), Event_Post_Send);
+    if (links.m_system_events != nullptr)
+        links.m_system_events->Post(Event_Ids::notify, &event, sizeof(event), Event_Post_Send);
 }
 
 void Begin(Basic_Task& task)
@@ -39,6 +38,14 @@ void Begin(Basic_Task& task)
 
 } // namespace
 
+Startup_Links Startup_Links::Game()
+{
+    Startup_Links links;
+    links.m_network = Get_Network();
+    links.m_system_events = Get_System_Event_Manager();
+    return links;
+}
+
 bool Is_Two_Machine_Game()
 {
     const Online_Matching* matching = Get_Online_Matching();
@@ -47,7 +54,11 @@ bool Is_Two_Machine_Game()
 
 // Destroy ------------------------------------------------------------------------------------
 
-Job_Destroy_Level::Job_Destroy_Level(Game_Manager& game) : Network_Synchronizer_Owner(1), m_game(game) {}
+Job_Destroy_Level::Job_Destroy_Level(Level_Owner& level, const Startup_Links& links)
+    : System_Event_Handler<Notify_Event>(links.m_system_events), Network_Synchronizer_Owner(1, links.m_system_events),
+      m_level(level), m_links(links)
+{
+}
 
 void Job_Destroy_Level::Start()
 {
@@ -66,11 +77,20 @@ void Job_Destroy_Level::On_Synchronized(u32)
 {
     m_synchronized = true;
     if (!Is_Two_Machine_Game()) {
-        m_game.Level_Destroy(false);
+        m_level.Destroy_Level_For_Startup();
         Set_State(state_succeeded);
-    } else if (!Is_Client()) {
-        Post_Notify_To_Peer(Startup_Notify::destroy_host);
+    } else if (!Is_Client(m_links)) {
+        Post_Notify_To_Peer(m_links, Startup_Notify::destroy_host);
+    } else if (m_host_waiting) {
+        Destroy_On_Client();
     }
+}
+
+void Job_Destroy_Level::Destroy_On_Client()
+{
+    m_level.Destroy_Level_For_Startup();
+    m_destroyed = true;
+    Post_Notify_To_Peer(m_links, Startup_Notify::destroy_client);
 }
 
 void Job_Destroy_Level::On_Event(const Notify_Event* payload)
@@ -79,19 +99,23 @@ void Job_Destroy_Level::On_Event(const Notify_Event* payload)
     if (kind != Startup_Notify::destroy_host && kind != Startup_Notify::destroy_client &&
         kind != Startup_Notify::destroy_done)
         return;
-    const bool client = Is_Client();
+    const bool client = Is_Client(m_links);
+    // The host may ask before this side has seen the synchronisation complete: hold the request.
+    if (kind == Startup_Notify::destroy_host && client && !m_destroyed && !m_host_waiting &&
+        (Get_State() == state_new || Get_State() == state_running)) {
+        m_host_waiting = true;
+        if (Get_State() == state_running && m_synchronized)
+            Destroy_On_Client();
+        return;
+    }
     if (Get_State() != state_running || !m_synchronized) {
         JQZ_LOG_WARNING("Job_Destroy_Level: notify %u out of step, ignored", kind);
         return;
     }
-    if (kind == Startup_Notify::destroy_host && client && !m_destroyed) {
-        m_game.Level_Destroy(false);
+    if (kind == Startup_Notify::destroy_client && !client && !m_destroyed) {
+        m_level.Destroy_Level_For_Startup();
         m_destroyed = true;
-        Post_Notify_To_Peer(Startup_Notify::destroy_client);
-    } else if (kind == Startup_Notify::destroy_client && !client && !m_destroyed) {
-        m_game.Level_Destroy(false);
-        m_destroyed = true;
-        Post_Notify_To_Peer(Startup_Notify::destroy_done);
+        Post_Notify_To_Peer(m_links, Startup_Notify::destroy_done);
         Set_State(state_succeeded);
         JQZ_LOG("Job_Destroy_Level: Finish 3");
     } else if (kind == Startup_Notify::destroy_done && client && m_destroyed) {
@@ -104,7 +128,7 @@ void Job_Destroy_Level::On_Event(const Notify_Event* payload)
 
 // Sync ---------------------------------------------------------------------------------------
 
-Job_Sync::Job_Sync(u32 n) : Network_Synchronizer_Owner(n), m_n(n) {}
+Job_Sync::Job_Sync(u32 n, const Startup_Links& links) : Network_Synchronizer_Owner(n, links.m_system_events), m_n(n) {}
 
 void Job_Sync::Start()
 {
@@ -139,8 +163,14 @@ void Job_Serialize_World_State::Start()
 {
     JQZ_LOG("Job_Serialize_World_State: Start (NLID: %u)", World_State_NLID);
     Begin(*this);
-    if (m_network != nullptr && m_network->Is_Client())
+    if (m_network != nullptr && m_network->Is_Client()) {
+        if (m_has_early) {
+            m_has_early = false;
+            Take(m_early.Begin(), m_early.Size());
+            m_early.Clear();
+        }
         return;
+    }
     Byte_Array bytes;
     m_source->Write_Image(bytes);
     if (m_network != nullptr && Is_Two_Machine_Game())
@@ -154,17 +184,30 @@ void Job_Serialize_World_State::Receive(u32 type, const void* data, u32 size)
 {
     if (type != World_State_NLID)
         return;
-    if (Get_State() != state_running || m_network == nullptr || !m_network->Is_Client()) {
+    const bool waiting = Get_State() == state_running || (Get_State() == state_new && !m_has_early);
+    if (!waiting || m_network == nullptr || !m_network->Is_Client()) {
         JQZ_LOG_WARNING("Job_Serialize_World_State: world state not expected now, ignored");
         return;
     }
+    if (Get_State() == state_new) {
+        // The host got here first: keep the bytes for this job's turn.
+        m_early.Resize(data != nullptr ? size : 0);
+        if (data != nullptr && size > 0)
+            std::memcpy(m_early.Begin(), data, size);
+        m_has_early = true;
+        return;
+    }
+    Take(static_cast<const u8*>(data), size);
+}
+
+void Job_Serialize_World_State::Take(const u8* data, u32 size)
+{
     JQZ_LOG("Job_Serialize_World_State: Client received data.");
     // Read into a fresh record first: a damaged transfer must leave the client's data untouched,
     // and the client's data is later written to its disk.
     Ref_Ptr<Save_Game_Data> received;
     Create_Save_Game_Data(received);
-    const u8* begin = static_cast<const u8*>(data);
-    if (data == nullptr || size != received->Get_Image_Size() || !received->Read_Image(begin, begin + size)) {
+    if (data == nullptr || size != received->Get_Image_Size() || !received->Read_Image(data, data + size)) {
         JQZ_LOG_ERROR("Job_Serialize_World_State: the host's world state is damaged (%u bytes), refused", size);
         Set_State(state_failed);
         return;
@@ -217,19 +260,29 @@ void Job_Load_And_Create_Level::Update(float dt)
 
 // Level init ---------------------------------------------------------------------------------
 
+Job_Level_Init::Job_Level_Init(Level_Owner& level, const Startup_Links& links)
+    : System_Event_Handler<Notify_Event>(links.m_system_events), m_level(level), m_links(links)
+{
+}
+
 void Job_Level_Init::Start()
 {
     JQZ_LOG("Job_Level_Init: Start");
     Begin(*this);
     if (Is_Two_Machine_Game()) {
-        if (Is_Client())
+        if (Is_Client(m_links)) {
+            if (m_host_done)
+                Finish_On_Client();
             return;
-        Post_Notify_To_Peer(Startup_Notify::level_init);
+        }
+        m_level.Initialize_Level_Entities();
+        Post_Notify_To_Peer(m_links, Startup_Notify::level_init);
         JQZ_LOG("Job_Level_Init: Finish");
         Set_State(state_succeeded);
         return;
     }
     JQZ_LOG("Job_Level_Init: Finish");
+    m_level.Initialize_Level_Entities();
     Set_State(state_succeeded);
 }
 
@@ -237,10 +290,19 @@ void Job_Level_Init::On_Event(const Notify_Event* payload)
 {
     if (payload->m_kind != Startup_Notify::level_init)
         return;
-    if (Get_State() != state_running || !Is_Client()) {
+    if (!Is_Client(m_links) || m_host_done ||
+        (Get_State() != state_running && Get_State() != state_new)) {
         JQZ_LOG_WARNING("Job_Level_Init: notify out of step, ignored");
         return;
     }
+    m_host_done = true;
+    if (Get_State() == state_running)
+        Finish_On_Client();
+}
+
+void Job_Level_Init::Finish_On_Client()
+{
+    m_level.Initialize_Level_Entities();
     Set_State(state_succeeded);
     JQZ_LOG("Job_Level_Init: Finish");
 }
@@ -313,15 +375,16 @@ Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game)
         source = current;
     }
 
+    const Startup_Links links = Startup_Links::Game();
     Ref_Ptr<Task_Sequence> sequence(new Task_Sequence);
-    sequence->Add_Task(new Job_Destroy_Level(game));
-    sequence->Add_Task(new Job_Sync(2));
-    sequence->Add_Task(new Job_Serialize_World_State(source, current));
+    sequence->Add_Task(new Job_Destroy_Level(game, links));
+    sequence->Add_Task(new Job_Sync(2, links));
+    sequence->Add_Task(new Job_Serialize_World_State(source, current, links.m_network));
     sequence->Add_Task(new Job_Update_World_Topology(game));
     sequence->Add_Task(new Job_Load_And_Create_Level(game));
-    sequence->Add_Task(new Job_Sync(3));
-    sequence->Add_Task(new Job_Level_Init(game));
-    sequence->Add_Task(new Job_Sync(4));
+    sequence->Add_Task(new Job_Sync(3, links));
+    sequence->Add_Task(new Job_Level_Init(game, links));
+    sequence->Add_Task(new Job_Sync(4, links));
     sequence->Add_Task(new Job_Player_Init(game));
     sequence->Add_Task(new Job_Level_Enter(game));
     sequence->Add_Task(new Job_Level_Start(game));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Containers/Ref_Counted.h"
+#include "Containers/Vector.h"
 #include "Events/Event_Handler.h"
 #include "Game/Game_Events.h"
 #include "Network/Network_Listener.h"
@@ -23,12 +24,31 @@ enum : JQZ_ORVO::u32 { level_init = 18, destroy_host = 20, destroy_done = 21, de
 /// True in an online game that both machines play (the handshakes need the partner).
 bool Is_Two_Machine_Game();
 
+/// What the handshake jobs do to the level when their turn comes.
+class Level_Owner {
+public:
+    virtual ~Level_Owner() = default;
+    /// Tears the current level down (gathering its state on the host).
+    virtual void Destroy_Level_For_Startup() = 0;
+    /// Creates the level's entities.
+    virtual void Initialize_Level_Entities() = 0;
+};
+
+/// The network and system event manager a job talks through (the game's by default; a second
+/// machine's in loopback tests).
+struct Startup_Links {
+    Network* m_network = nullptr;
+    Event_Manager* m_system_events = nullptr;
+    /// The game's own.
+    static Startup_Links Game();
+};
+
 /// Tears the old level down: the client first, then the host.
 class Job_Destroy_Level : public Basic_Task,
                           private System_Event_Handler<Notify_Event>,
                           private Network_Synchronizer_Owner {
 public:
-    explicit Job_Destroy_Level(Game_Manager& game);
+    Job_Destroy_Level(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
 
@@ -36,15 +56,19 @@ private:
     void On_Event(const Notify_Event* payload) override;
     void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
 
-    Game_Manager& m_game;
+    void Destroy_On_Client();
+
+    Level_Owner& m_level;
+    Startup_Links m_links;
     bool m_synchronized = false;
     bool m_destroyed = false;
+    bool m_host_waiting = false; // the host's request came before this side's synchronisation
 };
 
 /// Waits until both machines reach sync id n.
 class Job_Sync : public Basic_Task, private Network_Synchronizer_Owner {
 public:
-    explicit Job_Sync(JQZ_ORVO::u32 n);
+    Job_Sync(JQZ_ORVO::u32 n, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
 
@@ -54,8 +78,9 @@ private:
 };
 
 /// Gives the client the host's world state. The host (and a lone machine) sends the source record
-/// and reads it into the target; the client takes the first well-formed record that arrives and
-/// refuses one that is damaged (the start-up then fails; the client's data stays as it was).
+/// and reads it into the target; the client takes the first record that arrives (held until the
+/// job's turn when it comes early) and refuses one that is damaged (the start-up then fails; the
+/// client's data stays as it was).
 class Job_Serialize_World_State : public Basic_Task, private Network_Listener {
 public:
     Job_Serialize_World_State(JQZ_ORVO::Ref_Ptr<Save_Game_Data> source, JQZ_ORVO::Ref_Ptr<Save_Game_Data> target,
@@ -66,7 +91,10 @@ public:
 
 private:
     void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
+    void Take(const JQZ_ORVO::u8* data, JQZ_ORVO::u32 size);
 
+    JQZ_ORVO::Vector<JQZ_ORVO::u8> m_early;
+    bool m_has_early = false;
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_source;
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_target;
     Network* m_network;
@@ -99,13 +127,16 @@ private:
 /// Initialises the level's entities; in a two-machine game the host first, then the client.
 class Job_Level_Init : public Basic_Task, private System_Event_Handler<Notify_Event> {
 public:
-    explicit Job_Level_Init(Game_Manager& game) : m_game(game) {}
+    Job_Level_Init(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float) override {}
 
 private:
     void On_Event(const Notify_Event* payload) override;
-    Game_Manager& m_game;
+    void Finish_On_Client();
+    Level_Owner& m_level;
+    Startup_Links m_links;
+    bool m_host_done = false; // the host's notify came before this job's turn
 };
 
 /// Places the players by the transition type.

@@ -394,19 +394,24 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
     }
 }
 
-TEST_F(World_State_Test, World_State_Outside_The_Clients_Wait_Is_Ignored)
+TEST_F(World_State_Test, Early_World_State_Waits_For_The_Jobs_Turn_And_The_Host_Takes_None)
 {
     const std::vector<u8> good = Image_Of(*m_host_data);
-    // Before the job's turn.
+    const std::vector<u8> other = m_client_before;
+    // The host got there first: the client holds the first record until its job starts, and a
+    // second one is not taken.
     Ref_Ptr<Job_Serialize_World_State> client(
         new Job_Serialize_World_State(m_client_data, m_client_data, &m_client_net));
     m_client_net.Deliver(World_State_NLID, good.data(), static_cast<u32>(good.size()));
+    m_client_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
     EXPECT_EQ(client->Get_State(), Basic_Task::state_new);
     EXPECT_EQ(Image_Of(*m_client_data), m_client_before);
+    client->Start();
+    EXPECT_EQ(client->Get_State(), Basic_Task::state_succeeded);
+    EXPECT_EQ(Image_Of(*m_client_data), good);
     // The host never takes one.
     Ref_Ptr<Job_Serialize_World_State> host(new Job_Serialize_World_State(m_host_data, m_host_target, &m_host_net));
     host->Start();
-    const std::vector<u8> other = m_client_before;
     m_host_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
     EXPECT_EQ(Image_Of(*m_host_target), good);
 }
