@@ -10,6 +10,7 @@
 #include "Level/World_Topology.h"
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
+#include "Network/Online_Matching.h"
 #include "Network/Transition_Overlay.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Command_Line_Options.h"
@@ -436,6 +437,28 @@ void Game_Manager::Fill_Challenge_Result(Challenge_Result& result, u32 kind) con
     }
     result.m_tally_sum = result.m_tally[0] + result.m_tally[1];
     result.m_score_sum = result.m_score[0] + result.m_score[1];
+}
+
+Network_Error& Get_Coop_Network_Error(Network_Error& out)
+{
+    const Online_Matching* matching = Get_Online_Matching();
+    out = Network_Error();
+    if (matching == nullptr)
+        return out;
+    matching->Get_Error(out);
+    if (!out.Is_None())
+        return out;
+    const Game_Manager* game = Game_Manager::Get();
+    if (game == nullptr || !game->Is_Coop_Game())
+        return out;
+    if (matching->Get_Current_Player_Cnt() == 1) {
+        const bool disconnected = matching->Is_Remote_Disconnected();
+        if (matching->Is_Session_Host())
+            out.Merge_Code(disconnected ? Network_Error::client_disconnected : Network_Error::client_left);
+        else
+            out.Merge_Code(disconnected ? Network_Error::host_disconnected : Network_Error::host_left);
+    }
+    return out;
 }
 
 void Create_Game_Manager(Owner_Ptr<Game_Manager>& out, const Game_Session_Parameters& params, bool use_session_spawn)

@@ -7,6 +7,7 @@
 #include "Game/Game_Events.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Level/Transition_State_Machine.h"
+#include "Network/Network_Error.h"
 #include "Network/Network_Synchronizer.h"
 #include "System/Save_Game_Data.h"
 
@@ -133,6 +134,10 @@ private:
     bool m_arcade_chapter_started = false;
     bool m_save_in_progress = false;
 };
+
+/// The network error for the in-game screens: online matching's own, else in an online co-op game
+/// whose partner has gone, the code of that loss. Only while a game runs.
+Network_Error& Get_Coop_Network_Error(Network_Error& out);
 
 /// Creates the running game into out.
 void Create_Game_Manager(JQZ_ORVO::Owner_Ptr<Game_Manager>& out, const Game_Session_Parameters& params,

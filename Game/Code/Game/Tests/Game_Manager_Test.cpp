@@ -415,3 +415,53 @@ TEST_F(World_State_Test, Early_World_State_Waits_For_The_Jobs_Turn_And_The_Host_
     m_host_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
     EXPECT_EQ(Image_Of(*m_host_target), good);
 }
+
+namespace {
+
+class Gone_Partner_Matching : public Online_Matching {
+public:
+    u32 Get_Current_Player_Cnt() const override { return m_players; }
+    void Get_Error(Network_Error& out) const override { out = Network_Error(m_own); }
+    bool Is_Session_Host() const override { return m_host; }
+    bool Is_Remote_Disconnected() const override { return m_disconnected; }
+    u32 m_players = 1;
+    s32 m_own = 0;
+    bool m_host = true;
+    bool m_disconnected = false;
+};
+
+} // namespace
+
+TEST_F(Game_Manager_Test, Coop_Network_Error_Names_The_Partners_Loss)
+{
+    const struct {
+        bool coop;
+        u32 players;
+        s32 own;
+        bool host;
+        bool disconnected;
+        s32 code;
+    } cases[] = {
+        {true, 1, 0, true, true, Network_Error::client_disconnected},
+        {true, 1, 0, true, false, Network_Error::client_left},
+        {true, 1, 0, false, true, Network_Error::host_disconnected},
+        {true, 1, 0, false, false, Network_Error::host_left},
+        {true, 2, 0, true, true, 0},  // both still play
+        {true, 0, 0, true, true, 0},  // local co-op: no session
+        {false, 1, 0, true, true, 0}, // single player
+        {true, 1, 7, true, true, 7},  // online matching's own error comes unchanged
+        {true, 1, 40, false, false, 40},
+    };
+    for (const auto& c : cases) {
+        Gone_Partner_Matching matching;
+        matching.m_players = c.players;
+        matching.m_own = c.own;
+        matching.m_host = c.host;
+        matching.m_disconnected = c.disconnected;
+        Create_Game_Manager(m_game, Make_Params(c.coop, true, 0, 3, Game_Session_Parameters::Mode_Story), false);
+        Network_Error error(99);
+        EXPECT_EQ(Get_Coop_Network_Error(error).Get_Code(), c.code)
+            << "coop " << c.coop << " players " << c.players << " own " << c.own << " host " << c.host;
+        m_game.Reset();
+    }
+}
