@@ -92,7 +92,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
             if (save != nullptr && slot < Save::Slot_Count)
                 save->Get_Slot_Data(slot, begin, end);
             // A damaged slot gives a game from the defaults rather than a half-read one.
-            if (begin == nullptr || !m_save_game->Read_Image(begin, end)) {
+            if (begin == nullptr || !m_save_game->Read_Image(begin, end) || !Is_Save_Game_Data_Usable(*m_save_game)) {
                 JQZ_LOG_ERROR("Game_Manager: save slot %u could not be read, starting from defaults", slot);
                 Create_Save_Game_Data(m_save_game);
                 m_save_game->Get_Game_Session_Params().Set(params);

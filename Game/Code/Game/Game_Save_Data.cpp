@@ -7,6 +7,7 @@
 #include "Level/World_Topology.h"
 #include "Network/Network.h"
 #include "System/Save.h"
+#include "System/Save_Game_Data.h"
 
 #include <cstring>
 
@@ -26,6 +27,23 @@ u32 Current_Level(Game_Manager& game)
 }
 
 } // namespace
+
+bool Is_Save_Game_Data_Usable(Save_Game_Data& data)
+{
+    // Image layout: 4096 keys of 8 bytes, 4096 values of 4, then the count and the state.
+    constexpr u32 Count_Offset = Entity_Variables_Max_Entries * 12;
+    constexpr u32 Max_State = 2;
+    const Entity_Variables& variables = data.Get_Entity_Variables().Get();
+    u32 count;
+    u32 state;
+    std::memcpy(&count, variables.m_bytes + Count_Offset, 4);
+    std::memcpy(&state, variables.m_bytes + Count_Offset + 4, 4);
+    if (count > Entity_Variables_Max_Entries || state > Max_State) {
+        JQZ_LOG_ERROR("Save game data: entity variables hold %u keys in state %u, refused", count, state);
+        return false;
+    }
+    return true;
+}
 
 void Gather_Serializer_Data(Game_Manager& game)
 {

@@ -4,6 +4,14 @@
 #include "Base/Types.h"
 
 class Game_Manager;
+class Save_Game_Data;
+
+/// Most keys the entity variables table holds.
+constexpr JQZ_ORVO::u32 Entity_Variables_Max_Entries = 4096;
+
+/// Checks what the record's reader cannot: the entity variables image's key count and state.
+/// Records from a save slot or from the peer are checked before they are used.
+bool Is_Save_Game_Data_Usable(Save_Game_Data& data);
 
 /// Level state into the current save data (nothing from a co-op challenge room).
 void Gather_Serializer_Data(Game_Manager& game);

@@ -207,7 +207,8 @@ void Job_Serialize_World_State::Take(const u8* data, u32 size)
     // and the client's data is later written to its disk.
     Ref_Ptr<Save_Game_Data> received;
     Create_Save_Game_Data(received);
-    if (data == nullptr || size != received->Get_Image_Size() || !received->Read_Image(data, data + size)) {
+    if (data == nullptr || size != received->Get_Image_Size() || !received->Read_Image(data, data + size) ||
+        !Is_Save_Game_Data_Usable(*received)) {
         JQZ_LOG_ERROR("Job_Serialize_World_State: the host's world state is damaged (%u bytes), refused", size);
         Set_State(state_failed);
         return;

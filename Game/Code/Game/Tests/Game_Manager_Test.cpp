@@ -6,6 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Level/Level_Manager.h"
 #include "Loopback_Network.h"
@@ -227,6 +228,22 @@ TEST_F(Game_Manager_Test, Damaged_Save_Slot_Starts_From_Defaults)
     Create_Game_Manager(m_game, Make_Params(false, false, 2, 0, Game_Session_Parameters::Mode_Arcade), false);
     EXPECT_EQ(m_log->Count("save slot 2 could not be read"), 1);
     EXPECT_TRUE(m_game->Is_Arcade());
+    // A slot whose entity variables claim more keys than the table holds.
+    m_game.Reset();
+    Ref_Ptr<Save_Game_Data> stored;
+    Create_Save_Game_Data(stored);
+    Entity_Variables variables;
+    Entity_Variables::Make_Empty(variables);
+    const u32 count = 0x7FFFFFFF;
+    std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12, &count, 4);
+    stored->Get_Entity_Variables().Set(variables);
+    const std::vector<u8> image = Image_Of(*stored);
+    m_save->Set_Slot_Data(1, image.data(), static_cast<u32>(image.size()), true);
+    Create_Game_Manager(m_game, Make_Params(false, false, 1, 0, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_EQ(m_log->Count("save slot 1 could not be read"), 1);
+    Ref_Ptr<Save_Game_Data> loaded;
+    m_game->Get_Save_Game(loaded);
+    EXPECT_TRUE(Is_Save_Game_Data_Usable(*loaded));
     // A slot index outside the save is no slot at all.
     m_game.Reset();
     Create_Game_Manager(m_game, Make_Params(false, false, 9, 0, Game_Session_Parameters::Mode_Story), false);
@@ -376,10 +393,33 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
     huge_count[5] = 0xFF;
     huge_count[6] = 0xFF;
     huge_count[7] = 0x7F;
+    std::vector<u8> too_many_keys;
+    {
+        Ref_Ptr<Save_Game_Data> forged;
+        Create_Save_Game_Data(forged);
+        Entity_Variables variables;
+        Entity_Variables::Make_Empty(variables);
+        const u32 count = Entity_Variables_Max_Entries + 1;
+        std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12, &count, 4);
+        forged->Get_Entity_Variables().Set(variables);
+        too_many_keys = Image_Of(*forged);
+    }
+    std::vector<u8> bad_state;
+    {
+        Ref_Ptr<Save_Game_Data> forged;
+        Create_Save_Game_Data(forged);
+        Entity_Variables variables;
+        Entity_Variables::Make_Empty(variables);
+        const u32 state = 3;
+        std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12 + 4, &state, 4);
+        forged->Get_Entity_Variables().Set(variables);
+        bad_state = Image_Of(*forged);
+    }
     const struct {
         const char* what;
         std::vector<u8> bytes;
     } cases[] = {
+        {"entity variable count", too_many_keys}, {"entity variable state", bad_state},
         {"bad magic", bad_magic}, {"truncated", truncated}, {"one byte more", grown},
         {"element count", huge_count}, {"empty", {}},
     };
