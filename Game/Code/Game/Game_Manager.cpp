@@ -12,7 +12,10 @@
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"
 #include "Network/Transition_Overlay.h"
+#include "System/Audio/Audio_Category_Fader.h"
+#include "System/Audio/Audio_Tracker.h"
 #include "System/Audio/Sub_Category_Mixer.h"
+#include "System/Input/Tessery_Controls.h"
 #include "System/Command_Line_Options.h"
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"
@@ -70,6 +73,8 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     : Network_Synchronizer_Owner(0), m_use_session_spawn(use_session_spawn)
 {
     g_game_manager = this;
+    m_fader.Reset(new Audio_Category_Fader);
+    Create_Audio_Tracker(m_audio_tracker);
     JQZ_LOG("Game_Manager: Constructor");
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Set_Music_Mode(Music_Mode_Game, false);
@@ -136,6 +141,7 @@ Game_Manager::~Game_Manager()
 {
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Stop_All_Tracks();
+    m_audio_tracker->Stop_All();
     m_startup = Ref_Ptr<Task_Sequence>();
     Level_Destroy(true);
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
@@ -208,6 +214,10 @@ void Game_Manager::Pause()
     if (m_paused)
         return;
     m_paused = true;
+    if (Tessery_Controls* controls = Tessery_Controls::Instance())
+        controls->Pause_Rumble();
+    m_audio_tracker->Set_Paused(true);
+    m_fader->Set_Preset(1);
 }
 
 void Game_Manager::Resume()
@@ -215,6 +225,10 @@ void Game_Manager::Resume()
     if (!m_paused)
         return;
     m_paused = false;
+    if (Tessery_Controls* controls = Tessery_Controls::Instance())
+        controls->Resume_Rumble();
+    m_audio_tracker->Set_Paused(false);
+    m_fader->Set_Preset(0);
 }
 
 void Game_Manager::Activate()
@@ -227,6 +241,7 @@ void Game_Manager::Deactivate() { JQZ_LOG("Game_Manager::Deactivate"); }
 
 void Game_Manager::Update(float dt)
 {
+    m_audio_tracker->Update(dt);
     m_level_manager->Update_Resources(dt);
     if (m_state == state_idle) {
         Poll();
@@ -339,6 +354,9 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Stop_All_Tracks();
     Shader_Effect_Control::Reset_All();
+    if (Tessery_Controls* controls = Tessery_Controls::Instance())
+        controls->Stop_All_Rumble();
+    m_audio_tracker->Stop_All();
     JQZ_LOG("Game_Manager::Level_Destroy: 1");
     if (!skip_gather && m_level_created && Is_Host()) {
         JQZ_LOG("Game_Manager::Level_Destroy: gather");

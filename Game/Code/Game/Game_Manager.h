@@ -12,6 +12,8 @@
 #include "System/Save_Game_Data.h"
 
 class Arcade_Score;
+class Audio_Category_Fader;
+class Audio_Tracker;
 class Level_Manager;
 class World_Topology;
 
@@ -85,6 +87,8 @@ public:
     World_Topology* Get_World_Topology() const { return m_world_topology.Get(); }
     Level_Manager* Get_Level_Manager() const { return m_level_manager.Get(); }
     Arcade_Score* Get_Arcade_Score() const { return m_arcade_score.Get(); }
+    Audio_Category_Fader* Get_Audio_Category_Fader() const { return m_fader.Get(); }
+    Audio_Tracker* Get_Audio_Tracker() const { return m_audio_tracker.Get(); }
     float Get_Level_Time() const { return m_level_time; }
     bool Is_Checkpoint_Save_Pending() const { return m_checkpoint_pending; }
     JQZ_ORVO::u32 Get_Pending_Checkpoint() const { return m_pending_checkpoint; }
@@ -105,6 +109,8 @@ private:
     void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
     void Fill_Challenge_Result(Challenge_Result& result, JQZ_ORVO::u32 kind) const;
 
+    JQZ_ORVO::Owner_Ptr<Audio_Category_Fader> m_fader;
+    JQZ_ORVO::Owner_Ptr<Audio_Tracker> m_audio_tracker;
     JQZ_ORVO::Owner_Ptr<Level_Manager> m_level_manager;
     JQZ_ORVO::Owner_Ptr<Arcade_Score> m_arcade_score;
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_save_game;

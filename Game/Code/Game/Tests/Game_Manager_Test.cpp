@@ -9,6 +9,7 @@
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Level/Level_Manager.h"
+#include "System/Audio/Audio_Category_Fader.h"
 #include "Loopback_Network.h"
 #include "Network/Network_Impl.h"
 #include "System/Command_Line_Options.h"
@@ -322,7 +323,11 @@ TEST_F(Game_Manager_Test, Challenge_Goals_And_End_Arcade_Notifies)
     m_game_events->Post(Event_Ids::challenge_goal, &failed, sizeof(failed), Event_Post_Local);
     Run_Step();
     EXPECT_TRUE(m_game->Is_Paused());
+    EXPECT_EQ(m_game->Get_Audio_Category_Fader()->Get_Target(Audio_Category_Fader::Gameplay), 0.0f);
     EXPECT_EQ(m_log->Count("Game_Manager: challenge goal message received"), 2);
+    m_game->Resume();
+    EXPECT_FALSE(m_game->Is_Paused());
+    EXPECT_EQ(m_game->Get_Audio_Category_Fader()->Get_Target(Audio_Category_Fader::Gameplay), 1.0f);
     EXPECT_EQ(m_log->Count("Game_Manager: goal reached, timer disabled."), 1);
 }
 
