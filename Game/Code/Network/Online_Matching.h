@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Network/Network_Error.h"
 
 /// The online co-op session: who plays in it. One instance, reached through Get_Online_Matching.
 class Online_Matching {
@@ -14,6 +15,12 @@ public:
     /// Gamers in the online session: 0 outside one, 1 when only this machine's gamer is there,
     /// 2 while both play.
     virtual JQZ_ORVO::u32 Get_Current_Player_Cnt() const = 0;
+    /// A copy of online matching's own error (code 0 when it has none).
+    virtual void Get_Error(Network_Error& out) const { out = Network_Error(); }
+    /// True when this machine created the session.
+    virtual bool Is_Session_Host() const { return true; }
+    /// The other machine's player lost the connection (clear when it left with a goodbye).
+    virtual bool Is_Remote_Disconnected() const { return false; }
 };
 
 /// The game's online matching object, or null when none exists.

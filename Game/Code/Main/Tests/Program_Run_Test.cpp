@@ -57,6 +57,8 @@ protected:
             setenv("TESSERY_ONLINE_DIR", (m_home + "/online").c_str(), 1);
             setenv("SDL_VIDEODRIVER", video_driver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // No data is streamed here: the game's missing-data report is answered "ignore".
+            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
             int null_fd = open("/dev/null", O_WRONLY);
             dup2(null_fd, 1);
             execv(argv[0], argv.data());

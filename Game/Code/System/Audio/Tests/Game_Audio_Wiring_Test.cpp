@@ -3,10 +3,12 @@
 #include "Game_Audio_Test_Support.h"
 
 #include "Game/Game_Logic_Impl.h"
+#include "System/Audio/Sub_Category_Mixer.h"
 #include "Loopback_Test_Hooks.h"
 #include "System/Command_Line_Options.h"
 #include "System/Save.h"
 
+#include <algorithm>
 #include <ostream>
 
 using namespace Audio_Test;
@@ -70,9 +72,10 @@ TEST_P(Game_Root_Audio, Start_Up_Options_Set_The_Music_And_Master_Volumes)
     EXPECT_EQ(Audio_System::Instance(), nullptr);
     EXPECT_EQ(Sub_Category_Mixer::Instance(), nullptr);
     const std::vector<std::string> lines = m_log->Texts();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Closing audio systems.");
-    EXPECT_EQ(lines[1], "[AUDIO] Starting destruction.");
+    const auto closing = std::find(lines.begin(), lines.end(), "Closing audio systems.");
+    ASSERT_NE(closing, lines.end());
+    ASSERT_NE(closing + 1, lines.end());
+    EXPECT_EQ(closing[1], "[AUDIO] Starting destruction.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Game_Root_Audio,

@@ -1,0 +1,99 @@
+// Game save data: the snapshot is what a restart after death and the save file both see.
+#include "Game/Game_Save_Data.h"
+
+#include "Core/Log.h"
+#include "Game/Game_Manager.h"
+#include "Level/Level_Manager.h"
+#include "Level/World_Topology.h"
+#include "Network/Network.h"
+#include "System/Save.h"
+#include "System/Save_Game_Data.h"
+
+#include <cstring>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+bool Is_Host()
+{
+    const Network* network = Get_Network();
+    return network == nullptr || network->Is_Host();
+}
+
+u32 Current_Level(Game_Manager& game)
+{
+    return game.Get_Level_Manager() ? game.Get_Level_Manager()->Get_Level_Id() : 0;
+}
+
+} // namespace
+
+bool Is_Save_Game_Data_Usable(Save_Game_Data& data)
+{
+    // Image layout: 4096 keys of 8 bytes, 4096 values of 4, then the count and the state.
+    constexpr u32 Count_Offset = Entity_Variables_Max_Entries * 12;
+    constexpr u32 Max_State = 2;
+    const Entity_Variables& variables = data.Get_Entity_Variables().Get();
+    u32 count;
+    u32 state;
+    std::memcpy(&count, variables.m_bytes + Count_Offset, 4);
+    std::memcpy(&state, variables.m_bytes + Count_Offset + 4, 4);
+    if (count > Entity_Variables_Max_Entries || state > Max_State) {
+        JQZ_LOG_ERROR("Save game data: entity variables hold %u keys in state %u, refused", count, state);
+        return false;
+    }
+    return true;
+}
+
+void Gather_Serializer_Data(Game_Manager& game)
+{
+    JQZ_LOG("Game_Manager::Gather_Serializer_Data");
+    World_Topology* topology = game.Get_World_Topology();
+    if (topology != nullptr && topology->Get_Coop_Room_Index(Current_Level(game)) >= 0)
+        return;
+    // The entity variables store and the players' progress join the record here once the level
+    // holds entities and players; the record keeps what it has until then.
+}
+
+void Extract_Serializer_Data(Game_Manager&)
+{
+    JQZ_LOG("Game_Manager::Extract_Serializer_Data");
+}
+
+void Save_Checkpoint_Data(Game_Manager& game, u32 checkpoint_id, bool save_to_disk)
+{
+    Ref_Ptr<Save_Game_Data> current;
+    game.Get_Save_Game(current);
+    const u32 level = Current_Level(game);
+    if (checkpoint_id == 0)
+        JQZ_LOG_WARNING("Last checkpoint was reset.");
+    current->Get_Last_Checkpoint().Set(Saved_Location{{level, checkpoint_id}});
+
+    const bool to_disk = save_to_disk && game.Is_Story();
+    Save* save = Save::Instance();
+    if (Is_Host()) {
+        Gather_Serializer_Data(game);
+        Save_Game_Data* snapshot = game.Get_Level_Start_Snapshot();
+        Byte_Array bytes;
+        current->Write_Image(bytes);
+        snapshot->Read_Image(bytes.Begin(), bytes.End());
+        if (to_disk && save != nullptr) {
+            JQZ_LOG("Starting save point save (%s)", snapshot->Is_Coop() ? "Coop" : "Single");
+            Byte_Array image;
+            snapshot->Write_Image(image);
+            const Game_Session_Parameters params = snapshot->Get_Game_Session_Params().Get();
+            u32 slot;
+            std::memcpy(&slot, params.m_bytes + 4, 4);
+            if (slot < Save::Slot_Count && image.Size() == save->Get_Slot_Size()) {
+                save->Set_Slot_Data(slot, image.Begin(), image.Size(), !snapshot->Is_Coop());
+                save->Start_Save();
+                game.Set_Save_In_Progress(true);
+            } else {
+                JQZ_LOG_ERROR("Game_Manager: save slot %u refused (image of %u bytes)", slot, image.Size());
+            }
+        }
+    } else if (to_disk && save != nullptr) {
+        save->Start_Save();
+        game.Set_Save_In_Progress(true);
+    }
+}

@@ -1,0 +1,393 @@
+// Level start-up jobs. Handshake messages count only in the job's own phase and role; anything
+// else (a late duplicate, a peer out of step) is ignored with a log line.
+#include "Game/Level_Startup_Jobs.h"
+
+#include "Core/Log.h"
+#include "Game/Game_Manager.h"
+#include "Game/Game_Save_Data.h"
+#include "Level/Level_Manager.h"
+#include "Level/World_Topology.h"
+#include "Network/Network.h"
+#include "Network/Online_Matching.h"
+
+#include <cstring>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr float Min_Load_Seconds = 2.0f;
+
+bool Is_Client(const Startup_Links& links)
+{
+    return links.m_network != nullptr && links.m_network->Is_Client();
+}
+
+void Post_Notify_To_Peer(const Startup_Links& links, u32 kind)
+{
+    const Notify_Event event = {kind};
+    if (links.m_system_events != nullptr)
+        links.m_system_events->Post(Event_Ids::notify, &event, sizeof(event), Event_Post_Send);
+}
+
+void Begin(Basic_Task& task)
+{
+    task.Basic_Task::Start();
+    task.Set_State(Basic_Task::state_running);
+}
+
+} // namespace
+
+Startup_Links Startup_Links::Game()
+{
+    Startup_Links links;
+    links.m_network = Get_Network();
+    links.m_system_events = Get_System_Event_Manager();
+    return links;
+}
+
+bool Is_Two_Machine_Game()
+{
+    const Online_Matching* matching = Get_Online_Matching();
+    return matching != nullptr && matching->Get_Current_Player_Cnt() > 1;
+}
+
+// Destroy ------------------------------------------------------------------------------------
+
+Job_Destroy_Level::Job_Destroy_Level(Level_Owner& level, const Startup_Links& links)
+    : System_Event_Handler<Notify_Event>(links.m_system_events), Network_Synchronizer_Owner(1, links.m_system_events),
+      m_level(level), m_links(links)
+{
+}
+
+void Job_Destroy_Level::Start()
+{
+    JQZ_LOG("Job_Destroy_Level: Start");
+    Begin(*this);
+    Synchronize(0, 1, -1);
+}
+
+void Job_Destroy_Level::Update(float dt)
+{
+    Add_Time(dt);
+    Poll();
+}
+
+void Job_Destroy_Level::On_Synchronized(u32)
+{
+    m_synchronized = true;
+    if (!Is_Two_Machine_Game()) {
+        m_level.Destroy_Level_For_Startup();
+        Set_State(state_succeeded);
+    } else if (!Is_Client(m_links)) {
+        Post_Notify_To_Peer(m_links, Startup_Notify::destroy_host);
+    } else if (m_host_waiting) {
+        Destroy_On_Client();
+    }
+}
+
+void Job_Destroy_Level::Destroy_On_Client()
+{
+    m_level.Destroy_Level_For_Startup();
+    m_destroyed = true;
+    Post_Notify_To_Peer(m_links, Startup_Notify::destroy_client);
+}
+
+void Job_Destroy_Level::On_Event(const Notify_Event* payload)
+{
+    const u32 kind = payload->m_kind;
+    if (kind != Startup_Notify::destroy_host && kind != Startup_Notify::destroy_client &&
+        kind != Startup_Notify::destroy_done)
+        return;
+    const bool client = Is_Client(m_links);
+    // The host may ask before this side has seen the synchronisation complete: hold the request.
+    if (kind == Startup_Notify::destroy_host && client && !m_destroyed && !m_host_waiting &&
+        (Get_State() == state_new || Get_State() == state_running)) {
+        m_host_waiting = true;
+        if (Get_State() == state_running && m_synchronized)
+            Destroy_On_Client();
+        return;
+    }
+    if (Get_State() != state_running || !m_synchronized) {
+        JQZ_LOG_WARNING("Job_Destroy_Level: notify %u out of step, ignored", kind);
+        return;
+    }
+    if (kind == Startup_Notify::destroy_client && !client && !m_destroyed) {
+        m_level.Destroy_Level_For_Startup();
+        m_destroyed = true;
+        Post_Notify_To_Peer(m_links, Startup_Notify::destroy_done);
+        Set_State(state_succeeded);
+        JQZ_LOG("Job_Destroy_Level: Finish 3");
+    } else if (kind == Startup_Notify::destroy_done && client && m_destroyed) {
+        Set_State(state_succeeded);
+        JQZ_LOG("Job_Destroy_Level: Finish 2");
+    } else {
+        JQZ_LOG_WARNING("Job_Destroy_Level: notify %u out of step, ignored", kind);
+    }
+}
+
+// Sync ---------------------------------------------------------------------------------------
+
+Job_Sync::Job_Sync(u32 n, const Startup_Links& links) : Network_Synchronizer_Owner(n, links.m_system_events), m_n(n) {}
+
+void Job_Sync::Start()
+{
+    JQZ_LOG("Job_Sync: Start(%u)", m_n);
+    Begin(*this);
+    Synchronize(0, 1, -1);
+}
+
+void Job_Sync::Update(float dt)
+{
+    Add_Time(dt);
+    Poll();
+}
+
+void Job_Sync::On_Synchronized(u32)
+{
+    JQZ_LOG("Job_Sync: Finish(%u,%f)", m_n, static_cast<double>(Get_Synchronized_Time()));
+    Set_State(state_succeeded);
+}
+
+// World state --------------------------------------------------------------------------------
+
+Job_Serialize_World_State::Job_Serialize_World_State(Ref_Ptr<Save_Game_Data> source, Ref_Ptr<Save_Game_Data> target,
+                                                     Network* network)
+    : Network_Listener(World_State_NLID, network), m_source(source), m_target(target),
+      m_network(network ? network : Get_Network())
+{
+    JQZ_LOG("Job_Serialize_World_State NLID: %u", World_State_NLID);
+}
+
+void Job_Serialize_World_State::Start()
+{
+    JQZ_LOG("Job_Serialize_World_State: Start (NLID: %u)", World_State_NLID);
+    Begin(*this);
+    if (m_network != nullptr && m_network->Is_Client()) {
+        if (m_has_early) {
+            m_has_early = false;
+            Take(m_early.Begin(), m_early.Size());
+            m_early.Clear();
+        }
+        return;
+    }
+    Byte_Array bytes;
+    m_source->Write_Image(bytes);
+    if (m_network != nullptr && Is_Two_Machine_Game())
+        m_network->Send(World_State_NLID, bytes.Begin(), bytes.Size(), true);
+    m_target->Read_Image(bytes.Begin(), bytes.End());
+    JQZ_LOG("Job_Serialize_World_State: Finish");
+    Set_State(state_succeeded);
+}
+
+void Job_Serialize_World_State::Receive(u32 type, const void* data, u32 size)
+{
+    if (type != World_State_NLID)
+        return;
+    const bool waiting = Get_State() == state_running || (Get_State() == state_new && !m_has_early);
+    if (!waiting || m_network == nullptr || !m_network->Is_Client()) {
+        JQZ_LOG_WARNING("Job_Serialize_World_State: world state not expected now, ignored");
+        return;
+    }
+    if (Get_State() == state_new) {
+        // The host got here first: keep the bytes for this job's turn.
+        m_early.Resize(data != nullptr ? size : 0);
+        if (data != nullptr && size > 0)
+            std::memcpy(m_early.Begin(), data, size);
+        m_has_early = true;
+        return;
+    }
+    Take(static_cast<const u8*>(data), size);
+}
+
+void Job_Serialize_World_State::Take(const u8* data, u32 size)
+{
+    JQZ_LOG("Job_Serialize_World_State: Client received data.");
+    // Read into a fresh record first: a damaged transfer must leave the client's data untouched,
+    // and the client's data is later written to its disk.
+    Ref_Ptr<Save_Game_Data> received;
+    Create_Save_Game_Data(received);
+    if (data == nullptr || size != received->Get_Image_Size() || !received->Read_Image(data, data + size) ||
+        !Is_Save_Game_Data_Usable(*received)) {
+        JQZ_LOG_ERROR("Job_Serialize_World_State: the host's world state is damaged (%u bytes), refused", size);
+        Set_State(state_failed);
+        return;
+    }
+    Byte_Array bytes;
+    received->Write_Image(bytes);
+    m_target->Read_Image(bytes.Begin(), bytes.End());
+    JQZ_LOG("Job_Serialize_World_State: Finish");
+    Set_State(state_succeeded);
+}
+
+// World topology ----------------------------------------------------------------------------
+
+void Job_Update_World_Topology::Start()
+{
+    JQZ_LOG("Job_Update_World_Topology: Start");
+    Begin(*this);
+    Ref_Ptr<Save_Game_Data> current;
+    m_game.Get_Save_Game(current);
+    if (World_Topology* topology = m_game.Get_World_Topology())
+        topology->Init(current.Get());
+    JQZ_LOG("Job_Update_World_Topology: Finish");
+    Set_State(state_succeeded);
+}
+
+// Level load ---------------------------------------------------------------------------------
+
+void Job_Load_And_Create_Level::Start()
+{
+    JQZ_LOG("Job_Load_And_Create_Level: Start");
+    Begin(*this);
+    Transition_Record& transition = m_game.Get_Transition();
+    if (transition.m_level_id == 0 && m_game.Get_World_Topology() != nullptr)
+        m_game.Get_World_Topology()->Get_Destination(m_game.Get_Level_Manager()->Get_Level_Id(),
+                                                     transition.m_source_portal_id, transition.m_level_id,
+                                                     transition.m_target_portal_id);
+    m_min_time = Min_Load_Seconds;
+    m_game.Get_Level_Manager()->Load_Level(m_game.Get_World_Topology(), transition.m_level_id);
+}
+
+void Job_Load_And_Create_Level::Update(float dt)
+{
+    m_min_time -= dt;
+    if (m_game.Get_Level_Manager()->Is_Level_Loaded() && m_min_time < 0.0f) {
+        m_game.Level_Create();
+        JQZ_LOG("Job_Load_And_Create_Level: Finish (%.2f)", static_cast<double>(Min_Load_Seconds - m_min_time));
+        Set_State(state_succeeded);
+    }
+}
+
+// Level init ---------------------------------------------------------------------------------
+
+Job_Level_Init::Job_Level_Init(Level_Owner& level, const Startup_Links& links)
+    : System_Event_Handler<Notify_Event>(links.m_system_events), m_level(level), m_links(links)
+{
+}
+
+void Job_Level_Init::Start()
+{
+    JQZ_LOG("Job_Level_Init: Start");
+    Begin(*this);
+    if (Is_Two_Machine_Game()) {
+        if (Is_Client(m_links)) {
+            if (m_host_done)
+                Finish_On_Client();
+            return;
+        }
+        m_level.Initialize_Level_Entities();
+        Post_Notify_To_Peer(m_links, Startup_Notify::level_init);
+        JQZ_LOG("Job_Level_Init: Finish");
+        Set_State(state_succeeded);
+        return;
+    }
+    JQZ_LOG("Job_Level_Init: Finish");
+    m_level.Initialize_Level_Entities();
+    Set_State(state_succeeded);
+}
+
+void Job_Level_Init::On_Event(const Notify_Event* payload)
+{
+    if (payload->m_kind != Startup_Notify::level_init)
+        return;
+    if (!Is_Client(m_links) || m_host_done ||
+        (Get_State() != state_running && Get_State() != state_new)) {
+        JQZ_LOG_WARNING("Job_Level_Init: notify out of step, ignored");
+        return;
+    }
+    m_host_done = true;
+    if (Get_State() == state_running)
+        Finish_On_Client();
+}
+
+void Job_Level_Init::Finish_On_Client()
+{
+    m_level.Initialize_Level_Entities();
+    Set_State(state_succeeded);
+    JQZ_LOG("Job_Level_Init: Finish");
+}
+
+// Players, enter, start ----------------------------------------------------------------------
+
+void Job_Player_Init::Start()
+{
+    JQZ_LOG("Job_Player_Init: Start");
+    Begin(*this);
+    m_game.Set_Pending_Checkpoint(0, false);
+    const bool session_spawn = m_game.Was_Session_Spawn_Used();
+    if (!session_spawn && m_game.Get_Transition().m_type == Transition_Type::checkpoint_reset)
+        m_game.Set_Pending_Checkpoint(0, true);
+    if (!session_spawn && m_game.Get_Transition().m_type == Transition_Type::leave_challenge) {
+        Ref_Ptr<Save_Game_Data> save;
+        m_game.Get_Save_Game(save);
+        save->Get_Last_Challenge_Teleporter().Set(Saved_Location{{0, 0}});
+        m_game.Get_Transition().m_target_portal_id = 0;
+    }
+    Set_State(state_succeeded);
+}
+
+void Job_Level_Enter::Start()
+{
+    JQZ_LOG("Job_Level_Enter: Start");
+    Begin(*this);
+    Extract_Serializer_Data(m_game);
+    m_game.On_Level_Entered();
+    JQZ_LOG("Job_Level_Enter: Finish");
+    Set_State(state_succeeded);
+}
+
+void Job_Level_Start::Start()
+{
+    Begin(*this);
+    m_game.On_Level_Started();
+    Set_State(state_succeeded);
+}
+
+// The queue ----------------------------------------------------------------------------------
+
+Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game)
+{
+    Transition_Record& transition = game.Get_Transition();
+    Ref_Ptr<Save_Game_Data> current;
+    game.Get_Save_Game(current);
+    if (transition.m_type == Transition_Type::enter_challenge || transition.m_type == Transition_Type::leave_challenge) {
+        Game_Session_Parameters params = current->Get_Game_Session_Params().Get();
+        params.Set_Game_Mode(transition.m_type == Transition_Type::enter_challenge
+                                 ? Game_Session_Parameters::Mode_Challenge
+                                 : Game_Session_Parameters::Mode_Story);
+        params.m_bytes[40] = 1;
+        current->Get_Game_Session_Params().Set(params);
+    }
+
+    Ref_Ptr<Save_Game_Data> source;
+    if (transition.m_type == Transition_Type::arcade_start) {
+        Create_Save_Game_Data(source);
+        source->Get_Game_Session_Params().Set(current->Get_Game_Session_Params().Get());
+        Ref_Ptr<Save_Game_Data> fresh;
+        Create_Save_Game_Data(fresh);
+        game.Replace_Level_Start_Snapshot(fresh);
+    } else if (transition.m_type == Transition_Type::death_restart) {
+        source = Ref_Ptr<Save_Game_Data>(game.Get_Level_Start_Snapshot());
+        const float played = current->Get_Time_Played().Get();
+        source->Get_Time_Played().Set(played);
+        JQZ_LOG("source state: time played %f", static_cast<double>(played));
+    } else {
+        source = current;
+    }
+
+    const Startup_Links links = Startup_Links::Game();
+    Ref_Ptr<Task_Sequence> sequence(new Task_Sequence);
+    sequence->Add_Task(new Job_Destroy_Level(game, links));
+    sequence->Add_Task(new Job_Sync(2, links));
+    sequence->Add_Task(new Job_Serialize_World_State(source, current, links.m_network));
+    sequence->Add_Task(new Job_Update_World_Topology(game));
+    sequence->Add_Task(new Job_Load_And_Create_Level(game));
+    sequence->Add_Task(new Job_Sync(3, links));
+    sequence->Add_Task(new Job_Level_Init(game, links));
+    sequence->Add_Task(new Job_Sync(4, links));
+    sequence->Add_Task(new Job_Player_Init(game));
+    sequence->Add_Task(new Job_Level_Enter(game));
+    sequence->Add_Task(new Job_Level_Start(game));
+    return sequence;
+}

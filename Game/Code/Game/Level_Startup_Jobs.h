@@ -1,0 +1,177 @@
+// The jobs that enter a level: destroy the old one, meet the partner, take the host's world
+// state, build, initialise and start the new level.
+#pragma once
+
+#include "Containers/Ref_Counted.h"
+#include "Containers/Vector.h"
+#include "Events/Event_Handler.h"
+#include "Game/Game_Events.h"
+#include "Network/Network_Listener.h"
+#include "Network/Network_Synchronizer.h"
+#include "System/Save_Game_Data.h"
+#include "Util/Task_Sequence.h"
+
+class Game_Manager;
+
+/// Listener id of the world-state message.
+constexpr JQZ_ORVO::u32 World_State_NLID = 5;
+
+/// Notify kinds of the start-up handshakes.
+namespace Startup_Notify {
+enum : JQZ_ORVO::u32 { level_init = 18, destroy_host = 20, destroy_done = 21, destroy_client = 22 };
+}
+
+/// True in an online game that both machines play (the handshakes need the partner).
+bool Is_Two_Machine_Game();
+
+/// What the handshake jobs do to the level when their turn comes.
+class Level_Owner {
+public:
+    virtual ~Level_Owner() = default;
+    /// Tears the current level down (gathering its state on the host).
+    virtual void Destroy_Level_For_Startup() = 0;
+    /// Creates the level's entities.
+    virtual void Initialize_Level_Entities() = 0;
+};
+
+/// The network and system event manager a job talks through (the game's by default; a second
+/// machine's in loopback tests).
+struct Startup_Links {
+    Network* m_network = nullptr;
+    Event_Manager* m_system_events = nullptr;
+    /// The game's own.
+    static Startup_Links Game();
+};
+
+/// Tears the old level down: the client first, then the host.
+class Job_Destroy_Level : public Basic_Task,
+                          private System_Event_Handler<Notify_Event>,
+                          private Network_Synchronizer_Owner {
+public:
+    Job_Destroy_Level(Level_Owner& level, const Startup_Links& links);
+    void Start() override;
+    void Update(float dt) override;
+
+private:
+    void On_Event(const Notify_Event* payload) override;
+    void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
+
+    void Destroy_On_Client();
+
+    Level_Owner& m_level;
+    Startup_Links m_links;
+    bool m_synchronized = false;
+    bool m_destroyed = false;
+    bool m_host_waiting = false; // the host's request came before this side's synchronisation
+};
+
+/// Waits until both machines reach sync id n.
+class Job_Sync : public Basic_Task, private Network_Synchronizer_Owner {
+public:
+    Job_Sync(JQZ_ORVO::u32 n, const Startup_Links& links);
+    void Start() override;
+    void Update(float dt) override;
+
+private:
+    void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
+    JQZ_ORVO::u32 m_n;
+};
+
+/// Gives the client the host's world state. The host (and a lone machine) sends the source record
+/// and reads it into the target; the client takes the first record that arrives (held until the
+/// job's turn when it comes early) and refuses one that is damaged (the start-up then fails; the
+/// client's data stays as it was).
+class Job_Serialize_World_State : public Basic_Task, private Network_Listener {
+public:
+    Job_Serialize_World_State(JQZ_ORVO::Ref_Ptr<Save_Game_Data> source, JQZ_ORVO::Ref_Ptr<Save_Game_Data> target,
+                              Network* network = nullptr);
+    void Start() override;
+    void Update(float) override {}
+    float Get_Timeout() const override { return 20.0f; }
+
+private:
+    void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
+    void Take(const JQZ_ORVO::u8* data, JQZ_ORVO::u32 size);
+
+    JQZ_ORVO::Vector<JQZ_ORVO::u8> m_early;
+    bool m_has_early = false;
+    JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_source;
+    JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_target;
+    Network* m_network;
+};
+
+/// Re-reads the world topology from the current save data.
+class Job_Update_World_Topology : public Basic_Task {
+public:
+    explicit Job_Update_World_Topology(Game_Manager& game) : m_game(game) {}
+    void Start() override;
+    void Update(float) override {}
+
+private:
+    Game_Manager& m_game;
+};
+
+/// Loads the destination level (at least 2 s) and creates it.
+class Job_Load_And_Create_Level : public Basic_Task {
+public:
+    explicit Job_Load_And_Create_Level(Game_Manager& game) : m_game(game) {}
+    void Start() override;
+    void Update(float dt) override;
+    float Get_Timeout() const override { return 0.0f; }
+
+private:
+    Game_Manager& m_game;
+    float m_min_time = 0.0f;
+};
+
+/// Initialises the level's entities; in a two-machine game the host first, then the client.
+class Job_Level_Init : public Basic_Task, private System_Event_Handler<Notify_Event> {
+public:
+    Job_Level_Init(Level_Owner& level, const Startup_Links& links);
+    void Start() override;
+    void Update(float) override {}
+
+private:
+    void On_Event(const Notify_Event* payload) override;
+    void Finish_On_Client();
+    Level_Owner& m_level;
+    Startup_Links m_links;
+    bool m_host_done = false; // the host's notify came before this job's turn
+};
+
+/// Places the players by the transition type.
+class Job_Player_Init : public Basic_Task {
+public:
+    explicit Job_Player_Init(Game_Manager& game) : m_game(game) {}
+    void Start() override;
+    void Update(float) override {}
+
+private:
+    Game_Manager& m_game;
+};
+
+/// Brings the save data into the level and enters it.
+class Job_Level_Enter : public Basic_Task {
+public:
+    explicit Job_Level_Enter(Game_Manager& game) : m_game(game) {}
+    void Start() override;
+    void Update(float) override {}
+
+private:
+    Game_Manager& m_game;
+};
+
+/// Starts the level: the clock, the intro screens.
+class Job_Level_Start : public Basic_Task {
+public:
+    explicit Job_Level_Start(Game_Manager& game) : m_game(game) {}
+    void Start() override;
+    void Update(float) override {}
+
+private:
+    Game_Manager& m_game;
+};
+
+/// Builds the queue for the game's current transition record (and adjusts the save data's mode
+/// for challenge entries and exits).
+JQZ_ORVO::Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game);

@@ -1,0 +1,6 @@
+// The heap report that the game root writes at the stages of its start-up.
+#pragma once
+
+/// Logs "## Memory (malloc heap) report at: '<stage>'" and the heap's bytes in use (normal log
+/// type; nothing when that type is off).
+void Memory_Report(const char* stage);

@@ -1,0 +1,47 @@
+// Overlay_Focus_Watcher: the cursor is the user's whenever the game is not in front.
+#include "Game/Overlay_Focus_Watcher.h"
+
+#include "Engine/Input_Settings.h"
+#include "SDL_Platform/SDL_Platform.h"
+
+#include <SDL.h>
+
+namespace {
+Overlay_Focus_Watcher* g_watcher = nullptr;
+} // namespace
+
+Overlay_Focus_Watcher::Overlay_Focus_Watcher()
+{
+    g_watcher = this;
+    m_overlay_callback.Register(this, &Overlay_Focus_Watcher::On_Overlay_Activated);
+}
+
+Overlay_Focus_Watcher::~Overlay_Focus_Watcher()
+{
+    m_overlay_callback.Unregister();
+    if (g_watcher == this)
+        g_watcher = nullptr;
+}
+
+void Overlay_Focus_Watcher::On_Overlay_Activated(GameOverlayActivated_t* info)
+{
+    m_overlay_active = info->m_active != 0;
+    Apply_Cursor();
+}
+
+void Overlay_Focus_Watcher::Update()
+{
+    JQZ_Ombrelite_Jul_2007::Input_Settings settings;
+    JQZ_Ombrelite_Jul_2007::Get_Input_Settings(&settings);
+    m_window_focused = static_cast<void*>(SDL_GetKeyboardFocus()) == settings.main_window;
+    Apply_Cursor();
+}
+
+void Overlay_Focus_Watcher::Apply_Cursor() const { vzn::Show_Cursor(Is_System_UI_On()); }
+
+Overlay_Focus_Watcher* Get_Overlay_Focus_Watcher() { return g_watcher; }
+
+void Create_Overlay_Focus_Watcher(JQZ_ORVO::Owner_Ptr<Overlay_Focus_Watcher>& out)
+{
+    out.Reset(new Overlay_Focus_Watcher);
+}

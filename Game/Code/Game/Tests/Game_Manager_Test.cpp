@@ -1,0 +1,512 @@
+// Tests of the running game: its states through level start-ups, save slot loading, checkpoints
+// and the world-state transfer between two machines.
+#include "Stream_Test_Support.h"
+
+#include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
+#include "Events/Event_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Game_Save_Data.h"
+#include "Game/Level_Startup_Jobs.h"
+#include "Level/Level_Manager.h"
+#include "System/Audio/Audio_Category_Fader.h"
+#include "Loopback_Network.h"
+#include "Network/Network_Impl.h"
+#include "System/Command_Line_Options.h"
+#include "System/Master_Stream_Container.h"
+#include "System/Save.h"
+#include "Util/Task_Sequence.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+const char* const g_level_data = R"(
+manifest
+  entry 6 "genmesh" gen
+block gen GEND
+  fill 16 1
+)";
+
+constexpr float Step = 1.0f / 60.0f;
+
+Game_Session_Parameters Make_Params(bool coop, bool new_game, u32 slot, u32 start_level, s32 mode)
+{
+    Game_Session_Parameters p = Game_Session_Parameters::Make_Default();
+    p.m_bytes[0] = coop ? 1 : 0;
+    p.m_bytes[2] = new_game ? 1 : 0;
+    std::memcpy(p.m_bytes + 4, &slot, 4);
+    if (start_level != 0) {
+        std::memcpy(p.m_bytes + 12, &start_level, 4);
+        p.m_bytes[16] = 1;
+    }
+    p.Set_Game_Mode(mode);
+    return p;
+}
+
+std::vector<u8> Image_Of(Save_Game_Data& data)
+{
+    Byte_Array bytes;
+    data.Write_Image(bytes);
+    return std::vector<u8>(bytes.Begin(), bytes.End());
+}
+
+// The game-wide services a running game needs, without the menus that would start a game of
+// their own.
+class Game_Manager_Test : public Stream_Test::Scratch_Dir_Test {
+protected:
+    void SetUp() override
+    {
+        Scratch_Dir_Test::SetUp();
+        Reset_Command_Line_Option_Values();
+        Create_Network(m_network);
+        Create_Event_Manager(m_system_events, true, m_network.Get());
+        Create_Event_Manager(m_game_events, false, m_network.Get());
+        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        Save_Setup setup;
+        m_pref = std::filesystem::current_path().string() + "/";
+        setup.m_preference_path = m_pref.c_str();
+        Create_Save(m_save, setup);
+    }
+    void TearDown() override
+    {
+        m_game.Reset();
+        m_save.Reset();
+        Set_Event_Managers(nullptr, nullptr);
+        m_game_events.Reset();
+        m_system_events.Reset();
+        m_network.Reset();
+        m_streams.reset();
+        Reset_Command_Line_Option_Values();
+        Scratch_Dir_Test::TearDown();
+    }
+
+    void Open_Streams(bool with_data = true)
+    {
+        if (with_data)
+            Pack(g_level_data);
+        m_streams = std::make_unique<Master_Stream_Container>();
+    }
+
+    // One step as the game screen runs it.
+    void Run_Step()
+    {
+        if (m_streams)
+            m_streams->Update();
+        m_system_events->Dispatch(Step);
+        m_game->Update(Step);
+    }
+
+    // Steps until the game is in gameplay (false after a guard of steps).
+    bool Run_Until_Gameplay(int guard = 5000)
+    {
+        for (int i = 0; i < guard; ++i) {
+            Run_Step();
+            if (m_game->Is_In_Gameplay())
+                return true;
+            if (m_game->Get_Error_Text_Id() >= 0)
+                return false;
+            if (m_streams && m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Opening)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
+    std::string m_pref;
+    Owner_Ptr<Network> m_network;
+    Owner_Ptr<Event_Manager> m_system_events;
+    Owner_Ptr<Event_Manager> m_game_events;
+    Owner_Ptr<Save> m_save;
+    std::unique_ptr<Master_Stream_Container> m_streams;
+    Owner_Ptr<Game_Manager> m_game;
+};
+
+} // namespace
+
+TEST_F(Game_Manager_Test, New_Game_Starts_Up_Plays_And_Moves_To_The_Next_Level)
+{
+    Open_Streams();
+    const u32 first = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.test_first");
+    const u32 second = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.test_second");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, first, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_EQ(Game_Manager::Get(), m_game.Get());
+    EXPECT_TRUE(m_game->Is_Idle());
+    EXPECT_TRUE(m_game->Is_Story());
+    EXPECT_FALSE(m_game->Is_Coop_Game());
+    EXPECT_EQ(m_game->Get_Start_Level(), first);
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], first);
+
+    ASSERT_TRUE(Run_Until_Gameplay());
+    EXPECT_EQ(m_game->Get_Level_Manager()->Get_Level_Id(), first);
+    EXPECT_TRUE(m_game->Is_Level_Created());
+    EXPECT_EQ(m_game->Get_Startup_Sequence(), nullptr);
+    EXPECT_TRUE(m_game->Is_Gameplay_Active());
+
+    // The jobs ran in order, once each.
+    const char* const jobs[] = {
+        "Game_Manager: changing to state state_level_startup", "Job_Destroy_Level: Start",
+        "Game_Manager::Level_Destroy: (start)", "Job_Sync: Start(2)", "Job_Serialize_World_State: Start (NLID: 5)",
+        "Job_Update_World_Topology: Start", "Job_Load_And_Create_Level: Start", "Game_Manager::Level_Create",
+        "Job_Sync: Start(3)", "Job_Level_Init: Start", "Job_Sync: Start(4)", "Job_Player_Init: Start",
+        "Job_Level_Enter: Start", "Game_Manager::Extract_Serializer_Data", "Game_Manager: state_gameplay",
+    };
+    std::vector<std::string> seen;
+    for (const std::string& line : m_log->Texts())
+        for (const char* job : jobs)
+            if (line == job)
+                seen.push_back(line);
+    EXPECT_EQ(seen, std::vector<std::string>(std::begin(jobs), std::end(jobs)));
+    // The level load took at least its two seconds of steps.
+    const auto finish = m_log->Find("Job_Load_And_Create_Level: Finish (");
+    ASSERT_EQ(finish.size(), 1u);
+    EXPECT_GE(std::stof(finish[0].m_text.substr(std::strlen("Job_Load_And_Create_Level: Finish ("))), 2.0f);
+
+    // Through a door: the old level goes (its state gathered), the new one comes.
+    m_log->Clear();
+    m_game->Request_Transition(second, Transition_Type::door);
+    m_game->Request_Transition(first, Transition_Type::door); // a second request in a level is ignored
+    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+        Run_Step();
+    ASSERT_TRUE(m_game->Is_Starting_Up());
+    ASSERT_TRUE(Run_Until_Gameplay());
+    EXPECT_EQ(m_game->Get_Level_Manager()->Get_Level_Id(), second);
+    EXPECT_EQ(m_game->Get_Transition().m_type, Transition_Type::door);
+    EXPECT_EQ(m_log->Count("Game_Manager::Level_Destroy: gather"), 1);
+    EXPECT_EQ(m_log->Count("Game_Manager: changing to state state_level_startup"), 1);
+
+    m_log->Clear();
+    m_game.Reset();
+    EXPECT_EQ(Game_Manager::Get(), nullptr);
+    EXPECT_EQ(m_log->Count("Game_Manager::Level_Destroy: (end)"), 1);
+    EXPECT_EQ(m_log->Count("Game_Manager::Level_Destroy: gather"), 0);
+}
+
+TEST_F(Game_Manager_Test, Startup_Level_Option_Names_The_First_Level)
+{
+    Open_Streams();
+    Get_Command_Line_Options()->Parse_Arg("-startup_level:levels.ch0_hub2");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 0, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_EQ(m_game->Get_Start_Level(), JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2"));
+}
+
+TEST_F(Game_Manager_Test, Coop_Game_From_A_Single_Player_Save_Copies_Player_One_Progress)
+{
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.saved");
+    Ref_Ptr<Save_Game_Data> stored;
+    Create_Save_Game_Data(stored);
+    stored->Get_Game_Session_Params().Set(Make_Params(false, false, 1, 0, Game_Session_Parameters::Mode_Story));
+    Player_Progress progress = Player_Progress::Make_Default();
+    progress.m_bytes[100] = 42;
+    stored->Get_Player_Progress_1().Set(progress);
+    stored->Get_Last_Checkpoint().Set(Saved_Location{{level, 7}});
+    const std::vector<u8> image = Image_Of(*stored);
+    ASSERT_EQ(image.size(), m_save->Get_Slot_Size());
+    m_save->Set_Slot_Data(1, image.data(), static_cast<u32>(image.size()), true);
+
+    Create_Game_Manager(m_game, Make_Params(true, false, 1, 0, Game_Session_Parameters::Mode_Story), false);
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    EXPECT_TRUE(m_game->Is_Coop_Game());
+    EXPECT_EQ(save->Get_Player_Progress_2().Get().m_bytes[100], 42);
+    EXPECT_EQ(m_game->Get_Start_Level(), level);
+    // The snapshot is a copy of what was loaded.
+    EXPECT_EQ(Image_Of(*m_game->Get_Level_Start_Snapshot()), Image_Of(*save));
+}
+
+TEST_F(Game_Manager_Test, Damaged_Save_Slot_Starts_From_Defaults)
+{
+    std::vector<u8> junk(m_save->Get_Slot_Size(), 0xEE);
+    m_save->Set_Slot_Data(2, junk.data(), static_cast<u32>(junk.size()), true);
+    Create_Game_Manager(m_game, Make_Params(false, false, 2, 0, Game_Session_Parameters::Mode_Arcade), false);
+    EXPECT_EQ(m_log->Count("save slot 2 could not be read"), 1);
+    EXPECT_TRUE(m_game->Is_Arcade());
+    // A slot whose entity variables claim more keys than the table holds.
+    m_game.Reset();
+    Ref_Ptr<Save_Game_Data> stored;
+    Create_Save_Game_Data(stored);
+    Entity_Variables variables;
+    Entity_Variables::Make_Empty(variables);
+    const u32 count = 0x7FFFFFFF;
+    std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12, &count, 4);
+    stored->Get_Entity_Variables().Set(variables);
+    const std::vector<u8> image = Image_Of(*stored);
+    m_save->Set_Slot_Data(1, image.data(), static_cast<u32>(image.size()), true);
+    Create_Game_Manager(m_game, Make_Params(false, false, 1, 0, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_EQ(m_log->Count("save slot 1 could not be read"), 1);
+    Ref_Ptr<Save_Game_Data> loaded;
+    m_game->Get_Save_Game(loaded);
+    EXPECT_TRUE(Is_Save_Game_Data_Usable(*loaded));
+    // A slot index outside the save is no slot at all.
+    m_game.Reset();
+    Create_Game_Manager(m_game, Make_Params(false, false, 9, 0, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_EQ(m_log->Count("save slot 9 could not be read"), 1);
+}
+
+TEST_F(Game_Manager_Test, Missing_Level_Data_Times_Out_The_Startup)
+{
+    Open_Streams(false);
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 5, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_FALSE(Run_Until_Gameplay(60 * 40));
+    EXPECT_EQ(m_game->Get_Error_Text_Id(), Game_Manager::Error_Startup_Timed_Out);
+    EXPECT_TRUE(m_game->Is_Starting_Up());
+}
+
+TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_Record)
+{
+    Open_Streams();
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.cp");
+    Create_Game_Manager(m_game, Make_Params(false, true, 1, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    save->Get_Time_Played().Set(12.5f);
+
+    m_game->Save_Checkpoint(55, true);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], level);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], 55u);
+    EXPECT_TRUE(m_game->Is_Save_In_Progress());
+    ASSERT_TRUE(m_save->Slot_Has_Data(1));
+    const u8* begin = nullptr;
+    const u8* end = nullptr;
+    m_save->Get_Slot_Data(1, begin, end);
+    Ref_Ptr<Save_Game_Data> reloaded;
+    Create_Save_Game_Data(reloaded);
+    ASSERT_TRUE(reloaded->Read_Image(begin, end));
+    EXPECT_EQ(Image_Of(*reloaded), Image_Of(*save));
+    EXPECT_EQ(Image_Of(*m_game->Get_Level_Start_Snapshot()), Image_Of(*save));
+
+    // A reset checkpoint keeps the level and warns.
+    m_game->Save_Checkpoint(0, false);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], 0u);
+    EXPECT_EQ(m_log->Count("Last checkpoint was reset."), 1);
+}
+
+TEST_F(Game_Manager_Test, Checkpoint_In_Arcade_Updates_The_Snapshot_But_Writes_No_Slot)
+{
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 3, Game_Session_Parameters::Mode_Arcade), false);
+    m_game->Save_Checkpoint(9, true);
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], 9u);
+    EXPECT_EQ(Image_Of(*m_game->Get_Level_Start_Snapshot()), Image_Of(*save));
+    EXPECT_FALSE(m_save->Slot_Has_Data(0));
+    EXPECT_FALSE(m_game->Is_Save_In_Progress());
+}
+
+TEST_F(Game_Manager_Test, Challenge_Goals_And_End_Arcade_Notifies)
+{
+    Open_Streams();
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 3, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    const Notify_Event end_arcade = {28};
+    m_game_events->Post(Event_Ids::notify, &end_arcade, sizeof(end_arcade), Event_Post_Local);
+    m_game_events->Post(Event_Ids::notify, &end_arcade, sizeof(end_arcade), Event_Post_Local);
+    Run_Step();
+    EXPECT_EQ(m_log->Count("Game_Manager: 'end arcade' received."), 1);
+    EXPECT_EQ(m_game->Take_Screen_Request(), 4);
+    EXPECT_EQ(m_game->Take_Screen_Request(), 0);
+
+    const Challenge_Goal_Event reached = {0, 1};
+    m_game_events->Post(Event_Ids::challenge_goal, &reached, sizeof(reached), Event_Post_Local);
+    Run_Step();
+    EXPECT_FALSE(m_game->Is_Paused());
+    const Challenge_Goal_Event failed = {0, 3};
+    m_game_events->Post(Event_Ids::challenge_goal, &failed, sizeof(failed), Event_Post_Local);
+    Run_Step();
+    EXPECT_TRUE(m_game->Is_Paused());
+    EXPECT_EQ(m_game->Get_Audio_Category_Fader()->Get_Target(Audio_Category_Fader::Gameplay), 0.0f);
+    EXPECT_EQ(m_log->Count("Game_Manager: challenge goal message received"), 2);
+    m_game->Resume();
+    EXPECT_FALSE(m_game->Is_Paused());
+    EXPECT_EQ(m_game->Get_Audio_Category_Fader()->Get_Target(Audio_Category_Fader::Gameplay), 1.0f);
+    EXPECT_EQ(m_log->Count("Game_Manager: goal reached, timer disabled."), 1);
+}
+
+// World state between two machines -------------------------------------------------------------
+
+namespace {
+
+class World_State_Test : public ::testing::Test {
+protected:
+    World_State_Test()
+    {
+        Loopback_Network::Connect(m_host_net, m_client_net);
+        Create_Save_Game_Data(m_host_data);
+        Create_Save_Game_Data(m_host_target);
+        Create_Save_Game_Data(m_client_data);
+        Player_Progress progress = Player_Progress::Make_Default();
+        progress.m_bytes[50] = 9;
+        m_host_data->Get_Player_Progress_1().Set(progress);
+        m_host_data->Get_Last_Checkpoint().Set(Saved_Location{{77, 5}});
+        m_client_before = Image_Of(*m_client_data);
+    }
+
+    void Run_Pair(Job_Serialize_World_State& host, Job_Serialize_World_State& client)
+    {
+        client.Start();
+        host.Start();
+        m_client_net.Update(Step);
+        client.Tick(Step);
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
+    Fixed_Online_Matching m_matching{2};
+    Loopback_Network m_host_net{false};
+    Loopback_Network m_client_net{true};
+    Ref_Ptr<Save_Game_Data> m_host_data;
+    Ref_Ptr<Save_Game_Data> m_host_target;
+    Ref_Ptr<Save_Game_Data> m_client_data;
+    std::vector<u8> m_client_before;
+};
+
+} // namespace
+
+TEST_F(World_State_Test, Client_Receives_The_Hosts_World_State)
+{
+    Ref_Ptr<Job_Serialize_World_State> host(new Job_Serialize_World_State(m_host_data, m_host_target, &m_host_net));
+    Ref_Ptr<Job_Serialize_World_State> client(
+        new Job_Serialize_World_State(m_client_data, m_client_data, &m_client_net));
+    Run_Pair(*host, *client);
+    EXPECT_EQ(host->Get_State(), Basic_Task::state_succeeded);
+    EXPECT_EQ(client->Get_State(), Basic_Task::state_succeeded);
+    ASSERT_EQ(m_host_net.m_sent.size(), 1u);
+    EXPECT_EQ(m_host_net.m_sent[0].m_type, World_State_NLID);
+    EXPECT_TRUE(m_host_net.m_sent[0].m_reliable);
+    EXPECT_EQ(Image_Of(*m_client_data), Image_Of(*m_host_data));
+    EXPECT_EQ(Image_Of(*m_host_target), Image_Of(*m_host_data));
+}
+
+TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
+{
+    const std::vector<u8> good = Image_Of(*m_host_data);
+    std::vector<u8> bad_magic = good;
+    bad_magic[0] ^= 0xFF;
+    std::vector<u8> truncated(good.begin(), good.begin() + good.size() / 2);
+    std::vector<u8> grown = good;
+    grown.push_back(0);
+    std::vector<u8> huge_count = good;
+    huge_count[4] = 0xFF;
+    huge_count[5] = 0xFF;
+    huge_count[6] = 0xFF;
+    huge_count[7] = 0x7F;
+    std::vector<u8> too_many_keys;
+    {
+        Ref_Ptr<Save_Game_Data> forged;
+        Create_Save_Game_Data(forged);
+        Entity_Variables variables;
+        Entity_Variables::Make_Empty(variables);
+        const u32 count = Entity_Variables_Max_Entries + 1;
+        std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12, &count, 4);
+        forged->Get_Entity_Variables().Set(variables);
+        too_many_keys = Image_Of(*forged);
+    }
+    std::vector<u8> bad_state;
+    {
+        Ref_Ptr<Save_Game_Data> forged;
+        Create_Save_Game_Data(forged);
+        Entity_Variables variables;
+        Entity_Variables::Make_Empty(variables);
+        const u32 state = 3;
+        std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12 + 4, &state, 4);
+        forged->Get_Entity_Variables().Set(variables);
+        bad_state = Image_Of(*forged);
+    }
+    const struct {
+        const char* what;
+        std::vector<u8> bytes;
+    } cases[] = {
+        {"entity variable count", too_many_keys}, {"entity variable state", bad_state},
+        {"bad magic", bad_magic}, {"truncated", truncated}, {"one byte more", grown},
+        {"element count", huge_count}, {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        Ref_Ptr<Job_Serialize_World_State> client(
+            new Job_Serialize_World_State(m_client_data, m_client_data, &m_client_net));
+        client->Start();
+        m_client_net.Deliver(World_State_NLID, c.bytes.data(), static_cast<u32>(c.bytes.size()));
+        client->Tick(Step);
+        EXPECT_EQ(client->Get_State(), Basic_Task::state_failed) << c.what;
+        EXPECT_EQ(Image_Of(*m_client_data), m_client_before) << c.what;
+    }
+}
+
+TEST_F(World_State_Test, Early_World_State_Waits_For_The_Jobs_Turn_And_The_Host_Takes_None)
+{
+    const std::vector<u8> good = Image_Of(*m_host_data);
+    const std::vector<u8> other = m_client_before;
+    // The host got there first: the client holds the first record until its job starts, and a
+    // second one is not taken.
+    Ref_Ptr<Job_Serialize_World_State> client(
+        new Job_Serialize_World_State(m_client_data, m_client_data, &m_client_net));
+    m_client_net.Deliver(World_State_NLID, good.data(), static_cast<u32>(good.size()));
+    m_client_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
+    EXPECT_EQ(client->Get_State(), Basic_Task::state_new);
+    EXPECT_EQ(Image_Of(*m_client_data), m_client_before);
+    client->Start();
+    EXPECT_EQ(client->Get_State(), Basic_Task::state_succeeded);
+    EXPECT_EQ(Image_Of(*m_client_data), good);
+    // The host never takes one.
+    Ref_Ptr<Job_Serialize_World_State> host(new Job_Serialize_World_State(m_host_data, m_host_target, &m_host_net));
+    host->Start();
+    m_host_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
+    EXPECT_EQ(Image_Of(*m_host_target), good);
+}
+
+namespace {
+
+class Gone_Partner_Matching : public Online_Matching {
+public:
+    u32 Get_Current_Player_Cnt() const override { return m_players; }
+    void Get_Error(Network_Error& out) const override { out = Network_Error(m_own); }
+    bool Is_Session_Host() const override { return m_host; }
+    bool Is_Remote_Disconnected() const override { return m_disconnected; }
+    u32 m_players = 1;
+    s32 m_own = 0;
+    bool m_host = true;
+    bool m_disconnected = false;
+};
+
+} // namespace
+
+TEST_F(Game_Manager_Test, Coop_Network_Error_Names_The_Partners_Loss)
+{
+    const struct {
+        bool coop;
+        u32 players;
+        s32 own;
+        bool host;
+        bool disconnected;
+        s32 code;
+    } cases[] = {
+        {true, 1, 0, true, true, Network_Error::client_disconnected},
+        {true, 1, 0, true, false, Network_Error::client_left},
+        {true, 1, 0, false, true, Network_Error::host_disconnected},
+        {true, 1, 0, false, false, Network_Error::host_left},
+        {true, 2, 0, true, true, 0},  // both still play
+        {true, 0, 0, true, true, 0},  // local co-op: no session
+        {false, 1, 0, true, true, 0}, // single player
+        {true, 1, 7, true, true, 7},  // online matching's own error comes unchanged
+        {true, 1, 40, false, false, 40},
+    };
+    for (const auto& c : cases) {
+        Gone_Partner_Matching matching;
+        matching.m_players = c.players;
+        matching.m_own = c.own;
+        matching.m_host = c.host;
+        matching.m_disconnected = c.disconnected;
+        Create_Game_Manager(m_game, Make_Params(c.coop, true, 0, 3, Game_Session_Parameters::Mode_Story), false);
+        Network_Error error(99);
+        EXPECT_EQ(Get_Coop_Network_Error(error).Get_Code(), c.code)
+            << "coop " << c.coop << " players " << c.players << " own " << c.own << " host " << c.host;
+        m_game.Reset();
+    }
+}

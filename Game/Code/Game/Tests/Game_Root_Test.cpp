@@ -1,0 +1,214 @@
+// Tests of the game root: the order in which it builds, steps and closes the game-wide services,
+// its log lines, and the single report of missing data.
+#include "Stream_Test_Support.h"
+
+#include "Core/Log_Capture.h"
+#include "Events/Event_Manager.h"
+#include "Exceptions/Assertion_Report.h"
+#include "Game/Game_Logic_Impl.h"
+#include "Game/Game_Manager.h"
+#include "Game/Overlay_Focus_Watcher.h"
+#include "Menus/Flash_Manager.h"
+#include "Network/Network.h"
+#include "Network/Online_Matching.h"
+#include "System/Command_Line_Options.h"
+#include "System/Master_Stream_Container.h"
+#include "Views/View_Manager.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_steps;
+
+void Record_Step(const char* step) { g_steps.push_back(step); }
+
+const char* const g_construction[] = {
+    "create id registry", "create focus watcher", "set update rate", "create master stream container",
+    "create resource manager", "create network", "create online platform", "create system event manager",
+    "create game event manager", "create online matching", "create online rankings", "create audio system",
+    "create sub-category mixer", "set volumes", "create achievements", "create view manager",
+    "create video plane targets", "create flash manager", "create transition overlay", "create menu manager",
+    "create debug indicators", "init controllers",
+};
+
+const char* const g_update[] = {
+    "fatal error check", "flash begin", "network receive", "shader effects", "audio",
+    "debug indicators begin", "streams", "network serializers", "online", "controllers", "flash end",
+    "transition overlay", "menus", "debug indicators end", "network receive", "views", "camera offsets",
+    "focus watcher",
+};
+
+const char* const g_destruction[] = {
+    "release shader effect script", "delete menu manager", "delete transition overlay",
+    "delete online rankings", "delete online matching", "delete system event manager",
+    "delete game event manager", "delete network", "delete online platform", "delete flash manager",
+    "delete view manager", "delete resource manager", "delete master stream container",
+    "delete sub-category mixer", "delete audio system",
+};
+
+const char* const g_closing_lines[] = {
+    "Closing gameplay and menus.", "Closing online rankings.", "Closing online matching.",
+    "Closing event managers.", "Closing network.", "Closing online platform.", "Closing flash.",
+    "Closing rendering.", "Freeing stream resources.", "Closing audio systems.",
+    "Destructor finished, running implicit destructors.",
+};
+
+const char* const g_construction_lines[] = {
+    "## Memory (malloc heap) report at: 'Game_Logic_Impl::ctor: begin'",
+    "Initializing streaming.",
+    "## Memory (malloc heap) report at: 'Game_Logic_Impl::ctor: streamer built'",
+    "## Memory (malloc heap) report at: 'Game_Logic_Impl::ctor: lots of other stuff built'",
+    "## Memory (malloc heap) report at: 'Game_Logic_Impl::ctor: end'",
+};
+
+template <std::size_t N>
+std::vector<std::string> Texts(const char* const (&table)[N])
+{
+    return std::vector<std::string>(table, table + N);
+}
+
+// The lines of wanted that appear in lines, in the order they appear.
+std::vector<std::string> In_Order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    std::vector<std::string> seen;
+    for (const std::string& line : lines)
+        for (const std::string& w : wanted)
+            if (line == w)
+                seen.push_back(line);
+    return seen;
+}
+
+int g_fatal_reports = 0;
+int g_other_reports = 0;
+
+int Count_Report(const char* report, void*)
+{
+    if (std::string(report).find("Fatal error! (Possible cause: Have you set the correct working directory") !=
+        std::string::npos)
+        ++g_fatal_reports;
+    else
+        ++g_other_reports;
+    return JQZ_ORVO::Assertion_Answer_Ignore_Now;
+}
+
+class Game_Root_Test : public Stream_Test::Scratch_Dir_Test {
+protected:
+    void SetUp() override
+    {
+        Scratch_Dir_Test::SetUp();
+        g_steps.clear();
+        g_fatal_reports = 0;
+        g_other_reports = 0;
+        Reset_Command_Line_Option_Values();
+        JQZ_ORVO::Set_Assertion_Answer_Override(Count_Report, nullptr);
+        Game_Logic_Impl::Set_Step_Observer(Record_Step);
+    }
+    void TearDown() override
+    {
+        m_logic.Reset();
+        Game_Logic_Impl::Set_Step_Observer(nullptr);
+        JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
+        Scratch_Dir_Test::TearDown();
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Game_Logic> m_logic;
+};
+
+} // namespace
+
+TEST_F(Game_Root_Test, Builds_Steps_And_Closes_The_Services_In_Order)
+{
+    Create_Game_Logic(m_logic);
+    EXPECT_EQ(g_steps, Texts(g_construction));
+    EXPECT_EQ(In_Order(m_log->Texts(), Texts(g_construction_lines)), Texts(g_construction_lines));
+    // The services are reachable while the root lives.
+    EXPECT_NE(Get_Network(), nullptr);
+    EXPECT_NE(Get_Online_Matching(), nullptr);
+    EXPECT_NE(Get_Event_Manager(), nullptr);
+    EXPECT_NE(Get_System_Event_Manager(), nullptr);
+    EXPECT_NE(Get_Event_Manager(), Get_System_Event_Manager());
+    EXPECT_NE(Get_View_Manager(), nullptr);
+    EXPECT_NE(Get_Flash_Manager(), nullptr);
+    EXPECT_NE(Get_Overlay_Focus_Watcher(), nullptr);
+    EXPECT_NE(Master_Stream_Container::Instance(), nullptr);
+
+    // No game runs before the menus start one: the frame only updates the menu levels.
+    g_steps.clear();
+    m_logic->Update_Frame(1.0f / 60.0f);
+    EXPECT_EQ(g_steps, std::vector<std::string>{"menu levels post"});
+    EXPECT_EQ(Game_Manager::Get(), nullptr);
+
+    g_steps.clear();
+    m_logic->Update(1.0f / 60.0f);
+    EXPECT_EQ(g_steps, Texts(g_update));
+    ASSERT_NE(Game_Manager::Get(), nullptr);
+
+    g_steps.clear();
+    m_logic->Update_Frame(1.0f / 60.0f);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"menu levels post", "game frame"}));
+
+    EXPECT_FALSE(m_logic->Is_Quit_Requested());
+    m_logic->Request_Quit();
+    EXPECT_TRUE(m_logic->Is_Quit_Requested());
+
+    g_steps.clear();
+    m_log->Clear();
+    m_logic.Reset();
+    EXPECT_EQ(g_steps, Texts(g_destruction));
+    EXPECT_EQ(In_Order(m_log->Texts(), Texts(g_closing_lines)), Texts(g_closing_lines));
+    EXPECT_EQ(Get_Network(), nullptr);
+    EXPECT_EQ(Get_Online_Matching(), nullptr);
+    EXPECT_EQ(Get_Event_Manager(), nullptr);
+    EXPECT_EQ(Get_System_Event_Manager(), nullptr);
+    EXPECT_EQ(Get_View_Manager(), nullptr);
+    EXPECT_EQ(Get_Flash_Manager(), nullptr);
+    EXPECT_EQ(Get_Overlay_Focus_Watcher(), nullptr);
+    EXPECT_EQ(Master_Stream_Container::Instance(), nullptr);
+    EXPECT_EQ(JQZ_Ombrelite_Jul_2007::Game_Logic::Instance(), nullptr);
+    EXPECT_EQ(Game_Manager::Get(), nullptr);
+}
+
+TEST_F(Game_Root_Test, Missing_Stream_File_Is_Reported_Once_However_Many_Steps_Follow)
+{
+    Create_Game_Logic(m_logic);
+    Master_Stream_Container* streams = Master_Stream_Container::Instance();
+    ASSERT_NE(streams, nullptr);
+    // Wait on the loader's failure, then keep stepping.
+    int steps = 0;
+    for (; steps < 20000 && g_fatal_reports == 0; ++steps) {
+        m_logic->Update(1.0f / 60.0f);
+        if (g_fatal_reports == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(g_fatal_reports, 1);
+    EXPECT_EQ(streams->Get_Stream_State(0), Master_Stream_Container::Stream_Failed);
+    for (int i = 0; i < 200; ++i)
+        m_logic->Update(1.0f / 60.0f);
+    EXPECT_EQ(g_fatal_reports, 1);
+    EXPECT_EQ(g_other_reports, 0);
+}
+
+TEST_F(Game_Root_Test, Present_Stream_File_Raises_No_Report)
+{
+    Pack(R"(
+manifest
+  entry 6 "genmesh" gen
+block gen GEND
+  fill 16 1
+)");
+    Create_Game_Logic(m_logic);
+    Master_Stream_Container* streams = Master_Stream_Container::Instance();
+    for (int steps = 0; steps < 20000 && streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Opening;
+         ++steps) {
+        m_logic->Update(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(streams->Get_Stream_State(0), Master_Stream_Container::Stream_Ready);
+    for (int i = 0; i < 20; ++i)
+        m_logic->Update(1.0f / 60.0f);
+    EXPECT_EQ(g_fatal_reports, 0);
+}

@@ -1,0 +1,29 @@
+// Arcade_Score: the players' scores and multipliers and the clock measured against a time limit.
+#pragma once
+
+#include "Base/Types.h"
+
+class Arcade_Score {
+public:
+    explicit Arcade_Score(JQZ_ORVO::u32 players) : m_players(players) {}
+    virtual ~Arcade_Score() = default;
+    virtual void Update(float dt, bool cutscene_active);
+    void Set_Clock(float seconds) { m_clock = seconds; }
+    float Get_Clock() const { return m_clock; }
+    /// The chapter's or the co-op room's limit (seconds).
+    virtual float Get_Time_Limit() const { return m_time_limit; }
+    void Set_Time_Limit(float seconds) { m_time_limit = seconds; }
+    float Get_Time_Left() const { return Get_Time_Limit() - m_clock; }
+    bool Is_Time_Up() const { return m_clock > Get_Time_Limit(); }
+    JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_score[player] : 0; }
+    JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier[player] : 1; }
+    void Reset();
+    JQZ_ORVO::u32 Get_Player_Count() const { return m_players; }
+
+private:
+    JQZ_ORVO::u32 m_players;
+    float m_clock = 0.0f;
+    float m_time_limit = 0.0f;
+    JQZ_ORVO::u64 m_score[2] = {};
+    JQZ_ORVO::u32 m_multiplier[2] = {1, 1};
+};

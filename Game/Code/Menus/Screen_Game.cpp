@@ -1,0 +1,29 @@
+// Screen_Game: until the error and result screens exist an ended game only leaves a log line.
+#include "Menus/Screen_Game.h"
+
+#include "Core/Log.h"
+#include "Events/Event_Manager.h"
+#include "Game/Game_Manager.h"
+
+Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session_spawn)
+{
+    Create_Game_Manager(m_game, params, use_session_spawn);
+}
+
+Screen_Game::~Screen_Game() = default;
+
+bool Screen_Game::Update(float dt)
+{
+    if (!m_game)
+        return false;
+    if (Event_Manager* events = Get_System_Event_Manager())
+        events->Dispatch(dt);
+    m_game->Update(dt);
+    const JQZ_ORVO::s32 error = m_game->Get_Error_Text_Id();
+    if (error >= 0 || m_game->Is_Quit_Requested()) {
+        JQZ_LOG("Screen_Game: game ended (text %d)", error);
+        m_game.Reset();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+// Online services: the platform pumps our online layer's callbacks; no session is ever opened
+// until the lobby screens exist, so matching reports no online game.
+#include "Network/Online_Services.h"
+
+#include "Online/Online_Interfaces.h"
+
+namespace {
+
+class Online_Platform_Steam final : public Online_Platform {
+public:
+    void Update(float) override { SteamAPI_RunCallbacks(); }
+};
+
+class Online_Rankings_Steam final : public Online_Rankings {
+public:
+    void Update(float) override {}
+};
+
+class Achievements_Steam final : public Achievements {};
+
+class Online_Matching_Local final : public Online_Matching_Steam {
+public:
+    JQZ_ORVO::u32 Get_Current_Player_Cnt() const override { return 0; }
+    void Update(float) override {}
+};
+
+} // namespace
+
+void Create_Online_Platform(JQZ_ORVO::Owner_Ptr<Online_Platform>& out) { out.Reset(new Online_Platform_Steam); }
+void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out) { out.Reset(new Online_Rankings_Steam); }
+void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out) { out.Reset(new Achievements_Steam); }
+void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out)
+{
+    out.Reset(new Online_Matching_Local);
+}

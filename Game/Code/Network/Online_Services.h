@@ -1,0 +1,36 @@
+// The online platform, rankings and achievements, and the online matching made by the game root.
+#pragma once
+
+#include "Containers/Owner_Ptr.h"
+#include "Network/Online_Matching.h"
+
+/// The online platform: user, statistics and callbacks; updated once per logic step.
+class Online_Platform {
+public:
+    virtual ~Online_Platform() = default;
+    virtual void Update(float dt) = 0;
+};
+
+/// The leaderboards; updated once per logic step.
+class Online_Rankings {
+public:
+    virtual ~Online_Rankings() = default;
+    virtual void Update(float dt) = 0;
+};
+
+/// The achievements.
+class Achievements {
+public:
+    virtual ~Achievements() = default;
+};
+
+/// Online matching with its per-step update.
+class Online_Matching_Steam : public Online_Matching {
+public:
+    virtual void Update(float dt) = 0;
+};
+
+void Create_Online_Platform(JQZ_ORVO::Owner_Ptr<Online_Platform>& out);
+void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out);
+void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out);
+void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out);
