@@ -1,0 +1,106 @@
+// Test support for device data: packed streams loaded through the real streamer onto a device.
+#pragma once
+
+#include "Stream_Test_Support.h"
+
+#include "Block_Managers/Device_Block_Managers.h"
+#include "D3D9/D3D9.h"
+#include "Render/Device_Holder.h"
+#include "Render/Parameter_Mapping_Manager.h"
+#include "Streaming/Streaming_Database.h"
+
+#include <string>
+#include <vector>
+
+namespace Mesh_Test {
+
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+using namespace JQZ_Ombrelite_Jul_2007;
+
+/// Loads every block of a packed stream on the process-wide device and waits until each is ready
+/// or refused. The parameter mapping is initialised for the loader's life.
+class Stream_Loader {
+public:
+    Stream_Loader()
+    {
+        Shutdown_Parameter_Mappings();
+        Initialize_Parameter_Mappings();
+    }
+    ~Stream_Loader()
+    {
+        m_handles.clear();
+        m_streamer.Reset();
+        Shutdown_Parameter_Mappings();
+    }
+
+    /// Loads stream.dat; false when some block neither finished nor failed in time.
+    bool Load(const JQZ_Packer::Pack_Result& packed)
+    {
+        m_packed = packed;
+        m_streamer = Load_Stream_File("stream.dat");
+        m_handles.assign(packed.m_blocks.size(), {});
+        for (size_t i = 0; i < m_handles.size(); ++i)
+            JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, m_handles[i], packed.m_blocks[i].m_id, 0);
+        return Stream_Test::Pump(*m_streamer, [&] {
+            for (size_t i = 0; i < m_handles.size(); ++i) {
+                const u32 s = State(i);
+                if (s != JQZ_Streamer_Nov_2004::Block_State_Ready && s != JQZ_Streamer_Nov_2004::Block_State_Failed)
+                    return false;
+            }
+            return true;
+        }, 20000);
+    }
+
+    /// The index of the block named name.
+    size_t Index(const std::string& name) const
+    {
+        for (size_t i = 0; i < m_packed.m_blocks.size(); ++i)
+            if (m_packed.m_blocks[i].m_name == name)
+                return i;
+        ADD_FAILURE() << "no block " << name;
+        return 0;
+    }
+    u32 State(size_t i) const { return m_streamer->Get_Block_State(m_packed.m_blocks[i].m_id); }
+    bool Ready(const std::string& name) const
+    {
+        return State(Index(name)) == JQZ_Streamer_Nov_2004::Block_State_Ready;
+    }
+    template <class T>
+    T* Object(const std::string& name)
+    {
+        return static_cast<T*>(m_handles[Index(name)].Value());
+    }
+
+private:
+    JQZ_Packer::Pack_Result m_packed;
+    JQZ_ORVO::Owner_Ptr<JQZ_Streamer_Nov_2004::Streamer> m_streamer;
+    std::vector<JQZ_Streamer_Nov_2004::Resource_Handle> m_handles;
+};
+
+/// A packer directive of the file's bytes in hex.
+inline std::string Hex_Directive(const std::vector<unsigned char>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "  hex ";
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out + "\n";
+}
+
+/// An effect's text as an 'SHDR' payload: {id, length, 8 bytes, pointer to the text, name id}.
+inline std::string Shader_Block(const std::string& name, u32 id, const std::string& effect)
+{
+    std::string hex;
+    for (unsigned char c : effect) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return "block " + name + " SHDR\n  u32 " + std::to_string(id) + " " + std::to_string(effect.size()) +
+           " 0 0\n  pointer " + name + "_text\n  u32 7\n  label " + name + "_text\n  hex " + hex + "\n";
+}
+
+} // namespace Mesh_Test
