@@ -6,6 +6,8 @@
 #include "Render/Parameter_Block.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -20,6 +22,9 @@ IDirect3DTexture9* g_placeholder = nullptr;
 IDirect3DDevice9* g_placeholder_device = nullptr;
 JQZ_ORVO::u32 g_texture_managers = 0; ///< the placeholder lives while a texture manager does
 Shader_Block_Manager* g_shader_manager = nullptr;
+/// Every live material object with its payload range, so that readers of a mesh can check the
+/// material it links to.
+std::map<const void*, std::pair<const u8*, const u8*>> g_materials;
 
 u32 Read_U32(const u8* p)
 {
@@ -256,8 +261,30 @@ bool Shader_Block_Manager::Holds(const void* shader) const
 
 // ---- materials ----
 
+bool Find_Material_Payload(const void* object, const u8*& begin, const u8*& end)
+{
+    auto found = g_materials.find(object);
+    if (found == g_materials.end())
+        return false;
+    begin = found->second.first;
+    end = found->second.second;
+    return true;
+}
+
+Parameter_Block* Create_Material_Group_Block(const u8* payload, u32 size, u32 group)
+{
+    if (!payload || size < 40)
+        return nullptr;
+    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(payload + 36)));
+    const Shader_Block_Manager* shaders = Shader_Block_Manager::Get();
+    if (!shaders || !shaders->Holds(shader))
+        return nullptr;
+    return Create_Parameter_Block(*static_cast<const Shader_Record*>(shader), group);
+}
+
 Material_Block_Manager::Record::~Record()
 {
+    g_materials.erase(&data);
     if (data.parameters)
         data.parameters->Free();
 }
@@ -285,9 +312,11 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
     }
     Record& record = *found->second;
     record.data.payload = record.staging.data();
+    const std::pair<const u8*, const u8*> range(begin, end);
     const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(begin + 36)));
     if (!shader) {
         JQZ_LOG("WTF! Null shader found in material! Material invalid, cannot use!");
+        g_materials[&record.data] = range;
         return &record.data;
     }
     const Shader_Block_Manager* shaders = Shader_Block_Manager::Get();
@@ -301,6 +330,7 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
     record.data.parameters = block;
     record.data.value_a = Read_U32(begin + 40);
     record.data.value_b = Read_U32(begin + 44);
+    g_materials[&record.data] = range;
     return &record.data;
 }
 

@@ -84,6 +84,13 @@ struct Material_Data {
     JQZ_ORVO::u32 value_b = 0;
 };
 
+/// When object is the object of a live material block, its payload range; else false.
+bool Find_Material_Payload(const void* object, const JQZ_ORVO::u8*& begin, const JQZ_ORVO::u8*& end);
+
+/// A new parameter block of the given group of the shader a material payload links to (word 9),
+/// or null when that link names no live shader block.
+Parameter_Block* Create_Material_Group_Block(const JQZ_ORVO::u8* payload, JQZ_ORVO::u32 size, JQZ_ORVO::u32 group);
+
 /// 'MAT ': binds a material to the shader its word 9 links to. A link that names no shader of
 /// the process-wide shader manager refuses the block; a null link is logged and leaves the
 /// material without parameters.

@@ -6,6 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Render/Parameter_Block.h"
+#include "Scenery/Tridex_Object.h"
 #include "Test_DDS.h"
 
 #include <algorithm>
@@ -324,4 +325,62 @@ TEST_F(Device_Block_Test, A_Key_Loads_Afresh_After_Its_Release)
     // Every buffer, declaration and the placeholder went with the stream.
     const std::vector<std::string> live = m_recorder.Live_Objects();
     EXPECT_TRUE(live.empty()) << live.front();
+}
+
+namespace {
+
+/// A stream face that knows one 'MESH' payload only.
+class One_Mesh_Stream : public Scene_Stream {
+public:
+    explicit One_Mesh_Stream(const std::vector<u8>& mesh) : m_mesh(mesh) {}
+    void Get_Typed_Block(Resource_Handle& handle, u32, u32) override { handle.Reset(); }
+    bool Find_Payload(const void* object, Block_Payload& out) const override
+    {
+        if (object != m_mesh.data())
+            return false;
+        out = {m_mesh.data(), m_mesh.data() + m_mesh.size(), Block_Tag("MESH")};
+        return true;
+    }
+    const void* Get_Master_Manifest() const override { return nullptr; }
+
+private:
+    const std::vector<u8>& m_mesh;
+};
+
+} // namespace
+
+// A mesh's material is a material block's object: the scene reads the block's payload through it,
+// and the object's parameter block comes from the material's shader.
+TEST_F(Device_Block_Test, Scene_Meshes_Read_Streamed_Materials)
+{
+    const std::string text = Shader_Block("shader", 1, k_effect) + R"(block material "MAT "
+  zero 36
+  link shader
+  u32 0 0
+  zero 8
+  u8 6
+  zero 3
+)";
+    Stream_Loader& loader = Load(text);
+    ASSERT_TRUE(loader.Ready("material"));
+    const Material_Data* material = loader.Object<Material_Data>("material");
+    std::vector<u8> mesh(24, 0);
+    const u32 slot = 0xDEAF, address = u32(reinterpret_cast<uintptr_t>(material));
+    std::memcpy(&mesh[8], &slot, 4);
+    std::memcpy(&mesh[12], &address, 4);
+    One_Mesh_Stream stream(mesh);
+    Mesh_Fields fields{};
+    ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
+    EXPECT_EQ(material->payload, fields.m_material);
+    EXPECT_EQ(6, static_cast<const u8*>(fields.m_material)[56]);
+    Parameter_Block* block = Create_Material_Parameter_Block(fields.m_material, 0);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(80u, block->m_size);
+    block->Free();
+
+    // Anything else the mesh names is no material.
+    const u32 stray = address + 4;
+    std::memcpy(&mesh[12], &stray, 4);
+    ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
+    EXPECT_EQ(nullptr, fields.m_material);
 }
