@@ -66,6 +66,9 @@ public:
     {
         return State(Index(name)) == JQZ_Streamer_Nov_2004::Block_State_Ready;
     }
+    /// The block id of the block named name.
+    u32 Id(const std::string& name) const { return m_packed.m_blocks[Index(name)].m_id; }
+    JQZ_Streamer_Nov_2004::Streamer& Get_Streamer() { return *m_streamer; }
     template <class T>
     T* Object(const std::string& name)
     {
@@ -76,6 +79,40 @@ private:
     JQZ_Packer::Pack_Result m_packed;
     JQZ_ORVO::Owner_Ptr<JQZ_Streamer_Nov_2004::Streamer> m_streamer;
     std::vector<JQZ_Streamer_Nov_2004::Resource_Handle> m_handles;
+};
+
+/// A fresh working directory for the scope's life (the loader opens files below it).
+class Scratch_Dir {
+public:
+    Scratch_Dir() : m_old(std::filesystem::current_path())
+    {
+        char pattern[] = "/tmp/tessery_mesh_XXXXXX";
+        if (mkdtemp(pattern)) {
+            m_dir = pattern;
+            std::filesystem::current_path(m_dir);
+        }
+    }
+    ~Scratch_Dir()
+    {
+        std::filesystem::current_path(m_old);
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    /// Packs text into stream.dat here; false (with the packer's error added) on a bad description.
+    bool Pack(const std::string& text, JQZ_Packer::Pack_Result& packed)
+    {
+        if (!JQZ_Packer::Pack_Description(text, ".", packed)) {
+            ADD_FAILURE() << packed.m_error;
+            return false;
+        }
+        std::ofstream file("stream.dat", std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(packed.m_file.data()), std::streamsize(packed.m_file.size()));
+        return true;
+    }
+
+private:
+    std::filesystem::path m_old;
+    std::filesystem::path m_dir;
 };
 
 /// A packer directive of the file's bytes in hex.
