@@ -6,6 +6,7 @@
 #include "Render/Device_Holder.h"
 
 #include <cstring>
+#include <set>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -14,6 +15,9 @@ using JQZ_Streamer_Nov_2004::Block_Payload;
 using JQZ_Streamer_Nov_2004::Stream_File_Header;
 
 namespace {
+
+/// Every live mesh block's geometry, so that blocks linking to one can be checked.
+std::set<const void*> g_geometries;
 
 HRESULT Create_Buffer(IDirect3DDevice9* device, u32 bytes, IDirect3DVertexBuffer9** buffer)
 {
@@ -273,14 +277,32 @@ void* Mesh_Block_Manager::Create_Object(const Stream_File_Header& header, u8* be
     geometry->m_primitive_count = primitive_count;
 
     Record& record = found->second;
+    if (record.geometry)
+        g_geometries.erase(record.geometry.get());
     record.geometry = std::move(geometry);
+    g_geometries.insert(record.geometry.get());
     std::vector<u8>().swap(record.staging);
     return record.geometry.get();
 }
 
 void Mesh_Block_Manager::Release(const Stream_File_Header& header, u8*, u8*, void*)
 {
-    m_records.erase(header.m_key);
+    auto found = m_records.find(header.m_key);
+    if (found == m_records.end())
+        return;
+    g_geometries.erase(found->second.geometry.get());
+    m_records.erase(found);
+}
+
+Mesh_Block_Manager::~Mesh_Block_Manager()
+{
+    for (const auto& entry : m_records)
+        g_geometries.erase(entry.second.geometry.get());
+}
+
+bool Is_Mesh_Block_Geometry(const void* geometry)
+{
+    return geometry && g_geometries.count(geometry) != 0;
 }
 
 } // namespace JQZ_Ombrelite_Jul_2007

@@ -2,6 +2,7 @@
 #include "Scenery/Minidex.h"
 
 #include "Exceptions/Assert.h"
+#include "Scenery/Blend_Object_Impl.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
@@ -47,9 +48,9 @@ void Minidex_Impl_ST::Create_Scene_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream& s
     Create_Tridex_Scene_Mesh(out, Get_Id(), stream, *m_object_scene, geom_id, collection_id);
 }
 
-void Minidex_Impl_ST::Create_Blend_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream&, u32, u32)
+void Minidex_Impl_ST::Create_Blend_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream& stream, u32 value, u32 collection_id)
 {
-    out.Reset(); // blended meshes are not part of this engine yet
+    out.Reset(new Blend_Object_Impl(*this, stream, value, collection_id));
 }
 
 void Minidex_Impl_ST::Set_Plane(u32 index, bool enabled, const float plane[4])

@@ -54,6 +54,7 @@ public:
     /// vertices and indices are the managers whose buffers the meshes may link to (kept alive).
     Mesh_Block_Manager(JQZ_ORVO::Ref_Ptr<Vertex_Data_Block_Manager> vertices,
                        JQZ_ORVO::Ref_Ptr<Index_Data_Block_Manager> indices);
+    ~Mesh_Block_Manager() override;
     JQZ_Streamer_Nov_2004::Block_Payload Allocate(const JQZ_Streamer_Nov_2004::Stream_File_Header& header,
                                                   JQZ_ORVO::u32 unpacked_size) override;
     /// The object is the mesh's Geometry_Data_DX9; the payload is freed.
@@ -74,6 +75,9 @@ private:
     JQZ_ORVO::Ref_Ptr<Vertex_Data_Block_Manager> m_vertices;
     JQZ_ORVO::Ref_Ptr<Index_Data_Block_Manager> m_indices;
 };
+
+/// True when geometry is the object of a live mesh block.
+bool Is_Mesh_Block_Geometry(const void* geometry);
 
 /// The Direct3D element of a stored 24-byte one ({stream, offset, type, method, usage, usage
 /// index} as u32); a stream of 255 or a type above 17 is the end marker.

@@ -7,6 +7,7 @@
 #include "D3D9/D3D9.h"
 #include "Render/Device_Holder.h"
 #include "Render/Parameter_Mapping_Manager.h"
+#include "Engine/Scene_Stream.h"
 #include "Streaming/Streaming_Database.h"
 
 #include <string>
@@ -68,7 +69,7 @@ public:
     }
     /// The block id of the block named name.
     u32 Id(const std::string& name) const { return m_packed.m_blocks[Index(name)].m_id; }
-    JQZ_Streamer_Nov_2004::Streamer& Get_Streamer() { return *m_streamer; }
+    JQZ_Streamer_Nov_2004::Streamer& Get_Streamer() const { return *m_streamer; }
     template <class T>
     T* Object(const std::string& name)
     {
@@ -79,6 +80,33 @@ private:
     JQZ_Packer::Pack_Result m_packed;
     JQZ_ORVO::Owner_Ptr<JQZ_Streamer_Nov_2004::Streamer> m_streamer;
     std::vector<JQZ_Streamer_Nov_2004::Resource_Handle> m_handles;
+};
+
+/// The loader's stream as the scene reads it: blocks by id, payloads by object.
+class Loader_Scene_Stream : public Scene_Stream {
+public:
+    Loader_Scene_Stream(Stream_Loader& loader, const JQZ_Packer::Pack_Result& packed)
+        : m_loader(loader), m_packed(packed) {}
+    void Get_Typed_Block(Resource_Handle& handle, u32 block_id, u32 tag) override
+    {
+        JQZ_Streamer_Nov_2004::Get_Typed_Block(m_loader.Get_Streamer(), handle, block_id, tag);
+    }
+    bool Find_Payload(const void* object, Block_Payload& out) const override
+    {
+        for (const auto& block : m_packed.m_blocks) {
+            const JQZ_Streamer_Nov_2004::Block_Payload p = m_loader.Get_Streamer().Get_Block_Payload(block.m_id);
+            if (object && p.m_begin == object) {
+                out = {p.m_begin, p.m_end, m_loader.Get_Streamer().Get_Block_Tag(block.m_id)};
+                return true;
+            }
+        }
+        return false;
+    }
+    const void* Get_Master_Manifest() const override { return nullptr; }
+
+private:
+    Stream_Loader& m_loader;
+    const JQZ_Packer::Pack_Result& m_packed;
 };
 
 /// A fresh working directory for the scope's life (the loader opens files below it).
