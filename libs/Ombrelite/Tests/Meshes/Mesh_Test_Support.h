@@ -71,7 +71,7 @@ public:
     u32 Id(const std::string& name) const { return m_packed.m_blocks[Index(name)].m_id; }
     JQZ_Streamer_Nov_2004::Streamer& Get_Streamer() const { return *m_streamer; }
     template <class T>
-    T* Object(const std::string& name)
+    T* Object(const std::string& name) const
     {
         return static_cast<T*>(m_handles[Index(name)].Value());
     }
@@ -93,9 +93,11 @@ public:
     }
     bool Find_Payload(const void* object, Block_Payload& out) const override
     {
+        // Device blocks free their payload once their object exists, and a later block may be given
+        // the same memory: a payload counts only for a block whose object it is.
         for (const auto& block : m_packed.m_blocks) {
             const JQZ_Streamer_Nov_2004::Block_Payload p = m_loader.Get_Streamer().Get_Block_Payload(block.m_id);
-            if (object && p.m_begin == object) {
+            if (object && p.m_begin == object && m_loader.Object<const void>(block.m_name) == object) {
                 out = {p.m_begin, p.m_end, m_loader.Get_Streamer().Get_Block_Tag(block.m_id)};
                 return true;
             }
