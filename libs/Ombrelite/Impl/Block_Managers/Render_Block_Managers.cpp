@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <string>
 
@@ -25,6 +26,8 @@ Shader_Block_Manager* g_shader_manager = nullptr;
 /// Every live material object with its payload range, so that readers of a mesh can check the
 /// material it links to.
 std::map<const void*, std::pair<const u8*, const u8*>> g_materials;
+/// Every live shader record of every shader manager.
+std::set<const void*> g_shaders;
 
 u32 Read_U32(const u8* p)
 {
@@ -178,6 +181,8 @@ Shader_Block_Manager::Shader_Block_Manager() { g_shader_manager = this; }
 
 Shader_Block_Manager::~Shader_Block_Manager()
 {
+    for (const auto& entry : m_shaders)
+        g_shaders.erase(static_cast<const Shader_Record*>(entry.second.get()));
     if (g_shader_manager == this)
         g_shader_manager = nullptr;
 }
@@ -237,26 +242,29 @@ void* Shader_Block_Manager::Create_Object(const Stream_File_Header& header, u8* 
     Bind_Shader_Effect(*shader, effect);
     effect->Release(); // the record holds its own reference
     std::unique_ptr<Shader_Data>& slot = m_shaders[key];
+    if (slot)
+        g_shaders.erase(static_cast<const Shader_Record*>(slot.get()));
     slot = std::move(shader);
+    g_shaders.insert(static_cast<const Shader_Record*>(slot.get()));
     return static_cast<Shader_Record*>(slot.get());
 }
 
 void Shader_Block_Manager::Release(const Stream_File_Header& header, u8*, u8*, void* object)
 {
-    if (object)
-        m_shaders.erase(header.m_key);
+    if (object) {
+        auto found = m_shaders.find(header.m_key);
+        if (found != m_shaders.end()) {
+            g_shaders.erase(static_cast<const Shader_Record*>(found->second.get()));
+            m_shaders.erase(found);
+        }
+    }
     else
         m_staging.erase(header.m_key); // never made: its key may be loaded again
 }
 
-bool Shader_Block_Manager::Holds(const void* shader) const
+bool Shader_Block_Manager::Is_Live_Shader(const void* shader)
 {
-    if (!shader)
-        return false;
-    for (const auto& entry : m_shaders)
-        if (static_cast<const Shader_Record*>(entry.second.get()) == shader)
-            return true;
-    return false;
+    return shader && g_shaders.count(shader) != 0;
 }
 
 // ---- materials ----
@@ -276,8 +284,7 @@ Parameter_Block* Create_Material_Group_Block(const u8* payload, u32 size, u32 gr
     if (!payload || size < 40)
         return nullptr;
     const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(payload + 36)));
-    const Shader_Block_Manager* shaders = Shader_Block_Manager::Get();
-    if (!shaders || !shaders->Holds(shader))
+    if (!Shader_Block_Manager::Is_Live_Shader(shader))
         return nullptr;
     return Create_Parameter_Block(*static_cast<const Shader_Record*>(shader), group);
 }
@@ -319,8 +326,7 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
         g_materials[&record.data] = range;
         return &record.data;
     }
-    const Shader_Block_Manager* shaders = Shader_Block_Manager::Get();
-    if (!shaders || !shaders->Holds(shader)) {
+    if (!Shader_Block_Manager::Is_Live_Shader(shader)) {
         JQZ_LOG_ERROR("Material block %u refused: its shader link names no shader block", header.m_key);
         return nullptr;
     }

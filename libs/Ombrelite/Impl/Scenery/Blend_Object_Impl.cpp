@@ -107,8 +107,7 @@ Blend_Mesh::Blend_Mesh(const Scene_Stream& stream, const Resource_Handle& mesh, 
     Mesh_Fields fields{};
     if (Read_Mesh_Fields(stream, mesh.Value(), fields) && fields.m_material) {
         const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(static_cast<const u8*>(fields.m_material) + 36)));
-        const Shader_Block_Manager* shaders = Shader_Block_Manager::Get();
-        if (shaders && shaders->Holds(shader))
+        if (Shader_Block_Manager::Is_Live_Shader(shader))
             m_draw.shader = const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader));
     }
     m_draw.geometry = &m_buffers->Get_Geometry();

@@ -149,8 +149,7 @@ void Tridex_Generated_Mesh_Impl_ST::Set_Up_Material()
     const u32 size = static_cast<u32>(payload_end - payload);
     const void* shader = payload && size >= 40 ? reinterpret_cast<const void*>(uintptr_t(Read_U32(payload + 36)))
                                                : nullptr;
-    const Shader_Block_Manager* shaders = Shader_Block_Manager::Get();
-    m_draw.shader = shaders && shaders->Holds(shader) ? const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader))
+    m_draw.shader = Shader_Block_Manager::Is_Live_Shader(shader) ? const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader))
                                                       : nullptr;
     m_draw.geometry = &m_geometry;
     if (m_render_slot == 0xFFFFFFFFu)

@@ -66,8 +66,8 @@ public:
     void Release(const JQZ_Streamer_Nov_2004::Stream_File_Header& header, JQZ_ORVO::u8* begin, JQZ_ORVO::u8* end,
                  void* object) override;
 
-    /// True when shader is a record this manager holds.
-    bool Holds(const void* shader) const;
+    /// True when shader is a live record of any shader manager (every stream has its own).
+    static bool Is_Live_Shader(const void* shader);
     /// The process-wide shader manager, or null.
     static Shader_Block_Manager* Get();
 

@@ -373,6 +373,9 @@ TEST_F(Device_Block_Test, Scene_Meshes_Read_Streamed_Materials)
     ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
     EXPECT_EQ(material->payload, fields.m_material);
     EXPECT_EQ(6, static_cast<const u8*>(fields.m_material)[56]);
+    // Another stream's shader manager (the newest is the process-wide one) does not hide this
+    // stream's shaders.
+    const JQZ_ORVO::Ref_Ptr<Shader_Block_Manager> other_stream(new Shader_Block_Manager);
     Parameter_Block* block = Create_Material_Parameter_Block(fields.m_material, 0);
     ASSERT_NE(nullptr, block);
     EXPECT_EQ(80u, block->m_size);
