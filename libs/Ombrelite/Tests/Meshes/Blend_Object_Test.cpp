@@ -265,3 +265,86 @@ TEST_F(Blend_Object_Test, Empty_And_Damaged_Descriptions_Give_No_Meshes)
     // A descriptor whose vertices run past its block is refused, not read.
     EXPECT_TRUE(Make(bad, "bad_object")->Get_Meshes().empty());
 }
+
+// Nine weighted entries: the first eight in entry order are blended, the ninth is dropped with
+// one log line.
+TEST(Blend_Mesh_Limit, Only_Eight_Weighted_Entries_Are_Blended)
+{
+    Scratch_Dir dir;
+    std::string text = R"(block mesh MESH
+  zero 16
+  link geometry
+  zero 44
+block geometry MGEO
+  u32 4 0 48 0
+  zero 24
+  link vertices
+  zero 44
+block vertices VDAT
+  zero 48
+block blend BLND
+  pointer ids
+  pointer ids_end
+  pointer pos
+  pointer pos_end
+  u32 0 0
+  pointer sec
+  u32 0
+  pointer thr
+  label ids
+  u32 0 1 2 3 4 5 6 7 8
+  label ids_end
+  label pos
+)";
+    for (int i = 0; i < 9; ++i)
+        text += "  pointer p" + std::to_string(i) + "\n  u32 1 12\n";
+    text += "  label pos_end\n  label sec\n";
+    for (int i = 0; i < 9; ++i)
+        text += "  pointer z\n  u32 1 8\n";
+    text += "  label thr\n";
+    for (int i = 0; i < 9; ++i)
+        text += "  pointer z\n  u32 1 16\n";
+    for (int i = 0; i < 9; ++i)
+        text += "  label p" + std::to_string(i) + "\n  f32 " + std::to_string(i) + " 0 0\n";
+    text += "  label z\n  zero 16\n";
+
+    JQZ_D3D9::Recorder recorder;
+    IDirect3D9* d3d = recorder.Create_Direct3D();
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.Windowed = TRUE;
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device));
+    Set_Global_D3D9_Device(device);
+    struct Release_Device {
+        IDirect3D9* d3d;
+        IDirect3DDevice9* device;
+        ~Release_Device()
+        {
+            Set_Global_D3D9_Device(nullptr);
+            device->Release();
+            d3d->Release();
+        }
+    } release{d3d, device};
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log{9};
+    JQZ_Packer::Pack_Result packed;
+    ASSERT_TRUE(dir.Pack(text, packed));
+    Stream_Loader loader;
+    ASSERT_TRUE(loader.Load(packed));
+    Loader_Scene_Stream stream(loader, packed);
+    Resource_Handle mesh, blend;
+    stream.Get_Typed_Block(mesh, loader.Id("mesh"), Block_Tag("MESH"));
+    stream.Get_Typed_Block(blend, loader.Id("blend"), Block_Tag("BLND"));
+    Blend_Mesh blended(stream, mesh, blend);
+    ASSERT_TRUE(blended.Is_Valid());
+    blended.m_weights.assign(9, 0.1f);
+    blended.m_weights[0] = 0.2f;
+    blended.Blend();
+    EXPECT_FLOAT_EQ(0.1f * (1 + 2 + 3 + 4 + 5 + 6 + 7), blended.m_vertices[0].position[0]);
+    u32 dropped = 0;
+    for (const std::string& line : log->Texts())
+        dropped += line.find("Failing blend anim, too many weighted targets.") != std::string::npos;
+    EXPECT_EQ(1u, dropped);
+}
