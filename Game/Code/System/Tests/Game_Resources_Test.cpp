@@ -4,6 +4,9 @@
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "D3D9/recording/Recording_Direct3D.h"
+#include "Render/Device_Holder.h"
+#include "Render/Shader_Record.h"
 #include "Exceptions/Assertion.h"
 #include "Render/Shader_Param.h"
 #include "Scenery/Tridex_Object.h"
@@ -12,6 +15,7 @@
 #include "System/Master_Stream_Container.h"
 #include "System/Scripted_Resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -205,6 +209,64 @@ TEST_F(Game_Resources_Test, Global_Set_Loads_Until_All_Its_Assets_Are_Resident)
         EXPECT_EQ(Get_Game_Resource(stored), Get_Game_Resource(i)) << i;
     }
     EXPECT_FALSE(m_scripting->Has_Pending_Loads());
+}
+
+TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effects)
+{
+    // The screen effects are real effect blocks: they need the render device and the mapping.
+    JQZ_D3D9::Recorder recorder;
+    IDirect3D9* d3d = recorder.Create_Direct3D();
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.Windowed = TRUE;
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device));
+    Set_Global_D3D9_Device(device);
+    Shutdown_Parameter_Mappings();
+    Initialize_Parameter_Mappings();
+
+    auto id_name = [&](u32 index) { return "id:" + std::to_string(Get_Game_Resource(index)); };
+    for (u32 i : {0u, 1u, 2u, 3u, 5u})
+        m_data.Add(4, id_name(i), "SCRI",
+                   "  u32 " + std::to_string(Get_Game_Resource(i)) +
+                       "\n  pointer t\n  pointer t_end\n  label t\n  text \"x = 1\"\n  label t_end\n");
+    m_data.Add(3, id_name(4), "FONT", "  u32 4\n");
+    for (u32 i = 6; i <= 10; ++i)
+        m_data.Add(9, id_name(i), "RAWD", "  u32 " + std::to_string(i) + "\n");
+    const std::string effect = "effect 1\\npass 0\\nvertex\\nvoid main() { gl_Position = vec4(0.0); }\\nend\\n"
+                               "fragment\\nvoid main() { COLOR0 = vec4(1.0); }\\nend\\n";
+    for (u32 i = 11; i <= 14; ++i)
+        m_data.Add(12, id_name(i), "SHDR",
+                   "  u32 " + std::to_string(i) + " " + std::to_string(effect.size() - std::count(effect.begin(), effect.end(), '\\')) +
+                       " 0 0\n  pointer e\n  u32 0\n  label e\n  text \"" + effect + "\"\n");
+    Open();
+
+    EXPECT_FALSE(Get_Initial_Resource_Set());
+    Ref_Ptr<Resource_Set> set = Keep(Create_Initial_Resource_Set());
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Get_Initial_Resource_Set().Get(), set.Get());
+    ASSERT_TRUE(Step_Until([&] { return !set->Is_Loading(); }));
+    EXPECT_EQ(m_log->Count("Cannot find file id"), 0);
+    EXPECT_EQ(m_log->Count("refused"), 0);
+    for (u32 i = 11; i <= 14; ++i) {
+        Resource_Handle handle;
+        set->Find_Fullscreen_Effect_By_Index(handle, i);
+        ASSERT_NE(handle.Value(), nullptr) << i;
+        EXPECT_NE(handle.Get<Shader_Record>()->effect, nullptr) << i;
+    }
+    Resource_Handle font;
+    set->Find_Font_By_Index(font, 4);
+    ASSERT_NE(font.Value(), nullptr);
+    EXPECT_EQ(Get_U32(font.Value()), 4u);
+
+    m_sets.clear();
+    set.Reset();
+    m_container.reset();
+    Shutdown_Parameter_Mappings();
+    Set_Global_D3D9_Device(nullptr);
+    device->Release();
+    d3d->Release();
 }
 
 TEST(Shader_Tweakables, Parameters_Read_The_Tweakables_When_Asked)

@@ -2,6 +2,8 @@
 #include "Scenery/Minidex.h"
 
 #include "Exceptions/Assert.h"
+#include "Scenery/Blend_Object_Impl.h"
+#include "Scenery/Generated_Mesh.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
 using JQZ_ORVO::Owner_Ptr;
@@ -36,9 +38,9 @@ void Minidex_Impl_ST::Load_Static_Grids(Scene_Stream& stream, const u32 block_id
     m_object_scene->Load_Static_Grids(stream, block_ids);
 }
 
-void Minidex_Impl_ST::Create_Generated_Mesh(Owner_Ptr<DG_Node>& out, const Generated_Mesh_Desc&)
+void Minidex_Impl_ST::Create_Generated_Mesh(Owner_Ptr<DG_Node>& out, const Generated_Mesh_Desc& desc)
 {
-    out.Reset(); // generated meshes are not part of this engine yet
+    out.Reset(new Tridex_Generated_Mesh_Impl_ST(*this, desc));
 }
 
 void Minidex_Impl_ST::Create_Scene_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream& stream, u32 geom_id, u32 collection_id)
@@ -46,9 +48,9 @@ void Minidex_Impl_ST::Create_Scene_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream& s
     Create_Tridex_Scene_Mesh(out, Get_Id(), stream, *m_object_scene, geom_id, collection_id);
 }
 
-void Minidex_Impl_ST::Create_Blend_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream&, u32, u32)
+void Minidex_Impl_ST::Create_Blend_Mesh(Owner_Ptr<DG_Node>& out, Scene_Stream& stream, u32 value, u32 collection_id)
 {
-    out.Reset(); // blended meshes are not part of this engine yet
+    out.Reset(new Blend_Object_Impl(*this, stream, value, collection_id));
 }
 
 void Minidex_Impl_ST::Set_Plane(u32 index, bool enabled, const float plane[4])

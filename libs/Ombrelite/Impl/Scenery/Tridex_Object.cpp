@@ -1,6 +1,7 @@
 // Render objects: binding to a checked 'MESH' object and deriving the render fields from it.
 #include "Scenery/Tridex_Object.h"
 
+#include "Block_Managers/Render_Block_Managers.h"
 #include "Core/Log.h"
 
 using JQZ_ORVO::u32;
@@ -24,9 +25,11 @@ float g_sort_bias_counter = 0.0f;
 
 } // namespace
 
-Parameter_Block* Create_Material_Parameter_Block(const void*, u32)
+Parameter_Block* Create_Material_Parameter_Block(const void* material, u32 group)
 {
-    return nullptr; // no parameter mapping until the renderer provides one
+    if (!material || !Are_Parameter_Mappings_Initialized())
+        return nullptr;
+    return Create_Material_Group_Block(static_cast<const u8*>(material), Material_Read_Size, group);
 }
 
 float Next_Sort_Bias()
@@ -52,8 +55,15 @@ bool Read_Mesh_Fields(const Scene_Stream& stream, const void* mesh, Mesh_Fields&
     out.m_tweak_record = payload.Word(20);
     const void* material = reinterpret_cast<const void*>(payload.Word(12));
     Block_Payload material_payload;
-    const bool material_ok = material && stream.Find_Payload(material, material_payload) &&
-                             material_payload.m_tag == Tag_MAT && material_payload.Contains(material, Material_Read_Size);
+    bool material_ok = material && stream.Find_Payload(material, material_payload) &&
+                       material_payload.m_tag == Tag_MAT && material_payload.Contains(material, Material_Read_Size);
+    // A material block's object is its record; what the scene reads is the record's payload.
+    const u8* begin = nullptr;
+    const u8* end = nullptr;
+    if (!material_ok && Find_Material_Payload(material, begin, end) && u32(end - begin) >= Material_Read_Size) {
+        material = begin;
+        material_ok = true;
+    }
     out.m_material = material_ok ? material : nullptr;
     return true;
 }

@@ -181,13 +181,16 @@ Owner_Ptr<Streamer> Load_Stream_File(const String& file_name)
     streamer->Install_Block_Manager(Make_Tag('S', 'P', 'T', '0'), Ref_Ptr<Block_Manager>(new Static_Grid_Block_Manager));
     streamer->Install_Block_Manager(Make_Tag('S', 'P', 'T', '1'), Ref_Ptr<Block_Manager>(new Static_Grid_Block_Manager));
     streamer->Install_Block_Manager(Make_Tag('S', 'P', 'T', '2'), Ref_Ptr<Block_Manager>(new Static_Grid_Block_Manager));
-    streamer->Install_Block_Manager(Make_Tag('M', 'G', 'E', 'O'), Ref_Ptr<Block_Manager>(new Mesh_Block_Manager));
+    const Ref_Ptr<Vertex_Data_Block_Manager> vertices(new Vertex_Data_Block_Manager);
+    const Ref_Ptr<Index_Data_Block_Manager> indices(new Index_Data_Block_Manager);
+    streamer->Install_Block_Manager(Make_Tag('M', 'G', 'E', 'O'),
+                                    Ref_Ptr<Block_Manager>(new Mesh_Block_Manager(vertices, indices)));
     const Ref_Ptr<Block_Manager> targets(new Render_Target_Block_Manager);
     streamer->Install_Block_Manager(Make_Tag('R', 'D', 'T', 'G'), targets);
     streamer->Install_Block_Manager(Make_Tag('D', 'P', 'T', 'G'), targets);
     streamer->Install_Block_Manager(Make_Tag('S', 'H', 'D', 'R'), Ref_Ptr<Block_Manager>(new Shader_Block_Manager));
-    streamer->Install_Block_Manager(Make_Tag('V', 'D', 'A', 'T'), Ref_Ptr<Block_Manager>(new Vertex_Data_Block_Manager));
-    streamer->Install_Block_Manager(Make_Tag('I', 'D', 'A', 'T'), Ref_Ptr<Block_Manager>(new Index_Data_Block_Manager));
+    streamer->Install_Block_Manager(Make_Tag('V', 'D', 'A', 'T'), Ref_Ptr<Block_Manager>(vertices.Get()));
+    streamer->Install_Block_Manager(Make_Tag('I', 'D', 'A', 'T'), Ref_Ptr<Block_Manager>(indices.Get()));
     streamer->Install_Block_Manager(Make_Tag('M', 'A', 'T', ' '), Ref_Ptr<Block_Manager>(new Material_Block_Manager));
     streamer->Install_Block_Manager(Make_Tag('T', 'E', 'X', ' '), Ref_Ptr<Block_Manager>(new Texture_Block_Manager));
     JQZ_LOG("Block managers installed!");

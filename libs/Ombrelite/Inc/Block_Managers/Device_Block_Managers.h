@@ -1,7 +1,9 @@
-// Managers of blocks that become render-device resources: stand-ins that keep the payload by key
-// and record their calls until the render device layer exists.
+// Managers of blocks that become render-device resources. Render targets still go through a
+// stand-in that keeps the payload by key and records its calls.
 #pragma once
 
+#include "Block_Managers/Geometry_Block_Managers.h"
+#include "Block_Managers/Render_Block_Managers.h"
 #include "Streamer/Block_Manager.h"
 
 #include <map>
@@ -35,19 +37,7 @@ private:
     std::vector<std::string> m_calls;
 };
 
-/// 'MGEO': geometry records.
-class Mesh_Block_Manager : public Staging_Block_Manager {};
 /// 'RDTG' and 'DPTG': render targets (one instance for both).
 class Render_Target_Block_Manager : public Staging_Block_Manager {};
-/// 'SHDR': effects.
-class Shader_Block_Manager : public Staging_Block_Manager {};
-/// 'VDAT': vertex buffers.
-class Vertex_Data_Block_Manager : public Staging_Block_Manager {};
-/// 'IDAT': index buffers.
-class Index_Data_Block_Manager : public Staging_Block_Manager {};
-/// 'MAT ': materials.
-class Material_Block_Manager : public Staging_Block_Manager {};
-/// 'TEX ': textures.
-class Texture_Block_Manager : public Staging_Block_Manager {};
 
 } // namespace JQZ_Ombrelite_Jul_2007

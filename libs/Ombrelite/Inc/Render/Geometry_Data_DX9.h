@@ -4,6 +4,8 @@
 #include "Containers/Vector.h"
 #include "D3D9/D3D9.h"
 
+#include <vector>
+
 namespace JQZ_Ombrelite_Jul_2007 {
 
 /// Holds one reference to a vertex buffer.
@@ -56,6 +58,11 @@ struct Vertex_Stream {
     JQZ_ORVO::u32 frequency = 0; ///< stream frequency setting (instancing); 0: none
 };
 
+/// One 64-byte item of a stored mesh.
+struct Geometry_Item {
+    JQZ_ORVO::u8 bytes[64];
+};
+
 /// What the mesh loader fills for one mesh; drawn by Draw_Geometry.
 class Geometry_Data_DX9 {
 public:
@@ -79,6 +86,11 @@ public:
     JQZ_ORVO::u32 m_primitive_count = 0;
     JQZ_ORVO::u32 m_indices_per_direction = 0; ///< indices of one direction set
     bool m_direction_sorted = false; ///< six index sets, one per viewing direction
+    /// The stored mesh's 64-byte items and word items, and its four further values, kept for
+    /// the renderer as they came.
+    std::vector<Geometry_Item> m_items;
+    std::vector<JQZ_ORVO::u32> m_item_words;
+    JQZ_ORVO::u32 m_values[4] = {};
 };
 
 } // namespace JQZ_Ombrelite_Jul_2007

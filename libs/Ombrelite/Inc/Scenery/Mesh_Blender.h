@@ -16,8 +16,7 @@ public:
     virtual void On_Frame_End() {}
 };
 
-/// Creates the mesh blender into out. The device-side blender does not exist yet: out stays
-/// empty, and blend objects and animators run without it.
+/// Creates the mesh blender into out: it owns a started spulet runner.
 void Create_Mesh_Blender(JQZ_ORVO::Owner_Ptr<Mesh_Blender>& out);
 
 } // namespace JQZ_Ombrelite_Jul_2007

@@ -3,6 +3,9 @@
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "D3D9/recording/Recording_Direct3D.h"
+#include "Render/Device_Holder.h"
+#include "Render/Geometry_Data_DX9.h"
 #include "Streaming/Stream.h"
 
 
@@ -188,11 +191,36 @@ block bad SPT2
 
 TEST_F(Streaming_Test, Device_Block_Managers_Are_Installed_And_Link)
 {
+    // The device managers make their objects on the process-wide device.
+    JQZ_D3D9::Recorder recorder;
+    IDirect3D9* d3d = recorder.Create_Direct3D();
+    IDirect3DDevice9* device = nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.Windowed = TRUE;
+    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device));
+    Set_Global_D3D9_Device(device);
+    struct Device_Release {
+        IDirect3D9* d3d;
+        IDirect3DDevice9* device;
+        Owner_Ptr<Streamer>& streamer;
+        ~Device_Release()
+        {
+            streamer.Reset();
+            Set_Global_D3D9_Device(nullptr);
+            device->Release();
+            d3d->Release();
+        }
+    } release{d3d, device, m_streamer};
+
     const JQZ_Packer::Pack_Result packed = Pack(R"(
 block mesh MGEO
   u32 4 0 12 0
+  u32 0 0 0 0 0 0
   link vertices
   link indices
+  zero 40
 block vertices VDAT key=5
   f32 1 2 3
 block indices IDAT compress=yes key=6
@@ -224,13 +252,23 @@ block unknown ABCD
     }));
     JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_streamer, h[again], packed.m_blocks[again].m_id, 0);
     ASSERT_TRUE(Pump(*m_streamer, [&] { return settled(again); }));
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 3; ++i)
         ASSERT_NE(nullptr, h[i].Value()) << packed.m_blocks[i].m_name;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(h[1].Value()), Get_U32(h[0].Get<u8>() + 16));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(h[2].Value()), Get_U32(h[0].Get<u8>() + 20));
+    // The mesh holds the buffers its links named; the vertex buffer holds the block's bytes.
+    const Geometry_Data_DX9* mesh = h[0].Get<Geometry_Data_DX9>();
+    ASSERT_EQ(1u, mesh->m_streams.Size());
+    EXPECT_EQ(h[1].Value(), mesh->m_streams[0].buffer.Get());
+    EXPECT_EQ(12u, mesh->m_streams[0].stride);
+    EXPECT_EQ(h[2].Value(), mesh->m_indices.Get());
+    IDirect3DVertexBuffer9* vertices = h[1].Get<IDirect3DVertexBuffer9>();
+    void* bytes = nullptr;
+    ASSERT_EQ(D3D_OK, vertices->Lock(0, 0, &bytes, D3DLOCK_READONLY));
     float x;
-    std::memcpy(&x, static_cast<u8*>(h[1].Value()) + 4, 4);
+    std::memcpy(&x, static_cast<u8*>(bytes) + 4, 4);
+    vertices->Unlock();
     EXPECT_EQ(2.0f, x);
+    // "DDS " alone is no image: the texture block is refused.
+    EXPECT_EQ(Block_State_Failed, m_streamer->Get_Block_State(packed.m_blocks[3].m_id));
     // A second live block under a key in use is refused rather than sharing memory.
     EXPECT_EQ(Block_State_Failed, m_streamer->Get_Block_State(packed.m_blocks[4].m_id));
     // A tag without a manager of its own gets the default: 100 bytes, the object is the payload.

@@ -1,0 +1,348 @@
+// Texture, shader and material block managers on the process-wide render device.
+#include "Block_Managers/Render_Block_Managers.h"
+
+#include "Core/Log.h"
+#include "Render/Device_Holder.h"
+#include "Render/Parameter_Block.h"
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+#include <string>
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+using namespace JQZ_ORVO;
+using JQZ_Streamer_Nov_2004::Block_Payload;
+using JQZ_Streamer_Nov_2004::Stream_File_Header;
+
+namespace {
+
+IDirect3DTexture9* g_placeholder = nullptr;
+IDirect3DDevice9* g_placeholder_device = nullptr;
+JQZ_ORVO::u32 g_texture_managers = 0; ///< the placeholder lives while a texture manager does
+Shader_Block_Manager* g_shader_manager = nullptr;
+/// Every live material object with its payload range, so that readers of a mesh can check the
+/// material it links to.
+std::map<const void*, std::pair<const u8*, const u8*>> g_materials;
+/// Every live shader record of every shader manager.
+std::set<const void*> g_shaders;
+
+u32 Read_U32(const u8* p)
+{
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+/// A 16 x 16 R5G6B5 texture of 5 levels in a checker of two greys, so that a missing texture shows.
+void Make_Placeholder(IDirect3DDevice9* device)
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(16, 16, 5, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture, nullptr)) || !texture)
+        return;
+    for (UINT level = 0, size = 16; level < 5; ++level, size /= 2) {
+        D3DLOCKED_RECT locked{};
+        if (FAILED(texture->LockRect(level, &locked, nullptr, 0)) || !locked.pBits)
+            continue;
+        for (UINT y = 0; y < size; ++y) {
+            u16* row = reinterpret_cast<u16*>(static_cast<u8*>(locked.pBits) + y * locked.Pitch);
+            for (UINT x = 0; x < size; ++x)
+                row[x] = ((x ^ y) & 1) ? 0x8410 : 0xC618;
+        }
+        texture->UnlockRect(level);
+    }
+    g_placeholder = texture;
+    g_placeholder_device = device;
+}
+
+} // namespace
+
+IDirect3DTexture9* Get_Placeholder_Texture()
+{
+    // A placeholder of an earlier device is never handed out for another.
+    return g_placeholder_device == Get_Global_D3D9_Device() ? g_placeholder : nullptr;
+}
+
+// ---- textures ----
+
+Texture_Block_Manager::Texture_Block_Manager()
+{
+    ++g_texture_managers;
+    IDirect3DDevice9* device = Get_Global_D3D9_Device();
+    if (device && g_placeholder_device != device) {
+        if (g_placeholder)
+            g_placeholder->Release();
+        g_placeholder = nullptr;
+        g_placeholder_device = nullptr;
+        Make_Placeholder(device);
+    }
+}
+
+Texture_Block_Manager::~Texture_Block_Manager()
+{
+    for (auto& entry : m_textures)
+        if (entry.second)
+            entry.second->Release();
+    if (--g_texture_managers == 0 && g_placeholder) {
+        g_placeholder->Release();
+        g_placeholder = nullptr;
+        g_placeholder_device = nullptr;
+    }
+}
+
+Block_Payload Texture_Block_Manager::Allocate(const Stream_File_Header& header, u32 unpacked_size)
+{
+    if (unpacked_size == 0) {
+        JQZ_LOG_ERROR("total_data_size. Zero sized texture data block???");
+        return {nullptr, nullptr};
+    }
+    if (m_staging.count(header.m_key) || m_textures.count(header.m_key)) {
+        JQZ_LOG_ERROR("Block key %u is already in use; block refused", header.m_key);
+        return {nullptr, nullptr};
+    }
+    std::vector<u8>& bytes = m_staging[header.m_key];
+    bytes.assign(unpacked_size, 0);
+    ++m_allocations;
+    return {bytes.data(), bytes.data() + unpacked_size};
+}
+
+void* Texture_Block_Manager::Create_Object(const Stream_File_Header& header, u8* begin, u8* end)
+{
+    IDirect3DDevice9* device = Get_Global_D3D9_Device();
+    const UINT n = static_cast<UINT>(end - begin);
+    D3DXIMAGE_INFO info{};
+    if (!device) {
+        JQZ_LOG_ERROR("Texture block %u refused: no render device", header.m_key);
+        return nullptr;
+    }
+    HRESULT hr = D3DXGetImageInfoFromFileInMemory(begin, n, &info);
+    IDirect3DBaseTexture9* texture = nullptr;
+    if (SUCCEEDED(hr)) {
+        switch (info.ResourceType) {
+        case D3DRTYPE_SURFACE:
+        case D3DRTYPE_TEXTURE: {
+            IDirect3DTexture9* t = nullptr;
+            hr = D3DXCreateTextureFromFileInMemoryEx(device, begin, n, info.Width, info.Height, info.MipLevels, 0,
+                                                     info.Format, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                     &info, nullptr, &t);
+            texture = t;
+            break;
+        }
+        case D3DRTYPE_VOLUMETEXTURE: {
+            IDirect3DVolumeTexture9* t = nullptr;
+            hr = D3DXCreateVolumeTextureFromFileInMemory(device, begin, n, &t);
+            texture = t;
+            break;
+        }
+        case D3DRTYPE_CUBETEXTURE: {
+            IDirect3DCubeTexture9* t = nullptr;
+            hr = D3DXCreateCubeTextureFromFileInMemory(device, begin, n, &t);
+            texture = t;
+            break;
+        }
+        default: break;
+        }
+    }
+    if (FAILED(hr) || !texture) {
+        JQZ_LOG_ERROR("Texture block %u refused: (((HRESULT)(hx)) >= 0) && \"hr\". %s", header.m_key,
+                      DXGetErrorString(hr));
+        if (texture)
+            texture->Release();
+        return nullptr;
+    }
+    if (FAILED(device->SetTexture(0, texture)))
+        JQZ_LOG_ERROR("(((HRESULT)(Get_Device()->SetTexture(0, base_tex_handle.Get()))) >= 0). ");
+    m_staging.erase(header.m_key);
+    IDirect3DBaseTexture9*& slot = m_textures[header.m_key];
+    if (slot)
+        slot->Release();
+    slot = texture;
+    ++m_creations;
+    return &slot;
+}
+
+void Texture_Block_Manager::Release(const Stream_File_Header& header, u8*, u8*, void*)
+{
+    auto found = m_textures.find(header.m_key);
+    if (found != m_textures.end()) {
+        if (found->second)
+            found->second->Release();
+        m_textures.erase(found);
+    }
+    m_staging.erase(header.m_key);
+    ++m_releases;
+}
+
+// ---- shaders ----
+
+Shader_Block_Manager::Shader_Block_Manager() { g_shader_manager = this; }
+
+Shader_Block_Manager::~Shader_Block_Manager()
+{
+    for (const auto& entry : m_shaders)
+        g_shaders.erase(static_cast<const Shader_Record*>(entry.second.get()));
+    if (g_shader_manager == this)
+        g_shader_manager = nullptr;
+}
+
+Shader_Block_Manager* Shader_Block_Manager::Get() { return g_shader_manager; }
+
+Block_Payload Shader_Block_Manager::Allocate(const Stream_File_Header& header, u32 unpacked_size)
+{
+    if (m_shaders.count(header.m_key)) {
+        JQZ_LOG_ERROR("Block key %u is already in use; block refused", header.m_key);
+        return {nullptr, nullptr};
+    }
+    std::vector<u8>& bytes = m_staging[header.m_key];
+    bytes.assign(unpacked_size ? unpacked_size : 1, 0);
+    return {bytes.data(), bytes.data() + unpacked_size};
+}
+
+void* Shader_Block_Manager::Create_Object(const Stream_File_Header& header, u8* begin, u8* end)
+{
+    const u32 key = header.m_key;
+    auto refuse = [key](const char* why, const char* detail = "") -> void* {
+        JQZ_LOG_ERROR("Shader block %u refused: %s%s", key, why, detail);
+        return nullptr;
+    };
+    if (end - begin < 24)
+        return refuse("its payload is shorter than a shader record");
+    IDirect3DDevice9* device = Get_Global_D3D9_Device();
+    if (!device)
+        return refuse("no render device");
+    if (!Are_Parameter_Mappings_Initialized())
+        return refuse("the parameter mapping is not initialised");
+    const u32 length = Read_U32(begin + 4);
+    const uintptr_t text = Read_U32(begin + 16);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+    if (text < b || text > e || length > e - text)
+        return refuse("its effect text lies outside the payload");
+
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT hr = D3DXCreateEffect(device, reinterpret_cast<const void*>(text), length, nullptr, nullptr, 0,
+                                        nullptr, &effect, &errors);
+    if (FAILED(hr) || !effect) {
+        std::string detail = errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
+                                                  strnlen(static_cast<const char*>(errors->GetBufferPointer()),
+                                                          errors->GetBufferSize()))
+                                    : std::string();
+        if (errors)
+            errors->Release();
+        if (effect)
+            effect->Release();
+        return refuse("(((HRESULT)(d3dxcreateeffect_result)) >= 0). ", detail.c_str());
+    }
+    if (errors)
+        errors->Release();
+    auto shader = std::make_unique<Shader_Data>();
+    shader->shader_id = Read_U32(begin);
+    Bind_Shader_Effect(*shader, effect);
+    effect->Release(); // the record holds its own reference
+    std::unique_ptr<Shader_Data>& slot = m_shaders[key];
+    if (slot)
+        g_shaders.erase(static_cast<const Shader_Record*>(slot.get()));
+    slot = std::move(shader);
+    g_shaders.insert(static_cast<const Shader_Record*>(slot.get()));
+    return static_cast<Shader_Record*>(slot.get());
+}
+
+void Shader_Block_Manager::Release(const Stream_File_Header& header, u8*, u8*, void* object)
+{
+    if (object) {
+        auto found = m_shaders.find(header.m_key);
+        if (found != m_shaders.end()) {
+            g_shaders.erase(static_cast<const Shader_Record*>(found->second.get()));
+            m_shaders.erase(found);
+        }
+    }
+    else
+        m_staging.erase(header.m_key); // never made: its key may be loaded again
+}
+
+bool Shader_Block_Manager::Is_Live_Shader(const void* shader)
+{
+    return shader && g_shaders.count(shader) != 0;
+}
+
+// ---- materials ----
+
+bool Find_Material_Payload(const void* object, const u8*& begin, const u8*& end)
+{
+    auto found = g_materials.find(object);
+    if (found == g_materials.end())
+        return false;
+    begin = found->second.first;
+    end = found->second.second;
+    return true;
+}
+
+Parameter_Block* Create_Material_Group_Block(const u8* payload, u32 size, u32 group)
+{
+    if (!payload || size < 40)
+        return nullptr;
+    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(payload + 36)));
+    if (!Shader_Block_Manager::Is_Live_Shader(shader))
+        return nullptr;
+    return Create_Parameter_Block(*static_cast<const Shader_Record*>(shader), group);
+}
+
+Material_Block_Manager::Record::~Record()
+{
+    g_materials.erase(&data);
+    if (data.parameters)
+        data.parameters->Free();
+}
+
+Block_Payload Material_Block_Manager::Allocate(const Stream_File_Header& header, u32 unpacked_size)
+{
+    if (m_materials.count(header.m_key)) {
+        JQZ_LOG_ERROR("Block key %u is already in use; block refused", header.m_key);
+        return {nullptr, nullptr};
+    }
+    std::unique_ptr<Record>& record = m_materials[header.m_key];
+    record = std::make_unique<Record>();
+    record->staging.assign(unpacked_size ? unpacked_size : 1, 0);
+    return {record->staging.data(), record->staging.data() + unpacked_size};
+}
+
+void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8* begin, u8* end)
+{
+    auto found = m_materials.find(header.m_key);
+    if (found == m_materials.end())
+        return nullptr;
+    if (end - begin < 48) {
+        JQZ_LOG_ERROR("Material block %u refused: its payload is shorter than a material", header.m_key);
+        return nullptr;
+    }
+    Record& record = *found->second;
+    record.data.payload = record.staging.data();
+    const std::pair<const u8*, const u8*> range(begin, end);
+    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(begin + 36)));
+    if (!shader) {
+        JQZ_LOG("WTF! Null shader found in material! Material invalid, cannot use!");
+        g_materials[&record.data] = range;
+        return &record.data;
+    }
+    if (!Shader_Block_Manager::Is_Live_Shader(shader)) {
+        JQZ_LOG_ERROR("Material block %u refused: its shader link names no shader block", header.m_key);
+        return nullptr;
+    }
+    Parameter_Block* block = Create_Parameter_Block(*static_cast<const Shader_Record*>(shader), 1);
+    if (record.data.parameters)
+        record.data.parameters->Free();
+    record.data.parameters = block;
+    record.data.value_a = Read_U32(begin + 40);
+    record.data.value_b = Read_U32(begin + 44);
+    g_materials[&record.data] = range;
+    return &record.data;
+}
+
+void Material_Block_Manager::Release(const Stream_File_Header& header, u8*, u8*, void*)
+{
+    m_materials.erase(header.m_key);
+}
+
+} // namespace JQZ_Ombrelite_Jul_2007

@@ -1,0 +1,389 @@
+// Geometry, texture, shader and material blocks loaded through the streamer onto the recording
+// device: what each record holds, and damaged blocks of each kind refused.
+#include "Mesh_Test_Support.h"
+
+#include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
+#include "D3D9/recording/Recording_Direct3D.h"
+#include "Render/Parameter_Block.h"
+#include "Scenery/Tridex_Object.h"
+#include "Test_DDS.h"
+
+#include <algorithm>
+
+using namespace Mesh_Test;
+using JQZ_D3D9_Test::Make_DDS;
+
+namespace {
+
+class Device_Block_Test : public Stream_Test::Scratch_Dir_Test {
+protected:
+    void SetUp() override
+    {
+        Scratch_Dir_Test::SetUp();
+        m_d3d = m_recorder.Create_Direct3D();
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = 64;
+        pp.BackBufferHeight = 64;
+        pp.Windowed = TRUE;
+        ASSERT_EQ(D3D_OK, m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &m_device));
+        Set_Global_D3D9_Device(m_device);
+    }
+    void TearDown() override
+    {
+        m_loader.reset();
+        Set_Global_D3D9_Device(nullptr);
+        if (m_device)
+            m_device->Release();
+        m_d3d->Release();
+        Scratch_Dir_Test::TearDown();
+    }
+    Stream_Loader& Load(const std::string& description)
+    {
+        const JQZ_Packer::Pack_Result packed = Pack(description);
+        m_loader = std::make_unique<Stream_Loader>();
+        EXPECT_TRUE(m_loader->Load(packed));
+        return *m_loader;
+    }
+    bool Logged(const std::string& text) const
+    {
+        for (const std::string& line : m_log->Texts())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
+    JQZ_D3D9::Recorder m_recorder;
+    IDirect3D9* m_d3d = nullptr;
+    IDirect3DDevice9* m_device = nullptr;
+    std::unique_ptr<Stream_Loader> m_loader;
+};
+
+const char k_effect[] = R"(effect 1
+param float4x4 VIEW : WORLD_TO_SCREEN
+param float4 CAM : CAMERA_POS_WORLD
+param float4 PLAIN
+param float4 TINT : MATERIAL_TINT
+pass 0
+vertex
+in vec4 POSITION0;
+void main() { gl_Position = POSITION0; }
+end
+fragment
+void main() { COLOR0 = TINT; }
+end
+)";
+
+// A triangle list of two triangles over four vertices of 12 bytes, with two items of each kind.
+const char k_mesh[] = R"(block mesh MGEO
+  u32 4 2 12 4
+  pointer elements
+  pointer elements_end
+  pointer items
+  pointer items_end
+  pointer words
+  pointer words_end
+  link vertices
+  link indices
+  u32 6 0
+  zero 16
+  u32 11 12 13 14
+  label elements
+  u32 0 0 2 0 0 0
+  u32 255 0 17 0 0 0
+  label elements_end
+  label items
+  fill 64 1
+  fill 64 2
+  label items_end
+  label words
+  u32 21 22
+  label words_end
+block vertices VDAT key=5
+  f32 0 0 0  1 0 0  0 1 0  1 1 0
+block indices IDAT key=6
+  u16 0 1 2 2 1 3
+  u8 9
+)";
+
+} // namespace
+
+TEST_F(Device_Block_Test, Mesh_Record_Holds_Its_Buffers_Declaration_And_Values)
+{
+    Stream_Loader& loader = Load(k_mesh);
+    ASSERT_TRUE(loader.Ready("mesh"));
+    const Geometry_Data_DX9* mesh = loader.Object<Geometry_Data_DX9>("mesh");
+    EXPECT_EQ(D3DPT_TRIANGLELIST, mesh->m_primitive_type);
+    EXPECT_EQ(2u, mesh->m_primitive_count);
+    EXPECT_EQ(4u, mesh->m_vertex_count);
+    EXPECT_EQ(6u, mesh->m_indices_per_direction);
+    EXPECT_FALSE(mesh->m_direction_sorted);
+    EXPECT_EQ(11u, mesh->m_values[0]);
+    EXPECT_EQ(14u, mesh->m_values[3]);
+    ASSERT_EQ(2u, mesh->m_items.size());
+    EXPECT_EQ(2, mesh->m_items[1].bytes[63]);
+    EXPECT_EQ((std::vector<u32>{21, 22}), mesh->m_item_words);
+    EXPECT_EQ(loader.Object<IDirect3DVertexBuffer9>("vertices"), mesh->m_streams[0].buffer.Get());
+    EXPECT_EQ(loader.Object<IDirect3DIndexBuffer9>("indices"), mesh->m_indices.Get());
+    // The layout id is the minimd5 of the stored elements, end marker included.
+    const u32 elements[12] = {0, 0, 2, 0, 0, 0, 255, 0, 17, 0, 0, 0};
+    EXPECT_EQ(JQZ_Core_Dec_2005::Generate_MiniMD5_Buffer(elements, sizeof(elements)), mesh->m_declaration_id);
+    ASSERT_NE(nullptr, mesh->m_declaration);
+    D3DVERTEXELEMENT9 converted[4];
+    UINT count = 4;
+    ASSERT_EQ(D3D_OK, mesh->m_declaration->GetDeclaration(converted, &count));
+    ASSERT_EQ(2u, count);
+    EXPECT_EQ(D3DDECLTYPE_FLOAT3, converted[0].Type);
+    EXPECT_EQ(0xFF, converted[1].Stream);
+    // The odd last byte of the index data is left out.
+    D3DINDEXBUFFER_DESC desc{};
+    mesh->m_indices.Get()->GetDesc(&desc);
+    EXPECT_EQ(12u, desc.Size);
+}
+
+TEST_F(Device_Block_Test, Stored_Vertex_Elements_Convert_And_End)
+{
+    const u32 end_by_stream[6] = {255, 4, 2, 1, 1, 1};
+    const u32 end_by_type[6] = {0, 4, 18, 1, 1, 1};
+    const u32 colour[6] = {1, 12, 4, 0, 10, 2};
+    EXPECT_EQ(0xFF, Convert_Vertex_Element(end_by_stream).Stream);
+    EXPECT_EQ(0u, Convert_Vertex_Element(end_by_stream).Offset);
+    EXPECT_EQ(D3DDECLTYPE_UNUSED, Convert_Vertex_Element(end_by_type).Type);
+    const D3DVERTEXELEMENT9 e = Convert_Vertex_Element(colour);
+    EXPECT_EQ(1, e.Stream);
+    EXPECT_EQ(12, e.Offset);
+    EXPECT_EQ(4, e.Type);
+    EXPECT_EQ(10, e.Usage);
+    EXPECT_EQ(2, e.UsageIndex);
+}
+
+TEST_F(Device_Block_Test, Shaders_File_Their_Parameters_And_Materials_Get_A_Block)
+{
+    const std::string text = Shader_Block("shader", 77, k_effect) + R"(block material "MAT "
+  zero 36
+  link shader
+  u32 8 9
+  zero 16
+block bare "MAT "
+  zero 36
+  u32 0 3 4
+)";
+    Stream_Loader& loader = Load(text);
+    ASSERT_TRUE(loader.Ready("shader"));
+    const Shader_Data* shader = static_cast<Shader_Data*>(loader.Object<Shader_Record>("shader"));
+    EXPECT_EQ(77u, shader->shader_id);
+    EXPECT_EQ(3u, shader->parameters.Size()); // PLAIN has no semantic
+    EXPECT_EQ(80u, shader->groups[Parameter_Kind_View].block_bytes);
+    ASSERT_NE(nullptr, shader->view_block);
+    EXPECT_EQ(80u, shader->view_block->m_size);
+
+    ASSERT_TRUE(loader.Ready("material"));
+    const Material_Data* material = loader.Object<Material_Data>("material");
+    ASSERT_NE(nullptr, material->parameters);
+    EXPECT_EQ(Get_Parameter_Group_Size(*shader, 1), material->parameters->m_size);
+    EXPECT_EQ(8u, material->value_a);
+    EXPECT_EQ(9u, material->value_b);
+    EXPECT_NE(nullptr, material->payload);
+
+    // A material without a shader is kept, without parameters, and says why.
+    ASSERT_TRUE(loader.Ready("bare"));
+    EXPECT_EQ(nullptr, loader.Object<Material_Data>("bare")->parameters);
+    EXPECT_TRUE(Logged("WTF! Null shader found in material! Material invalid, cannot use!"));
+}
+
+TEST_F(Device_Block_Test, Textures_Of_Each_Kind_And_The_Placeholder)
+{
+    const std::vector<unsigned char> plain =
+        Make_DDS(4, 4, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, std::vector<unsigned char>(64, 0x80));
+    const std::vector<unsigned char> cube = Make_DDS(2, 2, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8,
+                                                     std::vector<unsigned char>(6 * 16, 0x40), JQZ_D3D9_Test::k_caps2_cube);
+    const std::string text = "block plain \"TEX \"\n" + Hex_Directive(plain) + "block cube \"TEX \" compress=yes\n" +
+                             Hex_Directive(cube);
+    Stream_Loader& loader = Load(text);
+    ASSERT_TRUE(loader.Ready("plain"));
+    ASSERT_TRUE(loader.Ready("cube"));
+    IDirect3DBaseTexture9* texture = *loader.Object<IDirect3DBaseTexture9*>("plain");
+    IDirect3DBaseTexture9* cube_texture = *loader.Object<IDirect3DBaseTexture9*>("cube");
+    ASSERT_NE(nullptr, texture);
+    ASSERT_NE(nullptr, cube_texture);
+    EXPECT_EQ(D3DRTYPE_TEXTURE, texture->GetType());
+    EXPECT_EQ(D3DRTYPE_CUBETEXTURE, cube_texture->GetType());
+    IDirect3DTexture9* placeholder = Get_Placeholder_Texture();
+    ASSERT_NE(nullptr, placeholder);
+    D3DSURFACE_DESC desc{};
+    placeholder->GetLevelDesc(0, &desc);
+    EXPECT_EQ(16u, desc.Width);
+    EXPECT_EQ(5u, placeholder->GetLevelCount());
+    EXPECT_EQ(D3DFMT_R5G6B5, desc.Format);
+}
+
+// Each damaged block is refused (and so is a mesh linking to one); the good blocks beside them load.
+TEST_F(Device_Block_Test, Damaged_Blocks_Of_Each_Kind_Are_Refused)
+{
+    const std::vector<unsigned char> truncated =
+        Make_DDS(64, 64, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, std::vector<unsigned char>(100, 1));
+    const std::string text = std::string(k_mesh) + Shader_Block("shader", 1, k_effect) +
+                             Shader_Block("broken_effect", 2, "effect 1\npass 0\nvertex\nnot glsl at all {\n") + R"(
+block short_mesh MGEO
+  u32 4 0 12 0
+block bad_primitive MGEO
+  u32 9 0 12 0
+  zero 72
+block elements_outside MGEO
+  u32 4 0 12 0
+  pointer 0
+  pointer 4000
+  zero 64
+block element_past_stride MGEO
+  u32 4 0 8 0
+  pointer elements
+  pointer elements_end
+  zero 16
+  link vertices
+  zero 44
+  label elements
+  u32 0 4 2 0 0 0
+  label elements_end
+block odd_elements MGEO
+  u32 4 0 12 0
+  pointer 88
+  pointer 100
+  zero 64
+  zero 12
+block unknown_usage MGEO
+  u32 4 0 12 0
+  pointer elements
+  pointer elements_end
+  zero 64
+  label elements
+  u32 0 0 2 0 40 0
+  label elements_end
+block too_many_vertices MGEO
+  u32 4 0 12 5
+  zero 24
+  link vertices
+  zero 44
+block too_many_primitives MGEO
+  u32 4 3 12 4
+  zero 24
+  link vertices
+  link indices
+  zero 40
+block sorted_sets_past_indices MGEO
+  u32 4 1 12 4
+  zero 24
+  link vertices
+  link indices
+  u32 3 1
+  zero 32
+block vertex_link_to_indices MGEO
+  u32 4 0 12 0
+  zero 24
+  link indices
+  zero 44
+block empty_vertices VDAT
+block one_byte_indices IDAT
+  u8 1
+block empty_texture "TEX "
+block truncated_texture "TEX "
+)" + Hex_Directive(truncated) + R"(block not_an_image "TEX "
+  text "PNG not a dds file at all, long enough to read a header from........................................................................................................."
+block effect_outside SHDR
+  u32 1 5000 0 0
+  pointer 0
+  u32 0
+block short_shader SHDR
+  u32 1 2
+block short_material "MAT "
+  zero 20
+block material_on_vertices "MAT "
+  zero 36
+  link vertices
+  u32 0 0
+)";
+    Stream_Loader& loader = Load(text);
+    for (const char* good : {"mesh", "vertices", "indices", "shader"})
+        EXPECT_TRUE(loader.Ready(good)) << good;
+    for (const char* bad :
+         {"broken_effect", "short_mesh", "bad_primitive", "elements_outside", "element_past_stride", "odd_elements",
+          "unknown_usage", "too_many_vertices", "too_many_primitives", "sorted_sets_past_indices",
+          "vertex_link_to_indices", "empty_vertices", "one_byte_indices", "empty_texture", "truncated_texture",
+          "not_an_image", "effect_outside", "short_shader", "short_material", "material_on_vertices"})
+        EXPECT_EQ(JQZ_Streamer_Nov_2004::Block_State_Failed, loader.State(loader.Index(bad))) << bad;
+    EXPECT_TRUE(Logged("Zero sized texture data block???"));
+}
+
+TEST_F(Device_Block_Test, A_Key_Loads_Afresh_After_Its_Release)
+{
+    for (int round = 0; round < 2; ++round) {
+        Stream_Loader& loader = Load(k_mesh);
+        ASSERT_TRUE(loader.Ready("mesh")) << round;
+        EXPECT_EQ(4u, loader.Object<Geometry_Data_DX9>("mesh")->m_vertex_count);
+        m_loader.reset();
+    }
+    // Every buffer, declaration and the placeholder went with the stream.
+    const std::vector<std::string> live = m_recorder.Live_Objects();
+    EXPECT_TRUE(live.empty()) << live.front();
+}
+
+namespace {
+
+/// A stream face that knows one 'MESH' payload only.
+class One_Mesh_Stream : public Scene_Stream {
+public:
+    explicit One_Mesh_Stream(const std::vector<u8>& mesh) : m_mesh(mesh) {}
+    void Get_Typed_Block(Resource_Handle& handle, u32, u32) override { handle.Reset(); }
+    bool Find_Payload(const void* object, Block_Payload& out) const override
+    {
+        if (object != m_mesh.data())
+            return false;
+        out = {m_mesh.data(), m_mesh.data() + m_mesh.size(), Block_Tag("MESH")};
+        return true;
+    }
+    const void* Get_Master_Manifest() const override { return nullptr; }
+
+private:
+    const std::vector<u8>& m_mesh;
+};
+
+} // namespace
+
+// A mesh's material is a material block's object: the scene reads the block's payload through it,
+// and the object's parameter block comes from the material's shader.
+TEST_F(Device_Block_Test, Scene_Meshes_Read_Streamed_Materials)
+{
+    const std::string text = Shader_Block("shader", 1, k_effect) + R"(block material "MAT "
+  zero 36
+  link shader
+  u32 0 0
+  zero 8
+  u8 6
+  zero 3
+)";
+    Stream_Loader& loader = Load(text);
+    ASSERT_TRUE(loader.Ready("material"));
+    const Material_Data* material = loader.Object<Material_Data>("material");
+    std::vector<u8> mesh(24, 0);
+    const u32 slot = 0xDEAF, address = u32(reinterpret_cast<uintptr_t>(material));
+    std::memcpy(&mesh[8], &slot, 4);
+    std::memcpy(&mesh[12], &address, 4);
+    One_Mesh_Stream stream(mesh);
+    Mesh_Fields fields{};
+    ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
+    EXPECT_EQ(material->payload, fields.m_material);
+    EXPECT_EQ(6, static_cast<const u8*>(fields.m_material)[56]);
+    // Another stream's shader manager (the newest is the process-wide one) does not hide this
+    // stream's shaders.
+    const JQZ_ORVO::Ref_Ptr<Shader_Block_Manager> other_stream(new Shader_Block_Manager);
+    Parameter_Block* block = Create_Material_Parameter_Block(fields.m_material, 0);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(80u, block->m_size);
+    block->Free();
+
+    // Anything else the mesh names is no material.
+    const u32 stray = address + 4;
+    std::memcpy(&mesh[12], &stray, 4);
+    ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
+    EXPECT_EQ(nullptr, fields.m_material);
+}
