@@ -28,6 +28,7 @@ public:
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     HRESULT GetSwapChain(UINT index, IDirect3DSwapChain9** out) override;
     HRESULT GetDisplayMode(UINT index, D3DDISPLAYMODE* mode) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override;
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
     HRESULT GetBackBuffer(UINT chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
