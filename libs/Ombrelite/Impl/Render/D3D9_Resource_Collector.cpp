@@ -22,6 +22,16 @@ using Entry = D3D9ResourceCollector::Entry<T>;
 template <class T>
 Entry<T>& Append(std::vector<Entry<T>>& list, T** holder, u32 kind)
 {
+    // A holder holds one object: an entry still listing it was emptied by a reset and not let go of.
+    for (size_t i = list.size(); i-- > 0;) {
+        std::vector<T**>& holders = list[i].holders;
+        auto at = std::find(holders.begin(), holders.end(), holder);
+        if (at == holders.end())
+            continue;
+        holders.erase(at);
+        if (holders.empty())
+            list.erase(list.begin() + i);
+    }
     Entry<T>& entry = list.emplace_back();
     entry.holders.push_back(holder);
     entry.kind = kind;

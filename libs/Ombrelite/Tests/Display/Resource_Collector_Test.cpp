@@ -207,4 +207,15 @@ TEST_F(Collector_Test, The_Holder_Convention_Works_With_And_Without_A_Collector)
     EXPECT_TRUE(m_recorder.Live_Objects().empty());
 }
 
+TEST_F(Collector_Test, A_Holder_Refilled_Without_Being_Let_Go_Leaves_Its_Stale_Entry)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(D3D_OK, m_collector->GetRenderTarget(0, &back));
+    ASSERT_EQ(0u, Reset_Round_Trip());
+    ASSERT_EQ(D3D_OK, m_collector->GetRenderTarget(0, &back));
+    ASSERT_EQ(1u, m_collector->Surfaces().size());
+    m_collector->Release_Surface(&back);
+    EXPECT_TRUE(m_collector->Surfaces().empty());
+}
+
 } // namespace
