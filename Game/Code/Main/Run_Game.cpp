@@ -2,6 +2,7 @@
 #include "Main/Run_Game.h"
 
 #include "Core/Log.h"
+#include "D3D9/gl33/GL33_Direct3D.h"
 #include "Engine/Engine_Runner.h"
 #include "Game/Game_Logic_Impl.h"
 #include "Online/Online_API.h"
@@ -71,6 +72,8 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
 
     Init_Steam();
     vzn::Init_Platform(Forward_Platform_Log);
+    // The display's device is OpenGL 3.3.
+    JQZ_D3D9::Use_GL33_Direct3D();
     const int result = JQZ_Ombrelite_Jul_2007::Run_Engine(instance, previous_instance, command_line, show_command,
                                                           Create_Game_Logic, JQZ_Ombrelite_Jul_2007::Create_Game_Renderer,
                                                           Get_Command_Line_Options(), setup);

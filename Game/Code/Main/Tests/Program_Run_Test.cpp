@@ -98,7 +98,7 @@ protected:
 
 TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_0)
 {
-    pid_t pid = Start("dummy", {"-windowed", "-w:640", "-h:480", "-bogus%s"});
+    pid_t pid = Start("offscreen", {"-windowed", "-w:640", "-h:480", "-bogus%s"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Wait_For_Log("Command line: -windowed -w:640 -h:480 -bogus%s", 20.0));
     // Let it run frames for a while before the interrupt.

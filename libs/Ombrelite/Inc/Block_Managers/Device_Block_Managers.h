@@ -37,8 +37,6 @@ private:
 
 /// 'MGEO': geometry records.
 class Mesh_Block_Manager : public Staging_Block_Manager {};
-/// 'RDTG' and 'DPTG': render targets (one instance for both).
-class Render_Target_Block_Manager : public Staging_Block_Manager {};
 /// 'SHDR': effects.
 class Shader_Block_Manager : public Staging_Block_Manager {};
 /// 'VDAT': vertex buffers.
