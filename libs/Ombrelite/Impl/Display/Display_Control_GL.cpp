@@ -224,9 +224,18 @@ void Display_Control_GL::Compute_Letterbox()
 void Display_Control_GL::Make_Offscreen_Surface()
 {
     Release_Device_Resource(&m_back_buffer);
-    const HRESULT hr = g_D3D9ResourceCollector->CreateRenderTarget(
-        UINT(m_render_size.width), UINT(m_render_size.height), m_pp.BackBufferFormat, D3DMULTISAMPLE_NONE, 0, TRUE,
-        &m_back_buffer, nullptr);
+    // The format the device chose for its back buffer (a reset need not write it back).
+    D3DFORMAT format = m_pp.BackBufferFormat;
+    IDirect3DSurface9* back = nullptr;
+    if (SUCCEEDED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+        D3DSURFACE_DESC desc{};
+        if (SUCCEEDED(back->GetDesc(&desc)))
+            format = desc.Format;
+        back->Release();
+    }
+    const HRESULT hr = g_D3D9ResourceCollector->CreateRenderTarget(UINT(m_render_size.width),
+                                                                   UINT(m_render_size.height), format,
+                                                                   D3DMULTISAMPLE_NONE, 0, TRUE, &m_back_buffer, nullptr);
     if (FAILED(hr)) {
         m_back_buffer = nullptr;
         JQZ_ORVO::Report_Assertion(__FILE__, __LINE__, Result_Expression, nullptr);
@@ -278,6 +287,8 @@ void Display_Control_GL::Begin_Frame()
     }
     if (Check_Settings() && Is_Rendering_Suspended())
         return;
+    if (!m_front_target->Get_Bind_Surface())
+        return; // the image surface could not be made again yet: no frame rather than a broken one
 
     m_device->BeginScene();
     m_in_frame = true;
