@@ -65,6 +65,7 @@ private:
     void Make_Swap_Chain(D3DPRESENT_PARAMETERS& pp);
     void Drop_Swap_Chain();
     void Bind_Targets();
+    void Draw_Linear_Copy(GL_Surface* source, const RECT& sr, GL_Surface* dest, const RECT& dr);
     void Apply_States();
     HRESULT Prepare_Draw(bool instanced);
 
@@ -75,6 +76,10 @@ private:
     GL_Surface* m_depth = nullptr;
     GLuint m_framebuffer = 0;
     GLuint m_blit_framebuffers[2] = {};
+    // The scaled, linearly filtered copy of StretchRect: a textured quad (made on first use).
+    GLuint m_copy_program = 0;
+    GLuint m_copy_sampler = 0;
+    GLint m_copy_rect = -1;
     GLuint m_vertex_array = 0;
     GLuint m_samplers[k_stage_count] = {};
     std::vector<GLuint> m_scratch_buffers;
