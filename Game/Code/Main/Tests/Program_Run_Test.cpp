@@ -20,6 +20,9 @@
 
 namespace {
 
+// An instrumented program under the emulator cannot start threads once Mesa made its context.
+bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
+
 std::string Read_File(const std::string& path)
 {
     std::ifstream in(path);
@@ -99,6 +102,8 @@ protected:
 
 TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_0)
 {
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     pid_t pid = Start("offscreen", {"-windowed", "-w:640", "-h:480", "-bogus%s"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Wait_For_Log("Command line: -windowed -w:640 -h:480 -bogus%s", 20.0));
@@ -127,6 +132,8 @@ TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_
 
 TEST_F(Program_Run_Test, Draws_120_Frames_Through_The_OpenGL_Device_And_Its_Back_Buffer_Holds_The_Letterbox)
 {
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const std::string capture = m_home + "/frame.bmp";
     setenv("TESSERY_CAPTURE_FRAMES", "120", 1);
     setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);

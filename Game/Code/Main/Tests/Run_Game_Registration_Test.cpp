@@ -58,6 +58,9 @@ void Create_Display_And_Quit(const Display_Control_Start& start)
 
 TEST(Run_Game_Registration, The_Running_Engine_Has_The_Games_Rim_And_Flow_Semantics)
 {
+    // An instrumented process under the emulator cannot start threads once Mesa made its context.
+    if (getenv("TESSERY_SANITIZED_EMULATOR"))
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     char pattern[] = "/tmp/tessery_registration_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string home = pattern;
