@@ -1,5 +1,6 @@
 // The device resource collector on the recording device: entries, holders and the reset round trip.
 #include "Render/D3D9_Resource_Collector.h"
+#include "Render/Geometry_Data_DX9.h"
 
 #include "Recording_Fixture.h"
 #include "Test_Effects.h"
@@ -216,6 +217,26 @@ TEST_F(Collector_Test, A_Holder_Refilled_Without_Being_Let_Go_Leaves_Its_Stale_E
     ASSERT_EQ(1u, m_collector->Surfaces().size());
     m_collector->Release_Surface(&back);
     EXPECT_TRUE(m_collector->Surfaces().empty());
+}
+
+TEST_F(Collector_Test, Geometry_Buffer_Holders_Follow_The_Collector_Through_A_Reset)
+{
+    IDirect3DVertexBuffer9* made = nullptr;
+    ASSERT_EQ(D3D_OK, m_collector->CreateVertexBuffer(64, 0, 0, D3DPOOL_DEFAULT, &made, nullptr));
+    {
+        Vertex_Buffer_Ptr first;
+        first.Reset(made);
+        m_collector->Release_Vertex_Buffer(&made);
+        Vertex_Buffer_Ptr second(first);
+        const std::string before = m_recorder.Name_Of(first.Get());
+        ASSERT_EQ(0u, Reset_Round_Trip());
+        ASSERT_NE(nullptr, first.Get());
+        EXPECT_EQ(first.Get(), second.Get());
+        EXPECT_NE(before, m_recorder.Name_Of(first.Get()));
+        EXPECT_TRUE(Is_Live(m_recorder.Name_Of(first.Get()), 2));
+    }
+    EXPECT_TRUE(m_collector->Vertex_Buffers().empty());
+    EXPECT_TRUE(m_recorder.Live_Objects().empty());
 }
 
 } // namespace
