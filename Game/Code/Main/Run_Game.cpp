@@ -2,8 +2,10 @@
 #include "Main/Run_Game.h"
 
 #include "Core/Log.h"
+#include "D3D9/gl33/GL33_Direct3D.h"
 #include "Engine/Engine_Runner.h"
 #include "Game/Game_Logic_Impl.h"
+#include "Main/Frame_Capture.h"
 #include "Online/Online_API.h"
 #include "Render/Game_Renderer.h"
 #include "SDL_Platform/SDL_Platform.h"
@@ -71,6 +73,9 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
 
     Init_Steam();
     vzn::Init_Platform(Forward_Platform_Log);
+    // The display's device is OpenGL 3.3.
+    JQZ_D3D9::Use_GL33_Direct3D();
+    Install_Frame_Capture_If_Asked();
     const int result = JQZ_Ombrelite_Jul_2007::Run_Engine(instance, previous_instance, command_line, show_command,
                                                           Create_Game_Logic, JQZ_Ombrelite_Jul_2007::Create_Game_Renderer,
                                                           Get_Command_Line_Options(), setup);

@@ -105,6 +105,8 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9** pSwapChain) = 0;
     /// The display mode of swap chain 0's adapter.
     virtual HRESULT GetDisplayMode(UINT iSwapChain, D3DDISPLAYMODE* pMode) = 0;
+    /// Capabilities of this device (the same as its adapter reports).
+    virtual HRESULT GetDeviceCaps(D3DCAPS9* pCaps) = 0;
     /// Resets the device with new presentation parameters; default-pool resources must be released first.
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) = 0;
     /// Shows the back buffer.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <SDL.h>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// An instrumented program under the emulator cannot start threads once Mesa made its context.
+bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
 std::string Read_File(const std::string& path)
 {
@@ -116,7 +120,9 @@ protected:
 
 TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_0)
 {
-    pid_t pid = Start("dummy", {"-windowed", "-w:640", "-h:480", "-bogus%s"});
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    pid_t pid = Start("offscreen", {"-windowed", "-w:640", "-h:480", "-bogus%s"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Wait_For_Log("Command line: -windowed -w:640 -h:480 -bogus%s"));
     // Interrupted once start-up is over (the display has logged the system report, the workers
@@ -143,6 +149,44 @@ TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_
                                                       "rumble true\n"
                                                       "graphics_quality 2\n")))
         << settings;
+}
+
+TEST_F(Program_Run_Test, Draws_120_Frames_Through_The_OpenGL_Device_And_Its_Back_Buffer_Holds_The_Letterbox)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string capture = m_home + "/frame.bmp";
+    setenv("TESSERY_CAPTURE_FRAMES", "120", 1);
+    setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
+    pid_t pid = Start("offscreen", {"-windowed", "-w:320", "-h:240"});
+    unsetenv("TESSERY_CAPTURE_FRAMES");
+    unsetenv("TESSERY_CAPTURE_PATH");
+    ASSERT_GT(pid, 0);
+    // The capture asks the program to quit: it leaves through the normal shut-down.
+    EXPECT_EQ(0, Wait_For_Exit(pid));
+    const std::string log = Read_File(m_pref + "log.txt");
+    EXPECT_NE(std::string::npos, log.find("Frame capture: 320x240 written after 120 frames")) << log;
+    EXPECT_NE(std::string::npos, log.find("~System_Cycler - Remove log listener"));
+    EXPECT_FALSE(Read_File(m_pref + "settings.cfg").empty());
+
+    SDL_Surface* image = SDL_LoadBMP(capture.c_str());
+    ASSERT_NE(nullptr, image) << SDL_GetError();
+    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(image);
+    ASSERT_NE(nullptr, pixels);
+    EXPECT_EQ(320, pixels->w);
+    EXPECT_EQ(240, pixels->h);
+    // With no level loaded nothing draws into the 320 x 180 image: the whole back buffer is the
+    // display's clear colour, black, bars and image alike.
+    int other = 0;
+    for (int y = 0; y < pixels->h; ++y)
+        for (int x = 0; x < pixels->w; ++x) {
+            Uint32 p;
+            std::memcpy(&p, static_cast<const unsigned char*>(pixels->pixels) + y * pixels->pitch + x * 4, 4);
+            other += (p & 0x00FFFFFF) != 0;
+        }
+    EXPECT_EQ(0, other);
+    SDL_FreeSurface(pixels);
 }
 
 TEST_F(Program_Run_Test, Exits_1_When_No_Window_Can_Be_Made)

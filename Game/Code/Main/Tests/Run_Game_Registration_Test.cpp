@@ -60,6 +60,9 @@ void Create_Display_And_Quit(const Display_Control_Start& start)
 
 TEST(Run_Game_Registration, The_Running_Engine_Has_The_Games_Rim_And_Flow_Semantics)
 {
+    // An instrumented process under the emulator cannot start threads once Mesa made its context.
+    if (getenv("TESSERY_SANITIZED_EMULATOR"))
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Testing::Scratch_Folder home("tessery_registration_");
     ASSERT_TRUE(home.Is_Made());
     const Testing::Scoped_Env data_home("XDG_DATA_HOME", home.Path().c_str());

@@ -73,7 +73,8 @@ Engine_Controls* Get_Engine_Controls() { return g_controls; }
 
 void* Create_Main_Window(s32* out_width, s32* out_height, float* out_aspect, s32 width, s32 height, bool fullscreen)
 {
-    const Uint32 flags = fullscreen ? (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_SHOWN) : 0;
+    // The render device draws through OpenGL into this window.
+    const Uint32 flags = SDL_WINDOW_OPENGL | (fullscreen ? (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_SHOWN) : 0);
     if (!vzn::Create_Window(width, height, "Umbrane", flags))
         return nullptr;
     // The native handle on this platform is the SDL window itself.

@@ -76,9 +76,13 @@ void Game_Runner_Impl::Run_Frame_Unguarded()
     const float step = m_control->Get_Step();
     const float busy = m_cycler->Run(m_frame_time, step, m_control->Get_Min_Frame_Time(), 8.0f * step);
 
-    if (!Is_Rendering_Suspended())
+    if (!Is_Rendering_Suspended()) {
         if (Game_Renderer* renderer = Game_Renderer::Instance())
             renderer->Render();
+    } else if (Display_Control* display = Display_Control::Instance()) {
+        // The device is lost: one attempt per frame to get it back, the game running meanwhile.
+        display->Update_Suspended();
+    }
 
     Get_Frame_Timings().update_ms = busy * 1000.0f;
 

@@ -15,12 +15,20 @@ namespace JQZ_Ombrelite_Jul_2007 {
 namespace {
 
 // Shader model 3 devices bind up to four targets at once.
-constexpr u32 Target_Slot_Count = 4;
+constexpr u32 Max_Target_Slots = 4;
 
 const char Result_Expression[] = "(((HRESULT)(Result)) >= 0). ";
 
 class Render_Target_Manager_Impl_DX9 final : public Render_Target_Manager {
 public:
+    Render_Target_Manager_Impl_DX9()
+    {
+        // The device says how many targets it binds at once; with no device yet, bindings are only kept.
+        D3DCAPS9 caps{};
+        IDirect3DDevice9* device = Get_Device_Holder().Get();
+        if (device && SUCCEEDED(device->GetDeviceCaps(&caps)))
+            m_count = std::min<u32>(caps.NumSimultaneousRTs, Max_Target_Slots);
+    }
     ~Render_Target_Manager_Impl_DX9() override
     {
         m_depth.Release();
@@ -28,11 +36,11 @@ public:
             slot.Release();
     }
 
-    u32 Get_Target_Count() override { return Target_Slot_Count; }
+    u32 Get_Target_Count() override { return m_count; }
 
     bool Can_Set_Render_Target(const Weak_Handle<Render_Target>& target, u32 index) override
     {
-        if (index >= Target_Slot_Count)
+        if (index >= m_count)
             return false;
         return !target || Matches_Bound(target->Get_Size());
     }
@@ -44,7 +52,7 @@ public:
 
     void Set_Render_Target(const Weak_Handle<Render_Target>& target, u32 index) override
     {
-        if (index >= Target_Slot_Count) // callers ask Can_Set_Render_Target first
+        if (index >= m_count) // callers ask Can_Set_Render_Target first
             return;
         m_targets[index].Copy_From(target);
         m_applied = false;
@@ -58,7 +66,7 @@ public:
 
     void Get_Render_Target(u32 index, Weak_Handle<Render_Target>& out) override
     {
-        if (index < Target_Slot_Count)
+        if (index < m_count)
             out.Copy_From(m_targets[index]);
         else
             out.Release();
@@ -71,7 +79,7 @@ public:
         IDirect3DDevice9* device = Get_Device_Holder().Get();
         if (device)
             device->EndScene();
-        for (u32 i = 0; i < Target_Slot_Count; ++i) {
+        for (u32 i = 0; i < m_count; ++i) {
             m_targets[i].Release();
             if (i > 0 && device)
                 device->SetRenderTarget(i, nullptr);
@@ -87,7 +95,7 @@ public:
             return;
         IDirect3DDevice9* device = Get_Device_Holder().Get();
         if (device) {
-            for (u32 i = 0; i < Target_Slot_Count; ++i) {
+            for (u32 i = 0; i < m_count; ++i) {
                 IDirect3DSurface9* surface = m_targets[i] ? m_targets[i]->Get_Bind_Surface() : nullptr;
                 if (FAILED(device->SetRenderTarget(i, surface)))
                     JQZ_ORVO::Report_Assertion(__FILE__, __LINE__, Result_Expression, nullptr);
@@ -157,21 +165,22 @@ public:
 
     Render_Target* Peek_Render_Target(u32 index) override
     {
-        return index < Target_Slot_Count ? m_targets[index].Get() : nullptr;
+        return index < m_count ? m_targets[index].Get() : nullptr;
     }
 
 private:
     // Every bound target and the bound depth buffer have this size.
     bool Matches_Bound(Render_Size size)
     {
-        for (Weak_Handle<Render_Target>& slot : m_targets)
-            if (slot && !Same(slot->Get_Size(), size))
+        for (u32 i = 0; i < m_count; ++i)
+            if (Weak_Handle<Render_Target>& slot = m_targets[i]; slot && !Same(slot->Get_Size(), size))
                 return false;
         return !m_depth || Same(m_depth->Get_Size(), size);
     }
     static bool Same(Render_Size a, Render_Size b) { return a.width == b.width && a.height == b.height; }
 
-    Weak_Handle<Render_Target> m_targets[Target_Slot_Count];
+    Weak_Handle<Render_Target> m_targets[Max_Target_Slots];
+    u32 m_count = Max_Target_Slots;
     Weak_Handle<Depth_Buffer> m_depth;
     Render_Point m_origin = {0, 0};
     Render_Size m_size = {0, 0};

@@ -2,6 +2,7 @@
 #include "Streaming/Streaming_Database.h"
 
 #include "Block_Managers/Device_Block_Managers.h"
+#include "Block_Managers/Render_Target_Block_Manager.h"
 #include "Block_Managers/Static_Grid_Block_Manager.h"
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

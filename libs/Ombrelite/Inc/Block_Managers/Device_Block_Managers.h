@@ -37,7 +37,5 @@ private:
     std::vector<std::string> m_calls;
 };
 
-/// 'RDTG' and 'DPTG': render targets (one instance for both).
-class Render_Target_Block_Manager : public Staging_Block_Manager {};
 
 } // namespace JQZ_Ombrelite_Jul_2007

@@ -18,6 +18,13 @@ struct Render_Size {
     JQZ_ORVO::s32 height;
 };
 
+/// Where a target keeps its texture: the cell's address stays the same for the target's whole
+/// life (across device resets and resizes), so materials and effects keep it and read the current
+/// texture through it.
+struct Texture_Cell {
+    IDirect3DTexture9* p_hw_texture = nullptr;
+};
+
 /// A surface that can be drawn into, registered under its component id.
 class Render_Target : public Component_Interface_Base<Render_Target> {
 public:
@@ -25,6 +32,8 @@ public:
     /// Width of a pixel over its height.
     virtual float Get_Pixel_Aspect() = 0;
     virtual Render_Size Get_Size() = 0;
+    /// The cell of the target's texture; none for targets that are not textures.
+    virtual Texture_Cell* Get_Texture_Cell() { return nullptr; }
     /// Surface index (only 0 exists); none by default.
     virtual IDirect3DSurface9* Get_Surface(JQZ_ORVO::u32) { return nullptr; }
     /// Lets go of the device surfaces before a device reset or resize; nothing by default.
@@ -33,8 +42,13 @@ public:
     virtual void Resize(JQZ_ORVO::s32, JQZ_ORVO::s32) {}
     virtual D3DFORMAT Get_Format() = 0;
     virtual D3DMULTISAMPLE_TYPE Get_Multisample() = 0;
-    /// The surface to bind as a render target (no reference for the caller).
+    /// The surface to bind as a render target (no reference for the caller); null while the device
+    /// has none for it.
     virtual IDirect3DSurface9* Get_Bind_Surface() = 0;
+    /// Exchanges surface index with the surface in holder (a collector holder); nothing by default.
+    virtual void Swap_Surface(JQZ_ORVO::u32, IDirect3DSurface9**) {}
+    /// Exchanges the texture with the texture in holder (a collector holder); nothing by default.
+    virtual void Swap_Texture(IDirect3DTexture9**) {}
 };
 
 /// A depth-stencil surface, registered under its component id.
@@ -42,14 +56,20 @@ class Depth_Buffer : public Component_Interface_Base<Depth_Buffer> {
 public:
     ~Depth_Buffer() override = default;
     virtual Render_Size Get_Size() = 0;
+    /// A query every depth buffer answers with 0.
+    virtual JQZ_ORVO::u32 Query() { return 0; }
     virtual D3DFORMAT Get_Format() = 0;
     virtual D3DMULTISAMPLE_TYPE Get_Multisample() = 0;
+    /// The cell of the buffer's texture; none for the device's own depth buffer.
+    virtual Texture_Cell* Get_Texture_Cell() { return nullptr; }
     /// Lets go of the device surfaces before a device reset or resize; nothing by default.
     virtual void Release_Surfaces() {}
     /// Takes a new size and makes its surfaces again; nothing by default.
     virtual void Resize(JQZ_ORVO::s32, JQZ_ORVO::s32) {}
     /// The surface to bind as the depth-stencil surface (no reference for the caller).
     virtual IDirect3DSurface9* Get_Bind_Surface() = 0;
+    /// Exchanges the texture with the texture in holder (a collector holder); nothing by default.
+    virtual void Swap_Texture(IDirect3DTexture9**) {}
 };
 
 /// Points handle at the render target registered under id; empty when there is none.

@@ -117,4 +117,19 @@ TEST_F(Target_Manager_Test, Viewports_Are_Clamped_On_The_Device_But_Reported_As_
               m_recorder.Calls_Named("Clear"));
 }
 
+
+TEST_F(Target_Manager_Test, A_Single_Target_Device_Offers_One_Slot)
+{
+    m_manager.Reset();
+    m_recorder.Config().caps.NumSimultaneousRTs = 1;
+    Create_Render_Target_Manager(m_manager);
+    EXPECT_EQ(1u, m_manager->Get_Target_Count());
+    EXPECT_FALSE(m_manager->Can_Set_Render_Target(m_wide_handle, 1));
+    m_manager->Set_Render_Target(m_wide_handle, 0);
+    m_recorder.Clear_Calls();
+    m_manager->Apply_Targets();
+    EXPECT_EQ(std::vector<std::string>{"SetRenderTarget(0, " + m_recorder.Name_Of(m_wide->m_surface) + ")"},
+              m_recorder.Calls_Named("SetRenderTarget"));
+}
+
 } // namespace

@@ -167,6 +167,10 @@ GL_Device::~GL_Device()
     Drop_Swap_Chain();
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteFramebuffers(2, m_blit_framebuffers);
+    if (m_copy_program) {
+        glDeleteProgram(m_copy_program);
+        glDeleteSamplers(1, &m_copy_sampler);
+    }
     glDeleteVertexArrays(1, &m_vertex_array);
     glDeleteSamplers(k_stage_count, m_samplers);
     if (!m_scratch_buffers.empty()) {
@@ -431,6 +435,13 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
     if (!inside(sr, whole_s) || !inside(dr, whole_d)) {
         return D3DERR_INVALIDCALL;
     }
+    const bool linear = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+    const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
+    if (linear && scaled && s->Level() == 0) {
+        // A scaled linear blit was measured wrong on llvmpipe (i386): filter through a sampler instead.
+        Draw_Linear_Copy(s, sr, d, dr);
+        return D3D_OK;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_blit_framebuffers[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->Texture_Name(),
                            GLint(s->Level()));
@@ -445,6 +456,87 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
                       filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
     m_targets_dirty = true;
     return D3D_OK;
+}
+
+namespace {
+
+const char k_copy_vertex[] = R"(#version 330 core
+uniform vec4 u_rect; // source rectangle in texture coordinates: left, top, right, bottom
+out vec2 v_uv;
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    v_uv = mix(u_rect.xy, u_rect.zw, corner);
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char k_copy_fragment[] = R"(#version 330 core
+uniform sampler2D u_source;
+in vec2 v_uv;
+out vec4 o_color;
+void main() { o_color = texture(u_source, v_uv); }
+)";
+
+GLuint Compile_Copy_Stage(GLenum kind, const char* text)
+{
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+} // namespace
+
+void GL_Device::Draw_Linear_Copy(GL_Surface* source, const RECT& sr, GL_Surface* dest, const RECT& dr)
+{
+    if (!m_copy_program) {
+        const GLuint vs = Compile_Copy_Stage(GL_VERTEX_SHADER, k_copy_vertex);
+        const GLuint fs = Compile_Copy_Stage(GL_FRAGMENT_SHADER, k_copy_fragment);
+        m_copy_program = glCreateProgram();
+        glAttachShader(m_copy_program, vs);
+        glAttachShader(m_copy_program, fs);
+        glLinkProgram(m_copy_program);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        m_copy_rect = glGetUniformLocation(m_copy_program, "u_rect");
+        glUseProgram(m_copy_program);
+        glUniform1i(glGetUniformLocation(m_copy_program, "u_source"), 0);
+        glGenSamplers(1, &m_copy_sampler);
+        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(m_copy_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_blit_framebuffers[1]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dest->Texture_Name(),
+                           GLint(dest->Level()));
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &buffer);
+    // Rows are stored top first in every framebuffer and texture, so neither rectangle flips.
+    glViewport(dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(m_copy_program);
+    const float w = float(source->Desc().Width);
+    const float h = float(source->Desc().Height);
+    glUniform4f(m_copy_rect, float(sr.left) / w, float(sr.top) / h, float(sr.right) / w, float(sr.bottom) / h);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source->Texture_Name());
+    glBindSampler(0, m_copy_sampler);
+    glBindVertexArray(m_vertex_array);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Draws set their own bindings again from the device state.
+    glBindSampler(0, m_samplers[0]);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(m_program ? m_program->name : 0);
+    m_targets_dirty = true;
+    m_states_dirty = true;
 }
 
 void GL_Device::Bind_Targets()

@@ -28,6 +28,7 @@ public:
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     HRESULT GetSwapChain(UINT index, IDirect3DSwapChain9** out) override;
     HRESULT GetDisplayMode(UINT index, D3DDISPLAYMODE* mode) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override;
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
     HRESULT GetBackBuffer(UINT chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
@@ -64,6 +65,7 @@ private:
     void Make_Swap_Chain(D3DPRESENT_PARAMETERS& pp);
     void Drop_Swap_Chain();
     void Bind_Targets();
+    void Draw_Linear_Copy(GL_Surface* source, const RECT& sr, GL_Surface* dest, const RECT& dr);
     void Apply_States();
     HRESULT Prepare_Draw(bool instanced);
 
@@ -74,6 +76,10 @@ private:
     GL_Surface* m_depth = nullptr;
     GLuint m_framebuffer = 0;
     GLuint m_blit_framebuffers[2] = {};
+    // The scaled, linearly filtered copy of StretchRect: a textured quad (made on first use).
+    GLuint m_copy_program = 0;
+    GLuint m_copy_sampler = 0;
+    GLint m_copy_rect = -1;
     GLuint m_vertex_array = 0;
     GLuint m_samplers[k_stage_count] = {};
     std::vector<GLuint> m_scratch_buffers;

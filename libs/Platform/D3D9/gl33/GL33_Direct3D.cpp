@@ -8,6 +8,30 @@
 #include <cstring>
 
 namespace JQZ_D3D9 {
+
+void Fill_GL_Caps(D3DCAPS9& caps)
+{
+    caps = D3DCAPS9{};
+    caps.DeviceType = D3DDEVTYPE_HAL;
+    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+    caps.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
+    caps.NumSimultaneousRTs = k_render_target_count;
+    caps.DeclTypes = 0x3FF; // every type from UBYTE4 to FLOAT16_4
+    caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
+    caps.MaxStreams = k_stream_count;
+    caps.MaxTextureWidth = caps.MaxTextureHeight = 16384;
+}
+
+HRESULT GL_Device::GetDeviceCaps(D3DCAPS9* caps)
+{
+    if (!caps) {
+        return D3DERR_INVALIDCALL;
+    }
+    Fill_GL_Caps(*caps);
+    return D3D_OK;
+}
+
 namespace {
 
 class GL_Direct3D final : public Ref_Object<IDirect3D9> {
@@ -19,16 +43,7 @@ public:
         if (!caps || adapter != 0) {
             return D3DERR_INVALIDCALL;
         }
-        *caps = D3DCAPS9{};
-        caps->DeviceType = D3DDEVTYPE_HAL;
-        caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-        caps->DevCaps2 = D3DDEVCAPS2_STREAMOFFSET;
-        caps->NumSimultaneousRTs = k_render_target_count;
-        caps->DeclTypes = 0x3FF; // every type from UBYTE4 to FLOAT16_4
-        caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
-        caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
-        caps->MaxStreams = k_stream_count;
-        caps->MaxTextureWidth = caps->MaxTextureHeight = 16384;
+        Fill_GL_Caps(*caps);
         return D3D_OK;
     }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id) override

@@ -13,4 +13,7 @@ void Use_GL33_Direct3D();
 /// hidden window of the backend's own.
 IDirect3D9* Create_GL33_Direct3D();
 
+/// What the OpenGL 3.3 adapter and its devices report as their capabilities.
+void Fill_GL_Caps(D3DCAPS9& caps);
+
 } // namespace JQZ_D3D9

@@ -209,6 +209,17 @@ public:
         *mode = m_log->config.display_mode;
         return m_log->Record(line);
     }
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override
+    {
+        if (HRESULT hr = m_log->Injected("GetDeviceCaps")) {
+            return m_log->Record("GetDeviceCaps()", hr);
+        }
+        if (!caps) {
+            return m_log->Record("GetDeviceCaps()", D3DERR_INVALIDCALL);
+        }
+        *caps = m_log->config.caps;
+        return m_log->Record("GetDeviceCaps()");
+    }
     HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override
     {
         const std::string line = pp ? Format("Reset(%ux%u, interval 0x%X)", pp->BackBufferWidth,

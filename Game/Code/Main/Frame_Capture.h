@@ -1,0 +1,7 @@
+// A capture of the window's picture after a number of frames, for runs of the program under test.
+#pragma once
+
+/// When TESSERY_CAPTURE_FRAMES (a count) and TESSERY_CAPTURE_PATH (a .bmp file) are set, the
+/// display's back buffer is written to the file once that many frames were drawn, and the program
+/// is asked to quit as if its window were closed. Otherwise nothing changes.
+void Install_Frame_Capture_If_Asked();
