@@ -1,6 +1,7 @@
 // Tests of the game resources: the numbered assets, resource scripts with add_resource, the
 // global set over a packed stream, and the shader tweakables.
 #include "Stream_Test_Support.h"
+#include "Recording_Test_Device.h"
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
@@ -214,15 +215,8 @@ TEST_F(Game_Resources_Test, Global_Set_Loads_Until_All_Its_Assets_Are_Resident)
 TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effects)
 {
     // The screen effects are real effect blocks: they need the render device and the mapping.
-    JQZ_D3D9::Recorder recorder;
-    IDirect3D9* d3d = recorder.Create_Direct3D();
-    IDirect3DDevice9* device = nullptr;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.Windowed = TRUE;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device));
-    Set_Global_D3D9_Device(device);
+    Test_Device::Recording_Device device;
+    ASSERT_EQ(D3D_OK, device.Create());
     Shutdown_Parameter_Mappings();
     Initialize_Parameter_Mappings();
 
@@ -264,9 +258,7 @@ TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effec
     set.Reset();
     m_container.reset();
     Shutdown_Parameter_Mappings();
-    Set_Global_D3D9_Device(nullptr);
-    device->Release();
-    d3d->Release();
+    device.Release();
 }
 
 TEST(Shader_Tweakables, Parameters_Read_The_Tweakables_When_Asked)

@@ -2,6 +2,7 @@
 // uploaded into their buffers on the recording device, once per frame; the reference is copying
 // the same bytes (every object's blend vertices) with memcpy.
 #include "Mesh_Test_Support.h"
+#include "Recording_Test_Device.h"
 
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Engine/Component_Id_Registry.h"
@@ -24,51 +25,13 @@ constexpr u32 Vertex_Count = 2000;
 
 std::string Description()
 {
-    const std::string v = std::to_string(Vertex_Count);
-    std::string text = R"(block object MBND
-  pointer entries
-  pointer entries_end
-  label entries
-  blockid mesh
-  blockid blend
-  label entries_end
-block mesh MESH
+    std::string text = Blend_Object_Block() + R"(block mesh MESH
   u32 0 0 0 0
   link geometry
   zero 20
   f32 -1 -1 -1 1 1 1
-block geometry MGEO
-  u32 4 1 48 3
-  zero 24
-  link vertices
-  link indices
-  zero 40
-block vertices VDAT
-  zero )" + std::to_string(Vertex_Count * 48) + R"(
-block indices IDAT
-  u16 0 1 2
-block blend BLND
-  pointer ids
-  pointer ids_end
-  pointer pos
-  pointer pos_end
-  u32 0 0
-  pointer sec
-  u32 0
-  pointer thr
-  label ids
-  u32 1 2 3
-  label ids_end
-  label pos
-)";
-    for (int i = 0; i < 3; ++i)
-        text += "  pointer p" + std::to_string(i) + "\n  u32 " + v + " 12\n";
-    text += "  label pos_end\n  label sec\n";
-    for (int i = 0; i < 3; ++i)
-        text += "  pointer s\n  u32 " + v + " 8\n";
-    text += "  label thr\n";
-    for (int i = 0; i < 3; ++i)
-        text += "  pointer t\n  u32 " + v + " 16\n";
+)" + Triangle_Geometry_Blocks(Vertex_Count * 48) +
+                       Blend_Block_Head("1 2 3") + Blend_Block_Lists(3, std::to_string(Vertex_Count), "s", "t");
     for (int i = 0; i < 3; ++i)
         text += "  label p" + std::to_string(i) + "\n  mixed " + std::to_string(Vertex_Count * 12) + " " +
                 std::to_string(i + 1) + "\n";
@@ -86,15 +49,8 @@ public:
 void BM_Blend_And_Upload_64_Objects(benchmark::State& state)
 {
     Scratch_Dir dir;
-    JQZ_D3D9::Recorder recorder;
-    IDirect3D9* d3d = recorder.Create_Direct3D();
-    IDirect3DDevice9* device = nullptr;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.Windowed = TRUE;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device);
-    Set_Global_D3D9_Device(device);
+    Test_Device::Recording_Device device;
+    device.Create();
     {
         JQZ_Packer::Pack_Result packed;
         Stream_Loader loader;
@@ -103,14 +59,12 @@ void BM_Blend_And_Upload_64_Objects(benchmark::State& state)
             return;
         }
         Loader_Scene_Stream stream(loader, packed);
-        const u32 id = Get_Component_Id_Registry().New_Id();
-        Owner_Ptr<DG_System> system = Create_DG_System(id);
-        Dummy_Space_Partition_Factory factory;
-        Owner_Ptr<Minidex> minidex = Create_Minidex(id, {{-100, -100, -100}, {100, 100, 100}}, factory);
+        Scene_World world;
+        world.Create();
         std::vector<Owner_Ptr<DG_Node>> nodes(Object_Count);
         std::vector<Blend_Object_Impl*> objects;
         for (auto& node : nodes) {
-            minidex->Create_Blend_Mesh(node, stream, loader.Id("object"), Get_Component_Id_Registry().New_Id());
+            world.Get_Minidex().Create_Blend_Mesh(node, stream, loader.Id("object"), Get_Component_Id_Registry().New_Id());
             objects.push_back(static_cast<Blend_Object_Impl*>(node.Get()));
         }
         if (objects[0]->Get_Meshes().size() != 1)
@@ -129,12 +83,8 @@ void BM_Blend_And_Upload_64_Objects(benchmark::State& state)
         }
         benchmark::DoNotOptimize(processor.added);
         nodes.clear();
-        minidex.Reset();
-        system.Reset();
+        world.Reset();
     }
-    Set_Global_D3D9_Device(nullptr);
-    device->Release();
-    d3d->Release();
 }
 BENCHMARK(BM_Blend_And_Upload_64_Objects)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,8 @@
 // Blend objects on the recording device: packed 'MBND', 'BLND', 'MESH' and geometry blocks loaded
 // through the streamer, morphed by weight, the blended vertices read back from the buffers.
 #include "Mesh_Test_Support.h"
+#include "Recording_Test_Device.h"
+#include "Test_Effects.h"
 
 #include "Core/Log_Capture.h"
 #include "D3D9/recording/Recording_Direct3D.h"
@@ -15,26 +17,8 @@ using JQZ_ORVO::Owner_Ptr;
 
 namespace {
 
-const char k_effect[] = R"(effect 1
-pass 0
-vertex
-in vec4 POSITION0;
-void main() { gl_Position = POSITION0; }
-end
-fragment
-void main() { COLOR0 = vec4(1.0); }
-end
-)";
-
 // Three vertices; entry 0 the base, entries 1 and 2 the targets 101 and 102.
-const char k_blend[] = R"(block object MBND
-  pointer entries
-  pointer entries_end
-  label entries
-  blockid mesh
-  blockid blend
-  label entries_end
-block empty MBND
+const std::string k_blend = Blend_Object_Block() + R"(block empty MBND
   u32 0 0
 block mesh MESH
   u32 0 0 0
@@ -46,30 +30,7 @@ block material "MAT "
   zero 36
   link shader
   zero 20
-block geometry MGEO
-  u32 4 1 48 3
-  zero 24
-  link vertices
-  link indices
-  zero 40
-block vertices VDAT
-  zero 144
-block indices IDAT
-  u16 0 1 2
-block blend BLND
-  pointer ids
-  pointer ids_end
-  pointer pos
-  pointer pos_end
-  u32 0 0
-  pointer sec
-  u32 0
-  pointer thr
-  label ids
-  u32 100 101 102
-  label ids_end
-  label pos
-  pointer p0
+)" + Triangle_Geometry_Blocks(144) + Blend_Block_Head("100 101 102") + R"(  pointer p0
   u32 3 12
   pointer p1
   u32 3 12
@@ -128,48 +89,31 @@ block bad_object MBND
   label entries_end
 )";
 
-class Collect : public Tridex_Object_Processor {
-public:
-    void Add(Tridex_Object* object) override { objects.push_back(object); }
-    std::vector<Tridex_Object*> objects;
-};
-
 class Blend_Object_Test : public Stream_Test::Scratch_Dir_Test {
 protected:
     void SetUp() override
     {
         Scratch_Dir_Test::SetUp();
-        m_d3d = m_recorder.Create_Direct3D();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.Windowed = TRUE;
-        ASSERT_EQ(D3D_OK, m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &m_device));
-        Set_Global_D3D9_Device(m_device);
-        m_id = Get_Component_Id_Registry().New_Id();
-        m_system = Create_DG_System(m_id);
-        m_minidex = Create_Minidex(m_id, {{-100, -100, -100}, {100, 100, 100}}, m_factory);
-        m_packed = Pack(std::string(k_blend) + Shader_Block("shader", 1, k_effect));
+        ASSERT_EQ(D3D_OK, m_device.Create());
+        m_world.Create();
+        m_packed = Pack(k_blend + Shader_Block("shader", 1, k_plain_effect));
         m_loader = std::make_unique<Stream_Loader>();
         ASSERT_TRUE(m_loader->Load(m_packed));
         m_stream = std::make_unique<Loader_Scene_Stream>(*m_loader, m_packed);
     }
     void TearDown() override
     {
-        m_minidex.Reset();
-        m_system.Reset();
+        m_world.Reset();
         m_stream.reset();
         m_loader.reset();
-        Set_Global_D3D9_Device(nullptr);
-        m_device->Release();
-        m_d3d->Release();
-        const std::vector<std::string> live = m_recorder.Live_Objects();
+        m_device.Release();
+        const std::vector<std::string> live = m_device.Get_Recorder().Live_Objects();
         EXPECT_TRUE(live.empty()) << live.front();
         Scratch_Dir_Test::TearDown();
     }
     Blend_Object_Impl* Make(Owner_Ptr<DG_Node>& node, const char* block)
     {
-        m_minidex->Create_Blend_Mesh(node, *m_stream, m_loader->Id(block), Get_Component_Id_Registry().New_Id());
+        m_world.Get_Minidex().Create_Blend_Mesh(node, *m_stream, m_loader->Id(block), Get_Component_Id_Registry().New_Id());
         return dynamic_cast<Blend_Object_Impl*>(node.Get());
     }
     /// Vertex i's position as the buffer the mesh draws from holds it.
@@ -185,13 +129,8 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    JQZ_D3D9::Recorder m_recorder;
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_device = nullptr;
-    u32 m_id = 0;
-    Dummy_Space_Partition_Factory m_factory;
-    Owner_Ptr<DG_System> m_system;
-    Owner_Ptr<Minidex> m_minidex;
+    Test_Device::Recording_Device m_device;
+    Scene_World m_world;
     JQZ_Packer::Pack_Result m_packed;
     std::unique_ptr<Stream_Loader> m_loader;
     std::unique_ptr<Loader_Scene_Stream> m_stream;
@@ -282,51 +221,13 @@ block geometry MGEO
   zero 44
 block vertices VDAT
   zero 48
-block blend BLND
-  pointer ids
-  pointer ids_end
-  pointer pos
-  pointer pos_end
-  u32 0 0
-  pointer sec
-  u32 0
-  pointer thr
-  label ids
-  u32 0 1 2 3 4 5 6 7 8
-  label ids_end
-  label pos
-)";
-    for (int i = 0; i < 9; ++i)
-        text += "  pointer p" + std::to_string(i) + "\n  u32 1 12\n";
-    text += "  label pos_end\n  label sec\n";
-    for (int i = 0; i < 9; ++i)
-        text += "  pointer z\n  u32 1 8\n";
-    text += "  label thr\n";
-    for (int i = 0; i < 9; ++i)
-        text += "  pointer z\n  u32 1 16\n";
+)" + Blend_Block_Head("0 1 2 3 4 5 6 7 8") + Blend_Block_Lists(9, "1", "z", "z");
     for (int i = 0; i < 9; ++i)
         text += "  label p" + std::to_string(i) + "\n  f32 " + std::to_string(i) + " 0 0\n";
     text += "  label z\n  zero 16\n";
 
-    JQZ_D3D9::Recorder recorder;
-    IDirect3D9* d3d = recorder.Create_Direct3D();
-    IDirect3DDevice9* device = nullptr;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.Windowed = TRUE;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device));
-    Set_Global_D3D9_Device(device);
-    struct Release_Device {
-        IDirect3D9* d3d;
-        IDirect3DDevice9* device;
-        ~Release_Device()
-        {
-            Set_Global_D3D9_Device(nullptr);
-            device->Release();
-            d3d->Release();
-        }
-    } release{d3d, device};
+    Test_Device::Recording_Device device;
+    ASSERT_EQ(D3D_OK, device.Create());
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture log{9};
     JQZ_Packer::Pack_Result packed;

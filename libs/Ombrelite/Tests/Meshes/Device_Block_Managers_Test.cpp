@@ -1,6 +1,7 @@
 // Geometry, texture, shader and material blocks loaded through the streamer onto the recording
 // device: what each record holds, and damaged blocks of each kind refused.
 #include "Mesh_Test_Support.h"
+#include "Recording_Test_Device.h"
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
@@ -21,21 +22,12 @@ protected:
     void SetUp() override
     {
         Scratch_Dir_Test::SetUp();
-        m_d3d = m_recorder.Create_Direct3D();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.Windowed = TRUE;
-        ASSERT_EQ(D3D_OK, m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &m_device));
-        Set_Global_D3D9_Device(m_device);
+        ASSERT_EQ(D3D_OK, m_device.Create());
     }
     void TearDown() override
     {
         m_loader.reset();
-        Set_Global_D3D9_Device(nullptr);
-        if (m_device)
-            m_device->Release();
-        m_d3d->Release();
+        m_device.Release();
         Scratch_Dir_Test::TearDown();
     }
     Stream_Loader& Load(const std::string& description)
@@ -54,9 +46,7 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    JQZ_D3D9::Recorder m_recorder;
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_device = nullptr;
+    Test_Device::Recording_Device m_device;
     std::unique_ptr<Stream_Loader> m_loader;
 };
 
@@ -323,7 +313,7 @@ TEST_F(Device_Block_Test, A_Key_Loads_Afresh_After_Its_Release)
         m_loader.reset();
     }
     // Every buffer, declaration and the placeholder went with the stream.
-    const std::vector<std::string> live = m_recorder.Live_Objects();
+    const std::vector<std::string> live = m_device.Get_Recorder().Live_Objects();
     EXPECT_TRUE(live.empty()) << live.front();
 }
 

@@ -15,34 +15,10 @@ using JQZ_ORVO::Owner_Ptr;
 
 namespace {
 
-const char k_effect[] = R"(effect 1
-pass 0
-state ZEnable false
-state CullMode None
-vertex
-in vec4 POSITION0;
-in vec4 COLOR0;
-out vec4 v_color;
-void main() { gl_Position = vec4(POSITION0.xy, 0.5, 1.0); v_color = COLOR0; }
-end
-fragment
-in vec4 v_color;
-void main() { COLOR0 = v_color; }
-end
-)";
+const std::string k_effect = Vertex_Colour_Effect("");
 
 // The table's entry with key 9 names a mesh record whose word 7 is the 'MESH' block id.
-const char k_table[] = R"(block table GEND
-  pointer entries
-  pointer entries_end
-  label entries
-  pointer record
-  u32 9
-  label entries_end
-  label record
-  zero 28
-  blockid mesh
-block mesh MESH
+const std::string k_table = Generated_Mesh_Table(9) + R"(block mesh MESH
   u32 0 0 0
   link material
   u32 0 0x1234
@@ -55,26 +31,17 @@ block material "MAT "
   zero 3
 )";
 
-class Collect : public Tridex_Object_Processor {
-public:
-    void Add(Tridex_Object* object) override { objects.push_back(object); }
-    std::vector<Tridex_Object*> objects;
-};
-
 class GL_Generated_Mesh_Test : public JQZ_D3D9_Test::GL_Test {
 protected:
     void SetUp() override
     {
         GL_Test::SetUp();
         Set_Global_D3D9_Device(m_device);
-        m_id = Get_Component_Id_Registry().New_Id();
-        m_system = Create_DG_System(m_id);
-        m_minidex = Create_Minidex(m_id, {{-100, -100, -100}, {100, 100, 100}}, m_factory);
+        m_world.Create();
     }
     void TearDown() override
     {
-        m_minidex.Reset();
-        m_system.Reset();
+        m_world.Reset();
         Set_Global_D3D9_Device(nullptr);
         GL_Test::TearDown();
     }
@@ -90,10 +57,7 @@ protected:
     }
 
     const View_Setup m_view{JQZ_ORVO::Mtx44::Identity(), JQZ_ORVO::Mtx44::Identity(), 1.5707964f, 1.0f, 10.0f, 1.0f};
-    u32 m_id = 0;
-    Dummy_Space_Partition_Factory m_factory;
-    Owner_Ptr<DG_System> m_system;
-    Owner_Ptr<Minidex> m_minidex;
+    Scene_World m_world;
 };
 
 /// A quad from x0 to x1 over the whole height as a triangle strip, in one colour.
@@ -114,7 +78,7 @@ TEST_F(GL_Generated_Mesh_Test, Written_Twice_Through_Alternate_Buffers_And_Drawn
 {
     Scratch_Dir dir;
     JQZ_Packer::Pack_Result packed;
-    ASSERT_TRUE(dir.Pack(std::string(k_table) + Shader_Block("shader", 1, k_effect), packed));
+    ASSERT_TRUE(dir.Pack(k_table + Shader_Block("shader", 1, k_effect), packed));
     Stream_Loader loader;
     ASSERT_TRUE(loader.Load(packed));
     ASSERT_TRUE(loader.Ready("table"));
@@ -129,7 +93,7 @@ TEST_F(GL_Generated_Mesh_Test, Written_Twice_Through_Alternate_Buffers_And_Drawn
         desc.primitive_type = Generated_Triangle_Strip;
         desc.vertex_format = format;
         Owner_Ptr<DG_Node> node;
-        m_minidex->Create_Generated_Mesh(node, desc);
+        m_world.Get_Minidex().Create_Generated_Mesh(node, desc);
         auto* mesh = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(node.Get());
         ASSERT_NE(nullptr, mesh);
         Tridex_Object* object = mesh->Get_Object();

@@ -18,38 +18,10 @@ using JQZ_ORVO::Ref_Ptr;
 
 namespace {
 
-const char k_effect[] = R"(effect 1
-pass 0
-state ZEnable false
-state CullMode None
-state AlphaBlendEnable true
-state SrcBlend SrcAlpha
-state DestBlend InvSrcAlpha
-vertex
-in vec4 POSITION0;
-in vec4 COLOR0;
-out vec4 v_color;
-void main() { gl_Position = vec4(POSITION0.xy, 0.5, 1.0); v_color = COLOR0; }
-end
-fragment
-in vec4 v_color;
-void main() { COLOR0 = v_color; }
-end
-)";
+const std::string k_effect =
+    Vertex_Colour_Effect("state AlphaBlendEnable true\nstate SrcBlend SrcAlpha\nstate DestBlend InvSrcAlpha\n");
 
-const char k_world[] = R"(manifest
-  entry 6 "genmesh" table
-block table GEND
-  pointer entries
-  pointer entries_end
-  label entries
-  pointer record
-  u32 3
-  label entries_end
-  label record
-  zero 28
-  blockid mesh
-block mesh MESH
+const std::string k_world = "manifest\n  entry 6 \"genmesh\" table\n" + Generated_Mesh_Table(3) + R"(block mesh MESH
   u32 0 0 0
   link material
   u32 0 1
@@ -60,12 +32,6 @@ block material "MAT "
   zero 12
 )";
 
-class Collect : public Tridex_Object_Processor {
-public:
-    void Add(Tridex_Object* object) override { objects.push_back(object); }
-    std::vector<Tridex_Object*> objects;
-};
-
 class GL_Screen_Quad_Test : public JQZ_D3D9_Test::GL_Test {
 protected:
     void SetUp() override
@@ -74,14 +40,11 @@ protected:
         Set_Global_D3D9_Device(m_device);
         Shutdown_Parameter_Mappings();
         Initialize_Parameter_Mappings();
-        m_id = Get_Component_Id_Registry().New_Id();
-        m_system = Create_DG_System(m_id);
-        m_minidex = Create_Minidex(m_id, {{-100, -100, -100}, {100, 100, 100}}, m_factory);
+        m_world.Create();
     }
     void TearDown() override
     {
-        m_minidex.Reset();
-        m_system.Reset();
+        m_world.Reset();
         m_handles.clear();
         m_stream.Reset();
         Shutdown_Parameter_Mappings();
@@ -133,10 +96,7 @@ protected:
     }
 
     const View_Setup m_view{JQZ_ORVO::Mtx44::Identity(), JQZ_ORVO::Mtx44::Identity(), 1.5707964f, 1.0f, 10.0f, 1.0f};
-    u32 m_id = 0;
-    Dummy_Space_Partition_Factory m_factory;
-    Owner_Ptr<DG_System> m_system;
-    Owner_Ptr<Minidex> m_minidex;
+    Scene_World m_world;
     Ref_Ptr<Stream> m_stream;
     std::vector<Resource_Handle> m_handles;
 };
@@ -149,10 +109,10 @@ TEST_F(GL_Screen_Quad_Test, Alpha_Hides_Shows_And_Fills)
 {
     Scratch_Dir dir;
     JQZ_Packer::Pack_Result packed;
-    ASSERT_TRUE(dir.Pack(std::string(k_world) + Shader_Block("shader", 1, k_effect), packed));
+    ASSERT_TRUE(dir.Pack(k_world + Shader_Block("shader", 1, k_effect), packed));
     ASSERT_TRUE(Open(packed));
 
-    Screen_Quad_Full_Screen quad(*m_stream, *m_minidex, 3, 0.0f, 0);
+    Screen_Quad_Full_Screen quad(*m_stream, m_world.Get_Minidex(), 3, 0.0f, 0);
     auto* mesh = static_cast<Tridex_Generated_Mesh_Impl_ST*>(quad.Get_Mesh());
     ASSERT_NE(nullptr, mesh);
     ASSERT_NE(nullptr, mesh->Get_Object());

@@ -1,6 +1,7 @@
 // Generated meshes on the recording device: primitive counts, bounds, colour packing, guarded
 // writes and the material's sources.
 #include "Mesh_Test_Support.h"
+#include "Recording_Test_Device.h"
 
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Engine/Component_Id_Registry.h"
@@ -18,25 +19,14 @@ class Generated_Mesh_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_d3d = m_recorder.Create_Direct3D();
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = 64;
-        pp.BackBufferHeight = 64;
-        pp.Windowed = TRUE;
-        ASSERT_EQ(D3D_OK, m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &m_device));
-        Set_Global_D3D9_Device(m_device);
-        m_id = Get_Component_Id_Registry().New_Id();
-        m_system = Create_DG_System(m_id);
-        m_minidex = Create_Minidex(m_id, {{-100, -100, -100}, {100, 100, 100}}, m_factory);
+        ASSERT_EQ(D3D_OK, m_device.Create());
+        m_world.Create();
     }
     void TearDown() override
     {
-        m_minidex.Reset();
-        m_system.Reset();
-        Set_Global_D3D9_Device(nullptr);
-        m_device->Release();
-        m_d3d->Release();
-        const std::vector<std::string> live = m_recorder.Live_Objects();
+        m_world.Reset();
+        m_device.Release();
+        const std::vector<std::string> live = m_device.Get_Recorder().Live_Objects();
         EXPECT_TRUE(live.empty()) << live.front();
     }
     Tridex_Generated_Mesh_Impl_ST* Make(Owner_Ptr<DG_Node>& node, u32 kind, u32 vertices, bool bounds = false)
@@ -45,17 +35,12 @@ protected:
         desc.vertex_count = vertices;
         desc.primitive_type = kind;
         desc.recompute_bounds = bounds;
-        m_minidex->Create_Generated_Mesh(node, desc);
+        m_world.Get_Minidex().Create_Generated_Mesh(node, desc);
         return dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(node.Get());
     }
 
-    JQZ_D3D9::Recorder m_recorder;
-    IDirect3D9* m_d3d = nullptr;
-    IDirect3DDevice9* m_device = nullptr;
-    u32 m_id = 0;
-    Dummy_Space_Partition_Factory m_factory;
-    Owner_Ptr<DG_System> m_system;
-    Owner_Ptr<Minidex> m_minidex;
+    Test_Device::Recording_Device m_device;
+    Scene_World m_world;
 };
 
 } // namespace
@@ -141,7 +126,7 @@ TEST_F(Generated_Mesh_Test, Without_A_Material_There_Is_Nothing_To_Submit)
     desc.tweak_record = &desc;
     desc.render_slot = 7;
     Owner_Ptr<DG_Node> direct;
-    m_minidex->Create_Generated_Mesh(direct, desc);
+    m_world.Get_Minidex().Create_Generated_Mesh(direct, desc);
     auto* with_record = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(direct.Get());
     ASSERT_NE(nullptr, with_record->Get_Object());
     EXPECT_EQ(7, with_record->Get_Object()->m_render_slot);

@@ -8,8 +8,13 @@
 #include "D3D9/D3D9.h"
 #include "Render/Device_Holder.h"
 #include "Render/Parameter_Mapping_Manager.h"
+#include "Engine/Component_Id_Registry.h"
+#include "Engine/DG_System.h"
 #include "Engine/Scene_Stream.h"
+#include "Scenery/Minidex.h"
+#include "Scenery/Tridex_Object_Source.h"
 #include "Streaming/Streaming_Database.h"
+#include "Visibility/Dummy_Space_Partition.h"
 
 #include <string>
 #include <vector>
@@ -139,6 +144,105 @@ private:
     Testing::Scratch_Folder m_dir;
 };
 
+/// A scene system and a minidex over a 200-unit cube under one fresh component id, for making
+/// scene objects.
+class Scene_World {
+public:
+    void Create()
+    {
+        m_id = Get_Component_Id_Registry().New_Id();
+        m_system = Create_DG_System(m_id);
+        m_minidex = Create_Minidex(m_id, {{-100, -100, -100}, {100, 100, 100}}, m_factory);
+    }
+    /// Frees the minidex, then the system.
+    void Reset()
+    {
+        m_minidex.Reset();
+        m_system.Reset();
+    }
+    Minidex& Get_Minidex() const { return *m_minidex; }
+
+private:
+    u32 m_id = 0;
+    Dummy_Space_Partition_Factory m_factory;
+    JQZ_ORVO::Owner_Ptr<DG_System> m_system;
+    JQZ_ORVO::Owner_Ptr<Minidex> m_minidex;
+};
+
+/// Keeps every object a submit adds.
+class Collect : public Tridex_Object_Processor {
+public:
+    void Add(Tridex_Object* object) override { objects.push_back(object); }
+    std::vector<Tridex_Object*> objects;
+};
+
+/// An 'MBND' block "object" of one entry: the mesh "mesh" blended by "blend".
+inline std::string Blend_Object_Block()
+{
+    return R"(block object MBND
+  pointer entries
+  pointer entries_end
+  label entries
+  blockid mesh
+  blockid blend
+  label entries_end
+)";
+}
+
+/// Geometry "geometry" of one triangle list over vertex_bytes of 48-byte vertices ("vertices"),
+/// indexed 0 1 2 ("indices").
+inline std::string Triangle_Geometry_Blocks(u32 vertex_bytes)
+{
+    return R"(block geometry MGEO
+  u32 4 1 48 3
+  zero 24
+  link vertices
+  link indices
+  zero 40
+block vertices VDAT
+  zero )" + std::to_string(vertex_bytes) + R"(
+block indices IDAT
+  u16 0 1 2
+)";
+}
+
+/// The head of a 'BLND' block "blend" up to its position list: the list pointers, the entry ids,
+/// then the label of the position list the caller writes.
+inline std::string Blend_Block_Head(const std::string& ids)
+{
+    return R"(block blend BLND
+  pointer ids
+  pointer ids_end
+  pointer pos
+  pointer pos_end
+  u32 0 0
+  pointer sec
+  u32 0
+  pointer thr
+  label ids
+  u32 )" + ids + R"(
+  label ids_end
+  label pos
+)";
+}
+
+/// The lists of a 'BLND' block after its head for count entries of vertices each: positions at
+/// labels p0, p1, ..., every second stream at the label second and every third at third.
+inline std::string Blend_Block_Lists(int count, const std::string& vertices, const std::string& second,
+                                     const std::string& third)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "  pointer p" + std::to_string(i) + "\n  u32 " + vertices + " 12\n";
+    text += "  label pos_end\n  label sec\n";
+    for (int i = 0; i < count; ++i)
+        text += "  pointer " + second + "\n  u32 " + vertices + " 8\n";
+    text += "  label thr\n";
+    for (int i = 0; i < count; ++i)
+        text += "  pointer " + third + "\n  u32 " + vertices + " 16\n";
+    return text;
+}
+
 /// A packer directive of the file's bytes in hex.
 inline std::string Hex_Directive(const std::vector<unsigned char>& bytes)
 {
@@ -149,6 +253,39 @@ inline std::string Hex_Directive(const std::vector<unsigned char>& bytes)
         out += digits[b & 15];
     }
     return out + "\n";
+}
+
+/// A 'GEND' table "table" of one entry under key whose record names the 'MESH' block "mesh".
+inline std::string Generated_Mesh_Table(u32 key)
+{
+    return R"(block table GEND
+  pointer entries
+  pointer entries_end
+  label entries
+  pointer record
+  u32 )" + std::to_string(key) + R"(
+  label entries_end
+  label record
+  zero 28
+  blockid mesh
+)";
+}
+
+/// One pass without depth test or culling drawing positions at depth 0.5 in their vertex colours;
+/// states are further render states of the pass, one a line.
+inline std::string Vertex_Colour_Effect(const std::string& states)
+{
+    return "effect 1\npass 0\nstate ZEnable false\nstate CullMode None\n" + states + R"(vertex
+in vec4 POSITION0;
+in vec4 COLOR0;
+out vec4 v_color;
+void main() { gl_Position = vec4(POSITION0.xy, 0.5, 1.0); v_color = COLOR0; }
+end
+fragment
+in vec4 v_color;
+void main() { COLOR0 = v_color; }
+end
+)";
 }
 
 /// An effect's text as an 'SHDR' payload: {id, length, 8 bytes, pointer to the text, name id}.

@@ -1,5 +1,6 @@
 // Tests of streams, the streaming database's manifest lookups and the installed block managers.
 #include "Stream_Test_Support.h"
+#include "Recording_Test_Device.h"
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
@@ -192,27 +193,13 @@ block bad SPT2
 TEST_F(Streaming_Test, Device_Block_Managers_Are_Installed_And_Link)
 {
     // The device managers make their objects on the process-wide device.
-    JQZ_D3D9::Recorder recorder;
-    IDirect3D9* d3d = recorder.Create_Direct3D();
-    IDirect3DDevice9* device = nullptr;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.Windowed = TRUE;
-    ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device));
-    Set_Global_D3D9_Device(device);
-    struct Device_Release {
-        IDirect3D9* d3d;
-        IDirect3DDevice9* device;
+    Test_Device::Recording_Device device;
+    ASSERT_EQ(D3D_OK, device.Create());
+    // The streamer's device objects go before the device.
+    struct Streamer_Release {
         Owner_Ptr<Streamer>& streamer;
-        ~Device_Release()
-        {
-            streamer.Reset();
-            Set_Global_D3D9_Device(nullptr);
-            device->Release();
-            d3d->Release();
-        }
-    } release{d3d, device, m_streamer};
+        ~Streamer_Release() { streamer.Reset(); }
+    } release{m_streamer};
 
     const JQZ_Packer::Pack_Result packed = Pack(R"(
 block mesh MGEO

@@ -1,5 +1,6 @@
 // Pixel tests of the OpenGL device: clears and viewports, primitives, declaration types, instancing, copies.
 #include "GL_Fixture.h"
+#include "Test_Effects.h"
 
 using namespace JQZ_D3D9_Test;
 
@@ -220,16 +221,7 @@ TEST_F(GL_Device, Draws_Each_Primitive_Type_With_Pixel_Centres_At_Integers)
 
 TEST_F(GL_Device, Culls_Counter_Clockwise_Triangles_By_Default)
 {
-    ID3DXEffect* effect = Make_Effect(R"(effect 1
-pass 0
-vertex
-in vec4 POSITION0;
-void main() { gl_Position = POSITION0; }
-end
-fragment
-void main() { COLOR0 = vec4(1.0); }
-end
-)");
+    ID3DXEffect* effect = Make_Effect(k_plain_effect);
     ASSERT_NE(nullptr, effect);
     // Left half clockwise on screen (drawn), right half counter-clockwise (culled).
     const float v[] = {-1, 1, 0, 1, -1, -1, 0, 1, 0, -1, 1, 1};

@@ -1,6 +1,18 @@
 // Effect texts shared by the device layer's tests.
 #pragma once
 
+/// One pass drawing positions as they come, in white.
+inline const char k_plain_effect[] = R"(effect 1
+pass 0
+vertex
+in vec4 POSITION0;
+void main() { gl_Position = POSITION0; }
+end
+fragment
+void main() { COLOR0 = vec4(1.0); }
+end
+)";
+
 /// Two passes: pass 0 passes positions and colours through; pass 1 samples a texture with blending on.
 inline const char k_test_effect[] = R"(effect 1
 # a comment
