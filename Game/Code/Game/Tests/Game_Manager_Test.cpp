@@ -1,5 +1,6 @@
 // Tests of the running game: its states through level start-ups, save slot loading, checkpoints
 // and the world-state transfer between two machines.
+#include "Core/Poll_Until.h"
 #include "Stream_Test_Support.h"
 
 #include "Core/Log_Capture.h"
@@ -104,16 +105,25 @@ protected:
     }
 
     // Steps until the game is in gameplay (false after a guard of steps).
+    // Steps taken while the stream still opens on its loader thread do not count against the
+    // guard: how long that takes is the machine's, not the game's.
     bool Run_Until_Gameplay(int guard = 5000)
     {
-        for (int i = 0; i < guard; ++i) {
+        for (int i = 0; i < guard;) {
             Run_Step();
             if (m_game->Is_In_Gameplay())
                 return true;
             if (m_game->Get_Error_Text_Id() >= 0)
                 return false;
-            if (m_streams && m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Opening)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m_streams && m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Opening) {
+                if (!Testing::Poll_Until([&] {
+                        Run_Step();
+                        return m_streams->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening;
+                    }))
+                    return false;
+            } else {
+                ++i;
+            }
         }
         return false;
     }

@@ -1,5 +1,6 @@
 // Tests of the game root: the order in which it builds, steps and closes the game-wide services,
 // its log lines, and the single report of missing data.
+#include "Core/Poll_Until.h"
 #include "Stream_Test_Support.h"
 
 #include "Core/Log_Capture.h"
@@ -178,12 +179,10 @@ TEST_F(Game_Root_Test, Missing_Stream_File_Is_Reported_Once_However_Many_Steps_F
     Master_Stream_Container* streams = Master_Stream_Container::Instance();
     ASSERT_NE(streams, nullptr);
     // Wait on the loader's failure, then keep stepping.
-    int steps = 0;
-    for (; steps < 20000 && g_fatal_reports == 0; ++steps) {
+    Testing::Poll_Until([&] {
         m_logic->Update(1.0f / 60.0f);
-        if (g_fatal_reports == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return g_fatal_reports != 0;
+    });
     ASSERT_EQ(g_fatal_reports, 1);
     EXPECT_EQ(streams->Get_Stream_State(0), Master_Stream_Container::Stream_Failed);
     for (int i = 0; i < 200; ++i)
@@ -202,11 +201,10 @@ block gen GEND
 )");
     Create_Game_Logic(m_logic);
     Master_Stream_Container* streams = Master_Stream_Container::Instance();
-    for (int steps = 0; steps < 20000 && streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Opening;
-         ++steps) {
+    Testing::Poll_Until([&] {
         m_logic->Update(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return streams->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening;
+    });
     ASSERT_EQ(streams->Get_Stream_State(0), Master_Stream_Container::Stream_Ready);
     for (int i = 0; i < 20; ++i)
         m_logic->Update(1.0f / 60.0f);

@@ -1,4 +1,5 @@
 // Tests of the task bagger: job order, prerequisites, syncs, inline tasks, stress and shut-down.
+#include "Core/Poll_Until.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Task_Bagger.h"
 
@@ -27,13 +28,7 @@ constexpr auto Guard_Time = std::chrono::seconds(60);
 template <class Fn>
 bool Wait_Until(Fn done)
 {
-    const auto give_up = std::chrono::steady_clock::now() + Guard_Time;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Testing::Poll_Until(done, Guard_Time);
 }
 
 // Blocks the tasks that wait on it until opened.

@@ -1,5 +1,6 @@
 // Screen quads on the OpenGL device: made through a ready stream's generated-mesh table, their
 // alpha and fill read back from the target.
+#include "Core/Poll_Until.h"
 #include "GL_Fixture.h"
 #include "Mesh_Test_Support.h"
 
@@ -56,25 +57,22 @@ protected:
     {
         m_stream = Create_Stream("stream.dat");
         m_stream->Open();
-        for (int i = 0; i < 20000 && !m_stream->Get_When_Ready(); ++i) {
-            m_stream->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (!m_stream->Get_When_Ready())
+        if (!Testing::Poll_Until([&] {
+                m_stream->Update();
+                return m_stream->Get_When_Ready();
+            }))
             return false;
         m_handles.resize(packed.m_blocks.size());
         for (size_t i = 0; i < packed.m_blocks.size(); ++i)
             JQZ_Streamer_Nov_2004::Get_Typed_Block(*m_stream->Get_Streamer(), m_handles[i], packed.m_blocks[i].m_id, 0);
-        for (int i = 0; i < 20000; ++i) {
-            bool all = true;
+        return Testing::Poll_Until([&] {
             for (const auto& h : m_handles)
-                all = all && h.Value();
-            if (all)
-                return true;
-            m_stream->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+                if (!h.Value()) {
+                    m_stream->Update();
+                    return false;
+                }
+            return true;
+        });
     }
     /// Submits the quad and draws what it hands over; the red channel at (x, 32) for each x.
     std::vector<u32> Draw(Screen_Quad& quad, std::initializer_list<UINT> xs)
