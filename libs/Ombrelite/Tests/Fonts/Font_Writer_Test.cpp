@@ -5,6 +5,8 @@
 #include "Recording_Test_Device.h"
 
 #include "Core/Log_Capture.h"
+#include "Engine/DG_System.h"
+#include "K_Olva/Default/Transforms_Default.h"
 #include "Render/Font_Object.h"
 #include "Render/Genmesh_Font_Writer.h"
 #include "Render/Text_Layout.h"
@@ -113,6 +115,13 @@ TEST_F(Font_Writer_Test, Writer_Owns_A_Prepared_Mesh_Under_Its_Transform)
         EXPECT_EQ(-1.0f, v->normal.z);
     }
     lock.Set_Vertex_Range(0, 0);
+    lock.Assign(nullptr);
+
+    // Moving the writer moves its text.
+    writer.Set_Local_Matrix(JQZ_ORVO::Mtx44_Translation({5, 7, 0}));
+    Find_DG_System(m_world.Get_Minidex().Get_Id())->Update(0);
+    EXPECT_EQ(5.0f, writer.Get_Mesh()->Get_World_Matrix().m[12]);
+    EXPECT_EQ(7.0f, writer.Get_Mesh()->Get_World_Matrix().m[13]);
 }
 
 TEST_F(Font_Writer_Test, Writes_Append_Quads_Until_Cleared)
