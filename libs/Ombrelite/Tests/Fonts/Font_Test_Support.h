@@ -16,7 +16,7 @@ using JQZ_ORVO::u32;
 using namespace JQZ_Ombrelite_Jul_2007;
 
 /// One glyph: texture rectangle, offsets, size, advance and kerning pairs {next, adjustment}.
-struct Glyph_Spec {
+struct Test_Glyph {
     u32 code;
     float uv[4];
     float x_offset, y_offset, width, height, advance;
@@ -25,9 +25,9 @@ struct Glyph_Spec {
 
 /// The font most tests use. Spaces 4 wide with -1 kerning before 'A'; "AV" kerns by -2; 'C' is
 /// an entry without a glyph (negative advance); the ideographic characters are 12 wide.
-inline std::vector<Glyph_Spec> Standard_Glyphs(bool with_question_mark = true)
+inline std::vector<Test_Glyph> Standard_Glyphs(bool with_question_mark = true)
 {
-    std::vector<Glyph_Spec> glyphs = {
+    std::vector<Test_Glyph> glyphs = {
         {32, {0, 0, 0, 0}, 0, 0, 0, 0, 4, {{'A', -1}}},
         {'A', {0, 0, 0.5f, 0.5f}, 1, 0, 8, 12, 10, {{'V', -2}, {'V', -5}}},
         {'B', {0.5f, 0, 1, 0.5f}, 0, -2, 8, 12, 8, {}},
@@ -45,12 +45,12 @@ inline std::vector<Glyph_Spec> Standard_Glyphs(bool with_question_mark = true)
     return glyphs;
 }
 
-/// The glyph table of specs as pages of entries (missing entries have advance -1).
-inline std::map<u32, std::vector<const Glyph_Spec*>> Pages_Of(const std::vector<Glyph_Spec>& specs)
+/// The glyphs as pages of entries (missing entries have advance -1).
+inline std::map<u32, std::vector<const Test_Glyph*>> Pages_Of(const std::vector<Test_Glyph>& glyph_list)
 {
-    std::map<u32, std::vector<const Glyph_Spec*>> pages;
-    for (const Glyph_Spec& g : specs) {
-        std::vector<const Glyph_Spec*>& page = pages[g.code >> 8];
+    std::map<u32, std::vector<const Test_Glyph*>> pages;
+    for (const Test_Glyph& g : glyph_list) {
+        std::vector<const Test_Glyph*>& page = pages[g.code >> 8];
         if (page.size() <= (g.code & 0xFF))
             page.resize((g.code & 0xFF) + 1, nullptr);
         page[g.code & 0xFF] = &g;
@@ -61,14 +61,14 @@ inline std::map<u32, std::vector<const Glyph_Spec*>> Pages_Of(const std::vector<
 /// A font record in memory (no shader or material).
 class Memory_Font {
 public:
-    explicit Memory_Font(const std::vector<Glyph_Spec>& specs)
+    explicit Memory_Font(const std::vector<Test_Glyph>& glyph_list)
     {
-        const auto pages = Pages_Of(specs);
+        const auto pages = Pages_Of(glyph_list);
         const u32 page_count = pages.empty() ? 0 : pages.rbegin()->first + 1;
         m_glyphs.resize(page_count);
         m_pages.assign(page_count, Glyph_Page{nullptr, nullptr});
         for (const auto& [p, entries] : pages) {
-            for (const Glyph_Spec* g : entries) {
+            for (const Test_Glyph* g : entries) {
                 Font_Glyph glyph{0, 0, 0, 0, 0, 0, 0, 0, -1, nullptr, nullptr};
                 if (g) {
                     glyph = {g->uv[0], g->uv[1], g->uv[2], g->uv[3], g->x_offset, g->y_offset, g->width,
@@ -96,16 +96,16 @@ private:
     Font_Record m_record;
 };
 
-/// A packer description of the 'FONT' block name over specs, linking the blocks named shader and
+/// A packer description of the 'FONT' block name over the glyphs, linking the blocks named shader and
 /// material (either may be empty: a null reference).
-inline std::string Font_Block(const std::string& name, const std::vector<Glyph_Spec>& specs,
+inline std::string Font_Block(const std::string& name, const std::vector<Test_Glyph>& glyph_list,
                               const std::string& shader, const std::string& material)
 {
     std::ostringstream out;
     out << "block " << name << " FONT\n";
     out << (shader.empty() ? "  u32 0\n" : "  link " + shader + "\n");
     out << (material.empty() ? "  u32 0\n" : "  link " + material + "\n");
-    const auto pages = Pages_Of(specs);
+    const auto pages = Pages_Of(glyph_list);
     const u32 page_count = pages.empty() ? 0 : pages.rbegin()->first + 1;
     out << "  pointer pages\n  pointer pages_end\n  label pages\n";
     for (u32 p = 0; p < page_count; ++p) {
@@ -118,7 +118,7 @@ inline std::string Font_Block(const std::string& name, const std::vector<Glyph_S
     std::ostringstream kerning;
     for (const auto& [p, entries] : pages) {
         out << "  label page" << p << "\n";
-        for (const Glyph_Spec* g : entries) {
+        for (const Test_Glyph* g : entries) {
             if (!g) {
                 out << "  f32 0 0 0 0 0 0 0 0 -1\n  u32 0 0\n";
                 continue;
