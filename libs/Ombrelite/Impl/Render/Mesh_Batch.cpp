@@ -60,7 +60,7 @@ public:
         Resource_Handle geometry;
         stream.Get_Typed_Block(geometry, geometry_id, Tag_GEOM);
         Block_Payload payload;
-        if (!geometry.Value() || !stream.Find_Payload(geometry.Value(), payload) ||
+        if (!geometry.Value() || !stream.Find_Payload(geometry.Value(), payload) || payload.m_tag != Tag_GEOM ||
             payload.Size() < Geometry_Mesh_Id_Offset + 4) {
             JQZ_LOG_ERROR("Mesh batch: geometry block %u is missing or malformed.", geometry_id);
             return;

@@ -37,6 +37,8 @@ protected:
     void TearDown() override
     {
         Unbind();
+        m_shader.Reset();
+        m_loader.reset();
         m_output_handle.Release();
         m_output.reset();
         m_input.Reset();
@@ -229,4 +231,34 @@ TEST_F(GL_Full_Screen_Effect_Test, Generic_Parameters_Reach_The_Shader_Through_S
         EXPECT_NEAR(c.green, Green(pixel), 1) << std::hex << pixel;
         EXPECT_NEAR(c.blue, Blue(pixel), 1) << std::hex << pixel;
     }
+}
+
+TEST_F(GL_Full_Screen_Effect_Test, A_Reloaded_Shader_Gets_Its_Parameters_Bound_Again)
+{
+    Load_Effect("Generic.fx");
+    Fill(*m_input, {0, 0}, {64, 64}, 0xFF808080);
+    Owner_Ptr<FSX_Generic> generic;
+    Create_Generic_Effect(generic, m_shader);
+    generic->Set_Input(0, m_input->Get_Texture_Cell());
+    generic->Set_Target(m_output_handle);
+    Ref_Ptr<FSX_Parameter_Cell> multiply = generic->Get_Parameter_Cell_By_Text("COLOR_MULTIPLY");
+    for (float& v : multiply->value)
+        v = 0.0f;
+    generic->Render();
+    EXPECT_EQ(0, Red(Output()[20 * 64 + 20]));
+
+    // The shader block's record takes a new effect (as a reload does); its COLOR_MULTIPLY starts
+    // at 1 until the cell reaches it.
+    Shader_Record* record = static_cast<Shader_Record*>(m_shader.Value());
+    ID3DXEffect* reloaded = Make_Effect(Engine_Effect("Generic.fx"));
+    ASSERT_NE(nullptr, reloaded);
+    Bind_Shader_Effect(*record, reloaded);
+    Fill(*m_output, {0, 0}, {64, 64}, 0xFFFFFFFF);
+    generic->Render();
+    EXPECT_EQ(0, Red(Output()[20 * 64 + 20])) << "the cell reaches the reloaded effect";
+    multiply->value[0] = 1.0f;
+    generic->Render();
+    EXPECT_NEAR(128, Red(Output()[20 * 64 + 20]), 1);
+    generic.Reset();
+    m_loader.reset(); // frees the record while the reloaded effect is still alive
 }

@@ -5,6 +5,7 @@
 
 #include "Engine/Camera_Provider.h"
 #include "Render/Game_Renderer.h"
+#include "Render/Mesh_Batch.h"
 #include "Render/Render_Target_Manager.h"
 #include "Render/Tridex_View_Impl.h"
 #include "Render_Test_Support.h"
@@ -168,4 +169,44 @@ TEST_F(GL_View_Test, Packed_Scene_Drawn_Through_Two_Views_Lands_Where_The_Camera
     }
     renderer.Reset();
     Unbind();
+}
+
+TEST_F(GL_View_Test, Mesh_Object_Loads_Through_The_Geometry_Blocks_Mesh_Id)
+{
+    // The geometry block's word at byte 28 names the mesh; the mesh's material gives slot 4.
+    const std::string blocks = R"(block geometry GEOM
+  zero 24
+  u32 1
+  blockid mesh
+block mesh MESH
+  u32 0 0 0xDEAF
+  link material
+  u32 0 0
+block material "MAT "
+  zero 36
+  link shader
+  u32 0 0
+  zero 8
+  u8 4
+  zero 3
+)";
+    Scratch_Dir dir;
+    JQZ_Packer::Pack_Result packed;
+    ASSERT_TRUE(dir.Pack(blocks + Shader_Block("shader", 1, Engine_Effect("Vertex_Color_Mesh.fx")), packed));
+    Stream_Loader loader;
+    ASSERT_TRUE(loader.Load(packed));
+    ASSERT_TRUE(loader.Ready("mesh"));
+    Loader_Scene_Stream stream(loader, packed);
+
+    JQZ_ORVO::Ref_Ptr<Mesh_Batch_Manager> manager = Create_Mesh_Batch_Manager(0);
+    Owner_Ptr<Tridex_Object> object;
+    manager->Load_Mesh_Object(object, stream, loader.Id("geometry"));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(loader.Object<void>("mesh"), object->m_mesh.Value());
+    EXPECT_EQ(4, object->m_render_slot);
+
+    // The mesh block asked for as geometry is refused: it is not a 'GEOM' block.
+    Owner_Ptr<Tridex_Object> wrong;
+    manager->Load_Mesh_Object(wrong, stream, loader.Id("material"));
+    EXPECT_FALSE(wrong);
 }
