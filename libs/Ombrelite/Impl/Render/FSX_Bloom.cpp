@@ -147,9 +147,11 @@ private:
     }
     void Pass_Into(Owner_Ptr<Render_Target>& target, u32 pass)
     {
+        // A chain without a surface (no "system" target to size it after) is not drawn into.
+        if (!target || !target->Get_Bind_Surface())
+            return;
         Weak_Handle<Render_Target> handle;
-        if (target)
-            target->Attach(handle);
+        target->Attach(handle);
         if (FSX_Utility* utility = Get_FSX_Utility())
             utility->Draw_Pass(handle, pass);
     }
@@ -190,6 +192,10 @@ void FSX_Bloom_Impl::Render()
         return;
     m_size = Output_Size();
     const s32 w = m_size.width, h = m_size.height;
+    if (w <= 0 || h <= 0) {
+        End_Effect(Get_Device_Holder());
+        return;
+    }
 
     for (u32 i = 0; i < 4; ++i) {
         if (i == 0)

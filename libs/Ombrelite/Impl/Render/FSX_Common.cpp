@@ -15,7 +15,7 @@ FSX_Common::~FSX_Common()
 void FSX_Common::Clear_Output()
 {
     Render_Target_Manager* manager = Render_Target_Manager::Instance();
-    if (!manager)
+    if (!manager || !m_target || !m_target->Get_Bind_Surface())
         return;
     manager->Reset_Targets();
     manager->Set_Render_Target(m_target, 0);
@@ -47,7 +47,8 @@ bool FSX_Common::Begin_Render()
         }
         Bind_Parameters(m_effect);
     }
-    if (!m_effect)
+    Render_Target* output = m_target.Get();
+    if (!m_effect || !output || !output->Get_Bind_Surface())
         return false;
     Begin_Effect(*shader);
     return true;

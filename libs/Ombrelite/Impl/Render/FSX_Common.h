@@ -19,11 +19,13 @@ public:
 protected:
     /// The common start of Render: without a shader binding the output is cleared to transparent
     /// black and false returned. A shader whose effect changed (a reload) is taken again and
-    /// Bind_Parameters runs; then the effect is begun. False when there is nothing to draw with.
+    /// Bind_Parameters runs; then the effect is begun. False when there is nothing to draw with
+    /// or nothing to draw into (no output, or one without a surface).
     bool Begin_Render();
     /// Finds every parameter record again in effect (null: none).
     virtual void Bind_Parameters(ID3DXEffect* effect) = 0;
-    /// Binds the output alone (the device scene begins) and clears its colour to 0.
+    /// Binds the output alone (the device scene begins) and clears its colour to 0; nothing
+    /// without an output.
     void Clear_Output();
     /// The output's size; {0, 0} without one.
     Render_Size Output_Size() const;

@@ -7,6 +7,7 @@
 #include "Render/D3D9_Resource_Collector.h"
 #include "Render/FSX_Utility.h"
 #include "Render/Full_Screen_Effect.h"
+#include "Render/Render_Target_Manager.h"
 #include "Render/Shader_Param.h"
 
 namespace {
@@ -71,6 +72,25 @@ TEST_F(Full_Screen_Effect_Test, Bloom_Chains_Halve_The_System_Target_Level_By_Le
     const u32 id = bloom->Get_Id();
     bloom.Reset();
     EXPECT_EQ(nullptr, Find_Component<Full_Screen_Effect>(id));
+}
+
+TEST_F(Full_Screen_Effect_Test, Effects_Without_An_Output_Draw_Nothing)
+{
+    Surface_Target system(nullptr, 64, 64);
+    System_Display display(&system);
+    Owner_Ptr<Render_Target_Manager> manager;
+    Create_Render_Target_Manager(manager);
+    Owner_Ptr<FSX_Bloom> bloom;
+    Create_Bloom(bloom, Resource_Handle());
+    Owner_Ptr<FSX_Generic> generic;
+    Create_Generic_Effect(generic, Resource_Handle());
+    Owner_Ptr<Full_Screen_Effect> bright;
+    Create_Downscale_With_Treshold(bright, Resource_Handle());
+    m_recorder.Clear_Calls();
+    for (Full_Screen_Effect* effect : {static_cast<Full_Screen_Effect*>(bloom.Get()),
+                                      static_cast<Full_Screen_Effect*>(generic.Get()), bright.Get()})
+        effect->Render();
+    EXPECT_TRUE(m_recorder.Calls().empty()) << m_recorder.Calls().front();
 }
 
 TEST_F(Full_Screen_Effect_Test, Light_Shaft_Tweakables_Start_At_Their_Values)
