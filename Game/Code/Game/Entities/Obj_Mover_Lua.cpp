@@ -4,6 +4,7 @@
 #include "Game/Entities/Obj_Mover.h"
 
 #include "Core/MiniMD5.h"
+#include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Math.h"
 
 #include "lauxlib.h"
@@ -28,11 +29,11 @@ int Lua_Obj_Mover_Add_Point(lua_State* state, Obj_Mover* mover, int first_arg)
 
     // Scripts number points from 1; the list has room for Max_Points of them.
     if (!(script_index >= 0.0 && script_index <= static_cast<lua_Number>(Obj_Mover::Max_Points)))
-        return luaL_error(state, "Path point index %d out of range (1 to %d)", static_cast<int>(script_index),
+        Lua_Error_Printf(state, "Path point index %.0f out of range (1 to %d)", static_cast<double>(script_index),
                           static_cast<int>(Obj_Mover::Max_Points));
     Obj_Mover_Point* point = mover->Add_Point(Vec2{position.x, position.y}, 1.0f, static_cast<s32>(script_index) - 1);
     if (point == nullptr)
-        return luaL_error(state, "Path point index %d out of range (1 to %d)", static_cast<int>(script_index),
+        Lua_Error_Printf(state, "Path point index %.0f out of range (1 to %d)", static_cast<double>(script_index),
                           static_cast<int>(Obj_Mover::Max_Points));
     point->rotation = rotation;
     point->wait_time = wait;
