@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
@@ -343,6 +344,7 @@ void Game_Manager::Level_Create()
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }
+    m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
     Shader_Effect_Control::Reset_All();
     Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_level_created = true;
@@ -364,6 +366,7 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     }
     JQZ_LOG("Game_Manager::Level_Destroy: 2");
     JQZ_LOG("Game_Manager::Level_Destroy: 3");
+    m_entity_variables.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 4");
     JQZ_LOG("Game_Manager::Level_Destroy: 5");
     m_level_manager->Unload_Layers();
