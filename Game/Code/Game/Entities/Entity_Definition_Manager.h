@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Actor_Definition.h"
+#include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Hit_Reaction_Table.h"
 
 #include "Base/Types.h"
@@ -45,8 +46,9 @@ private:
     Entity_Def_Manager* m_manager;
 };
 
-/// One per running game, reached through Instance(). Main thread only.
-class Entity_Def_Manager : public JQZ_ORVO::Global_Singleton<Entity_Def_Manager> {
+/// One per running game, reached through Instance(); while it lives it is the entity managers'
+/// factory. Main thread only.
+class Entity_Def_Manager : public JQZ_ORVO::Global_Singleton<Entity_Def_Manager>, public Entity_Factory {
 public:
     /// The game manager's factory.
     static JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> Create();
@@ -60,7 +62,7 @@ public:
     virtual void Preload_Level();
     /// The entity of the creator registered under def_id; null when there is none.
     virtual Entity_Base* Create_Entity(JQZ_ORVO::u32 def_id, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position,
-                                       float rotation);
+                                       float rotation) override;
     /// True when a creator is registered under id.
     virtual bool Has_Definition(JQZ_ORVO::u32 id) const;
     virtual Hit_Reaction_Table& Get_Hit_Reactions() { return *m_hit_reactions; }

@@ -61,3 +61,93 @@ protected:
 };
 
 } // namespace Actor_Test
+
+#include "Events/Event_Handler.h"
+#include "Events/Event_Manager.h"
+#include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Entity_Manager.h"
+
+#include <memory>
+#include <vector>
+
+namespace Actor_Test {
+
+// Records the event ids of every invoke delivered.
+class Invoke_Recorder : public Game_Event_Handler<Event_Invoke> {
+public:
+    void On_Event(const Event_Invoke* payload) override { event_ids.push_back(static_cast<JQZ_ORVO::u32>(payload->m_event_id)); }
+    std::vector<JQZ_ORVO::u32> event_ids;
+};
+
+// A level's worth of the entity system: the gameplay event manager, a definition manager running
+// the test's definition script, and an entity manager building through it.
+class World_Fixture : public Def_Fixture {
+protected:
+    void SetUp() override
+    {
+        Def_Fixture::SetUp();
+        Create_Event_Manager(m_events, false);
+        Set_Event_Managers(m_events.Get(), nullptr);
+    }
+    void TearDown() override
+    {
+        m_invokes.reset();
+        m_entities.reset();
+        Def_Fixture::TearDown();
+        Set_Event_Managers(nullptr, nullptr);
+        m_events.Reset();
+    }
+
+    // Runs the definitions and builds the entity manager on them.
+    void Build_World(const char* definitions)
+    {
+        Run_Defs(definitions);
+        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_invokes = std::make_unique<Invoke_Recorder>();
+    }
+
+    // An entity placed at level creation with its properties (numbers, ids by name, bools).
+    Entity_Base* Place(const char* definition, JQZ_ORVO::u32 parent = 0xFFFFu)
+    {
+        return m_entities->Create_Entity(Id(definition), JQZ_ORVO::Vec2{0, 0}, 0.0f, parent);
+    }
+    static void Set_Number(Entity_Base* e, const char* key, float v)
+    {
+        EXPECT_TRUE(e->Set_Attribute(Id(key), Lua_Attribute_Value::Number(v))) << key;
+    }
+    static void Set_Name(Entity_Base* e, const char* key, const char* name)
+    {
+        EXPECT_TRUE(e->Set_Attribute(Id(key), Lua_Attribute_Value::Id(Id(name)))) << key;
+    }
+    static void Set_Flag(Entity_Base* e, const char* key, bool v)
+    {
+        EXPECT_TRUE(e->Set_Attribute(Id(key), Lua_Attribute_Value::Bool(v))) << key;
+    }
+
+    void Dispatch() { m_events->Dispatch(0.0f); }
+
+    // Posts damage that takes all of the entity's health.
+    void Kill_By_Damage(Entity_Base* e)
+    {
+        Entity_Damage_Event damage{};
+        damage.m_obj_type = e->Get_Obj_Type();
+        damage.m_obj_id = e->Get_Obj_Id();
+        damage.m_info.m_damage = e->Get_Health() + 1.0f;
+        m_events->Post(Event_Ids::entity_damage, &damage, sizeof(damage), 0x1);
+        Dispatch();
+    }
+
+    // Posts an invoke of kind for event.
+    void Invoke(const char* event, JQZ_ORVO::u32 kind)
+    {
+        Event_Invoke invoke{kind, -1, 0, -1, 0, static_cast<JQZ_ORVO::s32>(Id(event)), 0};
+        m_events->Post(Event_Ids::invoke, &invoke, sizeof(invoke), 0x1);
+        Dispatch();
+    }
+
+    JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
+    std::unique_ptr<Entity_Manager> m_entities;
+    std::unique_ptr<Invoke_Recorder> m_invokes;
+};
+
+} // namespace Actor_Test
