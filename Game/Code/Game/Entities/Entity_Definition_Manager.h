@@ -73,6 +73,12 @@ public:
     void Register_Creators();
     /// Stores creator under id, replacing an earlier one.
     void Register_Factory(JQZ_ORVO::u32 id, JQZ_ORVO::Ref_Ptr<Callback_Interface> creator);
+    /// The creator registered under id, or null.
+    Callback_Interface* Get_Factory(JQZ_ORVO::u32 id) const
+    {
+        const auto it = m_factories.find(id);
+        return it == m_factories.end() ? nullptr : it->second.Get();
+    }
     /// An actor creator for the stored definition of actor_type.
     void Register_Actor_Creator(JQZ_ORVO::u32 actor_type, lua_State* state);
     /// Builds the boss or enemy class that the definition's actor_class names.
