@@ -212,6 +212,16 @@ TEST_F(Entity_Definition_Manager_Test, Reset_Drops_Creators_But_Keeps_Definition
     EXPECT_EQ(m_manager->Find_Definition(Id("bat"))->health, 4.0f) << "the same type replaces the record";
 }
 
+TEST_F(Entity_Definition_Manager_Test, A_Restarted_Script_Leaves_No_Creator_On_The_Closed_State)
+{
+    Run_Defs(With_Actor("ACTOR_Register_Def(Actor('bat'))").c_str());
+    ASSERT_TRUE(m_manager->Has_Definition(Id("bat")));
+    Run_Defs(With_Actor("ACTOR_Register_Def(Actor('rat'))").c_str());
+    EXPECT_FALSE(m_manager->Has_Definition(Id("bat"))) << "its creator held the old Lua state";
+    EXPECT_TRUE(m_manager->Has_Definition(Id("rat")));
+    EXPECT_TRUE(m_manager->Has_Definition(Id("checkpoint")));
+}
+
 TEST_F(Entity_Definition_Manager_Test, Templates_Keep_Typed_Overrides)
 {
     Run_Defs(R"(ENTITY_DEF_template("fast_platform", "platform_normal",

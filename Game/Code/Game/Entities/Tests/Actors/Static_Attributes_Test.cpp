@@ -138,6 +138,32 @@ TEST_F(Static_Attributes_Script_Test, Unknown_Names_And_Wrong_Values_Change_Noth
     EXPECT_EQ(g_ladder_width, 1.0f);
 }
 
+TEST_F(Static_Attributes_Script_Test, Numbers_Beyond_An_Attributes_Range_Stay_Defined)
+{
+    struct Case {
+        const char* chunk;
+        s32 shake_count;
+        u32 coins;
+    };
+    const Case cases[] = {
+        {"ENTITY_set_static_attribute('spikes_dynamic_shake_count', 1e20)", 2147483647, 10u},
+        {"ENTITY_set_static_attribute('spikes_dynamic_shake_count', -1e20)", -2147483647 - 1, 10u},
+        {"ENTITY_set_static_attribute('spikes_dynamic_shake_count', 0/0)", 0, 10u},
+        {"ENTITY_set_static_attribute('coin_pickup_amount_small', -1)", 8, 0xFFFFFFFFu},
+        {"ENTITY_set_static_attribute('coin_pickup_amount_small', 4294967296 + 4096)", 8, 4096u},
+        {"ENTITY_set_static_attribute('coin_pickup_amount_small', 1e30)", 8, 0u},
+    };
+    Run_Defs("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        g_spikes_dynamic_shake_count = 8;
+        g_coin_pickup_amount_small = 10u;
+        Evaluate(c.chunk);
+        EXPECT_EQ(g_spikes_dynamic_shake_count, c.shake_count);
+        EXPECT_EQ(g_coin_pickup_amount_small, c.coins);
+    }
+}
+
 TEST_F(Static_Attributes_Script_Test, Values_Outlive_The_Manager)
 {
     Run_Defs("ENTITY_set_static_attribute('ladder_width', 3)");
