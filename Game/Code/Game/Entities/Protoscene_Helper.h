@@ -28,6 +28,8 @@ public:
     Collision_Object* Get_Collision_Object() const { return m_collision.Get(); }
     /// The scene's bounds in its own frame.
     const JQZ_ORVO::AA_Box_2D& Get_Bounds() const { return m_bounds; }
+    /// Sets the bounds (what loading reads from the scene data).
+    void Set_Bounds(const JQZ_ORVO::AA_Box_2D& bounds) { m_bounds = bounds; }
     /// Whether an anim script runs on the scene.
     bool Has_Anim_Script() const { return false; }
 
