@@ -1,0 +1,112 @@
+// Entity_Def_Manager: the entity definition script's definitions, creators and tuning tables.
+#pragma once
+
+#include "Game/Entities/Actor_Definition.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Hit_Reaction_Table.h"
+
+#include "Base/Types.h"
+#include "Containers/Global_Singleton.h"
+#include "Containers/Owner_Ptr.h"
+#include "Containers/Ref_Counted.h"
+#include "Containers/Vector.h"
+#include "K_Olva/Vec2.h"
+#include "Scripting/Obj_Param_Map.h"
+#include "Scripting/Script_Instance.h"
+
+#include <map>
+
+class Entity_Base;
+class Entity_Def_Manager;
+
+/// A counted creator: builds one kind of entity (owned by the caller) or none.
+class Callback_Interface : public JQZ_ORVO::Ref_Counted {
+public:
+    virtual Entity_Base* Create(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation) = 0;
+};
+
+/// What level preparation asks of the particle manager and the protoscene pool.
+class Entity_Def_Preloader {
+public:
+    virtual ~Entity_Def_Preloader() = default;
+    /// The effect made for render slot 10 of the gameplay layer, which becomes its default slot.
+    virtual void Preload_Effect(JQZ_ORVO::u32 effect_id) = 0;
+    /// count pooled instances of a protoscene (from the global resources when global).
+    virtual void Preallocate(JQZ_ORVO::u32 protoscene_id, JQZ_ORVO::u32 count, bool global) = 0;
+};
+
+/// The script instance of "system.entity_defs.lua"; its functions reach the manager.
+class Entity_Def_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance {
+public:
+    explicit Entity_Def_Script(Entity_Def_Manager* manager) : m_manager(manager) {}
+    void Register_Functions(lua_State* state) override;
+    Entity_Def_Manager* Get_Manager() const { return m_manager; }
+
+private:
+    Entity_Def_Manager* m_manager;
+};
+
+/// One per running game, reached through Instance(); while it lives it is the entity managers'
+/// factory. Main thread only.
+class Entity_Def_Manager : public JQZ_ORVO::Global_Singleton<Entity_Def_Manager>, public Entity_Factory {
+public:
+    /// The game manager's factory.
+    static JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> Create();
+
+    Entity_Def_Manager();
+    ~Entity_Def_Manager() override;
+
+    /// Registers the built-in creators and runs the definition script.
+    virtual void Initialize();
+    /// Prepares the listed effects and the pooled protoscenes for a new level.
+    virtual void Preload_Level();
+    /// The entity of the creator registered under def_id; null when there is none.
+    virtual Entity_Base* Create_Entity(JQZ_ORVO::u32 def_id, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position,
+                                       float rotation) override;
+    /// True when a creator is registered under id.
+    virtual bool Has_Definition(JQZ_ORVO::u32 id) const;
+    virtual Hit_Reaction_Table& Get_Hit_Reactions() { return *m_hit_reactions; }
+    /// The stored actor definition of id, or null.
+    virtual const Actor_Def* Find_Definition(JQZ_ORVO::u32 id) const;
+
+    /// The 44 built-in creators.
+    void Register_Creators();
+    /// Stores creator under id, replacing an earlier one.
+    void Register_Factory(JQZ_ORVO::u32 id, JQZ_ORVO::Ref_Ptr<Callback_Interface> creator);
+    /// The creator registered under id, or null.
+    Callback_Interface* Get_Factory(JQZ_ORVO::u32 id) const
+    {
+        const auto it = m_factories.find(id);
+        return it == m_factories.end() ? nullptr : it->second.Get();
+    }
+    /// An actor creator for the stored definition of actor_type.
+    void Register_Actor_Creator(JQZ_ORVO::u32 actor_type, lua_State* state);
+    /// Builds the boss or enemy class that the definition's actor_class names.
+    Entity_Base* Create_By_Class(const Actor_Def& def, lua_State* state, JQZ_ORVO::u32 obj_id,
+                                 const JQZ_ORVO::Vec2& position, float rotation);
+    /// Drops every creator and the hit reactions, then registers the built-in creators again.
+    void Reset();
+
+    /// Stores a read definition and registers its creator.
+    void Store_Definition(const Actor_Def& def, lua_State* state);
+    /// Appends a particle effect id to the preload list.
+    void Register_Particle(JQZ_ORVO::u32 id) { m_particles.Append(id); }
+    const JQZ_ORVO::Vector<JQZ_ORVO::u32>& Get_Particles() const { return m_particles; }
+    Obj_Param_Map& Get_Entity_Attributes() { return m_entity_attributes; }
+    Obj_Param_Map& Get_Player_Attributes() { return m_player_attributes; }
+    Entity_Def_Script& Get_Script() { return m_script; }
+    void Set_Preloader(Entity_Def_Preloader* preloader) { m_preloader = preloader; }
+
+    /// Everything the script gets, in order (the script instance's registration calls it).
+    void Register_Functions(Entity_Def_Script& script, lua_State* state);
+
+private:
+    Entity_Def_Script m_script;
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::Ref_Ptr<Callback_Interface>> m_factories;
+    JQZ_ORVO::Vector<JQZ_ORVO::u32> m_particles;
+    Obj_Param_Map m_entity_attributes;
+    Obj_Param_Map m_player_attributes;
+    JQZ_ORVO::Owner_Ptr<Hit_Reaction_Table> m_hit_reactions;
+    std::map<JQZ_ORVO::u32, Actor_Def> m_definitions;
+    Entity_Def_Preloader* m_preloader = nullptr;
+};

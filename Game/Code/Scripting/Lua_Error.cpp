@@ -1,0 +1,22 @@
+// Lua errors whose text the C library formats.
+#include "Scripting/Lua_Error.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void Lua_Error_Printf(lua_State* state, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    luaL_where(state, 1);
+    lua_pushstring(state, text);
+    lua_concat(state, 2);
+    lua_error(state);
+    __builtin_unreachable();
+}
