@@ -29,6 +29,7 @@ struct Queued_Sound {
 struct Movie_Player_State {
     Movie_Decoder* decoder = nullptr;
     std::unique_ptr<Movie_Frame> current;
+    bool current_shown = false; // the current picture was due once already
     std::unique_ptr<Movie_Audio> first_sound;
     u32 frame_ms = 0;
     bool started = false;
@@ -57,6 +58,19 @@ u32 Now()
 void Clear_Planes()
 {
     g_movie.plane_y = g_movie.plane_u = g_movie.plane_v = nullptr;
+}
+
+// The picture taken from the decoder but not yet shown still belongs to the movie, also after
+// the decoder has given out everything (the last picture, or the only one).
+bool Has_Something_To_Show()
+{
+    return Is_Decoding(g_movie.decoder) || (g_movie.current && !g_movie.current_shown);
+}
+
+void Take_Picture(std::unique_ptr<Movie_Frame> picture)
+{
+    g_movie.current = std::move(picture);
+    g_movie.current_shown = false;
 }
 
 void Queue_Movie_Audio(std::unique_ptr<Movie_Audio> packet)
@@ -146,7 +160,7 @@ bool Start_Movie(const char* path)
         if (!g_movie.first_sound)
             g_movie.first_sound = Get_Movie_Audio(g_movie.decoder);
         if (!g_movie.current)
-            g_movie.current = Get_Movie_Video(g_movie.decoder);
+            Take_Picture(Get_Movie_Video(g_movie.decoder));
         if (g_movie.first_sound && g_movie.current)
             break;
         bool has_video = false, has_audio = false;
@@ -182,7 +196,7 @@ bool Start_Movie(const char* path)
 
 bool Update_Movie()
 {
-    if (g_movie.paused || g_movie.failed || !Is_Decoding(g_movie.decoder))
+    if (g_movie.paused || g_movie.failed || !Has_Something_To_Show())
         return false;
     if (!g_movie.started) {
         g_movie.started = true;
@@ -197,12 +211,12 @@ bool Update_Movie()
     const u32 elapsed = g_movie.elapsed;
     bool due = false;
     if (!g_movie.current)
-        g_movie.current = Get_Movie_Video(g_movie.decoder);
+        Take_Picture(Get_Movie_Video(g_movie.decoder));
     if (g_movie.current && g_movie.current->play_ms <= elapsed) {
         // Behind by a frame or more: skip to the newest picture that is less than a frame late.
         if (g_movie.frame_ms != 0 && elapsed - g_movie.current->play_ms >= g_movie.frame_ms) {
             while (std::unique_ptr<Movie_Frame> next = Get_Movie_Video(g_movie.decoder)) {
-                g_movie.current = std::move(next);
+                Take_Picture(std::move(next));
                 // A picture not yet due counts as less than a frame late (no wrap-around).
                 if (g_movie.current->play_ms > elapsed || elapsed - g_movie.current->play_ms < g_movie.frame_ms)
                     break;
@@ -212,6 +226,7 @@ bool Update_Movie()
         g_movie.plane_y = picture.pixels.data();
         g_movie.plane_u = g_movie.plane_y + std::size_t(picture.width) * picture.height;
         g_movie.plane_v = g_movie.plane_u + std::size_t(picture.width / 2) * (picture.height / 2);
+        g_movie.current_shown = true;
         due = true;
     }
     Queue_Available_Sound();
@@ -227,7 +242,7 @@ u32 Get_Movie_Play_Time() { return g_movie.current ? g_movie.current->play_ms : 
 
 bool Movie_Finished()
 {
-    return g_movie.failed || !Is_Decoding(g_movie.decoder);
+    return g_movie.failed || !Has_Something_To_Show();
 }
 
 void Pause_Movie()

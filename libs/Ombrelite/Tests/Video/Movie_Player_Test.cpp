@@ -106,8 +106,12 @@ TEST_F(Movie_Player_Test, Pictures_Are_Due_At_Their_Times_And_Late_Ones_Are_Skip
     ASSERT_TRUE(Due_At(350));
     EXPECT_EQ(300u, Get_Movie_Play_Time());
     Expect_Colour(spec.colours[3], "picture 3");
-    // Far behind: the last picture is shown, then the movie is over.
-    ASSERT_TRUE(Due_At(5000));
+    ASSERT_TRUE(Due_At(400));
+    EXPECT_EQ(400u, Get_Movie_Play_Time());
+    // The last picture is taken before its time, with nothing left in the decoder: it still comes.
+    EXPECT_FALSE(Due_At(450));
+    EXPECT_FALSE(Movie_Finished());
+    ASSERT_TRUE(Due_At(500));
     EXPECT_EQ(500u, Get_Movie_Play_Time());
     Expect_Colour(spec.colours[5], "picture 5");
     EXPECT_TRUE(Play_To_End());
