@@ -43,6 +43,8 @@ namespace {
 
 constexpr long Read_Size = 4096;
 constexpr u32 Max_Frame_Side = 100000;
+// Sides below the limit above can still multiply past a 32-bit size: pictures beyond this are refused.
+constexpr JQZ_ORVO::u64 Max_Picture_Bytes = 256u << 20;
 
 // Everything the codec libraries hold for one file; freed whatever way the thread ends.
 struct Codec_State {
@@ -203,6 +205,8 @@ bool Start_Codecs(Codec_State& c, double& fps)
             return false;
         if (info.pic_width == 0 || info.pic_height == 0 || info.pic_x + info.pic_width > info.frame_width ||
             info.pic_y + info.pic_height > info.frame_height)
+            return false;
+        if (JQZ_ORVO::u64(info.frame_width) * info.frame_height * 4 > Max_Picture_Bytes)
             return false;
         fps = info.fps_denominator ? double(info.fps_numerator) / double(info.fps_denominator) : 0.0;
         c.theora = th_decode_alloc(&c.theora_info, c.setup);
