@@ -97,8 +97,12 @@ int Get_Display_Mode_Count();
 // Events and keys ---------------------------------------------------------------------------
 
 /// Routes one SDL event: keys to the key queue, joystick plug and unplug to the controller
-/// slots, controller buttons to the pending button events; other events are ignored.
+/// slots, controller buttons to the pending button events, a size or state change of the main
+/// window to the window-change mark; other events are ignored.
 void Handle_Platform_Event(const SDL_Event& event);
+/// True when the main window was resized, maximised, restored or switched to or from full screen
+/// since the last call (by the user, the window manager or the program itself); clears the mark.
+bool Take_Window_Change();
 /// Empties the key queue (the keyboard device starts).
 void Start_Key_Queue();
 /// Empties the key queue (the keyboard device ends).

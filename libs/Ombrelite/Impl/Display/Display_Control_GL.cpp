@@ -335,8 +335,56 @@ void Display_Control_GL::End_Frame()
     m_device->EndScene();
 }
 
+void Display_Control_GL::Finish_Shown_Frame()
+{
+    // Let the device finish the frame it shows before the window changes under it.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    m_device->Present(nullptr, nullptr, nullptr, nullptr);
+    IDirect3DSurface9* back = nullptr;
+    if (SUCCEEDED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+        D3DLOCKED_RECT locked{};
+        if (back->LockRect(&locked, nullptr, 0) == D3D_OK)
+            back->UnlockRect();
+        back->Release();
+    }
+}
+
+bool Display_Control_GL::Follow_Window_Change()
+{
+    if (!vzn::Take_Window_Change())
+        return false;
+    const vzn::Platform_Size now = Current_Window_Size();
+    const bool fullscreen = vzn::Is_Window_Fullscreen();
+    // A minimised window has no size to draw at; our own changes are already in effect.
+    if (now.width <= 0 || now.height <= 0 ||
+        (now.width == m_back_buffer_size.width && now.height == m_back_buffer_size.height && fullscreen == m_fullscreen))
+        return false;
+    // The user or the window manager changed the window: the display takes the window as it is
+    // and publishes it as the requested settings, so that the options and the settings file agree.
+    s32 mode = -1;
+    for (s32 i = 0; i < vzn::Get_Display_Mode_Count(); ++i) {
+        const vzn::Platform_Size listed = vzn::Get_Display_Mode(i);
+        if (listed.width == now.width && listed.height == now.height) {
+            mode = i;
+            break;
+        }
+    }
+    g_requested_display_mode = mode;
+    g_requested_fullscreen = fullscreen;
+    m_applied_mode = mode;
+    m_applied_vsync = g_requested_vsync;
+    m_fullscreen = fullscreen;
+    m_window_size = {now.width, now.height};
+    Finish_Shown_Frame();
+    Resize_Display(now.width, now.height);
+    g_display_settings_pending = false;
+    return true;
+}
+
 bool Display_Control_GL::Check_Settings()
 {
+    if (Follow_Window_Change())
+        return true;
     if (g_requested_display_mode >= 0) {
         const vzn::Platform_Size mode = vzn::Get_Display_Mode(g_requested_display_mode);
         if (mode.width > 0 && mode.height > 0)
@@ -350,16 +398,7 @@ bool Display_Control_GL::Check_Settings()
     if (!pending)
         return false;
 
-    // Let the device finish the frame it shows before the window changes under it.
-    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    m_device->Present(nullptr, nullptr, nullptr, nullptr);
-    IDirect3DSurface9* back = nullptr;
-    if (SUCCEEDED(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
-        D3DLOCKED_RECT locked{};
-        if (back->LockRect(&locked, nullptr, 0) == D3D_OK)
-            back->UnlockRect();
-        back->Release();
-    }
+    Finish_Shown_Frame();
 
     const bool to_fullscreen = g_requested_fullscreen;
     const s32 origin = to_fullscreen ? 0 : Centred;

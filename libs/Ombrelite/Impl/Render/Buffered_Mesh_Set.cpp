@@ -1,6 +1,7 @@
 // Blend mesh buffers: three pairs made once, written in turn, drawn one frame after the write.
 #include "Render/Buffered_Mesh_Set.h"
 
+#include "Render/D3D9_Resource_Collector.h"
 #include "Render/Device_Holder.h"
 
 #include <algorithm>
@@ -42,13 +43,32 @@ Buffered_Mesh_Set::~Buffered_Mesh_Set()
 void Buffered_Mesh_Set::Release_Pairs()
 {
     for (Pair& pair : m_pairs) {
-        if (pair.vertices)
-            pair.vertices->Release();
-        if (pair.indices)
-            pair.indices->Release();
-        pair = {};
+        Release_Device_Resource(&pair.vertices);
+        Release_Device_Resource(&pair.indices);
     }
 }
+
+namespace {
+
+// Through the collector once there is one, so that a device reset makes the default-pool
+// vertex buffers again into the pairs (and into the geometry that draws from one of them).
+HRESULT Create_Vertex_Buffer(IDirect3DDevice9* device, UINT length, IDirect3DVertexBuffer9** holder)
+{
+    const DWORD usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
+    if (g_D3D9ResourceCollector)
+        return g_D3D9ResourceCollector->CreateVertexBuffer(length, usage, 0, D3DPOOL_DEFAULT, holder, nullptr);
+    return device->CreateVertexBuffer(length, usage, 0, D3DPOOL_DEFAULT, holder, nullptr);
+}
+
+HRESULT Create_Index_Buffer(IDirect3DDevice9* device, UINT length, IDirect3DIndexBuffer9** holder)
+{
+    if (g_D3D9ResourceCollector)
+        return g_D3D9ResourceCollector->CreateIndexBuffer(length, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                          holder, nullptr);
+    return device->CreateIndexBuffer(length, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, holder, nullptr);
+}
+
+} // namespace
 
 void Buffered_Mesh_Set::Setup_Buffers(s32 vertex_count, u32 vertex_bytes, s32 index_count, bool list)
 {
@@ -62,20 +82,13 @@ void Buffered_Mesh_Set::Setup_Buffers(s32 vertex_count, u32 vertex_bytes, s32 in
     if (source_indices && SUCCEEDED(source_indices->Lock(0, 0, &locked, D3DLOCK_READONLY)))
         source = locked;
     for (Pair& pair : m_pairs) {
-        if (pair.vertices)
-            pair.vertices->Release();
-        pair.vertices = nullptr;
-        if (device && a && vertex_bytes &&
-            FAILED(device->CreateVertexBuffer(a * vertex_bytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
-                                              D3DPOOL_DEFAULT, &pair.vertices, nullptr)))
+        Release_Device_Resource(&pair.vertices);
+        if (device && a && vertex_bytes && FAILED(Create_Vertex_Buffer(device, a * vertex_bytes, &pair.vertices)))
             pair.vertices = nullptr;
         if (c == 0)
             continue;
-        if (pair.indices)
-            pair.indices->Release();
-        pair.indices = nullptr;
-        if (!device || FAILED(device->CreateIndexBuffer(c * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                                        &pair.indices, nullptr))) {
+        Release_Device_Resource(&pair.indices);
+        if (!device || FAILED(Create_Index_Buffer(device, c * 2, &pair.indices))) {
             pair.indices = nullptr;
             continue;
         }

@@ -138,6 +138,8 @@ private:
     void Fill_Presentation_Parameters();
     void Compute_Letterbox();
     bool Check_Settings();
+    bool Follow_Window_Change();
+    void Finish_Shown_Frame();
     void Resize_Display(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height);
     bool Reset_Device();
     void Rebuild_Targets();

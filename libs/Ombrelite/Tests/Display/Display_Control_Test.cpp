@@ -3,6 +3,7 @@
 
 #include "D3D9/Backend.h"
 #include "Engine/Component_Id_Registry.h"
+#include "Engine/Game_Runner.h"
 #include "Recording_Fixture.h"
 #include "Render/D3D9_Resource_Collector.h"
 #include "Render/Device_Holder.h"
@@ -261,6 +262,85 @@ TEST_F(Display_Test, Toggling_Vsync_Resets_The_Device_With_The_New_Interval)
               m_recorder.Calls_Named("Reset"));
     EXPECT_FALSE(g_display_settings_pending);
     EXPECT_FALSE(m_display->Get_Vsync());
+}
+
+TEST_F(Display_Test, A_Window_Resized_Or_Switched_From_Outside_Gets_A_Back_Buffer_Of_Its_New_Size)
+{
+    Open(1280, 720);
+    IDirect3DTexture9* managed = nullptr;
+    ASSERT_EQ(D3D_OK, Display().Get_Device()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed,
+                                                            nullptr));
+    const std::unique_ptr<IDirect3DTexture9, void (*)(IDirect3DTexture9*)> keep(
+        managed, [](IDirect3DTexture9* t) { t->Release(); });
+    const std::string managed_name = m_recorder.Name_Of(managed);
+    Settle();
+    SDL_Window* window = vzn::Get_Main_Window();
+    const auto reset_line = [](vzn::Platform_Size size) {
+        return "Reset(" + std::to_string(size.width) + "x" + std::to_string(size.height) + ", interval 0x1)";
+    };
+
+    // A window event that changes nothing (our own resizes come back this way) resets nothing.
+    SDL_Event same;
+    SDL_zero(same);
+    same.type = SDL_WINDOWEVENT;
+    same.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    same.window.windowID = SDL_GetWindowID(window);
+    same.window.data1 = 1280;
+    same.window.data2 = 720;
+    ASSERT_EQ(1, SDL_PushEvent(&same));
+    ASSERT_TRUE(Pump_Platform_Events());
+    Frame();
+    EXPECT_TRUE(m_recorder.Calls_Named("Reset").empty());
+
+    // The user drags the window to 1000 x 600: the display follows instead of forcing it back.
+    const std::string old_system = m_recorder.Name_Of(Target("system")->Get_Texture_Cell()->p_hw_texture);
+    SDL_SetWindowSize(window, 1000, 600);
+    ASSERT_TRUE(Pump_Platform_Events());
+    m_recorder.Clear_Calls();
+    Frame();
+    EXPECT_EQ(std::vector<std::string>{reset_line({1000, 600})}, m_recorder.Calls_Named("Reset"));
+    EXPECT_EQ(1000, vzn::Get_Window_Size().width);
+    EXPECT_EQ(600, vzn::Get_Window_Size().height);
+    EXPECT_EQ(1000, m_display->Get_Render_Size()->width);
+    EXPECT_EQ(563, m_display->Get_Render_Size()->height);
+    EXPECT_EQ(DWORD(18), Display().Get_Letterbox_Viewport().Y);
+    EXPECT_EQ(563, Target("system")->Get_Size().height);
+    EXPECT_NE(old_system, m_recorder.Name_Of(Target("system")->Get_Texture_Cell()->p_hw_texture))
+        << "default-pool resources are made again";
+    EXPECT_EQ(managed_name, m_recorder.Name_Of(managed)) << "managed resources survive the reset";
+    EXPECT_EQ(-1, g_requested_display_mode) << "the options see a size that is no listed mode";
+    EXPECT_EQ(std::vector<std::string>{"StretchRect(" +
+                                       m_recorder.Name_Of(Target("frontbuffer")->Get_Bind_Surface()) +
+                                       ", {0, 0, 1000, 563}, " + m_recorder.Name_Of(Display().Get_Back_Buffer()) +
+                                       ", {0, 18, 1000, 581}, 2)"},
+              m_recorder.Calls_Named("StretchRect"));
+    // The events of the display's own window calls change nothing more.
+    ASSERT_TRUE(Pump_Platform_Events());
+    m_recorder.Clear_Calls();
+    Frame();
+    EXPECT_TRUE(m_recorder.Calls_Named("Reset").empty());
+    EXPECT_EQ(1000, vzn::Get_Window_Size().width);
+
+    // The window manager switches to full screen and back.
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    ASSERT_TRUE(Pump_Platform_Events());
+    m_recorder.Clear_Calls();
+    Frame();
+    const vzn::Platform_Size full = vzn::Get_Window_Size();
+    EXPECT_EQ(std::vector<std::string>{reset_line(full)}, m_recorder.Calls_Named("Reset"));
+    EXPECT_TRUE(g_requested_fullscreen);
+    ASSERT_TRUE(Pump_Platform_Events());
+    Frame();
+    EXPECT_TRUE(vzn::Is_Window_Fullscreen()) << "the settings check keeps what the window manager chose";
+
+    SDL_SetWindowFullscreen(window, 0);
+    ASSERT_TRUE(Pump_Platform_Events());
+    m_recorder.Clear_Calls();
+    Frame();
+    // The window takes whatever size SDL gives it back; the display follows that size.
+    EXPECT_EQ(std::vector<std::string>{reset_line(vzn::Get_Window_Size())}, m_recorder.Calls_Named("Reset"));
+    EXPECT_FALSE(g_requested_fullscreen);
+    EXPECT_FALSE(vzn::Is_Window_Fullscreen());
 }
 
 using Display_Death_Test = Display_Test;

@@ -7,6 +7,7 @@
 #include "Core/Log_Capture.h"
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Engine/Component_Id_Registry.h"
+#include "Render/D3D9_Resource_Collector.h"
 #include "Scenery/Blend_Object_Impl.h"
 #include "Scenery/Minidex.h"
 #include "Scenery/View_Setup.h"
@@ -203,6 +204,52 @@ TEST_F(Blend_Object_Test, Empty_And_Damaged_Descriptions_Give_No_Meshes)
     EXPECT_TRUE(logged);
     // A descriptor whose vertices run past its block is refused, not read.
     EXPECT_TRUE(Make(bad, "bad_object")->Get_Meshes().empty());
+}
+
+TEST_F(Blend_Object_Test, A_Device_Reset_Makes_The_Vertex_Buffers_Again_And_Keeps_The_Index_Copies)
+{
+    Create_Collector(m_device.Get());
+    struct Drop_Collector {
+        ~Drop_Collector() { Destroy_Collector(); }
+    } drop_collector;
+    Owner_Ptr<DG_Node> node;
+    Blend_Object_Impl* object = Make(node, "object");
+    ASSERT_NE(nullptr, object);
+    ASSERT_EQ(1u, object->Get_Meshes().size());
+    const Blend_Mesh& mesh = *object->Get_Meshes()[0];
+    Collect collect;
+    object->Submit(m_view, collect);
+    JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
+    std::string vertices[3], indices[3];
+    for (u32 i = 0; i < 3; ++i) {
+        vertices[i] = recorder.Name_Of(mesh.m_buffers->Get_Vertex_Buffer(i));
+        indices[i] = recorder.Name_Of(mesh.m_buffers->Get_Index_Buffer(i));
+    }
+
+    recorder.Set_Device_Lost(true);
+    recorder.Set_Device_Lost(false);
+    g_D3D9ResourceCollector->Release_For_Reset();
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.Windowed = TRUE;
+    ASSERT_EQ(D3D_OK, m_device.Get()->Reset(&pp)) << "no default-pool buffer of the mesh may outlive the reset: "
+                                                  << recorder.Calls_Named("Reset").back();
+    EXPECT_EQ(0u, g_D3D9ResourceCollector->Restore_After_Reset());
+    for (u32 i = 0; i < 3; ++i) {
+        ASSERT_NE(nullptr, mesh.m_buffers->Get_Vertex_Buffer(i)) << i;
+        EXPECT_NE(vertices[i], recorder.Name_Of(mesh.m_buffers->Get_Vertex_Buffer(i))) << i;
+        EXPECT_EQ(indices[i], recorder.Name_Of(mesh.m_buffers->Get_Index_Buffer(i))) << i << ": managed, kept";
+    }
+    EXPECT_EQ(mesh.m_buffers->Get_Vertex_Buffer(0), mesh.m_buffers->Get_Geometry().m_streams[0].buffer.Get())
+        << "the geometry draws from the new buffer of the pair it drew from";
+
+    // The next write fills the current pair, which the mesh then draws.
+    const float weights[2] = {0.0f, 1.0f};
+    object->Set_Weights(weights, weights + 2);
+    object->Submit(m_view, collect);
+    EXPECT_EQ(mesh.m_buffers->Get_Vertex_Buffer(1), mesh.m_buffers->Get_Geometry().m_streams[0].buffer.Get());
+    EXPECT_EQ((std::vector<float>{9, 0, 0}), Drawn_Position(mesh, 1));
 }
 
 // Nine weighted entries: the first eight in entry order are blended, the ninth is dropped with

@@ -188,5 +188,44 @@ TEST_F(Events, WindowAndDisplayModes)
     EXPECT_EQ(Get_Main_Window(), nullptr);
 }
 
+
+TEST_F(Events, SizeAndStateChangesOfTheMainWindowAreMarkedOnce)
+{
+    ASSERT_TRUE(Create_Window(320, 240, "Tessery", 0));
+    Pump();
+    Take_Window_Change();
+    const Uint32 main_id = SDL_GetWindowID(Get_Main_Window());
+    struct Case {
+        const char* name;
+        Uint8 what;
+        Uint32 window_id;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"size changed", SDL_WINDOWEVENT_SIZE_CHANGED, main_id, true},
+        {"maximised", SDL_WINDOWEVENT_MAXIMIZED, main_id, true},
+        {"restored", SDL_WINDOWEVENT_RESTORED, main_id, true},
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, main_id, false},
+        {"moved", SDL_WINDOWEVENT_MOVED, main_id, false},
+        {"another window's size", SDL_WINDOWEVENT_SIZE_CHANGED, main_id + 1, false},
+    };
+    for (const Case& c : cases) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = c.what;
+        event.window.windowID = c.window_id;
+        Handle_Platform_Event(event);
+        EXPECT_EQ(Take_Window_Change(), c.marked) << c.name;
+        EXPECT_FALSE(Take_Window_Change()) << c.name << ": taking clears the mark";
+    }
+
+    // A real resize arrives through SDL's queue.
+    SDL_SetWindowSize(Get_Main_Window(), 400, 300);
+    Pump();
+    EXPECT_TRUE(Take_Window_Change());
+    Destroy_Window();
+}
+
 } // namespace
 } // namespace vzn::test

@@ -9,6 +9,13 @@ namespace vzn {
 namespace {
 
 std::deque<SDL_Event> g_key_queue;
+bool g_window_changed = false;
+
+bool Is_Main_Window_Event(const SDL_WindowEvent& event)
+{
+    SDL_Window* window = Get_Main_Window();
+    return window && event.windowID == SDL_GetWindowID(window);
+}
 
 } // namespace
 
@@ -29,9 +36,24 @@ void Handle_Platform_Event(const SDL_Event& event)
     case SDL_CONTROLLERBUTTONUP:
         detail::Queue_Button_Event(event.cbutton);
         break;
+    case SDL_WINDOWEVENT:
+        // SDL reports every new size (full screen included) as SIZE_CHANGED; maximising and
+        // restoring may keep the size but change the state the display has to follow.
+        if ((event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+             event.window.event == SDL_WINDOWEVENT_RESTORED) &&
+            Is_Main_Window_Event(event.window))
+            g_window_changed = true;
+        break;
     default:
         break;
     }
+}
+
+bool Take_Window_Change()
+{
+    const bool changed = g_window_changed;
+    g_window_changed = false;
+    return changed;
 }
 
 void Start_Key_Queue()

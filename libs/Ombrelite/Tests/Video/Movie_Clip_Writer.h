@@ -1,0 +1,42 @@
+// Test support: small Ogg clips encoded at test time, Theora pictures of solid colours and a Vorbis tone.
+#pragma once
+
+#include "Base/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace Movie_Test {
+
+/// One solid picture colour in video-range Y'CbCr.
+struct Colour {
+    JQZ_ORVO::u8 y, cb, cr;
+};
+
+/// What a clip holds.
+struct Clip_Spec {
+    bool video = true;
+    bool audio = true;
+    JQZ_ORVO::u32 width = 64;
+    JQZ_ORVO::u32 height = 48;
+    JQZ_ORVO::u32 fps = 10;
+    /// One picture per colour; without video, the clip still lasts that many frame times.
+    std::vector<Colour> colours;
+    JQZ_ORVO::s32 rate = 22050;
+    JQZ_ORVO::s32 channels = 1;
+    float tone_hz = 441.0f;
+    float amplitude = 0.5f;
+};
+
+/// Six distinct colours.
+std::vector<Colour> Six_Colours();
+
+/// Encodes the clip into path; false when an encoder or the file failed.
+bool Write_Clip(const std::string& path, const Clip_Spec& spec);
+
+/// The whole file's bytes ("" when it cannot be read).
+std::string Read_File(const std::string& path);
+/// Writes bytes as the whole file.
+bool Write_File(const std::string& path, const std::string& bytes);
+
+} // namespace Movie_Test

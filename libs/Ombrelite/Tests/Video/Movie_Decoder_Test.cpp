@@ -1,0 +1,201 @@
+// The movie decoder on clips encoded by the test: pictures in every format, sound, throttling, bad files.
+#include "Movie_Clip_Writer.h"
+
+#include "Core/Poll_Until.h"
+#include "Core/Scratch_Folder.h"
+#include "Video/Movie_Decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace JQZ_Ombrelite_Jul_2007;
+using namespace Movie_Test;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+// Flat colours survive the encoder within a step or two.
+constexpr int Tolerance = 3;
+
+class Movie_Decoder_Test : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.Is_Made()); }
+    void TearDown() override { Stop_Decoding(m_decoder); }
+    std::string Clip(const Clip_Spec& spec, const char* name = "clip.ogg")
+    {
+        const std::string path = m_folder / name;
+        EXPECT_TRUE(Write_Clip(path, spec));
+        return path;
+    }
+    void Decode_All(const std::string& path, Movie_Format format, u32 max_pictures = 30)
+    {
+        m_decoder = Start_Decoding(path.c_str(), max_pictures, format);
+        ASSERT_NE(nullptr, m_decoder);
+        ASSERT_TRUE(Testing::Poll_Until([&] { return Is_Decoder_Done(m_decoder); }));
+    }
+
+    Testing::Scratch_Folder m_folder{"tessery_movie_"};
+    Movie_Decoder* m_decoder = nullptr;
+};
+
+bool Near(int expected, int actual)
+{
+    return std::abs(expected - actual) <= Tolerance;
+}
+
+TEST_F(Movie_Decoder_Test, Pictures_Come_In_Order_In_Each_Format_With_Their_Times)
+{
+    Clip_Spec spec;
+    spec.colours = Six_Colours();
+    const std::string path = Clip(spec);
+    struct Case {
+        Movie_Format format;
+        const char* name;
+    };
+    const Case cases[] = {{Movie_Format_YV12, "YV12"},
+                          {Movie_Format_IYUV, "IYUV"},
+                          {Movie_Format_RGB, "RGB"},
+                          {Movie_Format_RGBA, "RGBA"}};
+    for (const Case& c : cases) {
+        Decode_All(path, c.format);
+        EXPECT_FALSE(Has_Decode_Error(m_decoder)) << c.name;
+        bool has_video = false, has_audio = false;
+        EXPECT_TRUE(Is_Prepared(m_decoder, &has_video, &has_audio));
+        EXPECT_TRUE(has_video && has_audio);
+        for (u32 i = 0; i < spec.colours.size(); ++i) {
+            const std::unique_ptr<Movie_Frame> picture = Get_Movie_Video(m_decoder);
+            ASSERT_NE(nullptr, picture) << c.name << " picture " << i;
+            EXPECT_EQ(i * 100, picture->play_ms) << c.name;
+            EXPECT_EQ(10.0, picture->frames_per_second);
+            ASSERT_EQ(64u, picture->width);
+            ASSERT_EQ(48u, picture->height);
+            const Colour& colour = spec.colours[i];
+            const u8* p = picture->pixels.data();
+            const size_t luma = 64 * 48, chroma = 32 * 24;
+            const auto check_plane = [&](const u8* plane, size_t size, int expected, const char* what) {
+                for (size_t k = 0; k < size; k += 97)
+                    ASSERT_TRUE(Near(expected, plane[k])) << c.name << " picture " << i << " " << what << " byte " << k
+                                                          << ": " << int(plane[k]) << " for " << expected;
+            };
+            if (c.format == Movie_Format_YV12 || c.format == Movie_Format_IYUV) {
+                ASSERT_EQ(luma + 2 * chroma, picture->pixels.size());
+                const bool cb_first = c.format == Movie_Format_IYUV;
+                check_plane(p, luma, colour.y, "Y");
+                check_plane(p + luma, chroma, cb_first ? colour.cb : colour.cr, "first chroma");
+                check_plane(p + luma + chroma, chroma, cb_first ? colour.cr : colour.cb, "second chroma");
+            } else {
+                const size_t bytes = c.format == Movie_Format_RGBA ? 4 : 3;
+                ASSERT_EQ(luma * bytes, picture->pixels.size());
+                u8 rgb[3];
+                Movie_YCbCr_To_RGB(colour.y, colour.cb, colour.cr, rgb);
+                for (size_t k = 0; k < luma; k += 61) {
+                    for (int ch = 0; ch < 3; ++ch)
+                        // The conversion spreads a chroma step over about two steps of a channel.
+                        ASSERT_LE(std::abs(rgb[ch] - p[k * bytes + ch]), 2 * Tolerance)
+                            << c.name << " picture " << i << " pixel " << k << " channel " << ch;
+                    if (bytes == 4) {
+                        ASSERT_EQ(255, p[k * bytes + 3]);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(nullptr, Get_Movie_Video(m_decoder)) << c.name;
+        Stop_Decoding(m_decoder);
+        m_decoder = nullptr;
+    }
+}
+
+TEST_F(Movie_Decoder_Test, Converts_Video_Range_Colours_To_Rgb)
+{
+    struct Case {
+        u8 y, cb, cr;
+        u8 r, g, b;
+    };
+    const Case cases[] = {
+        {16, 128, 128, 0, 0, 0},       {235, 128, 128, 255, 255, 255}, {0, 128, 128, 0, 0, 0},
+        {255, 128, 128, 255, 255, 255}, {81, 90, 240, 254, 0, 0},       {126, 128, 128, 128, 128, 128},
+    };
+    for (const Case& c : cases) {
+        u8 rgb[3];
+        Movie_YCbCr_To_RGB(c.y, c.cb, c.cr, rgb);
+        EXPECT_NEAR(c.r, rgb[0], 1) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+        EXPECT_NEAR(c.g, rgb[1], 1) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+        EXPECT_NEAR(c.b, rgb[2], 1) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+    }
+}
+
+TEST_F(Movie_Decoder_Test, Sound_Packets_Carry_The_Tone_With_Their_Times)
+{
+    Clip_Spec spec;
+    spec.colours = Six_Colours();
+    spec.channels = 2;
+    Decode_All(Clip(spec), Movie_Format_IYUV);
+    long frames = 0;
+    float peak = 0.0f;
+    while (std::unique_ptr<Movie_Audio> sound = Get_Movie_Audio(m_decoder)) {
+        EXPECT_EQ(2, sound->channels);
+        EXPECT_EQ(22050, sound->rate);
+        EXPECT_EQ(u32(double(frames) / 22050.0 * 1000.0), sound->play_ms);
+        ASSERT_EQ(size_t(sound->frames) * 2, sound->samples.size());
+        for (float s : sound->samples)
+            peak = std::max(peak, std::fabs(s));
+        frames += sound->frames;
+    }
+    // Six pictures at ten a second: 0.6 s of a tone of amplitude 0.5.
+    EXPECT_NEAR(0.6 * 22050, double(frames), 0.05 * 22050);
+    EXPECT_NEAR(0.5, peak, 0.1);
+}
+
+TEST_F(Movie_Decoder_Test, At_Most_The_Given_Number_Of_Pictures_Wait_And_A_Stop_Ends_A_Waiting_Thread)
+{
+    Clip_Spec spec;
+    spec.colours = Six_Colours();
+    m_decoder = Start_Decoding(Clip(spec).c_str(), 2, Movie_Format_IYUV);
+    ASSERT_NE(nullptr, m_decoder);
+    // The thread rests with two pictures queued; the first ones come out as they were made.
+    std::vector<std::unique_ptr<Movie_Frame>> taken;
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        if (std::unique_ptr<Movie_Frame> picture = Get_Movie_Video(m_decoder))
+            taken.push_back(std::move(picture));
+        return taken.size() == 3;
+    }));
+    for (u32 i = 0; i < taken.size(); ++i)
+        EXPECT_EQ(i * 100, taken[i]->play_ms);
+    EXPECT_FALSE(Is_Decoder_Done(m_decoder)) << "three of six taken: the thread waits with two queued";
+    // Stopping while the thread waits for room ends it (the fixture stops it).
+}
+
+TEST_F(Movie_Decoder_Test, Files_That_Cannot_Be_Decoded_End_With_An_Error_And_Nothing_Queued)
+{
+    Clip_Spec spec;
+    spec.colours = Six_Colours();
+    const std::string whole = Read_File(Clip(spec));
+    ASSERT_GT(whole.size(), 1000u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not an Ogg file", std::string(5000, 'x')},
+        {"cut inside the first page", whole.substr(0, 30)},
+        {"cut inside the headers", whole.substr(0, 200)},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_folder / "bad.ogg";
+        ASSERT_TRUE(Write_File(path, c.bytes));
+        Decode_All(path, Movie_Format_IYUV);
+        EXPECT_TRUE(Has_Decode_Error(m_decoder)) << c.name;
+        EXPECT_EQ(nullptr, Get_Movie_Video(m_decoder)) << c.name;
+        EXPECT_EQ(nullptr, Get_Movie_Audio(m_decoder)) << c.name;
+        EXPECT_FALSE(Is_Decoding(m_decoder)) << c.name;
+        Stop_Decoding(m_decoder);
+        m_decoder = nullptr;
+    }
+    EXPECT_EQ(nullptr, Start_Decoding((m_folder / "missing.ogg").c_str(), 30, Movie_Format_IYUV));
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The movie player on clips encoded by the test, timed by a clock the test sets, heard by SDL's dummy
+// audio driver. Each test runs in a process of its own: the player is process-wide.
+#include "Movie_Clip_Writer.h"
+
+#include "Core/Poll_Until.h"
+#include "Core/Scratch_Folder.h"
+#include "Video/Movie_Decoder.h"
+#include "Video/Movie_Player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace JQZ_Ombrelite_Jul_2007;
+using namespace Movie_Test;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+std::atomic<u32> g_now{1000};
+
+u32 Test_Clock() { return g_now.load(); }
+
+class Movie_Player_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.Is_Made());
+        ASSERT_EQ(0, SDL_Init(0)) << SDL_GetError();
+        g_now = 1000;
+        Set_Movie_Clock(&Test_Clock);
+    }
+    void TearDown() override
+    {
+        Stop_Movie();
+        Set_Movie_Clock(nullptr);
+        SDL_Quit();
+    }
+    std::string Clip(const Clip_Spec& spec, const char* name = "clip.ogg")
+    {
+        const std::string path = m_folder / name;
+        EXPECT_TRUE(Write_Clip(path, spec));
+        return path;
+    }
+    static Clip_Spec Six()
+    {
+        Clip_Spec spec;
+        spec.colours = Six_Colours();
+        return spec;
+    }
+    // Pumps at time t (ms from the start) until a picture is due; false when none came.
+    static bool Due_At(u32 t)
+    {
+        g_now = 1000 + t;
+        return Update_Movie();
+    }
+    // Plays with the clock running until the movie is finished.
+    static bool Play_To_End()
+    {
+        return Testing::Poll_Until([] {
+            g_now += 50;
+            Update_Movie();
+            return Movie_Finished();
+        });
+    }
+    // The due picture's planes hold the colour.
+    static void Expect_Colour(const Colour& colour, const char* where)
+    {
+        ASSERT_EQ(64u, Get_Movie_Width()) << where;
+        ASSERT_EQ(48u, Get_Movie_Height()) << where;
+        const u8* planes[3] = {Get_Movie_Plane_Y(), Get_Movie_Plane_U(), Get_Movie_Plane_V()};
+        const int expected[3] = {colour.y, colour.cb, colour.cr};
+        const size_t sizes[3] = {64 * 48, 32 * 24, 32 * 24};
+        ASSERT_EQ(planes[0] + sizes[0], planes[1]) << where;
+        ASSERT_EQ(planes[1] + sizes[1], planes[2]) << where;
+        for (int p = 0; p < 3; ++p)
+            for (size_t k = 0; k < sizes[p]; k += 53)
+                ASSERT_LE(std::abs(expected[p] - planes[p][k]), 3) << where << " plane " << p << " byte " << k;
+    }
+
+    Testing::Scratch_Folder m_folder{"tessery_player_"};
+};
+
+TEST_F(Movie_Player_Test, Pictures_Are_Due_At_Their_Times_And_Late_Ones_Are_Skipped)
+{
+    const Clip_Spec spec = Six();
+    ASSERT_TRUE(Start_Movie(Clip(spec).c_str()));
+    EXPECT_FALSE(Movie_Finished());
+    // Every picture decoded first, so that what is due depends on the clock alone.
+    ASSERT_TRUE(Testing::Poll_Until([] { return Is_Decoder_Done(Get_Movie_Decoder()); }));
+
+    ASSERT_TRUE(Due_At(0));
+    EXPECT_EQ(0u, Get_Movie_Play_Time());
+    Expect_Colour(spec.colours[0], "picture 0");
+    Due_At(99);
+    EXPECT_FALSE(Due_At(99)) << "picture 1 is due at 100 ms";
+    ASSERT_TRUE(Due_At(100));
+    EXPECT_EQ(100u, Get_Movie_Play_Time());
+    Expect_Colour(spec.colours[1], "picture 1");
+    EXPECT_FALSE(Due_At(150)) << "a shown picture is not due again";
+
+    // 350 ms: picture 2 is a whole frame late and skipped; picture 3 is shown.
+    ASSERT_TRUE(Due_At(350));
+    EXPECT_EQ(300u, Get_Movie_Play_Time());
+    Expect_Colour(spec.colours[3], "picture 3");
+    ASSERT_TRUE(Due_At(400));
+    EXPECT_EQ(400u, Get_Movie_Play_Time());
+    // The last picture is taken before its time, with nothing left in the decoder: it still comes.
+    EXPECT_FALSE(Due_At(450));
+    EXPECT_FALSE(Movie_Finished());
+    ASSERT_TRUE(Due_At(500));
+    EXPECT_EQ(500u, Get_Movie_Play_Time());
+    Expect_Colour(spec.colours[5], "picture 5");
+    EXPECT_TRUE(Play_To_End());
+}
+
+TEST_F(Movie_Player_Test, A_Paused_Player_Shows_Nothing_More_Even_For_A_New_Movie)
+{
+    const std::string path = Clip(Six());
+    ASSERT_TRUE(Start_Movie(path.c_str()));
+    ASSERT_TRUE(Due_At(0));
+    Pause_Movie();
+    for (u32 t : {100u, 200u, 1000u})
+        EXPECT_FALSE(Due_At(t)) << t;
+    Stop_Movie();
+    ASSERT_TRUE(Start_Movie(path.c_str()));
+    EXPECT_FALSE(Due_At(0));
+}
+
+TEST_F(Movie_Player_Test, The_Sound_Reaches_The_Audio_Device)
+{
+    ASSERT_STREQ("dummy", SDL_getenv("SDL_AUDIODRIVER"));
+    ASSERT_TRUE(Start_Movie(Clip(Six()).c_str()));
+    EXPECT_EQ(0u, Get_Movie_Sound_Frames_Played()) << "the device starts paused";
+    // The dummy driver asks for sound at the pace of the clock; 0.6 s of tone were encoded.
+    EXPECT_TRUE(Testing::Poll_Until([] {
+        g_now += 10;
+        Update_Movie();
+        return Get_Movie_Sound_Frames_Played() >= 22050 / 2;
+    }));
+}
+
+TEST_F(Movie_Player_Test, The_Audio_Callback_Converts_Samples_And_Plays_Silence_When_Nothing_Is_Queued)
+{
+    struct Case {
+        float sample;
+        JQZ_ORVO::s16 expected;
+    };
+    const Case cases[] = {{-2.0f, -32768}, {-1.0f, -32767}, {-0.5f, -16383}, {0.0f, 0},
+                          {0.25f, 8191},  {1.0f, 32767},   {1.5f, 32767}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Movie_Sample_To_S16(c.sample)) << c.sample;
+
+    Uint8 buffer[256];
+    std::memset(buffer, 0x5A, sizeof buffer);
+    Fill_Movie_Audio(nullptr, buffer, int(sizeof buffer));
+    for (Uint8 byte : buffer)
+        ASSERT_EQ(0, byte);
+}
+
+TEST_F(Movie_Player_Test, Clips_Without_A_Stream_And_Damaged_Clips_End_Cleanly)
+{
+    const std::string whole = Read_File(Clip(Six()));
+    Clip_Spec no_sound = Six();
+    no_sound.audio = false;
+    Clip_Spec no_picture = Six();
+    no_picture.video = false;
+    std::string damaged = whole;
+    // Where the cuts and the damage land (headers or pictures) depends on the encoders: those clips
+    // may or may not start, but they end either way.
+    for (size_t i = whole.size() * 3 / 4; i < whole.size() * 3 / 4 + 40; ++i)
+        damaged[i] = char(damaged[i] ^ 0x55);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int starts; // 1 or 0; -1: either
+    };
+    const Case cases[] = {
+        {"no sound stream", Read_File(Clip(no_sound, "no_sound.ogg")), 0},
+        {"no picture stream", Read_File(Clip(no_picture, "no_picture.ogg")), 0},
+        {"cut inside the headers", whole.substr(0, 300), 0},
+        {"not an Ogg file", std::string(3000, 'z'), 0},
+        {"cut at three quarters", whole.substr(0, whole.size() * 3 / 4), -1},
+        {"cut a byte short", whole.substr(0, whole.size() - 1), 1},
+        {"damaged at three quarters", damaged, -1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_folder / "case.ogg";
+        ASSERT_TRUE(Write_File(path, c.bytes));
+        g_now = 1000;
+        const bool started = Start_Movie(path.c_str());
+        if (c.starts >= 0) {
+            EXPECT_EQ(c.starts == 1, started) << c.name;
+        }
+        if (!started) {
+            EXPECT_TRUE(Movie_Finished()) << c.name;
+        }
+        EXPECT_TRUE(Play_To_End()) << c.name;
+        Stop_Movie();
+    }
+    EXPECT_FALSE(Start_Movie((m_folder / "missing.ogg").c_str()));
+    EXPECT_TRUE(Movie_Finished());
+}
+
+TEST_F(Movie_Player_Test, Two_Movies_In_A_Row_Both_Play_And_Each_Stop_Closes_The_Sound)
+{
+    const Clip_Spec spec = Six();
+    const std::string path = Clip(spec);
+    ASSERT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Start_Movie(path.c_str())) << "round " << round;
+        ASSERT_TRUE(Due_At(0)) << "round " << round;
+        Expect_Colour(spec.colours[0], "first picture");
+        EXPECT_TRUE(Play_To_End()) << "round " << round;
+        Stop_Movie();
+        EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO)) << "round " << round << ": the sound the start opened is closed";
+        g_now = 1000;
+    }
+}
+
+} // namespace
