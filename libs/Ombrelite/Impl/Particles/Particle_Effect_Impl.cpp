@@ -164,7 +164,7 @@ void Particle_Effect_Instance_Impl::Update(float dt)
 // ---- effects ----
 
 Particle_Effect_Impl::Particle_Effect_Impl(u32 level_id, const Scene_Stream& stream, const Resource_Handle& data,
-                                           Common_Render_Data_DX9* common,
+                                           const std::shared_ptr<Common_Render_Data_DX9>& common,
                                            const JQZ_ORVO::Ref_Ptr<Particle_Allocator>& particles,
                                            const JQZ_ORVO::Ref_Ptr<Simulation_Params_Allocator>& params,
                                            s32 render_slot)
@@ -176,7 +176,8 @@ Particle_Effect_Impl::Particle_Effect_Impl(u32 level_id, const Scene_Stream& str
 
 Particle_Effect_Impl::~Particle_Effect_Impl()
 {
-    Wait_For_Tasks();
+    for (auto& task : m_tasks)
+        task->Finish();
     m_tasks.clear();
     for (const auto& instance : m_instances)
         instance->m_effect = nullptr;
@@ -224,7 +225,7 @@ bool Particle_Effect_Impl::Prepare()
     m_header = reinterpret_cast<const Particle_Effect_Header*>(payload.m_begin);
     for (const Emitter_Record* e = m_header->emitters; e != m_header->emitters_end; ++e) {
         auto runtime = std::make_unique<Emitter_Runtime>();
-        runtime->Setup(*e, m_particle_allocator, m_common, m_render_slot);
+        runtime->Setup(*e, m_particle_allocator, m_common.get(), m_render_slot);
         m_runtimes.push_back(std::move(runtime));
         m_tasks.push_back(std::make_unique<Particle_Simulation_Task_Impl>(m_params_allocator));
     }

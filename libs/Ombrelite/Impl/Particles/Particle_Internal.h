@@ -348,7 +348,8 @@ public:
 class Particle_Effect_Impl final : public Particle_Effect {
 public:
     Particle_Effect_Impl(JQZ_ORVO::u32 level_id, const Scene_Stream& stream, const Resource_Handle& data,
-                         Common_Render_Data_DX9* common, const JQZ_ORVO::Ref_Ptr<Particle_Allocator>& particles,
+                         const std::shared_ptr<Common_Render_Data_DX9>& common,
+                         const JQZ_ORVO::Ref_Ptr<Particle_Allocator>& particles,
                          const JQZ_ORVO::Ref_Ptr<Simulation_Params_Allocator>& params, JQZ_ORVO::s32 render_slot);
     ~Particle_Effect_Impl() override;
 
@@ -392,7 +393,8 @@ private:
     const Particle_Effect_Header* m_header = nullptr;
     bool m_refused = false;
     std::vector<std::unique_ptr<Emitter_Runtime>> m_runtimes;
-    Common_Render_Data_DX9* m_common;
+    /// Shared with the system: an effect that outlives its system still has its vertex space.
+    std::shared_ptr<Common_Render_Data_DX9> m_common;
     std::vector<JQZ_ORVO::u16> m_free_ids;
     bool m_prepared = false;
     std::vector<std::vector<Force_Source>> m_sources;

@@ -14,7 +14,7 @@ namespace {
 class Particle_System_Impl final : public Particle_System {
 public:
     Particle_System_Impl(u32 id, u32 max_vertices, u32 heap_bytes, float step)
-        : m_common(std::make_unique<Common_Render_Data_DX9>(max_vertices)), m_step(step),
+        : m_common(std::make_shared<Common_Render_Data_DX9>(max_vertices)), m_step(step),
           m_params(Create_Basic_Simulation_Params_Allocator(heap_bytes))
     {
         Set_Id(id, this);
@@ -64,9 +64,11 @@ public:
 
     void Set_Particle_Allocator(const Ref_Ptr<Particle_Allocator>& allocator) override
     {
-        JQZ_ASSERT_MSG(allocator.Get() != nullptr, "Cannot set a NULL particle allocator!");
-        JQZ_ASSERT_MSG(m_particle_effects_vec.size() == 0,
-                       "Cannot change the particle allocator in a live particle system!");
+        if (!allocator)
+            JQZ_ORVO::Report_Assertion(__FILE__, __LINE__, "allocator.Get() != 0. ", "Cannot set a NULL particle allocator!");
+        if (!m_particle_effects_vec.empty())
+            JQZ_ORVO::Report_Assertion(__FILE__, __LINE__, "m_particle_effects_vec.Size() == 0. ",
+                                       "Cannot change the particle allocator in a live particle system!");
         if (!allocator || !m_particle_effects_vec.empty())
             return;
         m_allocator = allocator;
@@ -76,7 +78,7 @@ public:
                                            s32 render_slot) override
     {
         Ref_Ptr<Particle_Effect_Impl> effect(
-            new Particle_Effect_Impl(Get_Id(), stream, data, m_common.get(), m_allocator, m_params, render_slot));
+            new Particle_Effect_Impl(Get_Id(), stream, data, m_common, m_allocator, m_params, render_slot));
         m_particle_effects_vec.push_back(effect);
         return Ref_Ptr<Particle_Effect>(effect.Get());
     }
@@ -87,7 +89,7 @@ public:
 
 private:
     std::vector<Ref_Ptr<Particle_Effect_Impl>> m_particle_effects_vec;
-    std::unique_ptr<Common_Render_Data_DX9> m_common;
+    std::shared_ptr<Common_Render_Data_DX9> m_common;
     Ref_Ptr<Particle_Allocator> m_allocator;
     bool m_paused = false;
     float m_step;
