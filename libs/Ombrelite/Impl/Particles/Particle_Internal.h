@@ -122,8 +122,8 @@ public:
     /// Copies the upload buffer into the back device buffer and swaps the device buffers.
     void Upload();
 
-    /// The device buffer the last upload filled (null without a device).
-    IDirect3DVertexBuffer9* Uploaded_Buffer() const { return m_device_buffers[m_front]; }
+    /// The device buffer the next upload fills and then makes the front buffer (null without a device).
+    IDirect3DVertexBuffer9* Back_Buffer() const { return m_device_buffers[1 - m_front]; }
     /// The vertices the previous update wrote (the upload buffer).
     const JQZ_ORVO::u8* Upload_Buffer() const { return m_cpu[1 - m_write].data(); }
     JQZ_ORVO::u32 Previous_Count() const { return m_previous; }

@@ -336,7 +336,7 @@ void Particle_Effect_Impl::Prepare_Render()
         runtime.m_buffers->Swap();
         const Batch_List& front = runtime.m_buffers->Front();
         const Emitter_Type_Render_Data_DX9& data = *runtime.m_render_data;
-        IDirect3DVertexBuffer9* uploaded = m_common->Uploaded_Buffer();
+        IDirect3DVertexBuffer9* uploaded = m_common->Back_Buffer();
         for (u32 b = 0; b < front.count; ++b) {
             const Particle_Batch& batch = front.batches[b];
             u32 slot = (batch.group & 0xf000u) ? 0u : batch.group;
