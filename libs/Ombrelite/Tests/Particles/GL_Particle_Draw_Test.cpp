@@ -9,6 +9,8 @@
 #include "Scenery/Draw_Sorted_Objects.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 using namespace Particle_Test;
 using JQZ_ORVO::Mtx44;
@@ -17,25 +19,14 @@ namespace {
 
 constexpr UINT Size = 64;
 
-// Each particle is a quad: its corner scaled by the orientation's first value (the half size) around
-// its position, in clip space; its colour as the vertex gives it.
-const char g_effect[] = R"(effect 1
-pass 0
-state ZEnable false
-state CullMode None
-vertex
-in vec4 POSITION0;
-in vec4 COLOR0;
-in vec4 TEXCOORD1;
-in vec4 TEXCOORD2;
-out vec4 v_color;
-void main() { gl_Position = vec4(POSITION0.xy + TEXCOORD1.xy * TEXCOORD2.x, 0.5, 1.0); v_color = COLOR0; }
-end
-fragment
-in vec4 v_color;
-void main() { COLOR0 = v_color; }
-end
-)";
+/// The engine's particle effect.
+std::string Particle_Effect_Text()
+{
+    std::ifstream file(std::string(TESSERY_EFFECTS_DIR) + "/Particles.fx", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 /// Keeps what a view collects.
 class Keep_Processor final : public Tridex_Object_Processor {
@@ -101,7 +92,8 @@ protected:
 
 TEST_F(GL_Particle_Draw_Test, Two_Instances_Of_A_Quad_Emitter_Draw_Their_Particles_In_One_Instanced_Draw)
 {
-    // One red particle of half size 0.125 (clip units) per instance, at rest where its instance is.
+    // One red particle of half size 0.125 (clip units) per instance, at rest where its instance is,
+    // turned by a random start angle in the camera's plane (the identity here).
     Emitter_Desc e;
     e.render_type = Render_Quads;
     e.duration = 100.0f;
@@ -112,13 +104,15 @@ TEST_F(GL_Particle_Draw_Test, Two_Instances_Of_A_Quad_Emitter_Draw_Their_Particl
     e.red = Constant(510.0f);
     e.green = e.blue = Constant(0.0f);
     e.alpha = Constant(255.0f);
-    e.stretch_base = 1.0f;
     Load({e});
     Particle_Effect_Impl& effect = Make_Effect();
     ASSERT_TRUE(effect.Is_Loaded());
     m_mesh = std::make_unique<Render_Test::Test_Mesh>();
-    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, g_effect));
-    effect.Runtimes()[0]->m_slots[0]->draw.shader = &m_mesh->shader; // the block names no material
+    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, Particle_Effect_Text()));
+    // The block names no material: the slot takes the effect and its object values here.
+    Draw_Slot& slot = *effect.Runtimes()[0]->m_slots[0];
+    slot.draw.shader = &m_mesh->shader;
+    slot.object.m_parameter_block = Create_Parameter_Block(m_mesh->shader, Parameter_Kind_Object);
     JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> a = effect.Create_Instance(0.0f);
     JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> b = effect.Create_Instance(0.0f);
     a->Set_Transform(JQZ_ORVO::Mtx44_Translation({-0.5f, 0.5f, 0.0f}));
@@ -133,11 +127,14 @@ TEST_F(GL_Particle_Draw_Test, Two_Instances_Of_A_Quad_Emitter_Draw_Their_Particl
     Sort_Entry* list[1] = {&entry};
     Draw_Sorted_Objects(view, list, list + 1, false, 15);
 
-    // Clip (-0.5, 0.5) is pixel (16, 16); half size 0.125 is 4 pixels.
-    EXPECT_EQ(Pixel(16, 16), 0xFFFF0000u);
-    EXPECT_EQ(Pixel(48, 48), 0xFFFF0000u);
-    EXPECT_EQ(Pixel(13, 13), 0xFFFF0000u);
-    EXPECT_EQ(Pixel(21, 16), 0xFF000000u);
+    // Clip (-0.5, 0.5) is pixel (16, 16); half size 0.125 is 4 pixels: a turned square covers 2 pixels
+    // around its centre whatever the angle and nothing past 4 * sqrt(2). (Pixels on the quad's inner
+    // edge are left out: one of Mesa's rasterisers drops a centre that lies on it.)
+    EXPECT_EQ(Pixel(18, 15), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(14, 17), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(46, 49), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(50, 47), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(23, 16), 0xFF000000u);
     EXPECT_EQ(Pixel(32, 32), 0xFF000000u);
     EXPECT_EQ(Pixel(16, 48), 0xFF000000u);
 }
