@@ -88,6 +88,10 @@ bool Check_Emitter(const Block_Checker& block, const Emitter_Record& e, u32 i)
         return Refuse("texture atlas columns and rows must be powers of two", i);
     if (!(e.cycle_duration > 0.0f) || !std::isfinite(e.cycle_duration))
         return Refuse("the cycle duration must be positive", i);
+    // A particle's age grows by dt over its lifetime: a lifetime of 0 would give it an age that never ends.
+    if (!(e.min_lifetime > 0.0f) || !(e.max_lifetime > 0.0f) || !std::isfinite(e.min_lifetime) ||
+        !std::isfinite(e.max_lifetime))
+        return Refuse("particle lifetimes must be positive", i);
     // The material is followed to its shader: it must be a live material block's object.
     const u8 *material_begin = nullptr, *material_end = nullptr;
     if (e.material && !Find_Material_Payload(e.material, material_begin, material_end))

@@ -15,7 +15,6 @@ namespace JQZ_Ombrelite_Jul_2007 {
 using JQZ_ORVO::Mtx44;
 using JQZ_ORVO::s16;
 using JQZ_ORVO::s32;
-using JQZ_ORVO::s64;
 using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
@@ -117,7 +116,8 @@ void Emit(Simulation_Params& packet, Particle_Random& random)
         Emitter_State& s = states[i];
         if (!s.emitting || s.time < 0.0f)
             continue;
-        s32 n = static_cast<s32>(s.accumulator);
+        // Data can make the accumulator huge: what one update emits is bounded by the buffer anyway.
+        s32 n = s.accumulator >= 1.0f ? static_cast<s32>(std::min(s.accumulator, 1073741824.0f)) : 0;
         if (record.max_per_cycle > 0)
             n = std::min(n, record.max_per_cycle - static_cast<s32>(s.emitted_this_cycle));
         s.emitted_this_cycle += static_cast<u32>(n);
@@ -157,7 +157,8 @@ void Emit(Simulation_Params& packet, Particle_Random& random)
                 }
                 // The per-slot value is the slot's index, so that nothing depends on addresses.
                 const u32 slot = packet.live;
-                const u16 time_bits = static_cast<u16>(static_cast<s64>(s.time * 16807.0f) & 0xffff);
+                const float scaled = std::fmod(s.time * 16807.0f, 65536.0f);
+                const u16 time_bits = std::isfinite(scaled) ? static_cast<u16>(static_cast<s32>(scaled) & 0xffff) : 0;
                 s32 magnitude = std::abs(static_cast<s32>(static_cast<s16>(time_bits ^ static_cast<u16>(slot))));
                 magnitude = std::min(magnitude, 32767);
                 bool negative;

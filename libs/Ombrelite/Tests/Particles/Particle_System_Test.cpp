@@ -3,6 +3,7 @@
 
 #include "Core/Log_Capture.h"
 #include "Engine/Task_Bagger.h"
+#include "Exceptions/Assertion.h"
 
 #include <cmath>
 #include <cstring>
@@ -422,6 +423,7 @@ TEST_F(Particle_System_Test, Damaged_Effect_Blocks_Give_No_Effect_And_A_Log_Line
         {"no particle buffer", "  s32 0 1 100\n", "  s32 0 1 0\n"},
         {"atlas of three columns", "  u32 1 1\n", "  u32 3 1\n"},
         {"unknown render type", "  u32 2 0 0 0\n", "  u32 7 0 0 0\n"},
+        {"particles that never age", "  f32 50 50 1\n", "  f32 0 0 1\n"},
         {"material that is no material", "  u32 2 0 0 0\n", "  u32 2\n  pointer 0\n  u32 0 0\n"},
     };
     for (const Row& r : rows) {
@@ -446,6 +448,40 @@ TEST_F(Particle_System_Test, Damaged_Effect_Blocks_Give_No_Effect_And_A_Log_Line
     }
     Load(good);
     EXPECT_TRUE(Make_Effect().Is_Loaded());
+}
+
+TEST_F(Particle_System_Test, Buffers_Past_5000_Are_Clamped_With_A_Warning)
+{
+    JQZ_Core_Dec_2005::Scoped_Log_Capture capture(9);
+    Emitter_Desc e = Single_Particle({});
+    e.max_particles = 6000;
+    Load({e});
+    Particle_Effect_Impl& effect = Make_Effect();
+    ASSERT_TRUE(effect.Is_Loaded());
+    const Emitter_Runtime& runtime = *effect.Runtimes()[0];
+    EXPECT_EQ(runtime.m_particles_end - runtime.m_particles, 5000);
+    EXPECT_TRUE(capture->Contains("Clamping max particles to 5000 (engine max value) from 6000 for emitter <unknown>. "));
+}
+
+TEST_F(Particle_System_Test, A_Live_System_Keeps_Its_Allocator_And_A_Small_Heap_Is_Reported)
+{
+    Load({Single_Particle({})});
+    Particle_Effect_Impl& effect = Make_Effect(1000, 64); // room for no work packet
+    JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> instance = effect.Create_Instance(0.0f);
+    try {
+        m_system->Set_Particle_Allocator(Create_Basic_Particle_Allocator());
+        ADD_FAILURE() << "no assertion";
+    } catch (const JQZ_ORVO::Assertion& a) {
+        EXPECT_NE(std::string(a.Get_Message()).find("Cannot change the particle allocator in a live particle system!"),
+                  std::string::npos);
+    }
+    try {
+        Run(1);
+        ADD_FAILURE() << "no assertion";
+    } catch (const JQZ_ORVO::Assertion& a) {
+        EXPECT_NE(std::string(a.Get_Message()).find("PARTICLE SIMULATION_PARAM HEAP BUFFER TOO SMALL"),
+                  std::string::npos);
+    }
 }
 
 } // namespace
