@@ -3,6 +3,7 @@
 #include "Particle_Test_Support.h"
 
 #include "K_Olva/Default/Transforms_Default.h"
+#include "Scenery/View_Setup.h"
 
 #include <cmath>
 #include <cstring>
@@ -212,6 +213,66 @@ TEST_F(Particle_Instance_Test, An_Effect_Whose_Block_Arrives_Later_Becomes_Usabl
     EXPECT_FALSE(instance->Is_Finished());
     Run(3);
     EXPECT_FALSE(Particles(static_cast<Particle_Effect_Impl&>(*effect)).empty());
+}
+
+/// Keeps what a view collects with the sort positions given.
+class Keep_Processor final : public Tridex_Object_Processor {
+public:
+    void Add(Tridex_Object* object) override { Add_With_Position(object, nullptr); }
+    void Add_With_Position(Tridex_Object* object, const float* position) override
+    {
+        objects.push_back(object);
+        zs.push_back(position ? position[2] : -1.0f);
+    }
+    std::vector<Tridex_Object*> objects;
+    std::vector<float> zs;
+};
+
+TEST_F(Particle_Instance_Test, Per_Instance_Slots_Draw_Each_Instance_Apart_At_Its_Place_Shared_Ones_Together)
+{
+    for (const JQZ_ORVO::u32 flags : {0u, u32(Emitter_Slot_Per_Instance)}) {
+        SCOPED_TRACE(flags);
+        Emitter_Desc e = Steady();
+        e.render_type = Render_Quads;
+        e.flags = flags;
+        e.spawn = {0.5f, 1.0f, -90, 90, 0, 360};
+        Load({e});
+        Particle_Effect_Impl& effect = Make_Effect();
+        JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> a = effect.Create_Instance(0.0f);
+        JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> b = effect.Create_Instance(0.0f);
+        a->Set_Transform(Translation(0, 0, 3));
+        b->Set_Transform(Translation(0, 0, 8));
+        Run(4);
+        Keep_Processor processor;
+        const View_Setup view(Mtx44::Identity(), Mtx44::Identity(), 1.5707964f, 1.0f, 10.0f, 1.0f);
+        m_system->Process(view, processor);
+        const Emitter_Runtime& runtime = *effect.Runtimes()[0];
+        if (!flags) {
+            ASSERT_EQ(processor.objects.size(), 1u);
+            EXPECT_EQ(processor.objects[0], &runtime.m_slots[0]->object);
+            EXPECT_EQ(runtime.m_slots[0]->geometry.m_streams[0].frequency, D3DSTREAMSOURCE_INDEXEDDATA | 60u);
+        } else {
+            // Slots by instance id (199 and 198, ascending), each sorted by its instance's place.
+            ASSERT_EQ(processor.objects.size(), 2u);
+            EXPECT_EQ(processor.objects[0], &runtime.m_slots[198]->object);
+            EXPECT_EQ(processor.objects[1], &runtime.m_slots[199]->object);
+            EXPECT_EQ(processor.zs[0], 8.0f);
+            EXPECT_EQ(processor.zs[1], 3.0f);
+            EXPECT_EQ(runtime.m_slots[199]->geometry.m_streams[0].frequency, D3DSTREAMSOURCE_INDEXEDDATA | 30u);
+            // Inside a group the particles are in ascending y.
+            const std::vector<Particle> p = Particles(effect);
+            for (size_t i = 1; i < p.size(); ++i) {
+                if (p[i].instance_id == p[i - 1].instance_id) {
+                    EXPECT_LE(p[i - 1].y, p[i].y) << i;
+                }
+            }
+        }
+        m_effects.clear();
+        m_system.Reset();
+        m_block.Reset();
+        m_source.reset();
+        m_stream.Reset();
+    }
 }
 
 } // namespace
