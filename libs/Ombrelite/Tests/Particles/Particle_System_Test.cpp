@@ -4,6 +4,7 @@
 #include "Core/Log_Capture.h"
 #include "Engine/Task_Bagger.h"
 #include "Exceptions/Assertion.h"
+#include "K_Olva/Default/Transforms_Default.h"
 
 #include <cmath>
 #include <cstring>
@@ -298,6 +299,66 @@ TEST_F(Particle_System_Test, Sources_Die_With_Their_Lifetime_And_Kill_Sources_Sp
     EXPECT_EQ(effect.Sources()[0].size(), 1u);
     Run(2);
     EXPECT_TRUE(effect.Sources()[0].empty());
+}
+
+TEST_F(Particle_System_Test, Only_The_First_Twenty_Sources_Act)
+{
+    // Sources that do nothing fill the places before one that attracts.
+    for (const size_t place : {19u, 20u}) {
+        SCOPED_TRACE(place);
+        Source_Desc idle;
+        idle.kind = 9;
+        std::vector<Source_Desc> sources(place, idle);
+        sources.push_back(Source_Desc{});
+        Load({Single_Particle({2, 2, 0, 0, 90, 90})}, sources);
+        Particle_Effect_Impl& effect = Make_Effect();
+        JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> instance = effect.Create_Instance(0.0f);
+        Run(1);
+        const std::vector<Particle> p = Particles(effect);
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].vx, place < 20 ? -Dt : 0.0f);
+        m_effects.clear();
+        m_system.Reset();
+        m_block.Reset();
+        m_source.reset();
+        m_stream.Reset();
+    }
+}
+
+TEST_F(Particle_System_Test, A_Finished_Instance_Leaves_Its_Sources_Flying_In_World_Space)
+{
+    Source_Desc s;
+    s.position = {1, 1, 0, 0, 90, 90}; // one unit along the instance's x
+    Emitter_Desc e = Single_Particle({});
+    e.min_life = e.max_life = 0.02f;
+    Load({e}, {s});
+    Particle_Effect_Impl& effect = Make_Effect();
+    JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> instance = effect.Create_Instance(0.0f);
+    instance->Set_Transform(JQZ_ORVO::Mtx44_Rot_Z(1.5707964f) * JQZ_ORVO::Mtx44_Translation({5, 0, 0}));
+    const Particle_Vec4 local = effect.Sources()[0][0].position;
+    instance->Stop();
+    Run(4);
+    ASSERT_TRUE(instance->Is_Finished());
+    ASSERT_EQ(effect.Sources()[0].size(), 1u);
+    const Force_Source& source = effect.Sources()[0][0];
+    EXPECT_EQ(source.instance_id, -1);
+    // Turned a quarter about z, then moved to (5, 0, 0), as the instance's matrix says.
+    const Mtx44 t = JQZ_ORVO::Mtx44_Rot_Z(1.5707964f) * JQZ_ORVO::Mtx44_Translation({5, 0, 0});
+    const JQZ_ORVO::Vec3 expected = JQZ_ORVO::Vec3{local.x, local.y, local.z} * t;
+    EXPECT_NEAR(source.position.x, expected.x, 1e-4f);
+    EXPECT_NEAR(source.position.y, expected.y, 1e-4f);
+    EXPECT_NEAR(source.position.z, expected.z, 1e-4f);
+    // It keeps flying (at rest here) while a new instance moves elsewhere.
+    JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> next = effect.Create_Instance(0.0f);
+    next->Set_Transform(JQZ_ORVO::Mtx44_Translation({-9, 0, 0}));
+    Run(1);
+    ASSERT_EQ(effect.Sources()[0].size(), 2u);
+    for (const Force_Source& s2 : effect.Sources()[0]) {
+        if (s2.instance_id == -1) {
+            EXPECT_NEAR(s2.position.x, expected.x, 1e-4f);
+            EXPECT_NEAR(s2.position.y, expected.y, 1e-4f);
+        }
+    }
 }
 
 TEST_F(Particle_System_Test, A_Limit_Of_One_Replaces_The_Previous_Instances_Source)
