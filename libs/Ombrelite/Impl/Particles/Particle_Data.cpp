@@ -1,7 +1,9 @@
 // Particle data maths and checks: the generator, curves, random vectors and effect block checks.
 #include "Particles/Particle_Data.h"
 
+#include "Block_Managers/Geometry_Block_Managers.h"
 #include "Block_Managers/Render_Block_Managers.h"
+#include "Render/Geometry_Data_DX9.h"
 #include "Core/Log.h"
 
 #include <cmath>
@@ -92,6 +94,10 @@ bool Check_Emitter(const Block_Checker& block, const Emitter_Record& e, u32 i)
     if (!(e.min_lifetime > 0.0f) || !(e.max_lifetime > 0.0f) || !std::isfinite(e.min_lifetime) ||
         !std::isfinite(e.max_lifetime))
         return Refuse("particle lifetimes must be positive", i);
+    u32 uv_element = 0;
+    if (e.render_type == Render_Meshes && !Find_Mesh_Emitter_Elements(e.texture, uv_element))
+        return Refuse("the mesh of a mesh emitter is no mesh block with a position and a half-float texture "
+                      "coordinate", i);
     // The material is followed to its shader: it must be a live material block's object.
     const u8 *material_begin = nullptr, *material_end = nullptr;
     if (e.material && !Find_Material_Payload(e.material, material_begin, material_end))
@@ -100,6 +106,34 @@ bool Check_Emitter(const Block_Checker& block, const Emitter_Record& e, u32 i)
 }
 
 } // namespace
+
+bool Find_Mesh_Emitter_Elements(const void* mesh, u32& uv_element)
+{
+    if (!mesh || !Is_Mesh_Block_Geometry(mesh))
+        return false;
+    const Geometry_Data_DX9& g = *static_cast<const Geometry_Data_DX9*>(mesh);
+    if (!g.m_declaration || g.m_streams.Size() == 0 || !g.m_streams[0].buffer.Get() || !g.m_indices.Get() ||
+        g.m_primitive_type != D3DPT_TRIANGLELIST || g.m_streams[0].stride == 0)
+        return false;
+    D3DVERTEXELEMENT9 elements[65];
+    UINT count = 0;
+    if (FAILED(g.m_declaration->GetDeclaration(nullptr, &count)) || count == 0 || count > 65 ||
+        FAILED(g.m_declaration->GetDeclaration(elements, &count)))
+        return false;
+    const D3DVERTEXELEMENT9& position = elements[0];
+    if ((position.Type != D3DDECLTYPE_FLOAT3 && position.Type != D3DDECLTYPE_FLOAT16_4) ||
+        position.Usage != D3DDECLUSAGE_POSITION || position.Stream != 0)
+        return false;
+    s32 uv = -1;
+    for (u32 i = 0; i < count && i < 5 && elements[i].Stream != 0xFF; ++i)
+        if (elements[i].Type == D3DDECLTYPE_FLOAT16_2 && elements[i].Usage == D3DDECLUSAGE_TEXCOORD &&
+            elements[i].Stream == 0)
+            uv = s32(i);
+    if (uv < 0)
+        return false;
+    uv_element = u32(uv);
+    return true;
+}
 
 float Particle_Random::Uniform()
 {

@@ -126,6 +126,10 @@ struct Particle_Effect_Header {
 
 static_assert(sizeof(Particle_Effect_Header) == 20, "an effect block header is 20 bytes");
 
+/// Where a mesh emitter reads its mesh's vertices: the element of the position (0) and of the
+/// texture coordinate; false when the mesh (a live mesh block's geometry) has none fit to read.
+bool Find_Mesh_Emitter_Elements(const void* mesh, JQZ_ORVO::u32& uv_element);
+
 /// The largest particle buffer of one emitter.
 constexpr JQZ_ORVO::u32 Max_Emitter_Particles = 5000;
 

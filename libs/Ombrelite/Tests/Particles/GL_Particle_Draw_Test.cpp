@@ -139,4 +139,73 @@ TEST_F(GL_Particle_Draw_Test, Two_Instances_Of_A_Quad_Emitter_Draw_Their_Particl
     EXPECT_EQ(Pixel(16, 48), 0xFF000000u);
 }
 
+// A triangle mesh: positions and half-float texture coordinates, 16 bytes a vertex.
+const char g_triangle[] = R"(block triangle MGEO
+  u32 4 1 16 3
+  pointer elements
+  pointer elements_end
+  zero 16
+  link vertices
+  link indices
+  zero 40
+  label elements
+  u32 0 0 2 0 0 0
+  u32 0 12 15 0 5 0
+  u32 255 0 17 0 0 0
+  label elements_end
+block vertices VDAT
+  f32 -1 -1 0
+  u16 0 0
+  f32 1 -1 0
+  u16 0 0
+  f32 0 1 0
+  u16 0 0
+block indices IDAT
+  u16 0 1 2
+)";
+
+TEST_F(GL_Particle_Draw_Test, A_Mesh_Emitter_Draws_Its_Mesh_For_Each_Particle)
+{
+    // One red particle of half size 0.5 at the origin, drawn as the triangle; a tiny stretch keeps
+    // it unturned (the engine effect then flips the corner's y into the camera's plane).
+    Emitter_Desc e;
+    e.render_type = Render_Meshes;
+    e.mesh = "triangle";
+    e.duration = 100.0f;
+    e.max_per_cycle = 1;
+    e.rate = Constant(600.0f);
+    e.min_life = e.max_life = 50.0f;
+    e.size = Constant(1.0f);
+    e.red = Constant(510.0f);
+    e.green = e.blue = Constant(0.0f);
+    e.alpha = Constant(255.0f);
+    e.stretch_base = 0.0001f;
+    Load(Effect_Writer().Text({e}, {}, g_triangle));
+    Particle_Effect_Impl& effect = Make_Effect();
+    ASSERT_TRUE(effect.Is_Loaded());
+    m_mesh = std::make_unique<Render_Test::Test_Mesh>();
+    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, Particle_Effect_Text()));
+    Draw_Slot& slot = *effect.Runtimes()[0]->m_slots[0];
+    slot.draw.shader = &m_mesh->shader;
+    slot.object.m_parameter_block = Create_Parameter_Block(m_mesh->shader, Parameter_Kind_Object);
+    JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> instance = effect.Create_Instance(0.0f);
+    Run(2);
+
+    Keep_Processor processor;
+    const View_Setup view(Mtx44::Identity(), Mtx44::Identity(), 1.5707964f, 1.0f, 10.0f, 1.0f);
+    m_system->Process(view, processor);
+    ASSERT_EQ(processor.objects.size(), 1u);
+    Sort_Entry entry{0.0f, processor.objects[0]};
+    Sort_Entry* list[1] = {&entry};
+    Draw_Sorted_Objects(view, list, list + 1, false, 15);
+
+    // Corners at clip (-0.5, 0.5), (0.5, 0.5) and (0, -0.5): pixels (16, 16), (48, 16), (32, 48).
+    EXPECT_EQ(Pixel(32, 24), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(32, 44), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(18, 44), 0xFF000000u);
+    EXPECT_EQ(Pixel(46, 44), 0xFF000000u);
+    EXPECT_EQ(Pixel(32, 10), 0xFF000000u);
+}
+
 } // namespace

@@ -484,6 +484,7 @@ TEST_F(Particle_System_Test, Damaged_Effect_Blocks_Give_No_Effect_And_A_Log_Line
         {"no particle buffer", "  s32 0 1 100\n", "  s32 0 1 0\n"},
         {"atlas of three columns", "  u32 1 1\n", "  u32 3 1\n"},
         {"unknown render type", "  u32 2 0 0 0\n", "  u32 7 0 0 0\n"},
+        {"mesh emitter without a mesh", "  u32 2 0 0 0\n", "  u32 1 0 0 0\n"},
         {"particles that never age", "  f32 50 50 1\n", "  f32 0 0 1\n"},
         {"material that is no material", "  u32 2 0 0 0\n", "  u32 2\n  pointer 0\n  u32 0 0\n"},
     };

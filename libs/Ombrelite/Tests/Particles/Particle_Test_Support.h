@@ -76,6 +76,7 @@ struct Emitter_Desc {
     int start_frame = 0;
     float stretch_base = 0.0f, stretch_speed = 0.0f;
     u32 flags = 0;
+    std::string mesh; ///< the block linked as the mesh (render type 1), or none
 };
 
 /// One force source template's fields.
@@ -95,7 +96,9 @@ struct Source_Desc {
 /// Writes the packer description of an effect block named "fx" (manifest category 5, asset "fx").
 class Effect_Writer {
 public:
-    std::string Text(const std::vector<Emitter_Desc>& emitters, const std::vector<Source_Desc>& sources)
+    /// The description; further_blocks are appended as they are.
+    std::string Text(const std::vector<Emitter_Desc>& emitters, const std::vector<Source_Desc>& sources,
+                     const std::string& further_blocks = "")
     {
         m_out.str("");
         m_curves.clear();
@@ -113,7 +116,7 @@ public:
                 m_out << "  f32 " << F(k.x) << " " << F(k.value) << " " << F(k.slope) << " " << F(k.integral) << "\n";
             m_out << "  label c" << i << "_end\n";
         }
-        return m_out.str();
+        return m_out.str() + further_blocks;
     }
 
 private:
@@ -139,7 +142,10 @@ private:
     void Range_Of(const Range& r) { Floats({r[0], r[1], r[2], r[3], r[4], r[5]}); }
     void Emitter(const Emitter_Desc& e)
     {
-        m_out << "  u32 " << e.render_type << " 0 0 0\n";
+        if (e.mesh.empty())
+            m_out << "  u32 " << e.render_type << " 0 0 0\n";
+        else
+            m_out << "  u32 " << e.render_type << " 0\n  link " << e.mesh << "\n  u32 0\n";
         Floats({e.duration});
         m_out << "  s32 " << e.cycles << " " << e.max_per_cycle << " " << e.max_particles << "\n";
         Range_Of(e.spawn);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -19,6 +21,7 @@ using JQZ_ORVO::Mtx44;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
+using JQZ_ORVO::u64;
 using JQZ_ORVO::u8;
 
 namespace {
@@ -69,6 +72,69 @@ s32 Truncate(float v)
 }
 
 void Put(u8* at, const void* value, u32 bytes) { std::memcpy(at, value, bytes); }
+
+/// An IEEE half float as a float.
+float Half_To_Float(u16 h)
+{
+    const u32 sign = u32(h & 0x8000u) << 16;
+    const u32 exponent = (h >> 10) & 0x1fu;
+    const u32 mantissa = h & 0x3ffu;
+    float magnitude;
+    if (exponent == 0)
+        magnitude = std::ldexp(static_cast<float>(mantissa), -24);
+    else if (exponent == 31)
+        magnitude = mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    else
+        magnitude = std::ldexp(static_cast<float>(mantissa | 0x400u), int(exponent) - 25);
+    return sign ? -magnitude : magnitude;
+}
+
+float Read_Half(const u8* at)
+{
+    u16 h;
+    std::memcpy(&h, at, 2);
+    return Half_To_Float(h);
+}
+
+/// The corner vertices of a mesh emitter: each mesh vertex's position and texture coordinate
+/// (scaled to one atlas frame), 20 bytes each; false when its vertices cannot be read.
+bool Read_Mesh_Corners(const Geometry_Data_DX9& mesh, u32 uv_element, const Emitter_Record& record,
+                       std::vector<float>& out)
+{
+    D3DVERTEXELEMENT9 elements[65];
+    UINT count = 0;
+    if (FAILED(mesh.m_declaration->GetDeclaration(nullptr, &count)) || count == 0 || count > 65 ||
+        FAILED(mesh.m_declaration->GetDeclaration(elements, &count)))
+        return false;
+    IDirect3DVertexBuffer9* buffer = mesh.m_streams[0].buffer.Get();
+    const u32 stride = mesh.m_streams[0].stride;
+    const u32 first = mesh.m_streams[0].offset;
+    D3DVERTEXBUFFER_DESC desc{};
+    if (FAILED(buffer->GetDesc(&desc)) || first > desc.Size ||
+        u64(mesh.m_vertex_count) * stride > desc.Size - first)
+        return false;
+    void* bytes = nullptr;
+    if (FAILED(buffer->Lock(0, 0, &bytes, D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK)) || !bytes)
+        return false;
+    const float su = 1.0f / static_cast<float>(record.columns), sv = 1.0f / static_cast<float>(record.rows);
+    out.resize(size_t(mesh.m_vertex_count) * 5);
+    const u8* v = static_cast<const u8*>(bytes) + first;
+    for (u32 i = 0; i < mesh.m_vertex_count; ++i, v += stride) {
+        float* corner = &out[size_t(i) * 5];
+        const u8* p = v + elements[0].Offset;
+        for (int c = 0; c < 3; ++c) {
+            if (elements[0].Type == D3DDECLTYPE_FLOAT3)
+                std::memcpy(&corner[c], p + 4 * c, 4);
+            else
+                corner[c] = Read_Half(p + 2 * c);
+        }
+        const u8* uv = v + elements[uv_element].Offset;
+        corner[3] = Read_Half(uv) * su;
+        corner[4] = Read_Half(uv + 2) * sv;
+    }
+    buffer->Unlock();
+    return true;
+}
 
 u32 Colour_At(const Emitter_Record& r, float age, float b)
 {
@@ -186,29 +252,44 @@ std::unique_ptr<Emitter_Type_Render_Data_DX9> Create_Emitter_Type_Render_Data(co
         return data;
     }
     data->primitive_type = D3DPT_TRIANGLELIST;
-    if (record.render_type != Render_Quads)
-        return data; // mesh instances are not drawn here: no corner geometry, nothing to draw
-    data->vertex_count = 4;
-    data->primitive_count = 2;
-    data->index_count = 6;
     IDirect3DDevice9* device = Device();
-    if (!device)
-        return data;
-    const float cu = 1.0f / static_cast<float>(record.columns), cv = 1.0f / static_cast<float>(record.rows);
-    const float corners[20] = {-1, -1, 0, 0, 0, 1, -1, 0, cu, 0, -1, 1, 0, 0, cv, 1, 1, 0, cu, cv};
+    std::vector<float> corners;
+    if (record.render_type == Render_Meshes) {
+        // The block check made sure the mesh is a live mesh block's geometry with readable elements.
+        const Geometry_Data_DX9& mesh = *static_cast<const Geometry_Data_DX9*>(record.texture);
+        u32 uv_element = 0;
+        if (!device || !Find_Mesh_Emitter_Elements(record.texture, uv_element) ||
+            !Read_Mesh_Corners(mesh, uv_element, record, corners) || corners.empty())
+            return data; // nothing to draw
+        data->vertex_count = mesh.m_vertex_count;
+        data->primitive_count = mesh.m_primitive_count;
+        data->index_count = mesh.m_primitive_count * 3;
+        data->indices = mesh.m_indices; // the mesh's own, shared
+    } else {
+        data->vertex_count = 4;
+        data->primitive_count = 2;
+        data->index_count = 6;
+        if (!device)
+            return data;
+        const float cu = 1.0f / static_cast<float>(record.columns), cv = 1.0f / static_cast<float>(record.rows);
+        corners = {-1, -1, 0, 0, 0, 1, -1, 0, cu, 0, -1, 1, 0, 0, cv, 1, 1, 0, cu, cv};
+    }
+    const UINT corner_bytes = UINT(corners.size() * sizeof(float));
     IDirect3DVertexBuffer9* vb = nullptr;
-    if (FAILED(device->CreateVertexBuffer(sizeof(corners), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr)) ||
+    if (FAILED(device->CreateVertexBuffer(corner_bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, nullptr)) ||
         !vb) {
         JQZ_ASSERT_MSG(false, "CreateVertexBuffer. ");
         return data;
     }
     void* bytes = nullptr;
-    if (SUCCEEDED(vb->Lock(0, sizeof(corners), &bytes, D3DLOCK_NOSYSLOCK)) && bytes) {
-        std::memcpy(bytes, corners, sizeof(corners));
+    if (SUCCEEDED(vb->Lock(0, corner_bytes, &bytes, D3DLOCK_NOSYSLOCK)) && bytes) {
+        std::memcpy(bytes, corners.data(), corner_bytes);
         vb->Unlock();
     }
     data->corners.Reset(vb);
     vb->Release();
+    if (record.render_type == Render_Meshes)
+        return data;
     IDirect3DIndexBuffer9* ib = nullptr;
     const u16 indices[6] = {0, 1, 2, 2, 1, 3};
     if (FAILED(device->CreateIndexBuffer(sizeof(indices), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib,
