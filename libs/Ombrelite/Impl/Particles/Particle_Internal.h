@@ -241,10 +241,11 @@ void Move_Force_Sources(std::vector<Force_Source>& sources, float dt);
 /// Applies the packet's force sources to its particles (step 4 of the simulation).
 void Apply_Force_Sources(Simulation_Params& packet);
 
-/// Builds the instance vertices of the groups into the shared buffer and fills the back list.
+/// A run of particles of one draw group: instance id (or the shared group bits), first index, count.
 struct Particle_Group {
     JQZ_ORVO::u32 id, first, count;
 };
+/// Builds the instance vertices of the groups into the shared buffer and fills the back list.
 void Build_Particle_Vertices(Simulation_Params& packet, const Particle_Group* groups, JQZ_ORVO::u32 group_count);
 
 /// One emitter's simulation task.

@@ -264,25 +264,26 @@ Particle_Simulation_Task_Impl::~Particle_Simulation_Task_Impl() { Finish(); }
 void Particle_Simulation_Task_Impl::Start(Emitter_Runtime& runtime, float dt, float step)
 {
     Finish();
-    if (m_states.empty()) {
-        m_sources.clear();
-        m_instances.clear();
+    // This update's lists are taken now, so that nothing of them is left for the next one even when
+    // the packet cannot be made.
+    std::vector<Emitter_State*> given_states;
+    std::vector<Force_Source> given_sources;
+    std::vector<Particle_Effect_Instance_Impl*> given_instances;
+    given_states.swap(m_states);
+    given_sources.swap(m_sources);
+    given_instances.swap(m_instances);
+    if (given_states.empty())
         return;
-    }
-    const u32 states = static_cast<u32>(m_states.size());
-    const u32 sources = std::min<u32>(static_cast<u32>(m_sources.size()), Max_Packet_Sources);
-    const u32 transforms = static_cast<u32>(m_instances.size());
+    const u32 states = static_cast<u32>(given_states.size());
+    const u32 sources = std::min<u32>(static_cast<u32>(given_sources.size()), Max_Packet_Sources);
+    const u32 transforms = static_cast<u32>(given_instances.size());
     const u32 states_offset = Align_16(sizeof(Simulation_Params));
     const u32 sources_offset = Align_16(states_offset + states * sizeof(Emitter_State));
     const u32 transforms_offset = Align_16(sources_offset + sources * sizeof(Force_Source));
     const u32 size = transforms_offset + transforms * sizeof(Instance_Transform);
     u8* memory = static_cast<u8*>(m_allocator->Allocate(size));
-    if (!memory) { // the allocator has reported it; this update simulates nothing
-        m_states.clear();
-        m_sources.clear();
-        m_instances.clear();
+    if (!memory) // the allocator has reported it; this update simulates nothing
         return;
-    }
     Simulation_Params& packet = *new (memory) Simulation_Params;
     packet.dt = dt;
     const u32 a = m_random.Next();
@@ -301,11 +302,11 @@ void Particle_Simulation_Task_Impl::Start(Emitter_Runtime& runtime, float dt, fl
     packet.back_list = &runtime.m_buffers->Back();
     packet.step = step;
     for (u32 i = 0; i < states; ++i)
-        new (packet.States() + i) Emitter_State(*m_states[i]);
+        new (packet.States() + i) Emitter_State(*given_states[i]);
     for (u32 i = 0; i < sources; ++i)
-        new (packet.Sources() + i) Force_Source(m_sources[i]);
+        new (packet.Sources() + i) Force_Source(given_sources[i]);
     for (u32 i = 0; i < transforms; ++i) {
-        const Particle_Effect_Instance_Impl& instance = *m_instances[i];
+        const Particle_Effect_Instance_Impl& instance = *given_instances[i];
         Instance_Transform* t = new (packet.Transforms() + i) Instance_Transform;
         t->matrix = instance.World_Transform();
         t->linear_velocity = instance.m_linear_velocity;
@@ -315,11 +316,8 @@ void Particle_Simulation_Task_Impl::Start(Emitter_Runtime& runtime, float dt, fl
     }
     m_packet = &packet;
     m_runtime = &runtime;
-    m_running_states.swap(m_states);
+    m_running_states.swap(given_states);
     m_bagger = Find_Task_Bagger(Get_Component_Id_Registry().Get_Id("system"));
-    m_states.clear();
-    m_sources.clear();
-    m_instances.clear();
     if (m_bagger)
         m_job = m_bagger->Add(&m_worker, static_cast<u32>(reinterpret_cast<uintptr_t>(&packet)), size, 0, 0);
     else
