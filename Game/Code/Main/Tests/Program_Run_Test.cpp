@@ -133,7 +133,7 @@ TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_
     // wait for work): the quit reaches the main loop at its next frame. The signal goes to the
     // main thread, as qemu-user may hold back one that lands on a thread blocked in a wait.
     ASSERT_TRUE(Wait_For_Log("==END=="));
-    ASSERT_TRUE(Testing::Poll_Until([&] { return Workers_Waiting(pid); }));
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Workers_Waiting(pid); }, Run_Time_Out));
     ASSERT_EQ(0, tgkill(pid, pid, SIGINT));
     EXPECT_EQ(0, Wait_For_Exit(pid));
 
