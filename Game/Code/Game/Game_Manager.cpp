@@ -10,6 +10,7 @@
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Script.h"
@@ -437,6 +438,7 @@ void Game_Manager::Level_Create()
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }
+    m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
     Shader_Effect_Control::Reset_All();
     Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_death_state_machine.Reset();
@@ -462,6 +464,7 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     }
     JQZ_LOG("Game_Manager::Level_Destroy: 2");
     JQZ_LOG("Game_Manager::Level_Destroy: 3");
+    m_entity_variables.Reset();
     m_bullet_manager.Reset();
     m_level_script.Reset();
     m_player_manager.Reset();

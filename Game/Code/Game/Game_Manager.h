@@ -25,6 +25,7 @@ class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
 class Deterministic_Variables;
+class Entity_Variables;
 class Level_Manager;
 class Level_Script;
 class Particle_Manager;
@@ -119,6 +120,8 @@ public:
     Arcade_Score* Get_Arcade_Score() const { return m_arcade_score.Get(); }
     Audio_Category_Fader* Get_Audio_Category_Fader() const { return m_fader.Get(); }
     Audio_Tracker* Get_Audio_Tracker() const { return m_audio_tracker.Get(); }
+    /// The level's entity variables store (null while no level is built).
+    Entity_Variables* Get_Entity_Variables() const { return m_entity_variables.Get(); }
     float Get_Level_Time() const { return m_level_time; }
     bool Is_Checkpoint_Save_Pending() const { return m_checkpoint_pending; }
     JQZ_ORVO::u32 Get_Pending_Checkpoint() const { return m_pending_checkpoint; }
@@ -196,6 +199,7 @@ private:
     JQZ_ORVO::Owner_Ptr<Audio_Tracker> m_audio_tracker;
     JQZ_ORVO::Owner_Ptr<Level_Manager> m_level_manager;
     JQZ_ORVO::Owner_Ptr<Arcade_Score> m_arcade_score;
+    JQZ_ORVO::Owner_Ptr<Entity_Variables> m_entity_variables;
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_save_game;
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_level_start_snapshot;
     JQZ_ORVO::Ref_Ptr<World_Topology> m_world_topology;

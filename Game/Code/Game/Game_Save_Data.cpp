@@ -30,16 +30,10 @@ u32 Current_Level(Game_Manager& game)
 
 bool Is_Save_Game_Data_Usable(Save_Game_Data& data)
 {
-    // Image layout: 4096 keys of 8 bytes, 4096 values of 4, then the count and the state.
-    constexpr u32 Count_Offset = Entity_Variables_Max_Entries * 12;
-    constexpr u32 Max_State = 2;
     const Entity_Variables& variables = data.Get_Entity_Variables().Get();
-    u32 count;
-    u32 state;
-    std::memcpy(&count, variables.m_bytes + Count_Offset, 4);
-    std::memcpy(&state, variables.m_bytes + Count_Offset + 4, 4);
-    if (count > Entity_Variables_Max_Entries || state > Max_State) {
-        JQZ_LOG_ERROR("Save game data: entity variables hold %u keys in state %u, refused", count, state);
+    if (!variables.Is_Valid_Image()) {
+        JQZ_LOG_ERROR("Save game data: entity variables hold %u keys in state %u, or keys out of order, refused",
+                      variables.Get_Count(), static_cast<u32>(variables.Get_State()));
         return false;
     }
     return true;

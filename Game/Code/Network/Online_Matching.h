@@ -21,6 +21,8 @@ public:
     virtual bool Is_Session_Host() const { return true; }
     /// The other machine's player lost the connection (clear when it left with a goodbye).
     virtual bool Is_Remote_Disconnected() const { return false; }
+    /// A value both players of the session share (seeds the co-op game's entity randomness).
+    virtual JQZ_ORVO::u32 Get_Session_Seed() const { return 0; }
 };
 
 /// The game's online matching object, or null when none exists.

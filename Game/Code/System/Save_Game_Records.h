@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Game/Entities/Entity_Variables.h"
 #include "Game/World_Status.h"
 
 #include <cstring>
@@ -48,13 +49,6 @@ struct Player_Progress {
     static Player_Progress Make_Default();
 };
 
-/// The persistent entity variables of every level (49,160 bytes); empty is all zero.
-struct Entity_Variables {
-    JQZ_ORVO::u8 m_bytes[49160];
-
-    /// The empty table.
-    static void Make_Empty(Entity_Variables& out) { std::memset(&out, 0, sizeof(out)); }
-};
 
 /// A place in the world saved as two words (the last checkpoint, the last challenge teleporter).
 struct Saved_Location {

@@ -244,9 +244,8 @@ TEST_F(Game_Manager_Test, Damaged_Save_Slot_Starts_From_Defaults)
     Ref_Ptr<Save_Game_Data> stored;
     Create_Save_Game_Data(stored);
     Entity_Variables variables;
-    Entity_Variables::Make_Empty(variables);
     const u32 count = 0x7FFFFFFF;
-    std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12, &count, 4);
+    std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12, &count, 4);
     stored->Get_Entity_Variables().Set(variables);
     const std::vector<u8> image = Image_Of(*stored);
     m_save->Set_Slot_Data(1, image.data(), static_cast<u32>(image.size()), true);
@@ -413,9 +412,8 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
         Ref_Ptr<Save_Game_Data> forged;
         Create_Save_Game_Data(forged);
         Entity_Variables variables;
-        Entity_Variables::Make_Empty(variables);
         const u32 count = Entity_Variables_Max_Entries + 1;
-        std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12, &count, 4);
+        std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12, &count, 4);
         forged->Get_Entity_Variables().Set(variables);
         too_many_keys = Image_Of(*forged);
     }
@@ -424,9 +422,8 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
         Ref_Ptr<Save_Game_Data> forged;
         Create_Save_Game_Data(forged);
         Entity_Variables variables;
-        Entity_Variables::Make_Empty(variables);
         const u32 state = 3;
-        std::memcpy(variables.m_bytes + Entity_Variables_Max_Entries * 12 + 4, &state, 4);
+        std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12 + 4, &state, 4);
         forged->Get_Entity_Variables().Set(variables);
         bad_state = Image_Of(*forged);
     }

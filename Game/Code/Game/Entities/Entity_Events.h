@@ -1,0 +1,93 @@
+// Payload records of the events that entities post and the entity manager handles.
+#pragma once
+
+#include "Base/Types.h"
+#include "Events/Event_Ids.h"
+
+/// The hit record that damage carries; entities read only the damage amount (the first field).
+struct Damage_Info {
+    float m_damage;                ///< damage amount, above 0
+    JQZ_ORVO::u8 m_details[64];    ///< the rest of the hit, carried unread
+};
+static_assert(sizeof(Damage_Info) == 68, "the hit record is 68 bytes");
+
+/// invoke (27): kind (only its first byte is tested: 0 off), destination id (-1 any), value,
+/// sender obj id, sender obj type, event id (-1 any), value.
+struct Event_Invoke {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::invoke;
+    JQZ_ORVO::u32 m_kind;
+    JQZ_ORVO::s32 m_dest_id;
+    JQZ_ORVO::u32 m_value;
+    JQZ_ORVO::s32 m_sender_obj_id;
+    JQZ_ORVO::s32 m_sender_obj_type;
+    JQZ_ORVO::s32 m_event_id;
+    JQZ_ORVO::u32 m_value_2;
+};
+static_assert(sizeof(Event_Invoke) == 28, "invoke payload");
+
+/// entity_notify (45): kind 1 initializes a run-time entity; kind 0 reports a screen entry (1) or exit (0).
+struct Entity_Notify_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::entity_notify;
+    JQZ_ORVO::s32 m_obj_type;
+    JQZ_ORVO::u32 m_obj_id;
+    JQZ_ORVO::u8 m_on_screen;
+    JQZ_ORVO::u8 m_pad[3];
+    JQZ_ORVO::u32 m_kind;
+};
+static_assert(sizeof(Entity_Notify_Event) == 16, "entity_notify payload");
+
+/// entity_changed_flow_align (46): note the id comes first here.
+struct Entity_Changed_Flow_Align_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::entity_changed_flow_align;
+    JQZ_ORVO::u32 m_obj_id;
+    JQZ_ORVO::s32 m_obj_type;
+    JQZ_ORVO::s32 m_flow_align;
+};
+static_assert(sizeof(Entity_Changed_Flow_Align_Event) == 12, "entity_changed_flow_align payload");
+
+/// entity_spawn (47): {obj id, 0xBADBAD00, 0, 0, 0, parent obj id}.
+struct Entity_Spawn_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::entity_spawn;
+    static constexpr JQZ_ORVO::u32 Marker = 0xBADBAD00u;
+    JQZ_ORVO::u32 m_obj_id;
+    JQZ_ORVO::u32 m_marker;
+    JQZ_ORVO::u32 m_zero[3];
+    JQZ_ORVO::u32 m_parent_id;
+};
+static_assert(sizeof(Entity_Spawn_Event) == 24, "entity_spawn payload");
+
+/// entity_remove (48): {obj type, obj id}.
+struct Entity_Remove_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::entity_remove;
+    JQZ_ORVO::s32 m_obj_type;
+    JQZ_ORVO::u32 m_obj_id;
+};
+static_assert(sizeof(Entity_Remove_Event) == 8, "entity_remove payload");
+
+/// entity_damage (49): {obj type, obj id, the whole hit record}.
+struct Entity_Damage_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::entity_damage;
+    JQZ_ORVO::s32 m_obj_type;
+    JQZ_ORVO::u32 m_obj_id;
+    Damage_Info m_info;
+};
+static_assert(sizeof(Entity_Damage_Event) == 76, "entity_damage payload");
+
+/// player_end_pause (14): the player whose pause ended (first field).
+struct Player_End_Pause_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::player_end_pause;
+    JQZ_ORVO::u32 m_player_index;
+};
+
+/// actor_change_state (16): {0 on the host else 1, obj id, state id, x, y, rotation, facing}.
+struct Actor_Change_State_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::actor_change_state;
+    JQZ_ORVO::u32 m_from_client;
+    JQZ_ORVO::u32 m_obj_id;
+    JQZ_ORVO::u32 m_state_id;
+    float m_x;
+    float m_y;
+    float m_rotation;
+    JQZ_ORVO::s32 m_facing_dir;
+};
+static_assert(sizeof(Actor_Change_State_Event) == 28, "actor_change_state payload");

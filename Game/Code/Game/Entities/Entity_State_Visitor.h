@@ -1,0 +1,41 @@
+// Entity_State_Visitor: the record through which an entity stores and restores its members.
+#pragma once
+
+#include "Base/Types.h"
+
+class Entity_Variables;
+
+/// Receives the deterministic values that visitors built with the record flag offer (the
+/// deterministic-variable recorder).
+class Entity_State_Recorder {
+public:
+    virtual ~Entity_State_Recorder() = default;
+    /// One offered value: the entity's item id, the member's name id, its bytes and flags.
+    virtual void Record(JQZ_ORVO::u32 entity_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
+                        JQZ_ORVO::u32 flags) = 0;
+};
+
+/// Installs the recorder that visitors with the record flag reach (null: none).
+void Set_Entity_State_Recorder(Entity_State_Recorder* recorder);
+/// The installed recorder, or null.
+Entity_State_Recorder* Get_Entity_State_Recorder();
+
+/// Built on the stack for one Visit_State or Restore_State call.
+class Entity_State_Visitor {
+public:
+    Entity_State_Visitor(Entity_Variables* variables, JQZ_ORVO::u32 level_id, JQZ_ORVO::u32 entity_id, bool record);
+
+    /// A persistent int: with record set, as Add_Deterministic; otherwise stored under (level,
+    /// entity). The name id is not part of the key: a second persistent value overwrites the first.
+    void Add_Persistent(JQZ_ORVO::u32 name_id, const JQZ_ORVO::s32* value, JQZ_ORVO::u32 size = 4);
+    /// A deterministic value: handed to the recorder when record is set; otherwise nothing.
+    void Add_Deterministic(JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size);
+    /// Writes the stored value of (level, entity) into value and returns true; false (value
+    /// untouched) when none is stored.
+    bool Get_Persistent(JQZ_ORVO::s32* value, JQZ_ORVO::u32 size = 4) const;
+
+    Entity_Variables* m_variables;
+    JQZ_ORVO::u32 m_entity_id;
+    JQZ_ORVO::u32 m_level_id;
+    bool m_record;
+};
