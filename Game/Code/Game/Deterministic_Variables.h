@@ -3,11 +3,12 @@
 
 #include "Base/Types.h"
 #include "Containers/Non_Copyable.h"
+#include "Game/Entities/Entity_State_Visitor.h"
 
 #include <vector>
 
 /// Appends each offered value while enabled. Nothing in the game enables it: it starts disabled.
-class Deterministic_Variables : private JQZ_ORVO::Non_Copyable {
+class Deterministic_Variables : public Entity_State_Recorder, private JQZ_ORVO::Non_Copyable {
 public:
     /// One recorded value with its owner and member name.
     struct Entry {
@@ -20,7 +21,7 @@ public:
 
     /// When enabled, appends an entry holding a copy of the size bytes at data.
     void Record(JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
-                JQZ_ORVO::u32 flag);
+                JQZ_ORVO::u32 flag) override;
 
     void Set_Enabled(bool enabled) { m_enabled = enabled; }
     bool Is_Enabled() const { return m_enabled; }

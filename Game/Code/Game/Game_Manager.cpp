@@ -10,6 +10,7 @@
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Hud/Hud_Overlay.h"
@@ -73,10 +74,10 @@ constexpr u32 Local_Player = 0xFF;
 
 View_Box Scale_About_Centre(const View_Box& box, float scale)
 {
-    const float cx = (box.m_min_x + box.m_max_x) * 0.5f;
-    const float cy = (box.m_min_y + box.m_max_y) * 0.5f;
-    const float hx = (box.m_max_x - box.m_min_x) * 0.5f * scale;
-    const float hy = (box.m_max_y - box.m_min_y) * 0.5f * scale;
+    const float cx = (box.min_x + box.max_x) * 0.5f;
+    const float cy = (box.min_y + box.max_y) * 0.5f;
+    const float hx = (box.max_x - box.min_x) * 0.5f * scale;
+    const float hy = (box.max_y - box.min_y) * 0.5f * scale;
     return {cx - hx, cy - hy, cx + hx, cy + hy};
 }
 
@@ -305,13 +306,16 @@ void Game_Manager::Deactivate()
 
 void Game_Manager::Pause_All_Entities()
 {
-    // The entity manager's Pause_All joins here with the entity system.
+    if (m_entity_manager)
+        m_entity_manager->Pause_All(true);
     if (m_player_manager)
         m_player_manager->Pause_Players();
 }
 
 void Game_Manager::Resume_All_Entities()
 {
+    if (m_entity_manager)
+        m_entity_manager->Unpause_All(true);
     if (m_player_manager)
         m_player_manager->Resume_Players();
 }
@@ -439,6 +443,7 @@ void Game_Manager::Level_Create()
         Memory_Report("Game_Manager::Level_Create");
     }
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
+    m_entity_manager.Reset(new Entity_Manager);
     Shader_Effect_Control::Reset_All();
     Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_death_state_machine.Reset();
@@ -464,8 +469,9 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     }
     JQZ_LOG("Game_Manager::Level_Destroy: 2");
     JQZ_LOG("Game_Manager::Level_Destroy: 3");
-    m_entity_variables.Reset();
     m_bullet_manager.Reset();
+    m_entity_manager.Reset();
+    m_entity_variables.Reset();
     m_level_script.Reset();
     m_player_manager.Reset();
     m_decoration_manager.Reset();
@@ -474,6 +480,8 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     m_physical_particle_manager.Reset();
     m_particle_manager.Reset();
     m_collision_manager.Reset();
+    if (Get_Entity_View_Source() == m_viewport_checker.Get())
+        Set_Entity_View_Source(nullptr);
     m_viewport_checker.Reset();
     m_tutorial_popups.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 5");
@@ -492,6 +500,7 @@ void Game_Manager::Create_Level_Parts()
     const bool client = network != nullptr && network->Is_Client();
     const bool coop = Is_Coop_Game();
     m_viewport_checker.Reset(new Viewport_Checker);
+    Set_Entity_View_Source(m_viewport_checker.Get());
     m_collision_manager.Reset(new Collision_Manager);
     m_particle_manager.Reset(new Particle_Manager);
     m_physical_particle_manager.Reset(new Physical_Particle_Manager);
@@ -503,14 +512,20 @@ void Game_Manager::Create_Level_Parts()
     m_level_script.Reset(new Level_Script);
     m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_1));
     m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_2));
-    m_deterministic_variables.Reset(new Deterministic_Variables);
     m_bullet_manager.Reset(new Bullet_Manager);
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
 }
 
-void Game_Manager::Update_Entities(float)
+void Game_Manager::Update_Entities(float dt)
 {
-    // The entity manager's Update joins here with the entity system.
+    if (m_entity_manager)
+        m_entity_manager->Update(dt);
+}
+
+void Game_Manager::Initialize_Level_Entities()
+{
+    if (m_entity_manager)
+        m_entity_manager->Initialize();
 }
 
 s32 Game_Manager::Get_Active_User_Index() const { return 0; }
@@ -622,8 +637,8 @@ void Game_Manager::Update_Gameplay(float dt)
             if (coop)
                 m_cameras[1]->Update(dt, frame_2, 1);
             View_Box box = local_camera->Get_View_Box();
-            box = {box.m_min_x - View_Margin, box.m_min_y - View_Margin, box.m_max_x + View_Margin,
-                   box.m_max_y + View_Margin};
+            box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin,
+                   box.max_y + View_Margin};
             m_bullet_manager->Render(dt, box);
             m_particle_manager->Update(dt, box);
             const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Box(), Viewport_Scale);

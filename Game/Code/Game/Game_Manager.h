@@ -25,6 +25,7 @@ class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
 class Deterministic_Variables;
+class Entity_Manager;
 class Entity_Variables;
 class Level_Manager;
 class Level_Script;
@@ -101,7 +102,7 @@ public:
     void Level_Destroy(bool skip_gather);
     void Destroy_Level_For_Startup() override { Level_Destroy(false); }
     /// The entity manager's initialisation joins here with the entity system.
-    void Initialize_Level_Entities() override {}
+    void Initialize_Level_Entities() override;
     /// Stores the level's state and the checkpoint into the save data (Save_Checkpoint).
     void Save_Checkpoint(JQZ_ORVO::u32 checkpoint_id, bool save_to_disk);
 
@@ -136,6 +137,7 @@ public:
     // The parts of the level (null outside a level).
     Player_Manager* Get_Player_Manager() override { return m_player_manager.Get(); }
     Viewport_Checker* Get_Viewport_Checker() const { return m_viewport_checker.Get(); }
+    Entity_Manager* Get_Entity_Manager() const { return m_entity_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
     Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
@@ -180,6 +182,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<Hud_Overlay> m_hud;
     JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
+    JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
+    /// Never filled by the game: nothing enables recording.
     JQZ_ORVO::Owner_Ptr<Deterministic_Variables> m_deterministic_variables;
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
     JQZ_ORVO::Owner_Ptr<Tutorial_Popups> m_tutorial_popups;

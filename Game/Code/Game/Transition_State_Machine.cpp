@@ -138,7 +138,7 @@ void Transition_State_Machine::Update(float dt)
         if (m_transition != nullptr && players != nullptr) {
             const View_Box bounds = players->Get_Players_Bounds();
             const float p = m_transition->m_x;
-            out = m_transition->m_faces_positive ? p < bounds.m_min_x : p > bounds.m_max_x;
+            out = m_transition->m_faces_positive ? p < bounds.min_x : p > bounds.max_x;
         }
         if (out || m_state_timer < 0.0f)
             Set_State(transition_state_effect_out);

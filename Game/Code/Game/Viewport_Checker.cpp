@@ -11,8 +11,8 @@ namespace {
 
 bool Overlaps(const View_Box& window, const View_Box& box)
 {
-    return window.m_min_x < box.m_max_x && window.m_min_y < box.m_max_y && box.m_min_x < window.m_max_x &&
-           box.m_min_y < window.m_max_y;
+    return window.min_x < box.max_x && window.min_y < box.max_y && box.min_x < window.max_x &&
+           box.min_y < window.max_y;
 }
 
 } // namespace

@@ -1,35 +1,24 @@
 // Viewport_Checker: which of the level's objects are on screen, and which just came or went.
 #pragma once
 
+#include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "Containers/Non_Copyable.h"
+#include "Game/Entities/Viewport_Ref.h"
 
-/// A 2-D box in world units.
-struct View_Box {
-    float m_min_x;
-    float m_min_y;
-    float m_max_x;
-    float m_max_y;
-};
-
-/// One tracked object: its box and the flags of the last update.
-struct View_Object {
-    View_Box m_box;
-    JQZ_ORVO::u8 m_entered;     ///< came inside during the last update
-    JQZ_ORVO::u8 m_exited;      ///< went outside during the last update
-    JQZ_ORVO::u8 m_inside;      ///< inside after the last update
-    JQZ_ORVO::u8 m_second_view; ///< was outside the first window and tested against the second
-    JQZ_ORVO::u32 m_reserved;   ///< keeps the object at its stored size
-};
-static_assert(sizeof(View_Object) == 24, "a view object is 24 bytes");
+/// A 2-D box in world units: min x, min y, max x, max y.
+using View_Box = JQZ_ORVO::AA_Box_2D;
+/// One tracked object: its box and the flags of the last update (entered, exited, inside,
+/// second view).
+using View_Object = Entity_View;
 
 /// A fixed pool of view objects, updated against one or two windows per gameplay step.
-class Viewport_Checker : private JQZ_ORVO::Non_Copyable {
+class Viewport_Checker : public Entity_View_Source, private JQZ_ORVO::Non_Copyable {
 public:
     static constexpr JQZ_ORVO::u32 max_objects = 1024;
 
     Viewport_Checker();
-    ~Viewport_Checker();
+    ~Viewport_Checker() override;
 
     /// Takes a free object with its entered, exited and inside flags cleared; the caller writes
     /// the box. Null (with an error line) when all objects are in use.
@@ -43,6 +32,10 @@ public:
     /// Sets every object's flags against window_plr1 and, for objects outside it, second_window
     /// (null outside co-op). Edges that only touch do not overlap.
     void Update(const View_Box& window_plr1, const View_Box* second_window);
+
+    /// The entities' view objects come from the pool.
+    Entity_View* Add_View(const View_Box& box) override { return Add_Copy(box); }
+    void Remove_View(Entity_View* view) override { Remove(view); }
 
     /// Objects in use.
     JQZ_ORVO::u32 Get_Count() const { return m_count; }

@@ -36,8 +36,8 @@ View_Box Player_Manager::Get_Players_Bounds() const
             box = b;
             continue;
         }
-        box = {std::min(box.m_min_x, b.m_min_x), std::min(box.m_min_y, b.m_min_y), std::max(box.m_max_x, b.m_max_x),
-               std::max(box.m_max_y, b.m_max_y)};
+        box = {std::min(box.min_x, b.min_x), std::min(box.min_y, b.min_y), std::max(box.max_x, b.max_x),
+               std::max(box.max_y, b.max_y)};
     }
     return box;
 }

@@ -426,6 +426,6 @@ TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarge
     EXPECT_EQ(second->m_second_view, 1);
     // Bullets and particles get the local camera's box grown by 2 on every side.
     const View_Box box = m_game->m_bullets->last_box;
-    EXPECT_EQ(std::vector<float>({box.m_min_x, box.m_min_y, box.m_max_x, box.m_max_y}),
+    EXPECT_EQ(std::vector<float>({box.min_x, box.min_y, box.max_x, box.max_y}),
               std::vector<float>({-18.0f, -11.0f, 18.0f, 11.0f}));
 }
