@@ -252,7 +252,7 @@ void Game_Manager::Leave_Level()
 
 bool Game_Manager::Is_Gameplay_Active() const
 {
-    if (m_state != state_gameplay)
+    if (m_state != state_gameplay || Is_Transition_Active())
         return false;
     return Is_Story() || m_arcade_score->Get_Time_Left() >= Min_Time_Left;
 }
@@ -804,7 +804,7 @@ void Game_Manager::On_Event(const Notify_Event* payload)
         m_screen_request = 3;
         break;
     case 28:
-        if (m_transition_requested || m_state != state_gameplay) {
+        if (Is_Transition_Active()) {
             JQZ_LOG("Game_Manager: transition active in end arcade, ignoring.");
         } else if (!m_end_arcade_received) {
             m_end_arcade_received = true;
