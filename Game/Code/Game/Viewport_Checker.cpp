@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -39,11 +40,6 @@ void Viewport_Checker::Set_Next_Free(u32 index, u32 next)
     std::memcpy(&m_view_objects[index], &next, sizeof(next));
 }
 
-u32 Viewport_Checker::Index_Of(const View_Object* object) const
-{
-    return static_cast<u32>(object - m_view_objects);
-}
-
 View_Object* Viewport_Checker::Add()
 {
     if (m_free_head == no_object) {
@@ -74,7 +70,15 @@ void Viewport_Checker::Remove(View_Object* object)
 {
     if (object == nullptr)
         return;
-    const u32 index = Index_Of(object);
+    // A second removal would link the object into the free list twice.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_view_objects);
+    const u32 index = at >= base ? static_cast<u32>((at - base) / sizeof(View_Object)) : max_objects;
+    if (index >= max_objects || at != base + index * sizeof(View_Object) ||
+        (m_in_use[index / 32] & (1u << (index % 32))) == 0) {
+        JQZ_LOG_ERROR("Viewport_Checker: removing a view object that is not in use, ignored");
+        return;
+    }
     m_in_use[index / 32] &= ~(1u << (index % 32));
     Set_Next_Free(index, m_free_head);
     m_free_head = index;

@@ -25,7 +25,7 @@ public:
     View_Object* Add();
     /// Add, then the box.
     View_Object* Add_Copy(const View_Box& box);
-    /// Returns the object to the pool.
+    /// Returns the object to the pool; one that is not in use is ignored (with an error line).
     void Remove(View_Object* object);
     /// Returns every object in use, in pool order.
     void Remove_All();
@@ -44,7 +44,6 @@ private:
     // A free object holds the index of the next free one in its first word.
     static constexpr JQZ_ORVO::u32 no_object = 0xFFFFFFFFu;
 
-    JQZ_ORVO::u32 Index_Of(const View_Object* object) const;
     JQZ_ORVO::u32 Next_Free(JQZ_ORVO::u32 index) const;
     void Set_Next_Free(JQZ_ORVO::u32 index, JQZ_ORVO::u32 next);
 

@@ -95,6 +95,11 @@ const World_Status::Entry* World_Status::Find(u32 level_id) const
     return nullptr;
 }
 
+World_Status::Entry* World_Status::Find(u32 level_id)
+{
+    return const_cast<Entry*>(static_cast<const World_Status*>(this)->Find(level_id));
+}
+
 bool World_Status::Has_Level(u32 level_id) const { return Find(level_id) != nullptr; }
 
 bool World_Status::Is_Teleport_Active(u32 level_id) const
@@ -110,7 +115,7 @@ bool World_Status::Is_Teleport_Active(u32 level_id) const
 
 void World_Status::Activate_Teleport(const World_Topology& topology, u32 level_id)
 {
-    Entry* entry = const_cast<Entry*>(Find(level_id));
+    Entry* entry = Find(level_id);
     if (entry == nullptr) {
         JQZ_LOG_WARNING("Trying to activate teleport in '%s' (%d), but it's not found in Savepoints.h. Please "
                         "regenerate the file.",

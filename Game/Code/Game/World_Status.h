@@ -47,5 +47,6 @@ struct World_Status {
 
 private:
     const Entry* Find(JQZ_ORVO::u32 level_id) const;
+    Entry* Find(JQZ_ORVO::u32 level_id);
 };
 static_assert(sizeof(World_Status) == 140, "the world status is 140 bytes");

@@ -27,8 +27,9 @@ u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 option, u32 pa
         m_local.m_state = Read_Pad(pad, option);
         m_local.m_request = pause_request;
         m_local_taken = true;
-        Post_Local();
     }
+    // Sent again at every held step: the frames travel unreliably.
+    Post_Local();
     if (m_players == 2 && !m_remote_present[m_step % window])
         return 0;
     std::memset(static_cast<void*>(m_released), 0, sizeof(m_released));

@@ -40,7 +40,7 @@ public:
     virtual ~Controller_Buffer() = default;
 
     /// Takes this machine's frame of the current step (once per step: a held step keeps the frame
-    /// it took first) and posts it to the peer. 1 when both players' frames are present (always
+    /// it took first) and posts it to the peer (again at every held step). 1 when both players' frames are present (always
     /// with one player), the step then being consumed; 0 when the step must wait.
     virtual JQZ_ORVO::u32 Push_Local_Frame(Game_Controller* pad, JQZ_ORVO::s32 option, JQZ_ORVO::u32 pause_request,
                                            float dt);

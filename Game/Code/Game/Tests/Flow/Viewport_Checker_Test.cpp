@@ -71,6 +71,26 @@ TEST(Viewport_Checker, A_New_Object_Counts_As_Outside_Until_Its_First_Update)
     removed->m_box = Box_At(5.0f, 5.0f);
     checker->Update(g_window, nullptr);
     EXPECT_EQ(removed->m_inside, 0);
+
+}
+
+TEST(Viewport_Checker, Removing_An_Object_Twice_Leaves_The_Pool_As_It_Was)
+{
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    auto checker = std::make_unique<Viewport_Checker>();
+    View_Object* kept = checker->Add();
+    View_Object* object = checker->Add();
+    checker->Remove(object);
+    checker->Remove(object);
+    EXPECT_TRUE(log->Contains(JQZ_Core_Dec_2005::Log_Channel_Error, "not in use"));
+    EXPECT_EQ(checker->Get_Count(), 1u);
+    // Linked in once: two more objects are distinct and neither is the one kept.
+    View_Object* first = checker->Add();
+    View_Object* second = checker->Add();
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, kept);
+    EXPECT_NE(second, kept);
+    EXPECT_EQ(checker->Get_Count(), 3u);
 }
 
 TEST(Viewport_Checker, A_Full_Pool_Refuses_With_An_Error_And_Remove_All_Frees_Every_Object)
