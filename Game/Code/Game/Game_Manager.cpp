@@ -425,7 +425,6 @@ void Game_Manager::On_Level_Started()
     m_end_arcade_received = false;
     m_transition_state_machine.Level_Start(m_transition.m_target_portal_id);
     m_cutscene_state_machine.On_Level_Start();
-    m_hud->Level_Reset();
 }
 
 void Game_Manager::Level_Create()
