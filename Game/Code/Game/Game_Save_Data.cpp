@@ -2,6 +2,8 @@
 #include "Game/Game_Save_Data.h"
 
 #include "Core/Log.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Manager.h"
 #include "Level/Level_Manager.h"
 #include "Level/World_Topology.h"
@@ -45,13 +47,37 @@ void Gather_Serializer_Data(Game_Manager& game)
     World_Topology* topology = game.Get_World_Topology();
     if (topology != nullptr && topology->Get_Coop_Room_Index(Current_Level(game)) >= 0)
         return;
-    // The entity variables store and the players' progress join the record here once the level
-    // holds entities and players; the record keeps what it has until then.
+    Entity_Variables* variables = game.Get_Entity_Variables();
+    if (variables == nullptr)
+        return;
+    variables->Begin_Save();
+    if (Entity_Manager* entities = Get_Entity_Manager())
+        entities->Store_Entity_States(variables, Current_Level(game), false);
+    variables->End();
+    // The players' progress joins the record here once the level holds players.
+    Ref_Ptr<Save_Game_Data> current;
+    game.Get_Save_Game(current);
+    current->Get_Entity_Variables().Set(*variables);
 }
 
-void Extract_Serializer_Data(Game_Manager&)
+void Extract_Serializer_Data(Game_Manager& game)
 {
     JQZ_LOG("Game_Manager::Extract_Serializer_Data");
+    Entity_Variables* variables = game.Get_Entity_Variables();
+    if (variables == nullptr)
+        return;
+    const u32 type = game.Get_Transition().m_type;
+    if (type != Transition_Type::enter_challenge && type != Transition_Type::arcade_start) {
+        Ref_Ptr<Save_Game_Data> current;
+        game.Get_Save_Game(current);
+        *variables = current->Get_Entity_Variables().Get();
+        // The record's images were checked when read; its pass state is not this store's.
+        variables->End();
+    }
+    variables->Begin_Load();
+    if (Entity_Manager* entities = Get_Entity_Manager())
+        entities->Load_Entity_States(variables, Current_Level(game));
+    variables->End();
 }
 
 void Save_Checkpoint_Data(Game_Manager& game, u32 checkpoint_id, bool save_to_disk)

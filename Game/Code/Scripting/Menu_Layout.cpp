@@ -3,6 +3,8 @@
 
 #include "Scripting/Config_Table_Util.h"
 
+#include "Render/Font_Object.h"
+#include "Render/Text_Layout.h"
 #include "Scripting/Script_Instance.h"
 
 #include <cstring>
@@ -89,4 +91,68 @@ const Menu_Layout_Box* Find_Menu_Layout_Box(const char* page, const char* name)
 const JQZ_ORVO::Vector<Menu_Layout_Box>& Get_Menu_Layout_Boxes()
 {
     return Boxes();
+}
+
+void Layout_Text_In_Box(JQZ_Ombrelite_Jul_2007::Font_Object& text_object, const Menu_Layout_Box& box,
+                        const char* text, const float colour[4], JQZ_Ombrelite_Jul_2007::Character_Modifier* modifier,
+                        float line_factor, bool wrap, float scale, JQZ_Ombrelite_Jul_2007::Text_Layout* layout_out,
+                        JQZ_ORVO::Vec2* anchor_out)
+{
+    using namespace JQZ_Ombrelite_Jul_2007;
+    float left = box.left, right = box.right, top = box.top, bottom = box.bottom;
+    float width = right - left, height = top - bottom;
+    if (scale != 1) {
+        // The box grows or shrinks away from the sides its text is aligned to.
+        const float dw = (scale - 1) * width, dh = (scale - 1) * height;
+        switch (box.align_horz) {
+        case 0: right += dw; break;
+        case 1: right += dw / 2; left -= dw / 2; break;
+        case 2: left -= dw; break;
+        default: break;
+        }
+        switch (box.align_vert) {
+        case 0: bottom -= dh; break;
+        case 1: top += dh / 2; bottom -= dh / 2; break;
+        case 2: top += dh; break;
+        default: break;
+        }
+        width *= scale;
+        height *= scale;
+    }
+    const float line_height = box.type == 1 ? box.line_height : box.top - box.bottom;
+    const float scaled_line_height = line_height * scale;
+    JQZ_ORVO::Vec2 anchor{0, 0};
+    switch (box.align_horz) {
+    case 0: anchor.x = left; break;
+    case 1: anchor.x = left + width / 2; break;
+    case 2: anchor.x = right; break;
+    default: break;
+    }
+    switch (box.align_vert) {
+    case 0: anchor.y = top; break;
+    case 1: anchor.y = bottom + height / 2; break;
+    case 2: anchor.y = bottom; break;
+    default: break;
+    }
+    if (box.type == 1)
+        line_factor = box.line_spacing_factor * scale * line_factor;
+    anchor.y += line_height * scale * line_factor;
+    const float wrap_width = wrap ? width : 999999.0f;
+
+    Font_Text_Lock lock = text_object.Begin_Text();
+    lock.Clear();
+    const JQZ_ORVO::u16 *begin, *end;
+    Text_To_UTF16_Scratch(text, begin, end);
+    Text_Layout layout;
+    layout.Reset();
+    if (const Font_Record* font = lock.Get_Font())
+        layout.Build(*font, begin, end, scaled_line_height, scaled_line_height, wrap_width);
+    const JQZ_ORVO::u32 horizontal = static_cast<JQZ_ORVO::u32>(box.align_horz);
+    lock.Write_Laid_Out_Text(layout, begin, end, anchor, colour, horizontal, static_cast<JQZ_ORVO::u32>(box.align_vert),
+                             horizontal, 1.0f, modifier, -10000.0f, 10000.0f);
+    if (layout_out)
+        *layout_out = layout;
+    if (anchor_out)
+        *anchor_out = anchor;
+    lock.Unlock();
 }

@@ -3,10 +3,14 @@
 
 #include "Base/Types.h"
 #include "Containers/Vector.h"
+#include "K_Olva/Vec2.h"
 #include "String/String.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
+class Character_Modifier;
+class Font_Object;
 class Script_Instance;
+struct Text_Layout;
 }
 
 /// One text box of a layout page; both texts empty and every number 0 until filled.
@@ -36,3 +40,13 @@ const Menu_Layout_Box* Find_Menu_Layout_Box(const char* page, const char* name);
 
 /// Every box, in the order the layout table listed them.
 const JQZ_ORVO::Vector<Menu_Layout_Box>& Get_Menu_Layout_Boxes();
+
+/// Clears text_object's mesh and writes text (UTF-8) inside box: the box grown or shrunk by scale
+/// about its aligned sides, lines one line height (times scale) apart and aligned as the box is,
+/// wrapped at the box's width when wrap is set. colour and modifier go to the writer as they are;
+/// line_factor moves the anchor up by that many line heights (several-line boxes scale it by
+/// their spacing factor and by scale). The layout and the anchor used are copied out when asked.
+void Layout_Text_In_Box(JQZ_Ombrelite_Jul_2007::Font_Object& text_object, const Menu_Layout_Box& box,
+                        const char* text, const float colour[4], JQZ_Ombrelite_Jul_2007::Character_Modifier* modifier,
+                        float line_factor, bool wrap, float scale, JQZ_Ombrelite_Jul_2007::Text_Layout* layout_out,
+                        JQZ_ORVO::Vec2* anchor_out);

@@ -13,6 +13,7 @@
 #include "System/Audio/Audio_Event.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -135,8 +136,7 @@ void Entity_Base::Pause_Game(bool from_game)
     if (from_game && !m_pausable)
         return;
     m_paused_game = true;
-    if (Has_Proto() && Has_Anim_Script() && m_visible)
-        m_has_anim_events = false;
+    // The anim script's events and pause join here once scenes carry anim scripts.
 }
 
 void Entity_Base::Unpause_Game(bool from_game)
@@ -322,9 +322,12 @@ AA_Box_2D Entity_Base::Get_Collision_Box()
     }
     if (m_collision_box)
         return m_collision_box->Get_Box();
+    // No name registry of definitions exists here: the definition is named by its id.
+    char definition[16];
+    std::snprintf(definition, sizeof definition, "0x%08X", m_definition_id);
     JQZ_LOG_ERROR("Error! Attempted to call Get_Collision_Box on object that didn't have one. Object type: %s. "
                   "Please let a programmer know about this!",
-                  "unknown");
+                  definition);
     // Nothing to collide with: an empty box at the position.
     return {m_position.x, m_position.y, m_position.x, m_position.y};
 }

@@ -53,8 +53,10 @@ void Level_Obj_Entity::Update(float dt)
         return;
     const float cx = m_position.x + m_trigger_area_offset.x;
     const float cy = m_position.y + m_trigger_area_offset.y;
-    const AA_Box_2D area = {cx + m_trigger_area_box.min_x, cy + m_trigger_area_box.min_y, cx + m_trigger_area_box.max_x,
-                            cy + m_trigger_area_box.max_y};
+    // Only the box's extents count: the area is centred on its centre point.
+    const float ex = (m_trigger_area_box.max_x - m_trigger_area_box.min_x) * 0.5f;
+    const float ey = (m_trigger_area_box.max_y - m_trigger_area_box.min_y) * 0.5f;
+    const AA_Box_2D area = {cx - ex, cy - ey, cx + ex, cy + ey};
     m_player_inside = false;
     Level_Obj_Services* services = g_level_obj_services;
 

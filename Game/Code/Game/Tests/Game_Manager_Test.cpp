@@ -278,6 +278,8 @@ TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_R
     Ref_Ptr<Save_Game_Data> save;
     m_game->Get_Save_Game(save);
     save->Get_Time_Played().Set(12.5f);
+    ASSERT_NE(m_game->Get_Entity_Variables(), nullptr);
+    m_game->Get_Entity_Variables()->Set(level, 7, 99);
 
     m_game->Save_Checkpoint(55, true);
     EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], level);
@@ -292,6 +294,7 @@ TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_R
     ASSERT_TRUE(reloaded->Read_Image(begin, end));
     EXPECT_EQ(Image_Of(*reloaded), Image_Of(*save));
     EXPECT_EQ(Image_Of(*m_game->Get_Level_Start_Snapshot()), Image_Of(*save));
+    EXPECT_EQ(reloaded->Get_Entity_Variables().Get().Get(level, 7), 99); // the level's store went along
 
     // A reset checkpoint keeps the level and warns.
     m_game->Save_Checkpoint(0, false);
@@ -427,11 +430,23 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
         forged->Get_Entity_Variables().Set(variables);
         bad_state = Image_Of(*forged);
     }
+    std::vector<u8> unsorted_keys;
+    {
+        Ref_Ptr<Save_Game_Data> forged;
+        Create_Save_Game_Data(forged);
+        Entity_Variables variables;
+        const u32 words[5] = {1, 2, 5, 1, 2}; // keys (1, 2) then (5, 1): item 2 before item 1
+        std::memcpy(reinterpret_cast<u8*>(&variables), words, 16);
+        std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12, &words[4], 4);
+        forged->Get_Entity_Variables().Set(variables);
+        unsorted_keys = Image_Of(*forged);
+    }
     const struct {
         const char* what;
         std::vector<u8> bytes;
     } cases[] = {
         {"entity variable count", too_many_keys}, {"entity variable state", bad_state},
+        {"entity variable keys out of order", unsorted_keys},
         {"bad magic", bad_magic}, {"truncated", truncated}, {"one byte more", grown},
         {"element count", huge_count}, {"empty", {}},
     };

@@ -71,11 +71,15 @@ protected:
         return pid;
     }
 
-    // The exit code, or -1 when it did not end before Testing::Poll_Until gave up (it is then killed).
+    // A whole run (120 frames drawn by a software rasteriser under an emulator, on a machine that may
+    // be busy with other builds) takes far longer than one condition: its guard is longer too.
+    static constexpr std::chrono::milliseconds Run_Time_Out{600000};
+
+    // The exit code, or -1 when it did not end before the guard gave up (it is then killed).
     int Wait_For_Exit(pid_t pid)
     {
         int status = 0;
-        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Run_Time_Out))
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -84,7 +88,7 @@ protected:
 
     bool Wait_For_Log(const char* text)
     {
-        return Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; });
+        return Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; }, Run_Time_Out);
     }
 
     // True once the task bagger's workers (one per processor of the affinity mask but one, at

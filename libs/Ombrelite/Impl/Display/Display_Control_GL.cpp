@@ -8,6 +8,7 @@
 #include "Exceptions/Assert.h"
 #include "Render/D3D9_Resource_Collector.h"
 #include "Render/Device_Holder.h"
+#include "Render/FSX_Utility.h"
 #include "Render/Render_Target_Manager.h"
 #include "Render/Render_Targets_DX9.h"
 #include "SDL_Platform/SDL_Platform.h"
@@ -160,6 +161,7 @@ Display_Control_GL::Display_Control_GL(const Display_Control_Start& start) : m_w
                          false);
     Make_System_Texture();
     Create_Depth_Buffer(m_system_depth, system_id, {m_render_size.width, m_render_size.height});
+    m_fsx_utility.Reset(new FSX_Utility);
 
     m_device->BeginScene();
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
@@ -168,6 +170,7 @@ Display_Control_GL::Display_Control_GL(const Display_Control_Start& start) : m_w
 
 Display_Control_GL::~Display_Control_GL()
 {
+    m_fsx_utility.Reset();
     m_front_handle.Release();
     m_system_depth.Reset();
     m_front_depth.Reset();

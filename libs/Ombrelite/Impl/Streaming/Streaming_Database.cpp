@@ -2,6 +2,7 @@
 #include "Streaming/Streaming_Database.h"
 
 #include "Block_Managers/Device_Block_Managers.h"
+#include "Block_Managers/Font_Block_Manager.h"
 #include "Block_Managers/Render_Target_Block_Manager.h"
 #include "Block_Managers/Static_Grid_Block_Manager.h"
 #include "Core/Log.h"
@@ -194,6 +195,7 @@ Owner_Ptr<Streamer> Load_Stream_File(const String& file_name)
     streamer->Install_Block_Manager(Make_Tag('I', 'D', 'A', 'T'), Ref_Ptr<Block_Manager>(indices.Get()));
     streamer->Install_Block_Manager(Make_Tag('M', 'A', 'T', ' '), Ref_Ptr<Block_Manager>(new Material_Block_Manager));
     streamer->Install_Block_Manager(Make_Tag('T', 'E', 'X', ' '), Ref_Ptr<Block_Manager>(new Texture_Block_Manager));
+    streamer->Install_Block_Manager(Make_Tag('F', 'O', 'N', 'T'), Ref_Ptr<Block_Manager>(new Font_Block_Manager));
     JQZ_LOG("Block managers installed!");
     return streamer;
 }

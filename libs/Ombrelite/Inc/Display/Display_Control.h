@@ -12,6 +12,7 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 class Device_Holder;
+class FSX_Utility;
 class Render_Target;
 class Depth_Buffer;
 
@@ -169,6 +170,8 @@ private:
     bool m_in_frame = false;
     // A resize whose device reset waits for a lost device: the targets are rebuilt after it.
     bool m_rebuild_pending = false;
+    // The full-screen effects' quad: made with the targets, destroyed first.
+    JQZ_ORVO::Owner_Ptr<FSX_Utility> m_fsx_utility;
 };
 
 /// Makes the display control from the runner's start record.

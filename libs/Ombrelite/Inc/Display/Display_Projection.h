@@ -16,4 +16,9 @@ float Get_Aspect_Correction(Window_Size size, const Display_Size& record);
 void Make_Ortho_View(View_Setup& out, const JQZ_ORVO::Mtx44& camera, float half_height, float near_plane,
                      float far_plane, Window_Size size, const Display_Size& record);
 
+/// A perspective view: the frustum of field_of_view over the aspect correction d, depth near to
+/// far; the view record carries the field of view, near, far and d.
+void Make_Perspective_View(View_Setup& out, const JQZ_ORVO::Mtx44& camera, float field_of_view, float near_plane,
+                           float far_plane, Window_Size size, const Display_Size& record);
+
 } // namespace JQZ_Ombrelite_Jul_2007

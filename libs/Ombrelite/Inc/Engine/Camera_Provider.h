@@ -16,15 +16,16 @@ public:
     virtual void Get_Camera_Transform(JQZ_ORVO::Mtx44& out) const = 0;
     /// Field of view in radians.
     virtual float Get_Field_Of_View() const = 0;
-    /// A further projection value.
+    /// The projection kind: 0 perspective, any other value orthographic (views read it).
     virtual float Get_Value() const = 0;
     /// Far distance.
     virtual float Get_Far() const = 0;
     /// Near distance.
     virtual float Get_Near() const = 0;
-    /// The view's extent (every provider of the program answers (1, 1)).
+    /// The view's extent, the orthographic size (every provider of the program answers (1, 1));
+    /// the second value is an orthographic view's half height.
     virtual void Get_Extent(float& x, float& y) const = 0;
-    /// A second pair of values.
+    /// The projection offset, added after projection ((0, 0) unless a provider says otherwise).
     virtual void Get_Second_Pair(float& x, float& y) const = 0;
     /// A flag.
     virtual bool Get_Flag() const = 0;

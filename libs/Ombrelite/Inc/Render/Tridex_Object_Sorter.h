@@ -40,7 +40,7 @@ public:
     void Set_View_Setup(const View_Setup* view) override { m_view = view; }
 
     /// Files object into slot with key 0 (mesh batches).
-    void Add_To_Slot(Tridex_Object* object, JQZ_ORVO::u32 slot);
+    void Add_To_Slot(Tridex_Object* object, JQZ_ORVO::u32 slot) override;
     /// Orders the slot's list by mode (an empty slot is left alone).
     void Sort_Slot(JQZ_ORVO::u32 slot, JQZ_ORVO::u32 mode);
     /// The slot's list [first, end) (empty for a slot past the count).

@@ -11,6 +11,8 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 struct Generated_Mesh_Desc;
+struct Font_Record;
+class Font_Object;
 
 /// One per level, registered under the level's id.
 class Minidex : public Component_Interface_Base<Minidex>, public Tridex_Object_Source {
@@ -20,6 +22,10 @@ public:
     virtual void Load_Static_Grids(Scene_Stream& stream, const JQZ_ORVO::u32 block_ids[8]) = 0;
     /// A generated mesh node of this level (none until generated meshes exist).
     virtual void Create_Generated_Mesh(JQZ_ORVO::Owner_Ptr<DG_Node>& out, const Generated_Mesh_Desc& desc) = 0;
+    /// A font writer of this level for up to max_chars characters in render_slot; it holds font
+    /// (the 'FONT' block of record) while it lives.
+    virtual void Create_Font_Writer(JQZ_ORVO::Owner_Ptr<Font_Object>& out, const Resource_Handle& font,
+                                    const Font_Record* record, JQZ_ORVO::u32 max_chars, JQZ_ORVO::u32 render_slot) = 0;
     /// A scene mesh node for 'GEOM' block geom_id under collection_id (null when none can be made).
     virtual void Create_Scene_Mesh(JQZ_ORVO::Owner_Ptr<DG_Node>& out, Scene_Stream& stream, JQZ_ORVO::u32 geom_id,
                                    JQZ_ORVO::u32 collection_id) = 0;
@@ -56,6 +62,9 @@ public:
 
     void Load_Static_Grids(Scene_Stream& stream, const JQZ_ORVO::u32 block_ids[8]) override;
     void Create_Generated_Mesh(JQZ_ORVO::Owner_Ptr<DG_Node>& out, const Generated_Mesh_Desc& desc) override;
+    /// Made where the font writer is (Render/Genmesh_Font_Writer.cpp).
+    void Create_Font_Writer(JQZ_ORVO::Owner_Ptr<Font_Object>& out, const Resource_Handle& font,
+                            const Font_Record* record, JQZ_ORVO::u32 max_chars, JQZ_ORVO::u32 render_slot) override;
     void Create_Scene_Mesh(JQZ_ORVO::Owner_Ptr<DG_Node>& out, Scene_Stream& stream, JQZ_ORVO::u32 geom_id,
                            JQZ_ORVO::u32 collection_id) override;
     void Create_Blend_Mesh(JQZ_ORVO::Owner_Ptr<DG_Node>& out, Scene_Stream& stream, JQZ_ORVO::u32 value,

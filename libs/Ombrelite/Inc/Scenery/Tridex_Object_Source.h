@@ -33,6 +33,8 @@ public:
             if (*first)
                 Add(*first);
     }
+    /// Takes object with key 0 into render slot (mesh batches); Add where there are no slots.
+    virtual void Add_To_Slot(Tridex_Object* object, JQZ_ORVO::u32 slot) { (void)slot; Add(object); }
     /// The view whose objects follow (stored only).
     virtual void Set_View_Setup(const View_Setup* view) { (void)view; }
     /// Hooks without an effect here.

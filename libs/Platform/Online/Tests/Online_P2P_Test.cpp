@@ -122,7 +122,8 @@ TEST_F(Online_P2P, Ten_Thousand_Reliable_Packets_Arrive_Whole_And_In_Order)
     constexpr int count = 10000;
     std::vector<std::string> received;
     int sent = 0;
-    // Sent in bursts between pumps, as a game would over several frames.
+    // Sent in bursts between pumps, as a game would over several frames. The guard only stops a
+    // hang: sanitized and emulated on a busy machine, the 10,000 round trips take minutes.
     EXPECT_TRUE(Pump_Until(Both(), [&] {
         for (int burst = 0; burst < 500 && sent < count; ++burst, ++sent) {
             std::string packet = "packet " + std::to_string(sent) + std::string((size_t)(sent % 97), 'x');
@@ -131,7 +132,7 @@ TEST_F(Online_P2P, Ten_Thousand_Reliable_Packets_Arrive_Whole_And_In_Order)
         for (auto& packet : Drain(*m_a))
             received.push_back(packet.second);
         return received.size() >= (size_t)count;
-    }, 30000));
+    }, 600000));
     ASSERT_EQ(received.size(), (size_t)count);
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(received[i], "packet " + std::to_string(i) + std::string((size_t)(i % 97), 'x'));

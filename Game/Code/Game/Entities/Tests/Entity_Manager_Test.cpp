@@ -311,6 +311,24 @@ TEST_F(Entity_Manager_Test, EntitiesRunOnlyWhileOnScreenAndHearOfEntryAndExit)
     EXPECT_TRUE(m_journal.empty());
 }
 
+TEST_F(Entity_Manager_Test, ASecondEntryWithoutExitOnlyWarns)
+{
+    Journal_Entity* e = Create(3);
+    m_manager->Initialize();
+    Step(Everything);
+    // A view that reports a new entry again without having left.
+    e->Get_Viewport_Obj()->Get_View()->m_entered = 1;
+    m_journal.clear();
+    m_manager->Update(1.0f / 60.0f);
+    const std::string id = Journal_Entity::Hex(e->Get_Obj_Id());
+    EXPECT_EQ(m_journal, (std::vector<std::string>{id + " update", id + " post_update"}));
+    EXPECT_EQ(Logged("Entity " + std::to_string(e->Get_Obj_Id()) + " has entered screen multiple times (2)"), 1);
+    // One exit then leaves the count at 1: the entity stays on screen.
+    Step(Nothing);
+    EXPECT_TRUE(e->Is_Visible());
+    EXPECT_EQ(m_manager->Get_Active_Entity(e->Get_Obj_Id()), e);
+}
+
 TEST_F(Entity_Manager_Test, AGroupSharesOneViewAndEntersTogether)
 {
     const u32 group_id = JQZ_Core_Dec_2005::Generate_MiniMD5("group_id");

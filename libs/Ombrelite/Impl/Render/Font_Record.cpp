@@ -1,0 +1,75 @@
+// Glyph and kerning look-ups, and the check of a font block's addresses.
+#include "Render/Font_Record.h"
+
+#include <cstdint>
+
+namespace JQZ_Ombrelite_Jul_2007 {
+
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+namespace {
+
+constexpr u32 Question_Mark = 63;
+
+const Font_Glyph* Usable_Glyph(const Font_Record& font, u32 code)
+{
+    const u32 page = code >> 8, entry = code & 0xFF;
+    if (page >= static_cast<u32>(font.pages_end - font.pages_begin))
+        return nullptr;
+    const Glyph_Page& p = font.pages_begin[page];
+    if (entry >= static_cast<u32>(p.end - p.begin))
+        return nullptr;
+    const Font_Glyph* glyph = p.begin + entry;
+    return glyph->advance < 0 ? nullptr : glyph;
+}
+
+/// True when [first, last) is an array of size-byte entries inside [begin, end) (or empty).
+bool Inside(const void* first, const void* last, const u8* begin, const u8* end, u32 size)
+{
+    const uintptr_t f = reinterpret_cast<uintptr_t>(first), l = reinterpret_cast<uintptr_t>(last);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+    if (f == l)
+        return true;
+    return f >= b && l <= e && f < l && (l - f) % size == 0 && (f - b) % 4 == 0;
+}
+
+} // namespace
+
+const Font_Glyph* Find_Glyph(const Font_Record& font, u32 code)
+{
+    if (code == 0xA0)
+        code = 32;
+    if (const Font_Glyph* glyph = Usable_Glyph(font, code))
+        return glyph;
+    return Usable_Glyph(font, Question_Mark);
+}
+
+float Find_Kerning(const Font_Glyph* glyph, u32 next)
+{
+    if (!glyph)
+        return 0;
+    for (const Kerning_Pair* k = glyph->kerning_begin; k < glyph->kerning_end; ++k)
+        if (k->next_code == next)
+            return k->adjustment;
+    return 0;
+}
+
+bool Check_Font_Record(const u8* begin, const u8* end)
+{
+    if (end - begin < static_cast<std::ptrdiff_t>(sizeof(Font_Record)) || reinterpret_cast<uintptr_t>(begin) % 4)
+        return false;
+    const Font_Record& font = *reinterpret_cast<const Font_Record*>(begin);
+    if (!Inside(font.pages_begin, font.pages_end, begin, end, sizeof(Glyph_Page)))
+        return false;
+    for (const Glyph_Page* page = font.pages_begin; page != font.pages_end; ++page) {
+        if (!Inside(page->begin, page->end, begin, end, sizeof(Font_Glyph)))
+            return false;
+        for (const Font_Glyph* glyph = page->begin; glyph != page->end; ++glyph)
+            if (!Inside(glyph->kerning_begin, glyph->kerning_end, begin, end, sizeof(Kerning_Pair)))
+                return false;
+    }
+    return true;
+}
+
+} // namespace JQZ_Ombrelite_Jul_2007
