@@ -2,3 +2,6 @@
 #include "Camera/Camera_Offsets.h"
 
 void Update_Camera_Offsets(float) {}
+void Stop_Camera_Shake() {}
+void Pause_Camera_Shake() {}
+void Resume_Camera_Shake() {}

@@ -3,3 +3,7 @@
 
 /// Advances the wobble and shake offsets by one logic step.
 void Update_Camera_Offsets(float dt);
+/// Stops, pauses and resumes the camera shake.
+void Stop_Camera_Shake();
+void Pause_Camera_Shake();
+void Resume_Camera_Shake();

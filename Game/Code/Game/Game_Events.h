@@ -30,6 +30,23 @@ enum : JQZ_ORVO::u32 {
 };
 }
 
+/// Payload of transition_gate: the item id of the gate or portal the players use.
+struct Transition_Gate_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::transition_gate;
+    JQZ_ORVO::u32 m_item_id;
+};
+
+/// Payload of cutscene_start and cutscene_end: the script's cutscene id.
+struct Cutscene_Event {
+    JQZ_ORVO::u32 m_cutscene_id;
+};
+
+/// Payload of meta_unlocked: the unlock id.
+struct Meta_Unlocked_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::meta_unlocked;
+    JQZ_ORVO::u32 m_unlock_id;
+};
+
 /// Payload of transition_forced: {type, level, value}.
 struct Transition_Forced_Event {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::transition_forced;

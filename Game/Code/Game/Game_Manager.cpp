@@ -3,19 +3,37 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Camera/Camera_Offsets.h"
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Deterministic_Variables.h"
+#include "Game/Entities/Decoration_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Game/Level_Script.h"
+#include "Game/Overlay_Focus_Watcher.h"
+#include "Game/Particle_Manager.h"
+#include "Game/Physical_Particle_Manager.h"
+#include "Game/Tutorial_Popups.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
 #include "Level/Level_Manager.h"
 #include "Level/World_Topology.h"
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
+#include "Network/Controller_Buffer.h"
 #include "Network/Online_Matching.h"
+#include "Network/Online_Presence.h"
 #include "Network/Transition_Overlay.h"
 #include "System/Audio/Audio_Category_Fader.h"
+#include "System/Audio/Audio_Event.h"
 #include "System/Audio/Audio_Tracker.h"
 #include "System/Audio/Sub_Category_Mixer.h"
+#include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Command_Line_Options.h"
 #include "System/Master_Stream_Container.h"
@@ -24,6 +42,7 @@
 #include "Views/Shader_Effect_Control.h"
 #include "Views/View_Manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -36,6 +55,31 @@ Game_Manager* g_game_manager = nullptr;
 constexpr s32 Music_Mode_Game = 4;
 constexpr s32 Music_Mode_Menu = 2;
 constexpr float Min_Time_Left = 1.0f;
+
+// The two in-game cameras of a level.
+constexpr u32 Camera_Id_1 = 2156569827u;
+constexpr u32 Camera_Id_2 = 1200837584u;
+// The black quad is held for 31 steps, then fades over 10.
+constexpr u32 Black_Quad_Hold_Steps = 30;
+constexpr float Black_Quad_Fade_Step = 0.1f;
+// The bullet and particle view box's margin and the viewport windows' scale.
+constexpr float View_Margin = 2.0f;
+constexpr float Viewport_Scale = 1.1f;
+// Actions of the players' frames: the teleporter, and the two menus.
+constexpr u32 Action_Teleport = 8;
+constexpr u32 Action_Menu_1 = 20;
+constexpr u32 Action_Menu_2 = 24;
+// Show_Tip's player argument for the local player.
+constexpr u32 Local_Player = 0xFF;
+
+View_Box Scale_About_Centre(const View_Box& box, float scale)
+{
+    const float cx = (box.min_x + box.max_x) * 0.5f;
+    const float cy = (box.min_y + box.max_y) * 0.5f;
+    const float hx = (box.max_x - box.min_x) * 0.5f * scale;
+    const float hy = (box.max_y - box.min_y) * 0.5f * scale;
+    return {cx - hx, cy - hy, cx + hx, cy + hy};
+}
 
 // Session parameter fields the game reads beyond the record's own accessors.
 u32 Read_U32(const Game_Session_Parameters& p, u32 at)
@@ -81,6 +125,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
         mixer->Set_Music_Mode(Music_Mode_Game, false);
     if (Transition_Overlay* overlay = Get_Transition_Overlay())
         overlay->Start_Effect(1, true, true);
+    m_hud.Reset(new Hud_Overlay(params.Is_Coop()));
 
     Create_Save_Game_Data(m_save_game);
     Create_Save_Game_Data(m_level_start_snapshot);
@@ -186,6 +231,8 @@ void Game_Manager::Request_Transition(u32 level, u32 value, u32 type)
     if (m_transition_requested)
         return;
     m_transition_requested = true;
+    if (type == Transition_Type::enter_challenge || type == Transition_Type::arcade_start)
+        m_death_state_machine.Revert();
     const Transition_Forced_Event event = {type, level, value};
     if (Event_Manager* events = Get_System_Event_Manager())
         events->Post(Event_Ids::transition_forced, &event, sizeof(event), Event_Post_Host_Only);
@@ -205,7 +252,7 @@ void Game_Manager::Leave_Level()
 
 bool Game_Manager::Is_Gameplay_Active() const
 {
-    if (m_state != state_gameplay)
+    if (m_state != state_gameplay || Is_Transition_Active())
         return false;
     return Is_Story() || m_arcade_score->Get_Time_Left() >= Min_Time_Left;
 }
@@ -215,9 +262,14 @@ void Game_Manager::Pause()
     if (m_paused)
         return;
     m_paused = true;
+    Pause_All_Entities();
+    if (m_particle_manager)
+        m_particle_manager->Set_Paused(true);
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Pause_Rumble();
     m_audio_tracker->Set_Paused(true);
+    m_hud->Set_Visible(false);
+    Pause_Camera_Shake();
     m_fader->Set_Preset(1);
 }
 
@@ -226,23 +278,68 @@ void Game_Manager::Resume()
     if (!m_paused)
         return;
     m_paused = false;
+    Resume_All_Entities();
+    if (m_particle_manager)
+        m_particle_manager->Set_Paused(false);
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Resume_Rumble();
     m_audio_tracker->Set_Paused(false);
+    m_hud->Set_Visible(true);
+    Resume_Camera_Shake();
     m_fader->Set_Preset(0);
 }
 
 void Game_Manager::Activate()
 {
     JQZ_LOG("Game_Manager::Activate");
+    if (m_controller_buffer)
+        m_controller_buffer->Enable();
     m_presence_pending = true;
 }
 
-void Game_Manager::Deactivate() { JQZ_LOG("Game_Manager::Deactivate"); }
+void Game_Manager::Deactivate()
+{
+    JQZ_LOG("Game_Manager::Deactivate");
+    if (m_controller_buffer)
+        m_controller_buffer->Disable();
+}
+
+void Game_Manager::Pause_All_Entities()
+{
+    if (m_entity_manager)
+        m_entity_manager->Pause_All(true);
+    if (m_player_manager)
+        m_player_manager->Pause_Players();
+}
+
+void Game_Manager::Resume_All_Entities()
+{
+    if (m_entity_manager)
+        m_entity_manager->Unpause_All(true);
+    if (m_player_manager)
+        m_player_manager->Resume_Players();
+}
+
+void Game_Manager::Get_Teleporter_Activation(u32& level, u32& object_id) const
+{
+    level = m_teleporter_activation[0];
+    object_id = m_teleporter_activation[1];
+}
+
+void Game_Manager::Start_Cutscene(u32 id, bool use_overlay, bool keep_control)
+{
+    m_cutscene_state_machine.Start(id, use_overlay, keep_control);
+}
+
+void Game_Manager::Skip_Cutscene() { m_cutscene_state_machine.Skip(); }
+void Game_Manager::End_Cutscene() { m_cutscene_state_machine.End(); }
+bool Game_Manager::Is_Cutscene_Active() const { return m_cutscene_state_machine.Is_Active(); }
+bool Game_Manager::Is_Transition_Active() const { return m_transition_state_machine.Is_Transition_Active(); }
 
 void Game_Manager::Update(float dt)
 {
     m_audio_tracker->Update(dt);
+    m_transition_state_machine.Pre_Update(dt);
     m_level_manager->Update_Resources(dt);
     if (m_state == state_idle) {
         Poll();
@@ -263,16 +360,11 @@ void Game_Manager::Update(float dt)
         default:
             break;
         }
-    } else if (m_state == state_gameplay && !m_paused) {
-        // The gameplay frame: the event queue and the level's own clock.
-        if (Event_Manager* events = Get_Event_Manager()) {
-            events->Unlock();
-            events->Dispatch(dt);
-            events->Lock();
-        }
-        m_level_time += dt;
-        if (m_timer_enabled)
-            m_arcade_score->Update(dt, false);
+    } else if (m_state == state_gameplay) {
+        if (!m_paused)
+            Update_Gameplay(dt);
+        else if (m_controller_buffer)
+            m_controller_buffer->Send_Input_Packet();
     }
 }
 
@@ -303,6 +395,7 @@ bool Game_Manager::Was_Session_Spawn_Used()
 
 void Game_Manager::On_Level_Entered()
 {
+    m_cutscene_state_machine.On_Level_Enter();
     m_level_time = 0.0f;
     m_transition_requested = false;
     m_presence_pending = true;
@@ -330,6 +423,8 @@ void Game_Manager::On_Level_Started()
     m_arcade_chapter_started = false;
     m_timer_enabled = true;
     m_end_arcade_received = false;
+    m_transition_state_machine.Level_Start(m_transition.m_target_portal_id);
+    m_cutscene_state_machine.On_Level_Start();
 }
 
 void Game_Manager::Level_Create()
@@ -340,13 +435,18 @@ void Game_Manager::Level_Create()
     if (Event_Manager* events = Get_Event_Manager())
         events->Clear();
     const Network* network = Get_Network();
+    Create_Level_Parts();
+    Stop_Camera_Shake();
     m_level_manager->Build_Level(network != nullptr && network->Is_Client());
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
+    m_entity_manager.Reset(new Entity_Manager);
     Shader_Effect_Control::Reset_All();
     Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
+    m_death_state_machine.Reset();
+    m_hud->Level_Reset();
     m_level_created = true;
 }
 
@@ -356,23 +456,307 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Stop_All_Tracks();
     Shader_Effect_Control::Reset_All();
+    m_hud->Set_Boss_Status(false, 0.0f, 0.0f, 0);
+    m_hud->Clear_Tips();
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Stop_All_Rumble();
     m_audio_tracker->Stop_All();
     JQZ_LOG("Game_Manager::Level_Destroy: 1");
-    if (!skip_gather && m_level_created && Is_Host()) {
+    if (!skip_gather && m_level_created && m_player_manager && !m_death_state_machine.Is_Waiting() && Is_Host()) {
         JQZ_LOG("Game_Manager::Level_Destroy: gather");
         Gather_Serializer_Data(*this);
     }
     JQZ_LOG("Game_Manager::Level_Destroy: 2");
     JQZ_LOG("Game_Manager::Level_Destroy: 3");
+    m_bullet_manager.Reset();
+    m_entity_manager.Reset();
     m_entity_variables.Reset();
+    m_level_script.Reset();
+    m_player_manager.Reset();
+    m_decoration_manager.Reset();
+    m_deterministic_variables.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 4");
+    m_physical_particle_manager.Reset();
+    m_particle_manager.Reset();
+    m_collision_manager.Reset();
+    if (Get_Entity_View_Source() == m_viewport_checker.Get())
+        Set_Entity_View_Source(nullptr);
+    m_viewport_checker.Reset();
+    m_tutorial_popups.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 5");
     m_level_manager->Unload_Layers();
+    m_controller_buffer.Reset();
+    m_cameras[0] = Ref_Ptr<Ingame_Camera>();
+    m_cameras[1] = Ref_Ptr<Ingame_Camera>();
+    m_cutscene_state_machine.On_Level_Destroy();
     m_level_created = false;
     JQZ_LOG("Game_Manager::Level_Destroy: (end)");
 }
+
+void Game_Manager::Create_Level_Parts()
+{
+    const Network* network = Get_Network();
+    const bool client = network != nullptr && network->Is_Client();
+    const bool coop = Is_Coop_Game();
+    m_viewport_checker.Reset(new Viewport_Checker);
+    Set_Entity_View_Source(m_viewport_checker.Get());
+    m_collision_manager.Reset(new Collision_Manager);
+    m_particle_manager.Reset(new Particle_Manager);
+    m_physical_particle_manager.Reset(new Physical_Particle_Manager);
+    m_tutorial_popups.Reset(new Tutorial_Popups);
+    m_decoration_manager.Reset(new Decoration_Manager);
+    m_player_manager.Reset(new Player_Manager);
+    m_player_manager->Create_Players(coop);
+    m_player_manager->Set_Local_Player_Index(client && coop ? 1 : 0);
+    m_level_script.Reset(new Level_Script);
+    m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_1));
+    m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_2));
+    m_bullet_manager.Reset(new Bullet_Manager);
+    m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
+}
+
+void Game_Manager::Update_Entities(float dt)
+{
+    if (m_entity_manager)
+        m_entity_manager->Update(dt);
+}
+
+void Game_Manager::Initialize_Level_Entities()
+{
+    if (m_entity_manager)
+        m_entity_manager->Initialize();
+}
+
+s32 Game_Manager::Get_Active_User_Index() const { return 0; }
+
+bool Game_Manager::Is_System_UI_On() const
+{
+    const Overlay_Focus_Watcher* watcher = Get_Overlay_Focus_Watcher();
+    return watcher != nullptr && watcher->Is_System_UI_On();
+}
+
+void Game_Manager::Update_Gameplay(float dt)
+{
+    // 1, 2: the space-partition culling flag belongs to the scene; the black quad fades in after
+    // being held for 31 steps.
+    if (m_black_quad_steps <= Black_Quad_Hold_Steps)
+        ++m_black_quad_steps;
+    else
+        m_black_quad_alpha = std::clamp(m_black_quad_alpha - Black_Quad_Fade_Step, 0.0f, 1.0f);
+
+    Event_Manager* events = Get_Event_Manager();
+    if (events != nullptr)
+        events->Unlock();
+    if (m_presence_pending) {
+        m_presence_pending = false;
+        Set_Online_Presence(Online_Presence_Playing);
+    }
+    Save* save = Save::Instance();
+    if (m_checkpoint_pending) {
+        m_checkpoint_pending = false;
+        Save_Checkpoint(m_pending_checkpoint, Is_Story());
+        m_pending_checkpoint = 0;
+    }
+    if (m_save_in_progress && save != nullptr) {
+        const s32 state = save->Get_State();
+        if (state == Save_State_Done) {
+            m_save_in_progress = false;
+            if (Is_Story())
+                m_hud->Show_Tip(save->Is_Saving_Disabled() || !Is_Host() ? Hud_Overlay::tip_checkpoint
+                                                                        : Hud_Overlay::tip_savepoint_hit,
+                                Local_Player);
+        } else if (state >= Save_State_Failed) {
+            m_save_in_progress = false;
+        }
+    }
+
+    const s32 user = Get_Active_User_Index();
+    if (user < 0) {
+        JQZ_LOG("User has signed out of the machine, failing and quitting.");
+        return;
+    }
+    Game_Controller* pad = Get_Pad_Controller(user);
+    const s32 option = save != nullptr ? save->Get_Controller_Mapping().Get() : 0;
+    u32 pause_request = 0;
+    if (!Is_Cutscene_Active()) {
+        if (Is_System_UI_On() && !Is_Coop_Game())
+            pause_request = 1;
+        if (pad != nullptr && !pad->Is_Responding())
+            pause_request = 1;
+        if (save != nullptr && save->Get_State() >= Save_State_Failed)
+            pause_request = 2;
+    }
+
+    if (m_controller_buffer && m_controller_buffer->Push_Local_Frame(pad, option, pause_request, dt) == 1) {
+        if (events != nullptr)
+            events->Dispatch(dt);
+        const Player_Input_Frame frame_1 = m_controller_buffer->Get_Player_Frame(0);
+        const Player_Input_Frame frame_2 = m_controller_buffer->Get_Player_Frame(1);
+        const bool coop = m_player_manager && m_player_manager->Get_Player_Count() == 2;
+        const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
+
+        bool held = false;
+        if (!Is_Cutscene_Active() && !Is_Transition_Active() && m_tutorial_popups)
+            held = m_tutorial_popups->Update(dt, local, frame_1, frame_2);
+        // A pause taken by an event of this step keeps its own preset.
+        if (!held && !m_paused)
+            m_fader->Set_Preset(0);
+        if (m_particle_manager)
+            m_particle_manager->Set_Paused(held);
+
+        if (!held) {
+            if (!Is_Cutscene_Active() && !Is_Transition_Active()) {
+                m_save_game->Get_Time_Played().Set(m_save_game->Get_Time_Played().Get() + dt);
+                m_level_time += dt;
+            }
+            m_level_script->Update(m_level_time, dt);
+            m_transition_state_machine.Update(dt);
+            m_cutscene_state_machine.Update(dt, frame_1, coop ? &frame_2 : nullptr);
+            m_death_state_machine.Update(dt);
+            m_collision_manager->Step(dt);
+            m_collision_manager->Report_Overlaps();
+            Update_Entities(dt);
+            m_player_manager->Update(frame_1, frame_2, dt);
+            m_bullet_manager->Update(dt);
+
+            float positions[4] = {};
+            u32 count = 0;
+            for (u32 i = 0; i < (coop ? 2u : 1u); ++i)
+                if (const Player_Actor* player = m_player_manager->Get_Player(i)) {
+                    positions[count * 2] = player->m_x;
+                    positions[count * 2 + 1] = player->m_y;
+                    ++count;
+                }
+            const Ingame_Camera* local_camera = m_cameras[coop && local == 1 ? 1 : 0].Get();
+            const float camera_position[3] = {local_camera->m_x, local_camera->m_y, local_camera->m_z};
+            m_decoration_manager->Update(positions, count, camera_position);
+            m_physical_particle_manager->Update(dt);
+
+            m_cameras[0]->Update(dt, frame_1, 0);
+            if (coop)
+                m_cameras[1]->Update(dt, frame_2, 1);
+            View_Box box = local_camera->Get_View_Box();
+            box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin,
+                   box.max_y + View_Margin};
+            m_bullet_manager->Render(dt, box);
+            m_particle_manager->Update(dt, box);
+            const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Box(), Viewport_Scale);
+            const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Box(), Viewport_Scale);
+            m_viewport_checker->Update(window_1, coop ? &window_2 : nullptr);
+            Update_Menu_Requests(frame_1, frame_2);
+        }
+
+        const bool cutscene = Is_Cutscene_Active();
+        m_hud->Update(dt, cutscene);
+        m_arcade_score->Update(dt, cutscene);
+
+        if (m_timer_enabled) {
+            if (Is_Arcade()) {
+                m_arcade_score->Set_Clock(m_save_game->Get_Time_Played().Get());
+                if (m_arcade_score->Is_Time_Up() && !m_time_out_handled) {
+                    m_time_out_handled = true;
+                    m_level_script->End_Arcade_Run();
+                }
+            } else if (Is_Challenge()) {
+                m_arcade_score->Set_Clock(m_level_time);
+                if (m_arcade_score->Is_Time_Up() && !m_time_out_handled) {
+                    m_time_out_handled = true;
+                    const Challenge_Goal_Event goal = {0, 3};
+                    if (events != nullptr)
+                        events->Post(Event_Ids::challenge_goal, &goal, sizeof(goal), Event_Post_Local);
+                }
+            }
+        }
+
+        if (!held)
+            if (View_Manager* views = Get_View_Manager())
+                views->Update_Game_Levels(dt);
+
+        m_teleporter_activation[0] = m_teleporter_activation[1] = 0;
+        if (m_challenge_teleporter[0] != 0 && m_challenge_teleporter[1] != 0 &&
+            m_player_manager->Are_All_Players_Alive()) {
+            if (frame_1.Is_Pressed(Action_Teleport) || frame_2.Is_Pressed(Action_Teleport)) {
+                m_teleporter_activation[0] = m_challenge_teleporter[0];
+                m_teleporter_activation[1] = m_challenge_teleporter[1];
+                m_player_manager->Set_Awesome(true);
+            } else {
+                m_teleporter_activation[1] = m_challenge_teleporter[1];
+            }
+        }
+        m_feature_unlocker.Update();
+    }
+    if (events != nullptr)
+        events->Lock();
+}
+
+void Game_Manager::Update_Menu_Requests(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2)
+{
+    const u32 local = m_player_manager->Get_Local_Player_Index();
+    auto requester = [local](u32 player) { return player == local ? 1u : 2u; };
+    if (Is_Gameplay_Active() && !Is_Cutscene_Active()) {
+        const u32 actions[2][2] = {{Action_Menu_1, 3}, {Action_Menu_2, 4}};
+        bool found = false;
+        for (const auto& action : actions) {
+            for (u32 player = 0; player < 2 && !found; ++player) {
+                const Player_Input_Frame& frame = player == 0 ? frame_1 : frame_2;
+                if (frame.Is_Pressed(action[0])) {
+                    m_menu_request[0] = requester(player);
+                    m_menu_request[1] = action[1];
+                    found = true;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    if (frame_1.m_request != 0) {
+        m_menu_request[0] = requester(0);
+        m_menu_request[1] = frame_1.m_request;
+    }
+    if (frame_2.m_request != 0) {
+        m_menu_request[0] = requester(1);
+        m_menu_request[1] = frame_2.m_request;
+    }
+}
+
+Transition_Obj* Game_Manager::Find_Transition_Obj(u32 item_id) { return Find_Transition_Object(item_id); }
+
+Game_Controls* Game_Manager::Get_Controls() { return Tessery_Controls::Instance(); }
+
+void Game_Manager::Play_Game_Sound(s32 index) { Audio_Event::Play(index); }
+
+float Game_Manager::Get_Time_Left() const { return m_arcade_score->Get_Time_Left(); }
+
+u32 Game_Manager::Get_Current_Level_Id() const { return m_level_manager->Get_Level_Id(); }
+
+s32 Game_Manager::Get_Current_Level_Group() const
+{
+    return m_world_topology->Get_Level_Group(m_level_manager->Get_Level_Id());
+}
+
+void Game_Manager::Read_Progression(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& out)
+{
+    if (Save* save = Save::Instance())
+        out = save->Get_Global_Unlocks().Get();
+    else
+        std::memset(&out, 0, sizeof(out));
+}
+
+void Game_Manager::Write_Progression(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record)
+{
+    if (Save* save = Save::Instance())
+        save->Get_Global_Unlocks().Set(record);
+}
+
+void Game_Manager::Start_Disk_Save()
+{
+    if (Save* save = Save::Instance())
+        save->Start_Save();
+}
+
+String Game_Manager::Get_Localized_Text(u32) { return String(); }
+
+String Game_Manager::Get_Region_Name(s32) { return String(); }
 
 void Game_Manager::Save_Checkpoint(u32 checkpoint_id, bool save_to_disk)
 {
@@ -419,7 +803,7 @@ void Game_Manager::On_Event(const Notify_Event* payload)
         m_screen_request = 3;
         break;
     case 28:
-        if (m_transition_requested || m_state != state_gameplay) {
+        if (Is_Transition_Active()) {
             JQZ_LOG("Game_Manager: transition active in end arcade, ignoring.");
         } else if (!m_end_arcade_received) {
             m_end_arcade_received = true;

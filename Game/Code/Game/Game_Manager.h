@@ -6,7 +6,13 @@
 #include "Events/Event_Handler.h"
 #include "Game/Game_Events.h"
 #include "Game/Level_Startup_Jobs.h"
-#include "Level/Transition_State_Machine.h"
+#include "Game/Camera/Ingame_Camera.h"
+#include "Game/Cutscene_State_Machine.h"
+#include "Game/Death_State_Machine.h"
+#include "Game/Feature_Unlocker.h"
+#include "Game/Level_Flow_Host.h"
+#include "Game/Transition_State_Machine.h"
+#include "Game/Viewport_Checker.h"
 #include "Network/Network_Error.h"
 #include "Network/Network_Synchronizer.h"
 #include "System/Save_Game_Data.h"
@@ -14,9 +20,20 @@
 class Arcade_Score;
 class Audio_Category_Fader;
 class Audio_Tracker;
+class Bullet_Manager;
+class Collision_Manager;
+class Controller_Buffer;
+class Decoration_Manager;
+class Deterministic_Variables;
+class Entity_Manager;
 class Entity_Variables;
 class Level_Manager;
+class Level_Script;
+class Particle_Manager;
+class Physical_Particle_Manager;
+class Tutorial_Popups;
 class World_Topology;
+struct Player_Input_Frame;
 
 /// The game's states, levels and save data. One instance (Get), made by the game screen.
 class Game_Manager : private System_Event_Handler<Transition_Record>,
@@ -25,7 +42,8 @@ class Game_Manager : private System_Event_Handler<Transition_Record>,
                      private Game_Event_Handler<Notify_Event>,
                      private Game_Event_Handler<Challenge_Teleporter_Event>,
                      private Network_Synchronizer_Owner,
-                     public Level_Owner {
+                     public Level_Owner,
+                     public Level_Flow_Host {
 public:
     enum State : JQZ_ORVO::s32 { state_idle = 1, state_level_startup = 2, state_gameplay = 3 };
     /// Error texts (localised string ids).
@@ -39,31 +57,44 @@ public:
     static Game_Manager* Get();
 
     virtual void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 type);
-    virtual void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type);
+    void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) override;
     virtual bool Is_Gameplay_Active() const;
     virtual void Pause();
     virtual void Resume();
+    /// Entities and players.
+    void Pause_All_Entities() override;
+    void Resume_All_Entities() override;
     virtual bool Is_Quit_Requested() const { return m_quit_requested; }
     virtual void Request_Quit() { m_quit_requested = true; }
     virtual bool Is_Starting_Up() const { return m_state == state_level_startup; }
     virtual bool Is_Idle() const { return m_state == state_idle; }
     virtual bool Is_In_Gameplay() const { return m_state == state_gameplay; }
-    virtual bool Is_Coop_Game() const;
+    bool Is_Coop_Game() const override;
     virtual bool Is_Challenge() const;
     virtual bool Is_Arcade() const;
     virtual JQZ_ORVO::u32 Get_Arcade_Chapter() const;
-    virtual bool Is_Story() const;
+    bool Is_Story() const override;
     /// Returns and clears the pending menu request {player, request}.
     virtual void Take_Goal_Result(JQZ_ORVO::u32& player, JQZ_ORVO::u32& request);
     virtual JQZ_ORVO::s32 Get_Error_Text_Id() const { return m_error_text_id; }
     virtual JQZ_ORVO::s32 Take_Screen_Request();
+    /// The teleporter activation of the current step {level, object id}.
+    virtual void Get_Teleporter_Activation(JQZ_ORVO::u32& level, JQZ_ORVO::u32& object_id) const;
     virtual void Activate();
     virtual void Deactivate();
+    virtual void Start_Cutscene(JQZ_ORVO::u32 id, bool use_overlay, bool keep_control);
+    virtual void Skip_Cutscene();
+    /// Ends the cutscene at once.
+    virtual void End_Cutscene();
+    bool Is_Cutscene_Active() const override;
+    virtual bool Is_Transition_Active() const;
     virtual void Leave_Level();
     /// One step (the game screen calls it).
     virtual void Update(float dt);
     /// Once per rendered frame.
     virtual void Update_Frame(float dt);
+    /// One gameplay step (state 3, not paused).
+    void Update_Gameplay(float dt);
 
     /// Builds the level that the level manager loaded (the level load job).
     void Level_Create();
@@ -71,7 +102,7 @@ public:
     void Level_Destroy(bool skip_gather);
     void Destroy_Level_For_Startup() override { Level_Destroy(false); }
     /// The entity manager's initialisation joins here with the entity system.
-    void Initialize_Level_Entities() override {}
+    void Initialize_Level_Entities() override;
     /// Stores the level's state and the checkpoint into the save data (Save_Checkpoint).
     void Save_Checkpoint(JQZ_ORVO::u32 checkpoint_id, bool save_to_disk);
 
@@ -103,6 +134,61 @@ public:
     /// The job sequence while starting up (null otherwise).
     Task_Sequence* Get_Startup_Sequence() const { return m_startup.Get(); }
 
+    // The parts of the level (null outside a level).
+    Player_Manager* Get_Player_Manager() override { return m_player_manager.Get(); }
+    Viewport_Checker* Get_Viewport_Checker() const { return m_viewport_checker.Get(); }
+    Entity_Manager* Get_Entity_Manager() const { return m_entity_manager.Get(); }
+    Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
+    Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
+    Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
+    Hud_Overlay* Get_Hud_Overlay() override { return m_hud.Get(); }
+    Cutscene_State_Machine& Get_Cutscene_State_Machine() { return m_cutscene_state_machine; }
+    Transition_State_Machine& Get_Transition_State_Machine() { return m_transition_state_machine; }
+    Death_State_Machine& Get_Death_State_Machine() { return m_death_state_machine; }
+    /// The black quad's alpha and fade-step counter (a level start with an intro sets 1 and 0).
+    float Get_Black_Quad_Alpha() const { return m_black_quad_alpha; }
+    void Set_Black_Quad(float alpha, JQZ_ORVO::u32 steps) { m_black_quad_alpha = alpha; m_black_quad_steps = steps; }
+
+    // Level_Flow_Host
+    Transition_Obj* Find_Transition_Obj(JQZ_ORVO::u32 item_id) override;
+    Game_Controls* Get_Controls() override;
+    void Play_Game_Sound(JQZ_ORVO::s32 index) override;
+    float Get_Time_Left() const override;
+    JQZ_ORVO::u32 Get_Current_Level_Id() const override;
+    JQZ_ORVO::s32 Get_Current_Level_Group() const override;
+    Save_Game_Data* Get_Current_Save_Data() override { return m_save_game.Get(); }
+    void Read_Progression(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& out) override;
+    void Write_Progression(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record) override;
+    void Start_Disk_Save() override;
+    JQZ_ORVO::String Get_Localized_Text(JQZ_ORVO::u32 text_id) override;
+    JQZ_ORVO::String Get_Region_Name(JQZ_ORVO::s32 group) override;
+
+protected:
+    /// Makes the parts of a new level (Level_Create).
+    virtual void Create_Level_Parts();
+    /// The entities' step of the gameplay step.
+    virtual void Update_Entities(float dt);
+    /// Index of the active local user; negative when the signed-in user is gone.
+    virtual JQZ_ORVO::s32 Get_Active_User_Index() const;
+    /// True when the system UI (the online overlay, another window) has the user.
+    virtual bool Is_System_UI_On() const;
+
+    JQZ_ORVO::Owner_Ptr<Level_Script> m_level_script;
+    JQZ_ORVO::Owner_Ptr<Player_Manager> m_player_manager;
+    JQZ_ORVO::Owner_Ptr<Viewport_Checker> m_viewport_checker;
+    JQZ_ORVO::Owner_Ptr<Decoration_Manager> m_decoration_manager;
+    JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision_manager;
+    JQZ_ORVO::Owner_Ptr<Bullet_Manager> m_bullet_manager;
+    JQZ_ORVO::Owner_Ptr<Hud_Overlay> m_hud;
+    JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
+    JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
+    JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
+    /// Never filled by the game: nothing enables recording.
+    JQZ_ORVO::Owner_Ptr<Deterministic_Variables> m_deterministic_variables;
+    JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
+    JQZ_ORVO::Owner_Ptr<Tutorial_Popups> m_tutorial_popups;
+    JQZ_ORVO::Ref_Ptr<Ingame_Camera> m_cameras[2];
+
 private:
     void On_Event(const Transition_Record* payload) override;
     void On_Event(const Checkpoint_Activation_Event* payload) override;
@@ -111,6 +197,7 @@ private:
     void On_Event(const Challenge_Teleporter_Event* payload) override;
     void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
     void Fill_Challenge_Result(Challenge_Result& result, JQZ_ORVO::u32 kind) const;
+    void Update_Menu_Requests(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2);
 
     JQZ_ORVO::Owner_Ptr<Audio_Category_Fader> m_fader;
     JQZ_ORVO::Owner_Ptr<Audio_Tracker> m_audio_tracker;
@@ -121,7 +208,10 @@ private:
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_level_start_snapshot;
     JQZ_ORVO::Ref_Ptr<World_Topology> m_world_topology;
     JQZ_ORVO::Ref_Ptr<Task_Sequence> m_startup;
-    Transition_State_Machine m_transition_state_machine;
+    Cutscene_State_Machine m_cutscene_state_machine{*this};
+    Transition_State_Machine m_transition_state_machine{*this};
+    Death_State_Machine m_death_state_machine{*this};
+    Feature_Unlocker m_feature_unlocker{*this};
     bool m_paused = false;
     bool m_quit_requested = false;
     bool m_use_session_spawn;
@@ -132,7 +222,10 @@ private:
     JQZ_ORVO::s32 m_error_text_id = -1;
     Transition_Record m_transition = {Transition_Type::invalid, 0, 0, 0};
     JQZ_ORVO::u32 m_challenge_teleporter[2] = {};
+    JQZ_ORVO::u32 m_teleporter_activation[2] = {};
     JQZ_ORVO::u32 m_menu_request[2] = {};
+    float m_black_quad_alpha = 0.0f;
+    JQZ_ORVO::u32 m_black_quad_steps = 0;
     JQZ_ORVO::s32 m_screen_request = 0;
     JQZ_ORVO::u32 m_pending_checkpoint = 0;
     bool m_checkpoint_pending = false;

@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 #include "Game/Entities/Entity_Variables.h"
+#include "Game/World_Status.h"
 
 #include <cstring>
 
@@ -54,26 +55,7 @@ struct Saved_Location {
     JQZ_ORVO::u32 m_words[2];
 };
 
-/// Which savepoint teleporters are active (140 bytes).
-struct World_Status {
-    /// Number of savepoints.
-    static constexpr JQZ_ORVO::u32 Savepoint_Count = 17;
-
-    struct Entry {
-        JQZ_ORVO::u32 m_level_id;
-        JQZ_ORVO::u8 m_teleport_active;
-        JQZ_ORVO::u8 m_zero[3];
-    };
-
-    JQZ_ORVO::s32 m_latest_chapter;
-    Entry m_entries[Savepoint_Count];
-
-    /// Latest chapter 0; entry i holds the level id of savepoint i, no teleport active.
-    static World_Status Make_Default();
-};
-
 static_assert(sizeof(Game_Session_Parameters) == 52, "the session record is 52 bytes");
 static_assert(sizeof(Player_Progress) == 208, "a player progress record is 208 bytes");
 static_assert(sizeof(Entity_Variables) == 49160, "the entity variable table is 49,160 bytes");
 static_assert(sizeof(Saved_Location) == 8, "a saved location is two words");
-static_assert(sizeof(World_Status) == 140, "the world status is 140 bytes");

@@ -1,0 +1,60 @@
+// Player_Manager: the one or two players of a level and the operations level flow calls on them.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Non_Copyable.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Viewport_Checker.h"
+
+#include <memory>
+
+struct Player_Input_Frame;
+
+/// Owns the players in player order.
+class Player_Manager : private JQZ_ORVO::Non_Copyable {
+public:
+    static constexpr JQZ_ORVO::u32 no_local_player = 255;
+
+    Player_Manager() = default;
+    virtual ~Player_Manager() = default;
+
+    /// Creates one or two players (or resets the existing ones).
+    virtual void Create_Players(bool two_players);
+    /// One step of the players; nothing for dt of 0 or less.
+    virtual void Update(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, float dt);
+
+    JQZ_ORVO::u32 Get_Player_Count() const { return m_count; }
+    /// Player by index (null when absent).
+    Player_Actor* Get_Player(JQZ_ORVO::u32 index) const { return index < m_count ? m_players[index].get() : nullptr; }
+    JQZ_ORVO::u32 Get_Local_Player_Index() const { return m_local_index; }
+    void Set_Local_Player_Index(JQZ_ORVO::u32 index) { m_local_index = index; }
+    /// The local player (the first when undefined), null without players.
+    Player_Actor* Get_Local_Player() const;
+    /// The other player of a co-op game, null otherwise.
+    Player_Actor* Get_Other_Player() const;
+
+    /// The box enclosing all players' bounds.
+    virtual View_Box Get_Players_Bounds() const;
+    /// Player i of n walks under automatic control to x - (n - 1) * 0.5 + i.
+    virtual void Walk_Players_To(float x);
+    /// True when at least one player is walking under automatic control.
+    virtual bool Is_Any_Player_Walking() const;
+    /// True when every player stands on the ground.
+    virtual bool Are_All_Players_On_Ground() const;
+    /// No player alive (and none about to revive).
+    virtual bool Are_Death_Conditions_Met() const;
+    /// Every player alive (true with no players).
+    virtual bool Are_All_Players_Alive() const;
+    virtual void Set_Input_Enabled(bool enabled);
+    /// Invulnerability of every player.
+    virtual void Set_Awesome(bool on);
+    virtual void Pause_Players();
+    virtual void Resume_Players();
+    bool Is_Paused() const { return m_paused; }
+
+private:
+    std::unique_ptr<Player_Actor> m_players[2];
+    JQZ_ORVO::u32 m_count = 0;
+    JQZ_ORVO::u32 m_local_index = no_local_player;
+    bool m_paused = false;
+};

@@ -1,0 +1,196 @@
+// Transition_State_Machine: a gate transition runs 4 -> 5 -> 1 -> 6 -> 7, a forced one 6 -> 7; after
+// the load Level_Start leads through 2 -> 3 -> 8 or straight to 8, and 8 returns to 0.
+#include "Game/Transition_State_Machine.h"
+
+#include "Core/Log.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Level_Flow_Host.h"
+#include "Network/Transition_Overlay.h"
+#include "System/Input/Tessery_Controls.h"
+
+using namespace JQZ_ORVO;
+
+Transition_State_Machine::Transition_State_Machine(Level_Flow_Host& host) : m_host(host)
+{
+    if (Game_Controls* controls = m_host.Get_Controls())
+        m_saved_rumble = controls->Is_Rumble_Enabled();
+}
+
+s32 Transition_State_Machine::Overlay_Effect() const
+{
+    switch (m_pending_event.m_type) {
+    case Transition_Type::death_restart:
+        return 4;
+    case Transition_Type::checkpoint_reset:
+    case Transition_Type::other_entry_2:
+        return 5;
+    default:
+        return 1;
+    }
+}
+
+void Transition_State_Machine::On_Event(const Transition_Gate_Event* payload)
+{
+    JQZ_LOG("Transition_State_Machine: Gate Event");
+    if (Is_Transition_Active()) {
+        JQZ_LOG("Transition_State_Machine: Event ignored, already has an active level transition.");
+        return;
+    }
+    m_pending_event = {Transition_Type::door, payload->m_item_id, 0, 0};
+    Set_State(transition_state_waiting_door);
+}
+
+void Transition_State_Machine::On_Event(const Transition_Forced_Event* payload)
+{
+    m_pending_event = {payload->m_type, 0, payload->m_level, payload->m_value};
+    Set_State(transition_state_effect_out);
+}
+
+void Transition_State_Machine::Fade_In()
+{
+    if (m_fade_in_sound)
+        m_host.Play_Game_Sound(sound_level_start);
+    else
+        m_fade_in_sound = true;
+    if (Transition_Overlay* overlay = Get_Transition_Overlay())
+        overlay->Start_Effect(Overlay_Effect(), false, false);
+}
+
+void Transition_State_Machine::Set_State(s32 state)
+{
+    if (state == m_transition_state)
+        return;
+    const s32 before = m_transition_state;
+    m_transition_state = state;
+    switch (state) {
+    case transition_state_running_out:
+        JQZ_LOG("Transition_State_Machine: Player(s) running out");
+        m_state_timer = running_out_time;
+        m_transition = m_host.Find_Transition_Obj(m_pending_event.m_source_portal_id);
+        if (m_transition != nullptr)
+            m_transition->m_flags |= Transition_Obj::flag_in_use;
+        break;
+    case transition_state_running_in: {
+        JQZ_LOG("Transition_State_Machine: Player(s) running in");
+        m_state_timer = m_delay_in;
+        if (Transition_Obj* portal = m_host.Find_Transition_Obj(m_pending_event.m_target_portal_id)) {
+            portal->m_state = Transition_Obj::state_entering;
+            portal->m_flags |= Transition_Obj::flag_in_use;
+            if (Player_Manager* players = m_host.Get_Player_Manager())
+                players->Walk_Players_To(portal->m_walk_in_x);
+        }
+        break;
+    }
+    case transition_state_effect_out: {
+        JQZ_LOG("Transition_State_Machine: Effect out");
+        if (m_fade_out_sound)
+            m_host.Play_Game_Sound(sound_level_end);
+        else
+            m_fade_out_sound = true;
+        Transition_Overlay* overlay = Get_Transition_Overlay();
+        m_fade_duration = overlay != nullptr ? overlay->Start_Effect(Overlay_Effect(), true, false) : 0.0f;
+        m_fade_timer = 0.0f;
+        if (Game_Controls* controls = m_host.Get_Controls()) {
+            m_saved_rumble = controls->Is_Rumble_Enabled();
+            controls->Set_Rumble_Enabled(false);
+        }
+        break;
+    }
+    case transition_state_initiate:
+        JQZ_LOG("Transition_State_Machine: Initiate");
+        m_transition = nullptr; // its level is about to go
+        if (Event_Manager* events = Get_System_Event_Manager())
+            events->Post(Event_Ids::transition_execute, &m_pending_event, sizeof(m_pending_event),
+                         Event_Post_Local);
+        break;
+    case transition_state_done:
+        JQZ_LOG("Transition_State_Machine: Done");
+        m_pending_event = {Transition_Type::invalid, 0, 0, 0};
+        if (before == transition_state_waiting_players)
+            if (Player_Manager* players = m_host.Get_Player_Manager())
+                players->Set_Input_Enabled(true);
+        Set_State(transition_state_none);
+        break;
+    default:
+        break;
+    }
+}
+
+void Transition_State_Machine::Pre_Update(float dt)
+{
+    if (m_transition_state != transition_state_effect_out)
+        return;
+    m_fade_timer += dt;
+    if (m_fade_duration < m_fade_timer) {
+        JQZ_LOG("Transition_State_Machine: Screen is black");
+        Set_State(transition_state_initiate);
+    }
+}
+
+void Transition_State_Machine::Update(float dt)
+{
+    Player_Manager* players = m_host.Get_Player_Manager();
+    switch (m_transition_state) {
+    case transition_state_running_out: {
+        m_state_timer -= dt;
+        bool out = false;
+        if (m_transition != nullptr && players != nullptr) {
+            const View_Box bounds = players->Get_Players_Bounds();
+            const float p = m_transition->m_x;
+            out = m_transition->m_faces_positive ? p < bounds.min_x : p > bounds.max_x;
+        }
+        if (out || m_state_timer < 0.0f)
+            Set_State(transition_state_effect_out);
+        break;
+    }
+    case transition_state_running_in:
+        m_state_timer -= dt;
+        if (m_state_timer < 0.0f) {
+            JQZ_LOG("Transition_State_Machine: Waiting this player");
+            Set_State(transition_state_waiting_players);
+            Fade_In();
+        }
+        break;
+    case transition_state_waiting_players:
+        if (players == nullptr || !players->Is_Any_Player_Walking()) {
+            JQZ_LOG("Transition_State_Machine: This player done running");
+            // Looked up again: the portal belongs to the level that was built after the fade.
+            if (Transition_Obj* portal = m_host.Find_Transition_Obj(m_pending_event.m_target_portal_id))
+                portal->m_state = Transition_Obj::state_closing;
+            Set_State(transition_state_done);
+        }
+        break;
+    case transition_state_waiting_door: {
+        const Transition_Obj* gate = m_host.Find_Transition_Obj(m_pending_event.m_source_portal_id);
+        if (gate != nullptr && gate->m_state == Transition_Obj::state_open) {
+            JQZ_LOG("Transition_State_Machine: Door is open");
+            Set_State(transition_state_waiting_ground);
+        }
+        break;
+    }
+    case transition_state_waiting_ground:
+        if (players == nullptr || players->Are_All_Players_On_Ground()) {
+            JQZ_LOG("Transition_State_Machine: Players are on ground");
+            Set_State(transition_state_running_out);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Transition_State_Machine::Level_Start(u32 target_portal_id)
+{
+    JQZ_LOG("Transition_State_Machine: Level_Start");
+    m_pending_event.m_target_portal_id = target_portal_id;
+    if (target_portal_id != 0) {
+        JQZ_LOG("Transition_State_Machine: Doing a portal transition");
+        Set_State(transition_state_running_in);
+    } else {
+        Fade_In();
+        Set_State(transition_state_done);
+    }
+    if (Game_Controls* controls = m_host.Get_Controls())
+        controls->Set_Rumble_Enabled(m_saved_rumble);
+}

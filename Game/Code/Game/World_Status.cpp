@@ -1,0 +1,135 @@
+// World_Status: lookups walk the table in order and take the first match.
+#include "Game/World_Status.h"
+
+#include "Core/Log.h"
+#include "Core/MiniMD5.h"
+#include "Engine/MiniMD5_Registry.h"
+#include "Level/World_Topology.h"
+
+#include <cstring>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+struct Savepoint_Names {
+    const char* m_locator;
+    const char* m_level;
+};
+
+const Savepoint_Names g_savepoint_names[World_Status::Savepoint_Count] = {
+    {"|layer_3_gameplay|locators|savepoint_hub", "levels.ch0_hub2"},
+    {"ch1_j1_s01", "levels.ch1_jungle1"},
+    {"ch1_j3_01", "levels.ch1_jungle3"},
+    {"savepoint_A", "levels.ch1_jungle4"},
+    {"ch2_u2_01", "levels.ch2_under2"},
+    {"ch2_l3_02", "levels.ch2_under3"},
+    {"ch2_u4_s01", "levels.ch2_under4"},
+    {"ch1_j2_02", "levels.ch2_under5"},
+    {"ch4_l3_s02", "levels.ch4_grove3"},
+    {"ch4_l5_s02", "levels.ch4_grove5"},
+    {"ch4_l1_s01", "levels.ch4_grove1"},
+    {"ch5_s2_s01", "levels.ch5_sky2"},
+    {"ch5_s1_s01", "levels.ch5_sky1"},
+    {"ch5_s6_s01", "levels.ch5_sky6"},
+    {"ch6_l1b_s01", "levels.ch6_eternal1b"},
+    {"ch6_e3_s01", "levels.ch6_eternal3"},
+    {"ch0_l5_s01", "levels.boss_room_05"},
+};
+
+// Ids computed once, on first use.
+const Savepoint* Table()
+{
+    static const struct Built {
+        Savepoint m_rows[World_Status::Savepoint_Count];
+        Built()
+        {
+            for (u32 i = 0; i < World_Status::Savepoint_Count; ++i)
+                m_rows[i] = {JQZ_Core_Dec_2005::Generate_MiniMD5(g_savepoint_names[i].m_locator),
+                             JQZ_Core_Dec_2005::Generate_MiniMD5(g_savepoint_names[i].m_level)};
+        }
+    } built;
+    return built.m_rows;
+}
+
+const char* Level_Name(u32 level_id)
+{
+    using JQZ_Ombrelite_Jul_2007::MiniMD5_Registry;
+    MiniMD5_Registry* registry = MiniMD5_Registry::Instance();
+    return registry != nullptr ? registry->Get_Name(level_id, "<unknown>") : "<unknown>";
+}
+
+// Chapters are the group indexes 0 to 5; boss rooms (6) and unknown levels (8) never count.
+constexpr s32 Last_Chapter_Group = 5;
+
+} // namespace
+
+void Get_Savepoint_Table(const Savepoint*& begin, const Savepoint*& end)
+{
+    begin = Table();
+    end = begin + World_Status::Savepoint_Count;
+}
+
+u32 Get_Savepoint_Of_Level(u32 level_id)
+{
+    const Savepoint* rows = Table();
+    for (u32 i = 0; i < World_Status::Savepoint_Count; ++i)
+        if (rows[i].m_level_id == level_id)
+            return rows[i].m_locator_id;
+    return 0;
+}
+
+World_Status::World_Status()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    const Savepoint* rows = Table();
+    for (u32 i = 0; i < Savepoint_Count; ++i)
+        m_entries[i].m_level_id = rows[i].m_level_id;
+}
+
+const World_Status::Entry* World_Status::Find(u32 level_id) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.m_level_id == level_id)
+            return &entry;
+    return nullptr;
+}
+
+World_Status::Entry* World_Status::Find(u32 level_id)
+{
+    return const_cast<Entry*>(static_cast<const World_Status*>(this)->Find(level_id));
+}
+
+bool World_Status::Has_Level(u32 level_id) const { return Find(level_id) != nullptr; }
+
+bool World_Status::Is_Teleport_Active(u32 level_id) const
+{
+    const Entry* entry = Find(level_id);
+    if (entry == nullptr) {
+        JQZ_LOG_WARNING("Teleport info for level '%s' (%d) not found in Savepoints.h. Please regenerate the file.",
+                        Level_Name(level_id), static_cast<s32>(level_id));
+        return false;
+    }
+    return entry->m_teleport_active != 0;
+}
+
+void World_Status::Activate_Teleport(const World_Topology& topology, u32 level_id)
+{
+    Entry* entry = Find(level_id);
+    if (entry == nullptr) {
+        JQZ_LOG_WARNING("Trying to activate teleport in '%s' (%d), but it's not found in Savepoints.h. Please "
+                        "regenerate the file.",
+                        Level_Name(level_id), static_cast<s32>(level_id));
+        return;
+    }
+    entry->m_teleport_active = 1;
+    s32 chapter = 0;
+    for (const Entry& e : m_entries) {
+        if (e.m_teleport_active == 0)
+            continue;
+        const s32 group = topology.Get_Level_Group(e.m_level_id);
+        if (group <= Last_Chapter_Group && group >= chapter)
+            chapter = group;
+    }
+    m_latest_chapter = chapter;
+}
