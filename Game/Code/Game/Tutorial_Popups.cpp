@@ -294,9 +294,8 @@ void Tutorial_Popups::Show(s32 id, s32 player)
         m_fader->Set_Preset(row.narration >= 0 ? 3 : 2);
 }
 
-bool Tutorial_Popups::Message_Step(const Tutorial_Popup_Page& page, const Tutorial_Popup_Row& row)
+bool Tutorial_Popups::Message_Step(const Tutorial_Popup_Page& page)
 {
-    (void)row;
     const s32 state = page.Get_State();
     const bool done = page.Is_Done();
     if (state == Tutorial_Popup_Page::Reading && !done) {
@@ -356,7 +355,7 @@ bool Tutorial_Popups::Update(float dt, s32 local_player, Game_Controller* first,
     m_view.alpha = a;
     if (page.Get_State() == Tutorial_Popup_Page::Reading && !page.Is_Done())
         m_view.title = row.title;
-    const bool icon_shown = Message_Step(page, row);
+    const bool icon_shown = Message_Step(page);
     switch (page.Get_State()) {
     case Tutorial_Popup_Page::Reading:
         if (page.Get_Shown_Time() > Read_Delay)

@@ -167,7 +167,7 @@ public:
     JQZ_ORVO::s32 Get_Kind() const { return m_kind; }
 
 private:
-    bool Message_Step(const Tutorial_Popup_Page& page, const Tutorial_Popup_Row& row);
+    bool Message_Step(const Tutorial_Popup_Page& page);
 
     JQZ_ORVO::Owner_Ptr<Tutorial_Popup_Icon> m_icon;
     JQZ_ORVO::Owner_Ptr<Tutorial_Popup_Page> m_pages[2];
