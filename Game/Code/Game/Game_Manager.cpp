@@ -49,6 +49,17 @@ using namespace JQZ_ORVO;
 
 namespace {
 
+/// A step's input frame seen as a controller: what was pressed in the step and what is held.
+class Input_Frame_Controller final : public Null_Controller {
+public:
+    explicit Input_Frame_Controller(const Player_Input_Frame& frame) : m_frame(frame) {}
+    bool Was_Pressed(u32 action) override { return m_frame.Is_Pressed(action); }
+    bool Is_Down(u32 action) override { return action < 32 && (m_frame.m_state.m_down >> action) & 1u; }
+
+private:
+    const Player_Input_Frame& m_frame;
+};
+
 Game_Manager* g_game_manager = nullptr;
 
 // Music modes of the mixer that the game sets.
@@ -503,7 +514,7 @@ void Game_Manager::Create_Level_Parts()
     m_collision_manager.Reset(new Collision_Manager);
     m_particle_manager.Reset(new Particle_Manager);
     m_physical_particle_manager.Reset(new Physical_Particle_Manager);
-    m_tutorial_popups.Reset(new Tutorial_Popups);
+    m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
     m_decoration_manager.Reset(new Decoration_Manager);
     m_player_manager.Reset(new Player_Manager);
     m_player_manager->Create_Players(coop);
@@ -596,8 +607,11 @@ void Game_Manager::Update_Gameplay(float dt)
         const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
 
         bool held = false;
-        if (!Is_Cutscene_Active() && !Is_Transition_Active() && m_tutorial_popups)
-            held = m_tutorial_popups->Update(dt, local, frame_1, frame_2);
+        if (!Is_Cutscene_Active() && !Is_Transition_Active() && m_tutorial_popups) {
+            // The popups read the step's frames (both machines see the same presses), not the pads.
+            Input_Frame_Controller pad_1(frame_1), pad_2(frame_2);
+            held = m_tutorial_popups->Update(dt, s32(local), &pad_1, coop ? &pad_2 : nullptr);
+        }
         // A pause taken by an event of this step keeps its own preset.
         if (!held && !m_paused)
             m_fader->Set_Preset(0);

@@ -78,8 +78,8 @@ struct Traced_Particles : Particle_Manager {
     Trace& trace;
 };
 struct Traced_Popups : Tutorial_Popups {
-    explicit Traced_Popups(Trace& t) : trace(t) {}
-    bool Update(float, u32, const Player_Input_Frame&, const Player_Input_Frame&) override
+    explicit Traced_Popups(Trace& t) : Tutorial_Popups(nullptr, false), trace(t) {}
+    bool Update(float, s32, Game_Controller*, Game_Controller*) override
     {
         trace.push_back("popups");
         return hold;

@@ -1,0 +1,145 @@
+// Prompt rows, prompt glyphs per style, and the prompt line builders.
+#include "System/Localization/Button_Prompt.h"
+
+#include "Localization/Tag_DB.h"
+#include "System/Input/Tessery_Controls.h"
+#include "System/Localization/Font_Images.h"
+
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+namespace Button_Prompt {
+
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+
+namespace {
+
+const s32 g_prompt_buttons[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19};
+const s32 g_prompt_glyphs[2][16] = {
+    {38, 25, 27, 33, 37, 24, 31, 36, 26, 32, 22, 23, 41, 42, 30, 35},
+    {52, 47, 48, 51, 43, 60, 55, 58, 48, 51, 43, 57, 56, 59, 44, 61},
+};
+
+constexpr s32 Fixed = -1;
+
+struct Prompt_Row {
+    s32 bit;
+    s32 string_id;
+    s32 action; // Fixed: the glyphs below are used as given
+    s32 glyph_1;
+    s32 glyph_0;
+};
+
+Prompt_Row g_rows[] = {
+    {6, 79, 22, 0, 0},     {35, 64, 22, 0, 0},    {37, 80, 45, 0, 0},     {38, 86, 22, 0, 0},
+    {19, 51, 24, 0, 0},    {7, 84, 42, 0, 0},     {41, 522, 43, 0, 0},    {42, 84, 44, 0, 0},
+    {8, 55, 22, 0, 0},     {9, 56, 46, 0, 0},     {16, 57, 47, 0, 0},     {21, 54, 48, 0, 0},
+    {18, 81, Fixed, 45, 37}, {22, 89, 24, 0, 0},  {29, 90, 1, 0, 0},      {23, 87, 8, 0, 0},
+    {24, 83, 50, 0, 0},    {30, 63, 27, 0, 0},    {31, 62, 27, 0, 0},     {28, 83, 22, 0, 0},
+    {39, 718, 18, 0, 0},   {40, 667, 19, 0, 0},   {20, 58, 51, 0, 0},     {34, 61, 52, 0, 0},
+    {17, 88, 53, 0, 0},    {32, 82, 28, 0, 0},    {33, 78, 29, 0, 0},     {10, 77, 21, 0, 0},
+    {11, 69, 22, 0, 0},    {13, 72, 41, 0, 0},    {12, 66, 40, 0, 0},     {15, 71, 39, 0, 0},
+    {14, 73, 37, 0, 0},    {43, 73, 38, 0, 0},    {2, 65, Fixed, 53, 39}, {3, 65, Fixed, 49, 28},
+    {4, 65, Fixed, 54, 40}, {5, 53, Fixed, 49, 28},
+};
+
+// Glyphs of the rows that follow an action, from preset 0's defaults, computed once.
+const Prompt_Row* Rows()
+{
+    static const bool filled = [] {
+        for (Prompt_Row& row : g_rows) {
+            if (row.action == Fixed)
+                continue;
+            row.glyph_1 = Get_Action_Font_Image(row.action, 1);
+            row.glyph_0 = Get_Action_Font_Image(row.action, 0);
+        }
+        return true;
+    }();
+    (void)filled;
+    return g_rows;
+}
+
+bool Bit_Set(s32 bit, u32 low, u32 high) { return bit < 32 ? (low >> bit & 1) != 0 : (high >> (bit - 32) & 1) != 0; }
+
+void Append_Text(Text_Buffer buffer, const char* text)
+{
+    if (!buffer.data || buffer.size == 0)
+        return;
+    const size_t used = std::strlen(buffer.data);
+    const size_t room = buffer.size - 1 - used;
+    size_t n = std::strlen(text);
+    if (n > room)
+        n = room;
+    std::memcpy(buffer.data + used, text, n);
+    buffer.data[used + n] = 0;
+}
+
+} // namespace
+
+const Button_Label* Get_Label_Table(s32 style) { return Button_Label_Mapping::Get_Label_Table(style); }
+
+s32 Get_Button_Glyph(s32 button, s32 style)
+{
+    for (u32 i = 0; i < 16; ++i)
+        if (g_prompt_buttons[i] == button)
+            return g_prompt_glyphs[style == 0 ? 0 : 1][i];
+    return Font_Images::No_Glyph;
+}
+
+s32 Get_Action_Font_Image(s32 action, s32 style)
+{
+    return Get_Button_Glyph(s32(Get_Default_Control_Button(0, u32(action))), style);
+}
+
+const char* Get_Action_Image_Text(s32 action, s32 style)
+{
+    return Font_Images::Get_Image_Text(Get_Action_Font_Image(action, style));
+}
+
+void Append(Text_Buffer buffer, s32 string_id, s32 glyph, s32 second_glyph)
+{
+    if (!buffer.data || buffer.size == 0)
+        return;
+    if (buffer.data[0] != 0)
+        Append_Text(buffer, "  ");
+    Append_Text(buffer, Font_Images::Get_Image_Text(glyph));
+    if (second_glyph != 0) {
+        Append_Text(buffer, "/");
+        Append_Text(buffer, Font_Images::Get_Image_Text(second_glyph));
+    }
+    Append_Text(buffer, " ");
+    Append_Text(buffer, L10n::Tag_DB::Get_Text(u32(string_id), true));
+}
+
+const char* Build_Text(Text_Buffer buffer, u32 low, u32 high)
+{
+    if (!buffer.data || buffer.size == 0)
+        return "";
+    buffer.data[0] = 0;
+    for (const Prompt_Row& row : std::span(Rows(), std::size(g_rows)))
+        if (Bit_Set(row.bit, low, high))
+            Append(buffer, row.string_id, row.glyph_1, row.glyph_0);
+    if (low & 1)
+        Append(buffer, 85, 43, 22);
+    if (low & 2)
+        Append(buffer, 49, 45, 23);
+    return buffer.data;
+}
+
+const char* Format(Text_Buffer buffer, s32 action, s32 string_id, s32 order)
+{
+    if (!buffer.data || buffer.size == 0)
+        return "";
+    const char* g1 = Get_Action_Image_Text(action, 1);
+    const char* g0 = Get_Action_Image_Text(action, 0);
+    const char* text = L10n::Tag_DB::Get_Text(u32(string_id), true);
+    if (order == 1)
+        std::snprintf(buffer.data, buffer.size, "%s %s/%s", text, g1, g0);
+    else
+        std::snprintf(buffer.data, buffer.size, "%s/%s %s", g1, g0, text);
+    return buffer.data;
+}
+
+} // namespace Button_Prompt
