@@ -5,11 +5,18 @@
 #include "Mesh_Test_Support.h"
 #include "Recording_Test_Device.h"
 
+#include "Debug/Debug_Console_Renderer_Impl.h"
 #include "Display/Display_Control.h"
+#include "Input/Dummy_Devices.h"
+#include "Input/Input.h"
 #include "Engine/System_Cycler.h"
 #include "Scenery/Generated_Mesh.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Overlay_Test {
@@ -84,5 +91,117 @@ private:
     Test_Device::Recording_Device m_device;
     Mesh_Test::Scene_World m_world;
 };
+
+/// The keys pressed for the next step.
+struct Pressed_Keys {
+    std::set<int> keys;
+};
+
+class Scripted_Keyboard : public JQZ_Pivrex_Sep_2002::Dummy_Keyboard {
+public:
+    explicit Scripted_Keyboard(std::shared_ptr<Pressed_Keys> keys) : m_keys(std::move(keys)) {}
+    bool Was_Pressed(JQZ_ORVO::s32 key) override { return m_keys->keys.count(key) != 0; }
+
+private:
+    std::shared_ptr<Pressed_Keys> m_keys;
+};
+
+/// A controller with some axes, buttons and triggers of fixed values.
+class Fixed_Controller : public JQZ_Pivrex_Sep_2002::Dummy_Controller {
+public:
+    struct Axis : JQZ_Pivrex_Sep_2002::Axis {
+        explicit Axis(float v) : value(v) {}
+        float Get_Value() override { return value; }
+        float value;
+    };
+    struct Button : JQZ_Pivrex_Sep_2002::Dummy_Button {
+        explicit Button(bool d) : down(d) {}
+        bool Is_Down() override { return down; }
+        bool down;
+    };
+    JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Axis> Create_Axis(JQZ_ORVO::s32 i) override
+    {
+        return JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Axis>(new Axis(0.25f * static_cast<float>(i + 1)));
+    }
+    JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Button> Create_Button(JQZ_ORVO::s32 i) override
+    {
+        return JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Button>(new Button(i == 0));
+    }
+    JQZ_ORVO::s32 Get_Axis_Count() override { return m_axes; }
+    JQZ_ORVO::s32 Get_Button_Count() override { return m_buttons; }
+    JQZ_ORVO::s32 Get_Trigger_Count() override { return 0; }
+
+    JQZ_ORVO::s32 m_axes = 2;
+    JQZ_ORVO::s32 m_buttons = 1;
+};
+
+/// An input object whose keyboards read the test's keys and whose controller 2 exists.
+class Scripted_Input : public JQZ_Pivrex_Sep_2002::Input {
+public:
+    void Poll() override {}
+    JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Controller> Create_Controller(JQZ_ORVO::s32 index) override
+    {
+        m_asked.push_back(index);
+        if (index != 2)
+            return {};
+        return JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Controller>(new Fixed_Controller);
+    }
+    JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Keyboard> Create_Keyboard() override
+    {
+        return JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Keyboard>(new Scripted_Keyboard(m_keys));
+    }
+    JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Mouse> Create_Mouse() override { return {}; }
+
+    std::shared_ptr<Pressed_Keys> m_keys = std::make_shared<Pressed_Keys>();
+    std::vector<JQZ_ORVO::s32> m_asked;
+};
+
+/// One line of text read back from the console's vertices: where it starts and its printable
+/// characters (spaces make no quads, so they are not seen).
+struct Drawn_Line {
+    float x, y;
+    std::string text;
+    Debug_Colour colour;
+};
+
+/// Reads the glyphs back from their atlas cells, a new line wherever y changes or x goes back;
+/// shapes (the solid texel) end the current line and are counted apart.
+inline std::vector<Drawn_Line> Read_Text(const Debug_Console_Vertex* v, JQZ_ORVO::s32 count, int* shapes = nullptr)
+{
+    std::vector<Drawn_Line> lines;
+    bool open = false;
+    float last_x = 0.0f;
+    if (shapes)
+        *shapes = 0;
+    for (JQZ_ORVO::s32 q = 0; q + 6 <= count; q += 6) {
+        const Debug_Console_Vertex& c = v[q];
+        if (c.u == 0.01f && c.v == 0.01f) {
+            if (shapes)
+                ++*shapes;
+            open = false;
+            continue;
+        }
+        const int col = static_cast<int>(std::floor(c.u * 16.0f));
+        const int row = static_cast<int>(std::floor(c.v * 8.0f));
+        const char ch = static_cast<char>(32 + row * 16 + col);
+        if (!open || lines.back().y != c.y || c.x <= last_x) {
+            lines.push_back({c.x, c.y, "", {c.r, c.g, c.b, c.a}});
+            open = true;
+        }
+        lines.back().text += ch;
+        last_x = c.x;
+    }
+    return lines;
+}
+
+/// text without its spaces.
+inline std::string Glyphs(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
 
 } // namespace Overlay_Test
