@@ -158,6 +158,8 @@ public:
     JQZ_ORVO::s32 Get_Order() override { return 2; }
     const char* Get_Name() override { return "Debug log"; }
     void Draw() override;
+    /// The listener.
+    Log& Get_Log() { return *m_log; }
 
 private:
     JQZ_ORVO::Ref_Ptr<Log> m_log;
