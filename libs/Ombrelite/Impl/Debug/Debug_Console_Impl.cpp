@@ -2,6 +2,8 @@
 #include "Debug/Debug_Console.h"
 
 #include "Core/Log.h"
+#include "Debug/Debug_Console_Pages.h"
+#include "Debug/Debug_Console_Renderer_Impl.h"
 #include "Input/Dummy_Devices.h"
 #include "Input/Input.h"
 #include "Input/Key_Codes.h"
@@ -45,15 +47,33 @@ Debug_Console_Impl::Debug_Console_Impl()
 
 Debug_Console_Impl::~Debug_Console_Impl()
 {
+    for (s32 i = 7; i >= 0; --i)
+        m_built_in_pages[i].Reset();
     m_renderer.Reset();
     m_pages.Free();
     m_keyboard.Reset();
     m_dummy_keyboard.Reset();
 }
 
-void Debug_Console_Impl::Create_Renderer(void*, u32)
+void Debug_Console_Impl::Add_Built_In_Pages()
 {
-    // The renderer comes with the render side, which installs it through Set_Renderer.
+    m_built_in_pages[0] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Audio_Stats);
+    m_built_in_pages[1] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Performance);
+    m_built_in_pages[2] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Debug_Values);
+    m_built_in_pages[3] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Debug_Values_Foldered);
+    m_built_in_pages[4] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Debug_Log);
+    m_built_in_pages[5] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Statistics);
+    m_built_in_pages[6] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Controller_Stats);
+    m_built_in_pages[7] = Ref_Ptr<Debug_Console_Page>(new Debug_Console_Page_Safe_Area);
+    for (Ref_Ptr<Debug_Console_Page>& page : m_built_in_pages)
+        Add_Page(page.Get());
+}
+
+void Debug_Console_Impl::Create_Renderer(void* streamer, u32 table_block_id)
+{
+    m_renderer.Reset();
+    m_renderer.Reset(new Debug_Console_Renderer_Impl(static_cast<JQZ_Streamer_Nov_2004::Streamer*>(streamer),
+                                                     table_block_id));
 }
 
 void Debug_Console_Impl::Set_Renderer(JQZ_ORVO::Owner_Ptr<Debug_Console_Renderer> renderer)
@@ -196,7 +216,9 @@ Tridex_View* Debug_Console_Impl::Get_Render_View()
 
 void Create_Debug_Console(JQZ_ORVO::Owner_Ptr<Debug_Console>& out)
 {
-    out.Reset(new Debug_Console_Impl);
+    Debug_Console_Impl* console = new Debug_Console_Impl;
+    out.Reset(console);
+    console->Add_Built_In_Pages();
 }
 
 } // namespace JQZ_Ombrelite_Jul_2007

@@ -2,6 +2,7 @@
 #include "Display/Display_Control.h"
 
 #include "Core/Log.h"
+#include "Debug/Ingame_Profiler.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Sys_Info.h"
 #include "Engine/Window_Settings.h"
@@ -264,6 +265,11 @@ void Display_Control_GL::Make_System_Texture()
 
 void Display_Control_GL::Begin_Frame()
 {
+    // The render section ends where the display takes the frame over.
+    if (Ingame_Profiler* profiler = Ingame_Profiler::Instance()) {
+        profiler->End_Render();
+        profiler->Draw();
+    }
     if (m_frame_hook)
         m_frame_hook(*this);
     if (!m_device)

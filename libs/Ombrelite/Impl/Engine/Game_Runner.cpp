@@ -38,12 +38,14 @@ Game_Runner_Impl::Game_Runner_Impl(Cycler_Clock* clock)
     m_clock = clock;
     m_control.Reset(new Game_Runner_Control_Impl);
     m_cycler.Reset(new System_Cycler(*m_clock));
+    m_profiler.Reset(new Ingame_Profiler(m_clock));
     Create_Debug_Console(m_debug_console);
     m_last_frame_reading = m_clock->Now();
 }
 
 Game_Runner_Impl::~Game_Runner_Impl()
 {
+    m_profiler.Reset();
     m_cycler.Reset();
     m_debug_console.Reset();
     m_control.Reset();
@@ -69,14 +71,17 @@ void Game_Runner_Impl::Run_Frame()
 
 void Game_Runner_Impl::Run_Frame_Unguarded()
 {
+    m_profiler->Begin_Frame();
     const Timer_Reading now = m_clock->Now();
     m_frame_time = Timer_Seconds_Between(now, m_last_frame_reading);
     m_last_frame_reading = now;
+    m_profiler->Start_Update();
 
     const float step = m_control->Get_Step();
     const float busy = m_cycler->Run(m_frame_time, step, m_control->Get_Min_Frame_Time(), 8.0f * step);
 
     if (!Is_Rendering_Suspended()) {
+        m_profiler->Start_Render();
         if (Game_Renderer* renderer = Game_Renderer::Instance())
             renderer->Render();
     } else if (Display_Control* display = Display_Control::Instance()) {

@@ -75,6 +75,10 @@ public:
     Debug_Console_Page* Get_Page(JQZ_ORVO::u32 i) const { return m_pages[i].Get(); }
     /// Index of the current page.
     JQZ_ORVO::s32 Get_Current_Page() const { return m_current_page; }
+    /// Makes the eight built-in pages, keeps a reference to each and adds them.
+    void Add_Built_In_Pages();
+    /// The renderer, or null before Create_Renderer.
+    Debug_Console_Renderer* Get_Renderer() const { return m_renderer.Get(); }
 
 private:
     void Remove_Page_At(JQZ_ORVO::u32 index);
@@ -88,9 +92,11 @@ private:
     JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Debug_Console_Page>> m_pages;
     JQZ_ORVO::s32 m_current_page = 0;
     JQZ_ORVO::Owner_Ptr<Debug_Console_Renderer> m_renderer;
+    // The console's own references keep its built-in pages from leaving it.
+    JQZ_ORVO::Ref_Ptr<Debug_Console_Page> m_built_in_pages[8];
 };
 
-/// Makes the console (no pages and no renderer: those come with the render side).
+/// Makes the console with its eight built-in pages and no renderer.
 void Create_Debug_Console(JQZ_ORVO::Owner_Ptr<Debug_Console>& out);
 
 } // namespace JQZ_Ombrelite_Jul_2007

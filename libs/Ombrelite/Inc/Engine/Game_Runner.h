@@ -4,6 +4,7 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Core/Timer.h"
+#include "Debug/Ingame_Profiler.h"
 #include "Engine/Game_Runner_Control.h"
 #include "Engine/System_Cycler.h"
 
@@ -26,7 +27,7 @@ public:
     /// Control, cycler (on clock, or the real clock when null), console; the first frame's time
     /// counts from here.
     explicit Game_Runner_Impl(Cycler_Clock* clock = nullptr);
-    /// Cycler, console, then the control.
+    /// Profiler, cycler, console, then the control.
     ~Game_Runner_Impl() override;
     Game_Runner_Impl(const Game_Runner_Impl&) = delete;
     Game_Runner_Impl& operator=(const Game_Runner_Impl&) = delete;
@@ -38,6 +39,8 @@ public:
     Game_Runner_Control_Impl& Get_Control() { return *m_control; }
     /// The cycler.
     System_Cycler& Get_Cycler() { return *m_cycler; }
+    /// The profiler that times each frame's update and render.
+    Ingame_Profiler& Get_Profiler() { return *m_profiler; }
 
 private:
     void Run_Frame_Unguarded();
@@ -52,6 +55,7 @@ private:
     JQZ_Core_Dec_2005::Timer_Reading m_rate_window_reading = 0;
     JQZ_ORVO::s32 m_rate_countdown = 100;
     JQZ_ORVO::s32 m_rate_frame_count = -99999;
+    JQZ_ORVO::Owner_Ptr<Ingame_Profiler> m_profiler;
 };
 
 /// Makes a Game_Runner_Impl on the real clock.
