@@ -50,7 +50,8 @@ inline std::string Params_Block(const std::string& name, const std::vector<std::
 }
 
 /// "proto_a": bounds (-1, -2)..(3, 4); a root with three children: two meshes (mesh ids 7 and 8,
-/// subsets 3 and 5) and a tagged node at (2, 1) whose "item_name" is "tag_node".
+/// subsets 3 and 5) and a tagged node at (2, 1) whose "item_name" is "tag_node", with the values
+/// flag 1, speed 2.5, count 42 and ignored (a type that carries none).
 inline std::string Proto_A_Description()
 {
     std::string s = R"(
@@ -110,7 +111,12 @@ block mesh MESH
     s += Params_Block("params_root", {{Md5("root_param"), 1, 1}});
     s += Params_Block("params_m1", {{Mesh_Id_Attribute, 1, 7}, {Subset_Attribute, 1, 3}});
     s += Params_Block("params_m2", {{Mesh_Id_Attribute, 1, 8}, {Subset_Attribute, 1, 5}});
-    s += Params_Block("params_tag", {{Md5("item_name"), 6, Md5("tag_node")}});
+    // The tagged node also gives values to the properties of the entity it names.
+    s += Params_Block("params_tag", {{Md5("item_name"), 6, Md5("tag_node")},
+                                     {Md5("flag"), 1, 1},
+                                     {Md5("speed"), 3, 0x40200000}, // 2.5f
+                                     {Md5("count"), 1, 42},
+                                     {Md5("ignored"), 2, 9}});
     return s;
 }
 
