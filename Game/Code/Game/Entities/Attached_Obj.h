@@ -33,6 +33,16 @@ public:
     virtual bool Get_Attached_Transform(const class Attached_Obj& object, JQZ_ORVO::Mtx44& out) = 0;
 };
 
+/// An actor that carries attached objects and hands them out by index.
+class Attached_Obj_Owner {
+public:
+    virtual ~Attached_Obj_Owner() = default;
+    /// Entry i, or null when i is out of range.
+    virtual class Attached_Obj* Get_Attached_Obj(JQZ_ORVO::u32 i) = 0;
+    /// Number of entries.
+    virtual JQZ_ORVO::u32 Get_Attached_Count() const = 0;
+};
+
 /// Built and updated by its owner; lives as long as the owner.
 class Attached_Obj {
 public:
