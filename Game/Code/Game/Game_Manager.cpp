@@ -511,7 +511,7 @@ void Game_Manager::Create_Level_Parts()
     const bool coop = Is_Coop_Game();
     m_viewport_checker.Reset(new Viewport_Checker);
     Set_Entity_View_Source(m_viewport_checker.Get());
-    m_collision_manager.Reset(new Collision_Manager);
+    Create_Collision_Manager(m_collision_manager);
     m_particle_manager.Reset(new Particle_Manager);
     m_physical_particle_manager.Reset(new Physical_Particle_Manager);
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));

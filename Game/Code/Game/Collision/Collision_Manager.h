@@ -1,12 +1,56 @@
-// Collision_Manager: the level's physics world and its dynamic collision objects.
+// Collision_Manager: the physics world of a level and the collision objects that live in it.
 #pragma once
 
-/// What the gameplay step runs of the collision manager, in this order.
+#include "BV/AA_Box_2D.h"
+#include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
+#include "Containers/Ref_Counted.h"
+#include "K_Olva/Vec2.h"
+
+#include <memory>
+
+class b2World;
+class Collision_Object;
+class Entity_Base;
+
+/// Owns the Box2D world. Objects made while it is installed are bodies of that world; they
+/// leave it when they die, and a manager that dies first cuts them loose. Main thread only.
 class Collision_Manager {
 public:
-    virtual ~Collision_Manager() = default;
-    /// One physics step.
-    virtual void Step(float) {}
-    /// The overlap pass after the step.
+    /// Most dynamic objects the world holds.
+    static constexpr JQZ_ORVO::u32 max_objects = 512;
+
+    Collision_Manager();
+    virtual ~Collision_Manager();
+    Collision_Manager(const Collision_Manager&) = delete;
+    Collision_Manager& operator=(const Collision_Manager&) = delete;
+
+    /// A counted dynamic object of group owned by owner (no body until it gets a box).
+    virtual void Create_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, JQZ_ORVO::s32 group, Entity_Base* owner);
+    /// A counted box body {min x, min y, max x, max y} about offset, owned by owner; empty when
+    /// the world is full.
+    virtual void Create_Box_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, const JQZ_ORVO::AA_Box_2D& box,
+                                   const JQZ_ORVO::Vec2& offset, Entity_Base* owner);
+    /// One step of the physics world.
+    virtual void Step(float dt);
+    /// The overlap pass that follows the step.
     virtual void Report_Overlaps() {}
+
+    /// The Box2D world.
+    b2World* Get_World() const { return m_world.get(); }
+    /// Number of live objects with a body.
+    JQZ_ORVO::u32 Get_Body_Count() const { return m_body_count; }
+
+private:
+    friend class Collision_Object;
+    void Remove_Body(Collision_Object& object);
+
+    std::unique_ptr<b2World> m_world;
+    Collision_Object* m_objects[max_objects] = {};
+    JQZ_ORVO::u32 m_body_count = 0;
 };
+
+/// Creates the manager into out and installs it (the one the creation functions use).
+void Create_Collision_Manager(JQZ_ORVO::Owner_Ptr<Collision_Manager>& out);
+/// The installed manager, or null.
+Collision_Manager* Get_Collision_Manager();

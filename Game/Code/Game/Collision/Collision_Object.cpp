@@ -1,6 +1,10 @@
 // Collision_Object: shapes and their world boxes.
 #include "Game/Collision/Collision_Object.h"
 
+#include "Game/Collision/Collision_Manager.h"
+
+#include <box2d/box2d.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +48,58 @@ AA_Box_2D Collision_Object::Get_Box() const
     return {cx - ex, cy - ey, cx + ex, cy + ey};
 }
 
+Collision_Object::~Collision_Object()
+{
+    if (m_manager)
+        m_manager->Remove_Body(*this);
+}
+
+void Collision_Object::Set_Position(float x, float y)
+{
+    m_position = {x, y};
+    Sync_Body();
+}
+
+void Collision_Object::Set_Rotation(float radians)
+{
+    m_rotation = radians;
+    Sync_Body();
+}
+
+void Collision_Object::Set_Enabled(bool on)
+{
+    m_enabled = on;
+    if (m_body)
+        m_body->SetEnabled(on);
+}
+
+void Collision_Object::Sync_Body()
+{
+    // The game turns clockwise (rows (c, -s), (s, c)); Box2D turns counter-clockwise.
+    if (m_body) {
+        m_body->SetTransform(b2Vec2(m_position.x, m_position.y), -m_rotation);
+        m_body->SetEnabled(m_enabled);
+    }
+}
+
 void Create_Collision_Object(Ref_Ptr<Collision_Object>& out, s32 group, Entity_Base* owner)
 {
+    if (Collision_Manager* manager = Get_Collision_Manager()) {
+        manager->Create_Object(out, group, owner);
+        return;
+    }
     out = Ref_Ptr<Collision_Object>(new Collision_Object(group, owner));
+}
+
+void Create_Box_Collision_Object(Ref_Ptr<Collision_Object>& out, const AA_Box_2D& box, const Vec2& offset,
+                                 Entity_Base* owner)
+{
+    if (Collision_Manager* manager = Get_Collision_Manager()) {
+        manager->Create_Box_Object(out, box, offset, owner);
+        if (out)
+            return;
+    }
+    out = Ref_Ptr<Collision_Object>(new Collision_Object(group_cnt, owner));
+    out->Set_Box({(box.min_x + box.max_x) * 0.5f + offset.x, (box.min_y + box.max_y) * 0.5f + offset.y},
+                 {(box.max_x - box.min_x) * 0.5f, (box.max_y - box.min_y) * 0.5f});
 }

@@ -18,6 +18,13 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
 
 Actor_Enemy::~Actor_Enemy() = default;
 
+void Actor_Enemy::Create_Attached_Objs()
+{
+    m_attached.clear();
+    for (u32 i = 0; i < m_def->attached_objs.Size(); ++i)
+        m_attached.push_back(std::make_unique<Attached_Obj>(this, m_def->attached_objs[i], m_def->has_dual_identity));
+}
+
 void Actor_Enemy::Initialize()
 {
     Entity_Base::Initialize();
@@ -46,6 +53,8 @@ void Actor_Enemy::Update(float dt)
 {
     Entity_Base::Update(dt);
     m_handler.Update(dt);
+    for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
+        attached->Update(dt);
 }
 
 void Actor_Enemy::Apply_Damage(const Damage_Info& info)

@@ -4,13 +4,17 @@
 #pragma once
 
 #include "Game/Entities/Actor_States.h"
+#include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Obj_Mover.h"
 
+#include <memory>
+#include <vector>
+
 struct lua_State;
 
-class Actor_Enemy : public Entity_Base, public Enemy_Control, public Actor_State_Owner {
+class Actor_Enemy : public Entity_Base, public Enemy_Control, public Actor_State_Owner, public Attached_Obj_Owner {
 public:
     Actor_Enemy(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
                 lua_State* state);
@@ -38,6 +42,15 @@ public:
     void On_State_Enter(JQZ_ORVO::u32) override {}
     void On_State_Exit(JQZ_ORVO::u32) override {}
 
+    // Attached_Obj_Owner.
+    Attached_Obj* Get_Attached_Obj(JQZ_ORVO::u32 i) override
+    {
+        return i < m_attached.size() ? m_attached[i].get() : nullptr;
+    }
+    JQZ_ORVO::u32 Get_Attached_Count() const override { return static_cast<JQZ_ORVO::u32>(m_attached.size()); }
+    /// Builds the definition's attached objects (once the actor's protoscene exists).
+    void Create_Attached_Objs();
+
     const Actor_Def& Get_Def() const { return *m_def; }
     Obj_Mover& Get_Path_Mover() { return m_path_mover; }
     bool Get_Offscreen_Kill() const { return m_offscreen_kill; }
@@ -53,6 +66,7 @@ private:
     bool m_spawned_by_generator = false;
     bool m_entity_event_triggered = false;
     JQZ_ORVO::u32 m_waiting_player = 0;
+    std::vector<std::unique_ptr<Attached_Obj>> m_attached;
 };
 
 /// The bosses: actors with the same construction.

@@ -133,6 +133,8 @@ public:
     const JQZ_ORVO::Vec2& Get_Velocity() const { return m_velocity; }
     void Set_Velocity(const JQZ_ORVO::Vec2& velocity) { m_velocity = velocity; }
     const JQZ_ORVO::Vec2& Get_Scale() const { return m_scale; }
+    /// The spare vector (its first value is the depth attached pieces take).
+    const JQZ_ORVO::Vec2& Get_Spare_Vector() const { return m_spare_vector; }
     float Get_Health() const { return m_health; }
     float Get_Health_Max() const { return m_health_max; }
     /// Stores value clamped to [0, maximum].

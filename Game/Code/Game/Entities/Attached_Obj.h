@@ -1,0 +1,114 @@
+// Attached_Obj: a piece an actor carries on a bone (or on itself): its protoscene, how it turns,
+// its polarity look, and how it flies off and fades once detached.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
+#include "Engine/DG_System.h"
+#include "Game/Entities/Actor_Definition.h"
+#include "Game/Entities/Protoscene_Helper.h"
+#include "K_Olva/Mtx44.h"
+#include "K_Olva/Vec2.h"
+
+#include <memory>
+
+class Entity_Base;
+class Hit_Reaction_Table;
+
+/// How an attached object turns (rot_mode).
+enum Attached_Rotate_Mode : JQZ_ORVO::s32 {
+    ROTATE_NONE = 0,
+    ROTATE_BONE = 1,
+    ROTATE_FACING_DIR = 2,
+    ROTATE_OWNER = 3,
+    ROTATE_CUSTOM = 4,
+    ROTATE_BONE_NORMAL = 5,
+};
+
+/// Supplies the transform of an attached object instead of the bone rule (an enemy may).
+class Attached_Transform_Source {
+public:
+    virtual ~Attached_Transform_Source() = default;
+    /// True with out filled when the owner places this object itself.
+    virtual bool Get_Attached_Transform(const class Attached_Obj& object, JQZ_ORVO::Mtx44& out) = 0;
+};
+
+/// An actor that carries attached objects and hands them out by index.
+class Attached_Obj_Owner {
+public:
+    virtual ~Attached_Obj_Owner() = default;
+    /// Entry i, or null when i is out of range.
+    virtual class Attached_Obj* Get_Attached_Obj(JQZ_ORVO::u32 i) = 0;
+    /// Number of entries.
+    virtual JQZ_ORVO::u32 Get_Attached_Count() const = 0;
+};
+
+/// Built and updated by its owner; lives as long as the owner.
+class Attached_Obj {
+public:
+    /// Seconds-based constants of the detached flight.
+    static constexpr float detach_drag = 6.0f;
+    static constexpr float detach_gravity = 16.0f;
+
+    /// owner_dual_identity: the owner's definition has a dual identity.
+    Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bool owner_dual_identity = false);
+    ~Attached_Obj();
+    Attached_Obj(const Attached_Obj&) = delete;
+    Attached_Obj& operator=(const Attached_Obj&) = delete;
+
+    /// Once per frame of the owner.
+    void Update(float dt);
+    /// Places the protoscene and its collision on the current (or detached) transform.
+    void Update_Transform(float dt);
+    /// Shows the look of the current alignment.
+    void Apply_Flow_Align();
+    /// Stores the own alignment; SWAP turns to the opposite of the current one.
+    void Set_Flow_Align(JQZ_ORVO::s32 alignment);
+    /// Flies off with the knock-back of the hit (attack type, attack direction -1 or 1) and fades.
+    void Detach(JQZ_ORVO::u32 attack_type, float attack_direction, const Hit_Reaction_Table* reactions);
+    void Set_Visible(bool visible);
+    void Set_Visibility_Colors(const float* multiply, const float* add);
+    /// Off at once; on waits in Update until the collision object is not blocked.
+    void Set_Collidable(bool on);
+
+    /// The transform the object follows now (bone rule and rotation mode).
+    JQZ_ORVO::Mtx44 Get_World_Transform() const;
+    /// The local transform of a bone-rule matrix w by the rotation mode.
+    JQZ_ORVO::Mtx44 Local_Transform(const JQZ_ORVO::Mtx44& w) const;
+
+    const Attached_Obj_Info& Get_Def() const { return m_obj_def; }
+    Protoscene_Helper* Get_Proto() const { return m_proto.Get(); }
+    bool Is_Detached() const { return m_is_detached; }
+    float Get_Detach_Life() const { return m_detach_life; }
+    const JQZ_ORVO::Vec2& Get_Position() const { return m_position; }
+    const JQZ_ORVO::Vec2& Get_Detach_Velocity() const { return m_detach_velocity; }
+    const JQZ_ORVO::Vec2& Get_Scale_Used() const { return m_scale_used; }
+    JQZ_ORVO::s32 Get_Bone_Index() const { return m_bone_index; }
+    JQZ_ORVO::s32 Get_Own_Flow_Align() const { return m_flow_align; }
+    float Get_Custom_Angle() const { return m_custom_angle; }
+    void Set_Local_Matrix(const JQZ_ORVO::Mtx44& m) { m_local = m; }
+    /// Installs the owner's transform source (null: none).
+    void Set_Transform_Source(Attached_Transform_Source* source) { m_transform_source = source; }
+
+private:
+    class Transform_Updater;
+    JQZ_ORVO::Mtx44 Detached_Transform(float dt);
+    JQZ_ORVO::s32 Current_Alignment() const;
+
+    Entity_Base* m_owner;
+    Attached_Obj_Info m_obj_def;
+    bool m_owner_dual_identity;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;
+    bool m_collidable = false;
+    JQZ_ORVO::s32 m_bone_index = 0;
+    bool m_is_detached = false;
+    float m_detach_life = 0.0f;
+    JQZ_ORVO::Vec2 m_position = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_detach_velocity = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_scale_used = {1.0f, 1.0f};
+    float m_custom_angle = 0.0f;
+    JQZ_ORVO::Mtx44 m_local = JQZ_ORVO::Mtx44::Identity();
+    JQZ_ORVO::s32 m_flow_align;
+    Attached_Transform_Source* m_transform_source = nullptr;
+    std::unique_ptr<Transform_Updater> m_transform_updater;
+};
