@@ -2,6 +2,7 @@
 #include "Game/World_Topology.h"
 
 #include "Core/MiniMD5.h"
+#include "Game/Level_Resource_Set.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
@@ -260,6 +261,12 @@ const World_Topology::Level_Record* World_Topology::Find(u32 level) const
         if (m_levels[i].m_level_id == level)
             return &m_levels[i];
     return nullptr;
+}
+
+Ref_Ptr<Level_Resources> World_Topology::Create_Level_Resources(u32 level) const
+{
+    const Level_Record* record = Find(level);
+    return record ? ::Create_Level_Resources(record->m_name.C_Str()) : Ref_Ptr<Level_Resources>();
 }
 
 u32 World_Topology::Get_Startup_Level() const { return m_startup_level; }

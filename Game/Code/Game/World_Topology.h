@@ -6,6 +6,7 @@
 #include "Containers/Vector.h"
 #include "String/String.h"
 
+class Level_Resources;
 class Save_Game_Data;
 
 /// One co-op challenge room or arcade chapter; an unset entry is {0xFFFFFFFF, 0.0, -1}.
@@ -63,6 +64,8 @@ public:
 
     /// Resets, then runs the world's topology script with save (may be null) for its saved globals.
     virtual void Load(Save_Game_Data* save);
+    /// A new resource set for the level (empty when the level is not defined).
+    virtual JQZ_ORVO::Ref_Ptr<Level_Resources> Create_Level_Resources(JQZ_ORVO::u32 level) const;
     /// The level a new game starts in (0 when not set).
     virtual JQZ_ORVO::u32 Get_Startup_Level() const;
     /// True when the level was defined.
