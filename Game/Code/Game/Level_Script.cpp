@@ -2,6 +2,8 @@
 #include "Game/Level_Script.h"
 
 #include "Events/Event_Manager.h"
+#include "Game/Level_Script_Functions.h"
+#include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 
 #include "lua.h"
@@ -34,9 +36,12 @@ Level_Script::Level_Script() = default;
 
 Level_Script::~Level_Script() = default;
 
-void Level_Script::Register_Functions(lua_State*)
+void Level_Script::Register_Functions(lua_State* state)
 {
+    Set_Owner_Pointer(this);
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(this);
+    JQZ_Ombrelite_Jul_2007::Register_Script_Math(state);
+    Register_Level_Script_Functions(*this);
 }
 
 void Level_Script::Enter(u32 script_id, u32 destination_id)
