@@ -13,6 +13,7 @@
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
+#include "System/Save_Game_Data.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -170,5 +171,12 @@ void Register_Level_Script_Functions(Script_Instance& script)
     script.Register_Instance_Function("ENTITY_set_location", Lua_Entity_Set_Location);
     script.Register_Instance_Function("ENTITY_get_location", Lua_Entity_Get_Location);
     script.Register_Instance_Function("ENTITY_kill", Lua_Entity_Kill);
+    // The saved globals of the current save, then the HUD functions, which nothing may replace.
+    if (Game_Manager* running = Game_Manager::Get()) {
+        Ref_Ptr<Save_Game_Data> save;
+        running->Get_Save_Game(save);
+        if (save)
+            save->Register_Lua_Functions(&script);
+    }
     script.Register_Instance_Function("HUD_show_level_text", Lua_Hud_Show_Level_Text);
 }
