@@ -22,7 +22,7 @@
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
 #include "Level/Level_Manager.h"
-#include "Level/World_Topology.h"
+#include "Game/World_Topology.h"
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
 #include "Network/Controller_Buffer.h"
@@ -176,7 +176,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     Create_World_Topology(m_world_topology);
 
     if (host) {
-        m_world_topology->Init(m_save_game.Get());
+        m_world_topology->Load(m_save_game.Get());
         if (params.m_bytes[16] != 0) {
             m_start_level = Read_U32(params, 12);
         } else if (const char* name = Get_Startup_Level_Option()) {
@@ -255,9 +255,12 @@ void Game_Manager::Leave_Level()
     if (Is_Challenge()) {
         Request_Transition(level, Transition_Type::enter_challenge);
     } else if (Is_Arcade()) {
-        s32 group = m_world_topology->Get_Level_Group(level);
+        const s32 group = World_Topology::Get_Group_Index(m_world_topology->Get_Level_Group_Id(level));
         const u32 entry = group == 8 ? 5u : static_cast<u32>(group > 0 ? group - 1 : 0);
-        Request_Transition(m_world_topology->Get_Arcade_Chapter_Level(entry), Transition_Type::arcade_start);
+        const Room_Entry* chapters;
+        const Room_Entry* chapters_end;
+        m_world_topology->Get_Arcade_Chapters(chapters, chapters_end);
+        Request_Transition(chapters[entry].m_level_id, Transition_Type::arcade_start);
     }
 }
 
@@ -745,7 +748,7 @@ u32 Game_Manager::Get_Current_Level_Id() const { return m_level_manager->Get_Lev
 
 s32 Game_Manager::Get_Current_Level_Group() const
 {
-    return m_world_topology->Get_Level_Group(m_level_manager->Get_Level_Id());
+    return World_Topology::Get_Group_Index(m_world_topology->Get_Level_Group_Id(m_level_manager->Get_Level_Id()));
 }
 
 void Game_Manager::Read_Progression(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& out)
@@ -847,7 +850,10 @@ void Game_Manager::Fill_Challenge_Result(Challenge_Result& result, u32 kind) con
     std::memset(&result, 0, sizeof(result));
     result.m_result = kind == 2 ? 0 : 1;
     result.m_room_index = m_world_topology->Get_Coop_Room_Index(m_level_manager->Get_Level_Id());
-    result.m_room_time_limit = m_world_topology->Get_Coop_Room_Time_Limit(result.m_room_index);
+    const Room_Entry* rooms;
+    const Room_Entry* rooms_end;
+    m_world_topology->Get_Coop_Rooms(rooms, rooms_end);
+    result.m_room_time_limit = result.m_room_index >= 0 ? rooms[result.m_room_index].m_time_limit : 0.0f;
     result.m_level_time = m_level_time;
     result.m_player_count = m_arcade_score->Get_Player_Count();
     for (u32 i = 0; i < 2; ++i) {

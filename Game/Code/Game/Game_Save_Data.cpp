@@ -6,7 +6,7 @@
 #include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Manager.h"
 #include "Level/Level_Manager.h"
-#include "Level/World_Topology.h"
+#include "Game/World_Topology.h"
 #include "Network/Network.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"

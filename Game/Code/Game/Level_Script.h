@@ -1,12 +1,56 @@
-// Level_Script: the level's gameplay script.
+// Level_Script: the script instance in which a level's gameplay script runs, and its callbacks.
 #pragma once
 
-/// What the gameplay step runs of the level script.
-class Level_Script {
+#include "Base/Types.h"
+#include "Events/Event_Handler.h"
+#include "Game/Entities/Entity_Events.h"
+#include "Game/Game_Events.h"
+#include "Scripting/Script_Instance.h"
+
+/// cutscene_start and cutscene_end carry the same record; one handler base per id.
+struct Cutscene_Start_Event : Cutscene_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::cutscene_start;
+};
+/// See Cutscene_Start_Event.
+struct Cutscene_End_Event : Cutscene_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::cutscene_end;
+};
+
+/// Loads the shared scripts and the level's script when the level is entered, calls the script's
+/// fixed callbacks and forwards the level's events to it. Main thread only.
+class Level_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance,
+                     private Game_Event_Handler<Event_Invoke>,
+                     private Game_Event_Handler<Entity_Remove_Event>,
+                     private Game_Event_Handler<Cutscene_Start_Event>,
+                     private Game_Event_Handler<Cutscene_End_Event> {
 public:
-    virtual ~Level_Script() = default;
-    /// Runs the script's per-step callbacks with the level's play time.
-    virtual void Update(float, float) {}
-    /// Calls the script's end-of-run handler when an arcade run's time is up.
-    virtual void End_Arcade_Run() {}
+    /// No Lua state, not entered; listens on the game event manager from its next dispatch.
+    Level_Script();
+    /// Stops listening, then closes the state.
+    ~Level_Script() override;
+
+    /// Registers the functions the level scripts may call.
+    void Register_Functions(lua_State* state) override;
+    /// Runs the shared scripts and the gameplay script (none for id 0), then "LEVEL_on_enter".
+    virtual void Enter(JQZ_ORVO::u32 script_id, JQZ_ORVO::u32 destination_id);
+    /// Calls the three per-step callbacks with the level time and the step.
+    virtual void Update(float level_time, float dt);
+    /// Calls "LEVEL_on_exit" once for an entered level with a script.
+    virtual void Exit(JQZ_ORVO::u32 source_id);
+    /// Posts the end of an arcade run.
+    virtual void End_Arcade_Run();
+
+    /// The gameplay script's id (0: none).
+    JQZ_ORVO::u32 Get_Script_Id() const { return m_script_id; }
+    /// True between Enter and Exit.
+    bool Is_Entered() const { return m_entered; }
+
+private:
+    void On_Event(const Event_Invoke* payload) override;
+    void On_Event(const Entity_Remove_Event* payload) override;
+    void On_Event(const Cutscene_Start_Event* payload) override;
+    void On_Event(const Cutscene_End_Event* payload) override;
+
+    JQZ_ORVO::u32 m_script_id = 0;
+    bool m_entered = false;
 };

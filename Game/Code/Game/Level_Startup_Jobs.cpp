@@ -6,7 +6,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
 #include "Level/Level_Manager.h"
-#include "Level/World_Topology.h"
+#include "Game/World_Topology.h"
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"
 
@@ -229,7 +229,7 @@ void Job_Update_World_Topology::Start()
     Ref_Ptr<Save_Game_Data> current;
     m_game.Get_Save_Game(current);
     if (World_Topology* topology = m_game.Get_World_Topology())
-        topology->Init(current.Get());
+        topology->Load(current.Get());
     JQZ_LOG("Job_Update_World_Topology: Finish");
     Set_State(state_succeeded);
 }
@@ -242,9 +242,9 @@ void Job_Load_And_Create_Level::Start()
     Begin(*this);
     Transition_Record& transition = m_game.Get_Transition();
     if (transition.m_level_id == 0 && m_game.Get_World_Topology() != nullptr)
-        m_game.Get_World_Topology()->Get_Destination(m_game.Get_Level_Manager()->Get_Level_Id(),
-                                                     transition.m_source_portal_id, transition.m_level_id,
-                                                     transition.m_target_portal_id);
+        m_game.Get_World_Topology()->Get_Connection(m_game.Get_Level_Manager()->Get_Level_Id(),
+                                                    transition.m_source_portal_id, transition.m_level_id,
+                                                    transition.m_target_portal_id);
     m_min_time = Min_Load_Seconds;
     m_game.Get_Level_Manager()->Load_Level(m_game.Get_World_Topology(), transition.m_level_id);
 }

@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
-#include "Level/World_Topology.h"
+#include "Game/World_Topology.h"
 
 #include <cstring>
 
@@ -127,7 +127,7 @@ void World_Status::Activate_Teleport(const World_Topology& topology, u32 level_i
     for (const Entry& e : m_entries) {
         if (e.m_teleport_active == 0)
             continue;
-        const s32 group = topology.Get_Level_Group(e.m_level_id);
+        const s32 group = World_Topology::Get_Group_Index(topology.Get_Level_Group_Id(e.m_level_id));
         if (group <= Last_Chapter_Group && group >= chapter)
             chapter = group;
     }

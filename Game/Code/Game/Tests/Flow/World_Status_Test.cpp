@@ -3,7 +3,7 @@
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Game/World_Status.h"
-#include "Level/World_Topology.h"
+#include "Game/World_Topology.h"
 #include "System/Save_Game_Data.h"
 
 #include <cstring>
@@ -32,10 +32,10 @@ public:
             m_groups[Id(name)] = name[9] - '0';
         m_groups[Id("levels.boss_room_05")] = 6;
     }
-    JQZ_ORVO::s32 Get_Level_Group(JQZ_ORVO::u32 level) const override
+    JQZ_ORVO::u32 Get_Level_Group_Id(JQZ_ORVO::u32 level) const override
     {
         auto it = m_groups.find(level);
-        return it == m_groups.end() ? 8 : it->second;
+        return World_Topology::Get_Group_Id(it == m_groups.end() ? 8 : it->second);
     }
 
 private:

@@ -1,0 +1,132 @@
+// Tests of the level script: the callbacks in order with their arguments, the events it hears,
+// and a level without a script.
+#include "Core/MiniMD5.h"
+#include "Events/Event_Manager.h"
+#include "Game/Level_Script.h"
+#include "Scripting/Scripting_Impl.h"
+
+#include "lua.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
+
+namespace {
+
+u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
+
+// Every callback appends a line to the global "trace"; ids are written as numbers.
+const char* const Traced_Level = R"(
+trace = ""
+local function id(v) if type(v) == "userdata" then return ID_VALUE(v) end return tostring(v) end
+function T(text) trace = trace .. text .. ";" end
+function LEVEL_on_enter(d) T("enter " .. id(d)) end
+function LEVEL_on_update(t, dt) T(string.format("update %g %g", t, dt)) end
+function GAMESCRIPT_update(t, dt) T("gamescript") end
+function CUTSCENE_update(t, dt) T("cutscene") end
+function LEVEL_on_event(flag, sender, event) T("event " .. tostring(flag) .. " " .. id(sender) .. " " .. id(event)) end
+function CUTSCENE_start_callback(c) T("cs start " .. id(c)) end
+function CUTSCENE_end_callback(c) T("cs end " .. id(c)) end
+function LEVEL_on_exit(s) T("exit " .. id(s)) end
+)";
+
+// Ids reach the callbacks as light userdata: ID_VALUE gives their value as text.
+int Id_Value(lua_State* state)
+{
+    lua_pushstring(state, std::to_string(static_cast<u32>(reinterpret_cast<uintptr_t>(lua_touserdata(state, 1)))).c_str());
+    return 1;
+}
+
+struct Test_Level_Script : Level_Script {
+    void Register_Functions(lua_State* state) override
+    {
+        Level_Script::Register_Functions(state);
+        Register_C_Function("ID_VALUE", Id_Value);
+    }
+};
+
+class Level_Script_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Set_Event_Managers(&m_events, &m_system_events);
+        Create_Scripting(m_scripting);
+        Store("system.gamescript.lua", "EVENT_ENTITY_DEATH = 77");
+        Store("level.gameplay_script.lua", Traced_Level);
+        m_script = std::make_unique<Test_Level_Script>();
+    }
+    void TearDown() override
+    {
+        m_script.reset();
+        m_scripting.Reset();
+        Set_Event_Managers(nullptr, nullptr);
+    }
+    void Store(const char* name, const char* text)
+    {
+        static_cast<Scripting_Impl*>(m_scripting.Get())->Store_Script(Id(name), static_cast<u32>(std::strlen(text)), text);
+    }
+    std::string Trace() { return m_script->Get_Global_String("trace").C_Str(); }
+
+    Event_Manager m_events{false};
+    Event_Manager m_system_events{true};
+    Owner_Ptr<Scripting> m_scripting;
+    std::unique_ptr<Level_Script> m_script;
+};
+
+TEST_F(Level_Script_Test, Callbacks_Run_In_Order_With_Their_Arguments)
+{
+    m_script->Enter(Id("level.gameplay_script.lua"), 0);
+    ASSERT_TRUE(m_script->Is_Entered());
+    m_script->Update(0.5f, 0.25f);
+
+    Event_Invoke invoke{};
+    invoke.m_kind = 1;
+    invoke.m_sender_obj_id = -1;
+    invoke.m_event_id = 1234;
+    m_events.Post(Event_Ids::invoke, &invoke, sizeof(invoke), Event_Post_Local);
+    const Entity_Remove_Event removed{3, 42};
+    m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
+    const Cutscene_Event cutscene{99};
+    m_events.Post(Event_Ids::cutscene_start, &cutscene, sizeof(cutscene), Event_Post_Local);
+    m_events.Post(Event_Ids::cutscene_end, &cutscene, sizeof(cutscene), Event_Post_Local);
+    m_events.Dispatch(0.0f);
+    m_script->Exit(7);
+    m_script->Exit(8); // left already: no second call
+
+    EXPECT_EQ(Trace(), "enter 0;update 0.5 0.25;gamescript;cutscene;event true 4294967295 1234;event true 42 77;"
+                       "cs start 99;cs end 99;exit 7;");
+    EXPECT_FALSE(m_script->Is_Entered());
+}
+
+TEST_F(Level_Script_Test, A_Level_Without_A_Script_Is_Entered_And_Hears_Nothing)
+{
+    m_script->Enter(0, 5);
+    EXPECT_TRUE(m_script->Is_Entered());
+    EXPECT_EQ(m_script->Get_Lua_State(), nullptr);
+    const Cutscene_Event cutscene{99};
+    m_events.Post(Event_Ids::cutscene_start, &cutscene, sizeof(cutscene), Event_Post_Local);
+    m_events.Dispatch(0.0f);
+    m_script->Update(1.0f, 0.1f);
+    m_script->Exit(1);
+    EXPECT_FALSE(m_script->Is_Entered());
+}
+
+TEST_F(Level_Script_Test, Exit_Without_Enter_Calls_Nothing_And_End_Arcade_Posts_Its_Notify)
+{
+    m_script->Exit(3);
+    EXPECT_EQ(m_script->Get_Lua_State(), nullptr);
+
+    struct Catcher : Game_Event_Handler<Notify_Event> {
+        void On_Event(const Notify_Event* payload) override { kinds.push_back(payload->m_kind); }
+        std::vector<u32> kinds;
+    } catcher;
+    m_script->End_Arcade_Run();
+    m_events.Dispatch(0.0f);
+    EXPECT_EQ(catcher.kinds, std::vector<u32>{28});
+}
+
+} // namespace
