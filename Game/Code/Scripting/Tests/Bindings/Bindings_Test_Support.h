@@ -4,8 +4,11 @@
 
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_Variables.h"
+#include "Scripting/Lua_Class_Binding.h"
+#include "Scripting/Lua_Entity_Classes.h"
 #include "Scripting/Lua_Game_Services.h"
 #include "Scripting/Lua_Helpers.h"
 #include "System/Input/Tessery_Controls.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,20 +41,38 @@ public:
         : Entity_Base(obj_id, position, rotation, 0)
     {
         m_obj_type = type;
+        m_accessor.Add_Bool(Id("flag"), &m_flag);
+        m_accessor.Add_Int(Id("count"), &m_count);
+        m_accessor.Add_Float(Id("speed"), &m_speed);
+        m_accessor.Add_Id(Id("target"), &m_target);
     }
     void Set_Item_Id(JQZ_ORVO::u32 id) { m_item_id = id; }
+
+    bool m_flag = false;
+    JQZ_ORVO::s32 m_count = -5;
+    float m_speed = -5.0f;
+    JQZ_ORVO::u32 m_target = 5;
 };
 
-/// Definition id = obj type; 0 has no definition.
+/// Definition ids below 256 are the obj type; others are looked up in types; 0 has no definition.
+/// Type 53 builds a real generator (it has a path mover).
 class Test_Factory : public Entity_Factory {
 public:
     Entity_Base* Create_Entity(JQZ_ORVO::u32 def_id, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position,
                                float rotation) override
     {
-        if (def_id == 0)
+        JQZ_ORVO::u32 type = def_id;
+        if (def_id >= 256) {
+            const auto it = types.find(def_id);
+            type = it != types.end() ? it->second : 0;
+        }
+        if (type == 0)
             return nullptr;
-        return new Test_Entity(static_cast<JQZ_ORVO::s32>(def_id), obj_id, position, rotation);
+        if (type == entity_type_generator)
+            return new Entity_Generator(obj_id, position, rotation);
+        return new Test_Entity(static_cast<JQZ_ORVO::s32>(type), obj_id, position, rotation);
     }
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> types;
 };
 
 /// Rumble calls as "motor:strength:seconds".
@@ -145,6 +167,7 @@ public:
         JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(this);
         Register_Lua_Helpers(this);
         Register_Lua_Enums(this);
+        lua_register(state, "ENTITY_create", &Lua_ENTITY_create);
     }
 };
 
