@@ -2,6 +2,7 @@
 #include "Camera/Camera_Offsets.h"
 
 void Update_Camera_Offsets(float) {}
+void Start_Camera_Shake(float, float) {}
 void Stop_Camera_Shake() {}
 void Pause_Camera_Shake() {}
 void Resume_Camera_Shake() {}

@@ -1,7 +1,5 @@
 // Actor states: parameter tables, Lua calls, state changes through actor_change_state, look-at.
 #include "Game/Entities/Actor_States.h"
-#include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Flow_Align.h"
 
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
@@ -39,103 +37,6 @@ const Function_Ids& Ids()
     return ids;
 }
 
-constexpr const char k_Actor_Info_Class[] = "Lua_Actor_Info";
-
-// The handler of the actor that the object at arg names; null when the actor is gone.
-Actor_State_Handler* Handler_Of(lua_State* state, int arg)
-{
-    const u32* id = static_cast<const u32*>(luaL_checkudata(state, arg, k_Actor_Info_Class));
-    Entity_Manager* manager = Get_Entity_Manager();
-    Entity_Base* entity = manager != nullptr ? manager->Get_Entity(*id) : nullptr;
-    Actor_State_Owner* owner = dynamic_cast<Actor_State_Owner*>(entity);
-    return owner != nullptr ? owner->Get_State_Handler() : nullptr;
-}
-
-int Lua_Set_Next_State(lua_State* state)
-{
-    if (lua_gettop(state) != 2)
-        Lua_Error_Printf(state, "Must be given 1 argument.");
-    const lua_Number index = luaL_checknumber(state, 2);
-    if (!(index >= 0 && index < static_cast<lua_Number>(Actor_State_No_Change)))
-        Lua_Error_Printf(state, "State index %.0f out of range", static_cast<double>(index));
-    if (Actor_State_Handler* handler = Handler_Of(state, 1))
-        handler->Set_Next_State_Id(static_cast<u32>(index));
-    return 0;
-}
-
-int Lua_Is_In_State(lua_State* state)
-{
-    if (lua_gettop(state) != 2)
-        Lua_Error_Printf(state, "Must be given 1 argument.");
-    const lua_Number index = luaL_checknumber(state, 2);
-    Actor_State_Handler* handler = Handler_Of(state, 1);
-    lua_pushboolean(state, handler != nullptr && index >= 0 &&
-                               static_cast<double>(handler->Get_Cur_State_Id()) == static_cast<double>(index));
-    return 1;
-}
-
-int Lua_Disable_State_Update(lua_State* state)
-{
-    if (Actor_State_Handler* handler = Handler_Of(state, 1))
-        handler->Disable_State_Update();
-    return 0;
-}
-
-// The attached object that arguments arg (the actor) and arg + 1 (its index) name; a Lua error for
-// an index the actor does not have, null when the actor is gone.
-Attached_Obj* Attached_Of(lua_State* state, int arg)
-{
-    const u32* id = static_cast<const u32*>(luaL_checkudata(state, arg, k_Actor_Info_Class));
-    const lua_Number index = luaL_checknumber(state, arg + 1);
-    Entity_Manager* manager = Get_Entity_Manager();
-    Entity_Base* entity = manager != nullptr ? manager->Get_Entity(*id) : nullptr;
-    Attached_Obj_Owner* owner = dynamic_cast<Attached_Obj_Owner*>(entity);
-    if (owner == nullptr)
-        return nullptr;
-    if (!(index >= 0 && index < static_cast<lua_Number>(owner->Get_Attached_Count())))
-        Lua_Error_Printf(state, "Attached object %.0f out of range", static_cast<double>(index));
-    return owner->Get_Attached_Obj(static_cast<u32>(index));
-}
-
-int Lua_Set_Obj_Visible(lua_State* state)
-{
-    if (Attached_Obj* object = Attached_Of(state, 1))
-        object->Set_Visible(lua_toboolean(state, 3) != 0);
-    return 0;
-}
-
-int Lua_Set_Obj_Collidable(lua_State* state)
-{
-    if (Attached_Obj* object = Attached_Of(state, 1))
-        object->Set_Collidable(lua_toboolean(state, 3) != 0);
-    return 0;
-}
-
-int Lua_Set_Obj_Flow_Align(lua_State* state)
-{
-    if (Attached_Obj* object = Attached_Of(state, 1))
-        object->Set_Flow_Align(static_cast<s32>(luaL_checkinteger(state, 3)));
-    return 0;
-}
-
-int Lua_Swap_Obj_Flow_Align(lua_State* state)
-{
-    if (Attached_Obj* object = Attached_Of(state, 1))
-        object->Set_Flow_Align(Flow_Align::SWAP);
-    return 0;
-}
-
-int Lua_Set_Obj_Col_Mult(lua_State* state)
-{
-    if (Attached_Obj* object = Attached_Of(state, 1)) {
-        const float v = static_cast<float>(lua_tonumber(state, 3));
-        const float multiply[4] = {v, v, v, 1.0f};
-        const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        object->Set_Visibility_Colors(multiply, add);
-    }
-    return 0;
-}
-
 // Pushes the table a registry reference names (nil for none).
 void Push_Ref(lua_State* state, s32 ref)
 {
@@ -161,32 +62,6 @@ void Copy_Table(lua_State* state, int src, int dst)
 Lua_Actor_Data::Lua_Actor_Data(lua_State*, Entity_Base* entity)
     : m_entity_id(entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu), m_entity(entity), m_damage{}
 {
-}
-
-void Lua_Actor_Info::Push(lua_State* state, const Lua_Actor_Data& data)
-{
-    u32* id = static_cast<u32*>(lua_newuserdata(state, sizeof(u32)));
-    *id = data.m_entity_id;
-    if (luaL_newmetatable(state, k_Actor_Info_Class) != 0) {
-        lua_newtable(state);
-        lua_pushcfunction(state, Lua_Set_Next_State);
-        lua_setfield(state, -2, "Set_Next_State");
-        lua_pushcfunction(state, Lua_Is_In_State);
-        lua_setfield(state, -2, "Is_In_State");
-        lua_pushcfunction(state, Lua_Disable_State_Update);
-        lua_setfield(state, -2, "Disable_State_Update");
-        const luaL_Reg attachment_functions[] = {
-            {"Set_Obj_Visible", Lua_Set_Obj_Visible},       {"Set_Obj_Collidable", Lua_Set_Obj_Collidable},
-            {"Set_Obj_Flow_Align", Lua_Set_Obj_Flow_Align}, {"Swap_Obj_Flow_Align", Lua_Swap_Obj_Flow_Align},
-            {"Set_Obj_Col_Mult", Lua_Set_Obj_Col_Mult},
-        };
-        for (const luaL_Reg& f : attachment_functions) {
-            lua_pushcfunction(state, f.func);
-            lua_setfield(state, -2, f.name);
-        }
-        lua_setfield(state, -2, "__index");
-    }
-    lua_setmetatable(state, -2);
 }
 
 Actor_Lua_Interface::Actor_Lua_Interface(lua_State* state, const Actor_Function_Map* functions, Lua_Actor_Data* actor)

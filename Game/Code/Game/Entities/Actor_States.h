@@ -38,9 +38,8 @@ struct Lua_Actor_Data {
     Damage_Info m_damage;      ///< the last hit or killing blow
 };
 
-/// The actor's Lua object (class "Lua_Actor_Info"): Set_Next_State, Is_In_State,
-/// Disable_State_Update. It names the actor by obj id, so that a script that keeps it after the
-/// actor is gone reaches nothing.
+/// The actor's Lua object (bound class "Lua_Actor_Info"). It names the actor by obj id, so that a
+/// script that keeps it after the actor is gone reaches nothing.
 namespace Lua_Actor_Info {
 /// Pushes the actor's object.
 void Push(lua_State* state, const Lua_Actor_Data& data);

@@ -8,6 +8,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Scripting/Lua_Error.h"
+#include "Scripting/Lua_Helpers.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 
@@ -183,6 +184,8 @@ void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State
     }
     JQZ_Ombrelite_Jul_2007::Register_Script_Math(state);
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(&script);
+    Register_Lua_Helpers(&script);
+    Register_Lua_Enums(&script);
     script.Register_Instance_Function("ACTOR_Register_Def", Lua_Register_Def);
     script.Register_Instance_Function("ENTITY_DEF_template", Lua_Entity_Def_Template);
     script.Register_Instance_Function("PARTICLE_register", Lua_Register_Particle);

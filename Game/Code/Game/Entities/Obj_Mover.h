@@ -166,3 +166,10 @@ private:
     JQZ_ORVO::u32 m_owner_value;
     JQZ_ORVO::Vec2 m_last_delta;
 };
+
+/// A level object that moves along a path of its own.
+class Obj_Mover_Owner {
+public:
+    virtual ~Obj_Mover_Owner() = default;
+    virtual Obj_Mover& Get_Path_Mover() = 0;
+};

@@ -1,0 +1,13 @@
+// The bound classes of entities created from scripts (Lua_Actor_Enemy, Lua_Generator,
+// Lua_Level_Obj ...) and ENTITY_create.
+#pragma once
+
+#include "Base/Types.h"
+
+struct lua_State;
+
+/// Creates an entity of the definition through the entity manager and pushes it as a bound object
+/// of the class that fits its type; nil when no entity could be created.
+int Lua_Push_Entity(lua_State* state, JQZ_ORVO::u32 def_id, float x, float y, float rotation);
+/// ENTITY_create(name, position, rotation): nil for a definition the game does not know.
+int Lua_ENTITY_create(lua_State* state);

@@ -1,0 +1,66 @@
+// Lua_Game_Services: the running game's own services, reached through the game manager.
+#include "Scripting/Lua_Game_Services.h"
+
+#include "Camera/Camera_Offsets.h"
+#include "Game/Entities/Entity_Definition_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Game_Manager.h"
+#include "System/Audio/Audio_Event.h"
+#include "System/Input/Tessery_Controls.h"
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+// The game's sound player keeps no handles yet: sounds play once and the handle is 0.
+class Game_Services : public Lua_Game_Services {
+public:
+    Entity_Manager* Get_Entity_Manager() override { return ::Get_Entity_Manager(); }
+    Entity_Variables* Get_Entity_Variables() override
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr ? game->Get_Entity_Variables() : nullptr;
+    }
+    u32 Get_Current_Level_Id() override
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr && game->Get_Level_Manager() != nullptr ? game->Get_Current_Level_Id() : 0;
+    }
+    Game_Controls* Get_Controls() override { return Tessery_Controls::Instance(); }
+    bool Is_Entity_Definition(u32 def_id) override
+    {
+        Entity_Def_Manager* definitions = Entity_Def_Manager::Instance();
+        return definitions != nullptr && definitions->Has_Definition(def_id);
+    }
+    void Start_Camera_Shake(float strength, float seconds) override { ::Start_Camera_Shake(strength, seconds); }
+    void Stop_Camera_Shake() override { ::Stop_Camera_Shake(); }
+    s32 Play_Sound(s32 event_index, float) override
+    {
+        Audio_Event::Play(event_index);
+        return 0;
+    }
+    s32 Play_Sound_At(s32 event_index, const Vec3& position, float) override
+    {
+        Audio_Event::Play_3D(event_index, position);
+        return 0;
+    }
+    void Set_Sound_Position(s32, const Vec3&) override {}
+    void Stop_Sound(s32) override {}
+    void Play_Sound_Once_At(s32 event_index, const Vec3& position) override
+    {
+        Audio_Event::Play_3D(event_index, position);
+    }
+    bool Find_Deco_Node(u32, Vec3&) override { return false; }
+};
+
+Lua_Game_Services* g_services = nullptr;
+
+} // namespace
+
+void Set_Lua_Game_Services(Lua_Game_Services* services) { g_services = services; }
+
+Lua_Game_Services& Get_Lua_Game_Services()
+{
+    static Game_Services game_services;
+    return g_services != nullptr ? *g_services : game_services;
+}

@@ -1,0 +1,40 @@
+// Lua_Game_Services: what the gameplay script bindings reach of the running game.
+#pragma once
+
+#include "Base/Types.h"
+#include "K_Olva/Vec3.h"
+
+class Entity_Manager;
+class Entity_Variables;
+class Game_Controls;
+
+/// The running game's parts as the script bindings use them. Every getter may answer null (no
+/// level, no game): the bindings then do nothing and answer as for an empty level.
+class Lua_Game_Services {
+public:
+    virtual ~Lua_Game_Services() = default;
+    virtual Entity_Manager* Get_Entity_Manager() = 0;
+    virtual Entity_Variables* Get_Entity_Variables() = 0;
+    virtual JQZ_ORVO::u32 Get_Current_Level_Id() = 0;
+    virtual Game_Controls* Get_Controls() = 0;
+    /// True when the entity definitions know def_id.
+    virtual bool Is_Entity_Definition(JQZ_ORVO::u32 def_id) = 0;
+    /// Camera shake of strength for seconds (-1: endless); Stop resets it.
+    virtual void Start_Camera_Shake(float strength, float seconds) = 0;
+    virtual void Stop_Camera_Shake() = 0;
+    /// The game's sound player: plays audio event index for duration seconds (-1: its own length)
+    /// and answers a handle for Stop_Sound and Set_Sound_Position.
+    virtual JQZ_ORVO::s32 Play_Sound(JQZ_ORVO::s32 event_index, float duration) = 0;
+    virtual JQZ_ORVO::s32 Play_Sound_At(JQZ_ORVO::s32 event_index, const JQZ_ORVO::Vec3& position, float duration) = 0;
+    virtual void Set_Sound_Position(JQZ_ORVO::s32 handle, const JQZ_ORVO::Vec3& position) = 0;
+    virtual void Stop_Sound(JQZ_ORVO::s32 handle) = 0;
+    /// Plays the event once at position, keeping no handle.
+    virtual void Play_Sound_Once_At(JQZ_ORVO::s32 event_index, const JQZ_ORVO::Vec3& position) = 0;
+    /// The position of the current level's decoration node; false when it has none of that id.
+    virtual bool Find_Deco_Node(JQZ_ORVO::u32 node_id, JQZ_ORVO::Vec3& position) = 0;
+};
+
+/// Installs the services the bindings use (null: the running game's own).
+void Set_Lua_Game_Services(Lua_Game_Services* services);
+/// The installed services, else those of the running game.
+Lua_Game_Services& Get_Lua_Game_Services();
