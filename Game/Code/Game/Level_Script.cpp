@@ -3,6 +3,7 @@
 
 #include "Events/Event_Manager.h"
 #include "Game/Level_Script_Functions.h"
+#include "System/Localization/Localization_Ids.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 
@@ -39,6 +40,7 @@ Level_Script::~Level_Script() = default;
 void Level_Script::Register_Functions(lua_State* state)
 {
     Set_Owner_Pointer(this);
+    Localization_Ids::Register_Lua(*this);
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(this);
     JQZ_Ombrelite_Jul_2007::Register_Script_Math(state);
     Register_Level_Script_Functions(*this);

@@ -10,6 +10,7 @@
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
 #include "Network/Network.h"
+#include "Scripting/Lua_Helpers.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
@@ -171,6 +172,9 @@ void Register_Level_Script_Functions(Script_Instance& script)
     script.Register_Instance_Function("ENTITY_set_location", Lua_Entity_Set_Location);
     script.Register_Instance_Function("ENTITY_get_location", Lua_Entity_Get_Location);
     script.Register_Instance_Function("ENTITY_kill", Lua_Entity_Kill);
+    // The game's common helpers and constant tables, as every gameplay script has them.
+    Register_Lua_Helpers(&script);
+    Register_Lua_Enums(&script);
     // The saved globals of the current save, then the HUD functions, which nothing may replace.
     if (Game_Manager* running = Game_Manager::Get()) {
         Ref_Ptr<Save_Game_Data> save;

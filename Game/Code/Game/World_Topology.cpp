@@ -3,6 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Level_Resource_Set.h"
+#include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
@@ -120,6 +121,7 @@ void World_Topology_Script::Register_Functions(lua_State*)
 {
     Set_Owner_Pointer(&m_topology);
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(this);
+    Localization_Ids::Register_Lua(*this);
     if (m_save) {
         m_save->Register_Lua_Functions(this);
         Set_Global_Bool("IS_COOP", m_save->Is_Coop());

@@ -7,6 +7,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Lua_Helpers.h"
 #include "Scripting/Script_Math.h"
@@ -186,6 +187,7 @@ void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(&script);
     Register_Lua_Helpers(&script);
     Register_Lua_Enums(&script);
+    Localization_Ids::Register_Lua(script);
     script.Register_Instance_Function("ACTOR_Register_Def", Lua_Register_Def);
     script.Register_Instance_Function("ENTITY_DEF_template", Lua_Entity_Def_Template);
     script.Register_Instance_Function("PARTICLE_register", Lua_Register_Particle);

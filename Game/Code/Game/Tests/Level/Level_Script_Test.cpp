@@ -130,3 +130,11 @@ TEST_F(Level_Script_Test, Exit_Without_Enter_Calls_Nothing_And_End_Arcade_Posts_
 }
 
 } // namespace
+
+TEST_F(Level_Script_Test, A_Level_Script_Has_The_Common_Helpers_Constant_Tables_And_String_Ids)
+{
+    Store("level.globals.lua", "function LEVEL_on_enter(d) trace = type(LOCALIZATION_get_string_id) .. ' ' .. "
+                               "type(EVENT_send) .. ' ' .. type(ENUM_loop_mode) end");
+    m_script->Enter(Id("level.globals.lua"), 0);
+    EXPECT_EQ(Trace(), "function function table");
+}
