@@ -1,8 +1,7 @@
 // A text drawn on the OpenGL device: a packed font, its texture and the text effect, written
 // through a font writer, drawn and read back.
 #include "Font_Test_Support.h"
-#include "GL_Fixture.h"
-#include "Mesh_Test_Support.h"
+#include "GL_Scene_Test.h"
 #include "Test_DDS.h"
 
 #include "Render/Effect_Passes.h"
@@ -38,23 +37,10 @@ std::string Texture_Block()
     return "block texture \"TEX \"\n" + Hex_Directive(JQZ_D3D9_Test::Make_DDS(4, 4, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, texels));
 }
 
-class GL_Font_Test : public JQZ_D3D9_Test::GL_Test {
+class GL_Font_Test : public GL_Scene_Test {
 protected:
-    void SetUp() override
-    {
-        GL_Test::SetUp();
-        Set_Global_D3D9_Device(m_device);
-        m_world.Create();
-    }
-    void TearDown() override
-    {
-        m_world.Reset();
-        Set_Global_D3D9_Device(nullptr);
-        GL_Test::TearDown();
-    }
 
     const View_Setup m_view{JQZ_ORVO::Mtx44::Identity(), JQZ_ORVO::Mtx44::Identity(), 1.5707964f, 1.0f, 10.0f, 1.0f};
-    Scene_World m_world;
 };
 
 bool Near(u32 expected, u32 actual) { return actual + 3 >= expected && actual <= expected + 3; }

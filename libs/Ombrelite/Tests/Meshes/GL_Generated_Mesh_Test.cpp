@@ -1,7 +1,6 @@
 // Generated meshes on the OpenGL device: the material from the generated-mesh table, vertices
 // written through locks, uploads into alternating buffers, drawn and read back.
-#include "GL_Fixture.h"
-#include "Mesh_Test_Support.h"
+#include "GL_Scene_Test.h"
 
 #include "Render/Effect_Passes.h"
 #include "Scenery/Generated_Mesh.h"
@@ -31,20 +30,8 @@ block material "MAT "
   zero 3
 )";
 
-class GL_Generated_Mesh_Test : public JQZ_D3D9_Test::GL_Test {
+class GL_Generated_Mesh_Test : public GL_Scene_Test {
 protected:
-    void SetUp() override
-    {
-        GL_Test::SetUp();
-        Set_Global_D3D9_Device(m_device);
-        m_world.Create();
-    }
-    void TearDown() override
-    {
-        m_world.Reset();
-        Set_Global_D3D9_Device(nullptr);
-        GL_Test::TearDown();
-    }
     void Draw(Tridex_Object& object)
     {
         ASSERT_NE(nullptr, object.m_draw_data->shader);
@@ -57,7 +44,6 @@ protected:
     }
 
     const View_Setup m_view{JQZ_ORVO::Mtx44::Identity(), JQZ_ORVO::Mtx44::Identity(), 1.5707964f, 1.0f, 10.0f, 1.0f};
-    Scene_World m_world;
 };
 
 /// A quad from x0 to x1 over the whole height as a triangle strip, in one colour.

@@ -1,6 +1,7 @@
 // A scene of packed blocks (generated-mesh table, mesh, material, the engine's vertex-colour
 // effect) drawn by the game renderer through views with viewports, clears and an orthographic
 // camera, read back pixel by pixel.
+#include "GL_Scene_Test.h"
 #include "View_GL_Support.h"
 
 #include "Engine/Camera_Provider.h"
@@ -53,22 +54,7 @@ public:
     float m_x = 0.0f;
 };
 
-class GL_View_Test : public JQZ_D3D9_Test::GL_Test {
-protected:
-    void SetUp() override
-    {
-        GL_Test::SetUp();
-        Set_Global_D3D9_Device(m_device);
-        m_world.Create();
-    }
-    void TearDown() override
-    {
-        m_world.Reset();
-        Set_Global_D3D9_Device(nullptr);
-        GL_Test::TearDown();
-    }
-    Scene_World m_world;
-};
+class GL_View_Test : public Mesh_Test::GL_Scene_Test {};
 
 } // namespace
 
