@@ -79,13 +79,17 @@ struct Traced_Particles : Particle_Manager {
 };
 struct Traced_Popups : Tutorial_Popups {
     explicit Traced_Popups(Trace& t) : Tutorial_Popups(nullptr, false), trace(t) {}
-    bool Update(float, s32, Game_Controller*, Game_Controller*) override
+    bool Update(float, s32, Game_Controller* first, Game_Controller* second) override
     {
         trace.push_back("popups");
+        // What the popups would read: the continue action (22) on each frame, "-" for no frame.
+        seen = std::string(first != nullptr && first->Was_Pressed(22) ? "1" : "0") +
+               (second == nullptr ? "-" : second->Was_Pressed(22) ? "1" : "0");
         return hold;
     }
     Trace& trace;
     bool hold = false;
+    std::string seen;
 };
 struct Traced_Camera : Ingame_Camera {
     Traced_Camera(u32 id, Trace& t) : Ingame_Camera(id), trace(t) {}
@@ -428,4 +432,17 @@ TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarge
     const View_Box box = m_game->m_bullets->last_box;
     EXPECT_EQ(std::vector<float>({box.min_x, box.min_y, box.max_x, box.max_y}),
               std::vector<float>({-18.0f, -11.0f, 18.0f, 11.0f}));
+}
+
+TEST_F(Gameplay_Frame_Test, The_Popups_Read_The_Steps_Frames_Of_Each_Player)
+{
+    Start(false);
+    m_game->m_input.m_pressed = 1u << 22;
+    m_game->Update_Gameplay(Step);
+    EXPECT_EQ(m_game->m_popups->seen, "1-");
+
+    Start(true);
+    Peer_Frame(0, 0, 1u << 22);
+    m_game->Update_Gameplay(Step);
+    EXPECT_EQ(m_game->m_popups->seen, "01");
 }
