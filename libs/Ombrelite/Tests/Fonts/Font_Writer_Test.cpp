@@ -1,5 +1,6 @@
 // The generated-mesh font writer on the recording device, with its font packed as a 'FONT' block:
 // the mesh it makes, writes, appends, capacity, visibility, measuring, and refused font blocks.
+#include "Engine_Effect.h"
 #include "Font_Test_Support.h"
 #include "Mesh_Test_Support.h"
 #include "Recording_Test_Device.h"
@@ -13,8 +14,6 @@
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
 
-#include <fstream>
-#include <sstream>
 
 using namespace Mesh_Test;
 using Font_Test::Font_Block;
@@ -24,24 +23,11 @@ using JQZ_ORVO::Vec2;
 
 namespace {
 
-std::string Read_Effect(const char* name)
-{
-    std::ifstream file(std::string(TESSERY_EFFECTS_DIR) + "/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 /// The font "font" drawn by the text effect through the material "material".
 std::string Font_Blocks()
 {
-    return Font_Block("font", Standard_Glyphs(), "shader", "material") + Shader_Block("shader", 5, Read_Effect("Text.fx")) +
-           R"(block material "MAT "
-  zero 36
-  link shader
-  u32 0 0
-  zero 12
-)";
+    return Font_Block("font", Standard_Glyphs(), "shader", "material") + Shader_Block("shader", 5, Engine_Effect("Text.fx")) +
+           Material_Block(0);
 }
 
 const float Red[4] = {1, 0, 0, 0.5f};
@@ -238,8 +224,8 @@ TEST(Font_Block, Blocks_With_Tables_Outside_Or_Wrong_Links_Are_Refused)
     ASSERT_EQ(D3D_OK, device.Create());
     Scratch_Dir dir;
     ASSERT_TRUE(dir.Is_Made());
-    const std::string shader = Shader_Block("shader", 5, Read_Effect("Text.fx"));
-    const std::string material = "block material \"MAT \"\n  zero 36\n  link shader\n  u32 0 0\n  zero 12\n";
+    const std::string shader = Shader_Block("shader", 5, Engine_Effect("Text.fx"));
+    const std::string material = Material_Block(0);
     // Page tables at an absolute address; a glyph's kerning past the payload; links swapped.
     const std::string text =
         shader + material + "block pages_outside FONT\n  u32 0 0 16 24\n" +

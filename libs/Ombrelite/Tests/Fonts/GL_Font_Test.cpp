@@ -1,5 +1,6 @@
 // A text drawn on the OpenGL device: a packed font, its texture and the text effect, written
 // through a font writer, drawn and read back.
+#include "Engine_Effect.h"
 #include "Font_Test_Support.h"
 #include "GL_Scene_Test.h"
 #include "Test_DDS.h"
@@ -10,21 +11,11 @@
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/View_Setup.h"
 
-#include <fstream>
-#include <sstream>
 
 using namespace Mesh_Test;
 using JQZ_ORVO::Owner_Ptr;
 
 namespace {
-
-std::string Read_Effect(const char* name)
-{
-    std::ifstream file(std::string(TESSERY_EFFECTS_DIR) + "/" + name);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 /// A 4 x 4 texture of four 2 x 2 quarters: red, green (top), blue, white (bottom); stored B, G, R, A.
 std::string Texture_Block()
@@ -52,8 +43,8 @@ TEST_F(GL_Font_Test, Text_Is_Drawn_From_Its_Glyphs_In_Its_Colour)
     Scratch_Dir dir;
     JQZ_Packer::Pack_Result packed;
     const std::string text = Font_Test::Font_Block("font", Font_Test::Standard_Glyphs(), "shader", "material") +
-                             Shader_Block("shader", 2, Read_Effect("Text.fx")) +
-                             "block material \"MAT \"\n  zero 36\n  link shader\n  u32 0 0\n  zero 12\n" +
+                             Shader_Block("shader", 2, Engine_Effect("Text.fx")) +
+                             Material_Block(0) +
                              Texture_Block();
     ASSERT_TRUE(dir.Pack(text, packed));
     Stream_Loader loader;

@@ -21,14 +21,7 @@ const std::string k_table = Generated_Mesh_Table(9) + R"(block mesh MESH
   u32 0 0 0
   link material
   u32 0 0x1234
-block material "MAT "
-  zero 36
-  link shader
-  u32 0 0
-  zero 8
-  u8 4
-  zero 3
-)";
+)" + Material_Block(4);
 
 class GL_Generated_Mesh_Test : public GL_Scene_Test {
 protected:

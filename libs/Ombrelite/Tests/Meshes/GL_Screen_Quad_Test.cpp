@@ -26,12 +26,7 @@ const std::string k_world = "manifest\n  entry 6 \"genmesh\" table\n" + Generate
   u32 0 0 0
   link material
   u32 0 1
-block material "MAT "
-  zero 36
-  link shader
-  u32 0 0
-  zero 12
-)";
+)" + Material_Block(0);
 
 class GL_Screen_Quad_Test : public JQZ_D3D9_Test::GL_Test {
 protected:

@@ -255,6 +255,14 @@ inline std::string Hex_Directive(const std::vector<unsigned char>& bytes)
     return out + "\n";
 }
 
+/// A 'MAT ' material block named "material" that draws with the block named "shader" in
+/// render slot slot.
+inline std::string Material_Block(u32 slot)
+{
+    return "block material \"MAT \"\n  zero 36\n  link shader\n  u32 0 0\n  zero 8\n  u8 " + std::to_string(slot) +
+           "\n  zero 3\n";
+}
+
 /// A 'GEND' table "table" of one entry under key whose record names the 'MESH' block "mesh".
 inline std::string Generated_Mesh_Table(u32 key)
 {

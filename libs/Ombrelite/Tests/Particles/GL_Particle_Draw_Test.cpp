@@ -1,6 +1,8 @@
 // Particles drawn as instanced quads on the OpenGL device, read back pixel by pixel.
 #include "Particle_Test_Support.h"
 
+#include "Engine_Effect.h"
+
 #include "D3D9/gl33/GL33_Direct3D.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "Recording_Fixture.h"
@@ -9,8 +11,6 @@
 #include "Scenery/Draw_Sorted_Objects.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 using namespace Particle_Test;
 using JQZ_ORVO::Mtx44;
@@ -18,15 +18,6 @@ using JQZ_ORVO::Mtx44;
 namespace {
 
 constexpr UINT Size = 64;
-
-/// The engine's particle effect.
-std::string Particle_Effect_Text()
-{
-    std::ifstream file(std::string(TESSERY_EFFECTS_DIR) + "/Particles.fx", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 /// Keeps what a view collects.
 class Keep_Processor final : public Tridex_Object_Processor {
@@ -108,7 +99,7 @@ TEST_F(GL_Particle_Draw_Test, Two_Instances_Of_A_Quad_Emitter_Draw_Their_Particl
     Particle_Effect_Impl& effect = Make_Effect();
     ASSERT_TRUE(effect.Is_Loaded());
     m_mesh = std::make_unique<Render_Test::Test_Mesh>();
-    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, Particle_Effect_Text()));
+    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, Mesh_Test::Engine_Effect("Particles.fx")));
     // The block names no material: the slot takes the effect and its object values here.
     Draw_Slot& slot = *effect.Runtimes()[0]->m_slots[0];
     slot.draw.shader = &m_mesh->shader;
@@ -184,7 +175,7 @@ TEST_F(GL_Particle_Draw_Test, A_Mesh_Emitter_Draws_Its_Mesh_For_Each_Particle)
     Particle_Effect_Impl& effect = Make_Effect();
     ASSERT_TRUE(effect.Is_Loaded());
     m_mesh = std::make_unique<Render_Test::Test_Mesh>();
-    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, Particle_Effect_Text()));
+    m_mesh->Set_Effect(Render_Test::Make_Effect(m_device, Mesh_Test::Engine_Effect("Particles.fx")));
     Draw_Slot& slot = *effect.Runtimes()[0]->m_slots[0];
     slot.draw.shader = &m_mesh->shader;
     slot.object.m_parameter_block = Create_Parameter_Block(m_mesh->shader, Parameter_Kind_Object);

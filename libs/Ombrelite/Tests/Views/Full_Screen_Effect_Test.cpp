@@ -2,6 +2,7 @@
 // light-shaft tweakables with their initial values.
 #include "Render_Test_Support.h"
 #include "Recording_Fixture.h"
+#include "Test_Display.h"
 
 #include "Display/Display_Control.h"
 #include "Render/D3D9_Resource_Collector.h"
@@ -13,26 +14,8 @@
 namespace {
 
 using namespace Render_Test;
+using View_Test::Test_Display;
 using JQZ_ORVO::Owner_Ptr;
-
-/// A display that only answers its "system" target.
-class System_Display final : public Display_Control {
-public:
-    explicit System_Display(Render_Target* system) : m_system(system) {}
-    const Display_Settings* Get_Settings() override { return &m_settings; }
-    void Set_Frame_Cap(float) override {}
-    void Begin_Frame() override {}
-    void End_Frame() override {}
-    Render_Target* Get_System_Render_Target() override { return m_system; }
-    bool Get_Vsync() override { return false; }
-    void Set_Vsync(bool) override {}
-    JQZ_ORVO::s32 Get_Graphics_Quality() override { return 2; }
-    void Set_Graphics_Quality(JQZ_ORVO::s32) override {}
-    bool Is_Window_Shown() override { return true; }
-
-    Render_Target* m_system;
-    Display_Settings m_settings = {1280, 720, 16.0f / 9.0f};
-};
 
 class Full_Screen_Effect_Test : public JQZ_D3D9_Test::Recording_Test {
 protected:
@@ -53,7 +36,7 @@ protected:
 TEST_F(Full_Screen_Effect_Test, Bloom_Chains_Halve_The_System_Target_Level_By_Level)
 {
     Surface_Target system(nullptr, 1280, 720);
-    System_Display display(&system);
+    Test_Display display(&system, {1280, 720, 16.0f / 9.0f});
     Owner_Ptr<FSX_Bloom> bloom;
     Create_Bloom(bloom, Resource_Handle());
     EXPECT_EQ(bloom.Get(), Find_Component<Full_Screen_Effect>(Get_Component_Id_Registry().Get_Id("bloom")));
@@ -77,7 +60,7 @@ TEST_F(Full_Screen_Effect_Test, Bloom_Chains_Halve_The_System_Target_Level_By_Le
 TEST_F(Full_Screen_Effect_Test, Effects_Without_An_Output_Draw_Nothing)
 {
     Surface_Target system(nullptr, 64, 64);
-    System_Display display(&system);
+    Test_Display display(&system, {1280, 720, 16.0f / 9.0f});
     Owner_Ptr<Render_Target_Manager> manager;
     Create_Render_Target_Manager(manager);
     Owner_Ptr<FSX_Bloom> bloom;

@@ -24,14 +24,7 @@ const std::string k_scene = Generated_Mesh_Table(9) + R"(block mesh MESH
   u32 0 0 0
   link material
   u32 0 0x1234
-block material "MAT "
-  zero 36
-  link shader
-  u32 0 0
-  zero 8
-  u8 4
-  zero 3
-)";
+)" + Material_Block(4);
 
 /// An orthographic camera (half height 2, depth 0 to 10) that the test moves along x.
 class Ortho_Camera final : public Camera_Provider {
@@ -168,14 +161,7 @@ block mesh MESH
   u32 0 0 0xDEAF
   link material
   u32 0 0
-block material "MAT "
-  zero 36
-  link shader
-  u32 0 0
-  zero 8
-  u8 4
-  zero 3
-)";
+)" + Material_Block(4);
     Scratch_Dir dir;
     JQZ_Packer::Pack_Result packed;
     ASSERT_TRUE(dir.Pack(blocks + Shader_Block("shader", 1, Engine_Effect("Vertex_Color_Mesh.fx")), packed));
