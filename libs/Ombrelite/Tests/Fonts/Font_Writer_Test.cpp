@@ -14,7 +14,6 @@
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
 
-
 using namespace Mesh_Test;
 using Font_Test::Font_Block;
 using Font_Test::Standard_Glyphs;

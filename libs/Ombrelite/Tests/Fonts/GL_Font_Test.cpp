@@ -11,7 +11,6 @@
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/View_Setup.h"
 
-
 using namespace Mesh_Test;
 using JQZ_ORVO::Owner_Ptr;
 
