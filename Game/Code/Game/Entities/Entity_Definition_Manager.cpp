@@ -10,6 +10,7 @@
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Lua_Helpers.h"
+#include "Scripting/Lua_Set_Obj_Param.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 

@@ -11,7 +11,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Containers/Vector.h"
 #include "K_Olva/Vec2.h"
-#include "Scripting/Obj_Param_Map.h"
+#include "Game/Entities/Lua_Accessor.h"
 #include "Scripting/Script_Instance.h"
 
 #include <map>
@@ -92,8 +92,8 @@ public:
     /// Appends a particle effect id to the preload list.
     void Register_Particle(JQZ_ORVO::u32 id) { m_particles.Append(id); }
     const JQZ_ORVO::Vector<JQZ_ORVO::u32>& Get_Particles() const { return m_particles; }
-    Obj_Param_Map& Get_Entity_Attributes() { return m_entity_attributes; }
-    Obj_Param_Map& Get_Player_Attributes() { return m_player_attributes; }
+    Lua_Accessor& Get_Entity_Attributes() { return m_entity_attributes; }
+    Lua_Accessor& Get_Player_Attributes() { return m_player_attributes; }
     Entity_Def_Script& Get_Script() { return m_script; }
     void Set_Preloader(Entity_Def_Preloader* preloader) { m_preloader = preloader; }
 
@@ -104,8 +104,8 @@ private:
     Entity_Def_Script m_script;
     std::map<JQZ_ORVO::u32, JQZ_ORVO::Ref_Ptr<Callback_Interface>> m_factories;
     JQZ_ORVO::Vector<JQZ_ORVO::u32> m_particles;
-    Obj_Param_Map m_entity_attributes;
-    Obj_Param_Map m_player_attributes;
+    Lua_Accessor m_entity_attributes;
+    Lua_Accessor m_player_attributes;
     JQZ_ORVO::Owner_Ptr<Hit_Reaction_Table> m_hit_reactions;
     std::map<JQZ_ORVO::u32, Actor_Def> m_definitions;
     Entity_Def_Preloader* m_preloader = nullptr;

@@ -62,6 +62,8 @@ public:
     /// Appends every pair in name-id order to list (holding count entries) while fewer than
     /// max_copied are there.
     void Copy_Accessors(Pair* list, JQZ_ORVO::u32& count) const;
+    /// Forgets every binding.
+    void Clear() { m_map.clear(); }
     /// Bound names.
     JQZ_ORVO::u32 Get_Count() const { return static_cast<JQZ_ORVO::u32>(m_map.size()); }
 

@@ -2,7 +2,7 @@
 #include "Game/Entities/Static_Attributes.h"
 
 #include "Core/MiniMD5.h"
-#include "Scripting/Obj_Param_Map.h"
+#include "Game/Entities/Lua_Accessor.h"
 
 // Defined in list order within this one file, so the derived values see their sources set.
 #define TESSERY_DEFINE_STATIC_ATTRIBUTE(kind, type, name, initial) type g_##name = initial;
@@ -10,7 +10,7 @@ TESSERY_ENTITY_STATIC_ATTRIBUTES(TESSERY_DEFINE_STATIC_ATTRIBUTE)
 TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_DEFINE_STATIC_ATTRIBUTE)
 #undef TESSERY_DEFINE_STATIC_ATTRIBUTE
 
-void Bind_Static_Attributes(Obj_Param_Map& entity_map, Obj_Param_Map& player_map)
+void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map)
 {
 #define TESSERY_BIND_ENTITY(kind, type, name, initial) \
     entity_map.Add_##kind(JQZ_Core_Dec_2005::Generate_MiniMD5(#name), &g_##name);

@@ -3,7 +3,7 @@
 
 #include "Base/Types.h"
 
-class Obj_Param_Map;
+class Lua_Accessor;
 
 // Each list entry: X(binder kind, C++ type, name, initial value). The global is g_<name>; the
 // definition script sets it by name. Initial values that name other attributes are computed once
@@ -243,4 +243,4 @@ TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_DECLARE_STATIC_ATTRIBUTE)
 
 /// Binds every entity attribute into entity_map and every player attribute into player_map, each
 /// in list order (the maps are not cleared first).
-void Bind_Static_Attributes(Obj_Param_Map& entity_map, Obj_Param_Map& player_map);
+void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map);

@@ -2,7 +2,7 @@
 #include "Actor_Test_Support.h"
 
 #include "Game/Entities/Static_Attributes.h"
-#include "Scripting/Obj_Param_Map.h"
+#include "Game/Entities/Lua_Accessor.h"
 
 #include <gtest/gtest.h>
 
@@ -37,34 +37,34 @@ TEST(Static_Attributes_Test, Initial_Values_Including_Derived_Ones)
 
 TEST(Static_Attributes_Test, Each_Name_Is_Bound_In_Its_Own_Map_With_Its_Type)
 {
-    Obj_Param_Map entity_map, player_map;
+    Lua_Accessor entity_map, player_map;
     Bind_Static_Attributes(entity_map, player_map);
-    EXPECT_EQ(entity_map.Size(), 138u);
-    EXPECT_EQ(player_map.Size(), 87u);
+    EXPECT_EQ(entity_map.Get_Count(), 138u);
+    EXPECT_EQ(player_map.Get_Count(), 87u);
 
     struct Case {
         const char* name;
         bool player;
-        s32 type;
+        Lua_Accessor_Record::Kind type;
         void* address;
     };
     const Case cases[] = {
-        {"ledge_hook_radius", false, Obj_Param_Float, &g_ledge_hook_radius},
-        {"door_default_proto_id", false, Obj_Param_Id, &g_door_default_proto_id},
-        {"large_vase_small_coin_count", false, Obj_Param_Id, &g_large_vase_small_coin_count},
-        {"spikes_dynamic_shake_count", false, Obj_Param_Int, &g_spikes_dynamic_shake_count},
-        {"hidden_area_default_proto_id", false, Obj_Param_Id, &g_hidden_area_default_proto_id},
-        {"input_action_zone", true, Obj_Param_Float, &g_input_action_zone},
-        {"spikes_limit_movement", true, Obj_Param_Bool, &g_spikes_limit_movement},
-        {"multiplier_add_per_level", true, Obj_Param_Id, &g_multiplier_add_per_level},
-        {"player_spawn_offset", true, Obj_Param_Float, &g_player_spawn_offset},
+        {"ledge_hook_radius", false, Lua_Accessor_Record::kind_float, &g_ledge_hook_radius},
+        {"door_default_proto_id", false, Lua_Accessor_Record::kind_id, &g_door_default_proto_id},
+        {"large_vase_small_coin_count", false, Lua_Accessor_Record::kind_id, &g_large_vase_small_coin_count},
+        {"spikes_dynamic_shake_count", false, Lua_Accessor_Record::kind_int, &g_spikes_dynamic_shake_count},
+        {"hidden_area_default_proto_id", false, Lua_Accessor_Record::kind_id, &g_hidden_area_default_proto_id},
+        {"input_action_zone", true, Lua_Accessor_Record::kind_float, &g_input_action_zone},
+        {"spikes_limit_movement", true, Lua_Accessor_Record::kind_bool, &g_spikes_limit_movement},
+        {"multiplier_add_per_level", true, Lua_Accessor_Record::kind_id, &g_multiplier_add_per_level},
+        {"player_spawn_offset", true, Lua_Accessor_Record::kind_float, &g_player_spawn_offset},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Obj_Param* param = (c.player ? player_map : entity_map).Find(Id(c.name));
+        const Lua_Accessor_Record* param = (c.player ? player_map : entity_map).Find(Id(c.name));
         ASSERT_NE(param, nullptr);
-        EXPECT_EQ(param->type, c.type);
-        EXPECT_EQ(param->address, c.address);
+        EXPECT_EQ(param->m_kind, c.type);
+        EXPECT_EQ(param->m_address, c.address);
         EXPECT_EQ((c.player ? entity_map : player_map).Find(Id(c.name)), nullptr) << "only in its own map";
     }
 }
