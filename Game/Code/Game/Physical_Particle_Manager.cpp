@@ -252,8 +252,9 @@ void Physical_Particle_Manager::Break_Up(Physics_Body_Set& set, const Break_Up_P
         return;
     }
     const u32 axis = std::fabs(params.m_velocity_y) > std::fabs(params.m_velocity_x) ? 1 : 0;
-    const s32 component = s32(axis == 1 ? params.m_velocity_y : params.m_velocity_x);
-    const s32 direction = component > 0 ? 1 : component < 0 ? -1 : 0;
+    // The sign of the component truncated to an integer (compared, so that no value overflows).
+    const float component = axis == 1 ? params.m_velocity_y : params.m_velocity_x;
+    const s32 direction = component >= 1.0f ? 1 : component <= -1.0f ? -1 : 0;
 
     Vector<Physics_Body*> list;
     auto collect = [&](s32 side) {
