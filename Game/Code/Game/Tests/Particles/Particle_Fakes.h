@@ -2,9 +2,11 @@
 // and a level that hands them to the particle manager.
 #pragma once
 
+#include "DS/Id_Binding_Map.h"
 #include "Game/Particle_Manager.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Particle_Fakes {
@@ -50,6 +52,7 @@ public:
 
     s32 render_slot;
     bool loaded;
+    Om::Resource_Handle data; ///< the block it was made from
     std::vector<float> delays;
     std::vector<Ref_Ptr<Fake_Instance>> instances;
 };
@@ -59,10 +62,11 @@ class Fake_System final : public Om::Particle_System {
 public:
     void Process(const Om::View_Setup&, Om::Tridex_Object_Processor&) override {}
     void Set_Particle_Allocator(const Ref_Ptr<Om::Particle_Allocator>&) override {}
-    Ref_Ptr<Om::Particle_Effect> Create_Effect(const Om::Scene_Stream&, const Om::Resource_Handle&,
+    Ref_Ptr<Om::Particle_Effect> Create_Effect(const Om::Scene_Stream&, const Om::Resource_Handle& data,
                                                s32 render_slot) override
     {
         effects.push_back(Ref_Ptr<Fake_Effect>(new Fake_Effect(render_slot, loaded)));
+        effects.back()->data = data;
         return effects.back();
     }
     void Set_Paused(bool on) override { paused = on; }
@@ -89,6 +93,31 @@ public:
     const void* Get_Master_Manifest() const override { return nullptr; }
 };
 
+/// A resource set whose blocks are bindings of a map the test fills: Set(id, value) makes the
+/// block arrive.
+class Fake_Resource_Set final : public Om::Resource_Set {
+public:
+    Fake_Resource_Set() : blocks(16, nullptr) {}
+    void Request_Script(u32) override {}
+    void Load(u32, u32) override {}
+    void Get(u32 type, Om::Resource_Handle& out, u32 file_id) override
+    {
+        out.Reset();
+        types.push_back(type);
+        if (known.count(file_id))
+            out.Link(blocks, file_id);
+    }
+    void Find(u32 type, Om::Resource_Handle& out, u32 file_id) override { Get(type, out, file_id); }
+    bool Nothing_Requested() const override { return false; }
+    bool Is_Loading() const override { return false; }
+    void Update(float) override {}
+    u32 Map_Index(u32 index) override { return index; }
+
+    JQZ_ORVO::Id_Binding_Map blocks;
+    std::set<u32> known; ///< ids in the manifest
+    std::vector<u32> types;
+};
+
 /// A level of five layers, each with a recording particle system; the gameplay layer is 2.
 class Fake_Level final : public Particle_Level_Source {
 public:
@@ -102,7 +131,7 @@ public:
     {
         return layer >= 0 && layer < 5 ? systems[layer].Get() : nullptr;
     }
-    Ref_Ptr<Om::Resource_Set> Get_Level_Resource_Set() override { return Ref_Ptr<Om::Resource_Set>(); }
+    Ref_Ptr<Om::Resource_Set> Get_Level_Resource_Set() override { return resources; }
     s32 Get_Gameplay_Layer() override { return gameplay_layer; }
     void Set_Layer_Particles_Paused(bool paused) override
     {
@@ -111,6 +140,7 @@ public:
     }
 
     Null_Stream stream;
+    Ref_Ptr<Om::Resource_Set> resources; ///< none unless the test gives one (outlives the effects)
     Ref_Ptr<Fake_System> systems[5];
     s32 gameplay_layer = 2;
 };

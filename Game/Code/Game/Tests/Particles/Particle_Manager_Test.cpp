@@ -247,6 +247,26 @@ TEST_F(Particle_Manager_Test, A_Not_Loaded_Effect_Is_Reported_And_Still_Cached)
     EXPECT_TRUE(report.empty());
 }
 
+TEST_F(Particle_Manager_Test, Effects_Read_The_Level_Sets_Particle_Block_And_Follow_One_Not_Yet_Arrived)
+{
+    Ref_Ptr<Fake_Resource_Set> set(new Fake_Resource_Set);
+    m_level.resources = set;
+    int arrived = 0, later = 0;
+    set->known = {Effect_A, Effect_B};
+    set->blocks.Set(Effect_A, &arrived);
+    m_manager->Get_Effect(Layer, Effect_A, 10);
+    m_manager->Get_Effect(Layer, Effect_B, 10);
+    m_manager->Get_Effect(Layer, Effect_B + 1, 10); // in no set
+    ASSERT_EQ(System().effects.size(), 3u);
+    EXPECT_EQ(set->types, (std::vector<u32>{Om::Resource_Particle, Om::Resource_Particle, Om::Resource_Particle}));
+    EXPECT_EQ(System().effects[0]->data.Value(), &arrived);
+    EXPECT_FALSE(System().effects[2]->data.Is_Bound());
+    // The effect whose block was not there yet sees it once it arrives.
+    EXPECT_EQ(System().effects[1]->data.Value(), nullptr);
+    set->blocks.Set(Effect_B, &later);
+    EXPECT_EQ(System().effects[1]->data.Value(), &later);
+}
+
 TEST_F(Particle_Manager_Test, Requests_Outside_The_Layers_Slots_Or_Resources_Make_Nothing)
 {
     JQZ_Core_Dec_2005::Scoped_Log_Capture log(9);
