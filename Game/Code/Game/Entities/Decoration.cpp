@@ -8,7 +8,18 @@ using namespace JQZ_ORVO;
 namespace {
 // Half the side of the square an active-area decoration starts with.
 constexpr float Start_Half_Size = 3.0f;
+
+u32 g_rand_state = 1;
 } // namespace
+
+float Decoration_Unit_Rand()
+{
+    g_rand_state = g_rand_state * 214013u + 2531011u;
+    const u32 value = (g_rand_state >> 16) & 0x7FFFu;
+    return static_cast<float>(value % 16384u) / 16384.0f;
+}
+
+void Seed_Decoration_Rand(u32 seed) { g_rand_state = seed; }
 
 Decoration::Decoration(const Decoration_Def& def) : m_def(def)
 {

@@ -43,5 +43,9 @@ private:
 
 /// The area {x - w/2, y - h/2, x + w/2, y + h/2} of def's position and box size.
 JQZ_ORVO::AA_Box_2D Decoration_Area(const Decoration_Def& def);
+/// (rand() mod 16384) / 16384 from the runtime generator's sequence, kept for decorations.
+float Decoration_Unit_Rand();
+/// Restarts that sequence (a run starts with seed 1).
+void Seed_Decoration_Rand(JQZ_ORVO::u32 seed);
 /// The id's name for messages ("<unknown>" when the registry has none).
 const char* Decoration_Id_Name(JQZ_ORVO::u32 id);

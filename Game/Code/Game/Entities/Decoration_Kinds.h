@@ -1,11 +1,14 @@
 // The decoration kinds, and the factory that builds the kind a spawn record names.
 #pragma once
 
+#include "Game/Entities/Audio_Decorations.h"
 #include "Game/Entities/Decoration.h"
 #include "Game/Entities/Particle_Decoration.h"
+#include "Game/Entities/Particle_Reaction_Area.h"
 #include "Game/Entities/Scene_Decoration.h"
+#include "Game/Entities/Tutorial_Control_Decoration.h"
 
-/// A decoration that shows and does nothing.
+/// Decoration kind 2: shows and does nothing.
 class Dummy_Decoration final : public Decoration {
 public:
     using Decoration::Decoration;
