@@ -133,5 +133,8 @@ private:
     Map_Entry* m_buckets[bucket_count];
 };
 
+/// The manager of the current level (the one made last and not yet deleted), or null.
+Decoration_Manager* Get_Decoration_Manager();
+
 /// Makes the level's (empty) decoration manager.
 void Create_Decoration_Manager(JQZ_ORVO::Owner_Ptr<Decoration_Manager>& out);
