@@ -17,7 +17,9 @@ class Area_Collector final : public b2QueryCallback {
 public:
     bool ReportFixture(b2Fixture* fixture) override
     {
-        m_fixtures.push_back(fixture);
+        // Sensors are triggers, not geometry.
+        if (!fixture->IsSensor())
+            m_fixtures.push_back(fixture);
         return true;
     }
     bool Test_Point(const b2Vec2& point) const

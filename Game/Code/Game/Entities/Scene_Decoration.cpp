@@ -403,8 +403,11 @@ void Scene_Decoration::Create_Particle_Child(DG_Collection& locator, bool gamepl
     // The slot attribute holds the slot's number (the slot names are resolved by the scene data).
     const Component_Parameter_Record* slot = Record(locator, Locator_Slot_Attribute);
     child.draw_slot_override = slot ? static_cast<s32>(slot->m_value) : -1;
-    if (const DG_Transform* node = Find_DG_Transform(locator.Get_Id()))
-        child.spawn_transform = node->Get_World_Matrix();
+    // The graph has not run over the new instance yet: the world matrix is composed up the chain.
+    Mtx44 world = Mtx44::Identity();
+    for (const DG_Transform* node = Find_DG_Transform(locator.Get_Id()); node != nullptr; node = node->Get_Parent())
+        world = world * node->Get_Local_Matrix();
+    child.spawn_transform = world;
     child.node_name_md5 = ++g_child_id;
     child.asset_md5 = name->m_value;
     child.layer_idx = m_def.layer_idx;
