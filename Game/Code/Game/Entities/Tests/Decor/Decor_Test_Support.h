@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Decor_Test {
@@ -87,7 +88,39 @@ block mbnd MBND
     return s;
 }
 
-/// Records what decorations ask of the particle manager; hands out no instances.
+/// An effect instance that records what is done to it, one word per call.
+class Recording_Instance : public Particle_Effect_Instance {
+public:
+    void Set_Transform(const JQZ_ORVO::Mtx44& m) override
+    {
+        m_transform = m;
+        m_calls.push_back("transform");
+    }
+    void Set_Velocities(const Particle_Vec4&, const Particle_Vec4&) override { m_calls.push_back("velocities"); }
+    void Attach(const Weak_Handle<DG_Transform>& parent, const JQZ_ORVO::Mtx44& local) override
+    {
+        m_attached_to = parent.Get();
+        m_local = local;
+        m_calls.push_back("attach");
+    }
+    void Set_Transform_With_Velocity(const JQZ_ORVO::Mtx44&, float) override { m_calls.push_back("moved"); }
+    void Set_Rate(float rate) override { m_calls.push_back(rate == 0.0f ? "rate 0" : rate == 1.0f ? "rate 1" : "rate"); }
+    void Set_Max_Age(float) override {}
+    void Reset_Velocity() override {}
+    bool Is_Emission_Done() const override { return false; }
+    bool Is_Finished() const override { return false; }
+    void Kill_Particles() override { m_calls.push_back("kill particles"); }
+    void Kill_Sources() override { m_calls.push_back("kill sources"); }
+    void Stop() override { m_calls.push_back("stop"); }
+
+    std::vector<std::string> m_calls;
+    JQZ_ORVO::Mtx44 m_transform = JQZ_ORVO::Mtx44::Identity();
+    DG_Transform* m_attached_to = nullptr;
+    JQZ_ORVO::Mtx44 m_local = JQZ_ORVO::Mtx44::Identity();
+};
+
+/// Records what decorations ask of the particle manager; every spawn hands out a recording
+/// instance, kept here too.
 class Particle_Recorder : public Decoration_Particles {
 public:
     struct Call {
@@ -100,12 +133,12 @@ public:
     void Get_Effect(s32 layer, u32 id, s32 slot) override { m_calls.push_back({"effect", layer, id, slot, {}}); }
     void Spawn_Attached(JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance>& out, s32 layer, u32 id, s32 slot) override
     {
-        out.Reset();
+        out = New_Instance();
         m_calls.push_back({"attached", layer, id, slot, {}});
     }
     void Spawn_Attached_Current(JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance>& out, u32 id, s32 slot) override
     {
-        out.Reset();
+        out = New_Instance();
         m_calls.push_back({"attached_current", -1, id, slot, {}});
     }
     void Spawn_One_Shot(s32 layer, u32 id, const JQZ_ORVO::Mtx44& transform, s32 slot) override
@@ -124,7 +157,15 @@ public:
         return n;
     }
 
+    JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> New_Instance()
+    {
+        JQZ_ORVO::Ref_Ptr<Recording_Instance> instance(new Recording_Instance);
+        m_instances.push_back(instance);
+        return JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance>(instance.Get());
+    }
+
     std::vector<Call> m_calls;
+    std::vector<JQZ_ORVO::Ref_Ptr<Recording_Instance>> m_instances;
 };
 
 /// Two blend channels of five frames at 0.1 s (0.4 s long).
