@@ -1,16 +1,55 @@
 // Particle_Decoration: the effect instance, its switching and its invoke events.
 #include "Game/Entities/Particle_Decoration.h"
 
+#include "Game/Game_Manager.h"
+#include "Game/Particle_Manager.h"
+
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
+
 Decoration_Particles* g_particles = nullptr;
+
+// The running game's particle manager.
+class Game_Particles final : public Decoration_Particles {
+public:
+    static Particle_Manager* Manager()
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    }
+    void Get_Effect(s32 layer, u32 id, s32 slot) override { Manager()->Get_Effect(layer, id, slot); }
+    void Spawn_Attached(Ref_Ptr<Particle_Effect_Instance>& out, s32 layer, u32 id, s32 slot) override
+    {
+        Manager()->Spawn_Attached(out, layer, id, slot);
+    }
+    void Spawn_Attached_Current(Ref_Ptr<Particle_Effect_Instance>& out, u32 id, s32 slot) override
+    {
+        Manager()->Spawn_Attached_Current(out, id, slot);
+    }
+    void Spawn_One_Shot(s32 layer, u32 id, const Mtx44& transform, s32 slot) override
+    {
+        Manager()->Spawn_One_Shot(layer, id, transform, slot);
+    }
+    void Spawn_One_Shot_Current(u32 id, const Mtx44& transform, s32 slot) override
+    {
+        Manager()->Spawn_One_Shot_Current(id, transform, slot);
+    }
+};
+
+Game_Particles g_game_particles;
+
 } // namespace
 
 void Set_Decoration_Particles(Decoration_Particles* particles) { g_particles = particles; }
 
-Decoration_Particles* Get_Decoration_Particles() { return g_particles; }
+Decoration_Particles* Get_Decoration_Particles()
+{
+    if (g_particles != nullptr)
+        return g_particles;
+    return Game_Particles::Manager() != nullptr ? &g_game_particles : nullptr;
+}
 
 void Stop_Particle_Instance(Ref_Ptr<Particle_Effect_Instance>& instance)
 {

@@ -10,8 +10,8 @@
 #include "Events/Event_Handler.h"
 #include "Particles/Particle_System.h"
 
-/// The particle manager's operations that decorations use; the game installs the level's one.
-/// Without one every spawn gives nothing.
+/// The particle manager's operations that decorations use. Unless others are installed, the
+/// running game's particle manager serves; without either every spawn gives nothing.
 class Decoration_Particles {
 public:
     virtual ~Decoration_Particles() = default;
@@ -28,7 +28,7 @@ public:
 
 /// Installs the particle operations (null removes them; not owned).
 void Set_Decoration_Particles(Decoration_Particles* particles);
-/// The installed operations, or null.
+/// The installed operations, else the running game's particle manager, else null.
 Decoration_Particles* Get_Decoration_Particles();
 
 /// Rate 0, stop and release (an empty instance is ignored).
