@@ -8,10 +8,16 @@
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Viewport_Checker.h"
 
+#include "Anim_Script_Assembler.h"
+
 #include "Animations/Blend_Animation_Data.h"
+#include "Engine/Anim_Script_Format.h"
 #include "Events/Event_Manager.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +124,94 @@ public:
     DG_Transform* m_attached_to = nullptr;
     JQZ_ORVO::Mtx44 m_local = JQZ_ORVO::Mtx44::Identity();
 };
+
+/// An animation script for "deco_scene"'s root: every update it emits event 502 with the number of
+/// "player_near" calls so far.
+inline const char* Near_Counter_Listing()
+{
+    return R"(
+version 15
+slot_words 6
+bones 1
+parents 0
+layer replace
+variable near 0
+main main
+anim stand raw 1.0
+key 0.0  0 0 0 0 0 0 1
+
+function player_near
+body
+  var near
+  push 1
+  fn add
+  set_var near
+  ret
+
+function main
+body
+  var near
+  emit 502
+  ret
+)";
+}
+
+/// The packer lines of an assembled animation set; its address fields become payload offsets.
+inline std::string Anim_Set_Lines(Anim_Test::Anim_Set_Image& image)
+{
+    const JQZ_ORVO::u8* base = image.Data();
+    const u32 base_address = static_cast<u32>(reinterpret_cast<std::uintptr_t>(base));
+    auto word = [&](u32 at) {
+        u32 v;
+        std::memcpy(&v, base + at, sizeof v);
+        return v;
+    };
+    std::set<u32> addresses; // offsets of the words that hold addresses into the set
+    auto address = [&](u32 at) {
+        if (word(at) != 0)
+            addresses.insert(at);
+    };
+    const Anim_Stm_Data* set = image.Set();
+    for (u32 at : {4u, 12u, 24u})
+        address(at);
+    for (s32 i = 0; set->m_animations != nullptr && i < set->m_animation_count; ++i) {
+        const u32 entry = word(4) - base_address + 4 * static_cast<u32>(i);
+        address(entry);
+        if (word(entry) == 0)
+            continue;
+        for (u32 f = offsetof(Bone_Animation_Record, m_parents_begin); f < sizeof(Bone_Animation_Record); f += 4)
+            address(word(entry) - base_address + f);
+    }
+    for (s32 i = 0; set->m_masks != nullptr && i < set->m_mask_count; ++i)
+        address(word(12) - base_address + 4 * static_cast<u32>(i));
+    std::string lines;
+    u32 at = 0;
+    for (; at + 4 <= image.Size(); at += 4)
+        lines += addresses.count(at) ? "  pointer " + std::to_string(word(at) - base_address) + "\n"
+                                     : "  u32 " + std::to_string(word(at)) + "\n";
+    for (; at < image.Size(); ++at)
+        lines += "  u8 " + std::to_string(base[at]) + "\n";
+    return lines;
+}
+
+/// "deco_scene" with the near-counting animation script (component kind 109) on its root.
+inline std::string Anim_Deco_Scene_Description()
+{
+    Anim_Test::Anim_Set_Image image;
+    std::string error;
+    EXPECT_TRUE(Anim_Test::Assemble(Near_Counter_Listing(), image, error)) << error;
+    std::string s = Deco_Scene_Description();
+    auto replace = [&s](const std::string& from, const std::string& to) {
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            s.replace(at, from.size(), to);
+    };
+    replace("  depends params_sub\n", "  depends params_sub\n  depends anim\n");
+    replace("label root\n  u16 0 8\n", "label root\n  u16 0 9\n");
+    replace("  u32 2\n  pointer sub\n", "  u32 2\n  pointer sub\n  u32 109\n  blockid anim\n");
+    return s + "block anim ALSC\n" + Anim_Set_Lines(image);
+}
 
 /// Records what decorations ask of the particle manager; every spawn hands out a recording
 /// instance, kept here too.
@@ -234,6 +328,11 @@ protected:
         def.layer_idx = 2;
         def.activation_type = activation;
         return def;
+    }
+    /// One manager step with the players' {x, y} pairs and the camera at {x, y, z}.
+    void Step_With(std::vector<float> players, std::vector<float> camera, float dt = 1.0f / 60.0f)
+    {
+        m_manager->Update(dt, players.data(), static_cast<u32>(players.size() / 2), camera.data());
     }
     /// One manager step with the first player at (x, y) and the camera at the origin.
     void Step(float x, float y, float dt = 1.0f / 60.0f)
