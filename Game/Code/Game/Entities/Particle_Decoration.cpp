@@ -115,7 +115,11 @@ void Particle_Decoration::On_Event(const Event_Invoke* payload)
 {
     if (payload->m_kind == 0)
         return;
+    // Id 0 names no event: an invoke of event 0 would otherwise start and then stop for good every
+    // decoration left without events.
     const u32 event_id = static_cast<u32>(payload->m_event_id);
+    if (event_id == 0)
+        return;
     if (event_id == m_def.activate_event_id)
         Activate();
     if (event_id == m_def.deactivate_event_id) {

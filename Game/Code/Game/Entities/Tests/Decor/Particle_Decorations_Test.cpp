@@ -67,6 +67,18 @@ TEST_F(Particle_Decorations_Test, Invoke_Events_Start_And_Stop_The_Effect_For_Go
     EXPECT_EQ(m_particles.m_instances.size(), 1u);
 }
 
+TEST_F(Particle_Decorations_Test, An_Invoke_Of_Event_Zero_Leaves_Decorations_Without_Events_Alone)
+{
+    Decoration* particle = m_manager->Spawn(Particle_Def("pfx", Deco_Activate_Always));
+    ASSERT_NE(particle, nullptr);
+    ASSERT_TRUE(particle->Is_Active());
+    Invoke(1, 0);
+    EXPECT_TRUE(particle->Is_Active());
+    EXPECT_EQ(particle->Get_Def().activation_type, Deco_Activate_Always);
+    EXPECT_EQ(m_particles.m_instances.size(), 1u);
+    EXPECT_EQ(m_particles.m_instances[0]->m_calls, (Calls{"transform", "rate 1", "velocities"}));
+}
+
 TEST_F(Particle_Decorations_Test, Kills_Remove_The_Particles_Only_When_Asked)
 {
     ASSERT_NE(m_manager->Spawn(Particle_Def("pfx", Deco_Activate_Always)), nullptr);
