@@ -137,6 +137,7 @@ public:
     // The parts of the level (null outside a level).
     Player_Manager* Get_Player_Manager() override { return m_player_manager.Get(); }
     Viewport_Checker* Get_Viewport_Checker() const { return m_viewport_checker.Get(); }
+    Decoration_Manager* Get_Decoration_Manager() const { return m_decoration_manager.Get(); }
     Entity_Manager* Get_Entity_Manager() const { return m_entity_manager.Get(); }
     Particle_Manager* Get_Particle_Manager() const { return m_particle_manager.Get(); }
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
