@@ -2,9 +2,11 @@
 #include "Menus/Boot_Sequence.h"
 
 #include "Core/Log.h"
+#include "Debug/Debug_Console.h"
 #include "Localization/Tag_DB.h"
 #include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
+#include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
 #include "System/Localization/Game_Tag_DB.h"
 #include "System/Localization/Languages.h"
@@ -22,12 +24,39 @@ constexpr u32 Game_Resource_Script = 1;
 
 bool Loaded(const Ref_Ptr<Resource_Set>& set) { return !set || !set->Is_Loading(); }
 
+// The debug console draws with the font mesh of the master stream's generated-mesh table, and
+// opens with its key from here on.
+bool Start_Debug_Console()
+{
+    Debug_Console* console = Debug_Console::Instance();
+    Master_Stream_Container* streams = Master_Stream_Container::Instance();
+    if (!console || !streams)
+        return false;
+    Ref_Ptr<Stream> stream;
+    streams->Get_Stream(stream, 0);
+    Streaming_Database* database = stream ? stream->Get_When_Ready() : nullptr;
+    const s32 table = database ? database->Get_Genmesh_Index() : -1;
+    if (table < 0)
+        return false;
+    console->Create_Renderer(stream->Get_Streamer(), static_cast<u32>(table));
+    console->Set_Enabled(true);
+    return true;
+}
+
 } // namespace
 
 Boot_Sequence::Boot_Sequence() = default;
 
 Boot_Sequence::~Boot_Sequence()
 {
+    // The console outlives the game; its renderer holds blocks of the master stream, which closes
+    // after the menus.
+    if (m_console_started)
+        if (auto* console = dynamic_cast<Debug_Console_Impl*>(Debug_Console::Instance())) {
+            console->Set_Enabled(false);
+            console->Set_Shown(false);
+            console->Set_Renderer(Owner_Ptr<Debug_Console_Renderer>());
+        }
     if (m_formatter_installed)
         L10n::Tag_DB::Set_Formatter(nullptr);
 }
@@ -39,6 +68,7 @@ bool Boot_Sequence::Update()
         const Master_Stream_Container* streams = Master_Stream_Container::Instance();
         if (streams && streams->Get_Stream_Count() > 0 &&
             streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready) {
+            m_console_started = Start_Debug_Console();
             m_initial_set = Create_Initial_Resource_Set();
             m_state = Loading_Initial_Data;
         }

@@ -5,8 +5,8 @@
 #include "Containers/Ref_Counted.h"
 #include "Resources/Resource_Set.h"
 
-/// Step by step, once the master stream is ready: the initial resource set, then the texts and the
-/// language, then the "GLOBAL" and the game-script resource sets and every script of the master
+/// Step by step, once the master stream is ready: the debug console's renderer (the console is
+/// enabled from then on), the initial resource set, then the texts and the language, then the "GLOBAL" and the game-script resource sets and every script of the master
 /// stream. Until the menu screens exist this is all of boot; it holds the sets while it lives.
 class Boot_Sequence {
 public:
@@ -32,4 +32,5 @@ private:
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_global_set;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_script_set;
     bool m_formatter_installed = false;
+    bool m_console_started = false;
 };

@@ -178,6 +178,8 @@ TEST_F(World_Run_Test, Boots_Into_The_Game_On_The_Built_Data_And_Ends_Cleanly_Wi
     // ...and none is an error.
     EXPECT_EQ(0u, Count(console, Error_Colour)) << console;
     EXPECT_EQ(0u, Count(console, "Assert failed")) << console;
+    // The debug console found its font mesh in the data.
+    EXPECT_EQ(std::string::npos, console.find("has no usable entry in its table"));
 }
 
 TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends_Cleanly)

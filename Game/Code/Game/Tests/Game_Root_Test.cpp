@@ -5,6 +5,7 @@
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "Debug/Debug_Console.h"
 #include "Events/Event_Manager.h"
 #include "Exceptions/Assertion_Report.h"
 #include "Game/Game_Logic_Impl.h"
@@ -303,6 +304,11 @@ TEST_F(Game_Root_Test, Boot_Loads_The_Texts_Chooses_The_Language_And_Reads_The_S
     // The engine's runner makes the scripting service before the game root.
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> scripting_service;
     JQZ_Ombrelite_Jul_2007::Create_Scripting(scripting_service);
+    // ...and the debug console, which outlives the game root.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Debug_Console> console_holder;
+    JQZ_Ombrelite_Jul_2007::Create_Debug_Console(console_holder);
+    auto* console = dynamic_cast<JQZ_Ombrelite_Jul_2007::Debug_Console_Impl*>(console_holder.Get());
+    ASSERT_NE(nullptr, console);
     Scoped_Env no_lc_all("LC_ALL", nullptr), no_lc_messages("LC_MESSAGES", nullptr);
     for (const auto& c : cases) {
         Scoped_Env lang("LANG", c.lang);
@@ -321,7 +327,12 @@ TEST_F(Game_Root_Test, Boot_Loads_The_Texts_Chooses_The_Language_And_Reads_The_S
         EXPECT_EQ("base_loaded = true",
                   std::string(scripting->Get_Script_Text(JQZ_Core_Dec_2005::Generate_MiniMD5("system.base.lua")).C_Str()));
         EXPECT_TRUE(Get_Global_Resource_Set());
+        // The console draws from the master stream and opens with its key while the game root lives.
+        EXPECT_TRUE(console->Is_Enabled());
+        EXPECT_NE(nullptr, console->Get_Renderer());
         m_logic.Reset();
+        EXPECT_FALSE(console->Is_Enabled());
+        EXPECT_EQ(nullptr, console->Get_Renderer());
     }
     EXPECT_EQ(g_fatal_reports, 0);
 }
