@@ -7,3 +7,10 @@ function nearer(target, a, b)
     end
     return b
 end
+
+-- Per-step hooks every level script has; a level's own script may replace them.
+function GAMESCRIPT_update(level_time, dt)
+end
+
+function CUTSCENE_update(level_time, dt)
+end
