@@ -15,6 +15,7 @@ PACKAGES=(
   libopenal-dev:i386 libenet-dev:i386
   libgl-dev:i386 libegl-dev:i386 libgl1-mesa-dri:i386 libegl-mesa0:i386
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+  libfreetype-dev:i386 fonts-dejavu-core
 )
 
 as_root() {

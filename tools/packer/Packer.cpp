@@ -2,6 +2,7 @@
 #include "Packer.h"
 
 #include "Core/MiniMD5.h"
+#include "Text_Block_Writer.h"
 
 #include <zlib.h>
 
@@ -60,6 +61,14 @@ struct Manifest_Entry {
     int m_line;
 };
 
+// A u32 that receives the distance between two labels of its block.
+struct Size_Field {
+    u32 m_offset;
+    std::string m_from;
+    std::string m_to;
+    int m_line;
+};
+
 struct Block_Spec {
     std::string m_name;
     u32 m_tag = 0;
@@ -78,6 +87,7 @@ struct Block_Spec {
     std::vector<Ref_Field> m_links;
     std::vector<Ref_Field> m_block_ids;
     std::vector<Patch_Field> m_patches;
+    std::vector<Size_Field> m_sizes;
 };
 
 struct Pack_Error {
@@ -246,7 +256,8 @@ void Parse_Options(Block_Spec& spec, const std::vector<std::string>& t, size_t f
     }
 }
 
-std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_dir)
+std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_dir,
+                              const std::vector<std::string>& search_dirs)
 {
     std::vector<Block_Spec> blocks;
     int manifest_index = -1;
@@ -337,6 +348,22 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
             bytes.insert(bytes.end(), s.begin(), s.end());
             if (word == "textz")
                 bytes.push_back(0);
+        } else if (word == "minimd5") {
+            need(1);
+            Put_U32(bytes, JQZ_Core_Dec_2005::Generate_MiniMD5(Unquote(t[1]).c_str()));
+        } else if (word == "text_entry") {
+            need(2);
+            const std::string key = Unquote(t[1]);
+            u32 id;
+            if (!Is_Quoted(t[1]) && key.rfind("id:", 0) == 0)
+                id = static_cast<u32>(Parse_Integer(key.substr(3), line_no, 0, 0xFFFFFFFFll));
+            else
+                id = JQZ_Core_Dec_2005::Generate_MiniMD5(key.c_str());
+            const std::string entry_text = Unquote(t[2]);
+            // Offsets of the markup spans are 16-bit.
+            if (entry_text.size() > 0xFFFF)
+                Fail(line_no, "a text entry holds at most 65535 bytes");
+            Append_Text_Entry(bytes, id, entry_text);
         } else if (word == "hex") {
             std::string digits;
             for (size_t i = 1; i < t.size(); ++i)
@@ -369,10 +396,17 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
                          static_cast<u32>(Parse_Integer(t[2], line_no, 0, 0xFFFFFFFFll)));
         } else if (word == "file") {
             need(1);
-            std::string path = Unquote(t[1]);
-            if (!path.empty() && path[0] != '/' && !base_dir.empty())
-                path = base_dir + "/" + path;
+            const std::string name = Unquote(t[1]);
+            std::string path = name;
+            if (!name.empty() && name[0] != '/' && !base_dir.empty())
+                path = base_dir + "/" + name;
             std::ifstream f(path, std::ios::binary);
+            // Generated files live outside the description's folder: the search folders after it.
+            for (size_t d = 0; !f && !name.empty() && name[0] != '/' && d < search_dirs.size(); ++d) {
+                path = search_dirs[d] + "/" + name;
+                f.clear();
+                f.open(path, std::ios::binary);
+            }
             if (!f)
                 Fail(line_no, "cannot read '" + path + "'");
             bytes.insert(bytes.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -393,6 +427,10 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
             else
                 p.m_label = Unquote(t[1]);
             b.m_pointers.push_back(p);
+            Put_U32(bytes, 0);
+        } else if (word == "size") {
+            need(2);
+            b.m_sizes.push_back({here, Unquote(t[1]), Unquote(t[2]), line_no});
             Put_U32(bytes, 0);
         } else if (word == "link") {
             need(1);
@@ -491,6 +529,16 @@ Built_Block Build(Block_Spec& spec, u32 index_in_file, const std::map<std::strin
         }
         for (const Ref_Field& f : spec.m_block_ids)
             Set_U32(payload, f.m_offset, Resolve(f.m_ref, index, ids));
+        for (const Size_Field& f : spec.m_sizes) {
+            const auto from = spec.m_labels.find(f.m_from);
+            const auto to = spec.m_labels.find(f.m_to);
+            if (from == spec.m_labels.end() || to == spec.m_labels.end())
+                Fail(f.m_line, "no label '" + (from == spec.m_labels.end() ? f.m_from : f.m_to) + "' in block '" +
+                                   spec.m_name + "'");
+            if (to->second < from->second)
+                Fail(f.m_line, "label '" + f.m_to + "' lies before '" + f.m_from + "'");
+            Set_U32(payload, f.m_offset, to->second - from->second);
+        }
     }
 
     std::vector<u32> deps;
@@ -618,11 +666,12 @@ std::string Tag_Text(u32 tag)
 
 } // namespace
 
-bool Pack_Description(const std::string& text, const std::string& base_dir, Pack_Result& out)
+bool Pack_Description(const std::string& text, const std::string& base_dir, Pack_Result& out,
+                      const std::vector<std::string>& search_dirs)
 {
     out = Pack_Result();
     try {
-        std::vector<Block_Spec> specs = Parse(text, base_dir);
+        std::vector<Block_Spec> specs = Parse(text, base_dir, search_dirs);
         if (specs.empty())
             throw Pack_Error{"no blocks"};
         std::map<std::string, size_t> index;
@@ -713,7 +762,8 @@ const char* Packer_Help_Text()
     return R"(tessery_pack: writes stream files of tagged blocks on 64-byte units.
 
 Usage:
-  tessery_pack <description.txt> <stream.dat>   pack a description into a stream file
+  tessery_pack [-I <folder>]... <description.txt> <stream.dat>
+                                                pack a description into a stream file
   tessery_pack --list <stream.dat>              one summary line per block of a stream file
   tessery_pack --help                           this text
 
@@ -733,13 +783,19 @@ and \xHH escapes; numbers are decimal or 0x hexadecimal.
       yes requires it, no (the default) stores the payload as it is.
     u8 | u16 | u32 | s32 | f32 <values...>   little-endian numbers
     text "..." | textz "..."                 bytes of a text (textz adds a zero byte)
+    minimd5 "name"                           u32 minimd5 id of a name
     hex <digits...>                          raw bytes
     zero <n> | fill <n> <byte>               n zero bytes, n copies of a byte
     random <n> <seed> | mixed <n> <seed>     n noise bytes, n compressible test bytes
-    file <path>                              a file's bytes (relative to the description)
+    file <path>                              a file's bytes (relative to the description, then
+                                             to each -I folder in order)
+    text_entry <tag name | id:N> "text"      one entry of a language text block: the tag id
+                                             (minimd5 of the name, or N), the "<<NAME>>"
+                                             markup spans, the text and a zero byte, big-endian
     align <n>                                zero bytes up to a multiple of n
     label <name>                             names the current payload offset
     pointer <label | offset>                 u32 payload offset, relocated when loaded
+    size <label> <label>                     u32 bytes from the first label to the second
     link <block>                             u32 0 that receives the block's object when
                                              loaded; the block becomes a dependency
     depends <block>                          a dependency without a link (dependencies

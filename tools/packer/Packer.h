@@ -27,9 +27,11 @@ struct Pack_Result {
     std::string m_error;                ///< why packing failed ("line N: ...")
 };
 
-/// Packs a description (see Packer_Help_Text); files named in it are read relative to base_dir.
-/// Returns false with out.m_error set when the description is wrong.
-bool Pack_Description(const std::string& text, const std::string& base_dir, Pack_Result& out);
+/// Packs a description (see Packer_Help_Text); files named in it are read relative to base_dir,
+/// else to the first of search_dirs that has them. Returns false with out.m_error set when the
+/// description is wrong.
+bool Pack_Description(const std::string& text, const std::string& base_dir, Pack_Result& out,
+                      const std::vector<std::string>& search_dirs = {});
 
 /// One summary line per block of a stream file; false (with error) at the first block that is not
 /// well formed, after the lines of the blocks before it.

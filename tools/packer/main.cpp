@@ -44,24 +44,32 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (argc != 3 || argv[1][0] == '-') {
-        std::fputs("usage: tessery_pack <description.txt> <stream.dat> | --list <stream.dat> | --help\n", stderr);
+    std::vector<std::string> search_dirs;
+    int arg = 1;
+    while (arg + 1 < argc && !std::strcmp(argv[arg], "-I")) {
+        search_dirs.push_back(argv[arg + 1]);
+        arg += 2;
+    }
+    if (argc - arg != 2 || argv[arg][0] == '-') {
+        std::fputs("usage: tessery_pack [-I <folder>]... <description.txt> <stream.dat> | --list <stream.dat> | --help\n",
+                   stderr);
         return 2;
     }
+    const char* description = argv[arg];
     std::string text;
-    if (!Read_File(argv[1], text)) {
-        std::fprintf(stderr, "tessery_pack: cannot read '%s'\n", argv[1]);
+    if (!Read_File(description, text)) {
+        std::fprintf(stderr, "tessery_pack: cannot read '%s'\n", description);
         return 1;
     }
-    std::string base = argv[1];
+    std::string base = description;
     const size_t slash = base.rfind('/');
     base = slash == std::string::npos ? std::string(".") : base.substr(0, slash);
     JQZ_Packer::Pack_Result result;
-    if (!JQZ_Packer::Pack_Description(text, base, result)) {
-        std::fprintf(stderr, "tessery_pack: %s: %s\n", argv[1], result.m_error.c_str());
+    if (!JQZ_Packer::Pack_Description(text, base, result, search_dirs)) {
+        std::fprintf(stderr, "tessery_pack: %s: %s\n", description, result.m_error.c_str());
         return 1;
     }
-    const std::string out_path = argv[2];
+    const std::string out_path = argv[arg + 1];
     const std::string temp = out_path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -1,8 +1,10 @@
-// Menu_Manager: until the menu screens exist the manager starts a story game for one player at
-// once, in the level that "-startup_level:" names (else the world's start level).
+// Menu_Manager: until the menu screens exist the manager loads the game-wide data and then starts
+// a story game for one player, in the level that "-startup_level:" names (else the world's start
+// level).
 #include "Menus/Menu_Manager.h"
 
 #include "Core/Log.h"
+#include "Menus/Boot_Sequence.h"
 #include "Menus/Screen_Game.h"
 
 namespace {
@@ -11,6 +13,11 @@ class Menu_Manager_Impl final : public Menu_Manager {
 public:
     void Update(float dt) override
     {
+        if (!m_booted) {
+            m_booted = m_boot.Update();
+            if (!m_booted)
+                return;
+        }
         if (!m_started) {
             m_started = true;
             Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
@@ -24,6 +31,8 @@ public:
     }
 
 private:
+    Boot_Sequence m_boot;
+    bool m_booted = false;
     bool m_started = false;
     JQZ_ORVO::Owner_Ptr<Screen_Game> m_game_screen;
 };

@@ -1,6 +1,8 @@
 // Tests of the packer: layout in units, description errors, listing, and the command line.
 #include "Packer.h"
+#include "Text_Block_Writer.h"
 #include "Core/Child_Command.h"
+#include "Core/MiniMD5.h"
 #include "Core/Scratch_Folder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 using JQZ_Packer::Pack_Description;
 using JQZ_Packer::Pack_Result;
@@ -71,6 +74,8 @@ TEST(Packer_Test, Description_Errors_Name_Their_Line)
         {"block a DATA\n  pointer nolabel\n", "line 2: no label 'nolabel'"},
         {"block a DATA compress=yes\n  random 100 1\n", "does not get smaller when compressed"},
         {"block a DATA\n  frobnicate\n", "line 2: unknown directive 'frobnicate'"},
+        {"block a DATA\n  size x y\n  label x\n", "line 2: no label 'y' in block 'a'"},
+        {"block a DATA\n  label y\n  size x y\n  label x\n", "line 3: label 'y' lies before 'x'"},
         {"manifest\n  entry 0 \"x\" @5\n  entry 0 \"X\" @6\n", "names an id twice"},
         // Blocks that depend on each other would wait for each other for ever in the loader.
         {"block a DATA\n  depends a\n", "line 1: blocks depend on each other in a cycle: 'a' -> 'a'"},
@@ -125,4 +130,60 @@ TEST(Packer_Test, Command_Line_Packs_And_Lists)
     std::getline(errors, line);
     EXPECT_NE(std::string::npos, line.find("blocks depend on each other in a cycle: 'a' -> 'b' -> 'a'")) << line;
     EXPECT_FALSE(std::ifstream(cycle_out).good());
+}
+
+TEST(Packer_Test, Text_Entries_Are_Written_As_The_Text_Block_Writer_Writes_Them)
+{
+    Pack_Result r;
+    ASSERT_TRUE(Pack_Description("block texts RAWD\n  text_entry \"greeting\" \"Hello <<CONTROL_JUMP>>!\"\n"
+                                 "  text_entry id:7 \"\"\n",
+                                 ".", r))
+        << r.m_error;
+    std::vector<JQZ_ORVO::u8> expected;
+    JQZ_Packer::Append_Text_Entry(expected, JQZ_Core_Dec_2005::Generate_MiniMD5("greeting"), "Hello <<CONTROL_JUMP>>!");
+    JQZ_Packer::Append_Text_Entry(expected, 7, "");
+    ASSERT_EQ(1u, r.m_blocks.size());
+    EXPECT_EQ(expected, r.m_blocks[0].m_payload);
+}
+
+TEST(Packer_Test, Sizes_And_Name_Ids_Are_Written_Where_Asked)
+{
+    Pack_Result r;
+    ASSERT_TRUE(Pack_Description("block a DATA\n  size from to\n  size to to\n  label from\n  text \"12345\"\n"
+                                 "  label to\n  minimd5 \"system.base.lua\"\n",
+                                 ".", r))
+        << r.m_error;
+    // Sizes are filled in the file (the recorded payload is the one before fix-ups).
+    const size_t payload = r.m_blocks[0].m_id * 64 + r.m_blocks[0].m_header_size;
+    EXPECT_EQ(5u, U32_At(r.m_file, payload));
+    EXPECT_EQ(0u, U32_At(r.m_file, payload + 4));
+    EXPECT_EQ(JQZ_Core_Dec_2005::Generate_MiniMD5("system.base.lua"), U32_At(r.m_file, payload + 13));
+}
+
+TEST(Packer_Test, Files_Are_Read_Beside_The_Description_Then_From_The_Search_Folders)
+{
+    const Testing::Scratch_Folder dir("tessery_packer_");
+    ASSERT_TRUE(dir.Is_Made());
+    const std::string beside = dir / "beside", first = dir / "first", second = dir / "second";
+    for (const std::string& folder : {beside, first, second})
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    std::ofstream(beside + "/a.bin") << "A";
+    std::ofstream(first + "/a.bin") << "not this one";
+    std::ofstream(first + "/b.bin") << "B";
+    std::ofstream(second + "/b.bin") << "not this one";
+    std::ofstream(second + "/c.bin") << "C";
+    Pack_Result r;
+    ASSERT_TRUE(Pack_Description("block a DATA\n  file a.bin\n  file b.bin\n  file c.bin\n", beside, r, {first, second}))
+        << r.m_error;
+    EXPECT_EQ(std::string("ABC"), std::string(r.m_blocks[0].m_payload.begin(), r.m_blocks[0].m_payload.end()));
+    EXPECT_FALSE(Pack_Description("block a DATA\n  file d.bin\n", beside, r, {first, second}));
+    EXPECT_NE(std::string::npos, r.m_error.find("line 2: cannot read")) << r.m_error;
+
+    // The command line names the search folders with -I.
+    const std::string desc = beside + "/cli.txt", out = dir / "cli.dat";
+    std::ofstream(desc) << "block a DATA\n  file c.bin\n";
+    EXPECT_EQ(0, std::system((Testing::Child_Shell_Command(TESSERY_PACK, "-I " + first + " -I " + second + " ") + desc +
+                              " " + out + " > /dev/null")
+                                 .c_str()));
+    EXPECT_TRUE(std::ifstream(out).good());
 }

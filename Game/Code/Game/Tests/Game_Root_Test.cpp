@@ -4,18 +4,25 @@
 #include "Stream_Test_Support.h"
 
 #include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
+#include "Debug/Debug_Console.h"
 #include "Events/Event_Manager.h"
 #include "Exceptions/Assertion_Report.h"
 #include "Game/Game_Logic_Impl.h"
 #include "Game/Game_Manager.h"
 #include "Game/Overlay_Focus_Watcher.h"
+#include "Localization/Tag_DB.h"
 #include "Menus/Flash_Manager.h"
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"
+#include "Scripting/Scripting_Impl.h"
 #include "System/Command_Line_Options.h"
+#include "System/Game_Resources.h"
+#include "System/Localization/Languages.h"
 #include "System/Master_Stream_Container.h"
 #include "Views/View_Manager.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -82,6 +89,14 @@ std::vector<std::string> In_Order(const std::vector<std::string>& lines, const s
     return seen;
 }
 
+// The least stream file the game opens: its generated-mesh table.
+const char* const g_genmesh_only = R"(
+manifest
+  entry 6 "genmesh" gen
+block gen GEND
+  fill 16 1
+)";
+
 int g_fatal_reports = 0;
 int g_other_reports = 0;
 
@@ -123,6 +138,7 @@ protected:
 
 TEST_F(Game_Root_Test, Builds_Steps_And_Closes_The_Services_In_Order)
 {
+    Pack(g_genmesh_only);
     Create_Game_Logic(m_logic);
     EXPECT_EQ(g_steps, Texts(g_construction));
     EXPECT_EQ(In_Order(m_log->Texts(), Texts(g_construction_lines)), Texts(g_construction_lines));
@@ -146,7 +162,11 @@ TEST_F(Game_Root_Test, Builds_Steps_And_Closes_The_Services_In_Order)
     g_steps.clear();
     m_logic->Update(1.0f / 60.0f);
     EXPECT_EQ(g_steps, Texts(g_update));
-    ASSERT_NE(Game_Manager::Get(), nullptr);
+    // The menus start a game once the game-wide data is in.
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_logic->Update(1.0f / 60.0f);
+        return Game_Manager::Get() != nullptr;
+    }));
 
     g_steps.clear();
     m_logic->Update_Frame(1.0f / 60.0f);
@@ -193,12 +213,7 @@ TEST_F(Game_Root_Test, Missing_Stream_File_Is_Reported_Once_However_Many_Steps_F
 
 TEST_F(Game_Root_Test, Present_Stream_File_Raises_No_Report)
 {
-    Pack(R"(
-manifest
-  entry 6 "genmesh" gen
-block gen GEND
-  fill 16 1
-)");
+    Pack(g_genmesh_only);
     Create_Game_Logic(m_logic);
     Master_Stream_Container* streams = Master_Stream_Container::Instance();
     Testing::Poll_Until([&] {
@@ -208,5 +223,116 @@ block gen GEND
     ASSERT_EQ(streams->Get_Stream_State(0), Master_Stream_Container::Stream_Ready);
     for (int i = 0; i < 20; ++i)
         m_logic->Update(1.0f / 60.0f);
+    EXPECT_EQ(g_fatal_reports, 0);
+}
+
+namespace {
+
+// The game-wide data boot loads before the first game: the five languages' texts and a script.
+const char* const g_boot_data = R"(
+manifest
+  entry 6 "genmesh" gen
+  entry 9 "strings_de.loc" de
+  entry 9 "strings_en.loc" en
+  entry 9 "strings_es.loc" es
+  entry 9 "strings_fr.loc" fr
+  entry 9 "strings_it.loc" it
+  entry 4 "system.base.lua" base
+block gen GEND
+  fill 16 1
+block de RAWD
+  text_entry "loading" "Wird geladen"
+block en RAWD
+  text_entry "loading" "Loading"
+block es RAWD
+  text_entry "loading" "Cargando"
+block fr RAWD
+  text_entry "loading" "Chargement"
+block it RAWD
+  text_entry "loading" "Caricamento"
+block base SCRI
+  minimd5 "system.base.lua"
+  pointer text
+  pointer text_end
+  label text
+  text "base_loaded = true"
+  label text_end
+)";
+
+constexpr JQZ_ORVO::u32 Loading_Text = 417;
+
+// Sets one variable for a test's time, restoring it afterwards.
+class Scoped_Env {
+public:
+    Scoped_Env(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = getenv(name))
+            m_old = old, m_had = true;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~Scoped_Env()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+TEST_F(Game_Root_Test, Boot_Loads_The_Texts_Chooses_The_Language_And_Reads_The_Scripts_Before_The_Game)
+{
+    const struct {
+        const char* lang;
+        JQZ_ORVO::s32 language;
+        const char* loading;
+    } cases[] = {
+        {"fr_CA.UTF-8", 3, "Chargement"},
+        {"it_IT", 4, "Caricamento"},
+        {"pt_BR.UTF-8", 1, "Loading"}, // not one of the five: English
+    };
+    Pack(g_boot_data);
+    // The engine's runner makes the scripting service before the game root.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> scripting_service;
+    JQZ_Ombrelite_Jul_2007::Create_Scripting(scripting_service);
+    // ...and the debug console, which outlives the game root.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Debug_Console> console_holder;
+    JQZ_Ombrelite_Jul_2007::Create_Debug_Console(console_holder);
+    auto* console = dynamic_cast<JQZ_Ombrelite_Jul_2007::Debug_Console_Impl*>(console_holder.Get());
+    ASSERT_NE(nullptr, console);
+    Scoped_Env no_lc_all("LC_ALL", nullptr), no_lc_messages("LC_MESSAGES", nullptr);
+    for (const auto& c : cases) {
+        Scoped_Env lang("LANG", c.lang);
+        Create_Game_Logic(m_logic);
+        ASSERT_TRUE(Testing::Poll_Until([&] {
+            m_logic->Update(1.0f / 60.0f);
+            return Game_Manager::Get() != nullptr;
+        })) << c.lang;
+        EXPECT_EQ(c.language, Languages::Get_Language()) << c.lang;
+        EXPECT_STREQ(c.loading, L10n::Tag_DB::Get_Text(Loading_Text, true)) << c.lang;
+        // Every language's block is there, whichever is chosen.
+        EXPECT_STREQ("Wird geladen", L10n::Tag_DB::Get_Text_In_Language(6, Loading_Text, true));
+        EXPECT_STREQ("Loading", L10n::Tag_DB::Get_Text_In_Language(7, Loading_Text, true));
+        auto* scripting = dynamic_cast<JQZ_Ombrelite_Jul_2007::Scripting_Impl*>(JQZ_Ombrelite_Jul_2007::Scripting::Instance());
+        ASSERT_NE(nullptr, scripting);
+        EXPECT_EQ("base_loaded = true",
+                  std::string(scripting->Get_Script_Text(JQZ_Core_Dec_2005::Generate_MiniMD5("system.base.lua")).C_Str()));
+        EXPECT_TRUE(Get_Global_Resource_Set());
+        // The console draws from the master stream and opens with its key while the game root lives.
+        EXPECT_TRUE(console->Is_Enabled());
+        EXPECT_NE(nullptr, console->Get_Renderer());
+        m_logic.Reset();
+        EXPECT_FALSE(console->Is_Enabled());
+        EXPECT_EQ(nullptr, console->Get_Renderer());
+    }
     EXPECT_EQ(g_fatal_reports, 0);
 }

@@ -61,7 +61,7 @@ protected:
             setenv("TESSERY_ONLINE_DIR", (m_home + "/online").c_str(), 1);
             setenv("SDL_VIDEODRIVER", video_driver, 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            // No data is streamed here: the game's missing-data report is answered "ignore".
+            // A missing-data report, should there be one, is answered "ignore".
             setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
             int null_fd = open("/dev/null", O_WRONLY);
             dup2(null_fd, 1);

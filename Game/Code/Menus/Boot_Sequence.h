@@ -1,0 +1,36 @@
+// Boot_Sequence: the game-wide data loaded before the first game starts.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
+#include "Resources/Resource_Set.h"
+
+/// Step by step, once the master stream is ready: the debug console's renderer (the console is
+/// enabled from then on), the initial resource set, then the texts and the language, then the "GLOBAL" and the game-script resource sets and every script of the master
+/// stream. Until the menu screens exist this is all of boot; it holds the sets while it lives.
+class Boot_Sequence {
+public:
+    Boot_Sequence();
+    ~Boot_Sequence();
+    Boot_Sequence(const Boot_Sequence&) = delete;
+    Boot_Sequence& operator=(const Boot_Sequence&) = delete;
+
+    /// One step; true once everything has loaded (a master stream that fails never gets there).
+    bool Update();
+
+private:
+    enum State : JQZ_ORVO::u32 {
+        Waiting_For_Stream,
+        Loading_Initial_Data,
+        Requesting_Global_Data,
+        Loading_Global_Data,
+        Done,
+    };
+
+    State m_state = Waiting_For_Stream;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_initial_set;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_global_set;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_script_set;
+    bool m_formatter_installed = false;
+    bool m_console_started = false;
+};

@@ -1,0 +1,20 @@
+-- Level script of the meadow gate: it notes its callbacks in the log.
+local updates_noted = false
+
+function LEVEL_on_enter(entry)
+    debug_log("levels.meadow_gate: entered")
+end
+
+function LEVEL_on_update(level_time, dt)
+    if not updates_noted then
+        updates_noted = true
+        debug_log("levels.meadow_gate: first update")
+    end
+end
+
+function LEVEL_on_exit(destination)
+    debug_log("levels.meadow_gate: left")
+end
+
+function LEVEL_on_event(flag, sender, event)
+end

@@ -1,0 +1,2 @@
+-- Editor presets of the full-screen effects: none.
+effect_presets = {}

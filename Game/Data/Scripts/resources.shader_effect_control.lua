@@ -1,0 +1,2 @@
+-- Full-screen effect control: no scripted effects in this world.
+shader_effects = {}

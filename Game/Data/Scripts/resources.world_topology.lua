@@ -1,0 +1,13 @@
+-- The world: two levels joined both ways; the game starts in the first.
+reset_level_list()
+game_levels_begin()
+
+define_level("levels.meadow_gate", "<ungrouped>")
+define_level("levels.quarry_steps", "<ungrouped>")
+
+define_connection("levels.meadow_gate", "portal_east", "levels.quarry_steps", "entry_west")
+define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "entry_east")
+
+game_levels_end()
+
+set_startup_level("levels.meadow_gate")

@@ -1,0 +1,204 @@
+// The real program over the built data, run headless from a folder of its own: it boots into the
+// game and ends cleanly on SIGINT with no error line; with its data file cut short it reports the
+// fatal error exactly once and still ends cleanly. Error lines are the console's red ones.
+#include "Core/Poll_Until.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An instrumented program under the emulator cannot start threads once Mesa made its context.
+bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
+
+std::string Read_File(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// The console marks error lines bright red where its output is a terminal.
+constexpr const char* Error_Colour = "\x1b[91m";
+constexpr const char* Warning_Colour = "\x1b[93m";
+
+// A folder beside the built program holding the program (linked, so that it finds its data in its
+// own folder, where it goes at start) and a data file.
+class World_Run_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* program = getenv("TESSERY_PROGRAM");
+        const char* stream = getenv("TESSERY_STREAM_FILE");
+        ASSERT_NE(nullptr, program);
+        ASSERT_NE(nullptr, stream);
+        m_stream = Read_File(stream);
+        ASSERT_FALSE(m_stream.empty());
+        char folder[] = "world_run_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_dir = fs::absolute(folder).string();
+        m_program = m_dir + "/Tessery";
+        if (link(program, m_program.c_str()) != 0)
+            fs::copy_file(program, m_program);
+        m_pref = m_dir + "/home/Quillometra/Umbrane/";
+    }
+    void TearDown() override
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_terminal >= 0)
+            close(m_terminal);
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    void Write_Stream(size_t bytes)
+    {
+        std::ofstream(m_dir + "/stream.dat", std::ios::binary).write(m_stream.data(), static_cast<std::streamsize>(bytes));
+    }
+
+    // Starts the program on a terminal of its own, whose output a thread collects.
+    pid_t Start()
+    {
+        pid_t pid = forkpty(&m_terminal, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            signal(SIGINT, SIG_DFL);
+            setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
+            setenv("TESSERY_ONLINE_DIR", (m_dir + "/online").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            // A report is answered without a dialog, and the program goes on.
+            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
+            if (chdir(m_dir.c_str()) != 0)
+                _exit(126);
+            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0)
+            m_reader = std::thread([this] {
+                char buffer[4096];
+                for (;;) {
+                    const ssize_t n = read(m_terminal, buffer, sizeof buffer);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        break; // EIO once the program and its children have closed the terminal
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_console.append(buffer, static_cast<size_t>(n));
+                }
+            });
+        return pid;
+    }
+
+    std::string Console()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_console;
+    }
+
+    // A run under a software rasteriser and an emulator on a busy machine: a long guard.
+    static constexpr std::chrono::milliseconds Run_Time_Out{600000};
+
+    bool Wait_For_Console(const char* text)
+    {
+        return Testing::Poll_Until([&] { return Console().find(text) != std::string::npos; }, Run_Time_Out);
+    }
+
+    // The exit code, or -1 when it did not end before the guard gave up (it is then killed).
+    int Interrupt_And_Wait(pid_t pid)
+    {
+        // To the main thread: qemu-user may hold back a signal that lands on a thread blocked in a wait.
+        EXPECT_EQ(0, syscall(SYS_tgkill, pid, pid, SIGINT));
+        int status = 0;
+        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Run_Time_Out))
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    std::string m_stream;
+    std::string m_dir;
+    std::string m_program;
+    std::string m_pref;
+    int m_terminal = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_console;
+};
+
+} // namespace
+
+TEST_F(World_Run_Test, Boots_Into_The_Game_On_The_Built_Data_And_Ends_Cleanly_With_No_Error_Line)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Write_Stream(m_stream.size());
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    // Boot has loaded every game-wide resource and script, and the game has entered its level and
+    // stepped on in play.
+    ASSERT_TRUE(Wait_For_Console("Game_Manager: state_gameplay")) << Console();
+    EXPECT_EQ(0, Interrupt_And_Wait(pid));
+    m_reader.join();
+
+    const std::string console = Console();
+    const std::string log = Read_File(m_pref + "log.txt");
+    for (const char* line : {"## Initial data loaded", "## Global data loaded", "Menu_Manager: starting a story game",
+                             "~System_Cycler - Remove log listener"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line;
+    // The console does colour its lines (the warning of the entity manager's seed is yellow)...
+    EXPECT_NE(std::string::npos, console.find(Warning_Colour));
+    // ...and none is an error.
+    EXPECT_EQ(0u, Count(console, Error_Colour)) << console;
+    EXPECT_EQ(0u, Count(console, "Assert failed")) << console;
+    // The debug console found its font mesh in the data.
+    EXPECT_EQ(std::string::npos, console.find("has no usable entry in its table"));
+}
+
+TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends_Cleanly)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Write_Stream(m_stream.size() / 2 + 1);
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Wait_For_Console("Fatal error! (Possible cause")) << Console();
+    // The report is raised once, however many steps follow: the program keeps stepping until the
+    // log shows it has gone past the report's step.
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find("Stream failure detected") != std::string::npos; },
+                                    Run_Time_Out));
+    EXPECT_EQ(0, Interrupt_And_Wait(pid));
+    m_reader.join();
+
+    const std::string console = Console();
+    EXPECT_EQ(1u, Count(console, "Assert failed")) << console;
+    EXPECT_EQ(std::string::npos, Read_File(m_pref + "log.txt").find("Menu_Manager: starting a story game"));
+    EXPECT_NE(std::string::npos, Read_File(m_pref + "log.txt").find("~System_Cycler - Remove log listener"));
+}

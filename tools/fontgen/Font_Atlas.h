@@ -1,0 +1,51 @@
+// Font atlases rasterised with FreeType: the glyph table of a 'FONT' block's first page and a
+// fixed-grid atlas, both written as files the packer takes in.
+#pragma once
+
+#include "Base/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace Font_Gen {
+
+/// One glyph entry as the 'FONT' block stores it (nine floats, then the kerning range, here empty).
+struct Glyph_Entry {
+    float left_u, top_v, right_u, bottom_v;
+    float x_offset, y_offset; ///< from the pen, and from the top of the line (y down), pixels
+    float width, height;      ///< pixels
+    float advance;            ///< pixels; -1 for a code the font does not draw
+};
+
+/// An image of 32-bit texels, stored B, G, R, A (a DDS A8R8G8B8 payload).
+struct Image {
+    JQZ_ORVO::u32 width = 0;
+    JQZ_ORVO::u32 height = 0;
+    std::vector<JQZ_ORVO::u8> texels;
+    /// The alpha of texel (x, y).
+    JQZ_ORVO::u8 Alpha(JQZ_ORVO::u32 x, JQZ_ORVO::u32 y) const { return texels[(y * width + x) * 4 + 3]; }
+};
+
+/// The glyphs of codes 0 to 255 packed into one atlas.
+struct Packed_Font {
+    std::vector<Glyph_Entry> glyphs; ///< 256 entries
+    Image atlas;
+};
+
+/// Rasterises codes 32 to 126 and 160 to 255 of the font file at pixel_size into an atlas of
+/// width x height texels (white, coverage in alpha); false with error set when the font cannot be
+/// read or the glyphs do not fit.
+bool Pack_Font(const std::string& font_path, JQZ_ORVO::u32 pixel_size, JQZ_ORVO::u32 width, JQZ_ORVO::u32 height,
+               Packed_Font& out, std::string& error);
+
+/// A 16 x 8 grid of square cells of cell pixels: codes 32 to 159 in reading order, each drawn from
+/// the cell's top-left; the cell of code 32 is opaque throughout (a solid texel for lines).
+bool Grid_Font(const std::string& font_path, JQZ_ORVO::u32 cell, Image& out, std::string& error);
+
+/// The image as a DDS file (A8R8G8B8, one level).
+std::vector<JQZ_ORVO::u8> DDS_File(const Image& image);
+
+/// The glyph entries as the bytes of a 'FONT' page (44 bytes each).
+std::vector<JQZ_ORVO::u8> Glyph_Page_Bytes(const std::vector<Glyph_Entry>& glyphs);
+
+} // namespace Font_Gen

@@ -1,0 +1,98 @@
+// Tests of the font atlases made from Debian's fonts: where each glyph's texels lie, and the grid.
+#include "Font_Atlas.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+using Font_Gen::Glyph_Entry;
+using Font_Gen::Image;
+using JQZ_ORVO::u32;
+
+namespace {
+
+// The greatest alpha over a rectangle of texels [x0, x1) x [y0, y1).
+int Max_Alpha(const Image& image, u32 x0, u32 y0, u32 x1, u32 y1)
+{
+    int best = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x)
+            best = std::max(best, static_cast<int>(image.Alpha(x, y)));
+    return best;
+}
+
+} // namespace
+
+TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Others_Are_Marked_Missing)
+{
+    Font_Gen::Packed_Font font;
+    std::string error;
+    ASSERT_TRUE(Font_Gen::Pack_Font(TESSERY_TEXT_FONT, 24, 512, 256, font, error)) << error;
+    ASSERT_EQ(256u, font.glyphs.size());
+    const struct {
+        u32 code;
+        bool drawn;
+        bool inked;
+    } cases[] = {
+        {0, false, false}, {31, false, false}, {' ', true, false}, {'A', true, true}, {'g', true, true},
+        {'~', true, true}, {127, false, false}, {159, false, false}, {0xE9, true, true}, {0xFF, true, true},
+    };
+    for (const auto& c : cases) {
+        const Glyph_Entry& g = font.glyphs[c.code];
+        if (!c.drawn) {
+            EXPECT_EQ(-1.0f, g.advance) << c.code;
+            continue;
+        }
+        EXPECT_GT(g.advance, 0.0f) << c.code;
+        if (!c.inked) {
+            EXPECT_EQ(0.0f, g.width) << c.code;
+            continue;
+        }
+        // The rectangle is the glyph's size in texels, inside the atlas, and holds ink.
+        ASSERT_GT(g.width, 0.0f) << c.code;
+        EXPECT_FLOAT_EQ(g.width, (g.right_u - g.left_u) * 512) << c.code;
+        EXPECT_FLOAT_EQ(g.height, (g.bottom_v - g.top_v) * 256) << c.code;
+        ASSERT_LE(g.right_u, 1.0f);
+        ASSERT_LE(g.bottom_v, 1.0f);
+        EXPECT_GT(Max_Alpha(font.atlas, static_cast<u32>(g.left_u * 512), static_cast<u32>(g.top_v * 256),
+                            static_cast<u32>(g.right_u * 512), static_cast<u32>(g.bottom_v * 256)),
+                  128)
+            << c.code;
+    }
+    // Capitals stand on the base line, a descender reaches below it.
+    EXPECT_FLOAT_EQ(font.glyphs['A'].y_offset + font.glyphs['A'].height, font.glyphs['B'].y_offset + font.glyphs['B'].height);
+    EXPECT_GT(font.glyphs['g'].y_offset + font.glyphs['g'].height, font.glyphs['A'].y_offset + font.glyphs['A'].height);
+    // Glyph rectangles do not overlap.
+    const Glyph_Entry& a = font.glyphs['A'];
+    const Glyph_Entry& b = font.glyphs['B'];
+    EXPECT_TRUE(a.right_u <= b.left_u || b.right_u <= a.left_u || a.bottom_v <= b.top_v || b.bottom_v <= a.top_v);
+
+    // Too small an atlas is refused, not overrun.
+    EXPECT_FALSE(Font_Gen::Pack_Font(TESSERY_TEXT_FONT, 24, 64, 64, font, error));
+    EXPECT_NE(std::string::npos, error.find("do not fit")) << error;
+    EXPECT_FALSE(Font_Gen::Pack_Font("/no/such/font.ttf", 24, 512, 256, font, error));
+}
+
+TEST(Font_Atlas_Test, Grid_Holds_Each_Code_In_Its_Cell_With_A_Solid_First_Cell)
+{
+    Image grid;
+    std::string error;
+    ASSERT_TRUE(Font_Gen::Grid_Font(TESSERY_MONO_FONT, 16, grid, error)) << error;
+    ASSERT_EQ(256u, grid.width);
+    ASSERT_EQ(128u, grid.height);
+    auto cell = [&](u32 code) {
+        const u32 i = code - 32;
+        return Max_Alpha(grid, (i % 16) * 16, (i / 16) * 16, (i % 16) * 16 + 16, (i / 16) * 16 + 16);
+    };
+    EXPECT_EQ(255, grid.Alpha(2, 1)); // the console's solid texel, in the cell of the space
+    for (u32 code : {'!', 'A', 'Z', 'a', 'z', '0', '~'})
+        EXPECT_GT(cell(code), 128) << code;
+    EXPECT_EQ(0, cell(127));
+    // 'l' is one narrow stroke: ink in its cell's left part, none at the right edge (the console
+    // advances 0.6 of a cell per character).
+    const u32 l = 'l' - 32;
+    EXPECT_EQ(0, Max_Alpha(grid, (l % 16) * 16 + 11, (l / 16) * 16, (l % 16) * 16 + 16, (l / 16) * 16 + 16));
+
+    const std::vector<JQZ_ORVO::u8> dds = Font_Gen::DDS_File(grid);
+    ASSERT_EQ(128u + 256 * 128 * 4, dds.size());
+    EXPECT_EQ(0, std::memcmp(dds.data(), "DDS ", 4));
+}

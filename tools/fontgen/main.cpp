@@ -1,0 +1,48 @@
+// tessery_fontgen: rasterises the game's fonts into files the packer takes in.
+#include "Font_Atlas.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+bool Write(const std::string& path, const std::vector<JQZ_ORVO::u8>& bytes)
+{
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fputs("usage: tessery_fontgen <text font.ttf> <monospaced font.ttf> <output folder>\n"
+                   "  writes menu_font_glyphs.bin, menu_font_atlas.dds (512 x 256, 24 pixels) and\n"
+                   "  debug_font_atlas.dds (16 x 8 cells of 16 pixels, codes 32 to 159)\n",
+                   stderr);
+        return 2;
+    }
+    const std::string out_dir = argv[3];
+    std::string error;
+    Font_Gen::Packed_Font menu;
+    Font_Gen::Image debug;
+    if (!Font_Gen::Pack_Font(argv[1], 24, 512, 256, menu, error) || !Font_Gen::Grid_Font(argv[2], 16, debug, error)) {
+        std::fprintf(stderr, "tessery_fontgen: %s\n", error.c_str());
+        return 1;
+    }
+    if (!Write(out_dir + "/menu_font_glyphs.bin", Font_Gen::Glyph_Page_Bytes(menu.glyphs)) ||
+        !Write(out_dir + "/menu_font_atlas.dds", Font_Gen::DDS_File(menu.atlas)) ||
+        !Write(out_dir + "/debug_font_atlas.dds", Font_Gen::DDS_File(debug))) {
+        std::fprintf(stderr, "tessery_fontgen: cannot write into '%s'\n", out_dir.c_str());
+        return 1;
+    }
+    return 0;
+}
