@@ -280,6 +280,7 @@ void Game_Manager::Pause()
     Pause_All_Entities();
     if (m_particle_manager)
         m_particle_manager->Set_Paused(true);
+    m_level_manager->Set_Layer_Particles_Paused(true);
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Pause_Rumble();
     m_audio_tracker->Set_Paused(true);
@@ -296,6 +297,7 @@ void Game_Manager::Resume()
     Resume_All_Entities();
     if (m_particle_manager)
         m_particle_manager->Set_Paused(false);
+    m_level_manager->Set_Layer_Particles_Paused(false);
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Resume_Rumble();
     m_audio_tracker->Set_Paused(false);

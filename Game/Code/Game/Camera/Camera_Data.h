@@ -1,4 +1,5 @@
-// Camera data placed by a level: control areas, hull boxes and path points, with their defaults.
+// Camera data placed by a level: control areas, hull boxes and path points, with their defaults and the
+// members a level's Lua tables fill by name.
 #pragma once
 
 #include "Base/Types.h"
@@ -34,10 +35,14 @@ struct Camera_Hull {
     JQZ_ORVO::Vec3 box_min{999.0f, 999.0f, 999.0f};
     JQZ_ORVO::Vec3 box_max{-999.0f, -999.0f, -999.0f};
     JQZ_ORVO::u32 box_id = 0;
+
+    Camera_Hull();
 };
 
 /// One point of a camera path.
 struct Camera_Locator_Path {
     JQZ_ORVO::Mtx44 transform = JQZ_ORVO::Mtx44::Identity();
     JQZ_ORVO::u32 path_id = 0;
+
+    Camera_Locator_Path();
 };
