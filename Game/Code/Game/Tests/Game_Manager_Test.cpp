@@ -267,6 +267,11 @@ TEST_F(Game_Manager_Test, Missing_Level_Data_Times_Out_The_Startup)
     EXPECT_FALSE(Run_Until_Gameplay(60 * 40));
     EXPECT_EQ(m_game->Get_Error_Text_Id(), Game_Manager::Error_Startup_Timed_Out);
     EXPECT_TRUE(m_game->Is_Starting_Up());
+    // The level was asked for and never built: the load gave up, it did not go on with nothing.
+    EXPECT_EQ(m_game->Get_Level_Manager()->Get_Next_Level_Id(), 5u);
+    EXPECT_FALSE(m_game->Get_Level_Manager()->Is_Level_Loaded());
+    EXPECT_EQ(m_log->Count("Game_Manager::Level_Create"), 0);
+    EXPECT_EQ(m_log->Count("Job_Load_And_Create_Level: Finish"), 0);
 }
 
 TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_Record)
