@@ -529,7 +529,7 @@ void Game_Manager::Create_Level_Parts()
     m_particle_manager.Reset(new Particle_Manager);
     m_physical_particle_manager.Reset(new Physical_Particle_Manager);
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
-    m_decoration_manager.Reset(new Decoration_Manager);
+    Create_Decoration_Manager(m_decoration_manager);
     m_player_manager.Reset(new Player_Manager);
     m_player_manager->Create_Players(coop);
     m_player_manager->Set_Local_Player_Index(client && coop ? 1 : 0);
@@ -657,7 +657,7 @@ void Game_Manager::Update_Gameplay(float dt)
                 }
             const Ingame_Camera* local_camera = m_cameras[coop && local == 1 ? 1 : 0].Get();
             const float camera_position[3] = {local_camera->m_x, local_camera->m_y, local_camera->m_z};
-            m_decoration_manager->Update(positions, count, camera_position);
+            m_decoration_manager->Update(dt, positions, count, camera_position);
             m_physical_particle_manager->Update(dt);
 
             m_cameras[0]->Update(dt, frame_1, 0);

@@ -137,6 +137,7 @@ public:
     // The parts of the level (null outside a level).
     Player_Manager* Get_Player_Manager() override { return m_player_manager.Get(); }
     Viewport_Checker* Get_Viewport_Checker() const { return m_viewport_checker.Get(); }
+    Decoration_Manager* Get_Decoration_Manager() const { return m_decoration_manager.Get(); }
     Entity_Manager* Get_Entity_Manager() const { return m_entity_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
     Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }

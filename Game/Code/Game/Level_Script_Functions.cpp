@@ -9,6 +9,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
+#include "Game/Level_Script_Deco_Functions.h"
 #include "Network/Network.h"
 #include "Scripting/Lua_Helpers.h"
 #include "Scripting/Lua_Error.h"
@@ -172,6 +173,7 @@ void Register_Level_Script_Functions(Script_Instance& script)
     script.Register_Instance_Function("ENTITY_set_location", Lua_Entity_Set_Location);
     script.Register_Instance_Function("ENTITY_get_location", Lua_Entity_Get_Location);
     script.Register_Instance_Function("ENTITY_kill", Lua_Entity_Kill);
+    Register_Level_Script_Deco_Functions(script);
     // The game's common helpers and constant tables, as every gameplay script has them.
     Register_Lua_Helpers(&script);
     Register_Lua_Enums(&script);

@@ -58,7 +58,7 @@ struct Traced_Bullets : Bullet_Manager {
 };
 struct Traced_Decorations : Decoration_Manager {
     explicit Traced_Decorations(Trace& t) : trace(t) {}
-    void Update(const float* positions, u32 count, const float*) override
+    void Update(float, const float* positions, u32 count, const float*) override
     {
         trace.push_back("decorations " + std::to_string(count));
         if (count > 0)

@@ -1,0 +1,253 @@
+// Test support for decorations: a packed decoration scene instanced into a test level, resources
+// that find it and one blend animation, and a recorder of the particle operations.
+#pragma once
+
+#include "Proto/Proto_Test_Support.h"
+
+#include "Game/Entities/Decoration_Kinds.h"
+#include "Game/Entities/Decoration_Manager.h"
+#include "Game/Viewport_Checker.h"
+
+#include "Animations/Blend_Animation_Data.h"
+#include "Events/Event_Manager.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Decor_Test {
+
+using namespace Proto_Test;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::Vec3;
+
+inline u32 Float_Bits(float f)
+{
+    u32 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+/// "deco_scene": a root with two meshes (the second at x 4), a blend mesh whose own animation is
+/// "wave", a particle locator at (2, 1) for "spark" by distance 7.5, a locator without a particle
+/// name and a node "sub_node" at (5, 6).
+inline std::string Deco_Scene_Description()
+{
+    auto node = [](const std::string& name, const std::string& translation, const std::string& entries, int count) {
+        return "  label " + name + "\n  u16 0 " + std::to_string(count + 1) + "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  " +
+               translation + " 1\n" + entries;
+    };
+    std::string s = R"(
+manifest word1=7
+  entry 0 "deco_scene" scene
+block scene SCNE
+  pointer root
+  f32 -1 -2 0 3 4 0
+  u32 0 0 0 0 0 0 0 0
+  depends geom
+  depends mesh
+  depends mbnd
+  depends params_root
+  depends params_m1
+  depends params_blend
+  depends params_loc
+  depends params_bad
+  depends params_sub
+)";
+    s += node("mesh1", "0 0 0", "  u32 200\n  blockid geom\n  u32 50\n  blockid params_m1\n", 2);
+    s += node("mesh2", "4 0 0", "  u32 200\n  blockid geom\n  u32 50\n  blockid params_m1\n", 2);
+    s += node("blend", "0 0 0", "  u32 205\n  blockid mbnd\n  u32 50\n  blockid params_blend\n", 2);
+    s += node("locator", "2 1 0", "  u32 50\n  blockid params_loc\n", 1);
+    s += node("bad_locator", "0 0 0", "  u32 50\n  blockid params_bad\n", 1);
+    s += node("sub", "5 6 0", "  u32 50\n  blockid params_sub\n", 1);
+    s += node("root", "0 0 0",
+              "  u32 50\n  blockid params_root\n  u32 2\n  pointer mesh1\n  u32 2\n  pointer mesh2\n  u32 2\n  pointer blend\n"
+              "  u32 2\n  pointer locator\n  u32 2\n  pointer bad_locator\n  u32 2\n  pointer sub\n",
+              7);
+    s += R"(block geom GEOM
+  f32 -1 -1 -1  1 1 1
+  u32 1
+  blockid mesh
+block mesh MESH
+  u32 0 0 5 0 0 0
+block mbnd MBND
+  pointer mbnd_entries
+  pointer mbnd_entries
+  label mbnd_entries
+)";
+    s += Params_Block("params_root", {{Md5("root_param"), 1, 1}});
+    s += Params_Block("params_m1", {{Md5("mesh_param"), 1, 1}});
+    s += Params_Block("params_blend", {{Md5("blend_animation"), 6, Md5("wave")}});
+    s += Params_Block("params_loc", {{Md5("item_name"), 6, Md5("particle")},
+                                     {0x93FFDA2B, 6, Md5("spark")},
+                                     {Md5("activation_type"), 6, Md5("distance")},
+                                     {0xB1025606, 3, Float_Bits(7.5f)}});
+    s += Params_Block("params_bad", {{Md5("item_name"), 6, Md5("particle")}});
+    s += Params_Block("params_sub", {{Md5("item_name"), 6, Md5("sub_node")}});
+    return s;
+}
+
+/// An effect instance that records what is done to it, one word per call.
+class Recording_Instance : public Particle_Effect_Instance {
+public:
+    void Set_Transform(const JQZ_ORVO::Mtx44& m) override
+    {
+        m_transform = m;
+        m_calls.push_back("transform");
+    }
+    void Set_Velocities(const Particle_Vec4&, const Particle_Vec4&) override { m_calls.push_back("velocities"); }
+    void Attach(const Weak_Handle<DG_Transform>& parent, const JQZ_ORVO::Mtx44& local) override
+    {
+        m_attached_to = parent.Get();
+        m_local = local;
+        m_calls.push_back("attach");
+    }
+    void Set_Transform_With_Velocity(const JQZ_ORVO::Mtx44&, float) override { m_calls.push_back("moved"); }
+    void Set_Rate(float rate) override { m_calls.push_back(rate == 0.0f ? "rate 0" : rate == 1.0f ? "rate 1" : "rate"); }
+    void Set_Max_Age(float) override {}
+    void Reset_Velocity() override {}
+    bool Is_Emission_Done() const override { return false; }
+    bool Is_Finished() const override { return false; }
+    void Kill_Particles() override { m_calls.push_back("kill particles"); }
+    void Kill_Sources() override { m_calls.push_back("kill sources"); }
+    void Stop() override { m_calls.push_back("stop"); }
+
+    std::vector<std::string> m_calls;
+    JQZ_ORVO::Mtx44 m_transform = JQZ_ORVO::Mtx44::Identity();
+    DG_Transform* m_attached_to = nullptr;
+    JQZ_ORVO::Mtx44 m_local = JQZ_ORVO::Mtx44::Identity();
+};
+
+/// Records what decorations ask of the particle manager; every spawn hands out a recording
+/// instance, kept here too.
+class Particle_Recorder : public Decoration_Particles {
+public:
+    struct Call {
+        const char* op;
+        s32 layer;
+        u32 id;
+        s32 slot;
+        JQZ_ORVO::Mtx44 transform;
+    };
+    void Get_Effect(s32 layer, u32 id, s32 slot) override { m_calls.push_back({"effect", layer, id, slot, {}}); }
+    void Spawn_Attached(JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance>& out, s32 layer, u32 id, s32 slot) override
+    {
+        out = New_Instance();
+        m_calls.push_back({"attached", layer, id, slot, {}});
+    }
+    void Spawn_Attached_Current(JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance>& out, u32 id, s32 slot) override
+    {
+        out = New_Instance();
+        m_calls.push_back({"attached_current", -1, id, slot, {}});
+    }
+    void Spawn_One_Shot(s32 layer, u32 id, const JQZ_ORVO::Mtx44& transform, s32 slot) override
+    {
+        m_calls.push_back({"one_shot", layer, id, slot, transform});
+    }
+    void Spawn_One_Shot_Current(u32 id, const JQZ_ORVO::Mtx44& transform, s32 slot) override
+    {
+        m_calls.push_back({"one_shot_current", -1, id, slot, transform});
+    }
+    size_t Count(const char* op) const
+    {
+        size_t n = 0;
+        for (const Call& call : m_calls)
+            n += std::strcmp(call.op, op) == 0;
+        return n;
+    }
+
+    JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance> New_Instance()
+    {
+        JQZ_ORVO::Ref_Ptr<Recording_Instance> instance(new Recording_Instance);
+        m_instances.push_back(instance);
+        return JQZ_ORVO::Ref_Ptr<Particle_Effect_Instance>(instance.Get());
+    }
+
+    std::vector<Call> m_calls;
+    std::vector<JQZ_ORVO::Ref_Ptr<Recording_Instance>> m_instances;
+};
+
+/// Two blend channels of five frames at 0.1 s (0.4 s long).
+struct alignas(16) Wave_Block {
+    JQZ_Core_Dec_2005::Blend_Animation_Block m_block;
+    JQZ_Core_Dec_2005::Blend_Channel_Range m_channels[2];
+    u32 m_ids[2] = {7, 9};
+    float m_a[5] = {0, 1, 2, 3, 4};
+    float m_b[5] = {10, 20, 30, 40, 50};
+
+    Wave_Block()
+    {
+        m_channels[0] = {m_a, m_a + 5};
+        m_channels[1] = {m_b, m_b + 5};
+        m_block = {0.1f, m_channels, 0, m_ids, m_ids + 2};
+    }
+};
+
+/// The packed decoration scene, a decoration manager over it (gameplay layer 2), the viewport
+/// checker as the view source and the particle recorder installed.
+class Decor_Fixture : public Proto_Fixture, public Decoration_Resources {
+protected:
+    void SetUp() override
+    {
+        Proto_Fixture::SetUp();
+        Create_Event_Manager(m_events, false);
+        Set_Event_Managers(m_events.Get(), nullptr);
+        Set_Decoration_Resources(this);
+        Set_Decoration_Particles(&m_particles);
+        Set_Entity_View_Source(&m_checker);
+        Seed_Decoration_Rand(1);
+        m_manager = std::make_unique<Decoration_Manager>();
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        Set_Entity_View_Source(nullptr);
+        Set_Decoration_Particles(nullptr);
+        Set_Decoration_Resources(nullptr);
+        Set_Event_Managers(nullptr, nullptr);
+        m_events.Reset();
+        Proto_Fixture::TearDown();
+    }
+    std::string Description() override { return Deco_Scene_Description(); }
+
+    Scene_Stream* Get_Scene_Stream() override { return Proto_Fixture::Get_Scene_Stream(); }
+    Level* Get_Layer_Level(s32) override { return m_level.get(); }
+    s32 Get_Gameplay_Layer() override { return 2; }
+    void Find_Scene(Resource_Handle& out, u32 id) override { Proto_Fixture::Find_Scene(out, id, false); }
+    void Find_Global_Scene_By_Index(Resource_Handle& out, s32) override { out.Reset(); }
+    JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation(u32 id) override
+    {
+        JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
+        if (id == Md5("wave"))
+            JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &m_wave.m_block, sizeof(m_wave));
+        return data;
+    }
+
+    /// A scene decoration record of "deco_scene" in the gameplay layer.
+    static Decoration_Def Scene_Def(const char* id, s32 activation)
+    {
+        Decoration_Def def;
+        def.kind = Deco_Scene;
+        def.node_name_md5 = Md5(id);
+        def.asset_md5 = Md5("deco_scene");
+        def.layer_idx = 2;
+        def.activation_type = activation;
+        return def;
+    }
+    /// One manager step with the first player at (x, y) and the camera at the origin.
+    void Step(float x, float y, float dt = 1.0f / 60.0f)
+    {
+        const float players[2] = {x, y};
+        const float camera[3] = {0.0f, 0.0f, -74.0f};
+        m_manager->Update(dt, players, 1, camera);
+    }
+
+    JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
+    Wave_Block m_wave;
+    Particle_Recorder m_particles;
+    Viewport_Checker m_checker;
+    std::unique_ptr<Decoration_Manager> m_manager;
+};
+
+} // namespace Decor_Test
