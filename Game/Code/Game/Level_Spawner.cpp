@@ -5,6 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Bullets/Barrage_Def_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
@@ -90,6 +91,21 @@ int Lua_Render_Slot(lua_State* state, int, Script_Instance*)
 {
     lua_pushnumber(state, static_cast<lua_Number>(Render_Slot_Config::Find_Slot(luaL_checkstring(state, 1))));
     return 1;
+}
+
+int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* instance)
+{
+    Check_Count(state, arg_count, 2, "Must be given 2 arguments.");
+    Decoration_Def def;
+    def.kind = static_cast<s32>(luaL_checknumber(state, 1));
+    Fill_Table(def, state, 2);
+    if (def.layer_idx < 0) {
+        const Level_Manager* levels = Manager_Of(instance);
+        def.layer_idx = levels != nullptr ? levels->Get_Gameplay_Layer() : -1;
+    }
+    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+        decorations->Spawn(def);
+    return 0;
 }
 
 int Lua_Camera_Control_Area(lua_State* state, int arg_count, Script_Instance* instance)
@@ -254,6 +270,7 @@ void Register_Level_Spawner_Functions(Script_Instance& script)
     script.Register_Instance_Function("ENGINE_get_render_slot_idx", Lua_Render_Slot);
     for (const Constant& constant : Constants)
         script.Set_Global_Int(constant.name, constant.value);
+    script.Register_Instance_Function("SPAWNER_create_decoration", Lua_Create_Decoration);
     script.Register_Instance_Function("SPAWNER_create_camera_control_area", Lua_Camera_Control_Area);
     script.Register_Instance_Function("SPAWNER_create_camera_path_locator", Lua_Camera_Path_Locator);
     script.Register_Instance_Function("SPAWNER_create_camera_hull_box", Lua_Camera_Hull_Box);
