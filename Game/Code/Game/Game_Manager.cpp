@@ -23,6 +23,7 @@
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
 #include "Game/Level_Manager.h"
+#include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
@@ -280,7 +281,6 @@ void Game_Manager::Pause()
     Pause_All_Entities();
     if (m_particle_manager)
         m_particle_manager->Set_Paused(true);
-    m_level_manager->Set_Layer_Particles_Paused(true);
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Pause_Rumble();
     m_audio_tracker->Set_Paused(true);
@@ -297,7 +297,6 @@ void Game_Manager::Resume()
     Resume_All_Entities();
     if (m_particle_manager)
         m_particle_manager->Set_Paused(false);
-    m_level_manager->Set_Layer_Particles_Paused(false);
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Resume_Rumble();
     m_audio_tracker->Set_Paused(false);
@@ -460,6 +459,7 @@ void Game_Manager::Level_Create()
     Create_Level_Parts();
     Stop_Camera_Shake();
     m_level_manager->Build_Level(network != nullptr && network->Is_Client(), m_cameras[0], m_cameras[1]);
+    m_particle_manager->Preload();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }
@@ -526,8 +526,8 @@ void Game_Manager::Create_Level_Parts()
     m_viewport_checker.Reset(new Viewport_Checker);
     Set_Entity_View_Source(m_viewport_checker.Get());
     Create_Collision_Manager(m_collision_manager);
-    m_particle_manager.Reset(new Particle_Manager);
-    m_physical_particle_manager.Reset(new Physical_Particle_Manager);
+    m_particle_manager = Create_Particle_Manager(m_level_manager->Get_Particle_Source());
+    m_physical_particle_manager = Create_Physical_Particle_Manager(m_collision_manager.Get(), m_particle_manager.Get());
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
     Create_Decoration_Manager(m_decoration_manager);
     m_player_manager.Reset(new Player_Manager);

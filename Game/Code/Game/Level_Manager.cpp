@@ -13,6 +13,7 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Level_Particle_Source.h"
 #include "Game/Level_Protoscene_Source.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/Level_Spawner.h"
@@ -156,7 +157,11 @@ void Transform(const float in[4], const Mtx44& m, float out[4])
 Level_Layer_Data::Level_Layer_Data() = default;
 Level_Layer_Data::~Level_Layer_Data() = default;
 
-Level_Manager::Level_Manager() : m_protoscene_source(std::make_unique<Level_Protoscene_Source>(*this)) {}
+Level_Manager::Level_Manager()
+    : m_protoscene_source(std::make_unique<Level_Protoscene_Source>(*this)),
+      m_particle_source(std::make_unique<Level_Particle_Source>(*this))
+{
+}
 
 Level_Manager::~Level_Manager()
 {

@@ -21,6 +21,7 @@ class Stream_Scene_Source;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 class Ingame_Camera;
+class Level_Particle_Source;
 class Level_Protoscene_Source;
 class Level_Resources;
 class World_Topology;
@@ -108,6 +109,9 @@ public:
     /// without a master stream).
     JQZ_Ombrelite_Jul_2007::Stream_Scene_Source* Get_Scene_Source();
 
+    /// This manager's layers as the particle manager asks for them.
+    Level_Particle_Source* Get_Particle_Source() const { return m_particle_source.get(); }
+
     /// The spawner functions' registration (every start of the state).
     void Register_Functions(lua_State* state) override;
 
@@ -128,6 +132,7 @@ private:
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> m_scene_stream;
     std::unique_ptr<JQZ_Ombrelite_Jul_2007::Stream_Scene_Source> m_scene_source;
     std::unique_ptr<Level_Protoscene_Source> m_protoscene_source; ///< installed while a gameplay level exists
+    std::unique_ptr<Level_Particle_Source> m_particle_source;
 };
 
 /// The view manager's mesh batch manager, not counted (null without a view manager).

@@ -9,6 +9,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
+#include "Game/Particle_Manager.h"
 #include "Game/World_Topology.h"
 #include "Network/Network.h"
 #include "Scripting/Config_Table_Util.h"
@@ -232,6 +233,22 @@ constexpr Constant Constants[] = {
     {"DECO_ACTIVATE_SCRIPTED", 3},  {"DECO_ACTIVATE_AUDIO_AREA", 4},
 };
 
+// Made ahead of use in the gameplay layer, drawn in "game_particle_front" by default.
+int Lua_Register_Particle(lua_State* state, int, Script_Instance* instance)
+{
+    constexpr s32 Front_Particle_Slot = 10;
+    const u32 id = Id_Of_Argument(state, 1);
+    const Level_Manager* levels = Manager_Of(instance);
+    Game_Manager* game = Game_Manager::Get();
+    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    if (levels == nullptr || particles == nullptr)
+        return 0;
+    const s32 layer = levels->Get_Gameplay_Layer();
+    particles->Get_Effect(layer, id, Front_Particle_Slot);
+    particles->Set_Default_Slot(layer, id, Front_Particle_Slot);
+    return 0;
+}
+
 } // namespace
 
 bool Spawner_Game_Mode_Ok(const char* modes, const Spawner_Game_Kind& kind)
@@ -282,4 +299,5 @@ void Register_Level_Spawner_Functions(Script_Instance& script)
     script.Register_Instance_Function("SPAWNER_game_mode_ok", Lua_Game_Mode_Ok);
     script.Register_Instance_Function("SPAWNER_game_platform_ok", Lua_Game_Platform_Ok);
     script.Register_Instance_Function("SPAWNER_is_host", Lua_Is_Host);
+    script.Register_Instance_Function("SPAWNER_register_particle", Lua_Register_Particle);
 }

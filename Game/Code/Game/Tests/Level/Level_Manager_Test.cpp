@@ -316,8 +316,9 @@ TEST_F(Level_Manager_Test, Spawner_Functions_Refuse_Bad_Arguments_With_Their_Tex
             result = lua_tostring(state, -1);
         lua_settop(state, 0);
         EXPECT_NE(result.find(c.error), std::string::npos) << result;
-        if (c.argument[0] != 0)
+        if (c.argument[0] != 0) {
             EXPECT_NE(result.find(std::string("bad argument ") + c.argument), std::string::npos) << result;
+        }
     }
     // Good calls: a passing entry point is ignored without a game, a failing one never reads its position.
     const char* const good[] = {"LEVEL_entry_point('co-op', 5)", "assert(ENTITY_create('no_such_def', Vec3(1, 2, 3)) == nil)",
