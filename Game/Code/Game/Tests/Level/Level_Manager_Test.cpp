@@ -8,6 +8,8 @@
 #include "Engine/Level.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Decoration.h"
+#include "Game/Entities/Decoration_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
@@ -283,6 +285,27 @@ TEST_F(Level_Manager_Test, The_Spawner_Places_Camera_Data_And_Collects_Errors)
     EXPECT_EQ(m_log->Count("Could not find member 'no_such_key' in the C++ table structure."), 1);
     // The cameras are held only while the spawner runs.
     EXPECT_EQ(m_levels->Get_Spawner_Camera(0), nullptr);
+}
+
+TEST_F(Level_Manager_Test, Decorations_Go_To_The_Gameplay_Layer_Unless_Their_Table_Names_One)
+{
+    Owner_Ptr<Decoration_Manager> decorations;
+    Create_Decoration_Manager(decorations);
+    Add_Level("SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd1'}) "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd2', layer_idx = 2}) "
+              "SPAWNER_create_decoration(DECO_DUMMY) "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd3'})");
+    Open();
+    Load_And_Build();
+    ASSERT_NE(decorations->Find(Id("d1")), nullptr);
+    EXPECT_EQ(decorations->Find(Id("d1"))->Get_Def().layer_idx, 1);
+    EXPECT_EQ(decorations->Find(Id("d1"))->Get_Kind(), 2);
+    ASSERT_NE(decorations->Find(Id("d2")), nullptr);
+    EXPECT_EQ(decorations->Find(Id("d2"))->Get_Def().layer_idx, 2);
+    // A call without its table ends the script there: nothing after it is placed.
+    EXPECT_EQ(decorations->Find(Id("d3")), nullptr);
+    EXPECT_TRUE(m_log->Contains("to 'SPAWNER_create_decoration' (Must be given 2 arguments.)"));
+    m_levels.reset();
 }
 
 TEST_F(Level_Manager_Test, Spawner_Functions_Refuse_Bad_Arguments_With_Their_Texts)
