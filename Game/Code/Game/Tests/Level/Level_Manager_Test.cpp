@@ -407,6 +407,24 @@ TEST_F(Level_Manager_Test, Unloading_Leaves_No_Level_Provider_Or_Particle_System
     EXPECT_EQ(Find_Level(color_key), nullptr);
 }
 
+TEST(Level_Manager_Budgets, The_Largest_Rooms_Give_Their_Gameplay_Layer_More_Particles)
+{
+    struct Case {
+        u32 level;
+        bool gameplay;
+        u32 vertices;
+    };
+    const Case cases[] = {
+        {Id("levels.boss_room_05"), true, 40000},  {Id("levels.boss_room_05"), false, 10000},
+        {0x55456944u, true, 40000},                {Id("levels.boss_room_04"), true, 20000},
+        {Id("levels.boss_room_04"), false, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(Level_Manager::Particle_Vertex_Budget(c.level, c.gameplay), c.vertices);
+    }
+}
+
 TEST_F(Level_Manager_Test, An_Undefined_Level_Builds_Empty)
 {
     Open();
