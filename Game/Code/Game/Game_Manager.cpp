@@ -452,6 +452,7 @@ void Game_Manager::Level_Create()
     Create_Level_Parts();
     Stop_Camera_Shake();
     m_level_manager->Build_Level(network != nullptr && network->Is_Client());
+    m_particle_manager->Preload();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }
@@ -515,8 +516,10 @@ void Game_Manager::Create_Level_Parts()
     m_viewport_checker.Reset(new Viewport_Checker);
     Set_Entity_View_Source(m_viewport_checker.Get());
     Create_Collision_Manager(m_collision_manager);
-    m_particle_manager.Reset(new Particle_Manager);
-    m_physical_particle_manager.Reset(new Physical_Particle_Manager);
+    // The level manager hands the particle manager its layers' particle systems once it
+    // implements Particle_Level_Source; until then effects have nowhere to be made.
+    m_particle_manager = Create_Particle_Manager(nullptr);
+    m_physical_particle_manager = Create_Physical_Particle_Manager(m_collision_manager.Get(), m_particle_manager.Get());
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
     m_decoration_manager.Reset(new Decoration_Manager);
     m_player_manager.Reset(new Player_Manager);
