@@ -3,8 +3,11 @@
 
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Camera/Camera_Locator_Paths.h"
 #include "Game/Viewport_Checker.h"
 #include "K_Olva/Vec3.h"
+
+#include <vector>
 
 struct Player_Input_Frame;
 
@@ -52,6 +55,16 @@ public:
     }
     /// The last path the camera was given.
     const Cutscene_Path& Get_Cutscene_Path() const { return m_path; }
+    /// The level's camera paths, shared with the other camera.
+    void Set_Locator_Paths(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths) { m_locator_paths = paths; }
+    Camera_Locator_Paths* Get_Locator_Paths() const { return m_locator_paths.Get(); }
+    /// Adds a control area of the level.
+    void Add_Control_Area(const Camera_Control_Data& area) { m_control_areas.push_back(area); }
+    const std::vector<Camera_Control_Data>& Get_Control_Areas() const { return m_control_areas; }
+    /// Keeps the camera inside {min x, min y, max x, max y}.
+    void Force_Bounds(const View_Box& box) { m_forced_bounds = box; m_bounds_forced = true; }
+    /// The forced bounds; false when none were given.
+    bool Get_Forced_Bounds(View_Box& out) const { out = m_forced_bounds; return m_bounds_forced; }
 
 private:
     static JQZ_ORVO::Vec3 Depth(const JQZ_ORVO::Vec3& p, bool with_z)
@@ -63,4 +76,8 @@ private:
     Cutscene_Path m_path = {JQZ_ORVO::Vec3(0.0f, 0.0f, 0.0f), JQZ_ORVO::Vec3(0.0f, 0.0f, 0.0f), 0.0f};
     View_Box m_view_box = {-16.0f, -9.0f, 16.0f, 9.0f};
     bool m_cutscene_mode = false;
+    JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths> m_locator_paths;
+    std::vector<Camera_Control_Data> m_control_areas;
+    View_Box m_forced_bounds = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_bounds_forced = false;
 };
