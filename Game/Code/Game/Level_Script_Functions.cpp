@@ -10,6 +10,8 @@
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
+#include "Game/Level_Manager.h"
+#include "Game/Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Network/Network.h"
 #include "Scripting/Lua_Helpers.h"
@@ -18,6 +20,7 @@
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
 #include "System/Audio/Sub_Category_Mixer.h"
+#include "System/Render_Slots.h"
 #include "System/Save_Game_Data.h"
 #include "Views/Shader_Effect_Control.h"
 
@@ -138,6 +141,28 @@ int Lua_Cutscene_Finalize(lua_State*, int, Script_Instance*)
 int Lua_Start_Effect(lua_State* state, int, Script_Instance*)
 {
     Shader_Effect_Control::Start_Effect(Lua_Check_Minimd5(state, 1));
+    return 0;
+}
+
+int Lua_Spawn_Particle(lua_State* state, int count, Script_Instance*)
+{
+    if (count < 2)
+        luaL_argerror(state, 2, "Need at least 2 parameters");
+    const u32 effect = Lua_Check_Minimd5(state, 1);
+    const Vec3 position = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(state, 2);
+    Game_Manager* game = Game_Manager::Get();
+    s32 layer = -1;
+    if (count >= 3)
+        layer = static_cast<s32>(luaL_checkinteger(state, 3));
+    else if (const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr)
+        layer = levels->Get_Gameplay_Layer();
+    const s32 slot = count == 4 ? Render_Slot_Config::Find_Slot(luaL_checkstring(state, 4)) : -1;
+    Mtx44 transform = Mtx44::Identity();
+    transform.m[12] = position.x;
+    transform.m[13] = position.y;
+    transform.m[14] = position.z;
+    if (Particle_Manager* particles = game ? game->Get_Particle_Manager() : nullptr)
+        particles->Spawn_One_Shot(layer, effect, transform, slot);
     return 0;
 }
 
@@ -302,6 +327,7 @@ void Register_Level_Script_Functions(Script_Instance& script)
     script.Register_Instance_Function("ENGINE_cutscene_finalize", Lua_Cutscene_Finalize);
     script.Register_Instance_Function("CONTROL_start_effect", Lua_Start_Effect);
     Register_Level_Camera_Functions(script);
+    script.Register_Instance_Function("ENGINE_spawn_particle", Lua_Spawn_Particle);
     Register_Level_Player_Functions(script);
     script.Register_Instance_Function("ENTITY_spawn", Lua_Entity_Spawn);
     script.Register_Instance_Function("ENTITY_spawn_ex", Lua_Entity_Spawn_Ex);

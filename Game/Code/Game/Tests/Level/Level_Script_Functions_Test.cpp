@@ -9,9 +9,11 @@
 #include "Game/Game_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Script.h"
+#include "Game/Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Audio/Sub_Category_Mixer.h"
+#include "System/Render_Slots.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -190,6 +192,19 @@ struct Recording_Popups : Tutorial_Popups {
     std::vector<std::string> m_calls;
 };
 
+struct Recording_Particles : Particle_Manager {
+    void Spawn_One_Shot(s32 layer, u32 effect_id, const Mtx44& transform, s32 render_slot) override
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "%d %u %g %g %g %d", layer, effect_id, static_cast<double>(transform.m[12]),
+                      static_cast<double>(transform.m[13]), static_cast<double>(transform.m[14]), render_slot);
+        m_calls.push_back(text);
+        m_transform = transform;
+    }
+    std::vector<std::string> m_calls;
+    Mtx44 m_transform = {};
+};
+
 Game_Session_Parameters Session(bool coop)
 {
     Game_Session_Parameters p = Game_Session_Parameters::Make_Default();
@@ -204,6 +219,7 @@ public:
     {
         m_hud.Reset(m_recording_hud = new Recording_Hud);
         m_tutorial_popups.Reset(m_popups = new Recording_Popups);
+        m_particle_manager.Reset(m_particles = new Recording_Particles);
         m_player_manager.Reset(m_players = new Player_Manager);
         m_players->Create_Players(coop);
         m_players->Set_Local_Player_Index(0);
@@ -222,6 +238,7 @@ public:
 
     Recording_Hud* m_recording_hud = nullptr;
     Recording_Popups* m_popups = nullptr;
+    Recording_Particles* m_particles = nullptr;
     Player_Manager* m_players = nullptr;
     std::vector<std::string> m_calls;
 };
@@ -287,6 +304,11 @@ TEST_F(Level_Script_Game_Test, Bad_Arguments_Raise_The_Script_Errors)
         {"HUD_show_tutorial(34)", "Message id is bogus (34 not a message)"},
         {"HUD_show_tutorial(-1)", "Message id is bogus (-1 not a message)"},
         {"ENTITY_spawn_ex(5)", "table expected, got number"},
+        {"ENGINE_spawn_particle(generate_minimd5('spark'))", "to 'ENGINE_spawn_particle' (Need at least 2 parameters)", 2},
+        {"ENGINE_spawn_particle('spark', Vec3(0, 0, 0))", "Expected lightuserdata (minimd5), instead of 'string' (at param 1)"},
+        {"ENGINE_spawn_particle(generate_minimd5('spark'), 3)", "vec3_mt expected"},
+        {"ENGINE_spawn_particle(generate_minimd5('spark'), Vec3(0, 0, 0), 1, {})", "string expected, got table"},
+        {"ENGINE_spawn_particle(generate_minimd5('spark'), Vec3(0, 0, 0), 'front')", "number expected, got string"},
         {"ENTITY_spawn_ex{position = 3}", "vec3_mt expected"},
         {"PLAYER_fill_health()", "vec3_mt expected"},
         {"ENEMIES_Enable_Flow_Swapping('often')", "number expected, got string"},
@@ -295,6 +317,7 @@ TEST_F(Level_Script_Game_Test, Bad_Arguments_Raise_The_Script_Errors)
     EXPECT_TRUE(m_game->m_calls.empty());
     EXPECT_TRUE(m_game->m_popups->m_calls.empty());
     EXPECT_TRUE(m_game->m_recording_hud->m_calls.empty());
+    EXPECT_TRUE(m_game->m_particles->m_calls.empty());
     EXPECT_EQ(m_game->Camera(0).Get_Location(), Vec3(0.0f, 0.0f, -74.0f));
 }
 
@@ -575,6 +598,40 @@ TEST_F(Level_Script_Functions_Test, Enemy_Flow_Swapping)
     EXPECT_TRUE(m_manager->Is_Timed_Flow_Swap_Enabled());
     EXPECT_FLOAT_EQ(m_manager->Get_Timed_Flow_Swap_Interval(), 2.5f);
     EXPECT_FLOAT_EQ(m_manager->Get_Timed_Flow_Swap_Timer(), 0.0f);
+}
+
+// A one-shot at the position in the gameplay layer (none built: -1) or the given one, in the
+// material's slot (-1) or the slot named by the fourth argument (unknown names: slot 0).
+TEST_F(Level_Script_Game_Test, Particles_Spawn_One_Shots_In_A_Layer_And_Slot)
+{
+    Start_Game(false);
+    const std::string e = std::to_string(JQZ_Core_Dec_2005::Generate_MiniMD5("spark"));
+    struct Case {
+        const char* args;
+        std::string call;
+    };
+    const Case cases[] = {
+        {"Vec3(1, 2, 3)", "-1 " + e + " 1 2 3 -1"},
+        {"Vec3(1, 2, 3), 2", "2 " + e + " 1 2 3 -1"},
+        {"Vec3(1, 2, 3), 2, 'game_particle_front'", "2 " + e + " 1 2 3 10"},
+        {"Vec3(1, 2, 3), 4, 'foreground_particle'", "4 " + e + " 1 2 3 17"},
+        {"Vec3(1, 2, 3), 0, 'not_specified'", "0 " + e + " 1 2 3 19"},
+        {"Vec3(1, 2, 3), 0, 'Bullets'", "0 " + e + " 1 2 3 0"},
+        {"Vec3(1, 2, 3), 0, ''", "0 " + e + " 1 2 3 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        m_game->m_particles->m_calls.clear();
+        ASSERT_EQ(Eval(std::string("ENGINE_spawn_particle(generate_minimd5('spark'), ") + c.args + ") return 'ok'"), "ok");
+        EXPECT_EQ(m_game->m_particles->m_calls, std::vector<std::string>{c.call});
+    }
+    // The transform is the plain translation to the position.
+    Mtx44 expected = Mtx44::Identity();
+    expected.m[12] = 1.0f;
+    expected.m[13] = 2.0f;
+    expected.m[14] = 3.0f;
+    EXPECT_EQ(m_game->m_particles->m_transform, expected);
+    EXPECT_EQ(Render_Slot_Config::Find_Slot("bullets"), 8);
 }
 
 } // namespace
