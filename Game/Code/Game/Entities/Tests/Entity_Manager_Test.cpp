@@ -130,8 +130,10 @@ TEST_F(Entity_Manager_Test, DamageTravelsAsA76BytePayloadAndIsAppliedAtTheNextDi
     target->Set_Health(1.0f);
     Damage_Info info = {};
     info.m_damage = 0.5f;
-    for (u32 i = 0; i < sizeof info.m_details; ++i)
-        info.m_details[i] = static_cast<u8>(i + 1);
+    // Every byte after the damage distinct, to see the record carried whole.
+    u8* details = reinterpret_cast<u8*>(&info) + sizeof info.m_damage;
+    for (u32 i = 0; i < sizeof info - sizeof info.m_damage; ++i)
+        details[i] = static_cast<u8>(i + 1);
     target->Post_Damage(info);
     EXPECT_EQ(target->Get_Health(), 1.0f);
     Dispatch();
