@@ -18,7 +18,9 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
 {
     m_obj_type = entity_type_enemy;
     m_entity_align = entity_align_enemies;
-    m_health = def.health;
+    // A definition without health still gives its actor some, so that it lives until killed.
+    m_health = def.health != 0.0f ? def.health : 1.0f;
+    m_health_max = m_health;
     m_contact_damage = def.damage;
     m_facing_dir = -1;
     for (u32 i = 0; i < def.collisions.Size(); ++i)
