@@ -86,7 +86,7 @@ int Push_Dist(void* o, lua_State* L, bool is_signed)
 {
     Actor_Enemy* actor = Actor_Of(o);
     const Vec2 delta = actor->m_target_delta;
-    switch (lua_tointeger(L, 1)) {
+    switch (To_Integer(L, 1)) {
     case 0:
         return Push_Number(L, std::sqrt(delta.x * delta.x + delta.y * delta.y));
     case 1:
@@ -188,12 +188,12 @@ u32 Col_Obj_Index(void* o, lua_State* L, lua_Number index)
 }
 int Enable_Col_Obj(void* o, lua_State* L)
 {
-    Actor_Of(o)->Enable_Col_Obj(Col_Obj_Index(o, L, lua_tointeger(L, 1)), To_Bool(L, 2));
+    Actor_Of(o)->Enable_Col_Obj(Col_Obj_Index(o, L, To_Integer(L, 1)), To_Bool(L, 2));
     return Last_Argument(L);
 }
 int Enable_Col_Obj_Safe(void* o, lua_State* L)
 {
-    Actor_Of(o)->Enable_Col_Obj_Safe(Col_Obj_Index(o, L, lua_tointeger(L, 1)), To_Bool(L, 2));
+    Actor_Of(o)->Enable_Col_Obj_Safe(Col_Obj_Index(o, L, To_Integer(L, 1)), To_Bool(L, 2));
     return Last_Argument(L);
 }
 int Refill_Col_Obj_Health(void* o, lua_State* L)
@@ -205,7 +205,7 @@ int Refill_Col_Obj_Health(void* o, lua_State* L)
 int Init_Attack(void* o, lua_State* L)
 {
     Actor_Enemy* actor = Actor_Of(o);
-    const u32 index = Checked_Index(L, lua_tointeger(L, 1), actor->Get_Def().attacks.Size(), "Attack");
+    const u32 index = Checked_Index(L, To_Integer(L, 1), actor->Get_Def().attacks.Size(), "Attack");
     if (lua_gettop(L) >= 2)
         actor->Add_Tracked_Barrage(index, To_Number(L, 2), 4);
     else
@@ -529,8 +529,8 @@ int Set_Next_State(void* o, lua_State* L)
 }
 int Is_In_State(void* o, lua_State* L)
 {
-    const lua_Integer index = lua_tointeger(L, 1);
-    return Push_Bool(L, index >= 0 && static_cast<lua_Integer>(Actor_Of(o)->Get_State_Handler()->Get_Cur_State_Id()) == index);
+    const s32 index = To_Integer(L, 1);
+    return Push_Bool(L, index >= 0 && Actor_Of(o)->Get_State_Handler()->Get_Cur_State_Id() == static_cast<u32>(index));
 }
 int Post_Anim_Event(void* o, lua_State* L)
 {

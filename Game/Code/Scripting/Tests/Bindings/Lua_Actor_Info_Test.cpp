@@ -65,7 +65,9 @@ protected:
             ACTOR_Register_Def({ actor_type = "keeper", health = 10, flow_align = 1,
                 attacks = { { is_beam = true }, { is_beam = false } },
                 collisions = { { health = 5 }, { health = 7 } },
-                __main_actor_def__ = { Init = function(p, actor) kept = actor end, Update = function() end },
+                __main_actor_def__ = { Init = function(p, actor) kept = actor end, Update = function() end,
+                    On_Hit = function(p, actor) if kill_on_hit then actor:Apply_Kill_Hit() end end,
+                    On_Killed = function() killed = (killed or 0) + 1 end },
                 states_table = { { __state_name__ = "only" } } })
             ACTOR_Register_Def({ actor_type = "boss", health = 10, enemy_type = 3,
                 __main_actor_def__ = { Init = function(p, actor) boss = actor end, Update = function() end },
@@ -290,13 +292,28 @@ TEST_F(Lua_Actor_Info_Test, Script_Damage_Spares_The_Actor_Unless_It_Kills_Natur
     EXPECT_TRUE(m_actor->m_reward_points);
     Evaluate("kept:Set_Health(5) kept:Kill_Natural()");
     EXPECT_TRUE(m_actor->m_is_dead);
+    EXPECT_EQ(Global_Number("killed"), 1.0);
     EXPECT_FALSE(m_actor->m_reward_points);
     EXPECT_EQ(m_actor->m_collision_mode, col_mode_none);
     // The death hands the killing blow, which every polarity lets through, to the script.
     EXPECT_EQ(Eval("damage_text(kept)"), "0 0 100000 0 false 5 false 0 true");
     // A dead actor takes no kill hit and does not die again.
-    Evaluate("kept:Set_Health(5) kept:Apply_Kill_Hit()");
-    EXPECT_EQ(m_actor->Get_Health(), 5.0f);
+    Evaluate("kept:Set_Health(5) kept:Apply_Kill_Hit() kept:Kill_Natural()");
+    EXPECT_EQ(m_actor->Get_Health(), 0.0f);
+    EXPECT_EQ(Global_Number("killed"), 1.0);
+    EXPECT_FALSE(Logged("LUA ERROR"));
+}
+
+TEST_F(Lua_Actor_Info_Test, A_Kill_Hit_From_On_Hit_Kills_Once)
+{
+    Evaluate("kill_on_hit = true");
+    Damage_Info hit = Default_Damage_Info();
+    hit.m_damage = 1.0f;
+    m_actor->Receive_Damage(hit);
+    EXPECT_TRUE(m_actor->m_is_dead);
+    EXPECT_FALSE(m_actor->m_reward_points);
+    EXPECT_EQ(m_actor->Get_Health(), 0.0f);
+    EXPECT_EQ(Global_Number("killed"), 1.0);
     EXPECT_FALSE(Logged("LUA ERROR"));
 }
 
