@@ -3,6 +3,7 @@
 #include "Game/Entities/Actor_States.h"
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Scripting/Lua_Actor_Attached.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Lua_Game_Services.h"
@@ -302,6 +303,7 @@ Lua_Class_Entry g_actor_info[] = {
            Lua_Gone_Nothing),
     MEMBER(1, Swap_Obj_Flow_Align, "Swap_Obj_Flow_Align(index) Swaps an attached object's alignment", Lua_Gone_Nothing),
     MEMBER(2, Set_Obj_Col_Mult, "Set_Obj_Col_Mult(index, value) Tints an attached object", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_MEMBERS,
 };
 
 #undef MEMBER
