@@ -2,6 +2,7 @@
 #include "Game/Collision/Collision_Manager.h"
 
 #include "Core/Log.h"
+#include "Engine/Level.h"
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Collision/Rigid_Body.h"
 
@@ -159,6 +160,11 @@ void Collision_Manager::Remove_Rigid_Body(Rigid_Body& body)
         m_world->DestroyBody(body.m_body);
     body.m_body = nullptr;
     body.m_manager = nullptr;
+}
+
+void Collision_Manager::Add_Scene_Collision(JQZ_Ombrelite_Jul_2007::Level* level)
+{
+    m_scene_level_id = level != nullptr ? level->Get_Id() : 0;
 }
 
 void Collision_Manager::Step(float dt)

@@ -12,6 +12,7 @@
 #include "Game/Entities/Hit_Reaction_Table.h"
 #include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
+#include "Util/Blend_Mesh_Util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,14 @@ Particle_Manager* Get_Attached_Particle_Manager()
 void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global)
 {
     out.Reset();
-    if (g_blend_finder != nullptr)
+    if (g_blend_finder != nullptr) {
         g_blend_finder(out, proto, id, global);
+        return;
+    }
+    // The animation plays onto the protoscene's (first) blend mesh; without one there is nothing to drive.
+    const Proto_Mesh_Set& blends = proto.Get_Mesh_Data_Blend();
+    if (blends.Get_Count() > 0)
+        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global);
 }
 
 } // namespace
