@@ -138,6 +138,8 @@ public:
     Player_Manager* Get_Player_Manager() override { return m_player_manager.Get(); }
     Viewport_Checker* Get_Viewport_Checker() const { return m_viewport_checker.Get(); }
     Entity_Manager* Get_Entity_Manager() const { return m_entity_manager.Get(); }
+    Particle_Manager* Get_Particle_Manager() const { return m_particle_manager.Get(); }
+    Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
     Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }

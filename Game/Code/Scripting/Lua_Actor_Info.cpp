@@ -6,6 +6,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Menus/Arcade_Score.h"
+#include "Scripting/Lua_Actor_Attached.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Lua_Game_Services.h"
@@ -725,12 +726,22 @@ Lua_Class_Entry g_actor_info[] = {
     MEMBER(0, Get_Move_Dir, "Returns 1 when we move right, else -1", Lua_Gone_Zero),
     MEMBER(0, Reset_Rotation, "Sets our rotation to 0", Lua_Gone_Nothing),
     MEMBER(1, Set_Rotate_HVel, "Set_Rotate_HVel(on) Rotates us with our horizontal velocity", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(2, Set_Pfx_Rate, "Set_Pfx_Rate(index, rate) Sets an attached object's particle rate", Lua_Gone_Nothing),
     MEMBER(2, Set_Obj_Col_Mult, "Set_Obj_Col_Mult(index, value) Tints an attached object", Lua_Gone_Nothing),
     MEMBER(2, Set_Obj_Visible, "Set_Obj_Visible(index, on) Shows or hides an attached object", Lua_Gone_Nothing),
     MEMBER(1, Refill_Col_Obj_Health, "refulls helth of coul objay", Lua_Gone_Nothing),
     MEMBER(1, Swap_Obj_Flow_Align, "", Lua_Gone_Nothing),
     MEMBER(2, Set_Obj_Flow_Align, "", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(1, Detach_Obj, "Detach_Obj(index) Lets an attached object fly off with our last hit", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(1, Spawn_Particle, "Spawn_Particle_One_Shot(uint attached_particle_id)", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(-1, Spawn_Entity, "Spawn_Entity(index [, velocity]) Spawns one entity from an attached object", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(1, Get_Entity_Count,
+        "How many entities are currently active (from the ones spawned with Lua_Spawn_Attached_Entity)", Lua_Gone_Zero),
     MEMBER(0, Has_Parent, "Returns true when another entity spawned us", Lua_Gone_False),
+    LUA_ACTOR_ATTACHED_ROW(3, Set_Obj_Anim_Input, "", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(3, Set_Obj_Anim_Number, "", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(2, Post_Attached_Anim_Event, "", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(2, Check_Attached_Anim_Event, "", Lua_Gone_False),
     MEMBER(1, Allow_Auto_Change_Dir, "Allow_Auto_Change_Dir(on) Lets us turn by ourselves", Lua_Gone_Nothing),
     MEMBER(1, Allow_Hit_Reaction, "Allow_Hit_Reaction(on) Lets hits knock us back", Lua_Gone_Nothing),
     MEMBER(0, Disable_State_Update, "Irreversible action. Disables our state updates", Lua_Gone_Nothing),
@@ -796,6 +807,13 @@ Lua_Class_Entry g_actor_info[] = {
     MEMBER(1, In_Path_Point, "", Lua_Gone_False),
     MEMBER(0, Arrived_At_Point, "", Lua_Gone_False),
     MEMBER(1, Move_To_Point, "", Lua_Gone_Argument),
+    LUA_ACTOR_ATTACHED_ROW(2, Obj_Blend_Anim_Play, "Obj_Blend_Anim_Play(index, rate) Plays an attached object's blend animation",
+        Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(1, Obj_Blend_Anim_Pause, "Obj_Blend_Anim_Pause(index) Pauses an attached object's blend animation", Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(2, Obj_Blend_Anim_Set_Looping, "Obj_Blend_Anim_Set_Looping(index, on) Loops an attached object's blend animation",
+        Lua_Gone_Nothing),
+    LUA_ACTOR_ATTACHED_ROW(2, Obj_Blend_Anim_Set_Time,
+        "Obj_Blend_Anim_Set_Time(index, fraction) Sets the time of an attached object's blend animation", Lua_Gone_Nothing),
     MEMBER(1, Blend_Anim_Play, "Blend_Anim_Play(speed) Plays our blend animation", Lua_Gone_Nothing),
     MEMBER(0, Blend_Anim_Pause, "Pauses our blend animation", Lua_Gone_Nothing),
     MEMBER(1, Blend_Anim_Set_Looping, "Blend_Anim_Set_Looping(on) Loops our blend animation or not", Lua_Gone_Nothing),

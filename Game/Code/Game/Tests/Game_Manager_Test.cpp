@@ -9,7 +9,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
-#include "Level/Level_Manager.h"
+#include "Game/Level_Manager.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "Loopback_Network.h"
 #include "Network/Network_Impl.h"

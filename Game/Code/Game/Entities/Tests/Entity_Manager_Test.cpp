@@ -71,7 +71,8 @@ TEST_F(Entity_Manager_Test, StaleIdsReachNeitherTheSlotsNewOccupantNorAnythingEl
     EXPECT_EQ(m_manager->Get_Entity(0x00020400u), nullptr); // slot past the table
 
     // Events that name the stale id are ignored.
-    Entity_Damage_Event damage = {3, stale, {0.5f, {}}};
+    Entity_Damage_Event damage = {3, stale, Default_Damage_Info()};
+    damage.m_info.m_damage = 0.5f;
     m_events.Post(Event_Ids::entity_damage, &damage, sizeof damage, Event_Post_Local);
     Entity_Changed_Flow_Align_Event flow = {stale, 3, Flow_Align::DARK};
     m_events.Post(Event_Ids::entity_changed_flow_align, &flow, sizeof flow, Event_Post_Local);
