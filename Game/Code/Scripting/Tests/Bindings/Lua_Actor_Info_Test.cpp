@@ -65,6 +65,7 @@ protected:
             ACTOR_Register_Def({ actor_type = "keeper", health = 10, flow_align = 1,
                 attacks = { { is_beam = true }, { is_beam = false } },
                 collisions = { { health = 5 }, { health = 7 } },
+                attached_objs = { { rot_mode = 0 } },
                 __main_actor_def__ = { Init = function(p, actor) kept = actor end, Update = function() end,
                     On_Hit = function(p, actor) if kill_on_hit then actor:Apply_Kill_Hit() end end,
                     On_Killed = function() killed = (killed or 0) + 1 end },
@@ -453,6 +454,30 @@ TEST_F(Lua_Actor_Info_Test, Usage_Counts_Types_And_Indices_Are_Checked)
         EXPECT_NE(error.find(c.error), std::string::npos) << c.chunk << "\n got: " << error;
     }
     EXPECT_EQ(m_actor->Get_Delayed_Attack_Count(), 0u);
+}
+
+TEST_F(Lua_Actor_Info_Test, Every_Member_Survives_Arguments_Of_Every_Wrong_Kind)
+{
+    // Each member with nothing, with strings, with numbers beyond every range, and with tables
+    // and booleans: errors are fine, reads or writes outside the actor are not.
+    m_actor->Create_Attached_Objs();
+    ASSERT_EQ(m_actor->Get_Attached_Count(), 1u);
+    Evaluate(R"(
+        calls, failures = 0, 0
+        local argument_sets = { {}, { 'x', 'y', 'z', 'w' }, { 1e30, -1e30, 0/0, 1e30 }, { {}, true, false, {} },
+                                { -1, -1, -1, -1 }, { 64, 1, 1, 1 } }
+        for name in kept.usage:gmatch("FUNCTION '([%w_]+)'") do
+            if name ~= 'Kill' then
+                for _, args in ipairs(argument_sets) do
+                    calls = calls + 1
+                    if not pcall(kept[name], kept, unpack(args)) then failures = failures + 1 end
+                end
+            end
+        end
+    )");
+    EXPECT_EQ(Global_Number("calls"), 110.0 * 6.0);
+    EXPECT_GT(Global_Number("failures"), 0.0);
+    EXPECT_FALSE(Logged("LUA ERROR"));
 }
 
 TEST_F(Lua_Actor_Info_Test, A_Kept_Object_Answers_As_A_Dead_Actor_Once_It_Is_Gone)
