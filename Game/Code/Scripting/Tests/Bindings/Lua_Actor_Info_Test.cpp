@@ -233,6 +233,12 @@ TEST_F(Lua_Actor_Info_Test, Writes_Reach_The_Actor_And_Reads_Answer_From_It)
     EXPECT_FLOAT_EQ(m_actor->m_flash_rate, 1.0f / 0.8f);
     EXPECT_EQ(m_actor->Get_Facing_Target(), target_spawn_pos);
     EXPECT_EQ(m_actor->Get_Hit_Geom_Sfx(), Id("thud"));
+    m_actor->Get_Screen_State() = screen_on;
+    m_actor->Inherit_From(Place("boss"));
+    EXPECT_EQ(Eval("kept:Is_On_Screen()"), "true");
+    EXPECT_EQ(Eval("kept:Has_Parent()"), "true");
+    m_actor->Detach_From_Spawner();
+    EXPECT_EQ(Eval("kept:Has_Parent()"), "false");
     m_actor->Set_Rotation(2.0f);
     Evaluate("kept:Reset_Rotation()");
     EXPECT_EQ(m_actor->Get_Rotation(), 0.0f);
