@@ -144,6 +144,7 @@ public:
     Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
     Hud_Overlay* Get_Hud_Overlay() override { return m_hud.Get(); }
+    Tutorial_Popups* Get_Tutorial_Popups() const { return m_tutorial_popups.Get(); }
     Cutscene_State_Machine& Get_Cutscene_State_Machine() { return m_cutscene_state_machine; }
     Transition_State_Machine& Get_Transition_State_Machine() { return m_transition_state_machine; }
     Death_State_Machine& Get_Death_State_Machine() { return m_death_state_machine; }

@@ -6,20 +6,31 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Lua_Accessor.h"
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Game/Level_Manager.h"
+#include "Game/Particle_Manager.h"
+#include "Game/Tutorial_Popups.h"
 #include "Network/Network.h"
 #include "Scripting/Lua_Helpers.h"
 #include "Scripting/Lua_Error.h"
+#include "Scripting/Lua_Table_Reader.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
+#include "System/Audio/Sub_Category_Mixer.h"
+#include "System/Render_Slots.h"
 #include "System/Save_Game_Data.h"
+#include "Views/Shader_Effect_Control.h"
 
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cstring>
+
 using namespace JQZ_ORVO;
+using JQZ_Ombrelite_Jul_2007::Lua_Check_Minimd5;
 using JQZ_Ombrelite_Jul_2007::Script_Instance;
 
 namespace {
@@ -27,6 +38,15 @@ namespace {
 constexpr u32 End_Story_Notify = 27;
 constexpr u32 End_Arcade_Notify = 28;
 constexpr u32 No_Parent = 0xFFFF;
+/// Tutorial popups are numbered 0 to this.
+constexpr lua_Integer Last_Tutorial = 33;
+
+// A count check: the standard argument error at argument expected.
+void Check_Count(lua_State* state, int count, int expected, const char* message)
+{
+    if (count != expected)
+        luaL_argerror(state, expected, message);
+}
 
 void Post_Notify(u32 kind)
 {
@@ -64,12 +84,85 @@ int Lua_End_Arcade(lua_State*, int, Script_Instance*)
     return 0;
 }
 
+int Lua_Start_Bg_Track(lua_State* state, int count, Script_Instance*)
+{
+    Check_Count(state, count, 1, "Need 1 parameter, (minimd5 of audio track)");
+    const u32 id = Lua_Check_Minimd5(state, 1);
+    if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
+        mixer->Play_Track(id);
+    return 0;
+}
+
+int Lua_Start_Music(lua_State* state, int count, Script_Instance*)
+{
+    Check_Count(state, count, 1, "Need 1 parameter, (minimd5 of audio track)");
+    const u32 id = Lua_Check_Minimd5(state, 1);
+    if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
+        mixer->Set_Music_Track(id);
+    return 0;
+}
+
 int Lua_Level_Transition(lua_State* state, int, Script_Instance*)
 {
     const u32 level = JQZ_Ombrelite_Jul_2007::Lua_Check_Minimd5(state, 1);
     const u32 type = lua_toboolean(state, 2) ? Transition_Type::checkpoint_reset : Transition_Type::other_entry;
     if (Game_Manager* game = Game_Manager::Get())
         game->Request_Transition(level, 0, type);
+    return 0;
+}
+
+int Lua_Cutscene_Init(lua_State* state, int, Script_Instance*)
+{
+    const u32 id = Lua_Check_Minimd5(state, 1);
+    const bool use_overlay = lua_isboolean(state, 2) ? lua_toboolean(state, 2) != 0 : true;
+    const bool keep_control = lua_isboolean(state, 3) ? lua_toboolean(state, 3) != 0 : false;
+    JQZ_LOG("Lua_Cutscene_Started");
+    if (Game_Manager* game = Game_Manager::Get())
+        game->Start_Cutscene(id, use_overlay, keep_control);
+    return 0;
+}
+
+int Lua_Cutscene_Finished(lua_State*, int, Script_Instance*)
+{
+    JQZ_LOG("Lua_Cutscene_Finished");
+    if (Game_Manager* game = Game_Manager::Get())
+        game->Skip_Cutscene();
+    return 0;
+}
+
+int Lua_Cutscene_Finalize(lua_State*, int, Script_Instance*)
+{
+    JQZ_LOG("Lua_Cutscene_Finalize");
+    if (Game_Manager* game = Game_Manager::Get())
+        game->End_Cutscene();
+    return 0;
+}
+
+int Lua_Start_Effect(lua_State* state, int, Script_Instance*)
+{
+    Shader_Effect_Control::Start_Effect(Lua_Check_Minimd5(state, 1));
+    return 0;
+}
+
+int Lua_Spawn_Particle(lua_State* state, int count, Script_Instance*)
+{
+    if (count < 2)
+        luaL_argerror(state, 2, "Need at least 2 parameters");
+    const u32 effect = Lua_Check_Minimd5(state, 1);
+    const Vec3 position = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(state, 2);
+    Game_Manager* game = Game_Manager::Get();
+    s32 layer = -1;
+    if (count >= 3)
+        layer = static_cast<s32>(luaL_checkinteger(state, 3));
+    else if (const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr)
+        layer = levels->Get_Gameplay_Layer();
+    const s32 slot = count == 4 ? Render_Slot_Config::Find_Slot(luaL_checkstring(state, 4)) : -1;
+    Mtx44 transform = Mtx44::Identity();
+    transform.m[12] = position.x;
+    transform.m[13] = position.y;
+    transform.m[14] = position.z;
+    if (Particle_Manager* particles = game ? game->Get_Particle_Manager() : nullptr)
+        particles->Spawn_One_Shot(layer, effect, transform, slot);
     return 0;
 }
 
@@ -107,36 +200,98 @@ int Lua_Entity_Kill(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-Player_Manager* Players()
+// One key of the table that ENTITY_spawn_ex got, set on the entity by the value's type; keys the
+// entity does not bind as a matching parameter are left out.
+void Set_Spawn_Parameter(Entity_Base& entity, lua_State* state, u32 key, int value)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game ? game->Get_Player_Manager() : nullptr;
+    const Lua_Accessor_Record* record = entity.Get_Accessor().Find(key);
+    switch (lua_type(state, value)) {
+    case LUA_TBOOLEAN:
+        entity.Set_Attribute(key, Lua_Attribute_Value::Bool(lua_toboolean(state, value) != 0));
+        break;
+    case LUA_TNUMBER:
+        if (record != nullptr && (record->m_kind == Lua_Accessor_Record::kind_int ||
+                                  record->m_kind == Lua_Accessor_Record::kind_id ||
+                                  record->m_kind == Lua_Accessor_Record::kind_float))
+            record->Set(Lua_Attribute_Value::Number(static_cast<float>(lua_tonumber(state, value))));
+        break;
+    case LUA_TSTRING:
+        if (record != nullptr && record->m_kind == Lua_Accessor_Record::kind_id)
+            record->Set(Lua_Attribute_Value::Id(JQZ_Core_Dec_2005::Generate_MiniMD5(lua_tostring(state, value))));
+        break;
+    default:
+        break;
+    }
 }
 
-int Lua_Player_Is_Alive(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Spawn_Ex(lua_State* state, int, Script_Instance*)
 {
-    Player_Manager* players = Players();
-    lua_pushboolean(state, players != nullptr && players->Are_All_Players_Alive());
+    luaL_checktype(state, 1, LUA_TTABLE);
+    float rotation;
+    Vec2 position;
+    u32 definition;
+    {
+        Lua_Table_Reader table(state, 1);
+        rotation = table.Get_Float("rotation", 0.0f);
+        position = table.Get_Vec2("position", Vec2(0.0f, 0.0f));
+        definition = table.Get_Id("item_name", 0);
+    }
+    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Base* entity = entities ? entities->Create_Entity(definition, position, rotation, No_Parent) : nullptr;
+    if (entity == nullptr)
+        return 0;
+    lua_pushnil(state);
+    while (lua_next(state, 1) != 0) {
+        // The key's name from a copy: converting the key itself would break the walk.
+        lua_pushvalue(state, -2);
+        const char* name = lua_tostring(state, -1);
+        if (name != nullptr && std::strcmp(name, "position") != 0 && std::strcmp(name, "item_name") != 0 &&
+            std::strcmp(name, "rotation") != 0)
+            Set_Spawn_Parameter(*entity, state, JQZ_Core_Dec_2005::Generate_MiniMD5(name), -2);
+        lua_pop(state, 2);
+    }
+    Push_Id(state, entity->Get_Obj_Id());
     return 1;
 }
 
-int Lua_Player_Enable_Control(lua_State*, int, Script_Instance*)
+int Lua_Enable_Flow_Swapping(lua_State* state, int count, Script_Instance*)
 {
-    if (Player_Manager* players = Players())
-        players->Set_Input_Enabled(true);
-    return 0;
-}
-
-int Lua_Player_Disable_Control(lua_State*, int, Script_Instance*)
-{
-    if (Player_Manager* players = Players())
-        players->Set_Input_Enabled(false);
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (count == 1) {
+        const float interval = static_cast<float>(luaL_checknumber(state, 1));
+        if (entities != nullptr)
+            entities->Set_Timed_Flow_Swap(true, interval);
+    } else if (entities != nullptr) {
+        entities->Set_Enemy_Flow_Swapping(true);
+    }
     return 0;
 }
 
 int Lua_Hud_Show_Level_Text(lua_State*, int, Script_Instance*)
 {
     JQZ_LOG_ERROR("HUD_show_level_text used from script, but it's not supported anymore so please get rid of it.");
+    return 0;
+}
+
+int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
+{
+    Check_Count(state, count, 1, "Need 1 parameter, tip");
+    const u32 tip = static_cast<u32>(lua_tointeger(state, 1));
+    Game_Manager* game = Game_Manager::Get();
+    if (Hud_Overlay* hud = game ? game->Get_Hud_Overlay() : nullptr)
+        hud->Show_Tip(tip, 0);
+    return 0;
+}
+
+int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance*)
+{
+    Check_Count(state, count, 1, "Need 1 parameter, tutorial id");
+    const lua_Integer id = lua_tointeger(state, 1);
+    if (id < 0 || id > Last_Tutorial)
+        Lua_Error_Printf(state, "Message id is bogus (%d not a message)", static_cast<int>(id));
+    Game_Manager* game = Game_Manager::Get();
+    if (Tutorial_Popups* popups = game ? game->Get_Tutorial_Popups() : nullptr)
+        popups->Show(static_cast<s32>(id), -1);
     return 0;
 }
 
@@ -162,16 +317,24 @@ void Register_Level_Script_Functions(Script_Instance& script)
     for (int i = 0; i < 5; ++i)
         script.Set_Global_Int(boss_keys[i], i);
 
+    script.Register_Instance_Function("AUDIO_start_bg_track", Lua_Start_Bg_Track);
+    script.Register_Instance_Function("AUDIO_start_music", Lua_Start_Music);
     script.Register_Instance_Function("ENGINE_end_story", Lua_End_Story);
     script.Register_Instance_Function("ENGINE_end_arcade", Lua_End_Arcade);
     script.Register_Instance_Function("ENGINE_level_transition", Lua_Level_Transition);
-    script.Register_Instance_Function("PLAYER_is_alive", Lua_Player_Is_Alive);
-    script.Register_Instance_Function("PLAYER_enable_control", Lua_Player_Enable_Control);
-    script.Register_Instance_Function("PLAYER_disable_control", Lua_Player_Disable_Control);
+    script.Register_Instance_Function("ENGINE_cutscene_init", Lua_Cutscene_Init);
+    script.Register_Instance_Function("ENGINE_cutscene_finished", Lua_Cutscene_Finished);
+    script.Register_Instance_Function("ENGINE_cutscene_finalize", Lua_Cutscene_Finalize);
+    script.Register_Instance_Function("CONTROL_start_effect", Lua_Start_Effect);
+    Register_Level_Camera_Functions(script);
+    script.Register_Instance_Function("ENGINE_spawn_particle", Lua_Spawn_Particle);
+    Register_Level_Player_Functions(script);
     script.Register_Instance_Function("ENTITY_spawn", Lua_Entity_Spawn);
+    script.Register_Instance_Function("ENTITY_spawn_ex", Lua_Entity_Spawn_Ex);
     script.Register_Instance_Function("ENTITY_set_location", Lua_Entity_Set_Location);
     script.Register_Instance_Function("ENTITY_get_location", Lua_Entity_Get_Location);
     script.Register_Instance_Function("ENTITY_kill", Lua_Entity_Kill);
+    script.Register_Instance_Function("ENEMIES_Enable_Flow_Swapping", Lua_Enable_Flow_Swapping);
     // The game's common helpers and constant tables, as every gameplay script has them.
     Register_Lua_Helpers(&script);
     Register_Lua_Enums(&script);
@@ -183,4 +346,6 @@ void Register_Level_Script_Functions(Script_Instance& script)
             save->Register_Lua_Functions(&script);
     }
     script.Register_Instance_Function("HUD_show_level_text", Lua_Hud_Show_Level_Text);
+    script.Register_Instance_Function("HUD_show_tip", Lua_Hud_Show_Tip);
+    script.Register_Instance_Function("HUD_show_tutorial", Lua_Hud_Show_Tutorial);
 }

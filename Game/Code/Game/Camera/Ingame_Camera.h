@@ -5,6 +5,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Game/Camera/Camera_Locator_Paths.h"
 #include "Game/Viewport_Checker.h"
+#include "K_Olva/Vec3.h"
 
 #include <vector>
 
@@ -25,6 +26,35 @@ public:
     virtual void Set_Cutscene_Mode(bool on) { m_cutscene_mode = on; }
     bool Is_Cutscene_Mode() const { return m_cutscene_mode; }
 
+    /// The depth the camera keeps unless it is told a z.
+    static constexpr float standard_z = -74.0f;
+    /// A cutscene path: from, to, seconds (z of both is the standard depth unless with-z).
+    struct Cutscene_Path {
+        JQZ_ORVO::Vec3 from;
+        JQZ_ORVO::Vec3 to;
+        float time;
+    };
+
+    JQZ_ORVO::Vec3 Get_Location() const { return JQZ_ORVO::Vec3(m_x, m_y, m_z); }
+    /// Moves the camera at once; without with_z it keeps the standard depth.
+    virtual void Set_Location(const JQZ_ORVO::Vec3& position, bool with_z)
+    {
+        m_x = position.x;
+        m_y = position.y;
+        m_z = with_z ? position.z : standard_z;
+    }
+    /// Moves the camera along a path from one point to another over time seconds.
+    virtual void Set_Cutscene_Path(const JQZ_ORVO::Vec3& from, const JQZ_ORVO::Vec3& to, float time, bool with_z)
+    {
+        m_path = {Depth(from, with_z), Depth(to, with_z), time};
+    }
+    /// The same from the current position.
+    virtual void Set_Cutscene_Path_To(const JQZ_ORVO::Vec3& to, float time, bool with_z)
+    {
+        m_path = {Get_Location(), Depth(to, with_z), time};
+    }
+    /// The last path the camera was given.
+    const Cutscene_Path& Get_Cutscene_Path() const { return m_path; }
     /// The level's camera paths, shared with the other camera.
     void Set_Locator_Paths(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths) { m_locator_paths = paths; }
     Camera_Locator_Paths* Get_Locator_Paths() const { return m_locator_paths.Get(); }
@@ -37,7 +67,13 @@ public:
     bool Get_Forced_Bounds(View_Box& out) const { out = m_forced_bounds; return m_bounds_forced; }
 
 private:
+    static JQZ_ORVO::Vec3 Depth(const JQZ_ORVO::Vec3& p, bool with_z)
+    {
+        return JQZ_ORVO::Vec3(p.x, p.y, with_z ? p.z : standard_z);
+    }
+
     JQZ_ORVO::u32 m_id;
+    Cutscene_Path m_path = {JQZ_ORVO::Vec3(0.0f, 0.0f, 0.0f), JQZ_ORVO::Vec3(0.0f, 0.0f, 0.0f), 0.0f};
     View_Box m_view_box = {-16.0f, -9.0f, 16.0f, 9.0f};
     bool m_cutscene_mode = false;
     JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths> m_locator_paths;

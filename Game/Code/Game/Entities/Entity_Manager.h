@@ -98,6 +98,9 @@ public:
     void Set_Enemy_Flow_Swapping(bool on) { m_enemy_flow_swapping = on; }
     /// Turns the timed flow swap on with interval seconds (timer reset) or off.
     void Set_Timed_Flow_Swap(bool enabled, float interval);
+    bool Is_Timed_Flow_Swap_Enabled() const { return m_timed_swap_enabled; }
+    float Get_Timed_Flow_Swap_Interval() const { return m_timed_swap_interval; }
+    float Get_Timed_Flow_Swap_Timer() const { return m_timed_swap_timer; }
     float Get_Time_Scale() const { return m_time_scale; }
     void Set_Time_Scale(float scale) { m_time_scale = scale; }
     Fast_Random& Get_Random() { return m_random; }

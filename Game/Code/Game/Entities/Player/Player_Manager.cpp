@@ -1,6 +1,8 @@
 // Player_Manager: the players' shared operations; their own update belongs to the player actor.
 #include "Game/Entities/Player/Player_Manager.h"
 
+#include "Game/Entities/Static_Attributes.h"
+
 #include <algorithm>
 
 using namespace JQZ_ORVO;
@@ -106,4 +108,57 @@ void Player_Manager::Resume_Players()
     m_paused = false;
     for (u32 i = 0; i < m_count; ++i)
         m_players[i]->m_paused = false;
+}
+
+void Player_Manager::Set_Flow_All(float value)
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        m_players[i]->Set_Max_Flow(value);
+        m_players[i]->Set_Flow(value);
+    }
+}
+
+void Player_Manager::Heal_All_Players()
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Health(m_players[i]->Get_Health_Max());
+}
+
+void Player_Manager::Place_Players(const Vec2& position, bool flag)
+{
+    const float s = g_player_spawn_offset;
+    const float first = position.x + static_cast<float>(1 - static_cast<s32>(m_count)) * s * 0.5f;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Teleport(Vec2(first + static_cast<float>(i) * s, position.y), flag);
+}
+
+bool Player_Manager::Any_Player_Has_Item(u32 key) const
+{
+    for (u32 i = 0; i < m_count; ++i)
+        if (m_players[i]->Has_Item(key))
+            return true;
+    return false;
+}
+
+void Player_Manager::Set_Players_Visible(bool visible)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Visible(visible);
+}
+
+void Player_Manager::Set_Flow_Barrier(bool on)
+{
+    if (!Is_Coop())
+        return;
+    m_flow_barrier = on;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Flow_Barrier(on);
+}
+
+void Player_Manager::Set_Flow_Switcher(u32 index)
+{
+    if (index == other_player)
+        index = Is_Coop() ? 1 - m_flow_switcher : m_flow_switcher;
+    if (index < m_count)
+        m_flow_switcher = index;
 }

@@ -14,6 +14,8 @@ struct Player_Input_Frame;
 class Player_Manager : private JQZ_ORVO::Non_Copyable {
 public:
     static constexpr JQZ_ORVO::u32 no_local_player = 255;
+    /// Set_Flow_Switcher's name for the other player than the current switcher.
+    static constexpr JQZ_ORVO::u32 other_player = 254;
 
     Player_Manager() = default;
     virtual ~Player_Manager() = default;
@@ -52,9 +54,34 @@ public:
     virtual void Resume_Players();
     bool Is_Paused() const { return m_paused; }
 
+    /// Every player's maximum flow, then its flow, to value.
+    virtual void Set_Flow_All(float value);
+    /// Every player's health to its maximum.
+    virtual void Heal_All_Players();
+    /// Player i of n is teleported to (x - (n - 1) * s / 2 + i * s, y), s = player_spawn_offset.
+    virtual void Place_Players(const JQZ_ORVO::Vec2& position, bool flag);
+    /// True when a player carries the boss key.
+    virtual bool Any_Player_Has_Item(JQZ_ORVO::u32 key) const;
+    virtual void Set_Players_Visible(bool visible);
+    /// Co-op games only: both players' flow barrier.
+    virtual void Set_Flow_Barrier(bool on);
+    bool Get_Flow_Barrier() const { return m_flow_barrier; }
+    /// The player whose flow switch counts (other_player: the other one than now).
+    virtual void Set_Flow_Switcher(JQZ_ORVO::u32 index);
+    JQZ_ORVO::u32 Get_Flow_Switcher() const { return m_flow_switcher; }
+    void Set_Swap_Flow_Behavior(bool on) { m_swap_flow_behavior = on; }
+    bool Get_Swap_Flow_Behavior() const { return m_swap_flow_behavior; }
+    void Set_Same_Flow_Attack(bool on) { m_same_flow_attack = on; }
+    bool Get_Same_Flow_Attack() const { return m_same_flow_attack; }
+    bool Is_Coop() const { return m_count == 2; }
+
 private:
     std::unique_ptr<Player_Actor> m_players[2];
     JQZ_ORVO::u32 m_count = 0;
     JQZ_ORVO::u32 m_local_index = no_local_player;
     bool m_paused = false;
+    bool m_flow_barrier = false;
+    JQZ_ORVO::u32 m_flow_switcher = 0;
+    bool m_swap_flow_behavior = false;
+    bool m_same_flow_attack = false;
 };
