@@ -1,15 +1,25 @@
-// Attached_Obj: following the owner's bone, the six rotation modes, detaching and polarity looks.
+// Attached_Obj: following the owner's bone, the six rotation modes, detaching, polarity looks,
+// the anim script and blend animation, particles and the spawner.
 #include "Game/Entities/Attached_Obj.h"
 
+#include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Engine/Anim_Lisp_Interpreter.h"
 #include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Hit_Reaction_Table.h"
+#include "Game/Game_Manager.h"
+#include "Game/Particle_Manager.h"
+#include "Util/Blend_Mesh_Util.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
@@ -52,7 +62,45 @@ Mtx44 Rot_Z(float a)
     return m;
 }
 
+// The next attached spawner's obj id; process-wide and never reset, so spawners of different
+// owners (and levels) never share an id.
+u32 g_next_spawner_id = Attached_Obj::first_spawner_id;
+
+Particle_Manager* g_particle_manager = nullptr;
+Attached_Blend_Finder g_blend_finder = nullptr;
+
+Particle_Manager* Get_Attached_Particle_Manager()
+{
+    if (g_particle_manager != nullptr)
+        return g_particle_manager;
+    Game_Manager* game = Game_Manager::Get();
+    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+}
+
+void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global)
+{
+    out.Reset();
+    if (g_blend_finder != nullptr) {
+        g_blend_finder(out, proto, id, global);
+        return;
+    }
+    // The animation plays onto the protoscene's (first) blend mesh; without one there is nothing to drive.
+    const Proto_Mesh_Set& blends = proto.Get_Mesh_Data_Blend();
+    if (blends.Get_Count() > 0)
+        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global);
+}
+
 } // namespace
+
+void Set_Attached_Particle_Manager(Particle_Manager* manager)
+{
+    g_particle_manager = manager;
+}
+
+void Set_Attached_Blend_Finder(Attached_Blend_Finder finder)
+{
+    g_blend_finder = finder;
+}
 
 /// Runs Update_Transform whenever the graph updates it, after the owner's protoscene.
 class Attached_Obj::Transform_Updater final : public DG_Node {
@@ -71,12 +119,23 @@ Attached_Obj::Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bo
     if (info.bone_id != 0 && owner_proto)
         m_bone_index = owner_proto->Find_Bone_Index(info.bone_id);
 
+    Create_Particles();
+
     if (info.proto_md5 != 0) {
-        m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
-        m_proto->Load(info.proto_md5, info.global_proto, nullptr, 0, 0, owner->Get_Scale());
-        m_proto->Create_Collision_Obj(owner, {1.0f, 1.0f});
+        if (info.align_blend_anim_haxor) {
+            Create_Light_Dark_Protos();
+        } else {
+            m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+            m_proto->Load(info.proto_md5, info.global_proto, nullptr, 0, 0, owner->Get_Scale());
+            m_proto->Create_Collision_Obj(owner, {1.0f, 1.0f});
+            if (info.blend_anim_id != 0)
+                Find_Attached_Blend_Animation(m_animator, *m_proto, info.blend_anim_id, info.global_blend_anim);
+        }
         Apply_Flow_Align();
     }
+
+    if (info.spawn_type_md5 != 0)
+        Create_Spawner();
 
     m_position = owner->Get_Position();
     m_scale_used = info.length > 0.05f ? info.scale : owner->Get_Scale();
@@ -92,11 +151,71 @@ Attached_Obj::Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bo
 Attached_Obj::~Attached_Obj()
 {
     m_transform_updater.reset();
+    Stop_Particles();
+    m_animator.Reset();
+    for (Owner_Ptr<Blend_Animator>& animator : m_spare_animators)
+        animator.Reset();
+    for (Ref_Ptr<Protoscene_Helper>& spare : m_spare_protos)
+        spare.Reset();
     if (m_proto) {
         if (Collision_Object* collision = m_proto->Get_Collision_Object())
             collision->Set_Owner(nullptr);
         m_proto.Reset();
     }
+    m_generator.reset();
+    for (u32 i = 0; i < m_particle_count; ++i)
+        m_particles[i].Reset();
+    m_particle_count = 0;
+}
+
+void Attached_Obj::Create_Particles()
+{
+    if (m_obj_def.particle_md5 == 0)
+        return;
+    Particle_Manager* particles = Get_Attached_Particle_Manager();
+    if (particles == nullptr)
+        return;
+    // More than the room is invalid data: the first ones are kept.
+    const u32 count = static_cast<u32>(std::clamp<s32>(m_obj_def.count, 0, static_cast<s32>(max_particles)));
+    if (m_obj_def.count > static_cast<s32>(max_particles))
+        JQZ_LOG_ERROR("Attached_Obj: %d particle effects asked for, at most %u kept", m_obj_def.count, max_particles);
+    for (u32 i = 0; i < count; ++i) {
+        Ref_Ptr<Particle_Effect_Instance> instance;
+        particles->Spawn_Attached(instance, Particle_Layer(*particles), m_obj_def.particle_md5, m_obj_def.draw_slot);
+        if (!instance)
+            continue;
+        instance->Set_Rate(0.0f);
+        m_particles[m_particle_count++] = std::move(instance);
+    }
+}
+
+void Attached_Obj::Create_Light_Dark_Protos()
+{
+    for (u32 i = 0; i < 2; ++i) {
+        if (m_obj_def.blend_mesh_ids[i] == 0)
+            continue;
+        Ref_Ptr<Protoscene_Helper> proto(new Protoscene_Helper());
+        proto->Load(m_obj_def.blend_mesh_ids[i], true, nullptr, 0, 0, m_owner->Get_Scale());
+        // A spare waits hidden until its look is shown.
+        proto->Set_Visible(false, true);
+        if (m_obj_def.blend_anim_ids[i] != 0)
+            Find_Attached_Blend_Animation(m_spare_animators[i], *proto, m_obj_def.blend_anim_ids[i],
+                                          m_obj_def.global_blend_anim);
+        m_spare_protos[i] = std::move(proto);
+    }
+}
+
+void Attached_Obj::Create_Spawner()
+{
+    const u32 obj_id = ++g_next_spawner_id;
+    m_generator = std::make_unique<Entity_Generator>(obj_id, m_owner->Get_Position(), m_owner->Get_Rotation());
+    const s32 alignment = Flow_Align::Is_Defined(m_obj_def.spawn_flow_align) ? m_obj_def.spawn_flow_align
+                                                                              : Current_Alignment();
+    m_generator->Set_Flow_Align_Raw(alignment);
+    // Only ever spawned on demand, and never done.
+    m_generator->Set_Attribute(Generate_MiniMD5("spawn_interval"), Lua_Attribute_Value::Number(-1.0f));
+    m_generator->Set_Attribute(Generate_MiniMD5("entity_id"), Lua_Attribute_Value::Id(m_obj_def.spawn_type_md5));
+    m_generator->Set_Attribute(Generate_MiniMD5("kills_required"), Lua_Attribute_Value::Id(0));
 }
 
 void Attached_Obj::Update(float dt)
@@ -120,6 +239,9 @@ void Attached_Obj::Update_Transform(float dt)
         m_proto->Set_World_Matrix(m);
         m_proto->Set_Collision_Transform_From_Matrix(m);
     }
+    if (Has_Persistent_Particles())
+        for (u32 i = 0; i < m_particle_count; ++i)
+            m_particles[i]->Set_Transform(m);
     m_position = {m.m[12], m.m[13]};
 }
 
@@ -176,6 +298,11 @@ void Attached_Obj::Detach(u32 attack_type, float attack_direction, const Hit_Rea
     m_detach_velocity = reaction ? Vec2{-attack_direction * reaction->x, reaction->y} : Vec2{0.0f, 0.0f};
 }
 
+void Attached_Obj::Detach(const Damage_Info& damage, const Hit_Reaction_Table* reactions)
+{
+    Detach(static_cast<u32>(damage.m_attack_type), damage.m_attack_dir, reactions);
+}
+
 Mtx44 Attached_Obj::Detached_Transform(float dt)
 {
     float& vx = m_detach_velocity.x;
@@ -190,11 +317,12 @@ Mtx44 Attached_Obj::Detached_Transform(float dt)
     m_position.y += m_detach_velocity.y * dt;
     const Mtx44 m = Scale(m_scale_used.x, m_scale_used.y) * Translation(m_position.x, m_position.y, 0.0f);
     m_detach_life -= dt;
-    if (m_proto) {
-        if (m_detach_life <= 0.0f)
+    if (m_detach_life <= 0.0f) {
+        if (m_proto)
             m_proto->Set_Visible(false, true);
-        else if (m_obj_def.detach_flash)
-            m_proto->Set_Visible(!m_proto->Is_Visible(), true);
+        Stop_Particles();
+    } else if (m_proto && m_obj_def.detach_flash) {
+        m_proto->Set_Visible(!m_proto->Is_Visible(), true);
     }
     return m;
 }
@@ -207,9 +335,37 @@ s32 Attached_Obj::Current_Alignment() const
 void Attached_Obj::Apply_Flow_Align()
 {
     const s32 alignment = Current_Alignment();
-    if (!m_obj_def.align_blend_anim_haxor && m_owner_dual_identity && m_obj_def.has_dual_identity && m_proto) {
+    if (m_obj_def.align_blend_anim_haxor) {
+        Swap_Light_Dark(alignment);
+        return;
+    }
+    if (!m_owner_dual_identity || !m_obj_def.has_dual_identity)
+        return;
+    if (m_proto) {
         const char* subset = alignment == Flow_Align::DARK ? "dark" : alignment == Flow_Align::LIGHT ? "light" : "neutral";
         m_proto->Set_Visible_Subset(JQZ_Core_Dec_2005::Generate_MiniMD5(subset));
+    }
+    if (m_generator && !Flow_Align::Is_Defined(m_obj_def.spawn_flow_align))
+        m_generator->Set_Flow_Align_Raw(alignment);
+}
+
+void Attached_Obj::Swap_Light_Dark(s32 alignment)
+{
+    const u32 index = alignment == Flow_Align::LIGHT ? 1 : 0;
+    if (!m_spare_protos[index])
+        return; // that look is the current one already (or there is none)
+    // The current look waits hidden in the other spare place; the wanted one comes out.
+    if (m_proto) {
+        m_proto->Set_Visible(false, true);
+        m_spare_protos[1 - index] = std::move(m_proto);
+        m_spare_animators[1 - index] = std::move(m_animator);
+    }
+    m_proto = std::move(m_spare_protos[index]);
+    m_animator = std::move(m_spare_animators[index]);
+    m_proto->Set_Visible(true, true);
+    if (m_animator && m_blend_rate > 0.0f) {
+        m_animator->Set_Looping(m_blend_looping);
+        m_animator->Play(m_blend_rate);
     }
 }
 
@@ -241,4 +397,114 @@ void Attached_Obj::Set_Collidable(bool on)
     if (!on)
         if (Collision_Object* collision = m_proto->Get_Collision_Object())
             collision->Set_Enabled(false);
+}
+
+void Attached_Obj::Set_Anim_Input(const char* name, const char* symbol)
+{
+    if (DG_Anim_Script_Component* anim = m_proto ? m_proto->Get_Anim_Script() : nullptr)
+        anim->Set_Input_Symbol(name, symbol);
+}
+
+void Attached_Obj::Set_Anim_Number(const char* name, float value)
+{
+    if (DG_Anim_Script_Component* anim = m_proto ? m_proto->Get_Anim_Script() : nullptr)
+        anim->Set_Input_Float(name, value);
+}
+
+void Attached_Obj::Post_Anim_Event(const char* name)
+{
+    DG_Anim_Script_Component* anim = m_proto ? m_proto->Get_Anim_Script() : nullptr;
+    if (anim && anim->Get_Context() && name)
+        Anim_Lisp_Interpreter::Call_By_Name(*anim->Get_Context(), name);
+}
+
+bool Attached_Obj::Has_Anim_Event(u32 event_id) const
+{
+    const DG_Anim_Script_Component* anim = m_proto ? m_proto->Get_Anim_Script() : nullptr;
+    return anim && anim->Is_Enabled() && anim->Find_Event(event_id);
+}
+
+bool Attached_Obj::Has_Persistent_Particles() const
+{
+    return m_obj_def.particle_md5 != 0 && !m_obj_def.one_shot && m_obj_def.count > 0;
+}
+
+void Attached_Obj::Stop_Particles()
+{
+    if (Has_Persistent_Particles())
+        for (u32 i = 0; i < m_particle_count; ++i)
+            m_particles[i]->Stop();
+}
+
+void Attached_Obj::Set_Pfx_Rate(float rate)
+{
+    for (u32 i = 0; i < m_particle_count; ++i)
+        m_particles[i]->Set_Rate(rate);
+}
+
+void Attached_Obj::Spawn_Particle()
+{
+    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+        particles->Spawn_One_Shot(Particle_Layer(*particles), m_obj_def.particle_md5, Get_World_Transform(), -1);
+}
+
+s32 Attached_Obj::Particle_Layer(const Particle_Manager& particles) const
+{
+    return m_obj_def.particle_layer == -1 ? particles.Get_Current_Layer() : m_obj_def.particle_layer;
+}
+
+Entity_Base* Attached_Obj::Spawn_Entity(const Vec2& velocity)
+{
+    if (!m_generator)
+        return nullptr;
+    const Mtx44 m = Get_World_Transform();
+    m_generator->Set_Position({m.m[12], m.m[13]});
+    Entity_Base* entity = m_generator->Spawn_One();
+    if (entity == nullptr)
+        return nullptr;
+    entity->Set_Velocity(velocity);
+    entity->Set_Spare_Word(m_owner->Get_Definition_Id());
+    return entity;
+}
+
+u32 Attached_Obj::Get_Spawned_Count() const
+{
+    return m_generator ? m_generator->Get_Active_Entities().Size() : 0;
+}
+
+void Attached_Obj::On_Event(const Entity_Spawn_Event* payload)
+{
+    if (m_obj_def.spawn_type_md5 == 0 || !m_generator || payload->m_parent_id != m_generator->Get_Obj_Id())
+        return;
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (Entity_Base* child = entities ? entities->Get_Entity(payload->m_obj_id) : nullptr)
+        m_generator->On_Child_Added(child);
+}
+
+void Attached_Obj::Play_Blend_Anim(float rate)
+{
+    m_blend_rate = rate;
+    if (m_animator)
+        m_animator->Play(rate);
+}
+
+void Attached_Obj::Pause_Blend_Anim()
+{
+    if (m_animator)
+        m_animator->Pause();
+}
+
+void Attached_Obj::Set_Blend_Anim_Looping(bool looping)
+{
+    m_blend_looping = looping;
+    if (m_animator)
+        m_animator->Set_Looping(looping);
+}
+
+void Attached_Obj::Set_Blend_Anim_Time(float fraction)
+{
+    if (!m_animator)
+        return;
+    const float length = m_animator->Get_Duration();
+    m_animator->Set_Time(std::min(std::max(fraction * length, 0.0f), length));
 }

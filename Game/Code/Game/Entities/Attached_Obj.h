@@ -2,18 +2,25 @@
 // its polarity look, and how it flies off and fades once detached.
 #pragma once
 
+#include "Animations/Blend_Animator.h"
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Engine/DG_System.h"
+#include "Events/Event_Handler.h"
 #include "Game/Entities/Actor_Definition.h"
+#include "Game/Entities/Entity_Events.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec2.h"
+#include "Particles/Particle_System.h"
 
 #include <memory>
 
 class Entity_Base;
+class Entity_Generator;
 class Hit_Reaction_Table;
+class Particle_Manager;
 
 /// How an attached object turns (rot_mode).
 enum Attached_Rotate_Mode : JQZ_ORVO::s32 {
@@ -43,16 +50,31 @@ public:
     virtual JQZ_ORVO::u32 Get_Attached_Count() const = 0;
 };
 
-/// Built and updated by its owner; lives as long as the owner.
-class Attached_Obj {
+/// Installs the particle manager attached objects spawn through (null: the game manager's).
+void Set_Attached_Particle_Manager(Particle_Manager* manager);
+
+/// Makes into out the blend animator of blend animation id (global: from the global resources)
+/// for a protoscene; out stays empty when there is none.
+using Attached_Blend_Finder = void (*)(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator>& out,
+                                       Protoscene_Helper& proto, JQZ_ORVO::u32 id, bool global);
+/// Installs the finder attached objects use (null: the game's).
+void Set_Attached_Blend_Finder(Attached_Blend_Finder finder);
+
+/// Built and updated by its owner; lives as long as the owner. It listens to entity_spawn to hand
+/// what its spawner made to the spawner (which the entity manager does not know).
+class Attached_Obj : private Game_Event_Handler<Entity_Spawn_Event> {
 public:
     /// Seconds-based constants of the detached flight.
     static constexpr float detach_drag = 6.0f;
     static constexpr float detach_gravity = 16.0f;
+    /// Most persistent particle effects of one object.
+    static constexpr JQZ_ORVO::u32 max_particles = 64;
+    /// Obj ids of attached spawners come after this one (process-wide, never reset).
+    static constexpr JQZ_ORVO::u32 first_spawner_id = 1024;
 
     /// owner_dual_identity: the owner's definition has a dual identity.
     Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bool owner_dual_identity = false);
-    ~Attached_Obj();
+    ~Attached_Obj() override;
     Attached_Obj(const Attached_Obj&) = delete;
     Attached_Obj& operator=(const Attached_Obj&) = delete;
 
@@ -66,10 +88,45 @@ public:
     void Set_Flow_Align(JQZ_ORVO::s32 alignment);
     /// Flies off with the knock-back of the hit (attack type, attack direction -1 or 1) and fades.
     void Detach(JQZ_ORVO::u32 attack_type, float attack_direction, const Hit_Reaction_Table* reactions);
+    /// The same with the attack type and direction of a hit record.
+    void Detach(const Damage_Info& damage, const Hit_Reaction_Table* reactions);
     void Set_Visible(bool visible);
     void Set_Visibility_Colors(const float* multiply, const float* add);
     /// Off at once; on waits in Update until the collision object is not blocked.
     void Set_Collidable(bool on);
+
+    /// The protoscene's anim script: an input set to a symbol or a number, a function called by
+    /// name, and whether its last update raised an event (only while it runs). Without a
+    /// protoscene or anim script they do nothing (false).
+    void Set_Anim_Input(const char* name, const char* symbol);
+    void Set_Anim_Number(const char* name, float value);
+    void Post_Anim_Event(const char* name);
+    bool Has_Anim_Event(JQZ_ORVO::u32 event_id) const;
+
+    /// The emission rate of every persistent particle effect.
+    void Set_Pfx_Rate(float rate);
+    /// A one-shot of the particle effect at the current world transform.
+    void Spawn_Particle();
+
+    /// The spawner makes one entity at the current world transform; it gets the velocity and the
+    /// owner's definition id in its spare word. Null without a spawner or when none was made.
+    Entity_Base* Spawn_Entity(const JQZ_ORVO::Vec2& velocity);
+    /// Entities the spawner made that are still listed.
+    JQZ_ORVO::u32 Get_Spawned_Count() const;
+    Entity_Generator* Get_Generator() const { return m_generator.get(); }
+
+    /// The blend animator of the current protoscene: play at a rate (remembered), pause, looping
+    /// (remembered), time as a fraction of the length (clamped). Without one they do nothing.
+    void Play_Blend_Anim(float rate);
+    void Pause_Blend_Anim();
+    void Set_Blend_Anim_Looping(bool looping);
+    void Set_Blend_Anim_Time(float fraction);
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Animator() const { return m_animator.Get(); }
+    /// The spare protoscene of the dark (0) or light (1) look, when it is not the current one.
+    Protoscene_Helper* Get_Spare_Proto(JQZ_ORVO::u32 index) const
+    {
+        return index < 2 ? m_spare_protos[index].Get() : nullptr;
+    }
 
     /// The transform the object follows now (bone rule and rotation mode).
     JQZ_ORVO::Mtx44 Get_World_Transform() const;
@@ -92,14 +149,30 @@ public:
 
 private:
     class Transform_Updater;
+    void On_Event(const Entity_Spawn_Event* payload) override;
+    void Create_Particles();
+    void Create_Spawner();
+    void Create_Light_Dark_Protos();
+    void Swap_Light_Dark(JQZ_ORVO::s32 alignment);
+    bool Has_Persistent_Particles() const;
+    /// The particle layer (-1: the gameplay layer, which the particle manager preloads into).
+    JQZ_ORVO::s32 Particle_Layer(const Particle_Manager& particles) const;
+    void Stop_Particles();
     JQZ_ORVO::Mtx44 Detached_Transform(float dt);
     JQZ_ORVO::s32 Current_Alignment() const;
 
     Entity_Base* m_owner;
     Attached_Obj_Info m_obj_def;
     bool m_owner_dual_identity;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_particles[max_particles];
+    JQZ_ORVO::u32 m_particle_count = 0;
+    std::unique_ptr<Entity_Generator> m_generator;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;
     bool m_collidable = false;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_spare_protos[2];
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_spare_animators[2];
+    float m_blend_rate = 0.0f;
+    bool m_blend_looping = false;
     JQZ_ORVO::s32 m_bone_index = 0;
     bool m_is_detached = false;
     float m_detach_life = 0.0f;
@@ -110,5 +183,6 @@ private:
     JQZ_ORVO::Mtx44 m_local = JQZ_ORVO::Mtx44::Identity();
     JQZ_ORVO::s32 m_flow_align;
     Attached_Transform_Source* m_transform_source = nullptr;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_animator;
     std::unique_ptr<Transform_Updater> m_transform_updater;
 };

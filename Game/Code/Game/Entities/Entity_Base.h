@@ -135,6 +135,9 @@ public:
     const JQZ_ORVO::Vec2& Get_Scale() const { return m_scale; }
     /// The spare vector (its first value is the depth attached pieces take).
     const JQZ_ORVO::Vec2& Get_Spare_Vector() const { return m_spare_vector; }
+    /// The spare word (an attached spawner stores its owner's definition id in what it spawns).
+    JQZ_ORVO::u32 Get_Spare_Word() const { return m_spare_word; }
+    void Set_Spare_Word(JQZ_ORVO::u32 value) { m_spare_word = value; }
     float Get_Health() const { return m_health; }
     float Get_Health_Max() const { return m_health_max; }
     /// Stores value clamped to [0, maximum].

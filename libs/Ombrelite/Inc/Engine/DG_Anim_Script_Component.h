@@ -82,6 +82,8 @@ public:
     void Reset_Script();
     /// Stores the flag; enabling queues the node.
     void Set_Enabled(bool enabled);
+    /// Whether the script runs (updates).
+    bool Is_Enabled() const { return m_enabled; }
     /// The factor applied to each update's dt.
     void Set_Time_Scale(float scale) { m_time_scale = scale; }
     /// Whether a skin component moves its collection's transform by the root bone.
