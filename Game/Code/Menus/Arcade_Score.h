@@ -18,6 +18,10 @@ public:
     JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_score[player] : 0; }
     JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier[player] : 1; }
     void Reset();
+    /// Adds points (times the player's multiplier when asked) to the player's score; the score
+    /// never falls below 0. The popup's style, position and direction are for the floating text.
+    virtual void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
+                           float direction, bool apply_multiplier, bool show_popup);
     JQZ_ORVO::u32 Get_Player_Count() const { return m_players; }
 
 private:

@@ -51,6 +51,21 @@ public:
         Audio_Event::Play_3D(event_index, position);
     }
     bool Find_Deco_Node(u32, Vec3&) override { return false; }
+    Player_Manager* Get_Player_Manager() override
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr ? game->Get_Player_Manager() : nullptr;
+    }
+    Hud_Overlay* Get_Hud_Overlay() override
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr ? game->Get_Hud_Overlay() : nullptr;
+    }
+    Arcade_Score* Get_Arcade_Score() override
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr ? game->Get_Arcade_Score() : nullptr;
+    }
 };
 
 Lua_Game_Services* g_services = nullptr;

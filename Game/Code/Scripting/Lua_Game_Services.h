@@ -4,9 +4,12 @@
 #include "Base/Types.h"
 #include "K_Olva/Vec3.h"
 
+class Arcade_Score;
 class Entity_Manager;
 class Entity_Variables;
 class Game_Controls;
+class Hud_Overlay;
+class Player_Manager;
 
 /// The running game's parts as the script bindings use them. Every getter may answer null (no
 /// level, no game): the bindings then do nothing and answer as for an empty level.
@@ -32,6 +35,10 @@ public:
     virtual void Play_Sound_Once_At(JQZ_ORVO::s32 event_index, const JQZ_ORVO::Vec3& position) = 0;
     /// The position of the current level's decoration node; false when it has none of that id.
     virtual bool Find_Deco_Node(JQZ_ORVO::u32 node_id, JQZ_ORVO::Vec3& position) = 0;
+    /// The players, the HUD and the arcade scores (none unless a game runs).
+    virtual Player_Manager* Get_Player_Manager() { return nullptr; }
+    virtual Hud_Overlay* Get_Hud_Overlay() { return nullptr; }
+    virtual Arcade_Score* Get_Arcade_Score() { return nullptr; }
 };
 
 /// Installs the services the bindings use (null: the running game's own).

@@ -1,6 +1,7 @@
 // Actor_Enemy and the bosses: actors driven by their definition's Lua states. This holds what the
 // entity system relies on (the state machine, the path mover, what a generator hands on, the
-// off-screen kill flag); movement, attacks and drops belong to the enemy code built on it.
+// off-screen kill flag) and the members and operations its script steers; the movers, barrages,
+// effects and drops that act on those members belong to the enemy code built on it.
 #pragma once
 
 #include "Game/Entities/Actor_States.h"
@@ -9,13 +10,75 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Obj_Mover.h"
 
+#include "Animations/Blend_Animator.h"
+#include "Containers/Owner_Ptr.h"
+#include "Events/Event_Listener.h"
+
 #include <memory>
 #include <vector>
 
 struct lua_State;
+class Event_Manager;
+
+/// Behaviours (BEHAVIOR_IDLE ... BEHAVIOR_RAGDOLL).
+enum Enemy_Behavior : JQZ_ORVO::s32 {
+    behavior_idle = 0,
+    behavior_patrol = 1,
+    behavior_move_path = 2,
+    behavior_chase_target = 3,
+    behavior_evade_target = 4,
+    behavior_return_to_base = 5,
+    behavior_move_surface = 6,
+    behavior_ragdoll = 7,
+};
+
+/// What an enemy faces or moves toward (TARGET_PLAYER ... TARGET_NONE).
+enum Enemy_Target : JQZ_ORVO::s32 {
+    target_player = 0,
+    target_player_x = 1,
+    target_player_y = 2,
+    target_spawn_pos = 3,
+    target_path_node = 4,
+    target_path_vel = 5,
+    target_move_dir = 6,
+    target_facing_dir = 7,
+    target_facing_right = 8,
+    target_facing_left = 9,
+    target_none = 10,
+};
+
+/// Collision modes (COL_MODE_*), bits.
+enum Enemy_Col_Mode : JQZ_ORVO::s32 { col_mode_none = 0, col_mode_player = 1, col_mode_attack = 2, col_mode_hit = 4, col_mode_all = 7 };
+
+/// enemy_type of a definition (ENEMY_SMALL ... ENEMY_BOSS).
+enum Enemy_Type : JQZ_ORVO::s32 { enemy_small = 0, enemy_medium = 1, enemy_large = 2, enemy_boss = 3 };
 
 class Actor_Enemy : public Entity_Base, public Enemy_Control, public Actor_State_Owner, public Attached_Obj_Owner {
 public:
+    static constexpr JQZ_ORVO::u32 max_attacks = 8;
+    static constexpr JQZ_ORVO::u32 max_invocations = 128;
+    /// Health that a kill hit takes.
+    static constexpr float kill_hit_damage = 9999.0f;
+
+    /// One collision shape of the definition's collisions: its state and own health.
+    struct Col_Obj_Record {
+        bool enabled = false;
+        float health = 0.0f;
+    };
+    /// An attack waiting for its delay.
+    struct Delayed_Attack {
+        JQZ_ORVO::u32 index;
+        float delay;
+        float elapsed;
+        JQZ_ORVO::s32 alignment;
+    };
+    /// A looping sound, one per (sound, bone).
+    struct Sfx_Loop {
+        JQZ_ORVO::u32 sound_id;
+        JQZ_ORVO::u32 bone_id;
+        JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control control;
+    };
+
     Actor_Enemy(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
                 lua_State* state);
     ~Actor_Enemy() override;
@@ -26,7 +89,13 @@ public:
     /// polarity when the generator has none.
     void Inherit_From(Entity_Base* spawner) override;
     void Update(float dt) override;
-    void Detach_From_Spawner() override { m_spawned_by_generator = false; }
+    void Detach_From_Spawner() override
+    {
+        m_spawned_by_generator = false;
+        m_spawned_by_parent = false;
+    }
+    void Screen_Activate() override;
+    void Screen_Deactivate() override;
     /// The hit goes to the script's On_Hit; the killing blow to its On_Killed.
     void Apply_Damage(const Damage_Info& info) override;
     void On_Death(const Damage_Info& info) override;
@@ -57,16 +126,145 @@ public:
     void Set_Offscreen_Kill(bool on) { m_offscreen_kill = on; }
     bool Is_Spawned_By_Generator() const { return m_spawned_by_generator; }
     bool Get_Event_Triggered() const { return m_entity_event_triggered; }
+    /// Spawned by another entity (and not detached from it since).
+    bool Is_Spawned_By_Parent() const { return m_spawned_by_parent; }
+
+    // Script-facing operations.
+    /// No effect for the current behaviour; leaving the path stops it, idling stops the body,
+    /// following the path resumes or restarts it.
+    void Set_Behavior(JQZ_ORVO::s32 behavior);
+    JQZ_ORVO::s32 Get_Behavior() const { return m_behavior; }
+    /// A continuous flash of seconds: pulses of 0.2 x the remaining time.
+    void Init_Flash(float seconds, JQZ_ORVO::s32 mode, JQZ_ORVO::s32 target);
+    void Start_Flash(float duration, JQZ_ORVO::s32 mode, JQZ_ORVO::s32 target);
+    void End_Flash();
+    /// The script's damage: health minus the damage; below 0.01 an enemy not yet dead dies when
+    /// death is allowed.
+    void Apply_Damage(const Damage_Info& info, bool allow_death);
+    /// Unless dead: a killing blow with the last hit, and no reward points.
+    void Apply_Kill_Hit();
+    /// Logs a mismatch when the shape is already in that state, then sets it.
+    void Enable_Col_Obj(JQZ_ORVO::u32 index, bool on);
+    /// Sets the shape's state when it differs.
+    void Enable_Col_Obj_Safe(JQZ_ORVO::u32 index, bool on);
+    void Refill_Col_Obj_Health(JQZ_ORVO::u32 index);
+    /// The record of shape index (index below Get_Col_Obj_Count()).
+    const Col_Obj_Record& Get_Col_Obj_State(JQZ_ORVO::u32 index) const { return m_col_objs[index]; }
+    JQZ_ORVO::u32 Get_Col_Obj_Count() const { return static_cast<JQZ_ORVO::u32>(m_col_objs.size()); }
+    /// Starts attack index (below the definition's attack count); at most max_attacks run.
+    void Init_Attack(JQZ_ORVO::u32 index, JQZ_ORVO::s32 alignment);
+    /// Queues attack index to start after delay seconds.
+    void Add_Tracked_Barrage(JQZ_ORVO::u32 index, float delay, JQZ_ORVO::s32 alignment);
+    /// Ends the first running attack of that index and drops its queued starts.
+    void End_Attack(JQZ_ORVO::u32 index, bool kill_bullets);
+    bool Is_Attack_Active(JQZ_ORVO::u32 index) const;
+    JQZ_ORVO::u32 Get_Delayed_Attack_Count() const { return static_cast<JQZ_ORVO::u32>(m_delayed_attacks.size()); }
+    /// A shape of ours touches a player, another enemy or a breakable (reported by collision).
+    bool Is_Colliding_Entity() const { return m_colliding_entity; }
+    /// Stores b and restarts the swap timer when it changes.
+    void Allow_Flow_Swap(bool allow);
+    bool Get_Allow_Flow_Swap() const { return m_allow_flow_swap; }
+    bool Is_On_Screen() const { return m_screen_state == screen_on; }
+    void Play_Bone_Sfx(JQZ_ORVO::u32 sound_id, JQZ_ORVO::u32 bone_id);
+    /// Starts (once per sound and bone) or stops a looping sound.
+    void Play_Sfx_Loop(JQZ_ORVO::u32 sound_id, bool play, JQZ_ORVO::u32 bone_id);
+    JQZ_ORVO::u32 Get_Sfx_Loop_Count() const { return static_cast<JQZ_ORVO::u32>(m_sfx_loops.size()); }
+    void Set_Hit_Geom_Sfx(JQZ_ORVO::u32 sound_id) { m_hit_geom_sfx = sound_id; }
+    JQZ_ORVO::u32 Get_Hit_Geom_Sfx() const { return m_hit_geom_sfx; }
+    void Set_Flow_Pfx_On(bool on) { m_flow_pfx_on = on; }
+    bool Get_Flow_Pfx_On() const { return m_flow_pfx_on; }
+    /// Fades the limbs out over seconds.
+    void Fade_Limbs(float seconds);
+    void Set_Stunned(bool stunned, bool hit_effect);
+    bool Is_Stunned() const { return m_stunned; }
+    bool Is_On_Ground() const { return m_on_ground; }
+    /// Ground the enemy could burrow into: until the ledge probe exists, any ground.
+    bool Is_On_Solid_Ground() const { return m_on_ground; }
+    /// Stores the facing target; a change lets the enemy turn at once.
+    void Set_Facing_Target(JQZ_ORVO::s32 target);
+    JQZ_ORVO::s32 Get_Facing_Target() const { return m_facing_target; }
+    /// Turns toward the facing target (not for TARGET_NONE).
+    void Face_Target(bool with_anim);
+    bool Is_Facing_Target(JQZ_ORVO::s32 target);
+    /// Turns around with the turn animation.
+    void Swap_Facing_Dir();
+    /// The facing, with the turn animation when asked.
+    void Set_Facing_Dir(JQZ_ORVO::s32 direction, bool with_anim);
+    using Entity_Base::Set_Facing_Dir;
+    /// Clears the turn and sets the input at once.
+    void Force_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id);
+    /// An invoke with that event id arrived this frame.
+    bool Check_Event(JQZ_ORVO::u32 event_id) const;
+    void On_Event(const Event_Invoke* invoke);
+    /// Puts the enemy on path point index (below the path's point count).
+    void Move_To_Point(JQZ_ORVO::u32 index);
+    /// The blend animation player, null when the definition names none.
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Blend_Anim() const { return m_blend_anim.Get(); }
+
+    // Script-facing members.
+    JQZ_ORVO::Vec2 m_target_delta = {0.0f, 0.0f}; ///< from the enemy to its engaged player
+    JQZ_ORVO::Vec2 m_spawn_pos;
+    float m_move_speed;
+    float m_accel_rate;
+    bool m_rotate_by_hvel = false;
+    bool m_has_hit_player = false;
+    JQZ_ORVO::s32 m_collision_mode = col_mode_all;
+    JQZ_ORVO::s32 m_moving_target = target_facing_dir;
+    bool m_on_ground = false;
+    float m_wall_dir = 0.0f;       ///< -1, 0 or 1
+    JQZ_ORVO::u32 m_stop_flags = 0; ///< 1 ledge, 2 wall
+    bool m_apply_gravity = true;
+    bool m_auto_changed_dir = false;
+    bool m_allow_auto_change_dir = false;
+    bool m_changing_dir = false;
+    bool m_turn_anim_pending = false;
+    float m_facing_timer = -1.0f;
+    bool m_reward_coins = true;
+    bool m_reward_points = true;
+    bool m_allow_hit_reaction = true;
+    bool m_is_dead = false;
+    // The flash (mode 3: none).
+    JQZ_ORVO::s32 m_flash_mode = 3;
+    bool m_is_flashing = false;
+    float m_flash_value = 0.0f;
+    float m_flash_time = 0.0f;
+    float m_flash_rate = 0.0f;
+    JQZ_ORVO::s32 m_flash_target = 255;
+    float m_flash_seconds = 0.0f;
+    // The limb fade.
+    bool m_limb_fade = false;
+    float m_limb_fade_value = 1.0f;
+    float m_limb_fade_rate = 0.0f;
 
 private:
+    void Set_Col_Obj(JQZ_ORVO::u32 index, bool on);
+
     const Actor_Def* m_def;
     Obj_Mover m_path_mover;
     Actor_State_Handler m_handler;
     bool m_offscreen_kill = false;
     bool m_spawned_by_generator = false;
     bool m_entity_event_triggered = false;
+    bool m_spawned_by_parent = false;
     JQZ_ORVO::u32 m_waiting_player = 0;
     std::vector<std::unique_ptr<Attached_Obj>> m_attached;
+    JQZ_ORVO::s32 m_behavior = behavior_idle;
+    JQZ_ORVO::s32 m_facing_target = target_none;
+    std::vector<Col_Obj_Record> m_col_objs;
+    std::vector<Delayed_Attack> m_delayed_attacks;
+    std::vector<JQZ_ORVO::u32> m_active_attacks; ///< attack indices
+    bool m_colliding_entity = false;
+    bool m_stunned = false;
+    bool m_allow_flow_swap = false;
+    float m_flow_swap_timer = 0.0f;
+    bool m_flow_pfx_on = false;
+    JQZ_ORVO::u32 m_hit_geom_sfx = 0;
+    bool m_screen_active = false;
+    std::vector<Event_Invoke> m_invocations;
+    std::vector<Sfx_Loop> m_sfx_loops;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_blend_anim;
+    Event_Listener_Impl<Actor_Enemy, Event_Invoke> m_invoke_listener{this};
+    Event_Manager* m_invoke_events = nullptr;
 };
 
 /// The bosses: actors with the same construction.

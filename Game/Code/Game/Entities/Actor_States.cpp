@@ -60,7 +60,7 @@ void Copy_Table(lua_State* state, int src, int dst)
 } // namespace
 
 Lua_Actor_Data::Lua_Actor_Data(lua_State*, Entity_Base* entity)
-    : m_entity_id(entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu), m_entity(entity), m_damage{}
+    : m_entity_id(entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu), m_entity(entity), m_damage(Default_Damage_Info())
 {
 }
 

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -301,12 +300,7 @@ void Attached_Obj::Detach(u32 attack_type, float attack_direction, const Hit_Rea
 
 void Attached_Obj::Detach(const Damage_Info& damage, const Hit_Reaction_Table* reactions)
 {
-    // The hit record after its damage: id, player id, attack direction (float), attack type.
-    float attack_direction;
-    u32 attack_type;
-    std::memcpy(&attack_direction, damage.m_details + 8, sizeof attack_direction);
-    std::memcpy(&attack_type, damage.m_details + 12, sizeof attack_type);
-    Detach(attack_type, attack_direction, reactions);
+    Detach(static_cast<u32>(damage.m_attack_type), damage.m_attack_dir, reactions);
 }
 
 Mtx44 Attached_Obj::Detached_Transform(float dt)

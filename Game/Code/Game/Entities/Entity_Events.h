@@ -3,13 +3,40 @@
 
 #include "Base/Types.h"
 #include "Events/Event_Ids.h"
+#include "K_Olva/Vec2.h"
 
-/// The hit record that damage carries; entities read only the damage amount (the first field).
+#include <cstddef>
+
+/// The hit record that damage carries, posted whole.
 struct Damage_Info {
-    float m_damage;                ///< damage amount, above 0
-    JQZ_ORVO::u8 m_details[64];    ///< the rest of the hit, carried unread
+    float m_damage;                   ///< damage amount, above 0
+    JQZ_ORVO::s32 m_reserved_id;      ///< -1
+    JQZ_ORVO::s32 m_attacker_id;      ///< the attacker's obj id (a player's is its index)
+    float m_attack_dir;               ///< side of the attack: 1, -1 or 0
+    JQZ_ORVO::s32 m_attack_type;      ///< attack type bits
+    JQZ_ORVO::u32 m_damage_type;      ///< hit behaviour bits (0x20: the combo's last hit)
+    JQZ_ORVO::s32 m_col_obj_id;       ///< the receiver's shape that was hit, -1 none
+    JQZ_ORVO::Vec2 m_hit_pos;         ///< world point of the hit
+    JQZ_ORVO::Vec2 m_attack_vel;      ///< velocity of the attacker
+    JQZ_ORVO::Vec2 m_attack_impulse;  ///< impulse for the receiver
+    JQZ_ORVO::s32 m_flow_align;       ///< 1 light, -1 dark, 0 neutral, 3 any
+    JQZ_ORVO::u8 m_shielded_hit;      ///< the hit struck a shield
+    JQZ_ORVO::u8 m_pad[3];
+    JQZ_ORVO::Vec2 m_attacker_pos;    ///< world position of the attacker
 };
 static_assert(sizeof(Damage_Info) == 68, "the hit record is 68 bytes");
+static_assert(offsetof(Damage_Info, m_col_obj_id) == 24 && offsetof(Damage_Info, m_flow_align) == 52 &&
+                  offsetof(Damage_Info, m_shielded_hit) == 56 && offsetof(Damage_Info, m_attacker_pos) == 60,
+              "hit record layout");
+
+/// The default hit: every field 0 but the reserved id (-1) and the damage type 8.
+inline Damage_Info Default_Damage_Info()
+{
+    Damage_Info info{};
+    info.m_reserved_id = -1;
+    info.m_damage_type = 8;
+    return info;
+}
 
 /// invoke (27): kind (only its first byte is tested: 0 off), destination id (-1 any), value,
 /// sender obj id, sender obj type, event id (-1 any), value.

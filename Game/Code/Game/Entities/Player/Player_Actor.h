@@ -21,6 +21,9 @@ public:
     float m_half_height = 1.0f;
     bool m_alive = true;
     bool m_on_ground = true;
+    /// Polarity (1 light, -1 dark) and facing (-1 or 1).
+    JQZ_ORVO::s32 m_flow_align = 1;
+    JQZ_ORVO::s32 m_facing_dir = 1;
     /// Walking to m_walk_target under automatic control.
     bool m_auto_walk = false;
     float m_walk_target = 0.0f;

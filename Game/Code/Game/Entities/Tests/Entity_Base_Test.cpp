@@ -7,6 +7,14 @@ using namespace JQZ_ORVO;
 
 namespace {
 
+// A default hit of the damage.
+Damage_Info Hit(float damage)
+{
+    Damage_Info info = Default_Damage_Info();
+    info.m_damage = damage;
+    return info;
+}
+
 using Entity_Base_Test = Entity_Fixture;
 
 u32 Id(const char* name)
@@ -119,7 +127,7 @@ TEST_F(Entity_Base_Test, HealthIsClampedAndDeathComesBelowOneTenth)
     for (const Case& c : cases) {
         Entity_Base* target = Create(3);
         target->Set_Health(c.health);
-        target->Receive_Damage({c.damage, {}});
+        target->Receive_Damage(Hit(c.damage));
         EXPECT_EQ(target->Is_Death_Processed(), c.dies) << c.health << " - " << c.damage;
     }
 }
@@ -129,7 +137,7 @@ TEST_F(Entity_Base_Test, DeathEndsTheCollisionBox)
     Entity_Base* e = Create(3);
     e->Set_Collision_Box_Size(1.0f, 1.0f);
     Ref_Ptr<Collision_Object> box(e->Get_Collision_Object());
-    e->Receive_Damage({5.0f, {}});
+    e->Receive_Damage(Hit(5.0f));
     EXPECT_FALSE(e->Has_Collision_Box());
     EXPECT_FALSE(box->Is_Enabled());
     EXPECT_EQ(box->Get_Owner(), nullptr);

@@ -71,7 +71,8 @@ TEST_F(Entity_Manager_Test, StaleIdsReachNeitherTheSlotsNewOccupantNorAnythingEl
     EXPECT_EQ(m_manager->Get_Entity(0x00020400u), nullptr); // slot past the table
 
     // Events that name the stale id are ignored.
-    Entity_Damage_Event damage = {3, stale, {0.5f, {}}};
+    Entity_Damage_Event damage = {3, stale, Default_Damage_Info()};
+    damage.m_info.m_damage = 0.5f;
     m_events.Post(Event_Ids::entity_damage, &damage, sizeof damage, Event_Post_Local);
     Entity_Changed_Flow_Align_Event flow = {stale, 3, Flow_Align::DARK};
     m_events.Post(Event_Ids::entity_changed_flow_align, &flow, sizeof flow, Event_Post_Local);
@@ -130,8 +131,10 @@ TEST_F(Entity_Manager_Test, DamageTravelsAsA76BytePayloadAndIsAppliedAtTheNextDi
     target->Set_Health(1.0f);
     Damage_Info info = {};
     info.m_damage = 0.5f;
-    for (u32 i = 0; i < sizeof info.m_details; ++i)
-        info.m_details[i] = static_cast<u8>(i + 1);
+    // Every byte after the damage distinct, to see the record carried whole.
+    u8* details = reinterpret_cast<u8*>(&info) + sizeof info.m_damage;
+    for (u32 i = 0; i < sizeof info - sizeof info.m_damage; ++i)
+        details[i] = static_cast<u8>(i + 1);
     target->Post_Damage(info);
     EXPECT_EQ(target->Get_Health(), 1.0f);
     Dispatch();

@@ -8,6 +8,14 @@ using namespace JQZ_ORVO;
 
 namespace {
 
+// A default hit of the damage.
+Damage_Info Hit(float damage)
+{
+    Damage_Info info = Default_Damage_Info();
+    info.m_damage = damage;
+    return info;
+}
+
 /// The running game as level objects see it: players' boxes, tutorials they have, the HUD's tips.
 class Fake_Services : public Level_Obj_Services {
 public:
@@ -226,7 +234,7 @@ TEST_F(Level_Object_Test, SidePairSplitsTheObjectIntoLeftAndRightHalves)
 TEST_F(Level_Object_Test, ALevelObjectDiesAndIsRemovedInOneCall)
 {
     Payload_Listener removes(Event_Ids::entity_remove);
-    m_object->Receive_Damage({2.0f, {}});
+    m_object->Receive_Damage(Hit(2.0f));
     EXPECT_TRUE(m_object->Is_Death_Processed());
     EXPECT_FALSE(m_object->Is_Alive());
     Dispatch();
