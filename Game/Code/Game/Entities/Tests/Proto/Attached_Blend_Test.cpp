@@ -8,6 +8,8 @@
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Base.h"
 
+#include "Attached_Test_Support.h"
+
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@ using JQZ_Core_Dec_2005::Blend_Channel_Range;
 using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::s32;
+using Attached_Test::Recording_Animator;
 
 namespace {
 
@@ -50,20 +53,6 @@ struct alignas(16) Blend_Block {
         m_channels[1] = {m_b, m_b + 5};
         m_block = {0.1f, m_channels, 0, m_ids, m_ids + 2};
     }
-};
-
-// An animator that records the calls it gets.
-class Recording_Animator final : public Blend_Animator {
-public:
-    explicit Recording_Animator(u32 system_id, u32 anim_id) : Blend_Animator(system_id), m_anim_id(anim_id) {}
-    void Update(float) override {}
-    float Get_Duration() const override { return 2.0f; }
-    void Set_Time(float t) override { m_calls.push_back("time " + std::to_string(t)); }
-    void Pause() override { m_calls.push_back("pause"); }
-    void Play(float speed) override { m_calls.push_back("play " + std::to_string(speed)); }
-    void Set_Looping(bool looping) override { m_calls.push_back(looping ? "loop on" : "loop off"); }
-    u32 m_anim_id;
-    std::vector<std::string> m_calls;
 };
 
 class Carrier : public Entity_Base {
