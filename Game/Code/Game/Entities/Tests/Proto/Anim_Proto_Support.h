@@ -1,6 +1,6 @@
 // Test support: "proto_a" with an animation script on its root. The script reports its inputs and
 // what its functions did as events each update: 500 the "stance" symbol, 501 the "speed" number,
-// 502 whether "poke" was called (1) or not (0).
+// 502 whether "poke" was called (1) or not (0); and it raises the event named "ready".
 #pragma once
 
 #include "Proto_Test_Support.h"
@@ -17,9 +17,9 @@ namespace Proto_Test {
 
 using JQZ_ORVO::s32;
 
-inline const char* Anim_Listing()
+inline std::string Anim_Listing()
 {
-    return R"(
+    return std::string(R"(
 version 15
 slot_words 6
 bones 1
@@ -40,6 +40,9 @@ body
 
 function main
 body
+  push 1
+  emit )") + std::to_string(Md5("ready")) + R"(
+  drop
   input stance
   emit 500
   drop
