@@ -1,6 +1,7 @@
 // Test support: "proto_a" with an animation script on its root. The script reports its inputs and
 // what its functions did as events each update: 500 the "stance" symbol, 501 the "speed" number,
-// 502 whether "poke" was called (1) or not (0); and it raises the event named "ready".
+// 502 whether "poke" was called (1) or not (0); and it raises the event named "ready". Its skeleton
+// has a root and a "hand"; calling "go" plays an animation that holds the hand at (1, 2).
 #pragma once
 
 #include "Proto_Test_Support.h"
@@ -22,15 +23,17 @@ inline std::string Anim_Listing()
     return std::string(R"(
 version 15
 slot_words 6
-bones 1
-parents 0
+bones 2
+parents 0 0
+nodes )") + std::to_string(Md5("root_bone")) + " " + std::to_string(Md5("hand")) + R"(
 layer replace
 input stance symbol calm angry
 input speed number 0
 variable poked 0
 main main
-anim stand raw 1.0
-key 0.0  0 0 0 0 0 0 1
+anim reach raw 1.0
+key 0.0  0 0 0 0 0 0 1  1 2 0 0 0 0 1
+key 1.0  0 0 0 0 0 0 1  1 2 0 0 0 0 1
 
 function poke
 body
@@ -38,10 +41,39 @@ body
   set_var poked
   ret
 
+# Plays animation param 0 on its own clock (local 0).
+function playing params 2 locals 2 mask 1 duration 1
+body
+  local 0
+  fn dt
+  fn add
+  set_local 0
+  param 0
+  local 0
+  fn play
+  drop
+  ret
+
+# Starts "reach": its hand bone sits at (1, 2) from the root.
+function go
+body
+  push 0
+  push 0
+  push 0
+  push 1
+  false
+  push.f 0
+  true
+  push 0
+  true
+  false
+  enter playing
+  ret
+
 function main
 body
   push 1
-  emit )") + std::to_string(Md5("ready")) + R"(
+  emit )" + std::to_string(Md5("ready")) + R"(
   drop
   input stance
   emit 500

@@ -2,6 +2,7 @@
 // events of the last update, with a packed animation script running in the protoscene.
 #include "Anim_Proto_Support.h"
 
+#include "Engine/Anim_Lisp_Interpreter.h"
 #include "Engine/Anim_Script_Format.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Attached_Obj.h"
@@ -87,4 +88,30 @@ TEST_F(Attached_Anim_Test, Without_A_Protoscene_Or_Script_The_Calls_Do_Nothing)
     bare.Post_Anim_Event("poke");
     bare.Post_Anim_Event(nullptr);
     EXPECT_FALSE(bare.Has_Anim_Event(500));
+}
+
+TEST_F(Attached_Anim_Test, The_Owner_Skeleton_Comes_From_Its_Anim_Script_And_Carries_The_Object)
+{
+    m_owner.Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
+    Protoscene_Helper& owner_proto = *m_owner.Get_Proto();
+    ASSERT_NE(owner_proto.Get_Bone_Set(), nullptr);
+    EXPECT_EQ(owner_proto.Get_Bone_Set()->Get_Bone_Count(), 2u);
+    EXPECT_EQ(owner_proto.Find_Bone_Index(Md5("hand")), 1);
+    EXPECT_EQ(owner_proto.Find_Bone_Index(Md5("foot")), -1);
+    EXPECT_EQ(owner_proto.Get_Bone_Set()->Get_Parent(1), 0u);
+
+    Attached_Obj_Info info;
+    info.bone_id = Md5("hand");
+    info.rot_mode = ROTATE_NONE;
+    Attached_Obj object(&m_owner, info);
+    EXPECT_EQ(object.Get_Bone_Index(), 1);
+    m_level->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(object.Get_World_Transform().m[12], 0.0f); // nothing plays: the rest pose
+
+    // The owner's script starts the animation; its pose moves the object with the hand.
+    Anim_Lisp_Interpreter::Call_By_Name(*owner_proto.Get_Anim_Script()->Get_Context(), "go");
+    m_level->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(owner_proto.Get_Bone_Matrix(1).m[12], 1.0f);
+    EXPECT_FLOAT_EQ(object.Get_World_Transform().m[12], 1.0f);
+    EXPECT_FLOAT_EQ(object.Get_World_Transform().m[13], 2.0f);
 }
