@@ -1,5 +1,6 @@
 // Lua_Actor_Attached: the actor script's members that drive an attached object's anim script,
-// blend animation, particles and spawner, and detach it. They are rows of the actor's bound class.
+// blend animation, particles and spawner, and detach it. They are rows of the actor's bound class
+// (Lua_Actor_Info), each in its place of the class's listing.
 #pragma once
 
 #include "Scripting/Lua_Class_Binding.h"
@@ -22,38 +23,6 @@ int Obj_Blend_Anim_Set_Time(void* object, lua_State* state);
 
 } // namespace Lua_Actor_Attached
 
+/// One row of the actor's class table (whose object is the actor's obj id) for member name.
 #define LUA_ACTOR_ATTACHED_ROW(args, name, help, gone) \
     {true, args, #name, &Lua_Actor_Attached::name, help, gone, {}, {}, 0, nullptr}
-
-/// The rows, for the actor's class table (its object is the actor's obj id).
-#define LUA_ACTOR_ATTACHED_MEMBERS                                                                                  \
-    LUA_ACTOR_ATTACHED_ROW(3, Set_Obj_Anim_Input, "", Lua_Gone_Nothing),                                            \
-        LUA_ACTOR_ATTACHED_ROW(3, Set_Obj_Anim_Number, "", Lua_Gone_Nothing),                                       \
-        LUA_ACTOR_ATTACHED_ROW(2, Post_Attached_Anim_Event, "", Lua_Gone_Nothing),                                  \
-        LUA_ACTOR_ATTACHED_ROW(2, Check_Attached_Anim_Event, "", Lua_Gone_False),                                   \
-        LUA_ACTOR_ATTACHED_ROW(1, Detach_Obj, "Detach_Obj(index) Lets an attached object fly off with our last hit", \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(2, Set_Pfx_Rate, "Set_Pfx_Rate(index, rate) Sets an attached object's particle rate", \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(1, Spawn_Particle, "Spawn_Particle_One_Shot(uint attached_particle_id)",             \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(-1, Spawn_Entity,                                                                    \
-                               "Spawn_Entity(index [, velocity]) Spawns one entity from an attached object",        \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(1, Get_Entity_Count,                                                                 \
-                               "How many entities are currently active (from the ones spawned with "                \
-                               "Lua_Spawn_Attached_Entity)",                                                        \
-                               Lua_Gone_Zero),                                                                      \
-        LUA_ACTOR_ATTACHED_ROW(2, Obj_Blend_Anim_Play,                                                              \
-                               "Obj_Blend_Anim_Play(index, rate) Plays an attached object's blend animation",       \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(1, Obj_Blend_Anim_Pause,                                                             \
-                               "Obj_Blend_Anim_Pause(index) Pauses an attached object's blend animation",           \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(2, Obj_Blend_Anim_Set_Looping,                                                       \
-                               "Obj_Blend_Anim_Set_Looping(index, on) Loops an attached object's blend animation",  \
-                               Lua_Gone_Nothing),                                                                   \
-        LUA_ACTOR_ATTACHED_ROW(2, Obj_Blend_Anim_Set_Time,                                                          \
-                               "Obj_Blend_Anim_Set_Time(index, fraction) Sets the time of an attached object's "    \
-                               "blend animation",                                                                   \
-                               Lua_Gone_Nothing)

@@ -144,6 +144,8 @@ Attached_Obj::Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bo
         if (DG_Transform* owner_root = owner_proto->Get_Root_Transform_Node()) {
             m_transform_updater = std::make_unique<Transform_Updater>(owner_root->Get_System_Id(), *this);
             m_transform_updater->Add_Dependency(*owner_root);
+            if (DG_Transform* own_root = m_proto ? m_proto->Get_Root_Transform_Node() : nullptr)
+                m_transform_updater->Add_Dependency(*own_root);
             m_transform_updater->Mark_Dirty();
         }
 }

@@ -209,6 +209,49 @@ void Proto_Mesh_Set::Set_Mesh_Bounds(const Vec3& half)
             mesh->Set_Local_Bounds(box);
 }
 
+// ---- the bones of an instance's anim script ----
+
+namespace {
+
+// The skeleton of an anim-script component: names are the ids of the nodes its bones drive, the
+// matrices are the last update's model-space pose. A component that is gone has no bones.
+class Anim_Script_Bone_Set final : public Proto_Bone_Set {
+public:
+    explicit Anim_Script_Bone_Set(u32 component_id) { Find_Component_Handle(component_id, m_anim); }
+
+    u32 Get_Bone_Count() const override
+    {
+        const DG_Anim_Script_Component* anim = m_anim.Get();
+        return anim ? static_cast<u32>(anim->Get_Bone_Matrices().size()) : 0;
+    }
+    u32 Get_Bone_Name(u32 i) const override
+    {
+        const DG_Anim_Script_Component* anim = m_anim.Get();
+        const JQZ_Core_Dec_2005::Bone_Animation_Data* data = anim ? anim->Get_Anim_Data() : nullptr;
+        if (!data)
+            return 0;
+        const JQZ_Core_Dec_2005::Bone_Node_Id_Range ids = data->Node_Ids();
+        return i < static_cast<u32>(ids.m_end - ids.m_begin) ? ids.m_begin[i] : 0;
+    }
+    u32 Get_Parent(u32 i) const override
+    {
+        const DG_Anim_Script_Component* anim = m_anim.Get();
+        if (!anim || i == 0 || i >= anim->Get_Skeleton().Size())
+            return 0;
+        return anim->Get_Skeleton().m_begin[i];
+    }
+    Mtx44 Get_Bone_Matrix(u32 i) const override
+    {
+        const DG_Anim_Script_Component* anim = m_anim.Get();
+        return anim && i < anim->Get_Bone_Matrices().size() ? anim->Get_Bone_Matrices()[i] : Mtx44::Identity();
+    }
+
+private:
+    Weak_Handle<DG_Anim_Script_Component> m_anim;
+};
+
+} // namespace
+
 // ---- Protoscene_Helper ----
 
 Protoscene_Helper::Protoscene_Helper() = default;
@@ -295,6 +338,7 @@ void Protoscene_Helper::Instantiate(const Resource_Handle& scene, Entity_Base* o
                 Find_Component_Handle(id, m_anim_script);
                 anim->Set_Root_Motion(false);
                 anim->Set_Enabled(true);
+                m_bone_set = Ref_Ptr<Proto_Bone_Set>(new Anim_Script_Bone_Set(id));
             }
         const u32 mesh_id = Attribute_Value(*node, mesh_id_attribute);
         const u32 subset_id = Attribute_Value(*node, subset_attribute);

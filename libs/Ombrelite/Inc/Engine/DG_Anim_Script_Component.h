@@ -119,6 +119,10 @@ public:
     const JQZ_Core_Dec_2005::Bone_Frame_Impl* Get_Pose() const { return m_pose.get(); }
     /// The bone matrices (one per bone).
     const std::vector<JQZ_ORVO::Mtx44>& Get_Bone_Matrices() const { return m_bone_matrices; }
+    /// The skeleton's parent indices (empty without a set).
+    const JQZ_Core_Dec_2005::Bone_Parent_Table& Get_Skeleton() const { return m_skeleton; }
+    /// The animation the skeleton comes from (null without a set).
+    const JQZ_Core_Dec_2005::Bone_Animation_Data* Get_Anim_Data() const { return m_anim_data.Get(); }
     /// The bone bindings (bone-node components only).
     const Bone_Binding_Array& Get_Bindings() const { return m_bindings; }
 
