@@ -13,6 +13,7 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Level_Decoration_Resources.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/Level_Protoscene_Source.h"
 #include "Game/Level_Resource_Set.h"
@@ -168,7 +169,8 @@ Level_Layer_Data::~Level_Layer_Data() = default;
 
 Level_Manager::Level_Manager()
     : m_protoscene_source(std::make_unique<Level_Protoscene_Source>(*this)),
-      m_particle_source(std::make_unique<Level_Particle_Source>(*this))
+      m_particle_source(std::make_unique<Level_Particle_Source>(*this)),
+      m_decoration_resources(std::make_unique<Level_Decoration_Resources>(*this, *m_protoscene_source))
 {
 }
 
@@ -335,8 +337,10 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
         streams->Garbage_Collect();
     if (views != nullptr)
         views->Set_View_Mode(1);
-    if (Get_Gameplay_Level() != nullptr)
+    if (Get_Gameplay_Level() != nullptr) {
         Set_Protoscene_Source(m_protoscene_source.get());
+        Set_Decoration_Resources(m_decoration_resources.get());
+    }
 }
 
 void Level_Manager::Run_Spawner(const Ref_Ptr<Ingame_Camera>& camera_1, const Ref_Ptr<Ingame_Camera>& camera_2)
@@ -359,6 +363,8 @@ void Level_Manager::Unload_Layers()
 {
     if (Get_Protoscene_Source() == m_protoscene_source.get())
         Set_Protoscene_Source(nullptr);
+    if (&Get_Decoration_Resources() == m_decoration_resources.get())
+        Set_Decoration_Resources(nullptr);
     for (Level_Layer_Data& layer : m_layer_data) {
         layer.level.Reset();
         layer.camera_provider.Reset();

@@ -21,6 +21,7 @@ class Stream_Scene_Source;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 class Ingame_Camera;
+class Level_Decoration_Resources;
 class Level_Particle_Source;
 class Level_Protoscene_Source;
 class Level_Resources;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<JQZ_Ombrelite_Jul_2007::Stream_Scene_Source> m_scene_source;
     std::unique_ptr<Level_Protoscene_Source> m_protoscene_source; ///< installed while a gameplay level exists
     std::unique_ptr<Level_Particle_Source> m_particle_source;
+    std::unique_ptr<Level_Decoration_Resources> m_decoration_resources; ///< installed with the protoscene source
 };
 
 /// The view manager's mesh batch manager, not counted (null without a view manager).

@@ -35,37 +35,43 @@ u32 Block_Bytes(u32 blend_anim_id, const Resource_Handle& handle)
     return static_cast<u32>(payload.m_end - payload.m_begin);
 }
 
-void Find_In(const Ref_Ptr<Resource_Set>& set, u32 blend_anim_id, Resource_Handle& out)
+Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Load_Data(const Ref_Ptr<Resource_Set>& set, u32 blend_anim_id)
 {
-    out.Reset();
-    if (set)
-        set->Find_Blend_Anim(out, blend_anim_id);
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
+    if (!set)
+        return data;
+    Resource_Handle handle;
+    set->Find_Blend_Anim(handle, blend_anim_id);
+    const u32 bytes = Block_Bytes(blend_anim_id, handle);
+    if (bytes != 0)
+        JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, bytes);
+    return data;
 }
 
 } // namespace
 
-void Find_Blend_Animation(Owner_Ptr<Blend_Animator>& out, const Weak_Handle<Blend_Object>& node, u32 blend_anim_id,
-                          bool global)
+Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(u32 blend_anim_id, bool global)
 {
-    out.Reset();
-    Resource_Handle handle;
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
     if (global) {
-        Find_In(Get_Global_Resource_Set(), blend_anim_id, handle);
-        if (handle.Value() == nullptr)
-            Find_In(Get_Scripted_Resource_Set(), blend_anim_id, handle);
+        data = Load_Data(Get_Global_Resource_Set(), blend_anim_id);
+        if (!data)
+            data = Load_Data(Get_Scripted_Resource_Set(), blend_anim_id);
     } else {
         const Game_Manager* game = Game_Manager::Get();
         const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr;
         Level_Resources* resources = levels ? levels->Get_Level_Resources() : nullptr;
         if (resources != nullptr)
-            Find_In(resources->Get_Resource_Set(), blend_anim_id, handle);
+            data = Load_Data(resources->Get_Resource_Set(), blend_anim_id);
     }
-    const u32 bytes = Block_Bytes(blend_anim_id, handle);
-    if (bytes == 0)
-        return;
-    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
-    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, bytes);
-    if (!data)
-        return;
-    Create_Blend_Animator(out, node, data);
+    return data;
+}
+
+void Find_Blend_Animation(Owner_Ptr<Blend_Animator>& out, const Weak_Handle<Blend_Object>& node, u32 blend_anim_id,
+                          bool global)
+{
+    out.Reset();
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Find_Blend_Animation_Data(blend_anim_id, global);
+    if (data)
+        Create_Blend_Animator(out, node, data);
 }

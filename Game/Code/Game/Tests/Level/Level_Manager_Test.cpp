@@ -12,6 +12,7 @@
 #include "Game/Entities/Decoration.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Scene_Decoration.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
@@ -456,6 +457,31 @@ TEST_F(Level_Manager_Test, Protoscenes_Come_From_The_Level_Set_Into_The_Gameplay
     }
     m_levels->Unload_Layers();
     EXPECT_EQ(Get_Protoscene_Source(), nullptr);
+}
+
+TEST_F(Level_Manager_Test, Decorations_Find_Their_Layers_And_Scenes_Through_The_Level_While_It_Exists)
+{
+    Add_Level("");
+    Open();
+    Decoration_Resources& fallback = Get_Decoration_Resources();
+    Load_And_Build();
+    Decoration_Resources& resources = Get_Decoration_Resources();
+    ASSERT_NE(&resources, &fallback);
+    EXPECT_EQ(resources.Get_Gameplay_Layer(), m_levels->Get_Gameplay_Layer());
+    for (s32 layer = -1; layer <= 5; ++layer)
+        EXPECT_EQ(resources.Get_Layer_Level(layer), m_levels->Get_Layer_Level(layer)) << layer;
+    EXPECT_NE(resources.Get_Layer_Level(0), resources.Get_Layer_Level(1));
+    Resource_Handle scene;
+    resources.Find_Scene(scene, Id("levels.lm_test.layer_1"));
+    EXPECT_NE(scene.Value(), nullptr);
+    resources.Find_Scene(scene, Id("levels.lm_test.no_such_scene"));
+    EXPECT_EQ(scene.Value(), nullptr);
+    // No game-wide sets here: neither an image by index nor a blend animation is found.
+    resources.Find_Global_Scene_By_Index(scene, 3);
+    EXPECT_EQ(scene.Value(), nullptr);
+    EXPECT_FALSE(resources.Find_Blend_Animation(Id("levels.lm_test.no_such_animation")));
+    m_levels->Unload_Layers();
+    EXPECT_EQ(&Get_Decoration_Resources(), &fallback);
 }
 
 TEST_F(Level_Manager_Test, An_Undefined_Level_Builds_Empty)
