@@ -14,6 +14,7 @@
 #include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Hud/Hud_Overlay.h"
+#include "Game/Level_Resource_Set.h"
 #include "Game/Level_Script.h"
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Game/Particle_Manager.h"
@@ -21,7 +22,8 @@
 #include "Game/Tutorial_Popups.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
-#include "Level/Level_Manager.h"
+#include "Game/Level_Manager.h"
+#include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
@@ -354,7 +356,7 @@ void Game_Manager::Update(float dt)
 {
     m_audio_tracker->Update(dt);
     m_transition_state_machine.Pre_Update(dt);
-    m_level_manager->Update_Resources(dt);
+    m_level_manager->Update_Resources();
     if (m_state == state_idle) {
         Poll();
     } else if (m_state == state_level_startup && m_startup) {
@@ -412,6 +414,11 @@ void Game_Manager::On_Level_Entered()
     m_cutscene_state_machine.On_Level_Enter();
     m_level_time = 0.0f;
     m_transition_requested = false;
+    if (m_level_script) {
+        const Level_Resources* resources = m_level_manager->Get_Level_Resources();
+        m_level_script->Enter(resources != nullptr ? resources->Get_Gameplay_Script_Id() : 0,
+                              m_transition.m_target_portal_id);
+    }
     m_presence_pending = true;
 }
 
@@ -451,13 +458,14 @@ void Game_Manager::Level_Create()
     const Network* network = Get_Network();
     Create_Level_Parts();
     Stop_Camera_Shake();
-    m_level_manager->Build_Level(network != nullptr && network->Is_Client());
+    m_level_manager->Build_Level(network != nullptr && network->Is_Client(), m_cameras[0], m_cameras[1]);
     m_particle_manager->Preload();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
     m_entity_manager.Reset(new Entity_Manager);
+    m_level_manager->Run_Spawner(m_cameras[0], m_cameras[1]);
     Shader_Effect_Control::Reset_All();
     Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_death_state_machine.Reset();
@@ -483,6 +491,8 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     }
     JQZ_LOG("Game_Manager::Level_Destroy: 2");
     JQZ_LOG("Game_Manager::Level_Destroy: 3");
+    if (m_level_script)
+        m_level_script->Exit(m_transition.m_source_portal_id);
     m_bullet_manager.Reset();
     m_entity_manager.Reset();
     m_entity_variables.Reset();
@@ -516,9 +526,7 @@ void Game_Manager::Create_Level_Parts()
     m_viewport_checker.Reset(new Viewport_Checker);
     Set_Entity_View_Source(m_viewport_checker.Get());
     Create_Collision_Manager(m_collision_manager);
-    // The level manager hands the particle manager its layers' particle systems once it
-    // implements Particle_Level_Source; until then effects have nowhere to be made.
-    m_particle_manager = Create_Particle_Manager(nullptr);
+    m_particle_manager = Create_Particle_Manager(m_level_manager->Get_Particle_Source());
     m_physical_particle_manager = Create_Physical_Particle_Manager(m_collision_manager.Get(), m_particle_manager.Get());
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
     Create_Decoration_Manager(m_decoration_manager);

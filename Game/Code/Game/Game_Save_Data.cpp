@@ -5,7 +5,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Manager.h"
-#include "Level/Level_Manager.h"
+#include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
 #include "Network/Network.h"
 #include "System/Save.h"

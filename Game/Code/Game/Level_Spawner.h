@@ -17,5 +17,6 @@ bool Spawner_Game_Mode_Ok(const char* modes, const Spawner_Game_Kind& kind);
 /// True when platforms (nil: null) admits this build: null, "any", or a text that contains "pc".
 bool Spawner_Game_Platform_Ok(const char* platforms);
 
-/// Registers the filters, the run markers, the host test and the decoration constants.
+/// Registers the spawner functions and constants; those that place things find the Level_Manager (and its
+/// held cameras) through the instance they are registered in.
 void Register_Level_Spawner_Functions(JQZ_Ombrelite_Jul_2007::Script_Instance& script);

@@ -5,7 +5,7 @@
 #include "Core/Log.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
-#include "Level/Level_Manager.h"
+#include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"

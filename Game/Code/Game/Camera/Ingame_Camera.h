@@ -3,7 +3,10 @@
 
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Camera/Camera_Locator_Paths.h"
 #include "Game/Viewport_Checker.h"
+
+#include <vector>
 
 struct Player_Input_Frame;
 
@@ -22,8 +25,23 @@ public:
     virtual void Set_Cutscene_Mode(bool on) { m_cutscene_mode = on; }
     bool Is_Cutscene_Mode() const { return m_cutscene_mode; }
 
+    /// The level's camera paths, shared with the other camera.
+    void Set_Locator_Paths(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths) { m_locator_paths = paths; }
+    Camera_Locator_Paths* Get_Locator_Paths() const { return m_locator_paths.Get(); }
+    /// Adds a control area of the level.
+    void Add_Control_Area(const Camera_Control_Data& area) { m_control_areas.push_back(area); }
+    const std::vector<Camera_Control_Data>& Get_Control_Areas() const { return m_control_areas; }
+    /// Keeps the camera inside {min x, min y, max x, max y}.
+    void Force_Bounds(const View_Box& box) { m_forced_bounds = box; m_bounds_forced = true; }
+    /// The forced bounds; false when none were given.
+    bool Get_Forced_Bounds(View_Box& out) const { out = m_forced_bounds; return m_bounds_forced; }
+
 private:
     JQZ_ORVO::u32 m_id;
     View_Box m_view_box = {-16.0f, -9.0f, 16.0f, 9.0f};
     bool m_cutscene_mode = false;
+    JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths> m_locator_paths;
+    std::vector<Camera_Control_Data> m_control_areas;
+    View_Box m_forced_bounds = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_bounds_forced = false;
 };

@@ -2,6 +2,7 @@
 #include "Game/Collision/Collision_Manager.h"
 
 #include "Core/Log.h"
+#include "Engine/Level.h"
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Collision/Rigid_Body.h"
 
@@ -87,6 +88,11 @@ void Collision_Manager::Remove_Body(Collision_Object& object)
         m_world->DestroyBody(object.m_body);
     object.m_body = nullptr;
     object.m_manager = nullptr;
+}
+
+void Collision_Manager::Add_Scene_Collision(JQZ_Ombrelite_Jul_2007::Level* level)
+{
+    m_scene_level_id = level != nullptr ? level->Get_Id() : 0;
 }
 
 void Collision_Manager::Create_Box_Rigid_Body(Ref_Ptr<Rigid_Body>& out, const Vec2& position, float angle,

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace JQZ_Ombrelite_Jul_2007 {
+class Level;
+} // namespace JQZ_Ombrelite_Jul_2007
+
 class b2World;
 class Collision_Object;
 class Entity_Base;
@@ -48,6 +52,11 @@ public:
     virtual void Step(float dt);
     /// The overlap pass that follows the step.
     virtual void Report_Overlaps() {}
+    /// Takes the static collision of the gameplay layer's level; the scene's shapes join the world once
+    /// the level data carries them.
+    virtual void Add_Scene_Collision(JQZ_Ombrelite_Jul_2007::Level* level);
+    /// The id of the level whose static collision was added last (0 for none).
+    JQZ_ORVO::u32 Get_Scene_Collision_Level() const { return m_scene_level_id; }
 
     /// The Box2D world.
     b2World* Get_World() const { return m_world.get(); }
@@ -68,6 +77,7 @@ private:
     std::unique_ptr<b2World> m_world;
     Collision_Object* m_objects[max_objects] = {};
     JQZ_ORVO::u32 m_body_count = 0;
+    JQZ_ORVO::u32 m_scene_level_id = 0;
     Rigid_Body* m_rigid_bodies[max_objects] = {};
     JQZ_ORVO::u32 m_rigid_body_count = 0;
 };

@@ -9,7 +9,7 @@
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Entity_Variables.h"
 #include "Game/Game_Manager.h"
-#include "Level/Level_Manager.h"
+#include "Game/Level_Manager.h"
 #include "System/Audio/Audio_Event.h"
 
 #include <algorithm>

@@ -9,7 +9,10 @@
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
-#include "Level/Level_Manager.h"
+#include "Resources/Resource_Set.h"
+#include "Scripting/Scripting.h"
+#include "Streaming/Stream.h"
+#include "Game/Level_Manager.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "Loopback_Network.h"
 #include "Network/Network_Impl.h"
@@ -78,6 +81,8 @@ protected:
     void TearDown() override
     {
         m_game.Reset();
+        m_resources.Reset();
+        m_scripting.Reset();
         m_save.Reset();
         Set_Event_Managers(nullptr, nullptr);
         m_game_events.Reset();
@@ -100,6 +105,10 @@ protected:
     {
         if (m_streams)
             m_streams->Update();
+        if (m_scripting)
+            m_scripting->Update();
+        if (m_resources)
+            m_resources->Update_All(Step);
         m_system_events->Dispatch(Step);
         m_game->Update(Step);
     }
@@ -135,6 +144,8 @@ protected:
     Owner_Ptr<Event_Manager> m_game_events;
     Owner_Ptr<Save> m_save;
     std::unique_ptr<Master_Stream_Container> m_streams;
+    Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
+    Owner_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Manager> m_resources;
     Owner_Ptr<Game_Manager> m_game;
 };
 
@@ -267,6 +278,67 @@ TEST_F(Game_Manager_Test, Missing_Level_Data_Times_Out_The_Startup)
     EXPECT_FALSE(Run_Until_Gameplay(60 * 40));
     EXPECT_EQ(m_game->Get_Error_Text_Id(), Game_Manager::Error_Startup_Timed_Out);
     EXPECT_TRUE(m_game->Is_Starting_Up());
+    // The level was asked for and never built: the load gave up, it did not go on with nothing.
+    EXPECT_EQ(m_game->Get_Level_Manager()->Get_Next_Level_Id(), 5u);
+    EXPECT_FALSE(m_game->Get_Level_Manager()->Is_Level_Loaded());
+    EXPECT_EQ(m_log->Count("Game_Manager::Level_Create"), 0);
+    EXPECT_EQ(m_log->Count("Job_Load_And_Create_Level: Finish"), 0);
+}
+
+// A packed script block of name holding text.
+std::string Script_Block(const std::string& block, const std::string& name, const std::string& text)
+{
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", JQZ_Core_Dec_2005::Generate_MiniMD5(name.c_str()));
+    return "block " + block + " SCRI\n  u32 " + id + "\n  pointer " + block + "_t\n  pointer " + block +
+           "_e\n  label " + block + "_t\n  text \"" + text + "\"\n  label " + block + "_e\n";
+}
+
+// The level's scripts run at their points of the entry: the locator-export script while the level is
+// created, the gameplay script's enter callback once entered (with the destination object) and its exit
+// callback when the level is destroyed. Each callback reports itself by raising an error.
+TEST_F(Game_Manager_Test, The_Level_Scripts_Run_When_The_Level_Is_Created_Entered_And_Left)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "  entry 4 \"levels.scripted.gameplay_script.lua\" gameplay\n"
+         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
+         Script_Block("gameplay", "levels.scripted.gameplay_script.lua",
+                      "function LEVEL_on_enter(d) error('entered') end function LEVEL_on_exit(s) error('left') end") +
+         Script_Block("locators", "levels.scripted.locator_export.lua", "error('placed')"));
+    Open_Streams(false);
+    JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
+    JQZ_Ombrelite_Jul_2007::Create_Resource_Manager(m_resources);
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_streams->Update();
+        return m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready;
+    }));
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream;
+    m_streams->Get_Stream(stream, 0);
+    ASSERT_TRUE(m_scripting->Request_Script_By_Name(stream.Get(), "resources.world_topology.lua"));
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_streams->Update();
+        m_scripting->Update();
+        return !m_scripting->Has_Pending_Loads();
+    }));
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+
+    std::vector<std::string> order;
+    for (const std::string& line : m_log->Texts())
+        for (const char* mark : {"Game_Manager::Level_Create", "placed", "Job_Level_Enter: Start", "entered",
+                                 "Job_Level_Enter: Finish"})
+            if (line == mark || (line.find("LUA ERROR") != std::string::npos && line.find(mark) != std::string::npos))
+                order.push_back(mark);
+    EXPECT_EQ(order, (std::vector<std::string>{"Game_Manager::Level_Create", "placed", "Job_Level_Enter: Start",
+                                               "entered", "Job_Level_Enter: Finish"}));
+    EXPECT_EQ(m_log->Count(": left"), 0);
+    m_game.Reset();
+    EXPECT_EQ(m_log->Count(": left"), 1);
 }
 
 TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_Record)

@@ -5,6 +5,7 @@
 #include "Containers/Non_Copyable.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Viewport_Checker.h"
+#include "K_Olva/Vec2.h"
 
 #include <memory>
 
@@ -32,6 +33,14 @@ public:
     Player_Actor* Get_Local_Player() const;
     /// The other player of a co-op game, null otherwise.
     Player_Actor* Get_Other_Player() const;
+    /// Where the players enter the level, and the way they face (1 or -1).
+    void Set_Spawn_Pos(const JQZ_ORVO::Vec2& position, JQZ_ORVO::s32 facing)
+    {
+        m_spawn_pos = position;
+        m_spawn_facing = facing;
+    }
+    const JQZ_ORVO::Vec2& Get_Spawn_Pos() const { return m_spawn_pos; }
+    JQZ_ORVO::s32 Get_Spawn_Facing() const { return m_spawn_facing; }
 
     /// The box enclosing all players' bounds.
     virtual View_Box Get_Players_Bounds() const;
@@ -57,4 +66,6 @@ private:
     JQZ_ORVO::u32 m_count = 0;
     JQZ_ORVO::u32 m_local_index = no_local_player;
     bool m_paused = false;
+    JQZ_ORVO::Vec2 m_spawn_pos = {0.0f, 0.0f};
+    JQZ_ORVO::s32 m_spawn_facing = 1;
 };

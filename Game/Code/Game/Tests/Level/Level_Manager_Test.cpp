@@ -1,0 +1,428 @@
+// Tests of the level manager over a packed level: its layers, views, colour-key level, the spawner run
+// with its camera data and errors, the projection, and the teardown.
+#include "Stream_Test_Support.h"
+
+#include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
+#include "Engine/Camera_Provider.h"
+#include "Engine/Level.h"
+#include "Game/Camera/Ingame_Camera.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Decoration.h"
+#include "Game/Entities/Decoration_Manager.h"
+#include "Game/Level_Manager.h"
+#include "Game/Level_Resource_Set.h"
+#include "Game/World_Topology.h"
+#include "Particles/Particle_System.h"
+#include "Resources/Resource_Set.h"
+#include "Scripting/Scripting_Impl.h"
+#include "System/Master_Stream_Container.h"
+#include "Views/View_Manager.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
+using namespace Stream_Test;
+
+namespace {
+
+u32 Id(const std::string& name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name.c_str()); }
+
+// The packed world: scenes with bounds and an empty root, scripts, and one colour-key mesh.
+struct World {
+    void Add(u32 category, const std::string& name, const std::string& tag, const std::string& body)
+    {
+        const std::string block = "b" + std::to_string(m_count++);
+        m_manifest += "  entry " + std::to_string(category) + " \"" + name + "\" " + block + "\n";
+        m_blocks += "block " + block + " " + tag + "\n" + body;
+    }
+    // A scene {min, max} whose root holds the given entries (a node stores its entry count plus one).
+    void Add_Scene(const std::string& name, const std::string& bounds, const std::string& depends = "",
+                   const std::string& entries = "", int entry_count = 0)
+    {
+        const std::string root = "root" + std::to_string(m_count);
+        Add(0, name, "SCNE",
+            "  pointer " + root + "\n  f32 " + bounds + "\n  u32 0 0 0 0 0 0 0 0\n" + depends + "  label " + root +
+                "\n  u16 0 " + std::to_string(entry_count + 1) + "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n" +
+                entries);
+    }
+    void Add_Script(const std::string& name, const std::string& text)
+    {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%08X", Id(name));
+        const std::string label = "t" + std::to_string(m_count);
+        Add(4, name, "SCRI",
+            std::string("  u32 ") + id + "\n  pointer " + label + "\n  pointer " + label + "_end\n  label " + label +
+                "\n  text \"" + text + "\"\n  label " + label + "_end\n");
+    }
+    std::string Text() const { return "manifest\n" + m_manifest + m_blocks + m_extra; }
+
+    std::string m_manifest;
+    std::string m_blocks;
+    std::string m_extra;
+    int m_count = 0;
+};
+
+// A topology that knows every level by the name the test gives it.
+class Test_Topology : public World_Topology {
+public:
+    Ref_Ptr<Level_Resources> Create_Level_Resources(u32 level) const override
+    {
+        return level == Id(m_name) ? ::Create_Level_Resources(m_name.c_str()) : Ref_Ptr<Level_Resources>();
+    }
+    std::string m_name;
+};
+
+class Level_Manager_Test : public Scratch_Dir_Test {
+protected:
+    static constexpr const char* L = "levels.lm_test";
+
+    void SetUp() override
+    {
+        Scratch_Dir_Test::SetUp();
+        Create_Scripting(m_scripting);
+        Create_Resource_Manager(m_resources);
+        Create_Collision_Manager(m_collision);
+        m_views = std::make_unique<View_Manager>();
+        m_topology = Ref_Ptr<Test_Topology>(new Test_Topology);
+        m_topology->m_name = L;
+        m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(1));
+        m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(2));
+        m_cameras[1]->m_x = 40.0f;
+        m_world.Add(6, "genmesh", "GEND", "  u32 1\n");
+        m_world.Add_Script("level_spawner.lua", "SPAWNER_LOADED = true");
+    }
+    void TearDown() override
+    {
+        m_levels.reset();
+        m_cameras[0] = m_cameras[1] = Ref_Ptr<Ingame_Camera>();
+        m_topology = Ref_Ptr<Test_Topology>();
+        m_views.reset();
+        m_collision.Reset();
+        m_container.reset();
+        m_resources.Reset();
+        m_scripting.Reset();
+        Scratch_Dir_Test::TearDown();
+    }
+
+    // The standard level: layers at depths 1, 2 (gameplay) and 4, with the given locator-export script.
+    void Add_Level(const std::string& locator_export)
+    {
+        const std::string l = L;
+        m_world.Add_Scene(l + ".layer_1", "-10 -5 0 10 5 1");
+        m_world.Add_Scene(l + ".layer_2_gameplay", "-20 -8 -1 30 12 1");
+        m_world.Add_Scene(l + ".layer_4", "0 0 0 1 1 1");
+        m_world.Add_Script(l + ".locator_export.lua", locator_export);
+    }
+    // A colour-key scene whose root's one child is a mesh node with bounds 2 x 4 x 6.
+    void Add_Color_Key()
+    {
+        m_world.Add_Scene(std::string(L) + ".color_key", "-1 -1 -1 1 1 1",
+                          "  depends ckgeom\n  depends ckmesh\n  label ckchild\n  u16 0 2\n  u32 0\n"
+                          "  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n  u32 200\n  blockid ckgeom\n",
+                          "  u32 2\n  pointer ckchild\n", 1);
+        m_world.m_extra += "block ckgeom GEOM\n  f32 -1 -2 -3 1 2 3\n  u32 1\n  blockid ckmesh\n"
+                           "block ckmesh MESH\n  u32 0 0 5 0 0 0\n";
+    }
+
+    void Open()
+    {
+        Pack(m_world.Text());
+        m_container = std::make_unique<Master_Stream_Container>();
+        ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready; }));
+        m_levels = std::make_unique<Level_Manager>();
+    }
+    template <class F>
+    bool Step_Until(F done)
+    {
+        return Testing::Poll_Until([&] {
+            m_container->Update();
+            m_scripting->Update();
+            m_resources->Update_All(1.0f / 60);
+            if (m_levels)
+                m_levels->Update_Resources();
+            return done();
+        });
+    }
+    // Loads, builds (as the host unless client) and runs the spawner.
+    void Load_And_Build(bool client = false)
+    {
+        m_levels->Load_Level(m_topology.Get(), Id(L));
+        ASSERT_TRUE(Step_Until([&] { return m_levels->Is_Level_Loaded(); }));
+        m_levels->Build_Level(client, m_cameras[0], m_cameras[1]);
+        m_levels->Run_Spawner(m_cameras[0], m_cameras[1]);
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time |
+                                                       JQZ_Core_Dec_2005::Log_Capture_Strip_Newlines};
+    World m_world;
+    Owner_Ptr<Scripting> m_scripting;
+    Owner_Ptr<Resource_Manager> m_resources;
+    Owner_Ptr<Collision_Manager> m_collision;
+    std::unique_ptr<View_Manager> m_views;
+    std::unique_ptr<Master_Stream_Container> m_container;
+    Ref_Ptr<Test_Topology> m_topology;
+    Ref_Ptr<Ingame_Camera> m_cameras[2];
+    std::unique_ptr<Level_Manager> m_levels;
+};
+
+TEST_F(Level_Manager_Test, A_Level_Builds_Its_Layers_Views_And_Collision)
+{
+    Add_Level("");
+    Open();
+    Load_And_Build();
+
+    EXPECT_EQ(m_levels->Get_Level_Id(), Id(L));
+    EXPECT_EQ(m_levels->Get_Next_Level_Id(), 0u);
+    ASSERT_EQ(m_levels->Get_Gameplay_Layer(), 1);
+    for (s32 i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const bool built = i < 3;
+        EXPECT_EQ(m_levels->Get_Layer_Level(i) != nullptr, built);
+        EXPECT_EQ(m_levels->Get_Layer_Particle_System(i) != nullptr, built);
+        EXPECT_EQ(m_levels->Get_Layer_Camera_Provider(i) != nullptr, built);
+        const View_Manager::Game_View& view = m_views->Get_Game_View(static_cast<u32>(i));
+        EXPECT_EQ(view.m_level_id, built ? m_levels->Get_Layer_Level(i)->Get_Id() : 0u);
+        EXPECT_EQ(view.m_provider_id, built ? m_levels->Get_Layer_Camera_Provider(i)->Get_Id() : 0u);
+        EXPECT_EQ(view.m_gameplay, i == 1);
+    }
+    EXPECT_EQ(m_levels->Get_Gameplay_Level(), m_levels->Get_Layer_Level(1));
+    // The gameplay layer's scene is placed, and its static collision built; its size is its bounds grown by 2.5.
+    EXPECT_EQ(m_levels->Get_Gameplay_Level()->m_root->Get_Component_Count(), 1u);
+    EXPECT_EQ(m_collision->Get_Scene_Collision_Level(), m_levels->Get_Gameplay_Level()->Get_Id());
+    EXPECT_EQ(m_log->Count("Gameplay layer size: (55.000000, 25.000000)"), 1);
+    // Both cameras share one set of locator paths; the views are the game's.
+    ASSERT_NE(m_cameras[0]->Get_Locator_Paths(), nullptr);
+    EXPECT_EQ(m_cameras[0]->Get_Locator_Paths(), m_cameras[1]->Get_Locator_Paths());
+    EXPECT_EQ(m_views->Get_View_Mode(), 1);
+    EXPECT_TRUE(m_container->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready);
+}
+
+TEST_F(Level_Manager_Test, The_Providers_Follow_The_Camera_Of_This_Machine)
+{
+    Add_Level("");
+    Open();
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client);
+        Load_And_Build(client);
+        Mtx44 transform;
+        m_levels->Get_Layer_Camera_Provider(0)->Get_Camera_Transform(transform);
+        EXPECT_EQ(transform.m[12], client ? 40.0f : 0.0f);
+    }
+}
+
+TEST_F(Level_Manager_Test, The_Colour_Key_Scene_Sets_The_Front_View_Depth)
+{
+    Add_Level("");
+    Open();
+    Load_And_Build();
+    // Without a colour-key scene of its own the level uses the default slide at depth 5000.
+    EXPECT_EQ(m_levels->Get_Front_View_Depth(), 5000.0f);
+    ASSERT_NE(m_levels->Get_Color_Key_Level(), nullptr);
+    EXPECT_EQ(m_views->Get_Front_View_Level(), m_levels->Get_Color_Key_Level()->Get_Id());
+    EXPECT_EQ(m_views->Get_Front_View_Depth(), 5000.0f);
+}
+
+TEST_F(Level_Manager_Test, An_Own_Colour_Key_Scene_Gives_The_Largest_Extent_Of_Its_Mesh)
+{
+    Add_Level("");
+    Add_Color_Key();
+    Open();
+    Load_And_Build();
+    EXPECT_EQ(m_levels->Get_Front_View_Depth(), 6.0f);
+    EXPECT_EQ(m_views->Get_Front_View_Depth(), 6.0f);
+    EXPECT_EQ(m_levels->Get_Color_Key_Level()->m_root->Get_Component_Count(), 1u);
+}
+
+TEST_F(Level_Manager_Test, The_Spawner_Places_Camera_Data_And_Collects_Errors)
+{
+    Add_Level("SPAWNER_run_begin() "
+              "SPAWNER_error('a') SPAWNER_error('b') SPAWNER_error('c', 'd') SPAWNER_error({}) "
+              "SPAWNER_create_camera_control_area({box_pos = Vec3(1, 2, 3), area_priority = 4.7, "
+              "camera_mode_md5 = '', no_such_key = 1}) "
+              "SPAWNER_create_camera_path_locator({path_id = 'p'}) "
+              "SPAWNER_create_camera_path_locator({path_id = 'p'}) "
+              "SPAWNER_create_camera_path_locator({path_id = 'p'}) "
+              "SPAWNER_create_camera_hull_box({box_min = Vec3(-1, -1, -1), box_id = 'h'}) "
+              "SPAWNER_force_camera_bounds(10, 5, -10, -5) "
+              "SPAWN_SLOT = ENGINE_get_render_slot_idx('game_particle_front') "
+              "SPAWNER_run_end()");
+    Open();
+    Load_And_Build();
+
+    EXPECT_EQ(std::string(m_levels->Get_Script_Error().C_Str()), "Level script errors:\n  a\n  b");
+    EXPECT_EQ(m_levels->Get_Global_Number("SPAWN_SLOT"), 10.0);
+    EXPECT_EQ(m_levels->Get_Global_Kind("SPAWNER_LOADED"), 0); // a boolean: the spawner script ran first
+    for (const Ref_Ptr<Ingame_Camera>& camera : m_cameras) {
+        ASSERT_EQ(camera->Get_Control_Areas().size(), 1u);
+        const Camera_Control_Data& area = camera->Get_Control_Areas()[0];
+        EXPECT_EQ(area.box_pos.y, 2.0f);
+        EXPECT_EQ(area.area_priority, 4);
+        EXPECT_EQ(area.camera_mode_md5, 0u); // the empty text is no id
+        EXPECT_EQ(area.trigger_mode_md5, Id("CONTROL"));
+        View_Box bounds;
+        ASSERT_TRUE(camera->Get_Forced_Bounds(bounds));
+        EXPECT_EQ(bounds.min_x, -10.0f);
+        EXPECT_EQ(bounds.min_y, -5.0f);
+        EXPECT_EQ(bounds.max_x, 10.0f);
+        EXPECT_EQ(bounds.max_y, 5.0f);
+    }
+    const Camera_Locator_Paths* paths = m_cameras[0]->Get_Locator_Paths();
+    EXPECT_EQ(paths->Get_Path(Id("p")).size(), 2u);
+    EXPECT_EQ(m_log->Count("Camera locator path for id '<unknown>' already has 2 points, no more supported!") +
+                  m_log->Count("Camera locator path for id 'p' already has 2 points, no more supported!"),
+              1);
+    ASSERT_EQ(paths->Get_Hull_Boxes().size(), 1u);
+    EXPECT_EQ(paths->Get_Hull_Boxes()[0].box_id, Id("h"));
+    EXPECT_EQ(paths->Get_Hull_Boxes()[0].box_max.x, -999.0f);
+    EXPECT_EQ(m_log->Count("Could not find member 'no_such_key' in the C++ table structure."), 1);
+    // The cameras are held only while the spawner runs.
+    EXPECT_EQ(m_levels->Get_Spawner_Camera(0), nullptr);
+}
+
+TEST_F(Level_Manager_Test, Decorations_Go_To_The_Gameplay_Layer_Unless_Their_Table_Names_One)
+{
+    Owner_Ptr<Decoration_Manager> decorations;
+    Create_Decoration_Manager(decorations);
+    Add_Level("SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd1'}) "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd2', layer_idx = 2}) "
+              "SPAWNER_create_decoration(DECO_DUMMY) "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd3'})");
+    Open();
+    Load_And_Build();
+    ASSERT_NE(decorations->Find(Id("d1")), nullptr);
+    EXPECT_EQ(decorations->Find(Id("d1"))->Get_Def().layer_idx, 1);
+    EXPECT_EQ(decorations->Find(Id("d1"))->Get_Kind(), 2);
+    ASSERT_NE(decorations->Find(Id("d2")), nullptr);
+    EXPECT_EQ(decorations->Find(Id("d2"))->Get_Def().layer_idx, 2);
+    // A call without its table ends the script there: nothing after it is placed.
+    EXPECT_EQ(decorations->Find(Id("d3")), nullptr);
+    EXPECT_TRUE(m_log->Contains("to 'SPAWNER_create_decoration' (Must be given 2 arguments.)"));
+    m_levels.reset();
+}
+
+TEST_F(Level_Manager_Test, Spawner_Functions_Refuse_Bad_Arguments_With_Their_Texts)
+{
+    // Argument errors name the argument (as the state formats numbers) and then the function and text.
+    struct Case {
+        const char* call;
+        const char* argument;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"SPAWNER_create_camera_control_area()", "#1", "to 'SPAWNER_create_camera_control_area' (Must be given 1 argument.)"},
+        {"SPAWNER_create_camera_hull_box({}, 2)", "#1", "to 'SPAWNER_create_camera_hull_box' (Must be given 1 argument.)"},
+        {"SPAWNER_create_camera_control_area({box_pos = {}})", "",
+         "Member 'box_pos' is of type 'userdata', but got type 'table'."},
+        {"SPAWNER_create_camera_path_locator({path_id = 3})", "",
+         "Member 'path_id' is of type 'string', but got type 'number'."},
+        {"ENTITY_create('no_such_def', 5)", "#2", "to 'ENTITY_create' (Vec3 expected)"},
+        {"LEVEL_entry_point('any', 5)", "#2", "to 'LEVEL_entry_point' (Vec3 expected)"},
+        {"SPAWNER_force_camera_bounds(1, 2, 3)", "#4", "to 'SPAWNER_force_camera_bounds' (number expected, got no value)"},
+    };
+    Add_Level("");
+    Open();
+    Load_And_Build();
+    lua_State* state = m_levels->Get_Lua_State();
+    ASSERT_NE(state, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::string result = "no error";
+        if (luaL_loadstring(state, c.call) != 0 || lua_pcall(state, 0, 0, 0) != 0)
+            result = lua_tostring(state, -1);
+        lua_settop(state, 0);
+        EXPECT_NE(result.find(c.error), std::string::npos) << result;
+        if (c.argument[0] != 0) {
+            EXPECT_NE(result.find(std::string("bad argument ") + c.argument), std::string::npos) << result;
+        }
+    }
+    // Good calls: a passing entry point is ignored without a game, a failing one never reads its position.
+    const char* const good[] = {"LEVEL_entry_point('co-op', 5)", "assert(ENTITY_create('no_such_def', Vec3(1, 2, 3)) == nil)",
+                                "assert(BARRAGE_DEF_exists('none') == false)",
+                                "assert(LEVEL_check_connection('door') == false)",
+                                "assert(ENGINE_get_render_slot_idx('Bullets') == 0)"};
+    for (const char* call : good) {
+        SCOPED_TRACE(call);
+        std::string result = "no error";
+        if (luaL_loadstring(state, call) != 0 || lua_pcall(state, 0, 0, 0) != 0)
+            result = lua_tostring(state, -1);
+        lua_settop(state, 0);
+        EXPECT_EQ(result, "no error");
+    }
+}
+
+TEST_F(Level_Manager_Test, A_Point_On_The_Camera_Axis_Projects_To_The_View_Centre)
+{
+    Add_Level("");
+    Open();
+    m_cameras[0]->m_x = 3.0f;
+    m_cameras[0]->m_y = -2.0f;
+    Load_And_Build();
+    const Vec2 centre = m_levels->Project_To_Screen_UV(Vec3(3.0f, -2.0f, 0.0f));
+    EXPECT_NEAR(centre.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(centre.y, 0.5f, 1e-5f);
+    // Right of and above the axis: right of and above the centre (v grows downwards).
+    const Vec2 off = m_levels->Project_To_Screen_UV(Vec3(4.0f, -1.0f, 0.0f));
+    EXPECT_GT(off.x, 0.5f);
+    EXPECT_LT(off.y, 0.5f);
+    const Vec2 screen = m_levels->Project_To_Screen(Vec3(4.0f, -1.0f, 0.0f));
+    EXPECT_NEAR(off.x, (screen.x + 16.0f / 9.0f) / (32.0f / 9.0f), 1e-5f);
+}
+
+TEST_F(Level_Manager_Test, Unloading_Leaves_No_Level_Provider_Or_Particle_System_Behind)
+{
+    Add_Level("");
+    Open();
+    Load_And_Build();
+    u32 level_ids[3];
+    u32 provider_ids[3];
+    for (s32 i = 0; i < 3; ++i) {
+        level_ids[i] = m_levels->Get_Layer_Level(i)->Get_Id();
+        provider_ids[i] = m_levels->Get_Layer_Camera_Provider(i)->Get_Id();
+    }
+    m_levels->Set_Layer_Particles_Paused(true);
+    m_levels->Unload_Layers();
+    m_levels->Set_Layer_Particles_Paused(false); // nothing left to pause
+    for (s32 i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_levels->Get_Layer_Level(i), nullptr);
+        EXPECT_EQ(m_levels->Get_Layer_Particle_System(i), nullptr);
+        EXPECT_EQ(m_levels->Get_Layer_Camera_Provider(i), nullptr);
+    }
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(Find_Level(level_ids[i]), nullptr);
+        EXPECT_EQ(Find_Camera_Provider(provider_ids[i]), nullptr);
+    }
+    // The colour-key level stays until the manager goes.
+    ASSERT_NE(m_levels->Get_Color_Key_Level(), nullptr);
+    const u32 color_key = m_levels->Get_Color_Key_Level()->Get_Id();
+    m_levels.reset();
+    EXPECT_EQ(Find_Level(color_key), nullptr);
+}
+
+TEST_F(Level_Manager_Test, An_Undefined_Level_Builds_Empty)
+{
+    Open();
+    m_levels->Load_Level(m_topology.Get(), Id("levels.nowhere"));
+    ASSERT_TRUE(Step_Until([&] { return m_levels->Is_Level_Loaded(); }));
+    m_levels->Build_Level(false, m_cameras[0], m_cameras[1]);
+    m_levels->Run_Spawner(m_cameras[0], m_cameras[1]);
+    EXPECT_EQ(m_levels->Get_Gameplay_Layer(), -1);
+    EXPECT_EQ(m_levels->Get_Layer_Level(0), nullptr);
+    EXPECT_EQ(m_levels->Get_Level_Id(), Id("levels.nowhere"));
+    EXPECT_EQ(m_log->Count("Level_Manager: level 0x" + [] {
+                  char text[16];
+                  std::snprintf(text, sizeof text, "%08X", Id("levels.nowhere"));
+                  return std::string(text);
+              }() + " is not defined in the world topology."),
+              1);
+}
+
+} // namespace

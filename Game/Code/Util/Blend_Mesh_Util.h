@@ -1,0 +1,18 @@
+// Blend_Mesh_Util: binds a blend animation of the game's or the current level's resources to a blend node.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
+#include "Engine/Component_Interface.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+class Blend_Animator;
+class Blend_Object;
+} // namespace JQZ_Ombrelite_Jul_2007
+
+/// Looks the blend animation blend_anim_id up (the "GLOBAL" set, then the script-declared set, when
+/// global; the current level's set otherwise) and builds an animator of it for node into out. out stays
+/// empty when no set has the animation, its block is not there or fails its checks, or the node is gone.
+void Find_Blend_Animation(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator>& out,
+                          const JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::Blend_Object>& node,
+                          JQZ_ORVO::u32 blend_anim_id, bool global);
