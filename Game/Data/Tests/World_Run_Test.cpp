@@ -201,8 +201,9 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         EXPECT_LT(updated, left);
         // Only the level asked for was entered.
         for (const char* other : {"levels.meadow_gate: entered", "levels.quarry_steps: entered"}) {
-            if (std::string(other).find(c.level) != 0)
+            if (std::string(other).find(c.level) != 0) {
                 EXPECT_EQ(std::string::npos, log.find(other)) << other;
+            }
         }
         // The console does colour its lines (the warning of the entity manager's seed is yellow)...
         EXPECT_NE(std::string::npos, console.find(Warning_Colour));
