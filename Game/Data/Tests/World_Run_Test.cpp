@@ -189,7 +189,9 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         const std::string console = Console();
         const std::string log = Read_File(m_pref + "log.txt");
         for (const char* line : {"## Initial data loaded", "## Global data loaded", "Menu_Manager: starting a story game",
-                                 "Game_Manager: state_gameplay", "~System_Cycler - Remove log listener"})
+                                 "Game_Manager: state_gameplay", "~System_Cycler - Remove log listener",
+                                 // the gameplay layer's stored bounds (its quads' box) grown by 2.5 a side
+                                 "Gameplay layer size: (85.000000, 35.000000)"})
             EXPECT_NE(std::string::npos, log.find(line)) << line;
         // The level script's callbacks ran in order: entry, a step, and the exit as the game closed.
         const size_t entered = log.find(std::string(c.level) + ": entered");
