@@ -154,6 +154,15 @@ void Transform(const float in[4], const Mtx44& m, float out[4])
 
 } // namespace
 
+u32 Level_Manager::Particle_Vertex_Budget(u32 level_id, bool gameplay)
+{
+    if (!gameplay)
+        return Layer_Particle_Vertices;
+    const bool large = level_id == Large_Particle_Level_Id ||
+                       level_id == JQZ_Core_Dec_2005::Generate_MiniMD5("levels.boss_room_05");
+    return large ? Large_Particle_Vertices : Gameplay_Particle_Vertices;
+}
+
 Level_Layer_Data::Level_Layer_Data() = default;
 Level_Layer_Data::~Level_Layer_Data() = default;
 
@@ -255,8 +264,6 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
         m_gameplay_layer = -1;
 
     View_Manager* views = Get_View_Manager();
-    const bool large_particles = m_next_level_id == Large_Particle_Level_Id ||
-                                 m_next_level_id == JQZ_Core_Dec_2005::Generate_MiniMD5("levels.boss_room_05");
     for (u32 i = 0; i < layer_count; ++i) {
         Level_Layer_Data& layer = m_layer_data[i];
         const bool gameplay = static_cast<s32>(i) == m_gameplay_layer;
@@ -284,9 +291,8 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
         if (has_scene)
             Place_Scene(level, *source, scene);
 
-        const u32 vertices =
-            gameplay ? (large_particles ? Large_Particle_Vertices : Gameplay_Particle_Vertices) : Layer_Particle_Vertices;
-        layer.particle_system = Create_Particle_System(level.Get_Id(), vertices, Particle_Heap_Bytes, Particle_Step);
+        layer.particle_system = Create_Particle_System(level.Get_Id(), Particle_Vertex_Budget(m_next_level_id, gameplay),
+                                                       Particle_Heap_Bytes, Particle_Step);
         if (layer.particle_system)
             level.m_minidex->Add_Object_Source(Ref_Ptr<Tridex_Object_Source>(layer.particle_system.Get()));
 

@@ -49,6 +49,9 @@ public:
     static constexpr JQZ_ORVO::u32 Large_Particle_Vertices = 40000;    ///< the gameplay layer of the largest rooms
     static constexpr float Default_Front_View_Depth = 5000.0f;         ///< depth with the default colour-key scene
 
+    /// The particle vertices of a layer of level_id: the gameplay layer's budget, larger in the largest rooms.
+    static JQZ_ORVO::u32 Particle_Vertex_Budget(JQZ_ORVO::u32 level_id, bool gameplay);
+
     /// No Lua state, nothing loaded, the five layers empty.
     Level_Manager();
     /// Releases the cameras, the layers, the error text, the colour-key level and the resources, then the state.

@@ -6,10 +6,12 @@
 #include "Core/MiniMD5.h"
 #include "Engine/Camera_Provider.h"
 #include "Engine/Level.h"
+#include "Engine/Stream_Scene_Source.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Decoration.h"
 #include "Game/Entities/Decoration_Manager.h"
+#include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
@@ -405,6 +407,55 @@ TEST_F(Level_Manager_Test, Unloading_Leaves_No_Level_Provider_Or_Particle_System
     const u32 color_key = m_levels->Get_Color_Key_Level()->Get_Id();
     m_levels.reset();
     EXPECT_EQ(Find_Level(color_key), nullptr);
+}
+
+TEST(Level_Manager_Budgets, The_Largest_Rooms_Give_Their_Gameplay_Layer_More_Particles)
+{
+    struct Case {
+        u32 level;
+        bool gameplay;
+        u32 vertices;
+    };
+    const Case cases[] = {
+        {Id("levels.boss_room_05"), true, 40000},  {Id("levels.boss_room_05"), false, 10000},
+        {0x55456944u, true, 40000},                {Id("levels.boss_room_04"), true, 20000},
+        {Id("levels.boss_room_04"), false, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(Level_Manager::Particle_Vertex_Budget(c.level, c.gameplay), c.vertices);
+    }
+}
+
+TEST_F(Level_Manager_Test, Protoscenes_Come_From_The_Level_Set_Into_The_Gameplay_Level_While_It_Exists)
+{
+    Add_Level("");
+    m_world.Add_Scene("unlisted_proto", "0 0 0 1 1 1");
+    Open();
+    EXPECT_EQ(Get_Protoscene_Source(), nullptr);
+    Load_And_Build();
+    Protoscene_Source* source = Get_Protoscene_Source();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Get_Gameplay_Level(), m_levels->Get_Gameplay_Level());
+    EXPECT_EQ(source->Get_Scene_Stream(), static_cast<Scene_Stream*>(m_levels->Get_Scene_Source()));
+    struct Case {
+        const char* name;
+        bool global;
+        bool found;
+    };
+    const Case cases[] = {
+        {"levels.lm_test.layer_1", false, true}, // the level's set asked for it
+        {"unlisted_proto", false, false},        // in the stream, but no set asked for it
+        {"levels.lm_test.layer_1", true, false}, // no game-wide sets here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Resource_Handle scene;
+        source->Find_Scene(scene, Id(c.name), c.global);
+        EXPECT_EQ(scene.Value() != nullptr, c.found);
+    }
+    m_levels->Unload_Layers();
+    EXPECT_EQ(Get_Protoscene_Source(), nullptr);
 }
 
 TEST_F(Level_Manager_Test, An_Undefined_Level_Builds_Empty)
