@@ -4,7 +4,9 @@
 #include "Core/Log.h"
 #include "Engine/MiniMD5_Registry.h"
 #include "Exceptions/Assert.h"
+#include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
+#include "Util/Master_Stream.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -68,6 +70,24 @@ bool Try_Particle_Set(Resource_Set* set, Resource_Handle& out, u32 effect_id)
     if (!out.Is_Bound())
         out = handle;
     return false;
+}
+
+// An effect reads its block's payload through the level's stream, which finds only blocks asked
+// for through it: the block a resource set gave is fetched again through the stream (the same
+// object; anything else leaves data as it was).
+void Fetch_Through_Stream(Scene_Stream& stream, Resource_Handle& data, u32 effect_id)
+{
+    if (data.Value() == nullptr)
+        return;
+    Ref_Ptr<Stream> master = Get_Master_Stream();
+    Streaming_Database* database = master ? master->Get_When_Ready() : nullptr;
+    const s32 block = database != nullptr ? database->Find(Resource_Particle, effect_id) : -1;
+    if (block < 1)
+        return;
+    Resource_Handle fetched;
+    stream.Get_Typed_Block(fetched, static_cast<u32>(block), JQZ_Streamer_Nov_2004::Make_Tag('P', 'R', 'T', 'C'));
+    if (fetched.Value() == data.Value())
+        data = fetched;
 }
 
 } // namespace
@@ -141,6 +161,7 @@ Ref_Ptr<Particle_Effect> Particle_Manager::Get_Effect(s32 layer, u32 effect_id, 
     }
     Resource_Handle data;
     Find_Particle_Data(data, effect_id);
+    Fetch_Through_Stream(*stream, data, effect_id);
     Ref_Ptr<Particle_Effect> effect = system->Create_Effect(*stream, data, render_slot);
     if (!effect)
         return effect;

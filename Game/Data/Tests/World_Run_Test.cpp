@@ -82,8 +82,9 @@ protected:
         std::ofstream(m_dir + "/stream.dat", std::ios::binary).write(m_stream.data(), static_cast<std::streamsize>(bytes));
     }
 
-    // Starts the program on a terminal of its own, whose output a thread collects.
-    pid_t Start()
+    // Starts the program on a terminal of its own, whose output a thread collects; extra is one more
+    // argument, or null.
+    pid_t Start(const char* extra = nullptr)
     {
         pid_t pid = forkpty(&m_terminal, nullptr, nullptr, nullptr);
         if (pid == 0) {
@@ -97,7 +98,7 @@ protected:
             setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
             if (chdir(m_dir.c_str()) != 0)
                 _exit(126);
-            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", static_cast<char*>(nullptr));
+            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", extra, static_cast<char*>(nullptr));
             _exit(127);
         }
         if (pid > 0)
@@ -155,31 +156,65 @@ protected:
 
 } // namespace
 
-TEST_F(World_Run_Test, Boots_Into_The_Game_On_The_Built_Data_And_Ends_Cleanly_With_No_Error_Line)
+TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Cleanly_With_No_Error_Line)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Write_Stream(m_stream.size());
-    const pid_t pid = Start();
-    ASSERT_GT(pid, 0);
-    // Boot has loaded every game-wide resource and script, and the game has entered its level and
-    // stepped on in play.
-    ASSERT_TRUE(Wait_For_Console("Game_Manager: state_gameplay")) << Console();
-    EXPECT_EQ(0, Interrupt_And_Wait(pid));
-    m_reader.join();
+    // The world's start level by default; the other one when the command line names it.
+    struct Case {
+        const char* argument;
+        const char* level;
+    };
+    const Case cases[] = {{nullptr, "levels.meadow_gate"}, {"-startup_level:levels.quarry_steps", "levels.quarry_steps"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Write_Stream(m_stream.size());
+        std::error_code ignored;
+        fs::remove_all(m_dir + "/home", ignored);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_console.clear();
+        }
+        const pid_t pid = Start(c.argument);
+        ASSERT_GT(pid, 0);
+        // Boot has loaded every game-wide resource and script, the game has entered its level and
+        // the level's script has seen a step of play.
+        const std::string first_update = std::string(c.level) + ": first update";
+        ASSERT_TRUE(Wait_For_Console(first_update.c_str())) << Console();
+        EXPECT_EQ(0, Interrupt_And_Wait(pid));
+        m_reader.join();
+        close(m_terminal);
+        m_terminal = -1;
 
-    const std::string console = Console();
-    const std::string log = Read_File(m_pref + "log.txt");
-    for (const char* line : {"## Initial data loaded", "## Global data loaded", "Menu_Manager: starting a story game",
-                             "~System_Cycler - Remove log listener"})
-        EXPECT_NE(std::string::npos, log.find(line)) << line;
-    // The console does colour its lines (the warning of the entity manager's seed is yellow)...
-    EXPECT_NE(std::string::npos, console.find(Warning_Colour));
-    // ...and none is an error.
-    EXPECT_EQ(0u, Count(console, Error_Colour)) << console;
-    EXPECT_EQ(0u, Count(console, "Assert failed")) << console;
-    // The debug console found its font mesh in the data.
-    EXPECT_EQ(std::string::npos, console.find("has no usable entry in its table"));
+        const std::string console = Console();
+        const std::string log = Read_File(m_pref + "log.txt");
+        for (const char* line : {"## Initial data loaded", "## Global data loaded", "Menu_Manager: starting a story game",
+                                 "Game_Manager: state_gameplay", "~System_Cycler - Remove log listener",
+                                 // the gameplay layer's stored bounds (its quads' box) grown by 2.5 a side
+                                 "Gameplay layer size: (85.000000, 35.000000)"})
+            EXPECT_NE(std::string::npos, log.find(line)) << line;
+        // The level script's callbacks ran in order: entry, a step, and the exit as the game closed.
+        const size_t entered = log.find(std::string(c.level) + ": entered");
+        const size_t updated = log.find(first_update);
+        const size_t left = log.find(std::string(c.level) + ": left");
+        EXPECT_NE(std::string::npos, entered);
+        EXPECT_NE(std::string::npos, left);
+        EXPECT_LT(entered, updated);
+        EXPECT_LT(updated, left);
+        // Only the level asked for was entered.
+        for (const char* other : {"levels.meadow_gate: entered", "levels.quarry_steps: entered"}) {
+            if (std::string(other).find(c.level) != 0) {
+                EXPECT_EQ(std::string::npos, log.find(other)) << other;
+            }
+        }
+        // The console does colour its lines (the warning of the entity manager's seed is yellow)...
+        EXPECT_NE(std::string::npos, console.find(Warning_Colour));
+        // ...and none is an error.
+        EXPECT_EQ(0u, Count(console, Error_Colour)) << console;
+        EXPECT_EQ(0u, Count(console, "Assert failed")) << console;
+        // The debug console found its font mesh in the data.
+        EXPECT_EQ(std::string::npos, console.find("has no usable entry in its table"));
+    }
 }
 
 TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends_Cleanly)

@@ -1,6 +1,7 @@
 // Render objects: binding to a checked 'MESH' object and deriving the render fields from it.
 #include "Scenery/Tridex_Object.h"
 
+#include "Block_Managers/Geometry_Block_Managers.h"
 #include "Block_Managers/Render_Block_Managers.h"
 #include "Core/Log.h"
 
@@ -16,6 +17,8 @@ constexpr u32 Tag_MAT = Block_Tag("MAT ");
 constexpr u32 Mesh_Read_Size = 24;     // partition bits .. tweak record
 constexpr u32 Material_Read_Size = 60; // entries from byte 16, render slot at byte 56
 constexpr u32 Material_Slot_Offset = 56;
+constexpr u32 Material_Shader_Offset = 36;
+constexpr u32 Mesh_Geometry_Offset = 16;
 constexpr u32 Material_Entry_Offset = 16;
 constexpr u32 Material_Entry_Size = 12;
 constexpr u32 Object_Parameter_Group = 2;
@@ -53,6 +56,7 @@ bool Read_Mesh_Fields(const Scene_Stream& stream, const void* mesh, Mesh_Fields&
     out.m_partition_bits = payload.Word(0);
     out.m_render_slot = payload.Word(8);
     out.m_tweak_record = payload.Word(20);
+    out.m_geometry = reinterpret_cast<const void*>(uintptr_t(payload.Word(Mesh_Geometry_Offset)));
     const void* material = reinterpret_cast<const void*>(payload.Word(12));
     Block_Payload material_payload;
     bool material_ok = material && stream.Find_Payload(material, material_payload) &&
@@ -90,6 +94,8 @@ void Tridex_Object::Assign(const Scene_Stream& stream, const Resource_Handle& me
     m_render_states[0] = m_render_states[1] = m_render_states[2] = 0;
     m_render_slot = 0;
     m_partition_bits = 0;
+    m_draw_data = nullptr;
+    m_static_draw = Mesh_Draw_Data{};
     m_sort_bias = Next_Sort_Bias();
     Mesh_Fields fields;
     if (!Read_Mesh_Fields(stream, m_mesh.Value(), fields)) {
@@ -107,6 +113,13 @@ void Tridex_Object::Assign(const Scene_Stream& stream, const Resource_Handle& me
     m_render_states[2] = material[Material_Entry_Offset + Material_Entry_Size * Object_Parameter_Group];
     m_render_slot = fields.m_render_slot == Use_Material_Slot ? material[Material_Slot_Offset]
                                                                : static_cast<u8>(fields.m_render_slot);
+    // A static mesh: drawn from the geometry it names with its material's shader, both checked live.
+    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(material + Material_Shader_Offset)));
+    if (fields.m_geometry && Is_Mesh_Block_Geometry(fields.m_geometry) && Shader_Block_Manager::Is_Live_Shader(shader)) {
+        m_static_draw.shader = const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader));
+        m_static_draw.geometry = const_cast<Geometry_Data_DX9*>(static_cast<const Geometry_Data_DX9*>(fields.m_geometry));
+        m_draw_data = &m_static_draw;
+    }
 }
 
 } // namespace JQZ_Ombrelite_Jul_2007

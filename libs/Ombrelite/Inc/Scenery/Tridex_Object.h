@@ -20,6 +20,7 @@ struct Mesh_Fields {
     JQZ_ORVO::u32 m_render_slot;    ///< 0xDEAF: the material's slot
     const void* m_material;         ///< the material object (a 'MAT ' block), checked
     JQZ_ORVO::u32 m_tweak_record;   ///< address of the tweak record (not followed here)
+    const void* m_geometry;         ///< the word at byte 16: a 'MGEO' object for a static mesh
 };
 
 /// Reads and checks the 'MESH' object of handle; false when it is missing or malformed.
@@ -38,7 +39,9 @@ public:
     ~Tridex_Object();
 
     /// Copies the handle and derives parameter block, render states, sort bias and render slot
-    /// from the mesh; a missing or malformed mesh leaves those at zero.
+    /// from the mesh; a missing or malformed mesh leaves those at zero. A mesh naming live
+    /// geometry whose material names a live shader is drawn with them (m_draw_data points at the
+    /// object's own record; owners that draw otherwise set m_draw_data after this).
     void Assign(const Scene_Stream& stream, const Resource_Handle& mesh);
 
     Resource_Handle m_mesh;                         ///< the 'MESH' block
@@ -55,6 +58,7 @@ public:
     const Mesh_Draw_Data* m_draw_data = nullptr;    ///< shader and geometry; not drawn without
     const JQZ_ORVO::Mtx44* m_bone_matrices = nullptr; ///< the current bone matrices, or null
     JQZ_ORVO::u32 m_bone_matrix_count = 0;          ///< how many there are
+    Mesh_Draw_Data m_static_draw;                   ///< the mesh's own geometry and shader
 };
 
 /// Gives the next sort bias: a process-wide counter raised by 0.0001 and reset past 0.1.

@@ -182,3 +182,40 @@ block mesh MESH
     manager->Load_Mesh_Object(wrong, stream, loader.Id("material"));
     EXPECT_FALSE(wrong);
 }
+
+TEST_F(GL_View_Test, Static_Mesh_Naming_Live_Geometry_Is_Drawn_With_It_And_Its_Materials_Shader)
+{
+    // "mesh" names the geometry at byte 16; "other" names the material there instead.
+    const std::string blocks = R"(block mesh MESH
+  u32 0 0 0xDEAF
+  link material
+  link geometry
+  u32 0
+block other MESH
+  u32 0 0 0xDEAF
+  link material
+  link material
+  u32 0
+)" + Triangle_Geometry_Blocks(144) + Material_Block(4);
+    Scratch_Dir dir;
+    JQZ_Packer::Pack_Result packed;
+    ASSERT_TRUE(dir.Pack(blocks + Shader_Block("shader", 1, Engine_Effect("Vertex_Color_Mesh.fx")), packed));
+    Stream_Loader loader;
+    ASSERT_TRUE(loader.Load(packed));
+    ASSERT_TRUE(loader.Ready("mesh"));
+    ASSERT_TRUE(loader.Ready("geometry"));
+    Loader_Scene_Stream stream(loader, packed);
+
+    Resource_Handle mesh, other;
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(loader.Get_Streamer(), mesh, loader.Id("mesh"), 0);
+    JQZ_Streamer_Nov_2004::Get_Typed_Block(loader.Get_Streamer(), other, loader.Id("other"), 0);
+    const Tridex_Object drawn(stream, mesh);
+    ASSERT_NE(nullptr, drawn.m_draw_data);
+    EXPECT_EQ(loader.Object<void>("geometry"), static_cast<void*>(drawn.m_draw_data->geometry));
+    EXPECT_EQ(loader.Object<void>("shader"), static_cast<void*>(drawn.m_draw_data->shader));
+    EXPECT_EQ(4, drawn.m_render_slot);
+    // Anything but live geometry leaves the object undrawn.
+    const Tridex_Object undrawn(stream, other);
+    EXPECT_EQ(nullptr, undrawn.m_draw_data);
+    EXPECT_EQ(4, undrawn.m_render_slot);
+}
