@@ -2,6 +2,8 @@
 #include "Animations/Blend_Animator.h"
 #include "Engine/Component_Id_Registry.h"
 
+#include "Blend_Test_Block.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -43,22 +45,6 @@ public:
     int m_sets = 0;
 };
 
-// Two channels of five frames at 0.1 s: ids 7 and 9.
-struct alignas(16) Blend_Block {
-    Blend_Animation_Block m_block;
-    Blend_Channel_Range m_channels[2];
-    u32 m_ids[2] = {7, 9};
-    float m_a[5] = {0, 1, 2, 3, 4};
-    float m_b[5] = {10, 20, 30, 40, 50};
-
-    Blend_Block()
-    {
-        m_channels[0] = {m_a, m_a + 5};
-        m_channels[1] = {m_b, m_b + 5};
-        m_block = {0.1f, m_channels, 0, m_ids, m_ids + 2};
-    }
-};
-
 class Blend_Animator_Test : public ::testing::Test {
 protected:
     Blend_Animator_Test()
@@ -85,7 +71,7 @@ protected:
     u32 m_system_id;
     JQZ_ORVO::Owner_Ptr<DG_System> m_system;
     std::vector<int> m_order;
-    Blend_Block m_block;
+    Blend_Test_Block m_block;
     Recording_Blend_Object m_target;
     Weak_Handle<Blend_Object> m_handle;
 };
@@ -184,7 +170,7 @@ TEST_F(Blend_Animator_Test, The_Target_Dying_First_Leaves_The_Animator_Harmless)
 
 TEST(Blend_Animation_Data_Handle, Data_Follows_A_Loaded_Block_And_Keeps_It_Watched)
 {
-    Blend_Block block;
+    Blend_Test_Block block;
     JQZ_ORVO::Id_Binding_Map map(8, nullptr);
     JQZ_ORVO::Binding_Handle handle;
     handle.Link(map, 40);

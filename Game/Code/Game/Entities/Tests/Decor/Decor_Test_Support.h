@@ -9,6 +9,7 @@
 #include "Game/Viewport_Checker.h"
 
 #include "Anim_Script_Assembler.h"
+#include "Blend_Test_Block.h"
 
 #include "Animations/Blend_Animation_Data.h"
 #include "Engine/Anim_Script_Format.h"
@@ -262,22 +263,6 @@ public:
     std::vector<JQZ_ORVO::Ref_Ptr<Recording_Instance>> m_instances;
 };
 
-/// Two blend channels of five frames at 0.1 s (0.4 s long).
-struct alignas(16) Wave_Block {
-    JQZ_Core_Dec_2005::Blend_Animation_Block m_block;
-    JQZ_Core_Dec_2005::Blend_Channel_Range m_channels[2];
-    u32 m_ids[2] = {7, 9};
-    float m_a[5] = {0, 1, 2, 3, 4};
-    float m_b[5] = {10, 20, 30, 40, 50};
-
-    Wave_Block()
-    {
-        m_channels[0] = {m_a, m_a + 5};
-        m_channels[1] = {m_b, m_b + 5};
-        m_block = {0.1f, m_channels, 0, m_ids, m_ids + 2};
-    }
-};
-
 /// The packed decoration scene, a decoration manager over it (gameplay layer 2), the viewport
 /// checker as the view source and the particle recorder installed.
 class Decor_Fixture : public Proto_Fixture, public Decoration_Resources {
@@ -343,7 +328,7 @@ protected:
     }
 
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
-    Wave_Block m_wave;
+    Blend_Test_Block m_wave;
     Particle_Recorder m_particles;
     Viewport_Checker m_checker;
     std::unique_ptr<Decoration_Manager> m_manager;

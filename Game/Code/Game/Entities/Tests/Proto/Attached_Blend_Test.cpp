@@ -9,6 +9,7 @@
 #include "Game/Entities/Entity_Base.h"
 
 #include "Attached_Test_Support.h"
+#include "Blend_Test_Block.h"
 
 #include <memory>
 #include <vector>
@@ -38,21 +39,6 @@ public:
     void Set_World_Matrix(const JQZ_ORVO::Mtx44&) override {}
     u32 m_ids[2] = {9, 7};
     std::vector<float> m_weights;
-};
-
-// Two channels of five frames at 0.1 s (0.4 s long): ids 7 and 9.
-struct alignas(16) Blend_Block {
-    Blend_Animation_Block m_block;
-    Blend_Channel_Range m_channels[2];
-    u32 m_ids[2] = {7, 9};
-    float m_a[5] = {0, 1, 2, 3, 4};
-    float m_b[5] = {10, 20, 30, 40, 50};
-    Blend_Block()
-    {
-        m_channels[0] = {m_a, m_a + 5};
-        m_channels[1] = {m_b, m_b + 5};
-        m_block = {0.1f, m_channels, 0, m_ids, m_ids + 2};
-    }
 };
 
 class Carrier : public Entity_Base {
@@ -109,7 +95,7 @@ protected:
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
     Carrier m_owner;
-    Blend_Block m_block;
+    Blend_Test_Block m_block;
     bool m_record = false;
     std::vector<Finder_Call> m_finder_calls;
     std::vector<std::unique_ptr<Recording_Blend_Object>> m_targets;
