@@ -44,6 +44,13 @@ void Actor_Enemy::Create_Attached_Objs()
         m_attached.push_back(std::make_unique<Attached_Obj>(this, m_def->attached_objs[i], m_def->has_dual_identity));
 }
 
+void Actor_Enemy::Set_Flow_Align_Raw(s32 value)
+{
+    Entity_Base::Set_Flow_Align_Raw(value);
+    for (const std::unique_ptr<Attached_Obj>& object : m_attached)
+        object->Apply_Flow_Align();
+}
+
 void Actor_Enemy::Initialize()
 {
     Entity_Base::Initialize();

@@ -105,6 +105,8 @@ public:
     void Change_State(JQZ_ORVO::u32 state_id) override;
     JQZ_ORVO::u32 Get_Waiting_Player() const override { return m_waiting_player; }
     void Swap_Flow_Align() override;
+    /// Stores the polarity, then lets each attached object show the look that goes with it.
+    void Set_Flow_Align_Raw(JQZ_ORVO::s32 value) override;
 
     // Actor_State_Owner.
     Actor_State_Handler* Get_State_Handler() override { return &m_handler; }

@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
+#include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
@@ -22,6 +23,14 @@ const char k_Carrier[] = R"(
         has_dual_identity = true,
         attached_objs = { { proto_id = "proto_a", flow_align = 4 } },
         __main_actor_def__ = { Init = function(p, actor) kept = actor end, Update = function() end },
+        states_table = { { __state_name__ = "only" } },
+        start_state_id_INT = 0,
+    })
+    ACTOR_Register_Def({
+        actor_type = "hatchery",
+        has_dual_identity = true,
+        attached_objs = { { proto_id = "proto_a", spawn_entity_type = "carrier" } },
+        __main_actor_def__ = { Init = function() end, Update = function() end },
         states_table = { { __state_name__ = "only" } },
         start_state_id_INT = 0,
     })
@@ -88,6 +97,21 @@ TEST_F(Attached_Obj_Lua_Test, The_Script_Reaches_The_Attached_Object_By_Index)
     m_actor->Get_Attached_Obj(0)->Update(0.0f);
     EXPECT_TRUE(object.Get_Proto()->Get_Collision_Object()->Is_Enabled());
     EXPECT_FALSE(m_log->Contains("LUA ERROR"));
+}
+
+TEST_F(Attached_Obj_Lua_Test, A_New_Polarity_Of_The_Owner_Reaches_Its_Attached_Spawner)
+{
+    Actor_Enemy* hatchery =
+        dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("hatchery"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    ASSERT_NE(hatchery, nullptr);
+    hatchery->Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
+    hatchery->Create_Attached_Objs();
+    const Entity_Generator* spawner = hatchery->Get_Attached_Obj(0)->Get_Generator();
+    ASSERT_NE(spawner, nullptr);
+    for (const JQZ_ORVO::s32 polarity : {1, -1, 0}) {
+        hatchery->Set_Flow_Align(polarity);
+        EXPECT_EQ(spawner->Get_Flow_Align(), polarity);
+    }
 }
 
 TEST_F(Attached_Obj_Lua_Test, An_Index_The_Actor_Lacks_Is_A_Script_Error)
