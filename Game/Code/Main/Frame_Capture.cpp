@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Display/Display_Control.h"
 #include "Engine/Engine_Runner.h"
+#include "Views/View_Manager.h"
 
 #include <SDL.h>
 
@@ -16,6 +17,7 @@ namespace {
 using namespace JQZ_Ombrelite_Jul_2007;
 
 long g_capture_frames = 0;
+bool g_capture_in_level = false; // count only frames drawn in the game view mode
 std::string g_capture_path;
 
 void Save_Back_Buffer(Display_Control_GL& display)
@@ -41,6 +43,15 @@ void Save_Back_Buffer(Display_Control_GL& display)
 void On_Frame(Display_Control& display)
 {
     static long frames_done = -1;
+    if (g_capture_in_level) {
+        // The frame before this one was drawn in the game mode only if the mode was already set.
+        static bool level_shown = false;
+        const bool shown = level_shown;
+        const View_Manager* views = Get_View_Manager();
+        level_shown = views != nullptr && views->Get_View_Mode() == 1;
+        if (!shown)
+            return;
+    }
     if (++frames_done != g_capture_frames)
         return;
     if (auto* gl = dynamic_cast<Display_Control_GL*>(&display))
@@ -72,6 +83,8 @@ void Install_Frame_Capture_If_Asked()
         return;
     }
     g_capture_frames = count;
+    const char* in_level = std::getenv("TESSERY_CAPTURE_IN_LEVEL");
+    g_capture_in_level = in_level != nullptr && std::string(in_level) == "1";
     g_capture_path = path;
     Get_Engine_Runner_Factories().create_display = Create_Display_With_Capture;
 }

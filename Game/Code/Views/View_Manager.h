@@ -1,60 +1,88 @@
-// View_Manager: the game's views and the levels shown in them.
+// View_Manager: the game's views, the levels and cameras they show, and the frame's render sequence.
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Mesh_Batch_Manager;
+class Render_Sequence;
+class Tridex_View;
 } // namespace JQZ_Ombrelite_Jul_2007
 
-/// Updates the menu levels and the active views each logic step and their late parts per frame.
+/// Owns one view per slot (0 to 5 the game's level layers, 6 to 10 the menu layers), binds each to a
+/// level and a camera, installs the render sequence of the view mode and updates the shown levels.
 class View_Manager {
 public:
     View_Manager();
     virtual ~View_Manager();
+    View_Manager(const View_Manager&) = delete;
+    View_Manager& operator=(const View_Manager&) = delete;
 
-    /// Per logic step, first.
+    static constexpr JQZ_ORVO::u32 Slot_Count = 11;
+    static constexpr JQZ_ORVO::u32 Game_View_Count = 6;      ///< slots 0 to 5
+    static constexpr JQZ_ORVO::u32 First_Menu_View = 6;      ///< slots 6 to 10
+
+    /// Per logic step, first: the menu levels.
     virtual void Update_Menu_Levels(float dt);
-    /// Per logic step, after the menu levels.
+    /// Per logic step: the cameras and fog of the slots the mode shows.
     virtual void Update_Active_Views(float dt);
-    /// Per rendered frame.
+    /// Per rendered frame: the menu levels' late parts.
     virtual void Update_Menu_Levels_Post(float dt);
     /// Per gameplay step unless a popup holds the game.
     virtual void Update_Game_Levels(float dt);
     /// Per rendered frame during unpaused gameplay.
     virtual void Update_Game_Levels_Post(float dt);
 
-    static constexpr JQZ_ORVO::u32 Game_View_Count = 5; ///< one view per level layer
-
-    /// View view shows through the camera provider registered under provider_id.
+    /// Slot view shows through the camera provider registered under provider_id.
     virtual void Set_View_Camera(JQZ_ORVO::u32 view, JQZ_ORVO::u32 provider_id);
-    /// View view shows the level registered under level_id.
+    /// Slot view shows the scene of the level registered under level_id; clear_depth clears depth first.
     virtual void Set_View_Level(JQZ_ORVO::u32 view, JQZ_ORVO::u32 level_id, bool gameplay, bool clear_depth);
-    /// The front view shows the colour-key level level_id at depth.
+    /// The front view shows the colour-key level level_id; depth is the fog window's length.
     virtual void Set_Front_View_Scene(JQZ_ORVO::u32 level_id, float depth);
-    /// Chooses the render sequence (1: the game views).
+    /// Stores the mode (0 menus without updates, 1 game, 2 menus) and installs its render sequence.
     virtual void Set_View_Mode(JQZ_ORVO::s32 mode);
+    /// Builds the current mode's sequence again.
+    void Refresh_View_Mode() { Set_View_Mode(m_view_mode); }
     /// The batched meshes of the game's views.
     JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const;
 
-    /// What a game view was told to show.
+    /// What a slot was told to show.
     struct Game_View {
         JQZ_ORVO::u32 m_provider_id = 0;
         JQZ_ORVO::u32 m_level_id = 0;
         bool m_gameplay = false;
     };
-    /// Game view view (view below Game_View_Count).
-    const Game_View& Get_Game_View(JQZ_ORVO::u32 view) const { return m_views[view]; }
+    /// Slot view (below Slot_Count).
+    const Game_View& Get_Game_View(JQZ_ORVO::u32 view) const { return m_slots[view].m_record; }
+    /// The view of slot view (below Slot_Count).
+    JQZ_Ombrelite_Jul_2007::Tridex_View* Get_View(JQZ_ORVO::u32 view) const { return m_slots[view].m_view.Get(); }
+    JQZ_Ombrelite_Jul_2007::Tridex_View* Get_Front_View() const { return m_front_view.Get(); }
     JQZ_ORVO::u32 Get_Front_View_Level() const { return m_front_level_id; }
     float Get_Front_View_Depth() const { return m_front_depth; }
     JQZ_ORVO::s32 Get_View_Mode() const { return m_view_mode; }
+    /// The sequence the last Set_View_Mode built (null without a sequence renderer).
+    JQZ_Ombrelite_Jul_2007::Render_Sequence* Get_Render_Sequence() const { return m_sequence.Get(); }
 
 private:
-    Game_View m_views[Game_View_Count];
+    struct View_Slot {
+        JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Tridex_View> m_view;
+        Game_View m_record;
+    };
+    void Add_Menu_Views(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, bool clear_first);
+    void Add_Targets(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, const char* color, const char* depth);
+    void Update_Levels(JQZ_ORVO::u32 first, JQZ_ORVO::u32 end, float dt, bool post);
+
+    View_Slot m_slots[Slot_Count];
+    float m_fog_depth = 0.0f;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Tridex_View> m_front_view;
+    class Front_Camera;
+    JQZ_ORVO::Owner_Ptr<Front_Camera> m_front_camera;
     JQZ_ORVO::u32 m_front_level_id = 0;
     float m_front_depth = 0.0f;
-    JQZ_ORVO::s32 m_view_mode = 0;
+    JQZ_ORVO::s32 m_view_mode = 3;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Render_Sequence> m_sequence;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager> m_mesh_batches;
 };
 

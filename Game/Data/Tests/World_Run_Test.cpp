@@ -3,7 +3,11 @@
 // fatal error exactly once and still ends cleanly. Error lines are the console's red ones.
 #include "Core/Poll_Until.h"
 
+#include <SDL.h>
+
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -136,6 +140,11 @@ protected:
     {
         // To the main thread: qemu-user may hold back a signal that lands on a thread blocked in a wait.
         EXPECT_EQ(0, syscall(SYS_tgkill, pid, pid, SIGINT));
+        return Wait_For_Exit(pid);
+    }
+
+    int Wait_For_Exit(pid_t pid)
+    {
         int status = 0;
         if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Run_Time_Out))
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -215,6 +224,58 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         // The debug console found its font mesh in the data.
         EXPECT_EQ(std::string::npos, console.find("has no usable entry in its table"));
     }
+}
+
+// The first level seen through its default camera: at (0, 0, -74) looking along +z with a field of
+// view of 20 degrees across the 16:9 picture, which is letterboxed in the 320 x 240 window.
+TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Its_Layers_Colours_At_Their_Places)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Write_Stream(m_stream.size());
+    const std::string capture = m_dir + "/level.bmp";
+    setenv("TESSERY_CAPTURE_FRAMES", "5", 1);
+    setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
+    setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
+    const pid_t pid = Start();
+    unsetenv("TESSERY_CAPTURE_FRAMES");
+    unsetenv("TESSERY_CAPTURE_IN_LEVEL");
+    unsetenv("TESSERY_CAPTURE_PATH");
+    ASSERT_GT(pid, 0);
+    // The capture asks the program to quit once it is written.
+    EXPECT_EQ(0, Wait_For_Exit(pid));
+    m_reader.join();
+
+    SDL_Surface* image = SDL_LoadBMP(capture.c_str());
+    ASSERT_NE(nullptr, image) << SDL_GetError() << Console();
+    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(image);
+    ASSERT_NE(nullptr, pixels);
+    ASSERT_EQ(320, pixels->w);
+    ASSERT_EQ(240, pixels->h);
+    const double half_width = 74.0 * std::tan(10.0 * M_PI / 180.0);
+    const double scale = 160.0 / half_width; // pixels per unit: the picture is 320 x 180, centred
+    struct Place {
+        const char* what;
+        double x, y;
+        Uint32 rgb;
+    };
+    const Place places[] = {{"sky (layer 1)", 0.0, 5.0, 0x3060C0},   {"ground", 0.0, -6.7, 0x805020},
+                            {"red block", -6.0, -4.0, 0xE02020},     {"yellow block", 6.0, -3.0, 0xE0E020},
+                            {"sky beside the blocks", 0.0, -3.0, 0x3060C0}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        const int px = static_cast<int>(std::lround(160.0 + p.x * scale));
+        const int py = static_cast<int>(std::lround(120.0 - p.y * scale));
+        Uint32 argb;
+        std::memcpy(&argb, static_cast<const unsigned char*>(pixels->pixels) + py * pixels->pitch + px * 4, 4);
+        for (int shift : {16, 8, 0}) {
+            const int got = static_cast<int>((argb >> shift) & 0xFF);
+            const int want = static_cast<int>((p.rgb >> shift) & 0xFF);
+            EXPECT_NEAR(want, got, 8) << "at " << px << ", " << py << " found " << std::hex << argb;
+        }
+    }
+    SDL_FreeSurface(pixels);
 }
 
 TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends_Cleanly)

@@ -180,11 +180,13 @@ TEST_F(Program_Run_Test, Draws_120_Frames_Through_The_OpenGL_Device_And_Its_Back
     ASSERT_NE(nullptr, pixels);
     EXPECT_EQ(320, pixels->w);
     EXPECT_EQ(240, pixels->h);
-    // With no level loaded nothing draws into the 320 x 180 image: the whole back buffer is the
-    // display's clear colour, black, bars and image alike.
+    // The 320 x 180 picture may already show the start level (how far boot got depends on speed);
+    // the bars above and below it hold the display's clear colour, black.
     int other = 0;
     for (int y = 0; y < pixels->h; ++y)
         for (int x = 0; x < pixels->w; ++x) {
+            if (y >= 30 && y < 210)
+                continue;
             Uint32 p;
             std::memcpy(&p, static_cast<const unsigned char*>(pixels->pixels) + y * pixels->pitch + x * 4, 4);
             other += (p & 0x00FFFFFF) != 0;
