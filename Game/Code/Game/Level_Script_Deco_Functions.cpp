@@ -5,7 +5,6 @@
 #include "Game/Entities/Scene_Decoration.h"
 #include "Scripting/Lua_Error.h"
 
-#include "Engine/MiniMD5_Registry.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
@@ -22,20 +21,6 @@ using JQZ_Ombrelite_Jul_2007::Script_Instance;
 
 namespace {
 
-// A count check: the standard argument error at argument expected.
-void Check_Count(lua_State* state, int count, int expected, const char* message)
-{
-    if (count != expected)
-        luaL_argerror(state, expected, message);
-}
-
-const char* Id_Name(u32 id)
-{
-    using JQZ_Ombrelite_Jul_2007::MiniMD5_Registry;
-    MiniMD5_Registry* registry = MiniMD5_Registry::Instance();
-    return registry != nullptr ? registry->Get_Name(id, "<unknown>") : "<unknown>";
-}
-
 // The node of argument 1: it must name a decoration of the current level. The error ends the call,
 // so the manager returned is never null.
 Decoration_Manager& Check_Node(lua_State* state, u32& node)
@@ -43,13 +28,13 @@ Decoration_Manager& Check_Node(lua_State* state, u32& node)
     node = Lua_Check_Minimd5(state, 1);
     Decoration_Manager* decorations = Get_Decoration_Manager();
     if (decorations == nullptr || !decorations->Exists(node))
-        Lua_Error_Printf(state, "Could not find node '%s'", Id_Name(node));
+        Lua_Error_Printf(state, "Could not find node '%s'", Decoration_Id_Name(node));
     return *decorations;
 }
 
 int Lua_Activate_Point_Sound(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter (nodemd5, time)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5, time)");
     u32 node;
     Check_Node(state, node).Activate_Point_Audio(node);
     return 0;
@@ -57,7 +42,7 @@ int Lua_Activate_Point_Sound(lua_State* state, int count, Script_Instance*)
 
 int Lua_Shutdown_Point_Sound(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter (nodemd5, time)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5, time)");
     u32 node;
     Check_Node(state, node).Shutdown_Point_Audio(node);
     return 0;
@@ -65,7 +50,7 @@ int Lua_Shutdown_Point_Sound(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Anim_Rate(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Set_Anim_Rate(node, static_cast<float>(luaL_checknumber(state, 2)));
@@ -74,7 +59,7 @@ int Lua_Set_Anim_Rate(lua_State* state, int count, Script_Instance*)
 
 int Lua_Check_Anim_Event(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     lua_pushboolean(state, decorations.Check_Anim_Event(node, Lua_Check_Minimd5(state, 2)));
@@ -83,7 +68,7 @@ int Lua_Check_Anim_Event(lua_State* state, int count, Script_Instance*)
 
 int Lua_Send_Anim_Event(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Call_Anim_Action(node, luaL_checkstring(state, 2));
@@ -92,7 +77,7 @@ int Lua_Send_Anim_Event(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Visibility(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameter");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameter");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Set_Visibility(node, lua_toboolean(state, 2) != 0);
@@ -101,7 +86,7 @@ int Lua_Set_Visibility(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Visibility_Subset(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need at least 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need at least 2 parameters");
     const u32 node = Lua_Check_Minimd5(state, 1);
     const u32 subset = Lua_Check_Minimd5(state, 2);
     if (Decoration_Manager* decorations = Get_Decoration_Manager())
@@ -111,7 +96,7 @@ int Lua_Set_Visibility_Subset(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Transform(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Set_Decoration_Transform(node, Lua_Check_Mtx44(state, 2));
@@ -120,7 +105,7 @@ int Lua_Set_Transform(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Location(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Set_Decoration_Transform(node, Mtx44_Translation(Lua_Check_Vec3(state, 2)));
@@ -129,7 +114,7 @@ int Lua_Set_Location(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Rot_Z(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     const float angle = static_cast<float>(luaL_checknumber(state, 2));
@@ -142,7 +127,7 @@ int Lua_Set_Rot_Z(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Alpha(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Set_Decoration_Alpha(node, static_cast<float>(luaL_checknumber(state, 2)));
@@ -151,7 +136,7 @@ int Lua_Set_Alpha(lua_State* state, int count, Script_Instance*)
 
 int Lua_Get_Location(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter");
     u32 node;
     Vec3 position{0.0f, 0.0f, 0.0f};
     Check_Node(state, node).Get_Location(position, node);
@@ -161,7 +146,7 @@ int Lua_Get_Location(lua_State* state, int count, Script_Instance*)
 
 int Lua_Get_Location_Sub(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     Vec3 position{0.0f, 0.0f, 0.0f};
@@ -172,7 +157,7 @@ int Lua_Get_Location_Sub(lua_State* state, int count, Script_Instance*)
 
 int Lua_Get_Layer(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter");
     u32 node;
     lua_pushinteger(state, Check_Node(state, node).Get_Layer(node));
     return 1;
@@ -220,7 +205,7 @@ int Lua_Play_Blend_Anim(lua_State* state, int count, Script_Instance*)
 
 int Lua_Stop_Blend_Anim(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter (nodemd5)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5)");
     u32 node;
     Check_Node(state, node).Stop_Blend_Animation(node);
     return 0;
@@ -228,7 +213,7 @@ int Lua_Stop_Blend_Anim(lua_State* state, int count, Script_Instance*)
 
 int Lua_Set_Blend_Anim_Time(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 2, "Need 2 parameters (nodemd5, time)");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters (nodemd5, time)");
     u32 node;
     Decoration_Manager& decorations = Check_Node(state, node);
     decorations.Set_Blend_Animation_Time(node, static_cast<float>(luaL_checknumber(state, 2)));
@@ -249,7 +234,7 @@ int Lua_Attached_Particle_Fire(lua_State* state, int count, Script_Instance*)
 
 int Lua_Attached_Particle_Kill(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter");
     u32 node;
     Check_Node(state, node).Attached_Deco_Particle_Kill(node);
     return 0;

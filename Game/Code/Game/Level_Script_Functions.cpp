@@ -42,13 +42,6 @@ constexpr u32 No_Parent = 0xFFFF;
 /// Tutorial popups are numbered 0 to this.
 constexpr lua_Integer Last_Tutorial = 33;
 
-// A count check: the standard argument error at argument expected.
-void Check_Count(lua_State* state, int count, int expected, const char* message)
-{
-    if (count != expected)
-        luaL_argerror(state, expected, message);
-}
-
 void Post_Notify(u32 kind)
 {
     const Notify_Event event{kind};
@@ -87,7 +80,7 @@ int Lua_End_Arcade(lua_State*, int, Script_Instance*)
 
 int Lua_Start_Bg_Track(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter, (minimd5 of audio track)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, (minimd5 of audio track)");
     const u32 id = Lua_Check_Minimd5(state, 1);
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Play_Track(id);
@@ -96,7 +89,7 @@ int Lua_Start_Bg_Track(lua_State* state, int count, Script_Instance*)
 
 int Lua_Start_Music(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter, (minimd5 of audio track)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, (minimd5 of audio track)");
     const u32 id = Lua_Check_Minimd5(state, 1);
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Set_Music_Track(id);
@@ -276,7 +269,7 @@ int Lua_Hud_Show_Level_Text(lua_State*, int, Script_Instance*)
 
 int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter, tip");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tip");
     const u32 tip = static_cast<u32>(lua_tointeger(state, 1));
     Game_Manager* game = Game_Manager::Get();
     if (Hud_Overlay* hud = game ? game->Get_Hud_Overlay() : nullptr)
@@ -286,7 +279,7 @@ int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
 
 int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance*)
 {
-    Check_Count(state, count, 1, "Need 1 parameter, tutorial id");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tutorial id");
     const lua_Integer id = lua_tointeger(state, 1);
     if (id < 0 || id > Last_Tutorial)
         Lua_Error_Printf(state, "Message id is bogus (%d not a message)", static_cast<int>(id));

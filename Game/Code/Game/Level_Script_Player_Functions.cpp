@@ -330,15 +330,9 @@ void For_Each_Camera(F&& f)
             f(*camera);
 }
 
-void Check_Count(lua_State* state, int count, int expected, const char* message)
-{
-    if (count != expected)
-        luaL_argerror(state, expected, message);
-}
-
 int Camera_Path(lua_State* state, int count, bool with_z)
 {
-    Check_Count(state, count, 3, "Need 3 parameter");
+    Lua_Check_Arg_Count(state, count, 3, "Need 3 parameter");
     const Vec3 from = Lua_Check_Vec3(state, 1);
     const Vec3 to = Lua_Check_Vec3(state, 2);
     const float time = static_cast<float>(luaL_checknumber(state, 3));
@@ -348,7 +342,7 @@ int Camera_Path(lua_State* state, int count, bool with_z)
 
 int Camera_Path_To(lua_State* state, int count, bool with_z)
 {
-    Check_Count(state, count, 2, "Need 2 parameters");
+    Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     const Vec3 to = Lua_Check_Vec3(state, 1);
     const float time = static_cast<float>(luaL_checknumber(state, 2));
     For_Each_Camera([&](Ingame_Camera& c) { c.Set_Cutscene_Path_To(to, time, with_z); });
@@ -357,7 +351,7 @@ int Camera_Path_To(lua_State* state, int count, bool with_z)
 
 int Camera_Location(lua_State* state, int count, bool with_z)
 {
-    Check_Count(state, count, 1, "Need 1 parameter");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter");
     const Vec3 position = Lua_Check_Vec3(state, 1);
     For_Each_Camera([&](Ingame_Camera& c) { c.Set_Location(position, with_z); });
     return 0;

@@ -14,6 +14,7 @@
 #include "Network/Network.h"
 #include "Scripting/Config_Table_Util.h"
 #include "Scripting/Lua_Entity_Classes.h"
+#include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Math.h"
 #include "Views/Render_Slot_Config.h"
 
@@ -64,13 +65,6 @@ JQZ_Core_Dec_2005::MiniMD5_Id Id_Of_Argument(lua_State* state, int arg)
     return JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(state, arg));
 }
 
-// The standard count error of the spawner's table functions.
-void Check_Count(lua_State* state, int arg_count, int wanted, const char* message)
-{
-    if (arg_count != wanted)
-        luaL_argerror(state, wanted, message);
-}
-
 // The Vec3 at arg; any other value is the argument error "Vec3 expected".
 JQZ_ORVO::Vec3 Check_Vec3_Argument(lua_State* state, int arg)
 {
@@ -96,7 +90,7 @@ int Lua_Render_Slot(lua_State* state, int, Script_Instance*)
 
 int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* instance)
 {
-    Check_Count(state, arg_count, 2, "Must be given 2 arguments.");
+    Lua_Check_Arg_Count(state, arg_count, 2, "Must be given 2 arguments.");
     Decoration_Def def;
     def.kind = static_cast<s32>(luaL_checknumber(state, 1));
     Fill_Table(def, state, 2);
@@ -111,7 +105,7 @@ int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* inst
 
 int Lua_Camera_Control_Area(lua_State* state, int arg_count, Script_Instance* instance)
 {
-    Check_Count(state, arg_count, 1, "Must be given 1 argument.");
+    Lua_Check_Arg_Count(state, arg_count, 1, "Must be given 1 argument.");
     Camera_Control_Data area;
     Fill_Table(area, state, 1);
     if (Level_Manager* levels = Manager_Of(instance))
@@ -131,7 +125,7 @@ Camera_Locator_Paths* Spawner_Paths(Script_Instance* instance)
 
 int Lua_Camera_Path_Locator(lua_State* state, int arg_count, Script_Instance* instance)
 {
-    Check_Count(state, arg_count, 1, "Must be given 1 argument.");
+    Lua_Check_Arg_Count(state, arg_count, 1, "Must be given 1 argument.");
     Camera_Locator_Path point;
     Fill_Table(point, state, 1);
     if (Camera_Locator_Paths* paths = Spawner_Paths(instance))
@@ -141,7 +135,7 @@ int Lua_Camera_Path_Locator(lua_State* state, int arg_count, Script_Instance* in
 
 int Lua_Camera_Hull_Box(lua_State* state, int arg_count, Script_Instance* instance)
 {
-    Check_Count(state, arg_count, 1, "Must be given 1 argument.");
+    Lua_Check_Arg_Count(state, arg_count, 1, "Must be given 1 argument.");
     Camera_Hull hull;
     Fill_Table(hull, state, 1);
     if (Camera_Locator_Paths* paths = Spawner_Paths(instance))

@@ -20,3 +20,9 @@ void Lua_Error_Printf(lua_State* state, const char* format, ...)
     lua_error(state);
     __builtin_unreachable();
 }
+
+void Lua_Check_Arg_Count(lua_State* state, int count, int expected, const char* message)
+{
+    if (count != expected)
+        luaL_argerror(state, expected, message);
+}
