@@ -20,16 +20,18 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// The object is the actor's obj id; the actor is found afresh on every call.
-Actor_Enemy* Actor_Of(void* object)
+float To_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
+
+} // namespace
+
+Actor_Enemy* Lua_Actor_Attached::Actor_Of(void* object)
 {
     Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
     Entity_Base* entity = entities != nullptr ? entities->Get_Entity(*static_cast<const u32*>(object)) : nullptr;
     return dynamic_cast<Actor_Enemy*>(entity);
 }
 
-// The attached object that the first argument indexes; an index the actor lacks is a script error.
-Attached_Obj* Attached_Of(void* o, lua_State* L)
+Attached_Obj* Lua_Actor_Attached::Attached_Of(void* o, lua_State* L)
 {
     Actor_Enemy* actor = Actor_Of(o);
     const lua_Number index = luaL_checknumber(L, 1);
@@ -38,10 +40,6 @@ Attached_Obj* Attached_Of(void* o, lua_State* L)
         Lua_Error_Printf(L, "Attached object %.0f out of range", static_cast<double>(index));
     return actor->Get_Attached_Obj(static_cast<u32>(index));
 }
-
-float To_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
-
-} // namespace
 
 namespace Lua_Actor_Attached {
 

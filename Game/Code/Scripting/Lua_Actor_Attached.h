@@ -5,7 +5,15 @@
 
 #include "Scripting/Lua_Class_Binding.h"
 
+class Actor_Enemy;
+class Attached_Obj;
+
 namespace Lua_Actor_Attached {
+
+/// The actor whose obj id the bound object holds, found afresh on every call (null when it is gone).
+Actor_Enemy* Actor_Of(void* object);
+/// The attached object that argument 1 indexes; an index the actor lacks is a script error.
+Attached_Obj* Attached_Of(void* object, lua_State* state);
 
 int Set_Obj_Anim_Input(void* object, lua_State* state);
 int Set_Obj_Anim_Number(void* object, lua_State* state);

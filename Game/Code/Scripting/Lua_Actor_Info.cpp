@@ -30,13 +30,8 @@ using JQZ_Ombrelite_Jul_2007::Lua_Check_Minimd5;
 
 namespace {
 
-// The object is the actor's obj id; the actor is found afresh on every call.
-Actor_Enemy* Actor_Of(void* object)
-{
-    Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
-    Entity_Base* entity = entities != nullptr ? entities->Get_Entity(*static_cast<const u32*>(object)) : nullptr;
-    return dynamic_cast<Actor_Enemy*>(entity);
-}
+using Lua_Actor_Attached::Actor_Of;
+using Lua_Actor_Attached::Attached_Of;
 
 bool Actor_Alive(void* object) { return Actor_Of(object) != nullptr; }
 
@@ -301,16 +296,6 @@ int Set_Rotate_HVel(void* o, lua_State* L)
     return 0;
 }
 
-// The attached object that the first argument indexes; an index the actor lacks is a script error.
-Attached_Obj* Attached_Of(void* o, lua_State* L)
-{
-    Attached_Obj_Owner* owner = dynamic_cast<Attached_Obj_Owner*>(Actor_Of(o));
-    const lua_Number index = luaL_checknumber(L, 1);
-    const u32 count = owner != nullptr ? owner->Get_Attached_Count() : 0;
-    if (!(index >= 0 && index < static_cast<lua_Number>(count)))
-        Lua_Error_Printf(L, "Attached object %.0f out of range", static_cast<double>(index));
-    return owner->Get_Attached_Obj(static_cast<u32>(index));
-}
 int Set_Obj_Collidable(void* o, lua_State* L)
 {
     Attached_Of(o, L)->Set_Collidable(To_Bool(L, 2));
