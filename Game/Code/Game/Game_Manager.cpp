@@ -102,12 +102,6 @@ u32 Read_U32(const Game_Session_Parameters& p, u32 at)
     return value;
 }
 
-bool Is_Host()
-{
-    const Network* network = Get_Network();
-    return network == nullptr || network->Is_Host();
-}
-
 void Copy_Save(Save_Game_Data& from, Save_Game_Data& to)
 {
     Byte_Array bytes;
@@ -144,7 +138,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     Create_Save_Game_Data(m_level_start_snapshot);
     Set_Current_Save_Game_Source(Current_Save_Source);
     const bool new_game = params.m_bytes[2] != 0;
-    const bool host = Is_Host();
+    const bool host = Is_Network_Host();
     if (host) {
         if (new_game) {
             m_save_game->Get_Game_Session_Params().Set(params);
@@ -485,7 +479,7 @@ void Game_Manager::Level_Destroy(bool skip_gather)
         controls->Stop_All_Rumble();
     m_audio_tracker->Stop_All();
     JQZ_LOG("Game_Manager::Level_Destroy: 1");
-    if (!skip_gather && m_level_created && m_player_manager && !m_death_state_machine.Is_Waiting() && Is_Host()) {
+    if (!skip_gather && m_level_created && m_player_manager && !m_death_state_machine.Is_Waiting() && Is_Network_Host()) {
         JQZ_LOG("Game_Manager::Level_Destroy: gather");
         Gather_Serializer_Data(*this);
     }
@@ -587,7 +581,7 @@ void Game_Manager::Update_Gameplay(float dt)
         if (state == Save_State_Done) {
             m_save_in_progress = false;
             if (Is_Story())
-                m_hud->Show_Tip(save->Is_Saving_Disabled() || !Is_Host() ? Hud_Overlay::tip_checkpoint
+                m_hud->Show_Tip(save->Is_Saving_Disabled() || !Is_Network_Host() ? Hud_Overlay::tip_checkpoint
                                                                         : Hud_Overlay::tip_savepoint_hit,
                                 Local_Player);
         } else if (state >= Save_State_Failed) {
@@ -852,7 +846,7 @@ void Game_Manager::On_Event(const Challenge_Teleporter_Event* payload)
 
 void Game_Manager::On_Synchronized(u32)
 {
-    if (Is_Host())
+    if (Is_Network_Host())
         Request_Transition(m_start_level, 0, Transition_Type::last_checkpoint);
 }
 

@@ -17,12 +17,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-bool Is_Host()
-{
-    const Network* network = Get_Network();
-    return network == nullptr || network->Is_Host();
-}
-
 u32 Current_Level(Game_Manager& game)
 {
     return game.Get_Level_Manager() ? game.Get_Level_Manager()->Get_Level_Id() : 0;
@@ -91,7 +85,7 @@ void Save_Checkpoint_Data(Game_Manager& game, u32 checkpoint_id, bool save_to_di
 
     const bool to_disk = save_to_disk && game.Is_Story();
     Save* save = Save::Instance();
-    if (Is_Host()) {
+    if (Is_Network_Host()) {
         Gather_Serializer_Data(game);
         Save_Game_Data* snapshot = game.Get_Level_Start_Snapshot();
         Byte_Array bytes;

@@ -289,12 +289,6 @@ int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance*)
     return 0;
 }
 
-bool Is_Host()
-{
-    const Network* network = Get_Network();
-    return network == nullptr || network->Is_Host();
-}
-
 } // namespace
 
 void Register_Level_Script_Functions(Script_Instance& script)
@@ -303,7 +297,7 @@ void Register_Level_Script_Functions(Script_Instance& script)
     script.Set_Global_Bool("IS_COOP", game != nullptr && game->Is_Coop_Game());
     script.Set_Global_Bool("IS_CHALLENGE", game != nullptr && game->Is_Challenge());
     script.Set_Global_Bool("IS_ARCADE", game != nullptr && game->Is_Arcade());
-    script.Set_Global_Bool("IS_HOST", Is_Host());
+    script.Set_Global_Bool("IS_HOST", Is_Network_Host());
     script.Set_Global_Int("PLAYER_1", 0);
     script.Set_Global_Int("PLAYER_2", 1);
     script.Set_Global_Int("PLAYER_SWAP", 254);

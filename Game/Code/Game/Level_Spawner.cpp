@@ -208,8 +208,7 @@ int Lua_Game_Platform_Ok(lua_State* state, int, Script_Instance*)
 
 int Lua_Is_Host(lua_State* state, int, Script_Instance*)
 {
-    const Network* network = Get_Network();
-    lua_pushboolean(state, network == nullptr || network->Is_Host());
+    lua_pushboolean(state, Is_Network_Host());
     return 1;
 }
 

@@ -29,3 +29,5 @@ public:
 
 /// The game's network object, or null when none exists.
 Network* Get_Network();
+/// True unless this machine is the client of a running online game (also without a network object).
+bool Is_Network_Host();

@@ -15,6 +15,11 @@ Network* Get_Network()
     return g_network;
 }
 
+bool Is_Network_Host()
+{
+    return g_network == nullptr || g_network->Is_Host();
+}
+
 Network_Impl::Network_Impl()
 {
     g_network = this;
