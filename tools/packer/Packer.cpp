@@ -256,11 +256,36 @@ void Parse_Options(Block_Spec& spec, const std::vector<std::string>& t, size_t f
     }
 }
 
-std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_dir,
-                              const std::vector<std::string>& search_dirs)
+// Opens a file a description names: beside the description, then in each search folder (generated
+// files live outside the description's folder). path receives the last place tried.
+bool Open_Named_File(const std::string& name, const std::string& base_dir, const std::vector<std::string>& search_dirs,
+                     std::ifstream& f, std::string& path)
 {
-    std::vector<Block_Spec> blocks;
-    int manifest_index = -1;
+    path = name;
+    if (!name.empty() && name[0] != '/' && !base_dir.empty())
+        path = base_dir + "/" + name;
+    f.open(path, std::ios::binary);
+    for (size_t d = 0; !f && !name.empty() && name[0] != '/' && d < search_dirs.size(); ++d) {
+        path = search_dirs[d] + "/" + name;
+        f.clear();
+        f.open(path, std::ios::binary);
+    }
+    return static_cast<bool>(f);
+}
+
+struct Parse_State {
+    std::vector<Block_Spec> m_blocks;
+    int m_manifest_index = -1;
+    int m_current = -1; ///< the block the next directives fill, -1 for none
+};
+
+const int Max_Include_Depth = 16;
+
+void Parse_Text(const std::string& text, const std::string& base_dir, const std::vector<std::string>& search_dirs,
+                Parse_State& state, int depth)
+{
+    std::vector<Block_Spec>& blocks = state.m_blocks;
+    int& manifest_index = state.m_manifest_index;
     std::istringstream in(text);
     std::string line;
     int line_no = 0;
@@ -286,11 +311,38 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
                 if (b.m_name == spec.m_name)
                     Fail(line_no, "block name '" + spec.m_name + "' used twice");
             blocks.push_back(std::move(spec));
+            state.m_current = static_cast<int>(blocks.size()) - 1;
+            continue;
+        }
+        if (word == "include") {
+            need(1);
+            if (depth >= Max_Include_Depth)
+                Fail(line_no, "includes nest deeper than " + std::to_string(Max_Include_Depth) + " (a cycle?)");
+            const std::string name = Unquote(t[1]);
+            std::ifstream f;
+            std::string path;
+            if (!Open_Named_File(name, base_dir, search_dirs, f, path))
+                Fail(line_no, "cannot read '" + path + "'");
+            const std::string included((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            const size_t slash = path.rfind('/');
+            try {
+                Parse_Text(included, slash == std::string::npos ? std::string(".") : path.substr(0, slash),
+                           search_dirs, state, depth + 1);
+            } catch (const Pack_Error& e) {
+                Fail(line_no, "in '" + name + "': " + e.m_text);
+            }
+            // A block never runs on past the end of its file.
+            state.m_current = -1;
             continue;
         }
         if (word == "manifest") {
-            if (manifest_index >= 0)
-                Fail(line_no, "only one manifest");
+            if (manifest_index >= 0) {
+                // The manifest may go on in several places (each level's file adds its entries).
+                if (t.size() > 1)
+                    Fail(line_no, "manifest options belong on its first line");
+                state.m_current = manifest_index;
+                continue;
+            }
             Block_Spec spec;
             spec.m_name = "manifest";
             spec.m_tag = Parse_Tag("MFST", line_no);
@@ -299,11 +351,12 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
             Parse_Options(spec, t, 1, line_no);
             manifest_index = static_cast<int>(blocks.size());
             blocks.push_back(std::move(spec));
+            state.m_current = manifest_index;
             continue;
         }
-        if (blocks.empty())
+        if (state.m_current < 0)
             Fail(line_no, "'" + word + "' outside a block");
-        Block_Spec& b = blocks.back();
+        Block_Spec& b = blocks[static_cast<size_t>(state.m_current)];
         std::vector<u8>& bytes = b.m_bytes;
         const u32 here = static_cast<u32>(bytes.size());
         if (b.m_manifest) {
@@ -397,17 +450,9 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
         } else if (word == "file") {
             need(1);
             const std::string name = Unquote(t[1]);
-            std::string path = name;
-            if (!name.empty() && name[0] != '/' && !base_dir.empty())
-                path = base_dir + "/" + name;
-            std::ifstream f(path, std::ios::binary);
-            // Generated files live outside the description's folder: the search folders after it.
-            for (size_t d = 0; !f && !name.empty() && name[0] != '/' && d < search_dirs.size(); ++d) {
-                path = search_dirs[d] + "/" + name;
-                f.clear();
-                f.open(path, std::ios::binary);
-            }
-            if (!f)
+            std::ifstream f;
+            std::string path;
+            if (!Open_Named_File(name, base_dir, search_dirs, f, path))
                 Fail(line_no, "cannot read '" + path + "'");
             bytes.insert(bytes.end(), std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         } else if (word == "align") {
@@ -460,9 +505,18 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
         if (bytes.size() > 0x40000000u)
             Fail(line_no, "payload too large");
     }
+}
+
+std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_dir,
+                              const std::vector<std::string>& search_dirs)
+{
+    Parse_State state;
+    Parse_Text(text, base_dir, search_dirs, state, 0);
+    std::vector<Block_Spec>& blocks = state.m_blocks;
+    const int manifest_index = state.m_manifest_index;
     if (manifest_index > 0)
         std::rotate(blocks.begin(), blocks.begin() + manifest_index, blocks.begin() + manifest_index + 1);
-    return blocks;
+    return std::move(blocks);
 }
 
 struct Layout {
@@ -770,8 +824,13 @@ Usage:
 Description: one directive per line; '#' starts a comment; "quoted" texts take \n \t \r \0 \\ \"
 and \xHH escapes; numbers are decimal or 0x hexadecimal.
 
+  include <path>
+      Reads another description here (found as "file" finds files; its own files and includes
+      are found beside it). Blocks end with the file that starts them.
+
   manifest [word1=N] [compress=no|yes|auto] [level=0-9]
-      The master manifest; always written first, as block 0 with tag MFST. Its payload is
+      The master manifest; always written first, as block 0 with tag MFST. Options go on its
+      first "manifest" line; a later bare "manifest" adds further entries. Its payload is
       word 0 (0), word 1, then one relocated pointer per category 0 to 13 to a table
       {u32 count, count x {u32 id, i32 block id}} sorted by id.
     entry <category 0-13> <asset name | id:N> <block>

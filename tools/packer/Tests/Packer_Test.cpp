@@ -187,3 +187,43 @@ TEST(Packer_Test, Files_Are_Read_Beside_The_Description_Then_From_The_Search_Fol
                                  .c_str()));
     EXPECT_TRUE(std::ifstream(out).good());
 }
+
+TEST(Packer_Test, Included_Descriptions_Add_Blocks_And_Manifest_Entries)
+{
+    const Testing::Scratch_Folder dir("tessery_packer_");
+    ASSERT_TRUE(dir.Is_Made());
+    const std::string sub = dir / "sub";
+    ASSERT_EQ(0, mkdir(sub.c_str(), 0700));
+    std::ofstream(sub + "/data.bin") << "B";
+    std::ofstream(sub + "/level.txt") << "manifest\n  entry 3 \"b\" b\nblock b DATA\n  file data.bin\n";
+    std::ofstream(sub + "/bad.txt") << "block x DATA\n  frobnicate\n";
+    std::ofstream(sub + "/self.txt") << "include self.txt\n";
+    std::ofstream(sub + "/open.txt") << "block y DATA\n";
+
+    Pack_Result r;
+    ASSERT_TRUE(Pack_Description("manifest word1=1\n  entry 3 \"a\" a\ninclude sub/level.txt\nblock a DATA\n  u32 7\n",
+                                 dir.Path(), r))
+        << r.m_error;
+    ASSERT_EQ(3u, r.m_blocks.size());
+    EXPECT_EQ("b", r.m_blocks[1].m_name);
+    EXPECT_EQ(std::string("B"), std::string(r.m_blocks[1].m_payload.begin(), r.m_blocks[1].m_payload.end()));
+    // One manifest holds the entries of both files.
+    const size_t table3 = 40 + 4 * 14 + U32_At(r.m_file, 40 + 4 * 14 + 8 + 4 * 3);
+    EXPECT_EQ(2u, U32_At(r.m_file, table3));
+
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"block a DATA\ninclude sub/bad.txt\n", "line 2: in 'sub/bad.txt': line 2: unknown directive 'frobnicate'"},
+        {"include sub/missing.txt\n", "line 1: cannot read"},
+        {"include sub/self.txt\n", "includes nest deeper than 16"},
+        // A block opened in an included file does not take the includer's next lines.
+        {"include sub/open.txt\n  u32 1\n", "line 2: 'u32' outside a block"},
+        {"manifest\nmanifest compress=yes\n", "line 2: manifest options belong on its first line"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Pack_Description(c.text, dir.Path(), r)) << c.text;
+        EXPECT_NE(std::string::npos, r.m_error.find(c.error)) << r.m_error;
+    }
+}
