@@ -1,0 +1,4 @@
+-- The meadow gate's resources beyond its layers and scripts: what its decorations show.
+add_resource(RES_PROTO, "levels.meadow_gate.flag")
+add_resource(RES_BLEND_ANIM, "levels.meadow_gate.flag_wave")
+add_resource(RES_PARTICLE, "levels.meadow_gate.sparks")

@@ -1,0 +1,4 @@
+-- The quarry steps' resources beyond its layers and scripts: what its decorations show.
+add_resource(RES_PROTO, "levels.quarry_steps.flag")
+add_resource(RES_BLEND_ANIM, "levels.quarry_steps.flag_wave")
+add_resource(RES_PARTICLE, "levels.quarry_steps.sparks")
