@@ -34,5 +34,6 @@ void Level_Decoration_Resources::Find_Global_Scene_By_Index(Resource_Handle& out
 Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Level_Decoration_Resources::Find_Blend_Animation(u32 id)
 {
     Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Find_Blend_Animation_Data(id, true);
-    return data ? data : Find_Blend_Animation_Data(id, false);
+    // The level's set is the one of the level manager these resources belong to.
+    return data ? data : Find_Level_Blend_Animation_Data(id, m_levels.Get_Level_Resources());
 }

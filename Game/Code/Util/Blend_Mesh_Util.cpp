@@ -60,10 +60,17 @@ Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(u32 b
     } else {
         const Game_Manager* game = Game_Manager::Get();
         const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr;
-        Level_Resources* resources = levels ? levels->Get_Level_Resources() : nullptr;
-        if (resources != nullptr)
-            data = Load_Data(resources->Get_Resource_Set(), blend_anim_id);
+        data = Find_Level_Blend_Animation_Data(blend_anim_id, levels ? levels->Get_Level_Resources() : nullptr);
     }
+    return data;
+}
+
+Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Level_Blend_Animation_Data(u32 blend_anim_id,
+                                                                              const Level_Resources* level)
+{
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
+    if (level != nullptr)
+        data = Load_Data(level->Get_Resource_Set(), blend_anim_id);
     return data;
 }
 

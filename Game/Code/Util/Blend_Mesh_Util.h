@@ -13,6 +13,7 @@ class Blend_Object;
 namespace JQZ_Core_Dec_2005 {
 class Blend_Animation_Data;
 }
+class Level_Resources;
 
 /// Looks the blend animation blend_anim_id up (the "GLOBAL" set, then the script-declared set, when
 /// global; the current level's set otherwise) and builds an animator of it for node into out. out stays
@@ -25,3 +26,8 @@ void Find_Blend_Animation(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Anim
 /// set has it or its block fails the checks.
 JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(JQZ_ORVO::u32 blend_anim_id,
                                                                                   bool global);
+
+/// The data of the blend animation blend_anim_id in level's set; empty without a level, when its set
+/// lacks it, or when its block fails the checks.
+JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Level_Blend_Animation_Data(JQZ_ORVO::u32 blend_anim_id,
+                                                                                        const Level_Resources* level);
