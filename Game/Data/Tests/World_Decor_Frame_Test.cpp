@@ -1,0 +1,163 @@
+// The levels' decorations as the real program draws them: a frame read back from the back buffer
+// after a second of play shows each level's flag, its pole and its cloth. (The sparks are not
+// looked for here: the drawn frames step them by the time each frame took, so how many are alive
+// depends on the machine's speed; their emission is checked in-process.)
+#include "Core/Poll_Until.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An instrumented program under the emulator cannot start threads once Mesa made its context.
+bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
+
+// Window and picture: the 16:9 picture letterboxed in a 320 x 240 window; the camera at 74 units
+// from the gameplay layer with a field of view of 20 degrees across the picture.
+constexpr int Width = 320, Height = 240;
+const double Scale = 160.0 / (74.0 * std::tan(10.0 * M_PI / 180.0)); // pixels per unit
+
+int Pixel_X(double x) { return static_cast<int>(std::lround(Width / 2 + x * Scale)); }
+int Pixel_Y(double y) { return static_cast<int>(std::lround(Height / 2 - y * Scale)); }
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(const Rgb& want, const Rgb& got)
+{
+    return std::abs(want.r - got.r) <= 10 && std::abs(want.g - got.g) <= 10 && std::abs(want.b - got.b) <= 10;
+}
+
+// A folder of its own holding the program (linked) and its data file; the program writes the
+// frame's capture and quits.
+class World_Decor_Frame_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* program = getenv("TESSERY_PROGRAM");
+        const char* stream = getenv("TESSERY_STREAM_FILE");
+        ASSERT_NE(nullptr, program);
+        ASSERT_NE(nullptr, stream);
+        char folder[] = "world_decor_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_dir = fs::absolute(folder).string();
+        m_program = m_dir + "/Tessery";
+        if (link(program, m_program.c_str()) != 0)
+            fs::copy_file(program, m_program);
+        fs::copy_file(stream, m_dir + "/stream.dat");
+    }
+    void TearDown() override
+    {
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    // Runs the program until it has written the capture of its 60th frame in the level; extra is
+    // one more argument or null. False when it did not end cleanly or wrote no picture.
+    bool Capture(const char* extra)
+    {
+        const std::string capture = m_dir + "/frame.bmp";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
+            setenv("TESSERY_ONLINE_DIR", (m_dir + "/online").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
+            setenv("TESSERY_CAPTURE_FRAMES", "60", 1);
+            setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
+            setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
+            if (chdir(m_dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
+                _exit(126);
+            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", extra, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0)
+            return false;
+        int status = 0;
+        // A run under a software rasteriser and an emulator on a busy machine: a long guard.
+        if (!Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::milliseconds(600000))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return false;
+        SDL_Surface* image = SDL_LoadBMP(capture.c_str());
+        if (image == nullptr)
+            return false;
+        m_pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(image);
+        return m_pixels != nullptr && m_pixels->w == Width && m_pixels->h == Height;
+    }
+
+    // Whether a pixel of the row at y between x0 and x1 has the colour: places are looked for over
+    // a short span, which covers the picture's scale to a few per cent.
+    bool Row_Has(double y, double x0, double x1, const Rgb& colour) const
+    {
+        for (int px = Pixel_X(x0); px <= Pixel_X(x1); ++px)
+            if (Near(colour, At_Pixel(px, Pixel_Y(y))))
+                return true;
+        return false;
+    }
+
+    Rgb At_Pixel(int px, int py) const
+    {
+        Uint32 argb;
+        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
+        return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
+    }
+
+    std::string m_dir;
+    std::string m_program;
+    SDL_Surface* m_pixels = nullptr;
+};
+
+} // namespace
+
+TEST_F(World_Decor_Frame_Test, Each_Level_Shows_Its_Flag_On_Its_Pole)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    struct Case {
+        const char* argument;
+        const char* level;
+        Rgb pole;
+        Rgb cloth; // halfway down the cloth near the pole: about the mean of its two colours
+    };
+    const Case cases[] = {
+        {nullptr, "levels.meadow_gate", {0x60, 0x40, 0x20}, {230, 147, 147}},
+        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", {0x30, 0x30, 0x30}, {147, 147, 140}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        if (m_pixels != nullptr) {
+            SDL_FreeSurface(m_pixels);
+            m_pixels = nullptr;
+        }
+        ASSERT_TRUE(Capture(c.argument));
+        // The flag stands at x -11: its pole reaches down to the ground, its cloth hangs from the
+        // pole's top whatever the wave's phase.
+        EXPECT_TRUE(Row_Has(-3.0, -12.0, -10.0, c.pole));
+        EXPECT_TRUE(Row_Has(-0.8, -11.0, -9.5, c.cloth));
+        // Left of the pole is only the level's sky.
+        EXPECT_FALSE(Row_Has(-0.8, -13.0, -11.8, c.cloth));
+        EXPECT_FALSE(Row_Has(-3.0, -13.0, -11.8, c.pole));
+    }
+}
