@@ -80,15 +80,10 @@ View_Manager::View_Manager()
         view.Set_Viewport(-View_Aspect, -1.0f, View_Aspect, 1.0f);
     }
 
-    Create_Tridex_View(m_front_view, Get_Component_Id_Registry().New_Id());
-    m_front_view->Set_Clear_Color(1.0f, 0.0f, 1.0f, 1.0f);
-    m_front_view->Set_Clear_Color_Enabled(false);
-    m_front_view->Set_Clear_Depth(false);
-    m_front_view->Reset_Viewport();
-    m_front_view->Set_Viewport(-256.0f, -1.0f, 256.0f, 1.0f);
     if (Device_Exists()) {
         Create_Render_Target(m_color_key, Get_Component_Id_Registry().Get_Id("color_key"), Color_Key_Size,
                              D3DFMT_A8R8G8B8, false);
+        // They are drawn with "frontbuffer", the display's picture: they take its size, as on a change.
         Display_Control* display = Display_Control::Instance();
         const Display_Size* size = display != nullptr ? display->Get_Render_Size() : nullptr;
         if (size != nullptr && size->width > 0 && size->height > 0)
@@ -97,6 +92,12 @@ View_Manager::View_Manager()
     if (Display_Control* display = Display_Control::Instance())
         display->Set_Resize_Listener(this);
 
+    Create_Tridex_View(m_front_view, Get_Component_Id_Registry().New_Id());
+    m_front_view->Set_Clear_Color(1.0f, 0.0f, 1.0f, 1.0f);
+    m_front_view->Set_Clear_Color_Enabled(false);
+    m_front_view->Set_Clear_Depth(false);
+    m_front_view->Reset_Viewport();
+    m_front_view->Set_Viewport(-256.0f, -1.0f, 256.0f, 1.0f);
     m_front_camera.Reset(new Front_Camera);
     Weak_Handle<Camera_Provider> front_camera;
     Find_Component_Handle<Camera_Provider>(m_front_camera->Get_Id(), front_camera);
