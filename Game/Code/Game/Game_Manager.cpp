@@ -440,6 +440,11 @@ void Game_Manager::On_Level_Started()
     m_end_arcade_received = false;
     m_transition_state_machine.Level_Start(m_transition.m_target_portal_id);
     m_cutscene_state_machine.On_Level_Start();
+    // The cameras find their focus before the level's first frame.
+    const Player_Input_Frame no_input = {};
+    m_cameras[0]->Update(1.0f / 60.0f, no_input, 0);
+    if (Is_Coop_Game())
+        m_cameras[1]->Update(1.0f / 60.0f, no_input, 1);
 }
 
 void Game_Manager::Level_Create()

@@ -286,8 +286,10 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
             JQZ_LOG("Gameplay layer size: (%f, %f)", static_cast<double>(bounds.m_max.x - bounds.m_min.x),
                     static_cast<double>(bounds.m_max.y - bounds.m_min.y));
 
+        // The gameplay layer's view is ortho: it culls by the flat box its camera sees; the other layers
+        // cull by their camera's view cone at each object's depth.
         layer.level.Reset(new Level(Get_Component_Id_Registry().New_Id(), bounds,
-                                    Create_Game_Space_Partition_Factory(!gameplay, provider_id)));
+                                    Create_Game_Space_Partition_Factory(gameplay, provider_id)));
         Level& level = *layer.level;
         level.m_factory->Register_Factory(Skipped_Component_Kind, Ref_Ptr<DG_Component_Factory>(new Null_DG_Component_Factory));
         if (has_scene)

@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Display/Display_Control.h"
 #include "Engine/Engine_Runner.h"
+#include "Game/Game_Manager.h"
 #include "Views/View_Manager.h"
 
 #include <SDL.h>
@@ -17,7 +18,7 @@ namespace {
 using namespace JQZ_Ombrelite_Jul_2007;
 
 long g_capture_frames = 0;
-bool g_capture_in_level = false; // count only frames drawn in the game view mode
+bool g_capture_in_level = false; // count only frames drawn in a level that has started
 std::string g_capture_path;
 
 void Save_Back_Buffer(Display_Control_GL& display)
@@ -44,11 +45,13 @@ void On_Frame(Display_Control& display)
 {
     static long frames_done = -1;
     if (g_capture_in_level) {
-        // The frame before this one was drawn in the game mode only if the mode was already set.
+        // The frame before this one was drawn in the level only if the game views were already shown
+        // and the level had started (its cameras placed, its gameplay running).
         static bool level_shown = false;
         const bool shown = level_shown;
         const View_Manager* views = Get_View_Manager();
-        level_shown = views != nullptr && views->Get_View_Mode() == 1;
+        const Game_Manager* game = Game_Manager::Get();
+        level_shown = views != nullptr && views->Get_View_Mode() == 1 && game != nullptr && game->Is_In_Gameplay();
         if (!shown)
             return;
     }

@@ -8,9 +8,11 @@
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "Render/Game_Renderer.h"
+#include "Render/D3D9_Resource_Collector.h"
 #include "Render/Mesh_Batch.h"
 #include "Render/Render_Sequence.h"
 #include "Render/Render_Target.h"
+#include "Render/Render_Targets_DX9.h"
 #include "Render/Tridex_View_Impl.h"
 #include "Scenery/Minidex.h"
 #include "Scenery/Render_Controls.h"
@@ -24,6 +26,21 @@ View_Manager* g_view_manager = nullptr;
 
 constexpr u32 Mesh_Batch_Bytes = 0x200000;
 constexpr float View_Aspect = 16.0f / 9.0f;
+
+// The front view's target: one texel row per colour key.
+constexpr Render_Size Color_Key_Size = {4096, 16};
+
+// The colour targets of the picture's size; the light-shaft ones work at half of it.
+struct Size_Target {
+    const char* name;
+    bool half;
+};
+constexpr Size_Target Size_Targets[] = {
+    {"game_geometry_target", false}, {"effect_target", false}, {"light_shaft_source", true}, {"light_shaft_dest", true}};
+constexpr const char* Size_Depths[] = {"depth_ms", "depth_normal"};
+
+// Targets are device textures: without a device (the logic-only tests) there are none.
+bool Device_Exists() { return g_D3D9ResourceCollector != nullptr; }
 
 } // namespace
 
@@ -63,6 +80,18 @@ View_Manager::View_Manager()
         view.Set_Viewport(-View_Aspect, -1.0f, View_Aspect, 1.0f);
     }
 
+    if (Device_Exists()) {
+        Create_Render_Target(m_color_key, Get_Component_Id_Registry().Get_Id("color_key"), Color_Key_Size,
+                             D3DFMT_A8R8G8B8, false);
+        // They are drawn with "frontbuffer", the display's picture: they take its size, as on a change.
+        Display_Control* display = Display_Control::Instance();
+        const Display_Size* size = display != nullptr ? display->Get_Render_Size() : nullptr;
+        if (size != nullptr && size->width > 0 && size->height > 0)
+            Create_Size_Targets(size->width, size->height);
+    }
+    if (Display_Control* display = Display_Control::Instance())
+        display->Set_Resize_Listener(this);
+
     Create_Tridex_View(m_front_view, Get_Component_Id_Registry().New_Id());
     m_front_view->Set_Clear_Color(1.0f, 0.0f, 1.0f, 1.0f);
     m_front_view->Set_Clear_Color_Enabled(false);
@@ -80,8 +109,15 @@ View_Manager::View_Manager()
 
 View_Manager::~View_Manager()
 {
+    if (Display_Control* display = Display_Control::Instance())
+        display->Set_Resize_Listener(nullptr);
     m_mesh_batches = nullptr;
     m_sequence = nullptr;
+    for (Owner_Ptr<Render_Target>& target : m_size_targets)
+        target.Reset();
+    for (Owner_Ptr<Depth_Buffer>& depth : m_size_depths)
+        depth.Reset();
+    m_color_key.Reset();
     m_front_camera.Reset();
     m_front_view.Reset();
     for (View_Slot& slot : m_slots)
@@ -226,5 +262,45 @@ void View_Manager::Update_Menu_Levels(float dt) { Update_Levels(First_Menu_View,
 void View_Manager::Update_Menu_Levels_Post(float dt) { Update_Levels(First_Menu_View, Slot_Count, dt, true); }
 
 Mesh_Batch_Manager* View_Manager::Get_Mesh_Batch_Manager() const { return m_mesh_batches.Get(); }
+
+void View_Manager::Create_Size_Targets(s32 width, s32 height)
+{
+    if (!Device_Exists() || width <= 0 || height <= 0)
+        return;
+    Component_Id_Registry& ids = Get_Component_Id_Registry();
+    for (u32 i = 0; i < Size_Depth_Count; ++i) {
+        // The old one leaves its id before the new one takes it.
+        m_size_depths[i].Reset();
+        Create_Depth_Buffer(m_size_depths[i], ids.Get_Id(Size_Depths[i]), {width, height});
+    }
+    for (u32 i = 0; i < Size_Target_Count; ++i) {
+        const Size_Target& target = Size_Targets[i];
+        const Render_Size size = target.half ? Render_Size{width / 2, height / 2} : Render_Size{width, height};
+        m_size_targets[i].Reset();
+        Create_Render_Target(m_size_targets[i], ids.Get_Id(target.name), size, D3DFMT_A8R8G8B8, false);
+    }
+}
+
+void View_Manager::On_Display_Lost()
+{
+    for (Owner_Ptr<Depth_Buffer>& depth : m_size_depths)
+        if (depth)
+            depth->Release_Surfaces();
+    for (Owner_Ptr<Render_Target>& target : m_size_targets)
+        if (target)
+            target->Release_Surfaces();
+}
+
+void View_Manager::On_Display_Reset(s32 width, s32 height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    for (Owner_Ptr<Depth_Buffer>& depth : m_size_depths)
+        if (depth)
+            depth->Resize(width, height);
+    for (Owner_Ptr<Render_Target>& target : m_size_targets)
+        if (target)
+            target->Resize(width, height);
+}
 
 View_Manager* Get_View_Manager() { return g_view_manager; }

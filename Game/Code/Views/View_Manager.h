@@ -4,16 +4,21 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Display/Display_Control.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
+class Depth_Buffer;
 class Mesh_Batch_Manager;
 class Render_Sequence;
+class Render_Target;
 class Tridex_View;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 /// Owns one view per slot (0 to 5 the game's level layers, 6 to 10 the menu layers), binds each to a
-/// level and a camera, installs the render sequence of the view mode and updates the shown levels.
-class View_Manager {
+/// level and a camera, installs the render sequence of the view mode and updates the shown levels. It
+/// also owns the render targets and depth buffers its sequences draw into; with a render device they are
+/// made at construction, those of the picture's size at the display's picture size.
+class View_Manager : public JQZ_Ombrelite_Jul_2007::Display_Resize_Listener {
 public:
     View_Manager();
     virtual ~View_Manager();
@@ -48,6 +53,14 @@ public:
     /// The batched meshes of the game's views.
     JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const;
 
+    /// Makes (or makes again) the targets of the picture's size: both depth buffers and four colour
+    /// targets at width x height, the two light-shaft targets at half that.
+    void Create_Size_Targets(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height);
+    /// The display is about to change its picture size: the picture-sized targets let go of their surfaces.
+    void On_Display_Lost() override;
+    /// The picture's new size: the picture-sized targets, the light-shaft ones too, take it.
+    void On_Display_Reset(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height) override;
+
     /// What a slot was told to show.
     struct Game_View {
         JQZ_ORVO::u32 m_provider_id = 0;
@@ -74,6 +87,9 @@ private:
     void Add_Targets(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, const char* color, const char* depth);
     void Update_Levels(JQZ_ORVO::u32 first, JQZ_ORVO::u32 end, float dt, bool post);
 
+    static constexpr JQZ_ORVO::u32 Size_Target_Count = 4;
+    static constexpr JQZ_ORVO::u32 Size_Depth_Count = 2;
+
     View_Slot m_slots[Slot_Count];
     float m_fog_depth = 0.0f;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Tridex_View> m_front_view;
@@ -84,6 +100,9 @@ private:
     JQZ_ORVO::s32 m_view_mode = 3;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Render_Sequence> m_sequence;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager> m_mesh_batches;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_color_key;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_size_targets[Size_Target_Count];
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Depth_Buffer> m_size_depths[Size_Depth_Count];
 };
 
 /// The game's view manager, or null.

@@ -5,6 +5,9 @@ locators = {
     portal_west = { 0.0, 0.0, 0.0 },
 }
 
+-- Where the players enter the level when they do not come through a portal: its west side.
+LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], locators.entry_west[3]))
+
 -- Decorations: the flag waving left of the steps, sparks rising right of them, the wind between.
 SPAWNER_create_decoration(DECO_SCENE, {
     node_name_md5 = "quarry_steps_flag", asset_md5 = "levels.quarry_steps.flag",

@@ -226,56 +226,111 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
     }
 }
 
-// The first level seen through its default camera: at (0, 0, -74) looking along +z with a field of
-// view of 20 degrees across the 16:9 picture, which is letterboxed in the 320 x 240 window.
-TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Its_Layers_Colours_At_Their_Places)
+// Where a point of a layer lands in the 320 x 240 window: the camera stands at the level's entry point,
+// 74 units in front of the gameplay plane, looking along +z with the in-game field of view (20 degrees
+// over the diagonal of the 16:9 picture, as the engine divides it), and the picture is letterboxed to
+// 320 x 180. Layers behind the gameplay plane (z > 0) look smaller, layers in front of it larger.
+struct Layer_Point {
+    const char* what;
+    double x, y, z;
+    Uint32 rgb;
+};
+
+void Window_Pixel(const Layer_Point& p, double camera_x, double camera_y, int& px, int& py)
+{
+    const double aspect = 16.0 / 9.0;
+    const double t = std::tan(10.0 * M_PI / 180.0);
+    const double half_height = std::sqrt(t * t / (aspect + 1.0)) * (p.z + 74.0);
+    const double scale = 90.0 / half_height; // pixels per unit at that depth
+    px = static_cast<int>(std::lround(160.0 + (p.x - camera_x) * scale));
+    py = static_cast<int>(std::lround(120.0 - (p.y - camera_y) * scale));
+}
+
+// Each start level seen from its entry point a few frames after entry: all five layers drawn in their
+// order, each through its own depth. The points lie well inside their shapes; the pairs at a block's
+// edge show that the camera is at the entry point and not at the origin.
+TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place_From_The_Entry_Point)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Write_Stream(m_stream.size());
-    const std::string capture = m_dir + "/level.bmp";
-    setenv("TESSERY_CAPTURE_FRAMES", "5", 1);
-    setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
-    setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
-    const pid_t pid = Start();
-    unsetenv("TESSERY_CAPTURE_FRAMES");
-    unsetenv("TESSERY_CAPTURE_IN_LEVEL");
-    unsetenv("TESSERY_CAPTURE_PATH");
-    ASSERT_GT(pid, 0);
-    // The capture asks the program to quit once it is written.
-    EXPECT_EQ(0, Wait_For_Exit(pid));
-    m_reader.join();
-
-    SDL_Surface* image = SDL_LoadBMP(capture.c_str());
-    ASSERT_NE(nullptr, image) << SDL_GetError() << Console();
-    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(image);
-    ASSERT_NE(nullptr, pixels);
-    ASSERT_EQ(320, pixels->w);
-    ASSERT_EQ(240, pixels->h);
-    const double half_width = 74.0 * std::tan(10.0 * M_PI / 180.0);
-    const double scale = 160.0 / half_width; // pixels per unit: the picture is 320 x 180, centred
-    struct Place {
-        const char* what;
-        double x, y;
-        Uint32 rgb;
+    struct Case {
+        const char* argument;
+        const char* level;
+        double entry_x, entry_y;
+        std::vector<Layer_Point> points;
     };
-    const Place places[] = {{"sky (layer 1)", 0.0, 5.0, 0x3060C0},   {"ground", 0.0, -6.7, 0x805020},
-                            {"red block", -6.0, -4.0, 0xE02020},     {"yellow block", 6.0, -3.0, 0xE0E020},
-                            {"sky beside the blocks", 0.0, -3.0, 0x3060C0}};
-    for (const Place& p : places) {
-        SCOPED_TRACE(p.what);
-        const int px = static_cast<int>(std::lround(160.0 + p.x * scale));
-        const int py = static_cast<int>(std::lround(120.0 - p.y * scale));
-        Uint32 argb;
-        std::memcpy(&argb, static_cast<const unsigned char*>(pixels->pixels) + py * pixels->pitch + px * 4, 4);
-        for (int shift : {16, 8, 0}) {
-            const int got = static_cast<int>((argb >> shift) & 0xFF);
-            const int want = static_cast<int>((p.rgb >> shift) & 0xFF);
-            EXPECT_NEAR(want, got, 8) << "at " << px << ", " << py << " found " << std::hex << argb;
+    const Case cases[] = {
+        {nullptr,
+         "levels.meadow_gate",
+         2.0,
+         0.0,
+         {{"sky (layer 1)", 2.0, 6.0, 60.0, 0x3060C0},
+          {"hills (layer 2)", 2.0, -5.0, 20.0, 0x206020},
+          {"ground", 2.0, -6.7, 0.0, 0x805020},
+          {"red block", -6.0, -4.0, 0.0, 0xE02020},
+          {"red block's left edge", -7.5, -4.0, 0.0, 0xE02020},
+          {"hills left of the red block", -8.5, -4.0, 0.0, 0x206020},
+          {"yellow block", 6.0, -3.0, 0.0, 0xE0E020},
+          {"sky above the blocks", 2.0, -1.0, 0.0, 0x3060C0},
+          {"cyan square (layer 4)", -7.0, 4.0, -10.0, 0x20E0E0},
+          {"magenta square (layer 5)", 9.0, 4.0, -20.0, 0xE020E0}}},
+        {"-startup_level:levels.quarry_steps",
+         "levels.quarry_steps",
+         2.0,
+         0.0,
+         {{"sky (layer 1)", 2.0, 6.0, 60.0, 0xC08040},
+          {"hills (layer 2)", -10.0, -4.0, 20.0, 0x606060},
+          {"ground", 2.0, -6.7, 0.0, 0x404040},
+          {"top step", 4.0, -1.0, 0.0, 0xA0A0A0},
+          {"lowest step's left edge", -5.5, -5.0, 0.0, 0xA0A0A0},
+          {"hills left of the lowest step", -6.5, -5.0, 0.0, 0x606060},
+          {"green square (layer 4)", -7.0, 4.0, -10.0, 0x20E020},
+          {"blue square (layer 5)", 9.0, 4.0, -20.0, 0x2020E0}}},
+    };
+    const std::string capture = m_dir + "/level.bmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        std::error_code ignored;
+        fs::remove(capture, ignored);
+        fs::remove_all(m_dir + "/home", ignored);
+        Write_Stream(m_stream.size());
+        // Frames are counted from the level's entry, whatever the speed of the machine.
+        setenv("TESSERY_CAPTURE_FRAMES", "5", 1);
+        setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
+        setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
+        const pid_t pid = Start(c.argument);
+        unsetenv("TESSERY_CAPTURE_FRAMES");
+        unsetenv("TESSERY_CAPTURE_IN_LEVEL");
+        unsetenv("TESSERY_CAPTURE_PATH");
+        ASSERT_GT(pid, 0);
+        // The capture asks the program to quit once it is written.
+        EXPECT_EQ(0, Wait_For_Exit(pid));
+        m_reader.join();
+        close(m_terminal);
+        m_terminal = -1;
+
+        SDL_Surface* image = SDL_LoadBMP(capture.c_str());
+        ASSERT_NE(nullptr, image) << SDL_GetError() << Console();
+        SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(image);
+        ASSERT_NE(nullptr, pixels);
+        ASSERT_EQ(320, pixels->w);
+        ASSERT_EQ(240, pixels->h);
+        for (const Layer_Point& p : c.points) {
+            SCOPED_TRACE(p.what);
+            int px = 0, py = 0;
+            Window_Pixel(p, c.entry_x, c.entry_y, px, py);
+            ASSERT_TRUE(px >= 0 && px < 320 && py >= 30 && py < 210) << px << ", " << py;
+            Uint32 argb;
+            std::memcpy(&argb, static_cast<const unsigned char*>(pixels->pixels) + py * pixels->pitch + px * 4, 4);
+            for (int shift : {16, 8, 0}) {
+                const int got = static_cast<int>((argb >> shift) & 0xFF);
+                const int want = static_cast<int>((p.rgb >> shift) & 0xFF);
+                EXPECT_NEAR(want, got, 8) << "at " << px << ", " << py << " found " << std::hex << argb;
+            }
         }
+        SDL_FreeSurface(pixels);
     }
-    SDL_FreeSurface(pixels);
 }
 
 TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends_Cleanly)

@@ -16,8 +16,9 @@ class Ingame_Camera : public JQZ_ORVO::Ref_Counted {
 public:
     explicit Ingame_Camera(JQZ_ORVO::u32 id) : m_id(id) {}
     JQZ_ORVO::u32 Get_Id() const { return m_id; }
-    /// Follows the player.
-    virtual void Update(float, const Player_Input_Frame&, JQZ_ORVO::u32) {}
+    /// Follows the players' entry point (the players themselves are not yet entities), unless a cutscene
+    /// holds the camera.
+    virtual void Update(float dt, const Player_Input_Frame& frame, JQZ_ORVO::u32 focus);
     /// The visible world box.
     virtual View_Box Get_View_Box() const { return m_view_box; }
     void Set_View_Box(const View_Box& box) { m_view_box = box; }

@@ -1,8 +1,11 @@
-// Ingame_Camera_Provider: the camera's position as an unrotated perspective camera.
+// Ingame_Camera_Provider: the camera's position as an unrotated camera, perspective or ortho.
 #include "Game/Camera/Ingame_Camera_Provider.h"
 
+#include "Display/Display_Control.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Game/Camera/Ingame_Camera.h"
+
+#include <cmath>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -10,11 +13,13 @@ using namespace JQZ_Ombrelite_Jul_2007;
 namespace {
 
 constexpr float Near_Distance = 1.0f;
-constexpr float Far_Distance = 1000.0f;
+constexpr float Ortho_Far_Distance = 1000.0f;
+constexpr float Perspective_Far_Distance = 5000.0f;
+constexpr float Tan_Half_Fov = 0.17632698f; // tan(10 degrees)
 
 class Ingame_Camera_Provider final : public Camera_Provider {
 public:
-    Ingame_Camera_Provider(const Ref_Ptr<Ingame_Camera>& camera, bool gameplay) : m_camera(camera), m_gameplay(gameplay)
+    Ingame_Camera_Provider(const Ref_Ptr<Ingame_Camera>& camera, bool ortho) : m_camera(camera), m_ortho(ortho)
     {
         Set_Camera_Provider_Id(*this, Get_Component_Id_Registry().New_Id());
     }
@@ -30,24 +35,42 @@ public:
             out.m[14] = m_camera->m_z;
         }
     }
-    float Get_Field_Of_View() const override { return Get_Camera_Fov(); }
-    float Get_Value() const override { return 0.0f; }
-    float Get_Far() const override { return Far_Distance; }
+    float Get_Field_Of_View() const override { return m_ortho ? 0.0f : Get_Camera_Fov(); }
+    // The projection kind: 1 ortho, 0 perspective.
+    float Get_Value() const override { return m_ortho ? 1.0f : 0.0f; }
+    float Get_Far() const override { return m_ortho ? Ortho_Far_Distance : Perspective_Far_Distance; }
     float Get_Near() const override { return Near_Distance; }
-    void Get_Extent(float& x, float& y) const override { x = y = 1.0f; }
+    // What the camera sees on the plane z = 0: the ortho view's size and the layers' culling box.
+    void Get_Extent(float& x, float& y) const override
+    {
+        Get_View_Half_Extents(m_camera ? std::fabs(m_camera->m_z) : 0.0f, x, y);
+    }
     void Get_Second_Pair(float& x, float& y) const override { x = y = 0.0f; }
-    bool Get_Flag() const override { return m_gameplay; }
+    bool Get_Flag() const override { return false; }
 
 private:
     Ref_Ptr<Ingame_Camera> m_camera;
-    bool m_gameplay;
+    bool m_ortho;
 };
 
 } // namespace
 
 float Get_Camera_Fov() { return 0.34906587f; }
 
-Owner_Ptr<Camera_Provider> Create_Ingame_Camera_Provider(const Ref_Ptr<Ingame_Camera>& camera, bool gameplay)
+void Get_View_Half_Extents(float distance, float& half_width, float& half_height)
 {
-    return Owner_Ptr<Camera_Provider>(new Ingame_Camera_Provider(camera, gameplay));
+    Display_Control* display = Display_Control::Instance();
+    const Display_Size* size = display != nullptr ? display->Get_Render_Size() : nullptr;
+    const float aspect = size != nullptr && size->width > 0 && size->height > 0
+                             ? static_cast<float>(size->width) / static_cast<float>(size->height)
+                             : Target_Aspect;
+    // The engine's perspective divides the field of view over the picture's diagonal this way.
+    const float v = std::sqrt(Tan_Half_Fov * Tan_Half_Fov / (aspect + 1.0f));
+    half_width = v * aspect * distance;
+    half_height = v * distance;
+}
+
+Owner_Ptr<Camera_Provider> Create_Ingame_Camera_Provider(const Ref_Ptr<Ingame_Camera>& camera, bool ortho)
+{
+    return Owner_Ptr<Camera_Provider>(new Ingame_Camera_Provider(camera, ortho));
 }

@@ -10,7 +10,12 @@ class Ingame_Camera;
 /// The in-game cameras' field of view: 20 degrees.
 float Get_Camera_Fov();
 
+/// Half the width and height of what the in-game camera sees on the plane distance units in front of
+/// it, for the display's current picture shape.
+void Get_View_Half_Extents(float distance, float& half_width, float& half_height);
+
 /// A provider over camera (shared), registered under a new anonymous component id. It looks along +z from
-/// the camera's position; the gameplay flag marks the provider of the gameplay layer.
+/// the camera's position; an ortho provider projects without perspective, showing on every plane what the
+/// perspective providers show on the plane z = 0 (the gameplay layer's view).
 JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Camera_Provider>
-Create_Ingame_Camera_Provider(const JQZ_ORVO::Ref_Ptr<Ingame_Camera>& camera, bool gameplay);
+Create_Ingame_Camera_Provider(const JQZ_ORVO::Ref_Ptr<Ingame_Camera>& camera, bool ortho);

@@ -462,6 +462,8 @@ void Display_Control_GL::Resize_Display(s32 width, s32 height)
     m_front_depth->Release_Surfaces();
     m_system_depth->Release_Surfaces();
     m_system_target->Release_Surfaces();
+    if (m_resize_listener)
+        m_resize_listener->On_Display_Lost();
     m_rebuild_pending = true;
     Reset_Device();
 }
@@ -477,6 +479,8 @@ void Display_Control_GL::Rebuild_Targets()
     m_system_target->Resize(w, h);
     Make_Offscreen_Surface();
     Make_System_Texture();
+    if (m_resize_listener)
+        m_resize_listener->On_Display_Reset(w, h);
 
     // Resize events of our own change are not the user's: drop them.
     SDL_PumpEvents();

@@ -58,6 +58,16 @@ extern JQZ_ORVO::s32 g_graphics_quality;
 /// Set by the options when they request a change; cleared once the display applied it.
 extern bool g_display_settings_pending;
 
+/// What keeps targets at the size of the picture: told around every change of that size.
+class Display_Resize_Listener {
+public:
+    virtual ~Display_Resize_Listener() = default;
+    /// Before the change: lets go of the device surfaces of the picture-sized targets.
+    virtual void On_Display_Lost() = 0;
+    /// After the change: makes them again at the new picture size.
+    virtual void On_Display_Reset(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height) = 0;
+};
+
 /// The process-wide display control.
 class Display_Control : public JQZ_ORVO::Global_Singleton<Display_Control> {
 public:
@@ -82,6 +92,8 @@ public:
     virtual float Get_Refresh_Rate() { return 0.0f; }
     /// Called with the display at the start of every Begin_Frame; empty: none.
     virtual void Set_Frame_Hook(std::function<void(Display_Control&)>) {}
+    /// The one listener told around changes of the picture size (null: none); nothing by default.
+    virtual void Set_Resize_Listener(Display_Resize_Listener*) {}
     /// A frame while rendering is suspended: tries to get a lost device back; nothing by default.
     virtual void Update_Suspended() {}
     /// Whether presenting waits for the vertical blank.
@@ -118,6 +130,7 @@ public:
     void Set_Frame_Cap(float) override {}
     float Get_Refresh_Rate() override;
     void Set_Frame_Hook(std::function<void(Display_Control&)> hook) override { m_frame_hook = std::move(hook); }
+    void Set_Resize_Listener(Display_Resize_Listener* listener) override { m_resize_listener = listener; }
     void Begin_Frame() override;
     void End_Frame() override;
     void Update_Suspended() override;
@@ -163,6 +176,7 @@ private:
     Weak_Handle<Render_Target> m_front_handle;
     Window_Size m_back_buffer_size = {0, 0};
     std::function<void(Display_Control&)> m_frame_hook;
+    Display_Resize_Listener* m_resize_listener = nullptr;
     Display_Size m_display_size = {0, 0, 1.0f};
     bool m_fullscreen = false;
     D3DPRESENT_PARAMETERS m_pp{};

@@ -14,11 +14,24 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_ORVO::Owner_Ptr;
+
+// Notes what the display tells it, with the picture size it had at that moment.
+class Noted_Resizes final : public Display_Resize_Listener {
+public:
+    void On_Display_Lost() override { m_calls.push_back("lost"); }
+    void On_Display_Reset(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height) override
+    {
+        m_calls.push_back("reset " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    std::vector<std::string> m_calls;
+};
 
 class Display_Test : public ::testing::Test {
 protected:
@@ -224,6 +237,8 @@ TEST_F(Display_Test, A_New_Window_Size_Remakes_Default_Pool_Resources_And_Keeps_
         managed, [](IDirect3DTexture9* t) { t->Release(); });
     const std::string managed_name = m_recorder.Name_Of(managed);
     Settle();
+    Noted_Resizes resizes;
+    m_display->Set_Resize_Listener(&resizes);
     const std::string old_system = m_recorder.Name_Of(Target("system")->Get_Texture_Cell()->p_hw_texture);
     // Full screen on the whole display: the back buffer takes the display's size.
     g_requested_fullscreen = true;
@@ -243,6 +258,11 @@ TEST_F(Display_Test, A_New_Window_Size_Remakes_Default_Pool_Resources_And_Keeps_
     EXPECT_EQ(DWORD(size.height - fitted.height) / 2, Display().Get_Letterbox_Viewport().Y);
     EXPECT_FALSE(g_display_settings_pending);
     EXPECT_EQ(managed_name, m_recorder.Name_Of(managed)) << "managed resources survive a reset";
+    // The picture-sized targets of the game are let go before and made at the new picture size after.
+    EXPECT_EQ((std::vector<std::string>{"lost", "reset " + std::to_string(fitted.width) + "x" +
+                                                    std::to_string(fitted.height)}),
+              resizes.m_calls);
+    m_display->Set_Resize_Listener(nullptr);
     m_recorder.Clear_Calls();
     Frame();
     EXPECT_TRUE(m_recorder.Calls_Named("Reset").empty());

@@ -8,6 +8,7 @@
 #include "Engine/Level.h"
 #include "Engine/Stream_Scene_Source.h"
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Decoration.h"
 #include "Game/Entities/Decoration_Manager.h"
@@ -21,6 +22,7 @@
 #include "Scripting/Scripting_Impl.h"
 #include "System/Master_Stream_Container.h"
 #include "Views/View_Manager.h"
+#include "Visibility/Frustum.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -219,6 +221,36 @@ TEST_F(Level_Manager_Test, The_Providers_Follow_The_Camera_Of_This_Machine)
         m_levels->Get_Layer_Camera_Provider(0)->Get_Camera_Transform(transform);
         EXPECT_EQ(transform.m[12], client ? 40.0f : 0.0f);
     }
+}
+
+// The gameplay layer is drawn without perspective; on the plane z = 0 it must show exactly what the
+// perspective views of the other layers show there, or the layers would not line up.
+TEST_F(Level_Manager_Test, The_Ortho_Gameplay_View_Matches_The_Perspective_Layers_On_The_Gameplay_Plane)
+{
+    Add_Level("");
+    Open();
+    m_cameras[0]->m_z = -60.0f;
+    Load_And_Build();
+    const Camera_Provider& gameplay = *m_levels->Get_Layer_Camera_Provider(1);
+    const Camera_Provider& layer = *m_levels->Get_Layer_Camera_Provider(0);
+    EXPECT_EQ(gameplay.Get_Value(), 1.0f); // ortho
+    EXPECT_EQ(layer.Get_Value(), 0.0f);    // perspective
+    EXPECT_EQ(layer.Get_Field_Of_View(), Get_Camera_Fov());
+
+    // What the perspective view sees 60 units ahead, as the engine projects it for a 16:9 picture.
+    Frustum frustum;
+    frustum.Set_From_FOV(layer.Get_Field_Of_View(), 16.0f / 9.0f, layer.Get_Near(), layer.Get_Far());
+    const float seen_x = 60.0f / frustum.Get_Projection().At(0, 0);
+    const float seen_y = 60.0f / frustum.Get_Projection().At(1, 1);
+    for (const Camera_Provider* provider : {&gameplay, &layer}) {
+        float x = 0.0f, y = 0.0f;
+        provider->Get_Extent(x, y);
+        EXPECT_NEAR(x, seen_x, 1e-3f);
+        EXPECT_NEAR(y, seen_y, 1e-3f);
+    }
+    // The ortho view's depth range holds the gameplay plane.
+    EXPECT_LT(gameplay.Get_Near(), 60.0f);
+    EXPECT_GT(gameplay.Get_Far(), 60.0f);
 }
 
 TEST_F(Level_Manager_Test, The_Colour_Key_Scene_Sets_The_Front_View_Depth)
