@@ -1,12 +1,14 @@
 // Boot_Sequence: each state waits on the loads of the one before it.
 #include "Menus/Boot_Sequence.h"
 
+#include "Audio/Audio_System.h"
 #include "Core/Log.h"
 #include "Debug/Debug_Console.h"
 #include "Localization/Tag_DB.h"
 #include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
 #include "Streaming/Streaming_Database.h"
+#include "System/Audio/Audio_Event.h"
 #include "System/Game_Resources.h"
 #include "System/Localization/Game_Tag_DB.h"
 #include "System/Localization/Languages.h"
@@ -104,6 +106,18 @@ bool Boot_Sequence::Update()
             if (scripting)
                 scripting->Update();
             JQZ_LOG("## Global data loaded");
+            if (JQZ_PLAT_Audio_Oct_2004::Audio_System* audio = JQZ_PLAT_Audio_Oct_2004::Audio_System::Instance())
+                audio->Load_Event_File("tessery.fev", true);
+            m_state = Loading_Sound_Events;
+        }
+        break;
+    }
+    case Loading_Sound_Events: {
+        JQZ_PLAT_Audio_Oct_2004::Audio_System* audio = JQZ_PLAT_Audio_Oct_2004::Audio_System::Instance();
+        if (!audio || !audio->Is_Loading()) {
+            // The title screen builds the game's event table on its first entry; until the menu
+            // screens exist the game starts straight after boot, so boot builds it.
+            Audio_Event::Init_Event_Table();
             m_state = Done;
         }
         break;

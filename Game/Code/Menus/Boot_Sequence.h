@@ -6,8 +6,10 @@
 #include "Resources/Resource_Set.h"
 
 /// Step by step, once the master stream is ready: the debug console's renderer (the console is
-/// enabled from then on), the initial resource set, then the texts and the language, then the "GLOBAL" and the game-script resource sets and every script of the master
-/// stream. Until the menu screens exist this is all of boot; it holds the sets while it lives.
+/// enabled from then on), the initial resource set, then the texts and the language, then the
+/// "GLOBAL" and the game-script resource sets and every script of the master stream, then the sound
+/// event project and the game's event table. Until the menu screens exist this is all of boot; it
+/// holds the sets while it lives.
 class Boot_Sequence {
 public:
     Boot_Sequence();
@@ -24,6 +26,7 @@ private:
         Loading_Initial_Data,
         Requesting_Global_Data,
         Loading_Global_Data,
+        Loading_Sound_Events,
         Done,
     };
 

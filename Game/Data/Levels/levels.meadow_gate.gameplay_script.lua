@@ -1,8 +1,9 @@
--- Level script of the meadow gate: it notes its callbacks in the log.
+-- Level script of the meadow gate: it notes its callbacks in the log and starts the level's music.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.meadow_gate: entered")
+    AUDIO_start_music(generate_minimd5("music_meadow_gate"))
 end
 
 function LEVEL_on_update(level_time, dt)

@@ -70,6 +70,10 @@ protected:
         if (link(program, m_program.c_str()) != 0)
             fs::copy_file(program, m_program);
         m_pref = m_dir + "/home/Quillometra/Umbrane/";
+        // The sound event project and its sounds, which the build puts beside the program.
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(program).parent_path()))
+            if (entry.path().extension() == ".fev" || entry.path().extension() == ".ogg")
+                fs::create_symlink(entry.path(), m_dir + "/" + entry.path().filename().string());
     }
     void TearDown() override
     {
@@ -221,6 +225,10 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         // ...and none is an error.
         EXPECT_EQ(0u, Count(console, Error_Colour)) << console;
         EXPECT_EQ(0u, Count(console, "Assert failed")) << console;
+        // The sound event project loaded, with every category and event the game names.
+        for (const char* complaint : {"Error loading event file", "AUDIO EVENT DEFINED IN C++ NOT FOUND",
+                                      "Trying to set volume for category"})
+            EXPECT_EQ(std::string::npos, log.find(complaint)) << complaint;
         // The debug console found its font mesh in the data.
         EXPECT_EQ(std::string::npos, console.find("has no usable entry in its table"));
     }
