@@ -109,14 +109,16 @@ protected:
         m_definitions = Entity_Def_Manager::Create();
         m_definitions->Initialize();
         m_entities = std::make_unique<Entity_Manager>();
-        m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), &m_spawner);
-        m_scripting->Run_Script(Generate_MiniMD5("levels.meadow_gate.locator_export.lua"), &m_spawner);
+        m_spawner = std::make_unique<Spawner_Script>();
+        m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
+        m_scripting->Run_Script(Generate_MiniMD5("levels.meadow_gate.locator_export.lua"), m_spawner.get());
         m_entities->Initialize();
     }
     void Close_Level()
     {
         m_entities.reset();
-        m_spawner.Close();
+        // A script instance goes before the scripting service that ran it.
+        m_spawner.reset();
         m_definitions.Reset();
         Set_Entity_View_Source(nullptr);
         Set_Event_Managers(nullptr, nullptr);
@@ -170,7 +172,7 @@ protected:
     Viewport_Checker m_view;
     Owner_Ptr<Entity_Def_Manager> m_definitions;
     std::unique_ptr<Entity_Manager> m_entities;
-    Spawner_Script m_spawner;
+    std::unique_ptr<Spawner_Script> m_spawner;
 };
 
 } // namespace
