@@ -8,6 +8,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Deterministic_Variables.h"
 #include "Game/Entities/Decoration_Manager.h"
+#include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
@@ -168,6 +169,8 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
         m_save_game->Get_Game_Session_Params().Set(params);
     }
 
+    m_entity_defs = Entity_Def_Manager::Create();
+    m_entity_defs->Initialize();
     m_level_manager.Reset(new Level_Manager);
     Create_World_Topology(m_world_topology);
 
@@ -459,6 +462,7 @@ void Game_Manager::Level_Create()
     Stop_Camera_Shake();
     m_level_manager->Build_Level(network != nullptr && network->Is_Client(), m_cameras[0], m_cameras[1]);
     m_particle_manager->Preload();
+    m_entity_defs->Preload_Level();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
         Memory_Report("Game_Manager::Level_Create");
     }

@@ -25,6 +25,7 @@ class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
 class Deterministic_Variables;
+class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
 class Level_Manager;
@@ -205,6 +206,7 @@ private:
 
     JQZ_ORVO::Owner_Ptr<Audio_Category_Fader> m_fader;
     JQZ_ORVO::Owner_Ptr<Audio_Tracker> m_audio_tracker;
+    JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_entity_defs;
     JQZ_ORVO::Owner_Ptr<Level_Manager> m_level_manager;
     JQZ_ORVO::Owner_Ptr<Arcade_Score> m_arcade_score;
     JQZ_ORVO::Owner_Ptr<Entity_Variables> m_entity_variables;

@@ -1,4 +1,26 @@
--- Entity definitions: the one moving entity of the world, a slow drifter.
-entity_defs = {
-    ["entities.drifter"] = { speed = 1.5, health = 1 },
-}
+-- Entity definitions: the one moving entity of the world, a drifter that floats along the path its
+-- generator gives it, back and forth, and never touches anything.
+ACTOR_Register_Def({
+    actor_type = "entities.drifter",
+    protoscene_id = "entities.drifter",
+    move_mode = MOVE_MODE_PATTERN,
+    move_speed = 1.5,
+    health = 1,
+    vis_radius = 1,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+    },
+    states_table = {
+        {
+            __state_name__ = "drift",
+            Init = function(params, actor)
+                actor:Set_Behavior(BEHAVIOR_MOVE_PATH)
+            end,
+        },
+    },
+})

@@ -14,9 +14,11 @@ using namespace JQZ_ORVO;
 
 Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
     : Entity_Base(obj_id, position, rotation, 0), m_spawn_pos(position), m_move_speed(def.move_speed),
-      m_accel_rate(def.accel_rate), m_def(&def), m_path_mover(obj_id), m_handler(state, this, def)
+      m_accel_rate(def.accel_rate), m_def(&def), m_path_mover(obj_id), m_handler(state, this, def),
+      m_move_mode(def.move_mode)
 {
     m_obj_type = entity_type_enemy;
+    m_scale = def.scale;
     m_entity_align = entity_align_enemies;
     // A definition without health still gives its actor some, so that it lives until killed.
     m_health = def.health != 0.0f ? def.health : 1.0f;
@@ -53,6 +55,15 @@ void Actor_Enemy::Set_Flow_Align_Raw(s32 value)
 
 void Actor_Enemy::Initialize()
 {
+    // The definition names its scene; the base shows it once the enemy is on screen.
+    if (m_def->protoscene_id != 0)
+        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, this, 0, 0, m_scale);
+    // A path-following enemy counts as on screen wherever on its path it is.
+    m_view_radius = m_def->vis_radius;
+    if (m_move_mode == move_mode_pattern) {
+        const AA_Box_2D path = m_path_mover.Get_Bounds();
+        m_view_radius += std::max(path.max_x - path.min_x, path.max_y - path.min_y);
+    }
     Entity_Base::Initialize();
     m_handler.Restart();
 }
@@ -79,6 +90,7 @@ void Actor_Enemy::Inherit_From(Entity_Base* spawner)
 void Actor_Enemy::Update(float dt)
 {
     Entity_Base::Update(dt);
+    Move_Step(dt);
     // Queued attacks start once their delay has passed; the last record fills a freed place.
     for (u32 i = 0; i < m_delayed_attacks.size();) {
         Delayed_Attack& attack = m_delayed_attacks[i];
@@ -98,9 +110,29 @@ void Actor_Enemy::Update(float dt)
     m_invocations.clear();
 }
 
+void Actor_Enemy::Move_Step(float dt)
+{
+    // The normal and hugging modes move through the collision code's surface movers.
+    if (m_move_mode != move_mode_pattern || m_behavior != behavior_move_path)
+        return;
+    Vec2 position = m_position;
+    float rotation = m_rotation;
+    m_path_mover.Update(dt, m_position, &position, &rotation, nullptr);
+    m_position = position;
+    m_rotation = rotation;
+}
+
+void Actor_Enemy::Restart_Path()
+{
+    if (m_path_mover.Data().num_points > 1)
+        m_path_mover.Restart(1);
+}
+
 void Actor_Enemy::Screen_Activate()
 {
+    m_position = m_spawn_pos;
     Entity_Base::Screen_Activate();
+    Restart_Path();
     m_screen_active = true;
 }
 
@@ -110,6 +142,7 @@ void Actor_Enemy::Screen_Deactivate()
     for (Sfx_Loop& loop : m_sfx_loops)
         loop.control.Stop();
     m_sfx_loops.clear();
+    Restart_Path();
     m_screen_active = false;
 }
 

@@ -32,6 +32,14 @@ enum Enemy_Behavior : JQZ_ORVO::s32 {
     behavior_ragdoll = 7,
 };
 
+/// How velocity or a path becomes a position (MOVE_MODE_NONE ... MOVE_MODE_HUGGER).
+enum Enemy_Move_Mode : JQZ_ORVO::s32 {
+    move_mode_none = 0,
+    move_mode_normal = 1,
+    move_mode_pattern = 2,
+    move_mode_hugger = 3,
+};
+
 /// What an enemy faces or moves toward (TARGET_PLAYER ... TARGET_NONE).
 enum Enemy_Target : JQZ_ORVO::s32 {
     target_player = 0,
@@ -83,7 +91,8 @@ public:
                 lua_State* state);
     ~Actor_Enemy() override;
 
-    /// The base's, then the state machine starts.
+    /// The definition's scene (hidden until on screen) and view radius, the base's, then the
+    /// state machine starts.
     void Initialize() override;
     /// From a generator: its path, speed, direction, event flag and rotation; the definition's
     /// polarity when the generator has none.
@@ -94,6 +103,7 @@ public:
         m_spawned_by_generator = false;
         m_spawned_by_parent = false;
     }
+    /// Back at the spawn position with the path from its start.
     void Screen_Activate() override;
     void Screen_Deactivate() override;
     /// The hit goes to the script's On_Hit; the killing blow to its On_Killed.
@@ -136,6 +146,7 @@ public:
     /// following the path resumes or restarts it.
     void Set_Behavior(JQZ_ORVO::s32 behavior);
     JQZ_ORVO::s32 Get_Behavior() const { return m_behavior; }
+    JQZ_ORVO::s32 Get_Move_Mode() const { return m_move_mode; }
     /// A continuous flash of seconds: pulses of 0.2 x the remaining time.
     void Init_Flash(float seconds, JQZ_ORVO::s32 mode, JQZ_ORVO::s32 target);
     void Start_Flash(float duration, JQZ_ORVO::s32 mode, JQZ_ORVO::s32 target);
@@ -240,6 +251,10 @@ public:
 
 private:
     void Set_Col_Obj(JQZ_ORVO::u32 index, bool on);
+    /// The move step: in the pattern mode a path-following enemy goes where its path takes it.
+    void Move_Step(float dt);
+    /// From the start when the path has somewhere to go.
+    void Restart_Path();
 
     const Actor_Def* m_def;
     Obj_Mover m_path_mover;
@@ -250,6 +265,7 @@ private:
     bool m_spawned_by_parent = false;
     JQZ_ORVO::u32 m_waiting_player = 0;
     std::vector<std::unique_ptr<Attached_Obj>> m_attached;
+    JQZ_ORVO::s32 m_move_mode;
     JQZ_ORVO::s32 m_behavior = behavior_idle;
     JQZ_ORVO::s32 m_facing_target = target_none;
     std::vector<Col_Obj_Record> m_col_objs;

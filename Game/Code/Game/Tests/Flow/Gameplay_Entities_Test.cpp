@@ -67,7 +67,6 @@ protected:
         Create_Event_Manager(m_system_events, true);
         Create_Event_Manager(m_game_events, false);
         Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Set_Entity_Factory(&m_factory);
     }
     ~Gameplay_Entities_Test() override
     {
@@ -89,6 +88,8 @@ protected:
 TEST_F(Gameplay_Entities_Test, Entities_Come_On_Screen_Through_The_Levels_Viewport_Checker)
 {
     Create_Game_Manager(m_game, New_Game(), false);
+    // The game's entity definitions are its factory from its start; this level's entities are the test's.
+    Set_Entity_Factory(&m_factory);
     m_game->Level_Create();
     Entity_Manager* entities = m_game->Get_Entity_Manager();
     ASSERT_NE(entities, nullptr);
