@@ -19,6 +19,7 @@ using namespace JQZ_Ombrelite_Jul_2007;
 long g_capture_frames = 0;
 bool g_capture_in_level = false; // count only frames drawn in the game view mode
 std::string g_capture_path;
+SDL_Scancode g_capture_key = SDL_SCANCODE_UNKNOWN; // pressed as the first counted frame starts
 
 void Save_Back_Buffer(Display_Control_GL& display)
 {
@@ -52,7 +53,16 @@ void On_Frame(Display_Control& display)
         if (!shown)
             return;
     }
-    if (++frames_done != g_capture_frames)
+    if (++frames_done == 0 && g_capture_key != SDL_SCANCODE_UNKNOWN) {
+        // Held down from here on: a release in the same poll would hide the press.
+        SDL_Event press = {};
+        press.type = SDL_KEYDOWN;
+        press.key.state = SDL_PRESSED;
+        press.key.keysym.scancode = g_capture_key;
+        press.key.keysym.sym = SDL_GetKeyFromScancode(g_capture_key);
+        SDL_PushEvent(&press);
+    }
+    if (frames_done != g_capture_frames)
         return;
     if (auto* gl = dynamic_cast<Display_Control_GL*>(&display))
         Save_Back_Buffer(*gl);
@@ -86,5 +96,10 @@ void Install_Frame_Capture_If_Asked()
     const char* in_level = std::getenv("TESSERY_CAPTURE_IN_LEVEL");
     g_capture_in_level = in_level != nullptr && std::string(in_level) == "1";
     g_capture_path = path;
+    if (const char* key = std::getenv("TESSERY_CAPTURE_KEY")) {
+        g_capture_key = SDL_GetScancodeFromName(key);
+        if (g_capture_key == SDL_SCANCODE_UNKNOWN)
+            JQZ_LOG_ERROR("TESSERY_CAPTURE_KEY names no key: %s", key);
+    }
     Get_Engine_Runner_Factories().create_display = Create_Display_With_Capture;
 }
