@@ -154,4 +154,6 @@ TEST_F(World_Overlay_Test, The_Console_Key_Shows_The_Title_In_Glyphs_Over_The_Le
     SDL_FreeSurface(plain);
     SDL_FreeSurface(console);
     EXPECT_NE(std::string::npos, Output("console").find("Debug console shown"));
+    // The console and the profiler found their meshes in the data.
+    EXPECT_EQ(std::string::npos, Output("console").find("has no usable entry in its table"));
 }
