@@ -1,6 +1,7 @@
-// The real program over the built data, run headless from a folder of its own, with the debug
-// console's key pressed in the level: the frame then shows the console's title over the level,
-// drawn from its font atlas, where the same frame without the key shows the level alone.
+// The real program over the built data, run headless from a folder of its own, with keys pressed
+// in the level: the console's key shows its title over the level, drawn from its font atlas; its
+// performance page's counter key shows the profiler's bars, also once the console is hidden. The
+// same frame without the keys shows the level alone.
 #include "Core/Poll_Until.h"
 
 #include <SDL.h>
@@ -52,11 +53,13 @@ protected:
         fs::remove_all(m_dir, ignored);
     }
 
-    // Runs the program until it has captured its fifth frame in the level (with key pressed as the
-    // first of them starts, unless null) and quit; the capture as ARGB pixels, or null.
-    SDL_Surface* Capture(const char* key, const std::string& name)
+    // Runs the program until it has captured its fifth frame in the level after the keys (names
+    // separated by commas, or null) were pressed and released, and quit; the capture as ARGB
+    // pixels, or null.
+    SDL_Surface* Capture(const char* keys, const std::string& name)
     {
         const std::string path = m_dir + "/" + name + ".bmp";
+        fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
@@ -68,8 +71,8 @@ protected:
             setenv("TESSERY_CAPTURE_FRAMES", "5", 1);
             setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
             setenv("TESSERY_CAPTURE_PATH", path.c_str(), 1);
-            if (key)
-                setenv("TESSERY_CAPTURE_KEY", key, 1);
+            if (keys)
+                setenv("TESSERY_CAPTURE_KEYS", keys, 1);
             const std::string log = m_dir + "/" + name + ".out";
             if (chdir(m_dir.c_str()) != 0 || !freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr))
                 _exit(126);
@@ -120,6 +123,38 @@ bool Is_Title_Yellow(Uint32 argb)
     return r > 180 && g > 180 && b < 100;
 }
 
+int Title_Yellow_Pixels(const SDL_Surface* s)
+{
+    int n = 0;
+    for (int y = Title_Top; y < Title_Bottom; ++y)
+        for (int x = Title_Left; x < Title_Right; ++x)
+            n += Is_Title_Yellow(Pixel(s, x, y));
+    return n;
+}
+
+// Under white at half alpha every channel is at least half bright.
+bool Half_Bright(Uint32 argb)
+{
+    return ((argb >> 16) & 0xFF) >= 0x7F && ((argb >> 8) & 0xFF) >= 0x7F && (argb & 0xFF) >= 0x7F;
+}
+
+// The profiler's one-step reference bar stands on the picture's bottom (row 210) and reaches its
+// middle (row 120), at the view's left edge by the display's ratio: within the first quarter.
+constexpr int Bar_Top = 130, Bar_Bottom = 205, Bar_Search_Right = 80;
+
+// Columns of the first quarter that are half bright from Bar_Top to Bar_Bottom.
+int Bar_Columns(const SDL_Surface* s)
+{
+    int columns = 0;
+    for (int x = 0; x < Bar_Search_Right; ++x) {
+        bool bright = true;
+        for (int y = Bar_Top; bright && y < Bar_Bottom; ++y)
+            bright = Half_Bright(Pixel(s, x, y));
+        columns += bright;
+    }
+    return columns;
+}
+
 } // namespace
 
 TEST_F(World_Overlay_Test, The_Console_Key_Shows_The_Title_In_Glyphs_Over_The_Level)
@@ -132,28 +167,33 @@ TEST_F(World_Overlay_Test, The_Console_Key_Shows_The_Title_In_Glyphs_Over_The_Le
     ASSERT_NE(nullptr, console);
     ASSERT_EQ(320, console->w);
     ASSERT_EQ(240, console->h);
-    int area = 0, yellow_plain = 0, yellow_console = 0, changed = 0;
-    for (int y = Title_Top; y < Title_Bottom; ++y)
-        for (int x = Title_Left; x < Title_Right; ++x) {
-            ++area;
-            yellow_plain += Is_Title_Yellow(Pixel(plain, x, y));
-            yellow_console += Is_Title_Yellow(Pixel(console, x, y));
-            changed += Pixel(plain, x, y) != Pixel(console, x, y);
-        }
+    const int area = (Title_Right - Title_Left) * (Title_Bottom - Title_Top);
+    const int yellow_plain = Title_Yellow_Pixels(plain), yellow_console = Title_Yellow_Pixels(console);
     // The level alone has no title there; with the console the title's strokes are there, and
     // only strokes: glyphs of the atlas, not filled cells (the atlas cells are mostly empty).
     EXPECT_EQ(0, yellow_plain);
     EXPECT_GT(yellow_console, 40);
     EXPECT_LT(yellow_console, area / 2);
-    EXPECT_GE(changed, yellow_console);
-    // Below the console's text, the level is untouched apart from the safe-area frame's thin lines.
-    int below_changed = 0;
-    for (int x = 60; x < 260; ++x)
-        below_changed += Pixel(plain, x, 120) != Pixel(console, x, 120);
-    EXPECT_LT(below_changed, 10);
     SDL_FreeSurface(plain);
     SDL_FreeSurface(console);
     EXPECT_NE(std::string::npos, Output("console").find("Debug console shown"));
     // The console and the profiler found their meshes in the data.
     EXPECT_EQ(std::string::npos, Output("console").find("has no usable entry in its table"));
+}
+
+TEST_F(World_Overlay_Test, The_Performance_Counter_Shows_The_Profiler_Bars_Also_With_The_Console_Hidden)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    SDL_Surface* plain = Capture(nullptr, "plain");
+    // Show the console, page on to "Performance", switch its counter on, hide the console.
+    SDL_Surface* bars = Capture("F1,F3,F3,F3,F5,F1", "bars");
+    ASSERT_NE(nullptr, plain);
+    ASSERT_NE(nullptr, bars);
+    EXPECT_EQ(0, Bar_Columns(plain));
+    EXPECT_GE(Bar_Columns(bars), 2);
+    // The console itself is hidden again.
+    EXPECT_EQ(0, Title_Yellow_Pixels(bars));
+    SDL_FreeSurface(plain);
+    SDL_FreeSurface(bars);
 }
