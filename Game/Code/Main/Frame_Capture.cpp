@@ -7,7 +7,11 @@
 #include "Game/Game_Manager.h"
 #include "Views/View_Manager.h"
 
+#include "SDL_Platform/SDL_Platform.h"
+
 #include <SDL.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <string>
@@ -20,6 +24,20 @@ using namespace JQZ_Ombrelite_Jul_2007;
 long g_capture_frames = 0;
 bool g_capture_in_level = false; // count only frames drawn in a level that has started
 std::string g_capture_path;
+std::vector<SDL_Event> g_capture_keys; // pressed and released one by one before frames count
+size_t g_next_key = 0;
+
+// True while key events are still to be sent or read: the next one goes out only once the input
+// has read the last, so every press and release is seen by a step of its own.
+bool Keys_Pending()
+{
+    if (SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || vzn::Get_Key_Queue_Size() > 0)
+        return true;
+    if (g_next_key == g_capture_keys.size())
+        return false;
+    SDL_PushEvent(&g_capture_keys[g_next_key++]);
+    return true;
+}
 
 void Save_Back_Buffer(Display_Control_GL& display)
 {
@@ -55,6 +73,8 @@ void On_Frame(Display_Control& display)
         if (!shown)
             return;
     }
+    if (Keys_Pending())
+        return;
     if (++frames_done != g_capture_frames)
         return;
     if (auto* gl = dynamic_cast<Display_Control_GL*>(&display))
@@ -89,5 +109,26 @@ void Install_Frame_Capture_If_Asked()
     const char* in_level = std::getenv("TESSERY_CAPTURE_IN_LEVEL");
     g_capture_in_level = in_level != nullptr && std::string(in_level) == "1";
     g_capture_path = path;
+    if (const char* keys = std::getenv("TESSERY_CAPTURE_KEYS")) {
+        std::string list = keys;
+        for (size_t at = 0; at <= list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            const std::string name = list.substr(at, comma - at);
+            at = comma + 1;
+            const SDL_Scancode key = SDL_GetScancodeFromName(name.c_str());
+            if (key == SDL_SCANCODE_UNKNOWN) {
+                JQZ_LOG_ERROR("TESSERY_CAPTURE_KEYS names no key: %s", name.c_str());
+                continue;
+            }
+            for (Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
+                SDL_Event event = {};
+                event.type = state == SDL_PRESSED ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.state = state;
+                event.key.keysym.scancode = key;
+                event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+                g_capture_keys.push_back(event);
+            }
+        }
+    }
     Get_Engine_Runner_Factories().create_display = Create_Display_With_Capture;
 }

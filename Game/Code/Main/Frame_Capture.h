@@ -4,5 +4,7 @@
 /// When TESSERY_CAPTURE_FRAMES (a count) and TESSERY_CAPTURE_PATH (a .bmp file) are set, the
 /// display's back buffer is written to the file once that many frames were drawn, and the program
 /// is asked to quit as if its window were closed; with TESSERY_CAPTURE_IN_LEVEL=1 only frames drawn
-/// in the game view mode count. Otherwise nothing changes.
+/// in the game view mode count; with TESSERY_CAPTURE_KEYS (SDL key names separated by commas,
+/// "F1,F3") each key is pressed and released in turn, each event read by a logic step of its own,
+/// before frames count. Otherwise nothing changes.
 void Install_Frame_Capture_If_Asked();

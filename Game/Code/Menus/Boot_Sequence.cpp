@@ -4,6 +4,7 @@
 #include "Audio/Audio_System.h"
 #include "Core/Log.h"
 #include "Debug/Debug_Console.h"
+#include "Debug/Ingame_Profiler_Overlay.h"
 #include "Localization/Tag_DB.h"
 #include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
@@ -28,7 +29,8 @@ bool Loaded(const Ref_Ptr<Resource_Set>& set) { return !set || !set->Is_Loading(
 
 // The debug console draws with the font mesh of the master stream's generated-mesh table, and
 // opens with its key from here on.
-bool Start_Debug_Console()
+// The profiler draws its bars with a mesh of the same table.
+bool Start_Debug_Console(Owner_Ptr<Ingame_Profiler_Overlay>& profiler_overlay)
 {
     Debug_Console* console = Debug_Console::Instance();
     Master_Stream_Container* streams = Master_Stream_Container::Instance();
@@ -42,6 +44,7 @@ bool Start_Debug_Console()
         return false;
     console->Create_Renderer(stream->Get_Streamer(), static_cast<u32>(table));
     console->Set_Enabled(true);
+    profiler_overlay.Reset(new Ingame_Profiler_Overlay(stream->Get_Streamer(), static_cast<u32>(table)));
     return true;
 }
 
@@ -59,6 +62,7 @@ Boot_Sequence::~Boot_Sequence()
             console->Set_Shown(false);
             console->Set_Renderer(Owner_Ptr<Debug_Console_Renderer>());
         }
+    m_profiler_overlay.Reset();
     if (m_formatter_installed)
         L10n::Tag_DB::Set_Formatter(nullptr);
 }
@@ -70,7 +74,7 @@ bool Boot_Sequence::Update()
         const Master_Stream_Container* streams = Master_Stream_Container::Instance();
         if (streams && streams->Get_Stream_Count() > 0 &&
             streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready) {
-            m_console_started = Start_Debug_Console();
+            m_console_started = Start_Debug_Console(m_profiler_overlay);
             m_initial_set = Create_Initial_Resource_Set();
             m_state = Loading_Initial_Data;
         }

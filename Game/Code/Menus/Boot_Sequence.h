@@ -2,14 +2,19 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Resources/Resource_Set.h"
 
+namespace JQZ_Ombrelite_Jul_2007 {
+class Ingame_Profiler_Overlay;
+}
+
 /// Step by step, once the master stream is ready: the debug console's renderer (the console is
-/// enabled from then on), the initial resource set, then the texts and the language, then the
-/// "GLOBAL" and the game-script resource sets and every script of the master stream, then the sound
-/// event project and the game's event table. Until the menu screens exist this is all of boot; it
-/// holds the sets while it lives.
+/// enabled from then on) and the profiler's overlay, the initial resource set, then the texts and the
+/// language, then the "GLOBAL" and the game-script resource sets and every script of the master stream,
+/// then the sound event project and the game's event table. Until the menu screens exist this is all
+/// of boot; it holds the sets while it lives.
 class Boot_Sequence {
 public:
     Boot_Sequence();
@@ -36,4 +41,5 @@ private:
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_script_set;
     bool m_formatter_installed = false;
     bool m_console_started = false;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Ingame_Profiler_Overlay> m_profiler_overlay;
 };

@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Render/Device_Holder.h"
 #include "Render/Parameter_Block.h"
+#include "Render/Tweak_Material.h"
 
 #include <cstring>
 #include <map>
@@ -28,6 +29,12 @@ Shader_Block_Manager* g_shader_manager = nullptr;
 std::map<const void*, std::pair<const u8*, const u8*>> g_materials;
 /// Every live shader record of every shader manager.
 std::set<const void*> g_shaders;
+/// The texture pointer of every live texture block of every texture manager.
+std::set<const void*> g_texture_slots;
+
+// Where a material keeps the range of its texture bindings.
+constexpr u32 Material_Textures_Offset = 60;
+constexpr u32 Material_Textures_End = 68;
 
 u32 Read_U32(const u8* p)
 {
@@ -65,6 +72,11 @@ IDirect3DTexture9* Get_Placeholder_Texture()
     return g_placeholder_device == Get_Global_D3D9_Device() ? g_placeholder : nullptr;
 }
 
+bool Is_Live_Texture_Slot(const void* slot)
+{
+    return slot && g_texture_slots.count(slot) != 0;
+}
+
 // ---- textures ----
 
 Texture_Block_Manager::Texture_Block_Manager()
@@ -82,9 +94,11 @@ Texture_Block_Manager::Texture_Block_Manager()
 
 Texture_Block_Manager::~Texture_Block_Manager()
 {
-    for (auto& entry : m_textures)
+    for (auto& entry : m_textures) {
+        g_texture_slots.erase(&entry.second);
         if (entry.second)
             entry.second->Release();
+    }
     if (--g_texture_managers == 0 && g_placeholder) {
         g_placeholder->Release();
         g_placeholder = nullptr;
@@ -159,6 +173,7 @@ void* Texture_Block_Manager::Create_Object(const Stream_File_Header& header, u8*
     if (slot)
         slot->Release();
     slot = texture;
+    g_texture_slots.insert(&slot);
     ++m_creations;
     return &slot;
 }
@@ -167,6 +182,7 @@ void Texture_Block_Manager::Release(const Stream_File_Header& header, u8*, u8*, 
 {
     auto found = m_textures.find(header.m_key);
     if (found != m_textures.end()) {
+        g_texture_slots.erase(&found->second);
         if (found->second)
             found->second->Release();
         m_textures.erase(found);
@@ -279,6 +295,11 @@ bool Find_Material_Payload(const void* object, const u8*& begin, const u8*& end)
     return true;
 }
 
+const Material_Data* Find_Live_Material(const void* object)
+{
+    return object && g_materials.count(object) ? static_cast<const Material_Data*>(object) : nullptr;
+}
+
 Parameter_Block* Create_Material_Group_Block(const u8* payload, u32 size, u32 group)
 {
     if (!payload || size < 40)
@@ -319,6 +340,21 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
     }
     Record& record = *found->second;
     record.data.payload = record.staging.data();
+    record.data.first_texture = record.data.end_texture = nullptr;
+    if (u32(end - begin) >= Material_Textures_End) {
+        // Relocated addresses: the list must lie whole, aligned, inside this payload.
+        const uintptr_t first = Read_U32(begin + Material_Textures_Offset);
+        const uintptr_t last = Read_U32(begin + Material_Textures_Offset + 4);
+        const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+        if (first || last) {
+            if (first < b || last < first || last > e || (first - b) % 4 || (last - first) % sizeof(Texture_Binding)) {
+                JQZ_LOG_ERROR("Material block %u refused: its texture list lies outside the payload", header.m_key);
+                return nullptr;
+            }
+            record.data.first_texture = reinterpret_cast<const Texture_Binding*>(first);
+            record.data.end_texture = reinterpret_cast<const Texture_Binding*>(last);
+        }
+    }
     const std::pair<const u8*, const u8*> range(begin, end);
     const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(begin + 36)));
     if (!shader) {

@@ -1,6 +1,7 @@
 // The built-in pages: safe area, audio, controller, performance, the empty value pages and the log.
 #include "Debug/Debug_Console_Pages.h"
 
+#include "Debug/Ingame_Profiler.h"
 #include "Display/Display_Control.h"
 #include "Input/Devices.h"
 #include "Input/Input.h"
@@ -195,6 +196,9 @@ void Debug_Console_Page_Performance::Update(Keyboard& keyboard, float)
     if (keyboard.Was_Pressed(Key_F5)) {
         Frame_Stats& stats = Get_Frame_Stats();
         stats.Set_Fps_Counter(!stats.Get_Fps_Counter());
+        // The counter is the profiler's bars of each frame's times.
+        if (Ingame_Profiler* profiler = Ingame_Profiler::Instance())
+            profiler->Set_Enabled(stats.Get_Fps_Counter());
     }
     if (keyboard.Was_Pressed(Key_F6))
         m_heap_stats = !m_heap_stats;

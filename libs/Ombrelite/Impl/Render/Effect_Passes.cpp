@@ -1,7 +1,9 @@
 // Effect passes and geometry draws: the process-wide draw state and the draw of one mesh.
 #include "Render/Effect_Passes.h"
 
+#include "Block_Managers/Render_Block_Managers.h"
 #include "Render/Geometry_Data_DX9.h"
+#include "Render/Tweak_Material.h"
 #include "Render/Parameter_Block.h"
 #include "Scenery/Scene_Geometry.h"
 #include "Scenery/Tridex_Object.h"
@@ -65,6 +67,30 @@ void End_Effect(Device_Holder& device)
         device->SetTexture(stage, nullptr);
     for (UINT stream = 0; stream < 4; ++stream)
         device->SetStreamSource(stream, nullptr, 0, 4);
+}
+
+void Apply_Material_Parameters(const Material_Data* material)
+{
+    ID3DXEffect* effect = Current();
+    if (!effect || !material)
+        return;
+    for (const Texture_Binding* b = material->first_texture; b != material->end_texture; ++b) {
+        if (b->parameter_class != D3DXPC_OBJECT || b->parameter_type < D3DXPT_TEXTURE ||
+            b->parameter_type > D3DXPT_TEXTURECUBE)
+            continue;
+        for (const Parameter_Group& group : g_current_effect->groups) {
+            const Shader_Parameter* p = Find_Shader_Parameter(group, b->semantic_id);
+            if (p == group.end || p->id != b->semantic_id)
+                continue;
+            if (p->type < D3DXPT_TEXTURE || p->type > D3DXPT_TEXTURECUBE)
+                break;
+            IDirect3DBaseTexture9* texture = Is_Live_Texture_Slot(b->value) ? *b->value : nullptr;
+            if (!texture)
+                texture = Get_Placeholder_Texture();
+            effect->SetValue(p->handle, &texture, sizeof texture);
+            break;
+        }
+    }
 }
 
 void Commit_Parameter_Bindings(const Tridex_Object& object)

@@ -2,6 +2,7 @@
 #include "Render/Game_Renderer.h"
 
 #include "Debug/Debug_Console.h"
+#include "Debug/Ingame_Profiler.h"
 #include "Display/Display_Control.h"
 #include "Render/Device_Holder.h"
 #include "Render/Frame_Stats.h"
@@ -32,6 +33,13 @@ Tridex_View* Overlay_View()
 {
     Debug_Console* console = Debug_Console::Instance();
     return console ? console->Get_Render_View() : nullptr;
+}
+
+// The profiler's bars, over everything else.
+Tridex_View* Profiler_View()
+{
+    Ingame_Profiler* profiler = Ingame_Profiler::Instance();
+    return profiler ? profiler->Get_Render_View() : nullptr;
 }
 
 } // namespace
@@ -89,11 +97,12 @@ void Game_Renderer_Impl_ST::Render()
                     scene->Update(dt);
                 }
             }
-    if (Tridex_View* overlay = Overlay_View()) {
-        overlay->Update_From_Camera();
-        if (Minidex* scene = overlay->Get_Scene())
-            scene->Update(dt);
-    }
+    for (Tridex_View* overlay : {Overlay_View(), Profiler_View()})
+        if (overlay) {
+            overlay->Update_From_Camera();
+            if (Minidex* scene = overlay->Get_Scene())
+                scene->Update(dt);
+        }
 
     Draw_Queue();
 
@@ -159,8 +168,8 @@ void Game_Renderer_Impl_ST::Draw_Queue()
 
     if (m_mesh_blender)
         m_mesh_blender->On_Queue_Drawn();
-    if (Tridex_View* overlay = Overlay_View())
-        if (m_target_manager->Peek_Render_Target(0))
+    for (Tridex_View* overlay : {Overlay_View(), Profiler_View()})
+        if (overlay && m_target_manager->Peek_Render_Target(0))
             Draw_Overlay_View(*overlay);
     Run_Frame_Callbacks();
 

@@ -41,9 +41,14 @@ void Draw_Sorted_Objects(const View_Setup& view, Sort_Entry* const* first, Sort_
             if (!(pass_mask & (1u << (pass & 31))))
                 continue;
             Begin_Pass(pass);
+            const Material_Data* last_material = nullptr;
             for (Sort_Entry* const* e = first; e != run_end; ++e) {
                 Tridex_Object& object = *(*e)->object;
                 object.m_view = &view;
+                if (object.m_draw_data->material != last_material) {
+                    last_material = object.m_draw_data->material;
+                    Apply_Material_Parameters(last_material);
+                }
                 if (first_pass)
                     Fill_Parameter_Group(shader->groups[Parameter_Kind_Object], object, object.m_parameter_block);
                 callbacks.set_parameters(object);

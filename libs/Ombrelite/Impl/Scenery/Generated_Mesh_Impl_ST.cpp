@@ -152,6 +152,7 @@ void Tridex_Generated_Mesh_Impl_ST::Set_Up_Material()
     m_draw.shader = Shader_Block_Manager::Is_Live_Shader(shader) ? const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader))
                                                       : nullptr;
     m_draw.geometry = &m_geometry;
+    m_draw.material = Find_Live_Material(m_material);
     if (m_render_slot == 0xFFFFFFFFu)
         m_render_slot = payload && size > Material_Slot_Offset ? payload[Material_Slot_Offset] : 0;
     m_render_object = std::make_unique<Tridex_Object>();

@@ -58,6 +58,7 @@ bool Read_Mesh_Fields(const Scene_Stream& stream, const void* mesh, Mesh_Fields&
     out.m_tweak_record = payload.Word(20);
     out.m_geometry = reinterpret_cast<const void*>(uintptr_t(payload.Word(Mesh_Geometry_Offset)));
     const void* material = reinterpret_cast<const void*>(payload.Word(12));
+    out.m_material_data = Find_Live_Material(material);
     Block_Payload material_payload;
     bool material_ok = material && stream.Find_Payload(material, material_payload) &&
                        material_payload.m_tag == Tag_MAT && material_payload.Contains(material, Material_Read_Size);
@@ -118,6 +119,7 @@ void Tridex_Object::Assign(const Scene_Stream& stream, const Resource_Handle& me
     if (fields.m_geometry && Is_Mesh_Block_Geometry(fields.m_geometry) && Shader_Block_Manager::Is_Live_Shader(shader)) {
         m_static_draw.shader = const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader));
         m_static_draw.geometry = const_cast<Geometry_Data_DX9*>(static_cast<const Geometry_Data_DX9*>(fields.m_geometry));
+        m_static_draw.material = fields.m_material_data;
         m_draw_data = &m_static_draw;
     }
 }

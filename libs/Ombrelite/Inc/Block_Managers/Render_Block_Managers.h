@@ -13,10 +13,15 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 struct Parameter_Block;
+struct Texture_Binding;
 
 /// The texture bound in place of a missing one (16 x 16, 5 levels, 16-bit) on the process-wide
 /// device: made by the first texture manager, released with the last. No reference for the caller.
 IDirect3DTexture9* Get_Placeholder_Texture();
+
+/// True when slot is the texture pointer of a live 'TEX ' block (what a material's texture
+/// binding links to).
+bool Is_Live_Texture_Slot(const void* slot);
 
 /// 'TEX ': an image file (DDS) becomes a managed texture; the object is the address of the
 /// manager's texture pointer for the block. Image headers are checked by the reader; a file it
@@ -82,7 +87,13 @@ struct Material_Data {
     const JQZ_ORVO::u8* payload = nullptr;
     JQZ_ORVO::u32 value_a = 0;
     JQZ_ORVO::u32 value_b = 0;
+    /// The textures the material binds, inside its payload: [first, end), possibly empty.
+    const Texture_Binding* first_texture = nullptr;
+    const Texture_Binding* end_texture = nullptr;
 };
+
+/// The material of a live material block whose object is object; else null.
+const Material_Data* Find_Live_Material(const void* object);
 
 /// When object is the object of a live material block, its payload range; else false.
 bool Find_Material_Payload(const void* object, const JQZ_ORVO::u8*& begin, const JQZ_ORVO::u8*& end);
@@ -93,7 +104,10 @@ Parameter_Block* Create_Material_Group_Block(const JQZ_ORVO::u8* payload, JQZ_OR
 
 /// 'MAT ': binds a material to the shader its word 9 links to. A link that names no shader of
 /// the process-wide shader manager refuses the block; a null link is logged and leaves the
-/// material without parameters.
+/// material without parameters. Words 15 and 16 (bytes 60 to 67), when the payload holds them
+/// and they are not null, are the begin and end of the material's texture bindings: 16-byte
+/// entries {semantic id, class 4, texture type 5 to 9, link to a 'TEX ' block}. A list that does
+/// not lie whole and aligned inside the payload refuses the block.
 class Material_Block_Manager : public JQZ_Streamer_Nov_2004::Block_Manager {
 public:
     using Block_Manager::Release;

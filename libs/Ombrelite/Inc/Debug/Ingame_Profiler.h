@@ -13,6 +13,7 @@ class Cycler_Clock;
 class DG_Node;
 class Generated_Mesh_Lock;
 class Tridex_Generated_Mesh;
+class Tridex_View;
 
 /// Times the sections of each frame; draws a bar of each section's latest time and a thinner bar of
 /// its recent peak into its mesh node while enabled.
@@ -56,6 +57,10 @@ public:
     /// is no generated mesh is kept but not drawn into.
     void Set_Mesh_Node(JQZ_ORVO::Owner_Ptr<DG_Node> node);
     Tridex_Generated_Mesh* Get_Mesh_Node() const { return m_mesh; }
+    /// The view that shows the mesh node (not owned; null: none).
+    void Set_View(Tridex_View* view) { m_view = view; }
+    /// The view the game renderer draws over the frame: the view while enabled, else null.
+    Tridex_View* Get_Render_View() const { return m_enabled ? m_view : nullptr; }
 
     /// Section k (0 update, 1 render).
     const Section& Get_Section(JQZ_ORVO::s32 k) const { return m_sections[k]; }
@@ -79,6 +84,7 @@ private:
     float m_cursor_x = 0.0f;
     JQZ_ORVO::Owner_Ptr<DG_Node> m_mesh_node;
     Tridex_Generated_Mesh* m_mesh = nullptr;
+    Tridex_View* m_view = nullptr;
     Cycler_Clock* m_clock;
 };
 

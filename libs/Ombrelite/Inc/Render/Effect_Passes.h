@@ -7,6 +7,7 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 class Tridex_Object;
+struct Material_Data;
 
 /// Makes shader the current effect and begins it; the pass count (0 when it cannot begin).
 JQZ_ORVO::u32 Begin_Effect(Shader_Record& shader);
@@ -16,6 +17,11 @@ void Begin_Pass(JQZ_ORVO::u32 pass);
 void End_Pass();
 /// Ends the current effect, then unbinds texture stages 0 to 15 and vertex streams 0 to 3.
 void End_Effect(Device_Holder& device);
+
+/// Binds the material's textures to the current effect's parameters of the same semantic and a
+/// texture type; a binding whose block is gone binds the placeholder texture. Bindings the
+/// effect has no texture parameter for are skipped. Null: nothing.
+void Apply_Material_Parameters(const Material_Data* material);
 
 /// Hands the effect its parameter values for one drawable: the per-view group when the effect
 /// has just begun, the drawable's own group always (only values that fit their blocks).

@@ -6,6 +6,7 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 struct Shader_Record;
+struct Material_Data;
 class Geometry_Data_DX9;
 
 /// One bone of a skinned mesh.
@@ -18,6 +19,7 @@ struct Mesh_Bone {
 struct Mesh_Draw_Data {
     Shader_Record* shader = nullptr;
     Geometry_Data_DX9* geometry = nullptr;
+    const Material_Data* material = nullptr; ///< binds its textures when drawn; may be null
     const Mesh_Bone* bones = nullptr;
     JQZ_ORVO::u32 bone_count = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "Debug/Debug_Console.h"
 #include "Debug/Debug_Console_Pages.h"
+#include "Debug/Ingame_Profiler.h"
 #include "Input/Key_Codes.h"
 #include "Render/Frame_Stats.h"
 
@@ -248,6 +249,8 @@ TEST_F(Debug_Console_Pages_Test, Performance_Shows_Rates_Times_And_Heap_On_Reque
     stats.Set_Steps_Run(2);
     stats.Set_Skipped_Count(1);
     Get_Frame_Timings() = Frame_Timings{12.5f, 3.25f, 0.0f, 1.5f};
+    // The FPS counter is the profiler's bars.
+    Ingame_Profiler profiler;
 
     Show_Page("Performance");
     for (float fps : {30.0f, 60.0f, 45.0f}) {
@@ -266,12 +269,16 @@ TEST_F(Debug_Console_Pages_Test, Performance_Shows_Rates_Times_And_Heap_On_Reque
     Step({F5});
     Step({F6});
     EXPECT_TRUE(stats.Get_Fps_Counter());
+    EXPECT_TRUE(profiler.Is_Enabled());
     lines = Frame();
     ASSERT_EQ(7u, lines.size());
     EXPECT_EQ(Glyphs("[F5] Disable FPS counter"), lines[1].text);
     EXPECT_EQ(Glyphs("[F6] Disable heap stats"), lines[2].text);
     EXPECT_EQ(0u, lines[5].text.find(Glyphs("Malloc heap: usage"))) << lines[5].text;
     EXPECT_EQ(0u, lines[6].text.find(Glyphs("Malloc heap: max tracked usage"))) << lines[6].text;
+    Step({F5});
+    EXPECT_FALSE(stats.Get_Fps_Counter());
+    EXPECT_FALSE(profiler.Is_Enabled());
 
     stats = saved_stats;
     Get_Frame_Timings() = saved_timings;

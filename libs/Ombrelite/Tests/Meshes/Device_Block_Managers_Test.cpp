@@ -7,7 +7,10 @@
 #include "Core/MiniMD5.h"
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Render/Parameter_Block.h"
+#include "Render/Tridex_Object_Sorter.h"
+#include "Scenery/Draw_Sorted_Objects.h"
 #include "Scenery/Tridex_Object.h"
+#include "Scenery/View_Setup.h"
 #include "Test_DDS.h"
 
 #include <algorithm>
@@ -291,6 +294,19 @@ block material_on_vertices "MAT "
   zero 36
   link vertices
   u32 0 0
+block textures_outside "MAT "
+  zero 36
+  link shader
+  zero 20
+  pointer 0
+  pointer 4000
+block textures_ragged "MAT "
+  zero 36
+  link shader
+  zero 20
+  pointer 68
+  pointer 76
+  zero 8
 )";
     Stream_Loader& loader = Load(text);
     for (const char* good : {"mesh", "vertices", "indices", "shader"})
@@ -299,7 +315,8 @@ block material_on_vertices "MAT "
          {"broken_effect", "short_mesh", "bad_primitive", "elements_outside", "element_past_stride", "odd_elements",
           "unknown_usage", "too_many_vertices", "too_many_primitives", "sorted_sets_past_indices",
           "vertex_link_to_indices", "empty_vertices", "one_byte_indices", "empty_texture", "truncated_texture",
-          "not_an_image", "effect_outside", "short_shader", "short_material", "material_on_vertices"})
+          "not_an_image", "effect_outside", "short_shader", "short_material", "material_on_vertices",
+          "textures_outside", "textures_ragged"})
         EXPECT_EQ(JQZ_Streamer_Nov_2004::Block_State_Failed, loader.State(loader.Index(bad))) << bad;
     EXPECT_TRUE(Logged("Zero sized texture data block???"));
 }
@@ -376,4 +393,96 @@ TEST_F(Device_Block_Test, Scene_Meshes_Read_Streamed_Materials)
     std::memcpy(&mesh[12], &stray, 4);
     ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
     EXPECT_EQ(nullptr, fields.m_material);
+}
+
+namespace {
+
+const char k_two_texture_effect[] = R"(effect 1
+param texture DIFFUSE : DIFFUSE_MAP
+param texture NORMALS : NORMAL_MAP
+param float4 TINT : MATERIAL_TINT
+pass 0
+sampler s_diffuse DIFFUSE
+sampler s_normals NORMALS
+vertex
+in vec4 POSITION0;
+void main() { gl_Position = POSITION0; }
+end
+fragment
+void main() { COLOR0 = texture(s_diffuse, vec2(0.0)) + texture(s_normals, vec2(0.0)) + TINT; }
+end
+)";
+
+/// A static mesh over k_mesh's geometry drawn with material.
+std::string Static_Mesh(const std::string& name, const std::string& material)
+{
+    return "block " + name + " MESH\n  u32 0 0 0\n  link " + material + "\n  link mesh\n  u32 0\n";
+}
+
+/// A material of the shader whose texture list is the given entries.
+std::string Textured_Material(const std::string& name, const std::string& entries)
+{
+    return "block " + name + " \"MAT \"\n  zero 36\n  link shader\n  zero 20\n  pointer list\n  pointer list_end\n"
+           "  label list\n" + entries + "  label list_end\n";
+}
+
+} // namespace
+
+// A material's texture list puts each texture on the sampler of the effect parameter with its
+// semantic when the material is drawn; a texture whose block is gone draws the placeholder, and
+// entries the effect cannot take (unknown semantic, not a texture) change nothing.
+TEST_F(Device_Block_Test, Materials_Bind_Their_Textures_To_The_Samplers_Of_Their_Semantics)
+{
+    const std::vector<unsigned char> texels(64, 0x80);
+    std::string text = std::string(k_mesh) + Shader_Block("shader", 1, k_two_texture_effect);
+    for (const char* name : {"tex_a", "tex_b"})
+        text += "block " + std::string(name) + " \"TEX \"\n" +
+                Hex_Directive(Make_DDS(4, 4, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, texels));
+    text += Textured_Material("normals_only", "  minimd5 \"NORMAL_MAP\"\n  u32 4 7\n  link tex_a\n") +
+            Textured_Material("both", "  minimd5 \"diffuse_map\"\n  u32 4 7\n  link tex_b\n"
+                                      "  minimd5 \"NORMAL_MAP\"\n  u32 4 7\n  link tex_a\n") +
+            Textured_Material("missing", "  minimd5 \"SPECULAR_MAP\"\n  u32 4 7\n  link tex_b\n"
+                                         "  minimd5 \"MATERIAL_TINT\"\n  u32 4 7\n  link tex_b\n"
+                                         "  minimd5 \"DIFFUSE_MAP\"\n  u32 4 7\n  u32 0\n"
+                                         "  minimd5 \"NORMAL_MAP\"\n  u32 4 7\n  u32 64\n") +
+            Static_Mesh("mesh_1", "normals_only") + Static_Mesh("mesh_2", "both") + Static_Mesh("mesh_3", "missing");
+    const JQZ_Packer::Pack_Result packed = Pack(text);
+    m_loader = std::make_unique<Stream_Loader>();
+    ASSERT_TRUE(m_loader->Load(packed));
+    Stream_Loader& loader = *m_loader;
+    for (const char* name : {"normals_only", "both", "missing", "mesh_1", "mesh_2", "mesh_3"})
+        ASSERT_TRUE(loader.Ready(name)) << name;
+    const JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
+    const std::string a = recorder.Name_Of(*loader.Object<IDirect3DBaseTexture9*>("tex_a"));
+    const std::string b = recorder.Name_Of(*loader.Object<IDirect3DBaseTexture9*>("tex_b"));
+    const std::string placeholder = recorder.Name_Of(Get_Placeholder_Texture());
+
+    Loader_Scene_Stream stream(loader, packed);
+    std::vector<std::unique_ptr<Tridex_Object>> objects;
+    std::vector<Sort_Entry> entries;
+    const JQZ_ORVO::Mtx44 world = JQZ_ORVO::Mtx44::Identity();
+    for (const char* name : {"mesh_1", "mesh_2", "mesh_2", "mesh_3"}) {
+        Resource_Handle mesh;
+        stream.Get_Typed_Block(mesh, loader.Id(name), 0);
+        objects.push_back(std::make_unique<Tridex_Object>(stream, mesh));
+        ASSERT_NE(nullptr, objects.back()->m_draw_data) << name;
+        objects.back()->m_world_matrix = &world;
+    }
+    for (const auto& object : objects)
+        entries.push_back({0.0f, object.get()});
+    std::vector<Sort_Entry*> list;
+    for (Sort_Entry& entry : entries)
+        list.push_back(&entry);
+    m_device.Get_Recorder().Clear_Calls();
+    const View_Setup view(world, world, 1.5707964f, 1.0f, 10.0f, 1.0f);
+    Draw_Sorted_Objects(view, list.data(), list.data() + list.size(), false, 15);
+
+    const std::vector<std::string> expected = {"1:" + a, "0:" + b + " 1:" + a, "0:" + b + " 1:" + a,
+                                               "0:" + placeholder + " 1:" + placeholder};
+    EXPECT_EQ(expected, recorder.Draw_Textures());
+    // The material changes three times in the four draws: the texture values are set only then.
+    const std::vector<std::string> sets = recorder.Calls_Named("SetValue");
+    EXPECT_EQ(5, std::count_if(sets.begin(), sets.end(), [](const std::string& call) {
+                  return call.find("DIFFUSE") != std::string::npos || call.find("NORMALS") != std::string::npos;
+              }));
 }

@@ -2,6 +2,7 @@
 #include "Render_Test_Support.h"
 
 #include "Debug/Debug_Console.h"
+#include "Debug/Ingame_Profiler.h"
 #include "Display/Display_Control.h"
 #include "D3D9/Backend.h"
 #include "D3D9/recording/Recording_Direct3D.h"
@@ -502,6 +503,36 @@ TEST_F(Game_Renderer_Test, The_Console_Overlay_Is_Drawn_Back_To_Front_Only_Over_
     m_renderer->Render();
     EXPECT_EQ((std::vector<std::string>{Draw_Of(1), Draw_Of(38), Draw_Of(31)}),
               m_recorder.Calls_Named("DrawIndexedPrimitive"));
+}
+
+// The profiler's bars are drawn over the frame (after the console) only while it is enabled.
+TEST_F(Game_Renderer_Test, The_Profiler_View_Is_Drawn_Over_The_Console_While_Enabled)
+{
+    Test_View console_view;
+    console_view.m_objects = {Object(0, 0.0f, 1)};
+    Test_View bars;
+    bars.m_objects = {Object(0, 0.0f, 2)};
+    Debug_Console_Impl console;
+    console.Set_Renderer(Owner_Ptr<Debug_Console_Renderer>(new Console_Renderer(&console_view)));
+    console.Set_Enabled(true);
+    console.Set_Shown(true);
+    Ingame_Profiler profiler;
+    profiler.Set_View(&bars);
+    Weak_Handle<Render_Target> a;
+    m_target->Attach(a);
+    Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
+    sequence->Set_Render_Target(0, a);
+    Renderer().Set_Render_Sequence(sequence);
+    const struct {
+        bool enabled;
+        std::vector<std::string> draws;
+    } cases[] = {{false, {Draw_Of(1)}}, {true, {Draw_Of(1), Draw_Of(2)}}};
+    for (const auto& c : cases) {
+        profiler.Set_Enabled(c.enabled);
+        m_recorder.Clear_Calls();
+        m_renderer->Render();
+        EXPECT_EQ(c.draws, m_recorder.Calls_Named("DrawIndexedPrimitive")) << c.enabled;
+    }
 }
 
 } // namespace

@@ -507,6 +507,7 @@ public:
             return m_log->Record(line, hr);
         }
         std::string problem = Check_Draw(type, start, count);
+        Note_Draw_Textures();
         return m_log->Record(problem.empty() ? line : line + " [" + problem + "]",
                              problem.empty() ? D3D_OK : D3DERR_INVALIDCALL);
     }
@@ -522,8 +523,21 @@ public:
         auto* indices = dynamic_cast<Rec_Index_Buffer*>(m_state.indices);
         std::string problem = Check_Indexed_Draw(type, base, min_index, vertices, start_index, count,
                                                  indices ? indices->Bytes().data() : nullptr);
+        Note_Draw_Textures();
         return m_log->Record(problem.empty() ? line : line + " [" + problem + "]",
                              problem.empty() ? D3D_OK : D3DERR_INVALIDCALL);
+    }
+
+    /// Which textures the stages hold as a draw is made.
+    void Note_Draw_Textures()
+    {
+        std::string bound;
+        for (UINT stage = 0; stage < k_stage_count; ++stage) {
+            if (m_state.textures[stage]) {
+                bound += (bound.empty() ? "" : " ") + std::to_string(stage) + ":" + m_log->Name(m_state.textures[stage]);
+            }
+        }
+        m_log->draw_textures.push_back(bound);
     }
 
     // D3DX hooks.
@@ -794,6 +808,12 @@ std::vector<std::string> Recorder::Calls_Named(const char* method) const
 void Recorder::Clear_Calls()
 {
     m_log->calls.clear();
+    m_log->draw_textures.clear();
+}
+
+std::vector<std::string> Recorder::Draw_Textures() const
+{
+    return m_log->draw_textures;
 }
 
 void Recorder::Fail_Next(const char* method, HRESULT hr, int count)

@@ -46,8 +46,11 @@ public:
     std::vector<std::string> Calls() const;
     /// The calls of one method (the name before '(' after any "object.").
     std::vector<std::string> Calls_Named(const char* method) const;
-    /// Forgets the calls recorded so far.
+    /// Forgets the calls (and the draw textures) recorded so far.
     void Clear_Calls();
+    /// For every draw call so far, the texture stages bound as it was made: "0:tex4 1:tex7", ""
+    /// when none.
+    std::vector<std::string> Draw_Textures() const;
 
     /// The next count calls of the method fail with hr and change nothing.
     void Fail_Next(const char* method, HRESULT hr, int count = 1);

@@ -36,6 +36,8 @@ protected:
 struct Recording_Log {
     Recording_Config config;
     std::vector<std::string> calls;
+    /// Per draw call: the texture stages bound then, as "stage:name" separated by spaces.
+    std::vector<std::string> draw_textures;
     std::map<std::string, std::pair<HRESULT, int>> failures;
     std::map<const void*, Tracked*> live;
     unsigned next_id = 1;
