@@ -5,6 +5,7 @@
 #include "D3D9/gl33/GL33_Direct3D.h"
 #include "Engine/Engine_Runner.h"
 #include "Game/Game_Logic_Impl.h"
+#include "Main/Benchmark.h"
 #include "Main/Frame_Capture.h"
 #include "Online/Online_API.h"
 #include "Render/Game_Renderer.h"
@@ -76,8 +77,10 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     // The display's device is OpenGL 3.3.
     JQZ_D3D9::Use_GL33_Direct3D();
     Install_Frame_Capture_If_Asked();
+    JQZ_Ombrelite_Jul_2007::Game_Renderer_Factory create_renderer = JQZ_Ombrelite_Jul_2007::Create_Game_Renderer;
+    Install_Benchmark_If_Asked(create_renderer);
     const int result = JQZ_Ombrelite_Jul_2007::Run_Engine(instance, previous_instance, command_line, show_command,
-                                                          Create_Game_Logic, JQZ_Ombrelite_Jul_2007::Create_Game_Renderer,
+                                                          Create_Game_Logic, create_renderer,
                                                           Get_Command_Line_Options(), setup);
     vzn::Shutdown_Platform();
     Shutdown_Steam();

@@ -123,6 +123,8 @@ float System_Cycler::Run(float dt, float s, float m, float c)
             const Timer_Reading before = m_clock.Now();
             Step(s);
             const float duration = Timer_Seconds_Between(m_clock.Now(), before);
+            if (m_step_observer)
+                m_step_observer(duration);
             ++steps;
             if (duration > s || steps >= Max_Steps_Per_Frame)
                 stopped = true;

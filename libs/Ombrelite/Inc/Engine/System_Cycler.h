@@ -9,6 +9,8 @@
 #include "Engine/Scheduler.h"
 #include "Engine/Task_Bagger.h"
 
+#include <functional>
+
 namespace JQZ_Pivrex_Sep_2002 {
 class Pollable_Device;
 }
@@ -62,6 +64,8 @@ public:
 
     /// Steps and skipped steps of the last Run.
     const Cycler_Frame_Result& Get_Last_Result() const { return m_last; }
+    /// Called after every step Run makes with the seconds that step took (empty: nothing is called).
+    void Set_Step_Observer(std::function<void(float seconds)> observer) { m_step_observer = std::move(observer); }
 
 private:
     JQZ_ORVO::Owner_Ptr<JQZ_Core_Dec_2005::Scheduler> m_frame_scheduler;
@@ -70,6 +74,7 @@ private:
     JQZ_Core_Dec_2005::Timer_Reading m_time_reference;
     Cycler_Clock& m_clock;
     Cycler_Frame_Result m_last = {0, 0};
+    std::function<void(float)> m_step_observer;
 };
 
 /// The extra devices polled once per step after the step scheduler (nothing registers any).

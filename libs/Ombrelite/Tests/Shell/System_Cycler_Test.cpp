@@ -103,6 +103,34 @@ TEST(System_Cycler, Waits_By_Handing_Over_What_Remains_Of_The_Frame)
     EXPECT_EQ(1, logic.m_steps);
 }
 
+TEST(System_Cycler, Tells_The_Step_Observer_What_Each_Step_Took_Without_The_Wait)
+{
+    Fake_Clock clock;
+    Scripted_Logic logic;
+    System_Cycler cycler(clock);
+    const float costs[] = {0.25f * S, 0.5f * S, 0.125f * S, 0.375f * S};
+    logic.m_on_step = [&](int n) { clock.Advance(costs[(n - 1) % 4]); };
+    std::vector<float> seen;
+    cycler.Set_Step_Observer([&](float seconds) { seen.push_back(seconds); });
+    // A quarter step of lag: one step, then a wait for the rest of the frame.
+    clock.Advance(0.25f * S);
+    cycler.Run(S, S, S, 8 * S);
+    ASSERT_EQ(1u, clock.m_waits.size());
+    // Three and a quarter steps of lag: three steps, no wait.
+    clock.Advance(3.25f * S - costs[1]);
+    cycler.Run(S, S, S, 8 * S);
+    ASSERT_EQ(4, logic.m_steps);
+    ASSERT_EQ(4u, seen.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_NEAR(costs[i], seen[i], 1e-5f) << "step " << i;
+    // Without an observer the steps go on as before.
+    cycler.Set_Step_Observer(nullptr);
+    clock.Advance(0.5f * S);
+    cycler.Run(S, S, S, 8 * S);
+    EXPECT_EQ(4u, seen.size());
+    EXPECT_EQ(5, logic.m_steps);
+}
+
 TEST(System_Cycler, Clamps_The_Frame_Time_Handed_To_The_Frame_Update)
 {
     Fake_Clock clock;

@@ -1,0 +1,136 @@
+// The benchmark: a frame callback that notices the first level frame, a step observer on the
+// cycler that times the steps after it, and one log line.
+#include "Main/Benchmark.h"
+
+#include "Core/Log.h"
+#include "Engine/Game_Runner.h"
+#include "Render/Render_Sequence.h"
+#include "Views/View_Manager.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+using namespace JQZ_Ombrelite_Jul_2007;
+
+// Seconds on the clock the kernel counts process start times on.
+double Boot_Clock_Seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The process's start on the same clock (to the clock tick), from its stat line; false when it
+// cannot be read.
+bool Read_Process_Start(double& seconds)
+{
+    FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file)
+        return false;
+    char line[1024];
+    const size_t n = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[n] = '\0';
+    // The name in parentheses may hold spaces: the fields are counted from its closing one, which
+    // ends field 2; the start time is field 22.
+    const char* at = std::strrchr(line, ')');
+    if (!at)
+        return false;
+    ++at;
+    for (int field = 2; field < 21 && at != nullptr; ++field)
+        at = std::strchr(at + 1, ' ');
+    if (!at)
+        return false;
+    char* end = nullptr;
+    const unsigned long long ticks = std::strtoull(at + 1, &end, 10);
+    const long ticks_per_second = sysconf(_SC_CLK_TCK);
+    if (end == at + 1 || ticks == 0 || ticks_per_second <= 0)
+        return false;
+    seconds = double(ticks) / double(ticks_per_second);
+    return true;
+}
+
+struct Benchmark_State {
+    double process_start = 0.0;
+    double boot_ms = -1.0; // set once the first level frame is complete
+    bool observing = false;
+    int steps = 0;
+    double step_total = 0.0;
+    double step_longest = 0.0;
+};
+
+Benchmark_State g_bench;
+Game_Renderer_Factory g_create_renderer = nullptr;
+
+JQZ_ORVO::Ref_Ptr<Render_Callback> g_callback;
+
+void On_Step(float seconds)
+{
+    if (g_bench.boot_ms < 0.0 || g_bench.steps >= Benchmark_Steps)
+        return;
+    ++g_bench.steps;
+    g_bench.step_total += seconds;
+    if (seconds > g_bench.step_longest)
+        g_bench.step_longest = seconds;
+    if (g_bench.steps < Benchmark_Steps)
+        return;
+    JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps", g_bench.boot_ms,
+            g_bench.step_total * 1000.0 / Benchmark_Steps, g_bench.step_longest * 1000.0, Benchmark_Steps);
+    // Dropped by the renderer after its next frame.
+    g_callback.Reset();
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+// Run at the end of every drawn frame.
+class Benchmark_Callback final : public Render_Callback {
+public:
+    void Call(JQZ_ORVO::s32*) override
+    {
+        if (!g_bench.observing) {
+            // The runner exists once frames are drawn; its cycler lives as long as it does.
+            if (auto* runner = dynamic_cast<Game_Runner_Impl*>(Get_Current_Game_Runner())) {
+                runner->Get_Cycler().Set_Step_Observer(On_Step);
+                g_bench.observing = true;
+            }
+        }
+        if (g_bench.boot_ms >= 0.0)
+            return;
+        // The game view mode's sequence is what this frame drew: the level is on screen.
+        const View_Manager* views = Get_View_Manager();
+        if (views != nullptr && views->Get_View_Mode() == 1)
+            g_bench.boot_ms = (Boot_Clock_Seconds() - g_bench.process_start) * 1000.0;
+    }
+};
+
+void Create_Renderer_With_Benchmark(JQZ_ORVO::Owner_Ptr<Game_Renderer>& out, const Render_Slot_Settings* slots)
+{
+    g_create_renderer(out, slots);
+    if (out) {
+        g_callback.Reset(new Benchmark_Callback);
+        out->Get_Callbacks().Append(g_callback);
+    }
+}
+
+} // namespace
+
+void Install_Benchmark_If_Asked(Game_Renderer_Factory& create_renderer)
+{
+    const char* asked = std::getenv("TESSERY_BENCHMARK");
+    if (asked == nullptr || std::strcmp(asked, "1") != 0)
+        return;
+    if (!Read_Process_Start(g_bench.process_start)) {
+        JQZ_LOG_ERROR("Benchmark: the process start cannot be read; boot counts from here");
+        g_bench.process_start = Boot_Clock_Seconds();
+    }
+    g_create_renderer = create_renderer;
+    create_renderer = Create_Renderer_With_Benchmark;
+}

@@ -1,0 +1,15 @@
+// A measured run of the program: boot time to the first frame drawn in a level, then the time of
+// the level's next steps.
+#pragma once
+
+#include "Render/Game_Renderer.h"
+
+/// Steps measured once the level is on screen.
+constexpr int Benchmark_Steps = 600;
+
+/// When TESSERY_BENCHMARK=1, create_renderer is replaced by one that also watches the run: the
+/// milliseconds from the process's start until the first frame drawn in the game view mode is
+/// complete, then the mean and longest of the next Benchmark_Steps fixed steps, logged on one line
+/// ("Benchmark: boot ... ms, step mean ... ms, max ... ms over 600 steps"); then the program is asked
+/// to quit as if its window were closed. Otherwise nothing changes.
+void Install_Benchmark_If_Asked(JQZ_Ombrelite_Jul_2007::Game_Renderer_Factory& create_renderer);
