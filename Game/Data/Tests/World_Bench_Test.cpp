@@ -129,8 +129,12 @@ TEST_F(World_Bench_Test, Reports_Boot_And_Step_Figures_Of_The_Start_Level_Then_E
 
     EXPECT_EQ(600, f.steps);
     // Boot ends in the level: after the level script's entry, before the game is left.
-    EXPECT_LT(log.find("levels.meadow_gate: entered"), line);
-    EXPECT_LT(line, log.find("levels.meadow_gate: left"));
+    const size_t entered = log.find("levels.meadow_gate: entered");
+    const size_t left = log.find("levels.meadow_gate: left");
+    ASSERT_NE(std::string::npos, entered);
+    ASSERT_NE(std::string::npos, left);
+    EXPECT_LT(entered, line);
+    EXPECT_LT(line, left);
     // The figures are milliseconds of this run: each part fits inside the run as the test saw it,
     // and a step takes some time, the longest no less than the mean.
     for (double figure : {f.boot_ms, f.mean_ms, f.max_ms})
