@@ -11,7 +11,7 @@ LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], lo
 -- Decorations: the flag waving left of the steps, sparks rising right of them, the wind between.
 SPAWNER_create_decoration(DECO_SCENE, {
     node_name_md5 = "quarry_steps_flag", asset_md5 = "levels.quarry_steps.flag",
-    blend_asset_md5 = "levels.quarry_steps.flag_wave", spawn_transform = ENGINE_transform(Vec3(-11, 0, 0)),
+    blend_asset_md5 = "levels.quarry_steps.flag_wave", spawn_transform = ENGINE_transform(Vec3(-10, 0, 0)),
     activation_type = DECO_ACTIVATE_ALWAYS,
 })
 SPAWNER_create_decoration(DECO_PARTICLE, {

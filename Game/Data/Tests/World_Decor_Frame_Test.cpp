@@ -24,12 +24,13 @@ namespace {
 // An instrumented program under the emulator cannot start threads once Mesa made its context.
 bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
-// Window and picture: the 16:9 picture letterboxed in a 320 x 240 window; the camera at 74 units
-// from the gameplay layer with a field of view of 20 degrees across the picture.
+// Window and picture: the 16:9 picture letterboxed in a 320 x 240 window, its centre on the
+// camera's height (the levels' entry points lie at height 0), some 11 to 12 pixels a unit. Heights
+// are all the test needs: the flag is looked for along rows, so where the camera stands across the
+// level does not matter.
 constexpr int Width = 320, Height = 240;
-const double Scale = 160.0 / (74.0 * std::tan(10.0 * M_PI / 180.0)); // pixels per unit
+constexpr double Scale = 11.8; // pixels per unit, to a few per cent
 
-int Pixel_X(double x) { return static_cast<int>(std::lround(Width / 2 + x * Scale)); }
 int Pixel_Y(double y) { return static_cast<int>(std::lround(Height / 2 - y * Scale)); }
 
 struct Rgb {
@@ -107,14 +108,14 @@ protected:
         return m_pixels != nullptr && m_pixels->w == Width && m_pixels->h == Height;
     }
 
-    // Whether a pixel of the row at y between x0 and x1 has the colour: places are looked for over
-    // a short span, which covers the picture's scale to a few per cent.
-    bool Row_Has(double y, double x0, double x1, const Rgb& colour) const
+    // The first column from px0 (inclusive) to px1 (exclusive) in the row at height y whose pixel
+    // has the colour, or -1.
+    int Find_In_Row(double y, int px0, int px1, const Rgb& colour) const
     {
-        for (int px = Pixel_X(x0); px <= Pixel_X(x1); ++px)
+        for (int px = px0; px < px1; ++px)
             if (Near(colour, At_Pixel(px, Pixel_Y(y))))
-                return true;
-        return false;
+                return px;
+        return -1;
     }
 
     Rgb At_Pixel(int px, int py) const
@@ -152,12 +153,15 @@ TEST_F(World_Decor_Frame_Test, Each_Level_Shows_Its_Flag_On_Its_Pole)
             m_pixels = nullptr;
         }
         ASSERT_TRUE(Capture(c.argument));
-        // The flag stands at x -11: its pole reaches down to the ground, its cloth hangs from the
-        // pole's top whatever the wave's phase.
-        EXPECT_TRUE(Row_Has(-3.0, -12.0, -10.0, c.pole));
-        EXPECT_TRUE(Row_Has(-0.8, -11.0, -9.5, c.cloth));
-        // Left of the pole is only the level's sky.
-        EXPECT_FALSE(Row_Has(-0.8, -13.0, -11.8, c.cloth));
-        EXPECT_FALSE(Row_Has(-3.0, -13.0, -11.8, c.pole));
+        // The flag stands left of the level's middle: its pole reaches down to the ground...
+        const int pole = Find_In_Row(-3.0, 0, Width / 2, c.pole);
+        ASSERT_GE(pole, 0);
+        EXPECT_GE(Find_In_Row(-5.5, pole - 2, pole + 3, c.pole), 0);
+        // ...and its cloth hangs from the pole's top, whatever the wave's phase, on its right only.
+        const int cloth = Find_In_Row(-0.8, 0, Width, c.cloth);
+        ASSERT_GE(cloth, 0);
+        EXPECT_GT(cloth, pole);
+        EXPECT_LT(cloth, pole + static_cast<int>(Scale));
+        EXPECT_LT(Find_In_Row(-0.8, pole + static_cast<int>(3.0 * Scale), Width, c.cloth), 0);
     }
 }

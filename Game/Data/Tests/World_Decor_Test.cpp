@@ -2,7 +2,6 @@
 // packed stream, its locator-export script run, and the decorations stepped as the gameplay frame
 // steps them, with the game's particle manager and the sound-event layer on a silent output.
 #include "Core/Poll_Until.h"
-#include "Ogg_Test_Writer.h"
 #include "Particle_Internal.h"
 #include "Recording_Test_Device.h"
 #include "Stream_Test_Support.h"
@@ -106,20 +105,18 @@ protected:
     void SetUp() override
     {
         const char* stream = getenv("TESSERY_STREAM_FILE");
-        const char* events = getenv("TESSERY_EVENT_PROJECT");
+        const char* audio = getenv("TESSERY_AUDIO_DIR");
         ASSERT_NE(nullptr, stream);
-        ASSERT_NE(nullptr, events);
+        ASSERT_NE(nullptr, audio);
         const std::filesystem::path stream_file = std::filesystem::absolute(stream);
-        const std::filesystem::path event_file = std::filesystem::absolute(events);
+        const std::filesystem::path audio_dir = std::filesystem::absolute(audio);
         Scratch_Dir_Test::SetUp();
         std::filesystem::copy_file(stream_file, "stream.dat");
-        // The event project and, beside it, a stand-in tone for every sound it names: what is
-        // checked is that the decoration's event starts.
-        std::filesystem::copy_file(event_file, "tessery.fev");
+        // The event project and the sounds it names, as they lie beside the program.
+        std::filesystem::copy_file(audio_dir / "tessery.fev", "tessery.fev");
         for (const std::string& sound : Sounds_Named_By("tessery.fev"))
-            if (!std::filesystem::exists(sound)) {
-                ASSERT_TRUE(Sound_Test::Write_Sine_Ogg(sound, 0.5f)) << sound;
-            }
+            if (!std::filesystem::exists(sound))
+                std::filesystem::copy_file(audio_dir / sound, sound);
 
         ASSERT_EQ(D3D_OK, m_device.Create());
         Shutdown_Parameter_Mappings();
@@ -303,8 +300,8 @@ TEST_F(World_Decor_Test, The_Flag_Waves_Step_By_Step)
         Step();
         AA_Box box;
         cloth->Get_Bounds(box);
-        EXPECT_FLOAT_EQ(-10.8f, box.m_min.x);
-        EXPECT_FLOAT_EQ(-8.3f, box.m_max.x);
+        EXPECT_FLOAT_EQ(-9.8f, box.m_min.x);
+        EXPECT_FLOAT_EQ(-7.3f, box.m_max.x);
         // The wave's weight on the second shape rises over the first second and falls back over the
         // next: it never drops while rising (the player holds a frame's value near the frame's
         // edges) and grows over every quarter second.
