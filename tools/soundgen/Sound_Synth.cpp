@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-using JQZ_ORVO::u32;
-
 namespace Sound_Gen {
 
 namespace {

@@ -225,7 +225,9 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         // ...and none is an error.
         EXPECT_EQ(0u, Count(console, Error_Colour)) << console;
         EXPECT_EQ(0u, Count(console, "Assert failed")) << console;
-        // The sound event project loaded, with every category and event the game names.
+        // Boot asked for the sound event project (the volumes go to its categories from then on),
+        // which loaded with every category and event the game names.
+        EXPECT_NE(std::string::npos, log.find("******************** VOLUMES"));
         for (const char* complaint : {"Error loading event file", "AUDIO EVENT DEFINED IN C++ NOT FOUND",
                                       "Trying to set volume for category"})
             EXPECT_EQ(std::string::npos, log.find(complaint)) << complaint;
