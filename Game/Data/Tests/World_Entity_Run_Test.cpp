@@ -23,7 +23,7 @@ namespace {
 bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
 // The drifter's vertex colour; nothing else in the level has it.
-constexpr Uint32 Drifter_Rgb = 0xF0A030;
+constexpr Uint32 Drifter_Rgb = 0x9030F0;
 
 bool Is_Drifter(Uint32 argb)
 {
