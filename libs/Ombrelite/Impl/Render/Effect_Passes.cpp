@@ -3,8 +3,8 @@
 
 #include "Block_Managers/Render_Block_Managers.h"
 #include "Render/Geometry_Data_DX9.h"
-#include "Render/Tweak_Material.h"
 #include "Render/Parameter_Block.h"
+#include "Render/Tweak_Material.h"
 #include "Scenery/Scene_Geometry.h"
 #include "Scenery/Tridex_Object.h"
 
@@ -72,7 +72,8 @@ void End_Effect(Device_Holder& device)
 void Apply_Material_Parameters(const Material_Data* material)
 {
     ID3DXEffect* effect = Current();
-    if (!effect || !material)
+    // A drawable may outlive its material's block: only a live material is read.
+    if (!effect || !Find_Live_Material(material))
         return;
     for (const Texture_Binding* b = material->first_texture; b != material->end_texture; ++b) {
         if (b->parameter_class != D3DXPC_OBJECT || b->parameter_type < D3DXPT_TEXTURE ||

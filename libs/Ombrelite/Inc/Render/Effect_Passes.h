@@ -20,7 +20,7 @@ void End_Effect(Device_Holder& device);
 
 /// Binds the material's textures to the current effect's parameters of the same semantic and a
 /// texture type; a binding whose block is gone binds the placeholder texture. Bindings the
-/// effect has no texture parameter for are skipped. Null: nothing.
+/// effect has no texture parameter for are skipped. Null, or no live material: nothing.
 void Apply_Material_Parameters(const Material_Data* material);
 
 /// Hands the effect its parameter values for one drawable: the per-view group when the effect
