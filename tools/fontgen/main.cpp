@@ -1,25 +1,10 @@
 // tessery_fontgen: rasterises the game's fonts into files the packer takes in.
 #include "Font_Atlas.h"
 
+#include "Tool_Output.h"
+
 #include <cstdio>
-#include <fstream>
 #include <string>
-
-namespace {
-
-bool Write(const std::string& path, const std::vector<JQZ_ORVO::u8>& bytes)
-{
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,9 +23,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessery_fontgen: %s\n", error.c_str());
         return 1;
     }
-    if (!Write(out_dir + "/menu_font_glyphs.bin", Font_Gen::Glyph_Page_Bytes(menu.glyphs)) ||
-        !Write(out_dir + "/menu_font_atlas.dds", Font_Gen::DDS_File(menu.atlas)) ||
-        !Write(out_dir + "/debug_font_atlas.dds", Font_Gen::DDS_File(debug))) {
+    if (!Tool_Output::Write_File(out_dir + "/menu_font_glyphs.bin", Font_Gen::Glyph_Page_Bytes(menu.glyphs)) ||
+        !Tool_Output::Write_File(out_dir + "/menu_font_atlas.dds", Font_Gen::DDS_File(menu.atlas)) ||
+        !Tool_Output::Write_File(out_dir + "/debug_font_atlas.dds", Font_Gen::DDS_File(debug))) {
         std::fprintf(stderr, "tessery_fontgen: cannot write into '%s'\n", out_dir.c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 // tessery_pack: packs a text description of blocks into a stream file, or lists one.
 #include "Packer.h"
+#include "Tool_Output.h"
 
 #include <cstdio>
 #include <cstring>
@@ -70,17 +71,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string out_path = argv[arg + 1];
-    const std::string temp = out_path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(result.m_file.data()), static_cast<std::streamsize>(result.m_file.size()));
-        if (!out) {
-            std::fprintf(stderr, "tessery_pack: cannot write '%s'\n", temp.c_str());
-            return 1;
-        }
-    }
-    if (std::rename(temp.c_str(), out_path.c_str()) != 0) {
-        std::fprintf(stderr, "tessery_pack: cannot replace '%s'\n", out_path.c_str());
+    if (!Tool_Output::Write_File(out_path, result.m_file)) {
+        std::fprintf(stderr, "tessery_pack: cannot write '%s'\n", out_path.c_str());
         return 1;
     }
     std::printf("%zu blocks, %zu bytes\n", result.m_blocks.size(), result.m_file.size());

@@ -2,25 +2,10 @@
 #include "Ogg_Encoder.h"
 #include "Sound_Synth.h"
 
+#include "Tool_Output.h"
+
 #include <cstdio>
-#include <fstream>
 #include <string>
-
-namespace {
-
-bool Write(const std::string& path, const std::vector<JQZ_ORVO::u8>& bytes)
-{
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,7 +26,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tessery_soundgen: %s\n", error.c_str());
             return 1;
         }
-        if (!Write(out_dir + "/" + sound.file_name, bytes)) {
+        if (!Tool_Output::Write_File(out_dir + "/" + sound.file_name, bytes)) {
             std::fprintf(stderr, "tessery_soundgen: cannot write '%s' into '%s'\n", sound.file_name.c_str(),
                          out_dir.c_str());
             return 1;

@@ -45,22 +45,28 @@ void Debug_Console_Camera_Provider::Get_Camera_Transform(Mtx44& out) const
     out.At(3, 2) = -10.0f;
 }
 
-Debug_Console_Renderer_Impl::Debug_Console_Renderer_Impl(JQZ_Streamer_Nov_2004::Streamer* streamer, u32 table_block_id)
+void Create_Screen_Overlay_View(const char* name, bool clear_depth, JQZ_ORVO::Owner_Ptr<Tridex_View>& view,
+                                JQZ_ORVO::Owner_Ptr<Level>& level, JQZ_ORVO::Owner_Ptr<Debug_Console_Camera_Provider>& camera)
 {
-    const u32 id = Get_Component_Id_Registry().Get_Id("view_debug_console");
-    Create_Tridex_View(m_view, id);
-    m_view->Set_Clear_Color_Enabled(false);
-    m_view->Set_Clear_Depth(true);
+    const u32 id = Get_Component_Id_Registry().Get_Id(name);
+    Create_Tridex_View(view, id);
+    view->Set_Clear_Color_Enabled(false);
+    view->Set_Clear_Depth(clear_depth);
 
-    m_level.Reset(new Level(id, AA_Box{{-1, -1, -1}, {1, 1, 1}}));
+    level.Reset(new Level(id, AA_Box{{-1, -1, -1}, {1, 1, 1}}));
     Weak_Handle<Minidex> scene;
     Find_Minidex_Handle(id, scene);
-    m_view->Set_Scene(scene);
+    view->Set_Scene(scene);
 
-    m_camera.Reset(new Debug_Console_Camera_Provider);
-    Weak_Handle<Camera_Provider> camera;
-    Find_Component_Handle<Camera_Provider>(m_camera->Get_Id(), camera);
-    m_view->Set_Camera(camera);
+    camera.Reset(new Debug_Console_Camera_Provider);
+    Weak_Handle<Camera_Provider> provider;
+    Find_Component_Handle<Camera_Provider>(camera->Get_Id(), provider);
+    view->Set_Camera(provider);
+}
+
+Debug_Console_Renderer_Impl::Debug_Console_Renderer_Impl(JQZ_Streamer_Nov_2004::Streamer* streamer, u32 table_block_id)
+{
+    Create_Screen_Overlay_View("view_debug_console", true, m_view, m_level, m_camera);
 
     Generated_Mesh_Desc desc;
     desc.streamer = streamer;

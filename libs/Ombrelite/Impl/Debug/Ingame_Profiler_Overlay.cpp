@@ -15,20 +15,7 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 Ingame_Profiler_Overlay::Ingame_Profiler_Overlay(JQZ_Streamer_Nov_2004::Streamer* streamer, JQZ_ORVO::u32 table_block_id)
 {
-    const JQZ_ORVO::u32 id = Get_Component_Id_Registry().Get_Id("view_ingame_profiler");
-    Create_Tridex_View(m_view, id);
-    m_view->Set_Clear_Color_Enabled(false);
-    m_view->Set_Clear_Depth(false);
-
-    m_level.Reset(new Level(id, AA_Box{{-1, -1, -1}, {1, 1, 1}}));
-    Weak_Handle<Minidex> scene;
-    Find_Minidex_Handle(id, scene);
-    m_view->Set_Scene(scene);
-
-    m_camera.Reset(new Debug_Console_Camera_Provider);
-    Weak_Handle<Camera_Provider> camera;
-    Find_Component_Handle<Camera_Provider>(m_camera->Get_Id(), camera);
-    m_view->Set_Camera(camera);
+    Create_Screen_Overlay_View("view_ingame_profiler", false, m_view, m_level, m_camera);
 
     Ingame_Profiler* profiler = Ingame_Profiler::Instance();
     if (!profiler || !streamer)

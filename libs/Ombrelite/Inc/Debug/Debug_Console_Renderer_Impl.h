@@ -33,6 +33,11 @@ public:
     bool Get_Flag() const override { return false; }
 };
 
+/// A view drawn over the frame (no colour clear) with a level of its own, seen by a console camera:
+/// the console's text and the profiler's bars each have one. All three register under the name's id.
+void Create_Screen_Overlay_View(const char* name, bool clear_depth, JQZ_ORVO::Owner_Ptr<Tridex_View>& view,
+                                JQZ_ORVO::Owner_Ptr<Level>& level, JQZ_ORVO::Owner_Ptr<Debug_Console_Camera_Provider>& camera);
+
 /// One vertex of the list: console position, atlas coordinates, colour.
 struct Debug_Console_Vertex {
     float x, y, u, v, r, g, b, a;
