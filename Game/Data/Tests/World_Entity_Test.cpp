@@ -11,13 +11,11 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Level_Spawner.h"
+#include "Game/Level_Manager.h"
 #include "Game/Viewport_Checker.h"
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Resources/Resource_Set.h"
-#include "Scripting/Lua_Helpers.h"
 #include "Scripting/Script_Instance.h"
-#include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 #include "System/Master_Stream_Container.h"
 
@@ -47,11 +45,7 @@ public:
     void Register_Functions(lua_State* state) override
     {
         Set_Owner_Pointer(this);
-        Register_Script_Math(state);
-        Register_Engine_Script_Functions(this);
-        Register_Lua_Helpers(this);
-        Register_Lua_Enums(this);
-        Register_Level_Spawner_Functions(*this);
+        Level_Manager::Register_Level_Script_Functions(*this, state);
     }
 };
 
