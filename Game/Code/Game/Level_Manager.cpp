@@ -416,11 +416,16 @@ Ingame_Camera* Level_Manager::Get_Spawner_Camera(u32 index) const
 void Level_Manager::Register_Functions(lua_State* state)
 {
     Set_Owner_Pointer(this);
+    Register_Level_Script_Functions(*this, state);
+}
+
+void Level_Manager::Register_Level_Script_Functions(Script_Instance& script, lua_State* state)
+{
     Register_Script_Math(state);
-    Register_Engine_Script_Functions(this);
-    Register_Lua_Helpers(this);
-    Register_Lua_Enums(this);
-    Register_Level_Spawner_Functions(*this);
+    Register_Engine_Script_Functions(&script);
+    Register_Lua_Helpers(&script);
+    Register_Lua_Enums(&script);
+    Register_Level_Spawner_Functions(script);
 }
 
 float Level_Manager::Get_View_Aspect() const

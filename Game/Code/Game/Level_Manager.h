@@ -118,6 +118,9 @@ public:
 
     /// The spawner functions' registration (every start of the state).
     void Register_Functions(lua_State* state) override;
+    /// The level script table on any script instance: maths, engine functions, helpers,
+    /// enumerations and the spawner functions.
+    static void Register_Level_Script_Functions(Script_Instance& script, lua_State* state);
 
 private:
     /// The view's aspect: pixel aspect x viewport width / height.

@@ -1,84 +1,37 @@
 // The built data read by the game's own loaders: the world's topology and both levels' resources.
-#include "Core/Poll_Until.h"
-#include "Recording_Test_Device.h"
-#include "Stream_Test_Support.h"
+#include "Boot_Data_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
-#include "Render/Parameter_Mapping_Manager.h"
-#include "Resources/Resource_Set.h"
-#include "Scripting/Scripting.h"
-#include "System/Master_Stream_Container.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <vector>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
-using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::u32;
 
 namespace {
 
-class World_Data_Test : public Stream_Test::Scratch_Dir_Test {
+class World_Data_Test : public Boot_Data_Test {
 protected:
-    void SetUp() override
-    {
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, stream);
-        const std::filesystem::path source = std::filesystem::absolute(stream);
-        Scratch_Dir_Test::SetUp();
-        std::filesystem::copy_file(source, "stream.dat");
-        // The data's shaders are made on a device as they arrive.
-        ASSERT_EQ(D3D_OK, m_device.Create());
-        Shutdown_Parameter_Mappings();
-        Initialize_Parameter_Mappings();
-        Create_Scripting(m_scripting);
-        Create_Resource_Manager(m_manager);
-        m_container = std::make_unique<Master_Stream_Container>();
-        ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening; }));
-        ASSERT_EQ(Master_Stream_Container::Stream_Ready, m_container->Get_Stream_State(0));
-        Ref_Ptr<Stream> stream_0;
-        m_container->Get_Stream(stream_0, 0);
-        m_scripting->Request_Scripts_Of(stream_0.Get());
-        ASSERT_TRUE(Step_Until([&] { return !m_scripting->Has_Pending_Loads(); }));
-    }
     void TearDown() override
     {
         m_level.Reset();
-        m_container.reset();
-        m_manager.Reset();
-        m_scripting.Reset();
-        Shutdown_Parameter_Mappings();
-        m_device.Release();
-        Scratch_Dir_Test::TearDown();
+        Boot_Data_Test::TearDown();
     }
-    template <class F>
-    bool Step_Until(F done)
+    void Step_More() override
     {
-        return Testing::Poll_Until([&] {
-            m_container->Update();
-            m_scripting->Update();
-            m_manager->Update_All(1.0f / 60);
-            if (m_level)
-                m_level->Update();
-            return done();
-        });
+        if (m_level)
+            m_level->Update();
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    Test_Device::Recording_Device m_device;
-    Owner_Ptr<Scripting> m_scripting;
-    Owner_Ptr<Resource_Manager> m_manager;
-    std::unique_ptr<Master_Stream_Container> m_container;
     Ref_Ptr<Level_Resources> m_level;
 };
 

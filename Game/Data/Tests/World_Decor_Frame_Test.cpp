@@ -2,27 +2,20 @@
 // after a second of play shows each level's flag, its pole and its cloth. (The sparks are not
 // looked for here: the drawn frames step them by the time each frame took, so how many are alive
 // depends on the machine's speed; their emission is checked in-process.)
-#include "Core/Poll_Until.h"
+#include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
 
 namespace {
-
-// An instrumented program under the emulator cannot start threads once Mesa made its context.
-bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
 // Window and picture: the 16:9 picture letterboxed in a 320 x 240 window, its centre on the
 // camera's height (the levels' entry points lie at height 0), some 11 to 12 pixels a unit. Heights
@@ -48,63 +41,27 @@ class World_Decor_Frame_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* program = getenv("TESSERY_PROGRAM");
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, program);
-        ASSERT_NE(nullptr, stream);
-        char folder[] = "world_decor_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_dir = fs::absolute(folder).string();
-        m_program = m_dir + "/Tessery";
-        if (link(program, m_program.c_str()) != 0)
-            fs::copy_file(program, m_program);
-        fs::copy_file(stream, m_dir + "/stream.dat");
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("world_decor_", error)) << error;
+        m_run.Write_Stream();
     }
     void TearDown() override
     {
         if (m_pixels != nullptr)
             SDL_FreeSurface(m_pixels);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
     }
 
     // Runs the program until it has written the capture of its 60th frame in the level; extra is
     // one more argument or null. False when it did not end cleanly or wrote no picture.
     bool Capture(const char* extra)
     {
-        const std::string capture = m_dir + "/frame.bmp";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (m_dir + "/online").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
-            setenv("TESSERY_CAPTURE_FRAMES", "60", 1);
-            setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
-            setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
-            if (chdir(m_dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
-                _exit(126);
-            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", extra, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (pid < 0)
+        const std::string capture = m_run.Dir() + "/frame.bmp";
+        Program_Run::Options options = Program_Run::Capture_Options(capture, "60");
+        if (extra != nullptr)
+            options.arguments.push_back(extra);
+        if (m_run.Run(options) != 0)
             return false;
-        int status = 0;
-        // A run under a software rasteriser and an emulator on a busy machine: a long guard.
-        if (!Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::milliseconds(600000))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return false;
-        SDL_Surface* image = SDL_LoadBMP(capture.c_str());
-        if (image == nullptr)
-            return false;
-        m_pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(image);
+        m_pixels = Testing::Load_Capture(capture);
         return m_pixels != nullptr && m_pixels->w == Width && m_pixels->h == Height;
     }
 
@@ -125,8 +82,7 @@ protected:
         return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
     }
 
-    std::string m_dir;
-    std::string m_program;
+    Program_Run m_run;
     SDL_Surface* m_pixels = nullptr;
 };
 

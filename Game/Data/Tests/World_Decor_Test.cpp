@@ -1,10 +1,8 @@
 // The built data's decorations in-process: each level built by the game's level manager from the
 // packed stream, its locator-export script run, and the decorations stepped as the gameplay frame
 // steps them, with the game's particle manager and the sound-event layer on a silent output.
-#include "Core/Poll_Until.h"
+#include "Boot_Data_Test.h"
 #include "Particle_Internal.h"
-#include "Recording_Test_Device.h"
-#include "Stream_Test_Support.h"
 
 #include "Audio/Audio_System.h"
 #include "Core/Log.h"
@@ -100,36 +98,16 @@ std::vector<std::string> Sounds_Named_By(const std::string& project)
     return sounds;
 }
 
-class World_Decor_Test : public Stream_Test::Scratch_Dir_Test {
+class World_Decor_Test : public Boot_Data_Test {
 protected:
     void SetUp() override
     {
-        const char* stream = getenv("TESSERY_STREAM_FILE");
         const char* audio = getenv("TESSERY_AUDIO_DIR");
-        ASSERT_NE(nullptr, stream);
         ASSERT_NE(nullptr, audio);
-        const std::filesystem::path stream_file = std::filesystem::absolute(stream);
-        const std::filesystem::path audio_dir = std::filesystem::absolute(audio);
-        Scratch_Dir_Test::SetUp();
-        std::filesystem::copy_file(stream_file, "stream.dat");
-        // The event project and the sounds it names, as they lie beside the program.
-        std::filesystem::copy_file(audio_dir / "tessery.fev", "tessery.fev");
-        for (const std::string& sound : Sounds_Named_By("tessery.fev"))
-            if (!std::filesystem::exists(sound))
-                std::filesystem::copy_file(audio_dir / sound, sound);
-
-        ASSERT_EQ(D3D_OK, m_device.Create());
-        Shutdown_Parameter_Mappings();
-        Initialize_Parameter_Mappings();
-        Create_Scripting(m_scripting);
-        Create_Resource_Manager(m_resources);
-        m_container = std::make_unique<Master_Stream_Container>();
-        ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening; }));
-        ASSERT_EQ(Master_Stream_Container::Stream_Ready, m_container->Get_Stream_State(0));
-        Ref_Ptr<Stream> stream_0;
-        m_container->Get_Stream(stream_0, 0);
-        m_scripting->Request_Scripts_Of(stream_0.Get());
-        ASSERT_TRUE(Step_Until([&] { return !m_scripting->Has_Pending_Loads(); }));
+        m_audio_dir = std::filesystem::absolute(audio);
+        Boot_Data_Test::SetUp();
+        if (HasFatalFailure())
+            return;
 
         JQZ_PLAT_Audio_Oct_2004::Create_Audio_System(m_audio);
         m_audio->Init("");
@@ -145,6 +123,15 @@ protected:
         Create_World_Topology(m_topology);
         m_topology->Load(nullptr);
     }
+    // The event project and the sounds it names, as they lie beside the program.
+    void Place_Files() override
+    {
+        std::filesystem::copy_file(m_audio_dir / "tessery.fev", "tessery.fev");
+        for (const std::string& sound : Sounds_Named_By("tessery.fev"))
+            if (!std::filesystem::exists(sound))
+                std::filesystem::copy_file(m_audio_dir / sound, sound);
+    }
+
     void TearDown() override
     {
         Leave();
@@ -156,25 +143,13 @@ protected:
         m_events.Reset();
         Audio_Event::Reset_Event_Table();
         m_audio.Reset();
-        m_container.reset();
-        m_resources.Reset();
-        m_scripting.Reset();
-        Shutdown_Parameter_Mappings();
-        m_device.Release();
-        Scratch_Dir_Test::TearDown();
+        Boot_Data_Test::TearDown();
     }
 
-    template <class F>
-    bool Step_Until(F done)
+    void Step_More() override
     {
-        return Testing::Poll_Until([&] {
-            m_container->Update();
-            m_scripting->Update();
-            m_resources->Update_All(Step_Time);
-            if (m_levels)
-                m_levels->Update_Resources();
-            return done();
-        });
+        if (m_levels)
+            m_levels->Update_Resources();
     }
 
     // Loads and builds the level as the game's level creation does, then runs its spawner.
@@ -231,10 +206,7 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    Test_Device::Recording_Device m_device;
-    Owner_Ptr<Scripting> m_scripting;
-    Owner_Ptr<Resource_Manager> m_resources;
-    std::unique_ptr<Master_Stream_Container> m_container;
+    std::filesystem::path m_audio_dir;
     Owner_Ptr<JQZ_PLAT_Audio_Oct_2004::Audio_System> m_audio;
     Owner_Ptr<Event_Manager> m_events;
     Owner_Ptr<Collision_Manager> m_collision;

@@ -1,26 +1,18 @@
 // The real program over the built data shows the drifter: a frame captured in the first level holds
 // the drifter's colour, and only in one square the drifter's size somewhere along its path.
-#include "Core/Poll_Until.h"
+#include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
 
 namespace {
-
-// An instrumented program under the emulator cannot start threads once Mesa made its context.
-bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
 // The drifter's vertex colour; nothing else in the level has it.
 constexpr Uint32 Drifter_Rgb = 0x9030F0;
@@ -40,65 +32,12 @@ class World_Entity_Run_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* program = getenv("TESSERY_PROGRAM");
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, program);
-        ASSERT_NE(nullptr, stream);
-        char folder[] = "world_entity_run_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_dir = fs::absolute(folder).string();
-        m_program = m_dir + "/Tessery";
-        if (link(program, m_program.c_str()) != 0)
-            fs::copy_file(program, m_program);
-        fs::copy_file(stream, m_dir + "/stream.dat");
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("world_entity_run_", error)) << error;
+        m_run.Write_Stream();
     }
 
-    // Runs the program in its folder until it quits after capturing frame `frames` of the level;
-    // returns its exit code (-1 when the guard gave up).
-    int Run_With_Capture(const std::string& capture, const char* frames)
-    {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (m_dir + "/online").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
-            setenv("TESSERY_CAPTURE_FRAMES", frames, 1);
-            setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
-            setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
-            if (chdir(m_dir.c_str()) != 0 || !freopen("console.txt", "w", stdout) || !freopen("console.txt", "a", stderr))
-                _exit(126);
-            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (pid < 0)
-            return -1;
-        int status = 0;
-        // A run under a software rasteriser and an emulator on a busy machine: a long guard.
-        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::milliseconds(600000)))
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-
-    std::string Console()
-    {
-        std::ifstream in(m_dir + "/console.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::string m_dir;
-    std::string m_program;
+    Program_Run m_run;
 };
 
 } // namespace
@@ -107,13 +46,10 @@ TEST_F(World_Entity_Run_Test, A_Frame_Of_The_First_Level_Shows_The_Drifter_Once)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const std::string capture = m_dir + "/level.bmp";
-    ASSERT_EQ(0, Run_With_Capture(capture, "60")) << Console();
-    SDL_Surface* image = SDL_LoadBMP(capture.c_str());
-    ASSERT_NE(nullptr, image) << SDL_GetError() << Console();
-    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(image);
-    ASSERT_NE(nullptr, pixels);
+    const std::string capture = m_run.Dir() + "/level.bmp";
+    ASSERT_EQ(0, m_run.Run(Program_Run::Capture_Options(capture, "60"))) << m_run.Console();
+    SDL_Surface* pixels = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
     // The box around every pixel of the drifter's colour.
     int count = 0, left = pixels->w, right = -1, top = pixels->h, bottom = -1;
     for (int y = 0; y < pixels->h; ++y) {

@@ -1,9 +1,7 @@
 // The built data's entities run in-process: the first level's locator-export script places a
 // generator, which releases the drifter of the entity definitions, and the drifter floats back and
 // forth along the generator's path, step by step, the same way every run.
-#include "Core/Poll_Until.h"
-#include "Recording_Test_Device.h"
-#include "Stream_Test_Support.h"
+#include "Boot_Data_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
@@ -13,13 +11,11 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Level_Spawner.h"
+#include "Game/Level_Manager.h"
 #include "Game/Viewport_Checker.h"
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Resources/Resource_Set.h"
-#include "Scripting/Lua_Helpers.h"
 #include "Scripting/Script_Instance.h"
-#include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 #include "System/Master_Stream_Container.h"
 
@@ -49,54 +45,17 @@ public:
     void Register_Functions(lua_State* state) override
     {
         Set_Owner_Pointer(this);
-        Register_Script_Math(state);
-        Register_Engine_Script_Functions(this);
-        Register_Lua_Helpers(this);
-        Register_Lua_Enums(this);
-        Register_Level_Spawner_Functions(*this);
+        Level_Manager::Register_Level_Script_Functions(*this, state);
     }
 };
 
 // The game-wide scripts of the built "stream.dat" loaded, as at boot.
-class World_Entity_Test : public Stream_Test::Scratch_Dir_Test {
+class World_Entity_Test : public Boot_Data_Test {
 protected:
-    void SetUp() override
-    {
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, stream);
-        const std::filesystem::path source = std::filesystem::absolute(stream);
-        Scratch_Dir_Test::SetUp();
-        std::filesystem::copy_file(source, "stream.dat");
-        ASSERT_EQ(D3D_OK, m_device.Create());
-        Shutdown_Parameter_Mappings();
-        Initialize_Parameter_Mappings();
-        Create_Scripting(m_scripting);
-        Create_Resource_Manager(m_manager);
-        m_container = std::make_unique<Master_Stream_Container>();
-        ASSERT_TRUE(Testing::Poll_Until([&] {
-            m_container->Update();
-            return m_container->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening;
-        }));
-        ASSERT_EQ(Master_Stream_Container::Stream_Ready, m_container->Get_Stream_State(0));
-        Ref_Ptr<Stream> stream_0;
-        m_container->Get_Stream(stream_0, 0);
-        m_scripting->Request_Scripts_Of(stream_0.Get());
-        ASSERT_TRUE(Testing::Poll_Until([&] {
-            m_container->Update();
-            m_scripting->Update();
-            m_manager->Update_All(Step);
-            return !m_scripting->Has_Pending_Loads();
-        }));
-    }
     void TearDown() override
     {
         Close_Level();
-        m_container.reset();
-        m_manager.Reset();
-        m_scripting.Reset();
-        Shutdown_Parameter_Mappings();
-        m_device.Release();
-        Scratch_Dir_Test::TearDown();
+        Boot_Data_Test::TearDown();
     }
 
     // The entity side of the first level as the game builds it: the entity definitions, then the
@@ -164,10 +123,6 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    Test_Device::Recording_Device m_device;
-    Owner_Ptr<Scripting> m_scripting;
-    Owner_Ptr<Resource_Manager> m_manager;
-    std::unique_ptr<Master_Stream_Container> m_container;
     Owner_Ptr<Event_Manager> m_events;
     Viewport_Checker m_view;
     Owner_Ptr<Entity_Def_Manager> m_definitions;

@@ -2,30 +2,18 @@
 // in the level: the console's key shows its title over the level, drawn from its font atlas; its
 // performance page's counter key shows the profiler's bars, also once the console is hidden. The
 // same frame without the keys shows the level alone.
-#include "Core/Poll_Until.h"
+#include "Program_Run.h"
 
 #include <SDL.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
 
 namespace {
-
-// An instrumented program under the emulator cannot start threads once Mesa made its context.
-bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
-
-// A run under a software rasteriser and an emulator on a busy machine: a long guard.
-constexpr std::chrono::milliseconds Run_Time_Out{600000};
 
 // Where the console's title lies in a 320 x 240 window: its first line, at console y 30 to 46, in
 // the 16:9 picture letterboxed to rows 30 to 210.
@@ -35,22 +23,9 @@ class World_Overlay_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* program = getenv("TESSERY_PROGRAM");
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, program);
-        ASSERT_NE(nullptr, stream);
-        char folder[] = "world_overlay_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_dir = fs::absolute(folder).string();
-        m_program = m_dir + "/Tessery";
-        if (link(program, m_program.c_str()) != 0)
-            fs::copy_file(program, m_program);
-        fs::copy_file(stream, m_dir + "/stream.dat");
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("world_overlay_", error)) << error;
+        m_run.Write_Stream();
     }
 
     // Runs the program until it has captured its fifth frame in the level after the keys (names
@@ -58,55 +33,24 @@ protected:
     // pixels, or null.
     SDL_Surface* Capture(const char* keys, const std::string& name)
     {
-        const std::string path = m_dir + "/" + name + ".bmp";
-        fflush(stdout);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (m_dir + "/online").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
-            setenv("TESSERY_CAPTURE_FRAMES", "5", 1);
-            setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
-            setenv("TESSERY_CAPTURE_PATH", path.c_str(), 1);
-            if (keys)
-                setenv("TESSERY_CAPTURE_KEYS", keys, 1);
-            const std::string log = m_dir + "/" + name + ".out";
-            if (chdir(m_dir.c_str()) != 0 || !freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr))
-                _exit(126);
-            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const std::string path = m_run.Dir() + "/" + name + ".bmp";
+        Program_Run::Options options = Program_Run::Capture_Options(path, "5");
+        if (keys)
+            options.environment.emplace_back("TESSERY_CAPTURE_KEYS", keys);
+        options.console_file = name + ".out";
+        const pid_t pid = m_run.Start(options);
         EXPECT_GT(pid, 0);
         if (pid <= 0)
             return nullptr;
-        int status = 0;
-        if (!Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Run_Time_Out)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output(name);
-        SDL_Surface* image = SDL_LoadBMP(path.c_str());
-        EXPECT_NE(nullptr, image) << SDL_GetError() << Output(name);
-        if (!image)
-            return nullptr;
-        SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(image);
+        EXPECT_EQ(0, m_run.Wait_For_Exit(pid)) << Output(name);
+        SDL_Surface* pixels = Testing::Load_Capture(path);
+        EXPECT_NE(nullptr, pixels) << SDL_GetError() << Output(name);
         return pixels;
     }
 
-    std::string Output(const std::string& name) const
-    {
-        std::ifstream in(m_dir + "/" + name + ".out", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Output(const std::string& name) const { return m_run.Console_File(name + ".out"); }
 
-    std::string m_dir;
-    std::string m_program;
+    Program_Run m_run;
 };
 
 Uint32 Pixel(const SDL_Surface* s, int x, int y)

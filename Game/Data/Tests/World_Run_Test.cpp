@@ -1,43 +1,27 @@
 // The real program over the built data, run headless from a folder of its own: it boots into the
 // game and ends cleanly on SIGINT with no error line; with its data file cut short it reports the
 // fatal error exactly once and still ends cleanly. Error lines are the console's red ones.
+#include "Program_Run.h"
+
 #include "Core/Poll_Until.h"
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <pty.h>
-#include <sstream>
 #include <string>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
 namespace {
 
-// An instrumented program under the emulator cannot start threads once Mesa made its context.
-bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
-
-std::string Read_File(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Read_File(const std::string& path) { return Testing::Read_Whole_File(path); }
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -51,120 +35,31 @@ size_t Count(const std::string& text, const std::string& what)
 constexpr const char* Error_Colour = "\x1b[91m";
 constexpr const char* Warning_Colour = "\x1b[93m";
 
-// A folder beside the built program holding the program (linked, so that it finds its data in its
-// own folder, where it goes at start) and a data file.
+// The program in a folder of its own with its data file and sounds, its console on a terminal.
 class World_Run_Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* program = getenv("TESSERY_PROGRAM");
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, program);
-        ASSERT_NE(nullptr, stream);
-        m_stream = Read_File(stream);
-        ASSERT_FALSE(m_stream.empty());
-        char folder[] = "world_run_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_dir = fs::absolute(folder).string();
-        m_program = m_dir + "/Tessery";
-        if (link(program, m_program.c_str()) != 0)
-            fs::copy_file(program, m_program);
-        m_pref = m_dir + "/home/Quillometra/Umbrane/";
-        // The sound event project and its sounds, which the build puts beside the program.
-        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(program).parent_path()))
-            if (entry.path().extension() == ".fev" || entry.path().extension() == ".ogg")
-                fs::create_symlink(entry.path(), m_dir + "/" + entry.path().filename().string());
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("world_run_", error)) << error;
+        m_dir = m_run.Dir();
+        m_pref = m_run.Pref_Dir();
+        m_run.Link_Sounds();
     }
-    void TearDown() override
+
+    // Starts the program with its console on a terminal; extra is one more argument, or null; the
+    // environment is the run's beyond the common one.
+    pid_t Start(const char* extra = nullptr, Program_Run::Options options = {})
     {
-        if (m_reader.joinable())
-            m_reader.join();
-        if (m_terminal >= 0)
-            close(m_terminal);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
+        options.console = Program_Run::Console_To::Terminal;
+        if (extra != nullptr)
+            options.arguments.push_back(extra);
+        return m_run.Start(options);
     }
 
-    void Write_Stream(size_t bytes)
-    {
-        std::ofstream(m_dir + "/stream.dat", std::ios::binary).write(m_stream.data(), static_cast<std::streamsize>(bytes));
-    }
-
-    // Starts the program on a terminal of its own, whose output a thread collects; extra is one more
-    // argument, or null.
-    pid_t Start(const char* extra = nullptr)
-    {
-        pid_t pid = forkpty(&m_terminal, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            signal(SIGINT, SIG_DFL);
-            setenv("XDG_DATA_HOME", (m_dir + "/home").c_str(), 1);
-            setenv("TESSERY_ONLINE_DIR", (m_dir + "/online").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("ALSOFT_DRIVERS", "null", 1);
-            // A report is answered without a dialog, and the program goes on.
-            setenv("TESSERY_ASSERT_ANSWER", "ignore", 1);
-            if (chdir(m_dir.c_str()) != 0)
-                _exit(126);
-            execl(m_program.c_str(), m_program.c_str(), "-windowed", "-w:320", "-h:240", extra, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (pid > 0)
-            m_reader = std::thread([this] {
-                char buffer[4096];
-                for (;;) {
-                    const ssize_t n = read(m_terminal, buffer, sizeof buffer);
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0)
-                        break; // EIO once the program and its children have closed the terminal
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_console.append(buffer, static_cast<size_t>(n));
-                }
-            });
-        return pid;
-    }
-
-    std::string Console()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_console;
-    }
-
-    // A run under a software rasteriser and an emulator on a busy machine: a long guard.
-    static constexpr std::chrono::milliseconds Run_Time_Out{600000};
-
-    bool Wait_For_Console(const char* text)
-    {
-        return Testing::Poll_Until([&] { return Console().find(text) != std::string::npos; }, Run_Time_Out);
-    }
-
-    // The exit code, or -1 when it did not end before the guard gave up (it is then killed).
-    int Interrupt_And_Wait(pid_t pid)
-    {
-        // To the main thread: qemu-user may hold back a signal that lands on a thread blocked in a wait.
-        EXPECT_EQ(0, syscall(SYS_tgkill, pid, pid, SIGINT));
-        return Wait_For_Exit(pid);
-    }
-
-    int Wait_For_Exit(pid_t pid)
-    {
-        int status = 0;
-        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Run_Time_Out))
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-
-    std::string m_stream;
+    Program_Run m_run;
     std::string m_dir;
-    std::string m_program;
     std::string m_pref;
-    int m_terminal = -1;
-    std::thread m_reader;
-    std::mutex m_mutex;
-    std::string m_console;
 };
 
 } // namespace
@@ -181,25 +76,19 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
     const Case cases[] = {{nullptr, "levels.meadow_gate"}, {"-startup_level:levels.quarry_steps", "levels.quarry_steps"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        Write_Stream(m_stream.size());
+        m_run.Write_Stream();
         std::error_code ignored;
         fs::remove_all(m_dir + "/home", ignored);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_console.clear();
-        }
         const pid_t pid = Start(c.argument);
         ASSERT_GT(pid, 0);
         // Boot has loaded every game-wide resource and script, the game has entered its level and
         // the level's script has seen a step of play.
         const std::string first_update = std::string(c.level) + ": first update";
-        ASSERT_TRUE(Wait_For_Console(first_update.c_str())) << Console();
-        EXPECT_EQ(0, Interrupt_And_Wait(pid));
-        m_reader.join();
-        close(m_terminal);
-        m_terminal = -1;
+        ASSERT_TRUE(m_run.Wait_For_Console(first_update.c_str())) << m_run.Console();
+        EXPECT_EQ(0, m_run.Interrupt_And_Wait(pid));
+        m_run.Close_Terminal();
 
-        const std::string console = Console();
+        const std::string console = m_run.Console();
         const std::string log = Read_File(m_pref + "log.txt");
         for (const char* line : {"## Initial data loaded", "## Global data loaded", "Menu_Manager: starting a story game",
                                  "Game_Manager: state_gameplay", "~System_Cycler - Remove log listener",
@@ -303,27 +192,15 @@ TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place
         std::error_code ignored;
         fs::remove(capture, ignored);
         fs::remove_all(m_dir + "/home", ignored);
-        Write_Stream(m_stream.size());
-        // Frames are counted from the level's entry, whatever the speed of the machine.
-        setenv("TESSERY_CAPTURE_FRAMES", "5", 1);
-        setenv("TESSERY_CAPTURE_IN_LEVEL", "1", 1);
-        setenv("TESSERY_CAPTURE_PATH", capture.c_str(), 1);
-        const pid_t pid = Start(c.argument);
-        unsetenv("TESSERY_CAPTURE_FRAMES");
-        unsetenv("TESSERY_CAPTURE_IN_LEVEL");
-        unsetenv("TESSERY_CAPTURE_PATH");
+        m_run.Write_Stream();
+        const pid_t pid = Start(c.argument, Program_Run::Capture_Options(capture, "5"));
         ASSERT_GT(pid, 0);
         // The capture asks the program to quit once it is written.
-        EXPECT_EQ(0, Wait_For_Exit(pid));
-        m_reader.join();
-        close(m_terminal);
-        m_terminal = -1;
+        EXPECT_EQ(0, m_run.Wait_For_Exit(pid));
+        m_run.Close_Terminal();
 
-        SDL_Surface* image = SDL_LoadBMP(capture.c_str());
-        ASSERT_NE(nullptr, image) << SDL_GetError() << Console();
-        SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(image);
-        ASSERT_NE(nullptr, pixels);
+        SDL_Surface* pixels = Testing::Load_Capture(capture);
+        ASSERT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
         ASSERT_EQ(320, pixels->w);
         ASSERT_EQ(240, pixels->h);
         for (const Layer_Point& p : c.points) {
@@ -347,18 +224,18 @@ TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Write_Stream(m_stream.size() / 2 + 1);
+    m_run.Write_Stream(m_run.Stream().size() / 2 + 1);
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(Wait_For_Console("Fatal error! (Possible cause")) << Console();
+    ASSERT_TRUE(m_run.Wait_For_Console("Fatal error! (Possible cause")) << m_run.Console();
     // The report is raised once, however many steps follow: the program keeps stepping until the
     // log shows it has gone past the report's step.
     ASSERT_TRUE(Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find("Stream failure detected") != std::string::npos; },
-                                    Run_Time_Out));
-    EXPECT_EQ(0, Interrupt_And_Wait(pid));
-    m_reader.join();
+                                    Program_Run::Run_Time_Out));
+    EXPECT_EQ(0, m_run.Interrupt_And_Wait(pid));
+    m_run.Close_Terminal();
 
-    const std::string console = Console();
+    const std::string console = m_run.Console();
     EXPECT_EQ(1u, Count(console, "Assert failed")) << console;
     EXPECT_EQ(std::string::npos, Read_File(m_pref + "log.txt").find("Menu_Manager: starting a story game"));
     EXPECT_NE(std::string::npos, Read_File(m_pref + "log.txt").find("~System_Cycler - Remove log listener"));

@@ -1,0 +1,35 @@
+// Tests over the built "stream.dat" loaded in-process as at boot: the data file in a scratch
+// folder, a recording device for the shaders made as the data arrives, the stream container open
+// and the game-wide scripts loaded.
+#pragma once
+
+#include "Recording_Test_Device.h"
+#include "Stream_Test_Support.h"
+
+#include "Resources/Resource_Set.h"
+#include "Scripting/Scripting.h"
+#include "System/Master_Stream_Container.h"
+
+#include <functional>
+#include <memory>
+
+class Boot_Data_Test : public Stream_Test::Scratch_Dir_Test {
+protected:
+    static constexpr float Load_Step_Time = 1.0f / 60.0f;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Files the test places in the folder before the data loads (the folder is current then).
+    virtual void Place_Files() {}
+    /// What the test steps beside the container, the scripts and the resources while waiting.
+    virtual void Step_More() {}
+
+    /// Steps the loading until done answers true; false when the guard gave up first.
+    bool Step_Until(const std::function<bool()>& done);
+
+    Test_Device::Recording_Device m_device;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Manager> m_resources;
+    std::unique_ptr<Master_Stream_Container> m_container;
+};

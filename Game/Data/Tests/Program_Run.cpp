@@ -1,0 +1,210 @@
+// How the real program is run in its own folder: see Program_Run.h.
+#include "Program_Run.h"
+
+#include "Core/Poll_Until.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Testing {
+
+bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
+
+std::string Read_Whole_File(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+SDL_Surface* Load_Capture(const std::string& path)
+{
+    SDL_Surface* image = SDL_LoadBMP(path.c_str());
+    if (image == nullptr)
+        return nullptr;
+    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(image);
+    return pixels;
+}
+
+Program_Run::Options Program_Run::Capture_Options(const std::string& path, const char* frames)
+{
+    Options options;
+    // Frames are counted from the level's entry, whatever the speed of the machine.
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", frames}, {"TESSERY_CAPTURE_IN_LEVEL", "1"}, {"TESSERY_CAPTURE_PATH", path}};
+    return options;
+}
+
+Program_Run::~Program_Run()
+{
+    Close_Terminal();
+    if (!m_dir.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+}
+
+bool Program_Run::Prepare(const std::string& prefix, std::string& error)
+{
+    const char* program = getenv("TESSERY_PROGRAM");
+    const char* stream = getenv("TESSERY_STREAM_FILE");
+    if (program == nullptr || stream == nullptr) {
+        error = "TESSERY_PROGRAM and TESSERY_STREAM_FILE name the program and its data";
+        return false;
+    }
+    m_stream = Read_Whole_File(stream);
+    if (m_stream.empty()) {
+        error = std::string("no data in ") + stream;
+        return false;
+    }
+    std::string folder = prefix + "XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        error = "no scratch folder";
+        return false;
+    }
+    m_dir = fs::absolute(folder).string();
+    m_program_source = program;
+    m_program = m_dir + "/Tessery";
+    if (link(program, m_program.c_str()) != 0) {
+        std::error_code failed;
+        fs::copy_file(program, m_program, failed);
+        if (failed) {
+            error = "cannot place the program: " + failed.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+void Program_Run::Link_Sounds()
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(m_program_source).parent_path()))
+        if (entry.path().extension() == ".fev" || entry.path().extension() == ".ogg")
+            fs::create_symlink(entry.path(), m_dir + "/" + entry.path().filename().string());
+}
+
+void Program_Run::Write_Stream(size_t bytes)
+{
+    std::ofstream(m_dir + "/stream.dat", std::ios::binary).write(m_stream.data(), static_cast<std::streamsize>(bytes));
+}
+
+pid_t Program_Run::Start(const Options& options)
+{
+    Close_Terminal();
+    Clear_Console();
+    m_console_file = options.console == Console_To::File ? m_dir + "/" + options.console_file : std::string();
+    // All that goes to the child is made before the fork.
+    std::vector<std::string> arguments = {m_program, "-windowed", "-w:320", "-h:240"};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"XDG_DATA_HOME", m_dir + "/home"},
+        {"TESSERY_ONLINE_DIR", m_dir + "/online"},
+        {"SDL_VIDEODRIVER", "offscreen"},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"ALSOFT_DRIVERS", "null"},
+        // A report is answered without a dialog, and the program goes on.
+        {"TESSERY_ASSERT_ANSWER", "ignore"}};
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+
+    // Else the child would write what the test has buffered a second time.
+    std::fflush(stdout);
+    const bool terminal = options.console == Console_To::Terminal;
+    const pid_t pid = terminal ? forkpty(&m_terminal, nullptr, nullptr, nullptr) : fork();
+    if (pid == 0) {
+        signal(SIGINT, SIG_DFL);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (chdir(m_dir.c_str()) != 0)
+            _exit(126);
+        if (!terminal && (!freopen(m_console_file.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0))
+            _exit(126);
+        execv(m_program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid > 0 && terminal)
+        m_reader = std::thread([this] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = read(m_terminal, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break; // EIO once the program and its children have closed the terminal
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_console.append(buffer, static_cast<size_t>(n));
+            }
+        });
+    return pid < 0 ? -1 : pid;
+}
+
+int Program_Run::Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out)
+{
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    if (Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, time_out))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+int Program_Run::Interrupt_And_Wait(pid_t pid)
+{
+    // To the main thread: qemu-user may hold back a signal that lands on a thread blocked in a wait.
+    EXPECT_EQ(0, syscall(SYS_tgkill, pid, pid, SIGINT));
+    return Wait_For_Exit(pid);
+}
+
+int Program_Run::Run(const Options& options, std::chrono::milliseconds time_out)
+{
+    return Wait_For_Exit(Start(options), time_out);
+}
+
+std::string Program_Run::Console()
+{
+    if (!m_console_file.empty())
+        return Read_Whole_File(m_console_file);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_console;
+}
+
+bool Program_Run::Wait_For_Console(const char* text)
+{
+    return Poll_Until([&] { return Console().find(text) != std::string::npos; }, Run_Time_Out);
+}
+
+void Program_Run::Close_Terminal()
+{
+    if (m_reader.joinable())
+        m_reader.join();
+    if (m_terminal >= 0) {
+        close(m_terminal);
+        m_terminal = -1;
+    }
+}
+
+void Program_Run::Clear_Console()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_console.clear();
+}
+
+} // namespace Testing

@@ -1,0 +1,97 @@
+// A run of the real program over the built data, headless, from a scratch folder of its own: the
+// folder, the program's start with the tests' common environment, waiting on it with a guard, its
+// console text and its captured frames.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Testing {
+
+/// An instrumented program under the emulator cannot start threads once Mesa made its context.
+bool Program_Cannot_Run_Here();
+
+/// The whole file, or empty when it cannot be read.
+std::string Read_Whole_File(const std::string& path);
+
+/// The capture at path as ARGB8888 pixels (the caller frees them), or null.
+SDL_Surface* Load_Capture(const std::string& path);
+
+class Program_Run {
+public:
+    /// A run under a software rasteriser and an emulator on a busy machine: a long guard.
+    static constexpr std::chrono::milliseconds Run_Time_Out{600000};
+
+    /// Where the program's console goes: a terminal of its own (so that it colours its lines), or
+    /// a file in the folder.
+    enum class Console_To { Terminal, File };
+
+    struct Options {
+        std::vector<std::string> arguments; ///< after the window's
+        std::vector<std::pair<std::string, std::string>> environment; ///< beyond the common one
+        Console_To console = Console_To::File;
+        std::string console_file = "console.txt"; ///< in the folder
+    };
+
+    /// The options for a run that writes the capture of frame `frames` in the level to path, then quits.
+    static Options Capture_Options(const std::string& path, const char* frames);
+
+    Program_Run() = default;
+    Program_Run(const Program_Run&) = delete;
+    Program_Run& operator=(const Program_Run&) = delete;
+    /// Ends the console's reading and removes the folder.
+    ~Program_Run();
+
+    /// Makes the folder (named from prefix) beside the test holding the program, linked so that it
+    /// finds its data in its own folder, where it goes at start, and reads the data file
+    /// (TESSERY_PROGRAM, TESSERY_STREAM_FILE). False, with the reason, when it cannot.
+    bool Prepare(const std::string& prefix, std::string& error);
+    /// Links the sound event project and its sounds, which the build puts beside the program.
+    void Link_Sounds();
+    /// Writes the first bytes of the built data file into the folder; all of it by default.
+    void Write_Stream(size_t bytes);
+    void Write_Stream() { Write_Stream(m_stream.size()); }
+
+    const std::string& Dir() const { return m_dir; }
+    const std::string& Stream() const { return m_stream; }
+    /// The folder the program keeps its log and preferences in.
+    std::string Pref_Dir() const { return m_dir + "/home/Quillometra/Umbrane/"; }
+
+    /// Starts the program in the folder; -1 when it could not.
+    pid_t Start(const Options& options);
+    /// The exit code, or -1 when it did not end before the guard gave up (it is then killed).
+    int Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out = Run_Time_Out);
+    /// SIGINT, then the exit code as Wait_For_Exit gives it.
+    int Interrupt_And_Wait(pid_t pid);
+    /// Start then Wait_For_Exit.
+    int Run(const Options& options, std::chrono::milliseconds time_out = Run_Time_Out);
+
+    /// What the program wrote to its console so far (the terminal's, or the file's of the last run).
+    std::string Console();
+    /// The console file's text of the run that wrote it.
+    std::string Console_File(const std::string& name) const { return Read_Whole_File(m_dir + "/" + name); }
+    bool Wait_For_Console(const char* text);
+    /// Once the program has ended: waits until its terminal's output is all read, and closes it.
+    void Close_Terminal();
+    void Clear_Console();
+
+private:
+    std::string m_dir;
+    std::string m_program;
+    std::string m_program_source;
+    std::string m_stream;
+    std::string m_console_file;
+    int m_terminal = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::string m_console;
+};
+
+} // namespace Testing
