@@ -1,0 +1,182 @@
+// The built data's textured quads drawn in-process on the recording device: the first level's sign
+// puts the checker texture, as it is written in the data, on the textured-mesh effect's sampler.
+#include "Core/Poll_Until.h"
+#include "Recording_Test_Device.h"
+#include "Stream_Test_Support.h"
+
+#include "Core/Log.h"
+#include "Core/Log_Capture.h"
+#include "D3D9/recording/Recording_Direct3D.h"
+#include "Engine/Stream_Scene_Source.h"
+#include "Game/Level_Resource_Set.h"
+#include "Packer.h"
+#include "Render/Parameter_Mapping_Manager.h"
+#include "Render/Tridex_Object_Sorter.h"
+#include "Resources/Resource_Set.h"
+#include "Scenery/Draw_Sorted_Objects.h"
+#include "Scenery/Tridex_Object.h"
+#include "Scenery/View_Setup.h"
+#include "Scripting/Scripting.h"
+#include "System/Master_Stream_Container.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace JQZ_Ombrelite_Jul_2007;
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::u32;
+
+namespace {
+
+// The block ids of the built stream, by the names its description gives them: the description
+// packed again from the same sources lands every block where the build put it.
+std::vector<JQZ_Packer::Packed_Block> Blocks_Of_The_Description()
+{
+    const char* data = getenv("TESSERY_DATA_DIR");
+    const char* generated = getenv("TESSERY_GENERATED_DATA_DIR");
+    const char* effects = getenv("TESSERY_EFFECTS_DIR");
+    if (!data || !generated || !effects)
+        return {};
+    std::ifstream in(std::string(data) + "/stream.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    JQZ_Packer::Pack_Result packed;
+    if (!JQZ_Packer::Pack_Description(text.str(), data, packed, {generated, effects}))
+        ADD_FAILURE() << packed.m_error;
+    return packed.m_blocks;
+}
+
+u32 Id_Of(const std::vector<JQZ_Packer::Packed_Block>& blocks, const std::string& name)
+{
+    for (const JQZ_Packer::Packed_Block& block : blocks)
+        if (block.m_name == name)
+            return block.m_id;
+    ADD_FAILURE() << "no block " << name;
+    return 0;
+}
+
+class World_Texture_Test : public Stream_Test::Scratch_Dir_Test {
+protected:
+    void SetUp() override
+    {
+        const char* stream = getenv("TESSERY_STREAM_FILE");
+        ASSERT_NE(nullptr, stream);
+        const std::filesystem::path source = std::filesystem::absolute(stream);
+        m_blocks = Blocks_Of_The_Description();
+        ASSERT_FALSE(m_blocks.empty());
+        Scratch_Dir_Test::SetUp();
+        std::filesystem::copy_file(source, "stream.dat");
+        ASSERT_EQ(D3D_OK, m_device.Create());
+        Shutdown_Parameter_Mappings();
+        Initialize_Parameter_Mappings();
+        Create_Scripting(m_scripting);
+        Create_Resource_Manager(m_manager);
+        m_container = std::make_unique<Master_Stream_Container>();
+        ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening; }));
+        ASSERT_EQ(Master_Stream_Container::Stream_Ready, m_container->Get_Stream_State(0));
+        m_container->Get_Stream(m_stream, 0);
+        m_scripting->Request_Scripts_Of(m_stream.Get());
+        ASSERT_TRUE(Step_Until([&] { return !m_scripting->Has_Pending_Loads(); }));
+    }
+    void TearDown() override
+    {
+        m_level.Reset();
+        m_stream = Ref_Ptr<Stream>();
+        m_container.reset();
+        m_manager.Reset();
+        m_scripting.Reset();
+        Shutdown_Parameter_Mappings();
+        m_device.Release();
+        Scratch_Dir_Test::TearDown();
+    }
+    template <class F>
+    bool Step_Until(F done)
+    {
+        return Testing::Poll_Until([&] {
+            m_container->Update();
+            m_scripting->Update();
+            m_manager->Update_All(1.0f / 60);
+            if (m_level)
+                m_level->Update();
+            return done();
+        });
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
+    Test_Device::Recording_Device m_device;
+    std::vector<JQZ_Packer::Packed_Block> m_blocks;
+    Owner_Ptr<Scripting> m_scripting;
+    Owner_Ptr<Resource_Manager> m_manager;
+    std::unique_ptr<Master_Stream_Container> m_container;
+    Ref_Ptr<Stream> m_stream;
+    Ref_Ptr<Level_Resources> m_level;
+};
+
+} // namespace
+
+// The fourth layer of the first level holds the vertex-coloured square and the sign: drawn, the sign
+// binds the 16 x 16 checker, one A8R8G8B8 level as written in the data, on stage 0 (the
+// textured-mesh effect's one sampler).
+TEST_F(World_Texture_Test, The_First_Levels_Sign_Draws_The_Checker_Texture)
+{
+    m_level = Create_Level_Resources("levels.meadow_gate");
+    ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
+
+    Stream_Scene_Source source(*m_stream);
+    Resource_Handle texture;
+    source.Get_Typed_Block(texture, Id_Of(m_blocks, "checker_texture"), Block_Tag("TEX "));
+    std::vector<Resource_Handle> meshes(2);
+    source.Get_Typed_Block(meshes[0], Id_Of(m_blocks, "meadow_gate_l4_mesh"), Block_Tag("MESH"));
+    source.Get_Typed_Block(meshes[1], Id_Of(m_blocks, "meadow_gate_sign_mesh"), Block_Tag("MESH"));
+    ASSERT_TRUE(Step_Until([&] { return texture.Value() && meshes[0].Value() && meshes[1].Value(); }));
+
+    IDirect3DBaseTexture9* const checker = *static_cast<IDirect3DBaseTexture9* const*>(texture.Value());
+    ASSERT_NE(nullptr, checker);
+    ASSERT_EQ(D3DRTYPE_TEXTURE, checker->GetType());
+    EXPECT_EQ(1u, checker->GetLevelCount());
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(D3D_OK, static_cast<IDirect3DTexture9*>(checker)->GetLevelDesc(0, &desc));
+    EXPECT_EQ(16u, desc.Width);
+    EXPECT_EQ(16u, desc.Height);
+    EXPECT_EQ(D3DFMT_A8R8G8B8, desc.Format);
+    // Cells of 4 texels, cream at the top left corner, brown beside and below it.
+    D3DLOCKED_RECT rect{};
+    ASSERT_EQ(D3D_OK, static_cast<IDirect3DTexture9*>(checker)->LockRect(0, &rect, nullptr, D3DLOCK_READONLY));
+    const auto texel = [&](int x, int y) {
+        return static_cast<const u32*>(rect.pBits)[y * rect.Pitch / 4 + x];
+    };
+    EXPECT_EQ(0xFFF0E0C0u, texel(0, 0));
+    EXPECT_EQ(0xFFF0E0C0u, texel(3, 3));
+    EXPECT_EQ(0xFF604020u, texel(4, 0));
+    EXPECT_EQ(0xFF604020u, texel(0, 4));
+    EXPECT_EQ(0xFFF0E0C0u, texel(15, 15));
+    static_cast<IDirect3DTexture9*>(checker)->UnlockRect(0);
+
+    // Each mesh drawn on its own from empty texture stages: the square binds none, the sign the checker.
+    const JQZ_ORVO::Mtx44 world = JQZ_ORVO::Mtx44::Identity();
+    const View_Setup view(world, world, 1.5707964f, 1.0f, 10.0f, 1.0f);
+    JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
+    const std::string bound[] = {"", "0:" + recorder.Name_Of(checker)};
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        Tridex_Object object(source, meshes[i]);
+        ASSERT_NE(nullptr, object.m_draw_data) << i;
+        object.m_world_matrix = &world;
+        Sort_Entry entry{0.0f, &object};
+        Sort_Entry* const list[] = {&entry};
+        for (DWORD stage = 0; stage < 8; ++stage)
+            m_device.Get()->SetTexture(stage, nullptr);
+        recorder.Clear_Calls();
+        Draw_Sorted_Objects(view, list, list + 1, false, 15);
+        EXPECT_EQ(std::vector<std::string>{bound[i]}, recorder.Draw_Textures()) << i;
+        for (const std::string& call : recorder.Calls_Named("DrawIndexedPrimitive"))
+            EXPECT_EQ(std::string::npos, call.find('[')) << call;
+    }
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
