@@ -1,8 +1,6 @@
 // The built data's textured quads drawn in-process on the recording device: the first level's sign
 // puts the checker texture, as it is written in the data, on the textured-mesh effect's sampler.
-#include "Core/Poll_Until.h"
-#include "Recording_Test_Device.h"
-#include "Stream_Test_Support.h"
+#include "Boot_Data_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
@@ -10,14 +8,11 @@
 #include "Engine/Stream_Scene_Source.h"
 #include "Game/Level_Resource_Set.h"
 #include "Packer.h"
-#include "Render/Parameter_Mapping_Manager.h"
 #include "Render/Tridex_Object_Sorter.h"
 #include "Resources/Resource_Set.h"
 #include "Scenery/Draw_Sorted_Objects.h"
 #include "Scenery/Tridex_Object.h"
 #include "Scenery/View_Setup.h"
-#include "Scripting/Scripting.h"
-#include "System/Master_Stream_Container.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,59 +57,31 @@ u32 Id_Of(const std::vector<JQZ_Packer::Packed_Block>& blocks, const std::string
     return 0;
 }
 
-class World_Texture_Test : public Stream_Test::Scratch_Dir_Test {
+class World_Texture_Test : public Boot_Data_Test {
 protected:
     void SetUp() override
     {
-        const char* stream = getenv("TESSERY_STREAM_FILE");
-        ASSERT_NE(nullptr, stream);
-        const std::filesystem::path source = std::filesystem::absolute(stream);
         m_blocks = Blocks_Of_The_Description();
         ASSERT_FALSE(m_blocks.empty());
-        Scratch_Dir_Test::SetUp();
-        std::filesystem::copy_file(source, "stream.dat");
-        ASSERT_EQ(D3D_OK, m_device.Create());
-        Shutdown_Parameter_Mappings();
-        Initialize_Parameter_Mappings();
-        Create_Scripting(m_scripting);
-        Create_Resource_Manager(m_manager);
-        m_container = std::make_unique<Master_Stream_Container>();
-        ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening; }));
-        ASSERT_EQ(Master_Stream_Container::Stream_Ready, m_container->Get_Stream_State(0));
+        Boot_Data_Test::SetUp();
+        if (HasFatalFailure())
+            return;
         m_container->Get_Stream(m_stream, 0);
-        m_scripting->Request_Scripts_Of(m_stream.Get());
-        ASSERT_TRUE(Step_Until([&] { return !m_scripting->Has_Pending_Loads(); }));
     }
     void TearDown() override
     {
         m_level.Reset();
         m_stream = Ref_Ptr<Stream>();
-        m_container.reset();
-        m_manager.Reset();
-        m_scripting.Reset();
-        Shutdown_Parameter_Mappings();
-        m_device.Release();
-        Scratch_Dir_Test::TearDown();
+        Boot_Data_Test::TearDown();
     }
-    template <class F>
-    bool Step_Until(F done)
+    void Step_More() override
     {
-        return Testing::Poll_Until([&] {
-            m_container->Update();
-            m_scripting->Update();
-            m_manager->Update_All(1.0f / 60);
-            if (m_level)
-                m_level->Update();
-            return done();
-        });
+        if (m_level)
+            m_level->Update();
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    Test_Device::Recording_Device m_device;
     std::vector<JQZ_Packer::Packed_Block> m_blocks;
-    Owner_Ptr<Scripting> m_scripting;
-    Owner_Ptr<Resource_Manager> m_manager;
-    std::unique_ptr<Master_Stream_Container> m_container;
     Ref_Ptr<Stream> m_stream;
     Ref_Ptr<Level_Resources> m_level;
 };
