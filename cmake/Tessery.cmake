@@ -1,5 +1,10 @@
 # Project-wide compile settings and the helpers every library and test uses.
 
+# Same results on every machine (co-op steps in lock-step): SSE2 maths, no fused multiply-add, never
+# fast-math. 64-bit file offsets: 32-bit readdir and stat fail with EOVERFLOW on 64-bit inode numbers.
+# The i386 toolchain file gives the same flags with -m32.
+add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off -D_FILE_OFFSET_BITS=64)
+
 add_compile_options(-Wall -Wextra
   # __FILE__ relative to the tree: assertion reports name files without the build machine's paths.
   "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")

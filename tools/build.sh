@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (default unless named): tools/build.sh [default|sanitize]
-# TESSERY_EMULATE=1 runs every test program under qemu-i386 even where i386 runs natively.
-# TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
+# Configures and builds one preset (default unless named):
+# tools/build.sh [default|sanitize|i386|i386-sanitize]
+# TESSERY_EMULATE=1 runs every test program of an i386 preset under qemu-i386 even where i386 runs
+# natively. TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
 cd "$ROOT"
 EMULATOR=""
-if [ "${TESSERY_EMULATE:-0}" = 1 ]; then
-  EMULATOR="$(command -v qemu-i386-static || true)"
-  if [ -z "$EMULATOR" ]; then
-    echo "build: TESSERY_EMULATE=1 needs qemu-i386-static (apt-get install qemu-user-static)" >&2
-    exit 1
-  fi
-fi
 EMULATED=OFF
-[ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && EMULATED=ON
+case "$PRESET" in
+  i386|i386-*)
+    if [ "${TESSERY_EMULATE:-0}" = 1 ]; then
+      EMULATOR="$(command -v qemu-i386-static || true)"
+      if [ -z "$EMULATOR" ]; then
+        echo "build: TESSERY_EMULATE=1 needs qemu-i386-static (apt-get install qemu-user-static)" >&2
+        exit 1
+      fi
+    fi
+    [ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && EMULATED=ON
+    ;;
+esac
 WERROR=OFF
 [ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
 cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" \

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the game and runs it with the given arguments.
+# Sets up the machine, builds the game and runs it with the given arguments. TESSERY_PRESET=i386
+# builds and runs the 32-bit program instead of the native one.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$ROOT/tools/setup.sh"
-"$ROOT/tools/build.sh" default
-cd "$ROOT/build/default/Game"
-exec "$ROOT/build/default/Game/Tessery" "$@"
+PRESET="${TESSERY_PRESET:-default}"
+"$ROOT/tools/setup.sh" "$PRESET"
+"$ROOT/tools/build.sh" "$PRESET"
+cd "$ROOT/build/$PRESET/Game"
+exec "$ROOT/build/$PRESET/Game/Tessery" "$@"

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Installs everything the build needs on Debian 12 (run as root) and fetches Lua's source.
-# Idempotent: when all is in place it only checks and returns.
+# Installs everything a preset's build needs on Debian 12 (run as root) and fetches Lua's source:
+# tools/setup.sh [default|sanitize|i386|i386-sanitize]. The native presets take the machine's own
+# packages; the i386 ones the 32-bit packages (multiarch) and, where the kernel cannot run 32-bit
+# programs, the emulator. Idempotent: when all is in place it only checks and returns.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DEPS="$ROOT/.deps"
+PRESET="${1:-default}"
 
-PACKAGES=(
-  g++-multilib cmake ninja-build pkg-config ccache dpkg-dev file
-  libsdl2-dev:i386
-  libbox2d-dev:i386
-  libogg-dev:i386 libtheora-dev:i386 libvorbis-dev:i386
-  zlib1g-dev:i386 libjpeg62-turbo-dev:i386
-  libopenal-dev:i386 libenet-dev:i386
-  libgl-dev:i386 libegl-dev:i386 libgl1-mesa-dri:i386 libegl-mesa0:i386
-  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
-  libfreetype-dev:i386 fonts-dejavu-core
+case "$PRESET" in
+  i386|i386-*) ARCH_SUFFIX=":i386"; I386=1 ;;
+  # Named with the architecture: a bare name would also match the i386 package where both exist.
+  *) ARCH_SUFFIX=":$(dpkg --print-architecture)"; I386=0 ;;
+esac
+
+# The libraries the program links, for the preset's architecture.
+LIBRARIES=(
+  libsdl2-dev
+  libbox2d-dev
+  libogg-dev libtheora-dev libvorbis-dev
+  zlib1g-dev libjpeg62-turbo-dev
+  libopenal-dev libenet-dev
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libfreetype-dev
 )
+PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core)
+[ "$I386" -eq 1 ] && PACKAGES+=(g++-multilib)
+for p in "${LIBRARIES[@]}"; do PACKAGES+=("$p$ARCH_SUFFIX"); done
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -44,7 +56,7 @@ missing_packages() {
 
 need_update=0
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$I386" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture"
   as_root dpkg --add-architecture i386
   need_update=1
@@ -195,16 +207,18 @@ register_i386_emulator() {
   fi
 }
 
-case "$("$ROOT/tools/i386_mode.sh")" in
-  native|emulated) ;;
-  *)
-    echo "setup: this kernel cannot run 32-bit programs; registering qemu-i386 to run them (slower)"
-    register_i386_emulator
-    if [ "$("$ROOT/tools/i386_mode.sh")" != emulated ]; then
-      echo "setup: 32-bit programs still do not run here, even under qemu-i386" >&2
-      exit 1
-    fi
-    ;;
-esac
+if [ "$I386" -eq 1 ]; then
+  case "$("$ROOT/tools/i386_mode.sh")" in
+    native|emulated) ;;
+    *)
+      echo "setup: this kernel cannot run 32-bit programs; registering qemu-i386 to run them (slower)"
+      register_i386_emulator
+      if [ "$("$ROOT/tools/i386_mode.sh")" != emulated ]; then
+        echo "setup: 32-bit programs still do not run here, even under qemu-i386" >&2
+        exit 1
+      fi
+      ;;
+  esac
+fi
 
 echo "setup: ready"

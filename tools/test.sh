@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds a preset and runs its tests: tools/test.sh [default|sanitize] [ctest args...]
-# TESSERY_EMULATE=1 runs them under qemu-i386 even where i386 runs natively; TESSERY_WERROR=1 builds
-# with warnings as errors.
+# Sets up the machine, builds a preset and runs its tests:
+# tools/test.sh [default|sanitize|i386|i386-sanitize] [ctest args...]
+# default and sanitize build the native program; i386 and i386-sanitize the 32-bit one (under
+# qemu-i386 where the kernel cannot run it; TESSERY_EMULATE=1 forces the emulator).
+# TESSERY_WERROR=1 builds with warnings as errors.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
 shift || true
-"$ROOT/tools/setup.sh"
-if [ "$PRESET" = sanitize ] &&
+"$ROOT/tools/setup.sh" "$PRESET"
+if [ "$PRESET" = i386-sanitize ] &&
    { [ "${TESSERY_EMULATE:-0}" = 1 ] || [ "$("$ROOT/tools/i386_mode.sh")" = emulated ]; }; then
   echo "test: leak detection is off: i386 programs run under an emulator here"
 fi

@@ -50,7 +50,7 @@ constexpr u32 Default_Color_Slide_Resource = 38;
 constexpr u32 Large_Particle_Level_Id = 0x55456944u;
 constexpr float Particle_Step = 1.0f / 60.0f;
 constexpr u32 Max_Walked_Nodes = 4096;
-// Scene payload: the root's address, then the scene's bounds {min x, y, z, max x, y, z}.
+// Scene payload: the root's stream reference, then the scene's bounds {min x, y, z, max x, y, z}.
 constexpr u32 Scene_Bounds_Offset = 4;
 
 // What an undefined level loads: nothing, at once.
@@ -91,7 +91,7 @@ bool Scene_Bounds(const Scene_Stream& stream, const Resource_Handle& scene, AA_B
 {
     Block_Payload payload;
     if (!Find_Scene_Payload(stream, static_cast<const Scene_Desc*>(scene.Value()), payload) ||
-        !payload.Contains(reinterpret_cast<u32>(payload.m_begin) + Scene_Bounds_Offset, 6 * sizeof(float)))
+        !payload.Contains(payload.m_begin + Scene_Bounds_Offset, 6 * sizeof(float)))
         return false;
     float values[6];
     std::memcpy(values, payload.m_begin + Scene_Bounds_Offset, sizeof values);

@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Level_Script_Functions.h"
 #include "System/Localization/Localization_Ids.h"
+#include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr u32 End_Arcade_Notify = 28;
 
-// The id in a global: light userdata or a number; 0 otherwise.
+// The id in a global: light userdata holding an id, or a number; 0 otherwise.
 u32 Global_Id(lua_State* state, const char* name)
 {
     if (state == nullptr)
@@ -24,7 +25,7 @@ u32 Global_Id(lua_State* state, const char* name)
     lua_getglobal(state, name);
     u32 id = 0;
     if (lua_islightuserdata(state, -1))
-        id = static_cast<u32>(reinterpret_cast<uintptr_t>(lua_touserdata(state, -1)));
+        JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, -1, id);
     else if (lua_isnumber(state, -1))
         id = static_cast<u32>(static_cast<s32>(lua_tonumber(state, -1)));
     lua_pop(state, 1);

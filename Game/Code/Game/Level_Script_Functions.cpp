@@ -53,10 +53,10 @@ void Post_Notify(u32 kind)
 // an error of the script, raised before any table is touched.
 Entity_Base& Check_Entity(lua_State* state)
 {
-    if (!lua_islightuserdata(state, 1))
+    u32 id = 0;
+    if (!JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, 1, id))
         Lua_Error_Printf(state, "Expected lightuserdata (object id), instead of '%s' (at param %d)",
                          luaL_typename(state, 1), 1);
-    const u32 id = static_cast<u32>(reinterpret_cast<uintptr_t>(lua_touserdata(state, 1)));
     Entity_Manager* entities = Get_Entity_Manager();
     Entity_Base* entity = entities ? entities->Get_Entity(id) : nullptr;
     if (entity == nullptr)

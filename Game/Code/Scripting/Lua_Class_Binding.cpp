@@ -276,7 +276,8 @@ void Lua_Get_Data_Pocket(lua_State* L, const void* address, bool create)
         lua_setfield(L, -2, "__mode");
         lua_setmetatable(L, -2);
     }
-    // Keyed by the address itself: a 32-bit address does not survive the float number type.
+    // Keyed by the address itself (light userdata, whole): an address does not survive the float
+    // number type.
     lua_pushlightuserdata(L, const_cast<void*>(address));
     lua_rawget(L, -2);
     if (lua_isnil(L, -1) && create) {

@@ -43,7 +43,7 @@ struct Lua_Bound_Object {
     Lua_Class_Entry* class_table; ///< the class's entries
     JQZ_ORVO::s32 entry_count;    ///< entries of that table
 };
-static_assert(sizeof(Lua_Bound_Object) == 12, "a bound object's header is three words");
+static_assert(sizeof(Lua_Bound_Object) == JQZ_ORVO::By_Pointer_Size(12, 24), "a bound object's header is three words");
 
 /// Pushes a new bound object of the class (with a data pocket: a proxy table holding it) and
 /// returns its object pointer (the inline storage when object is null).

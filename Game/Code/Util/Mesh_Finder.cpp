@@ -55,7 +55,7 @@ void Visit(const Mtx44& matrix, u32 count, const Scene_Desc_Entry* entries, void
             continue;
         --state.budget;
         ++state.depth;
-        Visit_Scene_Node(state.payload, reinterpret_cast<const void*>(entries[i].m_value), Visit, &state);
+        Visit_Scene_Node(state.payload, JQZ_ORVO::Stream_Pointer(entries[i].m_value), Visit, &state);
         --state.depth;
     }
 }
@@ -80,7 +80,7 @@ u32 Mesh_Finder::Find_Mesh(Scene_Stream& stream, const Scene_Desc* scene, u32 wa
     if (attribute_id == 0)
         attribute_id = JQZ_Core_Dec_2005::Generate_MiniMD5("type");
     Find_State state{stream, payload, wanted_value, attribute_id, payload.Size() / 8 + 1, 0, 0, Mtx44::Identity()};
-    Visit_Scene_Node(payload, reinterpret_cast<const void*>(payload.Word(0)), Visit, &state);
+    Visit_Scene_Node(payload, JQZ_ORVO::Stream_Pointer(payload.Word(0)), Visit, &state);
     if (state.result && out_matrix)
         *out_matrix = state.matrix;
     return state.result;

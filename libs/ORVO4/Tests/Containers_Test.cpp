@@ -1,5 +1,6 @@
 // Aligned_Array, Fixed_Vector, List_Node and the pointer families: Ref_Ptr, Ref_Block_Ptr,
 // Owner_Ptr and Global_Singleton.
+#include "Core/Allocation_Limit.h"
 #include "Containers/Aligned_Array.h"
 #include "Containers/Fixed_Vector.h"
 #include "Containers/Global_Singleton.h"
@@ -93,7 +94,8 @@ TEST(Aligned_Array, Resize_Keeps_Fills_And_Realigns)
 
 TEST(Aligned_Array, Out_Of_Memory_Reports_Its_Texts)
 {
-    // More elements than the address space holds: the allocation fails without reaching the heap.
+    // 8 GiB of elements: more than the limit lets one block have.
+    const Testing::Allocation_Limit limit;
     const std::string construct = Assertion_Text_Of([] { Aligned_Array<u64> a(0x40000000u, 16); });
     EXPECT_NE(construct.find("m_begin. "), std::string::npos) << construct;
     EXPECT_NE(construct.find("JQM_ALIGNED_ALLOC: OUT OF MEMORY"), std::string::npos) << construct;
@@ -136,8 +138,9 @@ TEST(Fixed_Vector, Capacity_Is_Storage_Over_Element_Size_And_Count_Follows)
 TEST(Fixed_Vector, Clearing_Counted_Pointers_Releases_Last_To_First)
 {
     std::vector<int> deleted;
-    Fixed_Vector<Ref_Ptr<Tracked>, 32> v;
-    static_assert(Fixed_Vector<Ref_Ptr<Tracked>, 32>::Capacity() == 8);
+    // Eight counted pointers in every build.
+    Fixed_Vector<Ref_Ptr<Tracked>, 8 * sizeof(void*)> v;
+    static_assert(Fixed_Vector<Ref_Ptr<Tracked>, 8 * sizeof(void*)>::Capacity() == 8);
     for (int i = 0; i < 8; ++i)
         v.Append(Ref_Ptr<Tracked>(new Tracked(deleted, i)));
     v.Clear();

@@ -92,7 +92,7 @@ TEST(RB_Tree, Node_Layout)
 {
     Keyed node(0xA1B2C3D4u);
     u32 key_word;
-    std::memcpy(&key_word, reinterpret_cast<const u8*>(static_cast<const RB_Node*>(&node)) + 4, 4);
+    std::memcpy(&key_word, reinterpret_cast<const u8*>(static_cast<const RB_Node*>(&node)) + sizeof(void*), 4);
     EXPECT_EQ(key_word, 0xA1B2C3D4u) << "the key follows the virtual-table pointer";
     EXPECT_FALSE(node.Is_In_Tree());
     EXPECT_EQ(node.Tree(), nullptr);

@@ -2,6 +2,7 @@
 // and the UTF-8 to UTF-16 conversion.
 #include "String/String.h"
 
+#include "Core/Allocation_Limit.h"
 #include "Exceptions/Assertion.h"
 #include "Exceptions/Assertion_Report.h"
 
@@ -235,9 +236,10 @@ TEST(String, Format_With_An_Encoding_Error_Gives_The_Empty_String)
 
 TEST(String, Allocation_Failure_Reports_And_Keeps_The_Text)
 {
+    const Testing::Allocation_Limit limit; // 4 GiB is more than it lets one block have
     String s("keep");
     try {
-        s.Resize(0xFFFFFFFFu); // larger than the address space
+        s.Resize(0xFFFFFFFFu);
         ADD_FAILURE() << "no assertion";
     } catch (const Assertion& a) {
         const std::string text = a.Get_Message();

@@ -4,6 +4,7 @@
 #include "D3D9/D3DX9.h"
 #include "D3D9/Common/Image.h"
 #include "D3D9/Common/Effect_Source.h"
+#include "Mem/Stream_Arena.h"
 
 #include <atomic>
 #include <functional>
@@ -17,9 +18,10 @@ using Direct3D_Factory = std::function<IDirect3D9*()>;
 /// Selects the backend behind Direct3DCreate9 (the program's start-up or a test does this once).
 void Set_Direct3D_Factory(Direct3D_Factory factory);
 
-/// A COM-style object with an atomic reference count starting at 1.
+/// A COM-style object with an atomic reference count starting at 1. It lives in the stream
+/// arena: a block's object can be a device object (a vertex buffer) that stream links name.
 template <class Interface>
-class Ref_Object : public Interface {
+class Ref_Object : public Interface, public JQZ_ORVO::Stream_Arena_Object {
 public:
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override

@@ -42,7 +42,7 @@ struct D3DPRESENT_PARAMETERS {
     UINT FullScreen_RefreshRateInHz;
     UINT PresentationInterval;
 };
-static_assert(sizeof(D3DPRESENT_PARAMETERS) == 56);
+static_assert(sizeof(D3DPRESENT_PARAMETERS) == (sizeof(void*) == 4 ? 56 : 64));
 
 /// A display mode.
 struct D3DDISPLAYMODE {

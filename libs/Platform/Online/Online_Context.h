@@ -28,8 +28,15 @@ struct Online_Config {
     JQZ_ORVO::u32 m_link_timeout_ms = 10000;
     /// A join without an answer fails after this long (milliseconds).
     JQZ_ORVO::u32 m_join_timeout_ms = 10000;
+    /// The build a joiner names and a lobby's owner must share: co-op steps in lock-step, and the
+    /// 32-bit and 64-bit programs do not compute alike (Debian's i386 Box2D is x87 code).
+    std::string m_build = Online_Build_Identity();
 
-    /// Defaults, changed by the TESSERY_ONLINE_* environment variables.
+    /// This program's build: the game's name and the architecture it was built for.
+    static std::string Online_Build_Identity();
+
+    /// Defaults, changed by the TESSERY_ONLINE_* environment variables (TESSERY_ONLINE_BUILD names
+    /// another build, for tests of a mismatched peer).
     static Online_Config From_Environment();
 };
 

@@ -2,6 +2,7 @@
 #include "Stream_Test_Support.h"
 
 #include "Core/Log_Capture.h"
+#include "Mem/Stream_Arena.h"
 #include "Streamer/Loader.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 using namespace JQZ_Streamer_Nov_2004;
 using namespace Stream_Test;
+using JQZ_ORVO::Stream_Pointer_As;
+using JQZ_ORVO::Stream_Ref_Of;
 using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::u32;
@@ -94,12 +97,12 @@ TEST_F(Streamer_Test, Stored_And_Compressed_Blocks_Arrive_As_Packed)
     EXPECT_NE(packed.m_blocks[1].m_stored_size, packed.m_blocks[1].m_payload.size()); // really compressed
     EXPECT_GT(packed.m_blocks[3].m_units, Stream_Config::stream_buffer_units);        // spans windows
 
-    // Relocations became addresses inside the payload.
+    // Relocations became stream references inside the payload.
     const u8* p = handles[2].Get<u8>();
     EXPECT_EQ(7u, Get_U32(p));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p + 12), Get_U32(p + 4));
-    EXPECT_STREQ("table", reinterpret_cast<const char*>(Get_U32(p + 4)));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p + 18), Get_U32(p + 8));
+    EXPECT_EQ(Stream_Ref_Of(p + 12), Get_U32(p + 4));
+    EXPECT_STREQ("table", Stream_Pointer_As<const char>(Get_U32(p + 4)));
+    EXPECT_EQ(Stream_Ref_Of(p + 18), Get_U32(p + 8));
 }
 
 TEST_F(Streamer_Test, Links_Dependencies_And_Patches)
@@ -129,11 +132,11 @@ block indices DATA compress=yes
     ASSERT_NE(nullptr, vertices.m_begin);
     ASSERT_NE(nullptr, indices.m_begin);
     const u8* m = mesh.Get<u8>();
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(vertices.m_begin), Get_U32(m));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(indices.m_begin), Get_U32(m + 4));
+    EXPECT_EQ(Stream_Ref_Of(vertices.m_begin), Get_U32(m));
+    EXPECT_EQ(Stream_Ref_Of(indices.m_begin), Get_U32(m + 4));
     EXPECT_EQ(0x12345678u, Get_U32(m + 8)); // compressed: patched
     EXPECT_EQ(5u, Get_U32(plain.Get<u8>())); // stored: patches are not applied
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(vertices.m_begin), Get_U32(plain.Get<u8>() + 4));
+    EXPECT_EQ(Stream_Ref_Of(vertices.m_begin), Get_U32(plain.Get<u8>() + 4));
 
     // Dependencies stay while a dependent holds them, and go with the last holder.
     Streamer_Statistics stats;

@@ -101,10 +101,9 @@ int Lua_Set_Player_Attribute(lua_State* state, int, Script_Instance* instance)
 int Lua_Register_Hit_Reaction(lua_State* state, int arg_count, Script_Instance* instance)
 {
     Check_Arguments(state, arg_count, 5);
+    // An id as light userdata, else a whole number (a wider light userdata is refused there).
     u32 owner = 0;
-    if (lua_islightuserdata(state, 1))
-        owner = static_cast<u32>(reinterpret_cast<uintptr_t>(lua_touserdata(state, 1)));
-    else
+    if (!JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, 1, owner))
         owner = static_cast<u32>(Check_Integer(state, 1, 0, 2147483647));
     const u32 hit = static_cast<u32>(Check_Integer(state, 2, 0, 2147483647));
     luaL_checktype(state, 3, LUA_TBOOLEAN);

@@ -5,6 +5,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Scripting/Lua_Error.h"
+#include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
 
 #include "lauxlib.h"
@@ -20,8 +21,8 @@ int Lua_Obj_Mover_Add_Point(lua_State* state, Obj_Mover* mover, int first_arg)
     u32 name_id = 0;
     if (lua_type(state, first_arg + 3) == LUA_TSTRING)
         name_id = JQZ_Core_Dec_2005::Generate_MiniMD5(lua_tostring(state, first_arg + 3));
-    else if (lua_islightuserdata(state, first_arg + 3))
-        name_id = static_cast<u32>(reinterpret_cast<uintptr_t>(lua_touserdata(state, first_arg + 3)));
+    else
+        JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, first_arg + 3, name_id);
     const float wait = static_cast<float>(luaL_optnumber(state, first_arg + 4, 0.0));
     const s32 interpolation = static_cast<s32>(luaL_optnumber(state, first_arg + 5, mover->Data().default_interpolation));
     const float speed = static_cast<float>(luaL_optnumber(state, first_arg + 6, 0.0));

@@ -15,6 +15,11 @@ using s16 = std::int16_t;
 using s32 = std::int32_t;
 using s64 = std::int64_t;
 
-static_assert(sizeof(void*) == 4, "Tessery is a 32-bit program: data and saves hold 4-byte pointers");
+/// An in-memory shape's size on the 32-bit program and on the 64-bit one, for the asserts of
+/// layouts that no file or peer sees (those hold one size in every build).
+constexpr std::size_t By_Pointer_Size(std::size_t on_32_bit, std::size_t on_64_bit) noexcept
+{
+    return sizeof(void*) == 4 ? on_32_bit : on_64_bit;
+}
 
 } // namespace JQZ_ORVO

@@ -134,6 +134,6 @@ private:
     u32 m_alignment = Default_Alignment;
 };
 
-static_assert(sizeof(Aligned_Array<u8>) == 12, "an aligned array is {begin, end, alignment}");
+static_assert(sizeof(Aligned_Array<u8>) == 3 * sizeof(void*), "an aligned array is {begin, end, alignment}");
 
 } // namespace JQZ_ORVO

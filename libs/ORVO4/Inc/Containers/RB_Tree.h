@@ -15,7 +15,7 @@ struct RB_Node_Base_Type {
     u8 m_in_tree;
 };
 
-static_assert(sizeof(RB_Node_Base_Type) == 20, "{key, parent, left, right, red, in-tree}");
+static_assert(sizeof(RB_Node_Base_Type) == By_Pointer_Size(20, 40), "{key, parent, left, right, red, in-tree}");
 
 class RB_Tree;
 
@@ -43,7 +43,7 @@ private:
     RB_Tree* m_tree;
 };
 
-static_assert(sizeof(RB_Node) == 28, "{virtual-table pointer, links, owning tree}");
+static_assert(sizeof(RB_Node) == By_Pointer_Size(28, 56), "{virtual-table pointer, links, owning tree}");
 
 /// {ordering object, nil node, root, count}. Equal keys keep their insertion order. The tree
 /// owns none of its nodes; destroying it leaves the remaining nodes unlinked.
@@ -103,6 +103,6 @@ private:
     u32 m_count;
 };
 
-static_assert(sizeof(RB_Tree) == 32, "{ordering object, nil node, root, count}");
+static_assert(sizeof(RB_Tree) == By_Pointer_Size(32, 64), "{ordering object, nil node, root, count}");
 
 } // namespace JQZ_ORVO

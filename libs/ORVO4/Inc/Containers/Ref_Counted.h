@@ -38,7 +38,7 @@ private:
     mutable std::atomic<u32> m_ref_count{0};
 };
 
-static_assert(sizeof(Ref_Counted) == 8, "the count sits right after the virtual-table pointer");
+static_assert(sizeof(Ref_Counted) == By_Pointer_Size(8, 16), "the count sits right after the virtual-table pointer");
 
 /// Counted reference to a Ref_Counted T.
 template <class T>

@@ -27,7 +27,7 @@ struct Binding_Record {
     static void Last_Release(Binding_Record* record) noexcept;
 };
 
-static_assert(sizeof(Binding_Record) == 12, "a binding record is {count, ring, value}");
+static_assert(sizeof(Binding_Record) == By_Pointer_Size(12, 24), "a binding record is {count, ring, value}");
 
 /// A map from ids to binding records. Used by one thread at a time, like its handles.
 class Id_Binding_Map : Non_Copyable {
@@ -61,7 +61,7 @@ private:
     Id_Hash_Map<Ref_Block_Ptr<Binding_Record>> m_bindings;
 };
 
-static_assert(sizeof(Id_Binding_Map) == 12, "{default value, id hash map}");
+static_assert(sizeof(Id_Binding_Map) == By_Pointer_Size(12, 24), "{default value, id hash map}");
 
 /// Follows one id of a binding map: {previous, next, record, cached value}. The handles of one
 /// record form a ring; an unbound handle has null links, no record and value 0. A copy follows
@@ -108,6 +108,6 @@ private:
     Binding_Value m_value = nullptr;
 };
 
-static_assert(sizeof(Binding_Handle) == 16, "a handle is {previous, next, record, value}");
+static_assert(sizeof(Binding_Handle) == 4 * sizeof(void*), "a handle is {previous, next, record, value}");
 
 } // namespace JQZ_ORVO

@@ -30,6 +30,6 @@ private:
     char* m_text;
 };
 
-static_assert(sizeof(Exception) == 8, "an exception is its virtual-table pointer and its text pointer");
+static_assert(sizeof(Exception) == 2 * sizeof(void*), "an exception is its virtual-table pointer and its text pointer");
 
 } // namespace JQZ_ORVO

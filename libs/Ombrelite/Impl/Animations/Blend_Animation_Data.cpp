@@ -1,6 +1,7 @@
 // Blend animation data: the block checks, the data object and the player's clock and sampling.
 #include "Animations/Blend_Animation_Data.h"
 
+#include "Animations/Stream_Range.h"
 #include "Core/Log.h"
 
 #include <cmath>
@@ -8,15 +9,16 @@
 
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
+using JQZ_ORVO::u64;
 
 namespace JQZ_Core_Dec_2005 {
 
 namespace {
 
-bool Inside(std::uintptr_t lo, std::uintptr_t hi, const void* begin, const void* end, std::uintptr_t unit)
+// [begin, end) in whole units inside the block, begin 4-byte aligned (even when empty).
+bool Inside(const Stream_Block_Extent& block, JQZ_ORVO::Stream_Ref begin, JQZ_ORVO::Stream_Ref end, u32 unit)
 {
-    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(begin), e = reinterpret_cast<std::uintptr_t>(end);
-    return b >= lo && e <= hi && b <= e && (b & 3) == 0 && (e - b) % unit == 0;
+    return end >= begin && (end - begin) % unit == 0 && block.At(begin, end - begin, 4);
 }
 
 bool Refuse(const char* why)
@@ -29,28 +31,44 @@ bool Refuse(const char* why)
 
 bool Check_Blend_Animation_Block(const Blend_Animation_Block* block, u32 block_bytes) noexcept
 {
-    const std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(block);
-    if (!block || (lo & 3) != 0 || block_bytes < sizeof(Blend_Animation_Block) || block_bytes > UINTPTR_MAX - lo)
+    // Every word is checked against the block itself, measured from the block's reference.
+    const Stream_Block_Extent extent(block, block_bytes);
+    if (!extent.Is_Valid() || (reinterpret_cast<std::uintptr_t>(block) & 3) != 0 ||
+        block_bytes < sizeof(Blend_Animation_Block))
         return Refuse("header outside the block");
-    const std::uintptr_t hi = lo + block_bytes;
     if (!(block->m_frame_time > 0.0f) || !std::isfinite(block->m_frame_time))
         return Refuse("frame time not positive");
-    if (!Inside(lo, hi, block->m_ids_begin, block->m_ids_end, 4))
+    if (!Inside(extent, block->m_ids_begin.Ref(), block->m_ids_end.Ref(), 4))
         return Refuse("channel ids outside the block");
-    const u32 channels = static_cast<u32>(block->m_ids_end - block->m_ids_begin);
-    if (channels && !Inside(lo, hi, block->m_channels, block->m_channels + channels, sizeof(Blend_Channel_Range)))
+    const u32 channels = (block->m_ids_end.Ref() - block->m_ids_begin.Ref()) / 4;
+    const auto* table = reinterpret_cast<const Blend_Channel_Record*>(
+        channels ? extent.At(block->m_channels.Ref(), u64(channels) * sizeof(Blend_Channel_Record), 4) : nullptr);
+    if (channels && !table)
         return Refuse("channel table outside the block");
     for (u32 i = 0; i < channels; ++i)
-        if (!Inside(lo, hi, block->m_channels[i].m_begin, block->m_channels[i].m_end, 4))
+        if (!Inside(extent, table[i].m_begin.Ref(), table[i].m_end.Ref(), 4))
             return Refuse("channel values outside the block");
     return true;
 }
 
+Blend_Channel_Id_Range Blend_Animation_Data_Impl::Channel_Ids() const
+{
+    const Stream_Range<u32> r = Stream_Range_Of(m_block->m_ids_begin, m_block->m_ids_end);
+    return {r.m_begin, r.m_end};
+}
+
+Blend_Channel_Range Blend_Animation_Data_Impl::Channel(u32 i) const
+{
+    const Blend_Channel_Record& c = m_block->m_channels.Get()[i];
+    const Stream_Range<float> r = Stream_Range_Of(c.m_begin, c.m_end);
+    return {r.m_begin, r.m_end};
+}
+
 float Blend_Animation_Data_Impl::Duration() const
 {
-    if (m_block->m_ids_begin == m_block->m_ids_end)
+    if (m_block->m_ids_begin.Ref() == m_block->m_ids_end.Ref())
         return 0.0f;
-    const u32 n = m_block->m_channels[0].Size();
+    const u32 n = Channel(0).Size();
     return n ? static_cast<float>(n - 1) * m_block->m_frame_time : 0.0f;
 }
 

@@ -17,8 +17,8 @@ void* Font_Block_Manager::Create_Object(const JQZ_Streamer_Nov_2004::Stream_File
     }
     const Font_Record& font = *reinterpret_cast<const Font_Record*>(begin);
     const u8 *material_begin, *material_end;
-    if ((font.shader && !Shader_Block_Manager::Is_Live_Shader(font.shader)) ||
-        (font.material && !Find_Material_Payload(font.material, material_begin, material_end))) {
+    if ((font.shader && !Shader_Block_Manager::Is_Live_Shader(font.shader.Get())) ||
+        (font.material && !Find_Material_Payload(font.material.Get(), material_begin, material_end))) {
         JQZ_LOG_ERROR("Font block (key %u) refused: its shader or material link names no such block", header.m_key);
         return nullptr;
     }

@@ -58,20 +58,22 @@ u64 Elements_For(u32 type, u32 primitive_count)
     }
 }
 
-/// [first, last) of a relocated pointer pair inside the payload, in whole items of item_bytes.
-bool Item_Range(const u8* begin, const u8* end, u32 first, u32 last, u32 item_bytes, const u8*& items,
-                u32& count)
+/// [first, last) of a relocated reference pair inside the payload, in whole items of item_bytes.
+bool Item_Range(const u8* begin, const u8* end, Stream_Ref first_ref, Stream_Ref last_ref, u32 item_bytes,
+                const u8*& items, u32& count)
 {
-    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    if (first == 0 && last == 0) {
+    if (first_ref == 0 && last_ref == 0) {
         items = nullptr;
         count = 0;
         return true;
     }
-    if (first < b || last < first || last > e || (last - first) % item_bytes != 0)
+    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(Stream_Pointer(first_ref));
+    const uintptr_t last = reinterpret_cast<uintptr_t>(Stream_Pointer(last_ref));
+    if (!first || first < b || last < first || last > e || (last - first) % item_bytes != 0)
         return false;
     items = begin + (first - b);
-    count = (last - first) / item_bytes;
+    count = static_cast<u32>((last - first) / item_bytes);
     return true;
 }
 
@@ -127,7 +129,7 @@ void* Buffer_Block_Manager<Buffer>::Create_Object(const Stream_File_Header& head
         record.buffer->Release();
     record.buffer = buffer;
     record.bytes = n;
-    std::vector<u8>().swap(record.staging);
+    Stream_Bytes().swap(record.staging);
     return buffer;
 }
 
@@ -210,11 +212,11 @@ void* Mesh_Block_Manager::Create_Object(const Stream_File_Header& header, u8* be
         return refuse("its items lie outside the payload");
 
     // The links must be buffers of this stream's vertex and index managers.
-    IDirect3DVertexBuffer9* vertex_buffer = reinterpret_cast<IDirect3DVertexBuffer9*>(uintptr_t(w[10]));
-    IDirect3DIndexBuffer9* index_buffer = reinterpret_cast<IDirect3DIndexBuffer9*>(uintptr_t(w[11]));
+    IDirect3DVertexBuffer9* vertex_buffer = Stream_Pointer_As<IDirect3DVertexBuffer9>(w[10]);
+    IDirect3DIndexBuffer9* index_buffer = Stream_Pointer_As<IDirect3DIndexBuffer9>(w[11]);
     const u32 vertex_bytes = m_vertices ? m_vertices->Get_Buffer_Bytes(vertex_buffer) : 0;
     const u32 index_bytes = m_indices ? m_indices->Get_Buffer_Bytes(index_buffer) : 0;
-    if ((vertex_buffer && !vertex_bytes) || (index_buffer && !index_bytes))
+    if ((w[10] && !vertex_bytes) || (w[11] && !index_bytes))
         return refuse("a buffer link names no vertex or index data block");
 
     std::vector<D3DVERTEXELEMENT9> declaration;
@@ -281,7 +283,7 @@ void* Mesh_Block_Manager::Create_Object(const Stream_File_Header& header, u8* be
         g_geometries.erase(record.geometry.get());
     record.geometry = std::move(geometry);
     g_geometries.insert(record.geometry.get());
-    std::vector<u8>().swap(record.staging);
+    Stream_Bytes().swap(record.staging);
     return record.geometry.get();
 }
 

@@ -116,7 +116,7 @@ Block_Payload Texture_Block_Manager::Allocate(const Stream_File_Header& header, 
         JQZ_LOG_ERROR("Block key %u is already in use; block refused", header.m_key);
         return {nullptr, nullptr};
     }
-    std::vector<u8>& bytes = m_staging[header.m_key];
+    Stream_Bytes& bytes = m_staging[header.m_key];
     bytes.assign(unpacked_size, 0);
     ++m_allocations;
     return {bytes.data(), bytes.data() + unpacked_size};
@@ -211,7 +211,7 @@ Block_Payload Shader_Block_Manager::Allocate(const Stream_File_Header& header, u
         JQZ_LOG_ERROR("Block key %u is already in use; block refused", header.m_key);
         return {nullptr, nullptr};
     }
-    std::vector<u8>& bytes = m_staging[header.m_key];
+    Stream_Bytes& bytes = m_staging[header.m_key];
     bytes.assign(unpacked_size ? unpacked_size : 1, 0);
     return {bytes.data(), bytes.data() + unpacked_size};
 }
@@ -231,9 +231,9 @@ void* Shader_Block_Manager::Create_Object(const Stream_File_Header& header, u8* 
     if (!Are_Parameter_Mappings_Initialized())
         return refuse("the parameter mapping is not initialised");
     const u32 length = Read_U32(begin + 4);
-    const uintptr_t text = Read_U32(begin + 16);
+    const uintptr_t text = reinterpret_cast<uintptr_t>(Stream_Pointer(Read_U32(begin + 16)));
     const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    if (text < b || text > e || length > e - text)
+    if (!text || text < b || text > e || length > e - text)
         return refuse("its effect text lies outside the payload");
 
     ID3DXEffect* effect = nullptr;
@@ -304,7 +304,7 @@ Parameter_Block* Create_Material_Group_Block(const u8* payload, u32 size, u32 gr
 {
     if (!payload || size < 40)
         return nullptr;
-    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(payload + 36)));
+    const void* shader = Stream_Pointer(Read_U32(payload + 36));
     if (!Shader_Block_Manager::Is_Live_Shader(shader))
         return nullptr;
     return Create_Parameter_Block(*static_cast<const Shader_Record*>(shader), group);
@@ -342,12 +342,15 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
     record.data.payload = record.staging.data();
     record.data.first_texture = record.data.end_texture = nullptr;
     if (u32(end - begin) >= Material_Textures_End) {
-        // Relocated addresses: the list must lie whole, aligned, inside this payload.
-        const uintptr_t first = Read_U32(begin + Material_Textures_Offset);
-        const uintptr_t last = Read_U32(begin + Material_Textures_Offset + 4);
+        // Relocated references: the list must lie whole, aligned, inside this payload.
+        const Stream_Ref first_ref = Read_U32(begin + Material_Textures_Offset);
+        const Stream_Ref last_ref = Read_U32(begin + Material_Textures_Offset + 4);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(Stream_Pointer(first_ref));
+        const uintptr_t last = reinterpret_cast<uintptr_t>(Stream_Pointer(last_ref));
         const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-        if (first || last) {
-            if (first < b || last < first || last > e || (first - b) % 4 || (last - first) % sizeof(Texture_Binding)) {
+        if (first_ref || last_ref) {
+            if (!first || first < b || last < first || last > e || (first - b) % 4 ||
+                (last - first) % sizeof(Texture_Binding)) {
                 JQZ_LOG_ERROR("Material block %u refused: its texture list lies outside the payload", header.m_key);
                 return nullptr;
             }
@@ -356,8 +359,9 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
         }
     }
     const std::pair<const u8*, const u8*> range(begin, end);
-    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(begin + 36)));
-    if (!shader) {
+    const Stream_Ref shader_ref = Read_U32(begin + 36);
+    const void* shader = Stream_Pointer(shader_ref);
+    if (!shader_ref) {
         JQZ_LOG("WTF! Null shader found in material! Material invalid, cannot use!");
         g_materials[&record.data] = range;
         return &record.data;

@@ -27,18 +27,19 @@ constexpr u32 Largest_Side = 16384;
 // block names nothing; null when the pointer is bad.
 const char* Block_Name(const u8* begin, const u8* end, bool& bad)
 {
-    uintptr_t address;
-    std::memcpy(&address, begin + 8, sizeof address);
+    Stream_Ref ref;
+    std::memcpy(&ref, begin + 8, sizeof ref);
     bad = false;
-    if (address == 0)
+    if (ref == 0)
         return "";
+    const char* name = Stream_Pointer_As<const char>(ref);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(name);
     const uintptr_t lo = reinterpret_cast<uintptr_t>(begin);
     const uintptr_t hi = reinterpret_cast<uintptr_t>(end);
-    if (address < lo + Block_Size || address >= hi) {
+    if (!name || address < lo + Block_Size || address >= hi) {
         bad = true;
         return nullptr;
     }
-    const char* name = reinterpret_cast<const char*>(address);
     if (!std::memchr(name, 0, hi - address)) {
         bad = true;
         return nullptr;

@@ -17,7 +17,7 @@ Block_Payload Staging_Block_Manager::Allocate(const Stream_File_Header& header, 
         JQZ_LOG_ERROR("Block key %u is already in use; block refused", header.m_key);
         return {nullptr, nullptr};
     }
-    std::vector<u8>& bytes = m_staging[header.m_key];
+    Stream_Bytes& bytes = m_staging[header.m_key];
     // At least one byte, so that the object (the staging memory) is never null.
     bytes.assign(unpacked_size ? unpacked_size : 1, 0);
     return {bytes.data(), bytes.data() + unpacked_size};

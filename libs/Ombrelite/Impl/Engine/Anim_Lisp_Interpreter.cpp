@@ -649,7 +649,7 @@ bool Run_Layers(Anim_Lisp_Context& c) noexcept
         const u8 mask_index = s.m_base[s.m_layer_table + 2 * layer + 1];
         const u8* mask = nullptr;
         if (layer != 0 && mask_index != 255 && mask_index < c.m_stm_data->m_mask_count)
-            mask = c.m_stm_data->m_masks[mask_index];
+            mask = c.m_stm_data->Mask(mask_index);
         for (u32 b = 0; b < bones; ++b) {
             const float a = mask ? t * static_cast<float>(mask[b]) / 255.0f : t;
             if (mode == 1)

@@ -34,7 +34,7 @@ const Bone_Animation_Record* Record_Of(const Anim_Lisp_Context& c, s32 anim) noe
 {
     if (anim < 0 || anim >= c.m_stm_data->m_animation_count)
         return nullptr;
-    return c.m_stm_data->m_animations[anim];
+    return c.m_stm_data->Animation(anim);
 }
 
 namespace {
@@ -45,19 +45,19 @@ void Key_Timing(const Bone_Animation_Record& r, s32 key, float& time, float& inv
     const u32 index = static_cast<u32>(key) * static_cast<u32>(r.m_bones);
     switch (r.m_frame_data_type) {
     case Data_Raw: {
-        const auto* f = reinterpret_cast<const Bone_Frame_Data*>(r.m_frame_data_raw_start) + index;
+        const auto* f = reinterpret_cast<const Bone_Frame_Data*>(r.Frame_Data()) + index;
         time = f->m_time;
         inv_interval = f->m_inv_interval;
         break;
     }
     case Data_Scaleless: {
-        const auto* f = reinterpret_cast<const Bone_Frame_Data_Scaleless*>(r.m_frame_data_raw_start) + index;
+        const auto* f = reinterpret_cast<const Bone_Frame_Data_Scaleless*>(r.Frame_Data()) + index;
         time = Anim_Half_To_Float(f->m_time);
         inv_interval = Anim_Half_To_Float(f->m_inv_interval);
         break;
     }
     default: {
-        const auto* f = reinterpret_cast<const Bone_Frame_Data_Packed*>(r.m_frame_data_raw_start) + index;
+        const auto* f = reinterpret_cast<const Bone_Frame_Data_Packed*>(r.Frame_Data()) + index;
         time = Anim_Half_To_Float(f->m_time);
         inv_interval = Anim_Half_To_Float(f->m_inv_interval);
         break;
@@ -80,7 +80,7 @@ inline void Decode(const Bone_Frame_Data_Packed& f, Bone_Pose_Frame& out) noexce
 template <class Record>
 void Decode_Keys(Bone_Pose_Frame* decode, const Bone_Animation_Record& r, s32 k, bool last, float f, u32 bones) noexcept
 {
-    const Record* key = reinterpret_cast<const Record*>(r.m_frame_data_raw_start) + static_cast<u32>(k) * static_cast<u32>(r.m_bones);
+    const Record* key = reinterpret_cast<const Record*>(r.Frame_Data()) + static_cast<u32>(k) * static_cast<u32>(r.m_bones);
     if (last) {
         for (u32 b = 0; b < bones; ++b)
             Decode(key[b], decode[b]);
@@ -123,7 +123,7 @@ void Sample(Anim_Lisp_Context& c, s32 anim, const Bone_Animation_Record& r, floa
         // The state block is writable by the script: a key index past the end starts from 0.
         k = stored < static_cast<u32>(keys) ? static_cast<s32>(stored) : 0;
     }
-    const float* times = r.m_key_times_begin;
+    const float* times = r.Key_Times().m_begin;
     s32 d = 0;
     while (k >= 0 && k < keys) {
         if (d == 1) {
@@ -169,7 +169,7 @@ float Play_Animation(Anim_Lisp_Context& c, float anim_value, float time, float w
         return Bool_Value(false);
     const Bone_Animation_Record* record = nullptr;
     if (anim >= 0) {
-        record = c.m_stm_data->m_animations[anim];
+        record = c.m_stm_data->Animation(anim);
         if (!record)
             return Bool_Value(false);
     }
@@ -219,11 +219,12 @@ void Emit_Event(Anim_Lisp_Context& c, u32 id, float value) noexcept
 float Emit_Animation_Events(Anim_Lisp_Context& c, float anim_value, float from, float to, float newest_only) noexcept
 {
     const Bone_Animation_Record* r = Record_Of(c, Trunc(anim_value));
-    if (!r || !c.m_output || from == to || r->m_events_begin == r->m_events_end)
+    const Stream_Range<Anim_Event_Key> events = r ? r->Events() : Stream_Range<Anim_Event_Key>{};
+    if (!r || !c.m_output || from == to || events.Size() == 0)
         return Bool_Value(false);
     if (!Is_False(newest_only) && !c.m_newest)
         return Bool_Value(false);
-    for (const Anim_Event_Key* e = r->m_events_begin; e != r->m_events_end; ++e) {
+    for (const Anim_Event_Key* e = events.m_begin; e != events.m_end; ++e) {
         const bool inside = to > from ? (e->m_time > from && e->m_time <= to) : (e->m_time > from || e->m_time <= to);
         if (inside)
             Emit_Event(c, e->m_id, 0.0f);

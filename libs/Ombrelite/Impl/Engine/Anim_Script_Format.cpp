@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u64;
 using JQZ_ORVO::u8;
+using JQZ_Core_Dec_2005::Stream_Block_Extent;
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -78,6 +80,14 @@ bool Set_Fault(const char* what, s32 index)
 {
     JQZ_LOG_ERROR("Anim set refused: %s (%d)", what, index);
     return false;
+}
+
+// A reference word of a table (4-byte aligned, checked to lie inside the block).
+JQZ_ORVO::Stream_Ref Read_Word(const JQZ_ORVO::u8* p) noexcept
+{
+    JQZ_ORVO::Stream_Ref v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
 } // namespace
@@ -232,38 +242,26 @@ bool Anim_Script_Set_Input(u32* block, const Anim_Script_View& script, float key
 
 namespace {
 
-// Byte span check against the block [lo, hi), with the alignment the reader needs.
-struct Block_Extent {
-    std::uintptr_t m_lo;
-    std::uintptr_t m_hi;
-
-    bool Holds(const void* p, u64 bytes, u32 align) const noexcept
-    {
-        const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
-        if (!p || a < m_lo || a > m_hi || (a & (align - 1)) != 0)
-            return false;
-        return bytes <= static_cast<u64>(m_hi - a);
-    }
-
-    // A range given by two pointers: both null (empty), or begin <= end inside the block, whole elements.
-    template <class T>
-    bool Range(const T* begin, const T* end, u32 align, u64& count) const noexcept
-    {
-        count = 0;
-        if (!begin && !end)
-            return true;
-        const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(begin);
-        const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end);
-        if (!begin || !end || e < b || (e - b) % sizeof(T) != 0)
-            return false;
-        count = (e - b) / sizeof(T);
-        return Holds(begin, e - b, align) || (e == b && b >= m_lo && b <= m_hi);
-    }
-};
-
-bool Check_Record(const Block_Extent& block, const Bone_Animation_Record* r, s32 index, s32 bone_count) noexcept
+// A range two record words name: both 0 (empty), or begin <= end inside the block in whole elements,
+// begin aligned unless the range is empty. count is its element count.
+template <class T>
+bool Range(const Stream_Block_Extent& block, JQZ_ORVO::Stream_Ptr<const T> begin, JQZ_ORVO::Stream_Ptr<const T> end,
+           u32 align, u64& count) noexcept
 {
-    if (!block.Holds(r, sizeof(Bone_Animation_Record), 4))
+    count = 0;
+    const JQZ_ORVO::Stream_Ref b = begin.Ref(), e = end.Ref();
+    if (!b && !e)
+        return true;
+    if (!b || !e || e < b || (e - b) % sizeof(T) != 0)
+        return false;
+    count = (e - b) / sizeof(T);
+    return block.At(b, e - b, align) || (e == b && block.At(b, 0, 1));
+}
+
+bool Check_Record(const Stream_Block_Extent& block, JQZ_ORVO::Stream_Ref ref, s32 index, s32 bone_count) noexcept
+{
+    const auto* r = reinterpret_cast<const Bone_Animation_Record*>(block.At(ref, sizeof(Bone_Animation_Record), 4));
+    if (!r)
         return Set_Fault("animation record outside the block", index);
     if (r->m_bones != bone_count)
         return Set_Fault("bones per key frame differ from the skeleton", index);
@@ -273,19 +271,20 @@ bool Check_Record(const Block_Extent& block, const Bone_Animation_Record* r, s32
     if (!record_size)
         return Set_Fault("UNKNOWN FRAME_DATA_TYPE!", index);
     u64 n = 0;
-    if (!block.Range(r->m_frame_data_raw_start, r->m_frame_data_raw_end, 4, n) ||
+    if (!Range(block, r->m_frame_data_raw_start, r->m_frame_data_raw_end, 4, n) ||
         n != static_cast<u64>(r->m_keys) * static_cast<u64>(bone_count) * record_size)
         return Set_Fault("frame data does not fill keys x bones records", index);
-    if (!block.Range(r->m_key_times_begin, r->m_key_times_end, 4, n) || n != static_cast<u64>(r->m_keys))
+    if (!Range(block, r->m_key_times_begin, r->m_key_times_end, 4, n) || n != static_cast<u64>(r->m_keys))
         return Set_Fault("key times do not match the key count", index);
-    if (!block.Range(r->m_events_begin, r->m_events_end, 4, n))
+    if (!Range(block, r->m_events_begin, r->m_events_end, 4, n))
         return Set_Fault("event list outside the block", index);
-    if (!block.Range(r->m_node_ids_begin, r->m_node_ids_end, 4, n))
+    if (!Range(block, r->m_node_ids_begin, r->m_node_ids_end, 4, n))
         return Set_Fault("node ids outside the block", index);
-    if (!block.Range(r->m_parents_begin, r->m_parents_end, 4, n) || n > Max_Bones)
+    if (!Range(block, r->m_parents_begin, r->m_parents_end, 4, n) || n > Max_Bones)
         return Set_Fault("parent table outside the block", index);
+    const u32* parents = reinterpret_cast<const u32*>(block.At(r->m_parents_begin.Ref(), 4 * n, 4));
     for (u32 i = 1; i < n; ++i)
-        if (r->m_parents_begin[i] >= i)
+        if (parents[i] >= i)
             return Set_Fault("a parent does not precede its bone", index);
     return true;
 }
@@ -295,29 +294,35 @@ bool Check_Record(const Block_Extent& block, const Bone_Animation_Record* r, s32
 bool Anim_Check_Stm_Data(const Anim_Stm_Data* set, u32 set_bytes, Anim_Script_View& script) noexcept
 {
     script = Anim_Script_View{};
-    const std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(set);
-    if (!set || (lo & 3) != 0 || set_bytes < sizeof(Anim_Stm_Data) || set_bytes > UINTPTR_MAX - lo)
+    // Every word is checked against the set's own block, measured from the set's reference.
+    const Stream_Block_Extent block(set, set_bytes);
+    if (!block.Is_Valid() || (reinterpret_cast<std::uintptr_t>(set) & 3) != 0 || set_bytes < sizeof(Anim_Stm_Data))
         return Set_Fault("animation set header outside the block", 0);
-    const Block_Extent block{lo, lo + set_bytes};
     if (set->bone_count < 0 || set->bone_count > static_cast<s32>(Max_Bones))
         return Set_Fault("m_stm_data->bone_count <= Max_Bones.", set->bone_count);
+    const JQZ_ORVO::u8* animations = nullptr;
     if (set->m_animation_count < 0 ||
         (set->m_animation_count > 0 &&
-         !block.Holds(set->m_animations, 4ull * static_cast<u32>(set->m_animation_count), 4)))
+         !(animations = block.At(set->m_animations.Ref(), 4ull * static_cast<u32>(set->m_animation_count), 4))))
         return Set_Fault("animation table outside the block", set->m_animation_count);
-    for (s32 i = 0; i < set->m_animation_count; ++i)
-        if (set->m_animations[i] && !Check_Record(block, set->m_animations[i], i, set->bone_count))
+    for (s32 i = 0; i < set->m_animation_count; ++i) {
+        const JQZ_ORVO::Stream_Ref record = Read_Word(animations + 4u * static_cast<u32>(i));
+        if (record && !Check_Record(block, record, i, set->bone_count))
             return false;
+    }
+    const JQZ_ORVO::u8* masks = nullptr;
     if (set->m_mask_count < 0 ||
-        (set->m_mask_count > 0 && !block.Holds(set->m_masks, 4ull * static_cast<u32>(set->m_mask_count), 4)))
+        (set->m_mask_count > 0 && !(masks = block.At(set->m_masks.Ref(), 4ull * static_cast<u32>(set->m_mask_count), 4))))
         return Set_Fault("mask table outside the block", set->m_mask_count);
-    for (s32 i = 0; i < set->m_mask_count; ++i)
-        if (set->m_masks[i] && !block.Holds(set->m_masks[i], static_cast<u32>(set->bone_count), 1))
+    for (s32 i = 0; i < set->m_mask_count; ++i) {
+        const JQZ_ORVO::Stream_Ref mask = Read_Word(masks + 4u * static_cast<u32>(i));
+        if (mask && !block.At(mask, static_cast<u32>(set->bone_count), 1))
             return Set_Fault("bone mask outside the block", i);
-    const std::uintptr_t s = reinterpret_cast<std::uintptr_t>(set->m_script);
-    if (!set->m_script || s < lo || s >= lo + set_bytes)
+    }
+    const JQZ_ORVO::u8* s = block.At(set->m_script.Ref(), 1, 1);
+    if (!s)
         return Set_Fault("script outside the block", 0);
-    return script.Open(set->m_script, static_cast<u32>(lo + set_bytes - s));
+    return script.Open(s, static_cast<u32>(set_bytes - (s - block.Begin())));
 }
 
 } // namespace JQZ_Ombrelite_Jul_2007

@@ -1,9 +1,10 @@
-// Parameter lists: the depth-first search through 'CLDB' records, with every address checked.
+// Parameter lists: the depth-first search through 'CLDB' records, with every reference checked.
 #include "Engine/Component_Parameter_List.h"
 
 #include "Core/Log.h"
 
 using JQZ_ORVO::s32;
+using JQZ_ORVO::Stream_Ref;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
 
@@ -22,40 +23,44 @@ struct Search {
     u32 budget; // records that may still be visited: shared or cyclic records cannot run away
 };
 
-// A {begin, end} pair of addresses inside the payload, holding whole elements.
-bool Checked_Range(const Block_Payload& payload, const u8* pair, u32 element, u32& begin, u32& count)
+// A {begin, end} pair of stream references inside the payload, holding whole elements; begin is
+// null for an empty range.
+bool Checked_Range(const Block_Payload& payload, const u8* pair, u32 element, const u8*& begin, u32& count)
 {
-    begin = Read_U32(pair);
-    const u32 end = Read_U32(pair + 4);
-    if (begin == end) {
-        count = 0;
+    const Stream_Ref b = Read_U32(pair);
+    const Stream_Ref e = Read_U32(pair + 4);
+    begin = nullptr;
+    count = 0;
+    if (b == e)
         return true;
-    }
-    if (end < begin || begin % 4 != 0 || (end - begin) % element != 0 || !payload.Contains(begin, end - begin))
+    if (e < b || b % 4 != 0 || (e - b) % element != 0)
         return false;
-    count = (end - begin) / element;
+    begin = payload.At(b, e - b);
+    if (!begin)
+        return false;
+    count = (e - b) / element;
     return true;
 }
 
-const u8* Find(Search& search, u32 record)
+const u8* Find(Search& search, const u8* record)
 {
     if (search.budget == 0)
         return nullptr;
     --search.budget;
-    const u8* r = search.payload.At(record, Record_Size);
-    if (!r)
+    if (!record || !search.payload.Contains(record, Record_Size))
         return nullptr;
-    u32 begin, count;
-    if (Checked_Range(search.payload, r + 16, Entry_Size, begin, count)) {
+    const u8* begin;
+    u32 count;
+    if (Checked_Range(search.payload, record + 16, Entry_Size, begin, count)) {
         for (u32 i = 0; i < count; ++i) {
-            const u8* entry = reinterpret_cast<const u8*>(begin) + Entry_Size * i;
+            const u8* entry = begin + Entry_Size * i;
             if (Read_U32(entry + 4) == search.id)
                 return entry;
         }
     }
-    if (Checked_Range(search.payload, r + 8, 4, begin, count)) {
+    if (Checked_Range(search.payload, record + 8, 4, begin, count)) {
         for (u32 i = 0; i < count; ++i) {
-            const u8* found = Find(search, Read_U32(reinterpret_cast<const u8*>(begin) + 4 * i));
+            const u8* found = Find(search, JQZ_ORVO::Stream_Pointer_As<const u8>(Read_U32(begin + 4 * i)));
             if (found)
                 return found;
         }
@@ -78,7 +83,7 @@ const Component_Parameter_Record* Component_Parameter_List::Get_Record(u32 id) c
     if (!root || !m_stream || !m_stream->Find_Payload(root, payload) || payload.m_tag != Tag_CLDB)
         return nullptr;
     Search search{payload, id, payload.Size() / Record_Size + 1};
-    const u8* entry = Find(search, reinterpret_cast<u32>(root));
+    const u8* entry = Find(search, static_cast<const u8*>(root));
     return entry ? reinterpret_cast<const Component_Parameter_Record*>(entry + 8) : nullptr;
 }
 

@@ -5,10 +5,10 @@
 #include "Engine/DG_Collection.h"
 #include "Engine/Level.h"
 #include "Engine/Scene_Data_Node.h"
+#include "Mem/Stream_Arena.h"
 #include "Scenery/Skinned_Mesh.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <new>
 
 using JQZ_Core_Dec_2005::Bone_Frame_Impl;
@@ -30,14 +30,14 @@ DG_Anim_Script_Component::DG_Anim_Script_Component(u32 system_id, u32 collection
     // reset); a set without animation 0 has no skeleton to animate.
     const Anim_Stm_Data* set = m_block.Get<const Anim_Stm_Data>();
     Anim_Script_View view;
-    if (set && Anim_Check_Stm_Data(set, set_bytes, view) && set->m_animation_count > 0 && set->m_animations[0])
+    if (set && Anim_Check_Stm_Data(set, set_bytes, view) && set->m_animation_count > 0 && set->Animation(0))
         m_set = set;
     else
         JQZ_LOG_ERROR("Anim script component %u: the animation set is missing, damaged or has no animation 0; "
                       "nothing will move.", collection_id);
     Set_Enabled(true);
     if (m_set) {
-        JQZ_Core_Dec_2005::Create_Bone_Animation_Data(m_anim_data, m_set->m_animations[0]);
+        JQZ_Core_Dec_2005::Create_Bone_Animation_Data(m_anim_data, m_set->Animation(0));
         if (!m_skin)
             Bind_Bones(scene_data_id);
     }
@@ -150,10 +150,11 @@ void DG_Anim_Script_Component::Bind_Bones(u32 scene_data_id)
     m_bindings.Resize(bones);
     for (u32 i = 0; i < bones; ++i) {
         Bone_Binding& binding = m_bindings.At(i);
-        // A node-id list shorter than the skeleton leaves the remaining bones unbound.
-        const s32 collection = scene_data && i < id_count
-                                   ? scene_data->Find_Item(reinterpret_cast<const void*>(std::uintptr_t(ids.m_begin[i])))
-                                   : -1;
+        // A node-id list shorter than the skeleton leaves the remaining bones unbound. Items are
+        // keyed by the memory a scene word names: an id is compared as such a word, and one that
+        // names no arena memory matches no item.
+        const void* item = i < id_count ? JQZ_ORVO::Stream_Pointer(ids.m_begin[i]) : nullptr;
+        const s32 collection = scene_data && item ? scene_data->Find_Item(item) : -1;
         DG_Transform* node = collection >= 0 ? Find_DG_Transform(static_cast<u32>(collection)) : nullptr;
         binding.m_found = node != nullptr;
         binding.m_bone_transform.Reset(new DG_Transform(Get_System_Id()));
@@ -265,7 +266,7 @@ void DG_Animation_Script_Component_Factory::Create(JQZ_ORVO::Owner_Ptr<DG_Node>&
     const Anim_Stm_Data* set = block.Get<const Anim_Stm_Data>();
     Anim_Script_View view;
     if (!set || !stream.Find_Payload(set, payload) || payload.m_tag != Anim_Script_Block_Tag ||
-        !Anim_Check_Stm_Data(set, payload.Size(), view) || set->m_animation_count < 1 || !set->m_animations[0]) {
+        !Anim_Check_Stm_Data(set, payload.Size(), view) || set->m_animation_count < 1 || !set->Animation(0)) {
         JQZ_LOG_ERROR("Anim script component: block %u is not a loaded, sound animation set with an animation 0; "
                       "no component is made.", value);
         return;

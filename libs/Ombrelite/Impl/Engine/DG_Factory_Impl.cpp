@@ -9,6 +9,7 @@
 
 using JQZ_ORVO::Mtx44;
 using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::Stream_Ref;
 using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
@@ -18,27 +19,32 @@ namespace JQZ_Ombrelite_Jul_2007 {
 namespace {
 
 constexpr u32 Tag_SCNE = Block_Tag("SCNE");
-constexpr u32 Scene_Fixed_Size = 60;   // root address, 24 unread bytes, eight grid ids
+constexpr u32 Scene_Fixed_Size = 60;   // root reference, 24 unread bytes, eight grid ids
 constexpr u32 Scene_Grid_Ids_Offset = 28;
 constexpr u32 Node_Entry_Count_Offset = 2;
 constexpr u32 Node_Matrix_Offset = 8;
 constexpr u32 Node_Entries_Offset = 72;
 constexpr u32 Max_Node_Depth = 256; // deeper nesting than any scene has: a loop in the data
 
-// The matrix and entries of the node at address, when it lies wholly inside payload.
-bool Read_Node(const Block_Payload& payload, u32 address, Mtx44& matrix, u32& count, const Scene_Desc_Entry*& entries)
+// The matrix and entries of the node at p, when it lies wholly inside payload.
+bool Read_Node(const Block_Payload& payload, const u8* p, Mtx44& matrix, u32& count, const Scene_Desc_Entry*& entries)
 {
-    if (address % 4 != 0 || !payload.Contains(address, Node_Entries_Offset))
+    if (!p || reinterpret_cast<uintptr_t>(p) % 4 != 0 || !payload.Contains(p, Node_Entries_Offset))
         return false;
-    const u8* p = reinterpret_cast<const u8*>(address);
     u16 stored;
     std::memcpy(&stored, p + Node_Entry_Count_Offset, 2);
     count = stored ? stored - 1u : 0u;
-    if (!payload.Contains(address + Node_Entries_Offset, 8 * count))
+    if (!payload.Contains(p + Node_Entries_Offset, 8 * count))
         return false;
     std::memcpy(matrix.m, p + Node_Matrix_Offset, sizeof matrix.m);
     entries = reinterpret_cast<const Scene_Desc_Entry*>(p + Node_Entries_Offset);
     return true;
+}
+
+// The node a stream reference names (null when it names nothing: Read_Node refuses it).
+const u8* Node_At(Stream_Ref node)
+{
+    return JQZ_ORVO::Stream_Pointer_As<const u8>(node);
 }
 
 struct Collect_State {
@@ -49,12 +55,12 @@ struct Collect_State {
     u32 budget;
 };
 
-void Collect_Node(Collect_State& state, u32 address, u32 depth)
+void Collect_Node(Collect_State& state, Stream_Ref node, u32 depth)
 {
     Mtx44 matrix;
     u32 count;
     const Scene_Desc_Entry* entries;
-    if (depth > Max_Node_Depth || state.budget == 0 || !Read_Node(state.payload, address, matrix, count, entries))
+    if (depth > Max_Node_Depth || state.budget == 0 || !Read_Node(state.payload, Node_At(node), matrix, count, entries))
         return;
     --state.budget;
     for (u32 i = 0; i < count; ++i) {
@@ -86,7 +92,7 @@ bool Visit_Scene_Node(const Block_Payload& payload, const void* node, Scene_Node
     Mtx44 matrix;
     u32 count;
     const Scene_Desc_Entry* entries;
-    if (!node || !Read_Node(payload, reinterpret_cast<u32>(node), matrix, count, entries))
+    if (!Read_Node(payload, static_cast<const u8*>(node), matrix, count, entries))
         return false;
     if (visitor)
         visitor(matrix, count, entries, context);
@@ -141,12 +147,14 @@ void DG_Factory_Impl::Build(Owner_Ptr<DG_Collection>& out, Scene_Stream& stream,
     m_scene_data = nullptr;
 }
 
-Owner_Ptr<DG_Collection> DG_Factory_Impl::Build_Node(Build_State& state, u32 address, bool with_scene_data, u32 depth)
+Owner_Ptr<DG_Collection> DG_Factory_Impl::Build_Node(Build_State& state, Stream_Ref node_ref, bool with_scene_data,
+                                                     u32 depth)
 {
     Mtx44 matrix;
     u32 count;
     const Scene_Desc_Entry* entries;
-    if (depth > Max_Node_Depth || state.budget == 0 || !Read_Node(state.payload, address, matrix, count, entries)) {
+    if (depth > Max_Node_Depth || state.budget == 0 ||
+        !Read_Node(state.payload, Node_At(node_ref), matrix, count, entries)) {
         JQZ_LOG_ERROR("Scene build: a description node is malformed or loops; it is left out.");
         return Owner_Ptr<DG_Collection>();
     }
@@ -187,13 +195,15 @@ Owner_Ptr<DG_Collection> DG_Factory_Impl::Build_Node(Build_State& state, u32 add
         case Scene_Entry_Parameters:
             collection->Set_Parameter_List(Component_Parameter_List(state.stream.Get_Master_Manifest(), state.stream, value));
             continue;
-        case Scene_Entry_Item:
+        case Scene_Entry_Item: {
             // Items are keys into this very description; anything else is refused.
-            if (state.payload.Contains(value, 0) && m_scene_data)
-                m_scene_data->Add_Item(reinterpret_cast<const void*>(value), static_cast<JQZ_ORVO::s32>(id));
+            const void* item = JQZ_ORVO::Stream_Pointer(value);
+            if (item && state.payload.Contains(item, 0) && m_scene_data)
+                m_scene_data->Add_Item(item, static_cast<JQZ_ORVO::s32>(id));
             else
                 JQZ_LOG_WARNING("Scene build: a scene item outside its description is left out.");
             continue;
+        }
         case Scene_Entry_Wrapped:
             wrap = true;
             break;

@@ -1,6 +1,7 @@
 // The engine's command-line words: splitting the line and matching the engine options.
 #include "Engine/Engine_Runner.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,14 @@ Vector<String> Parse_Command_Line(const char* text)
 
 namespace {
 
+/// The number at text held inside the 32-bit range (unlike atoi, which overflows; long is 64-bit
+/// on a 64-bit program, so strtol alone does not saturate there).
+JQZ_ORVO::s32 Saturated_S32(const char* text)
+{
+    const long long v = strtoll(text, nullptr, 10);
+    return static_cast<JQZ_ORVO::s32>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 bool Starts_With(const char* word, const char* prefix) { return strncmp(word, prefix, strlen(prefix)) == 0; }
 
 } // namespace
@@ -64,9 +73,9 @@ void Apply_Engine_Option(const char* word, Engine_Options& o)
     } else if (strcmp(word, "-nowinpos") == 0) {
         o.save_window_rect = false;
     } else if (Starts_With(word, "-w:")) {
-        o.width = static_cast<JQZ_ORVO::s32>(strtol(word + 3, nullptr, 10)); // saturates, unlike atoi
+        o.width = Saturated_S32(word + 3);
     } else if (Starts_With(word, "-h:")) {
-        o.height = static_cast<JQZ_ORVO::s32>(strtol(word + 3, nullptr, 10));
+        o.height = Saturated_S32(word + 3);
     } else if (strcmp(word, "-ctrl:xbox360") == 0) {
         o.controller_type = 1;
     } else if (strcmp(word, "-ctrl:ps2") == 0) {

@@ -21,7 +21,7 @@ void Scene_Data_Node_Impl::Add_Item(const void* item, s32 id)
 {
     if (m_items.Is_Empty())
         m_items.Reserve(16);
-    const u32 key = reinterpret_cast<u32>(item);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(item);
     m_items.Append(Item{key, id});
     for (u32 i = m_items.Size() - 1; i > 0 && m_items[i - 1].m_item > key; --i) {
         const Item t = m_items[i - 1];
@@ -32,7 +32,7 @@ void Scene_Data_Node_Impl::Add_Item(const void* item, s32 id)
 
 s32 Scene_Data_Node_Impl::Find_Item(const void* item) const
 {
-    const u32 key = reinterpret_cast<u32>(item);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(item);
     u32 lo = 0, hi = m_items.Size();
     while (lo < hi) {
         const u32 mid = lo + (hi - lo) / 2;

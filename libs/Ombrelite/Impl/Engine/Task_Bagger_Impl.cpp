@@ -29,7 +29,7 @@ constexpr int Idle_Spins = 64;
 struct Job_Record {
     Task* m_task;
     u32 m_id;
-    u32 m_values[4];
+    Task_Value m_values[4];
     u32 m_prerequisites[4];
 };
 
@@ -212,14 +212,14 @@ public:
         m_state.m_job_done.wait(lock, [this] { return m_state.m_sync_callers == 0; });
     }
 
-    u32 Add(Task* task, u32 a, u32 b, u32 c, u32 d) override
+    u32 Add(Task* task, Task_Value a, Task_Value b, Task_Value c, Task_Value d) override
     {
-        const u32 values[4] = {a, b, c, d};
+        const Task_Value values[4] = {a, b, c, d};
         const u32 none[4] = {No_Job, No_Job, No_Job, No_Job};
         return Add_With_Prerequisites(task, values, none);
     }
 
-    u32 Add_With_Prerequisites(Task* task, const u32 values[4], const u32 prerequisites[4]) override
+    u32 Add_With_Prerequisites(Task* task, const Task_Value values[4], const u32 prerequisites[4]) override
     {
         Job_Record record{task, 0, {values[0], values[1], values[2], values[3]},
                           {prerequisites[0], prerequisites[1], prerequisites[2], prerequisites[3]}};

@@ -26,10 +26,16 @@ u32 g_crt_state = 1;
 bool g_particle_random_seeded = false;
 Particle_Random g_particle_random{0};
 
-u32 Addr(const void* p) { return static_cast<u32>(reinterpret_cast<uintptr_t>(p)); }
+/// The keys of a curve as pointers, taken once per call rather than per key.
+struct Curve_Keys {
+    const Curve_Key* first;
+    const Curve_Key* end;
+};
+
+Curve_Keys Keys_Of(const Curve_Ref& curve) { return {curve.first.Get(), curve.end.Get()}; }
 
 /// The last key whose x is not above x, or null when x lies before the first key.
-const Curve_Key* Key_At(const Curve_Ref& curve, float x)
+const Curve_Key* Key_At(const Curve_Keys& curve, float x)
 {
     const Curve_Key* found = nullptr;
     for (const Curve_Key* k = curve.first; k != curve.end && k->x <= x; ++k)
@@ -37,7 +43,7 @@ const Curve_Key* Key_At(const Curve_Ref& curve, float x)
     return found;
 }
 
-float Curve_Primitive(const Curve_Ref& curve, float t)
+float Curve_Primitive(const Curve_Keys& curve, float t)
 {
     const Curve_Key* k = Key_At(curve, t);
     if (!k)
@@ -50,21 +56,31 @@ float Curve_Primitive(const Curve_Ref& curve, float t)
 
 class Block_Checker {
 public:
-    Block_Checker(const u8* begin, const u8* end) : m_begin(Addr(begin)), m_end(Addr(end)) {}
-
-    /// [first, last) lies inside the block, 4-byte aligned, a whole number of size-byte items.
-    bool Range(const void* first, const void* last, u32 size) const
+    Block_Checker(const u8* begin, const u8* end)
+        : m_begin(reinterpret_cast<uintptr_t>(begin)), m_end(reinterpret_cast<uintptr_t>(end))
     {
-        const u32 a = Addr(first), b = Addr(last);
+    }
+
+    /// The memory [first, last) names lies inside the block, 4-byte aligned, a whole number of
+    /// size-byte items. A reference that names no arena memory is refused before any comparison.
+    bool Range(JQZ_ORVO::Stream_Ref first, JQZ_ORVO::Stream_Ref last, u32 size) const
+    {
+        const void* pa = JQZ_ORVO::Stream_Pointer(first);
+        const void* pb = JQZ_ORVO::Stream_Pointer(last);
+        if (!pa || !pb)
+            return false;
+        const uintptr_t a = reinterpret_cast<uintptr_t>(pa), b = reinterpret_cast<uintptr_t>(pb);
         return a >= m_begin && b <= m_end && a <= b && a % 4 == 0 && (b - a) % size == 0;
     }
-    bool Curve(const Curve_Ref& curve) const
+    template <class T>
+    bool Range(const JQZ_ORVO::Stream_Ptr<T>& first, const JQZ_ORVO::Stream_Ptr<T>& last) const
     {
-        return curve.first == curve.end || Range(curve.first, curve.end, sizeof(Curve_Key));
+        return Range(first.Ref(), last.Ref(), sizeof(T));
     }
+    bool Curve(const Curve_Ref& curve) const { return curve.Is_Empty() || Range(curve.first, curve.end); }
 
 private:
-    u32 m_begin, m_end;
+    uintptr_t m_begin, m_end;
 };
 
 bool Power_Of_Two(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -95,12 +111,13 @@ bool Check_Emitter(const Block_Checker& block, const Emitter_Record& e, u32 i)
         !std::isfinite(e.max_lifetime))
         return Refuse("particle lifetimes must be positive", i);
     u32 uv_element = 0;
-    if (e.render_type == Render_Meshes && !Find_Mesh_Emitter_Elements(e.texture, uv_element))
+    if (e.render_type == Render_Meshes && !Find_Mesh_Emitter_Elements(e.texture.Get(), uv_element))
         return Refuse("the mesh of a mesh emitter is no mesh block with a position and a half-float texture "
                       "coordinate", i);
     // The material is followed to its shader: it must be a live material block's object.
     const u8 *material_begin = nullptr, *material_end = nullptr;
-    if (e.material && !Find_Material_Payload(e.material, material_begin, material_end))
+    // A reference that names no arena memory gives null, which names no material either.
+    if (e.material && !Find_Material_Payload(e.material.Get(), material_begin, material_end))
         return Refuse("the material names no material block", i);
     return true;
 }
@@ -145,19 +162,21 @@ float Particle_Random::Uniform()
 
 float Curve_Value(const Curve_Ref& curve, float x)
 {
-    if (curve.first == curve.end)
+    if (curve.Is_Empty())
         return 0.0f;
-    const Curve_Key* k = Key_At(curve, x);
+    const Curve_Keys keys = Keys_Of(curve);
+    const Curve_Key* k = Key_At(keys, x);
     if (!k)
-        return curve.first->value;
+        return keys.first->value;
     return k->value + (x - k->x) * k->slope;
 }
 
 float Curve_Integral(const Curve_Ref& curve, float a, float b)
 {
-    if (curve.first == curve.end)
+    if (curve.Is_Empty())
         return 0.0f;
-    return Curve_Primitive(curve, b) - Curve_Primitive(curve, a);
+    const Curve_Keys keys = Keys_Of(curve);
+    return Curve_Primitive(keys, b) - Curve_Primitive(keys, a);
 }
 
 float Wrap_Angle(float angle)
@@ -210,20 +229,21 @@ void Seed_Particle_Randoms(u32 seed)
 
 bool Check_Particle_Effect_Block(const u8* begin, const u8* end)
 {
-    if (!begin || end < begin || u32(end - begin) < sizeof(Particle_Effect_Header) || Addr(begin) % 4 != 0)
+    if (!begin || end < begin || size_t(end - begin) < sizeof(Particle_Effect_Header) ||
+        reinterpret_cast<uintptr_t>(begin) % 4 != 0)
         return Refuse("the block is shorter than its header", 0);
     const Block_Checker block(begin, end);
     const Particle_Effect_Header& header = *reinterpret_cast<const Particle_Effect_Header*>(begin);
-    if (!block.Range(header.emitters, header.emitters_end, sizeof(Emitter_Record)))
+    if (!block.Range(header.emitters, header.emitters_end))
         return Refuse("the emitter records lie outside the block", 0);
-    if (!block.Range(header.templates, header.templates_end, sizeof(Force_Template)))
+    if (!block.Range(header.templates, header.templates_end))
         return Refuse("the force source templates lie outside the block", 0);
     u32 i = 0;
-    for (const Emitter_Record* e = header.emitters; e != header.emitters_end; ++e, ++i)
+    for (const Emitter_Record* e = header.emitters.Get(); e != header.emitters_end.Get(); ++e, ++i)
         if (!Check_Emitter(block, *e, i))
             return false;
     i = 0;
-    for (const Force_Template* t = header.templates; t != header.templates_end; ++t, ++i) {
+    for (const Force_Template* t = header.templates.Get(); t != header.templates_end.Get(); ++t, ++i) {
         if (!block.Curve(t->strength) || !block.Curve(t->falloff))
             return Refuse("a force source curve lies outside the block", i);
     }

@@ -223,13 +223,13 @@ bool Particle_Effect_Impl::Prepare()
         return false;
     }
     m_header = reinterpret_cast<const Particle_Effect_Header*>(payload.m_begin);
-    for (const Emitter_Record* e = m_header->emitters; e != m_header->emitters_end; ++e) {
+    for (const Emitter_Record* e = m_header->emitters.Get(); e != m_header->emitters_end.Get(); ++e) {
         auto runtime = std::make_unique<Emitter_Runtime>();
         runtime->Setup(*e, m_particle_allocator, m_common.get(), m_render_slot);
         m_runtimes.push_back(std::move(runtime));
         m_tasks.push_back(std::make_unique<Particle_Simulation_Task_Impl>(m_params_allocator));
     }
-    m_sources.assign(static_cast<size_t>(m_header->templates_end - m_header->templates), {});
+    m_sources.assign(static_cast<size_t>(m_header->templates_end.Get() - m_header->templates.Get()), {});
     m_prepared = true;
     return true;
 }
@@ -256,7 +256,7 @@ void Particle_Effect_Impl::Spawn_Sources(Particle_Effect_Instance_Impl& instance
 {
     Particle_Random& random = Get_Global_Particle_Random();
     size_t index = 0;
-    for (const Force_Template* t = m_header->templates; t != m_header->templates_end; ++t, ++index) {
+    for (const Force_Template* t = m_header->templates.Get(); t != m_header->templates_end.Get(); ++t, ++index) {
         std::vector<Force_Source>& sources = m_sources[index];
         const u32 limit = std::max<u32>(t->limit, 1u);
         if (sources.size() >= limit) {

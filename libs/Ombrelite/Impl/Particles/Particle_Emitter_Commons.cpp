@@ -7,7 +7,6 @@
 #include "Mem/Aligned_Alloc.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -100,11 +99,12 @@ void Emitter_Runtime::Setup(const Emitter_Record& record, const JQZ_ORVO::Ref_Pt
     // The material (checked with the block) gives the shader, the object parameters and the slot.
     const u8 *material = nullptr, *material_end = nullptr;
     if (record.material)
-        Find_Material_Payload(record.material, material, material_end);
+        Find_Material_Payload(record.material.Get(), material, material_end);
     const u32 material_size = material ? u32(material_end - material) : 0;
     Shader_Record* shader = nullptr;
     if (material_size >= Material_Shader_Offset + 4) {
-        const void* linked = reinterpret_cast<const void*>(uintptr_t(Read_U32(material + Material_Shader_Offset)));
+        // The word is a stream reference; one that names no arena memory gives null, no shader.
+        const void* linked = JQZ_ORVO::Stream_Pointer(Read_U32(material + Material_Shader_Offset));
         if (Shader_Block_Manager::Is_Live_Shader(linked))
             shader = const_cast<Shader_Record*>(static_cast<const Shader_Record*>(linked));
     }

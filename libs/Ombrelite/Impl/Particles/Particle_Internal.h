@@ -266,7 +266,7 @@ public:
 private:
     class Worker : public Task {
     public:
-        void Run(JQZ_ORVO::u32 a, JQZ_ORVO::u32, JQZ_ORVO::u32, JQZ_ORVO::u32) override;
+        void Run(Task_Value a, Task_Value, Task_Value, Task_Value) override;
         const char* Name() const override { return "Particle_Simulation_Task"; }
     };
 

@@ -248,9 +248,9 @@ void Simulate_Work_Packet(Simulation_Params& packet)
 
 // ---- tasks ----
 
-void Particle_Simulation_Task_Impl::Worker::Run(u32 a, u32, u32, u32)
+void Particle_Simulation_Task_Impl::Worker::Run(Task_Value a, Task_Value, Task_Value, Task_Value)
 {
-    Simulate_Work_Packet(*reinterpret_cast<Simulation_Params*>(static_cast<uintptr_t>(a)));
+    Simulate_Work_Packet(*reinterpret_cast<Simulation_Params*>(a));
 }
 
 Particle_Simulation_Task_Impl::Particle_Simulation_Task_Impl(
@@ -319,7 +319,7 @@ void Particle_Simulation_Task_Impl::Start(Emitter_Runtime& runtime, float dt, fl
     m_running_states.swap(given_states);
     m_bagger = Find_Task_Bagger(Get_Component_Id_Registry().Get_Id("system"));
     if (m_bagger)
-        m_job = m_bagger->Add(&m_worker, static_cast<u32>(reinterpret_cast<uintptr_t>(&packet)), size, 0, 0);
+        m_job = m_bagger->Add(&m_worker, reinterpret_cast<Task_Value>(&packet), size, 0, 0);
     else
         Simulate_Work_Packet(packet); // no worker pool: the simulation runs here
 }

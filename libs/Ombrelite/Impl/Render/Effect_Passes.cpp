@@ -85,7 +85,8 @@ void Apply_Material_Parameters(const Material_Data* material)
                 continue;
             if (p->type < D3DXPT_TEXTURE || p->type > D3DXPT_TEXTURECUBE)
                 break;
-            IDirect3DBaseTexture9* texture = Is_Live_Texture_Slot(b->value) ? *b->value : nullptr;
+            IDirect3DBaseTexture9* const* slot = b->value.Get();
+            IDirect3DBaseTexture9* texture = Is_Live_Texture_Slot(slot) ? *slot : nullptr;
             if (!texture)
                 texture = Get_Placeholder_Texture();
             effect->SetValue(p->handle, &texture, sizeof texture);

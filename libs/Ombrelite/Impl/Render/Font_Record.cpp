@@ -15,12 +15,12 @@ constexpr u32 Question_Mark = 63;
 const Font_Glyph* Usable_Glyph(const Font_Record& font, u32 code)
 {
     const u32 page = code >> 8, entry = code & 0xFF;
-    if (page >= static_cast<u32>(font.pages_end - font.pages_begin))
+    if (page >= static_cast<u32>(font.pages_end.Get() - font.pages_begin.Get()))
         return nullptr;
-    const Glyph_Page& p = font.pages_begin[page];
-    if (entry >= static_cast<u32>(p.end - p.begin))
+    const Glyph_Page& p = font.pages_begin.Get()[page];
+    if (entry >= static_cast<u32>(p.end.Get() - p.begin.Get()))
         return nullptr;
-    const Font_Glyph* glyph = p.begin + entry;
+    const Font_Glyph* glyph = p.begin.Get() + entry;
     return glyph->advance < 0 ? nullptr : glyph;
 }
 
@@ -49,7 +49,7 @@ float Find_Kerning(const Font_Glyph* glyph, u32 next)
 {
     if (!glyph)
         return 0;
-    for (const Kerning_Pair* k = glyph->kerning_begin; k < glyph->kerning_end; ++k)
+    for (const Kerning_Pair* k = glyph->kerning_begin.Get(); k < glyph->kerning_end.Get(); ++k)
         if (k->next_code == next)
             return k->adjustment;
     return 0;
@@ -60,13 +60,18 @@ bool Check_Font_Record(const u8* begin, const u8* end)
     if (end - begin < static_cast<std::ptrdiff_t>(sizeof(Font_Record)) || reinterpret_cast<uintptr_t>(begin) % 4)
         return false;
     const Font_Record& font = *reinterpret_cast<const Font_Record*>(begin);
-    if (!Inside(font.pages_begin, font.pages_end, begin, end, sizeof(Glyph_Page)))
+    // A reference outside the arena reads as null: such a range is refused unless both ends are.
+    const auto inside = [begin, end](const auto& first, const auto& last, u32 size) {
+        return (first.Get() || !first.Ref()) && (last.Get() || !last.Ref()) &&
+               Inside(first.Get(), last.Get(), begin, end, size);
+    };
+    if (!inside(font.pages_begin, font.pages_end, sizeof(Glyph_Page)))
         return false;
-    for (const Glyph_Page* page = font.pages_begin; page != font.pages_end; ++page) {
-        if (!Inside(page->begin, page->end, begin, end, sizeof(Font_Glyph)))
+    for (const Glyph_Page* page = font.pages_begin.Get(); page != font.pages_end.Get(); ++page) {
+        if (!inside(page->begin, page->end, sizeof(Font_Glyph)))
             return false;
-        for (const Font_Glyph* glyph = page->begin; glyph != page->end; ++glyph)
-            if (!Inside(glyph->kerning_begin, glyph->kerning_end, begin, end, sizeof(Kerning_Pair)))
+        for (const Font_Glyph* glyph = page->begin.Get(); glyph != page->end.Get(); ++glyph)
+            if (!inside(glyph->kerning_begin, glyph->kerning_end, sizeof(Kerning_Pair)))
                 return false;
     }
     return true;

@@ -23,8 +23,8 @@ Genmesh_Font_Writer::Genmesh_Font_Writer(Minidex& minidex, const Resource_Handle
     : Font_Object(minidex.Get_Id()), m_font(font), m_font_record(record), m_max_chars(max_chars)
 {
     Generated_Mesh_Desc desc;
-    desc.material = record ? record->material : nullptr;
-    desc.tweak_record = record ? record->shader : nullptr;
+    desc.material = record ? record->material.Get() : nullptr;
+    desc.tweak_record = record ? record->shader.Get() : nullptr;
     desc.vertex_count = max_chars * 6;
     desc.render_slot = render_slot;
     desc.vertex_format = Generated_Compact_Format;

@@ -4,6 +4,8 @@
 #include "Core/Log.h"
 #include "Render/Shader_Record.h"
 
+#include <new>
+
 using JQZ_ORVO::u32;
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -24,7 +26,11 @@ Tweak_Material_DX9::Tweak_Material_DX9(const Tweak_Material_Source& material, co
         m_binding_count = u32(material.end_binding - material.first_binding);
     if (m_binding_count) {
         m_bindings = new Texture_Binding[m_binding_count];
-        m_assigned = new IDirect3DBaseTexture9*[m_binding_count]();
+        // The bindings name these slots with stream references: they live in the arena.
+        void* slots = JQZ_ORVO::Stream_Arena_Allocate(m_binding_count * sizeof(IDirect3DBaseTexture9*));
+        if (!slots)
+            throw std::bad_alloc();
+        m_assigned = new (slots) IDirect3DBaseTexture9*[m_binding_count]();
         for (u32 i = 0; i < m_binding_count; ++i)
             m_bindings[i] = material.first_binding[i];
     }
@@ -32,7 +38,7 @@ Tweak_Material_DX9::Tweak_Material_DX9(const Tweak_Material_Source& material, co
 
 Tweak_Material_DX9::~Tweak_Material_DX9()
 {
-    delete[] m_assigned;
+    JQZ_ORVO::Stream_Arena_Free(m_assigned);
     delete[] m_bindings;
     if (m_parameters)
         m_parameters->Free();
@@ -46,7 +52,7 @@ void Tweak_Material_DX9::Assign_Texture(u32 semantic_id, IDirect3DBaseTexture9* 
             binding.parameter_type < First_Texture_Type || binding.parameter_type > Last_Texture_Type)
             continue;
         m_assigned[i] = texture ? *texture : nullptr;
-        binding.value = &m_assigned[i];
+        binding.value.Set(&m_assigned[i]);
         return;
     }
     JQZ_LOG("Assign_Texture: texture semantic 0x%08X not found in material.", semantic_id);

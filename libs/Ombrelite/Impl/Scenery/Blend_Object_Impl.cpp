@@ -5,6 +5,7 @@
 #include "Block_Managers/Geometry_Block_Managers.h"
 #include "Block_Managers/Render_Block_Managers.h"
 #include "Core/Log.h"
+#include "Mem/Stream_Arena.h"
 #include "Scenery/Minidex.h"
 
 #include <algorithm>
@@ -25,13 +26,16 @@ constexpr u32 Mesh_Box_Offset = 40;
 constexpr u32 Mesh_Geometry_Offset = 16;
 constexpr float Min_Weight = 0.001f;
 
-/// The item range [first, last) of a pointer pair at p, inside payload, in whole items.
+/// The item range [first, last) of a reference pair at p, inside payload, in whole items.
 bool Range(const Block_Payload& payload, const u8* p, u32 item_bytes, const u8*& items, u32& count)
 {
-    const u32 first = Read_U32(p), last = Read_U32(p + 4);
-    if (last < first || (last - first) % item_bytes || !payload.Contains(first, last - first))
+    const JQZ_ORVO::Stream_Ref first = Read_U32(p), last = Read_U32(p + 4);
+    if (last < first || (last - first) % item_bytes)
         return false;
-    items = reinterpret_cast<const u8*>(uintptr_t(first));
+    const u8* at = payload.At(first, last - first);
+    if (!at)
+        return false;
+    items = at;
     count = (last - first) / item_bytes;
     return true;
 }
@@ -45,15 +49,18 @@ bool Read_Streams(const Block_Payload& payload, const u8* p, u32 n, u32 vertices
     out.resize(n);
     for (u32 i = 0; i < n; ++i) {
         const u8* d = p + i * 12;
-        const u32 data = Read_U32(d), stride = Read_U32(d + 8);
+        const JQZ_ORVO::Stream_Ref data = Read_U32(d);
+        const u32 stride = Read_U32(d + 8);
         if (Read_U32(d + 4) < vertices)
             return false;
+        // Without vertices nothing is read through the stream, so its data is not checked.
+        const u8* at = nullptr;
         if (vertices) {
             const JQZ_ORVO::u64 span = JQZ_ORVO::u64(vertices - 1) * stride + element_bytes;
-            if (span > 0xFFFFFFFFu || !payload.Contains(data, u32(span)))
+            if (span > 0xFFFFFFFFu || !(at = payload.At(data, u32(span))))
                 return false;
         }
-        out[i] = {reinterpret_cast<const u8*>(uintptr_t(data)), stride};
+        out[i] = {at, stride};
     }
     return true;
 }
@@ -78,7 +85,7 @@ Blend_Mesh::Blend_Mesh(const Scene_Stream& stream, const Resource_Handle& mesh, 
         blend_payload.Size() < 36)
         return;
     m_box = Read_Box(mesh_payload.m_begin + Mesh_Box_Offset);
-    const void* geometry = reinterpret_cast<const void*>(uintptr_t(mesh_payload.Word(Mesh_Geometry_Offset)));
+    const void* geometry = JQZ_ORVO::Stream_Pointer(mesh_payload.Word(Mesh_Geometry_Offset));
     if (!Is_Mesh_Block_Geometry(geometry))
         return;
 
@@ -90,9 +97,9 @@ Blend_Mesh::Blend_Mesh(const Scene_Stream& stream, const Resource_Handle& mesh, 
         return;
     const u32 vertices = Read_U32(positions + 4);
     if (!Read_Streams(blend_payload, positions, n, vertices, 12, m_positions) ||
-        !Read_Streams(blend_payload, reinterpret_cast<const u8*>(uintptr_t(Read_U32(b + 24))), n, vertices, 8,
+        !Read_Streams(blend_payload, JQZ_ORVO::Stream_Pointer_As<const u8>(Read_U32(b + 24)), n, vertices, 8,
                       m_seconds) ||
-        !Read_Streams(blend_payload, reinterpret_cast<const u8*>(uintptr_t(Read_U32(b + 32))), n, vertices, 16,
+        !Read_Streams(blend_payload, JQZ_ORVO::Stream_Pointer_As<const u8>(Read_U32(b + 32)), n, vertices, 16,
                       m_thirds))
         return;
     m_target_ids.resize(n);
@@ -106,7 +113,7 @@ Blend_Mesh::Blend_Mesh(const Scene_Stream& stream, const Resource_Handle& mesh, 
     m_item = std::make_unique<Tridex_Object>(stream, mesh);
     Mesh_Fields fields{};
     if (Read_Mesh_Fields(stream, mesh.Value(), fields) && fields.m_material) {
-        const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(static_cast<const u8*>(fields.m_material) + 36)));
+        const void* shader = JQZ_ORVO::Stream_Pointer(Read_U32(static_cast<const u8*>(fields.m_material) + 36));
         if (Shader_Block_Manager::Is_Live_Shader(shader))
             m_draw.shader = const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader));
     }

@@ -34,11 +34,11 @@ bool Object_Payload(JQZ_Streamer_Nov_2004::Streamer& streamer, u32 block_id, con
     return true;
 }
 
-/// The address stored at p when [address, address + size) lies in [begin, end); else null.
+/// What the stream reference stored at p names, when [it, it + size) lies in [begin, end); else null.
 const u8* Follow(const u8* p, const u8* begin, const u8* end, u32 size)
 {
-    const uintptr_t a = Read_U32(p), b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    return a >= b && a <= e && size <= e - a ? reinterpret_cast<const u8*>(a) : nullptr;
+    const Block_Payload payload{begin, end, 0};
+    return payload.At(Read_U32(p), size);
 }
 
 AA_Box Transform_Box(const AA_Box& box, const JQZ_ORVO::Mtx44& m)
@@ -110,7 +110,7 @@ Tridex_Generated_Mesh_Impl_ST::~Tridex_Generated_Mesh_Impl_ST()
 
 bool Tridex_Generated_Mesh_Impl_ST::Take_From_Table()
 {
-    // The table and the mesh records it points at are block data: every address is checked.
+    // The table and the mesh records it names are block data: every reference is checked.
     const u8 *begin, *end;
     if (!m_streamer || !Object_Payload(*m_streamer, m_table_id, m_table.Value(), begin, end) || end - begin < 8)
         return false;
@@ -130,8 +130,8 @@ bool Tridex_Generated_Mesh_Impl_ST::Take_From_Table()
         const u8 *mesh_begin, *mesh_end;
         if (!Object_Payload(*m_streamer, mesh_id, mesh.Value(), mesh_begin, mesh_end) || mesh_end - mesh_begin < 24)
             break;
-        m_tweak_record = reinterpret_cast<const void*>(uintptr_t(Read_U32(mesh_begin + 20)));
-        m_material = reinterpret_cast<const void*>(uintptr_t(Read_U32(mesh_begin + 12)));
+        m_tweak_record = JQZ_ORVO::Stream_Pointer(Read_U32(mesh_begin + 20));
+        m_material = JQZ_ORVO::Stream_Pointer(Read_U32(mesh_begin + 12));
         return true;
     }
     JQZ_LOG_WARNING("Generated mesh key %u has no usable entry in its table", m_key);
@@ -147,8 +147,7 @@ void Tridex_Generated_Mesh_Impl_ST::Set_Up_Material()
     const u8 *payload = nullptr, *payload_end = nullptr;
     Find_Material_Payload(m_material, payload, payload_end);
     const u32 size = static_cast<u32>(payload_end - payload);
-    const void* shader = payload && size >= 40 ? reinterpret_cast<const void*>(uintptr_t(Read_U32(payload + 36)))
-                                               : nullptr;
+    const void* shader = payload && size >= 40 ? JQZ_ORVO::Stream_Pointer(Read_U32(payload + 36)) : nullptr;
     m_draw.shader = Shader_Block_Manager::Is_Live_Shader(shader) ? const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader))
                                                       : nullptr;
     m_draw.geometry = &m_geometry;

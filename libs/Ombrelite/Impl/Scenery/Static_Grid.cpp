@@ -35,9 +35,11 @@ bool Read_Range(const Block_Payload& payload, const u8* pair, u32 element, const
     begin = nullptr;
     if (b == e)
         return true;
-    if (e < b || b % 4 != 0 || (e - b) % element != 0 || !payload.Contains(b, e - b))
+    if (e < b || b % 4 != 0 || (e - b) % element != 0)
         return false;
-    begin = reinterpret_cast<const u8*>(b);
+    begin = payload.At(b, e - b);
+    if (!begin)
+        return false;
     count = (e - b) / element;
     return true;
 }
@@ -143,8 +145,10 @@ void Static_Grid::Query(const Volume_Checker& checker, Processor<Tridex_Object>&
             const u8* cell = m_cells + Cell_Size * u32(x + z * m_columns);
             const u32 b = Read_U32(cell + 8);
             const u32 n = (Read_U32(cell + 12) - b) / 4;
+            // Checked when the grid was made: every list lies in the payload.
+            const u8* list = JQZ_ORVO::Stream_Pointer_As<const u8>(b);
             for (u32 k = 0; k < n; ++k) {
-                const u32 i = Read_U32(reinterpret_cast<const u8*>(b) + 4 * k);
+                const u32 i = Read_U32(list + 4 * k);
                 const u32 old = m_stamps[i];
                 m_stamps[i] = m_current_stamp;
                 if (old == m_current_stamp || !m_objects[i])

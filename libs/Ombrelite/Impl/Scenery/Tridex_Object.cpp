@@ -56,8 +56,8 @@ bool Read_Mesh_Fields(const Scene_Stream& stream, const void* mesh, Mesh_Fields&
     out.m_partition_bits = payload.Word(0);
     out.m_render_slot = payload.Word(8);
     out.m_tweak_record = payload.Word(20);
-    out.m_geometry = reinterpret_cast<const void*>(uintptr_t(payload.Word(Mesh_Geometry_Offset)));
-    const void* material = reinterpret_cast<const void*>(payload.Word(12));
+    out.m_geometry = JQZ_ORVO::Stream_Pointer(payload.Word(Mesh_Geometry_Offset));
+    const void* material = JQZ_ORVO::Stream_Pointer(payload.Word(12));
     out.m_material_data = Find_Live_Material(material);
     Block_Payload material_payload;
     bool material_ok = material && stream.Find_Payload(material, material_payload) &&
@@ -115,7 +115,7 @@ void Tridex_Object::Assign(const Scene_Stream& stream, const Resource_Handle& me
     m_render_slot = fields.m_render_slot == Use_Material_Slot ? material[Material_Slot_Offset]
                                                                : static_cast<u8>(fields.m_render_slot);
     // A static mesh: drawn from the geometry it names with its material's shader, both checked live.
-    const void* shader = reinterpret_cast<const void*>(uintptr_t(Read_U32(material + Material_Shader_Offset)));
+    const void* shader = JQZ_ORVO::Stream_Pointer(Read_U32(material + Material_Shader_Offset));
     if (fields.m_geometry && Is_Mesh_Block_Geometry(fields.m_geometry) && Shader_Block_Manager::Is_Live_Shader(shader)) {
         m_static_draw.shader = const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader));
         m_static_draw.geometry = const_cast<Geometry_Data_DX9*>(static_cast<const Geometry_Data_DX9*>(fields.m_geometry));

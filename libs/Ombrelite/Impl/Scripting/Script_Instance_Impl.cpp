@@ -419,9 +419,21 @@ bool Lua_Stack_Call(lua_State* state, int arg_count, int result_count)
     return true;
 }
 
+bool Lua_To_Light_Id(lua_State* state, int index, u32& id)
+{
+    if (!lua_islightuserdata(state, index))
+        return false;
+    const JQZ_ORVO::u64 value = reinterpret_cast<std::uintptr_t>(lua_touserdata(state, index));
+    if (value > 0xFFFFFFFFu)
+        return false;
+    id = static_cast<u32>(value);
+    return true;
+}
+
 MiniMD5_Id Lua_Check_Minimd5(lua_State* state, int arg)
 {
-    if (!lua_islightuserdata(state, arg)) {
+    MiniMD5_Id id = 0;
+    if (!Lua_To_Light_Id(state, arg, id)) {
         // Formatted by hand: Lua's own formatter does not know every directive.
         char text[128];
         std::snprintf(text, sizeof text, "Expected lightuserdata (minimd5), instead of '%s' (at param %d)",
@@ -429,7 +441,7 @@ MiniMD5_Id Lua_Check_Minimd5(lua_State* state, int arg)
         lua_pushstring(state, text);
         lua_error(state);
     }
-    return static_cast<MiniMD5_Id>(reinterpret_cast<std::uintptr_t>(lua_touserdata(state, arg)));
+    return id;
 }
 
 void Lua_Push_Minimd5(lua_State* state, MiniMD5_Id id)

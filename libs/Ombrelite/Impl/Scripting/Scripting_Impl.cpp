@@ -39,10 +39,12 @@ bool Read_Script_Block(JQZ_Streamer_Nov_2004::Streamer& streamer, u32 block_id, 
     const char* record = reinterpret_cast<const char*>(block);
     if (!begin || record < begin || end - record < static_cast<std::ptrdiff_t>(sizeof(Script_Block)))
         return false;
-    if (block->m_begin < begin || block->m_end > end || block->m_begin > block->m_end)
+    const char* text_begin = block->m_begin.Get();
+    const char* text_end = block->m_end.Get();
+    if (!text_begin || !text_end || text_begin < begin || text_end > end || text_begin > text_end)
         return false;
     id = block->m_id;
-    text.Assign(block->m_begin, block->m_end);
+    text.Assign(text_begin, text_end);
     return true;
 }
 

@@ -97,7 +97,7 @@ public:
 
 private:
     // The category's table, or an empty range when the manifest does not hold a sound one: the
-    // pointer must lie in the payload and its count must fit behind it.
+    // table's stream reference must name the payload and its count must fit behind it.
     void Table(u32 category, const Manifest_Entry*& begin, const Manifest_Entry*& end) const
     {
         begin = end = nullptr;
@@ -108,19 +108,21 @@ private:
         const u64 word_at = 4 * (u64(category) + 2);
         if (word_at + 4 > size)
             return;
-        u32 table;
-        std::memcpy(&table, m_manifest + word_at, 4);
-        if (table < base || table - base > size - 4 || (table - base) % 4 != 0) {
+        Stream_Ref table_ref;
+        std::memcpy(&table_ref, m_manifest + word_at, 4);
+        const uintptr_t table = reinterpret_cast<uintptr_t>(Stream_Pointer(table_ref));
+        if (table == 0 || table < base || table - base > size - 4 || (table - base) % 4 != 0) {
             Report_Bad_Table(category);
             return;
         }
+        const u8* at = m_manifest + (table - base);
         u32 count;
-        std::memcpy(&count, reinterpret_cast<const void*>(uintptr_t(table)), 4);
+        std::memcpy(&count, at, 4);
         if (count > (size - 4 - (table - base)) / sizeof(Manifest_Entry)) {
             Report_Bad_Table(category);
             return;
         }
-        begin = reinterpret_cast<const Manifest_Entry*>(uintptr_t(table) + 4);
+        begin = reinterpret_cast<const Manifest_Entry*>(at + 4);
         end = begin + count;
     }
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -30,7 +29,7 @@ Game_Space_Partition<T>::Game_Space_Partition(u32 camera_id, bool flat_view) : m
         m_entries[i] = Entry{0, 0, 0, 0, 0, reinterpret_cast<T*>(i + 1 < Entry_Count ? &m_entries[i + 1] : nullptr)};
     m_free = &m_entries[0];
     for (Slot& s : m_slots)
-        s = Slot{-1, nullptr};
+        s = Slot{No_Key, nullptr};
 }
 
 template <class T>
@@ -59,9 +58,9 @@ void Game_Space_Partition<T>::Insert(const AA_Box& box, T* item)
     e->m_item = item;
     if (index > m_highest)
         m_highest = index;
-    const s32 key = Key_Of(item);
+    const Key key = Key_Of(item);
     u32 slot = Home_Of(key);
-    while (m_slots[slot].m_key != -1 && !(m_slots[slot].m_key == key && m_slots[slot].m_entry == e))
+    while (m_slots[slot].m_key != No_Key && !(m_slots[slot].m_key == key && m_slots[slot].m_entry == e))
         slot = (slot + 1) % Slot_Count;
     m_slots[slot] = Slot{key, e};
     ++m_item_count;
@@ -72,13 +71,13 @@ typename Game_Space_Partition<T>::Entry* Game_Space_Partition<T>::Find_Entry(con
 {
     if (m_item_count == 0)
         return nullptr;
-    const s32 key = Key_Of(item);
+    const Key key = Key_Of(item);
     const u32 start = Home_Of(key);
     u32 slot = start;
     // The index is never full (4096 entries in 8192 slots), so the walk ends at an empty slot.
-    while (m_slots[slot].m_key != -1 && m_slots[slot].m_key != key)
+    while (m_slots[slot].m_key != No_Key && m_slots[slot].m_key != key)
         slot = (slot + 1) % Slot_Count;
-    for (u32 n = 0; n < Slot_Count && m_slots[slot].m_key != -1; ++n, slot = (slot + 1) % Slot_Count)
+    for (u32 n = 0; n < Slot_Count && m_slots[slot].m_key != No_Key; ++n, slot = (slot + 1) % Slot_Count)
         if (m_slots[slot].m_key == key && m_slots[slot].m_entry->m_item == item)
             return m_slots[slot].m_entry;
     return nullptr;
@@ -107,15 +106,15 @@ void Game_Space_Partition<T>::Remove(T* item)
     if (!e)
         return;
     u32 hole = Find_Slot_Of(e);
-    m_slots[hole] = Slot{-1, nullptr};
+    m_slots[hole] = Slot{No_Key, nullptr};
     // Re-seat the run after the hole so that every remaining slot stays reachable from its home.
-    for (u32 slot = (hole + 1) % Slot_Count; m_slots[slot].m_key != -1 && slot != hole; slot = (slot + 1) % Slot_Count) {
+    for (u32 slot = (hole + 1) % Slot_Count; m_slots[slot].m_key != No_Key && slot != hole; slot = (slot + 1) % Slot_Count) {
         u32 place = Home_Of(m_slots[slot].m_key);
-        while (m_slots[place].m_key != -1 && place != slot)
+        while (m_slots[place].m_key != No_Key && place != slot)
             place = (place + 1) % Slot_Count;
         if (place != slot) {
             m_slots[place] = m_slots[slot];
-            m_slots[slot] = Slot{-1, nullptr};
+            m_slots[slot] = Slot{No_Key, nullptr};
             hole = slot;
         }
     }

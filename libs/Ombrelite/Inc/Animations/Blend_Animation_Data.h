@@ -4,6 +4,7 @@
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
 #include "DS/Id_Binding_Map.h"
+#include "Mem/Stream_Arena.h"
 
 #include <vector>
 
@@ -25,18 +26,26 @@ struct Blend_Channel_Id_Range {
     JQZ_ORVO::u32 Size() const noexcept { return static_cast<JQZ_ORVO::u32>(m_end - m_begin); }
 };
 
-/// The blend animation block as loaded (pointers resolved).
+/// One channel's values as the block holds them: stream references to its first and end value.
+struct Blend_Channel_Record {
+    JQZ_ORVO::Stream_Ptr<const float> m_begin; ///< first value
+    JQZ_ORVO::Stream_Ptr<const float> m_end;   ///< one past the last
+};
+static_assert(sizeof(Blend_Channel_Record) == 8, "blend channel record");
+
+/// The blend animation block as loaded: its tables are named by stream references.
 struct Blend_Animation_Block {
-    float m_frame_time;                    ///< seconds per frame
-    const Blend_Channel_Range* m_channels; ///< one range per channel
-    JQZ_ORVO::u32 m_unused;                ///< not read
-    const JQZ_ORVO::u32* m_ids_begin;      ///< channel ids, in channel order
-    const JQZ_ORVO::u32* m_ids_end;        ///< end of the ids
+    float m_frame_time;                                          ///< seconds per frame
+    JQZ_ORVO::Stream_Ptr<const Blend_Channel_Record> m_channels; ///< one record per channel
+    JQZ_ORVO::u32 m_unused;                                      ///< not read
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u32> m_ids_begin;       ///< channel ids, in channel order
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u32> m_ids_end;         ///< end of the ids
 };
 static_assert(sizeof(Blend_Animation_Block) == 20, "blend animation block header");
 
-/// True when the block of block_bytes bytes holds its id list, its channel table and every channel
-/// (aligned, inside the block) and has a positive finite frame time; otherwise logs why and is false.
+/// True when the block, block_bytes bytes of arena memory, holds its id list, its channel table and
+/// every channel (aligned, inside the block) and has a positive finite frame time; otherwise logs why
+/// and is false.
 bool Check_Blend_Animation_Block(const Blend_Animation_Block* block, JQZ_ORVO::u32 block_bytes) noexcept;
 
 /// Weight channels of a blend animation.
@@ -60,8 +69,8 @@ public:
     /// Over the checked block that handle's object is; a copy of handle keeps the block loaded.
     explicit Blend_Animation_Data_Impl(const JQZ_ORVO::Binding_Handle& handle)
         : m_handle(handle), m_block(handle.Get<const Blend_Animation_Block>()) {}
-    Blend_Channel_Id_Range Channel_Ids() const override { return {m_block->m_ids_begin, m_block->m_ids_end}; }
-    Blend_Channel_Range Channel(JQZ_ORVO::u32 i) const override { return m_block->m_channels[i]; }
+    Blend_Channel_Id_Range Channel_Ids() const override;
+    Blend_Channel_Range Channel(JQZ_ORVO::u32 i) const override;
     float Duration() const override;
     float Frame_Time() const override { return m_block->m_frame_time; }
     /// The handle on the block (unbound when built over a block directly).

@@ -3,6 +3,7 @@
 
 #include "Animations/Bone_Frame.h"
 #include "Animations/Bone_Parent_Table.h"
+#include "Animations/Stream_Range.h"
 #include "Containers/Ref_Counted.h"
 #include "DS/Id_Binding_Map.h"
 #include "Engine/Anim_Script_Format.h"
@@ -36,7 +37,7 @@ public:
     virtual Bone_Event_Range Events() const = 0;
 };
 
-/// Bone_Animation_Data over an animation record that outlives it.
+/// Bone_Animation_Data over a checked animation record (see Anim_Check_Stm_Data) that outlives it.
 class Bone_Animation_Data_Impl final : public Bone_Animation_Data {
 public:
     /// Over record (not null).
@@ -44,9 +45,21 @@ public:
 
     Const_Bone_Frame_Range Frames() const override;
     float Length() const override { return m_record->m_length; }
-    Bone_Parent_Table Parents() const override { return {m_record->m_parents_begin, m_record->m_parents_end}; }
-    Bone_Node_Id_Range Node_Ids() const override { return {m_record->m_node_ids_begin, m_record->m_node_ids_end}; }
-    Bone_Event_Range Events() const override { return {m_record->m_events_begin, m_record->m_events_end}; }
+    Bone_Parent_Table Parents() const override
+    {
+        const Stream_Range<JQZ_ORVO::u32> r = m_record->Parents();
+        return {r.m_begin, r.m_end};
+    }
+    Bone_Node_Id_Range Node_Ids() const override
+    {
+        const Stream_Range<JQZ_ORVO::u32> r = m_record->Node_Ids();
+        return {r.m_begin, r.m_end};
+    }
+    Bone_Event_Range Events() const override
+    {
+        const Stream_Range<JQZ_Ombrelite_Jul_2007::Anim_Event_Key> r = m_record->Events();
+        return {r.m_begin, r.m_end};
+    }
 
     /// The handle on the record's block (unbound when built over a record directly).
     const JQZ_ORVO::Binding_Handle& Handle() const { return m_handle; }

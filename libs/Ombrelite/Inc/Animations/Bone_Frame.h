@@ -133,6 +133,6 @@ private:
     Bone_Pose_Frame* m_end = nullptr;
 };
 
-static_assert(sizeof(Bone_Frame_Impl) == 12, "a pose object is its vptr and its frame range");
+static_assert(sizeof(Bone_Frame_Impl) == 3 * sizeof(void*), "a pose object is its vptr and its frame range");
 
 } // namespace JQZ_Core_Dec_2005

@@ -34,7 +34,7 @@ struct Audio_Statistics {
     const char* m_unused_text_3 = "";      ///< not filled
 };
 
-static_assert(sizeof(Audio_Statistics) == 19 * 4, "nineteen 32-bit fields");
+static_assert(sizeof(Audio_Statistics) == JQZ_ORVO::By_Pointer_Size(76, 96), "sixteen 32-bit fields and three texts");
 
 /// A shared sound (a stream made by Create_Stream).
 class Audio_Sound : public JQZ_ORVO::Ref_Counted {};

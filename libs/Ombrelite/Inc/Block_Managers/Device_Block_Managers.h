@@ -33,7 +33,7 @@ public:
     JQZ_ORVO::u32 Held() const { return static_cast<JQZ_ORVO::u32>(m_staging.size()); }
 
 private:
-    std::map<JQZ_ORVO::u32, std::vector<JQZ_ORVO::u8>> m_staging;
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::Stream_Bytes> m_staging;
     std::vector<std::string> m_calls;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "D3D9/D3D9.h"
+#include "Mem/Stream_Arena.h"
 #include "Render/Geometry_Data_DX9.h"
 #include "Streamer/Block_Manager.h"
 
@@ -33,7 +34,7 @@ public:
 
 private:
     struct Record {
-        std::vector<JQZ_ORVO::u8> staging; ///< the payload until the buffer exists
+        JQZ_ORVO::Stream_Bytes staging; ///< the payload until the buffer exists
         Buffer* buffer = nullptr;          ///< one reference held
         JQZ_ORVO::u32 bytes = 0;
     };
@@ -68,7 +69,7 @@ public:
 
 private:
     struct Record {
-        std::vector<JQZ_ORVO::u8> staging;
+        JQZ_ORVO::Stream_Bytes staging;
         std::unique_ptr<Geometry_Data_DX9> geometry;
     };
     std::map<JQZ_ORVO::u32, Record> m_records;

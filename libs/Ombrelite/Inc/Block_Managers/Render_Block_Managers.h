@@ -3,6 +3,7 @@
 #pragma once
 
 #include "D3D9/D3DX9.h"
+#include "Mem/Stream_Arena.h"
 #include "Render/Shader_Record.h"
 #include "Streamer/Block_Manager.h"
 
@@ -44,15 +45,19 @@ public:
     JQZ_ORVO::u32 Releases() const { return m_releases; }
 
 private:
-    std::map<JQZ_ORVO::u32, IDirect3DBaseTexture9*> m_textures; ///< one reference each
-    std::map<JQZ_ORVO::u32, std::vector<JQZ_ORVO::u8>> m_staging;
+    /// One reference each; the slots are the blocks' objects, so they live in the stream arena.
+    std::map<JQZ_ORVO::u32, IDirect3DBaseTexture9*, std::less<JQZ_ORVO::u32>,
+             JQZ_ORVO::Stream_Arena_Allocator<std::pair<const JQZ_ORVO::u32, IDirect3DBaseTexture9*>>>
+        m_textures;
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::Stream_Bytes> m_staging;
     JQZ_ORVO::u32 m_allocations = 0;
     JQZ_ORVO::u32 m_creations = 0;
     JQZ_ORVO::u32 m_releases = 0;
 };
 
-/// The object of an 'SHDR' block: a shader record with the block's shader id.
-struct Shader_Data : Shader_Record {
+/// The object of an 'SHDR' block: a shader record with the block's shader id (in the stream
+/// arena, since links name it).
+struct Shader_Data : Shader_Record, JQZ_ORVO::Stream_Arena_Object {
     JQZ_ORVO::u32 shader_id = 0;
 };
 
@@ -78,7 +83,7 @@ public:
 
 private:
     std::map<JQZ_ORVO::u32, std::unique_ptr<Shader_Data>> m_shaders;
-    std::map<JQZ_ORVO::u32, std::vector<JQZ_ORVO::u8>> m_staging;
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::Stream_Bytes> m_staging;
 };
 
 /// What a material block's object points at.
@@ -120,13 +125,14 @@ public:
                  void* object) override;
 
 private:
-    struct Record {
+    /// In the stream arena: links name its data.
+    struct Record : JQZ_ORVO::Stream_Arena_Object {
         Record() = default;
         Record(const Record&) = delete;
         Record& operator=(const Record&) = delete;
         ~Record();
         Material_Data data;
-        std::vector<JQZ_ORVO::u8> staging; ///< the payload, for the record's whole life
+        JQZ_ORVO::Stream_Bytes staging; ///< the payload, for the record's whole life
     };
     std::map<JQZ_ORVO::u32, std::unique_ptr<Record>> m_materials;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Render/Render_Target.h"
+#include "Mem/Stream_Arena.h"
 #include "Streamer/Block_Manager.h"
 
 #include <map>
@@ -26,7 +27,7 @@ public:
 
 private:
     struct Entry {
-        std::vector<JQZ_ORVO::u8> bytes;
+        JQZ_ORVO::Stream_Bytes bytes;
         std::unique_ptr<Weak_Handle<Render_Target>> target; // the ring links to it: it must not move
         bool owns = false;
     };

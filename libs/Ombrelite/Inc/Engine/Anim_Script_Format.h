@@ -2,7 +2,9 @@
 #pragma once
 
 #include "Animations/Bone_Frame.h"
+#include "Animations/Stream_Range.h"
 #include "Base/Types.h"
+#include "Mem/Stream_Arena.h"
 
 #include <cstring>
 
@@ -10,6 +12,8 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 using JQZ_Core_Dec_2005::Bone_Pose_Frame;
 using JQZ_Core_Dec_2005::Max_Bones;
+using JQZ_Core_Dec_2005::Stream_Range;
+using JQZ_Core_Dec_2005::Stream_Range_Of;
 
 /// The block tag of a compiled animation script with its animations.
 constexpr JQZ_ORVO::u32 Anim_Script_Block_Tag = 0x414C5343; // 'ALSC'
@@ -72,34 +76,49 @@ struct Anim_Event_Key {
 };
 static_assert(sizeof(Anim_Event_Key) == 8, "event entry");
 
-/// One animation of an animation set, as loaded (pointers resolved).
+/// One animation of an animation set, as loaded: its arrays are named by stream references.
 struct Bone_Animation_Record {
-    float m_length;                                 ///< seconds
-    JQZ_ORVO::s32 m_bones;                          ///< bones per key frame
-    JQZ_ORVO::s32 m_keys;                           ///< key frames
-    JQZ_ORVO::u32 m_frame_data_type;                ///< Frame_Data_Type
-    const JQZ_ORVO::u32* m_parents_begin;           ///< parent index per bone
-    const JQZ_ORVO::u32* m_parents_end;             ///< end of the parent table
-    const JQZ_ORVO::u32* m_node_ids_begin;          ///< minimd5 ids of the driven scene nodes
-    const JQZ_ORVO::u32* m_node_ids_end;            ///< end of the node ids
-    const Anim_Event_Key* m_events_begin;           ///< events, any order
-    const Anim_Event_Key* m_events_end;             ///< end of the events
-    const float* m_key_times_begin;                 ///< one ascending time per key
-    const float* m_key_times_end;                   ///< end of the key times
-    const JQZ_ORVO::u8* m_frame_data_raw_start;     ///< key-major frame records
-    const JQZ_ORVO::u8* m_frame_data_raw_end;       ///< end of the frame records
+    float m_length;                                                  ///< seconds
+    JQZ_ORVO::s32 m_bones;                                           ///< bones per key frame
+    JQZ_ORVO::s32 m_keys;                                            ///< key frames
+    JQZ_ORVO::u32 m_frame_data_type;                                 ///< Frame_Data_Type
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u32> m_parents_begin;       ///< parent index per bone
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u32> m_parents_end;         ///< end of the parent table
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u32> m_node_ids_begin;      ///< minimd5 ids of the driven scene nodes
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u32> m_node_ids_end;        ///< end of the node ids
+    JQZ_ORVO::Stream_Ptr<const Anim_Event_Key> m_events_begin;       ///< events, any order
+    JQZ_ORVO::Stream_Ptr<const Anim_Event_Key> m_events_end;         ///< end of the events
+    JQZ_ORVO::Stream_Ptr<const float> m_key_times_begin;             ///< one ascending time per key
+    JQZ_ORVO::Stream_Ptr<const float> m_key_times_end;               ///< end of the key times
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u8> m_frame_data_raw_start; ///< key-major frame records
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u8> m_frame_data_raw_end;   ///< end of the frame records
+
+    /// The arrays of a record that passed Anim_Check_Stm_Data.
+    Stream_Range<JQZ_ORVO::u32> Parents() const noexcept { return Stream_Range_Of(m_parents_begin, m_parents_end); }
+    Stream_Range<JQZ_ORVO::u32> Node_Ids() const noexcept { return Stream_Range_Of(m_node_ids_begin, m_node_ids_end); }
+    Stream_Range<Anim_Event_Key> Events() const noexcept { return Stream_Range_Of(m_events_begin, m_events_end); }
+    Stream_Range<float> Key_Times() const noexcept { return Stream_Range_Of(m_key_times_begin, m_key_times_end); }
+    /// The key-major frame records (Frame_Record_Size(m_frame_data_type) bytes each).
+    const JQZ_ORVO::u8* Frame_Data() const noexcept { return m_frame_data_raw_start.Get(); }
 };
 static_assert(sizeof(Bone_Animation_Record) == 56, "animation record");
 
 /// The animation set: payload of an 'ALSC' block (the stm data).
 struct Anim_Stm_Data {
-    JQZ_ORVO::s32 m_animation_count;                            ///< animations
-    const Bone_Animation_Record* const* m_animations;           ///< record per animation (may be null)
-    JQZ_ORVO::s32 m_mask_count;                                 ///< bone masks
-    const JQZ_ORVO::u8* const* m_masks;                         ///< bone_count weights (0..255) per mask
-    JQZ_ORVO::s32 bone_count;                                   ///< bones of the skeleton, at most Max_Bones
-    JQZ_ORVO::u32 m_unused;                                     ///< not read
-    const JQZ_ORVO::u8* m_script;                               ///< the compiled script's header
+    JQZ_ORVO::s32 m_animation_count; ///< animations
+    /// A reference per animation to its record (0 for none).
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::Stream_Ptr<const Bone_Animation_Record>> m_animations;
+    JQZ_ORVO::s32 m_mask_count; ///< bone masks
+    /// A reference per mask to its bone_count weights (0..255), or 0.
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u8>> m_masks;
+    JQZ_ORVO::s32 bone_count;                          ///< bones of the skeleton, at most Max_Bones
+    JQZ_ORVO::u32 m_unused;                            ///< not read
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u8> m_script; ///< the compiled script's header
+
+    /// The record of animation i (0 <= i < m_animation_count) of a checked set; null when it has none.
+    const Bone_Animation_Record* Animation(JQZ_ORVO::s32 i) const noexcept { return m_animations.Get()[i].Get(); }
+    /// Mask i (0 <= i < m_mask_count) of a checked set: bone_count weights, or null.
+    const JQZ_ORVO::u8* Mask(JQZ_ORVO::s32 i) const noexcept { return m_masks.Get()[i].Get(); }
 };
 static_assert(sizeof(Anim_Stm_Data) == 28, "animation set header");
 
@@ -202,9 +221,10 @@ bool Anim_Script_Set_Input(JQZ_ORVO::u32* block, const Anim_Script_View& script,
 /// Resets a key cursor: no animation, key 0.
 void Anim_Reset_Key_Cursor(JQZ_ORVO::u32* cursor) noexcept;
 
-/// Checks a loaded animation set that occupies set_bytes bytes from its start: every table, record,
-/// range and mask lies inside, is aligned and agrees with its counts, parents precede children and
-/// the script opens (version 14 or 15, at most Max_Bones bones). Logs the first fault; false then.
+/// Checks a loaded animation set that occupies set_bytes bytes of arena memory from its start: every
+/// table, record, range and mask its references name lies inside, is aligned and agrees with its
+/// counts, parents precede children and the script opens (version 14 or 15, at most Max_Bones
+/// bones). Logs the first fault; false then.
 bool Anim_Check_Stm_Data(const Anim_Stm_Data* set, JQZ_ORVO::u32 set_bytes, Anim_Script_View& script) noexcept;
 
 /// Float value of a state word.

@@ -7,7 +7,7 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 /// The {type, value} pair of one parameter entry.
 struct Component_Parameter_Record {
-    JQZ_ORVO::u32 m_type;  ///< 1, 3 (float) and 6 hold plain values; others hold block addresses
+    JQZ_ORVO::u32 m_type;  ///< 1, 3 (float) and 6 hold plain values; others hold stream references
     JQZ_ORVO::u32 m_value; ///< the value word
 };
 

@@ -12,14 +12,14 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 class Level;
 
-/// The object of a 'SCNE' block (read only through checked offsets): +0 root node address,
-/// +28 eight static-grid block ids.
+/// The object of a 'SCNE' block (read only through checked offsets): +0 the root node's stream
+/// reference, +28 eight static-grid block ids.
 struct Scene_Desc;
 
 /// One typed entry of a description node.
 struct Scene_Desc_Entry {
     JQZ_ORVO::u32 m_kind;  ///< entry kind
-    JQZ_ORVO::u32 m_value; ///< an address for kinds 2 and 103, a number otherwise
+    JQZ_ORVO::u32 m_value; ///< a stream reference for kinds 2 and 103 (Stream_Pointer), a number otherwise
 };
 
 /// Entry kinds the builder itself handles.
@@ -73,7 +73,7 @@ public:
 
 private:
     struct Build_State;
-    JQZ_ORVO::Owner_Ptr<DG_Collection> Build_Node(Build_State& state, JQZ_ORVO::u32 node, bool with_scene_data,
+    JQZ_ORVO::Owner_Ptr<DG_Collection> Build_Node(Build_State& state, JQZ_ORVO::Stream_Ref node, bool with_scene_data,
                                                   JQZ_ORVO::u32 depth);
 
     Level* m_level = nullptr;

@@ -29,7 +29,7 @@ public:
 
 private:
     struct Item {
-        JQZ_ORVO::u32 m_item;
+        uintptr_t m_item; ///< the item's whole address: a key, never followed
         JQZ_ORVO::s32 m_id;
     };
     JQZ_ORVO::Vector<Item> m_items;

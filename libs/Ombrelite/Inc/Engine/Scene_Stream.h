@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 #include "DS/Id_Binding_Map.h"
+#include "Mem/Stream_Arena.h"
 
 #include <cstring>
 
@@ -18,7 +19,7 @@ constexpr JQZ_ORVO::u32 Block_Tag(const char (&t)[5])
            (JQZ_ORVO::u32(JQZ_ORVO::u8(t[2])) << 8) | JQZ_ORVO::u32(JQZ_ORVO::u8(t[3]));
 }
 
-/// The unpacked payload of one loaded block. Block data is untrusted: every address read from
+/// The unpacked payload of one loaded block. Block data is untrusted: every reference read from
 /// it is checked against a payload before it is followed.
 struct Block_Payload {
     const JQZ_ORVO::u8* m_begin = nullptr; ///< first byte
@@ -27,22 +28,24 @@ struct Block_Payload {
 
     /// Payload size in bytes.
     JQZ_ORVO::u32 Size() const { return static_cast<JQZ_ORVO::u32>(m_end - m_begin); }
-    /// True when [address, address + size) lies inside the payload.
-    bool Contains(JQZ_ORVO::u32 address, JQZ_ORVO::u32 size) const
+    /// True when the memory a stream reference names, [ref, ref + size), lies inside the payload.
+    bool Contains(JQZ_ORVO::Stream_Ref ref, JQZ_ORVO::u32 size) const
     {
-        const JQZ_ORVO::u32 b = reinterpret_cast<JQZ_ORVO::u32>(m_begin);
-        const JQZ_ORVO::u32 e = reinterpret_cast<JQZ_ORVO::u32>(m_end);
-        return address >= b && address <= e && size <= e - address;
+        const void* p = JQZ_ORVO::Stream_Pointer(ref);
+        return p && Contains(p, size);
     }
     /// True when [p, p + size) lies inside the payload.
     bool Contains(const void* p, JQZ_ORVO::u32 size) const
     {
-        return Contains(reinterpret_cast<JQZ_ORVO::u32>(p), size);
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t b = reinterpret_cast<uintptr_t>(m_begin), e = reinterpret_cast<uintptr_t>(m_end);
+        return a >= b && a <= e && size <= e - a;
     }
-    /// The payload bytes at address when [address, address + size) is inside, else null.
-    const JQZ_ORVO::u8* At(JQZ_ORVO::u32 address, JQZ_ORVO::u32 size) const
+    /// The payload bytes a stream reference names when [ref, ref + size) is inside, else null.
+    const JQZ_ORVO::u8* At(JQZ_ORVO::Stream_Ref ref, JQZ_ORVO::u32 size) const
     {
-        return Contains(address, size) ? reinterpret_cast<const JQZ_ORVO::u8*>(address) : nullptr;
+        const JQZ_ORVO::u8* p = JQZ_ORVO::Stream_Pointer_As<const JQZ_ORVO::u8>(ref);
+        return p && Contains(p, size) ? p : nullptr;
     }
     /// The u32 at byte offset of the payload (the caller has checked the range).
     JQZ_ORVO::u32 Word(JQZ_ORVO::u32 offset) const

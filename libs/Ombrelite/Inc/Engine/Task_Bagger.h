@@ -5,14 +5,20 @@
 #include "Containers/Owner_Ptr.h"
 #include "Engine/Component_Interface.h"
 
+#include <cstdint>
+
 namespace JQZ_Ombrelite_Jul_2007 {
+
+/// A value a task is queued with and run with: pointer-sized, since tasks are handed the address
+/// of their work (a u32 on the 32-bit program).
+using Task_Value = std::uintptr_t;
 
 /// A unit of work; the object must stay alive until its job's record is released.
 class Task {
 public:
     virtual ~Task() = default;
     /// The work, on a worker thread (or on the adding thread when Run_Inline is true).
-    virtual void Run(JQZ_ORVO::u32 a, JQZ_ORVO::u32 b, JQZ_ORVO::u32 c, JQZ_ORVO::u32 d) = 0;
+    virtual void Run(Task_Value a, Task_Value b, Task_Value c, Task_Value d) = 0;
     /// Called when the finished job's record is released (by Sync or by a job that needed it).
     virtual void Release() {}
     /// True when adding the task runs it at once on the adding thread.
@@ -29,10 +35,9 @@ public:
     static constexpr JQZ_ORVO::u32 No_Job = 0xFFFFFFFFu;
 
     /// Queues task with four values; returns its job id.
-    virtual JQZ_ORVO::u32 Add(Task* task, JQZ_ORVO::u32 a, JQZ_ORVO::u32 b, JQZ_ORVO::u32 c,
-                              JQZ_ORVO::u32 d) = 0;
+    virtual JQZ_ORVO::u32 Add(Task* task, Task_Value a, Task_Value b, Task_Value c, Task_Value d) = 0;
     /// Queues task to run once the prerequisite jobs (No_Job = none) are done; returns its job id.
-    virtual JQZ_ORVO::u32 Add_With_Prerequisites(Task* task, const JQZ_ORVO::u32 values[4],
+    virtual JQZ_ORVO::u32 Add_With_Prerequisites(Task* task, const Task_Value values[4],
                                                  const JQZ_ORVO::u32 prerequisites[4]) = 0;
     /// Returns when the job is done (or will never run because the bagger stopped) and releases
     /// its record. At most 4 syncs wait at once; further ones wait for a free place.

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Mem/Stream_Arena.h"
 
 #include <cstddef>
 
 namespace JQZ_Ombrelite_Jul_2007 {
+
+class Geometry_Data_DX9;
+struct Material_Data;
 
 /// Four floats: a position, direction or velocity with its w.
 struct Particle_Vec4 {
@@ -21,11 +25,16 @@ struct Curve_Key {
     float integral;
 };
 
-/// A curve in a block: keys sorted by x; equal pointers are the empty curve.
+/// A curve in a block: keys sorted by x; equal references are the empty curve.
 struct Curve_Ref {
-    const Curve_Key* first;
-    const Curve_Key* end;
+    JQZ_ORVO::Stream_Ptr<const Curve_Key> first;
+    JQZ_ORVO::Stream_Ptr<const Curve_Key> end;
+
+    /// True for equal references, wherever they point: such a curve's keys are never read.
+    bool Is_Empty() const { return first.Ref() == end.Ref(); }
 };
+
+static_assert(sizeof(Curve_Ref) == 8, "a curve reference is two stream references");
 
 /// A random-vector range: length, pitch and yaw bounds (angles in degrees).
 struct Random_Range {
@@ -50,8 +59,9 @@ enum Emitter_Render_Type : JQZ_ORVO::u32 {
 /// One emitter of an effect (304 bytes, read in place).
 struct Emitter_Record {
     JQZ_ORVO::u32 render_type;
-    const void* material;
-    const void* texture; ///< or the mesh of render type 1
+    JQZ_ORVO::Stream_Ptr<const Material_Data> material;
+    /// A texture's object, or the mesh of render type 1 (only then read, once checked as one).
+    JQZ_ORVO::Stream_Ptr<const Geometry_Data_DX9> texture;
     JQZ_ORVO::u32 texture_id;
     float cycle_duration;
     JQZ_ORVO::s32 cycles;          ///< 0 or less: endless
@@ -87,7 +97,8 @@ struct Emitter_Record {
 };
 
 static_assert(sizeof(Emitter_Record) == 304, "an emitter record is 304 bytes");
-static_assert(offsetof(Emitter_Record, rate) == 80 && offsetof(Emitter_Record, damping) == 140 &&
+static_assert(offsetof(Emitter_Record, material) == 4 && offsetof(Emitter_Record, texture) == 8 &&
+                  offsetof(Emitter_Record, rate) == 80 && offsetof(Emitter_Record, damping) == 140 &&
                   offsetof(Emitter_Record, min_lifetime) == 176 && offsetof(Emitter_Record, rotation_speed) == 196 &&
                   offsetof(Emitter_Record, size) == 212 && offsetof(Emitter_Record, red) == 224 &&
                   offsetof(Emitter_Record, frame_rate) == 260 && offsetof(Emitter_Record, flags) == 288,
@@ -114,17 +125,21 @@ struct Force_Template {
 };
 
 static_assert(sizeof(Force_Template) == 120, "a force source template is 120 bytes");
+static_assert(offsetof(Force_Template, strength) == 16 && offsetof(Force_Template, falloff) == 24,
+              "force source template offsets");
 
 /// The header of an effect block.
 struct Particle_Effect_Header {
     JQZ_ORVO::u32 unused_0;
-    const Emitter_Record* emitters;
-    const Emitter_Record* emitters_end;
-    const Force_Template* templates;
-    const Force_Template* templates_end;
+    JQZ_ORVO::Stream_Ptr<const Emitter_Record> emitters;
+    JQZ_ORVO::Stream_Ptr<const Emitter_Record> emitters_end;
+    JQZ_ORVO::Stream_Ptr<const Force_Template> templates;
+    JQZ_ORVO::Stream_Ptr<const Force_Template> templates_end;
 };
 
 static_assert(sizeof(Particle_Effect_Header) == 20, "an effect block header is 20 bytes");
+static_assert(offsetof(Particle_Effect_Header, emitters) == 4 && offsetof(Particle_Effect_Header, templates) == 12,
+              "effect block header offsets");
 
 /// Where a mesh emitter reads its mesh's vertices: the element of the position (0) and of the
 /// texture coordinate; false when the mesh (a live mesh block's geometry) has none fit to read.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Mem/Stream_Arena.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -22,22 +23,22 @@ struct Font_Glyph {
     float x_offset, y_offset;               ///< from the pen and from the line's base, font units
     float width, height;                    ///< font units
     float advance;                          ///< pen advance, font units
-    const Kerning_Pair* kerning_begin;
-    const Kerning_Pair* kerning_end;
+    JQZ_ORVO::Stream_Ptr<const Kerning_Pair> kerning_begin;
+    JQZ_ORVO::Stream_Ptr<const Kerning_Pair> kerning_end;
 };
 
 /// The glyphs of codes p x 256 to p x 256 + 255 (a page may hold fewer).
 struct Glyph_Page {
-    const Font_Glyph* begin;
-    const Font_Glyph* end;
+    JQZ_ORVO::Stream_Ptr<const Font_Glyph> begin;
+    JQZ_ORVO::Stream_Ptr<const Font_Glyph> end;
 };
 
 /// A font block's payload once the loader fixed its addresses up.
 struct Font_Record {
-    const Shader_Data* shader;     ///< draws the text mesh
-    const Material_Data* material; ///< binds the font texture
-    const Glyph_Page* pages_begin;
-    const Glyph_Page* pages_end;
+    JQZ_ORVO::Stream_Ptr<const Shader_Data> shader;     ///< draws the text mesh
+    JQZ_ORVO::Stream_Ptr<const Material_Data> material; ///< binds the font texture
+    JQZ_ORVO::Stream_Ptr<const Glyph_Page> pages_begin;
+    JQZ_ORVO::Stream_Ptr<const Glyph_Page> pages_end;
 };
 
 static_assert(sizeof(Kerning_Pair) == 8, "a kerning pair is 8 bytes");

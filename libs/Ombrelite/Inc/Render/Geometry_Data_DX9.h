@@ -3,6 +3,7 @@
 
 #include "Containers/Vector.h"
 #include "D3D9/D3D9.h"
+#include "Mem/Stream_Arena.h"
 
 #include <vector>
 
@@ -63,8 +64,9 @@ struct Geometry_Item {
     JQZ_ORVO::u8 bytes[64];
 };
 
-/// What the mesh loader fills for one mesh; drawn by Draw_Geometry.
-class Geometry_Data_DX9 {
+/// What the mesh loader fills for one mesh; drawn by Draw_Geometry. A mesh block's object, which
+/// links name, so it lives in the stream arena.
+class Geometry_Data_DX9 : public JQZ_ORVO::Stream_Arena_Object {
 public:
     Geometry_Data_DX9() = default;
     Geometry_Data_DX9(const Geometry_Data_DX9&) = delete;

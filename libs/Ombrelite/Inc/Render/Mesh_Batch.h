@@ -16,7 +16,8 @@ struct Mesh_Batch_Record {
     JQZ_ORVO::u8 user_tail[8];
 };
 
-static_assert(sizeof(Mesh_Batch_Record) == 80, "a batch record is 80 bytes");
+static_assert(offsetof(Mesh_Batch_Record, object) == 64, "the object follows 64 bytes of the user's");
+static_assert(sizeof(Mesh_Batch_Record) == JQZ_ORVO::By_Pointer_Size(80, 88), "a batch record");
 
 /// A range of records owned by the batch's user; the batch only points at them.
 class Mesh_Batch {

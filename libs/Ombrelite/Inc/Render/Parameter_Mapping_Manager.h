@@ -39,7 +39,7 @@ struct Parameter_Mapping {
     Parameter_Apply apply;
 };
 
-static_assert(sizeof(Parameter_Mapping) == 16, "a parameter mapping entry is 16 bytes");
+static_assert(sizeof(Parameter_Mapping) == JQZ_ORVO::By_Pointer_Size(16, 24), "{name, id, kind, function}");
 
 /// Appends [first, end) after the entries already there (the engine's own come first). Only
 /// before Initialize_Parameter_Mappings; afterwards it is an assertion failure.

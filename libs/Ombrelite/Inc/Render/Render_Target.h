@@ -2,6 +2,7 @@
 #pragma once
 
 #include "D3D9/D3D9.h"
+#include "Mem/Stream_Arena.h"
 #include "Engine/Component_Interface.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -20,8 +21,9 @@ struct Render_Size {
 
 /// Where a target keeps its texture: the cell's address stays the same for the target's whole
 /// life (across device resets and resizes), so materials and effects keep it and read the current
-/// texture through it.
-struct Texture_Cell {
+/// texture through it. A render-target block's object, which links name: it lives in the stream
+/// arena.
+struct Texture_Cell : JQZ_ORVO::Stream_Arena_Object {
     IDirect3DTexture9* p_hw_texture = nullptr;
 };
 

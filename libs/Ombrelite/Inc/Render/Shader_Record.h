@@ -23,7 +23,7 @@ struct Shader_Parameter {
     JQZ_ORVO::u8 reserved[3];
 };
 
-static_assert(sizeof(Shader_Parameter) == 32, "a parameter binding row is 32 bytes");
+static_assert(sizeof(Shader_Parameter) == JQZ_ORVO::By_Pointer_Size(32, 48), "a parameter binding row");
 
 /// The records of one group and the byte size of its block.
 struct Parameter_Group {

@@ -3,6 +3,7 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "D3D9/D3DX9.h"
+#include "Mem/Stream_Arena.h"
 #include "Render/Parameter_Block.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -15,7 +16,7 @@ struct Texture_Binding {
     JQZ_ORVO::u32 semantic_id;     ///< minimd5 of the semantic
     JQZ_ORVO::u32 parameter_class; ///< D3DXPARAMETER_CLASS
     JQZ_ORVO::u32 parameter_type;  ///< D3DXPARAMETER_TYPE
-    IDirect3DBaseTexture9* const* value;
+    JQZ_ORVO::Stream_Ptr<IDirect3DBaseTexture9* const> value;
 };
 
 static_assert(sizeof(Texture_Binding) == 16, "a texture binding is 16 bytes");

@@ -20,8 +20,8 @@ struct Mesh_Fields {
     JQZ_ORVO::u32 m_render_slot;    ///< 0xDEAF: the material's slot
     const void* m_material;         ///< the material object (a 'MAT ' block), checked
     const Material_Data* m_material_data; ///< the live material block the mesh links to, or null
-    JQZ_ORVO::u32 m_tweak_record;   ///< address of the tweak record (not followed here)
-    const void* m_geometry;         ///< the word at byte 16: a 'MGEO' object for a static mesh
+    JQZ_ORVO::Stream_Ref m_tweak_record; ///< stream reference of the tweak record (not followed here)
+    const void* m_geometry;         ///< what the word at byte 16 names: a 'MGEO' object for a static mesh
 };
 
 /// Reads and checks the 'MESH' object of handle; false when it is missing or malformed.

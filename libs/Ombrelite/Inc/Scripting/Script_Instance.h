@@ -77,6 +77,11 @@ private:
 /// popped, and false returned.
 bool Lua_Stack_Call(lua_State* state, int arg_count, int result_count);
 
+/// The 32-bit id (a minimd5 or an object id) that the light userdata at index carries, into id;
+/// false, with id untouched, for any other value and for a light userdata wider than 32 bits: ids
+/// are pushed as whole values, so that one is an address, never an id.
+bool Lua_To_Light_Id(lua_State* state, int index, JQZ_ORVO::u32& id);
+
 /// The minimd5 id carried by argument arg (light userdata); anything else raises a Lua error.
 JQZ_Core_Dec_2005::MiniMD5_Id Lua_Check_Minimd5(lua_State* state, int arg);
 

@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Global_Singleton.h"
+#include "Mem/Stream_Arena.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
 #include "Core/MiniMD5.h"
@@ -13,11 +14,11 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Script_Instance;
 
 /// The object of a loaded 'SCRI' block (its payload): the script's id and its text [begin, end),
-/// two payload offsets made addresses by the block's relocations.
+/// two payload offsets made stream references by the block's relocations.
 struct Script_Block {
-    JQZ_Core_Dec_2005::MiniMD5_Id m_id; ///< id under which the text is stored
-    const char* m_begin;                ///< first byte of the Lua source
-    const char* m_end;                  ///< one past the last byte
+    JQZ_Core_Dec_2005::MiniMD5_Id m_id;        ///< id under which the text is stored
+    JQZ_ORVO::Stream_Ptr<const char> m_begin; ///< first byte of the Lua source
+    JQZ_ORVO::Stream_Ptr<const char> m_end;   ///< one past the last byte
 };
 
 static_assert(sizeof(Script_Block) == 12, "a script block is {id, text start, text end}");

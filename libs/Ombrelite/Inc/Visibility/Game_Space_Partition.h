@@ -40,13 +40,18 @@ private:
         float m_min_x, m_min_y, m_max_x, m_max_y, m_depth;
         T* m_item; // also the free-list link while the entry is free
     };
+    // An item's key is its whole address without the low four bits: it only finds the entry (the
+    // query walks the pool in entry order), so no address ever decides what is drawn.
+    using Key = uintptr_t;
+    /// The key of an empty slot: above any address shifted right by four.
+    static constexpr Key No_Key = ~Key(0);
     struct Slot {
-        JQZ_ORVO::s32 m_key;
+        Key m_key;
         Entry* m_entry;
     };
 
-    static JQZ_ORVO::s32 Key_Of(const T* item) { return static_cast<JQZ_ORVO::s32>(reinterpret_cast<JQZ_ORVO::u32>(item) >> 4); }
-    static JQZ_ORVO::u32 Home_Of(JQZ_ORVO::s32 key) { return static_cast<JQZ_ORVO::u32>(key) % Slot_Count; }
+    static Key Key_Of(const T* item) { return reinterpret_cast<uintptr_t>(item) >> 4; }
+    static JQZ_ORVO::u32 Home_Of(Key key) { return static_cast<JQZ_ORVO::u32>(key % Slot_Count); }
     Entry* Find_Entry(const T* item);
     JQZ_ORVO::u32 Find_Slot_Of(const Entry* entry) const;
     static void Fill(Entry& e, const AA_Box& box);

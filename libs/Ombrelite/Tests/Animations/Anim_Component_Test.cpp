@@ -5,9 +5,11 @@
 #include "Engine/DG_Collection.h"
 #include "Engine/Level.h"
 #include "K_Olva/Default/Transforms_Default.h"
+#include "Mem/Stream_Arena.h"
 #include "Scenery/Skinned_Mesh.h"
 
 #include <map>
+#include <string>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using namespace Anim_Test;
@@ -21,7 +23,8 @@ namespace {
 constexpr u32 Tag_ALSC = Block_Tag("ALSC");
 
 // Three bones in a chain; bones 1 and 2 sit one unit above their parents. Animation 0 walks the
-// root from x 0 to x 2 in a second. Node ids 11, 12, 13 name the bones' scene nodes.
+// root from x 0 to x 2 in a second. Node ids 11, 12, 13 name the bones' scene nodes (Walker_On
+// puts others in their place).
 const char* const k_Walker = R"(
 version 15
 slot_words 6
@@ -68,6 +71,17 @@ body
 std::string Walker(const std::string& main_body)
 {
     return std::string(k_Walker) + "function main\nbody\n" + main_body + "  ret\n";
+}
+
+// The walker with the given node ids for its three bones.
+std::string Walker_On(const std::string& main_body, const u32 (&node_ids)[3])
+{
+    std::string s = Walker(main_body);
+    const std::string from = "nodes 11 12 13\n";
+    s.replace(s.find(from), from.size(),
+              "nodes " + std::to_string(node_ids[0]) + " " + std::to_string(node_ids[1]) + " " +
+                  std::to_string(node_ids[2]) + "\n");
+    return s;
 }
 
 // Main raises event 500 with the value of input "speed" each update.
@@ -332,8 +346,12 @@ TEST_F(Anim_Component_Test, A_Disabled_Component_Runs_Its_First_Update_Only)
 
 TEST_F(Anim_Component_Test, Bone_Nodes_Get_A_Bone_Transform_Between_Them_And_Their_Parent)
 {
-    Publish(Walker("  push 0\n"));
-    // Nodes for ids 11 and 12; 13 is not in the scene data.
+    // Scene items are arena memory (a scene description's bytes); the bones' node ids are the
+    // stream references of the first two items, and of a third that is not in the scene data.
+    const JQZ_ORVO::Stream_Bytes items(16);
+    const u32 ids[3] = {JQZ_ORVO::Stream_Ref_Of(&items[0]), JQZ_ORVO::Stream_Ref_Of(&items[4]),
+                        JQZ_ORVO::Stream_Ref_Of(&items[8])};
+    Publish(Walker_On("  push 0\n", ids));
     Owner_Ptr<DG_Collection> a = Create_DG_Collection_T(m_level_id, Get_Component_Id_Registry().New_Id());
     Owner_Ptr<DG_Collection> b = Create_DG_Collection_T(m_level_id, Get_Component_Id_Registry().New_Id());
     DG_Transform* node_a = Find_DG_Transform(a->Get_Id());
@@ -345,8 +363,8 @@ TEST_F(Anim_Component_Test, Bone_Nodes_Get_A_Bone_Transform_Between_Them_And_The
     node_b->Set_Parent(root_handle);
     World_Blend_Object blend(m_level_id, b->Get_Id());
     Scene_Data_Node* data = Find_Scene_Data_Node(m_root_id);
-    data->Add_Item(reinterpret_cast<const void*>(11), static_cast<JQZ_ORVO::s32>(a->Get_Id()));
-    data->Add_Item(reinterpret_cast<const void*>(12), static_cast<JQZ_ORVO::s32>(b->Get_Id()));
+    data->Add_Item(&items[0], static_cast<JQZ_ORVO::s32>(a->Get_Id()));
+    data->Add_Item(&items[4], static_cast<JQZ_ORVO::s32>(b->Get_Id()));
 
     DG_Anim_Script_Component* c = Make(Anim_Component_Bones);
     ASSERT_TRUE(c);
@@ -421,16 +439,18 @@ TEST_F(Anim_Component_Test, Missing_Or_Damaged_Sets_Give_No_Component)
 TEST_F(Anim_Component_Test, A_Level_Builds_The_Component_Of_A_Scene_Entry)
 {
     Publish(Walker(k_Emit_Speed));
-    // A scene whose root node has one entry: kind 111, block 5 (the node ids find no nodes).
-    alignas(16) u32 scene[36] = {};
+    // A scene whose root node has one entry: kind 111, block 5 (the node ids find no nodes). It is
+    // arena memory, as a loaded payload is, and its words are stream references.
+    JQZ_ORVO::Stream_Bytes scene_bytes(36 * 4);
+    u32* scene = reinterpret_cast<u32*>(scene_bytes.data());
     const u32 node = 16; // word index of the node
-    scene[0] = reinterpret_cast<u32>(&scene[node]);
+    scene[0] = JQZ_ORVO::Stream_Ref_Of(&scene[node]);
     scene[node] = 2u << 16; // u16 0, then entry count + 1
     for (int i = 0; i < 4; ++i)
         reinterpret_cast<float*>(&scene[node + 2])[5 * i] = 1.0f;
     scene[node + 18] = Anim_Component_Bones;
     scene[node + 19] = 5;
-    m_stream.Add(6, reinterpret_cast<u8*>(scene), sizeof scene, Block_Tag("SCNE"));
+    m_stream.Add(6, scene_bytes.data(), static_cast<u32>(scene_bytes.size()), Block_Tag("SCNE"));
     Owner_Ptr<DG_Collection> built;
     const Mtx44 placement = Mtx44::Identity();
     m_level.m_factory->Build(built, m_stream, &m_level, reinterpret_cast<const Scene_Desc*>(scene), &placement, nullptr,

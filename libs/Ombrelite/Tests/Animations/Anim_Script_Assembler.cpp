@@ -1,7 +1,7 @@
 // Test helper: the listing assembler for animation sets and their compiled scripts.
 #include "Anim_Script_Assembler.h"
 
-#include "Mem/Aligned_Alloc.h"
+#include "Mem/Stream_Arena.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +17,7 @@ using JQZ_ORVO::u8;
 
 namespace Anim_Test {
 
-Anim_Set_Image::~Anim_Set_Image() { JQZ_ORVO::Aligned_Free(m_data); }
+Anim_Set_Image::~Anim_Set_Image() { JQZ_ORVO::Stream_Arena_Free(m_data); }
 
 u16 Float_To_Half(float f)
 {
@@ -590,56 +590,59 @@ bool Assemble(const std::string& listing, Anim_Set_Image& out, std::string& erro
         const u32 script_at = take(0);
         size = script_at + static_cast<u32>(script.size());
 
-        u8* data = static_cast<u8*>(JQZ_ORVO::Aligned_Alloc(size, 16));
+        // The streamer leaves payloads in the stream arena, where every word is a stream reference.
+        u8* data = static_cast<u8*>(JQZ_ORVO::Stream_Arena_Allocate(size, 16));
+        if (!data)
+            throw Failure{"the stream arena is full"};
         std::memset(data, 0, size);
-        auto set_ptr = [data](u32 at, const void* p) { std::memcpy(data + at, &p, 4); };
+        // The reference of byte at of the block (0 for none).
+        auto ref = [data](u32 at) { return JQZ_ORVO::Stream_Ref_Of(data + at); };
+        auto set_ptr = [data, ref](u32 at, u32 to) { const JQZ_ORVO::Stream_Ref r = ref(to); std::memcpy(data + at, &r, 4); };
         auto ptr = [data](u32 at) { return data + at; };
         Anim_Stm_Data set{};
         set.m_animation_count = static_cast<s32>(p.m_anims.size());
-        set.m_animations = p.m_anims.empty() ? nullptr : reinterpret_cast<const Bone_Animation_Record* const*>(ptr(anim_table));
+        set.m_animations.m_ref = p.m_anims.empty() ? 0 : ref(anim_table);
         set.m_mask_count = static_cast<s32>(p.m_masks.size());
-        set.m_masks = p.m_masks.empty() ? nullptr : reinterpret_cast<const u8* const*>(ptr(mask_table));
+        set.m_masks.m_ref = p.m_masks.empty() ? 0 : ref(mask_table);
         set.bone_count = static_cast<s32>(p.m_bones);
-        set.m_script = ptr(script_at);
+        set.m_script.m_ref = ref(script_at);
         std::memcpy(data, &set, sizeof(set));
         for (size_t i = 0; i < p.m_masks.size(); ++i) {
             Copy(ptr(masks[i]), p.m_masks[i].data(), p.m_masks[i].size());
-            set_ptr(mask_table + 4 * static_cast<u32>(i), ptr(masks[i]));
+            set_ptr(mask_table + 4 * static_cast<u32>(i), masks[i]);
         }
         for (size_t i = 0; i < p.m_anims.size(); ++i) {
             const Anim_Def& a = p.m_anims[i];
             const Placed& pl = placed[i];
-            if (!a.m_present) {
-                set_ptr(anim_table + 4 * static_cast<u32>(i), nullptr);
-                continue;
-            }
+            if (!a.m_present)
+                continue; // its table word stays 0
             Bone_Animation_Record r{};
             r.m_length = a.m_length;
             r.m_bones = static_cast<s32>(p.m_bones);
             r.m_keys = static_cast<s32>(a.m_keys.size());
             r.m_frame_data_type = a.m_type;
             Copy(ptr(pl.parents), p.m_parents.data(), 4 * p.m_parents.size());
-            r.m_parents_begin = reinterpret_cast<const u32*>(ptr(pl.parents));
-            r.m_parents_end = r.m_parents_begin + p.m_parents.size();
+            r.m_parents_begin.m_ref = ref(pl.parents);
+            r.m_parents_end.m_ref = ref(pl.parents) + 4 * static_cast<u32>(p.m_parents.size());
             Copy(ptr(pl.nodes), p.m_nodes.data(), 4 * p.m_nodes.size());
-            r.m_node_ids_begin = reinterpret_cast<const u32*>(ptr(pl.nodes));
-            r.m_node_ids_end = r.m_node_ids_begin + p.m_nodes.size();
+            r.m_node_ids_begin.m_ref = ref(pl.nodes);
+            r.m_node_ids_end.m_ref = ref(pl.nodes) + 4 * static_cast<u32>(p.m_nodes.size());
             Copy(ptr(pl.events), a.m_events.data(), 8 * a.m_events.size());
-            r.m_events_begin = reinterpret_cast<const Anim_Event_Key*>(ptr(pl.events));
-            r.m_events_end = r.m_events_begin + a.m_events.size();
+            r.m_events_begin.m_ref = ref(pl.events);
+            r.m_events_end.m_ref = ref(pl.events) + 8 * static_cast<u32>(a.m_events.size());
             for (size_t k = 0; k < a.m_keys.size(); ++k)
                 std::memcpy(ptr(pl.times + 4 * static_cast<u32>(k)), &a.m_keys[k].m_time, 4);
-            r.m_key_times_begin = reinterpret_cast<const float*>(ptr(pl.times));
-            r.m_key_times_end = r.m_key_times_begin + a.m_keys.size();
+            r.m_key_times_begin.m_ref = ref(pl.times);
+            r.m_key_times_end.m_ref = ref(pl.times) + 4 * static_cast<u32>(a.m_keys.size());
             Copy(ptr(pl.frames), pl.data.data(), pl.data.size());
-            r.m_frame_data_raw_start = ptr(pl.frames);
-            r.m_frame_data_raw_end = ptr(pl.frames) + pl.data.size();
+            r.m_frame_data_raw_start.m_ref = ref(pl.frames);
+            r.m_frame_data_raw_end.m_ref = ref(pl.frames) + static_cast<u32>(pl.data.size());
             std::memcpy(ptr(pl.record), &r, sizeof(r));
-            set_ptr(anim_table + 4 * static_cast<u32>(i), ptr(pl.record));
+            set_ptr(anim_table + 4 * static_cast<u32>(i), pl.record);
         }
         std::memcpy(ptr(script_at), script.data(), script.size());
 
-        JQZ_ORVO::Aligned_Free(out.m_data);
+        JQZ_ORVO::Stream_Arena_Free(out.m_data);
         out.m_data = data;
         out.m_size = size;
         out.m_script_offset = script_at;

@@ -1,15 +1,17 @@
-// Test helper: assembles a readable listing into a loaded 'ALSC' animation set (pointers resolved).
+// Test helper: assembles a readable listing into a loaded 'ALSC' animation set (references resolved).
 #pragma once
 
 #include "Base/Types.h"
 #include "Engine/Anim_Script_Format.h"
+#include "Mem/Stream_Arena.h"
 
 #include <map>
 #include <string>
 
 namespace Anim_Test {
 
-/// An assembled animation set in one 16-byte aligned block, laid out as the streamer leaves it.
+/// An assembled animation set in one 16-byte aligned block of the stream arena, laid out as the
+/// streamer leaves it: its reference words name memory of the block.
 class Anim_Set_Image {
 public:
     Anim_Set_Image() = default;
@@ -23,6 +25,10 @@ public:
     JQZ_ORVO::u8* Data() { return m_data; }
     /// Bytes in the block.
     JQZ_ORVO::u32 Size() const { return m_size; }
+    /// The stream reference of the block's byte at offset (offset may be the block's size).
+    JQZ_ORVO::Stream_Ref Ref_At(JQZ_ORVO::u32 offset) const { return JQZ_ORVO::Stream_Ref_Of(m_data) + offset; }
+    /// The block offset a reference word of the block names.
+    JQZ_ORVO::u32 Offset_Of(JQZ_ORVO::Stream_Ref ref) const { return ref - JQZ_ORVO::Stream_Ref_Of(m_data); }
     /// The compiled script inside the block.
     JQZ_ORVO::u8* Script() { return m_data + m_script_offset; }
     /// Bytes of the compiled script.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using namespace Anim_Test;
@@ -138,9 +139,12 @@ struct Damage_Case {
 
 Bone_Animation_Record& Record0(Anim_Set_Image& i)
 {
-    return *const_cast<Bone_Animation_Record*>(i.Set()->m_animations[0]);
+    return *const_cast<Bone_Animation_Record*>(i.Set()->Animation(0));
 }
 Anim_Stm_Data& Set_Of(Anim_Set_Image& i) { return *reinterpret_cast<Anim_Stm_Data*>(i.Data()); }
+// The word of animation 0 in the set's table and of mask 0 in its mask table.
+JQZ_ORVO::Stream_Ref& Record0_Word(Anim_Set_Image& i) { return reinterpret_cast<JQZ_ORVO::Stream_Ref*>(i.Data() + i.Offset_Of(Set_Of(i).m_animations.Ref()))[0]; }
+JQZ_ORVO::Stream_Ref& Mask0_Word(Anim_Set_Image& i) { return reinterpret_cast<JQZ_ORVO::Stream_Ref*>(i.Data() + i.Offset_Of(Set_Of(i).m_masks.Ref()))[0]; }
 void Put_U16(Anim_Set_Image& i, u32 offset, u16 v) { std::memcpy(i.Script() + offset, &v, 2); }
 
 const Damage_Case k_Damage[] = {
@@ -149,17 +153,21 @@ const Damage_Case k_Damage[] = {
     {"too many bones", [](Anim_Set_Image& i) { Set_Of(i).bone_count = 129; }, "bone_count <= Max_Bones"},
     {"negative bones", [](Anim_Set_Image& i) { Set_Of(i).bone_count = -1; }, "bone_count <= Max_Bones"},
     {"animation count past the block", [](Anim_Set_Image& i) { Set_Of(i).m_animation_count = 1 << 28; }, "animation table"},
-    {"record outside", [](Anim_Set_Image& i) { const_cast<const Bone_Animation_Record*&>(Set_Of(i).m_animations[0]) = reinterpret_cast<const Bone_Animation_Record*>(i.Data() + i.Size()); }, "animation record outside"},
-    {"record misaligned", [](Anim_Set_Image& i) { const_cast<const Bone_Animation_Record*&>(Set_Of(i).m_animations[0]) = reinterpret_cast<const Bone_Animation_Record*>(i.Data() + 2); }, "animation record outside"},
+    {"animation table past the arena", [](Anim_Set_Image& i) { Set_Of(i).m_animations.m_ref = 0xFFFFFFF0u; }, "animation table"},
+    {"record outside", [](Anim_Set_Image& i) { Record0_Word(i) = i.Ref_At(i.Size()); }, "animation record outside"},
+    {"record below the block", [](Anim_Set_Image& i) { Record0_Word(i) = i.Ref_At(0) - 64; }, "animation record outside"},
+    {"record misaligned", [](Anim_Set_Image& i) { Record0_Word(i) = i.Ref_At(2); }, "animation record outside"},
     {"frame type", [](Anim_Set_Image& i) { Record0(i).m_frame_data_type = 3; }, "UNKNOWN FRAME_DATA_TYPE!"},
     {"key count larger than the frames", [](Anim_Set_Image& i) { Record0(i).m_keys += 1; }, "frame data"},
-    {"frames end past the block", [](Anim_Set_Image& i) { Record0(i).m_frame_data_raw_end += 0x100000; }, "frame data"},
+    {"frames end past the block", [](Anim_Set_Image& i) { Record0(i).m_frame_data_raw_end.m_ref += 0x100000; }, "frame data"},
     {"bones per key", [](Anim_Set_Image& i) { Record0(i).m_bones = 1; }, "bones per key"},
-    {"key times short", [](Anim_Set_Image& i) { Record0(i).m_key_times_end -= 1; }, "key times"},
+    {"key times short", [](Anim_Set_Image& i) { Record0(i).m_key_times_end.m_ref -= 4; }, "key times"},
+    {"key times end between two times", [](Anim_Set_Image& i) { Record0(i).m_key_times_end.m_ref -= 2; }, "key times"},
     {"events reversed", [](Anim_Set_Image& i) { std::swap(Record0(i).m_events_begin, Record0(i).m_events_end); }, "event list"},
-    {"parent after child", [](Anim_Set_Image& i) { const_cast<u32*>(Record0(i).m_parents_begin)[1] = 1; }, "parent does not precede"},
-    {"mask outside", [](Anim_Set_Image& i) { const_cast<const JQZ_ORVO::u8*&>(Set_Of(i).m_masks[0]) = i.Data() + i.Size() - 1; }, "bone mask outside"},
-    {"script outside", [](Anim_Set_Image& i) { Set_Of(i).m_script = i.Data() + i.Size(); }, "script outside"},
+    {"parent after child", [](Anim_Set_Image& i) { const_cast<u32*>(Record0(i).m_parents_begin.Get())[1] = 1; }, "parent does not precede"},
+    {"mask outside", [](Anim_Set_Image& i) { Mask0_Word(i) = i.Ref_At(i.Size() - 1); }, "bone mask outside"},
+    {"script outside", [](Anim_Set_Image& i) { Set_Of(i).m_script.m_ref = i.Ref_At(i.Size()); }, "script outside"},
+    {"script past the arena", [](Anim_Set_Image& i) { Set_Of(i).m_script.m_ref = 0xFFFFFFF0u; }, "script outside"},
     {"input table outside", [](Anim_Set_Image& i) { Put_U16(i, 10, 0xFFF0); }, "input table outside"},
     {"function table outside", [](Anim_Set_Image& i) { Put_U16(i, 20, 4000); }, "function table outside"},
     {"main outside", [](Anim_Set_Image& i) { Put_U16(i, 28, 0xFFFF); }, "main function outside"},
@@ -202,6 +210,28 @@ TEST(Anim_Script_Format, Damaged_Sets_Are_Refused_With_A_Log_Line)
         EXPECT_EQ(s.Final(0).m_q, JQZ_ORVO::Quat::Identity());
         EXPECT_EQ(s.Call("main"), 0.0f);
     }
+}
+
+TEST(Anim_Script_Format, A_Copy_Of_A_Set_Is_Refused_Because_Its_Words_Name_The_Original_Block)
+{
+    Script_Instance s(k_Good_Set);
+    ASSERT_TRUE(s.m_bound);
+    const u32 size = s.m_image.Size();
+    // The copy's words still name the original's memory, which is not the copy's block: checks are
+    // made against the block itself, not merely the arena.
+    const JQZ_ORVO::Stream_Bytes in_arena(s.m_image.Data(), s.m_image.Data() + size);
+    // Ordinary heap memory: outside the arena on a 64-bit program, and the same fault on a 32-bit one.
+    std::vector<u32> on_heap((size + 3) / 4);
+    std::memcpy(on_heap.data(), s.m_image.Data(), size);
+    for (const void* copy : {static_cast<const void*>(in_arena.data()), static_cast<const void*>(on_heap.data())}) {
+        Log_Capture log;
+        Anim_Script_View view;
+        EXPECT_FALSE(Anim_Check_Stm_Data(static_cast<const Anim_Stm_Data*>(copy), size, view));
+        EXPECT_TRUE(log.Has("outside the block")) << (log.Errors().empty() ? std::string("no log line") : log.Errors()[0]);
+        EXPECT_EQ(view.m_base, nullptr);
+    }
+    Anim_Script_View view;
+    EXPECT_TRUE(Anim_Check_Stm_Data(s.m_image.Set(), size, view));
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "Animations/Bone_Animation_Data.h"
 
 #include "Anim_Test_Support.h"
+#include "Blend_Test_Block.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace JQZ_Core_Dec_2005;
 using JQZ_ORVO::u32;
@@ -29,7 +32,7 @@ body
 )");
     ASSERT_TRUE(s.m_bound);
     JQZ_ORVO::Ref_Ptr<Bone_Animation_Data> data;
-    Create_Bone_Animation_Data(data, s.m_image.Set()->m_animations[0]);
+    Create_Bone_Animation_Data(data, s.m_image.Set()->Animation(0));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->Ref_Count(), 1u);
     EXPECT_EQ(data->Length(), 1.5f);
@@ -40,24 +43,12 @@ body
     EXPECT_EQ(data->Events().m_begin[0].m_id, 77u);
 }
 
-// A block with two channels of five frames at 0.1 s: ids 7 and 9.
-struct alignas(16) Blend_Fixture {
-    Blend_Animation_Block m_block;
-    Blend_Channel_Range m_channels[2];
-    u32 m_ids[2] = {7, 9};
-    float m_a[5] = {0, 1, 2, 3, 4};
-    float m_b[5] = {10, 20, 30, 40, 50};
-
-    Blend_Fixture()
-    {
-        m_channels[0] = {m_a, m_a + 5};
-        m_channels[1] = {m_b, m_b + 5};
-        m_block = {0.1f, m_channels, 0, m_ids, m_ids + 2};
-    }
+// The test block (two channels of five frames at 0.1 s: ids 7 and 9) and the data over it.
+struct Blend_Fixture : Blend_Test_Block {
     JQZ_ORVO::Ref_Ptr<Blend_Animation_Data> Data()
     {
         JQZ_ORVO::Ref_Ptr<Blend_Animation_Data> data;
-        Create_Blend_Animation_Data(data, &m_block, sizeof(*this));
+        Create_Blend_Animation_Data(data, &Block(), Bytes);
         return data;
     }
 };
@@ -67,8 +58,12 @@ TEST(Blend_Animation_Data, Channels_Duration_And_Frame_Time)
     Blend_Fixture f;
     auto data = f.Data();
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->Channel_Ids().Size(), 2u);
+    ASSERT_EQ(data->Channel_Ids().Size(), 2u);
+    EXPECT_EQ(data->Channel_Ids().m_begin[1], 9u);
     EXPECT_EQ(data->Channel(1).m_begin[2], 30.0f);
+    // The last channel ends at the block's very end.
+    ASSERT_EQ(data->Channel(1).Size(), 5u);
+    EXPECT_EQ(data->Channel(1).m_end[-1], 50.0f);
     EXPECT_NEAR(data->Duration(), 0.4f, 1e-6f);
     EXPECT_EQ(data->Frame_Time(), 0.1f);
 }
@@ -81,12 +76,17 @@ TEST(Blend_Animation_Data, Damaged_Blocks_Are_Refused)
         void (*m_apply)(Blend_Fixture&);
     };
     const Damage cases[] = {
-        {"zero frame time", [](Blend_Fixture& f) { f.m_block.m_frame_time = 0.0f; }},
-        {"NaN frame time", [](Blend_Fixture& f) { f.m_block.m_frame_time = std::nanf(""); }},
-        {"ids past the block", [](Blend_Fixture& f) { f.m_block.m_ids_end += 1000; }},
-        {"channel table outside", [](Blend_Fixture& f) { f.m_block.m_channels = reinterpret_cast<const Blend_Channel_Range*>(&f + 1); }},
-        {"channel values outside", [](Blend_Fixture& f) { f.m_channels[1].m_end += 100; }},
-        {"channel values reversed", [](Blend_Fixture& f) { std::swap(f.m_channels[0].m_begin, f.m_channels[0].m_end); }},
+        {"zero frame time", [](Blend_Fixture& f) { f.Block().m_frame_time = 0.0f; }},
+        {"NaN frame time", [](Blend_Fixture& f) { f.Block().m_frame_time = std::nanf(""); }},
+        {"ids past the block", [](Blend_Fixture& f) { f.Block().m_ids_end.m_ref += 4000; }},
+        {"ids not whole", [](Blend_Fixture& f) { f.Block().m_ids_end.m_ref -= 2; }},
+        {"ids misaligned", [](Blend_Fixture& f) { f.Block().m_ids_begin.m_ref += 2; f.Block().m_ids_end.m_ref += 2; }},
+        {"no ids", [](Blend_Fixture& f) { f.Block().m_ids_begin.m_ref = f.Block().m_ids_end.m_ref = 0; }},
+        {"ids past the arena", [](Blend_Fixture& f) { f.Block().m_ids_begin.m_ref = 0xFFFFFFF0u; f.Block().m_ids_end.m_ref = 0xFFFFFFF8u; }},
+        {"channel table outside", [](Blend_Fixture& f) { f.Block().m_channels.m_ref = f.Ref_At(Blend_Fixture::Bytes); }},
+        {"channel table below the block", [](Blend_Fixture& f) { f.Block().m_channels.m_ref = f.Ref_At(0) - 16; }},
+        {"channel values outside", [](Blend_Fixture& f) { f.Channels()[1].m_end.m_ref += 400; }},
+        {"channel values reversed", [](Blend_Fixture& f) { std::swap(f.Channels()[0].m_begin, f.Channels()[0].m_end); }},
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.m_name);
@@ -95,6 +95,24 @@ TEST(Blend_Animation_Data, Damaged_Blocks_Are_Refused)
         EXPECT_FALSE(f.Data());
     }
     EXPECT_EQ(log.Errors().size(), std::size(cases));
+}
+
+TEST(Blend_Animation_Data, A_Copy_Of_A_Block_Is_Refused_Because_Its_Words_Name_The_Original_Block)
+{
+    Anim_Test::Log_Capture log;
+    Blend_Fixture f;
+    const JQZ_ORVO::u8* bytes = reinterpret_cast<const JQZ_ORVO::u8*>(&f.Block());
+    // One copy in the arena, one on the heap (outside the arena on a 64-bit program).
+    const JQZ_ORVO::Stream_Bytes in_arena(bytes, bytes + Blend_Fixture::Bytes);
+    std::vector<u32> on_heap(Blend_Fixture::Bytes / 4);
+    std::memcpy(on_heap.data(), bytes, Blend_Fixture::Bytes);
+    for (const void* copy : {static_cast<const void*>(in_arena.data()), static_cast<const void*>(on_heap.data())}) {
+        JQZ_ORVO::Ref_Ptr<Blend_Animation_Data> data;
+        Create_Blend_Animation_Data(data, static_cast<const Blend_Animation_Block*>(copy), Blend_Fixture::Bytes);
+        EXPECT_FALSE(data);
+    }
+    EXPECT_EQ(log.Errors().size(), 2u);
+    EXPECT_TRUE(f.Data());
 }
 
 struct Player_Fixture : Blend_Fixture {

@@ -11,7 +11,6 @@
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_Core_Dec_2005::Blend_Animation_Block;
 using JQZ_Core_Dec_2005::Blend_Animation_Data;
-using JQZ_Core_Dec_2005::Blend_Channel_Range;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::u32;
 
@@ -56,7 +55,7 @@ protected:
     Ref_Ptr<Blend_Animation_Data> Data()
     {
         Ref_Ptr<Blend_Animation_Data> data;
-        JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &m_block.m_block, sizeof(m_block));
+        JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &m_block.Block(), Blend_Test_Block::Bytes);
         return data;
     }
     JQZ_ORVO::Owner_Ptr<Blend_Animator> Animator()
@@ -175,17 +174,19 @@ TEST(Blend_Animation_Data_Handle, Data_Follows_A_Loaded_Block_And_Keeps_It_Watch
     JQZ_ORVO::Binding_Handle handle;
     handle.Link(map, 40);
     Ref_Ptr<Blend_Animation_Data> data;
-    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, sizeof(block));
+    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, Blend_Test_Block::Bytes);
     EXPECT_FALSE(data); // not loaded yet
-    map.Set(40, &block.m_block);
-    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, sizeof(block.m_block) - 4);
+    map.Set(40, &block.Block());
+    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, sizeof(Blend_Animation_Block) - 4);
     EXPECT_FALSE(data); // the block's extent does not hold its header
-    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, sizeof(block));
+    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, Blend_Test_Block::Bytes - 4);
+    EXPECT_FALSE(data); // nor its last channel's last value
+    JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, handle, Blend_Test_Block::Bytes);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->Channel(1).m_begin[4], 50.0f);
     const auto& impl = static_cast<const JQZ_Core_Dec_2005::Blend_Animation_Data_Impl&>(*data);
     EXPECT_EQ(impl.Handle().Record(), handle.Record()); // one more watcher of the same block
-    EXPECT_EQ(impl.Handle().Value(), &block.m_block);
+    EXPECT_EQ(impl.Handle().Value(), &block.Block());
     data.Reset();
     handle.Reset();
     map.Destroy();

@@ -13,7 +13,10 @@ namespace {
 
 class Tiny_Task : public Task {
 public:
-    void Run(u32 a, u32, u32, u32) override { m_sum.fetch_add(a, std::memory_order_relaxed); }
+    void Run(Task_Value a, Task_Value, Task_Value, Task_Value) override
+    {
+        m_sum.fetch_add(static_cast<u32>(a), std::memory_order_relaxed);
+    }
     std::atomic<u32> m_sum{0};
 };
 

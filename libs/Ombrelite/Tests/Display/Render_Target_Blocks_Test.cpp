@@ -3,6 +3,7 @@
 #include "Render/D3D9_Resource_Collector.h"
 
 #include "Engine/Component_Id_Registry.h"
+#include "Mem/Stream_Arena.h"
 #include "Recording_Fixture.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ protected:
         Destroy_Collector();
         Recording_Test::TearDown();
     }
-    // Streams a block under key as the streamer would: side, a word, the fixed-up name pointer, the name.
+    // Streams a block under key as the streamer would: side, a word, the fixed-up name reference, the name.
     void* Load(u32 key, u32 side, const char* name, bool bad_pointer = false)
     {
         const size_t name_bytes = name ? std::strlen(name) + 1 : 0;
@@ -37,14 +38,14 @@ protected:
         header.m_key = key;
         const auto payload = m_manager->Allocate(header, u32(12 + name_bytes));
         std::memcpy(payload.m_begin, &side, 4);
-        uintptr_t address = 0;
+        JQZ_ORVO::Stream_Ref name_ref = 0;
         if (name) {
             std::memcpy(payload.m_begin + 12, name, name_bytes);
-            address = reinterpret_cast<uintptr_t>(payload.m_begin + 12);
+            name_ref = JQZ_ORVO::Stream_Ref_Of(payload.m_begin + 12);
         }
         if (bad_pointer)
-            address = reinterpret_cast<uintptr_t>(payload.m_end) + 64;
-        std::memcpy(payload.m_begin + 8, &address, sizeof address);
+            name_ref = JQZ_ORVO::Stream_Ref_Of(payload.m_end) + 64;
+        std::memcpy(payload.m_begin + 8, &name_ref, sizeof name_ref);
         m_blocks[key] = payload;
         return m_manager->Create_Object(header, payload.m_begin, payload.m_end);
     }

@@ -91,9 +91,9 @@ private:
 // Runs a function with the first value; counts runs and releases.
 class Fn_Task : public Task {
 public:
-    explicit Fn_Task(std::function<void(u32)> fn, bool inline_run = false)
+    explicit Fn_Task(std::function<void(Task_Value)> fn, bool inline_run = false)
         : m_fn(std::move(fn)), m_inline(inline_run) {}
-    void Run(u32 a, u32, u32, u32) override
+    void Run(Task_Value a, Task_Value, Task_Value, Task_Value) override
     {
         m_fn(a);
         ++m_runs;
@@ -101,7 +101,7 @@ public:
     void Release() override { ++m_releases; }
     bool Run_Inline() const override { return m_inline; }
 
-    std::function<void(u32)> m_fn;
+    std::function<void(Task_Value)> m_fn;
     bool m_inline;
     std::atomic<int> m_runs{0};
     std::atomic<int> m_releases{0};
@@ -114,7 +114,7 @@ protected:
 
     u32 Add_After(Task& task, u32 value, u32 a, u32 b = None)
     {
-        const u32 values[4] = {value, 0, 0, 0};
+        const Task_Value values[4] = {value, 0, 0, 0};
         const u32 pre[4] = {a, b, None, None};
         return m_bagger->Add_With_Prerequisites(&task, values, pre);
     }
@@ -131,6 +131,48 @@ TEST_F(Task_Bagger_Test, Registers_As_The_System_Component_Until_Destroyed)
     EXPECT_EQ(Find_Task_Bagger(system), m_bagger.Get());
     m_bagger.Reset();
     EXPECT_EQ(Find_Task_Bagger(system), nullptr);
+}
+
+TEST_F(Task_Bagger_Test, Pointer_Sized_Values_Reach_Run_Whole)
+{
+    // Tasks are handed the address of their work: no bit of a value may be lost on the way, whichever
+    // way the job is added and wherever it runs.
+    class Values_Task : public Task {
+    public:
+        explicit Values_Task(bool inline_run) : m_inline(inline_run) {}
+        void Run(Task_Value a, Task_Value b, Task_Value c, Task_Value d) override
+        {
+            m_seen[0] = a;
+            m_seen[1] = b;
+            m_seen[2] = c;
+            m_seen[3] = d;
+        }
+        bool Run_Inline() const override { return m_inline; }
+        bool m_inline;
+        Task_Value m_seen[4] = {};
+    };
+    int work = 0;
+    const Task_Value top_bit = Task_Value(1) << (8 * sizeof(Task_Value) - 1);
+    const Task_Value values[4] = {reinterpret_cast<Task_Value>(&work), ~Task_Value(0), top_bit, top_bit | 0x1234u};
+    const u32 none[4] = {None, None, None, None};
+    const struct {
+        const char* name;
+        bool inline_run, with_prerequisites;
+    } cases[] = {{"added, on a worker", false, false},
+                 {"added with prerequisites, on a worker", false, true},
+                 {"added, inline", true, false},
+                 {"added with prerequisites, inline", true, true}};
+    Make(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values_Task task(c.inline_run);
+        const u32 id = c.with_prerequisites ? m_bagger->Add_With_Prerequisites(&task, values, none)
+                                            : m_bagger->Add(&task, values[0], values[1], values[2], values[3]);
+        m_bagger->Sync(id);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(task.m_seen[i], values[i]) << i;
+        EXPECT_EQ(reinterpret_cast<int*>(task.m_seen[0]), &work);
+    }
 }
 
 TEST_F(Task_Bagger_Test, One_Worker_Runs_Jobs_In_Id_Order_And_Sync_Releases_Them)

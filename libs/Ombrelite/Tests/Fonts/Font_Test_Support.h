@@ -58,7 +58,7 @@ inline std::map<u32, std::vector<const Test_Glyph*>> Pages_Of(const std::vector<
     return pages;
 }
 
-/// A font record in memory (no shader or material).
+/// A font record in memory (no shader or material), in the stream arena as a loaded block is.
 class Memory_Font {
 public:
     explicit Memory_Font(const std::vector<Test_Glyph>& glyph_list)
@@ -66,34 +66,38 @@ public:
         const auto pages = Pages_Of(glyph_list);
         const u32 page_count = pages.empty() ? 0 : pages.rbegin()->first + 1;
         m_glyphs.resize(page_count);
-        m_pages.assign(page_count, Glyph_Page{nullptr, nullptr});
+        m_pages.assign(page_count, Glyph_Page{});
         for (const auto& [p, entries] : pages) {
             for (const Test_Glyph* g : entries) {
-                Font_Glyph glyph{0, 0, 0, 0, 0, 0, 0, 0, -1, nullptr, nullptr};
+                Font_Glyph glyph{0, 0, 0, 0, 0, 0, 0, 0, -1, {}, {}};
                 if (g) {
                     glyph = {g->uv[0], g->uv[1], g->uv[2], g->uv[3], g->x_offset, g->y_offset, g->width,
-                             g->height, g->advance, nullptr, nullptr};
-                    std::vector<Kerning_Pair>& pairs = m_kerning.emplace_back();
+                             g->height, g->advance, {}, {}};
+                    Arena_Vector<Kerning_Pair>& pairs = m_kerning.emplace_back();
                     for (const auto& [next, adjustment] : g->kerning)
                         pairs.push_back({next, 0, adjustment});
-                    glyph.kerning_begin = pairs.data();
-                    glyph.kerning_end = pairs.data() + pairs.size();
+                    glyph.kerning_begin.Set(pairs.data());
+                    glyph.kerning_end.Set(pairs.data() + pairs.size());
                 }
                 m_glyphs[p].push_back(glyph);
             }
-            m_pages[p] = {m_glyphs[p].data(), m_glyphs[p].data() + m_glyphs[p].size()};
+            m_pages[p].begin.Set(m_glyphs[p].data());
+            m_pages[p].end.Set(m_glyphs[p].data() + m_glyphs[p].size());
         }
-        m_record = {nullptr, nullptr, m_pages.data(), m_pages.data() + m_pages.size()};
+        m_record.pages_begin.Set(m_pages.data());
+        m_record.pages_end.Set(m_pages.data() + m_pages.size());
     }
     Memory_Font(const Memory_Font&) = delete;
     Memory_Font& operator=(const Memory_Font&) = delete;
     const Font_Record& Record() const { return m_record; }
 
 private:
-    std::vector<std::vector<Font_Glyph>> m_glyphs;
-    std::vector<Glyph_Page> m_pages;
-    std::deque<std::vector<Kerning_Pair>> m_kerning;
-    Font_Record m_record;
+    template <class T>
+    using Arena_Vector = std::vector<T, JQZ_ORVO::Stream_Arena_Allocator<T>>;
+    std::vector<Arena_Vector<Font_Glyph>> m_glyphs;
+    Arena_Vector<Glyph_Page> m_pages;
+    std::deque<Arena_Vector<Kerning_Pair>> m_kerning;
+    Font_Record m_record{};
 };
 
 /// A packer description of the 'FONT' block name over the glyphs, linking the blocks named shader and

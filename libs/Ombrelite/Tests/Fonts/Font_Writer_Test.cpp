@@ -245,7 +245,7 @@ TEST(Font_Block, Blocks_With_Tables_Outside_Or_Wrong_Links_Are_Refused)
     EXPECT_TRUE(loader.Ready("bare"));
     const Font_Record* good = loader.Object<Font_Record>("good");
     ASSERT_NE(nullptr, good);
-    EXPECT_EQ(loader.Object<void>("shader"), static_cast<const void*>(good->shader));
+    EXPECT_EQ(loader.Object<void>("shader"), static_cast<const void*>(good->shader.Get()));
     const Font_Glyph* a = Find_Glyph(*good, 'A');
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(10.0f, a->advance);

@@ -13,6 +13,8 @@
 #include "Scenery/View_Setup.h"
 #include "Test_DDS.h"
 
+#include "Mem/Stream_Arena.h"
+
 #include <algorithm>
 
 using namespace Mesh_Test;
@@ -372,9 +374,9 @@ TEST_F(Device_Block_Test, Scene_Meshes_Read_Streamed_Materials)
     ASSERT_TRUE(loader.Ready("material"));
     const Material_Data* material = loader.Object<Material_Data>("material");
     std::vector<u8> mesh(24, 0);
-    const u32 slot = 0xDEAF, address = u32(reinterpret_cast<uintptr_t>(material));
+    const u32 slot = 0xDEAF, material_ref = JQZ_ORVO::Stream_Ref_Of(material);
     std::memcpy(&mesh[8], &slot, 4);
-    std::memcpy(&mesh[12], &address, 4);
+    std::memcpy(&mesh[12], &material_ref, 4);
     One_Mesh_Stream stream(mesh);
     Mesh_Fields fields{};
     ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
@@ -389,7 +391,7 @@ TEST_F(Device_Block_Test, Scene_Meshes_Read_Streamed_Materials)
     block->Free();
 
     // Anything else the mesh names is no material.
-    const u32 stray = address + 4;
+    const u32 stray = material_ref + 4;
     std::memcpy(&mesh[12], &stray, 4);
     ASSERT_TRUE(Read_Mesh_Fields(stream, mesh.data(), fields));
     EXPECT_EQ(nullptr, fields.m_material);

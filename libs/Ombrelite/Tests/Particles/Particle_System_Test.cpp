@@ -36,9 +36,14 @@ Emitter_Desc Single_Particle(const Range& spawn)
 TEST(Particle_Curve_Test, Values_And_Integrals_Follow_The_Keys)
 {
     // Points (0, 1), (1, 3), (3, 3): a ramp then a plateau.
-    const std::vector<Curve_Key> keys = Keys_Of({{{0.0f, 1.0f}, {1.0f, 3.0f}, {3.0f, 3.0f}}});
-    const Curve_Ref curve{keys.data(), keys.data() + keys.size()};
-    const Curve_Ref empty{keys.data(), keys.data()};
+    const std::vector<Curve_Key> points = Keys_Of({{{0.0f, 1.0f}, {1.0f, 3.0f}, {3.0f, 3.0f}}});
+    // Curves name their keys by stream references: the keys live in the arena, as a block's do.
+    const std::vector<Curve_Key, JQZ_ORVO::Stream_Arena_Allocator<Curve_Key>> keys(points.begin(), points.end());
+    Curve_Ref curve{}, empty{};
+    curve.first.Set(keys.data());
+    curve.end.Set(keys.data() + keys.size());
+    empty.first.Set(keys.data());
+    empty.end.Set(keys.data());
     // F(t) by hand: before 0 the first value; on the ramp t + t^2; then 2 + 3 (t - 1).
     auto F = [](float t) { return t < 0 ? t * 1.0f : t < 1 ? t + t * t : 2.0f + 3.0f * (t - 1.0f); };
     struct Row {
@@ -510,6 +515,44 @@ TEST_F(Particle_System_Test, Damaged_Effect_Blocks_Give_No_Effect_And_A_Log_Line
     }
     Load(good);
     EXPECT_TRUE(Make_Effect().Is_Loaded());
+}
+
+TEST_F(Particle_System_Test, An_Emitter_List_Outside_The_Block_Is_Refused_Even_When_Empty)
+{
+    // Arena memory that is no part of the block: room for two emitter records, aligned.
+    JQZ_ORVO::Stream_Bytes other(2 * sizeof(Emitter_Record));
+    const JQZ_ORVO::Stream_Ref elsewhere = JQZ_ORVO::Stream_Ref_Of(other.data());
+    const std::string ref = std::to_string(elsewhere);
+    const std::string one_record_on = std::to_string(elsewhere + sizeof(Emitter_Record));
+    struct Row {
+        const char* name;
+        std::string words; ///< the header's emitter begin and end
+    } rows[] = {
+        {"whole records in other arena memory", "  u32 " + ref + " " + one_record_on + "\n"},
+        {"an empty list in other arena memory", "  u32 " + ref + " " + ref + "\n"},
+        {"an empty list past any arena memory", "  u32 0xfffffff0 0xfffffff0\n"},
+        {"a list from the block to null", "  pointer emitters\n  u32 0\n"},
+    };
+    const std::string good = Effect_Writer().Text({Single_Particle({})}, {});
+    const std::string header_words = "  pointer emitters\n  pointer emitters_end\n";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string text = good;
+        const size_t at = text.find(header_words);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, header_words.size(), r.words);
+        JQZ_Core_Dec_2005::Scoped_Log_Capture capture(9);
+        Load(text);
+        Particle_Effect_Impl& effect = Make_Effect();
+        EXPECT_FALSE(effect.Is_Loaded());
+        EXPECT_TRUE(effect.Runtimes().empty());
+        EXPECT_TRUE(capture->Contains("Particle effect block refused: the emitter records lie outside the block"));
+        m_effects.clear();
+        m_system.Reset();
+        m_block.Reset();
+        m_source.reset();
+        m_stream.Reset();
+    }
 }
 
 TEST_F(Particle_System_Test, Buffers_Past_5000_Are_Clamped_With_A_Warning)

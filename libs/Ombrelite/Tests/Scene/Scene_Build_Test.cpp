@@ -161,6 +161,13 @@ TEST_F(Scene_Build_Test, Hostile_Descriptions_Are_Refused_Without_Reading_Outsid
         bool root_built;
         u32 components;
     };
+    // A well-formed node of another loaded scene: arena memory, but not this description's.
+    Payload_Builder other;
+    Begin_Scene(other, No_Grids);
+    const u32 other_node = Write_Node(other, Mtx44::Identity(), {{1, 0}});
+    other.Set_Ptr(0, other_node);
+    const u8* other_scene = m_stream.Add_Block(499, Tag_SCNE, other);
+    const JQZ_ORVO::Stream_Ref elsewhere = JQZ_ORVO::Stream_Ref_Of(other_scene + other_node);
     // Each case writes a root; some entries point outside, loop, or claim more entries than fit.
     auto make = [&](int which, Payload_Builder& p) {
         Begin_Scene(p, No_Grids);
@@ -194,17 +201,37 @@ TEST_F(Scene_Build_Test, Hostile_Descriptions_Are_Refused_Without_Reading_Outsid
             p.Set_Ptr(root + 72 + 4, root + 76);
             break;
         }
+        case 5: { // a child and an item naming a node of another block
+            p.Set_Ptr(0, Write_Node(p, Mtx44::Identity(), {{2, elsewhere}, {103, elsewhere}}));
+            break;
+        }
+        case 6: { // a child and an item naming nothing the arena holds
+            p.Set_Ptr(0, Write_Node(p, Mtx44::Identity(), {{2, 0xFFFFFFF0u}, {103, 0xFFFFFFF0u}}));
+            break;
+        }
+        case 7: { // a root naming another block's node
+            p.Set_U32(0, elsewhere);
+            break;
+        }
         }
     };
-    const Case cases[] = {{"outside", true, 0}, {"loop", true, 1}, {"count", false, 0}, {"misaligned", false, 0},
-                          {"inside entries", true, 0}};
-    for (int i = 0; i < 5; ++i) {
+    const Case cases[] = {{"outside", true, 0},         {"loop", true, 1},
+                          {"count", false, 0},          {"misaligned", false, 0},
+                          {"inside entries", true, 0},  {"other block", true, 0},
+                          {"beyond the arena", true, 0}, {"other block's root", false, 0}};
+    for (int i = 0; i < 8; ++i) {
+        m_log->Clear();
         Payload_Builder p;
         make(i, p);
         JQZ_ORVO::Owner_Ptr<DG_Collection> built = Build(m_stream.Add_Block(500 + i, Tag_SCNE, p));
         EXPECT_EQ(static_cast<bool>(built), cases[i].root_built) << cases[i].name;
         if (built && cases[i].components == 0) {
             EXPECT_EQ(built->Get_Component_Count(), 0u) << cases[i].name;
+        }
+        if (built && (i == 5 || i == 6)) {
+            EXPECT_EQ(m_log->Count(JQZ_Core_Dec_2005::Log_Channel_Warning, "a scene item outside its description"), 1)
+                << cases[i].name;
+            EXPECT_EQ(Find_Scene_Data_Node(built->Get_Id())->Find_Item(JQZ_ORVO::Stream_Pointer(elsewhere)), -1);
         }
     }
     // Not a loaded scene block at all.
@@ -277,17 +304,35 @@ TEST_F(Scene_Build_Test, Parameter_Lists_Search_The_Record_Before_Its_Children)
 
 TEST_F(Scene_Build_Test, A_Parameter_List_With_A_Looping_Or_Outside_Child_Finds_Nothing_Else)
 {
+    // Another block's sound record holding the id: arena memory, but not this list's block.
+    Payload_Builder o;
+    o.U32(0);
+    o.U32(0);
+    o.U32(0);
+    o.U32(0);
+    const u32 entries = o.U32(0);
+    o.U32(0);
+    const u32 entry = o.Size();
+    for (u32 w : {0u, 0x1234u, 1u, 7u})
+        o.U32(w);
+    o.Set_Ptr(entries, entry);
+    o.Set_Ptr(entries + 4, o.Size());
+    const JQZ_ORVO::Stream_Ref elsewhere = JQZ_ORVO::Stream_Ref_Of(m_stream.Add_Block(33, Tag_CLDB, o));
+    EXPECT_TRUE(Component_Parameter_List(&m_stream, m_stream, 33).Has(0x1234));
+
     Payload_Builder c;
     c.U32(0);
     c.U32(0);
     const u32 children = c.U32(0);
     c.U32(0);
-    c.U32(0);
-    c.U32(0);
+    c.U32(elsewhere + entry);      // entries: the other block's
+    c.U32(elsewhere + entry + 16);
     const u32 array = c.Ptr(0); // the record itself: a loop
     c.U32(0x7FFFFFF0);          // far outside
+    c.U32(elsewhere);           // another block's record
+    c.U32(0xFFFFFFF0u);         // beyond the arena
     c.Set_Ptr(children, array);
-    c.Set_Ptr(children + 4, array + 8);
+    c.Set_Ptr(children + 4, array + 16);
     m_stream.Add_Block(31, Tag_CLDB, c);
     Component_Parameter_List list(&m_stream, m_stream, 31);
     EXPECT_FALSE(list.Has(0x1234));

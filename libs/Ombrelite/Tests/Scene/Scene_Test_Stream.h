@@ -3,10 +3,11 @@
 
 #include "Engine/Scene_Stream.h"
 #include "K_Olva/Mtx44.h"
-#include "Mem/Aligned_Alloc.h"
+#include "Mem/Stream_Arena.h"
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <vector>
 
 namespace Scene_Test {
@@ -50,7 +51,7 @@ public:
             F32(f);
         return at;
     }
-    /// Appends an address of payload offset target (relocated when the block is made).
+    /// Appends a stream reference to payload offset target (relocated when the block is made).
     u32 Ptr(u32 target)
     {
         const u32 at = U32(target);
@@ -59,7 +60,7 @@ public:
     }
     /// Rewrites the u32 at at.
     void Set_U32(u32 at, u32 v) { std::memcpy(&m_bytes[at], &v, 4); }
-    /// Rewrites the u32 at at as an address of payload offset target.
+    /// Rewrites the u32 at at as a stream reference to payload offset target.
     void Set_Ptr(u32 at, u32 target)
     {
         Set_U32(at, target);
@@ -76,8 +77,8 @@ public:
     std::vector<u32> m_relocations;
 };
 
-/// A stream of in-memory blocks: each block's payload is copied into 16-byte aligned memory and
-/// its marked words relocated, like the streamer's fix-ups.
+/// A stream of in-memory blocks: each block's payload is copied into 16-byte aligned stream arena
+/// memory and its marked words relocated to stream references, like the streamer's fix-ups.
 class Test_Stream : public JQZ_Ombrelite_Jul_2007::Scene_Stream {
 public:
     Test_Stream() : m_bindings(1000, nullptr) {}
@@ -85,26 +86,29 @@ public:
     {
         m_bindings.Destroy();
         for (auto& b : m_blocks)
-            JQZ_ORVO::Aligned_Free(b.second.m_memory);
+            JQZ_ORVO::Stream_Arena_Free(b.second.m_memory);
     }
 
     /// Publishes block id with tag; returns its object (the payload begin).
     const u8* Add_Block(u32 id, u32 tag, const Payload_Builder& payload)
     {
         const u32 size = payload.Size();
-        u8* memory = static_cast<u8*>(JQZ_ORVO::Aligned_Alloc(size ? size : 1));
+        u8* memory = static_cast<u8*>(JQZ_ORVO::Stream_Arena_Allocate(size ? size : 1));
+        if (!memory)
+            throw std::bad_alloc();
         if (size)
             std::memcpy(memory, payload.m_bytes.data(), size);
+        const JQZ_ORVO::Stream_Ref base = JQZ_ORVO::Stream_Ref_Of(memory);
         for (u32 at : payload.m_relocations) {
             u32 v;
             std::memcpy(&v, memory + at, 4);
-            v += reinterpret_cast<u32>(memory);
+            v += base;
             std::memcpy(memory + at, &v, 4);
         }
         auto old = m_blocks.find(id);
         if (old != m_blocks.end()) { // a block published again replaces the old payload
             m_by_object.erase(old->second.m_memory);
-            JQZ_ORVO::Aligned_Free(old->second.m_memory);
+            JQZ_ORVO::Stream_Arena_Free(old->second.m_memory);
         }
         m_blocks[id] = Block{memory, size, tag};
         m_by_object[memory] = id;

@@ -115,6 +115,26 @@ TEST_F(Transform_Test, Find_Item_Answers_Only_Added_Items_And_The_First_Of_Twins
     EXPECT_EQ(node.Find_Item(&items[0]), -1);
 }
 
+// Items are keys only (never followed): addresses that agree in their low 32 bits are still
+// different items.
+TEST_F(Transform_Test, Items_Are_Told_Apart_By_Their_Whole_Address)
+{
+    if constexpr (sizeof(void*) == 4)
+        GTEST_SKIP() << "a 32-bit address is its low 32 bits";
+    Scene_Data_Node_Impl node(m_id, Get_Component_Id_Registry().New_Id());
+    int item = 0;
+    const JQZ_ORVO::u64 low = reinterpret_cast<uintptr_t>(&item);
+    auto at = [](JQZ_ORVO::u64 address) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(address)); };
+    const JQZ_ORVO::u64 high = low ^ (JQZ_ORVO::u64(1) << 40);
+    node.Add_Item(at(high), 2);
+    node.Add_Item(at(low), 1);
+    node.Add_Item(at(low ^ (JQZ_ORVO::u64(1) << 33)), 3);
+    EXPECT_EQ(node.Find_Item(at(low)), 1);
+    EXPECT_EQ(node.Find_Item(at(high)), 2);
+    EXPECT_EQ(node.Find_Item(at(low ^ (JQZ_ORVO::u64(1) << 33))), 3);
+    EXPECT_EQ(node.Find_Item(at(low ^ (JQZ_ORVO::u64(1) << 34))), -1);
+}
+
 TEST_F(Transform_Test, Deleting_A_Scene_Root_Deletes_Everything_It_Owns)
 {
     const u32 root_id = Get_Component_Id_Registry().New_Id();

@@ -6,6 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "DS/Id_Binding_Map.h"
 #include "Exceptions/Assertion.h"
+#include "Mem/Stream_Arena.h"
 #include "Streamer/Stream_File_Header.h"
 
 #include <gmock/gmock.h>
@@ -45,7 +46,9 @@ public:
         entry.payload.resize(sizeof(Script_Block) + text.size());
         std::memcpy(entry.payload.data() + sizeof(Script_Block), text.data(), text.size());
         const char* text_begin = reinterpret_cast<const char*>(entry.payload.data()) + sizeof(Script_Block);
-        Script_Block block{id, text_begin, text_begin + text.size()};
+        Script_Block block{id, {}, {}};
+        block.m_begin.Set(text_begin);
+        block.m_end.Set(text_begin + text.size());
         std::memcpy(entry.payload.data(), &block, sizeof block);
     }
     void Load(const char* name)
@@ -118,7 +121,7 @@ public:
 private:
     struct Entry {
         JQZ_ORVO::u32 block_id = 0;
-        std::vector<JQZ_ORVO::u8> payload;
+        JQZ_ORVO::Stream_Bytes payload; ///< in the stream arena, as the streamer's payloads
         size_t reported_size = SIZE_MAX;
     };
     std::map<MiniMD5_Id, Entry> m_listed;
@@ -279,9 +282,9 @@ TEST_F(Scripting_Service, Run_Script_And_Evaluate_In_An_Instance)
 TEST_F(Scripting_Service, A_Block_Whose_Text_Leaves_The_Payload_Stores_No_Text)
 {
     m_service->Request_Scripts_Of(&m_stream);
-    m_stream.Block_Of("level.lua")->m_end += 1;                   // one byte past the payload
+    m_stream.Block_Of("level.lua")->m_end.m_ref += 1;             // one byte past the payload
     m_stream.Cut_Payload("helper.lua", sizeof(Script_Block) - 1); // no room for the record
-    m_stream.Block_Of("broken.lua")->m_begin = reinterpret_cast<const char*>(12); // not relocated
+    m_stream.Block_Of("broken.lua")->m_begin.m_ref = 12; // not relocated
     m_stream.Load("level.lua");
     m_stream.Load("helper.lua");
     m_stream.Load("broken.lua");

@@ -128,22 +128,35 @@ TEST_F(Streaming_Test, Streamer_Serves_Before_The_Manifest_Arrives)
 
 TEST_F(Streaming_Test, Missing_Genmesh_And_Damaged_Tables_Give_Minus_One)
 {
-    JQZ_Packer::Pack_Result packed = Pack("manifest\n  entry 0 \"a\" b\nblock b SCNE\n  u32 1\n");
-    // The manifest's header is 40 bytes and 14 relocations; category 0's count sits at payload 64.
-    Put_U32(packed.m_file, 40 + 4 * 14 + 64, 0x7FFFFFFF);
-    Write(packed.m_file);
-    Streaming_Database* db = Open_Ready();
-    ASSERT_NE(nullptr, db);
-    EXPECT_EQ(-1, db->Find(Mani_Scene, Id("a")));
-    EXPECT_EQ(-1, db->Get_Genmesh_Index());
-    EXPECT_EQ(-1, db->Get_Genmesh_Index());
-    EXPECT_EQ(1, m_log->Count("Manifest table of mani_scene lies outside the master manifest"));
-    Resource_Handle h;
-    db->Get_Scene_By_Name(h, Id("a"));
-    EXPECT_FALSE(h.Is_Bound());
+    // The manifest's header is 40 bytes and 14 relocations; in its payload category 0's table
+    // reference is the word at 8 (payload offset 64, relocated) and that table's count the word at 64.
+    constexpr u32 Payload_At = 40 + 4 * 14;
+    const struct {
+        const char* what;
+        u32 word_at;
+        u32 value;
+    } cases[] = {{"a count beyond the payload", 64, 0x7FFFFFFF}, {"a misaligned table", 8, 65}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log->Clear();
+        JQZ_Packer::Pack_Result packed = Pack("manifest\n  entry 0 \"a\" b\nblock b SCNE\n  u32 1\n");
+        ASSERT_EQ(64u, Get_U32(packed.m_file.data() + Payload_At + 8)); // the table this test damages
+        Put_U32(packed.m_file, Payload_At + c.word_at, c.value);
+        Write(packed.m_file);
+        Streaming_Database* db = Open_Ready();
+        ASSERT_NE(nullptr, db);
+        EXPECT_EQ(-1, db->Find(Mani_Scene, Id("a")));
+        EXPECT_EQ(-1, db->Get_Genmesh_Index());
+        EXPECT_EQ(-1, db->Get_Genmesh_Index());
+        EXPECT_EQ(1, m_log->Count("Manifest table of mani_scene lies outside the master manifest"));
+        Resource_Handle h;
+        db->Get_Scene_By_Name(h, Id("a"));
+        EXPECT_FALSE(h.Is_Bound());
+        m_stream.Reset();
+    }
 }
 
-TEST_F(Streaming_Test, Static_Grid_Cells_Become_Addresses)
+TEST_F(Streaming_Test, Static_Grid_Cells_Become_Stream_References)
 {
     const JQZ_Packer::Pack_Result packed = Pack(R"(
 block grid SPT1
@@ -178,13 +191,19 @@ block bad SPT2
         return grid.Value() && empty.Value() &&
                m_streamer->Get_Block_State(packed.m_blocks[2].m_id) == Block_State_Failed;
     }));
-    const uintptr_t base = reinterpret_cast<uintptr_t>(grid.Value());
-    const u8* cells = grid.Get<u8>() + 32;
+    const u8* payload = grid.Get<u8>();
+    const JQZ_ORVO::Stream_Ref base = JQZ_ORVO::Stream_Ref_Of(payload);
+    const u8* cells = payload + 32;
     EXPECT_EQ(1u, Get_U32(cells));
-    EXPECT_EQ(base + 40, Get_U32(cells + 8));
-    EXPECT_EQ(base + 44, Get_U32(cells + 12));
-    EXPECT_EQ(base + 0, Get_U32(cells + 24));
-    EXPECT_EQ(base + 72, Get_U32(cells + 28));
+    // Each offset names its payload byte, whichever build reads it.
+    const struct {
+        u32 word_at;
+        u32 offset;
+    } fixed[] = {{8, 40}, {12, 44}, {24, 0}, {28, 72}};
+    for (const auto& f : fixed) {
+        EXPECT_EQ(base + f.offset, Get_U32(cells + f.word_at)) << f.word_at;
+        EXPECT_EQ(payload + f.offset, JQZ_ORVO::Stream_Pointer(Get_U32(cells + f.word_at))) << f.word_at;
+    }
     EXPECT_EQ(9u, Get_U32(empty.Get<u8>() + 20)); // no cells: nothing changes
     EXPECT_EQ(7u, Get_U32(empty.Get<u8>() + 32));
     EXPECT_EQ(nullptr, bad.Value());

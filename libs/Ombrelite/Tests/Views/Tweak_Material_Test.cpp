@@ -27,12 +27,15 @@ TEST(Tweak_Material_Test, Textures_Bind_Only_To_Texture_Parameters_Of_Their_Sema
 {
     Ref_Ptr<Log_Capture> log(new Log_Capture);
     JQZ_Core_Dec_2005::Set_Log_Listener(9, log);
-    IDirect3DBaseTexture9* const material_texture = reinterpret_cast<IDirect3DBaseTexture9*>(0x1000);
+    // The texture slot a material links to is a texture block's object: stream arena memory.
+    JQZ_ORVO::Stream_Bytes slot_memory(sizeof(IDirect3DBaseTexture9*));
+    IDirect3DBaseTexture9*& material_texture = *reinterpret_cast<IDirect3DBaseTexture9**>(slot_memory.data());
+    material_texture = reinterpret_cast<IDirect3DBaseTexture9*>(0x1000);
     const Texture_Binding bindings[] = {
-        {0xAAAA, D3DXPC_SCALAR, D3DXPT_FLOAT, nullptr},          // a float under a texture's semantic
-        {0xAAAA, D3DXPC_OBJECT, D3DXPT_TEXTURE2D, &material_texture},
-        {0xBBBB, D3DXPC_OBJECT, D3DXPT_TEXTURECUBE, nullptr},
-        {0xCCCC, D3DXPC_SCALAR, D3DXPT_FLOAT, nullptr},
+        {0xAAAA, D3DXPC_SCALAR, D3DXPT_FLOAT, {}},          // a float under a texture's semantic
+        {0xAAAA, D3DXPC_OBJECT, D3DXPT_TEXTURE2D, {JQZ_ORVO::Stream_Ref_Of(&material_texture)}},
+        {0xBBBB, D3DXPC_OBJECT, D3DXPT_TEXTURECUBE, {}},
+        {0xCCCC, D3DXPC_SCALAR, D3DXPT_FLOAT, {}},
     };
     const Shader_Record shader;
     int shader_reference = 0;
@@ -42,18 +45,18 @@ TEST(Tweak_Material_Test, Textures_Bind_Only_To_Texture_Parameters_Of_Their_Sema
     EXPECT_EQ(&shader_reference, impl.Get_Shader_Reference());
     ASSERT_EQ(4, impl.Bindings_End() - impl.Bindings_Begin());
     const Texture_Binding* b = impl.Bindings_Begin();
-    EXPECT_EQ(&material_texture, b[1].value) << "copied from the material";
+    EXPECT_EQ(b[1].value, &material_texture) << "copied from the material";
 
     IDirect3DBaseTexture9* first = reinterpret_cast<IDirect3DBaseTexture9*>(0x2000);
     IDirect3DBaseTexture9* second = reinterpret_cast<IDirect3DBaseTexture9*>(0x3000);
     material->Assign_Texture(0xAAAA, &first);
-    ASSERT_NE(nullptr, b[1].value);
+    ASSERT_NE(b[1].value, nullptr);
     EXPECT_EQ(first, *b[1].value);
     const auto slot = b[1].value;
     material->Assign_Texture(0xAAAA, &second);
     EXPECT_EQ(slot, b[1].value) << "a second assignment writes the same slot";
     EXPECT_EQ(second, *b[1].value);
-    EXPECT_EQ(nullptr, b[0].value) << "the float parameter is left alone";
+    EXPECT_EQ(b[0].value, nullptr) << "the float parameter is left alone";
     EXPECT_EQ(reinterpret_cast<IDirect3DBaseTexture9*>(0x1000), material_texture) << "the material is unchanged";
     material->Assign_Texture(0xBBBB, &first);
     EXPECT_EQ(first, *b[2].value);
@@ -69,7 +72,7 @@ TEST(Tweak_Material_Test, Textures_Bind_Only_To_Texture_Parameters_Of_Their_Sema
                       semantic);
         EXPECT_NE(std::string::npos, log->lines[0].find(expected)) << log->lines[0];
     }
-    EXPECT_EQ(nullptr, b[3].value);
+    EXPECT_EQ(b[3].value, nullptr);
     JQZ_Core_Dec_2005::Set_Log_Listener(9, nullptr);
 }
 

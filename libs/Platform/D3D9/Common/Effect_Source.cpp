@@ -453,7 +453,8 @@ private:
                     } else if (*end != '\0') {
                         return Fail(line_number, "bad number \"" + w[i] + "\"");
                     }
-                    const std::int32_t v32 = static_cast<std::int32_t>(v);
+                    // Held inside the 32-bit range as a 32-bit long would hold it.
+                    const std::int32_t v32 = static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
                     std::memcpy(&p.initial[n * 4], &v32, 4);
                 }
                 ++n;

@@ -427,7 +427,7 @@ void main() { COLOR0 = texture(s_image, v_uv); }
 end
 )");
     ASSERT_NE(nullptr, effect);
-    effect->SetValue("IMAGE", &texture, 4);
+    effect->SetValue("IMAGE", &texture, sizeof texture);
     const float quad[] = {-1, 1, 0, 0, 0, 1, 1, 0, 1, 0, -1, -1, 0, 0, 1, 1, -1, 0, 1, 1};
     m_device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
     m_device->SetStreamSource(0, Make_Vertices(quad, sizeof(quad)), 0, 20);

@@ -174,7 +174,7 @@ end
         m_device->SetRenderTarget(0, target);
         m_device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
         m_device->SetStreamSource(0, Make_Vertices(quad, sizeof(quad)), 0, 20);
-        effect->SetValue("IMAGE", &texture, 4);
+        effect->SetValue("IMAGE", &texture, sizeof texture);
         UINT passes = 0;
         effect->Begin(&passes, 0);
         effect->BeginPass(0);

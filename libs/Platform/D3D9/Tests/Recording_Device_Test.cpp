@@ -1,6 +1,8 @@
 // Tests of the recording backend: recorded calls, D3D9's binding rules, locks, failures, lost devices.
 #include "D3D9/Backend.h"
 #include "Recording_Fixture.h"
+
+#include "Core/Allocation_Limit.h"
 #include "Test_DDS.h"
 
 #include <cstring>
@@ -127,7 +129,8 @@ TEST_F(Recording_Device, Buffers_Lock_Real_Memory_Within_Their_Size)
                                            nullptr));
     EXPECT_EQ(nullptr, vertices);
     EXPECT_EQ(D3DERR_INVALIDCALL, m_device->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr));
-    // A length no process can hold fails instead of ending the program.
+    // A length the allocator cannot give fails instead of ending the program.
+    const Testing::Allocation_Limit limit;
     EXPECT_EQ(E_OUTOFMEMORY, m_device->CreateVertexBuffer(0xFFFFFFFF, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr));
     EXPECT_EQ(nullptr, vertices);
     EXPECT_EQ(E_OUTOFMEMORY,

@@ -70,7 +70,7 @@ TEST_F(Recording_Effect, SetValue_Keeps_Packed_Bytes_And_Holds_Textures)
     ASSERT_EQ(D3D_OK,
               m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
     D3DXHANDLE diffuse = m_effect->GetParameterBySemantic(nullptr, "DIFFUSE_MAP");
-    ASSERT_EQ(D3D_OK, m_effect->SetValue(diffuse, &texture, 4));
+    ASSERT_EQ(D3D_OK, m_effect->SetValue(diffuse, &texture, sizeof texture));
     EXPECT_EQ(1u, texture->Release()) << "the effect holds what it binds";
     m_effect->OnLostDevice();
     EXPECT_EQ(std::vector<std::string>{m_recorder.Name_Of(m_effect) + " effect refs=1"}, m_recorder.Live_Objects())
@@ -82,7 +82,7 @@ TEST_F(Recording_Effect, Passes_Start_From_Default_States_And_End_Restores)
 {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(D3D_OK, m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
-    m_effect->SetValue("DIFFUSE", &texture, 4);
+    m_effect->SetValue("DIFFUSE", &texture, sizeof texture);
     const float fog_start = 500000.0f;
     DWORD fog_bits;
     std::memcpy(&fog_bits, &fog_start, 4);

@@ -211,6 +211,33 @@ std::vector<std::string> g_warnings;
 
 void Keep_Warning(int, const char* text) { g_warnings.push_back(text); }
 
+TEST_F(Online_Lobby, A_Joiner_Of_Another_Build_Is_Refused_And_Told_Why)
+{
+    CSteamID lobby = Create(*m_a, Lobby_Type_Public, 2, "A's Lobby");
+    // The other architecture's program: the same game, but it would not step alike.
+    Online_Config other = Make_Config();
+    other.m_build = other.m_build == "tessery i386" ? "tessery x86_64" : "tessery i386";
+    auto stranger = std::make_unique<Lobby_User>(std::make_unique<Online_Context>(other));
+    ASSERT_TRUE(stranger->m_context->Is_Ready());
+    g_warnings.clear();
+    {
+        Online_Context_Scope scope(*stranger->m_context);
+        SteamClient()->SetWarningMessageHook(Keep_Warning);
+        stranger->m_join.Set(SteamMatchmaking()->JoinLobby(lobby), stranger.get(), &Lobby_User::On_Enter);
+    }
+    EXPECT_TRUE(Pump_Until({m_a->m_context.get(), stranger->m_context.get()}, [&] { return stranger->m_enter != 0; }));
+    EXPECT_EQ(stranger->m_enter, Lobby_Enter_Not_Allowed);
+    EXPECT_EQ(Members(*m_a, lobby), 1) << "the owner never listed it";
+    const std::string expected = "its owner runs build \"" + Make_Config().m_build + "\", this program \"" +
+                                 other.m_build + "\" (co-op needs the same build on both machines)";
+    EXPECT_TRUE(std::any_of(g_warnings.begin(), g_warnings.end(),
+                            [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+        << ::testing::PrintToString(g_warnings);
+
+    // A joiner of the owner's own build still gets in.
+    EXPECT_EQ(Join(*m_b, lobby), Lobby_Enter_Success);
+}
+
 TEST_F(Online_Lobby, A_Join_The_Owner_Never_Answers_Fails_And_Says_So)
 {
     CSteamID lobby = Create(*m_a, Lobby_Type_Public, 2, "A's Lobby");

@@ -65,7 +65,20 @@ Online_Config Online_Config::From_Environment()
     Env_U32("TESSERY_ONLINE_APP_ID", config.m_app_id);
     Env_U32("TESSERY_ONLINE_RESTRICTIONS", config.m_restrictions);
     Env_U32("TESSERY_ONLINE_LINK_TIMEOUT_MS", config.m_link_timeout_ms);
+    if (const char* build = getenv("TESSERY_ONLINE_BUILD"); build != nullptr && *build != 0)
+        config.m_build = build;
     return config;
+}
+
+std::string Online_Config::Online_Build_Identity()
+{
+#if defined(__x86_64__)
+    return "tessery x86_64";
+#elif defined(__i386__)
+    return "tessery i386";
+#else
+    return "tessery " + std::to_string(sizeof(void*) * 8) + "-bit";
+#endif
 }
 
 Online_Backend::Online_Backend(Online_Context* owner, const Online_Config& config) : m_owner(owner), m_config(config)

@@ -40,6 +40,16 @@ u64 Get_Le(const u8* data, int bytes)
     return value;
 }
 
+/// A peer's text as a log line may show it: at most 64 characters, anything unprintable as '?'.
+std::string Printable(const std::string& text)
+{
+    std::string out = text.substr(0, 64);
+    for (char& c : out)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return out;
+}
+
 } // namespace
 
 std::string Online_Backend::Lobby_Path(u64 lobby) const { return Rendezvous("lobbies/" + Online_Files::Id_Name(lobby)); }
@@ -144,9 +154,15 @@ void Online_Backend::On_Control(u64 from, const u8* data, size_t size)
     switch (kind) {
     case Control_Join: {
         u32 response = Lobby_Enter_Success;
-        if (!owned || it->second.m_lock_fd < 0)
+        if (!owned || it->second.m_lock_fd < 0) {
             response = Lobby_Enter_Doesnt_Exist;
-        else if (!it->second.m_record.Has_Member(from)) {
+        } else if (text != m_config.m_build) {
+            // Lock-step co-op needs the same program on both machines.
+            Log(1, "Online: refused a join from %llu: it runs build \"%s\", this program \"%s\".",
+                (unsigned long long)from, Printable(text).c_str(), m_config.m_build.c_str());
+            Send_Control(from, Control_Enter, lobby_id, Lobby_Enter_Not_Allowed, m_config.m_build);
+            break;
+        } else if (!it->second.m_record.Has_Member(from)) {
             if (it->second.m_record.m_members.size() >= it->second.m_record.m_limit) {
                 response = Lobby_Enter_Full;
             } else {
@@ -169,6 +185,12 @@ void Online_Backend::On_Control(u64 from, const u8* data, size_t size)
             return;
         }
         if (code != Lobby_Enter_Success) {
+            if (code == Lobby_Enter_Not_Allowed && !text.empty() && text != m_config.m_build) {
+                const std::string why = "its owner runs build \"" + Printable(text) + "\", this program \"" +
+                                        m_config.m_build + "\" (co-op needs the same build on both machines)";
+                Finish_Join(index, code, why.c_str());
+                return;
+            }
             Finish_Join(index, code >= Lobby_Enter_Doesnt_Exist && code <= Lobby_Enter_Error ? code : Lobby_Enter_Error);
             return;
         }
@@ -401,7 +423,7 @@ SteamAPICall_t Online_Matchmaking_Impl::JoinLobby(CSteamID lobby)
         b->Finish_Join(index, Lobby_Enter_Full);
     } else {
         b->m_joins[index].m_owner = record.m_owner;
-        if (!b->Send_Control(record.m_owner, Control_Join, id, 0, std::string()))
+        if (!b->Send_Control(record.m_owner, Control_Join, id, 0, b->m_config.m_build))
             b->Finish_Join(index, Lobby_Enter_Error, "its owner cannot be reached");
     }
     return call;

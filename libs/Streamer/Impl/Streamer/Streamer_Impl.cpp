@@ -4,6 +4,7 @@
 #include "Dependency_Cycles.h"
 #include "Core/Log.h"
 #include "Mem/Aligned_Alloc.h"
+#include "Mem/Stream_Arena.h"
 #include "Thread/Thread_Starter.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 namespace JQZ_Streamer_Nov_2004 {
 
 using namespace JQZ_ORVO;
-
-static_assert(sizeof(void*) == 4, "fix-ups store addresses in 32-bit payload words");
 
 namespace {
 
@@ -352,6 +351,11 @@ u32 Streamer_Impl::Copy_Block_Units(Stream_Buffer& b, Block_Record* r)
             Fail_Block(r, "its manager gave no memory of the unpacked size");
             return 0;
         }
+        // Fix-ups store 4-byte references to the payload in it: it must lie in the stream arena.
+        if (!Stream_Arena_Contains(payload.m_begin, h.m_unpacked_size)) {
+            Fail_Block(r, "its manager gave memory outside the stream arena");
+            return 0;
+        }
     }
 
     const u32 header_size = r->m_header_size;
@@ -512,7 +516,8 @@ Streamer_Impl::Finish Streamer_Impl::Finish_Block(Block_Record* r)
             return Finish::Failed;
         }
     }
-    const uintptr_t base = reinterpret_cast<uintptr_t>(begin);
+    // Payload words hold stream references: the payload's own plus an offset inside it.
+    const Stream_Ref base = Stream_Ref_Of(begin);
 
     const u32* relocations = Table_U32(r, Stream_Relocations_Offset(h));
     for (u32 i = 0; i < h.m_relocation_count; ++i) {
@@ -546,7 +551,11 @@ Streamer_Impl::Finish Streamer_Impl::Finish_Block(Block_Record* r)
                 return Finish::Failed;
             }
             const Block_Record* target = Find(link.m_block_id);
-            const uintptr_t object = reinterpret_cast<uintptr_t>(target ? target->m_object : nullptr);
+            Stream_Ref object = 0;
+            if (!Try_Stream_Ref(target ? target->m_object : nullptr, object)) {
+                Fail_Block(r, "it links to an object outside the stream arena");
+                return Finish::Failed;
+            }
             Write_U32(begin + link.m_offset, static_cast<u32>(Read_U32(begin + link.m_offset) + object));
         }
     }

@@ -7,7 +7,8 @@
 
 namespace JQZ_Streamer_Nov_2004 {
 
-/// The memory a manager gives for a payload.
+/// The memory a manager gives for a payload: stream arena memory (Mem/Stream_Arena.h), since the
+/// payload's words hold stream references.
 struct Block_Payload {
     JQZ_ORVO::u8* m_begin; ///< first byte (null when none)
     JQZ_ORVO::u8* m_end;   ///< one past the last byte
@@ -23,7 +24,8 @@ public:
 
     /// Memory for unpacked_size payload bytes; header lies in a stream buffer (valid during the call).
     virtual Block_Payload Allocate(const Stream_File_Header& header, JQZ_ORVO::u32 unpacked_size) = 0;
-    /// The block's object once every fix-up is applied; the base returns the payload's begin.
+    /// The block's object once every fix-up is applied; the base returns the payload's begin. A
+    /// link can name it, so it must be null or stream arena memory (Stream_Arena_Object).
     virtual void* Create_Object(const Stream_File_Header& header, JQZ_ORVO::u8* begin, JQZ_ORVO::u8* end);
     /// The block is gone: frees what Allocate and Create_Object made; object is null when the
     /// block never finished.
@@ -32,7 +34,7 @@ public:
     virtual JQZ_ORVO::u32 Query() const { return 0; }
 };
 
-/// The default manager: 16-byte aligned memory; the object is the payload.
+/// The default manager: 16-byte aligned arena memory; the object is the payload.
 class New_Delete_Block_Manager : public Block_Manager {
 public:
     Block_Payload Allocate(const Stream_File_Header& header, JQZ_ORVO::u32 unpacked_size) override;

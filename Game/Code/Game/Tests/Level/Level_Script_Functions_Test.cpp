@@ -119,6 +119,30 @@ TEST_F(Level_Script_Functions_Test, Bad_Entity_Arguments_Raise_Script_Errors)
     }
 }
 
+// A light userdata wider than 32 bits is an address: it names no entity, even when its low bits
+// are an entity's id.
+TEST_F(Level_Script_Functions_Test, A_Light_Userdata_Wider_Than_An_Id_Names_No_Entity)
+{
+    if constexpr (sizeof(void*) == 4)
+        GTEST_SKIP() << "every 32-bit light userdata is an id";
+    Journal_Entity* entity = Create(7, {1.0f, 2.0f});
+    ASSERT_NE(entity, nullptr);
+    lua_State* L = m_script->Get_Lua_State();
+    const u64 wide = (u64(1) << 32) | entity->Get_Obj_Id();
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(wide)));
+    lua_setglobal(L, "WIDE");
+    Payload_Listener removed(Event_Ids::entity_remove);
+    for (const char* chunk : {"return ENTITY_kill(WIDE)", "return ENTITY_set_location(WIDE, Vec3(5, 6, 7))"}) {
+        const std::string result = Eval(chunk);
+        EXPECT_NE(result.find("Expected lightuserdata (object id), instead of 'userdata' (at param 1)"),
+                  std::string::npos)
+            << chunk << " gave " << result;
+    }
+    Dispatch();
+    EXPECT_FLOAT_EQ(entity->Get_Position().x, 1.0f);
+    EXPECT_TRUE(removed.m_payloads.empty());
+}
+
 TEST_F(Level_Script_Functions_Test, Constants_And_Flow_Notifications)
 {
     EXPECT_EQ(Eval("return string.format('%d %d %d %d', PLAYER_1, PLAYER_2, PLAYER_SWAP, BOSS_KEY_05)"), "0 1 254 4");

@@ -102,6 +102,31 @@ TEST_F(Level_Script_Test, Callbacks_Run_In_Order_With_Their_Arguments)
     EXPECT_FALSE(m_script->Is_Entered());
 }
 
+// The death event's id is read from the script's global: light userdata wider than 32 bits is an
+// address, so the callback gets id 0, never the address's low bits.
+TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
+{
+    if constexpr (sizeof(void*) == 4)
+        GTEST_SKIP() << "every 32-bit light userdata is an id";
+    m_script->Enter(Id("level.gameplay_script.lua"), 0);
+    lua_State* L = m_script->Get_Lua_State();
+    ASSERT_NE(L, nullptr);
+    const struct {
+        JQZ_ORVO::u64 value;
+        const char* expected;
+    } cases[] = {{77, "event true 42 77;"}, {(JQZ_ORVO::u64(1) << 32) | 77, "event true 42 0;"}};
+    for (const auto& c : cases) {
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(c.value)));
+        lua_setglobal(L, "EVENT_ENTITY_DEATH");
+        lua_pushstring(L, "");
+        lua_setglobal(L, "trace");
+        const Entity_Remove_Event removed{3, 42};
+        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
+        m_events.Dispatch(0.0f);
+        EXPECT_EQ(Trace(), c.expected);
+    }
+}
+
 TEST_F(Level_Script_Test, A_Level_Without_A_Script_Is_Entered_And_Hears_Nothing)
 {
     m_script->Enter(0, 5);

@@ -277,6 +277,26 @@ TEST_F(Lua_Helpers_Test, Entity_Lookups_Find_Live_Entities_And_Stored_Values)
     EXPECT_NE(Eval("ENTITY_get_id({})").find("Expected lightuserdata (minimd5), instead of 'table'"), std::string::npos);
 }
 
+// Ids travel as light userdata holding the whole id; one wider than 32 bits is an address, never
+// an id, even when its low bits spell one.
+TEST_F(Lua_Helpers_Test, A_Light_Userdata_Wider_Than_An_Id_Is_No_Minimd5)
+{
+    if constexpr (sizeof(void*) == 4)
+        GTEST_SKIP() << "every 32-bit light userdata is an id";
+    Create(9, Id("lift"));
+    m_variables.Set(m_services.level_id, Id("lift"), 5);
+    const u64 wide = (u64(1) << 32) | Id("lift");
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(wide)));
+    lua_setglobal(L, "WIDE");
+    EXPECT_NE(Eval("ENTITY_get_id(generate_minimd5('lift'))"), "-1");
+    for (const char* call : {"ENTITY_get_id(WIDE)", "ENTITY_get_stored_int(WIDE)", "AUDIO_play_sound(WIDE)"}) {
+        const std::string result = Eval(call);
+        EXPECT_NE(result.find("Expected lightuserdata (minimd5), instead of 'userdata' (at param 1"), std::string::npos)
+            << call << " gave " << result;
+    }
+    EXPECT_TRUE(m_services.calls.empty());
+}
+
 TEST_F(Lua_Helpers_Test, Without_A_Level_Lookups_Answer_As_For_An_Empty_One)
 {
     m_services.entities = nullptr;

@@ -256,15 +256,15 @@ std::unique_ptr<Emitter_Type_Render_Data_DX9> Create_Emitter_Type_Render_Data(co
     std::vector<float> corners;
     if (record.render_type == Render_Meshes) {
         // The block check made sure the mesh is a live mesh block's geometry with readable elements.
-        const Geometry_Data_DX9& mesh = *static_cast<const Geometry_Data_DX9*>(record.texture);
+        const Geometry_Data_DX9* mesh = record.texture.Get();
         u32 uv_element = 0;
-        if (!device || !Find_Mesh_Emitter_Elements(record.texture, uv_element) ||
-            !Read_Mesh_Corners(mesh, uv_element, record, corners) || corners.empty())
+        if (!device || !Find_Mesh_Emitter_Elements(mesh, uv_element) ||
+            !Read_Mesh_Corners(*mesh, uv_element, record, corners) || corners.empty())
             return data; // nothing to draw
-        data->vertex_count = mesh.m_vertex_count;
-        data->primitive_count = mesh.m_primitive_count;
-        data->index_count = mesh.m_primitive_count * 3;
-        data->indices = mesh.m_indices; // the mesh's own, shared
+        data->vertex_count = mesh->m_vertex_count;
+        data->primitive_count = mesh->m_primitive_count;
+        data->index_count = mesh->m_primitive_count * 3;
+        data->indices = mesh->m_indices; // the mesh's own, shared
     } else {
         data->vertex_count = 4;
         data->primitive_count = 2;

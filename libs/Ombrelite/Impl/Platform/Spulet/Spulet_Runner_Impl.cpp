@@ -2,12 +2,11 @@
 #include "Platform/Spulet/Spulet_Runner.h"
 
 #include "Containers/Vector.h"
-#include "DS/Id_Hash_Map.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Task_Bagger.h"
 #include "Exceptions/Assert.h"
 
-#include <cstdint>
+#include <unordered_map>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
@@ -22,7 +21,7 @@ public:
         descriptor->m_factory(m_spulet);
     }
 
-    void Run(u32, u32, u32, u32) override
+    void Run(Task_Value, Task_Value, Task_Value, Task_Value) override
     {
         if (m_spulet)
             m_spulet->Run(m_value);
@@ -60,14 +59,14 @@ public:
     void Queue(const Spulet_Descriptor* descriptor, u32 value) override
     {
         JQZ_ASSERT(!m_is_running);
-        const u32 key = static_cast<u32>(reinterpret_cast<std::uintptr_t>(descriptor));
         Group* group;
-        if (u32* found = m_group_map.Find(key)) {
-            group = Group_At(*found);
+        const auto found = m_group_map.find(descriptor);
+        if (found != m_group_map.end()) {
+            group = Group_At(found->second);
         } else {
             group = new Group{descriptor, {}, 0};
             m_groups.Append(group);
-            m_group_map.Insert(key, m_groups.Size() - 1);
+            m_group_map.emplace(descriptor, m_groups.Size() - 1);
         }
         if (group->m_queued == group->m_pool.Size())
             group->m_pool.Append(JQZ_ORVO::Owner_Ptr<Spulet_Runner_Task>(new Spulet_Runner_Task(descriptor)));
@@ -112,12 +111,12 @@ public:
     }
 
 private:
-    // Waits for every queued spulet, in hash-map order, and empties the queues.
+    // Waits for every queued spulet, kind by kind in the order the kinds were first queued (never
+    // in an order their addresses give), and empties the queues.
     void Sync_Queued()
     {
         Task_Bagger* bagger = Bagger();
-        m_group_map.For_Each([&](auto& entry) {
-            Group* group = Group_At(entry.m_value);
+        for (Group* group : m_groups) {
             for (u32 i = 0; i < group->m_queued; ++i) {
                 Spulet_Runner_Task* task = group->m_pool[i].Get();
                 if (bagger)
@@ -125,7 +124,7 @@ private:
                 task->m_job = Task_Bagger::No_Job;
             }
             group->m_queued = 0;
-        });
+        }
     }
 
     Group* Group_At(u32 index) { return m_groups[index]; }
@@ -136,7 +135,8 @@ private:
     }
 
     JQZ_ORVO::Vector<Group*> m_groups;
-    JQZ_ORVO::Id_Hash_Map<u32> m_group_map{50}; // descriptor address -> index in m_groups
+    // Descriptor -> index in m_groups, keyed by the whole pointer: kinds never share a group.
+    std::unordered_map<const Spulet_Descriptor*, u32> m_group_map;
     bool m_is_running = false;
 };
 

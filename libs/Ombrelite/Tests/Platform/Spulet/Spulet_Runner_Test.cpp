@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <new>
 #include <thread>
 
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -140,6 +144,36 @@ TEST_F(With_Bagger, Destroying_The_Runner_Waits_For_Spulets_Queued_Without_Start
     m_runner.Reset();
     EXPECT_EQ(g_slow_runs, 2);
     EXPECT_EQ(g_slow_died_running, 0);
+}
+
+TEST_F(With_Bagger, Kinds_Whose_Descriptor_Addresses_Agree_In_Their_Low_32_Bits_Keep_Their_Own_Pools)
+{
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "addresses are 32 bits wide: two descriptors never agree in them";
+    // Two descriptors exactly 2^32 bytes apart, in one reserved range of which only their pages are
+    // usable: any key shorter than a pointer would put both kinds in one pool.
+    const std::uint64_t apart = std::uint64_t(1) << 32, page = 4096;
+    const std::size_t bytes = static_cast<std::size_t>(apart + page);
+    void* range = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(range, MAP_FAILED);
+    unsigned char* low = static_cast<unsigned char*>(range);
+    unsigned char* high = low + static_cast<std::size_t>(apart);
+    ASSERT_EQ(mprotect(low, page, PROT_READ | PROT_WRITE), 0);
+    ASSERT_EQ(mprotect(high, page, PROT_READ | PROT_WRITE), 0);
+    const Spulet_Descriptor* adding = new (low) Spulet_Descriptor{"adding spulet", &Make_Adding};
+    const Spulet_Descriptor* slow = new (high) Spulet_Descriptor{"slow spulet", &Make_Slow};
+    g_slow_runs = 0;
+
+    // One cycle each: the second kind must get its own spulet, not the first kind's idle one.
+    m_runner->Queue_And_Start(adding, 5);
+    m_runner->Finish();
+    m_runner->Queue_And_Start(slow, 1);
+    m_runner->Finish();
+    EXPECT_EQ(g_sum, 5u);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_EQ(g_slow_runs, 1);
+    m_runner.Reset(); // its pools die before the descriptors' memory goes
+    munmap(range, bytes);
 }
 
 TEST_F(With_Bagger, Spulets_Run_On_The_Workers)

@@ -193,6 +193,22 @@ TEST_F(Entity_Definition_Manager_Test, Hit_Reactions_By_Owner_With_Fallback)
     EXPECT_EQ(m_manager->Get_Hit_Reactions().Lookup(Id("golem"), 2, 16, true, false), nullptr);
 }
 
+// An owner given as light userdata wider than 32 bits is an address, no id: the call is refused
+// rather than filed under the address's low bits.
+TEST_F(Entity_Definition_Manager_Test, A_Hit_Reaction_Owner_Wider_Than_An_Id_Is_Refused)
+{
+    if constexpr (sizeof(void*) == 4)
+        GTEST_SKIP() << "every 32-bit light userdata is an id";
+    Run_Defs("");
+    const u64 wide = (u64(1) << 32) | Id("golem");
+    lua_pushlightuserdata(L(), reinterpret_cast<void*>(static_cast<uintptr_t>(wide)));
+    lua_setglobal(L(), "WIDE");
+    m_log->Clear();
+    Evaluate("ENTITY_Register_Custom_Hit_Reaction(WIDE, P_ATTACK_SMITE, true, false, Vec3(1, 2, 0))");
+    EXPECT_TRUE(Logged("number expected, got userdata"));
+    EXPECT_EQ(m_manager->Get_Hit_Reactions().Lookup(Id("golem"), 2, 16, true, false), nullptr);
+}
+
 TEST_F(Entity_Definition_Manager_Test, Reset_Drops_Creators_But_Keeps_Definitions)
 {
     Run_Defs(With_Actor(R"(

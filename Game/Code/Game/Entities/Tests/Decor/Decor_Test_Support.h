@@ -157,39 +157,38 @@ body
 )";
 }
 
-/// The packer lines of an assembled animation set; its address fields become payload offsets.
+/// The packer lines of an assembled animation set; its reference fields become payload offsets.
 inline std::string Anim_Set_Lines(Anim_Test::Anim_Set_Image& image)
 {
     const JQZ_ORVO::u8* base = image.Data();
-    const u32 base_address = static_cast<u32>(reinterpret_cast<std::uintptr_t>(base));
     auto word = [&](u32 at) {
         u32 v;
         std::memcpy(&v, base + at, sizeof v);
         return v;
     };
-    std::set<u32> addresses; // offsets of the words that hold addresses into the set
-    auto address = [&](u32 at) {
+    std::set<u32> references; // offsets of the words that hold stream references into the set
+    auto reference = [&](u32 at) {
         if (word(at) != 0)
-            addresses.insert(at);
+            references.insert(at);
     };
     const Anim_Stm_Data* set = image.Set();
     for (u32 at : {4u, 12u, 24u})
-        address(at);
-    for (s32 i = 0; set->m_animations != nullptr && i < set->m_animation_count; ++i) {
-        const u32 entry = word(4) - base_address + 4 * static_cast<u32>(i);
-        address(entry);
+        reference(at);
+    for (s32 i = 0; set->m_animations && i < set->m_animation_count; ++i) {
+        const u32 entry = image.Offset_Of(word(4)) + 4 * static_cast<u32>(i);
+        reference(entry);
         if (word(entry) == 0)
             continue;
         for (u32 f = offsetof(Bone_Animation_Record, m_parents_begin); f < sizeof(Bone_Animation_Record); f += 4)
-            address(word(entry) - base_address + f);
+            reference(image.Offset_Of(word(entry)) + f);
     }
-    for (s32 i = 0; set->m_masks != nullptr && i < set->m_mask_count; ++i)
-        address(word(12) - base_address + 4 * static_cast<u32>(i));
+    for (s32 i = 0; set->m_masks && i < set->m_mask_count; ++i)
+        reference(image.Offset_Of(word(12)) + 4 * static_cast<u32>(i));
     std::string lines;
     u32 at = 0;
     for (; at + 4 <= image.Size(); at += 4)
-        lines += addresses.count(at) ? "  pointer " + std::to_string(word(at) - base_address) + "\n"
-                                     : "  u32 " + std::to_string(word(at)) + "\n";
+        lines += references.count(at) ? "  pointer " + std::to_string(image.Offset_Of(word(at))) + "\n"
+                                      : "  u32 " + std::to_string(word(at)) + "\n";
     for (; at < image.Size(); ++at)
         lines += "  u8 " + std::to_string(base[at]) + "\n";
     return lines;
@@ -299,7 +298,7 @@ protected:
     {
         JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
         if (id == Md5("wave"))
-            JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &m_wave.m_block, sizeof(m_wave));
+            JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &m_wave.Block(), Blend_Test_Block::Bytes);
         return data;
     }
 

@@ -9,7 +9,6 @@
 #include "Anim_Script_Assembler.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -87,7 +86,7 @@ body
 )";
 }
 
-/// The payload lines of an assembled set: its pointer fields become relocated payload offsets.
+/// The payload lines of an assembled set: its reference fields become relocated payload offsets.
 inline std::string Anim_Block_Lines(Anim_Test::Anim_Set_Image& image)
 {
     using JQZ_ORVO::u8;
@@ -99,24 +98,24 @@ inline std::string Anim_Block_Lines(Anim_Test::Anim_Set_Image& image)
         std::memcpy(&v, base + at, 4);
         return v;
     };
-    auto offset_of = [&](u32 at) { return word(at) - static_cast<u32>(reinterpret_cast<std::uintptr_t>(base)); };
+    auto offset_of = [&](u32 at) { return image.Offset_Of(word(at)); };
     auto field = [&](u32 at) {
         if (word(at) != 0)
             fields.insert(at);
     };
     const Anim_Stm_Data* set = image.Set();
-    field(4);
-    field(12);
-    field(24);
+    field(offsetof(Anim_Stm_Data, m_animations));
+    field(offsetof(Anim_Stm_Data, m_masks));
+    field(offsetof(Anim_Stm_Data, m_script));
     for (s32 i = 0; set->m_animations && i < set->m_animation_count; ++i) {
-        const u32 entry = offset_of(4) + 4 * static_cast<u32>(i);
+        const u32 entry = offset_of(offsetof(Anim_Stm_Data, m_animations)) + 4 * static_cast<u32>(i);
         field(entry);
         if (word(entry) != 0)
             for (u32 f = offsetof(Bone_Animation_Record, m_parents_begin); f < sizeof(Bone_Animation_Record); f += 4)
                 field(offset_of(entry) + f);
     }
     for (s32 i = 0; set->m_masks && i < set->m_mask_count; ++i)
-        field(offset_of(12) + 4 * static_cast<u32>(i));
+        field(offset_of(offsetof(Anim_Stm_Data, m_masks)) + 4 * static_cast<u32>(i));
 
     std::string lines;
     u32 at = 0;

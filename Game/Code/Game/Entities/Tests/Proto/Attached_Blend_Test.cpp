@@ -15,9 +15,7 @@
 #include <vector>
 
 using namespace Proto_Test;
-using JQZ_Core_Dec_2005::Blend_Animation_Block;
 using JQZ_Core_Dec_2005::Blend_Animation_Data;
-using JQZ_Core_Dec_2005::Blend_Channel_Range;
 using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::s32;
@@ -87,7 +85,7 @@ protected:
         Weak_Handle<Blend_Object> handle;
         Find_Blend_Object_Handle(t.m_targets.back()->Get_Id(), handle);
         Ref_Ptr<Blend_Animation_Data> data;
-        JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &t.m_block.m_block, sizeof(t.m_block));
+        JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &t.m_block.Block(), Blend_Test_Block::Bytes);
         Create_Blend_Animator(out, handle, data);
     }
 

@@ -1,0 +1,203 @@
+// The files the 32-bit and the 64-bit programs share: a stream file and a save file written by one
+// build are checked in (Tests/Data), and each build must write the same bytes and load them alike.
+// TESSERY_WRITE_CROSS_BUILD_FIXTURES=<folder> writes this build's files there instead of testing.
+#include "Save_Test_Support.h"
+#include "Stream_Test_Support.h"
+
+#include "Core/Poll_Until.h"
+#include "Mem/Stream_Arena.h"
+#include "Persistence_Test_Support.h"
+#include "System/Save.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace JQZ_ORVO;
+using namespace JQZ_Streamer_Nov_2004;
+
+namespace {
+
+/// Relocations, a link and a patch in a compressed block, a stored block it links to.
+const char* const Stream_Description = R"(
+block vertices DATA
+  text "vertex bytes"
+block record ABCD compress=yes
+  u32 7
+  pointer table
+  pointer end
+  link vertices
+  patch 0x12345678 stored=5
+  label table
+  textz "table"
+  label end
+  mixed 300 1
+)";
+
+constexpr const char* Stream_Fixture = "cross_build_stream.dat";
+constexpr const char* Save_Fixture = "cross_build_save.dat.gz";
+
+std::string Data_Path(const char* name)
+{
+    const char* dir = std::getenv("TESSERY_CROSS_BUILD_DATA");
+    return std::string(dir ? dir : ".") + "/" + name;
+}
+
+/// Where this build writes its files instead of testing them (empty: test).
+std::string Fixture_Output()
+{
+    const char* dir = std::getenv("TESSERY_WRITE_CROSS_BUILD_FIXTURES");
+    return dir ? dir : "";
+}
+
+Bytes Read_File(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Write_File(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A gzip file's bytes (the save fixture is mostly zeros, so it is kept compressed).
+Bytes Read_Gzip(const std::string& path)
+{
+    Bytes out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    gzclose(f);
+    return out;
+}
+
+void Write_Gzip(const std::string& path, const Bytes& bytes)
+{
+    gzFile f = gzopen(path.c_str(), "wb9");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(static_cast<int>(bytes.size()), gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size())));
+    gzclose(f);
+}
+
+class Cross_Build_Stream : public Stream_Test::Scratch_Dir_Test {};
+
+TEST_F(Cross_Build_Stream, The_Packer_Writes_The_Same_File_And_It_Loads_Alike)
+{
+    JQZ_Packer::Pack_Result packed;
+    ASSERT_TRUE(JQZ_Packer::Pack_Description(Stream_Description, ".", packed)) << packed.m_error;
+    if (!Fixture_Output().empty()) {
+        Write_File(Fixture_Output() + "/" + Stream_Fixture, packed.m_file);
+        GTEST_SKIP() << "wrote " << Stream_Fixture;
+    }
+    const Bytes other = Read_File(Data_Path(Stream_Fixture));
+    ASSERT_FALSE(other.empty()) << Data_Path(Stream_Fixture);
+    EXPECT_TRUE(other == packed.m_file) << "this build's packer writes another file than the checked-in one";
+
+    // The checked-in file, as the other build wrote it.
+    Write(other);
+    const Owner_Ptr<Streamer> streamer = Create_Streamer("stream.dat", Create_New_Delete_Block_Manager());
+    const u32 vertices_id = packed.m_blocks[0].m_id, record_id = packed.m_blocks[1].m_id;
+    Resource_Handle vertices, record;
+    Get_Typed_Block(*streamer, vertices, vertices_id, 0);
+    Get_Typed_Block(*streamer, record, record_id, 0);
+    ASSERT_TRUE(Stream_Test::Pump(*streamer, [&] { return vertices.Value() && record.Value(); }));
+
+    const u8* p = record.Get<u8>();
+    const Block_Payload payload = streamer->Get_Block_Payload(record_id);
+    ASSERT_EQ(p, payload.m_begin);
+    EXPECT_EQ(7u, Stream_Test::Get_U32(p));
+    EXPECT_EQ(p + 20, Stream_Pointer(Stream_Test::Get_U32(p + 4))) << "a relocation names its label";
+    EXPECT_EQ(p + 26, Stream_Pointer(Stream_Test::Get_U32(p + 8)));
+    EXPECT_STREQ("table", Stream_Pointer_As<const char>(Stream_Test::Get_U32(p + 4)));
+    EXPECT_EQ(vertices.Value(), Stream_Pointer(Stream_Test::Get_U32(p + 12))) << "a link names its block's object";
+    EXPECT_EQ(0x12345678u, Stream_Test::Get_U32(p + 16)) << "a patch of a compressed block";
+    EXPECT_EQ(0, std::memcmp("vertex bytes", vertices.Get<char>(), 12));
+}
+
+class Cross_Build_Save : public Persistence_Test {
+protected:
+    void SetUp() override
+    {
+        Persistence_Test::SetUp();
+        Start_Online();
+    }
+    void TearDown() override
+    {
+        m_save.Reset();
+        Persistence_Test::TearDown();
+    }
+    void Make_Save()
+    {
+        m_save.Reset();
+        Save_Setup setup;
+        setup.m_preference_path = m_pref.c_str();
+        setup.m_host = &m_host;
+        Create_Save(m_save, setup);
+        ASSERT_TRUE(m_save);
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 4 && (m_save->Get_State() == 1 || m_save->Get_State() == 2); ++i)
+            m_save->Update();
+    }
+    Bytes File() const { return Read(Remote_Path("SAVEGAME.DAT")); }
+
+    Recording_Host m_host;
+    Owner_Ptr<Save> m_save;
+};
+
+TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
+{
+    // A session's worth of values in a slot and the options.
+    Make_Save();
+    m_save->Start_Load();
+    Settle();
+    const Bytes world = World_State_Image(1234.5f);
+    m_save->Set_Slot_Data(2, world.data(), 0, true);
+    m_save->Get_Music_Volume().Set(0.25f);
+    m_save->Get_Story_Completed_Once().Set(true);
+    m_save->Start_Save();
+    Settle();
+    ASSERT_EQ(3, m_save->Get_State());
+    const Bytes written = File();
+    ASSERT_FALSE(written.empty());
+    if (!Fixture_Output().empty()) {
+        Write_Gzip(Fixture_Output() + "/" + Save_Fixture, written);
+        GTEST_SKIP() << "wrote " << Save_Fixture;
+    }
+    const Bytes other = Read_Gzip(Data_Path(Save_Fixture));
+    ASSERT_FALSE(other.empty()) << Data_Path(Save_Fixture);
+    EXPECT_TRUE(other == written) << "this build writes another save than the checked-in one";
+
+    // The other build's file, loaded here: the same values, and a save gives the same bytes back.
+    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", other.data(), static_cast<s32>(other.size())));
+    Make_Save();
+    m_save->Start_Load();
+    Settle();
+    ASSERT_EQ(3, m_save->Get_State());
+    EXPECT_TRUE(m_save->Slot_Has_Data(2));
+    EXPECT_FALSE(m_save->Slot_Has_Data(0));
+    const u8 *begin, *end;
+    m_save->Get_Slot_Data(2, begin, end);
+    EXPECT_TRUE(Bytes(begin, end) == world);
+    EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
+    EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+    // What is saved now comes from what was loaded, not from the file left on disk.
+    const u8 junk[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", junk, 4));
+    m_save->Start_Save();
+    Settle();
+    EXPECT_TRUE(File() == other);
+}
+
+} // namespace
