@@ -124,50 +124,18 @@ TEST_F(Cross_Build_Stream, The_Packer_Writes_The_Same_File_And_It_Loads_Alike)
     EXPECT_EQ(0, std::memcmp("vertex bytes", vertices.Get<char>(), 12));
 }
 
-class Cross_Build_Save : public Persistence_Test {
-protected:
-    void SetUp() override
-    {
-        Persistence_Test::SetUp();
-        Start_Online();
-    }
-    void TearDown() override
-    {
-        m_save.Reset();
-        Persistence_Test::TearDown();
-    }
-    void Make_Save()
-    {
-        m_save.Reset();
-        Save_Setup setup;
-        setup.m_preference_path = m_pref.c_str();
-        setup.m_host = &m_host;
-        Create_Save(m_save, setup);
-        ASSERT_TRUE(m_save);
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 4 && (m_save->Get_State() == 1 || m_save->Get_State() == 2); ++i)
-            m_save->Update();
-    }
-    Bytes File() const { return Read(Remote_Path("SAVEGAME.DAT")); }
-
-    Recording_Host m_host;
-    Owner_Ptr<Save> m_save;
-};
+class Cross_Build_Save : public Save_File_Test {};
 
 TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
 {
     // A session's worth of values in a slot and the options.
     Make_Save();
-    m_save->Start_Load();
-    Settle();
+    Load();
     const Bytes world = World_State_Image(1234.5f);
     m_save->Set_Slot_Data(2, world.data(), 0, true);
     m_save->Get_Music_Volume().Set(0.25f);
     m_save->Get_Story_Completed_Once().Set(true);
-    m_save->Start_Save();
-    Settle();
+    Save_Now();
     ASSERT_EQ(3, m_save->Get_State());
     const Bytes written = File();
     ASSERT_FALSE(written.empty());
@@ -182,8 +150,7 @@ TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
     // The other build's file, loaded here: the same values, and a save gives the same bytes back.
     ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", other.data(), static_cast<s32>(other.size())));
     Make_Save();
-    m_save->Start_Load();
-    Settle();
+    Load();
     ASSERT_EQ(3, m_save->Get_State());
     EXPECT_TRUE(m_save->Slot_Has_Data(2));
     EXPECT_FALSE(m_save->Slot_Has_Data(0));
@@ -195,8 +162,7 @@ TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
     // What is saved now comes from what was loaded, not from the file left on disk.
     const u8 junk[4] = {1, 2, 3, 4};
     ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", junk, 4));
-    m_save->Start_Save();
-    Settle();
+    Save_Now();
     EXPECT_TRUE(File() == other);
 }
 

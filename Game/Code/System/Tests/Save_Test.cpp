@@ -19,47 +19,8 @@ constexpr u32 N = 50016;               // a slot: the world state with no script
 constexpr u32 L = 222;                 // the default options image
 constexpr u32 E = 9 + L + 3 * N;       // the whole file
 
-class Save_Test : public Persistence_Test {
+class Save_Test : public Save_File_Test {
 protected:
-    void SetUp() override
-    {
-        Persistence_Test::SetUp();
-        Start_Online();
-    }
-    void TearDown() override
-    {
-        m_save.Reset();
-        Set_Persistent_Write_Interruption(Persistent_Write_Whole);
-        Persistence_Test::TearDown();
-    }
-
-    void Make_Save()
-    {
-        m_save.Reset();
-        Save_Setup setup;
-        setup.m_preference_path = m_pref.c_str();
-        setup.m_host = &m_host;
-        Create_Save(m_save, setup);
-        ASSERT_TRUE(m_save);
-        ASSERT_EQ(Save::Instance(), m_save.Get());
-    }
-    // Loads and steps until the load and any save it starts are over.
-    void Load()
-    {
-        m_save->Start_Load();
-        Run_Until_Settled();
-    }
-    void Save_Now()
-    {
-        m_save->Start_Save();
-        Run_Until_Settled();
-    }
-    void Run_Until_Settled()
-    {
-        for (int i = 0; i < 4 && (m_save->Get_State() == 1 || m_save->Get_State() == 2); ++i)
-            m_save->Update();
-    }
-    Bytes File() const { return Read(Remote_Path("SAVEGAME.DAT")); }
     void Put_File(const Bytes& bytes)
     {
         ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", bytes.data(), static_cast<s32>(bytes.size())));
@@ -74,9 +35,6 @@ protected:
     {
         return Make_Save_File(slots, slot_size);
     }
-
-    Recording_Host m_host;
-    Owner_Ptr<Save> m_save;
 };
 
 TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)

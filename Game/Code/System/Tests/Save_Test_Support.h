@@ -91,3 +91,51 @@ inline Bytes World_State_Image(float time_played)
     data->Write_Image(image);
     return Bytes(image.Begin(), image.End());
 }
+
+/// A save object over a fresh preference folder and online user: made, loaded and saved by steps.
+class Save_File_Test : public Persistence_Test {
+protected:
+    void SetUp() override
+    {
+        Persistence_Test::SetUp();
+        Start_Online();
+    }
+    void TearDown() override
+    {
+        m_save.Reset();
+        JQZ_Ombrelite_Jul_2007::Set_Persistent_Write_Interruption(JQZ_Ombrelite_Jul_2007::Persistent_Write_Whole);
+        Persistence_Test::TearDown();
+    }
+
+    void Make_Save()
+    {
+        m_save.Reset();
+        Save_Setup setup;
+        setup.m_preference_path = m_pref.c_str();
+        setup.m_host = &m_host;
+        Create_Save(m_save, setup);
+        ASSERT_TRUE(m_save);
+        ASSERT_EQ(Save::Instance(), m_save.Get());
+    }
+    /// Loads and steps until the load and any save it starts are over.
+    void Load()
+    {
+        m_save->Start_Load();
+        Run_Until_Settled();
+    }
+    void Save_Now()
+    {
+        m_save->Start_Save();
+        Run_Until_Settled();
+    }
+    void Run_Until_Settled()
+    {
+        for (int i = 0; i < 4 && (m_save->Get_State() == 1 || m_save->Get_State() == 2); ++i)
+            m_save->Update();
+    }
+    /// The save file as the online user's remote storage holds it.
+    Bytes File() const { return Read(Remote_Path("SAVEGAME.DAT")); }
+
+    Recording_Host m_host;
+    JQZ_ORVO::Owner_Ptr<Save> m_save;
+};
