@@ -14,6 +14,10 @@ Effect_Base::Effect_Base(Effect_Source&& source)
 {
     for (std::size_t i = 0; i < m_values.size(); ++i) {
         m_values[i].bytes = m_source.parameters[i].initial;
+        // A texture parameter's value is the texture pointer, whatever the source says of its size.
+        if (m_source.parameters[i].param_class == D3DXPC_OBJECT && m_values[i].bytes.size() < sizeof(void*)) {
+            m_values[i].bytes.resize(sizeof(void*), 0);
+        }
     }
 }
 
