@@ -1,5 +1,7 @@
 // Pixel tests of the OpenGL device: clears and viewports, primitives, declaration types, instancing, copies.
 #include "GL_Fixture.h"
+
+#include "Core/Allocation_Limit.h"
 #include "Test_Effects.h"
 
 using namespace JQZ_D3D9_Test;
@@ -104,6 +106,8 @@ TEST_F(GL_Device, Clears_Only_The_Viewport_And_Refuses_One_Outside_The_Target)
 
 TEST_F(GL_Device, Refuses_Buffers_Longer_Than_Memory_Can_Hold)
 {
+    // 4 GiB: more than a 32-bit process holds, and more than the limit lets one block have.
+    const Testing::Allocation_Limit limit;
     IDirect3DVertexBuffer9* vertices = nullptr;
     EXPECT_EQ(E_OUTOFMEMORY, m_device->CreateVertexBuffer(0xFFFFFFFF, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr));
     EXPECT_EQ(nullptr, vertices);
@@ -115,7 +119,8 @@ TEST_F(GL_Device, Refuses_Buffers_Longer_Than_Memory_Can_Hold)
 
 TEST_F(GL_Device, Refuses_Textures_Larger_Than_Memory_Can_Hold)
 {
-    // A level of 2 GiB or more cannot have a CPU copy in a 32-bit process (nor in GL's memory here).
+    // A level of 4 GiB cannot have a CPU copy in a 32-bit process, nor under the limit in any other.
+    const Testing::Allocation_Limit limit;
     for (D3DFORMAT format : {D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F}) {
         SCOPED_TRACE(format);
         IDirect3DTexture9* texture = nullptr;
