@@ -14,6 +14,7 @@ extern "C" const char* __asan_default_options()
 
 namespace Testing {
 
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 /// Bytes of address space the process has mapped, from /proc/self/statm; 0 when unknown.
@@ -29,6 +30,7 @@ std::size_t Address_Space_In_Use()
 }
 
 } // namespace
+#endif
 
 Allocation_Limit::Allocation_Limit()
 {
