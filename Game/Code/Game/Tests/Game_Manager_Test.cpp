@@ -114,8 +114,9 @@ protected:
     }
 
     // Steps until the game is in gameplay (false after a guard of steps).
-    // Steps taken while the stream still opens on its loader thread do not count against the
-    // guard: how long that takes is the machine's, not the game's.
+    // Steps taken while the stream still opens, or while its streamer still waits for blocks from
+    // its loader and unpack threads, do not count against the guard: how long that takes is the
+    // machine's, not the game's.
     bool Run_Until_Gameplay(int guard = 5000)
     {
         for (int i = 0; i < guard;) {
@@ -130,11 +131,31 @@ protected:
                         return m_streams->Get_Stream_State(0) != Master_Stream_Container::Stream_Opening;
                     }))
                     return false;
+            } else if (Blocks_Arriving()) {
+                if (!Testing::Poll_Until([&] {
+                        Run_Step();
+                        return m_game->Is_In_Gameplay() || m_game->Get_Error_Text_Id() >= 0 || !Blocks_Arriving();
+                    }))
+                    return false;
             } else {
                 ++i;
             }
         }
         return false;
+    }
+    // True while the first stream's streamer has blocks still on their way from its threads.
+    bool Blocks_Arriving() const
+    {
+        if (!m_streams)
+            return false;
+        Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream;
+        m_streams->Get_Stream(stream, 0);
+        JQZ_Streamer_Nov_2004::Streamer* streamer = stream ? stream->Get_Streamer() : nullptr;
+        if (!streamer)
+            return false;
+        JQZ_Streamer_Nov_2004::Streamer_Statistics statistics{};
+        streamer->Get_Statistics(statistics);
+        return statistics.m_loading || statistics.m_waiting || statistics.m_pending_requests;
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
