@@ -60,12 +60,6 @@ Bytes Read_File(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Write_File(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 /// A gzip file's bytes (the save fixture is mostly zeros, so it is kept compressed).
 Bytes Read_Gzip(const std::string& path)
 {
@@ -96,7 +90,7 @@ TEST_F(Cross_Build_Stream, The_Packer_Writes_The_Same_File_And_It_Loads_Alike)
     JQZ_Packer::Pack_Result packed;
     ASSERT_TRUE(JQZ_Packer::Pack_Description(Stream_Description, ".", packed)) << packed.m_error;
     if (!Fixture_Output().empty()) {
-        Write_File(Fixture_Output() + "/" + Stream_Fixture, packed.m_file);
+        Write(packed.m_file, (Fixture_Output() + "/" + Stream_Fixture).c_str());
         GTEST_SKIP() << "wrote " << Stream_Fixture;
     }
     const Bytes other = Read_File(Data_Path(Stream_Fixture));

@@ -17,8 +17,8 @@ struct Stream_Range {
 };
 
 /// The array [begin, end) of a checked record. The end is begin's memory plus the words' distance,
-/// not the end word's own memory: one past the last byte of the arena names none. A pair that is
-/// reversed or whose begin names nothing gives an empty range.
+/// so the range stays whole even where the end word would name no memory of its own. A pair that
+/// is reversed or whose begin names nothing gives an empty range.
 template <class T>
 Stream_Range<T> Stream_Range_Of(JQZ_ORVO::Stream_Ptr<const T> begin, JQZ_ORVO::Stream_Ptr<const T> end) noexcept
 {
