@@ -1,88 +1,106 @@
-// Collision_Manager: the physics world of a level and the collision objects that live in it.
+// Collision_Manager: the collision world of one level.
 #pragma once
 
 #include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Collision/Collision_Shapes.h"
 #include "K_Olva/Vec2.h"
 
-#include <memory>
-
 namespace JQZ_Ombrelite_Jul_2007 {
-class Level;
+class Scene_Stream;
+struct Scene_Desc;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 class b2World;
+class Cast_Helper;
+class Character_Mover;
+class Collision_Body;
 class Collision_Object;
+class Enemy_Mover_Hug_Surface;
+class Enemy_Mover_Level_Surface;
 class Entity_Base;
-class Rigid_Body;
 
-/// Owns the Box2D world. Objects made while it is installed are bodies of that world; they
-/// leave it when they die, and a manager that dies first cuts them loose. Main thread only.
-class Collision_Manager {
-public:
-    /// Most dynamic objects the world holds.
-    static constexpr JQZ_ORVO::u32 max_objects = 512;
-
-    Collision_Manager();
-    virtual ~Collision_Manager();
-    Collision_Manager(const Collision_Manager&) = delete;
-    Collision_Manager& operator=(const Collision_Manager&) = delete;
-
-    /// A counted dynamic object of group owned by owner (no body until it gets a box).
-    virtual void Create_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, JQZ_ORVO::s32 group, Entity_Base* owner);
-    /// A counted box body {min x, min y, max x, max y} about offset, owned by owner; empty when
-    /// the world is full.
-    virtual void Create_Box_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, const JQZ_ORVO::AA_Box_2D& box,
-                                   const JQZ_ORVO::Vec2& offset, Entity_Base* owner);
-    /// A dynamic body at position with angle (radians), velocity and angular velocity, one box
-    /// fixture of box's half size about the body's origin and the material given; empty when
-    /// max_objects rigid bodies live.
-    virtual void Create_Box_Rigid_Body(JQZ_ORVO::Ref_Ptr<Rigid_Body>& out, const JQZ_ORVO::Vec2& position, float angle,
-                                       const JQZ_ORVO::Vec2& velocity, float angular_velocity,
-                                       const JQZ_ORVO::AA_Box_2D& box, float density, float friction,
-                                       float restitution);
-    /// The same with preconfigured shape shape_id (0: half extents 0.115 x 0.115, 1: 0.075 x 0.15,
-    /// others no fixture), density 8 when density is not above 0, friction and restitution 0.3.
-    virtual void Create_Shape_Rigid_Body(JQZ_ORVO::Ref_Ptr<Rigid_Body>& out, JQZ_ORVO::u32 shape_id,
-                                         const JQZ_ORVO::Vec2& position, float angle, const JQZ_ORVO::Vec2& velocity,
-                                         float angular_velocity, float density);
-    /// One step of the physics world.
-    virtual void Step(float dt);
-    /// The overlap pass that follows the step.
-    virtual void Report_Overlaps() {}
-    /// Takes the static collision of the gameplay layer's level; the scene's shapes join the world once
-    /// the level data carries them.
-    virtual void Add_Scene_Collision(JQZ_Ombrelite_Jul_2007::Level* level);
-    /// The id of the level whose static collision was added last (0 for none).
-    JQZ_ORVO::u32 Get_Scene_Collision_Level() const { return m_scene_level_id; }
-
-    /// The Box2D world.
-    b2World* Get_World() const { return m_world.get(); }
-    /// Number of live objects with a body.
-    JQZ_ORVO::u32 Get_Body_Count() const { return m_body_count; }
-    /// Number of live rigid bodies.
-    JQZ_ORVO::u32 Get_Rigid_Body_Count() const { return m_rigid_body_count; }
-
-private:
-    friend class Collision_Object;
-    friend class Rigid_Body;
-    void Remove_Body(Collision_Object& object);
-    void Remove_Rigid_Body(Rigid_Body& body);
-    void Add_Rigid_Body(JQZ_ORVO::Ref_Ptr<Rigid_Body>& out, const JQZ_ORVO::Vec2& position, float angle,
-                        const JQZ_ORVO::Vec2& velocity, float angular_velocity, const JQZ_ORVO::Vec2* half_size,
-                        float density, float friction, float restitution);
-
-    std::unique_ptr<b2World> m_world;
-    Collision_Object* m_objects[max_objects] = {};
-    JQZ_ORVO::u32 m_body_count = 0;
-    JQZ_ORVO::u32 m_scene_level_id = 0;
-    Rigid_Body* m_rigid_bodies[max_objects] = {};
-    JQZ_ORVO::u32 m_rigid_body_count = 0;
+/// The closest hit of a segment against the bodies that are not dynamic.
+struct Ray_Hit {
+    bool hit;
+    JQZ_ORVO::Vec2 point;
+    JQZ_ORVO::Vec2 normal;
 };
 
-/// Creates the manager into out and installs it (the one the creation functions use).
+/// Owns the Box2D world (the level's static geometry and the moving physics bodies), the table of
+/// dynamic collision objects, the players' character movers and the group matrix. Once per
+/// gameplay step the game manager calls Step, then Report_Overlaps. Everything else that asks the
+/// level geometry something asks here. Main thread only.
+class Collision_Manager {
+public:
+    /// Most dynamic collision objects in the table.
+    static constexpr JQZ_ORVO::u32 max_objects = 512;
+    /// Most character movers (one per player).
+    static constexpr JQZ_ORVO::u32 max_movers = 2;
+
+    virtual ~Collision_Manager() = default;
+
+    /// One world step of dt (10 velocity and 8 position iterations); forces are cleared after it.
+    virtual void Step(float dt) = 0;
+    /// The overlap pass: listeners hear of overlaps that began and ended since the last pass.
+    virtual void Report_Overlaps() = 0;
+    /// The scene's collision meshes as static bodies, one per convex polygon, each carrying its
+    /// mesh's surface value.
+    virtual void Add_Level_Geometry(JQZ_Ombrelite_Jul_2007::Scene_Stream& stream,
+                                    const JQZ_Ombrelite_Jul_2007::Scene_Desc& scene) = 0;
+    /// A static body: a regular polygon of 6 (kind 0) or 12 corners at radius about position.
+    virtual JQZ_ORVO::Ref_Ptr<Collision_Body> Create_Round_Body(const JQZ_ORVO::Vec2& position, JQZ_ORVO::u32 kind,
+                                                                float radius, JQZ_ORVO::u32 user_value) = 0;
+    /// A static body with one box shape (box in the body's frame).
+    virtual JQZ_ORVO::Ref_Ptr<Collision_Body> Create_Box_Body(const JQZ_ORVO::AA_Box_2D& box,
+                                                              const JQZ_ORVO::Vec2& position,
+                                                              JQZ_ORVO::u32 user_value) = 0;
+    /// A static body of the polygons of a scene's collision meshes scaled by (x, y, 1); empty when
+    /// they yield no polygon.
+    virtual JQZ_ORVO::Ref_Ptr<Collision_Body> Create_Mesh_Body(JQZ_Ombrelite_Jul_2007::Scene_Stream& stream,
+                                                               const JQZ_Ombrelite_Jul_2007::Scene_Desc& scene,
+                                                               const JQZ_ORVO::Vec2& position,
+                                                               JQZ_ORVO::u32 user_value,
+                                                               const JQZ_ORVO::Vec2& scale) = 0;
+    /// A dynamic body with one box shape of box's half size about its origin.
+    virtual JQZ_ORVO::Ref_Ptr<Collision_Body> Create_Dynamic_Box_Body(const JQZ_ORVO::Vec2& position, float angle,
+                                                                      const JQZ_ORVO::Vec2& velocity,
+                                                                      float angular_velocity,
+                                                                      const JQZ_ORVO::AA_Box_2D& box, float density,
+                                                                      float friction, float restitution) = 0;
+    /// A dynamic body with a preconfigured shape (density 8 when density is not above 0).
+    virtual JQZ_ORVO::Ref_Ptr<Collision_Body> Create_Shape_Body(JQZ_ORVO::u32 shape_id, const JQZ_ORVO::Vec2& position,
+                                                                float angle, const JQZ_ORVO::Vec2& velocity,
+                                                                float angular_velocity, float density) = 0;
+    /// A dynamic collision object of group owned by owner, appended to the table; empty, with an
+    /// error line, when the table is full.
+    virtual JQZ_ORVO::Ref_Ptr<Collision_Object> Create_Object(JQZ_ORVO::s32 group, Entity_Base* owner) = 0;
+    /// The closest hit of the segment against the bodies that are not dynamic.
+    virtual Ray_Hit Ray_Cast(const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& to) = 0;
+    /// True when the object's polygon at its transform overlaps a body that is not dynamic.
+    virtual bool Overlaps_Level(const Collision_Object& object) = 0;
+    /// True when point lies inside a body that is not dynamic.
+    virtual bool Point_In_Level(const JQZ_ORVO::Vec2& point) = 0;
+    /// A character mover on this world, appended to the mover list; empty, with an error line,
+    /// when both places are taken.
+    virtual JQZ_ORVO::Ref_Ptr<Character_Mover> Create_Character_Mover() = 0;
+    virtual JQZ_ORVO::Ref_Ptr<Enemy_Mover_Hug_Surface> Create_Surface_Hugger() = 0;
+    virtual JQZ_ORVO::Ref_Ptr<Enemy_Mover_Level_Surface> Create_Level_Surface_Mover(const Level_Surface_Shape& values,
+                                                                                  bool start_free) = 0;
+    /// Fills caster with the shapes of the bodies whose boxes meet box.
+    virtual void Query_Box(Cast_Helper& caster, const JQZ_ORVO::AA_Box_2D& box, bool skip_dynamic) = 0;
+
+    /// The physics world.
+    virtual b2World* Get_World() const = 0;
+    /// Live entries of the object table.
+    virtual JQZ_ORVO::u32 Get_Object_Count() const = 0;
+    virtual JQZ_ORVO::u32 Get_Mover_Count() const = 0;
+    virtual Character_Mover* Get_Mover(JQZ_ORVO::u32 i) const = 0;
+};
+
+/// Creates the manager into out and installs it (the one Get_Collision_Manager gives).
 void Create_Collision_Manager(JQZ_ORVO::Owner_Ptr<Collision_Manager>& out);
 /// The installed manager, or null.
 Collision_Manager* Get_Collision_Manager();

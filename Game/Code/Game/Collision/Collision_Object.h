@@ -1,79 +1,119 @@
-// Collision_Object: a counted dynamic collision shape of the collision world, owned by an entity.
+// Collision_Object: a logical shape in a collision group that takes part in the overlap pass only.
 #pragma once
 
 #include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Collision/Collision_Groups.h"
 #include "K_Olva/Vec2.h"
 
-class Entity_Base;
-class Collision_Manager;
-class b2Body;
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_polygon_shape.h>
 
-/// Groups of dynamic collision objects; group_cnt means none.
-enum Dynamic_Collision_Group : JQZ_ORVO::s32 {
-    group_level_obj = 12,
-    group_cnt = 14,
+class Collision_Object;
+class Entity_Base;
+
+/// What an owner hands to Collision_Object::Enable to hear of overlaps (Part of the overlap pass).
+class Collision_Report_Listener {
+public:
+    virtual ~Collision_Report_Listener() = default;
+    /// other began to overlap own (once, at the pass that found it).
+    virtual void On_Overlap_Begin(Collision_Object& own, Collision_Object& other) = 0;
+    /// other no longer overlaps own, or was disabled or released.
+    virtual void On_Overlap_End(Collision_Object& own, Collision_Object& other);
 };
 
-/// A box or circle placed at a position with a rotation; enabled objects take part in collision.
+/// A circle or convex polygon with a group, an owner and a transform. It is no body of the physics
+/// world: the collision manager's overlap pass tests it against the other objects of its table.
+/// Counted: the manager's table holds one reference, each owner one more. Main thread only.
 class Collision_Object : public JQZ_ORVO::Ref_Counted {
 public:
-    Collision_Object(JQZ_ORVO::s32 group, Entity_Base* owner) : m_group(group), m_owner(owner) {}
-    /// Leaves the physics world (when it still exists).
-    ~Collision_Object() override;
+    /// Most objects remembered as overlapping, per pass and as of the last pass.
+    static constexpr JQZ_ORVO::u32 max_overlaps = 16;
 
-    /// A circle of radius about the position.
+    enum Shape_Kind : JQZ_ORVO::s32 { shape_none = -1, shape_circle = 0, shape_polygon = 1 };
+
+    Collision_Object(JQZ_ORVO::s32 group, Entity_Base* owner);
+    Collision_Object(const Collision_Object&) = delete;
+    Collision_Object& operator=(const Collision_Object&) = delete;
+
+    /// A circle of radius about the object's origin.
     void Set_Circle(float radius);
-    /// A rectangle of half sizes centred at centre (relative to the position).
-    void Set_Box(const JQZ_ORVO::Vec2& centre, const JQZ_ORVO::Vec2& half_size);
-    /// A centred rectangle width x height.
+    /// An unrotated box width x height about centre (object frame).
+    void Set_Box(float width, float height, const JQZ_ORVO::Vec2& centre);
+    /// The given axis-aligned box (object frame).
+    void Set_Box_From(const JQZ_ORVO::AA_Box_2D& box);
+    /// An unrotated box width x height about the origin.
     void Set_Box_Size(float width, float height);
-    void Set_Position(float x, float y);
-    /// Rotation in radians.
-    void Set_Rotation(float radians);
-    /// The world box enclosing the shape.
-    JQZ_ORVO::AA_Box_2D Get_Box() const;
-    void Set_Enabled(bool on);
-    void Enable() { Set_Enabled(true); }
-    void Disable() { Set_Enabled(false); }
-    /// While true, an attached object waits before enabling the shape again (nothing blocks yet).
-    bool Is_Blocked() const { return m_blocked; }
-    void Set_Blocked(bool blocked) { m_blocked = blocked; }
+    /// Position and game angle (radians).
+    void Set_Transform(const JQZ_ORVO::Vec2& position, float angle);
+
+    /// The shape's box in the object's frame.
+    JQZ_ORVO::AA_Box_2D Get_Local_Box() const;
+    /// The shape's box at the object's transform.
+    JQZ_ORVO::AA_Box_2D Get_World_Box() const;
+
+    /// Takes part in the overlap pass; listener (may be null) hears of overlaps.
+    void Enable(Collision_Report_Listener* listener = nullptr);
+    /// Out of the pass: the listener is dropped and the overlaps forgotten without telling anybody.
+    void Disable();
     bool Is_Enabled() const { return m_enabled; }
-    /// The owner entity (null once released by it).
-    Entity_Base* Get_Owner() const { return m_owner; }
-    void Set_Owner(Entity_Base* owner) { m_owner = owner; }
+
+    /// The objects overlapping this one as of the last pass, [first, last).
+    Collision_Object* const* Overlaps_Begin() const { return m_overlaps; }
+    Collision_Object* const* Overlaps_End() const { return m_overlaps + m_overlap_count; }
+    JQZ_ORVO::u32 Get_Overlap_Count() const { return m_overlap_count; }
+
+    /// The owning entity (null for none, or when the owner is not an entity).
+    void Set_Owner(Entity_Base* owner);
+    Entity_Base* Get_Owner() const { return m_owner_is_entity ? static_cast<Entity_Base*>(m_owner) : nullptr; }
+    /// An owner that is no entity (the bullet of a beam, a boss part).
+    void Set_Owner_Value(void* value);
+    void* Get_Owner_Value() const { return m_owner; }
+
+    /// A value for the owner's own use, -1 initially.
+    void Set_Id(JQZ_ORVO::s32 id) { m_id = id; }
+    JQZ_ORVO::s32 Get_Id() const { return m_id; }
+
     JQZ_ORVO::s32 Get_Group() const { return m_group; }
+    void Set_Group(JQZ_ORVO::s32 group) { m_group = group; }
+
+    Shape_Kind Get_Shape_Kind() const { return m_shape_kind; }
+    const b2CircleShape& Get_Circle() const { return m_circle; }
+    /// The polygon in the object's frame; a box's corners are lower left, lower right, upper right,
+    /// upper left.
+    const b2PolygonShape& Get_Polygon() const { return m_polygon; }
     const JQZ_ORVO::Vec2& Get_Position() const { return m_position; }
-    float Get_Rotation() const { return m_rotation; }
-    /// Half sizes and centre of the rectangle.
-    const JQZ_ORVO::Vec2& Get_Half_Size() const { return m_half_size; }
-    const JQZ_ORVO::Vec2& Get_Centre() const { return m_centre; }
-    /// The body in the physics world, or null.
-    b2Body* Get_Body() const { return m_body; }
+    float Get_Angle() const { return m_angle; }
+    /// True while the transform has no rotation (the pass then compares box corners).
+    bool Is_Unrotated() const { return m_angle == 0.0f; }
+    Collision_Report_Listener* Get_Listener() const { return m_listener; }
 
 private:
-    friend class Collision_Manager;
-    void Sync_Body();
+    friend class Collision_Manager_Impl;
 
-    JQZ_ORVO::s32 m_group;
-    Entity_Base* m_owner;
+    /// Appends other to the current pass's list; false when the list is full.
+    bool Add_Current(Collision_Object* other);
+    /// Forgets other in both lists (it left the table).
+    void Forget(const Collision_Object* other);
+
+    Shape_Kind m_shape_kind = shape_none;
+    b2CircleShape m_circle;
+    b2PolygonShape m_polygon;
     JQZ_ORVO::Vec2 m_position = {0.0f, 0.0f};
-    float m_rotation = 0.0f;
-    bool m_circle = false;
-    float m_radius = 0.0f;
-    JQZ_ORVO::Vec2 m_centre = {0.0f, 0.0f};
-    JQZ_ORVO::Vec2 m_half_size = {0.5f, 0.5f};
-    bool m_enabled = true;
-    bool m_blocked = false;
-    b2Body* m_body = nullptr;
-    Collision_Manager* m_manager = nullptr;
+    float m_angle = 0.0f;
+    bool m_enabled = false;
+    bool m_owner_is_entity = false;
+    Collision_Report_Listener* m_listener = nullptr;
+    JQZ_ORVO::s32 m_group;
+    void* m_owner = nullptr;
+    JQZ_ORVO::s32 m_id = -1;
+    JQZ_ORVO::u32 m_current_count = 0;
+    JQZ_ORVO::u32 m_overlap_count = 0;
+    Collision_Object* m_current[max_overlaps] = {};
+    Collision_Object* m_overlaps[max_overlaps] = {};
 };
 
-/// A new dynamic collision object of group owned by owner (the collision manager's Create_Object).
+/// A new object of group owned by owner through the installed collision manager (empty when its
+/// table is full); a lone object outside any table when no manager is installed.
 void Create_Collision_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, JQZ_ORVO::s32 group, Entity_Base* owner);
-/// A new box object {min x, min y, max x, max y} about offset owned by owner; a body of the
-/// installed collision manager's world when there is one.
-void Create_Box_Collision_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, const JQZ_ORVO::AA_Box_2D& box,
-                                 const JQZ_ORVO::Vec2& offset, Entity_Base* owner);
