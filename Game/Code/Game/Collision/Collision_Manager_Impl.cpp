@@ -167,19 +167,30 @@ void Collision_Manager_Impl::Report_Overlaps()
         }
     }
 
+    // Each enabled object's box, grown by Box2D's skin on both sides of a pair, screens the pairs
+    // before any exact test: boxes apart never overlap, so the screen changes no result.
+    constexpr float Skin = 2.0f * b2_polygonRadius;
     u32 enabled = 0;
     for (u32 i = 0; i < count; ++i)
-        if (m_objects[i]->Is_Enabled())
+        if (m_objects[i]->Is_Enabled()) {
+            const AA_Box_2D box = m_objects[i]->Get_World_Box();
+            m_scratch_boxes[enabled] = {box.min_x - Skin, box.min_y - Skin, box.max_x + Skin, box.max_y + Skin};
             m_scratch[enabled++] = m_objects[i];
+        }
 
     bool crowded = false;
     for (u32 i = 0; i < enabled; ++i) {
         Collision_Object& a = *m_scratch[i];
+        const AA_Box_2D& a_box = m_scratch_boxes[i];
         for (u32 j = i + 1; j < enabled; ++j) {
             Collision_Object& b = *m_scratch[j];
             const bool a_hears = m_matrix.Hears(a.m_group, b.m_group);
             const bool b_hears = m_matrix.Hears(b.m_group, a.m_group);
             if (!a_hears && !b_hears)
+                continue;
+            const AA_Box_2D& b_box = m_scratch_boxes[j];
+            if (a_box.min_x > b_box.max_x || b_box.min_x > a_box.max_x || a_box.min_y > b_box.max_y ||
+                b_box.min_y > a_box.max_y)
                 continue;
             if (!Objects_Overlap(a, b))
                 continue;

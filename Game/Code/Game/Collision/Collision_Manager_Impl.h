@@ -70,6 +70,7 @@ private:
     JQZ_ORVO::u32 m_object_count = 0;
     Collision_Object* m_objects[max_objects] = {};
     Collision_Object* m_scratch[max_objects] = {};
+    JQZ_ORVO::AA_Box_2D m_scratch_boxes[max_objects] = {};
     JQZ_ORVO::u32 m_mover_count = 0;
     Character_Mover* m_movers[max_movers] = {};
     std::vector<Collision_Body*> m_bodies;
