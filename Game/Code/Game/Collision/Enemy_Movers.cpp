@@ -66,7 +66,8 @@ Enemy_Mover_Hug_Surface::Hug_Result Enemy_Mover_Hug_Surface::Move_Hug(float dist
         hit = Cast_Helper::Ray_Cast(*m_world, Add(p, Scaled(down, -0.05f)), Add(q, Scaled(down, -0.05f)));
         if (hit.fixture == nullptr) {
             ++m_failures;
-            JQZ_LOG_WARNING("Enemy_Mover_Hug_Surface::Move_Hug: failed, returning in_air (%d)", static_cast<int>(m_failures));
+            JQZ_LOG_WARNING("Enemy_Mover_Hug_Surface::Move_Hug: failed, returning in_air (%d)",
+                            static_cast<int>(m_failures));
             m_location = p;
             m_down = down;
             return in_air;

@@ -68,7 +68,8 @@ float Sweep_Axis(const Cast_Helper& caster, const b2Shape& shape, Vec2& position
 
 } // namespace
 
-void Movement_Util::Query_Around(b2World& world, const b2Shape& shape, const b2Transform& transform, Cast_Helper& caster)
+void Movement_Util::Query_Around(b2World& world, const b2Shape& shape, const b2Transform& transform,
+                                 Cast_Helper& caster)
 {
     constexpr float margin = 1.5f;
     AA_Box_2D box = Shape_Box(shape, transform);
