@@ -2,12 +2,15 @@
 // the operations its script calls.
 #include "Game/Entities/Actor_Enemy.h"
 
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Entity_Generator.h"
 
 #include "Events/Event_Manager.h"
 #include "Core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -25,6 +28,7 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
     m_health_max = m_health;
     m_contact_damage = def.damage;
     m_facing_dir = -1;
+    m_move_dir = static_cast<float>(m_facing_dir);
     for (u32 i = 0; i < def.collisions.Size(); ++i)
         m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health});
     m_invocations.reserve(max_invocations);
@@ -112,7 +116,12 @@ void Actor_Enemy::Update(float dt)
 
 void Actor_Enemy::Move_Step(float dt)
 {
-    // The normal and hugging modes move through the collision code's surface movers.
+    if (m_move_mode == move_mode_hugger) {
+        if (m_behavior == behavior_move_surface)
+            Crawl_Surface(dt);
+        return;
+    }
+    // The normal mode moves through the collision code's level-surface mover.
     if (m_move_mode != move_mode_pattern || m_behavior != behavior_move_path)
         return;
     Vec2 position = m_position;
@@ -120,6 +129,45 @@ void Actor_Enemy::Move_Step(float dt)
     m_path_mover.Update(dt, m_position, &position, &rotation, nullptr);
     m_position = position;
     m_rotation = rotation;
+}
+
+void Actor_Enemy::Crawl_Surface(float dt)
+{
+    Enemy_Mover_Hug_Surface* mover = Surface_Mover();
+    if (mover == nullptr)
+        return;
+    const float direction = m_move_dir > 0.0f ? 1.0f : (m_move_dir < 0.0f ? -1.0f : 0.0f);
+    m_hug_state = mover->Move_Hug(m_def->move_speed * direction * dt).in_air ? 1 : 0;
+    m_position = mover->m_location;
+    // A tenth of the angle between the body's up and the surface's a frame: it settles smoothly
+    // round corners whatever the step.
+    const Vec2 up = {std::sin(m_rotation), std::cos(m_rotation)};
+    const Vec2 surface_up = {-mover->m_down.x, -mover->m_down.y};
+    float angle = std::acos(std::clamp(up.x * surface_up.x + up.y * surface_up.y, -1.0f, 1.0f));
+    // Positive when the surface's up lies counter-clockwise of the body's; game angles turn
+    // clockwise, so the rotation then falls.
+    if (up.x * surface_up.y - up.y * surface_up.x < 0.0f)
+        angle = -angle;
+    m_rotation -= angle * 0.1f;
+}
+
+Enemy_Mover_Hug_Surface* Actor_Enemy::Surface_Mover()
+{
+    Collision_Manager* collision = Get_Collision_Manager();
+    if (collision == nullptr) {
+        // The world it moved through has gone with its manager.
+        m_surface_mover.Reset();
+        return nullptr;
+    }
+    if (!m_surface_mover) {
+        m_surface_mover = collision->Create_Surface_Hugger();
+        if (!m_surface_mover)
+            return nullptr;
+        m_surface_mover->m_location = m_position;
+        if (m_move_mode == move_mode_hugger || m_move_mode == move_mode_none)
+            m_surface_mover->m_down = {-std::sin(m_rotation), -std::cos(m_rotation)};
+    }
+    return m_surface_mover.Get();
 }
 
 void Actor_Enemy::Restart_Path()
@@ -193,6 +241,10 @@ void Actor_Enemy::Set_Behavior(s32 behavior)
             m_path_mover.Resume();
         else
             m_path_mover.Restart(1);
+    } else if (behavior == behavior_move_surface) {
+        m_move_mode = move_mode_hugger;
+        if (Enemy_Mover_Hug_Surface* mover = Surface_Mover())
+            mover->m_location = m_position;
     }
 }
 

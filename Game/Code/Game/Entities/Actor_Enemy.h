@@ -12,12 +12,14 @@
 
 #include "Animations/Blend_Animator.h"
 #include "Containers/Owner_Ptr.h"
+#include "Containers/Ref_Counted.h"
 #include "Events/Event_Listener.h"
 
 #include <memory>
 #include <vector>
 
 struct lua_State;
+class Enemy_Mover_Hug_Surface;
 class Event_Manager;
 
 /// Behaviours (BEHAVIOR_IDLE ... BEHAVIOR_RAGDOLL).
@@ -143,7 +145,8 @@ public:
 
     // Script-facing operations.
     /// No effect for the current behaviour; leaving the path stops it, idling stops the body,
-    /// following the path resumes or restarts it.
+    /// following the path resumes or restarts it, moving along surfaces switches to the hugging
+    /// mode with the hugging mover at the enemy.
     void Set_Behavior(JQZ_ORVO::s32 behavior);
     JQZ_ORVO::s32 Get_Behavior() const { return m_behavior; }
     JQZ_ORVO::s32 Get_Move_Mode() const { return m_move_mode; }
@@ -211,6 +214,9 @@ public:
     void On_Event(const Event_Invoke* invoke);
     /// Puts the enemy on path point index (below the path's point count).
     void Move_To_Point(JQZ_ORVO::u32 index);
+    /// The hugging mover, once the hugging mode has needed one (null before, or without a
+    /// collision manager).
+    Enemy_Mover_Hug_Surface* Get_Surface_Mover() const { return m_surface_mover.Get(); }
     /// The blend animation player, null when the definition names none.
     JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Blend_Anim() const { return m_blend_anim.Get(); }
 
@@ -225,6 +231,8 @@ public:
     JQZ_ORVO::s32 m_moving_target = target_facing_dir;
     bool m_on_ground = false;
     float m_wall_dir = 0.0f;       ///< -1, 0 or 1
+    float m_move_dir;              ///< its sign: the way a crawler goes along its surface (starts as the facing)
+    JQZ_ORVO::s32 m_hug_state = 0; ///< 1 while the crawler has lost its surface
     JQZ_ORVO::u32 m_stop_flags = 0; ///< 1 ledge, 2 wall
     bool m_apply_gravity = true;
     bool m_auto_changed_dir = false;
@@ -251,8 +259,13 @@ public:
 
 private:
     void Set_Col_Obj(JQZ_ORVO::u32 index, bool on);
-    /// The move step: in the pattern mode a path-following enemy goes where its path takes it.
+    /// The move step: in the pattern mode a path-following enemy goes where its path takes it; in
+    /// the hugging mode a surface crawler crawls.
     void Move_Step(float dt);
+    /// Along the surface at the definition's speed, the body turning to stand on it.
+    void Crawl_Surface(float dt);
+    /// The hugging mover, made when first needed; null without a collision manager.
+    Enemy_Mover_Hug_Surface* Surface_Mover();
     /// From the start when the path has somewhere to go.
     void Restart_Path();
 
@@ -281,6 +294,7 @@ private:
     std::vector<Event_Invoke> m_invocations;
     std::vector<Sfx_Loop> m_sfx_loops;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_blend_anim;
+    JQZ_ORVO::Ref_Ptr<Enemy_Mover_Hug_Surface> m_surface_mover;
     Event_Listener_Impl<Actor_Enemy, Event_Invoke> m_invoke_listener{this};
     Event_Manager* m_invoke_events = nullptr;
 };
