@@ -300,9 +300,9 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
         if (layer.particle_system)
             level.m_minidex->Add_Object_Source(Ref_Ptr<Tridex_Object_Source>(layer.particle_system.Get()));
 
-        if (gameplay)
+        if (gameplay && has_scene)
             if (Collision_Manager* collision = Get_Collision_Manager())
-                collision->Add_Scene_Collision(&level);
+                collision->Add_Level_Geometry(*source, *static_cast<const Scene_Desc*>(scene.Value()));
         if (views != nullptr)
             views->Set_View_Level(i, level.Get_Id(), gameplay, gameplay);
     }

@@ -186,8 +186,8 @@ void Physical_Particle_Manager::Update(float dt)
         Vec2 position = {0.0f, 0.0f};
         float angle = 0.0f;
         if (entry.m_rigid_body) {
-            position = entry.m_rigid_body->Get_Position();
-            angle = entry.m_rigid_body->Get_Angle();
+            position = entry.m_rigid_body->Get_Body_Position();
+            angle = entry.m_rigid_body->Get_Body_Angle();
         }
         Mtx44 m = Mtx44_Rot_Z(angle);
         m.m[12] = position.x;
@@ -236,8 +236,8 @@ void Physical_Particle_Manager::Spawn(u32 effect_resource, u32 shape_id, const V
         }
     }
     if (m_collision != nullptr)
-        m_collision->Create_Shape_Rigid_Body(entry.m_rigid_body, shape_id, position, angle, velocity,
-                                             angular_velocity, density);
+        entry.m_rigid_body =
+            m_collision->Create_Shape_Body(shape_id, position, angle, velocity, angular_velocity, density);
     entry.m_time_left = lifetime > 0.0f ? lifetime : 10.0f;
     m_entries[m_entry_cnt++] = std::move(entry);
 }
@@ -325,8 +325,9 @@ void Physical_Particle_Manager::Add_Flying_Body(Physics_Body& body, const Vec2& 
 
     Physical_Particle_Entry entry;
     if (m_collision != nullptr)
-        m_collision->Create_Box_Rigid_Body(entry.m_rigid_body, {m.m[12], m.m[13]}, std::atan2(m.m[4], m.m[5]),
-                                           velocity, spin, body.Get_Box(), body.Get_Density(), 0.9f, 0.0f);
+        entry.m_rigid_body = m_collision->Create_Dynamic_Box_Body({m.m[12], m.m[13]}, std::atan2(m.m[4], m.m[5]),
+                                                                  velocity, spin, body.Get_Box(), body.Get_Density(),
+                                                                  0.9f, 0.0f);
     entry.m_time_left = lifetime > 0.0f ? lifetime : 3.0f + 2.0f * m_random.Next_Float();
     entry.m_body = Ref_Ptr<Physics_Body>(&body);
     m_entries[m_entry_cnt++] = std::move(entry);

@@ -18,7 +18,7 @@
 #include "Scenery/Tridex_Mesh_Node.h"
 #include "Util/Fast_Random.h"
 
-#include "Game/Collision/Rigid_Body.h"
+#include "Game/Collision/Collision_Body.h"
 
 class Collision_Manager;
 class Particle_Manager;
@@ -114,7 +114,7 @@ struct Break_Up_Params {
 
 /// One moving thing: its rigid body, time left, and either an effect instance or a piece.
 struct Physical_Particle_Entry {
-    JQZ_ORVO::Ref_Ptr<Rigid_Body> m_rigid_body;
+    JQZ_ORVO::Ref_Ptr<Collision_Body> m_rigid_body;
     float m_time_left = 0.0f;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_instance;
     JQZ_ORVO::Ref_Ptr<Physics_Body> m_body;

@@ -8,6 +8,7 @@
 
 #include <box2d/b2_polygon_shape.h>
 
+class Character_Mover;
 class Collision_Manager_Impl;
 class b2Body;
 class b2Fixture;
@@ -85,6 +86,8 @@ private:
     void Destroy_Physics_Body();
     /// The manager is going: keep the last place and forget the physics body.
     void Cut_Loose();
+    /// True when the shapes at position meet mover's body at its location.
+    bool Overlaps_One(const Character_Mover& mover, const JQZ_ORVO::Vec2& position) const;
 
     Collision_Manager_Impl* m_manager;
     JQZ_ORVO::Vec2 m_position = {0.0f, 0.0f};

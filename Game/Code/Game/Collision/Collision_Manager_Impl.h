@@ -4,6 +4,8 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 
+#include <box2d/b2_polygon_shape.h>
+
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,8 @@ private:
     /// Finishes a body made by a factory: physics body, transform, and (dynamic) its motion.
     void Finish_Body(Collision_Body& body, const JQZ_ORVO::Vec2& position, float angle, bool moving,
                      const JQZ_ORVO::Vec2& velocity, float angular_velocity);
+    /// Build_Polygons' callback for a mesh body (context: the body).
+    static void Add_Mesh_Body_Polygon(const b2PolygonShape& shape, JQZ_ORVO::u32 surface_value, void* context);
     /// True when a and b overlap at their transforms.
     static bool Objects_Overlap(const Collision_Object& a, const Collision_Object& b);
 
@@ -66,6 +70,7 @@ private:
     JQZ_ORVO::u32 m_object_count = 0;
     Collision_Object* m_objects[max_objects] = {};
     Collision_Object* m_scratch[max_objects] = {};
+    JQZ_ORVO::AA_Box_2D m_scratch_boxes[max_objects] = {};
     JQZ_ORVO::u32 m_mover_count = 0;
     Character_Mover* m_movers[max_movers] = {};
     std::vector<Collision_Body*> m_bodies;

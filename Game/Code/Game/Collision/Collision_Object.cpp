@@ -1,105 +1,129 @@
-// Collision_Object: shapes and their world boxes.
+// Collision_Object: the shape, its boxes, and the overlap lists the manager's pass fills.
 #include "Game/Collision/Collision_Object.h"
 
 #include "Game/Collision/Collision_Manager.h"
-
-#include <box2d/box2d.h>
+#include "Game/Collision/Collision_Shapes.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
 
-void Collision_Object::Set_Circle(float radius)
+void Collision_Report_Listener::On_Overlap_End(Collision_Object&, Collision_Object&) {}
+
+Collision_Object::Collision_Object(s32 group, Entity_Base* owner) : m_group(group)
 {
-    m_circle = true;
-    m_radius = radius;
-    m_centre = {0.0f, 0.0f};
+    Set_Owner(owner);
 }
 
-void Collision_Object::Set_Box(const Vec2& centre, const Vec2& half_size)
+void Collision_Object::Set_Circle(float radius)
 {
-    m_circle = false;
-    m_centre = centre;
-    m_half_size = half_size;
+    m_shape_kind = shape_circle;
+    m_circle.m_p.SetZero();
+    m_circle.m_radius = std::fabs(radius);
+}
+
+void Collision_Object::Set_Box(float width, float height, const Vec2& centre)
+{
+    m_shape_kind = shape_polygon;
+    Set_Box_Shape(m_polygon, {0.5f * width, 0.5f * height}, centre);
+}
+
+void Collision_Object::Set_Box_From(const AA_Box_2D& box)
+{
+    Set_Box(box.max_x - box.min_x, box.max_y - box.min_y, box.Get_Center());
 }
 
 void Collision_Object::Set_Box_Size(float width, float height)
 {
-    Set_Box({0.0f, 0.0f}, {width * 0.5f, height * 0.5f});
+    Set_Box(width, height, {0.0f, 0.0f});
 }
 
-AA_Box_2D Collision_Object::Get_Box() const
+void Collision_Object::Set_Transform(const Vec2& position, float angle)
 {
-    if (m_circle)
-        return {m_position.x - m_radius, m_position.y - m_radius, m_position.x + m_radius, m_position.y + m_radius};
-    if (m_rotation == 0.0f) {
-        const float cx = m_position.x + m_centre.x;
-        const float cy = m_position.y + m_centre.y;
-        return {cx - m_half_size.x, cy - m_half_size.y, cx + m_half_size.x, cy + m_half_size.y};
+    m_position = position;
+    m_angle = angle;
+}
+
+AA_Box_2D Collision_Object::Get_Local_Box() const
+{
+    const b2Transform identity(b2Vec2(0.0f, 0.0f), b2Rot(0.0f));
+    switch (m_shape_kind) {
+    case shape_circle:
+        return Shape_Box(m_circle, identity);
+    case shape_polygon:
+        return Shape_Box(m_polygon, identity);
+    default:
+        return {0.0f, 0.0f, 0.0f, 0.0f};
     }
-    // The box enclosing the rotated rectangle.
-    const float c = std::cos(m_rotation);
-    const float s = std::sin(m_rotation);
-    const float cx = m_position.x + m_centre.x * c - m_centre.y * s;
-    const float cy = m_position.y + m_centre.x * s + m_centre.y * c;
-    const float ex = std::fabs(c) * m_half_size.x + std::fabs(s) * m_half_size.y;
-    const float ey = std::fabs(s) * m_half_size.x + std::fabs(c) * m_half_size.y;
-    return {cx - ex, cy - ey, cx + ex, cy + ey};
 }
 
-Collision_Object::~Collision_Object()
+AA_Box_2D Collision_Object::Get_World_Box() const
 {
-    if (m_manager)
-        m_manager->Remove_Body(*this);
-}
-
-void Collision_Object::Set_Position(float x, float y)
-{
-    m_position = {x, y};
-    Sync_Body();
-}
-
-void Collision_Object::Set_Rotation(float radians)
-{
-    m_rotation = radians;
-    Sync_Body();
-}
-
-void Collision_Object::Set_Enabled(bool on)
-{
-    m_enabled = on;
-    if (m_body)
-        m_body->SetEnabled(on);
-}
-
-void Collision_Object::Sync_Body()
-{
-    // The game turns clockwise (rows (c, -s), (s, c)); Box2D turns counter-clockwise.
-    if (m_body) {
-        m_body->SetTransform(b2Vec2(m_position.x, m_position.y), -m_rotation);
-        m_body->SetEnabled(m_enabled);
+    const b2Transform at = Game_Transform(m_position, m_angle);
+    switch (m_shape_kind) {
+    case shape_circle:
+        return Shape_Box(m_circle, at);
+    case shape_polygon:
+        return Shape_Box(m_polygon, at);
+    default:
+        return {m_position.x, m_position.y, m_position.x, m_position.y};
     }
+}
+
+void Collision_Object::Enable(Collision_Report_Listener* listener)
+{
+    m_enabled = true;
+    m_listener = listener;
+}
+
+void Collision_Object::Disable()
+{
+    m_enabled = false;
+    m_listener = nullptr;
+    m_current_count = 0;
+    m_overlap_count = 0;
+}
+
+void Collision_Object::Set_Owner(Entity_Base* owner)
+{
+    m_owner = owner;
+    m_owner_is_entity = owner != nullptr;
+}
+
+void Collision_Object::Set_Owner_Value(void* value)
+{
+    m_owner = value;
+    m_owner_is_entity = false;
+}
+
+bool Collision_Object::Add_Current(Collision_Object* other)
+{
+    if (m_current_count == max_overlaps)
+        return false;
+    m_current[m_current_count++] = other;
+    return true;
+}
+
+void Collision_Object::Forget(const Collision_Object* other)
+{
+    for (u32 i = 0; i < m_current_count;)
+        if (m_current[i] == other)
+            m_current[i] = m_current[--m_current_count];
+        else
+            ++i;
+    for (u32 i = 0; i < m_overlap_count;)
+        if (m_overlaps[i] == other)
+            m_overlaps[i] = m_overlaps[--m_overlap_count];
+        else
+            ++i;
 }
 
 void Create_Collision_Object(Ref_Ptr<Collision_Object>& out, s32 group, Entity_Base* owner)
 {
     if (Collision_Manager* manager = Get_Collision_Manager()) {
-        manager->Create_Object(out, group, owner);
+        out = manager->Create_Object(group, owner);
         return;
     }
     out = Ref_Ptr<Collision_Object>(new Collision_Object(group, owner));
-}
-
-void Create_Box_Collision_Object(Ref_Ptr<Collision_Object>& out, const AA_Box_2D& box, const Vec2& offset,
-                                 Entity_Base* owner)
-{
-    if (Collision_Manager* manager = Get_Collision_Manager()) {
-        manager->Create_Box_Object(out, box, offset, owner);
-        if (out)
-            return;
-    }
-    out = Ref_Ptr<Collision_Object>(new Collision_Object(group_cnt, owner));
-    out->Set_Box({(box.min_x + box.max_x) * 0.5f + offset.x, (box.min_y + box.max_y) * 0.5f + offset.y},
-                 {(box.max_x - box.min_x) * 0.5f, (box.max_y - box.min_y) * 0.5f});
 }

@@ -104,6 +104,7 @@ private:
     float m_angle = 0.0f;
     bool m_enabled = false;
     bool m_owner_is_entity = false;
+    bool m_released = false; ///< put out of the pass by the manager: no owner holds it any more
     Collision_Report_Listener* m_listener = nullptr;
     JQZ_ORVO::s32 m_group;
     void* m_owner = nullptr;

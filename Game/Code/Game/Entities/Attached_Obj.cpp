@@ -160,8 +160,6 @@ Attached_Obj::~Attached_Obj()
     for (Ref_Ptr<Protoscene_Helper>& spare : m_spare_protos)
         spare.Reset();
     if (m_proto) {
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            collision->Set_Owner(nullptr);
         m_proto.Reset();
     }
     m_generator.reset();
@@ -223,11 +221,11 @@ void Attached_Obj::Create_Spawner()
 void Attached_Obj::Update(float dt)
 {
     if (m_proto)
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            if (collision->Is_Enabled() != m_collidable) {
-                // Enabling waits while something blocks the shape; tried again each frame.
-                if (!m_collidable || !collision->Is_Blocked())
-                    collision->Set_Enabled(m_collidable);
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            if (collision->Has_Physics_Body() != m_collidable) {
+                // Turning solid waits while a player stands inside the shape; tried again each frame.
+                if (!m_collidable || !collision->Overlaps_Mover())
+                    collision->Set_Physics_Enabled(m_collidable);
             }
     if (!m_transform_updater)
         Update_Transform(dt);
@@ -397,8 +395,8 @@ void Attached_Obj::Set_Collidable(bool on)
         return;
     m_collidable = on;
     if (!on)
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            collision->Set_Enabled(false);
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            collision->Set_Physics_Enabled(false);
 }
 
 void Attached_Obj::Set_Anim_Input(const char* name, const char* symbol)

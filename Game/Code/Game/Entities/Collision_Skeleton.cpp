@@ -1,6 +1,8 @@
 // Collision_Skeleton: joint and segment boxes placed on every refresh.
 #include "Game/Entities/Collision_Skeleton.h"
 
+#include "Game/Collision/Collision_Manager.h"
+
 #include "Core/Log.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Protoscene_Helper.h"
@@ -21,7 +23,7 @@ private:
 };
 
 Collision_Skeleton::Collision_Skeleton(Entity_Base* owner, const u32* bone_names, u32 bone_count, float width)
-    : m_width(width), m_owner(owner)
+    : m_width(width)
 {
     Protoscene_Helper* proto = owner ? owner->Get_Proto() : nullptr;
     m_proto = Ref_Ptr<Protoscene_Helper>(proto);
@@ -83,25 +85,22 @@ void Collision_Skeleton::Refresh()
         const float length = std::sqrt((qx - bx) * (qx - bx) + (qy - by) * (qy - by));
         if (length < 0.01f)
             continue;
-        if (!m_joint_shapes[i]) {
-            Create_Box_Collision_Object(m_joint_shapes[i],
-                                        {-0.2f * length, -0.48f * m_width, 0.2f * length, 0.48f * m_width}, {0.0f, 0.0f},
-                                        m_owner);
-            if (!m_joint_shapes[i])
-                continue;
-        }
-        m_joint_shapes[i]->Set_Position(bx, by);
-        if (!m_segment_shapes[i]) {
-            Create_Box_Collision_Object(m_segment_shapes[i],
-                                        {-0.5f * length, -0.5f * m_width, 0.5f * length, 0.5f * m_width}, {0.0f, 0.0f},
-                                        m_owner);
-            if (!m_segment_shapes[i])
-                continue;
-        }
+        // The shapes are bodies of the collision world: none without one.
+        Collision_Manager* collision = Get_Collision_Manager();
+        if (!m_joint_shapes[i] && collision)
+            m_joint_shapes[i] =
+                collision->Create_Box_Body({-0.2f * length, -0.48f * m_width, 0.2f * length, 0.48f * m_width}, {bx, by}, 0);
+        if (!m_joint_shapes[i])
+            continue;
+        m_joint_shapes[i]->Set_Position({bx, by});
+        if (!m_segment_shapes[i] && collision)
+            m_segment_shapes[i] = collision->Create_Box_Body(
+                {-0.5f * length, -0.5f * m_width, 0.5f * length, 0.5f * m_width}, {(bx + qx) * 0.5f, (by + qy) * 0.5f}, 0);
+        if (!m_segment_shapes[i])
+            continue;
         const float dx = (qx - bx) / length;
         const float dy = (qy - by) / length;
-        m_segment_shapes[i]->Set_Position((bx + qx) * 0.5f, (by + qy) * 0.5f);
-        m_segment_shapes[i]->Set_Rotation(-std::atan2(dy, dx));
+        m_segment_shapes[i]->Set_Transform({(bx + qx) * 0.5f, (by + qy) * 0.5f}, -std::atan2(dy, dx));
     }
     if (m_refresh_pending) {
         m_refresh_pending = false;
@@ -114,9 +113,9 @@ void Collision_Skeleton::Set_Shapes_Enabled(bool on)
     // The first listed bone's shapes are left as they are.
     for (u32 i = 1; i < m_bone_indices.size(); ++i) {
         if (m_joint_shapes[i])
-            m_joint_shapes[i]->Set_Enabled(on);
+            m_joint_shapes[i]->Set_Physics_Enabled(on);
         if (m_segment_shapes[i])
-            m_segment_shapes[i]->Set_Enabled(on);
+            m_segment_shapes[i]->Set_Physics_Enabled(on);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
 #include "Engine/DG_System.h"
-#include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Collision_Body.h"
 #include "K_Olva/Mtx44.h"
 
 #include <memory>
@@ -34,8 +34,8 @@ public:
     bool Is_Enabled() const { return m_enabled; }
     bool Is_Refresh_Pending() const { return m_refresh_pending; }
     /// The joint and segment shapes of listed bone i (null until made).
-    Collision_Object* Get_Joint_Shape(JQZ_ORVO::u32 i) const { return m_joint_shapes[i].Get(); }
-    Collision_Object* Get_Segment_Shape(JQZ_ORVO::u32 i) const { return m_segment_shapes[i].Get(); }
+    Collision_Body* Get_Joint_Shape(JQZ_ORVO::u32 i) const { return m_joint_shapes[i].Get(); }
+    Collision_Body* Get_Segment_Shape(JQZ_ORVO::u32 i) const { return m_segment_shapes[i].Get(); }
     /// The skeleton's index of listed bone i (-1 when refused or unknown).
     JQZ_ORVO::s32 Get_Bone_Index(JQZ_ORVO::u32 i) const { return m_bone_indices[i]; }
 
@@ -51,8 +51,7 @@ private:
     std::vector<JQZ_ORVO::s32> m_bone_indices;
     std::vector<JQZ_ORVO::u32> m_parents;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;
-    Entity_Base* m_owner;
-    std::vector<JQZ_ORVO::Ref_Ptr<Collision_Object>> m_joint_shapes;
-    std::vector<JQZ_ORVO::Ref_Ptr<Collision_Object>> m_segment_shapes;
+    std::vector<JQZ_ORVO::Ref_Ptr<Collision_Body>> m_joint_shapes;
+    std::vector<JQZ_ORVO::Ref_Ptr<Collision_Body>> m_segment_shapes;
     std::unique_ptr<Update_Node> m_update_node;
 };

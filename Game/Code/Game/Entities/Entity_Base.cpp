@@ -158,15 +158,11 @@ void Entity_Base::Update_Transform()
 {
     if (Has_Proto()) {
         m_proto->Set_Transform(m_position, m_rotation, m_scale);
-        if (Collision_Object* collision = m_proto->Get_Collision_Object()) {
-            collision->Set_Position(m_position.x, m_position.y);
-            collision->Set_Rotation(m_rotation);
-        }
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            collision->Set_Transform(m_position, m_rotation);
     }
-    if (m_collision_box) {
-        m_collision_box->Set_Position(m_position.x + m_box_offset.x, m_position.y + m_box_offset.y);
-        m_collision_box->Set_Rotation(m_rotation);
-    }
+    if (m_collision_box)
+        m_collision_box->Set_Transform({m_position.x + m_box_offset.x, m_position.y + m_box_offset.y}, m_rotation);
 }
 
 void Entity_Base::Create_Protoscene(u32 default_id, Entity_Base* collision_owner)
@@ -264,8 +260,9 @@ void Entity_Base::Create_Collision_Box()
 {
     JQZ_ASSERT_MSG(m_dyn_col_group != group_cnt, "collision group not set before the collision box");
     Create_Collision_Object(m_collision_box, m_dyn_col_group, this);
-    m_collision_box->Set_Position(m_position.x, m_position.y);
-    m_collision_box->Set_Rotation(m_rotation);
+    // A full collision table refuses the box (and says so): the entity goes on without one.
+    if (m_collision_box)
+        m_collision_box->Set_Transform(m_position, m_rotation);
 }
 
 void Entity_Base::On_Enter_Screen() {}
@@ -295,7 +292,7 @@ AA_Box_2D Entity_Base::Get_Bounding_Box()
                           m_position.y + m_view_radius});
     }
     if (m_collision_box)
-        box = Union(box, m_collision_box->Get_Box());
+        box = Union(box, m_collision_box->Get_World_Box());
     if (Has_Proto()) {
         const AA_Box_2D& bounds = m_proto->Get_Bounds();
         const float hw = (bounds.max_x - bounds.min_x) * 0.5f;
@@ -308,8 +305,8 @@ AA_Box_2D Entity_Base::Get_Bounding_Box()
             const float ey = hh * m_scale.y;
             box = Union(box, {cx - ex, cy - ey, cx + ex, cy + ey});
         }
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            box = Union(box, collision->Get_Box());
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            box = Union(box, collision->Get_World_Box());
     }
     return box;
 }
@@ -317,11 +314,11 @@ AA_Box_2D Entity_Base::Get_Bounding_Box()
 AA_Box_2D Entity_Base::Get_Collision_Box()
 {
     if (Has_Proto()) {
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            return collision->Get_Box();
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            return collision->Get_World_Box();
     }
     if (m_collision_box)
-        return m_collision_box->Get_Box();
+        return m_collision_box->Get_World_Box();
     // No name registry of definitions exists here: the definition is named by its id.
     char definition[16];
     std::snprintf(definition, sizeof definition, "0x%08X", m_definition_id);
@@ -409,8 +406,8 @@ void Entity_Base::On_Death(const Damage_Info&)
 {
     Release_Collision_Box();
     if (Has_Proto()) {
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            collision->Disable();
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            collision->Set_Physics_Enabled(false);
     }
     m_death_processed = true;
 }
@@ -438,8 +435,8 @@ void Entity_Base::Kill()
         m_proto->Set_Visible(false, true);
     Release_Collision_Box();
     if (Has_Proto()) {
-        if (Collision_Object* collision = m_proto->Get_Collision_Object())
-            collision->Disable();
+        if (Collision_Body* collision = m_proto->Get_Collision_Object())
+            collision->Set_Physics_Enabled(false);
     }
     m_alive = false;
     Set_Active(false);
@@ -488,33 +485,38 @@ void Entity_Base::Set_Collision_Box_Size(float width, float height)
 {
     if (!m_collision_box)
         Create_Collision_Box();
-    m_collision_box->Set_Box_Size(width, height);
+    if (m_collision_box)
+        m_collision_box->Set_Box_Size(width, height);
 }
 
 void Entity_Base::Set_Collision_Circle(float radius)
 {
     if (!m_collision_box)
         Create_Collision_Box();
-    m_collision_box->Set_Circle(radius);
+    if (m_collision_box)
+        m_collision_box->Set_Circle(radius);
 }
 
 void Entity_Base::Set_Collision_Box_Shape(const AA_Box_2D& box)
 {
     if (!m_collision_box)
         Create_Collision_Box();
-    m_collision_box->Set_Box(box.Get_Center(), {(box.max_x - box.min_x) * 0.5f, (box.max_y - box.min_y) * 0.5f});
+    if (m_collision_box)
+        m_collision_box->Set_Box_From(box);
 }
 
 void Entity_Base::Fit_Collision_Box(const AA_Box_2D& box, const Vec2& factors)
 {
     if (!m_collision_box)
         Create_Collision_Box();
+    if (!m_collision_box)
+        return;
     const Vec2 centre = box.Get_Center();
     const float half_width = (box.max_x - box.min_x) * 0.5f;
     const float half_height = (box.max_y - box.min_y) * 0.5f;
     const float width = half_width * m_scale.x * 2.0f * factors.x;
     const float height = half_height * m_scale.y * 2.0f * factors.y;
-    m_collision_box->Set_Box({centre.x * m_scale.x, centre.y * m_scale.y}, {width * 0.5f, height * 0.5f});
+    m_collision_box->Set_Box(width, height, {centre.x * m_scale.x, centre.y * m_scale.y});
 }
 
 void Entity_Base::Fit_Collision_Box_Square(const AA_Box_2D& box, float factor)

@@ -6,6 +6,7 @@
 #include "Base/Types.h"
 #include "Containers/Non_Copyable.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Entity_Events.h"
 #include "Game/Entities/Flow_Align.h"

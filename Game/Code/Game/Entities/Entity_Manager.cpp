@@ -339,8 +339,8 @@ void Entity_Manager::Update(float dt)
         }
         entity->Update_Graphics(step);
         if (Takes_Part(entity) && entity->Has_Proto() && m_collidable_count < max_entities) {
-            Collision_Object* collision = entity->Get_Proto()->Get_Collision_Object();
-            if (collision != nullptr && collision->Is_Enabled())
+            const Collision_Body* collision = entity->Get_Proto()->Get_Collision_Object();
+            if (collision != nullptr && collision->Has_Physics_Body())
                 m_collidable[m_collidable_count++] = entity;
         }
     }

@@ -5,7 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Engine/DG_Factory.h"
 #include "Engine/Level.h"
-#include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
 
@@ -258,10 +258,7 @@ Protoscene_Helper::Protoscene_Helper() = default;
 
 Protoscene_Helper::~Protoscene_Helper()
 {
-    if (m_collision_obj) {
-        m_collision_obj->Set_Owner(nullptr);
-        m_collision_obj.Reset();
-    }
+    m_collision_obj.Reset();
     Release_Instance();
 }
 
@@ -374,7 +371,7 @@ void Protoscene_Helper::Set_Visible(bool visible, bool with_collision)
     m_mesh_data.Set_Visible(visible);
     m_mesh_data_blend.Set_Visible(visible);
     if (with_collision && m_collision_obj)
-        m_collision_obj->Set_Enabled(visible);
+        m_collision_obj->Set_Physics_Enabled(visible);
     if (DG_Anim_Script_Component* anim = m_anim_script.Get())
         anim->Set_Enabled(visible);
 }
@@ -400,8 +397,7 @@ int Protoscene_Helper::Set_Collision_Transform(const Vec2& position, float rotat
 {
     if (!m_collision_obj)
         return 0;
-    m_collision_obj->Set_Position(position.x, position.y);
-    m_collision_obj->Set_Rotation(rotation);
+    m_collision_obj->Set_Transform(position, rotation);
     return 1;
 }
 
@@ -455,22 +451,23 @@ Mtx44 Protoscene_Helper::Get_Root_Transform() const
 AA_Box_2D Protoscene_Helper::Get_Collision_Box() const
 {
     if (m_collision_obj)
-        return m_collision_obj->Get_Box();
+        return m_collision_obj->Get_World_Box();
     return {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-void Protoscene_Helper::Create_Collision_Obj(Entity_Base* owner, const Vec2& factors)
+void Protoscene_Helper::Create_Collision_Obj(Entity_Base*, const Vec2& factors)
 {
+    // The body is solid level geometry of the collision world: none without a world.
+    Collision_Manager* collision = Get_Collision_Manager();
+    if (!collision) {
+        m_collision_obj.Reset();
+        return;
+    }
     const Vec2 centre = m_bounds.Get_Center();
     const float hx = (m_bounds.max_x - m_bounds.min_x) * 0.5f * factors.x;
     const float hy = (m_bounds.max_y - m_bounds.min_y) * 0.5f * factors.y;
-    Ref_Ptr<Collision_Object> made;
-    Create_Box_Collision_Object(made, {centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy}, {0.0f, 0.0f}, owner);
-    const Vec2 at = Get_Root_Position();
-    made->Set_Position(at.x, at.y);
-    if (m_collision_obj)
-        m_collision_obj->Set_Owner(nullptr);
-    m_collision_obj = made;
+    m_collision_obj = collision->Create_Box_Body({centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy},
+                                                 Get_Root_Position(), 0);
 }
 
 void Protoscene_Helper::Restart_Anim_Script()

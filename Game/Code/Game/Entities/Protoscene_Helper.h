@@ -13,7 +13,7 @@
 #include "Scenery/Blend_Object.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
-#include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Collision_Body.h"
 
 class Entity_Base;
 
@@ -147,11 +147,12 @@ public:
     JQZ_ORVO::Mtx44 Get_Root_Transform() const;
     /// The root transform, or null.
     JQZ_Ombrelite_Jul_2007::DG_Transform* Get_Root_Transform_Node() const { return m_root_transform.Get(); }
-    /// The scene's collision object, or null.
-    Collision_Object* Get_Collision_Object() const { return m_collision_obj.Get(); }
-    JQZ_ORVO::Ref_Ptr<Collision_Object> Get_Collision_Obj() const { return m_collision_obj; }
+    /// The scene's collision body (solid while its physics is enabled), or null.
+    Collision_Body* Get_Collision_Object() const { return m_collision_obj.Get(); }
+    JQZ_ORVO::Ref_Ptr<Collision_Body> Get_Collision_Obj() const { return m_collision_obj; }
     JQZ_ORVO::AA_Box_2D Get_Collision_Box() const;
-    /// Builds a box collision object from the bounds (centre +- half size x factors) at the root.
+    /// Builds a static box body from the bounds (centre +- half size x factors) at the root
+    /// through the installed collision manager (none without one).
     void Create_Collision_Obj(Entity_Base* owner, const JQZ_ORVO::Vec2& factors);
 
     /// The scene's bounds in its own frame.
@@ -216,7 +217,7 @@ private:
     JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Anim_Script_Component> m_anim_script;
     Proto_Mesh_Set m_mesh_data;
     Proto_Mesh_Set m_mesh_data_blend;
-    JQZ_ORVO::Ref_Ptr<Collision_Object> m_collision_obj;
+    JQZ_ORVO::Ref_Ptr<Collision_Body> m_collision_obj;
     JQZ_ORVO::Ref_Ptr<Proto_Bone_Set> m_bone_set;
     JQZ_ORVO::u32 m_name_id = 0;
     bool m_global = false;

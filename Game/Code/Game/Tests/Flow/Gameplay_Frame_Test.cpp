@@ -3,7 +3,7 @@
 #include "Flow_Test_Host.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
-#include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Collision_Manager_Impl.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Script.h"
@@ -34,7 +34,7 @@ struct Traced_Script : Level_Script {
     void End_Arcade_Run() override { trace.push_back("end arcade run"); }
     Trace& trace;
 };
-struct Traced_Collision : Collision_Manager {
+struct Traced_Collision : Collision_Manager_Impl {
     explicit Traced_Collision(Trace& t) : trace(t) {}
     void Step(float) override { trace.push_back("physics step"); }
     void Report_Overlaps() override { trace.push_back("overlaps"); }

@@ -201,7 +201,7 @@ TEST_F(Level_Manager_Test, A_Level_Builds_Its_Layers_Views_And_Collision)
     EXPECT_EQ(m_levels->Get_Gameplay_Level(), m_levels->Get_Layer_Level(1));
     // The gameplay layer's scene is placed, and its static collision built; its size is its bounds grown by 2.5.
     EXPECT_EQ(m_levels->Get_Gameplay_Level()->m_root->Get_Component_Count(), 1u);
-    EXPECT_EQ(m_collision->Get_Scene_Collision_Level(), m_levels->Get_Gameplay_Level()->Get_Id());
+    EXPECT_EQ(m_log->Count("Collision_Manager: 0 level polygons added."), 1); // the fixture's scene has no meshes
     EXPECT_EQ(m_log->Count("Gameplay layer size: (55.000000, 25.000000)"), 1);
     // Both cameras share one set of locator paths; the views are the game's.
     ASSERT_NE(m_cameras[0]->Get_Locator_Paths(), nullptr);

@@ -4,7 +4,9 @@
 
 #include "Core/Log_Capture.h"
 #include "Engine/Component_Id_Registry.h"
-#include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Collision_Manager_Impl.h"
+
+#include <box2d/b2_world.h>
 #include "Game/Physical_Particle_Manager.h"
 #include "K_Olva/Default/Transforms_Default.h"
 
@@ -100,7 +102,9 @@ protected:
     u32 m_system_id;
     Owner_Ptr<Om::DG_System> m_graph;
     Fake_Level m_level;
-    Collision_Manager m_collision;
+    Collision_Manager_Impl m_collision;
+    /// Bodies of the physics world: the debris' rigid bodies (the world holds nothing else).
+    u32 Rigid_Body_Count() const { return static_cast<u32>(m_collision.Get_World()->GetBodyCount()); }
     Owner_Ptr<Particle_Manager> m_particles;
     Owner_Ptr<Physical_Particle_Manager> m_manager;
     std::vector<std::unique_ptr<Fake_Mesh>> m_meshes;
@@ -176,14 +180,14 @@ TEST_F(Physical_Particle_Manager_Test, Break_Up_Modes_Throw_The_Pieces_Of_The_Si
             }
         }
         EXPECT_EQ(manager->Get_Entry_Count(), u32(flying)) << c;
-        EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), u32(flying)) << c;
+        EXPECT_EQ(Rigid_Body_Count(), u32(flying)) << c;
         EXPECT_GE(flying, k.min_flying) << c;
         EXPECT_LE(flying, k.max_flying) << c;
         // A second break-up never throws a flying piece again.
         manager->Break_Up(set, {0.0f, 0.0f, k.vx, k.vy, false}, 0, 2.0f);
         EXPECT_EQ(manager->Get_Entry_Count(), 7u) << c;
         manager.Reset();
-        EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), 0u) << c;
+        EXPECT_EQ(Rigid_Body_Count(), 0u) << c;
     }
 }
 
@@ -207,11 +211,11 @@ TEST_F(Physical_Particle_Manager_Test, Thrown_Pieces_Follow_Their_Bodies_Fade_Ou
     for (u32 i = 0; i < 2; ++i) {
         const Physical_Particle_Entry& entry = m_manager->Get_Entry(i);
         const Physics_Body& body = *entry.m_body;
-        const Vec2 p = entry.m_rigid_body->Get_Position();
+        const Vec2 p = entry.m_rigid_body->Get_Body_Position();
         const Mtx44& world = body.Get_Transform()->Get_World_Matrix();
         EXPECT_EQ(world.m[12], p.x);
         EXPECT_EQ(world.m[13], p.y);
-        const Mtx44 turned = JQZ_ORVO::Mtx44_Rot_Z(entry.m_rigid_body->Get_Angle());
+        const Mtx44 turned = JQZ_ORVO::Mtx44_Rot_Z(entry.m_rigid_body->Get_Body_Angle());
         EXPECT_EQ(world.m[1], turned.m[1]);
         // Radial: each piece flies away from the origin (at 4 units/s give or take 20 %).
         const size_t k = body.Get_Transform() == set.Get(0)->Get_Transform() ? 0 : 1;
@@ -230,7 +234,7 @@ TEST_F(Physical_Particle_Manager_Test, Thrown_Pieces_Follow_Their_Bodies_Fade_Ou
     for (int step = 0; step < 16 && m_manager->Get_Entry_Count() > 0; ++step)
         m_manager->Update(Dt);
     EXPECT_EQ(m_manager->Get_Entry_Count(), 0u);
-    EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), 0u);
+    EXPECT_EQ(Rigid_Body_Count(), 0u);
     EXPECT_EQ(States(set), (std::vector<s32>{2, 2}));
     EXPECT_FALSE(set.Any_Body_In_State_1());
 }
@@ -243,7 +247,7 @@ TEST_F(Physical_Particle_Manager_Test, No_More_Than_128_Entries_Fly_And_The_Rest
     JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     m_manager->Break_Up(set, {0.0f, 0.0f, 1.0f, 1.0f, false}, 0, 0.0f);
     EXPECT_EQ(m_manager->Get_Entry_Count(), Physical_Particle_Manager::max_entries);
-    EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), Physical_Particle_Manager::max_entries);
+    EXPECT_EQ(Rigid_Body_Count(), Physical_Particle_Manager::max_entries);
     for (u32 i = 128; i < 130; ++i) {
         EXPECT_EQ(set.Get(i)->Get_State(), Physics_Body::State_Done) << i;
         EXPECT_EQ(set.Get(i)->Get_Colors()[3], 0.0f) << i;
@@ -261,7 +265,7 @@ TEST_F(Physical_Particle_Manager_Test, No_More_Than_128_Entries_Fly_And_The_Rest
         EXPECT_LT(m_manager->Get_Entry(i).m_time_left, 5.0f);
     }
     m_manager.Reset();
-    EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), 0u);
+    EXPECT_EQ(Rigid_Body_Count(), 0u);
     // The pieces keep their states.
     EXPECT_EQ(set.Get(0)->Get_State(), Physics_Body::State_Flying);
 }
@@ -283,7 +287,7 @@ TEST_F(Physical_Particle_Manager_Test, Unregister_Stops_The_Flying_Pieces_Of_A_S
     m_manager->Unregister(set);
     EXPECT_EQ(m_manager->Get_Entry_Count(), 1u);
     EXPECT_EQ(m_manager->Get_Entry(0).m_body.Get(), other.Get(0));
-    EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), 1u);
+    EXPECT_EQ(Rigid_Body_Count(), 1u);
     EXPECT_EQ(States(set), (std::vector<s32>{2, 2}));
     m_collision.Step(Dt);
     m_manager->Update(Dt);
@@ -308,7 +312,7 @@ TEST_F(Physical_Particle_Manager_Test, A_Spawned_Effect_Rides_Its_Body_And_Is_St
         m_collision.Step(Dt);
         m_manager->Update(Dt);
     }
-    const Vec2 p = entry.m_rigid_body->Get_Position();
+    const Vec2 p = entry.m_rigid_body->Get_Body_Position();
     EXPECT_GT(p.x, 1.5f);
     EXPECT_EQ(instance.transform.m[12], p.x);
     EXPECT_EQ(instance.transform.m[13], p.y);
@@ -323,20 +327,20 @@ TEST_F(Physical_Particle_Manager_Test, A_Spawned_Effect_Rides_Its_Body_And_Is_St
     keep->finished = true;
     m_manager->Update(Dt);
     EXPECT_EQ(m_manager->Get_Entry_Count(), 0u);
-    EXPECT_EQ(m_collision.Get_Rigid_Body_Count(), 0u);
+    EXPECT_EQ(Rigid_Body_Count(), 0u);
 }
 
 TEST_F(Physical_Particle_Manager_Test, Rigid_Bodies_Outlive_Their_World_Where_They_Were)
 {
-    auto collision = std::make_unique<Collision_Manager>();
-    Ref_Ptr<Rigid_Body> body;
-    collision->Create_Shape_Rigid_Body(body, 1, {3.0f, 4.0f}, 0.25f, {0.0f, 0.0f}, 0.0f, 0.0f);
+    auto collision = std::make_unique<Collision_Manager_Impl>();
+    Ref_Ptr<Collision_Body> body = collision->Create_Shape_Body(1, {3.0f, 4.0f}, 0.25f, {0.0f, 0.0f}, 0.0f, 0.0f);
     ASSERT_TRUE(body);
-    EXPECT_FLOAT_EQ(body->Get_Angle(), -0.25f);
+    EXPECT_FLOAT_EQ(body->Get_Body_Angle(), -0.25f);
     collision.reset();
-    EXPECT_EQ(body->Get_Position().x, 3.0f);
-    EXPECT_EQ(body->Get_Position().y, 4.0f);
-    EXPECT_FLOAT_EQ(body->Get_Angle(), -0.25f);
+    EXPECT_FALSE(body->Has_Physics_Body());
+    EXPECT_EQ(body->Get_Body_Position().x, 3.0f);
+    EXPECT_EQ(body->Get_Body_Position().y, 4.0f);
+    EXPECT_FLOAT_EQ(body->Get_Body_Angle(), -0.25f);
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(Attached_Obj_Lua_Test, The_Script_Reaches_The_Attached_Object_By_Index)
               std::vector<float>({0.5f, 0.5f, 0.5f, 1.0f}));
     Evaluate("kept:Set_Obj_Collidable(0, true)");
     m_actor->Get_Attached_Obj(0)->Update(0.0f);
-    EXPECT_TRUE(object.Get_Proto()->Get_Collision_Object()->Is_Enabled());
+    EXPECT_TRUE(object.Get_Proto()->Get_Collision_Object()->Has_Physics_Body());
     EXPECT_FALSE(m_log->Contains("LUA ERROR"));
 }
 

@@ -1,6 +1,8 @@
 // Tests of attached objects: following a bone in each rotation mode, detaching, collision and looks.
 #include "Proto_Test_Support.h"
 
+#include "Game/Collision/Character_Mover.h"
+
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Base.h"
@@ -184,20 +186,23 @@ TEST_F(Attached_Obj_Test, A_Detached_Object_Flies_Off_Blinks_And_Disappears)
 TEST_F(Attached_Obj_Test, Collision_Comes_On_Only_When_Unblocked)
 {
     Attached_Obj object(m_owner.get(), Info(ROTATE_BONE));
-    Collision_Object* collision = object.Get_Proto()->Get_Collision_Object();
+    Collision_Body* collision = object.Get_Proto()->Get_Collision_Object();
     ASSERT_NE(collision, nullptr);
     object.Update(0.0f);
-    EXPECT_FALSE(collision->Is_Enabled()); // not wanted yet
-    collision->Set_Blocked(true);
+    EXPECT_FALSE(collision->Has_Physics_Body()); // not wanted yet
+    // A player standing inside the shape keeps it from turning solid.
+    Ref_Ptr<Character_Mover> player = m_collision->Create_Character_Mover();
+    const JQZ_ORVO::AA_Box_2D box = collision->Get_World_Box();
+    player->m_loc = {box.Get_Center().x, box.min_y};
     object.Set_Collidable(true);
     object.Update(0.0f);
     object.Update(0.0f);
-    EXPECT_FALSE(collision->Is_Enabled());
-    collision->Set_Blocked(false);
+    EXPECT_FALSE(collision->Has_Physics_Body());
+    player->m_loc = {box.max_x + 5.0f, box.min_y};
     object.Update(0.0f);
-    EXPECT_TRUE(collision->Is_Enabled());
+    EXPECT_TRUE(collision->Has_Physics_Body());
     object.Set_Collidable(false);
-    EXPECT_FALSE(collision->Is_Enabled()); // at once
+    EXPECT_FALSE(collision->Has_Physics_Body()); // at once
 }
 
 TEST_F(Attached_Obj_Test, Swapping_Uses_The_Owner_Polarity_And_Dual_Identity_Shows_The_Subset)

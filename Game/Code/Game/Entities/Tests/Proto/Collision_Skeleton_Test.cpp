@@ -3,6 +3,7 @@
 
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Collision_Shapes.h"
 #include "Game/Entities/Collision_Skeleton.h"
 #include "Game/Entities/Entity_Base.h"
 
@@ -47,18 +48,23 @@ struct Box_Readback {
     bool enabled;
 };
 
-Box_Readback Read_Back(const Collision_Object* shape)
+Box_Readback Read_Back(const Collision_Body* shape)
 {
-    const b2Body* body = shape->Get_Body();
-    const b2Fixture* fixture = body->GetFixtureList();
-    const auto* polygon = static_cast<const b2PolygonShape*>(fixture->GetShape());
+    const b2PolygonShape& polygon = shape->Get_Shape(0);
     float max_x = 0.0f, max_y = 0.0f;
-    for (int v = 0; v < polygon->m_count; ++v) {
-        max_x = std::fmax(max_x, polygon->m_vertices[v].x);
-        max_y = std::fmax(max_y, polygon->m_vertices[v].y);
+    for (int v = 0; v < polygon.m_count; ++v) {
+        max_x = std::fmax(max_x, polygon.m_vertices[v].x);
+        max_y = std::fmax(max_y, polygon.m_vertices[v].y);
     }
-    const b2Vec2 centre = b2Mul(body->GetTransform(), polygon->m_centroid);
-    return {centre.x, centre.y, max_x, max_y, body->GetAngle(), body->IsEnabled()};
+    const b2Transform at = Game_Transform(shape->Get_Position(), shape->Get_Angle());
+    const b2Vec2 centre = b2Mul(at, polygon.m_centroid);
+    if (const b2Body* body = shape->Get_Physics_Body()) {
+        // The physics body stands where the shape says.
+        EXPECT_NEAR(body->GetPosition().x, shape->Get_Position().x, 1e-6f);
+        EXPECT_NEAR(body->GetAngle(), -shape->Get_Angle(), 1e-6f);
+    }
+    // The angle as the physics world turns (the game's negated).
+    return {centre.x, centre.y, max_x, max_y, -shape->Get_Angle(), shape->Has_Physics_Body()};
 }
 
 class Collision_Skeleton_Test : public Proto_Fixture {
@@ -67,7 +73,6 @@ protected:
     {
         Proto_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
-        Create_Collision_Manager(m_collision);
         m_owner = std::make_unique<Skeleton_Owner>();
         m_owner->Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
         ASSERT_TRUE(m_owner->Get_Proto()->Has_Proto());
@@ -75,7 +80,6 @@ protected:
     void TearDown() override
     {
         m_owner.reset();
-        m_collision.Reset();
         Set_Event_Managers(nullptr, nullptr);
         Proto_Fixture::TearDown();
     }
@@ -101,7 +105,6 @@ protected:
 
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
-    JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Skeleton_Owner> m_owner;
 };
 
@@ -172,8 +175,8 @@ TEST_F(Collision_Skeleton_Test, Disabling_Drops_The_Shapes_At_Once_And_Enabling_
     bones.Place(3, 8.0f, 0.0f);
     auto skeleton = Make({2, 3}, 1.0f);
     Step(0.0f, 0.0f);
-    Collision_Object* first = skeleton->Get_Segment_Shape(0);
-    Collision_Object* second = skeleton->Get_Segment_Shape(1);
+    Collision_Body* first = skeleton->Get_Segment_Shape(0);
+    Collision_Body* second = skeleton->Get_Segment_Shape(1);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 

@@ -9,6 +9,7 @@
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "Engine/Stream_Scene_Source.h"
+#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Streaming/Stream.h"
 
@@ -137,10 +138,13 @@ protected:
         m_level_id = Get_Component_Id_Registry().New_Id();
         m_level = std::make_unique<Level>(m_level_id, AA_Box{{-100, -100, -100}, {100, 100, 100}});
         Set_Protoscene_Source(this);
+        // Protoscene collision bodies live in the collision world.
+        Create_Collision_Manager(m_collision);
     }
     void TearDown() override
     {
         Set_Protoscene_Source(nullptr);
+        m_collision.Reset();
         m_level.reset();
         m_source.reset();
         m_stream->Get_Streamer()->Garbage_Collect();
@@ -173,6 +177,7 @@ protected:
     JQZ_ORVO::Ref_Ptr<Stream> m_stream;
     std::unique_ptr<Stream_Scene_Source> m_source;
     u32 m_level_id = 0;
+    JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Level> m_level;
     bool m_last_global = false;
 };

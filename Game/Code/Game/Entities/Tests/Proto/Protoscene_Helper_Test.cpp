@@ -1,7 +1,7 @@
 // Tests of the scene helper: instancing a packed protoscene, its meshes, transform and collision.
 #include "Proto_Test_Support.h"
 
-#include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Collision_Body.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
 #include <cmath>
@@ -65,9 +65,8 @@ TEST_F(Protoscene_Helper_Test, Loading_The_Same_Name_Keeps_The_Instance_And_Rele
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
     DG_Transform* root = helper->Get_Root_Transform_Node();
-    Collision_Object* collision = helper->Get_Collision_Object();
+    Collision_Body* collision = helper->Get_Collision_Object();
     ASSERT_NE(collision, nullptr);
-    EXPECT_EQ(collision->Get_Owner(), owner);
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
     EXPECT_EQ(helper->Get_Root_Transform_Node(), root);
     EXPECT_EQ(helper->Get_Collision_Object(), collision);
@@ -154,18 +153,18 @@ TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_
     Entity_Base* owner = reinterpret_cast<Entity_Base*>(this);
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, owner, 0, 0, {2.0f, 1.0f}));
-    Collision_Object* collision = helper->Get_Collision_Object();
+    Collision_Body* collision = helper->Get_Collision_Object();
     ASSERT_NE(collision, nullptr);
     // The bounds (-1, -2)..(3, 4) scaled (2, 1) about their centre (1, 1).
-    const JQZ_ORVO::AA_Box_2D box = collision->Get_Box();
+    const JQZ_ORVO::AA_Box_2D box = collision->Get_World_Box();
     EXPECT_EQ(std::vector<float>({box.min_x, box.min_y, box.max_x, box.max_y}), std::vector<float>({-3, -2, 5, 4}));
 
     helper->Set_Visible(false, true);
-    EXPECT_FALSE(collision->Is_Enabled());
+    EXPECT_FALSE(collision->Has_Physics_Body());
     helper->Set_Visible(true, false);
-    EXPECT_FALSE(collision->Is_Enabled());
+    EXPECT_FALSE(collision->Has_Physics_Body());
     helper->Set_Visible(true, true);
-    EXPECT_TRUE(collision->Is_Enabled());
+    EXPECT_TRUE(collision->Has_Physics_Body());
 
     Mtx44 m = Mtx44::Identity();
     m.m[0] = 0.0f;
@@ -175,5 +174,5 @@ TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_
     EXPECT_EQ(helper->Set_Collision_Transform_From_Matrix(m), 1);
     EXPECT_EQ(collision->Get_Position().x, 3.0f);
     EXPECT_EQ(collision->Get_Position().y, 4.0f);
-    EXPECT_NEAR(collision->Get_Rotation(), 1.5707963f, 1e-6f);
+    EXPECT_NEAR(collision->Get_Angle(), 1.5707963f, 1e-6f);
 }
