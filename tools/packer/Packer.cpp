@@ -1,6 +1,7 @@
 // The stream file packer: parses block descriptions, lays blocks on 64-byte units and writes them.
 #include "Packer.h"
 
+#include "Collision_Mesh_Writer.h"
 #include "Core/MiniMD5.h"
 #include "Text_Block_Writer.h"
 
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace JQZ_Packer {
@@ -88,6 +91,7 @@ struct Block_Spec {
     std::vector<Ref_Field> m_block_ids;
     std::vector<Patch_Field> m_patches;
     std::vector<Size_Field> m_sizes;
+    std::optional<Collision_Mesh_Writer> m_collision; // set: the payload is a collision mesh
 };
 
 struct Pack_Error {
@@ -273,6 +277,60 @@ bool Open_Named_File(const std::string& name, const std::string& base_dir, const
     return static_cast<bool>(f);
 }
 
+float Parse_Float(const std::string& text, int line)
+{
+    const std::string t = Unquote(text);
+    char* end = nullptr;
+    const float f = std::strtof(t.c_str(), &end);
+    if (t.empty() || *end || !std::isfinite(f))
+        Fail(line, "bad number '" + t + "'");
+    return f;
+}
+
+// The directives of a collision mesh block: its payload is written whole from them when parsing
+// ends, so nothing else may add bytes to it.
+void Parse_Collision_Line(Block_Spec& b, const std::vector<std::string>& t, int line)
+{
+    const std::string& word = t[0];
+    if (word == "collision_mesh") {
+        if (b.m_manifest || b.m_collision || !b.m_bytes.empty() || !b.m_pointers.empty())
+            Fail(line, "collision_mesh starts a block's payload and comes once");
+        u32 surface = 0;
+        for (size_t i = 1; i < t.size(); ++i) {
+            if (t[i].rfind("surface=", 0) != 0)
+                Fail(line, "collision_mesh [surface=N]");
+            surface = static_cast<u32>(Parse_Integer(t[i].substr(8), line, -0x80000000ll, 0xFFFFFFFFll));
+        }
+        b.m_collision.emplace(surface);
+        return;
+    }
+    if (!b.m_collision) {
+        if (word == "collision_box" || word == "collision_polygon")
+            Fail(line, "'" + word + "' outside a collision mesh (start one with collision_mesh)");
+        return;
+    }
+    std::vector<Collision_Corner> corners;
+    if (word == "collision_box") {
+        if (t.size() != 5)
+            Fail(line, "collision_box <min x> <min y> <max x> <max y>");
+        const float x0 = Parse_Float(t[1], line), y0 = Parse_Float(t[2], line);
+        const float x1 = Parse_Float(t[3], line), y1 = Parse_Float(t[4], line);
+        if (!(x0 < x1 && y0 < y1))
+            Fail(line, "collision_box needs min x < max x and min y < max y");
+        corners = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    } else if (word == "collision_polygon") {
+        if (t.size() < 7 || (t.size() - 1) % 2)
+            Fail(line, "collision_polygon <x y> <x y> <x y>... (at least 3 corners, counter-clockwise)");
+        for (size_t i = 1; i < t.size(); i += 2)
+            corners.push_back({Parse_Float(t[i], line), Parse_Float(t[i + 1], line)});
+    } else {
+        Fail(line, "a collision mesh block holds only collision_box and collision_polygon lines, not '" + word + "'");
+    }
+    std::string error;
+    if (!b.m_collision->Add_Polygon(corners, error))
+        Fail(line, word + ": " + error);
+}
+
 struct Parse_State {
     std::vector<Block_Spec> m_blocks;
     int m_manifest_index = -1;
@@ -359,7 +417,9 @@ void Parse_Text(const std::string& text, const std::string& base_dir, const std:
         Block_Spec& b = blocks[static_cast<size_t>(state.m_current)];
         std::vector<u8>& bytes = b.m_bytes;
         const u32 here = static_cast<u32>(bytes.size());
-        if (b.m_manifest) {
+        if (word == "collision_mesh" || word == "collision_box" || word == "collision_polygon" || b.m_collision) {
+            Parse_Collision_Line(b, t, line_no);
+        } else if (b.m_manifest) {
             if (word != "entry")
                 Fail(line_no, "a manifest holds only entries");
             need(3);
@@ -516,6 +576,15 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
     const int manifest_index = state.m_manifest_index;
     if (manifest_index > 0)
         std::rotate(blocks.begin(), blocks.begin() + manifest_index, blocks.begin() + manifest_index + 1);
+    for (Block_Spec& b : blocks) {
+        if (!b.m_collision)
+            continue;
+        std::vector<u32> references;
+        b.m_collision->Write(b.m_bytes, references);
+        for (u32 at : references) {
+            b.m_pointers.push_back({at, "", Get_U32(&b.m_bytes[at]), b.m_line});
+        }
+    }
     return std::move(blocks);
 }
 
@@ -862,6 +931,21 @@ and \xHH escapes; numbers are decimal or 0x hexadecimal.
     blockid <block>                          u32 block id of a block
     patch <value> [stored=N]                 u32 N (default 0), set to value after
                                              inflating (compressed blocks only)
+
+    collision_mesh [surface=N]               makes the block's payload a collision mesh
+                                             (tag it OBBT) with surface value N (default
+                                             0); only the two lines below may follow
+    collision_box <min x> <min y> <max x> <max y>
+                                             a solid box in the xy plane
+    collision_polygon <x y> <x y> <x y>...   a solid convex polygon, corners counter-
+                                             clockwise; corners on a straight line
+                                             between their neighbours are dropped
+      Each polygon becomes a fan of triangles over vertices shared by equal corners (z 0);
+      at most 1056 triangles per mesh. A clockwise, non-convex or flat polygon is an error.
+      Payload: u32 triangle count, pointer to the triangles (3 x u16 each), u32 vertex count,
+      pointer to the vertices (3 x f32 each), u32 surface value, pointer to the box tree
+      (0 when empty): u32 node count, nodes {f32 min x, min y, max x, max y; u32 first
+      triangle, triangle count}, node 0 around the whole mesh, then one node per polygon.
 
   <block> is a block's name or @N for the literal block id N.
 )";

@@ -1,11 +1,16 @@
-// The built data read by the game's own loaders: the world's topology and both levels' resources.
+// The built data read by the game's own loaders: the world's topology, both levels' resources and
+// the collision of their gameplay layers.
 #include "Boot_Data_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "Engine/Stream_Scene_Source.h"
+#include "Game/Collision/Collision_Mesh_Util.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
+#include "Resources/Resource_Set.h"
+#include "Streaming/Streaming_Database.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -72,4 +77,77 @@ TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_
         m_level.Reset();
     }
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
+
+namespace {
+
+struct Rect {
+    float min_x, min_y, max_x, max_y;
+};
+
+void Keep_Shape(const b2PolygonShape& shape, u32, void* context)
+{
+    static_cast<std::vector<b2PolygonShape>*>(context)->push_back(shape);
+}
+
+bool Is_Solid(const std::vector<b2PolygonShape>& shapes, float x, float y)
+{
+    for (const b2PolygonShape& shape : shapes)
+        if (shape.TestPoint(b2Transform(b2Vec2(0.0f, 0.0f), b2Rot(0.0f)), b2Vec2(x, y)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The gameplay layer's collision is where it draws ground, blocks and steps, and nowhere else.
+TEST_F(World_Data_Test, Each_Gameplay_Layer_Is_Solid_Where_It_Draws_Ground_Blocks_And_Steps)
+{
+    const struct {
+        const char* name;
+        std::vector<Rect> solid;
+        std::vector<b2Vec2> air;
+    } levels[] = {
+        {"levels.meadow_gate",
+         {{-40, -30, 40, -6}, {-8, -6, -4, -2}, {4, -6, 8, 0}},
+         {{0, -5}, {-6, -1}, {-9, -5}, {-3, -5}, {6, 1}, {3, -3}, {9, -3}, {-41, -10}, {41, -10}, {0, -31}}},
+        {"levels.quarry_steps",
+         {{-40, -30, 40, -6}, {-6, -6, -2, -4}, {-2, -6, 2, -2}, {2, -6, 6, 0}},
+         {{-4, -3}, {0, -1}, {4, 1}, {-7, -5}, {7, -5}, {-41, -10}, {41, -10}, {0, -31}}},
+    };
+    Ref_Ptr<Stream> stream;
+    m_container->Get_Stream(stream, 0);
+    ASSERT_TRUE(stream && stream->Get_When_Ready());
+    for (const auto& level : levels) {
+        m_level = Create_Level_Resources(level.name);
+        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << level.name;
+        const u32* begin;
+        const u32* end;
+        m_level->Get_Layer_Ids(begin, end);
+        ASSERT_LT(m_level->Get_Gameplay_Layer(), end - begin) << level.name;
+        const JQZ_ORVO::s32 block =
+            stream->Get_When_Ready()->Find(Resource_Both_Scene_Manifests, begin[m_level->Get_Gameplay_Layer()]);
+        ASSERT_GT(block, 0) << level.name;
+        Stream_Scene_Source source(*stream);
+        Resource_Handle scene;
+        source.Get_Typed_Block(scene, static_cast<u32>(block), Block_Tag("SCNE"));
+        ASSERT_TRUE(Step_Until([&] { return scene.Value() != nullptr; })) << level.name;
+
+        std::vector<b2PolygonShape> shapes;
+        Collision_Mesh_Util::Build_Polygons(source, *static_cast<const Scene_Desc*>(scene.Value()),
+                                            JQZ_ORVO::Mtx44::Identity(), Keep_Shape, &shapes);
+        EXPECT_FALSE(shapes.empty()) << level.name;
+        for (const Rect& r : level.solid)
+            for (float fx : {0.05f, 0.35f, 0.65f, 0.95f})
+                for (float fy : {0.05f, 0.35f, 0.65f, 0.95f}) {
+                    const float x = r.min_x + fx * (r.max_x - r.min_x), y = r.min_y + fy * (r.max_y - r.min_y);
+                    EXPECT_TRUE(Is_Solid(shapes, x, y)) << level.name << ": (" << x << ", " << y << ")";
+                }
+        for (const b2Vec2& p : level.air)
+            EXPECT_FALSE(Is_Solid(shapes, p.x, p.y)) << level.name << ": (" << p.x << ", " << p.y << ")";
+        scene.Reset();
+        m_level.Reset();
+    }
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+    EXPECT_EQ(0, m_log->Count("Collision mesh"));
 }

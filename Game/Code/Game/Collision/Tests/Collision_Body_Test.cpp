@@ -164,6 +164,29 @@ TEST_F(Collision_Body_Test, A_Moving_Body_Carries_The_Movers_It_Meets)
     EXPECT_EQ(m_log->Count("Collision_Manager: there are already 2 character movers; another is refused."), 1);
 }
 
+TEST_F(Collision_Body_Test, A_Platform_Carries_The_Player_Standing_On_It)
+{
+    Ref_Ptr<Character_Mover> player = m_manager.Create_Character_Mover();
+    Ref_Ptr<Collision_Body> platform = m_manager.Create_Box_Body({-2.0f, -0.5f, 2.0f, 0.0f}, {0.0f, 0.0f}, 0);
+    player->m_loc = {0.5f, 0.3f};
+    const Move_Result landed = player->Move({0.0f, -0.5f}, true);
+    ASSERT_TRUE(landed.on_ground);
+    EXPECT_EQ(landed.ground_body, platform.Get());
+    EXPECT_EQ(player->Get_Ground_Body(), platform.Get());
+    const Vec2 stood = player->m_loc;
+
+    platform->Set_Position({3.0f, 1.0f});
+    EXPECT_FLOAT_EQ(player->m_loc.x, stood.x + 3.0f);
+    EXPECT_FLOAT_EQ(player->m_loc.y, stood.y + 1.0f);
+    const Move_Result settled = player->Move({0.0f, 0.0f}, true);
+    EXPECT_TRUE(settled.on_ground);
+    EXPECT_NEAR(player->m_loc.y, stood.y + 1.0f, 0.02f);
+
+    // A platform that goes leaves nothing to stand on behind.
+    platform.Reset();
+    EXPECT_EQ(player->Get_Ground_Body(), nullptr);
+}
+
 TEST_F(Collision_Body_Test, Bodies_Outlive_The_Manager_Where_They_Were)
 {
     auto manager = std::make_unique<Collision_Manager_Impl>();
