@@ -91,10 +91,33 @@ Collision_Manager_Impl::~Collision_Manager_Impl()
     for (Collision_Body* body : m_bodies)
         body->Cut_Loose();
     m_bodies.clear();
+    // Enemies that outlive the world find nothing to move through.
+    for (Enemy_Mover_Hug_Surface* hugger : m_huggers) {
+        hugger->m_world = nullptr;
+        hugger->m_manager = nullptr;
+    }
+    for (Enemy_Mover_Level_Surface* walker : m_walkers) {
+        walker->m_world = nullptr;
+        walker->m_manager = nullptr;
+    }
     m_world.reset();
     if (g_collision_manager == this)
         g_collision_manager = nullptr;
 }
+
+namespace {
+
+template <class T>
+void Remove_From(std::vector<T*>& list, const T* item)
+{
+    auto found = std::find(list.begin(), list.end(), item);
+    if (found != list.end()) {
+        *found = list.back();
+        list.pop_back();
+    }
+}
+
+} // namespace
 
 void Collision_Manager_Impl::Add_Body(Collision_Body* body)
 {
@@ -103,11 +126,17 @@ void Collision_Manager_Impl::Add_Body(Collision_Body* body)
 
 void Collision_Manager_Impl::Remove_Body(Collision_Body* body)
 {
-    auto found = std::find(m_bodies.begin(), m_bodies.end(), body);
-    if (found != m_bodies.end()) {
-        *found = m_bodies.back();
-        m_bodies.pop_back();
-    }
+    Remove_From(m_bodies, body);
+}
+
+void Collision_Manager_Impl::Forget_Mover(const Enemy_Mover_Hug_Surface* mover)
+{
+    Remove_From(m_huggers, mover);
+}
+
+void Collision_Manager_Impl::Forget_Mover(const Enemy_Mover_Level_Surface* mover)
+{
+    Remove_From(m_walkers, mover);
 }
 
 void Collision_Manager_Impl::Step(float dt)
@@ -394,13 +423,19 @@ Ref_Ptr<Character_Mover> Collision_Manager_Impl::Create_Character_Mover()
 
 Ref_Ptr<Enemy_Mover_Hug_Surface> Collision_Manager_Impl::Create_Surface_Hugger()
 {
-    return Ref_Ptr<Enemy_Mover_Hug_Surface>(new Enemy_Mover_Hug_Surface(m_world.get()));
+    Ref_Ptr<Enemy_Mover_Hug_Surface> hugger(new Enemy_Mover_Hug_Surface(m_world.get()));
+    hugger->m_manager = this;
+    m_huggers.push_back(hugger.Get());
+    return hugger;
 }
 
 Ref_Ptr<Enemy_Mover_Level_Surface> Collision_Manager_Impl::Create_Level_Surface_Mover(const Level_Surface_Shape& values,
                                                                                     bool start_free)
 {
-    return Ref_Ptr<Enemy_Mover_Level_Surface>(new Enemy_Mover_Level_Surface(m_world.get(), values, start_free));
+    Ref_Ptr<Enemy_Mover_Level_Surface> walker(new Enemy_Mover_Level_Surface(m_world.get(), values, start_free));
+    walker->m_manager = this;
+    m_walkers.push_back(walker.Get());
+    return walker;
 }
 
 void Collision_Manager_Impl::Query_Box(Cast_Helper& caster, const AA_Box_2D& box, bool skip_dynamic)

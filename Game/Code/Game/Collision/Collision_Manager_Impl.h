@@ -53,6 +53,12 @@ public:
 
 private:
     friend class Collision_Body;
+    friend class Enemy_Mover_Hug_Surface;
+    friend class Enemy_Mover_Level_Surface;
+
+    /// An enemy mover is gone.
+    void Forget_Mover(const Enemy_Mover_Hug_Surface* mover);
+    void Forget_Mover(const Enemy_Mover_Level_Surface* mover);
 
     /// A body is born or dies: the manager cuts the live ones loose when it goes first.
     void Add_Body(Collision_Body* body);
@@ -74,4 +80,6 @@ private:
     JQZ_ORVO::u32 m_mover_count = 0;
     Character_Mover* m_movers[max_movers] = {};
     std::vector<Collision_Body*> m_bodies;
+    std::vector<Enemy_Mover_Hug_Surface*> m_huggers;
+    std::vector<Enemy_Mover_Level_Surface*> m_walkers;
 };

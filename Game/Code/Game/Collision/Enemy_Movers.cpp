@@ -1,6 +1,8 @@
 // The enemies' movers: crawling along surfaces by rays, and walking floors with the stepped move.
 #include "Game/Collision/Enemy_Movers.h"
 
+#include "Game/Collision/Collision_Manager_Impl.h"
+
 #include "Core/Log.h"
 #include "Game/Collision/Cast_Helper.h"
 #include "Game/Collision/Collision_Body.h"
@@ -38,6 +40,12 @@ b2Transform At(const Vec2& position)
 }
 
 } // namespace
+
+Enemy_Mover_Hug_Surface::~Enemy_Mover_Hug_Surface()
+{
+    if (m_manager)
+        m_manager->Forget_Mover(this);
+}
 
 Enemy_Mover_Hug_Surface::Hug_Result Enemy_Mover_Hug_Surface::Move_Hug(float distance)
 {
@@ -122,6 +130,12 @@ Enemy_Mover_Hug_Surface::Surface_Result Enemy_Mover_Hug_Surface::Find_Surface(co
     m_location = sweep.position;
     const bool blocked = sweep.blocked_x != 0.0f || sweep.blocked_y != 0.0f;
     return {blocked, Normalised({-sweep.blocked_x, -sweep.blocked_y})};
+}
+
+Enemy_Mover_Level_Surface::~Enemy_Mover_Level_Surface()
+{
+    if (m_manager)
+        m_manager->Forget_Mover(this);
 }
 
 Enemy_Mover_Level_Surface::Move_Result Enemy_Mover_Level_Surface::Move(const Vec2& movement)

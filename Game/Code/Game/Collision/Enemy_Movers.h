@@ -11,6 +11,7 @@
 #include <cfloat>
 
 class Collision_Body;
+class Collision_Manager_Impl;
 class b2World;
 
 /// Keeps a crawler glued to a floor, wall or ceiling and carries it round corners. Sees only
@@ -27,6 +28,7 @@ public:
     };
 
     explicit Enemy_Mover_Hug_Surface(b2World* world) : m_world(world) {}
+    ~Enemy_Mover_Hug_Surface() override;
 
     /// Moves the location along the surface by a signed distance (surface below: positive is right).
     Hug_Result Move_Hug(float distance);
@@ -44,7 +46,10 @@ public:
     JQZ_ORVO::u32 m_failures = 0;
 
 private:
+    friend class Collision_Manager_Impl;
     b2World* m_world;
+    /// The manager that made the mover; it cuts the mover loose from its world when it goes first.
+    Collision_Manager_Impl* m_manager = nullptr;
 };
 
 /// Walks an enemy over floors with the player's step-and-drop movement. Counted; main thread only.
@@ -61,6 +66,7 @@ public:
     {
         Set_Level_Surface_Shape(m_body_shape, values);
     }
+    ~Enemy_Mover_Level_Surface() override;
 
     Move_Result Move(const JQZ_ORVO::Vec2& movement);
 
@@ -72,7 +78,9 @@ public:
     JQZ_ORVO::Vec2 m_location = {FLT_MAX, FLT_MAX};
 
 private:
+    friend class Collision_Manager_Impl;
     b2World* m_world;
+    Collision_Manager_Impl* m_manager = nullptr;
     Level_Surface_Shape m_values;
     b2PolygonShape m_body_shape;
     bool m_colliding;

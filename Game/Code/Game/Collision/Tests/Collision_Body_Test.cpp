@@ -5,6 +5,7 @@
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Enemy_Movers.h"
 
 #include "Core/Log_Capture.h"
 
@@ -192,7 +193,16 @@ TEST_F(Collision_Body_Test, Bodies_Outlive_The_Manager_Where_They_Were)
     auto manager = std::make_unique<Collision_Manager_Impl>();
     Ref_Ptr<Collision_Body> body = manager->Create_Box_Body({0.0f, 0.0f, 1.0f, 1.0f}, {3.0f, 4.0f}, 0);
     Ref_Ptr<Character_Mover> mover = manager->Create_Character_Mover();
+    Ref_Ptr<Enemy_Mover_Hug_Surface> hugger = manager->Create_Surface_Hugger();
+    Ref_Ptr<Enemy_Mover_Level_Surface> walker = manager->Create_Level_Surface_Mover({1.4f, 1.8f, 1.0f, 0.4f}, false);
+    Ref_Ptr<Enemy_Mover_Hug_Surface> gone = manager->Create_Surface_Hugger();
+    gone.Reset(); // forgotten by the manager as it goes
     manager.reset();
+    // The enemies' movers find no world to move through, and say so by finding nothing.
+    hugger->m_location = {3.0f, 5.0f};
+    EXPECT_TRUE(hugger->Move_Hug(1.0f).in_air);
+    walker->m_location = {3.0f, 5.0f};
+    EXPECT_FALSE(walker->Move({1.0f, 0.0f}).on_ground);
     EXPECT_FALSE(body->Has_Physics_Body());
     body->Set_Physics_Enabled(true); // no world: stays without a physics body
     EXPECT_FALSE(body->Has_Physics_Body());
