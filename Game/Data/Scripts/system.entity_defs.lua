@@ -1,9 +1,9 @@
--- Entity definitions: the one moving entity of the world, a drifter that floats along the path its
--- generator gives it, back and forth, and never touches anything.
+-- Entity definitions: the one moving entity of the world, a drifter that crawls along the level's
+-- solid surfaces wherever they lead: over the ground, up walls and round corners.
 ACTOR_Register_Def({
     actor_type = "entities.drifter",
     protoscene_id = "entities.drifter",
-    move_mode = MOVE_MODE_PATTERN,
+    move_mode = MOVE_MODE_HUGGER,
     move_speed = 1.5,
     health = 1,
     vis_radius = 1,
@@ -17,9 +17,9 @@ ACTOR_Register_Def({
     },
     states_table = {
         {
-            __state_name__ = "drift",
+            __state_name__ = "crawl",
             Init = function(params, actor)
-                actor:Set_Behavior(BEHAVIOR_MOVE_PATH)
+                actor:Set_Behavior(BEHAVIOR_MOVE_SURFACE)
             end,
         },
     },

@@ -1,25 +1,34 @@
-// The built data's entities run in-process: the first level's locator-export script places a
-// generator, which releases the drifter of the entity definitions, and the drifter floats back and
-// forth along the generator's path, step by step, the same way every run.
+// The built data's entities run in-process over the first level's collision: the level's
+// locator-export script places a generator, which releases the drifter of the entity definitions,
+// and the drifter crawls along the solid surfaces, up over the red block and on, step by step, the
+// same way every run.
 #include "Boot_Data_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "Engine/Component_Id_Registry.h"
+#include "Engine/Level.h"
+#include "Engine/Stream_Scene_Source.h"
 #include "Events/Event_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Level_Manager.h"
+#include "Game/Level_Resource_Set.h"
 #include "Game/Viewport_Checker.h"
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
+#include "Streaming/Streaming_Database.h"
 #include "System/Master_Stream_Container.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -49,8 +58,9 @@ public:
     }
 };
 
-// The game-wide scripts of the built "stream.dat" loaded, as at boot.
-class World_Entity_Test : public Boot_Data_Test {
+// The game-wide scripts of the built "stream.dat" loaded, as at boot; entities find their scenes in
+// it and place them in a level of their own.
+class World_Entity_Test : public Boot_Data_Test, public Protoscene_Source {
 protected:
     void TearDown() override
     {
@@ -58,10 +68,54 @@ protected:
         Boot_Data_Test::TearDown();
     }
 
-    // The entity side of the first level as the game builds it: the entity definitions, then the
-    // level's spawner run, then the entities' start.
+    void Step_More() override
+    {
+        if (m_level)
+            m_level->Update();
+    }
+
+    Scene_Stream* Get_Scene_Stream() override { return m_source.get(); }
+    Level* Get_Gameplay_Level() override { return m_scene_level.get(); }
+    void Find_Scene(Resource_Handle& out, u32 name_id, bool) override
+    {
+        out.Reset();
+        Ref_Ptr<Stream> stream;
+        m_container->Get_Stream(stream, 0);
+        const JQZ_ORVO::s32 block = stream->Get_When_Ready()->Find(Resource_Both_Scene_Manifests, name_id);
+        if (block < 1)
+            return;
+        m_source->Get_Typed_Block(out, static_cast<u32>(block), Block_Tag("SCNE"));
+        Step_Until([&] { return out.Value() != nullptr; });
+    }
+
+    // The first level's gameplay layer as solid geometry of a new collision world.
+    void Open_Collision()
+    {
+        Create_Collision_Manager(m_collision);
+        m_level = Create_Level_Resources("levels.meadow_gate");
+        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
+        Ref_Ptr<Stream> stream;
+        m_container->Get_Stream(stream, 0);
+        ASSERT_TRUE(stream && stream->Get_When_Ready());
+        m_source = std::make_unique<Stream_Scene_Source>(*stream);
+        m_scene_level = std::make_unique<Level>(Get_Component_Id_Registry().New_Id(),
+                                                AA_Box{{-100, -100, -100}, {100, 100, 100}});
+        Set_Protoscene_Source(this);
+        const u32* begin;
+        const u32* end;
+        m_level->Get_Layer_Ids(begin, end);
+        ASSERT_LT(m_level->Get_Gameplay_Layer(), end - begin);
+        Resource_Handle scene;
+        Find_Scene(scene, begin[m_level->Get_Gameplay_Layer()], false);
+        ASSERT_NE(scene.Value(), nullptr);
+        m_collision->Add_Level_Geometry(*m_source, *static_cast<const Scene_Desc*>(scene.Value()));
+    }
+
+    // The entity side of the first level as the game builds it: the level's collision, the entity
+    // definitions, then the level's spawner run, then the entities' start.
     void Open_Level()
     {
+        Open_Collision();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         Set_Entity_View_Source(&m_view);
@@ -82,13 +136,20 @@ protected:
         Set_Entity_View_Source(nullptr);
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
+        Set_Protoscene_Source(nullptr);
+        m_scene_level.reset();
+        m_source.reset();
+        m_collision.Reset();
+        m_level.Reset();
     }
 
-    // One gameplay step of the entities, the screen test last, as in the game: the window is what
-    // the start camera sees of the gameplay layer.
+    // One gameplay step of the collision world and the entities, the screen test last, as in the
+    // game: the window is what the start camera sees of the gameplay layer.
     void Step_Level()
     {
         m_events->Dispatch(Step);
+        m_collision->Step(Step);
+        m_collision->Report_Overlaps();
         m_entities->Update(Step);
         m_view.Update(View_Box{-13.0f, -7.5f, 13.0f, 7.5f}, nullptr);
     }
@@ -123,6 +184,10 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
+    Ref_Ptr<Level_Resources> m_level;
+    std::unique_ptr<Stream_Scene_Source> m_source;
+    std::unique_ptr<Level> m_scene_level;
+    Owner_Ptr<Collision_Manager> m_collision;
     Owner_Ptr<Event_Manager> m_events;
     Viewport_Checker m_view;
     Owner_Ptr<Entity_Def_Manager> m_definitions;
@@ -138,8 +203,8 @@ TEST_F(World_Entity_Test, The_First_Levels_Generator_Releases_One_Drifter_At_Its
     ASSERT_TRUE(m_definitions->Has_Definition(Generate_MiniMD5("entities.drifter")));
     Entity_Generator* generator = Only_Generator();
     ASSERT_NE(nullptr, generator);
-    EXPECT_EQ(-10.0f, generator->Get_Position().x);
-    EXPECT_EQ(1.0f, generator->Get_Position().y);
+    EXPECT_EQ(-2.0f, generator->Get_Position().x);
+    EXPECT_EQ(-6.0f, generator->Get_Position().y);
     for (int i = 0; i < 10; ++i)
         Step_Level();
     ASSERT_EQ(1u, generator->Get_Active_Entities().Size());
@@ -148,7 +213,11 @@ TEST_F(World_Entity_Test, The_First_Levels_Generator_Releases_One_Drifter_At_Its
     EXPECT_EQ(Generate_MiniMD5("entities.drifter"), drifter->Get_Definition_Id());
     EXPECT_TRUE(drifter->Is_Initialized());
     EXPECT_TRUE(drifter->Is_On_Screen());
-    EXPECT_EQ(behavior_move_path, drifter->Get_Behavior());
+    ASSERT_TRUE(drifter->Has_Proto());
+    // Its scene is no solid body: it would stand in the way of its own crawl.
+    EXPECT_EQ(nullptr, drifter->Get_Proto()->Get_Collision_Object());
+    EXPECT_EQ(behavior_move_surface, drifter->Get_Behavior());
+    EXPECT_EQ(move_mode_hugger, drifter->Get_Move_Mode());
     // One at a time: however long the level runs, the generator keeps to its one drifter.
     for (int i = 0; i < 600; ++i)
         Step_Level();
@@ -156,39 +225,46 @@ TEST_F(World_Entity_Test, The_First_Levels_Generator_Releases_One_Drifter_At_Its
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
 
-TEST_F(World_Entity_Test, The_Drifter_Floats_Back_And_Forth_Along_Its_Path_The_Same_Way_Every_Run)
+TEST_F(World_Entity_Test, The_Drifter_Crawls_Over_The_Red_Block_The_Same_Way_Every_Run)
 {
-    // Thirteen seconds: the half-second wait at each end and 8 units each way at 1.5 a second.
+    // Thirteen seconds at 1.5 a second: 2 along the ground to the block, up its 4-high side, over
+    // its 4-wide top, down and on along the ground.
     constexpr int Steps = 800;
     Open_Level();
     const std::vector<Vec2> track = Drifter_Track(Steps);
     Close_Level();
     ASSERT_GT(track.size(), static_cast<size_t>(Steps - 10));
+    EXPECT_NEAR(-2.0f, track[0].x, 0.05f) << "released at the generator";
 
-    float lowest = track[0].x, highest = track[0].x;
-    int turns = 0;
-    float direction = 0.0f;
-    for (size_t i = 1; i < track.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "step " << i);
-        EXPECT_EQ(1.0f, track[i].y);
-        const float dx = track[i].x - track[i - 1].x;
-        lowest = std::min(lowest, track[i].x);
-        highest = std::max(highest, track[i].x);
-        if (dx == 0.0f)
-            continue;
-        // Between the ends it moves at its definition's speed.
-        if (track[i].x > -9.9f && track[i].x < -2.1f && track[i - 1].x > -9.9f && track[i - 1].x < -2.1f) {
-            EXPECT_NEAR(1.5f * Step, std::abs(dx), 1e-4f);
+    // Where it went, in order: the ground right of the block, the block's right side, its top,
+    // its left side, the ground left of it. The block spans x -8 to -4, y -6 to -2.
+    enum Stretch { ground_east, side_east, top, side_west, ground_west };
+    auto stretch_of = [](const Vec2& p) {
+        if (p.y < -5.9f)
+            return p.x > -6.0f ? ground_east : ground_west;
+        if (p.y > -2.1f)
+            return top;
+        return p.x > -6.0f ? side_east : side_west;
+    };
+    std::vector<Stretch> visited;
+    for (size_t i = 0; i < track.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << " at (" << track[i].x << ", " << track[i].y << ")");
+        // On the surface: never inside the block or the ground, never far from them.
+        const Vec2& p = track[i];
+        EXPECT_FALSE(p.x > -7.95f && p.x < -4.05f && p.y < -2.05f) << "inside the block";
+        EXPECT_GE(p.y, -6.05f) << "inside the ground";
+        EXPECT_TRUE(p.y < -5.9f || (p.x > -8.1f && p.x < -3.9f && p.y < -1.9f)) << "off the surface";
+        if (i > 0) {
+            const float dx = p.x - track[i - 1].x, dy = p.y - track[i - 1].y;
+            // A crawl's step, or the few hundredths a corner adds as it turns.
+            EXPECT_LE(std::sqrt(dx * dx + dy * dy), 1.5f * Step + 0.05f) << "a jump";
         }
-        const float now = dx > 0.0f ? 1.0f : -1.0f;
-        if (direction != 0.0f && now != direction)
-            ++turns;
-        direction = now;
+        const Stretch now = stretch_of(p);
+        if (visited.empty() || visited.back() != now)
+            visited.push_back(now);
     }
-    EXPECT_EQ(-10.0f, track[0].x) << "released at the generator, at the path's first point";
-    EXPECT_NEAR(-2.0f, highest, 1e-3f);
-    EXPECT_NEAR(-10.0f, lowest, 1e-3f);
-    EXPECT_EQ(2, turns) << "out to the east end, back to the west end, and out again";
+    EXPECT_EQ(std::vector<Stretch>({ground_east, side_east, top, side_west, ground_west}), visited);
+    EXPECT_LT(track.back().x, -9.0f);
 
     // A second run of the same level goes through the very same positions.
     Open_Level();

@@ -59,9 +59,10 @@ void Actor_Enemy::Set_Flow_Align_Raw(s32 value)
 
 void Actor_Enemy::Initialize()
 {
-    // The definition names its scene; the base shows it once the enemy is on screen.
+    // The definition names its scene; the base shows it once the enemy is on screen. The scene makes
+    // no solid body: an enemy meets the level through its movers and its collision objects.
     if (m_def->protoscene_id != 0)
-        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, this, 0, 0, m_scale);
+        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, 0, 0, m_scale);
     // A path-following enemy counts as on screen wherever on its path it is.
     m_view_radius = m_def->vis_radius;
     if (m_move_mode == move_mode_pattern) {
