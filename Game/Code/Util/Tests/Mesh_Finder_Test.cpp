@@ -20,23 +20,10 @@ protected:
     // A 'CLDB' block of one record holding {id, value} integer entries.
     void Add_Params(u32 block_id, const std::vector<std::pair<u32, u32>>& entries)
     {
-        Payload_Builder c;
-        c.U32(0);
-        c.U32(0);
-        const u32 children = c.U32(0);
-        c.U32(0);
-        const u32 list = c.U32(0);
-        c.U32(0);
-        const u32 first = c.Size();
+        std::vector<Parameter_Entry> record;
         for (const auto& e : entries)
-            for (u32 w : {0u, e.first, 1u, e.second})
-                c.U32(w);
-        const u32 end = c.Size();
-        c.Set_Ptr(children, end);
-        c.Set_Ptr(children + 4, end);
-        c.Set_Ptr(list, first);
-        c.Set_Ptr(list + 4, end);
-        m_stream.Add_Block(block_id, Tag_CLDB, c);
+            record.push_back({e.first, 1u, e.second});
+        m_stream.Add_Block(block_id, Tag_CLDB, Parameter_Record(record));
     }
     static Mtx44 Moved(float x)
     {

@@ -58,6 +58,35 @@ inline void Begin_Scene(Payload_Builder& p, const u32 (&grid_ids)[8])
         p.U32(id);
 }
 
+/// One entry of a parameter record: {id, type (1 int, 3 float, ...), value bits}.
+struct Parameter_Entry {
+    u32 m_id;
+    u32 m_type;
+    u32 m_value;
+};
+
+/// A 'CLDB' payload of one record without children, holding the entries.
+inline Payload_Builder Parameter_Record(const std::vector<Parameter_Entry>& entries)
+{
+    Payload_Builder c;
+    c.U32(0);
+    c.U32(0);
+    const u32 children = c.U32(0);
+    c.U32(0);
+    const u32 list = c.U32(0);
+    c.U32(0);
+    const u32 first = c.Size();
+    for (const Parameter_Entry& e : entries)
+        for (u32 w : {0u, e.m_id, e.m_type, e.m_value})
+            c.U32(w);
+    const u32 end = c.Size();
+    c.Set_Ptr(children, end);
+    c.Set_Ptr(children + 4, end);
+    c.Set_Ptr(list, first);
+    c.Set_Ptr(list + 4, end);
+    return c;
+}
+
 /// Fixture: a level with dummy partitions, an in-memory stream and a log listener.
 class Scene_Fixture : public ::testing::Test {
 protected:

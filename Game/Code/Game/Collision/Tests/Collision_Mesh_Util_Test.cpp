@@ -161,25 +161,7 @@ protected:
     }
     void Add_Mesh(u32 id, const Mesh& mesh) { m_stream.Add_Block(id, Tag_OBBT, Write_Mesh(mesh).p); }
     /// A 'CLDB' block of one record holding one integer parameter.
-    void Add_Parameters(u32 id, u32 value)
-    {
-        Payload_Builder c;
-        c.U32(0);
-        c.U32(0);
-        const u32 children = c.U32(0);
-        c.U32(0);
-        const u32 list = c.U32(0);
-        c.U32(0);
-        const u32 first = c.Size();
-        for (u32 w : {0u, Parameter_Id, 1u, value})
-            c.U32(w);
-        const u32 end = c.Size();
-        c.Set_Ptr(children, end);
-        c.Set_Ptr(children + 4, end);
-        c.Set_Ptr(list, first);
-        c.Set_Ptr(list + 4, end);
-        m_stream.Add_Block(id, Tag_CLDB, c);
-    }
+    void Add_Parameters(u32 id, u32 value) { m_stream.Add_Block(id, Tag_CLDB, Parameter_Record({{Parameter_Id, 1u, value}})); }
     std::vector<Shape_Record> Build(const Scene_Desc* scene, const Mtx44& matrix = Mtx44::Identity())
     {
         std::vector<Shape_Record> shapes;

@@ -51,23 +51,10 @@ protected:
     /// A 'CLDB' block of one record with the entries.
     void Add_Params(u32 block_id, const std::vector<Param>& entries)
     {
-        Payload_Builder c;
-        c.U32(0);
-        c.U32(0);
-        const u32 children = c.U32(0);
-        c.U32(0);
-        const u32 list = c.U32(0);
-        c.U32(0);
-        const u32 first = c.Size();
+        std::vector<Parameter_Entry> record;
         for (const Param& e : entries)
-            for (u32 w : {0u, e.id, e.type, e.value})
-                c.U32(w);
-        const u32 end = c.Size();
-        c.Set_Ptr(children, end);
-        c.Set_Ptr(children + 4, end);
-        c.Set_Ptr(list, first);
-        c.Set_Ptr(list + 4, end);
-        m_stream.Add_Block(block_id, Tag_CLDB, c);
+            record.push_back({e.id, e.type, e.value});
+        m_stream.Add_Block(block_id, Tag_CLDB, Parameter_Record(record));
     }
     /// Gives every collection below node (node included) a mesh.
     void Add_Meshes(DG_Collection* node)
