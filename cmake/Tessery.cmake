@@ -44,7 +44,8 @@ endif()
 # EACH_IN_OWN_PROCESS makes every test case a CTest test of its own. NO_LEAK_CHECK is for code
 # over a library that leaks by itself. GL is for tests on the OpenGL device without a display.
 function(tessery_add_test name)
-  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  # LABEL takes one or more labels: a binary that also holds the tests of a later mend carries both.
+  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_GL)
     # softpipe is Mesa's renderer without a JIT: llvmpipe's generated code crashed under qemu on two
     # cores. Mesa leaks by itself, and under ASan it outgrows a 32-bit address space when one process
@@ -85,10 +86,12 @@ function(tessery_add_test name)
   set(_launcher /usr/bin/env ${_env} ${T_ENVIRONMENT} ${TESSERY_EMULATOR})
   if(T_EACH_IN_OWN_PROCESS)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_launcher})
+    # One label per discovered test: PROPERTIES cannot carry a list.
+    list(GET T_LABEL 0 _first_label)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${T_LABEL}")
+      PROPERTIES LABELS "${_first_label}")
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
     # A whole binary under an emulator with the sanitizers on a small machine takes a while.
