@@ -37,7 +37,7 @@ if(TESSERY_SANITIZE AND (TESSERY_EMULATOR OR TESSERY_I386_EMULATED))
   set(_tessery_emulated ON)
 endif()
 
-# tessery_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
+# tessery_add_test(<name> LABEL <label...> SOURCES <files...> [LIBS <targets...>]
 #                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK] [GL])
 # One GoogleTest executable, run as one CTest test carrying the label: starting a process per test
 # case costs much under an emulator and buys nothing where the cases share no process state.
