@@ -5,6 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Camera/Camera_Offsets.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Deterministic_Variables.h"
 #include "Game/Entities/Decoration_Manager.h"
@@ -171,6 +172,8 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
 
     m_entity_defs = Entity_Def_Manager::Create();
     m_entity_defs->Initialize();
+    m_barrage_defs = Barrage_Def_Manager::Create();
+    m_barrage_defs->Load();
     m_level_manager.Reset(new Level_Manager);
     Create_World_Topology(m_world_topology);
 
@@ -383,6 +386,9 @@ void Game_Manager::Update(float dt)
 
 void Game_Manager::Update_Frame(float dt)
 {
+    // Every drawn frame of a level shows its bullets where they are, paused or not.
+    if (m_bullet_manager)
+        m_bullet_manager->Render(dt, m_bullet_view_box);
     if (m_state == state_gameplay && !m_paused)
         if (View_Manager* views = Get_View_Manager())
             views->Update_Game_Levels_Post(dt);
@@ -539,7 +545,7 @@ void Game_Manager::Create_Level_Parts()
     m_level_script.Reset(new Level_Script);
     m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_1));
     m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_2));
-    m_bullet_manager.Reset(new Bullet_Manager);
+    m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
 }
 
@@ -669,7 +675,9 @@ void Game_Manager::Update_Gameplay(float dt)
             View_Box box = local_camera->Get_View_Box();
             box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin,
                    box.max_y + View_Margin};
-            m_bullet_manager->Render(dt, box);
+            // Bullets are queued once per drawn frame (Update_Frame), at their places after the
+            // frame's last step.
+            m_bullet_view_box = box;
             m_particle_manager->Update(dt, box);
             const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Box(), Viewport_Scale);
             const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Box(), Viewport_Scale);

@@ -18,6 +18,7 @@
 #include "System/Save_Game_Data.h"
 
 class Arcade_Score;
+class Barrage_Def_Manager;
 class Audio_Category_Fader;
 class Audio_Tracker;
 class Bullet_Manager;
@@ -141,6 +142,7 @@ public:
     Decoration_Manager* Get_Decoration_Manager() const { return m_decoration_manager.Get(); }
     Entity_Manager* Get_Entity_Manager() const { return m_entity_manager.Get(); }
     Particle_Manager* Get_Particle_Manager() const { return m_particle_manager.Get(); }
+    Bullet_Manager* Get_Bullet_Manager() const { return m_bullet_manager.Get(); }
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
     Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
@@ -184,6 +186,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<Decoration_Manager> m_decoration_manager;
     JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision_manager;
     JQZ_ORVO::Owner_Ptr<Bullet_Manager> m_bullet_manager;
+    /// The view box of the last gameplay step, where the next drawn frame shows bullets.
+    View_Box m_bullet_view_box = {};
     JQZ_ORVO::Owner_Ptr<Hud_Overlay> m_hud;
     JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
@@ -207,6 +211,7 @@ private:
     JQZ_ORVO::Owner_Ptr<Audio_Category_Fader> m_fader;
     JQZ_ORVO::Owner_Ptr<Audio_Tracker> m_audio_tracker;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_entity_defs;
+    JQZ_ORVO::Owner_Ptr<Barrage_Def_Manager> m_barrage_defs;
     JQZ_ORVO::Owner_Ptr<Level_Manager> m_level_manager;
     JQZ_ORVO::Owner_Ptr<Arcade_Score> m_arcade_score;
     JQZ_ORVO::Owner_Ptr<Entity_Variables> m_entity_variables;

@@ -3,7 +3,7 @@
 #include "Game/Level_Spawner.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Bullets/Barrage_Def_Manager.h"
+#include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -190,7 +190,7 @@ int Lua_Barrage_Def_Exists(lua_State* state, int, Script_Instance*)
 {
     const u32 id = Id_Of_Argument(state, 1);
     const Barrage_Def_Manager* barrages = Get_Barrage_Def_Manager();
-    lua_pushboolean(state, barrages != nullptr && barrages->Has_Def(id, -1));
+    lua_pushboolean(state, barrages != nullptr && barrages->Exists(id, -1));
     return 1;
 }
 

@@ -1,2 +1,56 @@
--- Bullet barrages: the world has no shooting enemies yet, so there are none.
-barrage_defs = {}
+-- Bullet barrages of the sample world, one or more of each pattern; enemies and turrets name them.
+-- Angles are in degrees, 0 points up and positive angles turn clockwise.
+
+BARRAGE_DEF_begin()
+
+-- A single aimed shot and its dark twin.
+BARRAGE_DEF_add{ name = "shot_light", bullet_type = BULLET_SMALL, alignment = ALIGN_LIGHT, num_bullets = 1,
+                 start_dir = DIR_PLAYER, move_speed = 6, lifetime = 4 }
+BARRAGE_DEF_add{ name = "shot_dark", base_barrage = "shot_light", alignment = ALIGN_DARK }
+
+-- Fans: five bullets over a 90 degree cone, centred on the firing direction, and a full ring.
+BARRAGE_DEF_add{ name = "fan_light", bullet_type = BULLET_SMALL, alignment = ALIGN_LIGHT, num_bullets = 5,
+                 dir_cone_size = 90, move_speed = 5, lifetime = 4 }
+BARRAGE_DEF_add{ name = "ring_dark", bullet_type = BULLET_VERY_SMALL, alignment = ALIGN_DARK, num_bullets = 12,
+                 dir_cone_size = 360, move_speed = 4, lifetime = 5 }
+
+-- A wall of bullets side by side across the firing direction.
+BARRAGE_DEF_add{ name = "spread_wall", bullet_type = BULLET_BIG, alignment = ALIGN_DARK, num_bullets = 6,
+                 spread_size = 5, move_speed = 3, lifetime = 6 }
+
+-- Curves: the outer bullets of the fan leave later, and a swirl whose bullets turn apart.
+BARRAGE_DEF_add{ name = "curve_fan", base_barrage = "fan_light", num_bullets = 7, dir_cone_size = 120,
+                 dir_cone_curve = 0.4 }
+BARRAGE_DEF_add{ name = "swirl_light", bullet_type = BULLET_SMALL_NOTAIL, alignment = ALIGN_LIGHT, num_bullets = 5,
+                 dir_cone_size = 60, ang_vel = 40, ang_vel_inc = ANG_VEL_SPREAD, move_speed = 4, lifetime = 4 }
+
+-- Repeats: three waves half a second apart, sweeping a 60 degree cone.
+BARRAGE_DEF_add{ name = "sweep_dark", bullet_type = BULLET_SMALL, alignment = ALIGN_DARK, num_bullets = 3,
+                 dir_cone_size = 20, repeats = 3, repeats_delay = 0.5, repeats_cone_size = 60, move_speed = 6,
+                 lifetime = 4 }
+
+-- Events: bullets that slow down, then turn back toward the direction they were fired in.
+BARRAGE_DEF_add{ name = "brake_turn", bullet_type = BULLET_SMALL, alignment = ALIGN_LIGHT, num_bullets = 4,
+                 dir_cone_size = 80, move_speed = 7, lifetime = 5,
+                 events_table = {
+                     { event_type = BUL_EVENT_CHANGE_SPEED, when_t = 0.5, seconds = 0.3, speed = 1 },
+                     { event_type = BUL_EVENT_CHANGE_DIR, when_t = 1.0, seconds = 0.5, target_dir = DIR_INITIAL },
+                     { event_type = BUL_EVENT_CHANGE_SPEED, when_t = 1.5, seconds = 0.5, speed = 6 },
+                 } }
+
+-- A big bullet that bursts into a ring where it dies.
+BARRAGE_DEF_add{ name = "burst_shell", bullet_type = BULLET_VERY_BIG, alignment = ALIGN_DARK, num_bullets = 1,
+                 move_speed = 4, lifetime = 1.5,
+                 events_table = {
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = ON_DEATH, base_barrage = "ring_dark",
+                       alignment = ALIGN_PARENT },
+                 } }
+
+-- A spawner: fires nothing itself, but a fan now and a ring a second later.
+BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
+                 events_table = {
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0, base_barrage = "fan_light" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.0, base_barrage = "ring_dark" },
+                 } }
+
+BARRAGE_DEF_end()

@@ -1,14 +1,102 @@
-// Bullet_Manager: the level's bullets and their graphics.
+// Bullet_Manager: the level's barrages and bullets, their pools, and the bullet graphics.
 #pragma once
 
+#include "Game/Bullets/Gameplay/Barrage_Inst.h"
+#include "Game/Bullets/Gameplay/Bullet_Entity.h"
+#include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
+#include "Game/Bullets/Gameplay/Bullet_Pool.h"
+#include "Game/Collision/Cast_Helper.h"
 #include "Game/Viewport_Checker.h"
 
-/// What the gameplay step runs of the bullet manager.
-class Bullet_Manager {
-public:
-    virtual ~Bullet_Manager() = default;
-    /// One step, after the players.
-    virtual void Update(float) {}
-    /// The bullet graphics within the frame's view box.
-    virtual void Render(float, const View_Box&) {}
+#include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
+#include "Events/Event_Handler.h"
+#include "Events/Event_Ids.h"
+#include "K_Olva/Vec2.h"
+
+#include <vector>
+
+class Bullet_Absorber;
+class Collision_Manager;
+class Entity_Base;
+
+/// Event 23: ends a barrage family. Its posters write one byte of kill flag in an 8-byte record;
+/// only that byte is read, so whatever fills the rest never kills bullets.
+struct Barrage_Death_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::barrage_death;
+    JQZ_ORVO::u32 m_barrage_id;
+    JQZ_ORVO::u8 m_kill_bullets;
+    JQZ_ORVO::u8 m_padding[3];
 };
+static_assert(sizeof(Barrage_Death_Event) == 8, "barrage_death carries 8 bytes");
+
+/// One per level, made by the game manager. Update runs once per gameplay step, Render once per
+/// drawn frame. Main thread only.
+class Bullet_Manager : private Game_Event_Handler<Barrage_Death_Event> {
+public:
+    static constexpr JQZ_ORVO::u32 max_bullets = 4096;
+    static constexpr JQZ_ORVO::u32 max_barrages = 1024;
+    /// What Spawn_Barrage returns when no barrage was started.
+    static constexpr JQZ_ORVO::u32 no_barrage = 0xFFFFFFFFu;
+    enum Kill_Mode : JQZ_ORVO::s32 { kill_live_bullets = 0, kill_caught_bullets = 1, kill_barrages = 2 };
+
+    /// collision is the level's world (null: no level collisions); gfx_flag comes from the renderer.
+    explicit Bullet_Manager(Collision_Manager* collision = nullptr, JQZ_ORVO::u32 gfx_flag = 0);
+    virtual ~Bullet_Manager();
+    Bullet_Manager(const Bullet_Manager&) = delete;
+    Bullet_Manager& operator=(const Bullet_Manager&) = delete;
+
+    /// Starts a barrage of definition def_id at position, direction in degrees; its id, or
+    /// no_barrage when it could not start.
+    JQZ_ORVO::u32 Spawn_Barrage(const JQZ_ORVO::Vec2& position, float direction, JQZ_ORVO::u32 def_id,
+                                JQZ_ORVO::s32 variant, bool root, const Entity_Base* owner,
+                                JQZ_ORVO::s32 align_request);
+    JQZ_ORVO::u32 Add_Barrage(const Barrage_Spawn& record);
+    /// The active barrage of that id, or null (ids are never reused, so a stale id finds nothing).
+    Barrage_Inst* Find_Barrage(JQZ_ORVO::u32 id) const;
+    /// Kills by mode the bullets of every barrage below BEAM_PLAYER; the number of active barrages.
+    JQZ_ORVO::u32 Kill_Bullets(JQZ_ORVO::s32 mode);
+    /// A fresh bullet, or {null, null} with an error line when the pools are full.
+    Bullet_Ref Spawn_Bullet();
+    /// Sets up a spawned bullet from a barrage's template.
+    void Init_Bullet(Bullet_Entity& bullet, const Bullet_Template& tmpl);
+    void Release_Bullet(const Bullet_Ref& bullet);
+    /// Makes absorber the shield that catches bullets and runs the catch at once.
+    void Set_Counter_Target(Bullet_Absorber* absorber);
+    /// One gameplay step.
+    virtual void Update(float dt);
+    /// Once per drawn frame: queues every live bullet at its current place and draws.
+    virtual void Render(float dt, const View_Box& box);
+    /// Appends a barrage to start at the end of this step.
+    void Queue_Spawn(const Barrage_Spawn& record);
+    /// The live players' positions into out (at most 2); their count.
+    virtual JQZ_ORVO::u32 Get_Player_Positions(JQZ_ORVO::Vec2 out[2]) const;
+
+    void Set_Level_Collision(bool on) { m_level_collision = on; }
+    bool Is_Level_Collision_On() const { return m_level_collision; }
+    Collision_Manager* Get_Collision() const { return m_collision; }
+    Cast_Helper& Get_Level_Cast() { return m_level_cast; }
+    Bullet_Gfx_Manager& Get_Gfx() { return *m_gfx; }
+    JQZ_ORVO::u32 Get_Barrage_Count() const { return static_cast<JQZ_ORVO::u32>(m_active.size()); }
+    Barrage_Inst& Get_Barrage(JQZ_ORVO::u32 i) const { return *m_active[i]; }
+    JQZ_ORVO::u32 Get_Used_Bullets() const { return m_entities.Get_Used(); }
+
+private:
+    void On_Event(const Barrage_Death_Event* payload) override;
+    void Absorber_Check();
+
+    Collision_Manager* m_collision;
+    JQZ_ORVO::Owner_Ptr<Bullet_Gfx_Manager> m_gfx;
+    JQZ_ORVO::u32 m_next_id = 0;
+    std::vector<JQZ_ORVO::Owner_Ptr<Barrage_Inst>> m_active;
+    std::vector<JQZ_ORVO::Owner_Ptr<Barrage_Inst>> m_free;
+    std::vector<Barrage_Spawn> m_spawns;
+    Bullet_Pool<Bullet_Entity, max_bullets> m_entities;
+    Bullet_Pool<Bullet_Frequent_Data, max_bullets> m_data;
+    Bullet_Absorber* m_absorber = nullptr;
+    bool m_level_collision = true;
+    Cast_Helper m_level_cast;
+};
+
+/// The live manager (the last one constructed), or null.
+Bullet_Manager* Get_Bullet_Manager();

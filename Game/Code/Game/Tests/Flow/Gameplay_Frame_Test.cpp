@@ -190,7 +190,7 @@ public:
 // The whole step in order, for one player; the co-op step adds the second camera.
 const Trace g_full_step = {"events",      "popups",       "level script",  "physics step",    "overlaps",
                            "entities",    "players",      "bullets",       "decorations 1",   "physical particles",
-                           "camera 0",    "bullet graphics", "particles",  "hud"};
+                           "camera 0",    "particles",    "hud"};
 
 class Gameplay_Frame_Test : public ::testing::Test {
 protected:
@@ -268,6 +268,17 @@ TEST_F(Gameplay_Frame_Test, One_Step_Runs_The_Level_In_Its_Fixed_Order)
         m_game->Get_Save_Game(save);
         EXPECT_FLOAT_EQ(save->Get_Time_Played().Get(), Step);
     }
+}
+
+TEST_F(Gameplay_Frame_Test, Bullets_Are_Drawn_Once_Per_Frame_However_Many_Steps_It_Holds)
+{
+    Start(false);
+    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Step);
+    m_game->Take();
+    m_game->Update_Frame(Step);
+    const Trace frame = m_game->Take();
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), "bullet graphics"), 1);
 }
 
 TEST_F(Gameplay_Frame_Test, Popups_Cutscenes_Transitions_And_A_Signed_Out_User_Hold_Back_Their_Parts)
@@ -428,7 +439,8 @@ TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarge
     EXPECT_EQ(outside->m_inside, 0);
     EXPECT_EQ(second->m_inside, 1);
     EXPECT_EQ(second->m_second_view, 1);
-    // Bullets and particles get the local camera's box grown by 2 on every side.
+    // Bullets (at the drawn frame) and particles get the local camera's box grown by 2 on every side.
+    m_game->Update_Frame(Step);
     const View_Box box = m_game->m_bullets->last_box;
     EXPECT_EQ(std::vector<float>({box.min_x, box.min_y, box.max_x, box.max_y}),
               std::vector<float>({-18.0f, -11.0f, 18.0f, 11.0f}));

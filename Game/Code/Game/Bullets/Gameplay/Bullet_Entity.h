@@ -1,0 +1,146 @@
+// Bullet_Entity and Bullet_Frequent_Data: one bullet or beam, its hot state apart from the rest.
+#pragma once
+
+#include "Game/Bullets/Resources/Bullet_Type.h"
+
+#include "Base/Types.h"
+#include "K_Olva/Vec2.h"
+
+class Bullet_Absorber;
+class Bullet_Gfx_Manager;
+class Cast_Helper;
+
+/// How a bullet ended (bits 0-3 of its flags).
+namespace Bullet_Status {
+enum : JQZ_ORVO::u32 {
+    alive = 0,
+    removed = 1,
+    hit_level = 2,
+    killed = 3,
+    hit_player = 4,
+    absorbed_shield = 5,
+    absorbed_player = 6,
+};
+} // namespace Bullet_Status
+
+/// The values a new bullet starts from (the barrage's template).
+struct Bullet_Template {
+    JQZ_ORVO::Vec2 m_position{0.0f, 0.0f};
+    float m_direction = 0.0f; ///< radians, 0 up
+    bool m_follow_position = false;
+    bool m_follow_angle = false;
+    bool m_ignore_collisions = false;
+    JQZ_ORVO::s32 m_type = 0;
+    JQZ_ORVO::s32 m_owner_side = 0;
+    JQZ_ORVO::s32 m_alignment = 0;
+    float m_lifetime = 1.0f;
+    float m_ang_vel = 0.0f;
+    float m_ang_vel_rate = 0.0f;
+    float m_move_speed = 0.0f;
+    float m_accel = 0.0f;
+    float m_start_delay = 0.0f;
+    JQZ_ORVO::Vec2 m_gravity{0.0f, 0.0f};
+    JQZ_ORVO::u32 m_owner_id = 0;
+};
+
+/// The part of a bullet that every step touches.
+struct Bullet_Frequent_Data {
+    enum Flags : JQZ_ORVO::u32 {
+        kill_mask = 0xF,
+        side_shift = 4,
+        started = 0x40,
+        collides = 0x80,
+        has_modifiers = 0x100,
+        caught = 0x200,
+        follow_position = 0x400,
+        follow_angle = 0x800,
+        been_outside = 0x1000,
+    };
+
+    JQZ_ORVO::u32 m_flags = 0x81;
+    Bullet_Info m_info{};
+    float m_start_delay = 0.0f;
+    float m_age = 0.0f;
+    float m_event_timer = 0.0f;
+    float m_lifetime = 0.0f;  ///< 0 or less: never expires
+    JQZ_ORVO::Vec2 m_position{0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_dir_vec{0.0f, 1.0f};
+    float m_move_speed = 0.0f;
+    JQZ_ORVO::Vec2 m_extra_vel{0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_gravity{0.0f, 0.0f};
+    float m_ang_vel = 0.0f;
+    float m_ang_vel_rate = 0.0f;
+    float m_accel = 0.0f;
+    float m_angle = 0.0f;
+
+    JQZ_ORVO::u32 Get_Kill_Type() const { return m_flags & kill_mask; }
+    bool Is_Alive() const { return Get_Kill_Type() == Bullet_Status::alive; }
+    bool Is_Waiting() const { return m_start_delay > m_age; }
+    bool Has(JQZ_ORVO::u32 flag) const { return (m_flags & flag) != 0; }
+    /// Drawn as a bullet this frame: alive, no beam, and not past a lifetime that can expire.
+    bool Is_Drawn() const
+    {
+        return Is_Alive() && !Bullet_Type::Is_Beam(m_info.m_type) && (m_lifetime <= 0.0f || m_event_timer <= m_lifetime);
+    }
+};
+
+/// One bullet or beam; its hot data lives in the data pool.
+class Bullet_Entity {
+public:
+    static constexpr JQZ_ORVO::u32 max_modifiers = 4;
+    enum Modifier_Kind : JQZ_ORVO::s32 { modifier_turn = 0, modifier_ang_vel = 1, modifier_speed = 2, modifier_velocity = 3 };
+    struct Modifier {
+        JQZ_ORVO::s32 m_kind;
+        float m_elapsed;
+        float m_duration;
+        float m_rate;
+        float m_rate_2;
+        float m_target;
+        float m_target_2;
+    };
+
+    /// A new bullet from the template; level_collision is the manager's switch.
+    void Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, bool level_collision, bool spawned_outside);
+    void Kill(JQZ_ORVO::u32 kill_type, Bullet_Gfx_Manager& gfx);
+    /// One step: start delay, movement and turning, the level, the lifetime. level holds the
+    /// shapes around the barrage (null: no level test).
+    void Step(float dt, const Cast_Helper* level, Bullet_Gfx_Manager& gfx);
+
+    void Turn_To(float target, float seconds, bool relative);
+    void Set_Ang_Vel(float value, float seconds);
+    void Change_Speed(float value, float seconds);
+    void Change_Velocity(float x, float y, float seconds);
+    /// The source moved: follow its position and angle as the flags say.
+    void Set_Target(const JQZ_ORVO::Vec2& position, float angle);
+    /// Catches the bullet when it is in reach of absorber.
+    bool Try_Absorb(Bullet_Absorber& absorber);
+    bool Is_Beam() const { return Bullet_Type::Is_Beam(m_data->m_info.m_type); }
+    bool Is_Caught() const { return m_data->Has(Bullet_Frequent_Data::caught); }
+    JQZ_ORVO::u32 Get_Modifier_Count() const { return m_modifier_count; }
+
+    Bullet_Frequent_Data* m_data = nullptr;
+    Bullet_Absorber* m_absorber = nullptr;
+    float m_damage = 0.0f;
+    float m_beam_length = 0.0f;
+    JQZ_ORVO::s32 m_next_event = -1;
+    JQZ_ORVO::s32 m_alignment = 0;
+    float m_time_caught = 0.0f;
+    JQZ_ORVO::s32 m_beam_gfx = -1;
+
+private:
+    bool Add_Modifier(const Modifier& modifier);
+    // Advances the changes in progress; true while a turn runs.
+    bool Advance_Modifiers(float dt);
+    void Set_Angle(float angle);
+    void Beam_Step(float dt, Bullet_Gfx_Manager& gfx);
+    void Absorbed_Flight(float dt);
+
+    Modifier m_modifiers[max_modifiers] = {};
+    JQZ_ORVO::u32 m_modifier_count = 0;
+};
+
+/// A bullet as the barrages hold it.
+struct Bullet_Ref {
+    Bullet_Entity* m_entity;
+    Bullet_Frequent_Data* m_data;
+};
