@@ -1,7 +1,7 @@
 // Cutscene_State_Machine: entry actions per state; the update only counts the fades and the skips.
 #include "Game/Cutscene_State_Machine.h"
 
-#include "Camera/Camera_Offsets.h"
+#include "Game/Camera/Camera_Offsets.h"
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"

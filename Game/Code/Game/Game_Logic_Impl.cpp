@@ -1,7 +1,7 @@
 // The game's root object.
 #include "Game/Game_Logic_Impl.h"
 
-#include "Camera/Camera_Offsets.h"
+#include "Game/Camera/Camera_Offsets.h"
 #include "Core/Log.h"
 #include "Debug/Debug_Console.h"
 #include "Engine/Game_Runner_Control.h"

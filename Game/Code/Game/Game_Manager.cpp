@@ -3,7 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
-#include "Camera/Camera_Offsets.h"
+#include "Game/Camera/Camera_Offsets.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -543,8 +543,8 @@ void Game_Manager::Create_Level_Parts()
     m_player_manager->Create_Players(coop);
     m_player_manager->Set_Local_Player_Index(client && coop ? 1 : 0);
     m_level_script.Reset(new Level_Script);
-    m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_1));
-    m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(Camera_Id_2));
+    m_cameras[0] = Create_Ingame_Camera(Camera_Id_1);
+    m_cameras[1] = Create_Ingame_Camera(Camera_Id_2);
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
 }
@@ -665,22 +665,23 @@ void Game_Manager::Update_Gameplay(float dt)
                     ++count;
                 }
             const Ingame_Camera* local_camera = m_cameras[coop && local == 1 ? 1 : 0].Get();
-            const float camera_position[3] = {local_camera->m_x, local_camera->m_y, local_camera->m_z};
+            const Vec3 local_position = local_camera->Get_Position();
+            const float camera_position[3] = {local_position.x, local_position.y, local_position.z};
             m_decoration_manager->Update(dt, positions, count, camera_position);
             m_physical_particle_manager->Update(dt);
 
             m_cameras[0]->Update(dt, frame_1, 0);
             if (coop)
                 m_cameras[1]->Update(dt, frame_2, 1);
-            View_Box box = local_camera->Get_View_Box();
+            View_Box box = local_camera->Get_View_Bounds();
             box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin,
                    box.max_y + View_Margin};
             // Bullets are queued once per drawn frame (Update_Frame), at their places after the
             // frame's last step.
             m_bullet_view_box = box;
             m_particle_manager->Update(dt, box);
-            const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Box(), Viewport_Scale);
-            const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Box(), Viewport_Scale);
+            const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Bounds(), Viewport_Scale);
+            const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Bounds(), Viewport_Scale);
             m_viewport_checker->Update(window_1, coop ? &window_2 : nullptr);
             Update_Menu_Requests(frame_1, frame_2);
         }

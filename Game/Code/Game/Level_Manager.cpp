@@ -247,7 +247,7 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
     Resource_Handle hull;
     const u32 hull_id = m_next_level_resources ? m_next_level_resources->Get_Camera_Hull_Id() : 0;
     if (hull_id != 0 && Scene_Handle(set.Get(), source, hull_id, hull))
-        paths = Create_Camera_Locator_Paths_From_Level(hull.Value());
+        paths = Create_Camera_Locator_Paths_From_Level(*source, *static_cast<const Scene_Desc*>(hull.Value()));
     else
         paths = Create_Camera_Locator_Paths();
     if (camera_1)

@@ -106,12 +106,16 @@ int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* inst
 int Lua_Camera_Control_Area(lua_State* state, int arg_count, Script_Instance* instance)
 {
     Lua_Check_Arg_Count(state, arg_count, 1, "Must be given 1 argument.");
-    Camera_Control_Data area;
+    Camera_Area area;
     Fill_Table(area, state, 1);
-    if (Level_Manager* levels = Manager_Of(instance))
-        for (u32 i = 0; i < 2; ++i)
-            if (Ingame_Camera* camera = levels->Get_Spawner_Camera(i))
-                camera->Add_Control_Area(area);
+    Level_Manager* levels = Manager_Of(instance);
+    bool refused = false;
+    for (u32 i = 0; levels != nullptr && i < 2; ++i)
+        if (Ingame_Camera* camera = levels->Get_Spawner_Camera(i))
+            refused = !camera->Add_Area(area) || refused;
+    // A script error, not a raised one: the rest of the level's placed content still spawns.
+    if (refused)
+        levels->Add_Script_Error("SPAWNER_create_camera_control_area: camera area refused (the table is full)");
     return 0;
 }
 
@@ -129,7 +133,7 @@ int Lua_Camera_Path_Locator(lua_State* state, int arg_count, Script_Instance* in
     Camera_Locator_Path point;
     Fill_Table(point, state, 1);
     if (Camera_Locator_Paths* paths = Spawner_Paths(instance))
-        paths->Add_Path_Locator(point);
+        paths->Add_Locator_Point(point);
     return 0;
 }
 
@@ -139,7 +143,7 @@ int Lua_Camera_Hull_Box(lua_State* state, int arg_count, Script_Instance* instan
     Camera_Hull hull;
     Fill_Table(hull, state, 1);
     if (Camera_Locator_Paths* paths = Spawner_Paths(instance))
-        paths->Add_Hull_Box(hull);
+        paths->Add_Hull(hull);
     return 0;
 }
 

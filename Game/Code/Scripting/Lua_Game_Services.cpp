@@ -1,7 +1,7 @@
 // Lua_Game_Services: the running game's own services, reached through the game manager.
 #include "Scripting/Lua_Game_Services.h"
 
-#include "Camera/Camera_Offsets.h"
+#include "Game/Camera/Camera_Offsets.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Game_Manager.h"

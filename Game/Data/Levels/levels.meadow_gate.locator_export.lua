@@ -35,3 +35,24 @@ else
     drifter_generator:Set_Obj_Param("kills_required", 0)
     drifter_generator:Set_Obj_Param("check_overlap", false)
 end
+
+-- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
+-- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short
+-- path there, framing the portal and the ground's end; by the west end it pulls back along a hull box.
+-- Its view at 90 is about 17 to each side: the path and the box keep it inside the ground's ends at +-40.
+SPAWNER_force_camera_bounds(-26, -10, 26, 12)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "meadow_gate_walk",
+})
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(29, 0, 0), box_size = Vec3(22, 60, 0), camera_mode_md5 = "closest_point",
+    camera_hull_target_md5 = "meadow_gate_east", area_priority = 1, z_override_dist = 90,
+    all_lerp_time = 1.5, all_lerp_time_out = 1.5,
+})
+SPAWNER_create_camera_path_locator({ transform = ENGINE_transform(Vec3(18, 1, 0)), path_id = "meadow_gate_east" })
+SPAWNER_create_camera_path_locator({ transform = ENGINE_transform(Vec3(23, 1, 0)), path_id = "meadow_gate_east" })
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(-29, 0, 0), box_size = Vec3(22, 60, 0), camera_hull_target_md5 = "meadow_gate_west", area_priority = 1, z_override_dist = 90,
+    all_lerp_time = 1.5, all_lerp_time_out = 1.5,
+})
+SPAWNER_create_camera_hull_box({ box_min = Vec3(-23, 0.5, 0), box_max = Vec3(-16, 2.5, 0), box_id = "meadow_gate_west" })

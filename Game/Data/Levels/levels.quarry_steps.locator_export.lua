@@ -22,3 +22,24 @@ SPAWNER_create_decoration(DECO_AUDIO_POINT, {
     node_name_md5 = "quarry_steps_wind", asset_md5 = "amb_wind_loop",
     spawn_transform = ENGINE_transform(Vec3(0, 2, 0)), activation_type = DECO_ACTIVATE_ALWAYS,
 })
+
+-- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)
+-- at height 0 and stops where the strip ends. At either end it pulls back to 90 to frame the end of the
+-- quarry: along a short path in the west and a hull box in the east. Its view at 90 is about 17 to each
+-- side: the path and the box keep it inside the ground's ends at +-40.
+SPAWNER_force_camera_bounds(-26, -10, 26, 12)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "quarry_steps_walk",
+})
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(-29, 0, 0), box_size = Vec3(22, 60, 0), camera_mode_md5 = "closest_point",
+    camera_hull_target_md5 = "quarry_steps_west", area_priority = 1, z_override_dist = 90,
+    all_lerp_time = 1.5, all_lerp_time_out = 1.5,
+})
+SPAWNER_create_camera_path_locator({ transform = ENGINE_transform(Vec3(-23, 1, 0)), path_id = "quarry_steps_west" })
+SPAWNER_create_camera_path_locator({ transform = ENGINE_transform(Vec3(-18, 1, 0)), path_id = "quarry_steps_west" })
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(29, 0, 0), box_size = Vec3(22, 60, 0), camera_hull_target_md5 = "quarry_steps_east", area_priority = 1, z_override_dist = 90,
+    all_lerp_time = 1.5, all_lerp_time_out = 1.5,
+})
+SPAWNER_create_camera_hull_box({ box_min = Vec3(16, 0.5, 0), box_max = Vec3(23, 2.5, 0), box_id = "quarry_steps_east" })

@@ -6,19 +6,19 @@
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec3.h"
 
-/// A camera control area.
-struct Camera_Control_Data {
-    JQZ_ORVO::Vec3 box_pos{0.0f, 0.0f, 0.0f};  ///< centre
-    JQZ_ORVO::Vec3 box_size{0.0f, 0.0f, 0.0f}; ///< extent
-    JQZ_ORVO::u32 camera_mode_md5 = 0xB5C8395Bu;
-    JQZ_ORVO::u32 camera_hull_target_md5 = 0;
-    JQZ_ORVO::u32 trigger_mode_md5;  ///< the id of "CONTROL" by default
-    JQZ_ORVO::u32 framing_mode_md5;  ///< the id of "CENTER" by default
-    float z_override_dist = -1.0f;
+/// A camera area as the level script writes it; the mode fields hold minimd5 ids of mode names.
+struct Camera_Area {
+    JQZ_ORVO::Vec3 box_pos{0.0f, 0.0f, 0.0f};  ///< centre (x, y used)
+    JQZ_ORVO::Vec3 box_size{0.0f, 0.0f, 0.0f}; ///< full size
+    JQZ_ORVO::u32 camera_mode_md5;             ///< "default" unless given
+    JQZ_ORVO::u32 camera_hull_target_md5 = 0;  ///< key of the camera geometry to follow
+    JQZ_ORVO::u32 trigger_mode_md5;            ///< "control" unless given
+    JQZ_ORVO::u32 framing_mode_md5;            ///< "center" unless given
     JQZ_ORVO::s32 area_priority = 0;
-    float xy_lerp_speed = -1.0f;
+    float z_override_dist = -1.0f; ///< negative: the standard distance
+    float xy_lerp_speed = -1.0f;   ///< negative values of the lerp fields: unset
     float z_lerp_time = -1.0f;
-    JQZ_ORVO::u32 enable_event_id = 0;
+    JQZ_ORVO::u32 enable_event_id = 0; ///< not 0: the area starts switched off
     JQZ_ORVO::u32 disable_event_id = 0;
     float xy_lerp_speed_out = -1.0f;
     float z_lerp_time_out = -1.0f;
@@ -27,10 +27,10 @@ struct Camera_Control_Data {
     float target_offset_x = 0.0f;
     float target_offset_y = 0.0f;
 
-    Camera_Control_Data();
+    Camera_Area();
 };
 
-/// A camera hull box.
+/// A camera hull box: targets clamp into it. Only x and y are used.
 struct Camera_Hull {
     JQZ_ORVO::Vec3 box_min{999.0f, 999.0f, 999.0f};
     JQZ_ORVO::Vec3 box_max{-999.0f, -999.0f, -999.0f};
@@ -39,7 +39,7 @@ struct Camera_Hull {
     Camera_Hull();
 };
 
-/// One point of a camera path.
+/// One point of a camera path: the translation's x and y.
 struct Camera_Locator_Path {
     JQZ_ORVO::Mtx44 transform = JQZ_ORVO::Mtx44::Identity();
     JQZ_ORVO::u32 path_id = 0;

@@ -1,84 +1,98 @@
-// Ingame_Camera: a camera that follows a player through a level.
+// Ingame_Camera: a gameplay camera that follows its player through the camera areas, or runs a
+// cut-scene path, or holds a fixed point.
 #pragma once
 
+#include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
-#include "Game/Camera/Camera_Locator_Paths.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/Camera/Camera_Control_Data.h"
+#include "Game/Camera/Camera_Position_Solver.h"
+#include "K_Olva/Vec2.h"
 #include "K_Olva/Vec3.h"
 
-#include <vector>
+#include <memory>
 
 struct Player_Input_Frame;
 
-/// What the gameplay step and the cutscenes use of an in-game camera (shared).
+/// One per player; the game manager holds two.
 class Ingame_Camera : public JQZ_ORVO::Ref_Counted {
 public:
-    explicit Ingame_Camera(JQZ_ORVO::u32 id) : m_id(id) {}
-    JQZ_ORVO::u32 Get_Id() const { return m_id; }
-    /// Follows the players' entry point (the players themselves are not yet entities), unless a cutscene
-    /// holds the camera.
-    virtual void Update(float dt, const Player_Input_Frame& frame, JQZ_ORVO::u32 focus);
-    /// The visible world box.
-    virtual View_Box Get_View_Box() const { return m_view_box; }
-    void Set_View_Box(const View_Box& box) { m_view_box = box; }
-    /// Position {x, y, z}.
-    float m_x = 0.0f, m_y = 0.0f, m_z = -74.0f;
-    virtual void Set_Cutscene_Mode(bool on) { m_cutscene_mode = on; }
-    bool Is_Cutscene_Mode() const { return m_cutscene_mode; }
+    enum Mode : JQZ_ORVO::u32 { mode_follow = 0, mode_cutscene = 1, mode_fixed = 3 };
 
     /// The depth the camera keeps unless it is told a z.
-    static constexpr float standard_z = -74.0f;
-    /// A cutscene path: from, to, seconds (z of both is the standard depth unless with-z).
+    static constexpr float standard_z = Camera_Position_Solver::Standard_Z;
+
+    /// A cut-scene path from one point to another over duration seconds (negative: none).
     struct Cutscene_Path {
-        JQZ_ORVO::Vec3 from;
-        JQZ_ORVO::Vec3 to;
-        float time;
+        JQZ_ORVO::Vec3 from = {0.0f, 0.0f, 0.0f};
+        JQZ_ORVO::Vec3 to = {0.0f, 0.0f, 0.0f};
+        float time = 0.0f;
+        float duration = -1.0f;
+        bool with_z = false;
     };
 
-    JQZ_ORVO::Vec3 Get_Location() const { return JQZ_ORVO::Vec3(m_x, m_y, m_z); }
+    explicit Ingame_Camera(JQZ_ORVO::u32 name_id);
+    ~Ingame_Camera() override;
+
+    JQZ_ORVO::u32 Get_Id() const { return m_name_id; }
+
+    /// One gameplay step with the player of index focus as the focus (what the player manager reports).
+    virtual void Update(float dt, const Player_Input_Frame& frame, JQZ_ORVO::u32 focus);
+    /// The same with the focus given: its entity position (null: no focus, a follow step does nothing).
+    void Update_Focus(float dt, const JQZ_ORVO::Vec2* focus);
+
+    JQZ_ORVO::Vec2 Get_Position_XY() const { return {m_output.x, m_output.y}; }
+    const JQZ_ORVO::Vec3& Get_Position() const { return m_output; }
+    JQZ_ORVO::Vec3 Get_Location() const { return m_output; }
+    /// What gameplay counts as on screen: the view at the output position, at the fixed logical aspect.
+    virtual JQZ_ORVO::AA_Box_2D Get_View_Bounds() const;
+
+    /// On: a cut-scene holds the camera (no path yet); off: back to following.
+    virtual void Set_Cutscene_Mode(bool on);
+    bool Is_Cutscene_Mode() const { return m_mode == mode_cutscene; }
+    /// Without with_z both ends keep the standard depth.
+    virtual void Set_Cutscene_Path(const JQZ_ORVO::Vec3& from, const JQZ_ORVO::Vec3& to, float duration, bool with_z);
     /// Moves the camera at once; without with_z it keeps the standard depth.
-    virtual void Set_Location(const JQZ_ORVO::Vec3& position, bool with_z)
-    {
-        m_x = position.x;
-        m_y = position.y;
-        m_z = with_z ? position.z : standard_z;
-    }
-    /// Moves the camera along a path from one point to another over time seconds.
-    virtual void Set_Cutscene_Path(const JQZ_ORVO::Vec3& from, const JQZ_ORVO::Vec3& to, float time, bool with_z)
-    {
-        m_path = {Depth(from, with_z), Depth(to, with_z), time};
-    }
-    /// The same from the current position.
-    virtual void Set_Cutscene_Path_To(const JQZ_ORVO::Vec3& to, float time, bool with_z)
-    {
-        m_path = {Get_Location(), Depth(to, with_z), time};
-    }
-    /// The last path the camera was given.
+    virtual void Set_Location(const JQZ_ORVO::Vec3& position, bool with_z);
+    /// A path from the current position.
+    virtual void Set_Cutscene_Path_To(const JQZ_ORVO::Vec3& to, float duration, bool with_z);
     const Cutscene_Path& Get_Cutscene_Path() const { return m_path; }
-    /// The level's camera paths, shared with the other camera.
-    void Set_Locator_Paths(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths) { m_locator_paths = paths; }
-    Camera_Locator_Paths* Get_Locator_Paths() const { return m_locator_paths.Get(); }
-    /// Adds a control area of the level.
-    void Add_Control_Area(const Camera_Control_Data& area) { m_control_areas.push_back(area); }
-    const std::vector<Camera_Control_Data>& Get_Control_Areas() const { return m_control_areas; }
-    /// Keeps the camera inside {min x, min y, max x, max y}.
-    void Force_Bounds(const View_Box& box) { m_forced_bounds = box; m_bounds_forced = true; }
-    /// The forced bounds; false when none were given.
-    bool Get_Forced_Bounds(View_Box& out) const { out = m_forced_bounds; return m_bounds_forced; }
+    /// On: the camera goes to the fixed point (smooth: eased, else at once); the point and the framing are
+    /// cleared. While no point is set the camera keeps following.
+    virtual void Set_Fixed_Mode(bool on, bool smooth);
+    virtual void Set_Fixed_Point(const JQZ_ORVO::Vec3& point);
+    /// Frames count points with margin around them, the view's left edge kept at or right of
+    /// left_limit, and makes that the fixed point. False for no points.
+    virtual bool Fit_Points(const JQZ_ORVO::Vec2* points, JQZ_ORVO::u32 count, float margin, float left_limit,
+                            const JQZ_ORVO::Vec2& offset);
+    const JQZ_ORVO::Vec3& Get_Fixed_Point() const { return m_fixed_point; }
+    JQZ_ORVO::u32 Get_Mode() const { return m_mode; }
+
+    /// The level's camera geometry: new control data over it, without areas or bounds.
+    virtual void Set_Locator_Paths(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths);
+    /// Box {min x, min y, max x, max y}; nothing before the locator paths arrive.
+    virtual void Force_Bounds(const JQZ_ORVO::AA_Box_2D& box);
+    /// Adds a camera area; false when it was refused (the table is full or no paths arrived yet).
+    virtual bool Add_Area(const Camera_Area& area);
+    virtual Camera_Locator_Paths* Get_Locator_Paths() const;
+    const Camera_Control_Data* Get_Control_Data() const { return m_control.get(); }
+    const Camera_Position_Solver& Get_Solver() const { return m_solver; }
 
 private:
-    static JQZ_ORVO::Vec3 Depth(const JQZ_ORVO::Vec3& p, bool with_z)
-    {
-        return JQZ_ORVO::Vec3(p.x, p.y, with_z ? p.z : standard_z);
-    }
+    void Follow(float dt, const JQZ_ORVO::Vec2& p, const JQZ_ORVO::Vec3* override_point);
 
-    JQZ_ORVO::u32 m_id;
-    Cutscene_Path m_path = {JQZ_ORVO::Vec3(0.0f, 0.0f, 0.0f), JQZ_ORVO::Vec3(0.0f, 0.0f, 0.0f), 0.0f};
-    View_Box m_view_box = {-16.0f, -9.0f, 16.0f, 9.0f};
-    bool m_cutscene_mode = false;
-    JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths> m_locator_paths;
-    std::vector<Camera_Control_Data> m_control_areas;
-    View_Box m_forced_bounds = {0.0f, 0.0f, 0.0f, 0.0f};
-    bool m_bounds_forced = false;
+    JQZ_ORVO::u32 m_mode = mode_follow;
+    Cutscene_Path m_path;
+    JQZ_ORVO::u32 m_name_id;
+    JQZ_ORVO::Vec3 m_output = {0.0f, 0.0f, standard_z};
+    bool m_smooth_fixed = true;
+    JQZ_ORVO::Vec3 m_fixed_point;
+    JQZ_ORVO::Vec3 m_framing;
+    JQZ_ORVO::Vec2 m_last_follow;
+    JQZ_ORVO::Vec2 m_lag = {0.0f, 0.0f};
+    std::unique_ptr<Camera_Control_Data> m_control;
+    Camera_Position_Solver m_solver;
 };
+
+/// A new camera named name_id.
+JQZ_ORVO::Ref_Ptr<Ingame_Camera> Create_Ingame_Camera(JQZ_ORVO::u32 name_id);

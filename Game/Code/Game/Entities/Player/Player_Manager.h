@@ -42,6 +42,15 @@ public:
         m_spawn_facing = facing;
     }
     const JQZ_ORVO::Vec2& Get_Spawn_Pos() const { return m_spawn_pos; }
+    /// Where the camera of player index looks for its player (its feet); false without that player.
+    /// These players do not walk yet: they are where they entered the level.
+    virtual bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const
+    {
+        if (Get_Player(index) == nullptr)
+            return false;
+        out = m_spawn_pos;
+        return true;
+    }
     JQZ_ORVO::s32 Get_Spawn_Facing() const { return m_spawn_facing; }
 
     /// The box enclosing all players' bounds.

@@ -3,6 +3,7 @@
 #include "Flow_Test_Host.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Game_Manager.h"
@@ -428,11 +429,14 @@ TEST_F(Gameplay_Frame_Test, Time_Limits_End_An_Arcade_Run_Once_And_Time_Out_A_Ch
 TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarged_By_A_Tenth)
 {
     Start(true);
-    // The default camera box is 32 x 18 about the origin: 1.1 times that reaches x = 17.6.
-    View_Object* near_edge = m_game->Get_Viewport_Checker()->Add_Copy({17.0f, 0.0f, 17.5f, 1.0f});
-    View_Object* outside = m_game->Get_Viewport_Checker()->Add_Copy({17.7f, 0.0f, 18.0f, 1.0f});
+    // A camera 74 units away sees 2 hw x 2 hh about its position at the logical 16:9 aspect.
+    float hw, hh;
+    Get_View_Half_Extents(74.0f, hw, hh);
+    const float reach = hw * 1.1f;
+    View_Object* near_edge = m_game->Get_Viewport_Checker()->Add_Copy({reach - 0.6f, 0.0f, reach - 0.1f, 1.0f});
+    View_Object* outside = m_game->Get_Viewport_Checker()->Add_Copy({reach + 0.1f, 0.0f, reach + 0.4f, 1.0f});
     View_Object* second = m_game->Get_Viewport_Checker()->Add_Copy({100.0f, 0.0f, 101.0f, 1.0f});
-    m_game->Get_Ingame_Camera(1)->Set_View_Box({90.0f, -9.0f, 110.0f, 9.0f});
+    m_game->Get_Ingame_Camera(1)->Set_Location({100.0f, 0.0f, 0.0f}, false);
     Peer_Frame(0, 0);
     m_game->Update_Gameplay(Step);
     EXPECT_EQ(near_edge->m_entered, 1);
@@ -443,7 +447,7 @@ TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarge
     m_game->Update_Frame(Step);
     const View_Box box = m_game->m_bullets->last_box;
     EXPECT_EQ(std::vector<float>({box.min_x, box.min_y, box.max_x, box.max_y}),
-              std::vector<float>({-18.0f, -11.0f, 18.0f, 11.0f}));
+              std::vector<float>({-hw - 2.0f, -hh - 2.0f, hw + 2.0f, hh + 2.0f}));
 }
 
 TEST_F(Gameplay_Frame_Test, The_Popups_Read_The_Steps_Frames_Of_Each_Player)

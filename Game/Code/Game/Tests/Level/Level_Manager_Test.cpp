@@ -100,7 +100,7 @@ protected:
         m_topology->m_name = L;
         m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(1));
         m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(2));
-        m_cameras[1]->m_x = 40.0f;
+        m_cameras[1]->Set_Location(Vec3(40.0f, 0.0f, 0.0f), false);
         m_world.Add(6, "genmesh", "GEND", "  u32 1\n");
         m_world.Add_Script("level_spawner.lua", "SPAWNER_LOADED = true");
     }
@@ -229,7 +229,7 @@ TEST_F(Level_Manager_Test, The_Ortho_Gameplay_View_Matches_The_Perspective_Layer
 {
     Add_Level("");
     Open();
-    m_cameras[0]->m_z = -60.0f;
+    m_cameras[0]->Set_Location(Vec3(0.0f, 0.0f, -60.0f), true);
     Load_And_Build();
     const Camera_Provider& gameplay = *m_levels->Get_Layer_Camera_Provider(1);
     const Camera_Provider& layer = *m_levels->Get_Layer_Camera_Provider(0);
@@ -296,27 +296,26 @@ TEST_F(Level_Manager_Test, The_Spawner_Places_Camera_Data_And_Collects_Errors)
     EXPECT_EQ(m_levels->Get_Global_Number("SPAWN_SLOT"), 10.0);
     EXPECT_EQ(m_levels->Get_Global_Kind("SPAWNER_LOADED"), 0); // a boolean: the spawner script ran first
     for (const Ref_Ptr<Ingame_Camera>& camera : m_cameras) {
-        ASSERT_EQ(camera->Get_Control_Areas().size(), 1u);
-        const Camera_Control_Data& area = camera->Get_Control_Areas()[0];
+        const Camera_Control_Data* control = camera->Get_Control_Data();
+        ASSERT_NE(control, nullptr);
+        ASSERT_EQ(control->Get_Area_Count(), 1u);
+        const Camera_Area& area = control->Get_Area(0);
         EXPECT_EQ(area.box_pos.y, 2.0f);
         EXPECT_EQ(area.area_priority, 4);
         EXPECT_EQ(area.camera_mode_md5, 0u); // the empty text is no id
         EXPECT_EQ(area.trigger_mode_md5, Id("CONTROL"));
-        View_Box bounds;
-        ASSERT_TRUE(camera->Get_Forced_Bounds(bounds));
+        const AA_Box_2D bounds = control->Get_Bounds();
         EXPECT_EQ(bounds.min_x, -10.0f);
         EXPECT_EQ(bounds.min_y, -5.0f);
         EXPECT_EQ(bounds.max_x, 10.0f);
         EXPECT_EQ(bounds.max_y, 5.0f);
     }
     const Camera_Locator_Paths* paths = m_cameras[0]->Get_Locator_Paths();
-    EXPECT_EQ(paths->Get_Path(Id("p")).size(), 2u);
-    EXPECT_EQ(m_log->Count("Camera locator path for id '<unknown>' already has 2 points, no more supported!") +
-                  m_log->Count("Camera locator path for id 'p' already has 2 points, no more supported!"),
-              1);
-    ASSERT_EQ(paths->Get_Hull_Boxes().size(), 1u);
-    EXPECT_EQ(paths->Get_Hull_Boxes()[0].box_id, Id("h"));
-    EXPECT_EQ(paths->Get_Hull_Boxes()[0].box_max.x, -999.0f);
+    EXPECT_EQ(paths->Get_Path_Point_Count(Id("p")), 2u);
+    EXPECT_EQ(m_log->Count("Camera locator path for id '<default>' already has 2 points, no more supported!"), 1);
+    // A hull whose minimum lies above its maximum can answer no query: it is refused with an error line.
+    EXPECT_EQ(paths->Get_Hull_Count(), 0u);
+    EXPECT_EQ(m_log->Count("Camera_Locator_Paths: camera hull '<default>' has its minimum above its maximum, left out."), 1);
     EXPECT_EQ(m_log->Count("Could not find member 'no_such_key' in the C++ table structure."), 1);
     // The cameras are held only while the spawner runs.
     EXPECT_EQ(m_levels->Get_Spawner_Camera(0), nullptr);
@@ -397,8 +396,7 @@ TEST_F(Level_Manager_Test, A_Point_On_The_Camera_Axis_Projects_To_The_View_Centr
 {
     Add_Level("");
     Open();
-    m_cameras[0]->m_x = 3.0f;
-    m_cameras[0]->m_y = -2.0f;
+    m_cameras[0]->Set_Location(Vec3(3.0f, -2.0f, 0.0f), false);
     Load_And_Build();
     const Vec2 centre = m_levels->Project_To_Screen_UV(Vec3(3.0f, -2.0f, 0.0f));
     EXPECT_NEAR(centre.x, 0.5f, 1e-5f);

@@ -533,16 +533,16 @@ TEST_F(Level_Script_Game_Test, Cameras_Follow_The_Script)
         Path path;
     };
     const Vec3 origin = {0.0f, 0.0f, -74.0f};
-    const Path none = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
+    const Path none = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f};
     const Case cases[] = {
         {"CAMERA_set_location(Vec3(1, 2, 3))", {1.0f, 2.0f, -74.0f}, none},
         {"CAMERA_set_location_with_z(Vec3(1, 2, 3))", {1.0f, 2.0f, 3.0f}, none},
         {"CAMERA_set_cutscene_path(Vec3(1, 2, 3), Vec3(4, 5, 6), 2)", origin,
-         {{1.0f, 2.0f, -74.0f}, {4.0f, 5.0f, -74.0f}, 2.0f}},
+         {{1.0f, 2.0f, -74.0f}, {4.0f, 5.0f, -74.0f}, 0.0f, 2.0f}},
         {"CAMERA_set_cutscene_path_with_z(Vec3(1, 2, 3), Vec3(4, 5, 6), 2)", origin,
-         {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, 2.0f}},
-        {"CAMERA_set_cutscene_path_to(Vec3(4, 5, 6), 1.5)", origin, {origin, {4.0f, 5.0f, -74.0f}, 1.5f}},
-        {"CAMERA_set_cutscene_path_to_with_z(Vec3(4, 5, 6), 1.5)", origin, {origin, {4.0f, 5.0f, 6.0f}, 1.5f}},
+         {{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, 0.0f, 2.0f}},
+        {"CAMERA_set_cutscene_path_to(Vec3(4, 5, 6), 1.5)", origin, {origin, {4.0f, 5.0f, -74.0f}, 0.0f, 1.5f}},
+        {"CAMERA_set_cutscene_path_to_with_z(Vec3(4, 5, 6), 1.5)", origin, {origin, {4.0f, 5.0f, 6.0f}, 0.0f, 1.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chunk);
@@ -553,7 +553,7 @@ TEST_F(Level_Script_Game_Test, Cameras_Follow_The_Script)
             EXPECT_EQ(camera.Get_Location(), c.location) << i;
             EXPECT_EQ(camera.Get_Cutscene_Path().from, c.path.from) << i;
             EXPECT_EQ(camera.Get_Cutscene_Path().to, c.path.to) << i;
-            EXPECT_FLOAT_EQ(camera.Get_Cutscene_Path().time, c.path.time) << i;
+            EXPECT_FLOAT_EQ(camera.Get_Cutscene_Path().duration, c.path.duration) << i;
         }
     }
 }
