@@ -52,7 +52,7 @@ enum Save_State : JQZ_ORVO::s32 {
     Save_State_Load_Failed_7 = 7,
     Save_State_Save_Failed_7 = 8,
     Save_State_Save_Failed_8 = 9,
-    Save_State_Load_Failed_6 = 10,
+    Save_State_Load_Failed_6 = 10, // also a damaged file: it was kept aside and not written over
 };
 
 /// The process-wide save object (one global pointer). Main thread only.
@@ -62,8 +62,13 @@ public:
     static constexpr JQZ_ORVO::u32 Slot_Count = 3;
     /// The save file's format version byte.
     static constexpr JQZ_ORVO::u8 File_Version = 4;
-    /// The save file's last byte.
+    /// The last byte of the file's image (before the checksum trailer).
     static constexpr JQZ_ORVO::u8 File_Trailer = 0xFB;
+    /// Every save ends with a checksum trailer: the crc32 of the image before it, then this tag
+    /// (both little-endian). Files written before it existed end with File_Trailer.
+    static constexpr JQZ_ORVO::u32 Checksum_Tag = 0x31435243; // "CRC1"
+    /// Bytes of the checksum trailer.
+    static constexpr JQZ_ORVO::u32 Checksum_Trailer_Size = 8;
 
     template <class T>
     using Value = JQZ_Ombrelite_Jul_2007::Serialized_Value<T>;
@@ -111,7 +116,7 @@ public:
 
     /// N: the byte size of a slot's payload.
     virtual JQZ_ORVO::u32 Get_Slot_Size() const = 0;
-    /// E: the byte size of the whole file.
+    /// E: the byte size of the file's image (the whole file less its checksum trailer).
     virtual JQZ_ORVO::u32 Get_Expected_File_Size() const = 0;
     /// One step of the load or save in progress (once per logic step).
     virtual void Update() = 0;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <zlib.h>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -33,6 +34,23 @@ constexpr u32 Text_Load_Failed_6 = 682;
 // Bytes of the file around the options image and the slots: version, L, three has-data bytes,
 // trailer.
 constexpr u32 File_Overhead = 9;
+
+u32 Get_U32(const u8* at)
+{
+    return static_cast<u32>(at[0]) | static_cast<u32>(at[1]) << 8 | static_cast<u32>(at[2]) << 16 |
+           static_cast<u32>(at[3]) << 24;
+}
+
+void Put_U32(u8* at, u32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<u8>(value >> (8 * i));
+}
+
+u32 Checksum(const u8* begin, const u8* end)
+{
+    return static_cast<u32>(crc32(crc32(0L, Z_NULL, 0), begin, static_cast<uInt>(end - begin)));
+}
 
 // A localised text takes one argument where it says "%s"; it is never handed to printf, so a
 // text with other conversions cannot read or write past its argument.
@@ -96,8 +114,8 @@ private:
     void Update_Loading();
     void Update_Saving();
     // False when nothing of the file could be used; damaged when a part of it could not be (the
-    // rest is used, and the file must be kept before it is written over).
-    bool Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged);
+    // rest is used, and the file must be kept); upgraded when its slots were of an older layout.
+    bool Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged, bool& upgraded);
     // Keeps a file that is about to be replaced; false when that failed (then it must stay).
     bool Keep_Loaded_File(const Byte_Array& loaded);
     bool Valid_Slot(u32 index) const
@@ -206,7 +224,7 @@ void Save_Impl::Start_Save()
     }
     const Byte_Array options = m_options->Write_All();
     const u32 options_size = options.Size();
-    Byte_Array file(File_Overhead + options_size + Slot_Count * m_slot_size, Zero_Fill);
+    Byte_Array file(File_Overhead + options_size + Slot_Count * m_slot_size + Checksum_Trailer_Size, Zero_Fill);
     u8* out = file.Begin();
     *out++ = File_Version;
     for (int i = 0; i < 4; ++i)
@@ -218,7 +236,9 @@ void Save_Impl::Start_Save()
         std::memcpy(out, m_slots[i].Begin(), m_slot_size);
         out += m_slot_size;
     }
-    *out = File_Trailer;
+    *out++ = File_Trailer;
+    Put_U32(out, Checksum(file.Begin(), out));
+    Put_U32(out + 4, Checksum_Tag);
     JQZ_LOG("Starting saving process. Save game is %dk in size", static_cast<int>(file.Size() >> 10));
     m_store->Write(file.Begin(), file.End(), m_write_flag, 0);
     m_state = Save_State_Saving;
@@ -246,15 +266,21 @@ void Save_Impl::Update_Loading()
         Byte_Array loaded(loaded_size, Zero_Fill);
         m_store->Take_Loaded_Data(loaded.Begin(), loaded.End());
         bool damaged = false;
-        const bool parsed = Parse_Loaded_Data(loaded.Begin(), loaded.End(), damaged);
+        bool upgraded = false;
+        const bool parsed = Parse_Loaded_Data(loaded.Begin(), loaded.End(), damaged, upgraded);
         if (parsed)
             Apply_Options();
         m_state = status == Persistent_Success_Other ? Save_State_Loaded_Other : Save_State_Done;
-        const bool trailer_ok = loaded_size != 0 && loaded[loaded_size - 1] == File_Trailer;
-        if (loaded_size != m_expected_size || !parsed || !trailer_ok || damaged) {
-            if (loaded_size != m_expected_size || !parsed)
-                JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)",
-                        static_cast<int>(loaded_size), static_cast<int>(m_expected_size));
+        if (!parsed || upgraded)
+            JQZ_LOG("Load done: load data vs. save data size mismatch (loaded:%d, expected:%d)",
+                    static_cast<int>(loaded_size), static_cast<int>(m_expected_size));
+        if (!parsed || damaged) {
+            // A damaged file is kept and the player told; nothing is written over it here, so
+            // that no guess at its values becomes the player's save.
+            if (!Keep_Loaded_File(loaded))
+                return;
+            m_state = Save_State_Load_Failed_6;
+        } else if (upgraded) {
             if (!Keep_Loaded_File(loaded))
                 return;
             Start_Save();
@@ -323,9 +349,19 @@ void Save_Impl::Update_Saving()
     }
 }
 
-bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged)
+bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged, bool& upgraded)
 {
     damaged = false;
+    upgraded = false;
+    // A file with a checksum trailer is used only when it matches: a damaged value cannot be
+    // told from a real one. Files written before the trailer existed end with File_Trailer.
+    if (end - begin >= static_cast<std::ptrdiff_t>(Checksum_Trailer_Size) && Get_U32(end - 4) == Checksum_Tag) {
+        end -= Checksum_Trailer_Size;
+        if (Get_U32(end) != Checksum(begin, end)) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: the save file does not match its checksum; nothing of it is used.");
+            return false;
+        }
+    }
     const u32 size = static_cast<u32>(end - begin);
     // Too short for the version and the options length: nothing of it is read.
     if (size < 5)
@@ -337,26 +373,35 @@ bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged)
     }
     JQZ_LOG("Parse_Loaded_Data: Save game data size == %dkb (%d bytes)", static_cast<int>(size >> 10),
             static_cast<int>(size));
-    const u32 options_size = static_cast<u32>(begin[1]) | static_cast<u32>(begin[2]) << 8 |
-                             static_cast<u32>(begin[3]) << 16 | static_cast<u32>(begin[4]) << 24;
+    const u32 options_size = Get_U32(begin + 1);
     if (options_size > size - 5)
         return false;
-    if (!m_options->Read_All(begin + 5, options_size)) {
+    const u8* at = begin + 5 + options_size;
+    const u32 rest = static_cast<u32>(end - at);
+    // Three has-data bytes and payloads of one size, then the last byte: anything else is damage.
+    if (rest < 4 || (rest - 1) % Slot_Count != 0 || end[-1] != File_Trailer) {
+        JQZ_LOG_ERROR("Parse_Loaded_Data: the slots do not fill the file as written; nothing of it is used.");
+        return false;
+    }
+    if (!m_options->Read_Whole(begin + 5, options_size)) {
         // Options read before the damage are dropped too: the game goes on with the defaults
         // and the file itself is kept.
         JQZ_LOG_ERROR("Parse_Loaded_Data: the options could not be read; every option is back at its default.");
         Reset_Options();
         damaged = true;
     }
-    const u8* at = begin + 5 + options_size;
-    const u32 rest = static_cast<u32>(end - at);
-    if (rest < 4)
-        return false;
-    const u32 stored_slot_size = (rest - 1) / 3 - 1;
+    const u32 stored_slot_size = (rest - 1) / Slot_Count - 1;
+    upgraded = stored_slot_size != m_slot_size;
     for (u32 i = 0; i < Slot_Count; ++i) {
-        m_has_data[i] = *at++ != 0;
+        const u8 flag = *at++;
+        m_has_data[i] = flag != 0;
         JQZ_LOG("Parse_Loaded_Data: Slot #%d %s", static_cast<int>(i + 1),
                 m_has_data[i] ? "has data." : "does not have data.");
+        if (flag > 1) {
+            JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d has a has-data byte of %d.", static_cast<int>(i + 1),
+                          static_cast<int>(flag));
+            damaged = true;
+        }
         // An empty slot is written as zeros: anything else behind a cleared flag is damage.
         if (!m_has_data[i] && std::any_of(at, at + stored_slot_size, [](u8 byte) { return byte != 0; })) {
             JQZ_LOG_ERROR("Parse_Loaded_Data: Slot #%d is marked empty but holds data.", static_cast<int>(i + 1));
@@ -367,11 +412,11 @@ bool Save_Impl::Parse_Loaded_Data(const u8* begin, const u8* end, bool& damaged)
                 std::memcpy(m_slots[i].Begin(), at, m_slot_size);
             } else {
                 JQZ_LOG("Parse_Loaded_Data: Found slot size that changed, upgrading data.");
-                Ref_Ptr<Save_Game_Data> upgraded;
-                Create_Save_Game_Data(upgraded);
-                upgraded->Read_Image(at, at + stored_slot_size);
+                Ref_Ptr<Save_Game_Data> upgraded_slot;
+                Create_Save_Game_Data(upgraded_slot);
+                upgraded_slot->Read_Image(at, at + stored_slot_size);
                 Byte_Array image;
-                upgraded->Write_Image(image);
+                upgraded_slot->Write_Image(image);
                 // Every record has the same elements, so its image is N bytes; kept at N regardless.
                 image.Resize(m_slot_size, 0);
                 m_slots[i] = std::move(image);

@@ -40,6 +40,8 @@ block record ABCD compress=yes
 
 constexpr const char* Stream_Fixture = "cross_build_stream.dat";
 constexpr const char* Save_Fixture = "cross_build_save.dat.gz";
+/// The same session's save as the 32-bit program wrote it before saves had a checksum trailer.
+constexpr const char* Save_Before_Checksum = "save_before_checksum.dat.gz";
 
 std::string Data_Path(const char* name)
 {
@@ -158,6 +160,33 @@ TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
     ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", junk, 4));
     Save_Now();
     EXPECT_TRUE(File() == other);
+}
+
+TEST_F(Cross_Build_Save, A_Save_Written_Before_The_Checksum_Loads_Whole)
+{
+    if (!Fixture_Output().empty())
+        GTEST_SKIP() << "nothing to write";
+    const Bytes old = Read_Gzip(Data_Path(Save_Before_Checksum));
+    ASSERT_FALSE(old.empty()) << Data_Path(Save_Before_Checksum);
+    ASSERT_EQ(0xFB, old.back());
+    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", old.data(), static_cast<s32>(old.size())));
+    Make_Save();
+    Load();
+    ASSERT_EQ(3, m_save->Get_State());
+    EXPECT_TRUE(m_save->Slot_Has_Data(2));
+    EXPECT_FALSE(m_save->Slot_Has_Data(0));
+    const u8 *begin, *end;
+    m_save->Get_Slot_Data(2, begin, end);
+    EXPECT_TRUE(Bytes(begin, end) == World_State_Image(1234.5f));
+    EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
+    EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+    EXPECT_EQ(2, m_save->Get_Last_Used_Save_Slot());
+    // Loading wrote nothing; the next save is the same image with its trailer.
+    EXPECT_TRUE(File() == old);
+    Save_Now();
+    const Bytes saved = File();
+    ASSERT_EQ(old.size() + Save::Checksum_Trailer_Size, saved.size());
+    EXPECT_TRUE(Bytes(saved.begin(), saved.begin() + static_cast<long>(old.size())) == old);
 }
 
 } // namespace

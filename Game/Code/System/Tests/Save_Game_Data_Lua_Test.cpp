@@ -226,7 +226,7 @@ TEST_F(Save_With_Globals_Test, Slots_Saved_Before_A_Global_Was_Declared_Are_Upgr
     ASSERT_TRUE(g_current->Read_Image(begin, end));
     EXPECT_EQ(g_current->Get_Time_Played().Get(), 9.0f);
     EXPECT_EQ(Run("result = string.format('%d', SERIALIZED_GLOBAL_get_int('coins'))"), "3");
-    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")).size(), save->Get_Expected_File_Size());
+    EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT")).size(), save->Get_Expected_File_Size() + Save::Checksum_Trailer_Size);
     EXPECT_TRUE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
     save.Reset();
 }

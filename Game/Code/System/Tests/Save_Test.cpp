@@ -7,6 +7,8 @@
 #include "Persistence/Stored_Data_Serializer.h"
 #include "System/Save_Game_Data.h"
 
+#include <zlib.h>
+
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_Core_Dec_2005::Log_Channel_Error;
@@ -17,7 +19,8 @@ namespace {
 
 constexpr u32 N = 50016;               // a slot: the world state with no script-declared globals
 constexpr u32 L = 222;                 // the default options image
-constexpr u32 E = 9 + L + 3 * N;       // the whole file
+constexpr u32 E = 9 + L + 3 * N;       // the file's image
+constexpr u32 T = 8;                   // the checksum trailer after it
 
 class Save_Test : public Save_File_Test {
 protected:
@@ -35,7 +38,74 @@ protected:
     {
         return Make_Save_File(slots, slot_size);
     }
+    /// Every value a load can give the game.
+    struct Loaded {
+        std::vector<Bytes> m_slots;
+        std::vector<bool> m_has_data;
+        float m_music, m_sound, m_gamma;
+        Bytes m_unlocks;
+        bool m_story;
+        s32 m_mapping, m_last_slot;
+        bool operator==(const Loaded&) const = default;
+    };
+    Loaded What_Was_Loaded()
+    {
+        Loaded l;
+        for (u32 i = 0; i < 3; ++i) {
+            l.m_slots.push_back(Slot(i));
+            l.m_has_data.push_back(m_save->Slot_Has_Data(i));
+        }
+        l.m_music = m_save->Get_Music_Volume().Get();
+        l.m_sound = m_save->Get_Sound_Volume().Get();
+        l.m_gamma = m_save->Get_Gamma().Get();
+        const Serialized_Block_16 unlocks = m_save->Get_Global_Unlocks().Get();
+        l.m_unlocks = Bytes(unlocks.m_bytes, unlocks.m_bytes + 16);
+        l.m_story = m_save->Get_Story_Completed_Once().Get();
+        l.m_mapping = m_save->Get_Controller_Mapping().Get();
+        l.m_last_slot = m_save->Get_Last_Used_Save_Slot();
+        return l;
+    }
+    /// A file with progress in every option and in slots 1 and 3, as the save object writes it.
+    Bytes Save_With_Progress()
+    {
+        Make_Save();
+        Load();
+        m_save->Set_Slot_Data(0, World_State_Image(8.0f).data(), 0, false);
+        m_save->Set_Slot_Data(2, World_State_Image(31.5f).data(), 0, true);
+        Serialized_Block_16 unlocks{};
+        std::memset(unlocks.m_bytes, 0x07, sizeof unlocks.m_bytes);
+        m_save->Get_Global_Unlocks().Set(unlocks);
+        m_save->Get_Story_Completed_Once().Set(true);
+        m_save->Get_Music_Volume().Set(0.25f);
+        m_save->Get_Sound_Volume().Set(0.5f);
+        m_save->Get_Gamma().Set(0.75f);
+        m_save->Get_Controller_Mapping().Set(2);
+        Save_Now();
+        return File();
+    }
 };
+
+// Offsets in a save file of the options image's fields: for each element a byte of its name, of
+// its version, of its size and of its value.
+std::vector<std::pair<std::string, size_t>> Option_Offsets(const Bytes& file)
+{
+    std::vector<std::pair<std::string, size_t>> offsets = {{"options magic", 5}, {"options count", 9},
+                                                           {"options count, high byte", 12}};
+    size_t at = 13;
+    const size_t end = 5 + (file[1] | file[2] << 8 | file[3] << 16 | file[4] << 24);
+    while (at < end) {
+        const std::string name(reinterpret_cast<const char*>(&file[at]));
+        const size_t version = at + name.size() + 1;
+        const size_t size = file[version + 4] | file[version + 5] << 8;
+        offsets.push_back({name + " name", at + 2});
+        offsets.push_back({name + " version", version});
+        offsets.push_back({name + " size", version + 4});
+        offsets.push_back({name + " value", version + 8});
+        offsets.push_back({name + " last value byte", version + 8 + size - 1});
+        at = version + 8 + size;
+    }
+    return offsets;
+}
 
 TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
 {
@@ -54,7 +124,7 @@ TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
     EXPECT_TRUE(log->Contains(Log_Channel_Normal, "Saving finished: Success."));
 
     const Bytes file = File();
-    ASSERT_EQ(file.size(), E);
+    ASSERT_EQ(file.size(), E + T);
     EXPECT_EQ(file[0], 4);
     EXPECT_EQ(file[1] | file[2] << 8 | file[3] << 16 | file[4] << 24, static_cast<int>(L));
     for (u32 i = 0; i < 3; ++i) {
@@ -62,7 +132,12 @@ TEST_F(Save_Test, First_Load_Creates_A_File_Of_Defaults_And_Empty_Slots)
         EXPECT_EQ(file[at], 0) << i;
         EXPECT_EQ(std::count(file.begin() + at + 1, file.begin() + at + 1 + N, 0), static_cast<long>(N)) << i;
     }
-    EXPECT_EQ(file.back(), 0xFB);
+    EXPECT_EQ(file[E - 1], 0xFB);
+    // The trailer: the crc32 of the image, then the tag "CRC1".
+    const uLong crc = crc32(0L, file.data(), E);
+    EXPECT_EQ(Bytes(file.begin() + E, file.end()),
+              Bytes({static_cast<u8>(crc), static_cast<u8>(crc >> 8), static_cast<u8>(crc >> 16),
+                     static_cast<u8>(crc >> 24), 'C', 'R', 'C', '1'}));
     // The defaults were not applied (nothing was loaded), and nothing was kept aside.
     EXPECT_TRUE(m_host.m_calls.empty());
     EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
@@ -102,7 +177,7 @@ TEST_F(Save_Test, Slots_And_Options_Survive_A_Save_And_A_Load)
     EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"music 0.250000", "sound 1.000000", "gamma 0.500000"}));
 }
 
-TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
+TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Reported)
 {
     const Bytes good = Make_File({World_State_Image(3.0f)});
     ASSERT_EQ(good.size(), E);
@@ -135,45 +210,44 @@ TEST_F(Save_Test, A_File_That_Cannot_Be_Used_Is_Kept_Aside_And_Replaced)
         Scoped_Log_Capture log(9);
         Make_Save();
         Load();
-        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 682");
         EXPECT_TRUE(log->Contains(Log_Channel_Normal, c.log_line) || log->Contains(Log_Channel_Error, c.log_line));
         // Only a file long enough to hold its header is judged by its version byte.
         EXPECT_EQ(log->Contains(Log_Channel_Normal, "Discarded save data"), std::string(c.what) == "wrong version");
         EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.file);
-        const Bytes rewritten = File();
-        ASSERT_EQ(rewritten.size(), E);
-        EXPECT_EQ(rewritten[0], 4);
-        EXPECT_EQ(rewritten.back(), 0xFB);
+        // Nothing is written over it until the game saves.
+        EXPECT_EQ(File(), c.file);
+        Save_Now();
+        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(File().size(), E + T);
     }
 }
 
 TEST_F(Save_Test, Unreadable_Options_Are_Damage_The_File_Is_Kept_And_The_Slots_Survive)
 {
-    // A file with progress in its options and in slot 1.
+    // A file with progress in its options and in slots 1 and 3, as written before saves had a
+    // checksum: the options are all that can tell their damage.
+    Bytes good = Save_With_Progress();
+    ASSERT_EQ(good.size(), E + T);
+    good.resize(E);
+    Put_File(good);
     Make_Save();
     Load();
-    const Bytes world = World_State_Image(8.0f);
-    m_save->Set_Slot_Data(1, world.data(), 0, true);
-    Serialized_Block_16 unlocks{};
-    unlocks.m_bytes[3] = 0x5A;
-    m_save->Get_Global_Unlocks().Set(unlocks);
-    m_save->Get_Story_Completed_Once().Set(true);
-    m_save->Get_Music_Volume().Set(0.25f);
-    Save_Now();
-    const Bytes good = File();
-    ASSERT_EQ(good.size(), E);
+    ASSERT_EQ(m_save->Get_State(), 3);
+    const Loaded progress = What_Was_Loaded();
 
     struct Case {
-        const char* what;
+        std::string what;
         size_t at;
         u8 value;
     };
-    // The options image starts at byte 5: its magic word, then its element count.
-    const std::vector<Case> cases = {
-        {"magic", 5, static_cast<u8>(~good[5])},
-        {"element count past the image", 12, 0x7F},
-    };
+    std::vector<Case> cases;
+    for (const auto& [what, at] : Option_Offsets(good))
+        if (what.find("value") == std::string::npos)
+            cases.push_back({what, at, static_cast<u8>(good[at] ^ 0x01)});
+    cases.push_back({"count past the image", 12, 0x7F});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
@@ -184,10 +258,12 @@ TEST_F(Save_Test, Unreadable_Options_Are_Damage_The_File_Is_Kept_And_The_Slots_S
         m_host.m_calls.clear();
         Make_Save();
         Load();
-        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(m_save->Get_State(), 10);
+        EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 682");
         EXPECT_TRUE(log->Contains(Log_Channel_Error, "the options could not be read"));
         EXPECT_TRUE(log->Contains(Log_Channel_Error, "it is kept as \"SAVEGAME.DAT.unreadable-1\""));
         EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+        EXPECT_EQ(File(), damaged);
         // Every option is at its default, and the defaults are what the game is given.
         EXPECT_FALSE(m_save->Get_Story_Completed_Once().Get());
         EXPECT_EQ(m_save->Get_Music_Volume().Get(), 0.7f);
@@ -195,12 +271,58 @@ TEST_F(Save_Test, Unreadable_Options_Are_Damage_The_File_Is_Kept_And_The_Slots_S
         EXPECT_EQ(m_save->Get_Last_Used_Save_Slot(), -1);
         EXPECT_EQ(m_host.m_calls, (std::vector<std::string>{"music 0.700000", "sound 1.000000", "gamma 0.500000"}));
         // The slots were not part of the damage.
-        EXPECT_TRUE(m_save->Slot_Has_Data(1));
-        EXPECT_EQ(Slot(1), world);
-        const Bytes rewritten = File();
-        ASSERT_EQ(rewritten.size(), E);
-        EXPECT_EQ(Bytes(rewritten.begin() + 5, rewritten.begin() + 5 + L), Default_Options_Image());
+        const Loaded loaded = What_Was_Loaded();
+        EXPECT_EQ(loaded.m_has_data, progress.m_has_data);
+        EXPECT_TRUE(loaded.m_slots == progress.m_slots);
     }
+}
+
+TEST_F(Save_Test, Every_Damaged_Byte_Loads_Unchanged_Or_Is_Kept_Aside_With_The_Corrupt_Save_Text)
+{
+    const Bytes good = Save_With_Progress();
+    ASSERT_EQ(good.size(), E + T);
+    Make_Save();
+    Load();
+    ASSERT_EQ(m_save->Get_State(), 3);
+    const Loaded progress = What_Was_Loaded();
+
+    // Bytes of every part of the file: the header, each option, each slot's flag and payload,
+    // the image's last byte and the trailer.
+    std::vector<std::pair<std::string, size_t>> offsets = {{"version", 0}, {"options length", 1},
+                                                           {"options length, high byte", 4}};
+    for (const auto& offset : Option_Offsets(good))
+        offsets.push_back(offset);
+    for (u32 i = 0; i < 3; ++i) {
+        const size_t flag = 5 + L + i * (N + 1);
+        const std::string slot = "slot " + std::to_string(i + 1);
+        offsets.push_back({slot + " flag", flag});
+        for (size_t at : {size_t(1), size_t(9), size_t(N / 3), size_t(N / 2), size_t(N)})
+            offsets.push_back({slot + " payload byte " + std::to_string(at), flag + at});
+    }
+    offsets.push_back({"image end byte", E - 1});
+    for (size_t at = E; at < E + T; ++at)
+        offsets.push_back({"trailer byte " + std::to_string(at - E), at});
+
+    for (const auto& [what, at] : offsets)
+        for (u8 change : {0x01, 0x80, 0xFF}) {
+            SCOPED_TRACE(what + " ^ " + std::to_string(change));
+            std::filesystem::remove(Remote_Path("SAVEGAME.DAT.unreadable-1"));
+            Bytes damaged = good;
+            damaged[at] ^= change;
+            Put_File(damaged);
+            Make_Save();
+            Load();
+            if (m_save->Get_State() == 3) {
+                EXPECT_TRUE(What_Was_Loaded() == progress);
+                EXPECT_FALSE(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")));
+            } else {
+                EXPECT_EQ(m_save->Get_State(), 10);
+                EXPECT_EQ(std::string(m_save->Get_Status_Text().C_Str()), "text 682");
+                EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), damaged);
+            }
+            // Nothing was written over the file.
+            EXPECT_EQ(File(), damaged);
+        }
 }
 
 TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
@@ -231,7 +353,7 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
         Scoped_Log_Capture log(9);
         Make_Save();
         Load();
-        EXPECT_EQ(m_save->Get_State(), 3);
+        EXPECT_EQ(m_save->Get_State(), c.kept ? 10 : 3);
         EXPECT_EQ(log->Contains(Log_Channel_Error, "is marked empty but holds data"), c.kept);
         EXPECT_EQ(Exists(Remote_Path("SAVEGAME.DAT.unreadable-1")), c.kept);
         if (c.kept) {
@@ -239,8 +361,11 @@ TEST_F(Save_Test, A_Slot_Marked_Empty_That_Holds_Data_Is_Damage)
         }
         for (u32 i = 0; i < 3; ++i)
             EXPECT_FALSE(m_save->Slot_Has_Data(i)) << i;
-        // The file written now holds well-formed empty slots.
-        EXPECT_EQ(File(), Make_File({}));
+        // Nothing was written over the file; the next save holds well-formed empty slots.
+        EXPECT_EQ(File(), c.file);
+        Save_Now();
+        const Bytes saved = File();
+        EXPECT_EQ(Bytes(saved.begin(), saved.begin() + E), Make_File({}));
     }
 }
 
@@ -281,7 +406,7 @@ TEST_F(Save_Test, Slots_Of_An_Older_Layout_Are_Upgraded)
     EXPECT_EQ(upgraded, World_State_Image(77.0f));
     // The old file is kept and the new one written in the current layout.
     EXPECT_EQ(Read(Remote_Path("SAVEGAME.DAT.unreadable-1")), file);
-    EXPECT_EQ(File().size(), E);
+    EXPECT_EQ(File().size(), E + T);
     EXPECT_EQ(m_save->Get_State(), 3);
 }
 
@@ -319,7 +444,7 @@ TEST_F(Save_Test, Without_Remote_Storage_An_Interrupted_Save_Leaves_The_Disk_Fil
     m_save->Set_Slot_Data(2, world.data(), 0, false);
     Save_Now();
     const Bytes before = Read(Disk_Path("SAVEGAME.DAT"));
-    ASSERT_EQ(before.size(), E);
+    ASSERT_EQ(before.size(), E + T);
     for (Persistent_Write_Step step : {Persistent_Write_After_Open, Persistent_Write_Half_Written,
                                        Persistent_Write_Before_Flush, Persistent_Write_Before_Rename}) {
         const Bytes other = World_State_Image(static_cast<float>(step) + 10.0f);
@@ -429,7 +554,7 @@ TEST_F(Save_Test, Runs_On_The_Step_Scheduler)
     scheduler->Cycle(1.0f / 60);
     scheduler->Cycle(1.0f / 60);
     EXPECT_EQ(m_save->Get_State(), 3);
-    EXPECT_EQ(File().size(), E);
+    EXPECT_EQ(File().size(), E + T);
     m_save.Reset();
 }
 

@@ -57,7 +57,8 @@ public:
         m_user_value = user_value;
     }
 
-    bool Read_All(const void* data, u32 size) override;
+    bool Read_All(const void* data, u32 size) override { return Read_Image(data, size, false); }
+    bool Read_Whole(const void* data, u32 size) override { return Read_Image(data, size, true); }
     Byte_Array Write_All() const override;
 
     Serializable* Find_Element(const char* name) const override
@@ -75,6 +76,8 @@ private:
         String m_name;
         Serializable* m_element;
     };
+
+    bool Read_Image(const void* data, u32 size, bool whole);
 
     const Entry* Find_Entry(const char* name) const
     {
@@ -145,7 +148,7 @@ Byte_Array Stored_Data_Serializer_Impl::Write_All() const
     return image;
 }
 
-bool Stored_Data_Serializer_Impl::Read_All(const void* data, u32 size)
+bool Stored_Data_Serializer_Impl::Read_Image(const void* data, u32 size, bool whole)
 {
     if (!data || size < 8)
         return false;
@@ -173,11 +176,13 @@ bool Stored_Data_Serializer_Impl::Read_All(const void* data, u32 size)
         at += 8;
         if (data_size > static_cast<u32>(end - at))
             return false;
-        if (const Entry* entry = Find_Entry(name))
-            entry->m_element->Read(at, data_size, version);
+        const Entry* entry = Find_Entry(name);
+        const bool taken = entry && entry->m_element->Read(at, data_size, version);
+        if (whole && !taken)
+            return false;
         at += data_size;
     }
-    return true;
+    return !whole || at == end;
 }
 
 } // namespace

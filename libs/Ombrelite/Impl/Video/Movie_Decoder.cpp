@@ -198,8 +198,13 @@ bool Start_Codecs(Codec_State& c, double& fps)
         const th_info& info = c.theora_info;
         if (info.frame_width >= Max_Frame_Side || info.frame_height >= Max_Frame_Side)
             return false;
-        if (info.colorspace != TH_CS_UNSPECIFIED && info.colorspace != TH_CS_ITU_REC_470M &&
-            info.colorspace != TH_CS_ITU_REC_470BG)
+        // Taken as its bytes: a header may carry a number th_colorspace does not name, and loading
+        // such a value as the enum is undefined.
+        int colour_space = 0;
+        static_assert(sizeof colour_space == sizeof info.colorspace, "th_colorspace is an int");
+        std::memcpy(&colour_space, &info.colorspace, sizeof colour_space);
+        if (colour_space != TH_CS_UNSPECIFIED && colour_space != TH_CS_ITU_REC_470M &&
+            colour_space != TH_CS_ITU_REC_470BG)
             return false;
         if (info.pixel_fmt != TH_PF_420)
             return false;
@@ -289,11 +294,22 @@ bool Convert(const th_ycbcr_buffer planes, const th_info& info, Movie_Format for
 
 void Queue_Picture(Movie_Decoder& d, std::unique_ptr<Movie_Frame> picture)
 {
-    std::unique_lock<std::mutex> lock(d.mutex);
+    std::lock_guard<std::mutex> lock(d.mutex);
     d.pictures.push_back(std::move(picture));
     d.changed.notify_all();
-    // At most max_pictures wait for the player; the decoder rests until it takes one.
+}
+
+// True when the next picture may be decoded. At most max_pictures wait for the player, and the
+// decoder rests until it takes one; but while no sound waits for the player and the file may
+// still bring some, it reads on for the sound instead (false): a player waits for its first
+// sound before it takes pictures, and that sound may lie many pictures later in the file.
+bool Room_For_Picture(Movie_Decoder& d, bool sound_may_come)
+{
+    std::unique_lock<std::mutex> lock(d.mutex);
+    if (sound_may_come && d.sounds.empty() && d.pictures.size() >= d.max_pictures)
+        return false;
     d.changed.wait(lock, [&] { return d.halt.load() || d.pictures.size() < d.max_pictures; });
+    return !d.halt.load();
 }
 
 void Queue_Sound(Movie_Decoder& d, std::unique_ptr<Movie_Audio> sound)
@@ -352,7 +368,9 @@ bool Decode(Movie_Decoder& d, Codec_State& c)
                 audio_idle = true;
             }
         }
-        if (c.video_chosen) {
+        if (c.video_chosen && !Room_For_Picture(d, c.audio_chosen && !(end_of_file && audio_idle))) {
+            video_idle = true;
+        } else if (c.video_chosen) {
             const int got = ogg_stream_packetout(&c.video_stream, &packet);
             if (got > 0) {
                 ogg_int64_t granule = 0;

@@ -46,6 +46,10 @@ public:
     /// Offers every element of the image to the element of that name; false for a damaged or
     /// foreign image (elements read before the damage keep what they took).
     virtual bool Read_All(const void* data, JQZ_ORVO::u32 size) = 0;
+    /// As Read_All, for an image whose every element must be used: false also when an element
+    /// of the image is not taken (unknown name, other version or size) or bytes follow the last
+    /// element. Elements the image lacks keep their values.
+    virtual bool Read_Whole(const void* data, JQZ_ORVO::u32 size) = 0;
     /// The image of every element, bucket by bucket.
     virtual JQZ_ORVO::Byte_Array Write_All() const = 0;
     /// The element registered under name, or null.

@@ -235,6 +235,49 @@ TEST(Stored_Data_Serializer, Damaged_Images_Fail_And_Keep_What_Was_Read_Before)
     EXPECT_FALSE(options.m_serializer->Read_All(nullptr, 100));
 }
 
+TEST(Stored_Data_Serializer, A_Whole_Read_Fails_On_Any_Element_Or_Byte_It_Cannot_Use)
+{
+    struct Case {
+        const char* what;
+        std::vector<u8> image;
+        bool result;
+    };
+    auto image_of = [](const std::vector<std::pair<std::string, u32>>& elements, u32 count, std::vector<u8> tail) {
+        std::vector<u8> image = Image_Header(count);
+        for (const auto& [name, version] : elements)
+            Append_Element(image, name, version, name == "m_story_completed_once" ? std::vector<u8>{1} : Bytes_Of(9));
+        image.insert(image.end(), tail.begin(), tail.end());
+        return image;
+    };
+    std::vector<u8> short_value = Image_Header(1);
+    Append_Element(short_value, "m_controller_mapping", 1, {9, 0});
+    std::vector<u8> negative_count = image_of({{"m_controller_mapping", 1}}, 1, {});
+    negative_count[7] = 0x80;
+
+    const std::vector<Case> cases = {
+        {"every element known", image_of({{"m_controller_mapping", 1}, {"m_story_completed_once", 1}}, 2, {}), true},
+        {"an element missing", image_of({{"m_controller_mapping", 1}}, 1, {}), true},
+        {"no elements", Image_Header(0), true},
+        {"an unknown name", image_of({{"m_controller_mapping", 1}, {"m_controller_mappinh", 1}}, 2, {}), false},
+        {"another version", image_of({{"m_controller_mapping", 2}}, 1, {}), false},
+        {"another size", short_value, false},
+        {"bytes after the last element", image_of({{"m_controller_mapping", 1}}, 1, {0}), false},
+        {"count short of the elements", image_of({{"m_controller_mapping", 1}, {"m_story_completed_once", 1}}, 1, {}), false},
+        {"negative count", negative_count, false},
+        {"count beyond the data", image_of({{"m_controller_mapping", 1}}, 2, {}), false},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        EXPECT_EQ(options.m_serializer->Read_Whole(c.image.data(), static_cast<u32>(c.image.size())), c.result)
+            << c.what;
+        // The lenient read takes every one of them but the image cut short.
+        Options lenient;
+        EXPECT_EQ(lenient.m_serializer->Read_All(c.image.data(), static_cast<u32>(c.image.size())),
+                  std::string(c.what) != "count beyond the data")
+            << c.what;
+    }
+}
+
 TEST(Stored_Data_Serializer, Every_Registrable_Name_Reads_Back)
 {
     Owner_Ptr<Stored_Data_Serializer> serializer;

@@ -180,6 +180,12 @@ bool Write_Clip(const std::string& path, const Clip_Spec& spec)
     if (spec.video) {
         if (th_encode_flushheader(video.encoder, &video.comment, &packet) <= 0)
             return false;
+        // The colour space is byte 36 of the first header; the encoder writes only the ones it knows.
+        std::vector<unsigned char> first(packet.packet, packet.packet + packet.bytes);
+        if (spec.colour_space >= 0 && first.size() > 36) {
+            first[36] = static_cast<unsigned char>(spec.colour_space);
+            packet.packet = first.data();
+        }
         ogg_stream_packetin(&video.stream, &packet);
         if (!out.Flush(video.stream))
             return false;
@@ -208,7 +214,7 @@ bool Write_Clip(const std::string& path, const Clip_Spec& spec)
             audio.Tone(spec, frames_per_picture);
             if (last)
                 audio.End();
-            if (!out.Flush(audio.stream))
+            if ((last || i + 1 >= spec.sound_after_pictures) && !out.Flush(audio.stream))
                 return false;
         }
     }

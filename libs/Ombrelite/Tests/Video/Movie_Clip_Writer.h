@@ -26,6 +26,10 @@ struct Clip_Spec {
     JQZ_ORVO::s32 channels = 1;
     float tone_hz = 441.0f;
     float amplitude = 0.5f;
+    /// The sound's pages are held back until this many pictures are in the file (0: none).
+    JQZ_ORVO::u32 sound_after_pictures = 0;
+    /// The colour space written into the picture stream's first header (-1: unspecified).
+    int colour_space = -1;
 };
 
 /// Six distinct colours.

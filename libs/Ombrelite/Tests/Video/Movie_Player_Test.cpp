@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -219,6 +221,52 @@ TEST_F(Movie_Player_Test, Two_Movies_In_A_Row_Both_Play_And_Each_Stop_Closes_The
         EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO)) << "round " << round << ": the sound the start opened is closed";
         g_now = 1000;
     }
+}
+
+TEST_F(Movie_Player_Test, A_Clip_Whose_Sound_Comes_Late_In_The_File_Starts)
+{
+    struct Case {
+        const char* what;
+        u32 fps;
+        u32 pictures;
+        u32 sound_after_pictures;
+    };
+    const Case cases[] = {
+        {"first sound page after the 31st picture", 50, 40, 32},
+        {"sound 1.5 s into the file", 25, 45, 38},
+        {"sound after the last picture", 10, 36, 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clip_Spec spec;
+        spec.fps = c.fps;
+        for (u32 i = 0; i < c.pictures; ++i)
+            spec.colours.push_back(Six_Colours()[i % 6]);
+        spec.sound_after_pictures = c.sound_after_pictures;
+        const std::string path = Clip(spec);
+        // Started on a thread of its own, so that a start that never returns fails the test.
+        auto started = std::make_shared<std::atomic<int>>(-1);
+        std::thread starter([path, started] { started->store(Start_Movie(path.c_str()) ? 1 : 0); });
+        const bool returned = Testing::Poll_Until([&] { return started->load() >= 0; });
+        if (!returned) {
+            starter.detach();
+            FAIL() << "Start_Movie did not return";
+        }
+        starter.join();
+        EXPECT_EQ(1, started->load());
+        ASSERT_TRUE(Due_At(0));
+        Expect_Colour(Six_Colours()[0], "first picture");
+        EXPECT_TRUE(Play_To_End());
+        Stop_Movie();
+    }
+}
+
+TEST_F(Movie_Player_Test, A_Clip_Of_An_Unknown_Colour_Space_Is_Refused)
+{
+    Clip_Spec spec = Six();
+    spec.colour_space = 7;
+    EXPECT_FALSE(Start_Movie(Clip(spec).c_str()));
+    EXPECT_TRUE(Movie_Finished());
 }
 
 } // namespace

@@ -122,17 +122,22 @@ TEST_F(Online_P2P, Ten_Thousand_Reliable_Packets_Arrive_Whole_And_In_Order)
     constexpr int count = 10000;
     std::vector<std::string> received;
     int sent = 0;
-    // Sent in bursts between pumps, as a game would over several frames. The guard only stops a
-    // hang: sanitized and emulated on a busy machine, the 10,000 round trips take minutes.
-    EXPECT_TRUE(Pump_Until(Both(), [&] {
-        for (int burst = 0; burst < 500 && sent < count; ++burst, ++sent) {
-            std::string packet = "packet " + std::to_string(sent) + std::string((size_t)(sent % 97), 'x');
-            EXPECT_TRUE(Send(*m_b, *m_a, packet));
-        }
-        for (auto& packet : Drain(*m_a))
-            received.push_back(packet.second);
-        return received.size() >= (size_t)count;
-    }, 600000));
+    // Sent in bursts between pumps, as a game would over several frames. However slow the
+    // machine, the wait goes on while packets keep arriving: each pump waits only for the next
+    // one, and the guard stops a link on which nothing arrives at all.
+    while (received.size() < (size_t)count) {
+        const size_t before = received.size();
+        const bool moved = Pump_Until(Both(), [&] {
+            for (int burst = 0; burst < 500 && sent < count; ++burst, ++sent) {
+                std::string packet = "packet " + std::to_string(sent) + std::string((size_t)(sent % 97), 'x');
+                EXPECT_TRUE(Send(*m_b, *m_a, packet));
+            }
+            for (auto& packet : Drain(*m_a))
+                received.push_back(packet.second);
+            return received.size() > before;
+        });
+        ASSERT_TRUE(moved) << "nothing more arrived after " << before << " packets";
+    }
     ASSERT_EQ(received.size(), (size_t)count);
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(received[i], "packet " + std::to_string(i) + std::string((size_t)(i % 97), 'x'));
