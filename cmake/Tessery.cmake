@@ -86,12 +86,13 @@ function(tessery_add_test name)
   set(_launcher /usr/bin/env ${_env} ${T_ENVIRONMENT} ${TESSERY_EMULATOR})
   if(T_EACH_IN_OWN_PROCESS)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_launcher})
-    # One label per discovered test: PROPERTIES cannot carry a list.
-    list(GET T_LABEL 0 _first_label)
+    # PROPERTIES takes key-value pairs: a list of labels keeps its separators only escaped through
+    # the three list expansions GoogleTest's discovery puts it through on the way to the test file.
+    string(REPLACE ";" "\\\\\\\\\\\\\\;" _labels "${T_LABEL}")
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${_first_label}")
+      PROPERTIES LABELS "${_labels}")
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
     # A whole binary under an emulator with the sanitizers on a small machine takes a while.
