@@ -6,6 +6,8 @@
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Engine/Stream_Scene_Source.h"
+#include "Game/Bullets/Resources/Barrage_Def.h"
+#include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Mesh_Util.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
@@ -150,4 +152,19 @@ TEST_F(World_Data_Test, Each_Gameplay_Layer_Is_Solid_Where_It_Draws_Ground_Block
     }
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
     EXPECT_EQ(0, m_log->Count("Collision mesh"));
+}
+
+// The sample world's barrages load whole through the game's own definition manager, each pattern
+// as its comment says.
+TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
+{
+    JQZ_ORVO::Owner_Ptr<Barrage_Def_Manager> barrages = Barrage_Def_Manager::Create();
+    barrages->Load();
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+    for (const char* name : {"shot_light", "shot_dark", "fan_light", "ring_dark", "spread_wall", "curve_fan",
+                             "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley"})
+        EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
+    EXPECT_EQ(11u, barrages->Get_Id_Count());
+    const Barrage_Def* ring = barrages->Get_Def(Generate_MiniMD5("ring_dark"), 0);
+    ASSERT_NE(nullptr, ring);
 }
