@@ -27,12 +27,14 @@
 #include "Game/Level_Manager.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
+#include "Localization/Tag_DB.h"
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Online_Matching.h"
 #include "Network/Online_Presence.h"
 #include "Network/Transition_Overlay.h"
+#include "Online/Online_Interfaces.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Audio/Audio_Tracker.h"
@@ -47,6 +49,7 @@
 #include "Views/View_Manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -257,7 +260,10 @@ void Game_Manager::Leave_Level()
     if (Is_Challenge()) {
         Request_Transition(level, Transition_Type::enter_challenge);
     } else if (Is_Arcade()) {
-        const s32 group = World_Topology::Get_Group_Index(m_world_topology->Get_Level_Group_Id(level));
+        s32 group = World_Topology::Get_Group_Index(m_world_topology->Get_Level_Group_Id(level));
+        // A boss room leads back to the chapter of its boss.
+        if (group == 6)
+            group = World_Topology::Get_Boss_Room_Number(level);
         const u32 entry = group == 8 ? 5u : static_cast<u32>(group > 0 ? group - 1 : 0);
         const Room_Entry* chapters;
         const Room_Entry* chapters_end;
@@ -469,9 +475,8 @@ void Game_Manager::Level_Create()
     m_level_manager->Build_Level(network != nullptr && network->Is_Client(), m_cameras[0], m_cameras[1]);
     m_particle_manager->Preload();
     m_entity_defs->Preload_Level();
-    if (JQZ_Core_Dec_2005::g_log_normal_enabled) {
-        Memory_Report("Game_Manager::Level_Create");
-    }
+    if (JQZ_Core_Dec_2005::g_log_normal_enabled)
+        JQZ_LOG("Mem: Level_Create() asdf: %d", Memory_Heap_Total());
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
     m_entity_manager.Reset(new Entity_Manager);
     m_level_manager->Run_Spawner(m_cameras[0], m_cameras[1]);
@@ -794,9 +799,9 @@ void Game_Manager::Start_Disk_Save()
         save->Start_Save();
 }
 
-String Game_Manager::Get_Localized_Text(u32) { return String(); }
+String Game_Manager::Get_Localized_Text(u32 text_id) { return String(L10n::Tag_DB::Get_Text(text_id, true)); }
 
-String Game_Manager::Get_Region_Name(s32) { return String(); }
+String Game_Manager::Get_Region_Name(s32 group) { return Get_Localized_Text(World_Topology::Get_Group_Text_Id(group)); }
 
 void Game_Manager::Save_Checkpoint(u32 checkpoint_id, bool save_to_disk)
 {
@@ -878,11 +883,25 @@ void Game_Manager::Fill_Challenge_Result(Challenge_Result& result, u32 kind) con
     m_world_topology->Get_Coop_Rooms(rooms, rooms_end);
     result.m_room_time_limit = result.m_room_index >= 0 ? rooms[result.m_room_index].m_time_limit : 0.0f;
     result.m_level_time = m_level_time;
-    result.m_player_count = m_arcade_score->Get_Player_Count();
+    result.m_player_count = m_player_manager ? m_player_manager->Get_Player_Count() : 0;
     for (u32 i = 0; i < 2; ++i) {
+        const Player_Actor* player = m_player_manager ? m_player_manager->Get_Player(i) : nullptr;
+        result.m_tally[i] = player != nullptr ? player->m_challenge_tally : 0;
         result.m_score[i] = m_arcade_score->Get_Score(i);
         result.m_multiplier[i] = m_arcade_score->Get_Multiplier(i);
     }
+    // One player: the signed-in user; two: the online session's host and client.
+    const char* names[2] = {"", ""};
+    if (result.m_player_count >= 2) {
+        if (const Online_Matching* matching = Get_Online_Matching()) {
+            names[0] = matching->Get_Host_Gamer_Name();
+            names[1] = matching->Get_Client_Gamer_Name();
+        }
+    } else if (ISteamFriends* friends = SteamFriends()) {
+        names[0] = friends->GetPersonaName();
+    }
+    for (u32 i = 0; i < 2; ++i)
+        std::snprintf(result.m_name[i], sizeof(result.m_name[i]), "%s", names[i] != nullptr ? names[i] : "");
     result.m_tally_sum = result.m_tally[0] + result.m_tally[1];
     result.m_score_sum = result.m_score[0] + result.m_score[1];
 }

@@ -5,12 +5,17 @@
 
 #include <malloc.h>
 
+int Memory_Heap_Total()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int>(info.uordblks + info.hblkhd);
+}
+
 void Memory_Report(const char* stage)
 {
     if (!JQZ_Core_Dec_2005::g_log_normal_enabled)
         return;
-    const struct mallinfo2 info = mallinfo2();
-    const int total = static_cast<int>(info.uordblks + info.hblkhd);
+    const int total = Memory_Heap_Total();
     JQZ_LOG("## Memory (malloc heap) report at: '%s'", stage);
     JQZ_LOG("## Total heap allocations: %dkb\t(%d bytes).", total / 1024, total);
 }

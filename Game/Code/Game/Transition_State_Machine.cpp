@@ -5,6 +5,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Static_Attributes.h"
 #include "Game/Level_Flow_Host.h"
 #include "Network/Transition_Overlay.h"
 #include "System/Input/Tessery_Controls.h"
@@ -73,7 +74,8 @@ void Transition_State_Machine::Set_State(s32 state)
         break;
     case transition_state_running_in: {
         JQZ_LOG("Transition_State_Machine: Player(s) running in");
-        m_state_timer = m_delay_in;
+        // The tuning value is read at each entry: the definition script may set it at any time.
+        m_state_timer = g_transition_delay_in;
         if (Transition_Obj* portal = m_host.Find_Transition_Obj(m_pending_event.m_target_portal_id)) {
             portal->m_state = Transition_Obj::state_entering;
             portal->m_flags |= Transition_Obj::flag_in_use;

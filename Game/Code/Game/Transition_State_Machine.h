@@ -43,8 +43,6 @@ public:
 
     JQZ_ORVO::s32 Get_State() const { return m_transition_state; }
     const Transition_Record& Get_Pending_Event() const { return m_pending_event; }
-    /// Seconds the players wait before walking in (the static attribute transition_delay_in).
-    void Set_Delay_In(float seconds) { m_delay_in = seconds; }
 
 private:
     void On_Event(const Transition_Gate_Event* payload) override;
@@ -62,5 +60,4 @@ private:
     bool m_fade_in_sound = false;
     bool m_fade_out_sound = false;
     Transition_Obj* m_transition = nullptr;
-    float m_delay_in = 0.0f;
 };

@@ -23,6 +23,9 @@ public:
     virtual bool Is_Remote_Disconnected() const { return false; }
     /// A value both players of the session share (seeds the co-op game's entity randomness).
     virtual JQZ_ORVO::u32 Get_Session_Seed() const { return 0; }
+    /// Display names of the session's host and client players ("" when unknown).
+    virtual const char* Get_Host_Gamer_Name() const { return ""; }
+    virtual const char* Get_Client_Gamer_Name() const { return ""; }
 };
 
 /// The game's online matching object, or null when none exists.

@@ -189,10 +189,18 @@ u32 Item_Id_Arg(lua_State* L, int arg)
     return Lua_Check_Minimd5(L, arg);
 }
 
+// Scripts see only the living: a killed entity keeps its slot until its removal is handled.
 Entity_Base* Find_By_Item(u32 item_id)
 {
     Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
-    return entities != nullptr ? entities->Find_Entity_By_Item_Id(0, item_id) : nullptr;
+    if (entities == nullptr)
+        return nullptr;
+    for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
+        Entity_Base* entity = entities->Get_Slot(slot);
+        if (entity != nullptr && entity->Is_Alive() && entity->Get_Item_Id() == item_id)
+            return entity;
+    }
+    return nullptr;
 }
 
 int Entity_Get_Id(lua_State* L, int, Script_Instance*)
@@ -217,7 +225,11 @@ int Entity_Get_Enemy_Count(lua_State* L, int, Script_Instance*)
     u32 count = 0;
     if (Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager()) {
         static Entity_Base* list[Entity_Manager::max_entities];
-        entities->Collect_By_Type(k_Enemy_Type, list, count);
+        u32 collected = 0;
+        entities->Collect_By_Type(k_Enemy_Type, list, collected);
+        for (u32 i = 0; i < collected; ++i)
+            if (list[i]->Is_Alive())
+                ++count;
     }
     lua_pushinteger(L, static_cast<lua_Integer>(count));
     return 1;

@@ -138,7 +138,9 @@ Attached_Obj::Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bo
         Create_Spawner();
 
     m_position = owner->Get_Position();
-    m_scale_used = info.length > 0.05f ? info.scale : owner->Get_Scale();
+    // A scale left near (0, 0) means none was given: the owner's scale is used.
+    m_scale_used = std::sqrt(info.scale.x * info.scale.x + info.scale.y * info.scale.y) > 0.05f ? info.scale
+                                                                                                  : owner->Get_Scale();
 
     if (owner_proto)
         if (DG_Transform* owner_root = owner_proto->Get_Root_Transform_Node()) {

@@ -5,7 +5,9 @@
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "Events/Event_Listener.h"
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
@@ -13,6 +15,11 @@
 #include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
 #include "Game/Level_Manager.h"
+#include "Game/World_Topology.h"
+#include "Localization/Tag_DB.h"
+#include "Online/Online_Context.h"
+#include "System/Localization/Localization_Ids.h"
+#include "Text_Block_Writer.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "Loopback_Network.h"
 #include "Network/Network_Impl.h"
@@ -22,6 +29,7 @@
 #include "Util/Task_Sequence.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -207,6 +215,8 @@ TEST_F(Game_Manager_Test, New_Game_Starts_Up_Plays_And_Moves_To_The_Next_Level)
             if (line == job)
                 seen.push_back(line);
     EXPECT_EQ(seen, std::vector<std::string>(std::begin(jobs), std::end(jobs)));
+    // The level's creation reports the heap in one line of its own.
+    EXPECT_EQ(m_log->Find("Mem: Level_Create() asdf: ").size(), 1u);
     // The level load took at least its two seconds of steps.
     const auto finish = m_log->Find("Job_Load_And_Create_Level: Finish (");
     ASSERT_EQ(finish.size(), 1u);
@@ -624,4 +634,99 @@ TEST_F(Game_Manager_Test, Coop_Network_Error_Names_The_Partners_Loss)
             << "coop " << c.coop << " players " << c.players << " own " << c.own << " host " << c.host;
         m_game.Reset();
     }
+}
+
+namespace {
+
+// Keeps the payloads of one event id posted to a manager.
+class Payload_Catcher final : public Event_Listener {
+public:
+    Payload_Catcher(Event_Manager* manager, u32 id) : m_manager(manager), m_id(id) { m_manager->Add_Listener(this); }
+    ~Payload_Catcher() override { m_manager->Remove_Listener(this); }
+    void Handle_Event(u32, const Event_Payload_View& payload) override
+    {
+        m_payloads.emplace_back(payload.m_begin, payload.m_end);
+    }
+    u32 Get_Event_Id() const override { return m_id; }
+    std::vector<std::vector<u8>> m_payloads;
+
+private:
+    Event_Manager* m_manager;
+    u32 m_id;
+};
+
+} // namespace
+
+TEST_F(Game_Manager_Test, Leaving_An_Arcade_Level_Returns_To_The_Chapter_Of_Its_Group_Or_Boss)
+{
+    Open_Streams();
+    const u32 boss_room = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.boss_room_03");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, boss_room, Game_Session_Parameters::Mode_Arcade), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    ASSERT_TRUE(m_game->Is_Arcade());
+    World_Topology& topology = *m_game->Get_World_Topology();
+    String error;
+    ASSERT_TRUE(topology.Define_Level("levels.boss_room_03", "boss", 0, 0, error));
+    for (u32 i = 0; i < World_Topology::Room_Count; ++i)
+        ASSERT_TRUE(topology.Set_Arcade_Chapter(i, Room_Entry{100 + i, 60.0f, -1}));
+    m_game->Leave_Level();
+    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+        Run_Step();
+    ASSERT_TRUE(m_game->Is_Starting_Up());
+    EXPECT_EQ(m_game->Get_Transition().m_type, Transition_Type::arcade_start);
+    EXPECT_EQ(m_game->Get_Transition().m_level_id, 102u) << "boss room 3 leads to chapter entry 2";
+}
+
+// One player: the player's tally and the signed-in user's name. (A game of two steps only with
+// its online peer, so its host and client names are not reached here.)
+TEST_F(Game_Manager_Test, Challenge_Result_Carries_The_Players_Tally_And_Name)
+{
+    std::filesystem::create_directories("rendezvous");
+    std::filesystem::create_directories("pref");
+    Online_Config config;
+    config.m_rendezvous_dir = std::filesystem::current_path().string() + "/rendezvous";
+    config.m_pref_dir = std::filesystem::current_path().string() + "/pref/";
+    config.m_persona = "Solo Sam";
+    Online_Context context(config);
+    ASSERT_TRUE(context.Is_Ready());
+    Online_Context_Scope current(context);
+    Open_Streams();
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 3, Game_Session_Parameters::Mode_Challenge), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    Player_Manager* players = m_game->Get_Player_Manager();
+    ASSERT_EQ(players->Get_Player_Count(), 1u);
+    players->Get_Player(0)->m_challenge_tally = 7;
+
+    Payload_Catcher ends(m_system_events.Get(), Event_Ids::challenge_end);
+    const Challenge_Goal_Event failed = {0, 3};
+    m_game_events->Post(Event_Ids::challenge_goal, &failed, sizeof(failed), Event_Post_Local);
+    for (int i = 0; i < 10 && ends.m_payloads.empty(); ++i)
+        Run_Step();
+    ASSERT_EQ(ends.m_payloads.size(), 1u);
+    ASSERT_EQ(ends.m_payloads[0].size(), sizeof(Challenge_Result));
+    Challenge_Result result;
+    std::memcpy(&result, ends.m_payloads[0].data(), sizeof(result));
+    EXPECT_EQ(result.m_player_count, 1u);
+    EXPECT_EQ(result.m_tally[0], 7u);
+    EXPECT_EQ(result.m_tally[1], 0u);
+    EXPECT_EQ(result.m_tally_sum, 7u);
+    EXPECT_STREQ(result.m_name[0], "Solo Sam");
+    EXPECT_STREQ(result.m_name[1], "");
+    m_game.Reset();
+}
+
+TEST_F(Game_Manager_Test, Region_Tip_Reads_The_Localised_Format_And_Region_Name)
+{
+    using L10n::Tag_DB;
+    Tag_DB::Reset();
+    Tag_DB::Set_Table_Size(u32(l10n__ID_COUNT__), Localization_Ids::Get_Tag_Id);
+    std::vector<u8> bytes;
+    JQZ_Packer::Append_Text_Entry(bytes, Localization_Ids::Get_Tag_Id(301), "You found %s!");
+    JQZ_Packer::Append_Text_Entry(bytes, Localization_Ids::Get_Tag_Id(44), "The Sunken Vale");
+    Tag_DB::Add_Language_Block(7, new L10n::Language_Text_Block(bytes));
+    Tag_DB::Set_Language(7);
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, 3, Game_Session_Parameters::Mode_Story), false);
+    EXPECT_STREQ(m_game->Get_Localized_Text(301).C_Str(), "You found %s!");
+    EXPECT_STREQ(m_game->Get_Region_Name(2).C_Str(), "The Sunken Vale") << "group 2 is named by text 44";
+    Tag_DB::Reset();
 }

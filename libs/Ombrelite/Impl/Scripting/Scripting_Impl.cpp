@@ -29,10 +29,13 @@ namespace {
 constexpr u32 k_Script_Buckets = 50;
 constexpr u32 k_Tag_SCRI = JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'R', 'I');
 
-// The block is untrusted data: its record and its text must lie inside its payload, in order.
+// The block is untrusted data: it must be a script block by its own header, and its record and
+// its text must lie inside its payload, in order.
 bool Read_Script_Block(JQZ_Streamer_Nov_2004::Streamer& streamer, u32 block_id, const Script_Block* block,
                        MiniMD5_Id& id, String& text)
 {
+    if (streamer.Get_Block_Tag(block_id) != k_Tag_SCRI)
+        return false;
     const JQZ_Streamer_Nov_2004::Block_Payload payload = streamer.Get_Block_Payload(block_id);
     const char* begin = reinterpret_cast<const char*>(payload.m_begin);
     const char* end = reinterpret_cast<const char*>(payload.m_end);

@@ -85,7 +85,7 @@ public:
             }
         return {nullptr, nullptr};
     }
-    JQZ_ORVO::u32 Get_Block_Tag(JQZ_ORVO::u32) override { return JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'R', 'I'); }
+    JQZ_ORVO::u32 Get_Block_Tag(JQZ_ORVO::u32) override { return m_tag; }
     JQZ_ORVO::u32 Get_Block_State(JQZ_ORVO::u32) override { return 0; }
     void* Get_Null_Stream() override { return nullptr; }
     JQZ_ORVO::u32 Get_Loader_State() override { return 0; }
@@ -117,6 +117,8 @@ public:
 
     int m_reads = 0;
     bool m_ready = true;
+    /// The tag every block's own header carries.
+    JQZ_ORVO::u32 m_tag = JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'R', 'I');
 
 private:
     struct Entry {
@@ -312,6 +314,16 @@ TEST_F(Scripting_Service, A_Block_With_A_Backward_Range_Stores_No_Text)
     m_service->Request_Script_By_Name(&m_stream, "level.lua");
     Script_Block* block = m_stream.Block_Of("level.lua");
     std::swap(block->m_begin, block->m_end);
+    m_stream.Load("level.lua");
+    EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "");
+    EXPECT_THAT(Only_Line(*m_log), HasSubstr("is damaged"));
+    EXPECT_FALSE(m_service->Has_Pending_Loads());
+}
+
+TEST_F(Scripting_Service, A_Block_Of_Another_Tag_Stores_No_Text)
+{
+    m_service->Request_Script_By_Name(&m_stream, "level.lua");
+    m_stream.m_tag = JQZ_Streamer_Nov_2004::Make_Tag('T', 'E', 'X', 'T');
     m_stream.Load("level.lua");
     EXPECT_EQ(m_impl->Get_Script_Text(Generate_MiniMD5("level.lua")), "");
     EXPECT_THAT(Only_Line(*m_log), HasSubstr("is damaged"));

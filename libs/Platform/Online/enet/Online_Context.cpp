@@ -41,18 +41,19 @@ bool Env_U32(const char* name, u32& value)
 Online_Config Online_Config::From_Environment()
 {
     Online_Config config;
-    if (const char* dir = getenv("TESSERY_ONLINE_DIR"); dir != nullptr && *dir != 0)
-        config.m_rendezvous_dir = dir;
-    else if (const char* run = getenv("XDG_RUNTIME_DIR"); run != nullptr && *run != 0)
-        config.m_rendezvous_dir = std::string(run) + "/tessery-online";
-    else
-        config.m_rendezvous_dir = "/tmp/tessery-online-" + std::to_string((unsigned)getuid());
     if (const char* pref = getenv("TESSERY_ONLINE_PREF_DIR"); pref != nullptr && *pref != 0) {
         config.m_pref_dir = pref;
     } else if (char* sdl_pref = SDL_GetPrefPath("Quillometra", "Umbrane"); sdl_pref != nullptr) {
         config.m_pref_dir = sdl_pref;
         SDL_free(sdl_pref);
     }
+    // Only folders of the user's own: a fixed shared path could be taken over by another user.
+    if (const char* dir = getenv("TESSERY_ONLINE_DIR"); dir != nullptr && *dir != 0)
+        config.m_rendezvous_dir = dir;
+    else if (const char* run = getenv("XDG_RUNTIME_DIR"); run != nullptr && *run != 0)
+        config.m_rendezvous_dir = std::string(run) + "/tessery-online";
+    else if (!config.m_pref_dir.empty())
+        config.m_rendezvous_dir = config.m_pref_dir + "online";
     if (const char* name = getenv("TESSERY_ONLINE_NAME"))
         config.m_persona = name;
     if (const char* language = getenv("TESSERY_ONLINE_LANGUAGE"))

@@ -96,6 +96,8 @@ public:
     bool m_paused = false;
     JQZ_ORVO::u32 m_meta_coins = 0;
     JQZ_ORVO::u8 m_meta_unlocks[meta_unlock_flag_cnt] = {};
+    /// The player's count that a co-op challenge room's result reports.
+    JQZ_ORVO::u32 m_challenge_tally = 0;
 
     float m_health = 3.0f;
     float m_health_max = 3.0f;

@@ -1,6 +1,7 @@
 // Tests of the transition state machine: a gate transition and the walk-in after the load, a
 // forced restart, and the portal's leaving test, each walked through by a table of events.
 #include "Flow_Test_Host.h"
+#include "Game/Entities/Static_Attributes.h"
 #include "Game/Transition_State_Machine.h"
 
 #include <functional>
@@ -112,6 +113,20 @@ TEST_F(Transition_Test, A_Gate_Transition_Leaves_Through_The_Door_And_Walks_In_A
     EXPECT_EQ(m_host.m_players.Get_Player(1)->m_walk_target, 30.5f);
     EXPECT_TRUE(m_host.m_players.Get_Player(0)->m_input_enabled) << "leaving state 3 enables input";
     EXPECT_EQ(m_machine.Get_Pending_Event().m_type, Transition_Type::invalid);
+}
+
+TEST_F(Transition_Test, The_Walk_In_Waits_The_Tuned_Delay_Before_The_Fade_In)
+{
+    const float saved = g_transition_delay_in;
+    g_transition_delay_in = 0.5f;
+    auto portal = std::make_unique<Transition_Obj>(9);
+    Run({
+        {"level starts at portal 9", [&] { m_machine.Level_Start(9); }, 2,
+         {"Level_Start", "Doing a portal transition", "Player(s) running in"}, {}, {}},
+        {"0.4 s in: still waiting", [&] { m_machine.Update(0.4f); }, 2, {}, {}, {}},
+        {"0.6 s in: fades in", [&] { m_machine.Update(0.2f); }, 3, {"Waiting this player"}, {"1 - -"}, {}},
+    });
+    g_transition_delay_in = saved;
 }
 
 TEST_F(Transition_Test, Forced_Transitions_Fade_With_The_Effect_Of_Their_Type_And_Sound_After_The_First)

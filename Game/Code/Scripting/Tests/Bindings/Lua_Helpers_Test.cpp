@@ -277,6 +277,22 @@ TEST_F(Lua_Helpers_Test, Entity_Lookups_Find_Live_Entities_And_Stored_Values)
     EXPECT_NE(Eval("ENTITY_get_id({})").find("Expected lightuserdata (minimd5), instead of 'table'"), std::string::npos);
 }
 
+TEST_F(Lua_Helpers_Test, Entity_Lookups_Pass_Over_Killed_Entities_Still_In_Their_Slots)
+{
+    Create(54)->Kill();
+    Create(54);
+    Create(9, Id("lift"))->Kill();
+    Test_Entity* lift = Create(9, Id("lift"));
+    EXPECT_EQ(Eval("ENTITY_get_enemy_count()"), "1");
+    EXPECT_EQ(Eval("ENTITY_get_id('lift')"), std::to_string(lift->Get_Obj_Id()));
+    ASSERT_EQ(Push("EVENT_send_to_entity(true, generate_minimd5('lift'), generate_minimd5('x'))"), "");
+    Dispatch();
+    ASSERT_EQ(m_invokes.invokes.size(), 1u);
+    EXPECT_EQ(m_invokes.invokes[0].m_dest_id, static_cast<s32>(lift->Get_Obj_Id()));
+    lift->Kill();
+    EXPECT_EQ(Eval("ENTITY_get_id('lift')"), "-1");
+}
+
 // Ids travel as light userdata holding the whole id; one wider than 32 bits is an address, never
 // an id, even when its low bits spell one.
 TEST_F(Lua_Helpers_Test, A_Light_Userdata_Wider_Than_An_Id_Is_No_Minimd5)

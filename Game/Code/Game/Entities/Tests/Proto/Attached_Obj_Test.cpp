@@ -125,20 +125,24 @@ TEST_F(Attached_Obj_Test, The_Protoscene_Follows_The_Bone_In_Each_Rotation_Mode)
 
 TEST_F(Attached_Obj_Test, Without_A_Bone_The_Object_Sits_At_The_Offset_With_The_Scale_Used)
 {
+    // The record's length key plays no part: only the scale vector's own length picks the scale.
+    const JQZ_ORVO::Vec2 owner_scale = m_owner->Get_Scale();
     struct Case {
         JQZ_ORVO::Vec2 scale;
         float length;
         JQZ_ORVO::Vec2 used;
     };
-    for (const Case& k : {Case{{0.0f, 0.0f}, 0.0f, {1.0f, 1.0f}}, Case{{0.03f, 0.03f}, 0.03f, {1.0f, 1.0f}},
+    for (const Case& k : {Case{{0.0f, 0.0f}, 0.0f, owner_scale}, Case{{0.03f, 0.03f}, 0.0f, owner_scale},
+                          Case{{0.0f, 0.0f}, 1.0f, owner_scale}, Case{{0.03f, 0.03f}, 1.0f, owner_scale},
+                          Case{{0.04f, 0.04f}, 0.0f, {0.04f, 0.04f}}, Case{{2.0f, 3.0f}, 0.0f, {2.0f, 3.0f}},
                           Case{{2.0f, 3.0f}, 1.0f, {2.0f, 3.0f}}}) {
         Attached_Obj_Info info = Info(ROTATE_NONE);
         info.bone_id = 0;
         info.scale = k.scale;
         info.length = k.length;
         Attached_Obj object(m_owner.get(), info);
-        EXPECT_EQ(object.Get_Scale_Used().x, k.used.x);
-        EXPECT_EQ(object.Get_Scale_Used().y, k.used.y);
+        EXPECT_EQ(object.Get_Scale_Used().x, k.used.x) << k.scale.x << " length " << k.length;
+        EXPECT_EQ(object.Get_Scale_Used().y, k.used.y) << k.scale.y << " length " << k.length;
         const Mtx44 m = object.Get_World_Transform();
         EXPECT_NEAR(m.m[12], 4.5f, 1e-6f);
         EXPECT_NEAR(m.m[13], 6.25f, 1e-6f);
