@@ -1,6 +1,8 @@
 // The configuration read from the environment: where the processes of this machine meet.
 #include "Online/Online_Context.h"
 
+#include "Core/Scoped_Env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,33 +10,7 @@
 
 namespace {
 
-// Sets (or, for null, clears) a variable for the test's lifetime and restores it afterwards.
-class Scoped_Env {
-public:
-    Scoped_Env(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Scoped_Env()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
+using Testing::Scoped_Env;
 
 TEST(Online_Config, The_Rendezvous_Folder_Is_The_Users_Own)
 {
