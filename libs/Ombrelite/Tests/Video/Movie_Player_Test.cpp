@@ -7,6 +7,7 @@
 #include "Video/Movie_Decoder.h"
 #include "Video/Movie_Player.h"
 
+#include <SDL_thread.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -246,7 +247,10 @@ TEST_F(Movie_Player_Test, A_Clip_Whose_Sound_Comes_Late_In_The_File_Starts)
         const std::string path = Clip(spec);
         // Started on a thread of its own, so that a start that never returns fails the test.
         auto started = std::make_shared<std::atomic<int>>(-1);
-        std::thread starter([path, started] { started->store(Start_Movie(path.c_str()) ? 1 : 0); });
+        std::thread starter([path, started] {
+            started->store(Start_Movie(path.c_str()) ? 1 : 0);
+            SDL_TLSCleanup(); // SDL keeps per-thread state for threads it did not start
+        });
         const bool returned = Testing::Poll_Until([&] { return started->load() >= 0; });
         if (!returned) {
             starter.detach();
