@@ -39,8 +39,9 @@ constexpr Size_Target Size_Targets[] = {
     {"game_geometry_target", false}, {"effect_target", false}, {"light_shaft_source", true}, {"light_shaft_dest", true}};
 constexpr const char* Size_Depths[] = {"depth_ms", "depth_normal"};
 
-// Targets are device textures: without a device (the logic-only tests) there are none.
-bool Device_Exists() { return g_D3D9ResourceCollector != nullptr; }
+// Targets are device textures: without a device (the logic-only tests, a display that failed to
+// make one) there are none. A collector can stand without a device.
+bool Device_Exists() { return g_D3D9ResourceCollector != nullptr && g_D3D9ResourceCollector->Device() != nullptr; }
 
 } // namespace
 

@@ -156,3 +156,20 @@ TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_The_Picture_Sized_Targets_A
 }
 
 } // namespace
+
+// A resource collector without a device (the display failed to make one): no targets, and a new
+// picture size makes none either.
+TEST(View_Targets_Without_Device_Test, A_Collector_Without_A_Device_Makes_No_Targets)
+{
+    Listened_Display display;
+    Create_Collector(nullptr);
+    {
+        View_Manager views;
+        EXPECT_EQ(Target("color_key"), nullptr);
+        EXPECT_EQ(Target("game_geometry_target"), nullptr);
+        views.Create_Size_Targets(640, 360);
+        EXPECT_EQ(Target("game_geometry_target"), nullptr);
+        EXPECT_EQ(Depth("depth_ms"), nullptr);
+    }
+    Destroy_Collector();
+}
