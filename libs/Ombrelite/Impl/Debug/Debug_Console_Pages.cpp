@@ -90,10 +90,10 @@ void Debug_Console_Page_Safe_Area::Draw()
     const Display_Settings* settings = display ? display->Get_Settings() : nullptr;
     if (!settings || settings->height <= 0)
         return;
-    // Square pixels: the factor of the output is 1.
+    // Square pixels: the factor of the output is 1. The picture is letterboxed to the game's 16:9
+    // at every window shape, so the frame takes the picture's shape, not the window's.
     const float factor = 1.0f;
-    const float f = factor * static_cast<float>(settings->width) / static_cast<float>(settings->height) * 800.0f /
-                    (4.0f / 3.0f);
+    const float f = factor * Target_Aspect * 800.0f / (4.0f / 3.0f);
     const float g = static_cast<float>(100 - m_percent) * 0.01f * 0.5f;
     Get_Renderer(nullptr)->Draw_Rect(Safe_Frame, 400.0f - f / 2 + g * f, 600.0f * g, 400.0f + f / 2 - g * f,
                                      600.0f - 600.0f * g, 3.0f);

@@ -165,11 +165,14 @@ TEST_F(Debug_Console_Pages_Test, Safe_Area_Keys_Clamp_The_Percent_And_Move_The_F
         s32 percent;
         float x0, y0, x1, y1; // the frame's outer edges
     };
+    // The frame is the letterboxed 16:9 picture shrunk by the margin: 1066.7 console units across
+    // at any window shape (the console's 800 x 600 screen is 4:3).
+    constexpr float Picture = 600.0f * 16.0f / 9.0f;
     const Case cases[] = {
-        {F5, 3, 88, 400 - 400 * 0.88f, 600 * 0.06f, 400 + 400 * 0.88f, 600 - 600 * 0.06f},
-        {F5, 20, 100, 0, 0, 800, 600},
-        {F6, 50, 50, 200, 150, 600, 450},
-        {F6, 40, 10, 360, 270, 440, 330},
+        {F5, 3, 88, 400 - Picture * 0.44f, 600 * 0.06f, 400 + Picture * 0.44f, 600 - 600 * 0.06f},
+        {F5, 20, 100, 400 - Picture / 2, 0, 400 + Picture / 2, 600},
+        {F6, 50, 50, 400 - Picture / 4, 150, 400 + Picture / 4, 450},
+        {F6, 40, 10, 400 - Picture * 0.05f, 270, 400 + Picture * 0.05f, 330},
     };
     Show_Page("Safe area");
     auto* page = static_cast<Debug_Console_Page_Safe_Area*>(Current());
@@ -194,16 +197,19 @@ TEST_F(Debug_Console_Pages_Test, Safe_Area_Keys_Clamp_The_Percent_And_Move_The_F
         Step({F6});
     EXPECT_EQ(0, page->Get_Percent());
 
-    // On a 16:9 display the visible width is wider than the console's 4:3 screen.
-    m_display.m_settings = Make_Display_Size(1600, 900);
+    // The same frame at every window shape: the picture is letterboxed to 16:9.
     for (int i = 0; i < 100; ++i)
         Step({F5});
-    Frame();
-    float x0, x1, unused;
-    Shape_Extent(0, x0, unused, unused, unused);
-    Shape_Extent(1, unused, unused, x1, unused);
-    EXPECT_NEAR(400 - 1600.0f / 3, x0, 1e-2f);
-    EXPECT_NEAR(400 + 1600.0f / 3, x1, 1e-2f);
+    for (const Display_Size& size : {Make_Display_Size(800, 600), Make_Display_Size(1600, 900),
+                                     Make_Display_Size(2560, 1080), Make_Display_Size(300, 900)}) {
+        m_display.m_settings = size;
+        Frame();
+        float x0, x1, unused;
+        Shape_Extent(0, x0, unused, unused, unused);
+        Shape_Extent(1, unused, unused, x1, unused);
+        EXPECT_NEAR(400 - 1600.0f / 3, x0, 1e-2f) << size.width << " x " << size.height;
+        EXPECT_NEAR(400 + 1600.0f / 3, x1, 1e-2f) << size.width << " x " << size.height;
+    }
 }
 
 TEST_F(Debug_Console_Pages_Test, Controller_Stats_Pages_Through_Eight_Slots)
