@@ -1,6 +1,8 @@
 // D3D9's rules for bindings, render states, targets and the viewport, shared by the backends.
 #include "D3D9/Common/Device_Common.h"
 
+#include "D3D9/Common/Image.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -502,6 +504,19 @@ HRESULT Buffer_Memory::Unlock(UINT* first, UINT* count)
         *count = m_lock_count;
     }
     return D3D_OK;
+}
+
+std::uint64_t Level_Bytes(D3DFORMAT format, UINT width, UINT height)
+{
+    const Format_Info info = Get_Format_Info(format);
+    const std::uint64_t columns = info.compressed ? (std::uint64_t(width) + 3) / 4 : width;
+    const std::uint64_t rows = info.compressed ? (std::uint64_t(height) + 3) / 4 : height;
+    return columns * info.bytes * rows;
+}
+
+bool Fits_In_Memory(std::uint64_t bytes)
+{
+    return bytes <= std::vector<unsigned char>().max_size();
 }
 
 } // namespace JQZ_D3D9

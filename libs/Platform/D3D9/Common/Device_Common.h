@@ -3,6 +3,7 @@
 
 #include "D3D9/Backend.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,11 @@ HRESULT Read_Declaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTE
 /// GetDeclaration's answer: the element count (with the end element) into count, the elements into out
 /// when out is not null.
 HRESULT Write_Declaration(const std::vector<D3DVERTEXELEMENT9>& elements, D3DVERTEXELEMENT9* out, UINT* count);
+
+/// Bytes of one level (one depth slice) of that size, counted without wrapping.
+std::uint64_t Level_Bytes(D3DFORMAT format, UINT width, UINT height);
+/// True when a CPU copy of that many bytes can exist in this process at all.
+bool Fits_In_Memory(std::uint64_t bytes);
 
 /// CPU bytes of a buffer with D3D9's lock rules (one lock at a time, ranges inside the buffer).
 class Buffer_Memory {

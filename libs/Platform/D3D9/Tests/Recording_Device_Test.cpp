@@ -138,6 +138,19 @@ TEST_F(Recording_Device, Buffers_Lock_Real_Memory_Within_Their_Size)
     EXPECT_EQ(nullptr, indices);
 }
 
+TEST_F(Recording_Device, Refuses_Textures_Larger_Than_Memory_Can_Hold)
+{
+    // 2 GiB and 4 GiB levels: the larger wrapped to an empty level before, which a lock wrote past.
+    const Testing::Allocation_Limit limit;
+    for (D3DFORMAT format : {D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F}) {
+        SCOPED_TRACE(format);
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(E_OUTOFMEMORY,
+                  m_device->CreateTexture(16384, 16384, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr));
+        EXPECT_EQ(nullptr, texture);
+    }
+}
+
 TEST_F(Recording_Device, Injected_Failures_Change_Nothing)
 {
     m_recorder.Fail_Next("CreateVertexBuffer", E_OUTOFMEMORY);

@@ -154,19 +154,6 @@ HRESULT GL_Result()
     return result;
 }
 
-std::uint64_t Level_Bytes(D3DFORMAT format, UINT width, UINT height)
-{
-    const Format_Info info = Get_Format_Info(format);
-    const std::uint64_t columns = info.compressed ? (std::uint64_t(width) + 3) / 4 : width;
-    const std::uint64_t rows = info.compressed ? (std::uint64_t(height) + 3) / 4 : height;
-    return columns * info.bytes * rows;
-}
-
-bool Fits_In_Memory(std::uint64_t bytes)
-{
-    return bytes <= std::vector<unsigned char>().max_size();
-}
-
 GL_Texture_Store::GL_Texture_Store(std::shared_ptr<GL_Context> context, GLenum target, const D3DSURFACE_DESC& desc,
                                    UINT levels, UINT depth)
     : m_context(std::move(context)), m_target(target), m_desc(desc), m_levels(levels), m_format(Get_GL_Format(desc.Format)),

@@ -47,11 +47,6 @@ void Clear_GL_Errors();
 /// D3DERR_INVALIDCALL for any other error, D3D_OK for none.
 HRESULT GL_Result();
 
-/// Bytes of one level (one depth slice) of that size, counted without wrapping.
-std::uint64_t Level_Bytes(D3DFORMAT format, UINT width, UINT height);
-/// True when a CPU copy of that many bytes can exist in this process at all.
-bool Fits_In_Memory(std::uint64_t bytes);
-
 /// A texture of any shape with its GL name.
 class GL_Texture_Store {
 public:

@@ -295,8 +295,18 @@ public:
         for (UINT m = width > height ? width : height; m > 1; m >>= 1) {
             ++full;
         }
+        // Every level keeps its bytes; a level past what 32 bits count (or this process holds) cannot.
+        const std::uint64_t bytes = Level_Bytes(format, width, height);
+        if (bytes > 0xFFFFFFFFu || !Fits_In_Memory(bytes)) {
+            return m_log->Record(line, E_OUTOFMEMORY);
+        }
         D3DSURFACE_DESC desc{format, D3DRTYPE_TEXTURE, usage, pool, D3DMULTISAMPLE_NONE, 0, width, height};
-        Rec_Texture* texture = new Rec_Texture(m_log, this, desc, levels == 0 || levels > full ? full : levels);
+        Rec_Texture* texture = nullptr;
+        try {
+            texture = new Rec_Texture(m_log, this, desc, levels == 0 || levels > full ? full : levels);
+        } catch (const std::exception&) {
+            return m_log->Record(line, E_OUTOFMEMORY);
+        }
         *out = texture;
         return m_log->Record(line + " -> " + texture->m_name);
     }
