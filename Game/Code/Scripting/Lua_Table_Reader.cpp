@@ -180,14 +180,15 @@ bool Lua_Table_Reader::Push_Table_At(int index)
 
 void Lua_Table_Reader::Pop_Table()
 {
-    if (m_enclosing.Is_Empty()) {
-        // At the outermost table only a value a failed push left above it can go.
-        const bool above = m_current > 0 && lua_gettop(m_state) > m_current;
-        JQZ_ASSERT(above);
-        if (above)
-            lua_pop(m_state, 1);
+    // A value a failed push left above the current table goes alone: the current table stays, so a
+    // walk that ends on a missing entry is still in its list and leaves nothing on the stack.
+    if (m_current > 0 && lua_gettop(m_state) > m_current) {
+        lua_pop(m_state, 1);
         return;
     }
+    JQZ_ASSERT(!m_enclosing.Is_Empty());
+    if (m_enclosing.Is_Empty())
+        return;
     lua_pop(m_state, 1);
     m_current = m_enclosing.Back();
     m_enclosing.Pop_Back();

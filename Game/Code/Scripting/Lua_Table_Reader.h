@@ -48,11 +48,12 @@ public:
     int Get_Ref_With_Default(const char* name, int default_value);
 
     /// Pushes the value under name; a table becomes the current table (true), anything else
-    /// stays on the stack for the next Pop_Table (false).
+    /// stays on the stack for the next Pop_Table (false), which takes it alone.
     bool Push_Table(const char* name);
     /// The same with an integer key.
     bool Push_Table_At(int index);
-    /// Pops one value and returns to the enclosing table.
+    /// Pops the value a failed push left (the current table stays), else the current table,
+    /// returning to the enclosing one.
     void Pop_Table();
 
 private:

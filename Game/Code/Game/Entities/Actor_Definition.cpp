@@ -160,17 +160,8 @@ void Store_Local_Params(Lua_Table_Reader& reader, Actor_Function_Map& map)
         map[Generate_MiniMD5("Local_Params")] = reader.Get_Ref("Local_Params");
 }
 
-// Leaves what a Push_Table or Push_Table_At pushed: an entered table, or the other value it left.
-void Leave(Lua_Table_Reader& reader, lua_State* state, bool entered)
-{
-    if (entered)
-        reader.Pop_Table();
-    else
-        lua_pop(state, 1);
-}
-
 // Calls read(reader) for the tables at index 1, 2, ... of the list under key.
-template <class Read> void For_Each_Table(Lua_Table_Reader& reader, lua_State* state, const char* key, Read read)
+template <class Read> void For_Each_Table(Lua_Table_Reader& reader, const char* key, Read read)
 {
     const bool entered = reader.Push_Table(key);
     if (entered) {
@@ -178,12 +169,12 @@ template <class Read> void For_Each_Table(Lua_Table_Reader& reader, lua_State* s
             const bool is_table = reader.Push_Table_At(i);
             if (is_table)
                 read();
-            Leave(reader, state, is_table);
+            reader.Pop_Table();
             if (!is_table)
                 break;
         }
     }
-    Leave(reader, state, entered);
+    reader.Pop_Table();
 }
 
 } // namespace
@@ -253,9 +244,9 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
         for (const char* name : {"Init", "Update", "On_Killed", "On_Hit"})
             Store_Function(reader, def.main_functions, name);
     }
-    Leave(reader, state, has_main_table);
+    reader.Pop_Table();
 
-    For_Each_Table(reader, state, "attacks", [&] { def.attacks.Append(Read_Attack(reader, def.scale)); });
+    For_Each_Table(reader, "attacks", [&] { def.attacks.Append(Read_Attack(reader, def.scale)); });
 
     const bool has_limbs = reader.Push_Table("limb_ids");
     if (has_limbs) {
@@ -266,11 +257,11 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
             def.limb_ids.Append(Generate_MiniMD5(limb));
         }
     }
-    Leave(reader, state, has_limbs);
+    reader.Pop_Table();
 
-    For_Each_Table(reader, state, "collisions",
+    For_Each_Table(reader, "collisions",
                    [&] { def.collisions.Append(Read_Collision(reader, def.scale, def.damage)); });
-    For_Each_Table(reader, state, "attached_objs", [&] { def.attached_objs.Append(Read_Attached_Obj(reader)); });
+    For_Each_Table(reader, "attached_objs", [&] { def.attached_objs.Append(Read_Attached_Obj(reader)); });
 
     const bool has_states = reader.Push_Table("states_table");
     if (has_states) {
@@ -285,12 +276,12 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
                     Store_Function(reader, map, name);
                 def.states.Append(map);
             }
-            Leave(reader, state, is_table);
+            reader.Pop_Table();
             if (!is_table)
                 break;
         }
     }
-    Leave(reader, state, has_states);
+    reader.Pop_Table();
     if (has_states) {
         const s32 start = Get_Int(reader, "start_state_id_INT", static_cast<s32>(Actor_No_State));
         def.start_state_id = static_cast<u32>(start);

@@ -118,13 +118,17 @@ TEST_F(Lua_Table_Reader_Test, Walking_An_Array_Of_Sub_Tables)
             names.push_back(reader.Get_String("name").C_Str());
             reader.Pop_Table();
         }
-        reader.Pop_Table(); // the nil after the last entry; "sub" is current again
+        reader.Pop_Table(); // the nil after the last entry: the list is still current
+        ASSERT_TRUE(reader.Push_Table_At(3));
+        EXPECT_EQ(reader.Get_String("name"), "c");
+        reader.Pop_Table();
+        reader.Pop_Table(); // the list: "sub" is current again
         EXPECT_EQ(reader.Get_Float("x", 0), 5.0f);
-        EXPECT_EQ(lua_gettop(L), m_top + 2); // "sub" and the array stay on the stack
+        EXPECT_EQ(lua_gettop(L), m_top + 1);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
-    // The destructor's one pop takes the array; "sub" stays, as with the readers of the program.
-    EXPECT_EQ(lua_gettop(L), m_top + 1);
+    // The destructor pops "sub": nothing of the walk is left on the stack.
+    EXPECT_EQ(lua_gettop(L), m_top);
 }
 
 TEST_F(Lua_Table_Reader_Test, A_Failed_Push_Leaves_Its_Value_For_Pop_Table)
@@ -134,13 +138,17 @@ TEST_F(Lua_Table_Reader_Test, A_Failed_Push_Leaves_Its_Value_For_Pop_Table)
     EXPECT_FALSE(reader.Push_Table("x"));
     EXPECT_EQ(lua_tonumber(L, -1), 5.0f);
     reader.Pop_Table();
-    EXPECT_EQ(reader.Get_String("s"), "text"); // back in the outer table
+    EXPECT_EQ(reader.Get_Float("x", 0), 5.0f); // still in "sub"
     EXPECT_EQ(lua_gettop(L), m_top + 1);
+    reader.Pop_Table();
+    EXPECT_EQ(reader.Get_String("s"), "text"); // back in the outer table
+    EXPECT_EQ(lua_gettop(L), m_top);
 
     // At the outermost table the failed push's value is popped too.
     EXPECT_FALSE(reader.Push_Table("missing"));
     reader.Pop_Table();
-    EXPECT_EQ(lua_gettop(L), m_top + 1);
+    EXPECT_EQ(lua_gettop(L), m_top);
+    EXPECT_EQ(reader.Get_String("s"), "text");
 }
 
 TEST_F(Lua_Table_Reader_Test, Destruction_Pops_Every_Sub_Table)
