@@ -21,6 +21,8 @@
 #include "Game/Collision/Collision_Shapes.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -357,6 +359,8 @@ void Collision_Mesh_Util::Walk_Triangles(Scene_Stream& stream, const Scene_Desc&
 {
     if (!callback)
         return;
+    // A mesh's index is its place among the scene's mesh entries: a refused mesh keeps its place,
+    // so the others' indices do not shift with the data's faults.
     const std::vector<Mesh_Item> items = Collect_Mesh_Items(stream, scene);
     for (u32 index = 0; index < items.size(); ++index) {
         const Mesh_Item& item = items[index];
