@@ -120,7 +120,25 @@ TEST_F(Cross_Build_Stream, The_Packer_Writes_The_Same_File_And_It_Loads_Alike)
     EXPECT_EQ(0, std::memcmp("vertex bytes", vertices.Get<char>(), 12));
 }
 
-class Cross_Build_Save : public Save_File_Test {};
+class Cross_Build_Save : public Save_File_Test {
+protected:
+    /// Loads file as the save file and checks the values both builds' fixtures hold: slot 2 holds
+    /// world, slot 0 nothing, music volume 0.25, the story completed once.
+    void Load_And_Expect_Fixture_Values(const Bytes& file, const Bytes& world)
+    {
+        ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", file.data(), static_cast<s32>(file.size())));
+        Make_Save();
+        Load();
+        ASSERT_EQ(3, m_save->Get_State());
+        EXPECT_TRUE(m_save->Slot_Has_Data(2));
+        EXPECT_FALSE(m_save->Slot_Has_Data(0));
+        const u8 *begin, *end;
+        m_save->Get_Slot_Data(2, begin, end);
+        EXPECT_TRUE(Bytes(begin, end) == world);
+        EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
+        EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+    }
+};
 
 TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
 {
@@ -144,17 +162,9 @@ TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
     EXPECT_TRUE(other == written) << "this build writes another save than the checked-in one";
 
     // The other build's file, loaded here: the same values, and a save gives the same bytes back.
-    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", other.data(), static_cast<s32>(other.size())));
-    Make_Save();
-    Load();
-    ASSERT_EQ(3, m_save->Get_State());
-    EXPECT_TRUE(m_save->Slot_Has_Data(2));
-    EXPECT_FALSE(m_save->Slot_Has_Data(0));
-    const u8 *begin, *end;
-    m_save->Get_Slot_Data(2, begin, end);
-    EXPECT_TRUE(Bytes(begin, end) == world);
-    EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
-    EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+    Load_And_Expect_Fixture_Values(other, world);
+    if (HasFatalFailure())
+        return;
     // What is saved now comes from what was loaded, not from the file left on disk.
     const u8 junk[4] = {1, 2, 3, 4};
     ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", junk, 4));
@@ -169,17 +179,9 @@ TEST_F(Cross_Build_Save, A_Save_Written_Before_The_Checksum_Loads_Whole)
     const Bytes old = Read_Gzip(Data_Path(Save_Before_Checksum));
     ASSERT_FALSE(old.empty()) << Data_Path(Save_Before_Checksum);
     ASSERT_EQ(0xFB, old.back());
-    ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", old.data(), static_cast<s32>(old.size())));
-    Make_Save();
-    Load();
-    ASSERT_EQ(3, m_save->Get_State());
-    EXPECT_TRUE(m_save->Slot_Has_Data(2));
-    EXPECT_FALSE(m_save->Slot_Has_Data(0));
-    const u8 *begin, *end;
-    m_save->Get_Slot_Data(2, begin, end);
-    EXPECT_TRUE(Bytes(begin, end) == World_State_Image(1234.5f));
-    EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
-    EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
+    Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f));
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(2, m_save->Get_Last_Used_Save_Slot());
     // Loading wrote nothing; the next save is the same image with its trailer.
     EXPECT_TRUE(File() == old);
