@@ -220,7 +220,7 @@ void Barrage_Inst::Step(float dt)
                 const Barrage_Def& nested = *event.m_barrage_def;
                 const s64 start = Truncate_To_S64(nested.m_start_dir);
                 const float dir = start == 65535 || start == Barrage_Def::dir_initial ? m_initial_dir : m_template.m_direction;
-                Spawn_Nested(nested, m_origin, dir);
+                Spawn_Nested(nested, m_origin, dir, m_key);
                 m_template.m_direction += nested.m_dir_inc;
             }
         } else if (event.m_event_type == Barrage_Def_Event::event_spawn_barrage && event.m_barrage_def &&
@@ -228,7 +228,7 @@ void Barrage_Inst::Step(float dt)
             if (m_bullet_count > 0)
                 Apply_Event(event, *m_bullets[0].m_entity);
             else
-                Spawn_Nested(*event.m_barrage_def, m_origin, m_initial_dir);  // every bullet was refused by the pool
+                Spawn_Nested(*event.m_barrage_def, m_origin, m_initial_dir, m_key);  // every bullet was refused by the pool
         } else {
             for (u32 b = 0; b < m_bullet_count; ++b)
                 if (m_bullets[b].m_data->Is_Alive())
@@ -240,10 +240,10 @@ void Barrage_Inst::Step(float dt)
         m_next_event = -1;
 }
 
-void Barrage_Inst::Spawn_Nested(const Barrage_Def& nested, const Vec2& position, float direction_rad)
+void Barrage_Inst::Spawn_Nested(const Barrage_Def& nested, const Vec2& position, float direction_rad, s32 key)
 {
     Barrage_Spawn record;
-    record.m_key = m_key;
+    record.m_key = key;
     record.m_owner_id = 0;
     record.m_position = position;
     record.m_direction = direction_rad * k_Rad_To_Deg;
@@ -288,17 +288,8 @@ void Barrage_Inst::Apply_Event(const Barrage_Def_Event& event, Bullet_Entity& bu
         const Barrage_Def& nested = *event.m_barrage_def;
         const Vec2 position = nested.m_base_spawn_pos ? m_origin : d.m_position;
         const float dir = Is_Special(nested.m_start_dir, Barrage_Def::dir_initial) ? m_initial_dir : d.m_angle;
-        Barrage_Spawn record;
-        record.m_position = position;
-        record.m_direction = dir * k_Rad_To_Deg;
-        record.m_def_id = nested.m_id;
-        record.m_variant = nested.m_variant;
-        record.m_root = true;
-        record.m_align_request = nested.m_flow_align == Barrage_Def::align_parent ? m_alignment : Barrage_Def::align_undefined;
-        record.m_owner_side = m_owner_side;
-        record.m_owner_id = 0;
-        record.m_def = event.m_barrage_def;
-        m_manager.Queue_Spawn(record);
+        // A barrage a bullet's event starts is a family of its own.
+        Spawn_Nested(nested, position, dir, -1);
         break;
     }
     default:

@@ -68,7 +68,7 @@ public:
 private:
     void Spawn_Wave();
     void Apply_Event(const Barrage_Def_Event& event, Bullet_Entity& bullet);
-    void Spawn_Nested(const Barrage_Def& nested, const JQZ_ORVO::Vec2& position, float direction_rad);
+    void Spawn_Nested(const Barrage_Def& nested, const JQZ_ORVO::Vec2& position, float direction_rad, JQZ_ORVO::s32 key);
     bool More_Repeats() const;
 
     Bullet_Manager& m_manager;

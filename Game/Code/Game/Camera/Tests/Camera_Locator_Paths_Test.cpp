@@ -1,5 +1,7 @@
 // Camera geometry: nearest points over triangles, paths and hulls, heights along a vertical, and the
 // data it refuses.
+#include "Camera_Test_Support.h"
+
 #include "Core/Log_Capture.h"
 #include "Game/Camera/Camera_Locator_Paths.h"
 
@@ -9,16 +11,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr u32 Key = 7;
+using Camera_Test::Point;
 
-Camera_Locator_Path Point(float x, float y, u32 key)
-{
-    Camera_Locator_Path p;
-    p.transform.m[12] = x;
-    p.transform.m[13] = y;
-    p.path_id = key;
-    return p;
-}
+constexpr u32 Key = 7;
 
 Camera_Hull Hull(float x0, float y0, float x1, float y1, u32 key)
 {

@@ -1,6 +1,8 @@
 // The in-game camera: following through areas over scripted focus paths, eased area changes, cut-scene
 // and fixed modes, framing a group of points, the same answers at any window shape, and the provider's
 // offsets.
+#include "Camera_Test_Support.h"
+
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Game/Camera/Camera_Offsets.h"
@@ -19,6 +21,8 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
+using Camera_Test::Point;
+
 constexpr float Step = 1.0f / 60.0f;
 constexpr u32 Walk = 11;
 constexpr u32 Ledge = 12;
@@ -32,15 +36,6 @@ Camera_Area Area(float x0, float x1, s32 priority, u32 key, const char* mode = "
     a.camera_hull_target_md5 = key;
     a.camera_mode_md5 = Generate_MiniMD5(mode);
     return a;
-}
-
-Camera_Locator_Path Point(float x, float y, u32 key)
-{
-    Camera_Locator_Path p;
-    p.transform.m[12] = x;
-    p.transform.m[13] = y;
-    p.path_id = key;
-    return p;
 }
 
 TEST(Camera_Lerp_Time_Test, In_And_Out_Times_Are_Chosen_By_Priority)
