@@ -14,9 +14,9 @@ Controller_Buffer::Controller_Buffer(u32 players, bool client)
 {
 }
 
-Player_Input_State Controller_Buffer::Read_Pad(Game_Controller*, s32)
+Input_Frame_State Controller_Buffer::Read_Pad(Game_Controller*, s32)
 {
-    Player_Input_State state;
+    Input_Frame_State state;
     std::memset(&state, 0, sizeof(state));
     return state;
 }

@@ -8,16 +8,16 @@
 class Game_Controller;
 
 /// One player's input of one step (36 bytes): buttons held, actions pressed in this step, axes.
-struct Player_Input_State {
+struct Input_Frame_State {
     JQZ_ORVO::u32 m_down;
     JQZ_ORVO::u32 m_pressed; ///< bit n: action n was pressed in this step
     float m_axes[7];
 };
-static_assert(sizeof(Player_Input_State) == 36, "an input state is 36 bytes");
+static_assert(sizeof(Input_Frame_State) == 36, "an input state is 36 bytes");
 
 /// A player's frame of one step: the input and the pause request that the player's machine passed.
 struct Player_Input_Frame {
-    Player_Input_State m_state;
+    Input_Frame_State m_state;
     JQZ_ORVO::u32 m_request;
 
     bool Is_Pressed(JQZ_ORVO::u32 action) const { return action < 32 && (m_state.m_pressed >> action) & 1u; }
@@ -57,7 +57,7 @@ public:
 
 protected:
     /// This machine's input of the step from the pad (empty without a pad).
-    virtual Player_Input_State Read_Pad(Game_Controller* pad, JQZ_ORVO::s32 option);
+    virtual Input_Frame_State Read_Pad(Game_Controller* pad, JQZ_ORVO::s32 option);
 
 private:
     void On_Event(const Player_Input_Data_Event* payload) override;

@@ -109,16 +109,16 @@ struct Traced_Hud : Hud_Overlay {
 // The local pad's input comes from the test.
 class Scripted_Buffer : public Controller_Buffer {
 public:
-    Scripted_Buffer(u32 players, bool client, const Player_Input_State& input)
+    Scripted_Buffer(u32 players, bool client, const Input_Frame_State& input)
         : Controller_Buffer(players, client), m_input(input)
     {
     }
 
 protected:
-    Player_Input_State Read_Pad(Game_Controller*, s32) override { return m_input; }
+    Input_Frame_State Read_Pad(Game_Controller*, s32) override { return m_input; }
 
 private:
-    const Player_Input_State& m_input;
+    const Input_Frame_State& m_input;
 };
 
 // Delivers a notify event into the trace, to show where the step dispatches.
@@ -179,7 +179,7 @@ public:
     }
 
     Trace m_trace;
-    Player_Input_State m_input = {};
+    Input_Frame_State m_input = {};
     s32 m_user = 0;
     bool m_system_ui = false;
     Traced_Script* m_script = nullptr;
