@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view c_magic = "tessery-input-frames";
 constexpr std::string_view c_version = "1";
+const char* const c_not_a_frame_file = "not an input frame file (the first line must be 'tessery-input-frames 1')";
 
 enum class Field_Kind { Word, Float, Byte };
 
@@ -259,9 +260,10 @@ bool Parse_Input_Frames(std::string_view text, std::vector<Player_Input_State>& 
         const std::vector<std::string_view> tokens = Split(line);
         if (!header_seen) {
             if (tokens.size() == 2 && tokens[0] == c_magic && tokens[1] != c_version)
-                return Fail_Line(error, line_no, "unsupported version " + Quoted(tokens[1]) + " (this program reads 1)");
-            if (line_no != 1 || tokens.size() != 2 || tokens[0] != c_magic)
-                return Fail_Line(error, line_no, "not an input frame file (the first line must be 'tessery-input-frames 1')");
+                return Fail_Line(error, line_no,
+                                 "unsupported version " + Quoted(tokens[1]) + " (this program reads 1)");
+            if (tokens.size() != 2 || tokens[0] != c_magic)
+                return Fail_Line(error, line_no, c_not_a_frame_file);
             header_seen = true;
             continue;
         }
@@ -300,7 +302,7 @@ bool Parse_Input_Frames(std::string_view text, std::vector<Player_Input_State>& 
         parsed.insert(parsed.end(), count, frame);
     }
     if (!header_seen)
-        return Fail_Line(error, 1, "not an input frame file (the first line must be 'tessery-input-frames 1')");
+        return Fail_Line(error, 1, c_not_a_frame_file);
     if (!end_seen)
         return Fail_Line(error, line_no, "the file ends without its 'end' line (cut short?)");
     frames = std::move(parsed);

@@ -32,7 +32,8 @@ public:
     using State_Factory = Player_State* (*)(JQZ_ORVO::u32 id, Player_State_Machine& machine, Player_Actor* player);
 
     /// Builds the 27 states through factory in id order, then enters initial_state.
-    Player_State_Machine(Player_Actor* player, JQZ_ORVO::u32 initial_state, State_Factory factory = &Create_Player_State);
+    Player_State_Machine(Player_Actor* player, JQZ_ORVO::u32 initial_state,
+                         State_Factory factory = &Create_Player_State);
     Player_State_Machine(const Player_State_Machine&) = delete;
     Player_State_Machine& operator=(const Player_State_Machine&) = delete;
 

@@ -79,7 +79,8 @@ protected:
     /// A machine of recording states that starts falling, with the calls of its construction forgotten.
     Player_State_Machine& Make_Machine()
     {
-        m_machine = std::make_unique<Player_State_Machine>(c_player, Player_States::State_Falling, &Make_Recording_State);
+        m_machine =
+            std::make_unique<Player_State_Machine>(c_player, Player_States::State_Falling, &Make_Recording_State);
         g_calls.clear();
         return *m_machine;
     }
