@@ -65,9 +65,10 @@ bool Feature_Unlocker::Unlock(Serialized_Block_16& record, u32 unlock_id)
         const u32 count = players->Get_Player_Count();
         for (u32 i = 0; i < count; ++i) {
             Player_Actor* player = players->Get_Player(i);
-            if (player->m_meta_unlocks[target.m_index] == 0)
+            u8& flag = player->Get_Progress().m_meta_unlocks[target.m_index];
+            if (flag == 0)
                 ++was_clear;
-            player->m_meta_unlocks[target.m_index] = 1;
+            flag = 1;
         }
         is_new = count > 0 && was_clear == count;
     }
@@ -109,9 +110,9 @@ void Feature_Unlocker::Update()
     u32 coins = 0;
     if (Player_Manager* players = m_host.Get_Player_Manager()) {
         if (const Player_Actor* local = players->Get_Local_Player())
-            coins += local->m_meta_coins;
+            coins += local->Get_Progress().m_collected[Collectable_Kind::meta];
         if (const Player_Actor* other = players->Get_Other_Player())
-            coins += other->m_meta_coins;
+            coins += other->Get_Progress().m_collected[Collectable_Kind::meta];
     }
     for (u32 id = 0; id < Player_Progression::meta_unlock_cnt; ++id) {
         if (coins < g_meta_unlocks[id].meta_coin_limit || !Unlock(record, id))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Game/Entities/Player/Player_Progression.h"
 #include "Persistence/Serialized_Value.h"
 
 class Level_Flow_Host;
@@ -12,10 +13,6 @@ struct Meta_Unlock {
     JQZ_ORVO::u32 meta_coin_limit;
 };
 
-namespace Player_Progression {
-/// Number of meta-coin rewards.
-constexpr JQZ_ORVO::u32 meta_unlock_cnt = 13;
-}
 
 /// The rewards, unlock id = index.
 extern const Meta_Unlock g_meta_unlocks[Player_Progression::meta_unlock_cnt];

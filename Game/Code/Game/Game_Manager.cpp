@@ -31,6 +31,7 @@
 #include "Menus/Arcade_Score.h"
 #include "Network/Network.h"
 #include "Network/Controller_Buffer.h"
+#include "Network/Input_Frame_Controller.h"
 #include "Network/Online_Matching.h"
 #include "Network/Online_Presence.h"
 #include "Network/Transition_Overlay.h"
@@ -55,17 +56,6 @@
 using namespace JQZ_ORVO;
 
 namespace {
-
-/// A step's input frame seen as a controller: what was pressed in the step and what is held.
-class Input_Frame_Controller final : public Null_Controller {
-public:
-    explicit Input_Frame_Controller(const Player_Input_Frame& frame) : m_frame(frame) {}
-    bool Was_Pressed(u32 action) override { return m_frame.Is_Pressed(action); }
-    bool Is_Down(u32 action) override { return action < 32 && (m_frame.m_state.m_down >> action) & 1u; }
-
-private:
-    const Player_Input_Frame& m_frame;
-};
 
 Game_Manager* g_game_manager = nullptr;
 
@@ -331,7 +321,7 @@ void Game_Manager::Pause_All_Entities()
     if (m_entity_manager)
         m_entity_manager->Pause_All(true);
     if (m_player_manager)
-        m_player_manager->Pause_Players();
+        m_player_manager->Pause_All(true);
 }
 
 void Game_Manager::Resume_All_Entities()
@@ -339,7 +329,7 @@ void Game_Manager::Resume_All_Entities()
     if (m_entity_manager)
         m_entity_manager->Unpause_All(true);
     if (m_player_manager)
-        m_player_manager->Resume_Players();
+        m_player_manager->Unpause_All(true);
 }
 
 void Game_Manager::Get_Teleporter_Activation(u32& level, u32& object_id) const
@@ -544,9 +534,8 @@ void Game_Manager::Create_Level_Parts()
     m_physical_particle_manager = Create_Physical_Particle_Manager(m_collision_manager.Get(), m_particle_manager.Get());
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
     Create_Decoration_Manager(m_decoration_manager);
+    // The players are made once the level knows where they enter it (the player set-up job).
     m_player_manager.Reset(new Player_Manager);
-    m_player_manager->Create_Players(coop);
-    m_player_manager->Set_Local_Player_Index(client && coop ? 1 : 0);
     m_level_script.Reset(new Level_Script);
     m_cameras[0] = Create_Ingame_Camera(Camera_Id_1);
     m_cameras[1] = Create_Ingame_Camera(Camera_Id_2);
@@ -614,8 +603,11 @@ void Game_Manager::Update_Gameplay(float dt)
         JQZ_LOG("User has signed out of the machine, failing and quitting.");
         return;
     }
-    Game_Controller* pad = Get_Pad_Controller(user);
     const s32 option = save != nullptr ? save->Get_Controller_Mapping().Get() : 0;
+    // The frame carries game actions: the user's pad read through the chosen mapping.
+    Game_Controller* pad = Get_Player_Controls(option, user);
+    if (pad == nullptr)
+        pad = Get_Pad_Controller(user);
     u32 pause_request = 0;
     if (!Is_Cutscene_Active()) {
         if (Is_System_UI_On() && !Is_Coop_Game())
@@ -665,8 +657,8 @@ void Game_Manager::Update_Gameplay(float dt)
             u32 count = 0;
             for (u32 i = 0; i < (coop ? 2u : 1u); ++i)
                 if (const Player_Actor* player = m_player_manager->Get_Player(i)) {
-                    positions[count * 2] = player->m_x;
-                    positions[count * 2 + 1] = player->m_y;
+                    positions[count * 2] = player->Get_Position().x;
+                    positions[count * 2 + 1] = player->Get_Position().y;
                     ++count;
                 }
             const Ingame_Camera* local_camera = m_cameras[coop && local == 1 ? 1 : 0].Get();

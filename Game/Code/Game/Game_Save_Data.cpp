@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_Variables.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
@@ -35,6 +36,27 @@ bool Is_Save_Game_Data_Usable(Save_Game_Data& data)
     return true;
 }
 
+namespace {
+
+// The save keeps the record as bytes; the player reads it field by field.
+Player_Progress To_Progress(const Player_Progression& record)
+{
+    Player_Progress bytes;
+    std::memcpy(bytes.m_bytes, &record, sizeof(bytes.m_bytes));
+    return bytes;
+}
+
+Player_Progression From_Progress(const Player_Progress& bytes)
+{
+    Player_Progression record;
+    std::memcpy(&record, bytes.m_bytes, sizeof(record));
+    return record;
+}
+
+static_assert(sizeof(Player_Progress) == sizeof(Player_Progression), "the saved and the player's record match");
+
+} // namespace
+
 void Gather_Serializer_Data(Game_Manager& game)
 {
     JQZ_LOG("Game_Manager::Gather_Serializer_Data");
@@ -48,9 +70,14 @@ void Gather_Serializer_Data(Game_Manager& game)
     if (Entity_Manager* entities = Get_Entity_Manager())
         entities->Store_Entity_States(variables, Current_Level(game), false);
     variables->End();
-    // The players' progress joins the record here once the level holds players.
     Ref_Ptr<Save_Game_Data> current;
     game.Get_Save_Game(current);
+    if (const Player_Manager* players = game.Get_Player_Manager()) {
+        if (const Player_Actor* first = players->Get_Player(0))
+            current->Get_Player_Progress_1().Set(To_Progress(first->Get_Progress()));
+        if (const Player_Actor* second = game.Is_Coop_Game() ? players->Get_Player(1) : nullptr)
+            current->Get_Player_Progress_2().Set(To_Progress(second->Get_Progress()));
+    }
     current->Get_Entity_Variables().Set(*variables);
 }
 
@@ -61,12 +88,23 @@ void Extract_Serializer_Data(Game_Manager& game)
     if (variables == nullptr)
         return;
     const u32 type = game.Get_Transition().m_type;
+    Player_Manager* players = game.Get_Player_Manager();
     if (type != Transition_Type::enter_challenge && type != Transition_Type::arcade_start) {
         Ref_Ptr<Save_Game_Data> current;
         game.Get_Save_Game(current);
+        if (players != nullptr) {
+            if (Player_Actor* first = players->Get_Player(0))
+                first->Load_Progress(From_Progress(current->Get_Player_Progress_1().Get()));
+            if (Player_Actor* second = game.Is_Coop_Game() ? players->Get_Player(1) : nullptr)
+                second->Load_Progress(From_Progress(current->Get_Player_Progress_2().Get()));
+        }
         *variables = current->Get_Entity_Variables().Get();
         // The record's images were checked when read; its pass state is not this store's.
         variables->End();
+    }
+    if (players != nullptr && (type == Transition_Type::last_checkpoint || type == Transition_Type::death_restart)) {
+        players->Heal_All_Players();
+        players->Reset_Level_Counters();
     }
     variables->Begin_Load();
     if (Entity_Manager* entities = Get_Entity_Manager())

@@ -36,11 +36,8 @@ struct Player_Fill_Health_Request {
 static_assert(sizeof(Player_Fill_Health_Request) == 28, "player_action payload");
 constexpr u32 Fill_Health_Kind = 0xFFFF;
 
-// The damage that kills a player at once, and where its attacker and hit kind sit in the record.
+// The damage that kills a player at once.
 constexpr float Kill_Damage = 100000.0f;
-constexpr u32 Attacker_Offset = 0;
-constexpr u32 Hit_Kind_Offset = 16;
-constexpr s32 Kill_Hit_Kind = 8;
 
 Player_Manager* Players()
 {
@@ -80,10 +77,8 @@ Player_Actor& Check_Player(lua_State* state, int arg)
 int Lua_Set_Health(lua_State* state, int, Script_Instance*)
 {
     const float value = static_cast<float>(lua_tointeger(state, 1));
-    For_Each_Player([value](Player_Actor& p) {
-        p.Set_Health_Max(value);
-        p.Set_Health(value);
-    });
+    if (Player_Manager* players = Players())
+        players->Set_All_Health(value);
     return 0;
 }
 
@@ -107,7 +102,7 @@ int Lua_Set_Flow(lua_State* state, int, Script_Instance*)
 {
     const float value = static_cast<float>(lua_tonumber(state, 1));
     if (Player_Manager* players = Players())
-        players->Set_Flow_All(value);
+        players->Set_All_Flow(value);
     return 0;
 }
 
@@ -138,7 +133,7 @@ int Lua_Full_Flow(lua_State*, int, Script_Instance*)
 int Lua_Set_Flow_Align(lua_State* state, int, Script_Instance*)
 {
     Player_Actor& player = Check_Player(state, 1);
-    player.Change_Flow_Align(static_cast<s32>(luaL_checkinteger(state, 2)));
+    player.Set_Player_Flow(static_cast<s32>(luaL_checkinteger(state, 2)));
     return 0;
 }
 
@@ -176,7 +171,7 @@ int Lua_Get_Location(lua_State* state, int, Script_Instance*)
     const Player_Actor* first = players ? players->Get_Player(0) : nullptr;
     if (first == nullptr)
         return 0;
-    Lua_Push_Vec3(state, Vec3(first->m_x, first->m_y, 0.0f));
+    Lua_Push_Vec3(state, Vec3(first->Get_Position().x, first->Get_Position().y, 0.0f));
     return 1;
 }
 
@@ -184,7 +179,7 @@ int Lua_Set_Location(lua_State* state, int, Script_Instance*)
 {
     const Vec3 position = Lua_Check_Vec3(state, 1);
     if (Player_Manager* players = Players())
-        players->Place_Players(Vec2(position.x, position.y), false);
+        players->Teleport_Players(Vec2(position.x, position.y), false);
     return 0;
 }
 
@@ -200,14 +195,14 @@ int Lua_Has_Ability(lua_State* state, int, Script_Instance*)
 int Lua_Gain_Ability(lua_State* state, int, Script_Instance*)
 {
     const u32 mask = static_cast<u32>(lua_tointeger(state, 1));
-    For_Each_Player([mask](Player_Actor& p) { p.Gain_Abilities(mask); });
+    For_Each_Player([mask](Player_Actor& p) { p.Grant_Ability(mask); });
     return 0;
 }
 
 int Lua_Lose_Ability(lua_State* state, int, Script_Instance*)
 {
     const u32 mask = static_cast<u32>(lua_tointeger(state, 1));
-    For_Each_Player([mask](Player_Actor& p) { p.Lose_Abilities(mask); });
+    For_Each_Player([mask](Player_Actor& p) { p.Remove_Ability(mask); });
     return 0;
 }
 
@@ -224,11 +219,10 @@ int Lua_Kill(lua_State* state, int, Script_Instance*)
 {
     Player_Actor& player = Check_Player(state, 1);
     player.Start_Blink(Player_Actor::blink_none, 0.0f, true);
-    Damage_Info info = {};
+    Damage_Info info = Default_Damage_Info();
     info.m_damage = Kill_Damage;
-    const s32 attacker = -1;
-    std::memcpy(info.m_details + Attacker_Offset, &attacker, sizeof attacker);
-    std::memcpy(info.m_details + Hit_Kind_Offset, &Kill_Hit_Kind, sizeof Kill_Hit_Kind);
+    info.m_attacker_id = -1;
+    info.m_damage_type = Player_Actor::damage_bit_damage;
     player.Post_Damage(info);
     return 0;
 }
@@ -250,7 +244,8 @@ int Lua_Hide(lua_State*, int, Script_Instance*)
 int Lua_Set_Invincible(lua_State* state, int, Script_Instance*)
 {
     const float seconds = static_cast<float>(lua_tonumber(state, 1));
-    For_Each_Player([seconds](Player_Actor& p) { p.Start_Blink(Player_Actor::blink_invincible, seconds, false); });
+    if (Player_Manager* players = Players())
+        players->Set_Invincible(seconds);
     return 0;
 }
 
@@ -270,9 +265,8 @@ int Lua_Disable_Control(lua_State*, int, Script_Instance*)
 
 int Lua_Set_Flashback_Mesh(lua_State*, int, Script_Instance*)
 {
-    Player_Manager* players = Players();
-    if (players != nullptr && players->Get_Player_Count() == 1)
-        players->Get_Player(0)->Set_Flashback_Mesh();
+    if (Player_Manager* players = Players())
+        players->Set_Flashback_Mesh();
     return 0;
 }
 
@@ -302,7 +296,7 @@ int Lua_Enable_Flow_Barrier(lua_State*, int, Script_Instance*)
     Game_Manager* game = Game_Manager::Get();
     Player_Manager* players = Players();
     if (players != nullptr && game->Is_Coop_Game())
-        players->Set_Flow_Barrier(true);
+        players->Enable_Flow_Barrier(true);
     return 0;
 }
 
@@ -375,7 +369,7 @@ int Lua_Camera_To_Player(lua_State*, int, Script_Instance*)
     const Player_Actor* targets[2] = {first, second};
     for (u32 i = 0; i < 2; ++i)
         if (Ingame_Camera* camera = game->Get_Ingame_Camera(i))
-            camera->Set_Location(Vec3(targets[i]->m_x, targets[i]->m_y, 0.0f), false);
+            camera->Set_Location(Vec3(targets[i]->Get_Position().x, targets[i]->Get_Position().y, 0.0f), false);
     return 0;
 }
 

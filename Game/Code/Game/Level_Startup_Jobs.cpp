@@ -3,6 +3,7 @@
 #include "Game/Level_Startup_Jobs.h"
 
 #include "Core/Log.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Manager.h"
@@ -323,6 +324,10 @@ void Job_Player_Init::Start()
         m_game.Get_Save_Game(save);
         save->Get_Last_Challenge_Teleporter().Set(Saved_Location{{0, 0}});
         m_game.Get_Transition().m_target_portal_id = 0;
+    }
+    if (Player_Manager* players = m_game.Get_Player_Manager()) {
+        players->Create_Players(m_game.Is_Coop_Game());
+        players->Initialize_Players();
     }
     Set_State(state_succeeded);
 }

@@ -1,6 +1,7 @@
 // Arcade_Score: the clock runs while no cutscene holds the game.
 #include "Menus/Arcade_Score.h"
 
+#include <algorithm>
 #include <climits>
 
 void Arcade_Score::Update(float dt, bool cutscene_active)
@@ -14,6 +15,7 @@ void Arcade_Score::Reset()
     for (int i = 0; i < 2; ++i) {
         m_score[i] = 0;
         m_multiplier[i] = 1;
+        m_multiplier_bar[i] = 0.0f;
     }
 }
 
@@ -35,4 +37,24 @@ void Arcade_Score::Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORV
         const unsigned long long take = static_cast<unsigned long long>(-(gained + 1)) + 1;
         m_score[player] = score > take ? score - take : 0;
     }
+}
+
+void Arcade_Score::Change_Multiplier(JQZ_ORVO::u32 player, JQZ_ORVO::u32 reason)
+{
+    if (player >= 2)
+        return;
+    int value = static_cast<int>(m_multiplier[player]);
+    if (reason <= 4)
+        value += 1;
+    else if (reason == 5)
+        value -= 1;
+    else if (reason == 6)
+        value -= 10;
+    m_multiplier[player] = static_cast<JQZ_ORVO::u32>(std::clamp(value, 1, 10));
+}
+
+void Arcade_Score::Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value)
+{
+    if (player < 2)
+        m_multiplier_bar[player] = std::clamp(value, 0.0f, 1.0f);
 }

@@ -23,6 +23,11 @@ public:
     virtual void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
                            float direction, bool apply_multiplier, bool show_popup);
     JQZ_ORVO::u32 Get_Player_Count() const { return m_players; }
+    /// Reasons 0 to 4 add 1, 5 subtracts 1, 6 subtracts 10; the multiplier stays within 1 to 10.
+    virtual void Change_Multiplier(JQZ_ORVO::u32 player, JQZ_ORVO::u32 reason);
+    /// The bar towards the next multiplier, clamped to [0, 1].
+    virtual void Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value);
+    float Get_Multiplier_Bar(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier_bar[player] : 0.0f; }
 
 private:
     JQZ_ORVO::u32 m_players;
@@ -30,4 +35,5 @@ private:
     float m_time_limit = 0.0f;
     JQZ_ORVO::u64 m_score[2] = {};
     JQZ_ORVO::u32 m_multiplier[2] = {1, 1};
+    float m_multiplier_bar[2] = {};
 };

@@ -5,6 +5,8 @@
 #include "Core/Log.h"
 #include "System/Input/Controller.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -14,11 +16,36 @@ Controller_Buffer::Controller_Buffer(u32 players, bool client)
 {
 }
 
-Input_Frame_State Controller_Buffer::Read_Pad(Game_Controller*, s32)
+float Quantise_Axis(float value)
+{
+    // NaN reads as 0: a pad's value never reaches the game unchecked.
+    if (!(value == value))
+        return 0.0f;
+    const float clamped = std::clamp(value, -1.0f, 1.0f);
+    return std::round(clamped * 127.0f) / 127.0f;
+}
+
+Input_Frame_State Read_Input_Frame(Game_Controller* controller)
 {
     Input_Frame_State state;
     std::memset(&state, 0, sizeof(state));
+    if (controller == nullptr)
+        return state;
+    for (u32 action = 0; action < Input_Frame_Action_Count; ++action) {
+        if (controller->Is_Down(action))
+            state.m_down |= 1u << action;
+        if (controller->Was_Pressed(action))
+            state.m_pressed |= 1u << action;
+        const s32 axis = Input_Frame_Axis(action);
+        if (axis >= 0)
+            state.m_axes[axis] = Quantise_Axis(controller->Get_Value(action));
+    }
     return state;
+}
+
+Input_Frame_State Controller_Buffer::Read_Pad(Game_Controller* pad, s32)
+{
+    return Read_Input_Frame(pad);
 }
 
 u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 option, u32 pause_request, float)

@@ -7,13 +7,32 @@
 
 class Game_Controller;
 
-/// One player's input of one step (36 bytes): buttons held, actions pressed in this step, axes.
+/// One player's input of one step (36 bytes): actions held, actions pressed in this step, and
+/// the values of the axis actions, quantised to steps of 1/127 so that they cross the wire whole.
 struct Input_Frame_State {
     JQZ_ORVO::u32 m_down;
     JQZ_ORVO::u32 m_pressed; ///< bit n: action n was pressed in this step
     float m_axes[7];
 };
 static_assert(sizeof(Input_Frame_State) == 36, "an input state is 36 bytes");
+
+/// Actions 0 to 14 travel in a frame; four of them are axes.
+constexpr JQZ_ORVO::u32 Input_Frame_Action_Count = 15;
+/// The axis slot of an action (13 horizontal, 14 vertical, 3 revive trigger, 7 charge trigger), or -1.
+inline JQZ_ORVO::s32 Input_Frame_Axis(JQZ_ORVO::u32 action)
+{
+    switch (action) {
+    case 13: return 0;
+    case 14: return 1;
+    case 3: return 2;
+    case 7: return 3;
+    default: return -1;
+    }
+}
+/// value clamped to [-1, 1] and rounded to a whole number of 127ths.
+float Quantise_Axis(float value);
+/// The frame of a controller (in game actions; null gives an empty frame).
+Input_Frame_State Read_Input_Frame(Game_Controller* controller);
 
 /// A player's frame of one step: the input and the pause request that the player's machine passed.
 struct Player_Input_Frame {
@@ -56,7 +75,7 @@ public:
     bool Is_Enabled() const { return m_enabled; }
 
 protected:
-    /// This machine's input of the step from the pad (empty without a pad).
+    /// This machine's input of the step from the pad (in game actions; empty without a pad).
     virtual Input_Frame_State Read_Pad(Game_Controller* pad, JQZ_ORVO::s32 option);
 
 private:

@@ -239,8 +239,8 @@ int Shake_Screen(void* o, lua_State* L)
     if (local == nullptr)
         return 0;
     const Vec2& p = Actor_Of(o)->Get_Position();
-    const float dx = local->m_x - p.x;
-    const float dy = local->m_y - p.y;
+    const float dx = local->Get_Position().x - p.x;
+    const float dy = local->Get_Position().y - p.y;
     const float f = 1.0f - std::clamp(std::sqrt(dx * dx + dy * dy) * 0.025f, 0.0f, 1.0f);
     if (!(f > 0.005f))
         return 0;
@@ -388,7 +388,7 @@ int Is_Player_Same_Align(void* o, lua_State* L)
     const u32 count = players != nullptr ? players->Get_Player_Count() : 0;
     for (u32 i = 0; i < count; ++i) {
         const Player_Actor* player = players->Get_Player(i);
-        if (player != nullptr && player->m_flow_align != ours)
+        if (player != nullptr && player->Get_Flow_Align() != ours)
             return Push_Bool(L, false);
     }
     return Push_Bool(L, true);
@@ -669,7 +669,7 @@ int Give_Player_Points(void* o, lua_State* L)
     for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
         const Player_Actor* player = players->Get_Player(i);
         if (player != nullptr)
-            score->Add_Score(i, points, style, at.x, at.y, static_cast<float>(player->m_facing_dir), true, true);
+            score->Add_Score(i, points, style, at.x, at.y, static_cast<float>(player->Get_Facing_Dir()), true, true);
     }
     return 0;
 }

@@ -247,6 +247,6 @@ u32 Bullet_Manager::Get_Player_Positions(Vec2 out[2]) const
     u32 count = 0;
     for (u32 i = 0; i < 2; ++i)
         if (const Player_Actor* player = players->Get_Player(i))
-            out[count++] = {player->m_x, player->m_y};
+            out[count++] = player->Get_Position();
     return count;
 }

@@ -1,79 +1,328 @@
-// Player_Actor: the values the level flow and the level scripts set on a player.
+// Player_Actor: construction, the step and frame order, the listeners and the small services.
 #include "Game/Entities/Player/Player_Actor.h"
 
+#include "Core/Log.h"
+#include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
+#include "Game/Collision/Collision_Groups.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "System/Game_Resources.h"
+#include "System/Input/Tessery_Controls.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
-// Below this a maximum flow counts as none.
-constexpr float Flow_Epsilon = 0.0001f;
+
+// The character's meshes: a row (neutral, dark, light) per mesh set.
+const u32 c_player_mesh_ids[6] = {
+    Generate_MiniMD5("characters.main_hero"),        Generate_MiniMD5("characters.main_hero_dark"),
+    Generate_MiniMD5("characters.main_hero_light"),  Generate_MiniMD5("characters.main_hero_coop"),
+    Generate_MiniMD5("characters.main_hero_coop_dark"), Generate_MiniMD5("characters.main_hero_coop_light"),
+};
+
+// Game resources of the character.
+constexpr u32 Res_Body = 20;
+
+// Collectables report through their own event, never through the contact invoke.
+constexpr s32 Type_Collectable = 18;
+
+struct Anim_Ids {
+    u32 idle_anim_freq = Generate_MiniMD5("idle_anim_freq");
+    u32 facing_dir = Generate_MiniMD5("facing_dir");
+    u32 facing_left = Generate_MiniMD5("facing_left");
+    u32 facing_right = Generate_MiniMD5("facing_right");
+};
+
+const Anim_Ids& Anim() { return *[] { static const Anim_Ids ids; return &ids; }(); }
+
+void Post_Local(u32 id, const void* payload, u32 size)
+{
+    if (Event_Manager* events = Get_Event_Manager())
+        events->Post(id, payload, size, Event_Post_Local);
+}
+
 } // namespace
 
-void Player_Actor::Set_Health(float value) { m_health = std::clamp(value, 0.0f, std::max(m_health_max, 0.0f)); }
-
-void Player_Actor::Set_Flow(float value)
+Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn, u32 initial_state)
+    : Entity_Base(index, spawn, 0.0f, 0), m_manager(manager), m_index(index),
+      m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
+      m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius)
 {
-    m_flow = std::clamp(value, 0.0f, m_max_flow);
-    if (m_flow > 0.0f)
-        m_flow_available = true;
+    m_obj_type = entity_type_player;
+    m_entity_align = entity_align_player;
+    Clear_Input_State(m_input_state);
+    std::memset(&m_mover_result, 0, sizeof(m_mover_result));
+    m_mover_result.ground_normal = {0.0f, 1.0f};
+    m_last_damage_info = Default_Damage_Info();
+    m_position_tracker.Clear();
+
+    Set_Health_Max(g_player_health_start);
+    Set_Health(g_player_health_start);
+
+    m_attraction.Set_Listener(this);
+    m_mesh_set = index == 1 ? 1 : 0;
+    Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, 0, 0, {1.0f, 1.0f});
+
+    Set_Player_Flow(Flow_Align::NEUTRAL);
+    m_states.reset(new Player_State_Machine(this, initial_state));
+    m_controls = &m_states->Get_Controls();
+
+    // The body box (group 0) hears the level objects it touches; the head sensor finds hooks.
+    m_dyn_col_group = group_player;
+    Create_Collision_Box();
+    if (m_collision_box)
+        m_collision_box->Enable(this);
+    if (Collision_Manager* collision = Get_Collision_Manager()) {
+        m_sensor = collision->Create_Object(group_player_head, this);
+        if (m_sensor) {
+            m_sensor->Set_Circle(0.3f);
+            m_sensor->Enable();
+        }
+        m_mover = collision->Create_Character_Mover();
+    }
+    Teleport(spawn, true);
+    Set_Visible(true);
+    Set_Facing_Dir(1);
 }
 
-void Player_Actor::Set_Max_Flow(float value)
+Player_Actor::~Player_Actor()
 {
-    m_max_flow = std::clamp(value, 0.0f, g_player_flow_power_max);
-    if (m_max_flow < Flow_Epsilon)
-        m_flow_available = false;
+    Set_Low_Health_Loop(false);
+    m_flow_loop.Stop();
+    if (m_sensor) {
+        m_sensor->Set_Owner(nullptr);
+        m_sensor->Disable();
+    }
+    Release_Collision_Box();
 }
 
-void Player_Actor::Change_Flow_Align(s32 polarity)
+// Entity operations ----------------------------------------------------------------------
+
+void Player_Actor::Initialize()
 {
-    if (polarity == Flow_Align::SWAP) {
-        if ((m_abilities & m_abilities_enabled & flow_switch_abilities) == flow_switch_abilities)
-            m_flow_align = -m_flow_align;
+    Entity_Base::Initialize();
+    Set_Anim_Input_Number(Anim().idle_anim_freq, 5.0f);
+    // The local player draws in front of its partner.
+    m_spare_vector.x = Is_Local_Player() ? 0.0f : 1.0f;
+    // The base hides the scene until an entity enters the screen; a player is always shown.
+    Set_Visible(m_visible);
+}
+
+void Player_Actor::Pause_Game(bool hard)
+{
+    Entity_Base::Pause_Game(hard);
+    if (m_is_injured)
+        m_low_health_loop.Set_Paused(true);
+}
+
+void Player_Actor::Unpause_Game(bool hard)
+{
+    Entity_Base::Unpause_Game(hard);
+    if (m_is_injured && Is_Local_Player())
+        m_low_health_loop.Set_Paused(false);
+}
+
+void Player_Actor::Update(float) {}
+void Player_Actor::Post_Update(float) {}
+
+bool Player_Actor::Can_Be_Hit(u32, u32) { return false; }
+
+void Player_Actor::Pause(float seconds)
+{
+    Entity_Base::Pause(std::max(seconds, 0.0f));
+}
+
+void Player_Actor::Unpause()
+{
+    Entity_Base::Unpause();
+    const Player_End_Pause_Event event = {m_index};
+    Post_Local(Event_Ids::player_end_pause, &event, sizeof(event));
+}
+
+void Player_Actor::Set_Visible(bool visible)
+{
+    Entity_Base::Set_Visible(visible);
+}
+
+void Player_Actor::Set_Facing_Dir(s32 dir)
+{
+    Entity_Base::Set_Facing_Dir(dir);
+    Set_Anim_Input(Anim().facing_dir, dir == -1 ? Anim().facing_left : Anim().facing_right);
+}
+
+void Player_Actor::Restore_State(Entity_State_Visitor&) {}
+
+// The step ----------------------------------------------------------------------------------
+
+void Player_Actor::Walk_To(float x)
+{
+    m_auto_walk.Walk_To(x, m_position.x);
+}
+
+void Player_Actor::Step(float dt)
+{
+    m_auto_walk.Step(m_position.x);
+    Update_Pause(dt);
+    Update_Input_Control(dt);
+    Update_Contacts(dt);
+    m_states->Update(dt);
+    m_shrine_popup_timer -= dt;
+    Update_Blink_Timer(dt);
+    Update_Doom(dt);
+    Update_Center(dt);
+    Physics_Step(dt);
+    Update_Graphics(dt);
+}
+
+void Player_Actor::Update_Graphics(float dt)
+{
+    Update_Transform();
+    Update_Blink_Phase(dt);
+    m_states->Apply_Anim_Vars();
+    m_attraction.Update(dt, Get_Center_Pos());
+    if (m_manager != nullptr && m_manager->Is_Coop())
+        m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
+}
+
+void Player_Actor::Update_Transform()
+{
+    if (Has_Proto())
+        m_proto->Set_Transform(m_position, 0.0f, m_scale);
+    const bool hanging = m_states && m_states->Get_Cur_State_Id() == Player_States::State_Hanging_Ledge;
+    const float k = Is_Low_Posture() || hanging ? 0.5f : 1.0f;
+    const float base = (g_player_height - g_collision_height) * 0.5f;
+    const float height = g_collision_height * k;
+    const Vec2 at = hanging ? Vec2(m_position.x, m_position.y + 0.6f * g_player_height) : m_position;
+    if (m_collision_box) {
+        m_collision_box->Set_Box(g_collision_width, height, {0.0f, base + height * 0.5f});
+        m_collision_box->Set_Transform(at, 0.0f);
+    }
+    if (m_sensor)
+        m_sensor->Set_Transform({m_position.x, m_position.y + g_player_height}, 0.0f);
+}
+
+View_Box Player_Actor::Get_Bounds()
+{
+    const AA_Box_2D box = Get_Collision_Box();
+    return {box.min_x, box.min_y, box.max_x, box.max_y};
+}
+
+// Listeners -------------------------------------------------------------------------------
+
+void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& other)
+{
+    if (&own != m_collision_box.Get() || m_health <= 0.0f)
+        return;
+    Entity_Base* entity = other.Get_Owner();
+    if (entity == nullptr)
+        return;
+    const s32 group = other.Get_Group();
+    if (group == group_enemy_part || group == group_enemy_explosion || group == group_enemy_attack ||
+        group == group_collectable || group == group_ledge_hook || group == group_breakable || group == group_hazard)
+        return;
+    if (group != group_level_obj) {
+        JQZ_LOG_ERROR("Unsupported collision group: %d\n", group);
         return;
     }
-    m_flow_align = polarity;
+    const s32 type = entity->Get_Obj_Type();
+    if (type == Type_Collectable)
+        return;
+    const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
+                                 static_cast<s32>(m_index), entity_type_player, -1, 0};
+    Post_Local(Event_Ids::invoke, &invoke, sizeof(invoke));
 }
 
-void Player_Actor::Gain_Abilities(u32 mask)
+void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other)
 {
-    m_abilities |= mask;
-    m_abilities_enabled |= mask;
+    if (&own != m_collision_box.Get() || other.Get_Group() != group_level_obj)
+        return;
+    Entity_Base* entity = other.Get_Owner();
+    if (entity == nullptr || entity->Get_Obj_Type() == Type_Collectable)
+        return;
+    const Event_Invoke invoke = {0, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(entity->Get_Obj_Type()),
+                                 static_cast<s32>(m_index), entity_type_player, -1, 0};
+    Post_Local(Event_Ids::invoke, &invoke, sizeof(invoke));
 }
 
-void Player_Actor::Lose_Abilities(u32 mask) { m_abilities &= ~mask; }
+void Player_Actor::On_Event(const Player_Death_Event*) {}
 
-void Player_Actor::Enable_Abilities(u32 mask, bool enabled)
+void Player_Actor::On_Event(const Player_Debug_Ability_Event* payload)
 {
-    if (enabled)
-        m_abilities_enabled |= mask;
-    else
-        m_abilities_enabled &= ~mask;
+    if (payload->m_grant == 1)
+        Grant_Ability(payload->m_ability);
+    else if (payload->m_grant == 0)
+        Remove_Ability(payload->m_ability);
 }
 
-void Player_Actor::Start_Blink(u32 kind, float duration, bool restart)
+// Small services -----------------------------------------------------------------------------
+
+bool Player_Actor::Is_Local_Player() const
 {
-    m_blink_kind = kind;
-    m_blink_duration = duration;
-    m_blink_restarted = restart;
+    return m_manager != nullptr && m_manager->Get_Local_Player_Index() == m_index;
 }
 
-void Player_Actor::Teleport(const Vec2& position, bool)
+bool Player_Actor::Any_Item() const
 {
-    m_x = position.x;
-    m_y = position.y;
+    for (u32 k = 0; k < boss_key_cnt; ++k)
+        if (Has_Item(k))
+            return true;
+    return false;
 }
 
-void Player_Actor::Post_Damage(const Damage_Info& info)
+Player_Actor* Player_Actor::Get_Partner() const
 {
-    Entity_Damage_Event event;
-    event.m_obj_type = 1;
-    event.m_obj_id = Get_Obj_Id();
-    event.m_info = info;
-    if (Event_Manager* events = Get_Event_Manager())
-        events->Post(Event_Ids::entity_damage, &event, sizeof(event), Event_Post_Local);
+    if (m_manager == nullptr || !m_manager->Is_Coop())
+        return nullptr;
+    return m_manager->Get_Player(1 - m_index);
+}
+
+u32 Player_Actor::Get_Mesh_Id() const
+{
+    const u32 column = m_flow_align == Flow_Align::LIGHT ? 2 : (m_flow_align == Flow_Align::DARK ? 1 : 0);
+    return c_player_mesh_ids[std::min(m_mesh_set, 1u) * 3 + column];
+}
+
+void Player_Actor::Set_Flashback_Mesh(bool on)
+{
+    m_mesh_set = on ? 1 - (m_index == 1 ? 1u : 0u) : (m_index == 1 ? 1u : 0u);
+}
+
+void Player_Actor::Show_Tip(u32 tip, bool local_only)
+{
+    Hud_Overlay* hud = Player_Game_Link::Get_Hud();
+    if (hud == nullptr)
+        return;
+    if (local_only) {
+        if (Is_Local_Player())
+            hud->Show_Tip(tip, 0xFF);
+        return;
+    }
+    hud->Show_Tip(tip, m_index);
+}
+
+void Player_Actor::Play_Rumble(float strength, float seconds)
+{
+    if (!Is_Local_Player())
+        return;
+    if (Tessery_Controls* controls = Tessery_Controls::Instance())
+        controls->Trigger_Rumble_Both(strength, seconds);
+}
+
+Entity_Base* Player_Actor::Get_Object_Under() const
+{
+    if (m_object_under == 0xFFFFFFFFu)
+        return nullptr;
+    Entity_Manager* entities = Get_Entity_Manager();
+    return entities != nullptr ? entities->Get_Entity(m_object_under) : nullptr;
 }

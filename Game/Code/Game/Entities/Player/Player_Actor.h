@@ -1,126 +1,309 @@
-// Player_Actor: what level flow reads and sets of a player character.
+// Player_Actor: a player character (entity type 1; its object id is its player index).
 #pragma once
 
 #include "Base/Types.h"
+#include "Events/Event_Handler.h"
+#include "Game/Collision/Character_Mover.h"
+#include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Events.h"
-#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Player/Auto_Walk_Input.h"
+#include "Game/Entities/Player/Input_Recorder.h"
+#include "Game/Entities/Player/Player_Events.h"
+#include "Game/Entities/Player/Player_Input_State.h"
+#include "Game/Entities/Player/Player_Progression.h"
+#include "Game/Entities/Player/Player_State_Machine.h"
+#include "Game/Entities/Player/Position_Tracker.h"
+#include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "Game/Viewport_Checker.h"
-#include "K_Olva/Vec2.h"
 
-/// A player character (entity type 1; its obj id is its player index).
-class Player_Actor {
+#include <memory>
+
+class Game_Controller;
+class Player_Manager;
+
+/// One player character, owned and stepped by the Player_Manager (never by the entity manager).
+/// Per step the manager calls Read_Input, then Step; everything else reaches the character
+/// through its listeners, its event handlers and the operations below.
+class Player_Actor : public Entity_Base,
+                     private Collision_Report_Listener,
+                     private Game_Event_Handler<Collectable_Event>,
+                     private Game_Event_Handler<Player_Action_Event>,
+                     private Game_Event_Handler<Player_Death_Event>,
+                     private Game_Event_Handler<Player_Debug_Ability_Event>,
+                     private Flow_Group_Listener {
 public:
-    static constexpr JQZ_ORVO::u32 meta_unlock_flag_cnt = 3;
-
-    /// The two abilities that let a player change polarity at will.
-    static constexpr JQZ_ORVO::u32 flow_switch_abilities = 8u | 32u;
-    /// Blink kinds: 0 none, 7 the invincibility a level script gives.
+    /// Blink kinds: 0 none, 7 the invulnerability after a hit or a revive (and the scripts').
     static constexpr JQZ_ORVO::u32 blink_none = 0;
     static constexpr JQZ_ORVO::u32 blink_invincible = 7;
-    /// Boss keys a player can carry.
+    /// Attack type of "no special attack".
+    static constexpr JQZ_ORVO::u32 attack_none = 8192;
+    /// Boss keys a player can carry (the counters of kinds 6 to 10).
     static constexpr JQZ_ORVO::u32 boss_key_cnt = 5;
+    /// Damage type bits.
+    static constexpr JQZ_ORVO::u32 damage_bit_damage = 8;
+    static constexpr JQZ_ORVO::u32 damage_bit_always = 0x40;
+    /// Object types the contact rules know.
+    static constexpr JQZ_ORVO::s32 type_damage_obj = 29;
+    static constexpr JQZ_ORVO::s32 type_physics_rock = 34;
+    static constexpr JQZ_ORVO::s32 type_push_out_box = 50;
 
-    explicit Player_Actor(JQZ_ORVO::u32 index) : m_index(index) {}
-    virtual ~Player_Actor() = default;
+    /// index: the player index (also the object id); initial_state: the state entered first.
+    Player_Actor(Player_Manager* manager, JQZ_ORVO::u32 index, const JQZ_ORVO::Vec2& spawn, JQZ_ORVO::u32 initial_state);
+    ~Player_Actor() override;
 
-    JQZ_ORVO::u32 Get_Index() const { return m_index; }
-    /// Players are entities whose obj id is their player index.
-    JQZ_ORVO::u32 Get_Obj_Id() const { return m_index; }
+    // Entity operations.
+    void Initialize() override;
+    void Pause_Game(bool hard) override;
+    void Unpause_Game(bool hard) override;
+    /// The entity manager's step: nothing (the player manager steps players with Step).
+    void Update(float dt) override;
+    void Post_Update(float dt) override;
+    void Update_Graphics(float dt) override;
+    void Update_Transform() override;
+    /// The entry point of every hit on the player.
+    void Post_Damage(const Damage_Info& info) override;
+    bool Can_Be_Hit(JQZ_ORVO::u32 a, JQZ_ORVO::u32 b) override;
+    JQZ_ORVO::s32 Get_Hit_Score() override { return 0; }
+    JQZ_ORVO::s32 Get_Kill_Score(JQZ_ORVO::u32) override { return 0; }
+    bool Hit_Cooldown_Expired() override { return true; }
+    void Pause(float seconds) override;
+    void Unpause() override;
+    void Set_Visible(bool visible) override;
+    void Set_Facing_Dir(JQZ_ORVO::s32 dir) override;
+    void Visit_State(Entity_State_Visitor& visitor) override;
+    void Restore_State(Entity_State_Visitor& visitor) override;
+    void Apply_Damage(const Damage_Info& info) override;
 
-    float Get_Health() const { return m_health; }
-    float Get_Health_Max() const { return m_health_max; }
-    /// Health clamped to 0 ... the maximum.
-    virtual void Set_Health(float value);
-    virtual void Set_Health_Max(float value) { m_health_max = value; }
+    // The per-step operations of the player manager.
+    /// Condenses the controller (or the auto-walk, or a playing recorder) into the input state.
+    void Read_Input(Game_Controller* controller);
+    /// One logic step, in the order of the character's update.
+    void Step(float dt);
 
-    float Get_Flow() const { return m_flow; }
-    float Get_Max_Flow() const { return m_max_flow; }
-    /// Flow clamped to 0 ... the maximum flow; a positive flow makes flow available.
-    virtual void Set_Flow(float value);
-    /// Maximum clamped to 0 ... player_flow_power_max; a maximum of about 0 makes flow unavailable.
-    virtual void Set_Max_Flow(float value);
-    bool Is_Flow_Available() const { return m_flow_available; }
+    // Input.
+    void Set_Input_Enabled(bool on);
+    bool Is_Input_Enabled() const { return m_input_enabled != 0; }
+    const Player_Input_State& Get_Input_State() const { return m_input_state; }
+    Player_Input_State& Get_Input_State() { return m_input_state; }
+    Auto_Walk_Input& Get_Auto_Walk() { return m_auto_walk; }
+    const Auto_Walk_Input& Get_Auto_Walk() const { return m_auto_walk; }
+    /// Walks under automatic control to x.
+    void Walk_To(float x);
+    Input_Recorder& Get_Input_Recorder() { return m_input_recorder; }
+    const Position_Tracker& Get_Position_Tracker() const { return m_position_tracker; }
 
-    JQZ_ORVO::s32 Get_Flow_Align() const { return m_flow_align; }
-    /// The new polarity; SWAP only for a player who owns and has enabled both flow switches.
-    virtual void Change_Flow_Align(JQZ_ORVO::s32 polarity);
+    // Movement.
+    void Move_Ground(float input_x, float input_y, float dt);
+    void Move_Air(float input_x, float input_y, float dt);
+    void Update_Facing(float x, bool force);
+    void Physics_Step(float dt);
+    void Update_Contacts(float dt);
+    void Push_Out_Of_Enemies(bool instant);
+    /// Position plus the eased centre offset.
+    JQZ_ORVO::Vec2 Get_Center_Pos() const;
+    void Teleport(const JQZ_ORVO::Vec2& position, bool keep_state);
+    void Set_Ethereal(bool on, bool enter_tractor_state);
+    bool Is_Ethereal() const { return m_ethereal != 0; }
+    void Sync_Mover();
+    void Set_Mover_Enabled(bool on) { m_mover_enabled = on ? 1 : 0; }
 
-    /// Abilities are bits of PLAYER_ability; gaining one also enables it.
-    virtual void Gain_Abilities(JQZ_ORVO::u32 mask);
-    virtual void Lose_Abilities(JQZ_ORVO::u32 mask);
-    virtual void Enable_Abilities(JQZ_ORVO::u32 mask, bool enabled);
-    /// True when one of the bits is owned and enabled.
-    bool Has_Ability(JQZ_ORVO::u32 mask) const { return (m_abilities & m_abilities_enabled & mask) != 0; }
-    JQZ_ORVO::u32 Get_Abilities() const { return m_abilities; }
+    // State operations (the states call them).
+    bool Can_Ground_Slide(float threshold) const;
+    bool Can_Ground_Stomp() const;
+    bool Is_Wall_Ahead(float dir) const;
+    bool Is_At_Ledge_Edge() const;
+    bool Is_Low_Posture() const;
+    bool Mover_Blocked_Ahead() const;
+    bool Init_Wall_Attach();
+    void Start_Jump();
+    void Jump_Hold(float dt);
+    void Turn_Check();
+    void Release_Attached();
+    void Set_Climbing_Fast(bool on) { m_is_climbing_fast = on ? 1 : 0; }
+    void Set_Slide_Off(bool on) { m_slide_off = on ? 1 : 0; }
 
-    /// Boss keys by index (0 to 4); other indices are never held.
-    bool Has_Item(JQZ_ORVO::u32 key) const { return key < boss_key_cnt && (m_items & (1u << key)) != 0; }
-    void Give_Item(JQZ_ORVO::u32 key)
-    {
-        if (key < boss_key_cnt)
-            m_items |= 1u << key;
-    }
-
-    /// Blinking of a kind for duration seconds; restart begins it again when one runs.
-    virtual void Start_Blink(JQZ_ORVO::u32 kind, float duration, bool restart);
+    // Flow, abilities, health, damage, death.
+    float Get_Flow() const { return m_progress.m_flow; }
+    float Get_Max_Flow() const { return m_progress.m_flow_max; }
+    void Set_Flow(float value);
+    void Set_Max_Flow(float value);
+    bool Is_Flow_Available() const { return m_progress.m_flow_available != 0; }
+    /// 1 light, -1 dark, 0 neutral, 2 swap; returns the resulting alignment.
+    JQZ_ORVO::s32 Set_Player_Flow(JQZ_ORVO::s32 alignment);
+    void Grant_Ability(JQZ_ORVO::u32 bit);
+    void Remove_Ability(JQZ_ORVO::u32 bit);
+    /// Owned and enabled.
+    bool Has_Ability(JQZ_ORVO::u32 bit) const { return (m_progress.Get_Effective_Abilities() & bit) != 0; }
+    void Remove_Flow_Powers();
+    void Restore_Flow_Powers();
+    bool Are_Flow_Powers_Removed() const { return m_flow_powers_removed; }
+    void Set_Flow_Powers_Warned() { m_flow_powers_warned = true; }
+    /// Health within 0.1 of the current one changes nothing.
+    void Set_Health(float value);
+    void Set_Health_Max(float value);
+    void Kill(const Damage_Info& info);
+    void Revive();
+    void Start_Blink(JQZ_ORVO::u32 kind, float seconds, bool restart);
     JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink_kind; }
-    float Get_Blink_Duration() const { return m_blink_duration; }
-    bool Was_Blink_Restarted() const { return m_blink_restarted; }
+    bool Is_Blinking() const { return m_blink_running != 0; }
+    float Get_Blink_Time() const { return m_blink_time; }
+    void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health);
+    /// True when the bit was not set yet.
+    bool Mark_Collected(JQZ_ORVO::u32 bit);
+    void Load_Progress(const Player_Progression& record);
+    const Player_Progression& Get_Progress() const { return m_progress; }
+    Player_Progression& Get_Progress() { return m_progress; }
+    bool Is_Injured() const { return m_is_injured != 0; }
+    bool Is_Doomed() const { return m_doomed != 0; }
+    float Get_Doom_Timer() const { return m_doom_timer; }
+    JQZ_ORVO::u32 Get_Active_Health_Balls() const { return m_active_health_balls; }
+    bool Is_Revive_Blocked() const { return m_revive_blocked != 0; }
+    void Set_Revive_Blocked(bool on) { m_revive_blocked = on ? 1 : 0; }
+    void Set_Revive_Radius(float radius) { m_revive_radius = radius; }
+    float Get_Revive_Radius() const { return m_revive_radius; }
+    const Damage_Info& Get_Last_Damage_Info() const { return m_last_damage_info; }
+    void Set_Same_Flow(bool on) { m_same_flow = on ? 1 : 0; }
+    bool Get_Same_Flow() const { return m_same_flow != 0; }
+    void Set_Flow_Switch_Player(bool on) { m_flow_switch_player = on ? 1 : 0; }
+    bool Is_Flow_Switch_Player() const { return m_flow_switch_player != 0; }
+    void Set_Flow_Barrier(bool on);
+    bool Has_Flow_Barrier() const { return m_flow_barrier != 0; }
+    void Set_Flashback_Mesh(bool on);
+    bool Has_Flashback_Mesh() const { return m_mesh_set != (m_index == 1 ? 1u : 0u); }
+    JQZ_ORVO::u32 Get_Mesh_Set() const { return m_mesh_set; }
+    /// The mesh id of the current alignment (column 0 neutral, 1 dark, 2 light of the player's row).
+    JQZ_ORVO::u32 Get_Mesh_Id() const;
+    /// The HUD tip, on the local machine only when local_only.
+    void Show_Tip(JQZ_ORVO::u32 tip, bool local_only);
+    void Play_Rumble(float strength, float seconds);
 
-    /// Moves the player at once.
-    virtual void Teleport(const JQZ_ORVO::Vec2& position, bool flag);
-    virtual void Set_Visible(bool visible) { m_visible = visible; }
-    bool Is_Visible() const { return m_visible; }
-    /// Switches to the flashback mesh (a game of one player).
-    virtual void Set_Flashback_Mesh() { m_flashback_mesh = true; }
-    bool Has_Flashback_Mesh() const { return m_flashback_mesh; }
-    virtual void Set_Flow_Barrier(bool on) { m_flow_barrier = on; }
-    bool Has_Flow_Barrier() const { return m_flow_barrier; }
-    /// Posts entity_damage for this player.
-    virtual void Post_Damage(const Damage_Info& info);
-    /// Position {x, y}.
-    float m_x = 0.0f;
-    float m_y = 0.0f;
-    /// Half extents of the collision box about the position.
-    float m_half_width = 0.5f;
-    float m_half_height = 1.0f;
-    bool m_alive = true;
-    bool m_on_ground = true;
-    /// Facing (-1 or 1).
-    JQZ_ORVO::s32 m_facing_dir = 1;
-    /// Walking to m_walk_target under automatic control.
-    bool m_auto_walk = false;
-    float m_walk_target = 0.0f;
-    bool m_input_enabled = true;
-    bool m_awesome = false;
-    bool m_paused = false;
-    JQZ_ORVO::u32 m_meta_coins = 0;
-    JQZ_ORVO::u8 m_meta_unlocks[meta_unlock_flag_cnt] = {};
-    /// The player's count that a co-op challenge room's result reports.
+    // Queries.
+    JQZ_ORVO::u32 Get_Index() const { return m_index; }
+    bool Is_Local_Player() const;
+    bool Any_Item() const;
+    bool Has_Item(JQZ_ORVO::u32 key) const { return m_progress.Get_Boss_Key(key) != 0; }
+    bool Is_Awesome() const { return m_is_awesome != 0; }
+    void Set_Awesome(bool on) { m_is_awesome = on ? 1 : 0; }
+    bool Is_On_Ground() const { return m_is_on_ground != 0; }
+    bool Is_Walking_Automatically() const { return m_auto_walk.Is_Active(); }
+    const Move_Result& Get_Mover_Result() const { return m_mover_result; }
+    Player_State_Machine& Get_States() { return *m_states; }
+    const Player_State_Machine& Get_States() const { return *m_states; }
+    Player_Controls& Get_Controls() { return *m_controls; }
+    const Player_Controls& Get_Controls() const { return *m_controls; }
+    JQZ_ORVO::u32 Get_Cur_State_Id() const { return m_states->Get_Cur_State_Id(); }
+    float Get_Jump_Counter() const { return m_jump_counter; }
+    JQZ_ORVO::u32 Get_Jump_Type() const { return m_jump_type; }
+    float Get_Land_Vel() const { return m_land_vel; }
+    float Get_Ground_Counter() const { return m_ground_counter; }
+    float Get_Wall_Timer() const { return m_wall_timer; }
+    bool Is_Walk_Only() const { return m_walk_only != 0; }
+    JQZ_ORVO::u32 Get_Cur_Special_Attack() const { return m_cur_special_attack; }
+    Entity_Base* Get_Object_Under() const;
+    Collision_Object* Get_Sensor() const { return m_sensor.Get(); }
+    Character_Mover* Get_Mover() const { return m_mover.Get(); }
+    const Flow_Group_Visualizer& Get_Attraction_Effect() const { return m_attraction; }
+    /// The collision box's box.
+    View_Box Get_Bounds();
+    /// Challenge tally the co-op challenge result reports.
     JQZ_ORVO::u32 m_challenge_tally = 0;
 
-    float m_health = 3.0f;
-    float m_health_max = 3.0f;
-    float m_flow = 0.0f;
-    float m_max_flow = 0.0f;
-    bool m_flow_available = false;
-    JQZ_ORVO::s32 m_flow_align = Flow_Align::LIGHT;
-    JQZ_ORVO::u32 m_abilities = 0;
-    JQZ_ORVO::u32 m_abilities_enabled = 0;
-    JQZ_ORVO::u32 m_items = 0;
-    JQZ_ORVO::u32 m_blink_kind = blink_none;
-    float m_blink_duration = 0.0f;
-    bool m_blink_restarted = false;
-    bool m_visible = true;
-    bool m_flashback_mesh = false;
-    bool m_flow_barrier = false;
-
-    /// The collision box.
-    View_Box Get_Bounds() const
-    {
-        return {m_x - m_half_width, m_y - m_half_height, m_x + m_half_width, m_y + m_half_height};
-    }
-
 private:
+    // Listeners.
+    void On_Overlap_Begin(Collision_Object& own, Collision_Object& other) override;
+    void On_Overlap_End(Collision_Object& own, Collision_Object& other) override;
+    void On_Event(const Collectable_Event* payload) override;
+    void On_Event(const Player_Action_Event* payload) override;
+    void On_Event(const Player_Death_Event* payload) override;
+    void On_Event(const Player_Debug_Ability_Event* payload) override;
+    void On_Pickup(JQZ_ORVO::u32 kind, JQZ_ORVO::u32 amount) override;
+
+    void Update_Input_Control(float dt);
+    void Contact_Rule(Entity_Base& other, Collision_Object& object);
+    void Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, JQZ_ORVO::u32 damage_type,
+                             const JQZ_ORVO::Vec2& impulse);
+    void Push_Out_Of_Box(Entity_Base& wall);
+    void Update_Center(float dt);
+    void Update_Blink_Timer(float dt);
+    void Update_Blink_Phase(float dt);
+    void Set_Blink_Colors(float red, float alpha);
+    void Update_Doom(float dt);
+    void Update_Revive_Request();
+    void Take_Collectable(JQZ_ORVO::u32 kind);
+    void Set_Low_Health_Loop(bool on);
+    Player_Actor* Get_Partner() const;
+    void Write_Health_To_Progress();
+
+    Player_Manager* m_manager;
     JQZ_ORVO::u32 m_index;
+    Player_Progression m_progress;
+    JQZ_ORVO::u8 m_is_awesome = 0;
+
+    // Blink record.
+    JQZ_ORVO::u32 m_blink_kind = blink_none;
+    float m_blink_phase = 1.0f;
+    JQZ_ORVO::u8 m_blink_running = 0;
+    float m_blink_time = 0.0f;
+    float m_blink_phase_timer = 0.0f;
+    JQZ_ORVO::u32 m_mesh_set = 0;
+
+    // Control.
+    std::unique_ptr<Player_State_Machine> m_states;
+    Player_Controls* m_controls = nullptr;
+    Player_Input_State m_input_state;
+    Auto_Walk_Input m_auto_walk;
+    JQZ_ORVO::u8 m_wall_jump_allowed = 1;
+    JQZ_ORVO::u8 m_input_enabled = 1;
+    JQZ_ORVO::u8 m_is_injured = 0;
+    JQZ_ORVO::u8 m_walk_only = 0;
+    JQZ_ORVO::u8 m_contact_damage_sent = 0;
+    JQZ_ORVO::u32 m_cur_special_attack = attack_none;
+
+    // Movement.
+    float m_land_vel = 0.0f;
+    JQZ_ORVO::u8 m_is_on_ground = 0;
+    float m_ground_counter = 0.0f;
+    float m_jump_counter = 0.0f;
+    JQZ_ORVO::u32 m_jump_type = 3;
+    float m_ledge_grab_timer = 0.0f;
+    float m_ladder_grab_timer = 0.0f;
+    JQZ_ORVO::u8 m_is_climbing_fast = 0;
+    JQZ_ORVO::u8 m_slide_off = 0;
+    JQZ_ORVO::u8 m_ledge_free = 1;
+    float m_wall_timer = 0.0f;
+    float m_fall_speed_limit;
+    Move_Result m_mover_result;
+    /// The entity standing under the character, by object id (0xFFFFFFFF none): looked up on use.
+    JQZ_ORVO::u32 m_object_under = 0xFFFFFFFFu;
+    JQZ_ORVO::Vec2 m_center_modifier = {0.0f, 0.0f};
+    JQZ_ORVO::u8 m_ethereal = 0;
+    JQZ_ORVO::u8 m_mover_enabled = 1;
+
+    // Damage and death.
+    Damage_Info m_last_damage_info;
+    float m_doom_timer;
+    JQZ_ORVO::u8 m_doomed = 0;
+    JQZ_ORVO::u8 m_can_revive = 0;
+    JQZ_ORVO::u8 m_revive_blocked = 0;
+    float m_revive_radius;
+    JQZ_ORVO::u32 m_active_health_balls = 0;
+    float m_flow_glow = 0.0f;
+    JQZ_ORVO::s32 m_saved_flow_align = 4;
+    bool m_flow_powers_removed = false;
+    bool m_flow_powers_warned = false;
+    JQZ_ORVO::u8 m_same_flow = 1;
+    JQZ_ORVO::u8 m_flow_switch_player = 0;
+    JQZ_ORVO::u8 m_flow_barrier = 0;
+    float m_revive_alpha = 0.0f;
+
+    // Attached objects.
+    JQZ_ORVO::Ref_Ptr<Collision_Object> m_sensor;
+    JQZ_ORVO::Ref_Ptr<Character_Mover> m_mover;
+    Flow_Group_Visualizer m_attraction;
+    JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_low_health_loop;
+    JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_flow_loop;
+    float m_shrine_popup_timer = 0.0f;
+    Input_Recorder m_input_recorder;
+    Position_Tracker m_position_tracker;
 };

@@ -1,24 +1,176 @@
-// Player_Manager: the players' shared operations; their own update belongs to the player actor.
+// Player_Manager: creating and stepping the players, the queries and actions on all of them, and
+// the routing of the flow, damage, flow-power and meta-unlock events.
 #include "Game/Entities/Player/Player_Manager.h"
 
+#include "Audio/Audio_System.h"
+#include "Core/Log.h"
+#include "Events/Event_Manager.h"
+#include "Game/Camera/Camera_Offsets.h"
+#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Network/Controller_Buffer.h"
+#include "Network/Input_Frame_Controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace JQZ_ORVO;
 
-void Player_Manager::Create_Players(bool two_players)
+namespace {
+
+void Post_Flow_Powers(u32 mode)
 {
-    m_count = two_players ? 2 : 1;
-    for (u32 i = 0; i < 2; ++i)
-        m_players[i] = i < m_count ? std::make_unique<Player_Actor>(i) : nullptr;
+    const Player_Removed_Flow_Powers_Event event = {mode};
+    if (Event_Manager* events = Get_Event_Manager())
+        events->Post(Event_Ids::player_removed_flow_powers, &event, sizeof(event), Event_Post_Local);
 }
 
-void Player_Manager::Update(const Player_Input_Frame&, const Player_Input_Frame&, float) {}
+bool Boxes_Overlap(const AA_Box_2D& a, const AA_Box_2D& b)
+{
+    return a.min_x < b.max_x && a.max_x > b.min_x && a.min_y < b.max_y && a.max_y > b.min_y;
+}
+
+} // namespace
+
+Player_Manager::Player_Manager() = default;
+
+Player_Manager::~Player_Manager()
+{
+    // Players go in reverse order; their handlers leave the event manager with them.
+    for (u32 i = max_players; i-- > 0;)
+        m_players[i].reset();
+}
+
+// Creation and stepping -----------------------------------------------------------------------
+
+void Player_Manager::Set_Spawn_Pos(const Vec2& position, s32 facing)
+{
+    m_spawn_pos = position;
+    m_spawn_facing = facing;
+    JQZ_LOG("Player_Manager: Player_Spawn_Pos = %f, %f", static_cast<double>(position.x),
+            static_cast<double>(position.y));
+}
+
+void Player_Manager::Create_Players(bool coop)
+{
+    m_is_coop_game = coop ? 1 : 0;
+    const bool client = Player_Game_Link::Is_Client();
+    m_local_player_id = coop && client ? 1 : 0;
+    m_other_player_id = coop ? (client ? 0 : 1) : no_local_player;
+    const u32 count = coop ? 2 : 1;
+    const float offset = g_player_spawn_offset;
+    const Vec2 first = {m_spawn_pos.x - offset * 0.5f * (coop ? 1.0f : 0.0f), m_spawn_pos.y};
+    for (u32 i = 0; i < max_players; ++i) {
+        if (i >= count) {
+            m_players[i].reset();
+            continue;
+        }
+        const Vec2 at = {first.x + static_cast<float>(i) * offset, first.y};
+        if (m_players[i])
+            m_players[i]->Teleport(at, false);
+        else
+            m_players[i].reset(new Player_Actor(this, i, at, Player_States::State_Falling));
+        m_players[i]->Set_Facing_Dir(m_spawn_facing);
+    }
+    m_count = count;
+}
+
+void Player_Manager::Initialize_Players()
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Initialize();
+}
+
+void Player_Manager::Update(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, float dt)
+{
+    Input_Frame_Controller pad_1(frame_1), pad_2(frame_2);
+    Update_From_Controllers(&pad_1, &pad_2, dt);
+}
+
+void Player_Manager::Update_From_Controllers(Game_Controller* controller_1, Game_Controller* controller_2, float dt)
+{
+    const float scaled = dt * m_time_scale;
+    if (scaled <= 0.0f) {
+        JQZ_LOG_ERROR("Error! PlrMgr delta_t was <= 0.0f! Skipping frame...");
+        return;
+    }
+    Game_Controller* controllers[max_players] = {controller_1, controller_2};
+    for (u32 i = 0; i < m_count; ++i) {
+        m_players[i]->Read_Input(controllers[i]);
+        m_players[i]->Step(scaled);
+    }
+    Update_Shared_Effects();
+    Update_Flow_Barrier();
+    Update_Flow_Switch_Marker(scaled);
+}
+
+void Player_Manager::Update_Shared_Effects()
+{
+    const Player_Actor* local = m_local_player_id < m_count ? m_players[m_local_player_id].get() : nullptr;
+    if (local == nullptr)
+        return;
+    const Vec2 p = local->Get_Position();
+    if (JQZ_PLAT_Audio_Oct_2004::Audio_System* audio = JQZ_PLAT_Audio_Oct_2004::Audio_System::Instance()) {
+        Mtx44 listener = Mtx44::Identity();
+        listener.m[12] = p.x;
+        listener.m[13] = p.y + 1.2f;
+        listener.m[14] = -2.0f;
+        audio->Set_Listener(listener, Vec3(0.0f, 0.0f, 0.0f));
+    }
+    Set_Camera_Focus_Point(p.x, p.y + 1.2f);
+}
+
+void Player_Manager::Update_Flow_Barrier()
+{
+    if (!m_is_coop_game || !m_flow_barrier || m_count < 2)
+        return;
+    Player_Actor& first = *m_players[0];
+    if ((first.Get_Progress().m_abilities & (Player_Ability::at_light_flow | Player_Ability::at_dark_flow)) == 0)
+        return;
+    const Vec2 a = first.Get_Position();
+    const Vec2 b = m_players[1]->Get_Position();
+    const float d = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+    const float r = g_coop_flow_disable_radius;
+    if (!first.Are_Flow_Powers_Removed()) {
+        if (d > 1.05f * r)
+            Post_Flow_Powers(Player_Removed_Flow_Powers_Event::mode_remove);
+        else if (d > 0.9f * r && !m_flow_barrier_warned)
+            Post_Flow_Powers(Player_Removed_Flow_Powers_Event::mode_warn);
+    } else if (d < r) {
+        Post_Flow_Powers(Player_Removed_Flow_Powers_Event::mode_restore);
+    }
+}
+
+void Player_Manager::Update_Flow_Switch_Marker(float)
+{
+    if (!m_flow_switch_mode || m_flow_switch_player_id >= m_count)
+        return;
+    const s32 align = m_players[m_flow_switch_player_id]->Get_Flow_Align();
+    // The marker's picture comes with the graphic effects; its alignment is followed here.
+    if (align != m_flow_switch_last_align)
+        m_flow_switch_last_align = align;
+}
+
+void Player_Manager::Pause_All(bool hard)
+{
+    m_paused = 1;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Pause_Game(hard);
+}
+
+void Player_Manager::Unpause_All(bool hard)
+{
+    m_paused = 0;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Unpause_Game(hard);
+}
+
+// Players ------------------------------------------------------------------------------------
 
 Player_Actor* Player_Manager::Get_Local_Player() const
 {
-    return Get_Player(m_local_index < m_count ? m_local_index : 0);
+    return Get_Player(m_local_player_id < m_count ? m_local_player_id : 0);
 }
 
 Player_Actor* Player_Manager::Get_Other_Player() const
@@ -29,107 +181,86 @@ Player_Actor* Player_Manager::Get_Other_Player() const
     return local == m_players[0].get() ? m_players[1].get() : m_players[0].get();
 }
 
-View_Box Player_Manager::Get_Players_Bounds() const
-{
-    View_Box box = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (u32 i = 0; i < m_count; ++i) {
-        const View_Box b = m_players[i]->Get_Bounds();
-        if (i == 0) {
-            box = b;
-            continue;
-        }
-        box = {std::min(box.min_x, b.min_x), std::min(box.min_y, b.min_y), std::max(box.max_x, b.max_x),
-               std::max(box.max_y, b.max_y)};
-    }
-    return box;
-}
+// Queries ------------------------------------------------------------------------------------
 
-void Player_Manager::Walk_Players_To(float x)
-{
-    for (u32 i = 0; i < m_count; ++i) {
-        m_players[i]->m_auto_walk = true;
-        m_players[i]->m_walk_target = x - static_cast<float>(m_count - 1) * 0.5f + static_cast<float>(i);
-    }
-}
-
-bool Player_Manager::Is_Any_Player_Walking() const
+bool Player_Manager::Are_All_Players_Alive() const
 {
     for (u32 i = 0; i < m_count; ++i)
-        if (m_players[i]->m_auto_walk)
-            return true;
-    return false;
-}
-
-bool Player_Manager::Are_All_Players_On_Ground() const
-{
-    for (u32 i = 0; i < m_count; ++i)
-        if (!m_players[i]->m_on_ground)
+        if (!m_players[i]->Is_Alive())
             return false;
     return true;
 }
 
 bool Player_Manager::Are_Death_Conditions_Met() const
 {
-    for (u32 i = 0; i < m_count; ++i)
-        if (m_players[i]->m_alive)
+    if (m_count == 0)
+        return false;
+    for (u32 i = 0; i < m_count; ++i) {
+        const Player_Actor& p = *m_players[i];
+        if (p.Is_Alive() || p.Get_Active_Health_Balls() != 0 || p.Is_Revive_Blocked())
             return false;
-    return m_count > 0;
-}
-
-bool Player_Manager::Are_All_Players_Alive() const
-{
-    for (u32 i = 0; i < m_count; ++i)
-        if (!m_players[i]->m_alive)
-            return false;
+    }
     return true;
 }
 
-void Player_Manager::Set_Input_Enabled(bool enabled)
+s32 Player_Manager::Get_Common_Flow() const
 {
-    for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->m_input_enabled = enabled;
+    if (m_count == 0 || !m_players[0]->Is_Alive())
+        return Flow_Align::UNDEFINED;
+    const s32 first = m_players[0]->Get_Flow_Align();
+    if (!m_is_coop_game)
+        return first;
+    const Player_Actor* second = Get_Player(1);
+    return second != nullptr && second->Is_Alive() && second->Get_Flow_Align() == first ? first : Flow_Align::UNDEFINED;
 }
 
-void Player_Manager::Set_Awesome(bool on)
+float Player_Manager::Get_Health_Factor() const
 {
-    for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->m_awesome = on;
-}
-
-void Player_Manager::Pause_Players()
-{
-    m_paused = true;
-    for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->m_paused = true;
-}
-
-void Player_Manager::Resume_Players()
-{
-    m_paused = false;
-    for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->m_paused = false;
-}
-
-void Player_Manager::Set_Flow_All(float value)
-{
+    const float rates[3] = {g_health_drop_rate_health_1, g_health_drop_rate_health_2, g_health_drop_rate_normal};
+    float factor = 0.0f;
     for (u32 i = 0; i < m_count; ++i) {
-        m_players[i]->Set_Max_Flow(value);
-        m_players[i]->Set_Flow(value);
+        const s32 entry = std::clamp(static_cast<s32>(m_players[i]->Get_Health()) - 1, 0, 2);
+        factor = std::max(factor, rates[entry]);
     }
+    return factor;
 }
 
-void Player_Manager::Heal_All_Players()
+u32 Player_Manager::Count_Players_In_Box(const AA_Box_2D& box) const
 {
+    u32 count = 0;
     for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->Set_Health(m_players[i]->Get_Health_Max());
+        if (Boxes_Overlap(m_players[i]->Get_Collision_Box(), box))
+            ++count;
+    return count;
 }
 
-void Player_Manager::Place_Players(const Vec2& position, bool flag)
+View_Box Player_Manager::Get_Players_Bounds() const
 {
-    const float s = g_player_spawn_offset;
-    const float first = position.x + static_cast<float>(1 - static_cast<s32>(m_count)) * s * 0.5f;
-    for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->Teleport(Vec2(first + static_cast<float>(i) * s, position.y), flag);
+    View_Box box = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (u32 i = 0; i < m_count; ++i) {
+        const View_Box b = m_players[i]->Get_Bounds();
+        box = i == 0 ? b
+                     : View_Box{std::min(box.min_x, b.min_x), std::min(box.min_y, b.min_y), std::max(box.max_x, b.max_x),
+                                std::max(box.max_y, b.max_y)};
+    }
+    return box;
+}
+
+Vec2 Player_Manager::Get_Vector_To_Nearest_Player(const Vec2& point) const
+{
+    Vec2 best = {0.0f, 0.0f};
+    for (u32 i = 0; i < m_count; ++i) {
+        const Vec2 c = m_players[i]->Get_Center_Pos();
+        const Vec2 v = {c.x - point.x, c.y - point.y};
+        if (i == 0 || v.x * v.x + v.y * v.y < best.x * best.x + best.y * best.y)
+            best = v;
+    }
+    return best;
+}
+
+bool Player_Manager::Has_Ability(u32 bit) const
+{
+    return m_count > 0 && m_players[0]->Has_Ability(bit);
 }
 
 bool Player_Manager::Any_Player_Has_Item(u32 key) const
@@ -140,25 +271,228 @@ bool Player_Manager::Any_Player_Has_Item(u32 key) const
     return false;
 }
 
-void Player_Manager::Set_Players_Visible(bool visible)
+bool Player_Manager::Any_Player_Has_Any_Item() const
 {
     for (u32 i = 0; i < m_count; ++i)
-        m_players[i]->Set_Visible(visible);
+        if (m_players[i]->Any_Item())
+            return true;
+    return false;
 }
 
-void Player_Manager::Set_Flow_Barrier(bool on)
+bool Player_Manager::Get_Camera_Focus(u32 index, Vec2& out) const
 {
-    if (!Is_Coop())
+    const Player_Actor* player = Get_Player(index);
+    if (player == nullptr)
+        return false;
+    out = player->Get_Position();
+    return true;
+}
+
+bool Player_Manager::Is_Any_Player_Walking() const
+{
+    for (u32 i = 0; i < m_count; ++i)
+        if (m_players[i]->Is_Walking_Automatically())
+            return true;
+    return false;
+}
+
+bool Player_Manager::Are_All_Players_On_Ground() const
+{
+    for (u32 i = 0; i < m_count; ++i)
+        if (!m_players[i]->Is_On_Ground())
+            return false;
+    return true;
+}
+
+// Actions on all players -----------------------------------------------------------------------
+
+void Player_Manager::Heal_All_Players()
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Health(m_players[i]->Get_Health_Max());
+}
+
+void Player_Manager::Set_All_Health(float value)
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        m_players[i]->Set_Health_Max(value);
+        m_players[i]->Set_Health(value);
+    }
+}
+
+void Player_Manager::Set_All_Flow(float value)
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        m_players[i]->Set_Max_Flow(value);
+        m_players[i]->Set_Flow(value);
+    }
+}
+
+void Player_Manager::Grant_Ability_All(u32 bit)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Grant_Ability(bit);
+}
+
+void Player_Manager::Remove_Ability_All(u32 bit)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Remove_Ability(bit);
+}
+
+void Player_Manager::Set_Players_Visible(bool on)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Visible(on);
+}
+
+void Player_Manager::Set_Awesome(bool on)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Awesome(on);
+}
+
+void Player_Manager::Set_Input_Enabled(bool on)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Input_Enabled(on);
+}
+
+void Player_Manager::Set_Invincible(float seconds)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Start_Blink(Player_Actor::blink_invincible, seconds, false);
+}
+
+void Player_Manager::Set_Revive_Blocked(bool on)
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Revive_Blocked(on);
+}
+
+void Player_Manager::Reset_Multiplier_Counters()
+{
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Get_Progress().m_multiplier_pickups = 0;
+}
+
+void Player_Manager::Reset_Level_Counters()
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        Player_Progression& progress = m_players[i]->Get_Progress();
+        progress.m_level_damage_taken = 0;
+        progress.m_level_kills = 0;
+        progress.m_level_aligned_hits = 0;
+    }
+}
+
+void Player_Manager::Set_Player_Flow(u32 index, s32 alignment)
+{
+    if (Player_Actor* player = Get_Player(index))
+        player->Set_Player_Flow(alignment);
+}
+
+void Player_Manager::Set_Time_Scale(float scale)
+{
+    m_time_scale = scale <= 0.01f ? 0.01f : scale;
+}
+
+void Player_Manager::Teleport_Players(const Vec2& point, bool keep_state)
+{
+    const float s = g_player_spawn_offset;
+    for (u32 i = 0; i < m_count; ++i) {
+        const float x = point.x + (1.0f - static_cast<float>(m_count)) * s * 0.5f + static_cast<float>(i) * s;
+        m_players[i]->Teleport({x, point.y}, keep_state);
+    }
+}
+
+void Player_Manager::Walk_Players_To(float x)
+{
+    const float s = g_player_spawn_offset;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Walk_To(x - static_cast<float>(m_count - 1) * s * 0.5f + static_cast<float>(i) * s);
+}
+
+void Player_Manager::Set_Flashback_Mesh()
+{
+    if (!m_is_coop_game && m_count > 0)
+        m_players[0]->Set_Flashback_Mesh(true);
+}
+
+void Player_Manager::Enable_Flow_Barrier(bool on)
+{
+    if (!m_is_coop_game)
         return;
-    m_flow_barrier = on;
+    m_flow_barrier = on ? 1 : 0;
     for (u32 i = 0; i < m_count; ++i)
         m_players[i]->Set_Flow_Barrier(on);
 }
 
 void Player_Manager::Set_Flow_Switcher(u32 index)
 {
-    if (index == other_player)
-        index = Is_Coop() ? 1 - m_flow_switcher : m_flow_switcher;
-    if (index < m_count)
-        m_flow_switcher = index;
+    if (index == player_swap)
+        index = m_flow_switch_player_id == 1 ? 0 : 1;
+    if (index >= m_count)
+        return;
+    m_flow_switch_player_id = index;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Flow_Switch_Player(i == index);
+    m_flow_switch_mode = 1;
+    Update_Flow_Switch_Marker(1.0f / 60.0f);
+}
+
+// Events -------------------------------------------------------------------------------------
+
+void Player_Manager::On_Event(const Player_Flow_Align_Change_Event* payload)
+{
+    u32 index = payload->m_player_index;
+    if (m_swapped_flow_control && m_is_coop_game && index < 2)
+        index = 1 - index;
+    if (m_flow_switch_mode) {
+        if (index != m_flow_switch_player_id)
+            return;
+        for (u32 i = 0; i < m_count; ++i)
+            m_players[i]->Set_Player_Flow(Flow_Align::SWAP);
+        return;
+    }
+    Player_Actor* player = Get_Player(index);
+    if (player == nullptr)
+        return;
+    player->Set_Player_Flow(payload->m_flow_align);
+    if (m_same_flow_attack && m_is_coop_game && m_count == 2) {
+        const bool same = m_players[0]->Get_Flow_Align() == m_players[1]->Get_Flow_Align();
+        m_players[0]->Set_Same_Flow(same);
+        m_players[1]->Set_Same_Flow(same);
+    }
+}
+
+void Player_Manager::On_Event(const Entity_Damage_Event* payload)
+{
+    if (payload->m_obj_type != entity_type_player)
+        return;
+    if (Player_Actor* player = Get_Player(payload->m_obj_id))
+        player->Post_Damage(payload->m_info);
+}
+
+void Player_Manager::On_Event(const Player_Removed_Flow_Powers_Event* payload)
+{
+    for (u32 i = 0; i < m_count; ++i) {
+        Player_Actor& player = *m_players[i];
+        if (payload->m_mode == Player_Removed_Flow_Powers_Event::mode_warn)
+            player.Set_Flow_Powers_Warned();
+        else if (payload->m_mode == Player_Removed_Flow_Powers_Event::mode_remove)
+            player.Remove_Flow_Powers();
+        else if (payload->m_mode == Player_Removed_Flow_Powers_Event::mode_restore)
+            player.Restore_Flow_Powers();
+    }
+    if (payload->m_mode == Player_Removed_Flow_Powers_Event::mode_warn)
+        m_flow_barrier_warned = 1;
+    else if (payload->m_mode == Player_Removed_Flow_Powers_Event::mode_restore)
+        m_flow_barrier_warned = 0;
+}
+
+void Player_Manager::On_Event(const Meta_Unlocked_Event*)
+{
+    // The players' meta flags are set by the feature unlocker; the turbo weapon's sword and trail
+    // that this event selects come with the players' swords.
 }

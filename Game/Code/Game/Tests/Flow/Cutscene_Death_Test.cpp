@@ -71,8 +71,8 @@ TEST_P(Cutscene_Test, A_Cutscene_With_The_Overlay_Is_Skipped_By_Every_Player_And
     });
     if (coop)
         Run({{"player 2 skips too", [&] { Step_With(false, true); }, 4, {"3 r -"}, {}}});
-    EXPECT_FALSE(p1.m_input_enabled);
-    EXPECT_TRUE(p1.m_awesome);
+    EXPECT_FALSE(p1.Is_Input_Enabled());
+    EXPECT_TRUE(p1.Is_Awesome());
     EXPECT_TRUE(m_host.m_cameras[1]->Is_Cutscene_Mode());
     EXPECT_FALSE(m_host.m_hud.Is_Visible());
     Run({
@@ -81,8 +81,8 @@ TEST_P(Cutscene_Test, A_Cutscene_With_The_Overlay_Is_Skipped_By_Every_Player_And
         {"stays ended", [&] { Step_With(true, true); }, 5, {}, {}},
         {"the script ends it", [&] { m_machine.End(); }, 0, {}, {}},
     });
-    EXPECT_TRUE(p1.m_input_enabled);
-    EXPECT_FALSE(p1.m_awesome);
+    EXPECT_TRUE(p1.Is_Input_Enabled());
+    EXPECT_FALSE(p1.Is_Awesome());
     EXPECT_FALSE(m_host.m_cameras[0]->Is_Cutscene_Mode());
     EXPECT_TRUE(m_host.m_hud.Is_Visible());
     EXPECT_EQ(m_host.m_controls.m_stops, 1);
@@ -100,7 +100,7 @@ TEST_P(Cutscene_Test, Keeping_Control_Ends_At_The_Skip_And_Restores_The_Hud_At_T
         {"a second skip does nothing", [&] { m_machine.Skip(); }, 5, {}, {}},
     });
     // Control stays with the cutscene: players paused, no input, HUD hidden until the next level.
-    EXPECT_FALSE(m_host.m_players.Get_Player(0)->m_input_enabled);
+    EXPECT_FALSE(m_host.m_players.Get_Player(0)->Is_Input_Enabled());
     EXPECT_FALSE(m_host.m_hud.Is_Visible());
     EXPECT_EQ(m_end.Words(), (std::vector<std::vector<u32>>{{7}}));
     m_machine.On_Level_Destroy();
@@ -116,11 +116,11 @@ TEST_P(Cutscene_Test, Keeping_Control_Ends_At_The_Skip_And_Restores_The_Hud_At_T
 TEST_P(Cutscene_Test, A_Cutscene_Is_Ignored_While_Every_Player_Is_Dead)
 {
     for (u32 i = 0; i < m_host.m_players.Get_Player_Count(); ++i)
-        m_host.m_players.Get_Player(i)->m_alive = false;
+        m_host.m_players.Get_Player(i)->Kill(Default_Damage_Info());
     m_machine.Start(5, true, false);
     EXPECT_FALSE(m_machine.Is_Active());
     EXPECT_TRUE(m_host.m_overlay.Take().empty());
-    EXPECT_TRUE(m_host.m_players.Get_Player(0)->m_input_enabled);
+    EXPECT_TRUE(m_host.m_players.Get_Player(0)->Is_Input_Enabled());
 }
 
 namespace {
@@ -144,7 +144,14 @@ protected:
             EXPECT_EQ(m_host.Take_Trace(), row.trace) << row.what;
         }
     }
-    void Set_Alive(u32 player, bool alive) { m_host.m_players.Get_Player(player)->m_alive = alive; }
+    void Set_Alive(u32 player, bool alive)
+    {
+        Player_Actor& p = *m_host.m_players.Get_Player(player);
+        if (alive)
+            p.Revive();
+        else
+            p.Kill(Default_Damage_Info());
+    }
 
     Host m_host{true};
     Death_State_Machine m_machine{m_host};

@@ -96,8 +96,8 @@ TEST(Feature_Unlocker, Meta_Coins_Unlock_Every_Reward_Up_To_Their_Sum_In_One_Ste
         {30, 12, {6, 7, 8, 9, 10, 11, 12}, 0x3FF},
     };
     for (const Step& s : steps) {
-        p1.m_meta_coins = s.coins_1;
-        p2.m_meta_coins = s.coins_2;
+        p1.Get_Progress().m_collected[Collectable_Kind::meta] = s.coins_1;
+        p2.Get_Progress().m_collected[Collectable_Kind::meta] = s.coins_2;
         unlocked.m_payloads.clear();
         host.m_recording_hud.m_texts.clear();
         unlocker.Update();
@@ -116,7 +116,7 @@ TEST(Feature_Unlocker, Meta_Coins_Unlock_Every_Reward_Up_To_Their_Sum_In_One_Ste
         EXPECT_EQ(std::count(trace.begin(), trace.end(), "disk save"), s.unlocks.empty() ? 0 : 1);
     }
     for (const Player_Actor* p : {&p1, &p2})
-        EXPECT_EQ(std::vector<u8>(p->m_meta_unlocks, p->m_meta_unlocks + 3), (std::vector<u8>{1, 1, 1}));
+        EXPECT_EQ(std::vector<u8>(p->Get_Progress().m_meta_unlocks, p->Get_Progress().m_meta_unlocks + 3), (std::vector<u8>{1, 1, 1}));
 }
 
 TEST(Feature_Unlocker, A_Player_Flag_Is_New_Only_When_No_Player_Had_It)
@@ -124,9 +124,9 @@ TEST(Feature_Unlocker, A_Player_Flag_Is_New_Only_When_No_Player_Had_It)
     Unlock_Host host(true);
     Feature_Unlocker unlocker(host);
     JQZ_Ombrelite_Jul_2007::Serialized_Block_16 record = {};
-    host.m_players.Get_Player(1)->m_meta_unlocks[0] = 1;
+    host.m_players.Get_Player(1)->Get_Progress().m_meta_unlocks[0] = 1;
     EXPECT_FALSE(unlocker.Unlock(record, 5));
-    EXPECT_EQ(host.m_players.Get_Player(0)->m_meta_unlocks[0], 1) << "still set on every player";
+    EXPECT_EQ(host.m_players.Get_Player(0)->Get_Progress().m_meta_unlocks[0], 1) << "still set on every player";
     EXPECT_TRUE(unlocker.Unlock(record, 9));
     EXPECT_FALSE(unlocker.Unlock(record, 9));
     EXPECT_TRUE(unlocker.Unlock(record, 0));
@@ -139,11 +139,11 @@ TEST(Feature_Unlocker, Nothing_Runs_Outside_Story_Mode)
     Unlock_Host host;
     host.m_story = false;
     host.m_group = 2;
-    host.m_players.Get_Player(0)->m_meta_coins = 50;
+    host.m_players.Get_Player(0)->Get_Progress().m_collected[Collectable_Kind::meta] = 50;
     Feature_Unlocker unlocker(host);
     unlocker.Update();
     EXPECT_EQ(Bits(host.m_progression, 0), 0u);
     EXPECT_EQ(Bits(host.m_progression, 8), 0u);
     EXPECT_TRUE(host.Take_Trace().empty());
-    EXPECT_EQ(host.m_players.Get_Player(0)->m_meta_unlocks[0], 0);
+    EXPECT_EQ(host.m_players.Get_Player(0)->Get_Progress().m_meta_unlocks[0], 0);
 }

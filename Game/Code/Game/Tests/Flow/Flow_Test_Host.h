@@ -93,14 +93,17 @@ private:
     JQZ_ORVO::u32 m_id;
 };
 
+/// Players whose ground status a test sets (the flow tests have no collision world).
+struct Test_Players : Player_Manager {
+    bool Are_All_Players_On_Ground() const override { return m_all_on_ground; }
+    bool m_all_on_ground = true;
+};
+
 /// The game as the flow sees it; each request and sound lands in the trace.
 class Host : public Level_Flow_Host {
 public:
     explicit Host(bool coop = false) : m_coop(coop)
     {
-        Create_Event_Manager(m_system_events, true);
-        Create_Event_Manager(m_game_events, false);
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
         m_players.Create_Players(coop);
         m_players.Set_Local_Player_Index(0);
         Create_Save_Game_Data(m_save);
@@ -124,12 +127,12 @@ public:
     void Pause_All_Entities() override
     {
         m_trace.push_back("pause entities");
-        m_players.Pause_Players();
+        m_players.Pause_All(true);
     }
     void Resume_All_Entities() override
     {
         m_trace.push_back("resume entities");
-        m_players.Resume_Players();
+        m_players.Unpause_All(true);
     }
     bool Is_Coop_Game() const override { return m_coop; }
     bool Is_Story() const override { return m_story; }
@@ -169,9 +172,16 @@ public:
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_system_events;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_game_events;
+    // The managers exist before the players, which listen to them from their construction.
+    bool m_events_installed = [this] {
+        Create_Event_Manager(m_system_events, true);
+        Create_Event_Manager(m_game_events, false);
+        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        return true;
+    }();
     Recording_Overlay m_overlay;
     Fake_Controls m_controls;
-    Player_Manager m_players;
+    Test_Players m_players;
     std::unique_ptr<Ingame_Camera> m_cameras[2] = {std::make_unique<Ingame_Camera>(1), std::make_unique<Ingame_Camera>(2)};
     Hud_Overlay m_hud{false};
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_save;

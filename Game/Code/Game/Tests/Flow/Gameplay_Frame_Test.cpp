@@ -371,7 +371,7 @@ TEST_F(Gameplay_Frame_Test, The_Local_Frame_Of_A_Held_Step_Is_Taken_Once)
     m_game->Get_Teleporter_Activation(level, object);
     EXPECT_EQ(level, 40u);
     EXPECT_EQ(object, 41u);
-    EXPECT_TRUE(m_game->Get_Player_Manager()->Get_Player(1)->m_awesome);
+    EXPECT_TRUE(m_game->Get_Player_Manager()->Get_Player(1)->Is_Awesome());
     Peer_Frame(1, 0);
     m_game->Update_Gameplay(Step);
     m_game->Get_Teleporter_Activation(level, object);

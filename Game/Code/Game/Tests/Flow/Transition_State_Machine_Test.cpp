@@ -40,7 +40,7 @@ protected:
     void Place_Players(float x)
     {
         for (u32 i = 0; i < m_host.m_players.Get_Player_Count(); ++i)
-            m_host.m_players.Get_Player(i)->m_x = x + static_cast<float>(i);
+            m_host.m_players.Get_Player(i)->Teleport({x + static_cast<float>(i), 0.0f}, true);
     }
     void Run(const std::vector<Row>& rows)
     {
@@ -79,8 +79,8 @@ TEST_F(Transition_Test, A_Gate_Transition_Leaves_Through_The_Door_And_Walks_In_A
         {"gate event", [&] { Post_Gate(5); }, 4, {"Gate Event"}, {}, {}},
         {"door still shut", [&] { m_machine.Update(Step); }, 4, {}, {}, {}},
         {"door opens", [&] { gate.m_state = Transition_Obj::state_open; m_machine.Update(Step); }, 5, {"Door is open"}, {}, {}},
-        {"a player in the air", [&] { m_host.m_players.Get_Player(1)->m_on_ground = false; m_machine.Update(Step); }, 5, {}, {}, {}},
-        {"both on the ground", [&] { m_host.m_players.Get_Player(1)->m_on_ground = true; m_machine.Update(Step); }, 1,
+        {"a player in the air", [&] { m_host.m_players.m_all_on_ground = false; m_machine.Update(Step); }, 5, {}, {}, {}},
+        {"both on the ground", [&] { m_host.m_players.m_all_on_ground = true; m_machine.Update(Step); }, 1,
          {"Players are on ground", "Player(s) running out"}, {}, {}},
         {"players still inside", [&] { Place_Players(9.0f); m_machine.Update(Step); }, 1, {}, {}, {}},
         {"players past the door", [&] { Place_Players(10.6f); m_machine.Update(Step); }, 6, {"Effect out"}, {"1 r -"}, {}},
@@ -101,17 +101,17 @@ TEST_F(Transition_Test, A_Gate_Transition_Leaves_Through_The_Door_And_Walks_In_A
         {"delay in of 0: first step fades in", [&] { m_machine.Update(Step); }, 3, {"Waiting this player"}, {"1 - -"}, {}},
         {"players still walking", [&] { m_machine.Update(Step); }, 3, {}, {}, {}},
         {"players arrived", [&] {
-             m_host.m_players.Get_Player(0)->m_auto_walk = false;
-             m_host.m_players.Get_Player(1)->m_auto_walk = false;
+             m_host.m_players.Get_Player(0)->Get_Auto_Walk().Deactivate();
+             m_host.m_players.Get_Player(1)->Get_Auto_Walk().Deactivate();
              m_machine.Update(Step);
          }, 0, {"This player done running", "Done"}, {}, {}},
     });
     EXPECT_TRUE(m_host.m_controls.m_enabled) << "rumble is restored at the level start";
     EXPECT_EQ(portal->m_state, Transition_Obj::state_closing);
     EXPECT_TRUE(portal->m_flags & Transition_Obj::flag_in_use);
-    EXPECT_EQ(m_host.m_players.Get_Player(0)->m_walk_target, 29.5f);
-    EXPECT_EQ(m_host.m_players.Get_Player(1)->m_walk_target, 30.5f);
-    EXPECT_TRUE(m_host.m_players.Get_Player(0)->m_input_enabled) << "leaving state 3 enables input";
+    EXPECT_EQ(m_host.m_players.Get_Player(0)->Get_Auto_Walk().Get_Target_X(), 29.5f);
+    EXPECT_EQ(m_host.m_players.Get_Player(1)->Get_Auto_Walk().Get_Target_X(), 30.5f);
+    EXPECT_TRUE(m_host.m_players.Get_Player(0)->Is_Input_Enabled()) << "leaving state 3 enables input";
     EXPECT_EQ(m_machine.Get_Pending_Event().m_type, Transition_Type::invalid);
 }
 
@@ -147,7 +147,7 @@ TEST_F(Transition_Test, Forced_Transitions_Fade_With_The_Effect_Of_Their_Type_An
         {"a forced one replaces it and fades again", [&] { Post_Forced(Transition_Type::other_entry_2, 4, 8); }, 6,
          {}, {}, {}},
     });
-    EXPECT_FALSE(m_host.m_players.Get_Player(0)->m_input_enabled) << "state 8 from Level_Start leaves input alone";
+    EXPECT_FALSE(m_host.m_players.Get_Player(0)->Is_Input_Enabled()) << "state 8 from Level_Start leaves input alone";
     m_host.Dispatch();
     const auto executed = m_execute.Words();
     ASSERT_EQ(executed.size(), 2u);
@@ -161,15 +161,15 @@ TEST_F(Transition_Test, Players_Leave_A_Portal_On_Its_Facing_Side_Or_After_Three
 {
     struct Case {
         bool faces_positive;
-        float players_x; // player 0's centre; player 1 stands 1 to the right; half width 0.5
+        float players_x; // player 0's position; player 1 stands 1 to the right; body half width 0.175
         bool out;
     };
     const Case cases[] = {
-        {true, 10.6f, true},   // min x 10.1 beyond the portal at 10
-        {true, 10.5f, false},  // min x exactly 10
+        {true, 10.2f, true},   // min x 10.025 beyond the portal at 10
+        {true, 10.1f, false},  // min x 9.925: still in the door
         {true, 5.0f, false},
-        {false, 8.4f, true},   // max x 9.9 before the portal
-        {false, 8.5f, false},  // max x exactly 10
+        {false, 8.8f, true},   // max x 9.975 before the portal
+        {false, 8.9f, false},  // max x 10.075
         {false, 20.0f, false},
     };
     for (const Case& c : cases) {

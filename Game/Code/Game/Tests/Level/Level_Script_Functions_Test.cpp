@@ -373,7 +373,7 @@ TEST_F(Level_Script_Game_Test, Player_Indices_Are_Checked)
     });
     Dispatch();
     EXPECT_TRUE(damage.m_payloads.empty());
-    EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), 0u);
+    EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), Player_Manager::no_local_player) << "no other player to switch to";
 }
 
 // Health, flow, polarity and abilities of one and of two players.
@@ -425,7 +425,7 @@ TEST_F(Level_Script_Game_Test, Player_Values_Reach_Every_Player)
                 EXPECT_FLOAT_EQ(m_game->Player(i).Get_Max_Flow(), c.max_flow);
             }
         }
-        m_game->Player(count - 1).Give_Item(1);
+        m_game->Player(count - 1).Get_Progress().m_collected[Collectable_Kind::boss_key_golem + 1] = 1;
         EXPECT_EQ(Eval("return tostring(PLAYER_has_boss_key(BOSS_KEY_02))"), "true");
     }
 }
@@ -444,16 +444,15 @@ TEST_F(Level_Script_Game_Test, Player_Flags_Visibility_Blink_And_Placement)
         for (u32 i = 0; i < count; ++i) {
             const Player_Actor& p = m_game->Player(i);
             EXPECT_FALSE(p.Is_Visible());
-            EXPECT_FALSE(p.m_input_enabled);
+            EXPECT_FALSE(p.Is_Input_Enabled());
             EXPECT_EQ(p.Get_Blink_Kind(), Player_Actor::blink_invincible);
-            EXPECT_FLOAT_EQ(p.Get_Blink_Duration(), 2.5f);
-            EXPECT_FALSE(p.Was_Blink_Restarted());
+            EXPECT_FLOAT_EQ(p.Get_Blink_Time(), 2.5f);
             // The barrier is for co-op games, the flashback mesh for games of one player.
             EXPECT_EQ(p.Has_Flow_Barrier(), coop);
             EXPECT_EQ(p.Has_Flashback_Mesh(), !coop);
             // Spread about x by player_spawn_offset (1).
-            EXPECT_FLOAT_EQ(p.m_x, coop ? 9.5f + static_cast<float>(i) : 10.0f);
-            EXPECT_FLOAT_EQ(p.m_y, 3.0f);
+            EXPECT_FLOAT_EQ(p.Get_Position().x, coop ? 9.5f + static_cast<float>(i) : 10.0f);
+            EXPECT_FLOAT_EQ(p.Get_Position().y, 3.0f);
         }
         EXPECT_TRUE(m_game->m_players->Get_Swap_Flow_Behavior());
         EXPECT_TRUE(m_game->m_players->Get_Same_Flow_Attack());
@@ -461,27 +460,30 @@ TEST_F(Level_Script_Game_Test, Player_Flags_Visibility_Blink_And_Placement)
                   coop ? "9.5 3 0" : "10 3 0");
         EXPECT_EQ(Eval("PLAYER_show() PLAYER_enable_control() return 'ok'"), "ok");
         EXPECT_TRUE(m_game->Player(count - 1).Is_Visible());
-        EXPECT_TRUE(m_game->Player(count - 1).m_input_enabled);
+        EXPECT_TRUE(m_game->Player(count - 1).Is_Input_Enabled());
 
-        // The switcher: a named player, or the other one than now.
+        // The switcher: a named player, or the other one than now (alone, there is none).
         EXPECT_EQ(Eval("PLAYER_set_flow_switcher(PLAYER_SWAP) return 'ok'"), "ok");
-        EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), coop ? 1u : 0u);
+        EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), coop ? 1u : Player_Manager::no_local_player);
         EXPECT_EQ(Eval("PLAYER_set_flow_switcher(PLAYER_1) return 'ok'"), "ok");
         EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), 0u);
     }
 }
 
-// PLAYER_kill resets the blink and posts a killing hit; PLAYER_fill_health asks for one pickup
+// PLAYER_kill ends the blink and deals a killing hit; PLAYER_fill_health asks for one pickup
 // per whole missing health point, and nothing for a player at full health.
 TEST_F(Level_Script_Game_Test, Kill_And_Fill_Health_Post_Their_Events)
 {
     Start_Game(true);
-    Payload_Listener damage(Event_Ids::entity_damage);
     Payload_Listener action(Event_Ids::player_action);
     m_game->Player(1).Start_Blink(Player_Actor::blink_invincible, 3.0f, false);
     ASSERT_EQ(Eval("PLAYER_kill(PLAYER_2) return 'ok'"), "ok");
     EXPECT_EQ(m_game->Player(1).Get_Blink_Kind(), Player_Actor::blink_none);
-    EXPECT_TRUE(m_game->Player(1).Was_Blink_Restarted());
+    EXPECT_FALSE(m_game->Player(1).Is_Alive()) << "the invulnerable blink does not save it";
+    const Damage_Info& hit = m_game->Player(1).Get_Last_Damage_Info();
+    EXPECT_FLOAT_EQ(hit.m_damage, 100000.0f);
+    EXPECT_EQ(hit.m_attacker_id, -1);
+    EXPECT_EQ(hit.m_damage_type, 8u);
 
     m_game->Player(0).Set_Health_Max(6.0f);
     m_game->Player(0).Set_Health(2.5f); // 3.5 missing: 3 pickups
@@ -489,21 +491,6 @@ TEST_F(Level_Script_Game_Test, Kill_And_Fill_Health_Post_Their_Events)
     m_game->Player(1).Set_Health(6.0f);
     ASSERT_EQ(Eval("PLAYER_fill_health(Vec3(7, -2, 5)) return 'ok'"), "ok");
     Dispatch();
-
-    ASSERT_EQ(damage.m_payloads.size(), 1u);
-    const std::vector<u8>& hit = damage.m_payloads[0];
-    ASSERT_EQ(hit.size(), 76u);
-    u32 words[19];
-    std::memcpy(words, hit.data(), sizeof words);
-    float amount;
-    std::memcpy(&amount, &words[2], sizeof amount);
-    EXPECT_EQ(words[0], 1u);        // a player
-    EXPECT_EQ(words[1], 1u);        // the second
-    EXPECT_FLOAT_EQ(amount, 100000.0f);
-    EXPECT_EQ(words[3], 0xFFFFFFFFu); // no attacker
-    EXPECT_EQ(words[7], 8u);          // the hit kind
-    for (u32 i : {4u, 5u, 6u, 8u, 18u})
-        EXPECT_EQ(words[i], 0u) << i;
 
     ASSERT_EQ(action.m_payloads.size(), 1u);
     const std::vector<u8>& request = action.m_payloads[0];
@@ -565,12 +552,9 @@ TEST_F(Level_Script_Game_Test, Cameras_Go_To_The_Players_And_Report_The_Local_On
     for (const bool coop : {false, true}) {
         SCOPED_TRACE(coop ? "co-op" : "single");
         Start_Game(coop);
-        m_game->Player(0).m_x = 3.0f;
-        m_game->Player(0).m_y = 4.0f;
-        if (coop) {
-            m_game->Player(1).m_x = -5.0f;
-            m_game->Player(1).m_y = 6.0f;
-        }
+        m_game->Player(0).Set_Position({3.0f, 4.0f});
+        if (coop)
+            m_game->Player(1).Set_Position({-5.0f, 6.0f});
         ASSERT_EQ(Eval("CAMERA_set_to_player_location() return 'ok'"), "ok");
         EXPECT_EQ(m_game->Camera(0).Get_Location(), Vec3(3.0f, 4.0f, -74.0f));
         EXPECT_EQ(m_game->Camera(1).Get_Location(), coop ? Vec3(-5.0f, 6.0f, -74.0f) : Vec3(3.0f, 4.0f, -74.0f));

@@ -48,10 +48,11 @@ public:
 // The bindings' services with players, a HUD and scores.
 class Actor_Services : public Bindings_Test::Test_Services {
 public:
-    Player_Manager* Get_Player_Manager() override { return &players; }
+    Player_Manager* Get_Player_Manager() override { return players.get(); }
     Hud_Overlay* Get_Hud_Overlay() override { return &hud; }
     Arcade_Score* Get_Arcade_Score() override { return &score; }
-    Player_Manager players;
+    // Made once the fixture's event managers exist: players listen to them.
+    std::unique_ptr<Player_Manager> players;
     Recording_Hud hud;
     Recording_Score score;
 };
@@ -84,11 +85,13 @@ protected:
         ASSERT_NE(m_actor, nullptr);
         m_entities->Initialize();
         m_services.entities = m_entities.get();
+        m_services.players = std::make_unique<Player_Manager>();
         Set_Lua_Game_Services(&m_services);
     }
     void TearDown() override
     {
         Set_Lua_Game_Services(nullptr);
+        m_services.players.reset();
         World_Fixture::TearDown();
     }
     // The value of expression as text ("error" when it is no string, number, boolean or nil).
@@ -126,12 +129,12 @@ protected:
     }
     void Place_Players(float x1, float x2, s32 align1, s32 align2)
     {
-        m_services.players.Create_Players(true);
-        m_services.players.Get_Player(0)->m_x = x1;
-        m_services.players.Get_Player(0)->m_flow_align = align1;
-        m_services.players.Get_Player(1)->m_x = x2;
-        m_services.players.Get_Player(1)->m_flow_align = align2;
-        m_services.players.Get_Player(1)->m_facing_dir = -1;
+        m_services.players->Create_Players(true);
+        m_services.players->Get_Player(0)->Set_Position({x1, 0.0f});
+        m_services.players->Get_Player(0)->Set_Flow_Align_Raw(align1);
+        m_services.players->Get_Player(1)->Set_Position({x2, 0.0f});
+        m_services.players->Get_Player(1)->Set_Flow_Align_Raw(align2);
+        m_services.players->Get_Player(1)->Set_Facing_Dir(-1);
     }
 
     Actor_Enemy* m_actor = nullptr;
@@ -390,7 +393,7 @@ TEST_F(Lua_Actor_Info_Test, Players_Hud_Scores_And_Shakes_Hear_From_The_Actor)
     EXPECT_EQ(Eval("kept:Is_Player_Same_Align()"), "true"); // no players
     Place_Players(20.0f, -5.0f, 1, -1);
     EXPECT_EQ(Eval("kept:Is_Player_Same_Align()"), "false");
-    m_services.players.Get_Player(1)->m_flow_align = 1;
+    m_services.players->Get_Player(1)->Set_Flow_Align_Raw(1);
     EXPECT_EQ(Eval("kept:Is_Player_Same_Align()"), "true");
 
     // The local player (the first) is 20 units away: half the shake.
@@ -398,7 +401,7 @@ TEST_F(Lua_Actor_Info_Test, Players_Hud_Scores_And_Shakes_Hear_From_The_Actor)
     EXPECT_EQ(m_services.calls, (std::vector<std::string>{"shake:1:3", "shake_stop"}));
     EXPECT_EQ(m_services.controls.calls, (std::vector<std::string>{"both:0.4:3", "stop"}));
     // At 40 units nothing happens, and the arguments are not even read.
-    m_services.players.Get_Player(0)->m_x = 40.0f;
+    m_services.players->Get_Player(0)->Set_Position({40.0f, 0.0f});
     EXPECT_EQ(Error_Of("kept:Shake_Screen('a', 'b', 'c')"), "nil");
     EXPECT_EQ(m_services.calls.size(), 2u);
 

@@ -18,7 +18,7 @@ struct Walk_Case {
 
 } // namespace
 
-TEST(Auto_Walk_Input_Test, WalksTowardsTheTargetAndEndsThere)
+TEST(Auto_Walk_Input_Test, Walks_Towards_The_Target_And_Ends_There)
 {
     const Walk_Case cases[] = {
         {"right, lands on the target", 0.0f, 2.0f, 1.0f, {0.5f, 1.9f, 2.0f}, 2},
@@ -46,7 +46,7 @@ TEST(Auto_Walk_Input_Test, WalksTowardsTheTargetAndEndsThere)
     }
 }
 
-TEST(Auto_Walk_Input_Test, ANewWalkStartsFromAClearFrameARetargetKeepsIt)
+TEST(Auto_Walk_Input_Test, A_New_Walk_Starts_From_A_Clear_Frame_A_Retarget_Keeps_It)
 {
     Auto_Walk_Input walk;
     walk.Walk_To(10.0f, 0.0f);

@@ -63,7 +63,7 @@ bool Exists(const std::string& path)
 
 } // namespace
 
-TEST(Input_Recorder_Test, AnEmptyRecorderStopsAndGivesNothing)
+TEST(Input_Recorder_Test, An_Empty_Recorder_Stops_And_Gives_Nothing)
 {
     Scoped_Log_Capture log(9, Log_Capture_Strip_Time);
     Input_Recorder recorder;
@@ -75,7 +75,7 @@ TEST(Input_Recorder_Test, AnEmptyRecorderStopsAndGivesNothing)
     EXPECT_TRUE(log->Has_Line("Playback ended"));
 }
 
-TEST(Input_Recorder_Test, PlaysInOrderAndEndsWithTheLastFrame)
+TEST(Input_Recorder_Test, Plays_In_Order_And_Ends_With_The_Last_Frame)
 {
     Scoped_Log_Capture log(9, Log_Capture_Strip_Time);
     Input_Recorder recorder;
@@ -93,7 +93,7 @@ TEST(Input_Recorder_Test, PlaysInOrderAndEndsWithTheLastFrame)
     EXPECT_EQ(Play(recorder, 1), (std::vector<float>{0.25f}));
 }
 
-TEST(Input_Recorder_Test, WithTheLoopFlagTheFirstFrameFollowsTheLast)
+TEST(Input_Recorder_Test, With_The_Loop_Flag_The_First_Frame_Follows_The_Last)
 {
     Input_Recorder recorder;
     ASSERT_TRUE(recorder.Set_Frames({Frame_X(1.0f), Frame_X(-1.0f)}));
@@ -104,7 +104,7 @@ TEST(Input_Recorder_Test, WithTheLoopFlagTheFirstFrameFollowsTheLast)
     EXPECT_FALSE(recorder.Is_Playing());
 }
 
-TEST(Input_Recorder_Test, MoreFramesThanTheStoreHoldsAreRefused)
+TEST(Input_Recorder_Test, More_Frames_Than_The_Store_Holds_Are_Refused)
 {
     Scoped_Log_Capture log(9, Log_Capture_Strip_Time);
     Input_Recorder recorder;
@@ -116,7 +116,7 @@ TEST(Input_Recorder_Test, MoreFramesThanTheStoreHoldsAreRefused)
     EXPECT_EQ(Play(recorder, 1), (std::vector<float>{1.0f}));
 }
 
-TEST(Input_Frame_File_Test, WrittenFramesReadBackBitForBit)
+TEST(Input_Frame_File_Test, Written_Frames_Read_Back_Bit_For_Bit)
 {
     std::vector<Player_Input_State> frames;
     const float floats[] = {0.1f, -0.0f, 1e-45f /* smallest subnormal */, std::numeric_limits<float>::max(),
@@ -154,7 +154,7 @@ TEST(Input_Frame_File_Test, WrittenFramesReadBackBitForBit)
     }
 }
 
-TEST(Input_Frame_File_Test, TheWriterFoldsRunsIntoReadableLines)
+TEST(Input_Frame_File_Test, The_Writer_Folds_Runs_Into_Readable_Lines)
 {
     std::vector<Player_Input_State> frames(3, Frame_X(0.0f));
     Player_Input_State jump = Frame_X(1.0f);
@@ -175,7 +175,7 @@ TEST(Input_Frame_File_Test, TheWriterFoldsRunsIntoReadableLines)
     EXPECT_EQ(text, "tessery-input-frames 1\nend\n");
 }
 
-TEST(Input_Frame_File_Test, AHandWrittenFileReadsAsDocumented)
+TEST(Input_Frame_File_Test, A_Hand_Written_File_Reads_As_Documented)
 {
     const std::string text = "tessery-input-frames 1\r\n"
                              "# stand, then jump and run right\r\n"
@@ -209,7 +209,7 @@ TEST(Input_Frame_File_Test, AHandWrittenFileReadsAsDocumented)
         EXPECT_TRUE(Same(frames[i], expected[i])) << "frame " << i;
 }
 
-TEST(Input_Frame_File_Test, BadInputIsRefusedNamingItsLine)
+TEST(Input_Frame_File_Test, Bad_Input_Is_Refused_Naming_Its_Line)
 {
     const std::string header = "tessery-input-frames 1\n";
     struct Case {
@@ -255,7 +255,7 @@ TEST(Input_Frame_File_Test, BadInputIsRefusedNamingItsLine)
     }
 }
 
-TEST(Input_Frame_File_Test, FileFailuresAreReportedAndChangeNothing)
+TEST(Input_Frame_File_Test, File_Failures_Are_Reported_And_Change_Nothing)
 {
     Scoped_Log_Capture log(9, Log_Capture_Strip_Time);
     Testing::Scratch_Folder folder;

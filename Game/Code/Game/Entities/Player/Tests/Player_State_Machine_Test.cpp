@@ -101,7 +101,7 @@ void Expect_Default_Controls(const Player_Controls& controls, float jump_buffer_
 
 } // namespace
 
-TEST_F(Player_State_Machine_Test, ConstructionFillsEveryIdAndEntersTheInitialState)
+TEST_F(Player_State_Machine_Test, Construction_Fills_Every_Id_And_Enters_The_Initial_State)
 {
     g_jump_threshold_timeout = 0.25f; // the data may tune it before players exist
     Player_State_Machine machine(c_player, Player_States::State_Falling, &Make_Recording_State);
@@ -121,7 +121,7 @@ TEST_F(Player_State_Machine_Test, ConstructionFillsEveryIdAndEntersTheInitialSta
     EXPECT_TRUE(m_log->Texts_Of(Log_Channel_Error).empty());
 }
 
-TEST_F(Player_State_Machine_Test, TheGameFactoryGivesInertStatesThatNeverLeave)
+TEST_F(Player_State_Machine_Test, The_Game_Factory_Gives_Inert_States_That_Never_Leave)
 {
     Player_State_Machine machine(c_player, Player_States::State_Falling);
     for (u32 id = 0; id < Player_States::State_Undefined; ++id)
@@ -135,7 +135,7 @@ TEST_F(Player_State_Machine_Test, TheGameFactoryGivesInertStatesThatNeverLeave)
     Expect_Default_Controls(machine.Get_Controls(), g_jump_threshold_timeout);
 }
 
-TEST_F(Player_State_Machine_Test, ChangeRunsExitThenResetsControlsThenEntersAndAnimates)
+TEST_F(Player_State_Machine_Test, Change_Runs_Exit_Then_Resets_Controls_Then_Enters_And_Animates)
 {
     Player_State_Machine& machine = Make_Machine();
     Recording_State& standing = Recorder(machine, Player_States::State_Standing);
@@ -162,7 +162,7 @@ TEST_F(Player_State_Machine_Test, ChangeRunsExitThenResetsControlsThenEntersAndA
     EXPECT_EQ(g_calls.back(), "Anim State_Jumping");
 }
 
-TEST_F(Player_State_Machine_Test, RequestingTheCurrentStateChangesNothing)
+TEST_F(Player_State_Machine_Test, Requesting_The_Current_State_Changes_Nothing)
 {
     Player_State_Machine& machine = Make_Machine();
     Recording_State& standing = Recorder(machine, Player_States::State_Standing);
@@ -180,7 +180,7 @@ TEST_F(Player_State_Machine_Test, RequestingTheCurrentStateChangesNothing)
     EXPECT_EQ(machine.Get_Next_State_Id(), Player_States::State_Undefined);
 }
 
-TEST_F(Player_State_Machine_Test, AnOutsideRequestSkipsTheStepAndTheLaterRequestWins)
+TEST_F(Player_State_Machine_Test, An_Outside_Request_Skips_The_Step_And_The_Later_Request_Wins)
 {
     Player_State_Machine& machine = Make_Machine();
     Recorder(machine, Player_States::State_Falling).m_requests_on_update = {Player_States::State_Landing};
@@ -197,7 +197,7 @@ TEST_F(Player_State_Machine_Test, AnOutsideRequestSkipsTheStepAndTheLaterRequest
     EXPECT_EQ(machine.Get_Cur_State()->Get_Prev_State_Id(), Player_States::State_Falling);
 }
 
-TEST_F(Player_State_Machine_Test, AStateRequestIsTakenAfterItsUpdateAndItsLastAssignmentWins)
+TEST_F(Player_State_Machine_Test, A_State_Request_Is_Taken_After_Its_Update_And_Its_Last_Assignment_Wins)
 {
     Player_State_Machine& machine = Make_Machine();
     Recorder(machine, Player_States::State_Falling).m_requests_on_update = {Player_States::State_Hanging_Ledge,
@@ -214,7 +214,7 @@ TEST_F(Player_State_Machine_Test, AStateRequestIsTakenAfterItsUpdateAndItsLastAs
     EXPECT_EQ(g_calls, std::vector<std::string>{"Update State_Landing"});
 }
 
-TEST_F(Player_State_Machine_Test, IdsPastTheTableAreRefusedAndLogged)
+TEST_F(Player_State_Machine_Test, Ids_Past_The_Table_Are_Refused_And_Logged)
 {
     Player_State_Machine& machine = Make_Machine();
     struct Case {
@@ -271,7 +271,7 @@ int Keep_Report(const char* report, void* context)
 
 } // namespace
 
-TEST_F(Player_State_Machine_Test, AFaultyFactoryLeavesNoneInTheSlotsItMissed)
+TEST_F(Player_State_Machine_Test, A_Faulty_Factory_Leaves_None_In_The_Slots_It_Missed)
 {
     std::string report;
     Set_Assertion_Answer_Override(Keep_Report, &report);

@@ -16,7 +16,7 @@ void Sample(Position_Tracker& tracker, float x, float y)
 
 } // namespace
 
-TEST(Position_Tracker_Test, StandingStillAddsTheFirstPointOnly)
+TEST(Position_Tracker_Test, Standing_Still_Adds_The_First_Point_Only)
 {
     Position_Tracker tracker;
     // Half a second is not enough: the sample waits for more.
@@ -32,7 +32,7 @@ TEST(Position_Tracker_Test, StandingStillAddsTheFirstPointOnly)
     EXPECT_EQ(tracker.Get_Count(), 1u);
 }
 
-TEST(Position_Tracker_Test, OnlyMovesOfMoreThanOneUnitAreStored)
+TEST(Position_Tracker_Test, Only_Moves_Of_More_Than_One_Unit_Are_Stored)
 {
     Position_Tracker tracker;
     Sample(tracker, 0.0f, 0.0f);
@@ -49,7 +49,7 @@ TEST(Position_Tracker_Test, OnlyMovesOfMoreThanOneUnitAreStored)
     EXPECT_EQ(tracker.Get_Count(), 3u);
 }
 
-TEST(Position_Tracker_Test, TheSeventeenthPointReplacesTheOldest)
+TEST(Position_Tracker_Test, The_Seventeenth_Point_Replaces_The_Oldest)
 {
     Position_Tracker tracker;
     for (int i = 0; i < 17; ++i) {
@@ -64,7 +64,7 @@ TEST(Position_Tracker_Test, TheSeventeenthPointReplacesTheOldest)
     EXPECT_FALSE(tracker.Has_Enough_Points());
 }
 
-TEST(Position_Tracker_Test, TheSplineRunsFromTheOldestToTheNewestPoint)
+TEST(Position_Tracker_Test, The_Spline_Runs_From_The_Oldest_To_The_Newest_Point)
 {
     Position_Tracker tracker;
     for (int i = 0; i < 20; ++i)

@@ -1,0 +1,490 @@
+// Player_Actor: flow and its alignment, abilities, health, damage, death, revive, blinking,
+// pickup balls, collectables and the progress record.
+#include "Game/Entities/Player/Player_Actor.h"
+
+#include "Core/Log.h"
+#include "Events/Event_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Player/Player_States.h"
+#include "Game/Entities/Static_Attributes.h"
+#include "Menus/Arcade_Score.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+// Game audio of the flow loops and the low-health loop; entity sounds of the character.
+constexpr s32 Sound_Light_Flow = 80;
+constexpr s32 Sound_Dark_Flow = 81;
+constexpr s32 Loop_Light_Flow = 82;
+constexpr s32 Loop_Dark_Flow = 83;
+constexpr s32 Loop_Low_Health = 49;
+constexpr s32 Sound_Hurt = 50;
+constexpr s32 Sound_Death = 51;
+constexpr s32 Sound_Flow_Ball = 78;
+constexpr s32 Sound_Health_Ball = 107;
+
+// HUD tips.
+constexpr u32 Tip_Low_Health = 5;
+constexpr u32 Tip_Coop_Resurrect = 44;
+constexpr u32 Tip_Coop_Resurrected = 45;
+
+// Arcade score kinds and multiplier reasons.
+constexpr s32 Score_Damage = 8;
+constexpr s32 Score_Multiplier = 2;
+constexpr s32 Score_Meta = 3;
+constexpr u32 Reason_Pickup = 4;
+constexpr u32 Reason_Damage = 5;
+constexpr u32 Reason_Death = 6;
+
+// The blink's phase length (seconds).
+float Flash_Time() { return g_inv_flash_time; }
+
+void Post_Local(u32 id, const void* payload, u32 size)
+{
+    if (Event_Manager* events = Get_Event_Manager())
+        events->Post(id, payload, size, Event_Post_Local);
+}
+
+} // namespace
+
+// Flow ------------------------------------------------------------------------------------------
+
+void Player_Actor::Set_Flow(float value)
+{
+    m_progress.m_flow = std::clamp(value, 0.0f, m_progress.m_flow_max);
+    if (value > 0.0f)
+        m_progress.m_flow_available = 1;
+}
+
+void Player_Actor::Set_Max_Flow(float value)
+{
+    m_progress.m_flow_max = std::clamp(value, 0.0f, g_player_flow_power_max);
+    if (std::fabs(value) <= 0.0001f)
+        m_progress.m_flow_available = 0;
+}
+
+s32 Player_Actor::Set_Player_Flow(s32 alignment)
+{
+    if (alignment == m_flow_align)
+        return m_flow_align;
+    if (alignment == Flow_Align::SWAP) {
+        if (!Has_Ability(Player_Ability::at_light_flow) || !Has_Ability(Player_Ability::at_dark_flow))
+            return m_flow_align;
+        alignment = m_flow_align == Flow_Align::LIGHT ? Flow_Align::DARK : Flow_Align::LIGHT;
+    }
+    Set_Flow_Align_Raw(alignment);
+    m_flow_loop.Stop();
+    m_flow_glow = 0.0f;
+    if (alignment == Flow_Align::LIGHT) {
+        Play_Audio_Event(Sound_Light_Flow);
+        m_flow_loop = Play_Audio_Event(Loop_Light_Flow);
+    } else if (alignment == Flow_Align::DARK) {
+        Play_Audio_Event(Sound_Dark_Flow);
+        m_flow_loop = Play_Audio_Event(Loop_Dark_Flow);
+    }
+    const Entity_Changed_Flow_Align_Event event = {m_index, entity_type_player, alignment};
+    Post_Local(Event_Ids::entity_changed_flow_align, &event, sizeof(event));
+    m_progress.m_flow_align = alignment;
+    return alignment;
+}
+
+void Player_Actor::Grant_Ability(u32 bit)
+{
+    if (Has_Ability(bit))
+        return;
+    m_progress.m_abilities |= bit;
+    if (bit == Player_Ability::at_light_flow || bit == Player_Ability::at_dark_flow) {
+        Set_Player_Flow(bit == Player_Ability::at_light_flow ? Flow_Align::LIGHT : Flow_Align::DARK);
+        if (m_progress.m_flow_max == 0.0f)
+            Set_Max_Flow(g_player_flow_power_start);
+    }
+}
+
+void Player_Actor::Remove_Ability(u32 bit)
+{
+    if (!Has_Ability(bit))
+        return;
+    if (bit == Player_Ability::at_dark_flow)
+        Set_Player_Flow(Flow_Align::LIGHT);
+    else if (bit == Player_Ability::at_light_flow)
+        Set_Player_Flow(Flow_Align::NEUTRAL);
+    m_progress.m_abilities &= ~bit;
+}
+
+void Player_Actor::Remove_Flow_Powers()
+{
+    m_saved_flow_align = m_flow_align;
+    m_flow_powers_removed = true;
+    m_progress.m_abilities_enabled = Player_Ability::all_enabled & ~static_cast<u32>(Player_Ability::flow_power_bits);
+    Set_Player_Flow(Flow_Align::NEUTRAL);
+}
+
+void Player_Actor::Restore_Flow_Powers()
+{
+    m_flow_powers_removed = false;
+    m_flow_powers_warned = false;
+    m_progress.m_abilities_enabled = Player_Ability::all_enabled;
+    Set_Player_Flow(m_saved_flow_align);
+}
+
+void Player_Actor::Set_Flow_Barrier(bool on)
+{
+    m_flow_barrier = on ? 1 : 0;
+    if (on) {
+        m_revive_radius = 7.0f;
+        m_flow_powers_removed = false;
+        m_saved_flow_align = Flow_Align::UNDEFINED;
+    }
+}
+
+// Health ----------------------------------------------------------------------------------------
+
+void Player_Actor::Set_Health(float value)
+{
+    if (std::fabs(m_health - value) < 0.1f)
+        return;
+    Entity_Base::Set_Health(value);
+    m_is_injured = static_cast<s32>(m_health) == 1 ? 1 : 0;
+    if (m_is_injured) {
+        Show_Tip(Tip_Low_Health, false);
+        if (Is_Local_Player())
+            Set_Low_Health_Loop(true);
+    } else {
+        Set_Low_Health_Loop(false);
+    }
+    Write_Health_To_Progress();
+}
+
+void Player_Actor::Set_Health_Max(float value)
+{
+    Entity_Base::Set_Health_Max(value);
+    m_progress.m_health_max = value;
+}
+
+void Player_Actor::Write_Health_To_Progress()
+{
+    m_progress.m_health = m_health;
+    m_progress.m_health_max = m_health_max;
+}
+
+void Player_Actor::Set_Low_Health_Loop(bool on)
+{
+    if (on) {
+        if (m_low_health_loop.Is_Empty() || !m_low_health_loop.Is_Playing())
+            m_low_health_loop = Play_Audio_Event(Loop_Low_Health);
+        return;
+    }
+    m_low_health_loop.Stop();
+    m_low_health_loop = JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control();
+}
+
+// Damage and death ------------------------------------------------------------------------------
+
+void Player_Actor::Post_Damage(const Damage_Info& info)
+{
+    if (!m_alive) {
+        JQZ_LOG_WARNING("WARNING: player [%d] was killed more than once", static_cast<int>(m_index));
+        return;
+    }
+    const bool always = (info.m_damage_type & damage_bit_always) != 0;
+    if ((m_is_awesome || m_blink_kind == blink_invincible || m_ethereal) && !always)
+        return;
+    if (info.m_damage_type & damage_bit_damage)
+        Set_Health(m_health - info.m_damage);
+    // Damage counters saturate: a script can deal any amount.
+    const double whole = std::floor(static_cast<double>(info.m_damage));
+    const u32 taken = whole >= 4294967295.0 ? 0xFFFFFFFFu : (whole > 0.0 ? static_cast<u32>(whole) : 0u);
+    m_progress.m_level_damage_taken = std::max(m_progress.m_level_damage_taken, m_progress.m_level_damage_taken + taken);
+    m_progress.m_total_damage_taken = std::max(m_progress.m_total_damage_taken, m_progress.m_total_damage_taken + taken);
+    if (Arcade_Score* score = Player_Game_Link::Get_Arcade_Score()) {
+        const u64 sum = (score->Get_Score(1) & 0xFFFFFFFFull) + score->Get_Score(0);
+        const Vec2 centre = Get_Center_Pos();
+        if (sum % 100 != 99)
+            score->Add_Score(m_index, 1, Score_Damage, centre.x, centre.y, static_cast<float>(m_facing_dir), false, false);
+        m_progress.m_multiplier_pickups = 0;
+        score->Set_Multiplier_Bar(m_index, 0.0f);
+        for (u32 i = 0; i < std::min<u32>(taken, 10); ++i)
+            score->Change_Multiplier(m_index, Reason_Damage);
+    }
+    if (m_health < 0.1f)
+        Kill(info);
+    else
+        Apply_Damage(info);
+}
+
+void Player_Actor::Apply_Damage(const Damage_Info& info)
+{
+    m_last_damage_info = info;
+    m_last_damage_info.m_damage_type += info.m_attack_dir == static_cast<float>(m_facing_dir) ? 1 : 2;
+    Play_Audio_Event(Sound_Hurt);
+    Start_Blink(blink_invincible, g_default_inv_length, true);
+    m_states->Set_Next_State(Player_States::State_Hit);
+    Play_Rumble(0.5f, m_is_injured ? 1.1f : 0.3f);
+}
+
+void Player_Actor::Kill(const Damage_Info& info)
+{
+    m_last_damage_info = info;
+    Play_Audio_Event(Sound_Death);
+    Set_Low_Health_Loop(false);
+    if (Player_Actor* partner = Get_Partner()) {
+        partner->m_doomed = 1;
+        partner->m_doom_timer = g_resurrect_chance_duration_network;
+        partner->m_can_revive = 1;
+        if (partner->m_alive)
+            partner->Show_Tip(Tip_Coop_Resurrect, true);
+    }
+    m_revive_alpha = 0.0f;
+    m_alive = false;
+    if (!Player_Game_Link::Is_Story()) {
+        m_progress.m_multiplier_pickups = 0;
+        if (Arcade_Score* score = Player_Game_Link::Get_Arcade_Score()) {
+            score->Set_Multiplier_Bar(m_index, 0.0f);
+            score->Change_Multiplier(m_index, Reason_Death);
+        }
+    }
+    m_doomed = 0;
+    m_can_revive = 0;
+    m_states->Set_Next_State(Player_States::State_Dying);
+}
+
+void Player_Actor::Revive()
+{
+    Start_Blink(blink_invincible, g_default_inv_length, true);
+    m_alive = true;
+    Show_Tip(Tip_Coop_Resurrected, false);
+}
+
+void Player_Actor::Update_Doom(float dt)
+{
+    if (!m_doomed)
+        return;
+    m_doom_timer -= dt;
+    if (m_doom_timer >= 0.0f || Player_Game_Link::Is_Cutscene_Active() || m_is_awesome ||
+        m_blink_kind == blink_invincible)
+        return;
+    m_doomed = 0;
+    JQZ_LOG_WARNING("Player %u failed to resurrect the other player.", m_index);
+    Damage_Info self = Default_Damage_Info();
+    self.m_damage = m_health;
+    self.m_attacker_id = static_cast<s32>(m_index);
+    self.m_attack_type = entity_type_player;
+    Post_Damage(self);
+}
+
+void Player_Actor::Update_Revive_Request()
+{
+    Player_Actor* partner = Get_Partner();
+    if (partner == nullptr || !m_can_revive || !m_doomed || !m_input_state.revive_held)
+        return;
+    const Vec2 d = {partner->m_position.x - m_position.x, partner->m_position.y - m_position.y};
+    if (std::sqrt(d.x * d.x + d.y * d.y) >= m_revive_radius || partner->m_health > 0.0f)
+        return;
+    JQZ_LOG_WARNING("Healing the other dude.");
+    partner->Spawn_Attracted_Balls(1, Get_Center_Pos(), true);
+    m_doomed = 0;
+    m_can_revive = 0;
+    m_states->Set_Next_State(Player_States::State_Healing);
+}
+
+// Blinking --------------------------------------------------------------------------------------
+
+void Player_Actor::Start_Blink(u32 kind, float seconds, bool restart)
+{
+    m_blink_kind = kind;
+    m_blink_time = seconds;
+    if (restart || (m_blink_running && m_blink_phase_timer > 0.0f)) {
+        m_blink_running = 1;
+        m_blink_phase_timer = Flash_Time();
+        m_blink_phase = 1.0f;
+    }
+    Set_Blink_Colors(0.0f, 0.0f);
+}
+
+void Player_Actor::Update_Blink_Timer(float dt)
+{
+    if (m_blink_kind == blink_none)
+        return;
+    m_blink_time -= dt;
+    if (m_blink_time <= 0.0f)
+        m_blink_kind = blink_none;
+}
+
+void Player_Actor::Update_Blink_Phase(float dt)
+{
+    if (!m_blink_running)
+        return;
+    if (m_blink_kind == blink_none) {
+        Set_Blink_Colors(0.0f, 0.0f);
+        m_blink_running = 0;
+        return;
+    }
+    m_blink_phase_timer -= dt;
+    if (m_blink_phase_timer > 0.0f)
+        return;
+    m_blink_phase_timer = Flash_Time();
+    Set_Blink_Colors(0.5f * m_blink_phase, 1.0f);
+    m_blink_phase = m_blink_phase > 0.5f ? 0.0f : 1.0f;
+}
+
+void Player_Actor::Set_Blink_Colors(float red, float alpha)
+{
+    if (!Has_Proto())
+        return;
+    const float multiply[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float add[4] = {red, 0.0f, 0.0f, alpha};
+    m_proto->Set_Visibility_Colors(multiply, add);
+}
+
+// Pickup balls ------------------------------------------------------------------------------------
+
+void Player_Actor::Spawn_Attracted_Balls(u32 count, const Vec2& position, bool health)
+{
+    m_attraction.Show_Group(health ? 1 : 0, position, count);
+    if (health)
+        m_active_health_balls += count;
+}
+
+void Player_Actor::On_Pickup(u32 kind, u32 amount)
+{
+    if (kind == 0) {
+        if (!m_alive) {
+            JQZ_LOG("Player(%u) cannot gain flow when dead.", m_index);
+            return;
+        }
+        Set_Flow(Get_Flow() + static_cast<float>(amount) * g_player_flow_pickup);
+        Play_Audio_Event(Sound_Flow_Ball);
+        m_flow_glow = std::clamp(m_flow_glow + static_cast<float>(amount) * 0.1f, 0.0f, 1.0f);
+        return;
+    }
+    if (m_states->Get_Cur_State_Id() == Player_States::State_Dying)
+        Revive();
+    Set_Health(m_health + static_cast<float>(amount));
+    Play_Audio_Event(Sound_Health_Ball);
+    if (m_active_health_balls > 0)
+        --m_active_health_balls;
+    JQZ_LOG("Collected health bol: %d", static_cast<int>(amount));
+}
+
+void Player_Actor::On_Event(const Player_Action_Event* payload)
+{
+    if (payload->m_target_player >= Player_Manager::max_players || m_manager == nullptr)
+        return;
+    Player_Actor* target = m_manager->Get_Player(payload->m_target_player);
+    // Every player hears the event: the one it names acts on it once.
+    if (target != this)
+        return;
+    Vec2 from = {payload->m_x, payload->m_y};
+    Player_Actor* source_player = nullptr;
+    if (payload->m_source_kind == Player_Action_Event::source_player) {
+        source_player = m_manager->Get_Player(payload->m_source_id);
+        if (source_player != nullptr)
+            from = source_player->Get_Center_Pos();
+    } else if (payload->m_source_kind != Player_Action_Event::source_point) {
+        Entity_Manager* entities = Get_Entity_Manager();
+        if (Entity_Base* source = entities != nullptr ? entities->Get_Entity(payload->m_source_id) : nullptr)
+            from = source->Has_Collision_Box() ? source->Get_Collision_Box().Get_Center() : source->Get_Position();
+    }
+    if (source_player == this)
+        return;
+    if (payload->m_action == Player_Action_Event::action_flow)
+        Spawn_Attracted_Balls(payload->m_count, from, false);
+    else if (payload->m_action == Player_Action_Event::action_health)
+        Spawn_Attracted_Balls(payload->m_count, from, true);
+}
+
+// Collectables ----------------------------------------------------------------------------------
+
+void Player_Actor::On_Event(const Collectable_Event* payload)
+{
+    if (payload->m_player_index == m_index)
+        Take_Collectable(payload->m_kind);
+}
+
+void Player_Actor::Take_Collectable(u32 kind)
+{
+    if (kind >= Collectable_Kind::count)
+        return;
+    ++m_progress.m_collected[kind];
+    ++m_progress.m_collected_2[kind];
+    Arcade_Score* score = Player_Game_Link::Get_Arcade_Score();
+    const Vec2 centre = Get_Center_Pos();
+    const float dir = static_cast<float>(m_facing_dir);
+    switch (kind) {
+    case Collectable_Kind::health_pack:
+        Set_Health(m_health + g_player_health_pickup);
+        break;
+    case Collectable_Kind::multiplier:
+        if (score == nullptr)
+            break;
+        if (score->Get_Multiplier(m_index) >= 10) {
+            score->Add_Score(m_index, 500, Score_Multiplier, centre.x, centre.y, dir, true, true);
+        } else {
+            const float per_level = static_cast<float>(g_multiplier_add_per_level);
+            ++m_progress.m_multiplier_pickups;
+            const float level = static_cast<float>(score->Get_Multiplier(m_index)) + per_level;
+            if (static_cast<float>(m_progress.m_multiplier_pickups) > level) {
+                m_progress.m_multiplier_pickups = 0;
+                score->Change_Multiplier(m_index, Reason_Pickup);
+            }
+            score->Set_Multiplier_Bar(m_index, static_cast<float>(m_progress.m_multiplier_pickups) / (level + 1.0f));
+        }
+        break;
+    case Collectable_Kind::small_coin:
+    case Collectable_Kind::coin: {
+        const u32 amount = kind == Collectable_Kind::small_coin ? g_coin_pickup_amount_small : g_coin_pickup_amount_normal;
+        m_progress.m_coins += amount;
+        m_progress.m_coins_collected += amount;
+        if (!Player_Game_Link::Is_Story() && score != nullptr)
+            score->Add_Score(m_index, kind == Collectable_Kind::small_coin ? 100 : 1000, 0, centre.x, centre.y, dir, true,
+                             true);
+        break;
+    }
+    case Collectable_Kind::meta:
+        if (!Player_Game_Link::Is_Story() && score != nullptr)
+            score->Add_Score(m_index, 5000, Score_Meta, centre.x, centre.y, dir, true, true);
+        break;
+    default:
+        break;
+    }
+    if (kind == Collectable_Kind::meta) {
+        const Collectable_Player_Event event = {m_index, kind, m_progress.m_collected[kind], 42};
+        Post_Local(Event_Ids::collectable_player, &event, sizeof(event));
+    }
+}
+
+bool Player_Actor::Mark_Collected(u32 bit)
+{
+    if (bit >= 64)
+        return false;
+    u32& word = m_progress.m_collected_bits[bit / 32];
+    const u32 mask = 1u << (bit % 32);
+    if (word & mask)
+        return false;
+    word |= mask;
+    return true;
+}
+
+void Player_Actor::Load_Progress(const Player_Progression& record)
+{
+    m_progress = record;
+    Set_Flow(record.m_flow);
+    // The alignment the record names is applied afresh (its effects and its event).
+    const s32 alignment = record.m_flow_align;
+    Set_Flow_Align_Raw(Flow_Align::UNDEFINED);
+    if (alignment == Flow_Align::LIGHT || alignment == Flow_Align::DARK || alignment == Flow_Align::NEUTRAL)
+        Set_Player_Flow(alignment);
+    else
+        Set_Player_Flow(Flow_Align::NEUTRAL);
+    Set_Health_Max(record.m_health_max);
+    // Forces the health through even when it is within 0.1 of the current one.
+    Entity_Base::Set_Health(-1.0f);
+    Set_Health(record.m_health);
+}

@@ -1,0 +1,201 @@
+// Player_Actor: the input state read from a controller each step, and the deterministic members.
+#include "Game/Entities/Player/Player_Actor.h"
+
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Player/Player_States.h"
+#include "System/Input/Controller.h"
+
+#include <cstring>
+
+using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+
+namespace {
+
+// The controls a player reads.
+enum Player_Control : u32 {
+    Control_Jump = 0,
+    Control_Attack = 1,
+    Control_Flow_Switch = 2,
+    Control_Revive = 3,
+    Control_Special_1 = 4,
+    Control_Special_2 = 5,
+    Control_Special_3 = 6,
+    Control_Charge = 7,
+    Control_Left = 9,
+    Control_Right = 10,
+    Control_Up = 11,
+    Control_Down = 12,
+    Control_Axis_X = 13,
+    Control_Axis_Y = 14,
+};
+
+// An axis beyond this reads as a held trigger.
+constexpr float Trigger_Held = 0.8f;
+constexpr float Attack_Buffer = 0.15f;
+constexpr float Launch_Buffer = 0.3f;
+
+// The deterministic members, named once.
+struct Visit_Names {
+    u32 cur_state = Generate_MiniMD5("m_states->Get_Cur_State_Id()");
+    u32 next_state = Generate_MiniMD5("m_states->Get_Next_State_Id()");
+    u32 input_enabled = Generate_MiniMD5("m_input_enabled");
+    u32 is_injured = Generate_MiniMD5("m_is_injured");
+    u32 is_awesome = Generate_MiniMD5("m_is_awesome");
+    u32 input_state = Generate_MiniMD5("m_input_state");
+    u32 input_x = Generate_MiniMD5("m_input_state.input_x");
+    u32 input_y = Generate_MiniMD5("m_input_state.input_y");
+    u32 jump_counter_input = Generate_MiniMD5("m_input_state.jump_counter");
+    u32 launch_counter = Generate_MiniMD5("m_input_state.launch_jumping_counter");
+    u32 land_vel = Generate_MiniMD5("m_land_vel");
+    u32 attacker_id = Generate_MiniMD5("m_last_damage_info.attacker_id");
+    u32 attack_dir = Generate_MiniMD5("m_last_damage_info.attack_dir");
+    u32 attack_type = Generate_MiniMD5("m_last_damage_info.attack_type");
+    u32 damage_type = Generate_MiniMD5("m_last_damage_info.damage_type");
+    u32 col_obj_id = Generate_MiniMD5("m_last_damage_info.col_obj_id");
+    u32 attacker_pos = Generate_MiniMD5("m_last_damage_info.attacker_pos");
+    u32 hit_pos = Generate_MiniMD5("m_last_damage_info.hit_pos");
+    u32 attack_vel = Generate_MiniMD5("m_last_damage_info.attack_vel");
+    u32 attack_impulse = Generate_MiniMD5("m_last_damage_info.attack_impulse");
+    u32 damage_flow = Generate_MiniMD5("m_last_damage_info.flow_align");
+    u32 ledge_timer = Generate_MiniMD5("m_ledge_grab_timer");
+    u32 ladder_timer = Generate_MiniMD5("m_ladder_grab_timer");
+    u32 climbing_fast = Generate_MiniMD5("m_is_climbing_fast");
+    u32 jump_counter = Generate_MiniMD5("m_jump_counter");
+    u32 jump_type = Generate_MiniMD5("m_jump_type");
+    u32 on_ground = Generate_MiniMD5("m_is_on_ground");
+    u32 ground_counter = Generate_MiniMD5("m_ground_counter");
+    u32 center = Generate_MiniMD5("m_center_modifier");
+    u32 doom_timer = Generate_MiniMD5("m_doom_timer");
+    u32 doomed = Generate_MiniMD5("m_doomed");
+    u32 mover_on_ground = Generate_MiniMD5("m_mover_result.on_ground");
+    u32 mover_wall = Generate_MiniMD5("m_mover_result.wall_lean_dir");
+    u32 mover_pop_out = Generate_MiniMD5("m_mover_result.pop_out_movement");
+    u32 mover_angle = Generate_MiniMD5("m_mover_result.ground_angle_rad");
+    u32 mover_slope = Generate_MiniMD5("m_mover_result.ground_slope_angle");
+    u32 mover_normal = Generate_MiniMD5("m_mover_result.ground_normal");
+    u32 mover_slide = Generate_MiniMD5("m_mover_result.ground_slide_dir");
+    u32 mover_material = Generate_MiniMD5("m_mover_result.ground_material_id");
+    u32 ethereal = Generate_MiniMD5("m_ethereal");
+};
+
+const Visit_Names& Names()
+{
+    static const Visit_Names names;
+    return names;
+}
+
+} // namespace
+
+void Player_Actor::Read_Input(Game_Controller* controller)
+{
+    if (m_auto_walk.Is_Active()) {
+        // The walk's presses act for one step only.
+        Player_Input_State& frame = m_auto_walk.Get_Frame();
+        m_input_state = frame;
+        frame.jump_pressed = 0;
+        frame.flow_switch_pressed = 0;
+        return;
+    }
+    if (!m_input_enabled)
+        return;
+    Player_Input_State& s = m_input_state;
+    if (controller != nullptr) {
+        s.input_x = controller->Get_Value(Control_Axis_X);
+        s.input_y = controller->Get_Value(Control_Axis_Y);
+        if (controller->Is_Down(Control_Left))
+            s.input_x = -1.0f;
+        if (controller->Is_Down(Control_Right))
+            s.input_x = 1.0f;
+        if (controller->Is_Down(Control_Up))
+            s.input_y = 1.0f;
+        if (controller->Is_Down(Control_Down))
+            s.input_y = -1.0f;
+        s.jump_pressed = controller->Was_Pressed(Control_Jump) ? 1 : 0;
+        s.attack_pressed = controller->Was_Pressed(Control_Attack) ? 1 : 0;
+        s.charge_held = controller->Get_Value(Control_Charge) > Trigger_Held ? 1 : 0;
+        s.jump_held = controller->Is_Down(Control_Jump) ? 1 : 0;
+        s.flow_switch_pressed = controller->Was_Pressed(Control_Flow_Switch) ? 1 : 0;
+        s.revive_held = controller->Get_Value(Control_Revive) > Trigger_Held ? 1 : 0;
+        s.special_1_pressed = controller->Was_Pressed(Control_Special_1) ? 1 : 0;
+        s.special_3_pressed = controller->Was_Pressed(Control_Special_3) ? 1 : 0;
+        s.special_2_pressed = controller->Was_Pressed(Control_Special_2) ? 1 : 0;
+    } else {
+        const Player_Input_State buffers = s;
+        Clear_Input_State(s);
+        s.jump_counter = buffers.jump_counter;
+        s.attack_counter = buffers.attack_counter;
+        s.launch_jumping_counter = buffers.launch_jumping_counter;
+    }
+    if (s.attack_pressed)
+        s.attack_counter = Attack_Buffer;
+    if (m_controls->flags & Player_Control_Flags::Jump_Buffer) {
+        if (s.jump_pressed)
+            s.jump_counter = m_controls->jump_buffer_time;
+    } else {
+        s.jump_counter = 0.0f;
+    }
+    if (s.jump_pressed && !m_mover_result.on_ground &&
+        m_states->Get_Cur_State_Id() != Player_States::State_Wall_Attach)
+        s.launch_jumping_counter = Launch_Buffer;
+    if (m_input_recorder.Is_Playing())
+        if (const Player_Input_State* frame = m_input_recorder.Next_Frame())
+            s = *frame;
+}
+
+void Player_Actor::Set_Input_Enabled(bool on)
+{
+    m_input_enabled = on ? 1 : 0;
+    if (!on)
+        Clear_Input_State(m_input_state);
+}
+
+void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
+{
+    // Nothing here reaches a service: the coin statistic is raised where coins are taken.
+    Entity_Base::Visit_State(visitor);
+    const Visit_Names& n = Names();
+    u32 cur_state = m_states->Get_Cur_State_Id();
+    u32 next_state = m_states->Get_Next_State_Id();
+    visitor.Add_Deterministic(n.cur_state, &cur_state, 4);
+    visitor.Add_Deterministic(n.next_state, &next_state, 4);
+    visitor.Add_Deterministic(n.input_enabled, &m_input_enabled, 1);
+    visitor.Add_Deterministic(n.is_injured, &m_is_injured, 1);
+    visitor.Add_Deterministic(n.is_awesome, &m_is_awesome, 1);
+    visitor.Add_Deterministic(n.input_state, &m_input_state, 36);
+    visitor.Add_Deterministic(n.input_x, &m_input_state.input_x, 4);
+    visitor.Add_Deterministic(n.input_y, &m_input_state.input_y, 4);
+    visitor.Add_Deterministic(n.jump_counter_input, &m_input_state.jump_counter, 4);
+    visitor.Add_Deterministic(n.launch_counter, &m_input_state.launch_jumping_counter, 4);
+    visitor.Add_Deterministic(n.land_vel, &m_land_vel, 4);
+    visitor.Add_Deterministic(n.attacker_id, &m_last_damage_info.m_attacker_id, 4);
+    visitor.Add_Deterministic(n.attack_dir, &m_last_damage_info.m_attack_dir, 4);
+    visitor.Add_Deterministic(n.attack_type, &m_last_damage_info.m_attack_type, 4);
+    visitor.Add_Deterministic(n.damage_type, &m_last_damage_info.m_damage_type, 4);
+    visitor.Add_Deterministic(n.col_obj_id, &m_last_damage_info.m_col_obj_id, 4);
+    visitor.Add_Deterministic(n.attacker_pos, &m_last_damage_info.m_attacker_pos, 8);
+    visitor.Add_Deterministic(n.hit_pos, &m_last_damage_info.m_hit_pos, 8);
+    visitor.Add_Deterministic(n.attack_vel, &m_last_damage_info.m_attack_vel, 8);
+    visitor.Add_Deterministic(n.attack_impulse, &m_last_damage_info.m_attack_impulse, 8);
+    visitor.Add_Deterministic(n.damage_flow, &m_last_damage_info.m_flow_align, 4);
+    visitor.Add_Deterministic(n.ledge_timer, &m_ledge_grab_timer, 4);
+    visitor.Add_Deterministic(n.ladder_timer, &m_ladder_grab_timer, 4);
+    visitor.Add_Deterministic(n.climbing_fast, &m_is_climbing_fast, 1);
+    visitor.Add_Deterministic(n.jump_counter, &m_jump_counter, 4);
+    visitor.Add_Deterministic(n.jump_type, &m_jump_type, 4);
+    visitor.Add_Deterministic(n.on_ground, &m_is_on_ground, 1);
+    visitor.Add_Deterministic(n.ground_counter, &m_ground_counter, 4);
+    visitor.Add_Deterministic(n.center, &m_center_modifier, 8);
+    visitor.Add_Deterministic(n.doom_timer, &m_doom_timer, 4);
+    visitor.Add_Deterministic(n.doomed, &m_doomed, 1);
+    visitor.Add_Deterministic(n.mover_on_ground, &m_mover_result.on_ground, 1);
+    visitor.Add_Deterministic(n.mover_wall, &m_mover_result.wall_direction, 4);
+    visitor.Add_Deterministic(n.mover_pop_out, &m_mover_result.correction, 8);
+    visitor.Add_Deterministic(n.mover_angle, &m_mover_result.slope_angle, 4);
+    visitor.Add_Deterministic(n.mover_slope, &m_mover_result.slope_degrees, 4);
+    visitor.Add_Deterministic(n.mover_normal, &m_mover_result.ground_normal, 8);
+    visitor.Add_Deterministic(n.mover_slide, &m_mover_result.lean_direction, 4);
+    visitor.Add_Deterministic(n.mover_material, &m_mover_result.surface_value, 4);
+    visitor.Add_Deterministic(n.ethereal, &m_ethereal, 1);
+}

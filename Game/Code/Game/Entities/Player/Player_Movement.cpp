@@ -1,0 +1,437 @@
+// Player_Actor: input into velocity, the mover step, ground status, contacts and the state helpers.
+#include "Game/Entities/Player/Player_Actor.h"
+
+#include "Core/Log.h"
+#include "Events/Event_Manager.h"
+#include "Game/Collision/Collision_Groups.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Player/Player_States.h"
+#include "Game/Entities/Static_Attributes.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+// The gravity the physics uses: the tunable's value when the program started, so a definition
+// script that changes "gravity" later does not change how far a character falls.
+const float g_physics_gravity = g_gravity;
+
+// Ground and air acceleration and braking, units per second squared.
+constexpr float Ground_Accel = 22.0f;
+constexpr float Ground_Brake = 30.0f;
+constexpr float Ground_Reverse = 22.0f;
+constexpr float Air_Accel = 17.0f;
+constexpr float Air_Brake = 7.8f;
+constexpr float Air_Reverse = 32.0f;
+// Seconds the character keeps its ground status after the mover stops reporting ground.
+constexpr float Ground_Grace = 0.048f;
+// Slopes steeper than this (degrees) cannot be walked up.
+constexpr float Steep_Slope = 49.0f;
+constexpr float Jump_Speed = 18.8f;
+constexpr float Short_Jump_Brake = 60.3f;
+// A landing faster than this downwards is heard.
+constexpr float Loud_Landing = -10.0f;
+constexpr s32 Sound_Jump = 39;
+constexpr s32 Sound_Land = 42;
+
+float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+
+// v braked towards 0 by amount, stopping at 0 instead of passing it.
+float Brake(float v, float amount)
+{
+    const float braked = v - Sign(v) * amount;
+    return Sign(braked) != Sign(v) ? 0.0f : braked;
+}
+
+bool Ray_Hits_Level(const Vec2& from, const Vec2& to)
+{
+    Collision_Manager* collision = Get_Collision_Manager();
+    return collision != nullptr && collision->Ray_Cast(from, to).hit;
+}
+
+} // namespace
+
+void Player_Actor::Update_Input_Control(float dt)
+{
+    if (m_health <= 0.0f)
+        return;
+    const u32 flags = m_controls->flags;
+    const float x = m_input_state.input_x;
+    const float y = m_input_state.input_y;
+    if (flags & Player_Control_Flags::Move_Input) {
+        if (flags & Player_Control_Flags::Air_Move)
+            Move_Air(x, y, dt);
+        else
+            Move_Ground(x, y, dt);
+    }
+    Update_Facing(x, false);
+    if (m_input_state.flow_switch_pressed && (flags & Player_Control_Flags::Flow_Switch)) {
+        const Player_Flow_Align_Change_Event event = {m_index, Flow_Align::SWAP};
+        if (Event_Manager* events = Get_Event_Manager())
+            events->Post(Event_Ids::player_flow_align_change, &event, sizeof(event), Event_Post_Local);
+    }
+    if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input_state.attack_pressed &&
+        (flags & Player_Control_Flags::Allow_Melee) && Has_Ability(Player_Ability::at_melee_attack))
+        m_states->Set_Next_State(Player_States::State_Attack);
+    if (flags & Player_Control_Flags::Allow_Revive)
+        Update_Revive_Request();
+    m_input_state.attack_counter -= dt;
+    m_input_state.jump_counter -= dt;
+    m_input_state.launch_jumping_counter -= dt;
+}
+
+void Player_Actor::Move_Ground(float a, float b, float dt)
+{
+    const Player_Controls& c = *m_controls;
+    float vx = m_velocity.x;
+    if (std::fabs(a) <= g_input_dead_zone) {
+        if (vx != 0.0f)
+            vx = Brake(vx, Ground_Brake * c.decel_scale * dt);
+        m_velocity.x = vx;
+        return;
+    }
+    const float m = std::sqrt(a * a + b * b);
+    const float cap = m < g_input_zone_start_run_vec || m_walk_only ? g_run_speed_base : g_run_speed_max;
+    vx += m * Sign(a) * c.accel_scale * Ground_Accel * dt;
+    if (std::fabs(vx) > cap) {
+        vx -= Sign(vx) * Ground_Brake * c.decel_scale * dt;
+        if (std::fabs(vx) < cap)
+            vx = Sign(vx) * cap;
+    }
+    if (Sign(a) != Sign(vx)) {
+        vx -= Sign(vx) * Ground_Reverse * c.decel_scale * dt;
+        vx = std::clamp(vx, -g_run_speed_max, g_run_speed_max);
+    }
+    m_velocity.x = vx;
+}
+
+void Player_Actor::Move_Air(float a, float b, float dt)
+{
+    float vx = m_velocity.x;
+    if (std::fabs(a) <= g_input_dead_zone) {
+        m_velocity.x = Brake(vx, Air_Brake * dt);
+        return;
+    }
+    const float m = std::sqrt(a * a + b * b);
+    const float cap = m < g_input_zone_start_run_vec || m_walk_only ? g_run_speed_base : g_run_speed_max;
+    vx += a * Air_Accel * dt;
+    if (std::fabs(vx) > cap) {
+        vx -= Sign(vx) * Air_Accel * dt;
+        if (std::fabs(vx) < cap)
+            vx = Sign(vx) * cap;
+    }
+    if (Sign(a) != Sign(vx)) {
+        vx -= Sign(vx) * Air_Reverse * dt;
+        vx = std::clamp(vx, -g_run_speed_max, g_run_speed_max);
+    }
+    m_velocity.x = vx;
+}
+
+void Player_Actor::Update_Facing(float x, bool force)
+{
+    const u32 flags = m_controls->flags;
+    if (!(flags & Player_Control_Flags::Face_Input) && !force)
+        return;
+    if (flags & Player_Control_Flags::Face_Velocity)
+        x = Sign(m_velocity.x);
+    if (x > g_input_dead_zone)
+        Set_Facing_Dir(1);
+    else if (x < -g_input_dead_zone)
+        Set_Facing_Dir(-1);
+}
+
+void Player_Actor::Update_Contacts(float dt)
+{
+    if (m_ethereal)
+        return;
+    m_ledge_grab_timer -= dt;
+    m_ladder_grab_timer -= dt;
+    // Bodies do not name their entities yet: nothing stands under the character but level geometry.
+    m_object_under = 0xFFFFFFFFu;
+    if (m_mover_result.on_ground) {
+        m_ground_counter = 0.0f;
+        m_is_on_ground = 1;
+    } else {
+        m_ground_counter += dt;
+        if (m_ground_counter > Ground_Grace)
+            m_is_on_ground = 0;
+    }
+    if (m_health <= 0.0f)
+        return;
+    m_contact_damage_sent = 0;
+    m_walk_only = 0;
+    m_ledge_free = 1;
+    if (!m_collision_box)
+        return;
+    // A listener may end an overlap while the pass runs: walk a copy of the list.
+    Collision_Object* overlaps[Collision_Object::max_overlaps];
+    u32 count = 0;
+    for (Collision_Object* const* it = m_collision_box->Overlaps_Begin(); it != m_collision_box->Overlaps_End(); ++it)
+        overlaps[count++] = *it;
+    for (u32 i = 0; i < count; ++i) {
+        Entity_Base* entity = overlaps[i]->Get_Owner();
+        if (entity != nullptr && entity->Is_Active())
+            Contact_Rule(*entity, *overlaps[i]);
+    }
+}
+
+void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
+{
+    const s32 type = other.Get_Obj_Type();
+    const float damage = other.Get_Contact_Damage();
+    if (damage > 0.0f) {
+        // Enemies hurt by their parts' own rules, which come with the enemies' collision shapes.
+        if (type == entity_type_enemy)
+            return;
+        if (type == type_damage_obj && g_spikes_limit_movement)
+            m_walk_only = 1;
+        if (!(m_blink_kind & 4))
+            Send_Contact_Damage(other, object, damage, 24, {0.0f, 0.0f});
+        return;
+    }
+    if (type == type_push_out_box)
+        Push_Out_Of_Box(other);
+}
+
+void Player_Actor::Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, u32 damage_type,
+                                       const Vec2& impulse)
+{
+    if (m_contact_damage_sent || !m_alive)
+        return;
+    const s32 type = other.Get_Obj_Type();
+    const AA_Box_2D box = object.Get_World_Box();
+    const Vec2 point = box.Get_Center();
+    Entity_Damage_Event event;
+    event.m_obj_type = entity_type_player;
+    event.m_obj_id = m_index;
+    event.m_info = Default_Damage_Info();
+    event.m_info.m_damage = damage;
+    event.m_info.m_attacker_id = static_cast<s32>(other.Get_Obj_Id());
+    event.m_info.m_attack_dir = point.x > m_position.x ? 1.0f : -1.0f;
+    event.m_info.m_attack_type = type;
+    event.m_info.m_hit_pos = point;
+    event.m_info.m_attack_impulse = impulse;
+    event.m_info.m_damage_type = damage_type;
+    if (m_mover && m_mover->Is_Crouched() && !m_mover->Can_Stand_Up())
+        event.m_info.m_damage_type |= 4;
+    if (Event_Manager* events = Get_Event_Manager())
+        events->Post(Event_Ids::entity_damage, &event, sizeof(event), Event_Post_Local);
+    m_contact_damage_sent = 1;
+}
+
+void Player_Actor::Push_Out_Of_Box(Entity_Base& wall)
+{
+    const AA_Box_2D box = wall.Get_Collision_Box();
+    if (box.max_y > Get_Center_Pos().y + 0.1f)
+        return;
+    const float side = m_position.x > box.Get_Center().x ? 1.0f : -1.0f;
+    const float edge = side > 0.0f ? box.max_x : box.min_x;
+    const float target = edge + side * 0.55f * g_collision_width;
+    m_velocity.x = 0.0f;
+    const float step = 8.0f / 60.0f;
+    const float left = target - m_position.x;
+    m_position.x += std::fabs(left) < step ? left : Sign(left) * step;
+    Sync_Mover();
+}
+
+void Player_Actor::Physics_Step(float dt)
+{
+    if (!(m_controls->flags & Player_Control_Flags::Mover_Physics) || !m_mover_enabled || !m_mover)
+        return;
+    if (m_is_paused) {
+        m_mover_result = m_mover->Move({0.0f, 0.0f}, false);
+        return;
+    }
+    if (m_controls->flags & Player_Control_Flags::Gravity) {
+        m_velocity.y += m_controls->gravity_scale * g_physics_gravity * dt;
+        m_velocity.y = std::clamp(m_velocity.y, m_fall_speed_limit, -m_fall_speed_limit);
+    }
+    if (m_ethereal) {
+        m_position = {m_position.x + m_velocity.x * dt, m_position.y + m_velocity.y * dt};
+        m_mover->m_loc = m_position;
+        return;
+    }
+    float dx = m_velocity.x * dt;
+    const float dy = m_velocity.y * dt;
+    if (m_mover_result.slope_degrees > Steep_Slope) {
+        const float g = -std::tan(1.57079632679f - m_mover_result.slope_angle) * dy;
+        if (dy < 0.0f) {
+            if (Sign(dx) != Sign(g) || std::fabs(g) > std::fabs(dy))
+                dx = g;
+        } else if (Sign(dx) == Sign(g)) {
+            dx = 0.0f;
+        }
+    }
+    const bool was_airborne = !m_mover_result.on_ground;
+    const Vec2 old_position = m_position;
+    m_mover->m_loc = m_position;
+    m_mover_result = m_mover->Move({dx, dy}, !was_airborne);
+    m_position = m_mover->m_loc;
+    if (!m_mover_result.on_ground) {
+        m_land_vel = m_velocity.y;
+        if (dt > 0.0f)
+            m_velocity = {(m_position.x - old_position.x - m_mover_result.correction.x) / dt,
+                          (m_position.y - old_position.y - m_mover_result.correction.y) / dt};
+    } else if (m_mover_result.slope_degrees < Steep_Slope && m_velocity.y < 0.0f) {
+        m_velocity.y = 0.0f;
+    }
+    Push_Out_Of_Enemies(false);
+    if (was_airborne && m_mover_result.on_ground && m_land_vel < Loud_Landing)
+        Play_Audio_Event(Sound_Land);
+    m_wall_timer -= dt;
+    if (m_mover_result.wall_direction != 0.0f)
+        m_wall_timer = 1.0f;
+    m_position_tracker.Add_Point(dt, m_position);
+}
+
+void Player_Actor::Push_Out_Of_Enemies(bool)
+{
+    // Solid enemy parts push the character out; they come with the enemies' collision shapes.
+}
+
+void Player_Actor::Update_Center(float)
+{
+    Vec2 target;
+    if (Is_Low_Posture())
+        target = {0.0f, 0.25f * g_player_height};
+    else if (m_states->Get_Cur_State_Id() == Player_States::State_Hanging_Ledge)
+        target = {0.0f, 0.85f * g_player_height};
+    else if (m_alive)
+        target = {0.0f, 0.5f * g_player_height};
+    else
+        target = {static_cast<float>(m_facing_dir) * 0.5f * g_player_height, 0.25f};
+    m_center_modifier = {m_center_modifier.x + (target.x - m_center_modifier.x) * 0.2f,
+                         m_center_modifier.y + (target.y - m_center_modifier.y) * 0.2f};
+}
+
+Vec2 Player_Actor::Get_Center_Pos() const
+{
+    return {m_position.x + m_center_modifier.x, m_position.y + m_center_modifier.y};
+}
+
+void Player_Actor::Sync_Mover()
+{
+    if (m_mover)
+        m_mover->m_loc = m_position;
+}
+
+void Player_Actor::Teleport(const Vec2& position, bool keep_state)
+{
+    m_position = position;
+    m_velocity = {0.0f, 0.0f};
+    if (m_mover) {
+        m_mover->m_loc = position;
+        m_mover_result = m_mover->Move({0.0f, 0.0f}, false);
+        m_position = m_mover->m_loc;
+    }
+    if (!keep_state) {
+        m_mover_result.on_ground = false;
+        m_states->Set_Next_State(Player_States::State_Falling);
+    }
+    if (m_health <= 0.0f)
+        m_states->Set_Next_State(Player_States::State_Dying);
+    if (m_sensor)
+        m_sensor->Set_Transform(m_position, 0.0f);
+    Update_Transform();
+}
+
+void Player_Actor::Set_Ethereal(bool on, bool enter_tractor_state)
+{
+    m_ethereal = on ? 1 : 0;
+    m_object_under = 0xFFFFFFFFu;
+    if (enter_tractor_state && m_alive)
+        m_states->Set_Next_State(Player_States::State_Tractor_Beam);
+}
+
+// State operations ----------------------------------------------------------------------------
+
+bool Player_Actor::Can_Ground_Slide(float threshold) const
+{
+    const float t = threshold == 0.0f ? 0.45f : threshold;
+    return Has_Ability(Player_Ability::at_ground_slide) && m_input_state.input_y < -t && m_input_state.jump_counter > 0.0f;
+}
+
+bool Player_Actor::Can_Ground_Stomp() const
+{
+    return Has_Ability(Player_Ability::at_ground_stomp) && m_input_state.input_y < -0.45f &&
+           !Ray_Hits_Level(m_position, {m_position.x, m_position.y - 0.55f});
+}
+
+bool Player_Actor::Is_Wall_Ahead(float dir) const
+{
+    const Vec2 centre = Get_Center_Pos();
+    return Ray_Hits_Level(centre, {centre.x + 0.65f * dir, centre.y});
+}
+
+bool Player_Actor::Is_At_Ledge_Edge() const
+{
+    const Vec2 from = {m_position.x + static_cast<float>(m_facing_dir) * 0.3f, m_position.y + 0.5f};
+    return !Ray_Hits_Level(from, {from.x, m_position.y - 0.4f});
+}
+
+bool Player_Actor::Is_Low_Posture() const
+{
+    if (m_slide_off)
+        return true;
+    if (!m_states)
+        return false;
+    const u32 state = m_states->Get_Cur_State_Id();
+    return state == Player_States::State_Crouching || state == Player_States::State_Landing ||
+           state == Player_States::State_Ground_Slide || state == Player_States::State_Climbing_Ledge;
+}
+
+bool Player_Actor::Mover_Blocked_Ahead() const
+{
+    return m_mover && m_mover->Is_Facing_Wall(static_cast<float>(m_facing_dir), 0.29f);
+}
+
+bool Player_Actor::Init_Wall_Attach()
+{
+    const float facing = static_cast<float>(m_facing_dir);
+    const Vec2 from = {m_position.x + 0.5f * g_player_width * facing, m_position.y + 0.75f};
+    Collision_Manager* collision = Get_Collision_Manager();
+    const Ray_Hit hit = collision != nullptr ? collision->Ray_Cast(from, {from.x + 0.34f * facing, from.y})
+                                             : Ray_Hit{false, {0.0f, 0.0f}, {0.0f, 0.0f}};
+    if (!hit.hit) {
+        JQZ_LOG_ERROR("Error! Player wasn't close enough to wall for Init_Wall_Attach!\n");
+        return false;
+    }
+    // The scripted move onto the wall comes with the wall states; until then the character is put there.
+    m_position = {hit.point.x - 0.5f * g_player_width * facing, hit.point.y - 0.75f};
+    Sync_Mover();
+    return true;
+}
+
+void Player_Actor::Start_Jump()
+{
+    m_jump_type = 0;
+    m_jump_counter = 0.0f;
+    m_velocity.y = Jump_Speed;
+    Play_Audio_Event(Sound_Jump);
+}
+
+void Player_Actor::Jump_Hold(float dt)
+{
+    m_jump_counter += dt;
+    if (m_jump_type == 0 && !m_input_state.jump_held && m_jump_counter < g_jump_normal_timeout)
+        m_jump_type = 1;
+    if (m_jump_type == 1)
+        m_velocity.y -= Short_Jump_Brake * dt;
+}
+
+void Player_Actor::Turn_Check()
+{
+    const float x = m_input_state.input_x;
+    if (std::fabs(x) > g_input_dead_zone_upper && Sign(x) != static_cast<float>(m_facing_dir))
+        m_states->Set_Next_State(Player_States::State_Stopping);
+}
+
+void Player_Actor::Release_Attached()
+{
+    Sync_Mover();
+}

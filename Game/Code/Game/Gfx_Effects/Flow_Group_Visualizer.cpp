@@ -1,0 +1,155 @@
+// Flow_Group_Visualizer: launch, homing and arrival of the pickup balls.
+#include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
+
+#include "Core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+// The two kinds' motion values: upward launch speed factor, launch phase length factor, homing
+// speed, launch damping per update, wobble radius base and per phase, spin and wobble rates.
+struct Flow_Group_Params {
+    float launch_speed;
+    float launch_time;
+    float homing_speed;
+    float damping;
+    float radius_base;
+    float radius_per_phase;
+    float spin_rate;
+    float wobble_rate;
+    float wobble_phase;
+};
+
+const Flow_Group_Params g_params[2] = {
+    {8.0f, 1.2f, 22.0f, 0.97f, 0.4f, 1.3f, 7.0f, 5.0f, 1.0f},
+    {4.8f, 1.44f, 15.4f, 0.97f, 0.32f, 1.3f, 7.0f, 5.0f, 1.0f},
+};
+
+const Flow_Group_Params& Params(u32 kind) { return g_params[kind == 1 ? 1 : 0]; }
+
+constexpr float Half_Pi = 1.57079632679f;
+constexpr float Pi = 3.14159265359f;
+
+} // namespace
+
+void Flow_Group_Visualizer::Show_Group(u32 kind, const Vec2& origin, u32 count)
+{
+    if (m_count >= max_groups) {
+        JQZ_LOG_ERROR("Max flow groups reached, cannot visualize the requested group.");
+        return;
+    }
+    for (u32 i = 0; i < count; ++i) {
+        if (m_count >= max_groups) {
+            JQZ_LOG_ERROR("Max flow groups reached, cannot visualize the requested group.");
+            return;
+        }
+        Init_Group(m_groups[m_count++], kind, origin);
+    }
+}
+
+void Flow_Group_Visualizer::Init_Group(Flow_Group& group, u32 kind, const Vec2& origin)
+{
+    group = Flow_Group();
+    group.kind = kind;
+    group.position = origin;
+    group.r1 = m_random.Next_Float();
+    group.r2 = m_random.Next_Float();
+    const float s = 2.0f * m_random.Next_Float() - 1.0f;
+    group.spin_sign = s > 0.0f ? 1.0f : -1.0f;
+    group.velocity = {(group.r2 - 0.5f) * 8.0f, (group.r1 + 0.5f) * Params(kind).launch_speed};
+    group.phase = m_random.Next_Float();
+}
+
+void Flow_Group_Visualizer::Update(float dt, const Vec2& target)
+{
+    // Finished balls are swapped out; the order of the others does not matter to anyone.
+    u32 i = 0;
+    while (i < m_count) {
+        if (Update_Group(m_groups[i], dt, target))
+            ++i;
+        else
+            m_groups[i] = m_groups[--m_count];
+    }
+}
+
+bool Flow_Group_Visualizer::Update_Group(Flow_Group& group, float dt, const Vec2& target)
+{
+    const Flow_Group_Params& p = Params(group.kind);
+    group.time += dt;
+    group.state_time += dt;
+    Vec2 d = {target.x - group.position.x, target.y - group.position.y};
+    float distance = std::sqrt(d.x * d.x + d.y * d.y);
+    Vec2 u = d;
+    if (d.x * d.x + d.y * d.y <= 1.4210855e-14f)
+        distance = 0.0f;
+    else
+        u = {d.x / distance, d.y / distance};
+
+    if (group.state == Flow_Group::state_launch) {
+        group.velocity = {group.velocity.x * p.damping, group.velocity.y * p.damping};
+        group.position = {group.position.x + group.velocity.x * dt, group.position.y + group.velocity.y * dt};
+        if (group.state_time > 0.3f && (distance < 3.5f || group.state_time > (group.r2 + 0.5f) * p.launch_time)) {
+            group.state = Flow_Group::state_homing;
+            group.state_time = 0.0f;
+        }
+    } else if (group.state == Flow_Group::state_homing) {
+        Steer(group, dt, target, u, distance);
+        if (distance < arrive_distance) {
+            group.state = Flow_Group::state_arrived;
+            group.state_time = 0.0f;
+            if (m_listener != nullptr)
+                m_listener->On_Pickup(group.kind, group.ball_count);
+        }
+    } else {
+        Steer(group, dt, target, u, distance);
+        Add_Trail_Point(group, group.position);
+        const u32 drop = std::min<u32>(group.trail_count > 1 ? 2u : 1u, group.trail_count);
+        group.trail_start = (group.trail_start + drop) % Flow_Group::trail_capacity;
+        group.trail_count -= drop;
+        return group.trail_count > 1;
+    }
+
+    // The ribbon point of the ball's wobble.
+    const float beta = p.spin_rate * group.phase * group.time * group.spin_sign;
+    const float w = std::clamp((std::sin((p.wobble_phase * group.phase + 1.0f) * p.wobble_rate * group.time) + 1.0f) * 0.5f,
+                               0.0f, 1.0f);
+    const float s = std::sin(std::clamp(distance / 3.0f, 0.0f, 1.0f) * Half_Pi);
+    const float m = (0.15f + 0.85f * s) * (p.radius_per_phase * group.phase + p.radius_base);
+    const float sx = std::sin(beta) + (std::sin(beta + Pi) - std::sin(beta)) * w;
+    const float sy = std::cos(beta) + (std::cos(beta + Pi) - std::cos(beta)) * w;
+    Add_Trail_Point(group, {group.position.x + sx * m, group.position.y + sy * m});
+    return true;
+}
+
+void Flow_Group_Visualizer::Steer(Flow_Group& group, float dt, const Vec2& target, const Vec2& u, float distance)
+{
+    const Flow_Group_Params& p = Params(group.kind);
+    const float h = std::clamp(group.state_time / (group.r1 + 1.0f), 0.0f, 1.0f);
+    const float k0 = 0.02f + 0.01f * group.r1;
+    const float k = k0 + ((0.05f + 0.02f * group.r1) - k0) * h;
+    const float b = std::clamp(distance / 3.0f, 0.0f, 1.0f);
+    const float g = (10.0f - 8.5f * b) * k;
+    const float speed = p.homing_speed * (group.r1 + 1.0f);
+    group.velocity = {group.velocity.x + (u.x * speed - group.velocity.x) * g,
+                      group.velocity.y + (u.y * speed - group.velocity.y) * g};
+    group.position = {group.position.x + group.velocity.x * dt, group.position.y + group.velocity.y * dt};
+    if (group.state == Flow_Group::state_homing) {
+        const float o = std::clamp((group.state_time - 1.35f) * 1.3333335f, 0.0f, 1.0f);
+        group.position = {group.position.x + (target.x - group.position.x) * o,
+                          group.position.y + (target.y - group.position.y) * o};
+    }
+}
+
+void Flow_Group_Visualizer::Add_Trail_Point(Flow_Group& group, const Vec2& point)
+{
+    if (group.trail_count == Flow_Group::trail_capacity) {
+        group.trail_start = (group.trail_start + 1) % Flow_Group::trail_capacity;
+        --group.trail_count;
+    }
+    group.trail[(group.trail_start + group.trail_count) % Flow_Group::trail_capacity] = point;
+    ++group.trail_count;
+}

@@ -1,0 +1,69 @@
+// Flow_Group_Visualizer: the pickup balls that burst out of a place and home in on a player.
+#pragma once
+
+#include "Base/Types.h"
+#include "K_Olva/Vec2.h"
+#include "Util/Fast_Random.h"
+
+/// Told when a ball arrives: its kind (1 health, 0 the others) and the balls it carries.
+class Flow_Group_Listener {
+public:
+    virtual ~Flow_Group_Listener() = default;
+    virtual void On_Pickup(JQZ_ORVO::u32 kind, JQZ_ORVO::u32 amount) = 0;
+};
+
+/// One ball: launched upwards and sideways, slowed, then steered onto the target.
+struct Flow_Group {
+    static constexpr JQZ_ORVO::u32 trail_capacity = 18;
+    enum State : JQZ_ORVO::u32 { state_launch = 0, state_homing = 1, state_arrived = 2 };
+
+    float r1 = 0.0f;
+    float r2 = 0.0f;
+    JQZ_ORVO::u32 state = state_launch;
+    JQZ_ORVO::u32 ball_count = 1;
+    float time = 0.0f;
+    float state_time = 0.0f;
+    float spin_sign = 1.0f;
+    JQZ_ORVO::Vec2 position = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 velocity = {0.0f, 0.0f};
+    JQZ_ORVO::u32 kind = 0;
+    float phase = 0.0f;
+    /// The trail: a ring of the last points, oldest at m_trail_start.
+    JQZ_ORVO::Vec2 trail[trail_capacity] = {};
+    JQZ_ORVO::u32 trail_start = 0;
+    JQZ_ORVO::u32 trail_count = 0;
+};
+
+/// The pool of balls. Stepped once per logic step by its player, so the arrivals (which heal and
+/// charge) fall on the same steps on every machine; it draws from its own random cursor.
+class Flow_Group_Visualizer {
+public:
+    static constexpr JQZ_ORVO::u32 max_groups = 256;
+    /// Balls closer than this to the target have arrived.
+    static constexpr float arrive_distance = 0.05f;
+
+    Flow_Group_Visualizer() = default;
+    virtual ~Flow_Group_Visualizer() = default;
+
+    void Set_Listener(Flow_Group_Listener* listener) { m_listener = listener; }
+    /// Adds count balls of kind (0 or 1) at origin; refused with an error line when the pool is
+    /// full. Balls that do not fit a nearly full pool are dropped with the same line.
+    void Show_Group(JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin, JQZ_ORVO::u32 count);
+    /// Steps every ball towards target and frees the finished ones.
+    void Update(float dt, const JQZ_ORVO::Vec2& target);
+
+    JQZ_ORVO::u32 Get_Group_Count() const { return m_count; }
+    const Flow_Group& Get_Group(JQZ_ORVO::u32 i) const { return m_groups[i]; }
+
+private:
+    void Init_Group(Flow_Group& group, JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin);
+    /// False when the ball is finished.
+    bool Update_Group(Flow_Group& group, float dt, const JQZ_ORVO::Vec2& target);
+    void Steer(Flow_Group& group, float dt, const JQZ_ORVO::Vec2& target, const JQZ_ORVO::Vec2& u, float distance);
+    void Add_Trail_Point(Flow_Group& group, const JQZ_ORVO::Vec2& point);
+
+    Flow_Group m_groups[max_groups];
+    JQZ_ORVO::u32 m_count = 0;
+    Flow_Group_Listener* m_listener = nullptr;
+    Fast_Random m_random{0};
+};

@@ -1,0 +1,15 @@
+// Input_Frame_Controller: the frame's bits and axes as controller answers.
+#include "Network/Input_Frame_Controller.h"
+
+bool Input_Frame_Controller::Is_Down(JQZ_ORVO::u32 action)
+{
+    return action < 32 && ((m_frame.m_state.m_down >> action) & 1u) != 0;
+}
+
+float Input_Frame_Controller::Get_Value(JQZ_ORVO::u32 action)
+{
+    const JQZ_ORVO::s32 axis = Input_Frame_Axis(action);
+    if (axis >= 0)
+        return m_frame.m_state.m_axes[axis];
+    return Is_Down(action) ? 1.0f : 0.0f;
+}
