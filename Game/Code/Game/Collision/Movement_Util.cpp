@@ -11,8 +11,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// Below this squared length a movement is no movement at all.
-constexpr float Min_Movement_Squared = 0.00001f;
 // An axis component this small is not swept (FLT_EPSILON).
 constexpr float Min_Axis_Component = 1.1920929e-7f;
 // A shortfall above this counts as blocked.
@@ -84,7 +82,7 @@ Sweep_Result Movement_Util::Sweep(const Cast_Helper& caster, const b2Shape& shap
                                   const Vec2& movement, bool vertical_first)
 {
     Sweep_Result result = {start, 0.0f, 0.0f};
-    if (movement.x * movement.x + movement.y * movement.y < Min_Movement_Squared)
+    if (movement.x * movement.x + movement.y * movement.y < Movement_Util::min_movement_squared)
         return result;
     if (vertical_first) {
         result.blocked_y = Sweep_Axis(caster, shape, result.position, 1, movement.y);

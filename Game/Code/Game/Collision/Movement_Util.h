@@ -29,6 +29,9 @@ struct Step_Result {
 /// Every test places the shape unrotated and asks the caster's collection.
 class Movement_Util {
 public:
+    /// Movements whose squared length is below this are not made.
+    static constexpr float min_movement_squared = 0.00001f;
+
     /// The shape's box at transform, grown by 1.5 on every side, queried into caster, skipping
     /// dynamic bodies.
     static void Query_Around(b2World& world, const b2Shape& shape, const b2Transform& transform, Cast_Helper& caster);

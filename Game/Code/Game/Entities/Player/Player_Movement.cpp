@@ -5,6 +5,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Movement_Util.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
@@ -274,7 +275,9 @@ void Player_Actor::Physics_Step(float dt)
     m_position = m_mover->m_loc;
     if (!m_mover_result.on_ground) {
         m_land_vel = m_velocity.y;
-        if (dt > 0.0f)
+        // A move shorter than the mover's smallest is not made; keeping the velocity lets it grow
+        // into one (else a slowed player at rest in the air would hang there for good).
+        if (dt > 0.0f && dx * dx + dy * dy >= Movement_Util::min_movement_squared)
             m_velocity = {(m_position.x - old_position.x - m_mover_result.correction.x) / dt,
                           (m_position.y - old_position.y - m_mover_result.correction.y) / dt};
     } else if (m_mover_result.slope_degrees < Steep_Slope && m_velocity.y < 0.0f) {
