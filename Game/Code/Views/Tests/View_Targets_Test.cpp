@@ -134,7 +134,7 @@ TEST_F(View_Targets_Test, The_Game_Sequence_Draws_The_Front_View_Into_The_Colour
     EXPECT_EQ(entries[4].view.Get(), m_views->Get_View(0));
 }
 
-TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_The_Picture_Sized_Targets_At_Full_Size_And_Keeps_The_Colour_Key)
+TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_Every_Picture_Sized_Target_By_Its_Size_Rule_And_Keeps_The_Colour_Key)
 {
     Texture_Cell* color_key = Target("color_key")->Get_Texture_Cell();
     IDirect3DTexture9* color_key_texture = color_key->p_hw_texture;
@@ -146,13 +146,18 @@ TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_The_Picture_Sized_Targets_A
     EXPECT_EQ(color_key->p_hw_texture, color_key_texture);
 
     m_display.m_listener->On_Display_Reset(640, 360);
-    // The light-shaft targets now have the full size.
+    // The light-shaft targets keep working at half the picture.
     const Expected remade[] = {{"color_key", false, 4096, 16},         {"depth_ms", true, 640, 360},
                                {"depth_normal", true, 640, 360},       {"game_geometry_target", false, 640, 360},
-                               {"effect_target", false, 640, 360},     {"light_shaft_source", false, 640, 360},
-                               {"light_shaft_dest", false, 640, 360}};
+                               {"effect_target", false, 640, 360},     {"light_shaft_source", false, 320, 180},
+                               {"light_shaft_dest", false, 320, 180}};
     Expect_Targets(std::begin(remade), std::end(remade));
     EXPECT_EQ(color_key->p_hw_texture, color_key_texture);
+    // An odd picture size halves by integer division.
+    m_display.m_listener->On_Display_Lost();
+    m_display.m_listener->On_Display_Reset(641, 361);
+    const Expected odd[] = {{"effect_target", false, 641, 361}, {"light_shaft_source", false, 320, 180}};
+    Expect_Targets(std::begin(odd), std::end(odd));
 }
 
 } // namespace
