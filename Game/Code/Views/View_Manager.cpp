@@ -423,8 +423,12 @@ void View_Manager::Create_Screen_Effects(Resource_Set& resources)
 void View_Manager::Create_Screen_Effects(const Resource_Handle& color_blend, const Resource_Handle& downscale,
                                          const Resource_Handle& light_shaft, const Resource_Handle& bloom)
 {
-    // Effects draw on the device and size their chains after the display: without one there are none.
-    if (Device_Exists()) {
+    // Effects draw on the device and the bloom sizes its chains after the display's "system" target:
+    // without them there are no effects, and the game draws without the post chain.
+    Display_Control* display = Display_Control::Instance();
+    Render_Target* system = display ? display->Get_System_Render_Target() : nullptr;
+    const Render_Size system_size = system ? system->Get_Size() : Render_Size{0, 0};
+    if (Device_Exists() && system_size.width > 0 && system_size.height > 0) {
         Create_Generic_Effect(m_color_blend, color_blend);
         Create_Downscale_With_Treshold(m_downscale, downscale);
         Create_Generic_Effect(m_light_shaft, light_shaft);
