@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace JQZ_ORVO;
@@ -185,6 +187,32 @@ TEST_F(Shader_Effect_Script_Test, Update_Params_Restarts_The_Targets_At_The_Next
     SEC::Update(0.0f);
     EXPECT_EQ(SEC::Get_Camera_Table().Get_Blend(1).current, 6.0f);
     EXPECT_NE(Run("set_debug_spawn('x')"), "");
+}
+
+// The sample world's script: it runs cleanly and gives every kind its default, each level its
+// haze, each flow its rim light, and the effect the timed flow switch starts.
+TEST_F(Shader_Effect_Script_Test, The_Sample_World_Script_Stores_The_Configs_And_Effects_The_Game_Uses)
+{
+    std::ifstream file(std::string(TESSERY_GAME_SCRIPTS_DIR) + "/resources.shader_effect_control.lua");
+    std::stringstream text;
+    text << file.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    ASSERT_EQ(Run(text.str().c_str()), "");
+    EXPECT_FALSE(m_log->Contains("Could not find member"));
+    EXPECT_NE(SEC::Get_Bloom_Table().Find_Config(SEC::Default_Config_Id), nullptr);
+    EXPECT_NE(SEC::Get_Radial_Table().Find_Config(SEC::Default_Config_Id), nullptr);
+    EXPECT_NE(SEC::Get_Color_Table().Find_Config(SEC::Default_Config_Id), nullptr);
+    EXPECT_NE(SEC::Get_Camera_Table().Find_Config(SEC::Default_Config_Id), nullptr);
+    for (const char* level : {"meadow_haze", "quarry_dust"})
+        EXPECT_NE(SEC::Get_Bloom_Table().Find_Config(Id(level)), nullptr) << level;
+    for (u32 flow : {SEC::Neutral_Config_Id, SEC::Light_Config_Id, SEC::Dark_Config_Id})
+        EXPECT_NE(SEC::Get_Rim_Table(1).Find_Config(flow), nullptr);
+    // The entity manager's warning before a timed flow switch.
+    const Effect_Def* pulse = SEC::Find_Effect(0xD7F2A72Du);
+    ASSERT_NE(pulse, nullptr);
+    SEC::Initialize();
+    SEC::Start_Effect(0xD7F2A72Du);
+    EXPECT_TRUE(SEC::Get_Channel(u32(pulse->priority)).active);
 }
 
 } // namespace
