@@ -16,6 +16,7 @@
 #include "System/Localization/Localization_Ids.h"
 #include "System/Localization/Resource_Set_Language_Source.h"
 #include "System/Master_Stream_Container.h"
+#include "Views/View_Manager.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -110,6 +111,9 @@ bool Boot_Sequence::Update()
             if (scripting)
                 scripting->Update();
             JQZ_LOG("## Global data loaded");
+            // The screen effects' shaders came with the initial set; the effect script is read now.
+            if (View_Manager* views = Get_View_Manager(); views && m_initial_set)
+                views->Create_Screen_Effects(*m_initial_set);
             if (JQZ_PLAT_Audio_Oct_2004::Audio_System* audio = JQZ_PLAT_Audio_Oct_2004::Audio_System::Instance())
                 audio->Load_Event_File("tessery.fev", true);
             m_state = Loading_Sound_Events;

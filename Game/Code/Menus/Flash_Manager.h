@@ -23,6 +23,9 @@ public:
     virtual void On_Display_Lost() = 0;
     /// The device was reset.
     virtual void On_Display_Reset() = 0;
+    /// Draws the movies of layer (0 HUD, 1 menus and cinematics, 2 transitions) at its place in
+    /// the frame; nothing while no movie plays there.
+    virtual void Render_Layer(int layer) { (void)layer; }
 };
 
 /// The process-wide Flash manager, or null.

@@ -7,6 +7,11 @@
 #include "Engine/Camera_Provider.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
+#include "K_Olva/Colour.h"
+#include "Menus/Flash_Manager.h"
+#include "Render/Full_Screen_Effect.h"
+#include "Resources/Resource_Set.h"
+#include "Views/Shader_Effect_Control.h"
 #include "Render/Game_Renderer.h"
 #include "Render/D3D9_Resource_Collector.h"
 #include "Render/Mesh_Batch.h"
@@ -43,6 +48,53 @@ constexpr const char* Size_Depths[] = {"depth_ms", "depth_normal"};
 // make one) there are none. A collector can stand without a device.
 bool Device_Exists() { return g_D3D9ResourceCollector != nullptr && g_D3D9ResourceCollector->Device() != nullptr; }
 
+// The effect resources of the boot set the screen effects are made of.
+constexpr u32 Color_Blend_Resource = 13;
+constexpr u32 Downscale_Resource = 11;
+constexpr u32 Light_Shaft_Resource = 12;
+constexpr u32 Bloom_Resource = 14;
+
+enum Effect_Parameter : u32 { Center, Config, Blend_Color, Blend_Value };
+
+// Runs at its place in the frame: the Flash manager draws one movie layer.
+class Flash_Layer_Callback final : public Render_Callback {
+public:
+    explicit Flash_Layer_Callback(s32 layer) : m_layer(layer) {}
+    void Call(s32*) override
+    {
+        if (Flash_Manager* flash = Get_Flash_Manager())
+            flash->Render_Layer(m_layer);
+    }
+
+private:
+    s32 m_layer;
+};
+
+void Set_Cell(const Ref_Ptr<FSX_Parameter_Cell>& cell, float x, float y, float z, float w)
+{
+    if (!cell)
+        return;
+    cell->value[0] = x;
+    cell->value[1] = y;
+    cell->value[2] = z;
+    cell->value[3] = w;
+}
+
+Texture_Cell* Texture_Of(const char* name)
+{
+    Render_Target* target = Find_Component<Render_Target>(Get_Component_Id_Registry().Get_Id(name));
+    return target ? target->Get_Texture_Cell() : nullptr;
+}
+
+// The effect's output becomes the target registered under name (none: an empty handle).
+template <class Effect>
+void Set_Output(Effect& effect, const char* name)
+{
+    Weak_Handle<Render_Target> handle;
+    Find_Render_Target_Handle(name, handle);
+    effect.Set_Target(handle);
+}
+
 } // namespace
 
 /// The front view's fixed camera: it looks at the colour-key level from 50 units away.
@@ -69,6 +121,8 @@ public:
 View_Manager::View_Manager()
 {
     g_view_manager = this;
+    for (u32 layer = 0; layer < 3; ++layer)
+        m_flash_layers[layer] = new Flash_Layer_Callback(s32(layer));
     for (u32 i = 0; i < Slot_Count; ++i) {
         Create_Tridex_View(m_slots[i].m_view, Get_Component_Id_Registry().New_Id());
         Tridex_View& view = *m_slots[i].m_view;
@@ -114,11 +168,19 @@ View_Manager::~View_Manager()
         display->Set_Resize_Listener(nullptr);
     m_mesh_batches = nullptr;
     m_sequence = nullptr;
+    for (Ref_Ptr<Render_Callback>& layer : m_flash_layers)
+        layer = nullptr;
     for (Owner_Ptr<Render_Target>& target : m_size_targets)
         target.Reset();
     for (Owner_Ptr<Depth_Buffer>& depth : m_size_depths)
         depth.Reset();
     m_color_key.Reset();
+    for (Ref_Ptr<FSX_Parameter_Cell>& cell : m_parameters)
+        cell = nullptr;
+    m_color_blend.Reset();
+    m_downscale.Reset();
+    m_light_shaft.Reset();
+    m_bloom.Reset();
     m_front_camera.Reset();
     m_front_view.Reset();
     for (View_Slot& slot : m_slots)
@@ -171,6 +233,11 @@ void View_Manager::Add_Targets(Render_Sequence& sequence, const char* color, con
     }
 }
 
+void View_Manager::Add_Flash_Layer(Render_Sequence& sequence, u32 layer)
+{
+    sequence.Add_Callback(m_flash_layers[layer]);
+}
+
 void View_Manager::Add_Menu_Views(Render_Sequence& sequence, bool clear_first)
 {
     m_slots[First_Menu_View].m_view->Set_Clear_Color_Enabled(clear_first);
@@ -178,7 +245,35 @@ void View_Manager::Add_Menu_Views(Render_Sequence& sequence, bool clear_first)
         Weak_Handle<Tridex_View> view;
         Find_Component_Handle<Tridex_View>(m_slots[i].m_view->Get_Id(), view);
         sequence.Add_View(view);
+        // The transitions draw over the first menu layer, menus and cinematics over the second.
+        if (i == First_Menu_View)
+            Add_Flash_Layer(sequence, 2);
+        else if (i == First_Menu_View + 1)
+            Add_Flash_Layer(sequence, 1);
     }
+}
+
+void View_Manager::Add_Game_Post_Chain(Render_Sequence& sequence)
+{
+    Weak_Handle<Full_Screen_Effect> effect;
+    m_color_blend->Set_Input(0, Texture_Of("game_geometry_target"));
+    Set_Output(*m_color_blend, "effect_target");
+    Find_Component_Handle<Full_Screen_Effect>(m_color_blend->Get_Id(), effect);
+    sequence.Add_Effect(effect);
+    m_downscale->Set_Input(0, Texture_Of("effect_target"));
+    Set_Output(*m_downscale, "light_shaft_source");
+    m_light_shaft->Set_Input(0, Texture_Of("light_shaft_source"));
+    Set_Output(*m_light_shaft, "light_shaft_dest");
+    Find_Component_Handle<Full_Screen_Effect>(m_downscale->Get_Id(), effect);
+    sequence.Add_Effect(effect);
+    Find_Component_Handle<Full_Screen_Effect>(m_light_shaft->Get_Id(), effect);
+    sequence.Add_Effect(effect);
+    m_bloom->Set_Input(0, Texture_Of("effect_target"));
+    m_bloom->Set_Input(1, Texture_Of("light_shaft_dest"));
+    Set_Output(*m_bloom, "frontbuffer");
+    Find_Component_Handle<Full_Screen_Effect>(m_bloom->Get_Id(), effect);
+    sequence.Add_Effect(effect);
+    Add_Targets(sequence, "frontbuffer", "depth_normal");
 }
 
 void View_Manager::Set_View_Mode(s32 mode)
@@ -195,12 +290,21 @@ void View_Manager::Set_View_Mode(s32 mode)
         Weak_Handle<Tridex_View> front;
         Find_Component_Handle<Tridex_View>(m_front_view->Get_Id(), front);
         sequence.Add_View(front);
-        Add_Targets(sequence, "frontbuffer", "depth_normal");
+        // The post chain needs its effects: until they exist the game draws as at low quality.
+        const bool high_quality = JQZ_Ombrelite_Jul_2007::g_graphics_quality >= 2 && m_bloom && m_downscale &&
+                                  m_light_shaft && m_color_blend;
+        if (high_quality)
+            Add_Targets(sequence, "game_geometry_target", "depth_ms");
+        else
+            Add_Targets(sequence, "frontbuffer", "depth_normal");
         for (u32 i = 0; i < Game_View_Count; ++i) {
             Weak_Handle<Tridex_View> view;
             Find_Component_Handle<Tridex_View>(m_slots[i].m_view->Get_Id(), view);
             sequence.Add_View(view);
         }
+        if (high_quality)
+            Add_Game_Post_Chain(sequence);
+        Add_Flash_Layer(sequence, 0);
         Add_Menu_Views(sequence, false);
     }
     if (renderer != nullptr)
@@ -299,9 +403,83 @@ void View_Manager::On_Display_Reset(s32 width, s32 height)
     for (Owner_Ptr<Depth_Buffer>& depth : m_size_depths)
         if (depth)
             depth->Resize(width, height);
-    for (Owner_Ptr<Render_Target>& target : m_size_targets)
-        if (target)
-            target->Resize(width, height);
+    // Each target keeps its size rule: the light-shaft ones work at half the picture.
+    for (u32 i = 0; i < Size_Target_Count; ++i)
+        if (m_size_targets[i]) {
+            const bool half = Size_Targets[i].half;
+            m_size_targets[i]->Resize(half ? width / 2 : width, half ? height / 2 : height);
+        }
+}
+
+void View_Manager::Create_Screen_Effects(Resource_Set& resources)
+{
+    Resource_Handle shaders[4];
+    const u32 indices[4] = {Color_Blend_Resource, Downscale_Resource, Light_Shaft_Resource, Bloom_Resource};
+    for (u32 i = 0; i < 4; ++i)
+        resources.Get_Fullscreen_Effect_By_Index(shaders[i], indices[i]);
+    Create_Screen_Effects(shaders[0], shaders[1], shaders[2], shaders[3]);
+}
+
+void View_Manager::Create_Screen_Effects(const Resource_Handle& color_blend, const Resource_Handle& downscale,
+                                         const Resource_Handle& light_shaft, const Resource_Handle& bloom)
+{
+    // Effects draw on the device and the bloom sizes its chains after the display's "system" target:
+    // without them there are no effects, and the game draws without the post chain.
+    Display_Control* display = Display_Control::Instance();
+    Render_Target* system = display ? display->Get_System_Render_Target() : nullptr;
+    const Render_Size system_size = system ? system->Get_Size() : Render_Size{0, 0};
+    if (Device_Exists() && system_size.width > 0 && system_size.height > 0) {
+        Create_Generic_Effect(m_color_blend, color_blend);
+        Create_Downscale_With_Treshold(m_downscale, downscale);
+        Create_Generic_Effect(m_light_shaft, light_shaft);
+        Create_Bloom(m_bloom, bloom);
+    }
+    Shader_Effect_Control::Create_Script();
+    Shader_Effect_Control::Initialize();
+    if (m_light_shaft) {
+        m_parameters[Center] = m_light_shaft->Get_Parameter_Cell_By_Text("CENTER");
+        m_parameters[Config] = m_light_shaft->Get_Parameter_Cell_By_Text("CONFIG");
+        Set_Cell(m_parameters[Center], 0.3f, 0.3f, 0.0f, 0.0f);
+        Set_Cell(m_parameters[Config], 1.0f, 0.3f, 1.0f, 0.0f);
+    }
+    if (m_color_blend) {
+        m_parameters[Blend_Color] = m_color_blend->Get_Parameter_Cell_By_Text("BLEND_COLOR");
+        m_parameters[Blend_Value] = m_color_blend->Get_Parameter_Cell_By_Text("BLEND_VALUE");
+        Set_Cell(m_parameters[Blend_Color], 0.5f, 0.1f, 0.5f, 0.0f);
+        Set_Cell(m_parameters[Blend_Value], 0.5f, 0.0f, 0.0f, 0.0f);
+    }
+}
+
+void View_Manager::Set_Radial_Params(const float center[2], float a, float b)
+{
+    if (!m_light_shaft)
+        return;
+    Set_Cell(m_parameters[Center], center[0], center[1], 0.0f, 0.0f);
+    Set_Cell(m_parameters[Config], a, b, 1.0f, 0.0f);
+}
+
+void View_Manager::Set_Blend_Params(const float color[4], const float value[3])
+{
+    if (!m_color_blend)
+        return;
+    const Vec3 ycc = Rgb_To_YCbCr(color[0], color[1], color[2]);
+    Set_Cell(m_parameters[Blend_Color], ycc.x, ycc.y, ycc.z, color[3]);
+    Set_Cell(m_parameters[Blend_Value], value[0], value[1], value[2], 0.0f);
+}
+
+FSX_Bloom* View_Manager::Get_Bloom_Effect() const { return m_bloom.Get(); }
+FSX_Generic* View_Manager::Get_Color_Blend() const { return m_color_blend.Get(); }
+Full_Screen_Effect* View_Manager::Get_Threshold_Downscale() const { return m_downscale.Get(); }
+FSX_Generic* View_Manager::Get_Light_Shaft_Pass() const { return m_light_shaft.Get(); }
+
+const float* View_Manager::Get_Effect_Parameter(u32 index) const
+{
+    return index < 4 && m_parameters[index] ? m_parameters[index]->value : nullptr;
+}
+
+Render_Callback* View_Manager::Get_Flash_Layer_Callback(u32 layer) const
+{
+    return layer < 3 ? m_flash_layers[layer].Get() : nullptr;
 }
 
 View_Manager* Get_View_Manager() { return g_view_manager; }

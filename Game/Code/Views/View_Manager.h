@@ -6,18 +6,30 @@
 #include "Containers/Ref_Counted.h"
 #include "Display/Display_Control.h"
 
+namespace JQZ_ORVO {
+class Binding_Handle;
+}
+
 namespace JQZ_Ombrelite_Jul_2007 {
 class Depth_Buffer;
+class FSX_Bloom;
+class FSX_Generic;
+class Full_Screen_Effect;
 class Mesh_Batch_Manager;
+class Render_Callback;
 class Render_Sequence;
 class Render_Target;
+class Resource_Set;
 class Tridex_View;
+struct FSX_Parameter_Cell;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 /// Owns one view per slot (0 to 5 the game's level layers, 6 to 10 the menu layers), binds each to a
 /// level and a camera, installs the render sequence of the view mode and updates the shown levels. It
-/// also owns the render targets and depth buffers its sequences draw into; with a render device they are
-/// made at construction, those of the picture's size at the display's picture size.
+/// also owns the render targets and depth buffers its sequences draw into and the screen effects of the
+/// high-quality picture; with a render device they are made at construction (the effects once the
+/// boot data is there), those of the picture's size at the display's picture size. Without a device
+/// there are no targets or effects, and the sequences bind nothing.
 class View_Manager : public JQZ_Ombrelite_Jul_2007::Display_Resize_Listener {
 public:
     View_Manager();
@@ -58,8 +70,32 @@ public:
     void Create_Size_Targets(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height);
     /// The display is about to change its picture size: the picture-sized targets let go of their surfaces.
     void On_Display_Lost() override;
-    /// The picture's new size: the picture-sized targets, the light-shaft ones too, take it.
+    /// The picture's new size: every picture-sized target takes it by its own rule (the light-shaft
+    /// ones half of it).
     void On_Display_Reset(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height) override;
+
+    /// Once, when the boot data is there: the colour blend (effect resource 13), the bright-pass
+    /// down-scale (11), the light-shaft pass (12) and the bloom (14) of resources, then the shader
+    /// effect control's script and start. The next game-mode sequence uses the effects.
+    void Create_Screen_Effects(JQZ_Ombrelite_Jul_2007::Resource_Set& resources);
+    /// The same with the four effects' shader blocks.
+    void Create_Screen_Effects(const JQZ_ORVO::Binding_Handle& color_blend, const JQZ_ORVO::Binding_Handle& downscale,
+                               const JQZ_ORVO::Binding_Handle& light_shaft, const JQZ_ORVO::Binding_Handle& bloom);
+    /// The light-shaft pass's "CENTER" (x, y, 0, 0) and "CONFIG" (a, b, 1, 0); nothing before the effects.
+    void Set_Radial_Params(const float center[2], float a, float b);
+    /// The colour blend's "BLEND_COLOR" (Y, Cb, Cr of the colour's r, g, b, then its w) and
+    /// "BLEND_VALUE" (x, y, z, 0); nothing before the effects.
+    void Set_Blend_Params(const float color[4], const float value[3]);
+    /// The bloom, or null before the effects.
+    JQZ_Ombrelite_Jul_2007::FSX_Bloom* Get_Bloom_Effect() const;
+    /// The screen effects (null before they exist).
+    JQZ_Ombrelite_Jul_2007::FSX_Generic* Get_Color_Blend() const;
+    JQZ_Ombrelite_Jul_2007::Full_Screen_Effect* Get_Threshold_Downscale() const;
+    JQZ_Ombrelite_Jul_2007::FSX_Generic* Get_Light_Shaft_Pass() const;
+    /// The four floats of "CENTER", "CONFIG", "BLEND_COLOR" or "BLEND_VALUE" (index 0 to 3), or null.
+    const float* Get_Effect_Parameter(JQZ_ORVO::u32 index) const;
+    /// The movie-layer callback of layer 0 (HUD), 1 (menus and cinematics) or 2 (transitions).
+    JQZ_Ombrelite_Jul_2007::Render_Callback* Get_Flash_Layer_Callback(JQZ_ORVO::u32 layer) const;
 
     /// What a slot was told to show.
     struct Game_View {
@@ -86,6 +122,8 @@ private:
     void Add_Menu_Views(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, bool clear_first);
     void Add_Targets(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, const char* color, const char* depth);
     void Update_Levels(JQZ_ORVO::u32 first, JQZ_ORVO::u32 end, float dt, bool post);
+    void Add_Game_Post_Chain(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence);
+    void Add_Flash_Layer(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, JQZ_ORVO::u32 layer);
 
     static constexpr JQZ_ORVO::u32 Size_Target_Count = 4;
     static constexpr JQZ_ORVO::u32 Size_Depth_Count = 2;
@@ -103,6 +141,13 @@ private:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_color_key;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_size_targets[Size_Target_Count];
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Depth_Buffer> m_size_depths[Size_Depth_Count];
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Render_Callback> m_flash_layers[3];
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Bloom> m_bloom;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Full_Screen_Effect> m_downscale;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Generic> m_light_shaft;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Generic> m_color_blend;
+    /// "CENTER", "CONFIG", "BLEND_COLOR", "BLEND_VALUE".
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::FSX_Parameter_Cell> m_parameters[4];
 };
 
 /// The game's view manager, or null.

@@ -2,8 +2,8 @@
 reset_level_list()
 game_levels_begin()
 
-define_level("levels.meadow_gate", "<ungrouped>")
-define_level("levels.quarry_steps", "<ungrouped>")
+define_level("levels.meadow_gate", "<ungrouped>", 414, "meadow_haze")
+define_level("levels.quarry_steps", "<ungrouped>", 414, "quarry_dust")
 
 define_connection("levels.meadow_gate", "portal_east", "levels.quarry_steps", "entry_west")
 define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "entry_east")

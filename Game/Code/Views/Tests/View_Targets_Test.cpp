@@ -10,8 +10,15 @@
 #include "Render/Render_Targets_DX9.h"
 #include "Views/View_Manager.h"
 
+#include "Render/Full_Screen_Effect.h"
+#include "Views/Shader_Effect_Control.h"
+#include "K_Olva/Colour.h"
+#include "Render/Tridex_View.h"
+
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -32,7 +39,9 @@ public:
     s32 Get_Graphics_Quality() override { return 1; }
     void Set_Graphics_Quality(s32) override {}
     bool Is_Window_Shown() override { return true; }
+    Render_Target* Get_System_Render_Target() override { return m_system.Get(); }
 
+    Owner_Ptr<Render_Target> m_system;
     Display_Size m_size = {320, 180, 16.0f / 9.0f};
     Display_Resize_Listener* m_listener = nullptr;
 };
@@ -134,7 +143,7 @@ TEST_F(View_Targets_Test, The_Game_Sequence_Draws_The_Front_View_Into_The_Colour
     EXPECT_EQ(entries[4].view.Get(), m_views->Get_View(0));
 }
 
-TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_The_Picture_Sized_Targets_At_Full_Size_And_Keeps_The_Colour_Key)
+TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_Every_Picture_Sized_Target_By_Its_Size_Rule_And_Keeps_The_Colour_Key)
 {
     Texture_Cell* color_key = Target("color_key")->Get_Texture_Cell();
     IDirect3DTexture9* color_key_texture = color_key->p_hw_texture;
@@ -146,13 +155,142 @@ TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_The_Picture_Sized_Targets_A
     EXPECT_EQ(color_key->p_hw_texture, color_key_texture);
 
     m_display.m_listener->On_Display_Reset(640, 360);
-    // The light-shaft targets now have the full size.
+    // The light-shaft targets keep working at half the picture.
     const Expected remade[] = {{"color_key", false, 4096, 16},         {"depth_ms", true, 640, 360},
                                {"depth_normal", true, 640, 360},       {"game_geometry_target", false, 640, 360},
-                               {"effect_target", false, 640, 360},     {"light_shaft_source", false, 640, 360},
-                               {"light_shaft_dest", false, 640, 360}};
+                               {"effect_target", false, 640, 360},     {"light_shaft_source", false, 320, 180},
+                               {"light_shaft_dest", false, 320, 180}};
     Expect_Targets(std::begin(remade), std::end(remade));
     EXPECT_EQ(color_key->p_hw_texture, color_key_texture);
+    // An odd picture size halves by integer division.
+    m_display.m_listener->On_Display_Lost();
+    m_display.m_listener->On_Display_Reset(641, 361);
+    const Expected odd[] = {{"effect_target", false, 641, 361}, {"light_shaft_source", false, 320, 180}};
+    Expect_Targets(std::begin(odd), std::end(odd));
+}
+
+// The sequence as words: "target:<name>", "depth:<name>", "view:front", "view:<slot>",
+// "effect:<blend|downscale|shafts|bloom>", "layer:<n>".
+std::vector<std::string> Describe(const View_Manager& views)
+{
+    std::vector<std::string> out;
+    for (const Render_Entry& e : views.Get_Render_Sequence()->Get_Entries()) {
+        if (e.render_target.Get()) {
+            out.push_back("target:" + std::string(Get_Component_Id_Registry().Get_Name(e.render_target.Get()->Get_Id())));
+        } else if (e.depth_buffer.Get()) {
+            out.push_back("depth:" + std::string(Get_Component_Id_Registry().Get_Name(e.depth_buffer.Get()->Get_Id())));
+        } else if (const Tridex_View* view = e.view.Get()) {
+            if (view == views.Get_Front_View())
+                out.push_back("view:front");
+            for (u32 i = 0; i < View_Manager::Slot_Count; ++i)
+                if (view == views.Get_View(i))
+                    out.push_back("view:" + std::to_string(i));
+        } else if (const Full_Screen_Effect* effect = e.effect.Get()) {
+            out.push_back(effect == views.Get_Color_Blend()           ? "effect:blend"
+                          : effect == views.Get_Threshold_Downscale() ? "effect:downscale"
+                          : effect == views.Get_Light_Shaft_Pass()    ? "effect:shafts"
+                          : effect == views.Get_Bloom_Effect()        ? "effect:bloom"
+                                                                      : "effect:?");
+        } else if (e.callback) {
+            for (u32 layer = 0; layer < 3; ++layer)
+                if (e.callback.Get() == views.Get_Flash_Layer_Callback(layer))
+                    out.push_back("layer:" + std::to_string(layer));
+        } else {
+            out.push_back("empty");
+        }
+    }
+    return out;
+}
+
+// A sequence per mode and graphics quality, with the screen effects made.
+class View_Sequence_Test : public View_Targets_Test {
+protected:
+    void SetUp() override
+    {
+        View_Targets_Test::SetUp();
+        Create_Render_Target(m_front, Get_Component_Id_Registry().Get_Id("frontbuffer"), {320, 180}, D3DFMT_A8R8G8B8,
+                             false);
+        Create_Render_Target(m_display.m_system, Get_Component_Id_Registry().Get_Id("system"), {320, 180},
+                             D3DFMT_A8R8G8B8, false);
+        Shader_Effect_Control::Clear_All();
+        const Binding_Handle none;
+        m_views->Create_Screen_Effects(none, none, none, none);
+        m_quality = g_graphics_quality;
+    }
+    void TearDown() override
+    {
+        g_graphics_quality = m_quality;
+        m_views.reset();
+        m_front.Reset();
+        m_display.m_system.Reset();
+        View_Targets_Test::TearDown();
+        Shader_Effect_Control::Clear_All();
+    }
+    Owner_Ptr<Render_Target> m_front;
+    s32 m_quality = 0;
+};
+
+TEST_F(View_Sequence_Test, Each_Mode_And_Quality_Builds_Its_Sequence)
+{
+    using Words = std::vector<std::string>;
+    const Words menus = {"view:6", "layer:2", "view:7", "layer:1", "view:8", "view:9", "view:10"};
+    auto join = [](Words a, const Words& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Words game_views = {"view:0", "view:1", "view:2", "view:3", "view:4", "view:5"};
+    struct Case {
+        s32 mode;
+        s32 quality;
+        Words words;
+    };
+    const Case cases[] = {
+        {0, 2, join({"target:frontbuffer", "depth:depth_normal"}, menus)},
+        {2, 1, join({"target:frontbuffer", "depth:depth_normal"}, menus)},
+        {1, 1,
+         join(join(join({"target:color_key", "view:front", "target:frontbuffer", "depth:depth_normal"}, game_views),
+                   {"layer:0"}),
+              menus)},
+        {1, 2,
+         join(join(join({"target:color_key", "view:front", "target:game_geometry_target", "depth:depth_ms"},
+                        game_views),
+                   {"effect:blend", "effect:downscale", "effect:shafts", "effect:bloom", "target:frontbuffer",
+                    "depth:depth_normal", "layer:0"}),
+              menus)},
+        {3, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " quality " << c.quality);
+        g_graphics_quality = c.quality;
+        m_views->Set_View_Mode(c.mode);
+        EXPECT_EQ(Describe(*m_views), c.words);
+    }
+}
+
+TEST_F(View_Sequence_Test, The_Effect_Parameters_Start_At_Their_Values_And_Take_The_Setters)
+{
+    struct Case {
+        u32 index;
+        float value[4];
+    };
+    const Case start[] = {{0, {0.3f, 0.3f, 0, 0}}, {1, {1.0f, 0.3f, 1.0f, 0}}, {2, {0.5f, 0.1f, 0.5f, 0}},
+                          {3, {0.5f, 0, 0, 0}}};
+    for (const Case& c : start)
+        for (u32 k = 0; k < 4; ++k)
+            EXPECT_EQ(m_views->Get_Effect_Parameter(c.index)[k], c.value[k]) << c.index << " " << k;
+
+    const float centre[2] = {0.25f, 0.75f};
+    m_views->Set_Radial_Params(centre, 2.0f, 3.0f);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 0.6f};
+    const float value[3] = {0.7f, 0.8f, 0.9f};
+    m_views->Set_Blend_Params(red, value);
+    const Vec3 ycc = Rgb_To_YCbCr(1.0f, 0.0f, 0.0f);
+    const Case after[] = {{0, {0.25f, 0.75f, 0, 0}}, {1, {2.0f, 3.0f, 1.0f, 0}}, {2, {ycc.x, ycc.y, ycc.z, 0.6f}},
+                          {3, {0.7f, 0.8f, 0.9f, 0}}};
+    for (const Case& c : after)
+        for (u32 k = 0; k < 4; ++k)
+            EXPECT_EQ(m_views->Get_Effect_Parameter(c.index)[k], c.value[k]) << c.index << " " << k;
+    EXPECT_NE(m_views->Get_Bloom_Effect(), nullptr);
 }
 
 } // namespace
@@ -170,6 +308,20 @@ TEST(View_Targets_Without_Device_Test, A_Collector_Without_A_Device_Makes_No_Tar
         views.Create_Size_Targets(640, 360);
         EXPECT_EQ(Target("game_geometry_target"), nullptr);
         EXPECT_EQ(Depth("depth_ms"), nullptr);
+        // No effects either: the setters do nothing and the game draws without the post chain.
+        const Binding_Handle none;
+        Shader_Effect_Control::Clear_All();
+        views.Create_Screen_Effects(none, none, none, none);
+        EXPECT_EQ(views.Get_Bloom_Effect(), nullptr);
+        const float centre[2] = {0.0f, 0.0f};
+        views.Set_Radial_Params(centre, 1.0f, 1.0f);
+        EXPECT_EQ(views.Get_Effect_Parameter(0), nullptr);
+        g_graphics_quality = 3;
+        views.Set_View_Mode(1);
+        for (const Render_Entry& e : views.Get_Render_Sequence()->Get_Entries())
+            EXPECT_EQ(e.effect.Get(), nullptr);
+        g_graphics_quality = 2;
+        Shader_Effect_Control::Clear_All();
     }
     Destroy_Collector();
 }
