@@ -113,6 +113,9 @@ void Set_Online_Presence(u32 kind)
     JQZ_LOG("Online presence to %d.", static_cast<s32>(kind));
     Online_Presence_Game game;
     const Game_Manager* manager = Game_Manager::Get();
+    // A game being built or torn down has no level to name.
+    if (manager != nullptr && manager->Get_Level_Manager() == nullptr)
+        manager = nullptr;
     if (manager != nullptr) {
         game.m_mode = manager->Is_Story()       ? Online_Presence_Game::mode_story
                       : manager->Is_Arcade()     ? Online_Presence_Game::mode_arcade
