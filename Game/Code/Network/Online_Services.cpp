@@ -1,15 +1,8 @@
-// Online services: the platform pumps our online layer's callbacks; no session is ever opened
-// until the lobby screens exist, so matching reports no online game.
+// Online services: no session is ever opened until the lobby screens exist, so matching reports
+// no online game.
 #include "Network/Online_Services.h"
 
-#include "Online/Online_Interfaces.h"
-
 namespace {
-
-class Online_Platform_Steam final : public Online_Platform {
-public:
-    void Update(float) override { SteamAPI_RunCallbacks(); }
-};
 
 class Online_Rankings_Steam final : public Online_Rankings {
 public:
@@ -26,7 +19,6 @@ public:
 
 } // namespace
 
-void Create_Online_Platform(JQZ_ORVO::Owner_Ptr<Online_Platform>& out) { out.Reset(new Online_Platform_Steam); }
 void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out) { out.Reset(new Online_Rankings_Steam); }
 void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out) { out.Reset(new Achievements_Steam); }
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out)

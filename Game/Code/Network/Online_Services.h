@@ -3,13 +3,7 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Network/Online_Matching.h"
-
-/// The online platform: user, statistics and callbacks; updated once per logic step.
-class Online_Platform {
-public:
-    virtual ~Online_Platform() = default;
-    virtual void Update(float dt) = 0;
-};
+#include "Network/Online_Platform.h"
 
 /// The leaderboards; updated once per logic step.
 class Online_Rankings {
@@ -30,7 +24,6 @@ public:
     virtual void Update(float dt) = 0;
 };
 
-void Create_Online_Platform(JQZ_ORVO::Owner_Ptr<Online_Platform>& out);
 void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out);
 void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out);
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out);

@@ -57,6 +57,26 @@ protected:
         return m_run.Start(options);
     }
 
+    // Every user record on the program's online layer.
+    std::string Users_Text() const
+    {
+        std::string text;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(m_dir + "/online/users", ignored))
+            text += Read_File(entry.path().string());
+        return text;
+    }
+    static std::string Hex(const std::string& bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : bytes) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out;
+    }
+
     Program_Run m_run;
     std::string m_dir;
     std::string m_pref;
@@ -79,19 +99,26 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         m_run.Write_Stream();
         std::error_code ignored;
         fs::remove_all(m_dir + "/home", ignored);
-        const pid_t pid = Start(c.argument);
+        Program_Run::Options options;
+        options.environment = {{"TESSERY_ONLINE_LANGUAGE", "english"}};
+        const pid_t pid = Start(c.argument, options);
         ASSERT_GT(pid, 0);
         // Boot has loaded every game-wide resource and script, the game has entered its level and
         // the level's script has seen a step of play.
         const std::string first_update = std::string(c.level) + ": first update";
         ASSERT_TRUE(m_run.Wait_For_Console(first_update.c_str())) << m_run.Console();
+        // Friends see that the player plays the story: the user's record on the online layer
+        // carries the presence text (hex-coded).
+        const std::string presence = "presence x" + Hex("Playing the story: ");
+        EXPECT_TRUE(Testing::Poll_Until([&] { return Users_Text().find(presence) != std::string::npos; }))
+            << Users_Text();
         EXPECT_EQ(0, m_run.Interrupt_And_Wait(pid));
         m_run.Close_Terminal();
 
         const std::string console = m_run.Console();
         const std::string log = Read_File(m_pref + "log.txt");
         for (const char* line : {"## Initial data loaded", "## Global data loaded", "Menu_Manager: starting a story game",
-                                 "Game_Manager: state_gameplay", "~System_Cycler - Remove log listener",
+                                 "Game_Manager: state_gameplay", "Online presence to 4.", "~System_Cycler - Remove log listener",
                                  // the gameplay layer's stored bounds (its quads' box) grown by 2.5 a side
                                  "Gameplay layer size: (85.000000, 35.000000)"})
             EXPECT_NE(std::string::npos, log.find(line)) << line;
