@@ -243,13 +243,15 @@ const u8* Row(const th_img_plane& plane, u32 x, u32 y, u32 width)
     return plane.data + std::ptrdiff_t(y) * plane.stride + x;
 }
 
-// The picture region of a decoded frame in the decoder's format; false when it does not fit.
+// The picture region of a decoded frame in the decoder's format; false when it does not fit. The
+// region starts where the header says, odd offsets too (as libtheora decodes it); chroma starts at
+// half the offset, and each pixel takes the chroma sample of its own frame column and row.
 bool Convert(const th_ycbcr_buffer planes, const th_info& info, Movie_Format format, Movie_Frame& out)
 {
     const u32 w = info.pic_width;
     const u32 h = info.pic_height;
-    const u32 x0 = info.pic_x & ~1u;
-    const u32 y0 = info.pic_y & ~1u;
+    const u32 x0 = info.pic_x;
+    const u32 y0 = info.pic_y;
     const u32 cw = w / 2;
     const u32 ch = h / 2;
     out.width = w;
@@ -277,14 +279,16 @@ bool Convert(const th_ycbcr_buffer planes, const th_info& info, Movie_Format for
     const u32 bytes = format == Movie_Format_RGBA ? 4 : 3;
     out.pixels.resize(std::size_t(w) * h * bytes);
     u8* p = out.pixels.data();
+    const u32 chroma_width = (x0 + w + 1) / 2 - x0 / 2;
     for (u32 y = 0; y < h; ++y) {
         const u8* luma = Row(planes[0], x0, y0 + y, w);
-        const u8* cb = Row(planes[1], x0 / 2, (y0 + y) / 2, (w + 1) / 2);
-        const u8* cr = Row(planes[2], x0 / 2, (y0 + y) / 2, (w + 1) / 2);
+        const u8* cb = Row(planes[1], x0 / 2, (y0 + y) / 2, chroma_width);
+        const u8* cr = Row(planes[2], x0 / 2, (y0 + y) / 2, chroma_width);
         if (!luma || !cb || !cr)
             return false;
         for (u32 x = 0; x < w; ++x, p += bytes) {
-            Movie_YCbCr_To_RGB(luma[x], cb[x / 2], cr[x / 2], p);
+            const u32 c = (x0 + x) / 2 - x0 / 2;
+            Movie_YCbCr_To_RGB(luma[x], cb[c], cr[c], p);
             if (bytes == 4)
                 p[3] = 255;
         }

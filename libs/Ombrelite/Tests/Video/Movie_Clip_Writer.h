@@ -30,6 +30,12 @@ struct Clip_Spec {
     JQZ_ORVO::u32 sound_after_pictures = 0;
     /// The colour space written into the picture stream's first header (-1: unspecified).
     int colour_space = -1;
+    /// Where the picture region starts in the coded frame (Theora allows odd offsets).
+    JQZ_ORVO::u32 pic_x = 0;
+    JQZ_ORVO::u32 pic_y = 0;
+    /// Pictures of a pattern that differs at every pixel and moves from picture to picture, in
+    /// place of the solid colours (which then only give the number of pictures).
+    bool patterned = false;
 };
 
 /// Six distinct colours.
