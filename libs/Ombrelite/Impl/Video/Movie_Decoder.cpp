@@ -34,6 +34,7 @@ struct Movie_Decoder {
     bool has_video = false;
     bool has_audio = false;
     bool decode_error = false;
+    bool sound_ended = false; // no more sound will be queued
     Movie_Format format = Movie_Format_IYUV;
     std::deque<std::unique_ptr<Movie_Frame>> pictures;
     std::deque<std::unique_ptr<Movie_Audio>> sounds;
@@ -306,12 +307,17 @@ void Queue_Picture(Movie_Decoder& d, std::unique_ptr<Movie_Frame> picture)
 // True when the next picture may be decoded. At most max_pictures wait for the player, and the
 // decoder rests until it takes one; but while no sound waits for the player and the file may
 // still bring some, it reads on for the sound instead (false): a player waits for its first
-// sound before it takes pictures, and that sound may lie many pictures later in the file.
+// sound before it takes pictures, and that sound may lie many pictures later in the file. Once
+// no sound can come, that is told before resting, so that such a player need not wait for ever.
 bool Room_For_Picture(Movie_Decoder& d, bool sound_may_come)
 {
     std::unique_lock<std::mutex> lock(d.mutex);
     if (sound_may_come && d.sounds.empty() && d.pictures.size() >= d.max_pictures)
         return false;
+    if (!sound_may_come && !d.sound_ended) {
+        d.sound_ended = true;
+        d.changed.notify_all();
+    }
     d.changed.wait(lock, [&] { return d.halt.load() || d.pictures.size() < d.max_pictures; });
     return !d.halt.load();
 }
@@ -365,10 +371,13 @@ bool Decode(Movie_Decoder& d, Codec_State& c)
                 Queue_Sound(d, std::move(sound));
                 continue;
             }
-            if (ogg_stream_packetout(&c.audio_stream, &packet) > 0) {
+            // A gap in the stream (lost or repeated pages) is no end of its packets: the next
+            // one follows.
+            const int got = ogg_stream_packetout(&c.audio_stream, &packet);
+            if (got > 0) {
                 if (vorbis_synthesis(&c.vorbis_block_, &packet) == 0)
                     vorbis_synthesis_blockin(&c.vorbis_dsp, &c.vorbis_block_);
-            } else {
+            } else if (got == 0) {
                 audio_idle = true;
             }
         }
@@ -430,6 +439,7 @@ void Movie_Decode_Worker(Movie_Decoder* d)
     std::lock_guard<std::mutex> lock(d->mutex);
     d->decode_error = !ok && !d->halt.load();
     d->thread_done = true;
+    d->sound_ended = true;
     d->changed.notify_all();
 }
 
@@ -531,6 +541,14 @@ bool Has_Decode_Error(Movie_Decoder* d)
         return false;
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->decode_error;
+}
+
+bool Is_Sound_Ended(Movie_Decoder* d)
+{
+    if (!d)
+        return true;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->sound_ended;
 }
 
 bool Is_Decoder_Done(Movie_Decoder* d)

@@ -245,4 +245,26 @@ bool Write_File(const std::string& path, const std::string& bytes)
     return bool(out);
 }
 
+std::vector<Clip_Page> Split_Pages(const std::string& bytes)
+{
+    std::vector<Clip_Page> pages;
+    const auto byte = [&](size_t at) { return u32(static_cast<unsigned char>(bytes[at])); };
+    const auto word = [&](size_t at) { return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24; };
+    size_t at = 0;
+    // A page: "OggS", its header of 27 bytes with the segment count last, the segment table, the body.
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        const size_t segments = byte(at + 26);
+        size_t length = 27 + segments;
+        if (at + length > bytes.size())
+            break;
+        for (size_t i = 0; i < segments; ++i)
+            length += byte(at + 27 + i);
+        if (at + length > bytes.size())
+            break;
+        pages.push_back({bytes.substr(at, length), word(at + 14), word(at + 18)});
+        at += length;
+    }
+    return pages;
+}
+
 } // namespace Movie_Test

@@ -49,4 +49,14 @@ std::string Read_File(const std::string& path);
 /// Writes bytes as the whole file.
 bool Write_File(const std::string& path, const std::string& bytes);
 
+/// One Ogg page of a clip: its bytes, its stream's serial number (the picture stream is 1, the
+/// sound stream 2) and its number in that stream (a sound stream's pages 0 and 1 hold its headers).
+struct Clip_Page {
+    std::string bytes;
+    JQZ_ORVO::u32 serial;
+    JQZ_ORVO::u32 number;
+};
+/// The pages of a clip's bytes, in file order (up to the first bytes that are no page).
+std::vector<Clip_Page> Split_Pages(const std::string& bytes);
+
 } // namespace Movie_Test

@@ -310,6 +310,57 @@ TEST_F(Movie_Decoder_Test, At_Most_The_Given_Number_Of_Pictures_Wait_And_A_Stop_
     // Stopping while the thread waits for room ends it (the fixture stops it).
 }
 
+// A gap in the sound stream (its pages lost or repeated) is no end of its sound: with the sound
+// pages after the last picture, one in two of them lost, the first sound still comes while the
+// queue of pictures is full and untaken.
+TEST_F(Movie_Decoder_Test, A_Gap_In_The_Sound_Is_No_End_Of_It)
+{
+    Clip_Spec spec;
+    spec.fps = 50;
+    for (u32 i = 0; i < 40; ++i)
+        spec.colours.push_back(Six_Colours()[i % 6]);
+    std::string bytes, sound;
+    for (const Clip_Page& page : Split_Pages(Read_File(Clip(spec)))) {
+        if (page.serial != 2 || page.number < 2)
+            bytes += page.bytes;
+        else if (page.number == 2 || page.number == 4 || page.number == 6)
+            sound += page.bytes;
+    }
+    const std::string path = m_folder / "gaps.ogg";
+    ASSERT_TRUE(Write_File(path, bytes + sound));
+    m_decoder = Start_Decoding(path.c_str(), 30, Movie_Format_IYUV);
+    ASSERT_NE(nullptr, m_decoder);
+    std::unique_ptr<Movie_Audio> first;
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        first = Get_Movie_Audio(m_decoder);
+        return first || Is_Sound_Ended(m_decoder);
+    }));
+    ASSERT_NE(nullptr, first) << "the sound was taken for ended at its first gap";
+    EXPECT_GT(first->frames, 0);
+}
+
+// A sound stream that brings no sound ends its sound at the end of the file, also while its
+// pictures wait untaken: nothing waits for it any more.
+TEST_F(Movie_Decoder_Test, A_Sound_Stream_Without_Sound_Ends_With_The_File)
+{
+    Clip_Spec spec;
+    spec.fps = 50;
+    for (u32 i = 0; i < 40; ++i)
+        spec.colours.push_back(Six_Colours()[i % 6]);
+    std::string bytes;
+    for (const Clip_Page& page : Split_Pages(Read_File(Clip(spec))))
+        if (page.serial != 2 || page.number < 2)
+            bytes += page.bytes;
+    const std::string path = m_folder / "silent.ogg";
+    ASSERT_TRUE(Write_File(path, bytes));
+    m_decoder = Start_Decoding(path.c_str(), 30, Movie_Format_IYUV);
+    ASSERT_NE(nullptr, m_decoder);
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Is_Sound_Ended(m_decoder); }));
+    EXPECT_EQ(nullptr, Get_Movie_Audio(m_decoder));
+    EXPECT_FALSE(Is_Decoder_Done(m_decoder)) << "ten pictures still wait for room";
+    EXPECT_NE(nullptr, Get_Movie_Video(m_decoder));
+}
+
 TEST_F(Movie_Decoder_Test, Files_That_Cannot_Be_Decoded_End_With_An_Error_And_Nothing_Queued)
 {
     Clip_Spec spec;
