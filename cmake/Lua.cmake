@@ -2,7 +2,7 @@
 # lua51, with 32-bit float numbers printed as "%.14f". Lua's own files are used as fetched: the
 # number settings come from a generated header, forced in ahead of Lua's luaconf.h. Lua is
 # compiled as C++ so that its errors unwind the host's C++ frames (destructors run) instead of
-# jumping over them.
+# jumping over them. Lua's messages print whole numbers ("%d") as such: see Lua_Messages.cpp.
 
 set(TESSERY_LUA_DIR "${CMAKE_SOURCE_DIR}/.deps/lua5.1" CACHE PATH "Lua 5.1 source tree (Debian's lua5.1 source package)")
 set(_lua_src "${TESSERY_LUA_DIR}/src")
@@ -56,7 +56,11 @@ set(_lua_files
 list(TRANSFORM _lua_files PREPEND "${_lua_src}/")
 
 set_source_files_properties(${_lua_files} PROPERTIES LANGUAGE CXX)
-add_library(lua51 STATIC ${_lua_files})
+# Lua's message formatter prints a "%d" through the number format ("bad argument #3.00000000000000"
+# with ours): lobject.c's own is renamed out of the way and Lua_Messages.cpp stands in for it.
+set_source_files_properties("${_lua_src}/lobject.c" PROPERTIES
+  COMPILE_DEFINITIONS "luaO_pushvfstring=Lua_Replaced_Pushvfstring;luaO_pushfstring=Lua_Replaced_Pushfstring")
+add_library(lua51 STATIC ${_lua_files} "${CMAKE_CURRENT_LIST_DIR}/Lua_Messages.cpp")
 target_include_directories(lua51 SYSTEM PUBLIC "${_lua_src}" "${_lua_gen}")
 # Every user of Lua's headers must see the same number type as Lua itself.
 target_compile_options(lua51 PUBLIC "SHELL:-include ${_lua_gen}/lua51_config.h")

@@ -265,6 +265,34 @@ TEST_F(Streamer_Test, Installed_Manager_Sees_Each_Block_Once_By_Key)
     EXPECT_EQ((std::vector<std::string>{"allocate 77 100", "create 77", "release 77 object"}), manager->calls);
 }
 
+// Device managers free the payload once their object exists: the freed range is never reported.
+TEST_F(Streamer_Test, A_Payload_Is_Reported_Only_While_It_Is_The_Object)
+{
+    struct Freeing_Manager : New_Delete_Block_Manager {
+        using Block_Manager::Release;
+        int object = 0;
+        void* Create_Object(const Stream_File_Header&, u8* b, u8*) override
+        {
+            JQZ_ORVO::Stream_Arena_Free(b);
+            return &object;
+        }
+        void Release(const Stream_File_Header&, u8*, u8*, void*) override {}
+    };
+    const JQZ_Packer::Pack_Result packed = Pack("block a ABCD\n  fill 100 3\nblock b DATA\n  fill 100 4\n");
+    Streamer& s = Open();
+    Ref_Ptr<Freeing_Manager> manager(new Freeing_Manager);
+    s.Install_Block_Manager(Tag_ABCD, manager);
+    std::vector<Resource_Handle> handles;
+    ASSERT_TRUE(Load({packed.m_blocks[0].m_id, packed.m_blocks[1].m_id}, handles));
+    ASSERT_EQ(Block_State_Ready, s.Get_Block_State(packed.m_blocks[0].m_id));
+    const Block_Payload freed = s.Get_Block_Payload(packed.m_blocks[0].m_id);
+    EXPECT_EQ(nullptr, freed.m_begin);
+    EXPECT_EQ(nullptr, freed.m_end);
+    const Block_Payload kept = s.Get_Block_Payload(packed.m_blocks[1].m_id);
+    ASSERT_NE(nullptr, kept.m_begin);
+    EXPECT_EQ(100, kept.m_end - kept.m_begin);
+}
+
 TEST_F(Streamer_Test, Missing_File_Fails_Then_Retries_On_Wake)
 {
     Streamer& s = Open("later.dat");

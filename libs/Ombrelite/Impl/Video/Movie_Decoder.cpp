@@ -34,6 +34,7 @@ struct Movie_Decoder {
     bool has_video = false;
     bool has_audio = false;
     bool decode_error = false;
+    bool sound_ended = false; // no more sound will be queued
     Movie_Format format = Movie_Format_IYUV;
     std::deque<std::unique_ptr<Movie_Frame>> pictures;
     std::deque<std::unique_ptr<Movie_Audio>> sounds;
@@ -243,13 +244,15 @@ const u8* Row(const th_img_plane& plane, u32 x, u32 y, u32 width)
     return plane.data + std::ptrdiff_t(y) * plane.stride + x;
 }
 
-// The picture region of a decoded frame in the decoder's format; false when it does not fit.
+// The picture region of a decoded frame in the decoder's format; false when it does not fit. The
+// region starts where the header says, odd offsets too (as libtheora decodes it); chroma starts at
+// half the offset, and each pixel takes the chroma sample of its own frame column and row.
 bool Convert(const th_ycbcr_buffer planes, const th_info& info, Movie_Format format, Movie_Frame& out)
 {
     const u32 w = info.pic_width;
     const u32 h = info.pic_height;
-    const u32 x0 = info.pic_x & ~1u;
-    const u32 y0 = info.pic_y & ~1u;
+    const u32 x0 = info.pic_x;
+    const u32 y0 = info.pic_y;
     const u32 cw = w / 2;
     const u32 ch = h / 2;
     out.width = w;
@@ -277,14 +280,16 @@ bool Convert(const th_ycbcr_buffer planes, const th_info& info, Movie_Format for
     const u32 bytes = format == Movie_Format_RGBA ? 4 : 3;
     out.pixels.resize(std::size_t(w) * h * bytes);
     u8* p = out.pixels.data();
+    const u32 chroma_width = (x0 + w + 1) / 2 - x0 / 2;
     for (u32 y = 0; y < h; ++y) {
         const u8* luma = Row(planes[0], x0, y0 + y, w);
-        const u8* cb = Row(planes[1], x0 / 2, (y0 + y) / 2, (w + 1) / 2);
-        const u8* cr = Row(planes[2], x0 / 2, (y0 + y) / 2, (w + 1) / 2);
+        const u8* cb = Row(planes[1], x0 / 2, (y0 + y) / 2, chroma_width);
+        const u8* cr = Row(planes[2], x0 / 2, (y0 + y) / 2, chroma_width);
         if (!luma || !cb || !cr)
             return false;
         for (u32 x = 0; x < w; ++x, p += bytes) {
-            Movie_YCbCr_To_RGB(luma[x], cb[x / 2], cr[x / 2], p);
+            const u32 c = (x0 + x) / 2 - x0 / 2;
+            Movie_YCbCr_To_RGB(luma[x], cb[c], cr[c], p);
             if (bytes == 4)
                 p[3] = 255;
         }
@@ -302,12 +307,17 @@ void Queue_Picture(Movie_Decoder& d, std::unique_ptr<Movie_Frame> picture)
 // True when the next picture may be decoded. At most max_pictures wait for the player, and the
 // decoder rests until it takes one; but while no sound waits for the player and the file may
 // still bring some, it reads on for the sound instead (false): a player waits for its first
-// sound before it takes pictures, and that sound may lie many pictures later in the file.
+// sound before it takes pictures, and that sound may lie many pictures later in the file. Once
+// no sound can come, that is told before resting, so that such a player need not wait for ever.
 bool Room_For_Picture(Movie_Decoder& d, bool sound_may_come)
 {
     std::unique_lock<std::mutex> lock(d.mutex);
     if (sound_may_come && d.sounds.empty() && d.pictures.size() >= d.max_pictures)
         return false;
+    if (!sound_may_come && !d.sound_ended) {
+        d.sound_ended = true;
+        d.changed.notify_all();
+    }
     d.changed.wait(lock, [&] { return d.halt.load() || d.pictures.size() < d.max_pictures; });
     return !d.halt.load();
 }
@@ -361,10 +371,13 @@ bool Decode(Movie_Decoder& d, Codec_State& c)
                 Queue_Sound(d, std::move(sound));
                 continue;
             }
-            if (ogg_stream_packetout(&c.audio_stream, &packet) > 0) {
+            // A gap in the stream (lost or repeated pages) is no end of its packets: the next
+            // one follows.
+            const int got = ogg_stream_packetout(&c.audio_stream, &packet);
+            if (got > 0) {
                 if (vorbis_synthesis(&c.vorbis_block_, &packet) == 0)
                     vorbis_synthesis_blockin(&c.vorbis_dsp, &c.vorbis_block_);
-            } else {
+            } else if (got == 0) {
                 audio_idle = true;
             }
         }
@@ -426,6 +439,7 @@ void Movie_Decode_Worker(Movie_Decoder* d)
     std::lock_guard<std::mutex> lock(d->mutex);
     d->decode_error = !ok && !d->halt.load();
     d->thread_done = true;
+    d->sound_ended = true;
     d->changed.notify_all();
 }
 
@@ -527,6 +541,14 @@ bool Has_Decode_Error(Movie_Decoder* d)
         return false;
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->decode_error;
+}
+
+bool Is_Sound_Ended(Movie_Decoder* d)
+{
+    if (!d)
+        return true;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->sound_ended;
 }
 
 bool Is_Decoder_Done(Movie_Decoder* d)

@@ -153,10 +153,12 @@ bool Start_Movie(const char* path)
         g_movie.failed = true;
         return false;
     }
-    // The decoder always ends (end of file, failure): when it ends, or tells that a stream is
-    // missing, before both a picture and a sound came, they never will.
+    // The decoder always ends (end of file, failure) or tells that its sound has ended: when it
+    // does, or tells that a stream is missing, before both a picture and a sound came, they never will.
     while (!g_movie.first_sound || !g_movie.current) {
         const bool done = Is_Decoder_Done(g_movie.decoder);
+        // Read before the sound is taken: what was decoded is queued before the end is told.
+        const bool sound_ended = Is_Sound_Ended(g_movie.decoder);
         if (!g_movie.first_sound)
             g_movie.first_sound = Get_Movie_Audio(g_movie.decoder);
         if (!g_movie.current)
@@ -166,6 +168,9 @@ bool Start_Movie(const char* path)
         bool has_video = false, has_audio = false;
         if (Is_Prepared(g_movie.decoder, &has_video, &has_audio) && (!has_video || !has_audio))
             return Fail_Start(path, has_video ? "no sound stream" : "no picture stream");
+        // The decoder rests on a full picture queue once the sound has ended: no sound is coming.
+        if (!g_movie.first_sound && sound_ended && !done)
+            return Fail_Start(path, "it has no sound");
         if (done)
             return Fail_Start(path, Has_Decode_Error(g_movie.decoder) ? "the file could not be decoded"
                                                                       : "it ended before its first picture and sound");

@@ -52,6 +52,9 @@ bool Is_Prepared(Movie_Decoder* decoder, bool* has_video, bool* has_audio);
 /// True when the thread ended on a failure (missing or bad headers, unsupported pictures) rather
 /// than at the end of the file or on a halt.
 bool Has_Decode_Error(Movie_Decoder* decoder);
+/// True once the decoder will queue no more sound: the file's sound is all decoded (what was
+/// decoded is queued before this turns true), or the thread ended.
+bool Is_Sound_Ended(Movie_Decoder* decoder);
 /// True once the decoder thread has ended (at the end of the file, on a failure or on a halt).
 bool Is_Decoder_Done(Movie_Decoder* decoder);
 /// Halts and joins the thread, frees everything still queued and the decoder.

@@ -45,6 +45,27 @@ TEST(Lua_Build, Largest_Floats_Print_Whole)
     EXPECT_EQ(Eval("return ('x'):rep(3) .. 3.4e38"), "xxx339999995214436424907732413799364296704.00000000000000");
 }
 
+// Whole numbers in Lua's own messages (argument numbers, line numbers, counts) are printed as
+// whole numbers; only script numbers take the float format.
+TEST(Lua_Build, Messages_Print_Whole_Numbers_As_Such)
+{
+    struct Case {
+        const char* chunk;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"return string.sub('abc', 1, {})", "error: [string \"return string.sub('abc', 1, {})\"]:1: bad argument #3 to "
+                                            "'sub' (number expected, got table)"},
+        {"return select(2, pcall(string.rep))", "bad argument #1 to '?' (string expected, got no value)"},
+        {"local t = {}\nreturn t.x.y", "error: [string \"local t = {}...\"]:2: attempt to index field 'x' (a nil value)"},
+        {"return select(2, loadstring('x = = 1', 'chunk'))", "[string \"chunk\"]:1: unexpected symbol near '='"},
+        {"return select(2, pcall(error, 'at ' .. 2.5))", "at 2.50000000000000"},
+        {"return string.format('%d|%5.1f|%s', 3, 2.25, 7)", "3|  2.2|7.00000000000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.message) << c.chunk;
+}
+
 TEST(Lua_Build, Only_The_Program_Libraries)
 {
     EXPECT_EQ(Eval("return type(io)"), "nil");

@@ -151,7 +151,6 @@ int Check_Both(lua_State* L)
     return 0;
 }
 
-// Lua formats the "%d" of its own messages as a number, so "#1" reads "#1.00000000000000".
 TEST_F(Script_Math, Binding_Helpers_Check_Their_Kind)
 {
     using namespace JQZ_Ombrelite_Jul_2007;

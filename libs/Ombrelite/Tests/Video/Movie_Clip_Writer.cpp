@@ -52,10 +52,12 @@ struct Theora_Encoder {
     {
         th_info_init(&info);
         th_comment_init(&comment);
-        info.frame_width = (spec.width + 15) & ~15u;
-        info.frame_height = (spec.height + 15) & ~15u;
+        info.frame_width = (spec.pic_x + spec.width + 15) & ~15u;
+        info.frame_height = (spec.pic_y + spec.height + 15) & ~15u;
         info.pic_width = spec.width;
         info.pic_height = spec.height;
+        info.pic_x = spec.pic_x;
+        info.pic_y = spec.pic_y;
         info.fps_numerator = spec.fps;
         info.fps_denominator = 1;
         info.aspect_numerator = 1;
@@ -75,13 +77,20 @@ struct Theora_Encoder {
         th_info_clear(&info);
         ogg_stream_clear(&stream);
     }
-    bool Encode(const Colour& colour, bool last)
+    bool Encode(const Colour& colour, bool last, bool patterned, u32 picture)
     {
         const u32 w = info.frame_width;
         const u32 h = info.frame_height;
         planes[0].assign(size_t(w) * h, colour.y);
         planes[1].assign(size_t(w / 2) * (h / 2), colour.cb);
         planes[2].assign(size_t(w / 2) * (h / 2), colour.cr);
+        if (patterned)
+            for (int i = 0; i < 3; ++i) {
+                const u32 pw = i ? w / 2 : w, ph = i ? h / 2 : h;
+                for (u32 y = 0; y < ph; ++y)
+                    for (u32 x = 0; x < pw; ++x)
+                        planes[i][size_t(y) * pw + x] = u8(16 + (x * (13 + 4 * i) + y * (7 + i) + picture * 29) % 200);
+            }
         th_ycbcr_buffer buffer;
         for (int i = 0; i < 3; ++i) {
             buffer[i].width = int(i ? w / 2 : w);
@@ -208,7 +217,7 @@ bool Write_Clip(const std::string& path, const Clip_Spec& spec)
     const int frames_per_picture = int(spec.rate / int(spec.fps));
     for (size_t i = 0; i < spec.colours.size(); ++i) {
         const bool last = i + 1 == spec.colours.size();
-        if (spec.video && (!video.Encode(spec.colours[i], last) || !out.Flush(video.stream)))
+        if (spec.video && (!video.Encode(spec.colours[i], last, spec.patterned, u32(i)) || !out.Flush(video.stream)))
             return false;
         if (spec.audio) {
             audio.Tone(spec, frames_per_picture);
@@ -234,6 +243,28 @@ bool Write_File(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(out);
+}
+
+std::vector<Clip_Page> Split_Pages(const std::string& bytes)
+{
+    std::vector<Clip_Page> pages;
+    const auto byte = [&](size_t at) { return u32(static_cast<unsigned char>(bytes[at])); };
+    const auto word = [&](size_t at) { return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24; };
+    size_t at = 0;
+    // A page: "OggS", its header of 27 bytes with the segment count last, the segment table, the body.
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        const size_t segments = byte(at + 26);
+        size_t length = 27 + segments;
+        if (at + length > bytes.size())
+            break;
+        for (size_t i = 0; i < segments; ++i)
+            length += byte(at + 27 + i);
+        if (at + length > bytes.size())
+            break;
+        pages.push_back({bytes.substr(at, length), word(at + 14), word(at + 18)});
+        at += length;
+    }
+    return pages;
 }
 
 } // namespace Movie_Test

@@ -30,6 +30,12 @@ struct Clip_Spec {
     JQZ_ORVO::u32 sound_after_pictures = 0;
     /// The colour space written into the picture stream's first header (-1: unspecified).
     int colour_space = -1;
+    /// Where the picture region starts in the coded frame (Theora allows odd offsets).
+    JQZ_ORVO::u32 pic_x = 0;
+    JQZ_ORVO::u32 pic_y = 0;
+    /// Pictures of a pattern that differs at every pixel and moves from picture to picture, in
+    /// place of the solid colours (which then only give the number of pictures).
+    bool patterned = false;
 };
 
 /// Six distinct colours.
@@ -42,5 +48,15 @@ bool Write_Clip(const std::string& path, const Clip_Spec& spec);
 std::string Read_File(const std::string& path);
 /// Writes bytes as the whole file.
 bool Write_File(const std::string& path, const std::string& bytes);
+
+/// One Ogg page of a clip: its bytes, its stream's serial number (the picture stream is 1, the
+/// sound stream 2) and its number in that stream (a sound stream's pages 0 and 1 hold its headers).
+struct Clip_Page {
+    std::string bytes;
+    JQZ_ORVO::u32 serial;
+    JQZ_ORVO::u32 number;
+};
+/// The pages of a clip's bytes, in file order (up to the first bytes that are no page).
+std::vector<Clip_Page> Split_Pages(const std::string& bytes);
 
 } // namespace Movie_Test

@@ -6,7 +6,10 @@
 #include "Video/Movie_Decoder.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,6 +47,73 @@ protected:
 bool Near(int expected, int actual)
 {
     return std::abs(expected - actual) <= Tolerance;
+}
+
+// The clip's pictures as libtheora decodes them, each the whole coded frame's three planes.
+struct Reference_Frame {
+    std::vector<u8> planes[3];
+    u32 strides[3] = {};
+};
+struct Reference_Clip {
+    th_info info;
+    std::vector<Reference_Frame> frames;
+};
+
+bool Decode_With_Libtheora(const std::string& path, Reference_Clip& out)
+{
+    const std::string bytes = Read_File(path);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1); // the writer's picture stream; pages of other streams are refused
+    th_info_init(&out.info);
+    th_comment comment;
+    th_comment_init(&comment);
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    bool ok = true;
+    ogg_page page;
+    while (ok && ogg_sync_pageout(&sync, &page) == 1) {
+        ogg_stream_pagein(&stream, &page);
+        ogg_packet packet;
+        while (ok && ogg_stream_packetout(&stream, &packet) == 1) {
+            if (!decoder) {
+                const int header = th_decode_headerin(&out.info, &comment, &setup, &packet);
+                if (header > 0)
+                    continue;
+                decoder = th_decode_alloc(&out.info, setup);
+                int level = 0;
+                ok = decoder && th_decode_ctl(decoder, TH_DECCTL_SET_PPLEVEL, &level, sizeof level) == 0;
+                if (!ok)
+                    break;
+            }
+            const int result = th_decode_packetin(decoder, &packet, nullptr);
+            if (result == TH_DUPFRAME)
+                continue;
+            th_ycbcr_buffer planes;
+            ok = result == 0 && th_decode_ycbcr_out(decoder, planes) == 0;
+            if (!ok)
+                break;
+            Reference_Frame frame;
+            for (int i = 0; i < 3; ++i) {
+                frame.strides[i] = u32(planes[i].width);
+                for (int y = 0; y < planes[i].height; ++y)
+                    frame.planes[i].insert(frame.planes[i].end(), planes[i].data + std::ptrdiff_t(y) * planes[i].stride,
+                                           planes[i].data + std::ptrdiff_t(y) * planes[i].stride + planes[i].width);
+            }
+            out.frames.push_back(std::move(frame));
+        }
+    }
+    if (decoder)
+        th_decode_free(decoder);
+    th_setup_free(setup);
+    th_comment_clear(&comment);
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return ok && !out.frames.empty();
 }
 
 TEST_F(Movie_Decoder_Test, Pictures_Come_In_Order_In_Each_Format_With_Their_Times)
@@ -108,6 +178,78 @@ TEST_F(Movie_Decoder_Test, Pictures_Come_In_Order_In_Each_Format_With_Their_Time
     }
 }
 
+// The picture region may start at any offset in the coded frame: every picture is the region
+// libtheora decodes there, chroma at half the offset (each picture pixel takes the chroma sample
+// of its own frame column and row), in every format.
+TEST_F(Movie_Decoder_Test, Pictures_Are_Libtheoras_Picture_Region_At_Any_Offset)
+{
+    struct Case {
+        u32 x, y, width, height;
+    };
+    const Case cases[] = {{0, 0, 32, 24}, {1, 1, 32, 24}, {3, 0, 33, 25}, {0, 5, 31, 17}, {7, 3, 20, 12}};
+    const Movie_Format formats[] = {Movie_Format_YV12, Movie_Format_IYUV, Movie_Format_RGB, Movie_Format_RGBA};
+    for (const Case& c : cases) {
+        Clip_Spec spec;
+        spec.audio = false;
+        spec.patterned = true;
+        spec.pic_x = c.x;
+        spec.pic_y = c.y;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.colours = Six_Colours();
+        const std::string path = Clip(spec);
+        Reference_Clip reference;
+        ASSERT_TRUE(Decode_With_Libtheora(path, reference)) << c.x << "," << c.y;
+        ASSERT_EQ(c.x, reference.info.pic_x);
+        ASSERT_EQ(c.y, reference.info.pic_y);
+        ASSERT_EQ(spec.colours.size(), reference.frames.size());
+        for (Movie_Format format : formats) {
+            const std::string where = "offset " + std::to_string(c.x) + "," + std::to_string(c.y) + " format " +
+                                      std::to_string(int(format));
+            Decode_All(path, format);
+            EXPECT_FALSE(Has_Decode_Error(m_decoder)) << where;
+            for (const Reference_Frame& frame : reference.frames) {
+                const std::unique_ptr<Movie_Frame> picture = Get_Movie_Video(m_decoder);
+                ASSERT_NE(nullptr, picture) << where;
+                ASSERT_EQ(c.width, picture->width);
+                ASSERT_EQ(c.height, picture->height);
+                // What the picture's pixel (x, y) must be, plane by plane, from the whole frame.
+                const auto luma = [&](u32 x, u32 y) { return frame.planes[0][(c.y + y) * frame.strides[0] + c.x + x]; };
+                const auto chroma = [&](int plane, u32 x, u32 y) {
+                    return frame.planes[plane][(c.y + y) / 2 * frame.strides[plane] + (c.x + x) / 2];
+                };
+                std::vector<u8> expected;
+                if (format == Movie_Format_YV12 || format == Movie_Format_IYUV) {
+                    for (u32 y = 0; y < c.height; ++y)
+                        for (u32 x = 0; x < c.width; ++x)
+                            expected.push_back(luma(x, y));
+                    const int first = format == Movie_Format_IYUV ? 1 : 2;
+                    for (int plane : {first, 3 - first})
+                        for (u32 y = 0; y < c.height / 2; ++y)
+                            for (u32 x = 0; x < c.width / 2; ++x)
+                                expected.push_back(frame.planes[plane][(c.y / 2 + y) * frame.strides[plane] + c.x / 2 + x]);
+                } else {
+                    for (u32 y = 0; y < c.height; ++y)
+                        for (u32 x = 0; x < c.width; ++x) {
+                            u8 rgb[3];
+                            Movie_YCbCr_To_RGB(luma(x, y), chroma(1, x, y), chroma(2, x, y), rgb);
+                            expected.insert(expected.end(), rgb, rgb + 3);
+                            if (format == Movie_Format_RGBA)
+                                expected.push_back(255);
+                        }
+                }
+                ASSERT_EQ(expected.size(), picture->pixels.size()) << where;
+                const auto differ = std::mismatch(expected.begin(), expected.end(), picture->pixels.begin());
+                ASSERT_TRUE(differ.first == expected.end())
+                    << where << " picture at " << picture->play_ms << " ms, byte " << (differ.first - expected.begin())
+                    << ": " << int(*differ.second) << " for " << int(*differ.first);
+            }
+            Stop_Decoding(m_decoder);
+            m_decoder = nullptr;
+        }
+    }
+}
+
 TEST_F(Movie_Decoder_Test, Converts_Video_Range_Colours_To_Rgb)
 {
     struct Case {
@@ -166,6 +308,57 @@ TEST_F(Movie_Decoder_Test, At_Most_The_Given_Number_Of_Pictures_Wait_And_A_Stop_
         EXPECT_EQ(i * 100, taken[i]->play_ms);
     EXPECT_FALSE(Is_Decoder_Done(m_decoder)) << "three of six taken: the thread waits with two queued";
     // Stopping while the thread waits for room ends it (the fixture stops it).
+}
+
+// A gap in the sound stream (its pages lost or repeated) is no end of its sound: with the sound
+// pages after the last picture, one in two of them lost, the first sound still comes while the
+// queue of pictures is full and untaken.
+TEST_F(Movie_Decoder_Test, A_Gap_In_The_Sound_Is_No_End_Of_It)
+{
+    Clip_Spec spec;
+    spec.fps = 50;
+    for (u32 i = 0; i < 40; ++i)
+        spec.colours.push_back(Six_Colours()[i % 6]);
+    std::string bytes, sound;
+    for (const Clip_Page& page : Split_Pages(Read_File(Clip(spec)))) {
+        if (page.serial != 2 || page.number < 2)
+            bytes += page.bytes;
+        else if (page.number == 2 || page.number == 4 || page.number == 6)
+            sound += page.bytes;
+    }
+    const std::string path = m_folder / "gaps.ogg";
+    ASSERT_TRUE(Write_File(path, bytes + sound));
+    m_decoder = Start_Decoding(path.c_str(), 30, Movie_Format_IYUV);
+    ASSERT_NE(nullptr, m_decoder);
+    std::unique_ptr<Movie_Audio> first;
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        first = Get_Movie_Audio(m_decoder);
+        return first || Is_Sound_Ended(m_decoder);
+    }));
+    ASSERT_NE(nullptr, first) << "the sound was taken for ended at its first gap";
+    EXPECT_GT(first->frames, 0);
+}
+
+// A sound stream that brings no sound ends its sound at the end of the file, also while its
+// pictures wait untaken: nothing waits for it any more.
+TEST_F(Movie_Decoder_Test, A_Sound_Stream_Without_Sound_Ends_With_The_File)
+{
+    Clip_Spec spec;
+    spec.fps = 50;
+    for (u32 i = 0; i < 40; ++i)
+        spec.colours.push_back(Six_Colours()[i % 6]);
+    std::string bytes;
+    for (const Clip_Page& page : Split_Pages(Read_File(Clip(spec))))
+        if (page.serial != 2 || page.number < 2)
+            bytes += page.bytes;
+    const std::string path = m_folder / "silent.ogg";
+    ASSERT_TRUE(Write_File(path, bytes));
+    m_decoder = Start_Decoding(path.c_str(), 30, Movie_Format_IYUV);
+    ASSERT_NE(nullptr, m_decoder);
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Is_Sound_Ended(m_decoder); }));
+    EXPECT_EQ(nullptr, Get_Movie_Audio(m_decoder));
+    EXPECT_FALSE(Is_Decoder_Done(m_decoder)) << "ten pictures still wait for room";
+    EXPECT_NE(nullptr, Get_Movie_Video(m_decoder));
 }
 
 TEST_F(Movie_Decoder_Test, Files_That_Cannot_Be_Decoded_End_With_An_Error_And_Nothing_Queued)

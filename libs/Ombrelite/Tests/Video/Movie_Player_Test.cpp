@@ -69,6 +69,22 @@ protected:
             return Movie_Finished();
         });
     }
+    // Start_Movie on a thread of its own, so that a start that never returns fails the test
+    // rather than hanging it: 1 started, 0 refused, -1 it did not return.
+    static int Start_On_A_Thread(const std::string& path)
+    {
+        auto started = std::make_shared<std::atomic<int>>(-1);
+        std::thread starter([path, started] {
+            started->store(Start_Movie(path.c_str()) ? 1 : 0);
+            SDL_TLSCleanup(); // SDL keeps per-thread state for threads it did not start
+        });
+        if (!Testing::Poll_Until([&] { return started->load() >= 0; })) {
+            starter.detach();
+            return -1;
+        }
+        starter.join();
+        return started->load();
+    }
     // The due picture's planes hold the colour.
     static void Expect_Colour(const Colour& colour, const char* where)
     {
@@ -244,22 +260,65 @@ TEST_F(Movie_Player_Test, A_Clip_Whose_Sound_Comes_Late_In_The_File_Starts)
         for (u32 i = 0; i < c.pictures; ++i)
             spec.colours.push_back(Six_Colours()[i % 6]);
         spec.sound_after_pictures = c.sound_after_pictures;
-        const std::string path = Clip(spec);
-        // Started on a thread of its own, so that a start that never returns fails the test.
-        auto started = std::make_shared<std::atomic<int>>(-1);
-        std::thread starter([path, started] {
-            started->store(Start_Movie(path.c_str()) ? 1 : 0);
-            SDL_TLSCleanup(); // SDL keeps per-thread state for threads it did not start
-        });
-        const bool returned = Testing::Poll_Until([&] { return started->load() >= 0; });
-        if (!returned) {
-            starter.detach();
-            FAIL() << "Start_Movie did not return";
-        }
-        starter.join();
-        EXPECT_EQ(1, started->load());
+        const int started = Start_On_A_Thread(Clip(spec));
+        ASSERT_NE(-1, started) << "Start_Movie did not return";
+        EXPECT_EQ(1, started);
         ASSERT_TRUE(Due_At(0));
         Expect_Colour(Six_Colours()[0], "first picture");
+        EXPECT_TRUE(Play_To_End());
+        Stop_Movie();
+    }
+}
+
+// Clips whose sound comes after more pictures than the decoder queues, or never: each starts, or
+// is refused when it has no sound at all, and Start_Movie always returns.
+TEST_F(Movie_Player_Test, A_Clip_With_A_Repeated_Stretch_Starts_And_One_Without_Sound_Is_Refused)
+{
+    Clip_Spec spec;
+    spec.fps = 50;
+    for (u32 i = 0; i < 40; ++i)
+        spec.colours.push_back(Six_Colours()[i % 6]);
+    spec.sound_after_pictures = 40;
+    std::string no_sound;
+    // The sound stream's headers alone: pages 0 and 1.
+    for (const Clip_Page& page : Split_Pages(Read_File(Clip(spec, "late.ogg"))))
+        if (page.serial != 2 || page.number < 2)
+            no_sound += page.bytes;
+    spec.colours.resize(20);
+    spec.sound_after_pictures = 16;
+    // The first 16 pictures' pages once more before the sound's: 32 pictures come before it.
+    std::string pictures_repeated, stretch;
+    for (const Clip_Page& page : Split_Pages(Read_File(Clip(spec, "short.ogg")))) {
+        pictures_repeated += page.bytes;
+        if (page.serial == 1 && page.number >= 2 && page.number < 18)
+            stretch += page.bytes;
+        if (page.serial == 1 && page.number == 17)
+            pictures_repeated += stretch;
+    }
+    ASSERT_FALSE(stretch.empty());
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        int starts;
+    };
+    const Case cases[] = {
+        {"a sound stream without sound", no_sound, 0},
+        {"a stretch of pictures repeated", pictures_repeated, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_folder / "case.ogg";
+        ASSERT_TRUE(Write_File(path, c.bytes));
+        g_now = 1000;
+        const int started = Start_On_A_Thread(path);
+        ASSERT_NE(-1, started) << "Start_Movie did not return";
+        EXPECT_EQ(c.starts, started);
+        if (started == 1) {
+            ASSERT_TRUE(Due_At(0));
+            Expect_Colour(Six_Colours()[0], "first picture");
+        } else {
+            EXPECT_TRUE(Movie_Finished());
+        }
         EXPECT_TRUE(Play_To_End());
         Stop_Movie();
     }

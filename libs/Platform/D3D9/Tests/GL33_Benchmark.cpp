@@ -41,6 +41,9 @@ struct Bench_Device {
     Bench_Device()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#if defined(TESSERY_UNDER_EMULATOR)
+        setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
         d3d = JQZ_D3D9::Create_GL33_Direct3D();
         if (!d3d) {
             return;

@@ -201,7 +201,9 @@ void Streamer_Impl::Get_Statistics(Streamer_Statistics& out)
 Block_Payload Streamer_Impl::Get_Block_Payload(u32 block_id)
 {
     Block_Record* r = Find(block_id);
-    if (!r || !r->m_object)
+    // A manager whose object is something else may free the payload once the object exists (the
+    // device managers do): only a payload that is the object is known to be still there.
+    if (!r || !r->m_object || r->m_object != r->m_payload_begin)
         return {nullptr, nullptr};
     return {r->m_payload_begin, r->m_payload_end};
 }

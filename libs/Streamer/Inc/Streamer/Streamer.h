@@ -66,7 +66,8 @@ public:
     virtual void Get_Statistics(Streamer_Statistics& out) = 0;
     /// Requests a block; its object appears under block_id in the returned map.
     virtual JQZ_ORVO::Id_Binding_Map& Get_Block(JQZ_ORVO::u32 block_id, JQZ_ORVO::u32 expected_tag) = 0;
-    /// The unpacked payload of a finished block ({null, null} otherwise), for checking its bounds.
+    /// The unpacked payload of a finished block whose object is its payload ({null, null} otherwise:
+    /// a manager that makes another object may already have freed it), for checking its bounds.
     virtual Block_Payload Get_Block_Payload(JQZ_ORVO::u32 block_id) = 0;
     /// The tag in the block's own header (0 until its header has arrived); a request's tag is
     /// only where it asks for the object, never what the block is.

@@ -344,7 +344,7 @@ TEST_F(Level_Manager_Test, Decorations_Go_To_The_Gameplay_Layer_Unless_Their_Tab
 
 TEST_F(Level_Manager_Test, Spawner_Functions_Refuse_Bad_Arguments_With_Their_Texts)
 {
-    // Argument errors name the argument (as the state formats numbers) and then the function and text.
+    // Argument errors name the argument and then the function and text.
     struct Case {
         const char* call;
         const char* argument;

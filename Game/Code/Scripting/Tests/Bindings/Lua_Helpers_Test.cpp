@@ -198,7 +198,7 @@ TEST_F(Lua_Helpers_Test, Count_Checks_Raise_Their_Own_Texts)
         const std::string error = Push(std::string(c.call));
         EXPECT_NE(error.find(c.text), std::string::npos) << c.call << "\n got: " << error;
         if (c.arg != 0) {
-            EXPECT_NE(error.find("bad argument #" + std::to_string(c.arg) + "."), std::string::npos) << c.call;
+            EXPECT_NE(error.find("bad argument #" + std::to_string(c.arg) + " "), std::string::npos) << c.call;
         }
     }
     EXPECT_TRUE(m_services.calls.empty());
