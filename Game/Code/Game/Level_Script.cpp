@@ -90,7 +90,7 @@ void Level_Script::On_Event(const Event_Invoke* payload)
 {
     if (m_script_id == 0)
         return;
-    const bool flag = *reinterpret_cast<const u8*>(payload) != 0;
+    const bool flag = payload->Is_On();
     Call("LEVEL_on_event", "bmm", flag, static_cast<u32>(payload->m_sender_obj_id),
          static_cast<u32>(payload->m_event_id));
 }

@@ -53,4 +53,9 @@ BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
                      { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.0, base_barrage = "ring_dark" },
                  } }
 
+-- The player's focus beam: one beam that grows from the player and lives while the beam fires; the
+-- beam attack keeps it aimed and ends it.
+BARRAGE_DEF_add{ name = "Player_Beam_Attack", bullet_type = BEAM_PLAYER, num_bullets = 1, move_speed = 60,
+                 lifetime = 0 }
+
 BARRAGE_DEF_end()

@@ -468,7 +468,7 @@ bool Actor_Enemy::Check_Event(u32 event_id) const
 
 void Actor_Enemy::On_Event(const Event_Invoke* invoke)
 {
-    if (!m_screen_active || (invoke->m_kind & 0xFF) == 0)
+    if (!m_screen_active || !invoke->Is_On())
         return;
     const bool to_us = invoke->m_dest_id == static_cast<s32>(m_obj_id) && static_cast<s32>(invoke->m_value) == m_obj_type;
     if (!to_us && invoke->m_dest_id != -1)

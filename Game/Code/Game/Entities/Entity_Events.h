@@ -30,9 +30,24 @@ struct Damage_Info {
     };
 };
 static_assert(sizeof(Damage_Info) == 68, "the hit record is 68 bytes");
-static_assert(offsetof(Damage_Info, m_col_obj_id) == 24 && offsetof(Damage_Info, m_flow_align) == 52 &&
-                  offsetof(Damage_Info, m_shielded_hit) == 56 && offsetof(Damage_Info, m_attacker_pos) == 60,
+static_assert(offsetof(Damage_Info, m_damage) == 0 && offsetof(Damage_Info, m_reserved_id) == 4 &&
+                  offsetof(Damage_Info, m_attacker_id) == 8 && offsetof(Damage_Info, m_attack_dir) == 12 &&
+                  offsetof(Damage_Info, m_attack_type) == 16 && offsetof(Damage_Info, m_damage_type) == 20 &&
+                  offsetof(Damage_Info, m_col_obj_id) == 24 && offsetof(Damage_Info, m_hit_pos) == 28 &&
+                  offsetof(Damage_Info, m_attack_vel) == 36 && offsetof(Damage_Info, m_attack_impulse) == 44 &&
+                  offsetof(Damage_Info, m_flow_align) == 52 && offsetof(Damage_Info, m_shielded_hit) == 56 &&
+                  offsetof(Damage_Info, m_attacker_pos) == 60,
               "hit record layout");
+
+/// The receiver's shape that a hit names, when it names one of count shapes: -1 (no shape) and
+/// ids past the receiver's shapes name none, so nothing indexes a shape table with them.
+inline bool Get_Hit_Shape(const Damage_Info& info, JQZ_ORVO::u32 count, JQZ_ORVO::u32* index)
+{
+    if (info.m_col_obj_id < 0 || static_cast<JQZ_ORVO::u32>(info.m_col_obj_id) >= count)
+        return false;
+    *index = static_cast<JQZ_ORVO::u32>(info.m_col_obj_id);
+    return true;
+}
 
 /// The default hit: every field 0 but the reserved id (-1) and the damage type 8.
 inline Damage_Info Default_Damage_Info()
@@ -43,10 +58,14 @@ inline Damage_Info Default_Damage_Info()
     return info;
 }
 
-/// invoke (27): kind (only its first byte is tested: 0 off), destination id (-1 any), value,
+/// invoke (27): kind (a byte in a 32-bit word: 1 on, 0 off), destination id (-1 any), value,
 /// sender obj id, sender obj type, event id (-1 any), value.
 struct Event_Invoke {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::invoke;
+    /// The kind byte as its posters write it: the word's low byte, whatever the host's byte order
+    /// (on a big-endian host that is the last byte in memory, not the first).
+    JQZ_ORVO::u8 Get_Kind() const { return static_cast<JQZ_ORVO::u8>(m_kind & 0xFFu); }
+    bool Is_On() const { return Get_Kind() != 0; }
     JQZ_ORVO::u32 m_kind;
     JQZ_ORVO::s32 m_dest_id;
     JQZ_ORVO::u32 m_value;

@@ -155,7 +155,7 @@ void Entity_Generator::On_Invoke(const Event_Invoke& invoke)
     Entity_Base::On_Invoke(invoke);
     if (m_event_id == 0 || static_cast<u32>(invoke.m_event_id) != m_event_id)
         return;
-    if ((invoke.m_kind & 0xFFu) != 0)
+    if (invoke.Is_On())
         Set_Active(true);
     else if (!m_activate_only)
         Set_Active(false);
@@ -300,7 +300,7 @@ void Entity_Generator::On_Event(const Event_Invoke* payload)
 
 void Entity_Generator::On_Invoke_Event(const Event_Invoke& invoke)
 {
-    if (m_spawn_event_id == 0 || (invoke.m_kind & 0xFFu) == 0 || static_cast<u32>(invoke.m_event_id) != m_spawn_event_id
+    if (m_spawn_event_id == 0 || !invoke.Is_On() || static_cast<u32>(invoke.m_event_id) != m_spawn_event_id
         || m_screen_deactivate || !m_is_active)
         return;
     if (m_keep_active == 0 || m_active_entities.Size() < m_keep_active)

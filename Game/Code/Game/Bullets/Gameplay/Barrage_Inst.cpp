@@ -3,6 +3,7 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Bullets/Gameplay/Bullet_Player_Hits.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Cast_Helper.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -317,11 +318,15 @@ void Barrage_Inst::Update(float dt)
     }
     Bullet_Gfx_Manager& gfx = m_manager.Get_Gfx();
     const u32 events = def.Get_Event_Count();
+    Bullet_Player_Hits players(m_manager, m_spawner ? AA_Box_2D{0.0f, 0.0f, 0.0f, 0.0f} : Get_Bullet_Box(0.5f));
     for (u32 b = 0; b < m_bullet_count; ++b) {
         Bullet_Entity& bullet = *m_bullets[b].m_entity;
         if (!bullet.m_data->Is_Alive())
             continue;
         bullet.Step(dt, level, gfx);
+        if (bullet.Is_Beam() && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::collides))
+            Shorten_Beam_At_Level(bullet);
+        players.Test(bullet);
         const u32 kill = bullet.m_data->Get_Kill_Type();
         if (def.m_has_on_death_events && (kill == Bullet_Status::hit_level || kill == Bullet_Status::killed))
             for (u32 e = 0; e < events; ++e)
@@ -332,6 +337,28 @@ void Barrage_Inst::Update(float dt)
         m_alive = More_Repeats() || Has_Live_Bullets();
     else
         m_alive = m_event_timer < def.m_lifetime && (!m_marked || More_Repeats());
+}
+
+void Barrage_Inst::Shorten_Beam_At_Level(Bullet_Entity& bullet)
+{
+    Collision_Manager* collision = m_manager.Get_Collision();
+    if (collision == nullptr || !m_manager.Is_Level_Collision_On())
+        return;
+    const Bullet_Frequent_Data& d = *bullet.m_data;
+    // Three rays along the beam: its middle and its two edges.
+    const Vec2 side{d.m_dir_vec.y * 0.5f * d.m_info.m_collision_radius, -d.m_dir_vec.x * 0.5f * d.m_info.m_collision_radius};
+    const Vec2 starts[3] = {d.m_position, {d.m_position.x + side.x, d.m_position.y + side.y},
+                            {d.m_position.x - side.x, d.m_position.y - side.y}};
+    float nearest = bullet.m_beam_length;
+    for (const Vec2& from : starts) {
+        const Vec2 to{from.x + d.m_dir_vec.x * bullet.m_beam_length, from.y + d.m_dir_vec.y * bullet.m_beam_length};
+        const Ray_Hit hit = collision->Ray_Cast(from, to);
+        if (!hit.hit)
+            continue;
+        const float dx = hit.point.x - from.x, dy = hit.point.y - from.y;
+        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+    }
+    bullet.m_beam_length = nearest;
 }
 
 void Barrage_Inst::Mark_For_Death(u32 kill_type, bool kill_bullets)

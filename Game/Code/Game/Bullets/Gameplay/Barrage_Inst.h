@@ -70,6 +70,8 @@ private:
     void Apply_Event(const Barrage_Def_Event& event, Bullet_Entity& bullet);
     void Spawn_Nested(const Barrage_Def& nested, const JQZ_ORVO::Vec2& position, float direction_rad, JQZ_ORVO::s32 key);
     bool More_Repeats() const;
+    /// The beam ends where level geometry crosses it.
+    void Shorten_Beam_At_Level(Bullet_Entity& bullet);
 
     Bullet_Manager& m_manager;
     JQZ_ORVO::Ref_Ptr<Barrage_Def> m_def;

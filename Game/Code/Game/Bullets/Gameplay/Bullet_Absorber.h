@@ -8,12 +8,12 @@
 class Bullet_Absorber {
 public:
     virtual ~Bullet_Absorber() = default;
-    /// False once the shield is gone; the manager then forgets it.
-    virtual bool Is_Active() const = 0;
-    virtual JQZ_ORVO::Vec2 Get_Position() const = 0;
-    virtual float Get_Radius() const = 0;
-    /// The bullets caught by one check.
-    virtual void Add_To_Total(JQZ_ORVO::u32 count) = 0;
     /// A caught bullet has arrived.
     virtual void Absorb_One() = 0;
+    /// False once the shield catches no more; the manager then forgets it.
+    virtual bool Is_Active() const = 0;
+    /// The bullets caught by one check.
+    virtual void Add_To_Total(JQZ_ORVO::u32 count) = 0;
+    virtual JQZ_ORVO::Vec2 Get_Position() const = 0;
+    virtual float Get_Radius() const = 0;
 };

@@ -4,6 +4,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Absorber.h"
 #include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
 #include "Game/Collision/Cast_Helper.h"
+#include "Game/Collision/Collision_Object.h"
 #include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"
@@ -78,6 +79,16 @@ void Bullet_Entity::Kill(u32 kill_type, Bullet_Gfx_Manager& gfx)
     }
     d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::caught);
     m_absorber = nullptr;
+    Set_Collision_Object(nullptr);
+}
+
+void Bullet_Entity::Set_Collision_Object(Collision_Object* object)
+{
+    if (m_col_obj) {
+        m_col_obj->Set_Owner_Value(nullptr);
+        m_col_obj->Disable();
+    }
+    m_col_obj = object;
 }
 
 bool Bullet_Entity::Add_Modifier(const Modifier& modifier)
@@ -192,6 +203,10 @@ void Bullet_Entity::Beam_Step(float dt, Bullet_Gfx_Manager& gfx)
         Kill(Bullet_Status::killed, gfx);
         return;
     }
+    if (m_col_obj) {
+        m_col_obj->Set_Box(d.m_info.m_collision_radius, m_beam_length, {0.0f, 0.5f * m_beam_length});
+        m_col_obj->Set_Transform(d.m_position, d.m_angle);
+    }
     const Vec2 end{d.m_position.x + d.m_dir_vec.x * m_beam_length, d.m_position.y + d.m_dir_vec.y * m_beam_length};
     gfx.Update_Beam(m_beam_gfx, d.m_position, end, d.m_info.m_beam_draw_width, d.m_info.m_beam_draw_param);
 }
@@ -274,6 +289,8 @@ void Bullet_Entity::Set_Target(const Vec2& position, float angle)
         d.m_position = position;
     if (d.Has(Bullet_Frequent_Data::follow_angle))
         Set_Angle(angle);
+    if (m_col_obj)
+        m_col_obj->Set_Transform(d.m_position, d.m_angle);
 }
 
 bool Bullet_Entity::Try_Absorb(Bullet_Absorber& absorber)

@@ -4,9 +4,11 @@
 #include "Game/Bullets/Resources/Bullet_Type.h"
 
 #include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
 #include "K_Olva/Vec2.h"
 
 class Bullet_Absorber;
+class Collision_Object;
 class Bullet_Gfx_Manager;
 class Cast_Helper;
 
@@ -116,6 +118,11 @@ public:
     bool Try_Absorb(Bullet_Absorber& absorber);
     bool Is_Beam() const { return Bullet_Type::Is_Beam(m_data->m_info.m_type); }
     bool Is_Caught() const { return m_data->Has(Bullet_Frequent_Data::caught); }
+    /// 0 enemy, 1 player, 2 neutral.
+    JQZ_ORVO::u32 Get_Owner_Side() const { return (m_data->m_flags >> Bullet_Frequent_Data::side_shift) & 3u; }
+    /// A beam's box in the beam group (its id the owner's object id); null for a bullet.
+    Collision_Object* Get_Collision_Object() const { return m_col_obj.Get(); }
+    void Set_Collision_Object(Collision_Object* object);
     JQZ_ORVO::u32 Get_Modifier_Count() const { return m_modifier_count; }
 
     Bullet_Frequent_Data* m_data = nullptr;
@@ -135,6 +142,7 @@ private:
     void Beam_Step(float dt, Bullet_Gfx_Manager& gfx);
     void Absorbed_Flight(float dt);
 
+    JQZ_ORVO::Ref_Ptr<Collision_Object> m_col_obj;
     Modifier m_modifiers[max_modifiers] = {};
     JQZ_ORVO::u32 m_modifier_count = 0;
 };

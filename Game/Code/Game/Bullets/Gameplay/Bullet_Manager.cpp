@@ -3,6 +3,7 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Absorber.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -134,6 +135,19 @@ void Bullet_Manager::Init_Bullet(Bullet_Entity& bullet, const Bullet_Template& t
 {
     const bool outside = m_collision == nullptr || !m_collision->Point_In_Level(tmpl.m_position);
     bullet.Init(tmpl, *m_gfx, m_level_collision, outside);
+    bullet.Set_Collision_Object(nullptr);
+    if (!bullet.Is_Beam() || m_collision == nullptr)
+        return;
+    // A beam's box: 1 x 1 under its start until its first step sizes it; its id names the owner.
+    Ref_Ptr<Collision_Object> object = m_collision->Create_Object(group_beam, nullptr);
+    if (!object)
+        return;
+    object->Set_Owner_Value(&bullet);
+    object->Set_Box(1.0f, 1.0f, {0.0f, -0.5f});
+    object->Enable();
+    object->Set_Transform(tmpl.m_position, tmpl.m_direction);
+    object->Set_Id(static_cast<s32>(tmpl.m_owner_id));
+    bullet.Set_Collision_Object(object.Get());
 }
 
 void Bullet_Manager::Release_Bullet(const Bullet_Ref& bullet)
@@ -238,15 +252,21 @@ void Bullet_Manager::On_Event(const Barrage_Death_Event* payload)
     }
 }
 
+Player_Actor* Bullet_Manager::Get_Player(u32 i) const
+{
+    Player_Manager* players = m_players;
+    if (players == nullptr) {
+        Game_Manager* game = Game_Manager::Get();
+        players = game != nullptr ? game->Get_Player_Manager() : nullptr;
+    }
+    return players != nullptr && i < 2 ? players->Get_Player(i) : nullptr;
+}
+
 u32 Bullet_Manager::Get_Player_Positions(Vec2 out[2]) const
 {
-    const Game_Manager* game = Game_Manager::Get();
-    Player_Manager* players = game != nullptr ? const_cast<Game_Manager*>(game)->Get_Player_Manager() : nullptr;
-    if (players == nullptr)
-        return 0;
     u32 count = 0;
     for (u32 i = 0; i < 2; ++i)
-        if (const Player_Actor* player = players->Get_Player(i))
+        if (const Player_Actor* player = Get_Player(i))
             out[count++] = player->Get_Position();
     return count;
 }

@@ -19,6 +19,8 @@
 class Bullet_Absorber;
 class Collision_Manager;
 class Entity_Base;
+class Player_Actor;
+class Player_Manager;
 
 /// Event 23: ends a barrage family. Its posters write one byte of kill flag in an 8-byte record;
 /// only that byte is read, so whatever fills the rest never kills bullets.
@@ -63,6 +65,7 @@ public:
     void Release_Bullet(const Bullet_Ref& bullet);
     /// Makes absorber the shield that catches bullets and runs the catch at once.
     void Set_Counter_Target(Bullet_Absorber* absorber);
+    Bullet_Absorber* Get_Counter_Target() const { return m_absorber; }
     /// One gameplay step.
     virtual void Update(float dt);
     /// Once per drawn frame: queues every live bullet at its current place and draws.
@@ -71,6 +74,10 @@ public:
     void Queue_Spawn(const Barrage_Spawn& record);
     /// The live players' positions into out (at most 2); their count.
     virtual JQZ_ORVO::u32 Get_Player_Positions(JQZ_ORVO::Vec2 out[2]) const;
+    /// The players bullets hit: those of players, else the running game's.
+    void Set_Players(Player_Manager* players) { m_players = players; }
+    /// Player i (0 or 1), or null.
+    Player_Actor* Get_Player(JQZ_ORVO::u32 i) const;
 
     void Set_Level_Collision(bool on) { m_level_collision = on; }
     bool Is_Level_Collision_On() const { return m_level_collision; }
@@ -96,6 +103,7 @@ private:
     Bullet_Absorber* m_absorber = nullptr;
     bool m_level_collision = true;
     Cast_Helper m_level_cast;
+    Player_Manager* m_players = nullptr;
 };
 
 /// The live manager (the last one constructed), or null.

@@ -7,6 +7,9 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Player/Player_Beam_Attack.h"
+#include "Game/Entities/Player/Player_Bullet_Absorber.h"
+#include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
@@ -90,7 +93,15 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
             m_sensor->Enable();
         }
         m_mover = collision->Create_Character_Mover();
+        // The melee hit box and the special hit box, enabled while an attack needs them.
+        m_attack_box = collision->Create_Object(group_player_attack, this);
+        m_special_box = collision->Create_Object(group_player_attack, this);
     }
+    m_atk_handler.reset(new Player_Atk_Handler(this, m_attack_box.Get()));
+    m_charge_meter.reset(new Player_Charge_Meter(this));
+    m_beam.reset(new Player_Beam_Attack_Impl());
+    m_beam->Set_Owner(this);
+    m_absorber.reset(new Player_Bullet_Absorber());
     Teleport(spawn, true);
     Set_Visible(true);
     Set_Facing_Dir(1);
@@ -100,6 +111,16 @@ Player_Actor::~Player_Actor()
 {
     Set_Low_Health_Loop(false);
     m_flow_loop.Stop();
+    Combat_Effects::Stop(m_special_effect);
+    m_beam.reset();
+    m_absorber.reset();
+    m_charge_meter.reset();
+    m_atk_handler.reset();
+    for (Collision_Object* box : {m_attack_box.Get(), m_special_box.Get()})
+        if (box != nullptr) {
+            box->Set_Owner(nullptr);
+            box->Disable();
+        }
     if (m_sensor) {
         m_sensor->Set_Owner(nullptr);
         m_sensor->Disable();
@@ -122,6 +143,8 @@ void Player_Actor::Initialize()
 void Player_Actor::Pause_Game(bool hard)
 {
     Entity_Base::Pause_Game(hard);
+    if (hard && m_cur_special_attack != attack_none)
+        End_Special();
     if (m_is_injured)
         m_low_health_loop.Set_Paused(true);
 }
@@ -178,11 +201,15 @@ void Player_Actor::Step(float dt)
     Update_Contacts(dt);
     m_states->Update(dt);
     m_shrine_popup_timer -= dt;
+    if (m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none)
+        m_atk_handler->Update(dt);
+    Update_Special(dt);
     Update_Blink_Timer(dt);
     Update_Doom(dt);
     Update_Center(dt);
     Physics_Step(dt);
     Update_Graphics(dt);
+    m_raised_event_cnt = 0;
 }
 
 void Player_Actor::Update_Graphics(float dt)

@@ -7,6 +7,9 @@
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Player/Attack_Params.h"
+#include "Game/Entities/Player/Combat_Effects.h"
+#include "Game/Entities/Player/Player_Atk_Handler.h"
 #include "Game/Entities/Player/Auto_Walk_Input.h"
 #include "Game/Entities/Player/Input_Recorder.h"
 #include "Game/Entities/Player/Player_Events.h"
@@ -19,7 +22,11 @@
 
 #include <memory>
 
+class Actor_Enemy;
 class Game_Controller;
+class Player_Beam_Attack;
+class Player_Bullet_Absorber;
+class Player_Charge_Meter;
 class Player_Manager;
 
 /// One player character, owned and stepped by the Player_Manager (never by the entity manager).
@@ -74,6 +81,10 @@ public:
     void Visit_State(Entity_State_Visitor& visitor) override;
     void Restore_State(Entity_State_Visitor& visitor) override;
     void Apply_Damage(const Damage_Info& info) override;
+    /// An animation event of this step: the animation script's, or one raised by Raise_Anim_Event.
+    bool Has_Anim_Event(JQZ_ORVO::u32 event_id) override;
+    /// Raises a one-step animation event from code (a state playing without its animation script).
+    void Raise_Anim_Event(JQZ_ORVO::u32 event_id);
 
     // The per-step operations of the player manager.
     /// Condenses the controller (or the auto-walk, or a playing recorder) into the input state.
@@ -178,6 +189,51 @@ public:
     void Show_Tip(JQZ_ORVO::u32 tip, bool local_only);
     void Play_Rumble(float strength, float seconds);
 
+    // Attacks, hits, charge and specials.
+    /// Starts a melee attack (mode atk_mode_none: chosen from the state and input).
+    void Start_Attack(JQZ_ORVO::u32 type, JQZ_ORVO::u32 mode);
+    void Stop_Attack();
+    /// The next slash of a combo: slash 1, 2, 3.
+    void Combo_Next();
+    /// Examines every entity overlapping hit_box and applies the running attack's hits.
+    void Hit_Pass(Player_Hit_Result& result, Collision_Object& hit_box, JQZ_ORVO::u32 initial_kind);
+    float Get_Attack_Strength(bool strong, JQZ_ORVO::u32 type, JQZ_ORVO::s32 receiver_kind) const;
+    /// The point a hit on object is shown at (exact: clamped into the object's box).
+    JQZ_ORVO::Vec2 Get_Hit_Pos(const Collision_Object& object, bool exact) const;
+    void Update_Charge(float dt);
+    void Update_Special_Buttons();
+    void Start_Special(JQZ_ORVO::u32 type);
+    void End_Special();
+    void Update_Special(float dt);
+    void Power_Dash_Aim();
+    void Refresh_Special_Effect();
+    /// The running melee type, else the running special (attack_type_none when neither).
+    JQZ_ORVO::u32 Get_Cur_Attack_Type() const;
+    /// A bullet of the character's own polarity was absorbed at point.
+    void Show_Absorb_At(const JQZ_ORVO::Vec2& point);
+    Player_Atk_Handler& Get_Atk_Handler() { return *m_atk_handler; }
+    const Player_Atk_Handler& Get_Atk_Handler() const { return *m_atk_handler; }
+    Player_Charge_Meter& Get_Charge_Meter() { return *m_charge_meter; }
+    Player_Beam_Attack& Get_Beam() { return *m_beam; }
+    Player_Bullet_Absorber& Get_Absorber() { return *m_absorber; }
+    Collision_Object* Get_Special_Box() const { return m_special_box.Get(); }
+    float Get_Special_Elapsed() const { return m_special_elapsed; }
+    JQZ_ORVO::u32 Get_Beam_Kill_Count() const { return m_beam_kill_count; }
+    JQZ_ORVO::u32 Get_Low_Health_Kills() const { return m_low_health_kills; }
+    const JQZ_ORVO::Vec2& Get_Power_Dash_Vector() const { return m_power_dash_vector; }
+    void Set_Power_Dash_Vector(const JQZ_ORVO::Vec2& v) { m_power_dash_vector = v; }
+    void Set_Super_Launch(bool on) { m_super_launch = on ? 1 : 0; }
+    bool Has_Turbo_Weapon() const { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
+    /// The crouch box of the mover (a crouching attack).
+    void Set_Crouch_Box(bool on);
+    /// The sword's glow (its first tint's alpha).
+    void Set_Sword_Tint(float alpha) { m_sword_alpha = alpha; }
+    float Get_Sword_Tint() const { return m_sword_alpha; }
+    const JQZ_ORVO::Vec2& Get_Absorb_Point() const { return m_absorb_point; }
+    /// What hears the character's attack boxes.
+    Collision_Report_Listener* Get_Contact_Listener() { return this; }
+    void Stop_Rumble();
+
     // Queries.
     JQZ_ORVO::u32 Get_Index() const { return m_index; }
     bool Is_Local_Player() const;
@@ -234,6 +290,15 @@ private:
     void Set_Low_Health_Loop(bool on);
     Player_Actor* Get_Partner() const;
     void Write_Health_To_Progress();
+    void Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Player_Hit_Result& result);
+    void Hit_Entity(Entity_Base& entity, Player_Hit_Result& result);
+    void Send_Damage(Actor_Enemy& enemy, const Collision_Object& object, float damage, bool lethal, bool immune,
+                     bool reflected);
+    void Score_Hit(Entity_Base& entity, JQZ_ORVO::u32 type, bool strong, bool lethal, const JQZ_ORVO::Vec2& position);
+    /// The bounce of a stomp or slide off what it hit.
+    void Bounce_Off();
+    void Special_Box_Follow();
+    void Place_Special_Box();
 
     Player_Manager* m_manager;
     JQZ_ORVO::u32 m_index;
@@ -306,4 +371,35 @@ private:
     float m_shrine_popup_timer = 0.0f;
     Input_Recorder m_input_recorder;
     Position_Tracker m_position_tracker;
+
+    // Attacks and specials.
+    JQZ_ORVO::Ref_Ptr<Collision_Object> m_attack_box;
+    JQZ_ORVO::Ref_Ptr<Collision_Object> m_special_box;
+    std::unique_ptr<Player_Atk_Handler> m_atk_handler;
+    std::unique_ptr<Player_Charge_Meter> m_charge_meter;
+    std::unique_ptr<Player_Beam_Attack> m_beam;
+    std::unique_ptr<Player_Bullet_Absorber> m_absorber;
+    float m_special_elapsed = 0.0f;
+    JQZ_ORVO::Vec2 m_special_size = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_special_offset = {0.0f, 0.0f};
+    Combat_Effects::Effect_Ref m_special_effect;
+    JQZ_ORVO::u32 m_beam_kill_count = 0;
+    JQZ_ORVO::u32 m_low_health_kills = 0;
+    JQZ_ORVO::Vec2 m_power_dash_vector = {0.0f, 0.0f};
+    JQZ_ORVO::u8 m_super_launch = 0;
+    float m_sword_alpha = 0.0f;
+    float m_smite_glow = 0.0f;
+    JQZ_ORVO::Vec2 m_absorb_point = {0.0f, 0.0f};
+    /// Events raised in code for this step.
+    static constexpr JQZ_ORVO::u32 max_raised_events = 4;
+    JQZ_ORVO::u32 m_raised_events[max_raised_events] = {};
+    JQZ_ORVO::u32 m_raised_event_cnt = 0;
+    /// The hit pass's table: one entry per entity, in object-id order.
+    struct Hit_Entry {
+        JQZ_ORVO::u32 obj_id;
+        Entity_Base* entity;
+        Collision_Object* object;
+    };
+    Hit_Entry m_hit_table[Collision_Object::max_overlaps] = {};
+    JQZ_ORVO::u32 m_hit_table_cnt = 0;
 };

@@ -6,7 +6,9 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Movement_Util.h"
+#include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -59,8 +61,10 @@ bool Ray_Hits_Level(const Vec2& from, const Vec2& to)
 
 void Player_Actor::Update_Input_Control(float dt)
 {
-    if (m_health <= 0.0f)
+    if (m_health <= 0.0f) {
+        m_charge_meter->Reset();
         return;
+    }
     const u32 flags = m_controls->flags;
     const float x = m_input_state.input_x;
     const float y = m_input_state.input_y;
@@ -79,6 +83,9 @@ void Player_Actor::Update_Input_Control(float dt)
     if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input_state.attack_pressed &&
         (flags & Player_Control_Flags::Allow_Melee) && Has_Ability(Player_Ability::at_melee_attack))
         m_states->Set_Next_State(Player_States::State_Attack);
+    Update_Charge(dt);
+    if (m_controls->flags & Player_Control_Flags::Allow_Special)
+        Update_Special_Buttons();
     if (flags & Player_Control_Flags::Allow_Revive)
         Update_Revive_Request();
     m_input_state.attack_counter -= dt;
@@ -178,6 +185,10 @@ void Player_Actor::Update_Contacts(float dt)
         Entity_Base* entity = overlaps[i]->Get_Owner();
         if (entity != nullptr && entity->Is_Active())
             Contact_Rule(*entity, *overlaps[i]);
+    }
+    if (m_special_box) {
+        Player_Hit_Result dropped;
+        Hit_Pass(dropped, *m_special_box, Player_Hit_Result::kind_nothing);
     }
 }
 
@@ -292,9 +303,27 @@ void Player_Actor::Physics_Step(float dt)
     m_position_tracker.Add_Point(dt, m_position);
 }
 
-void Player_Actor::Push_Out_Of_Enemies(bool)
+void Player_Actor::Push_Out_Of_Enemies(bool instant)
 {
-    // Solid enemy parts push the character out; they come with the enemies' collision shapes.
+    if ((!m_alive && m_is_on_ground) || !m_collision_box)
+        return;
+    for (Collision_Object* const* it = m_collision_box->Overlaps_Begin(); it != m_collision_box->Overlaps_End(); ++it) {
+        Entity_Base* owner = (*it)->Get_Owner();
+        if (owner == nullptr || owner->Get_Obj_Type() != entity_type_enemy || owner->Get_Health() <= 0.0f)
+            continue;
+        Actor_Enemy& enemy = static_cast<Actor_Enemy&>(*owner);
+        if (!(enemy.m_collision_mode & col_mode_player))
+            continue;
+        const s32 id = (*it)->Get_Id();
+        if (id < 0 || static_cast<u32>(id) >= enemy.Get_Col_Obj_Count() || !enemy.Get_Col_Obj_State(static_cast<u32>(id)).enabled ||
+            static_cast<u32>(id) >= enemy.Get_Def().collisions.Size() || !enemy.Get_Def().collisions[static_cast<u32>(id)].is_solid)
+            continue;
+        const AA_Box_2D box = (*it)->Get_World_Box();
+        const bool left = m_position.x < box.Get_Center().x;
+        const float target = left ? box.min_x - 0.5f * g_collision_width : box.max_x + 0.5f * g_collision_width;
+        m_position.x = instant ? target : m_position.x + (target - m_position.x) * 0.2f;
+        Sync_Mover();
+    }
 }
 
 void Player_Actor::Update_Center(float)
