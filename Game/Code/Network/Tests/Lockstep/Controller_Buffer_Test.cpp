@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
+#include "System/Input/Tessery_Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,6 @@ TEST_F(Controller_Buffer_Test, Every_Game_Action_Reads_From_The_Consumed_Frame)
     // The player's controller of the step answers for actions past 31 too (the popups' quit).
     Linked_Buffer buffer(1, 0, m_events[0].Get(), nullptr);
     Control_Mapping_Table table;
-    extern void Make_Default_Control_Mapping(Control_Mapping_Table*, s32);
     Make_Default_Control_Mapping(&table, 0);
     u32 quit_value = table.index[50];
     ASSERT_LT(quit_value, u32(Controller_Value_Count)) << "the quit action is bound in the default mapping";
