@@ -172,6 +172,11 @@ void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
         Drop_Message(size, "unknown event id %u", id);
         return;
     }
+    // What this machine reports to its own screens is never the peer's to raise.
+    if (id == Event_Ids::network_error || id == Event_Ids::challenge_end) {
+        Drop_Message(size, "event %u (%s) is raised only locally", id, Event_Ids::Get_Name(id));
+        return;
+    }
     const s32 expected = Event_Ids::Get_Payload_Size(id);
     const u32 payload_size = size - packet_extra;
     if (expected < 0) {

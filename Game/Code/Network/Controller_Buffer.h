@@ -2,13 +2,16 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
 #include "Events/Event_Ids.h"
+#include "Network/Network_Listener.h"
+#include "System/Input/Controller.h"
 
-class Game_Controller;
+#include <deque>
 
-/// One player's input of one step (36 bytes): actions held, actions pressed in this step, and
-/// the values of the axis actions, quantised to steps of 1/127 so that they cross the wire whole.
+/// One player's input of one step in game actions (36 bytes): actions held, actions pressed in
+/// this step, and the values of the axis actions.
 struct Input_Frame_State {
     JQZ_ORVO::u32 m_down;
     JQZ_ORVO::u32 m_pressed; ///< bit n: action n was pressed in this step
@@ -16,7 +19,7 @@ struct Input_Frame_State {
 };
 static_assert(sizeof(Input_Frame_State) == 36, "an input state is 36 bytes");
 
-/// Actions 0 to 14 travel in a frame; four of them are axes.
+/// Actions 0 to 14 are a player's own; four of them are axes.
 constexpr JQZ_ORVO::u32 Input_Frame_Action_Count = 15;
 /// The axis slot of an action (13 horizontal, 14 vertical, 3 revive trigger, 7 charge trigger), or -1.
 inline JQZ_ORVO::s32 Input_Frame_Axis(JQZ_ORVO::u32 action)
@@ -34,64 +37,188 @@ float Quantise_Axis(float value);
 /// The frame of a controller (in game actions; null gives an empty frame).
 Input_Frame_State Read_Input_Frame(Game_Controller* controller);
 
-/// A player's frame of one step: the input and the pause request that the player's machine passed.
+/// A player's frame of one step: the input, the request that the player's machine attached, and
+/// (when the frame came out of the buffer) the player's controller as the step reads it.
 struct Player_Input_Frame {
     Input_Frame_State m_state;
     JQZ_ORVO::u32 m_request;
+    /// Every game action of the step (held by the buffer until its next step); null: m_state only.
+    Game_Controller* m_controller = nullptr;
 
-    bool Is_Pressed(JQZ_ORVO::u32 action) const { return action < 32 && (m_state.m_pressed >> action) & 1u; }
+    bool Is_Pressed(JQZ_ORVO::u32 action) const
+    {
+        if (m_controller != nullptr)
+            return m_controller->Was_Pressed(action);
+        return action < 32 && (m_state.m_pressed >> action) & 1u;
+    }
 };
 
-/// Payload of player_input_data: one machine's frame of one step.
-struct Player_Input_Data_Event {
+/// One sample of a controller packed into 10 bytes: 14 button bits, six axes in 127ths, the
+/// control mapping (bits 0-1) and the frame request (bits 2-7).
+struct Packed_Frame {
+    JQZ_ORVO::u8 m_bytes[10];
+
+    JQZ_ORVO::u16 Get_Buttons() const { return JQZ_ORVO::u16(m_bytes[0] | (m_bytes[1] << 8)); }
+    JQZ_ORVO::u32 Get_Mapping() const { return m_bytes[8] & 3u; }
+    JQZ_ORVO::u32 Get_Request() const { return m_bytes[8] >> 2; }
+    bool Same_Buttons_And_Bits(const Packed_Frame& other) const
+    {
+        return m_bytes[0] == other.m_bytes[0] && m_bytes[1] == other.m_bytes[1] && m_bytes[8] == other.m_bytes[8];
+    }
+};
+static_assert(sizeof(Packed_Frame) == 10, "a packed frame is 10 bytes");
+
+/// Packs the controller's 20 values (buttons set above 0.5; axes times 127, cut toward zero).
+/// A mapping above 1 is stored as 0 and a request above 63 as 0.
+Packed_Frame Pack_Frame(const Controller_State& sample, JQZ_ORVO::u32 mapping, JQZ_ORVO::u32 request);
+/// The 20 values back (buttons 0 or 1, axes in 127ths).
+Controller_State Unpack_Frame(const Packed_Frame& frame);
+
+/// The input packet (80 bytes): up to six packed samples, each covering two frames from the
+/// first frame on, the sender's enabled flag, the acknowledged, consumed and newest frames.
+struct Player_Input_Packet {
+    static constexpr JQZ_ORVO::u32 Size = 80;
+    static constexpr JQZ_ORVO::u32 max_packet_count = 6;
+
+    Packed_Frame m_frames[max_packet_count] = {};
+    JQZ_ORVO::u8 m_controller_data_count = 0;
+    JQZ_ORVO::u8 m_enabled = 0;
+    JQZ_ORVO::u32 m_controller_data_frame_start = 0;
+    JQZ_ORVO::u32 m_ack = 0;
+    JQZ_ORVO::u32 m_consumed = 0;
+    JQZ_ORVO::u32 m_frame_n = 0;
+
+    void Encode(JQZ_ORVO::u8 (&out)[Size]) const;
+    /// False for a wrong size, a count above six, an enabled flag other than 0 or 1, or non-zero
+    /// padding.
+    bool Decode(const void* data, JQZ_ORVO::u32 size);
+};
+
+/// Payload of player_input_data: an encoded Player_Input_Packet.
+struct Event_Player_Input_Data {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::player_input_data;
-    JQZ_ORVO::u32 m_step;
-    JQZ_ORVO::u32 m_player;
-    Player_Input_Frame m_frame;
+    JQZ_ORVO::u8 m_bytes[Player_Input_Packet::Size];
 };
+static_assert(sizeof(Event_Player_Input_Data) == 80, "the input packet is 80 bytes");
 
-/// Holds each step until both players' frames are there. The other machine's frames arrive as
-/// player_input_data on the system event manager; the local frame is posted to the peer.
-class Controller_Buffer : private System_Event_Handler<Player_Input_Data_Event> {
+/// Hands each step the input frames of both players. Online, a step runs only when both players'
+/// frames for it are present, and every step sends this machine's unacknowledged samples to the
+/// peer (unreliably; each packet repeats what was not acknowledged). Offline the local input is
+/// handed back one step later.
+class Controller_Buffer : private System_Event_Handler<Event_Player_Input_Data>, private Network_Listener {
 public:
-    /// players: 1 or 2; client: this machine plays the second player.
-    Controller_Buffer(JQZ_ORVO::u32 players, bool client);
-    virtual ~Controller_Buffer() = default;
+    /// Frames kept per player.
+    static constexpr JQZ_ORVO::u32 ring_size = 36;
+    /// Listener id of the input message.
+    static constexpr JQZ_ORVO::u32 nlid = 3;
 
-    /// Takes this machine's frame of the current step (once per step: a held step keeps the frame
-    /// it took first) and posts it to the peer (again at every held step). 1 when both players' frames are present (always
-    /// with one player), the step then being consumed; 0 when the step must wait.
-    virtual JQZ_ORVO::u32 Push_Local_Frame(Game_Controller* pad, JQZ_ORVO::s32 option, JQZ_ORVO::u32 pause_request,
+    /// players: 1 or 2; this_player: 0 on the host, 1 on the client. Talks through the given
+    /// system event manager and network (the game's by default).
+    Controller_Buffer(JQZ_ORVO::u32 players, JQZ_ORVO::u32 this_player, Event_Manager* system_events = nullptr,
+                      Network* network = nullptr);
+    ~Controller_Buffer() override;
+
+    /// Samples the pad (its raw values; null: nothing pressed), attaches mapping (0 or 1) and
+    /// request (0-63), advances the buffer one step and sends the packet. 1 when the step may run
+    /// (both players' frames were taken off the rings), else 0.
+    virtual JQZ_ORVO::u32 Push_Local_Frame(Game_Controller* pad, JQZ_ORVO::s32 mapping, JQZ_ORVO::u32 request,
                                            float dt);
-    /// The frame of player 0 or 1 of the step released last (empty for an absent player).
+    /// Player 0's or 1's frame of the step released last (empty for a player not in the game).
     virtual const Player_Input_Frame& Get_Player_Frame(JQZ_ORVO::u32 player) const;
-    /// Posts the local frame again (keeps the peer fed while paused).
+    /// Sends the packet again (keeps the peer acknowledged on steps that do not advance).
     virtual void Send_Input_Packet();
-    virtual void Enable() { m_enabled = true; }
-    virtual void Disable() { m_enabled = false; }
+    /// Takes part again; the peer hears of it at once.
+    virtual void Enable();
+    /// Stops taking part. The frames are kept until the peer has disabled too (its packet says
+    /// so); nothing waits here.
+    virtual void Disable();
 
-    /// The step whose frames are awaited.
-    JQZ_ORVO::u32 Get_Step() const { return m_step; }
+    /// A packet from the peer (event 5 or message type 3). A packet that cannot be true is
+    /// refused and recorded as a network error.
+    void Receive_Packet(const void* data, JQZ_ORVO::u32 size);
+
     bool Is_Enabled() const { return m_enabled; }
+    bool Is_Peer_Enabled() const { return m_peer_enabled; }
+    bool Is_Waiting() const { return m_waiting; }
+    JQZ_ORVO::u32 Get_Local_Consumed_Frame() const { return m_local_consumed; }
+    JQZ_ORVO::u32 Get_Ring_Count(JQZ_ORVO::u32 player) const { return player < 2 ? m_rings[player].m_count : 0; }
+    /// The packet as it would be sent now.
+    const Player_Input_Packet& Get_Current_Packet() const { return m_packet; }
+    /// Packets refused since construction.
+    JQZ_ORVO::u32 Get_Refused_Packet_Count() const { return m_refused; }
 
 protected:
-    /// This machine's input of the step from the pad (in game actions; empty without a pad).
-    virtual Input_Frame_State Read_Pad(Game_Controller* pad, JQZ_ORVO::s32 option);
+    /// The pad's 20 values (all 0 without a pad).
+    virtual Controller_State Read_Pad(Game_Controller* pad);
+    /// Sends the encoded packet to the peer (event 5, unreliable).
+    virtual void Post_Packet(const JQZ_ORVO::u8 (&bytes)[Player_Input_Packet::Size]);
 
 private:
-    void On_Event(const Player_Input_Data_Event* payload) override;
-    void Post_Local();
+    struct Entry {
+        JQZ_ORVO::u32 m_frame;
+        Packed_Frame m_packed;
+    };
+    struct Ring {
+        Entry m_entries[ring_size];
+        JQZ_ORVO::u32 m_head = 0;
+        JQZ_ORVO::u32 m_count = 0;
 
-    // Frames ahead of the current step that the peer may already have sent.
-    static constexpr JQZ_ORVO::u32 window = 8;
+        void Push(JQZ_ORVO::u32 frame, const Packed_Frame& packed);
+        const Entry& Front() const { return m_entries[m_head]; }
+        const Entry& Back() const { return m_entries[(m_head + m_count - 1) % ring_size]; }
+        void Pop();
+        void Clear() { m_head = m_count = 0; }
+    };
+    struct Player {
+        JQZ_ORVO::Ref_Ptr<Game_Controller> m_buffered;
+        JQZ_ORVO::Ref_Ptr<Game_Controller> m_mapped[2];
+        JQZ_ORVO::u32 m_mapping = 2;
+        JQZ_ORVO::u32 m_request = 0;
+        Player_Input_Frame m_frame = {};
+    };
 
-    JQZ_ORVO::u32 m_players;
-    JQZ_ORVO::u32 m_local_player;
-    JQZ_ORVO::u32 m_step = 0;
+    void On_Event(const Event_Player_Input_Data* payload) override;
+    void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
+    void Reset();
+    void Queue_Change(const Packed_Frame& packed);
+    void Add_Local_Frame(const Packed_Frame& packed);
+    void Append_To_Cache();
+    void Rebuild_Packet();
+    bool Pop_Frames();
+    void Post_Current();
+    void Refuse(const char* why);
+    JQZ_ORVO::u32 Newest_Own_Frame() const;
+
+    JQZ_ORVO::u32 m_active_player_cnt;
+    JQZ_ORVO::u32 m_this_player_id;
+    JQZ_ORVO::u32 m_other_player_id;
+    Event_Manager* m_events;
+    Ring m_rings[2];
+    Player m_players[2];
+    Player_Input_Frame m_empty_frame = {};
+    // Statistics.
+    JQZ_ORVO::s32 m_frame_difference = 0;
+    JQZ_ORVO::u32 m_own_ring_count = 0;
+    JQZ_ORVO::u32 m_other_ring_count = 0;
+    JQZ_ORVO::u32 m_probe_frame = 0;
+    JQZ_ORVO::u64 m_probe_start_ms = 0;
+    JQZ_ORVO::u32 m_round_trip_ms = 0;
+    bool m_packet_received = false;
+    JQZ_ORVO::u32 m_consecutive_packets = 0;
+    // Frames.
+    JQZ_ORVO::u32 m_remote_consumed = 0;
+    JQZ_ORVO::u32 m_local_consumed = 0;
+    JQZ_ORVO::u32 m_local_counter = 0;
+    JQZ_ORVO::u32 m_newest_own = 0;
+    bool m_waiting = false;
+    bool m_skip = false;
+    bool m_lag = false;
     bool m_enabled = true;
-    bool m_local_taken = false;
-    Player_Input_Frame m_local = {};
-    Player_Input_Frame m_remote[window] = {};
-    bool m_remote_present[window] = {};
-    Player_Input_Frame m_released[2] = {};
+    bool m_peer_enabled = true;
+    std::deque<Packed_Frame> m_change_queue;
+    Player_Input_Packet m_packet;
+    Packed_Frame m_cache[ring_size] = {};
+    JQZ_ORVO::u32 m_controller_data_cache_count = 0;
+    JQZ_ORVO::u32 m_cache_base = 0;
+    JQZ_ORVO::u32 m_refused = 0;
 };

@@ -265,7 +265,9 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
     const Hostile_Case cases[] = {
         {"valid notify", 2, Message(Event_Ids::notify, 4), true},
         {"valid talk_status", 2, Message(Event_Ids::talk_status, 1), true},
-        {"valid challenge_end", 2, Message(Event_Ids::challenge_end, 200), true},
+        {"valid score_page_event", 2, Message(Event_Ids::score_page_event, 4), true},
+        {"challenge_end is raised only locally", 2, Message(Event_Ids::challenge_end, 200), false},
+        {"network_error is raised only locally", 2, Message(Event_Ids::network_error, 4), false},
         {"unknown id 67", 2, Message(67, 4), false},
         {"unknown id 0xFFFFFFFF", 2, Message(0xFFFFFFFF, 4), false},
         {"notify with 3 bytes", 2, Message(Event_Ids::notify, 3), false},

@@ -422,6 +422,7 @@ TEST_F(Game_Manager_Test, Challenge_Goals_And_End_Arcade_Notifies)
     Open_Streams();
     Create_Game_Manager(m_game, Make_Params(false, true, 0, 3, Game_Session_Parameters::Mode_Story), false);
     ASSERT_TRUE(Run_Until_Gameplay());
+    Run_Step(); // the first gameplay step only takes the input: play runs a step behind it
     const Notify_Event end_arcade = {28};
     m_game_events->Post(Event_Ids::notify, &end_arcade, sizeof(end_arcade), Event_Post_Local);
     m_game_events->Post(Event_Ids::notify, &end_arcade, sizeof(end_arcade), Event_Post_Local);

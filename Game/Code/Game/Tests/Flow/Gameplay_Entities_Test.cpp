@@ -106,6 +106,7 @@ TEST_F(Gameplay_Entities_Test, Entities_Come_On_Screen_Through_The_Levels_Viewpo
         std::vector<std::string> notes;
     };
     const Step_Row rows[] = {
+        {"the input of the first step is handed back at the next (play runs a step behind)", {}},
         {"first step: the views are tested at its end", {}},
         {"second step: the entity in view enters and updates", {"enter", "update"}},
         {"third step", {"update"}},

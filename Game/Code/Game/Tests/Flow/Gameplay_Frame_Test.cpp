@@ -106,19 +106,55 @@ struct Traced_Hud : Hud_Overlay {
     Trace& trace;
 };
 
-// The local pad's input comes from the test.
+// A lock-step of the test's making: the local frame comes from the test, and the partner's frame
+// of each step is handed in by the test; a step runs once the partner's frame of it is there.
 class Scripted_Buffer : public Controller_Buffer {
 public:
-    Scripted_Buffer(u32 players, bool client, const Input_Frame_State& input)
-        : Controller_Buffer(players, client), m_input(input)
+    Scripted_Buffer(u32 players, const Input_Frame_State& input)
+        : Controller_Buffer(1, 0), m_players(players), m_input(input)
     {
     }
 
-protected:
-    Input_Frame_State Read_Pad(Game_Controller*, s32) override { return m_input; }
+    u32 Push_Local_Frame(Game_Controller*, s32, u32 request, float) override
+    {
+        if (!m_local_taken) {
+            m_local = {m_input, request};
+            m_local_taken = true;
+        }
+        if (m_players == 2 && !m_present[m_step % window])
+            return 0;
+        m_released[0] = m_local;
+        m_released[1] = {};
+        if (m_players == 2) {
+            m_released[1] = m_remote[m_step % window];
+            m_present[m_step % window] = false;
+        }
+        ++m_step;
+        m_local_taken = false;
+        return 1;
+    }
+    const Player_Input_Frame& Get_Player_Frame(u32 player) const override { return m_released[player < 2 ? player : 0]; }
+    void Send_Input_Packet() override {}
+
+    // The partner's frame of a step; one outside the window of steps ahead is dropped.
+    void Arrive(u32 step, const Player_Input_Frame& frame)
+    {
+        if (step < m_step || step >= m_step + window)
+            return;
+        m_remote[step % window] = frame;
+        m_present[step % window] = true;
+    }
 
 private:
+    static constexpr u32 window = 8;
+    u32 m_players;
     const Input_Frame_State& m_input;
+    u32 m_step = 0;
+    bool m_local_taken = false;
+    Player_Input_Frame m_local = {};
+    Player_Input_Frame m_remote[window] = {};
+    bool m_present[window] = {};
+    Player_Input_Frame m_released[2] = {};
 };
 
 // Delivers a notify event into the trace, to show where the step dispatches.
@@ -165,7 +201,7 @@ public:
         m_tutorial_popups.Reset(m_popups = new Traced_Popups(m_trace));
         m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Traced_Camera(1, m_trace));
         m_cameras[1] = Ref_Ptr<Ingame_Camera>(new Traced_Camera(2, m_trace));
-        m_controller_buffer.Reset(new Scripted_Buffer(coop ? 2 : 1, false, m_input));
+        m_controller_buffer.Reset(m_scripted_buffer = new Scripted_Buffer(coop ? 2 : 1, m_input));
     }
     void Update_Entities(float) override { m_trace.push_back("entities"); }
     s32 Get_Active_User_Index() const override { return m_user; }
@@ -180,6 +216,7 @@ public:
 
     Trace m_trace;
     Input_Frame_State m_input = {};
+    Scripted_Buffer* m_scripted_buffer = nullptr;
     s32 m_user = 0;
     bool m_system_ui = false;
     Traced_Script* m_script = nullptr;
@@ -226,13 +263,10 @@ protected:
     // The peer's frame of a step arriving through the system event manager.
     void Peer_Frame(u32 step, u32 request, u32 pressed = 0)
     {
-        Player_Input_Data_Event data = {};
-        data.m_step = step;
-        data.m_player = 1;
-        data.m_frame.m_request = request;
-        data.m_frame.m_state.m_pressed = pressed;
-        m_system_events->Post(Event_Ids::player_input_data, &data, sizeof(data), Event_Post_Local);
-        m_system_events->Dispatch(Step);
+        Player_Input_Frame frame = {};
+        frame.m_request = request;
+        frame.m_state.m_pressed = pressed;
+        m_game->m_scripted_buffer->Arrive(step, frame);
     }
     std::pair<u32, u32> Menu_Request()
     {
