@@ -55,9 +55,12 @@ TEST_F(Node_Test, A_Removed_Child_Leaves_The_Last_Record_In_Its_Place_And_Filter
     EXPECT_EQ(third->Get_Obj_Id(), node->Get_Child_Record(0).m_id);
     EXPECT_EQ(second->Get_Obj_Id(), node->Get_Child_Record(1).m_id);
     // Killing the node takes the children out of play.
+    const u32 second_id = second->Get_Obj_Id();
+    const u32 third_id = third->Get_Obj_Id();
     node->Kill();
     Dispatch();
-    EXPECT_EQ(nullptr, m_entities->Get_Entity(second->Get_Obj_Id()));
+    EXPECT_EQ(nullptr, m_entities->Get_Entity(second_id));
+    EXPECT_EQ(nullptr, m_entities->Get_Entity(third_id));
 }
 
 class Moving_Test : public Node_Test {
