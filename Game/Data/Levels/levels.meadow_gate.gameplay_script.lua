@@ -1,4 +1,5 @@
--- Level script of the meadow gate: it notes its callbacks in the log and starts the level's music.
+-- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log and
+-- starts the level's music.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
@@ -17,5 +18,10 @@ function LEVEL_on_exit(destination)
     debug_log("levels.meadow_gate: left")
 end
 
+local landing_event = generate_minimd5("meadow_gate_landing")
+
 function LEVEL_on_event(flag, sender, event)
+    if flag and event == landing_event then
+        debug_log("levels.meadow_gate: the landing trigger fired")
+    end
 end

@@ -36,6 +36,42 @@ else
     drifter_generator:Set_Obj_Param("check_overlap", false)
 end
 
+-- Level objects where the player meets them. The player lands at x = 2 inside the landing trigger,
+-- whose event starts the platform above the red block along its path and reaches the level script.
+-- Left of the landing a switch opens the door right of the yellow step when it is hit; between
+-- them lies a zone without wall jumping.
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.meadow_gate: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+local gate_switch = ENTITY_create("switch", Vec3(-2.5, -6.0, 0.0), 0.0)
+if Report_Missing(gate_switch, "gate switch") then
+    gate_switch:Set_Obj_Param("event_id", "meadow_gate_door")
+end
+local gate_door = ENTITY_create("door", Vec3(10.0, -6.0, 0.0), 0.0)
+if Report_Missing(gate_door, "gate door") then
+    gate_door:Set_Obj_Param("open_event_id", "meadow_gate_door")
+end
+local landing = ENTITY_create("trigger", Vec3(2.0, -4.0, 0.0), 0.0)
+if Report_Missing(landing, "landing trigger") then
+    landing:Set_Size(4.0, 4.0)
+    landing:Set_Obj_Param("event_id", "meadow_gate_landing")
+end
+local lift = ENTITY_create("platform_normal", Vec3(-10.0, 1.5, 0.0), 0.0)
+if Report_Missing(lift, "platform") then
+    lift:Add_Control_Node(Vec3(-10.0, 1.5, 0.0), 0.0, 1, "west", 0.5, 1, 0.0, 3.0)
+    lift:Add_Control_Node(Vec3(-4.0, 1.5, 0.0), 0.0, 2, "east", 0.5, 1, 0.0, 3.0)
+    lift:Set_Obj_Param("event_id", "meadow_gate_landing")
+end
+local no_wall_jump = ENTITY_create("ability_zone", Vec3(-0.5, -4.5, 0.0), 0.0)
+if Report_Missing(no_wall_jump, "ability zone") then
+    no_wall_jump:Set_Size(2.0, 3.0)
+    no_wall_jump:Set_Obj_Param("wall_jump", true)
+end
+
 -- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short
 -- path there, framing the portal and the ground's end; by the west end it pulls back along a hull box.

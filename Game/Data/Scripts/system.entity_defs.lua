@@ -24,3 +24,8 @@ ACTOR_Register_Def({
         },
     },
 })
+
+-- The scenes of the level objects that take theirs from game variables.
+ENTITY_set_static_attribute("door_default_proto_id", "objects.door")
+ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")
+ENTITY_set_static_attribute("platform_default_proto_id", "objects.platform")

@@ -3,6 +3,12 @@
 
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Path_Platform.h"
+#include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
 
 #include "Core/Log.h"
@@ -58,25 +64,27 @@ const Built_In k_Built_Ins[] = {
     {"enemy_col_box", 0, &Make_Level_Obj<49>},
     {"breakable", 0, &Make_Level_Obj<20>},
     {"checkpoint", 0, &Make_Level_Obj<6>},
-    {"trigger", 0, &Make_Level_Obj<14>},
+    {"trigger", 0, &Make<Trigger_Obj>},
     {"teleporter", 0, &Make_Level_Obj<7>},
     {"invisible_wall", 0, &Make_Level_Obj<19>},
     {"collectable", 0, &Make_Level_Obj<18>},
-    {"door", 0, &Make_Level_Obj<17>},
-    {"button", 0, &Make_Level_Obj<16>},
+    {"door", 0, &Make<Door_Obj>},
+    {"button", 0, &Make<Button_Obj>},
     {"turret", 0, &Make_Level_Obj<5>},
     {nullptr, 0x44EED1DEu, &Make_Level_Obj<3>},
-    {"platform_normal", 0, &Make_Level_Obj<9>},
+    {"platform_normal", 0, &Make<Path_Platform>},
     {"platform_flow_powered", 0, &Make_Level_Obj<10>},
     {"platform_flow_activated", 0, &Make_Level_Obj<11>},
     {"transition", 0, &Make_Level_Obj<15>},
     {"spikes_dynamic", 0, &Make_Level_Obj<12>},
     {"spikes_wave", 0, &Make_Level_Obj<13>},
-    {"switch", 0, &Make_Level_Obj<26>},
+    {"switch", 0, &Make<Switch_Obj>},
     {"text", 0, &Make_Level_Obj<27>},
     {"launchpad", 0, &Make_Level_Obj<28>},
     {"damage", 0, &Make_Level_Obj<29>},
-    {nullptr, 0xA1B8EE54u, &Make_Level_Obj<31>},
+    {nullptr, Ability_Zone_Obj::class_id, &Make<Ability_Zone_Obj>},
+    // Level scripts name definitions by text: the zone's class id has no text, so it has this one too.
+    {"ability_zone", 0, &Make<Ability_Zone_Obj>},
     {"entity_generator", 0, &Make<Entity_Generator>},
     {"generator_tree", 0, &Make_Level_Obj<32>},
     {"boulder", 0, &Make_Level_Obj<34>},

@@ -503,6 +503,9 @@ void Obj_Mover::End_Segment(Vec2* result)
         Finish();
         break;
     }
+    // A return ends where it began: back at point 0 the mover turns (mode 1) or stops (mode 3).
+    if (!forward && at_end && (m_data.loop_mode == Loop_Back_And_Forth || m_data.loop_mode == Loop_Once))
+        Clear_Rewind();
     *result = m_data.position;
 }
 

@@ -7,6 +7,7 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
@@ -265,6 +266,8 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
     const s32 type = entity->Get_Obj_Type();
     if (type == Type_Collectable)
         return;
+    if (Ability_Zone_Obj* zone = type == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
+        zone->Set_Player_Inside(*this, true);
     const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local(Event_Ids::invoke, &invoke, sizeof(invoke));
@@ -277,6 +280,8 @@ void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other
     Entity_Base* entity = other.Get_Owner();
     if (entity == nullptr || entity->Get_Obj_Type() == Type_Collectable)
         return;
+    if (Ability_Zone_Obj* zone = entity->Get_Obj_Type() == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
+        zone->Set_Player_Inside(*this, false);
     const Event_Invoke invoke = {0, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(entity->Get_Obj_Type()),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local(Event_Ids::invoke, &invoke, sizeof(invoke));

@@ -242,6 +242,8 @@ public:
     bool Is_Awesome() const { return m_is_awesome != 0; }
     void Set_Awesome(bool on) { m_is_awesome = on ? 1 : 0; }
     bool Is_On_Ground() const { return m_is_on_ground != 0; }
+    bool Is_Wall_Jump_Allowed() const { return m_wall_jump_allowed != 0; }
+    void Set_Wall_Jump_Allowed(bool on) { m_wall_jump_allowed = on ? 1 : 0; }
     bool Is_Walking_Automatically() const { return m_auto_walk.Is_Active(); }
     const Move_Result& Get_Mover_Result() const { return m_mover_result; }
     Player_State_Machine& Get_States() { return *m_states; }

@@ -1,0 +1,130 @@
+// Door_Obj: opens on its event, closes by its close mode, and never closes on a player.
+#include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
+
+#include "Core/Log.h"
+#include "Core/MiniMD5.h"
+#include "Game/Collision/Collision_Body.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Static_Attributes.h"
+
+using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+
+namespace {
+const float k_Closed_Color[4] = {0.2f, 0.1f, 0.0f, 1.0f};
+const float k_Open_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+} // namespace
+
+Door_Obj::Door_Obj(u32 obj_id, const Vec2& position, float rotation)
+    : Animated_Obj(type_id, obj_id, position, rotation)
+{
+    static const u32 close_mode_id = Generate_MiniMD5("close_mode");
+    static const u32 open_event_id = Generate_MiniMD5("open_event_id");
+    static const u32 close_event_id = Generate_MiniMD5("close_event_id");
+    static const u32 close_time_id = Generate_MiniMD5("close_time");
+    m_deactivation_mode = deactivate_never;
+    m_accessor.Add_Int(close_mode_id, &m_deactivation_mode);
+    m_accessor.Add_Id(open_event_id, &m_event_id);
+    m_accessor.Add_Id(close_event_id, &m_deactivate_event_id);
+    m_accessor.Add_Float(close_time_id, &m_deactivation_time);
+    m_show_on_map = true;
+    static const u32 door_sound = Generate_MiniMD5("object_door_stone_loop2");
+    m_sfx_activate = m_sfx_deactivate = door_sound;
+    m_view_radius = 10.0f;
+    Set_Pausable(false);
+    m_color.Set(k_Closed_Color);
+}
+
+Door_Obj::~Door_Obj()
+{
+    if (m_under_door)
+        m_under_door->Set_Physics_Enabled(false);
+    m_under_door.Reset();
+    m_sound.Stop();
+}
+
+void Door_Obj::Initialize()
+{
+    Create_Protoscene(g_door_default_proto_id, this);
+    Animated_Obj::Initialize();
+    // Our scenes give their collision as their box: the body under the door is that box.
+    Collision_Manager* collision = Get_Collision_Manager();
+    if (collision != nullptr && Has_Proto() && m_proto->Get_Collision_Object() != nullptr) {
+        const AA_Box_2D& bounds = m_proto->Get_Bounds();
+        m_under_door = collision->Create_Box_Body(
+            {bounds.min_x * m_scale.x, bounds.min_y * m_scale.y, bounds.max_x * m_scale.x, bounds.max_y * m_scale.y},
+            m_position, m_obj_id);
+    }
+    Set_Body_Physics(false);
+    m_color.Set(k_Closed_Color);
+}
+
+void Door_Obj::Set_Body_Physics(bool on)
+{
+    if (m_under_door)
+        m_under_door->Set_Physics_Enabled(on);
+}
+
+bool Door_Obj::Player_Under_Door() const
+{
+    return m_under_door && m_under_door->Overlaps_Mover();
+}
+
+void Door_Obj::Update(float dt)
+{
+    Animated_Obj::Update(dt);
+    if (m_under_door && m_under_door->Has_Physics_Body() && Has_Proto())
+        if (const Collision_Body* body = m_proto->Get_Collision_Object())
+            m_under_door->Set_Angle(body->Get_Angle());
+    m_color.Advance(dt);
+    if (Has_Proto()) {
+        const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m_proto->Set_Visibility_Colors(m_color.Get(), add);
+    }
+}
+
+void Door_Obj::Enter_Activating()
+{
+    Animated_Obj::Enter_Activating();
+    Play_Sfx(Generate_MiniMD5("object_door_stone_opened"));
+    m_color.Start(k_Open_Color, k_Open_Color, 0.4f, -1.0f, -1.0f);
+}
+
+void Door_Obj::Enter_Deactivating()
+{
+    if (Player_Under_Door()) {
+        JQZ_LOG_WARNING("Player(s) is standing under door(%u). Waiting...", m_obj_id);
+        m_waiting_to_close = true;
+        m_activated = false;
+        return;
+    }
+    Set_Body_Physics(true);
+    Animated_Obj::Enter_Deactivating();
+}
+
+void Door_Obj::Update_Deactivating()
+{
+    if (!m_waiting_to_close) {
+        Animated_Obj::Update_Deactivating();
+        return;
+    }
+    if (Player_Under_Door())
+        return;
+    JQZ_LOG("Player(s) moved from under the door(%u).", m_obj_id);
+    m_waiting_to_close = false;
+    Set_Body_Physics(true);
+    Animated_Obj::Enter_Deactivating();
+}
+
+void Door_Obj::Enter_Deactivated()
+{
+    Play_Sfx(Generate_MiniMD5("object_door_stone_closed"));
+    m_sound.Stop();
+    Set_Body_Physics(false);
+}
+
+bool Door_Obj::Snap_Activate()
+{
+    Set_Body_Physics(false);
+    return Animated_Obj::Snap_Activate();
+}

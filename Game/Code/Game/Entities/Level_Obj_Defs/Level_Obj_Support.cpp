@@ -1,0 +1,71 @@
+// Level_Obj_Support: the players' link, invoke posting and one-shot particles.
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+
+#include "Events/Event_Manager.h"
+#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Particle_Manager.h"
+#include "K_Olva/Mtx44.h"
+#include "System/Game_Resources.h"
+
+using namespace JQZ_ORVO;
+
+namespace Level_Obj_Support {
+
+namespace {
+Player_Manager* g_players = nullptr;
+
+Mtx44 Translation(const Vec2& position)
+{
+    Mtx44 m = Mtx44::Identity();
+    m.m[12] = position.x;
+    m.m[13] = position.y;
+    return m;
+}
+} // namespace
+
+Player_Manager* Get_Players()
+{
+    if (g_players != nullptr)
+        return g_players;
+    Game_Manager* game = Game_Manager::Get();
+    return game != nullptr ? game->Get_Player_Manager() : nullptr;
+}
+
+void Set_Players(Player_Manager* players)
+{
+    g_players = players;
+}
+
+bool Is_Coop()
+{
+    const Player_Manager* players = Get_Players();
+    return players != nullptr && players->Is_Coop();
+}
+
+void Post_Invoke(u32 kind, s32 target_id, s32 target_type, s32 sender_id, s32 sender_type, u32 event_id)
+{
+    const Event_Invoke invoke = {kind, target_id, static_cast<u32>(target_type), sender_id, sender_type,
+                                 static_cast<s32>(event_id), 0};
+    if (Event_Manager* events = Get_Event_Manager())
+        events->Post(Event_Ids::invoke, &invoke, sizeof(invoke), Event_Post_Local);
+}
+
+void Fire_Particle(u32 effect_id, const Vec2& position)
+{
+    if (effect_id == 0)
+        return;
+    Game_Manager* game = Game_Manager::Get();
+    if (Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr)
+        particles->Spawn_One_Shot_Current(effect_id, Translation(position), -1);
+}
+
+void Fire_Game_Resource(u32 resource, const Vec2& position)
+{
+    Game_Manager* game = Game_Manager::Get();
+    if (Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr)
+        particles->Spawn_One_Shot_By_Resource_Current(resource, Translation(position), -1);
+}
+
+} // namespace Level_Obj_Support

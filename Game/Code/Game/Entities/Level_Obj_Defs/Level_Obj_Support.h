@@ -1,0 +1,61 @@
+// Level_Obj_Support: what the level objects share: the players they watch, invoke posting,
+// fire-and-forget particles and persistent members kept in the 4-byte slot of the entity variables.
+#pragma once
+
+#include "Base/Types.h"
+#include "Game/Entities/Entity_State_Visitor.h"
+#include "K_Olva/Vec2.h"
+
+#include <cstring>
+#include <type_traits>
+
+class Entity_Base;
+class Player_Manager;
+
+namespace Level_Obj_Support {
+
+/// The players the level objects watch: the installed manager, else the game manager's.
+Player_Manager* Get_Players();
+/// Installs the players' manager (the level-flow host's; null: the game manager's again).
+void Set_Players(Player_Manager* players);
+/// Whether the game is played in co-op.
+bool Is_Coop();
+
+/// Posts invoke (27) locally: {kind, target id and type, sender id and type, event id, 0}.
+void Post_Invoke(JQZ_ORVO::u32 kind, JQZ_ORVO::s32 target_id, JQZ_ORVO::s32 target_type, JQZ_ORVO::s32 sender_id,
+                 JQZ_ORVO::s32 sender_type, JQZ_ORVO::u32 event_id);
+
+/// A particle effect played once at a point (id 0 or no particle manager: nothing).
+void Fire_Particle(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& position);
+/// The effect of a numbered game resource played once at a point.
+void Fire_Game_Resource(JQZ_ORVO::u32 resource, const JQZ_ORVO::Vec2& position);
+
+/// Offers a member of at most four bytes as a persistent value: the stored slot is four bytes,
+/// the member's bytes in its low end and zeros above.
+template <class T> void Offer_Persistent(Entity_State_Visitor& visitor, JQZ_ORVO::u32 name_id, const T& member)
+{
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 4, "a persistent slot holds four bytes");
+    JQZ_ORVO::s32 slot = 0;
+    if constexpr (std::is_same_v<T, bool>)
+        slot = member ? 1 : 0;
+    else
+        std::memcpy(&slot, &member, sizeof(T));
+    visitor.Add_Persistent(name_id, &slot, 4);
+}
+
+/// Reads the stored four-byte slot back and copies only the member's own bytes into it; false
+/// (member untouched) when nothing is stored.
+template <class T> bool Read_Persistent(Entity_State_Visitor& visitor, T& member)
+{
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 4, "a persistent slot holds four bytes");
+    JQZ_ORVO::s32 slot = 0;
+    if (!visitor.Get_Persistent(&slot, 4))
+        return false;
+    if constexpr (std::is_same_v<T, bool>)
+        member = (slot & 0xFF) != 0;
+    else
+        std::memcpy(&member, &slot, sizeof(T));
+    return true;
+}
+
+} // namespace Level_Obj_Support

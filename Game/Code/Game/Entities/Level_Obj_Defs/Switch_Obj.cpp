@@ -1,0 +1,242 @@
+// Switch_Obj: hits accepted by mask and flow, its glow, pulse and countdown stepped per frame.
+#include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
+
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Static_Attributes.h"
+
+#include <cmath>
+
+using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+
+namespace {
+constexpr s32 k_No_Attacker = 0xFFFF;
+}
+
+Switch_Obj::Switch_Obj(u32 obj_id, const Vec2& position, float rotation)
+    : Animated_Obj(type_id, obj_id, position, rotation)
+{
+    static const u32 col_width_id = Generate_MiniMD5("col_width_multiplier");
+    static const u32 attack_mask_id = Generate_MiniMD5("attack_mask");
+    static const u32 enable_event_id = Generate_MiniMD5("enable_event_id");
+    static const u32 disable_event_id = Generate_MiniMD5("disable_event_id");
+    static const u32 stomp_mode_id = Generate_MiniMD5("stomp_mode");
+    static const u32 timed_disable_id = Generate_MiniMD5("timed_disable");
+    m_accessor.Add_Float(col_width_id, &m_col_width_multiplier);
+    m_accessor.Add_Id(attack_mask_id, &m_attack_mask);
+    m_accessor.Add_Id(enable_event_id, &m_enable_event_id);
+    m_accessor.Add_Id(disable_event_id, &m_disable_event_id);
+    m_accessor.Add_Bool(stomp_mode_id, &m_stomp_mode);
+    m_accessor.Add_Float(timed_disable_id, &m_timed_disable);
+    m_deactivation_mode = deactivate_never;
+    m_flow_align = Flow_Align::NEUTRAL;
+    m_view_radius = 4.0f;
+    m_glow.Set_Value(1.0f);
+    m_pulse.Set_Value(1.0f);
+}
+
+Switch_Obj::~Switch_Obj()
+{
+    m_sound.Stop();
+}
+
+void Switch_Obj::Initialize()
+{
+    Create_Protoscene(m_stomp_mode ? g_switch_stomp_default_proto_id : g_switch_default_proto_id, nullptr);
+    if (Has_Proto()) {
+        const AA_Box_2D& bounds = m_proto->Get_Bounds();
+        Fit_Collision_Box(bounds, {m_col_width_multiplier, 1.0f});
+    } else {
+        Set_Collision_Box_Size(m_col_width_multiplier, 1.0f);
+    }
+    Animated_Obj::Initialize();
+    if (m_stomp_mode)
+        m_attack_mask = stomp_attack_mask;
+    m_glow.Set_Value(1.0f);
+    m_pulse.Set_Value(1.0f);
+    if (Has_Proto())
+        Spawn_Side_Pair({1.0f, 1.0f});
+}
+
+void Switch_Obj::Set_Box_Owner(bool on)
+{
+    if (m_collision_box)
+        m_collision_box->Set_Owner(on ? this : nullptr);
+}
+
+void Switch_Obj::Set_Glow_At_Once(float value)
+{
+    m_glow.Set_Value(value);
+}
+
+bool Switch_Obj::Can_Be_Hit(u32, u32 attack_type)
+{
+    return !Is_Activated() && (attack_type & m_attack_mask) != 0;
+}
+
+float Switch_Obj::Get_Hit_Interval()
+{
+    return m_stomp_mode ? 0.0f : 0.1f;
+}
+
+void Switch_Obj::Receive_Damage(const Damage_Info& info)
+{
+    if (Is_Activated())
+        return;
+    if (m_flow_align != Flow_Align::NEUTRAL) {
+        if (info.m_attacker_id == k_No_Attacker || info.m_attacker_id < 0)
+            return;
+        const Player_Manager* players = Level_Obj_Support::Get_Players();
+        const Player_Actor* attacker = players != nullptr ? players->Get_Player(static_cast<u32>(info.m_attacker_id)) : nullptr;
+        if (attacker == nullptr || attacker->Get_Flow_Align() != m_flow_align)
+            return;
+    }
+    if (m_stomp_mode) {
+        Level_Obj_Support::Fire_Game_Resource(resource_stomp_switch_activate, m_position);
+        Play_Sfx(Generate_MiniMD5("enemy_boss03_nodestomp"));
+    } else {
+        const AA_Box_2D box = Has_Collision_Box() ? Get_Collision_Box() : AA_Box_2D{m_position.x, m_position.y, m_position.x, m_position.y};
+        Level_Obj_Support::Fire_Game_Resource(resource_melee_hit_kill, box.Get_Center());
+        Play_Sfx(Generate_MiniMD5("object_puzzle_lock_click"));
+    }
+    Activate();
+}
+
+void Switch_Obj::On_Event(const Event_Invoke* invoke)
+{
+    if ((invoke->m_kind & 0xFF) == 0)
+        return;
+    const u32 event_id = static_cast<u32>(invoke->m_event_id);
+    if (event_id == 0)
+        return;
+    if (event_id == m_enable_event_id)
+        Enable();
+    else if (event_id == m_disable_event_id)
+        Disable();
+    else if (event_id == m_deactivate_event_id && m_deactivation_mode == deactivate_by_event)
+        Deactivate();
+    else
+        return;
+    Update_Persistent_State();
+}
+
+void Switch_Obj::Enter_Activating()
+{
+    Animated_Obj::Enter_Activating();
+    Set_Box_Owner(false);
+    Send_Invoke(1);
+}
+
+void Switch_Obj::Enter_Deactivating()
+{
+    Animated_Obj::Enter_Deactivating();
+    Send_Invoke(0);
+}
+
+void Switch_Obj::Enter_Activated()
+{
+    Animated_Obj::Enter_Activated();
+    m_countdown_running = false;
+    m_blink_factor = 1.0f;
+}
+
+void Switch_Obj::Enter_Deactivated()
+{
+    Animated_Obj::Enter_Deactivated();
+    if (Is_Enabled())
+        Set_Box_Owner(true);
+}
+
+void Switch_Obj::Enter_Enabled()
+{
+    Animated_Obj::Enter_Enabled();
+    Set_Box_Owner(true);
+    if (m_timed_disable > 0.0f) {
+        m_countdown_running = true;
+        m_time_left = m_timed_disable;
+        m_blink_factor = 1.0f;
+    }
+}
+
+void Switch_Obj::Enter_Disabled() {}
+
+void Switch_Obj::Enter_Enabling()
+{
+    Animated_Obj::Enter_Enabling();
+    m_glow.Start_Value(1.0f, 1.0f, 0.3f, -1.0f, -1.0f);
+    m_blink_factor = 1.0f;
+}
+
+void Switch_Obj::Enter_Disabling()
+{
+    Animated_Obj::Enter_Disabling();
+    Set_Box_Owner(false);
+    m_glow.Start_Value(0.1f, 0.1f, 0.3f, -1.0f, -1.0f);
+}
+
+bool Switch_Obj::Snap_Activate()
+{
+    Set_Glow_At_Once(1.0f);
+    Set_Box_Owner(false);
+    return Animated_Obj::Snap_Activate();
+}
+
+bool Switch_Obj::Snap_Deactivate()
+{
+    Set_Glow_At_Once(1.0f);
+    Set_Box_Owner(true);
+    return Animated_Obj::Snap_Deactivate();
+}
+
+bool Switch_Obj::Snap_Enable()
+{
+    Set_Glow_At_Once(1.0f);
+    Set_Box_Owner(true);
+    return Animated_Obj::Snap_Enable();
+}
+
+bool Switch_Obj::Snap_Disable()
+{
+    Set_Glow_At_Once(0.1f);
+    Set_Box_Owner(false);
+    return Animated_Obj::Snap_Disable();
+}
+
+void Switch_Obj::Update_Graphics(float dt)
+{
+    Animated_Obj::Update_Graphics(dt);
+    m_glow.Advance(dt);
+    if (m_countdown_running) {
+        const float elapsed = m_timed_disable - m_time_left;
+        const float f = elapsed / m_timed_disable;
+        const float e = f > 0.9f ? 0.07f : (f > 0.77f ? 0.12f : 0.0f);
+        m_blink_factor = e > 0.0f ? (std::fmod(elapsed, 2.0f * e) > e ? 1.0f : 0.0f) : 1.0f;
+        m_time_left -= dt;
+        if (m_time_left < 0.0f) {
+            m_countdown_running = false;
+            m_blink_factor = 0.0f;
+            Disable();
+        }
+    }
+    m_pulse.Advance(dt);
+    if (!m_pulse.Is_Active()) {
+        const bool on = Is_Activated();
+        const float k = on ? 2.0f : 1.0f;
+        m_pulse.Start_Value(on ? 0.3f : 0.6f, on ? 0.5f : 1.0f, 0.3f * k, 0.5f * k, 0.3f * k);
+    }
+    const float brightness = m_glow.Value() * m_pulse.Value() * m_blink_factor;
+    float c[4];
+    Flow_Align::Get_Color(m_flow_align, c);
+    m_scene_color[0] = c[0] * brightness;
+    m_scene_color[1] = c[1] * brightness;
+    m_scene_color[2] = c[2] * brightness;
+    m_scene_color[3] = c[3];
+    if (Has_Proto()) {
+        const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m_proto->Set_Visibility_Colors(m_scene_color, add);
+    }
+}

@@ -1,0 +1,67 @@
+// Switch_Obj: hit by an attack to turn on; stomp switches, flows, enabling events and timers.
+#pragma once
+
+#include "Game/Entities/Level_Obj_Defs/Animated_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Tweens.h"
+
+class Switch_Obj : public Animated_Obj {
+public:
+    static constexpr JQZ_ORVO::s32 type_id = 26;
+    /// Attack masks: the melee slashes, uppercut and the further attacks that turn a switch on,
+    /// and the ground stomp of a stomp switch.
+    static constexpr JQZ_ORVO::u32 default_attack_mask = 0xA19u;
+    static constexpr JQZ_ORVO::u32 stomp_attack_mask = 0x200u;
+    /// Game resources of the hit effects.
+    static constexpr JQZ_ORVO::u32 resource_melee_hit_kill = 147;
+    static constexpr JQZ_ORVO::u32 resource_stomp_switch_activate = 197;
+
+    Switch_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    ~Switch_Obj() override;
+
+    void Initialize() override;
+    void Update_Graphics(float dt) override;
+    bool Can_Be_Hit(JQZ_ORVO::u32 player_index, JQZ_ORVO::u32 attack_type) override;
+    float Get_Hit_Interval() override;
+    void Receive_Damage(const Damage_Info& info) override;
+    void Enter_Activating() override;
+    void Enter_Deactivating() override;
+    void Enter_Activated() override;
+    void Enter_Deactivated() override;
+    void Enter_Enabled() override;
+    void Enter_Disabled() override;
+    void Enter_Enabling() override;
+    void Enter_Disabling() override;
+    bool Snap_Activate() override;
+    bool Snap_Deactivate() override;
+    bool Snap_Enable() override;
+    bool Snap_Disable() override;
+
+    bool Is_Stomp_Mode() const { return m_stomp_mode; }
+    bool Is_Countdown_Running() const { return m_countdown_running; }
+    float Get_Time_Left() const { return m_time_left; }
+    float Get_Blink_Factor() const { return m_blink_factor; }
+    const Float_Tween& Get_Glow() const { return m_glow; }
+    const Float_Tween& Get_Pulse() const { return m_pulse; }
+    JQZ_ORVO::u32 Get_Attack_Mask() const { return m_attack_mask; }
+    /// The colour of the switch's own scene: the flow's colour times the brightness.
+    const float* Get_Scene_Color() const { return m_scene_color; }
+
+protected:
+    void On_Event(const Event_Invoke* invoke) override;
+
+private:
+    /// Whether hits reach the switch: its collision box names it as owner.
+    void Set_Box_Owner(bool on);
+    void Set_Glow_At_Once(float value);
+
+    float m_col_width_multiplier = 1.0f;
+    JQZ_ORVO::u32 m_attack_mask = default_attack_mask;
+    bool m_stomp_mode = false;
+    float m_timed_disable = -1.0f;
+    Float_Tween m_glow;
+    Float_Tween m_pulse;
+    bool m_countdown_running = false;
+    float m_time_left = 0.0f;
+    float m_blink_factor = 1.0f;
+    float m_scene_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
