@@ -67,6 +67,9 @@ void End_Effect(Device_Holder& device)
 {
     if (ID3DXEffect* effect = Current())
         effect->End();
+    // A material's block is named only while its effect runs.
+    g_material_block = nullptr;
+    g_material_pending = false;
     if (!device)
         return;
     for (DWORD stage = 0; stage < 16; ++stage)
