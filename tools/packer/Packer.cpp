@@ -72,6 +72,23 @@ struct Size_Field {
     int m_line;
 };
 
+// A material record written whole from its directives.
+struct Material_Spec {
+    struct Texture {
+        u32 m_semantic;
+        u32 m_type;
+        Block_Ref m_block;
+    };
+    struct Value {
+        u32 m_semantic;
+        std::vector<float> m_floats;
+    };
+    Block_Ref m_shader;
+    u32 m_slot = 0;
+    std::vector<Texture> m_textures;
+    std::vector<Value> m_values;
+};
+
 struct Block_Spec {
     std::string m_name;
     u32 m_tag = 0;
@@ -92,6 +109,7 @@ struct Block_Spec {
     std::vector<Patch_Field> m_patches;
     std::vector<Size_Field> m_sizes;
     std::optional<Collision_Mesh_Writer> m_collision; // set: the payload is a collision mesh
+    std::optional<Material_Spec> m_material;          // set: the payload is a material record
 };
 
 struct Pack_Error {
@@ -331,6 +349,97 @@ void Parse_Collision_Line(Block_Spec& b, const std::vector<std::string>& t, int 
         Fail(line, word + ": " + error);
 }
 
+// The directives of a material block: its payload is written whole from them when parsing ends,
+// so nothing else may add bytes to it.
+void Parse_Material_Line(Block_Spec& b, const std::vector<std::string>& t, int line)
+{
+    const std::string& word = t[0];
+    if (word == "material") {
+        if (b.m_manifest || b.m_material || !b.m_bytes.empty() || !b.m_pointers.empty())
+            Fail(line, "material starts a block's payload and comes once");
+        if (b.m_tag != Parse_Tag("MAT ", line))
+            Fail(line, "material belongs in a block tagged \"MAT \"");
+        if (t.size() < 2 || t.size() > 3)
+            Fail(line, "material <shader block> [slot=N]");
+        Material_Spec m;
+        m.m_shader = Parse_Ref(t[1], line);
+        if (t.size() == 3) {
+            if (t[2].rfind("slot=", 0) != 0)
+                Fail(line, "material <shader block> [slot=N]");
+            m.m_slot = static_cast<u32>(Parse_Integer(t[2].substr(5), line, 0, 255));
+        }
+        b.m_material = m;
+        return;
+    }
+    if (!b.m_material)
+        Fail(line, "'" + word + "' outside a material (start one with material)");
+    if (word == "material_texture") {
+        if (t.size() < 3 || t.size() > 4)
+            Fail(line, "material_texture \"<semantic>\" <texture block> [type=5-9]");
+        u32 type = 7;
+        if (t.size() == 4) {
+            if (t[3].rfind("type=", 0) != 0)
+                Fail(line, "material_texture \"<semantic>\" <texture block> [type=5-9]");
+            type = static_cast<u32>(Parse_Integer(t[3].substr(5), line, 5, 9));
+        }
+        b.m_material->m_textures.push_back(
+            {JQZ_Core_Dec_2005::Generate_MiniMD5(Unquote(t[1]).c_str()), type, Parse_Ref(t[2], line)});
+    } else if (word == "material_value") {
+        if (t.size() < 3 || t.size() > 2 + 64)
+            Fail(line, "material_value \"<semantic>\" <1 to 64 floats>");
+        Material_Spec::Value v{JQZ_Core_Dec_2005::Generate_MiniMD5(Unquote(t[1]).c_str()), {}};
+        for (size_t i = 2; i < t.size(); ++i)
+            v.m_floats.push_back(Parse_Float(t[i], line));
+        b.m_material->m_values.push_back(v);
+    } else {
+        Fail(line, "a material block holds only material_texture and material_value lines, not '" + word + "'");
+    }
+}
+
+/// The payload of a material: {zero 36, link shader, u32 0 0, values, values end, u8 slot, zero 3,
+/// textures, textures end}, then the texture entries {semantic, 4, type, link texture}, the value
+/// entries {semantic, bytes, 0, pointer value} and the values' floats.
+void Write_Material(Block_Spec& b)
+{
+    const Material_Spec& m = *b.m_material;
+    std::vector<u8>& bytes = b.m_bytes;
+    bytes.assign(68, 0);
+    b.m_links.push_back({36, m.m_shader});
+    bytes[56] = static_cast<u8>(m.m_slot);
+    const u32 textures = 68;
+    const u32 values = textures + 16 * static_cast<u32>(m.m_textures.size());
+    u32 data = values + 16 * static_cast<u32>(m.m_values.size());
+    auto list = [&](u32 at, u32 first, u32 end) {
+        b.m_pointers.push_back({at, "", first, b.m_line});
+        b.m_pointers.push_back({at + 4, "", end, b.m_line});
+    };
+    if (!m.m_textures.empty())
+        list(60, textures, values);
+    if (!m.m_values.empty())
+        list(48, values, data);
+    for (const Material_Spec::Texture& t : m.m_textures) {
+        Put_U32(bytes, t.m_semantic);
+        Put_U32(bytes, 4);
+        Put_U32(bytes, t.m_type);
+        b.m_links.push_back({static_cast<u32>(bytes.size()), t.m_block});
+        Put_U32(bytes, 0);
+    }
+    for (const Material_Spec::Value& v : m.m_values) {
+        Put_U32(bytes, v.m_semantic);
+        Put_U32(bytes, 4 * static_cast<u32>(v.m_floats.size()));
+        Put_U32(bytes, 0);
+        b.m_pointers.push_back({static_cast<u32>(bytes.size()), "", data, b.m_line});
+        Put_U32(bytes, 0);
+        data += 4 * static_cast<u32>(v.m_floats.size());
+    }
+    for (const Material_Spec::Value& v : m.m_values)
+        for (float f : v.m_floats) {
+            u32 w;
+            std::memcpy(&w, &f, 4);
+            Put_U32(bytes, w);
+        }
+}
+
 struct Parse_State {
     std::vector<Block_Spec> m_blocks;
     int m_manifest_index = -1;
@@ -419,6 +528,8 @@ void Parse_Text(const std::string& text, const std::string& base_dir, const std:
         const u32 here = static_cast<u32>(bytes.size());
         if (word == "collision_mesh" || word == "collision_box" || word == "collision_polygon" || b.m_collision) {
             Parse_Collision_Line(b, t, line_no);
+        } else if (word == "material" || word == "material_texture" || word == "material_value" || b.m_material) {
+            Parse_Material_Line(b, t, line_no);
         } else if (b.m_manifest) {
             if (word != "entry")
                 Fail(line_no, "a manifest holds only entries");
@@ -577,6 +688,8 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
     if (manifest_index > 0)
         std::rotate(blocks.begin(), blocks.begin() + manifest_index, blocks.begin() + manifest_index + 1);
     for (Block_Spec& b : blocks) {
+        if (b.m_material)
+            Write_Material(b);
         if (!b.m_collision)
             continue;
         std::vector<u32> references;
@@ -946,6 +1059,22 @@ and \xHH escapes; numbers are decimal or 0x hexadecimal.
       pointer to the vertices (3 x f32 each), u32 surface value, pointer to the box tree
       (0 when empty): u32 node count, nodes {f32 min x, min y, max x, max y; u32 first
       triangle, triangle count}, node 0 around the whole mesh, then one node per polygon.
+
+    material <shader block> [slot=N]         makes the block's payload a material record (tag
+                                             it "MAT ") of the shader, drawn in render slot N
+                                             (default 0); only the two lines below may follow
+    material_texture "<semantic>" <texture block> [type=5-9]
+                                             binds a texture block to the effect's texture
+                                             parameter of that semantic (type 7, 2-D, unless
+                                             given: 5 any, 6 1-D, 8 3-D, 9 cube)
+    material_value "<semantic>" <floats...>  sets the effect constant of that semantic (1 to
+                                             64 floats); "BLEND_COLOR" (r g b a) is also the
+                                             device's blend factor while the material draws
+      Payload: zero bytes to 36, link to the shader, u32 0 0, pointers to the values and
+      their end, u8 slot and 3 zero bytes, pointers to the textures and their end (both 0 for
+      an empty list), then the texture entries {minimd5 semantic, 4, type, link to the
+      texture}, the value entries {minimd5 semantic, bytes, 0, pointer to the floats} and the
+      floats.
 
   <block> is a block's name or @N for the literal block id N.
 )";

@@ -134,6 +134,10 @@ struct Module_State {
     Effect_Channel channels[Effect_Channel_Count];
     Id_Hash_Map<Effect_Def> effects{50};
     u32 debug_spawn = 0;
+    /// The flow and rim targets asked for last (0: none yet): the players ask every step, and
+    /// asking for the same target again must not restart its blend.
+    u32 flow_target = 0;
+    u32 rim_targets[2] = {};
 };
 
 // Made on first use and kept to the end: the script and the channels are large.
@@ -276,9 +280,19 @@ void Set_Player_Flow(s32 player, bool also_shared, s32 flow)
     default: return;
     }
     Module_State& s = State();
-    if (also_shared)
+    // Before the script's configs are in (a level run without the control) there is nothing to
+    // blend towards.
+    if (!s.initialized)
+        return;
+    if (also_shared && s.flow_target != id) {
+        s.flow_target = id;
         s.flow.Set_Target(id, 0.35f);
-    (player == 0 ? s.rim_1 : s.rim_2).Set_Target(id, 0.35f);
+    }
+    u32& rim_target = s.rim_targets[player == 0 ? 0 : 1];
+    if (rim_target != id) {
+        rim_target = id;
+        (player == 0 ? s.rim_1 : s.rim_2).Set_Target(id, 0.35f);
+    }
 }
 
 void Set_Radial_Center(const float* point)

@@ -57,7 +57,9 @@ void Reset_All();
 /// The level's bloom config (the default one, logged, when the script has none of that id).
 void Set_Level_Bloom(JQZ_ORVO::u32 bloom_id);
 /// Blends a player's rim light (player 0: the first set, else the second) and, when also_shared,
-/// the shared flow tint to flow -1 (dark), 0 (neutral) or 1 (light); other values change nothing.
+/// the shared flow tint to flow -1 (dark), 0 (neutral) or 1 (light); other values change nothing,
+/// and so does asking for the target a table already has (the players ask every step) or asking
+/// before Initialize.
 void Set_Player_Flow(JQZ_ORVO::s32 player, bool also_shared, JQZ_ORVO::s32 flow);
 /// Moves the radial blur's centre (point: x, y).
 void Set_Radial_Center(const float* point);

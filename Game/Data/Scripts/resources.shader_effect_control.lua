@@ -25,7 +25,7 @@ set_param_table("default", camera, { camera_sway_amt = 0.0, camera_z_offset = 0.
 -- Each level's haze: its bloom config, chosen by the level's extra name in the world topology.
 -- The meadow glows softly in a warm haze, the quarry keeps a harder, dustier light.
 set_param_table("meadow_haze", bloom, {
-    ds0_scale = 9.0, ds0_subtract = 0.95,
+    ds0_scale = 20.0, ds0_subtract = 0.95,
     ds1_scale = 1.2, ds2_scale = 1.1, ds3_scale = 1.0,
     final_color_gamma = 1.0, final_color_scale = 1.2,
     us1_scale = 1.0, us2_scale = 0.9, us3_scale = 0.7, us4_scale = 0.5,

@@ -211,6 +211,12 @@ TEST_F(Shader_Effect_Control_Test, Player_Flows_Reach_Their_Own_Rim_Set_And_The_
     // The later flow changes blend over 0.35 s.
     SEC::Set_Player_Flow(0, true, 0);
     EXPECT_EQ(SEC::Get_Rim_Table(0).Get_Blend(0).duration, 0.35f);
+    // The players ask every step: the same flow again keeps the blend going.
+    SEC::Update(0.1f);
+    const float elapsed = SEC::Get_Rim_Table(0).Get_Blend(0).elapsed;
+    EXPECT_GT(elapsed, 0.0f);
+    SEC::Set_Player_Flow(0, true, 0);
+    EXPECT_EQ(elapsed, SEC::Get_Rim_Table(0).Get_Blend(0).elapsed);
 }
 
 TEST_F(Shader_Effect_Control_Test, A_Level_Bloom_The_Script_Lacks_Falls_Back_To_The_Default_With_One_Log_Line)

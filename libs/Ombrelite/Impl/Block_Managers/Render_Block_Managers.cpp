@@ -35,12 +35,49 @@ std::set<const void*> g_texture_slots;
 // Where a material keeps the range of its texture bindings.
 constexpr u32 Material_Textures_Offset = 60;
 constexpr u32 Material_Textures_End = 68;
+// Where a material keeps the range of its values (effect constants).
+constexpr u32 Material_Values_Offset = 48;
+constexpr u32 Material_Values_End = 56;
 
 u32 Read_U32(const u8* p)
 {
     u32 v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+/// The list [first, end) of entry_size-byte entries whose relocated references lie at
+/// payload + at: true with both null when the two words are 0; false when the list does not lie
+/// whole and 4-byte aligned inside [begin, end).
+bool Read_Payload_List(const u8* begin, const u8* end, u32 at, u32 entry_size, const u8*& first_out,
+                       const u8*& end_out)
+{
+    first_out = end_out = nullptr;
+    const Stream_Ref first_ref = Read_U32(begin + at);
+    const Stream_Ref last_ref = Read_U32(begin + at + 4);
+    if (!first_ref && !last_ref)
+        return true;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(Stream_Pointer(first_ref));
+    const uintptr_t last = reinterpret_cast<uintptr_t>(Stream_Pointer(last_ref));
+    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+    if (!first || first < b || last < first || last > e || (first - b) % 4 || (last - first) % entry_size)
+        return false;
+    first_out = reinterpret_cast<const u8*>(first);
+    end_out = reinterpret_cast<const u8*>(last);
+    return true;
+}
+
+/// True when every value of the list has 1 to Max_Parameter_Rows rows of bytes lying inside
+/// [begin, end).
+bool Values_Inside(const Material_Value* first, const Material_Value* last, const u8* begin, const u8* end)
+{
+    for (const Material_Value* v = first; v != last; ++v) {
+        const u8* value = v->value.Get();
+        if (!value || value < begin || value > end || v->bytes == 0 || v->bytes > Max_Parameter_Rows * 16 ||
+            v->bytes > u32(end - value))
+            return false;
+    }
+    return true;
 }
 
 /// A 16 x 16 R5G6B5 texture of 5 levels in a checker of two greys, so that a missing texture shows.
@@ -341,22 +378,26 @@ void* Material_Block_Manager::Create_Object(const Stream_File_Header& header, u8
     Record& record = *found->second;
     record.data.payload = record.staging.data();
     record.data.first_texture = record.data.end_texture = nullptr;
-    if (u32(end - begin) >= Material_Textures_End) {
-        // Relocated references: the list must lie whole, aligned, inside this payload.
-        const Stream_Ref first_ref = Read_U32(begin + Material_Textures_Offset);
-        const Stream_Ref last_ref = Read_U32(begin + Material_Textures_Offset + 4);
-        const uintptr_t first = reinterpret_cast<uintptr_t>(Stream_Pointer(first_ref));
-        const uintptr_t last = reinterpret_cast<uintptr_t>(Stream_Pointer(last_ref));
-        const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-        if (first_ref || last_ref) {
-            if (!first || first < b || last < first || last > e || (first - b) % 4 ||
-                (last - first) % sizeof(Texture_Binding)) {
-                JQZ_LOG_ERROR("Material block %u refused: its texture list lies outside the payload", header.m_key);
-                return nullptr;
-            }
-            record.data.first_texture = reinterpret_cast<const Texture_Binding*>(first);
-            record.data.end_texture = reinterpret_cast<const Texture_Binding*>(last);
+    record.data.first_value = record.data.end_value = nullptr;
+    const u8 *list = nullptr, *list_end = nullptr;
+    if (u32(end - begin) >= Material_Values_End) {
+        // Relocated references: the list and every value must lie whole inside this payload.
+        if (!Read_Payload_List(begin, end, Material_Values_Offset, sizeof(Material_Value), list, list_end) ||
+            !Values_Inside(reinterpret_cast<const Material_Value*>(list),
+                           reinterpret_cast<const Material_Value*>(list_end), begin, end)) {
+            JQZ_LOG_ERROR("Material block %u refused: its value list lies outside the payload", header.m_key);
+            return nullptr;
         }
+        record.data.first_value = reinterpret_cast<const Material_Value*>(list);
+        record.data.end_value = reinterpret_cast<const Material_Value*>(list_end);
+    }
+    if (u32(end - begin) >= Material_Textures_End) {
+        if (!Read_Payload_List(begin, end, Material_Textures_Offset, sizeof(Texture_Binding), list, list_end)) {
+            JQZ_LOG_ERROR("Material block %u refused: its texture list lies outside the payload", header.m_key);
+            return nullptr;
+        }
+        record.data.first_texture = reinterpret_cast<const Texture_Binding*>(list);
+        record.data.end_texture = reinterpret_cast<const Texture_Binding*>(list_end);
     }
     const std::pair<const u8*, const u8*> range(begin, end);
     const Stream_Ref shader_ref = Read_U32(begin + 36);

@@ -42,12 +42,14 @@ void Draw_Sorted_Objects(const View_Setup& view, Sort_Entry* const* first, Sort_
                 continue;
             Begin_Pass(pass);
             const Material_Data* last_material = nullptr;
+            const Tweak_Material_DX9* last_instance = nullptr;
             for (Sort_Entry* const* e = first; e != run_end; ++e) {
                 Tridex_Object& object = *(*e)->object;
                 object.m_view = &view;
-                if (object.m_draw_data->material != last_material) {
+                if (object.m_draw_data->material != last_material || object.m_draw_data->instance != last_instance) {
                     last_material = object.m_draw_data->material;
-                    Apply_Material_Parameters(last_material);
+                    last_instance = object.m_draw_data->instance;
+                    Apply_Material_Parameters(last_material, last_instance);
                 }
                 if (first_pass)
                     Fill_Parameter_Group(shader->groups[Parameter_Kind_Object], object, object.m_parameter_block);

@@ -102,6 +102,7 @@ Tridex_Generated_Mesh_Impl_ST::~Tridex_Generated_Mesh_Impl_ST()
 {
     Release_Device_Buffers();
     m_render_object.reset();
+    m_instance.Reset();
     m_table.Reset();
     if (m_partition)
         m_partition->Remove(this);
@@ -147,11 +148,24 @@ void Tridex_Generated_Mesh_Impl_ST::Set_Up_Material()
     const u8 *payload = nullptr, *payload_end = nullptr;
     Find_Material_Payload(m_material, payload, payload_end);
     const u32 size = static_cast<u32>(payload_end - payload);
-    const void* shader = payload && size >= 40 ? JQZ_ORVO::Stream_Pointer(Read_U32(payload + 36)) : nullptr;
+    const JQZ_ORVO::Stream_Ref shader_ref = payload && size >= 40 ? Read_U32(payload + 36) : 0;
+    const void* shader = JQZ_ORVO::Stream_Pointer(shader_ref);
     m_draw.shader = Shader_Block_Manager::Is_Live_Shader(shader) ? const_cast<Shader_Record*>(static_cast<const Shader_Record*>(shader))
                                                       : nullptr;
     m_draw.geometry = &m_geometry;
     m_draw.material = Find_Live_Material(m_material);
+    // The mesh's own instance of the material: its textures and data block, so that a texture
+    // assigned to this mesh shows on no other user of the material.
+    m_draw.instance = nullptr;
+    m_instance.Reset();
+    if (m_draw.shader && m_draw.material) {
+        Tweak_Material_Source source;
+        source.shader_reference = shader;
+        source.first_binding = m_draw.material->first_texture;
+        source.end_binding = m_draw.material->end_texture;
+        Create_Tweak_Material(m_instance, source, *m_draw.shader);
+        m_draw.instance = static_cast<Tweak_Material_DX9*>(m_instance.Get());
+    }
     if (m_render_slot == 0xFFFFFFFFu)
         m_render_slot = payload && size > Material_Slot_Offset ? payload[Material_Slot_Offset] : 0;
     m_render_object = std::make_unique<Tridex_Object>();

@@ -16,6 +16,17 @@ namespace JQZ_Ombrelite_Jul_2007 {
 struct Parameter_Block;
 struct Texture_Binding;
 
+/// One effect constant a material sets: the semantic, the value's size and where the value lies
+/// inside the material's payload.
+struct Material_Value {
+    JQZ_ORVO::u32 semantic_id; ///< minimd5 of the semantic
+    JQZ_ORVO::u32 bytes;       ///< the value's size, 1 to Max_Parameter_Rows rows
+    JQZ_ORVO::u32 word;        ///< not read
+    JQZ_ORVO::Stream_Ptr<const JQZ_ORVO::u8> value;
+};
+
+static_assert(sizeof(Material_Value) == 16, "a material value entry is 16 bytes");
+
 /// The texture bound in place of a missing one (16 x 16, 5 levels, 16-bit) on the process-wide
 /// device: made by the first texture manager, released with the last. No reference for the caller.
 IDirect3DTexture9* Get_Placeholder_Texture();
@@ -95,6 +106,9 @@ struct Material_Data {
     /// The textures the material binds, inside its payload: [first, end), possibly empty.
     const Texture_Binding* first_texture = nullptr;
     const Texture_Binding* end_texture = nullptr;
+    /// The effect constants the material sets, inside its payload: [first, end), possibly empty.
+    const Material_Value* first_value = nullptr;
+    const Material_Value* end_value = nullptr;
 };
 
 /// The material of a live material block whose object is object; else null.
@@ -111,8 +125,11 @@ Parameter_Block* Create_Material_Group_Block(const JQZ_ORVO::u8* payload, JQZ_OR
 /// the process-wide shader manager refuses the block; a null link is logged and leaves the
 /// material without parameters. Words 15 and 16 (bytes 60 to 67), when the payload holds them
 /// and they are not null, are the begin and end of the material's texture bindings: 16-byte
-/// entries {semantic id, class 4, texture type 5 to 9, link to a 'TEX ' block}. A list that does
-/// not lie whole and aligned inside the payload refuses the block.
+/// entries {semantic id, class 4, texture type 5 to 9, link to a 'TEX ' block}. Words 12 and 13
+/// (bytes 48 to 55), when the payload holds them and they are not null, are the begin and end of
+/// its values: 16-byte Material_Value entries whose values lie inside the payload. A list or a
+/// value that does not lie whole and aligned inside the payload, or a value of no bytes or more
+/// than Max_Parameter_Rows rows, refuses the block.
 class Material_Block_Manager : public JQZ_Streamer_Nov_2004::Block_Manager {
 public:
     using Block_Manager::Release;

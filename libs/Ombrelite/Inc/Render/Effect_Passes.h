@@ -7,6 +7,7 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 
 class Tridex_Object;
+class Tweak_Material_DX9;
 struct Material_Data;
 
 /// Makes shader the current effect and begins it; the pass count (0 when it cannot begin).
@@ -18,13 +19,22 @@ void End_Pass();
 /// Ends the current effect, then unbinds texture stages 0 to 15 and vertex streams 0 to 3.
 void End_Effect(Device_Holder& device);
 
-/// Binds the material's textures to the current effect's parameters of the same semantic and a
-/// texture type; a binding whose block is gone binds the placeholder texture. Bindings the
-/// effect has no texture parameter for are skipped. Null, or no live material: nothing.
-void Apply_Material_Parameters(const Material_Data* material);
+/// The blend factor of a colour (r, g, b, a): 0xAARRGGBB, each channel trunc(c x 255) keeping its
+/// low 8 bits.
+JQZ_ORVO::u32 Blend_Factor(const float rgba[4]);
+
+/// Hands the material to the current effect: every value goes to the effect constant of its
+/// semantic (the effect's own constants first, then its material group; a texture parameter gets
+/// the placeholder), and a "BLEND_COLOR" value of four floats also becomes the device's blend
+/// factor; then the textures (the instance's bindings when one is given, else the material's) go
+/// to the texture parameters of their semantic, the placeholder for a binding whose texture is
+/// gone. Entries the effect has no parameter for are skipped. The material's data block (the
+/// instance's when given) is handed over with the next draw. Null, or no live material: nothing.
+void Apply_Material_Parameters(const Material_Data* material, const Tweak_Material_DX9* instance = nullptr);
 
 /// Hands the effect its parameter values for one drawable: the per-view group when the effect
-/// has just begun, the drawable's own group always (only values that fit their blocks).
+/// has just begun, the material group of the material applied last when it has not been handed
+/// over yet, the drawable's own group always (only values that fit their blocks).
 void Commit_Parameter_Bindings(const Tridex_Object& object);
 
 /// Draws the drawable's mesh geometry with the current effect; nothing without primitives.

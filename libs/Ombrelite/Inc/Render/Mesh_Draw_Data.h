@@ -7,6 +7,7 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 struct Shader_Record;
 struct Material_Data;
+class Tweak_Material_DX9;
 class Geometry_Data_DX9;
 
 /// One bone of a skinned mesh.
@@ -20,6 +21,8 @@ struct Mesh_Draw_Data {
     Shader_Record* shader = nullptr;
     Geometry_Data_DX9* geometry = nullptr;
     const Material_Data* material = nullptr; ///< binds its textures when drawn; may be null
+    /// The object's own instance of the material (its textures and data block), or null.
+    const Tweak_Material_DX9* instance = nullptr;
     const Mesh_Bone* bones = nullptr;
     JQZ_ORVO::u32 bone_count = 0;
 };

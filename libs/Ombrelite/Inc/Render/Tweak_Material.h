@@ -6,6 +6,8 @@
 #include "Mem/Stream_Arena.h"
 #include "Render/Parameter_Block.h"
 
+#include <cstdint>
+
 namespace JQZ_Ombrelite_Jul_2007 {
 
 struct Shader_Record;
@@ -56,6 +58,12 @@ public:
     /// The bindings [first, end).
     const Texture_Binding* Bindings_Begin() const { return m_bindings; }
     const Texture_Binding* Bindings_End() const { return m_bindings + m_binding_count; }
+    /// True when slot is one of the texture slots its assignments fill.
+    bool Owns_Slot(const void* slot) const
+    {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(slot), b = reinterpret_cast<uintptr_t>(m_assigned);
+        return m_assigned && p >= b && p < b + m_binding_count * sizeof(*m_assigned);
+    }
 
 private:
     Parameter_Block* m_parameters = nullptr;

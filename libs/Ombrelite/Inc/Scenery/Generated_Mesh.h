@@ -7,6 +7,7 @@
 #include "K_Olva/Vec3.h"
 #include "Render/Geometry_Data_DX9.h"
 #include "Render/Mesh_Draw_Data.h"
+#include "Render/Tweak_Material.h"
 #include "Scenery/Tridex_Object.h"
 #include "Scenery/Tridex_Object_Source.h"
 #include "Visibility/Space_Partition.h"
@@ -140,6 +141,9 @@ public:
     bool Is_Hidden() const { return m_hidden; }
     /// The render object, or null while the mesh has no material.
     Tridex_Object* Get_Object() const { return m_render_object.get(); }
+    /// The mesh's own instance of its material (textures assigned to it show on this mesh
+    /// only), or null while the mesh has no material.
+    Tweak_Material* Get_Material_Instance() const { return m_instance.Get(); }
     /// The geometry record.
     const Geometry_Data_DX9& Get_Geometry() const { return m_geometry; }
     /// The vertex buffer the next upload writes into.
@@ -171,6 +175,7 @@ private:
     IDirect3DVertexBuffer9* m_buffers[2] = {nullptr, nullptr}; ///< [0] is written next
     Geometry_Data_DX9 m_geometry;
     Mesh_Draw_Data m_draw;
+    JQZ_ORVO::Owner_Ptr<Tweak_Material> m_instance;
     std::unique_ptr<Tridex_Object> m_render_object;
     Drawable_Partition_Ref m_partition;
     AA_Box m_local_bounds;

@@ -5,9 +5,13 @@
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "D3D9/Backend.h"
 #include "D3D9/recording/Recording_Direct3D.h"
+#include "Render/Effect_Passes.h"
 #include "Render/Parameter_Block.h"
 #include "Render/Tridex_Object_Sorter.h"
+#include "Scenery/Generated_Mesh.h"
+#include "Scenery/Minidex.h"
 #include "Scenery/Draw_Sorted_Objects.h"
 #include "Scenery/Tridex_Object.h"
 #include "Scenery/View_Setup.h"
@@ -16,6 +20,7 @@
 #include "Mem/Stream_Arena.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Mesh_Test;
 using JQZ_D3D9_Test::Make_DDS;
@@ -309,6 +314,32 @@ block textures_ragged "MAT "
   pointer 68
   pointer 76
   zero 8
+block values_outside "MAT "
+  zero 36
+  link shader
+  u32 0 0
+  pointer 0
+  pointer 4000
+block value_outside "MAT "
+  zero 36
+  link shader
+  u32 0 0
+  pointer 72
+  pointer 88
+  zero 16
+  minimd5 "MATERIAL_TINT"
+  u32 16 0
+  pointer 80
+block value_of_no_bytes "MAT "
+  zero 36
+  link shader
+  u32 0 0
+  pointer 72
+  pointer 88
+  zero 16
+  minimd5 "MATERIAL_TINT"
+  u32 0 0
+  pointer 0
 )";
     Stream_Loader& loader = Load(text);
     for (const char* good : {"mesh", "vertices", "indices", "shader"})
@@ -318,7 +349,7 @@ block textures_ragged "MAT "
           "unknown_usage", "too_many_vertices", "too_many_primitives", "sorted_sets_past_indices",
           "vertex_link_to_indices", "empty_vertices", "one_byte_indices", "empty_texture", "truncated_texture",
           "not_an_image", "effect_outside", "short_shader", "short_material", "material_on_vertices",
-          "textures_outside", "textures_ragged"})
+          "textures_outside", "textures_ragged", "values_outside", "value_outside", "value_of_no_bytes"})
         EXPECT_EQ(JQZ_Streamer_Nov_2004::Block_State_Failed, loader.State(loader.Index(bad))) << bad;
     EXPECT_TRUE(Logged("Zero sized texture data block???"));
 }
@@ -487,4 +518,125 @@ TEST_F(Device_Block_Test, Materials_Bind_Their_Textures_To_The_Samplers_Of_Their
     EXPECT_EQ(5, std::count_if(sets.begin(), sets.end(), [](const std::string& call) {
                   return call.find("DIFFUSE") != std::string::npos || call.find("NORMALS") != std::string::npos;
               }));
+}
+
+// A material's values reach the effect constants of their semantics when it is drawn, and a
+// "BLEND_COLOR" also becomes the device's blend factor.
+TEST_F(Device_Block_Test, Material_Values_Reach_Their_Effect_Constants)
+{
+    const std::vector<unsigned char> texels(64, 0x80);
+    std::string text = std::string(k_mesh) + Shader_Block("shader", 1, k_two_texture_effect) + "block tex_a \"TEX \"\n" +
+                       Hex_Directive(Make_DDS(4, 4, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, texels)) + R"(block tinted "MAT "
+  material shader slot=3
+  material_texture "DIFFUSE_MAP" tex_a
+  material_value "MATERIAL_TINT" 0.25 0.5 0.75 1.0
+  material_value "BLEND_COLOR" 1.0 0.5 0.0 1.0
+)" + Static_Mesh("mesh_1", "tinted");
+    Stream_Loader& loader = Load(text);
+    ASSERT_TRUE(loader.Ready("mesh_1"));
+    const Material_Data* material = loader.Object<Material_Data>("tinted");
+    ASSERT_EQ(2, material->end_value - material->first_value);
+    EXPECT_EQ(3u, material->payload[56]); // the render slot
+
+    const JQZ_Packer::Pack_Result packed = Pack(text);
+    Loader_Scene_Stream stream(loader, packed);
+    Resource_Handle mesh;
+    stream.Get_Typed_Block(mesh, loader.Id("mesh_1"), 0);
+    Tridex_Object object(stream, mesh);
+    ASSERT_NE(nullptr, object.m_draw_data);
+    const JQZ_ORVO::Mtx44 world = JQZ_ORVO::Mtx44::Identity();
+    object.m_world_matrix = &world;
+    Sort_Entry entry{0.0f, &object};
+    Sort_Entry* list[1] = {&entry};
+    const View_Setup view(world, world, 1.5707964f, 1.0f, 10.0f, 1.0f);
+    Draw_Sorted_Objects(view, list, list + 1, false, 15);
+
+    const JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
+    // (The effect puts the device's states back when it ends: the call is what counts.)
+    const std::vector<std::string> states = recorder.Calls_Named("SetRenderState");
+    EXPECT_NE(states.end(), std::find(states.begin(), states.end(), "SetRenderState(193, 0xFFFF7F00)"));
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const std::vector<unsigned char> bytes = JQZ_D3D9::Effect_Value_Bytes(object.m_draw_data->shader->effect, "TINT");
+    ASSERT_EQ(sizeof tint, bytes.size());
+    EXPECT_EQ(0, std::memcmp(tint, bytes.data(), sizeof tint));
+    const std::string a = recorder.Name_Of(*loader.Object<IDirect3DBaseTexture9*>("tex_a"));
+    ASSERT_EQ(1u, recorder.Draw_Textures().size());
+    EXPECT_NE(std::string::npos, recorder.Draw_Textures()[0].find("0:" + a));
+}
+
+// The blend factor keeps the low 8 bits of trunc(c x 255) of each channel, as 0xAARRGGBB.
+TEST(Material_Blend_Factor, Channels_Truncate_And_Wrap)
+{
+    struct Case {
+        float rgba[4];
+        JQZ_ORVO::u32 factor;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.5f, 0.0f, 1.0f}, 0xFFFF7F00u},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 0x00000000u},
+        {{0.2f, 0.4f, 0.6f, 0.8f}, 0xCC336699u},
+        {{2.0f, -1.0f, 0.999f, 0.0f}, 0x00FE01FEu}, // 510 wraps to 0xFE, -255 to 0x01
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.factor, Blend_Factor(c.rgba)) << c.rgba[0] << " " << c.rgba[1] << " " << c.rgba[2];
+}
+
+// A generated mesh draws through its own instance of the material: a texture assigned to one
+// mesh shows on that mesh only, the other keeps the material's texture.
+TEST_F(Device_Block_Test, A_Texture_Assigned_To_A_Generated_Mesh_Shows_On_That_Mesh_Only)
+{
+    const std::vector<unsigned char> texels(64, 0x80);
+    std::string text = Shader_Block("shader", 1, k_two_texture_effect);
+    for (const char* name : {"tex_a", "tex_b"})
+        text += "block " + std::string(name) + " \"TEX \"\n" +
+                Hex_Directive(Make_DDS(4, 4, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, texels));
+    text += R"(block material "MAT "
+  material shader
+  material_texture "DIFFUSE_MAP" tex_a
+  material_texture "NORMAL_MAP" tex_a
+)";
+    Stream_Loader& loader = Load(text);
+    ASSERT_TRUE(loader.Ready("material"));
+    Scene_World world;
+    world.Create();
+    Generated_Mesh_Desc desc;
+    desc.material = loader.Object<Material_Data>("material");
+    desc.tweak_record = loader.Object<Shader_Record>("shader");
+    desc.vertex_count = 3;
+    JQZ_ORVO::Owner_Ptr<DG_Node> nodes[2];
+    Tridex_Generated_Mesh_Impl_ST* meshes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        world.Get_Minidex().Create_Generated_Mesh(nodes[i], desc);
+        meshes[i] = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(nodes[i].Get());
+        ASSERT_NE(nullptr, meshes[i]);
+        ASSERT_NE(nullptr, meshes[i]->Get_Material_Instance());
+        Generated_Mesh_Lock lock(meshes[i]);
+        lock.Set_Vertex_Range(0, 3);
+    }
+    IDirect3DBaseTexture9* const* tex_b = loader.Object<IDirect3DBaseTexture9*>("tex_b");
+    const JQZ_ORVO::u32 diffuse = JQZ_Core_Dec_2005::Generate_MiniMD5("DIFFUSE_MAP");
+    meshes[0]->Get_Material_Instance()->Assign_Texture(diffuse, tex_b);
+    // A semantic the material binds no texture to: said, and nothing changes.
+    meshes[0]->Get_Material_Instance()->Assign_Texture(JQZ_Core_Dec_2005::Generate_MiniMD5("MATERIAL_TINT"), tex_b);
+    EXPECT_TRUE(Logged("not found in material"));
+
+    Sort_Entry entries[2];
+    Sort_Entry* list[2];
+    for (int i = 0; i < 2; ++i) {
+        meshes[i]->Upload();
+        entries[i] = {0.0f, meshes[i]->Get_Object()};
+        list[i] = &entries[i];
+    }
+    const JQZ_ORVO::Mtx44 identity = JQZ_ORVO::Mtx44::Identity();
+    const View_Setup view(identity, identity, 1.5707964f, 1.0f, 10.0f, 1.0f);
+    const JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
+    m_device.Get_Recorder().Clear_Calls();
+    Draw_Sorted_Objects(view, list, list + 2, false, 15);
+    const std::string a = recorder.Name_Of(*loader.Object<IDirect3DBaseTexture9*>("tex_a"));
+    const std::string b = recorder.Name_Of(*tex_b);
+    const std::vector<std::string> expected = {"0:" + b + " 1:" + a, "0:" + a + " 1:" + a};
+    EXPECT_EQ(expected, recorder.Draw_Textures());
+    for (auto& node : nodes)
+        node.Reset();
+    world.Reset();
 }

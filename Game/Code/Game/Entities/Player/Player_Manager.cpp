@@ -9,8 +9,11 @@
 #include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Game/Game_Manager.h"
+#include "Game/Level_Manager.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
+#include "Views/Shader_Effect_Control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +110,17 @@ void Player_Manager::Update_From_Controllers(Game_Controller* controller_1, Game
 
 void Player_Manager::Update_Shared_Effects()
 {
+    // Flow shading: entry 0 is player 0's (shared on the host or offline), entry 1 player 1's in
+    // co-op (shared on the client), else player 0's again.
+    const bool client = m_local_player_id == 1;
+    if (m_count > 0) {
+        const s32 first = m_players[0]->Get_Flow_Align();
+        Shader_Effect_Control::Set_Player_Flow(0, !client, first);
+        if (!m_is_coop_game || m_count < 2)
+            Shader_Effect_Control::Set_Player_Flow(1, true, first);
+        else
+            Shader_Effect_Control::Set_Player_Flow(1, client, m_players[1]->Get_Flow_Align());
+    }
     const Player_Actor* local = m_local_player_id < m_count ? m_players[m_local_player_id].get() : nullptr;
     if (local == nullptr)
         return;
@@ -119,6 +133,12 @@ void Player_Manager::Update_Shared_Effects()
         audio->Set_Listener(listener, Vec3(0.0f, 0.0f, 0.0f));
     }
     Set_Camera_Focus_Point(p.x, p.y + 1.2f);
+    const Game_Manager* game = Game_Manager::Get();
+    if (const Level_Manager* level = game ? game->Get_Level_Manager() : nullptr) {
+        const Vec2 uv = level->Project_To_Screen_UV(Vec3(p.x, p.y + 1.2f, 0.0f));
+        const float centre[2] = {uv.x, uv.y};
+        Shader_Effect_Control::Set_Radial_Center(centre);
+    }
 }
 
 void Player_Manager::Update_Flow_Barrier()
