@@ -17,6 +17,7 @@ function LEVEL_on_update(level_time, dt)
     if not map_hint_shown and level_time >= MAP_HINT_TIME then
         map_hint_shown = true
         HUD_show_tutorial(HUD_tutorial.hint_popup_map)
+        debug_log("levels.quarry_steps: the map explained")
     end
 end
 
