@@ -78,7 +78,16 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
         return false;
     Blank(out.atlas, width, height);
     out.glyphs.assign(256, Glyph_Entry{0, 0, 0, 0, 0, 0, 0, 0, -1});
+    // Metrics are in font units: one unit is one line (ascender to descender), which the writer
+    // scales by the line height it is given; y runs up from the line's bottom.
     const float ascender = static_cast<float>(face.face->size->metrics.ascender) / 64.0f;
+    const float descender = static_cast<float>(face.face->size->metrics.descender) / 64.0f;
+    const float line = ascender - descender;
+    if (!(line > 0)) {
+        error = "the font has no line height at size " + std::to_string(pixel_size);
+        return false;
+    }
+    out.line_pixels = line;
     // Shelves left to right, a texel of space around every glyph against bleeding.
     u32 x = 1, y = 1, shelf = 0;
     for (u32 code = 0; code < 256; ++code) {
@@ -91,7 +100,7 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
         const FT_GlyphSlot slot = face.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         Glyph_Entry& g = out.glyphs[code];
-        g.advance = static_cast<float>(slot->advance.x) / 64.0f;
+        g.advance = static_cast<float>(slot->advance.x) / 64.0f / line;
         if (bitmap.width == 0 || bitmap.rows == 0)
             continue;
         if (x + bitmap.width + 1 > width) {
@@ -108,10 +117,10 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
         g.top_v = static_cast<float>(y) / height;
         g.right_u = static_cast<float>(x + bitmap.width) / width;
         g.bottom_v = static_cast<float>(y + bitmap.rows) / height;
-        g.x_offset = static_cast<float>(slot->bitmap_left);
-        g.y_offset = ascender - static_cast<float>(slot->bitmap_top);
-        g.width = static_cast<float>(bitmap.width);
-        g.height = static_cast<float>(bitmap.rows);
+        g.x_offset = static_cast<float>(slot->bitmap_left) / line;
+        g.y_offset = (static_cast<float>(slot->bitmap_top) - static_cast<float>(bitmap.rows) - descender) / line;
+        g.width = static_cast<float>(bitmap.width) / line;
+        g.height = static_cast<float>(bitmap.rows) / line;
         x += bitmap.width + 1;
         shelf = std::max(shelf, bitmap.rows);
     }

@@ -12,9 +12,11 @@ namespace Font_Gen {
 /// One glyph entry as the 'FONT' block stores it (nine floats, then the kerning range, here empty).
 struct Glyph_Entry {
     float left_u, top_v, right_u, bottom_v;
-    float x_offset, y_offset; ///< from the pen, and from the top of the line (y down), pixels
-    float width, height;      ///< pixels
-    float advance;            ///< pixels; -1 for a code the font does not draw
+    /// Sizes are in lines (the face's ascender to descender is 1), so a writer scaled by a line
+    /// height draws one line of that height.
+    float x_offset, y_offset; ///< from the pen, and up from the bottom of the line
+    float width, height;
+    float advance;            ///< -1 for a code the font does not draw
 };
 
 /// An image of 32-bit texels, stored B, G, R, A (a DDS A8R8G8B8 payload).
@@ -29,6 +31,7 @@ struct Image {
 /// The glyphs of codes 0 to 255 packed into one atlas.
 struct Packed_Font {
     std::vector<Glyph_Entry> glyphs; ///< 256 entries
+    float line_pixels = 0;           ///< texels of one line: a glyph's texel size is its size times this
     Image atlas;
 };
 

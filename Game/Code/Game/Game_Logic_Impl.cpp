@@ -10,7 +10,7 @@
 #include "Game/Memory_Report.h"
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Menus/Flash_Manager.h"
-#include "Menus/Menu_Manager.h"
+#include "Menu/Menu_Manager.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"
 #include "Network/Transition_Overlay.h"

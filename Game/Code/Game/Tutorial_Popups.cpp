@@ -3,13 +3,20 @@
 
 #include "Core/Log.h"
 #include "Game/Game_Manager.h"
+#include "Core/MiniMD5.h"
+#include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Text_Color.h"
+#include "Scripting/Menu_Layout.h"
+#include "System/Localization/Button_Prompt.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Input/Controller.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
@@ -246,21 +253,125 @@ void Tutorial_Popup_Icon::Update(float dt, float a)
             const float target = 0.87f + 0.15f * std::clamp(m_time * 0.05f, 0.0f, 1.0f);
             m_scale += (target - m_scale) * 0.9f;
             m_alpha = std::max(0.0f, std::clamp(m_time, 0.0f, 1.0f) + 0.12f * std::sin(m_time)) * a;
-            return;
+        } else {
+            m_scale = 1.0f;
         }
-        m_scale = 1.0f;
     }
-    m_alpha = a;
+    if (a <= 0.0f || Get_Tutorial_Popup_Row(m_id).kind != 2)
+        m_alpha = a;
+    if (m_quad) {
+        JQZ_ORVO::Mtx44 m = JQZ_ORVO::Mtx44::Identity();
+        m.m[0] = m.m[5] = m_scale;
+        m.m[12] = m_centre_x;
+        m.m[13] = m_centre_y;
+        m_quad->Set_Transform(m);
+        m_quad->Set_Alpha(m_alpha);
+    }
 }
 
 // --- Tutorial_Popups ---
 
+namespace {
+
+/// The popups draw in the first menu layer, over the game and under the menus.
+constexpr s32 Popup_View = 6;
+constexpr u32 Background_Render_Slot = 7;
+constexpr u32 Icon_Render_Slot = 8;
+/// The menus' font, as the initial set numbers it.
+constexpr u32 Popup_Font_Resource = 4;
+constexpr s32 Popup_Font_Index = 4;
+
+struct Background_Row {
+    const char* layout;
+    const char* material;
+};
+const Background_Row g_backgrounds[3] = {
+    {"IngameTutorialPopup", "TUTORIAL_MSG_BACKGROUND"},
+    {"IngameTutorialPopup", "TUTORIAL_SKILL_MSG_BACKGROUND"},
+    {"IngameStoryPopupSinglePage", "STORY_MSG_BACKGROUND"},
+};
+
+JQZ_Ombrelite_Jul_2007::Level* Popup_Level()
+{
+    Menu_Manager* manager = Get_Menu_Manager();
+    return manager ? manager->Get_Layer_Level(Popup_View) : nullptr;
+}
+
+} // namespace
+
 Tutorial_Popups::Tutorial_Popups(Audio_Category_Fader* fader, bool enabled, const Tutorial_Popup_Services& services)
     : m_enabled(enabled), m_fader(fader), m_services(services)
 {
+    JQZ_Ombrelite_Jul_2007::Level* level = Popup_Level();
+    if (level == nullptr)
+        return;
+    m_font_cache.Reset(new Menu_Font_Cache(level));
+    m_typewriter = Create_Typewriter_Modifier();
+    for (u32 kind = 0; kind < 3; ++kind) {
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box(g_backgrounds[kind].layout, "Background");
+        if (box == nullptr) {
+            JQZ_LOG_ERROR("Tutorial popups: no layout box \"Background\" on page \"%s\"", g_backgrounds[kind].layout);
+            continue;
+        }
+        const float corner0[2] = {box->left, box->top};
+        const float corner1[2] = {box->right, box->bottom};
+        Create_Level_Quad(m_backgrounds[kind], level, JQZ_Core_Dec_2005::Generate_MiniMD5(g_backgrounds[kind].material),
+                          corner0, corner1, 0.0f, Background_Render_Slot);
+    }
 }
 
-Tutorial_Popups::~Tutorial_Popups() = default;
+Tutorial_Popups::~Tutorial_Popups()
+{
+    m_icon.Reset();
+    m_font_cache.Reset();
+    for (JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& quad : m_backgrounds)
+        quad.Reset();
+}
+
+void Tutorial_Popups::Draw_Text(const char* box_name, const char* text, float alpha,
+                                JQZ_Ombrelite_Jul_2007::Character_Modifier* modifier)
+{
+    const Menu_Layout_Box* box = Find_Menu_Layout_Box(m_layout, box_name);
+    if (box == nullptr || text == nullptr || *text == 0)
+        return;
+    JQZ_Ombrelite_Jul_2007::Font_Object* node =
+        m_font_cache->Get_Text_Object(u32(std::strlen(text)), 0, 0, Popup_Font_Resource, Popup_Font_Index);
+    if (node == nullptr)
+        return;
+    const float colour[4] = {Text_Color::Default.r, Text_Color::Default.g, Text_Color::Default.b, alpha};
+    Layout_Text_In_Box(*node, *box, text, colour, modifier, 0.0f, true, 1.0f, nullptr, nullptr);
+}
+
+void Tutorial_Popups::Draw()
+{
+    if (!m_font_cache)
+        return;
+    if (!Is_Shown()) {
+        m_font_cache->Clear();
+        for (JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& quad : m_backgrounds)
+            if (quad)
+                quad->Set_Alpha(0.0f);
+        return;
+    }
+    const float a = m_view.alpha;
+    m_font_cache->Begin_Frame();
+    if (m_view.title >= 0)
+        Draw_Text("Title", L10n::Tag_DB::Get_Text(u32(m_view.title), true), a, nullptr);
+    if (m_view.message >= 0) {
+        m_typewriter->Set_Position(m_view.revealed_characters);
+        Draw_Text(m_view.message_box, L10n::Tag_DB::Get_Text(u32(m_view.message), true), a,
+                  m_view.typewriter ? m_typewriter.Get() : nullptr);
+    }
+    if (m_view.help_low != 0 || m_view.help_high != 0) {
+        char help[512] = "";
+        Button_Prompt::Build_Text({help, sizeof(help)}, m_view.help_low, m_view.help_high);
+        Draw_Text("ButtonHelp", help, a, nullptr);
+    }
+    m_font_cache->Trim_Unused();
+    for (s32 kind = 0; kind < 3; ++kind)
+        if (m_backgrounds[kind])
+            m_backgrounds[kind]->Set_Alpha(m_view.background_alpha[kind]);
+}
 
 void Tutorial_Popups::Show(s32 id, s32 player)
 {
@@ -289,7 +400,20 @@ void Tutorial_Popups::Show(s32 id, s32 player)
             m_services.play_sound(Sound_Popup_Story);
         m_layout = row.pages > 1 ? "IngameStoryPopupMultiPage" : "IngameStoryPopupSinglePage";
     }
-    m_icon.Reset(new Tutorial_Popup_Icon(id, 0.0f, 0.0f));
+    const Menu_Layout_Box* icon_box = Find_Menu_Layout_Box(m_layout, "Icon");
+    const float cx = icon_box ? (icon_box->left + icon_box->right) / 2 : 0.0f;
+    const float cy = icon_box ? (icon_box->top + icon_box->bottom) / 2 : 0.0f;
+    m_icon.Reset(new Tutorial_Popup_Icon(id, cx, cy));
+    if (icon_box && m_font_cache) {
+        // Built around the origin: the icon's transform places and scales it.
+        const float w = (icon_box->right - icon_box->left) / 2, h = (icon_box->top - icon_box->bottom) / 2;
+        const float corner0[2] = {-w, h};
+        const float corner1[2] = {w, -h};
+        JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
+        Create_Level_Quad(quad, Popup_Level(), JQZ_Core_Dec_2005::Generate_MiniMD5(row.icon), corner0, corner1, 0.0f,
+                          Icon_Render_Slot);
+        m_icon->Set_Quad(static_cast<JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>&&>(quad));
+    }
     if (m_fader)
         m_fader->Set_Preset(row.narration >= 0 ? 3 : 2);
 }
@@ -346,6 +470,7 @@ bool Tutorial_Popups::Update(float dt, s32 local_player, Game_Controller* first,
     m_view = Tutorial_Popup_View();
     if (!Is_Shown()) {
         m_icon.Reset();
+        Draw();
         return false;
     }
     const Tutorial_Popup_Page& page = *m_pages[local_player == 1 ? 1 : 0];
@@ -373,6 +498,7 @@ bool Tutorial_Popups::Update(float dt, s32 local_player, Game_Controller* first,
     m_view.background_alpha[m_kind] = a;
     if (m_icon)
         m_icon->Update(dt, icon_shown ? a : 0.0f);
+    Draw();
     return true;
 }
 

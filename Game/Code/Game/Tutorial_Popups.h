@@ -5,6 +5,10 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Audio/Audio_Event_Control.h"
+#include "Containers/Ref_Counted.h"
+#include "Menu/Menu_Font_Cache.h"
+#include "Menu/Menu_Text_Modifiers.h"
+#include "Scenery/Screen_Quad.h"
 
 #include <vector>
 
@@ -101,8 +105,11 @@ private:
 class Tutorial_Popup_Icon {
 public:
     Tutorial_Popup_Icon(JQZ_ORVO::s32 id, float centre_x, float centre_y);
-    /// One step at the page's alpha a.
+    /// One step at the page's alpha a; the quad (when there is one) follows.
     void Update(float dt, float a);
+    /// The icon's picture, placed and faded by Update.
+    void Set_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad) { m_quad = static_cast<JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>&&>(quad); }
+    JQZ_Ombrelite_Jul_2007::Screen_Quad* Get_Quad() const { return m_quad.Get(); }
     float Get_Scale() const { return m_scale; }
     float Get_Alpha() const { return m_alpha; }
     float Get_Centre_X() const { return m_centre_x; }
@@ -110,6 +117,7 @@ public:
     JQZ_ORVO::s32 Get_Id() const { return m_id; }
 
 private:
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_quad;
     float m_centre_x;
     float m_centre_y;
     float m_time = 0.0f;
@@ -165,10 +173,19 @@ public:
     const Tutorial_Popup_View& Get_View() const { return m_view; }
     /// The kind of the last popup shown (3 before the first).
     JQZ_ORVO::s32 Get_Kind() const { return m_kind; }
+    /// The background quad of kind (0 to 2), or null without the menu layer.
+    JQZ_Ombrelite_Jul_2007::Screen_Quad* Get_Background(JQZ_ORVO::s32 kind) const { return m_backgrounds[kind].Get(); }
+    /// The text nodes of title, message and help (null without the menu layer).
+    const Menu_Font_Cache* Get_Font_Cache() const { return m_font_cache.Get(); }
 
 private:
     bool Message_Step(const Tutorial_Popup_Page& page);
+    void Draw();
+    void Draw_Text(const char* box_name, const char* text, float alpha, JQZ_Ombrelite_Jul_2007::Character_Modifier* modifier);
 
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_backgrounds[3];
+    JQZ_ORVO::Owner_Ptr<Menu_Font_Cache> m_font_cache;
+    JQZ_ORVO::Ref_Ptr<Typewriter_Modifier> m_typewriter;
     JQZ_ORVO::Owner_Ptr<Tutorial_Popup_Icon> m_icon;
     JQZ_ORVO::Owner_Ptr<Tutorial_Popup_Page> m_pages[2];
     JQZ_ORVO::s32 m_kind = 3;

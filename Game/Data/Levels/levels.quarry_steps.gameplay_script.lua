@@ -1,5 +1,8 @@
--- Level script of the quarry steps: it notes its callbacks in the log and starts the level's music.
+-- Level script of the quarry steps: it notes its callbacks in the log, starts the level's music
+-- and, once the player has looked around for a while, explains the map.
 local updates_noted = false
+local map_hint_shown = false
+local MAP_HINT_TIME = 2.0
 
 function LEVEL_on_enter(entry)
     debug_log("levels.quarry_steps: entered")
@@ -10,6 +13,11 @@ function LEVEL_on_update(level_time, dt)
     if not updates_noted then
         updates_noted = true
         debug_log("levels.quarry_steps: first update")
+    end
+    if not map_hint_shown and level_time >= MAP_HINT_TIME then
+        map_hint_shown = true
+        HUD_show_tutorial(HUD_tutorial.hint_popup_map)
+        debug_log("levels.quarry_steps: the map explained")
     end
 end
 

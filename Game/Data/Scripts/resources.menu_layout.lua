@@ -1,2 +1,39 @@
--- Menu layout pages: the world has no menu screens yet.
-menu_layout = {}
+-- Menu layout pages: the boxes menu and HUD texts and quads are placed in. x runs from -1.777 to
+-- 1.777 across the screen, y from 1 (top) to -1 (bottom).
+local function box(page, name, left, right, top, bottom, horz, vert, multi, line_height, spacing)
+    return {box_page = page, box_name = name, left = left, right = right, top = top, bottom = bottom,
+            align_horz = horz, align_vert = vert, type = multi and LINE_MULTI or LINE_SINGLE,
+            line_height = line_height or 0, line_spacing_factor = spacing or 1}
+end
+
+local function tutorial_page(page)
+    return {
+        box(page, "Background", -1.0, 1.0, 0.55, -0.55, HORZ_CENTER, VERT_CENTER),
+        box(page, "Icon", -0.92, -0.52, 0.42, 0.02, HORZ_CENTER, VERT_CENTER),
+        box(page, "Title", -0.42, 0.92, 0.45, 0.33, HORZ_LEFT, VERT_CENTER),
+        box(page, "Message", -0.42, 0.92, 0.26, -0.32, HORZ_LEFT, VERT_TOP, true, 0.09, 1),
+        box(page, "MessageStatus", -0.9, 0.9, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+        box(page, "ButtonHelp", -0.9, 0.9, -0.38, -0.5, HORZ_RIGHT, VERT_CENTER),
+    }
+end
+
+gui_start_data()
+local boxes = {
+    box("Popup", "BackgroundBox", -0.9, 0.9, 0.4, -0.4, HORZ_CENTER, VERT_CENTER),
+    box("Popup", "OptionMessage", -0.8, 0.8, 0.3, -0.05, HORZ_CENTER, VERT_TOP, true, 0.09, 1),
+    box("Popup", "OptionA", -0.7, -0.1, -0.12, -0.22, HORZ_CENTER, VERT_CENTER),
+    box("Popup", "OptionB", 0.1, 0.7, -0.12, -0.22, HORZ_CENTER, VERT_CENTER),
+    box("Popup", "ButtonHelp", -0.8, 0.8, -0.27, -0.37, HORZ_RIGHT, VERT_CENTER),
+    box("BackgroundBoxes", "ListBG", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
+    box("BackgroundBoxes", "HugeBG", -1.5, 1.5, 0.8, -0.8, HORZ_CENTER, VERT_CENTER),
+    box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
+    box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
+    box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
+}
+for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "IngameStoryPopupMultiPage"}) do
+    for _, b in ipairs(tutorial_page(page)) do
+        table.insert(boxes, b)
+    end
+end
+setup_config_array("menu_layout_boxes", boxes)
+gui_end_data()

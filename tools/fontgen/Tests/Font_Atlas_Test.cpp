@@ -47,10 +47,13 @@ TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Othe
             EXPECT_EQ(0.0f, g.width) << c.code;
             continue;
         }
-        // The rectangle is the glyph's size in texels, inside the atlas, and holds ink.
+        // The rectangle is the glyph's size in lines times the line's texels, inside the atlas, and
+        // holds ink; no glyph is taller than a line or far wider.
         ASSERT_GT(g.width, 0.0f) << c.code;
-        EXPECT_FLOAT_EQ(g.width, (g.right_u - g.left_u) * 512) << c.code;
-        EXPECT_FLOAT_EQ(g.height, (g.bottom_v - g.top_v) * 256) << c.code;
+        EXPECT_FLOAT_EQ(g.width * font.line_pixels, (g.right_u - g.left_u) * 512) << c.code;
+        EXPECT_FLOAT_EQ(g.height * font.line_pixels, (g.bottom_v - g.top_v) * 256) << c.code;
+        EXPECT_LE(g.y_offset + g.height, 1.0f) << c.code;
+        EXPECT_LT(g.width, 1.5f) << c.code;
         ASSERT_LE(g.right_u, 1.0f);
         ASSERT_LE(g.bottom_v, 1.0f);
         EXPECT_GT(Max_Alpha(font.atlas, static_cast<u32>(g.left_u * 512), static_cast<u32>(g.top_v * 256),
@@ -58,9 +61,16 @@ TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Othe
                   128)
             << c.code;
     }
-    // Capitals stand on the base line, a descender reaches below it.
-    EXPECT_FLOAT_EQ(font.glyphs['A'].y_offset + font.glyphs['A'].height, font.glyphs['B'].y_offset + font.glyphs['B'].height);
-    EXPECT_GT(font.glyphs['g'].y_offset + font.glyphs['g'].height, font.glyphs['A'].y_offset + font.glyphs['A'].height);
+    // One line at 24 pixels is a little more than 24 texels. Offsets run up from the line's bottom:
+    // capitals stand on the base line above it, a descender reaches below the base line but stays
+    // in the line, and a capital's top is near the line's top.
+    EXPECT_GT(font.line_pixels, 24.0f);
+    EXPECT_LT(font.line_pixels, 36.0f);
+    EXPECT_FLOAT_EQ(font.glyphs['A'].y_offset, font.glyphs['B'].y_offset);
+    EXPECT_GT(font.glyphs['A'].y_offset, 0.1f);
+    EXPECT_LT(font.glyphs['g'].y_offset, font.glyphs['A'].y_offset);
+    EXPECT_GE(font.glyphs['g'].y_offset, 0.0f);
+    EXPECT_GT(font.glyphs['A'].y_offset + font.glyphs['A'].height, 0.7f);
     // Glyph rectangles do not overlap.
     const Glyph_Entry& a = font.glyphs['A'];
     const Glyph_Entry& b = font.glyphs['B'];

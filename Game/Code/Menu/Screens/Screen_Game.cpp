@@ -1,5 +1,5 @@
 // Screen_Game: until the error and result screens exist an ended game only leaves a log line.
-#include "Menus/Screen_Game.h"
+#include "Menu/Screens/Screen_Game.h"
 
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
@@ -12,10 +12,11 @@ Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session
 
 Screen_Game::~Screen_Game() = default;
 
-bool Screen_Game::Update(float dt)
+void Screen_Game::Update_Post(float dt)
 {
+    Menu_Screen::Update_Post(dt);
     if (!m_game)
-        return false;
+        return;
     if (Event_Manager* events = Get_System_Event_Manager())
         events->Dispatch(dt);
     m_game->Update(dt);
@@ -23,7 +24,5 @@ bool Screen_Game::Update(float dt)
     if (error >= 0 || m_game->Is_Quit_Requested()) {
         JQZ_LOG("Screen_Game: game ended (text %d)", error);
         m_game.Reset();
-        return false;
     }
-    return true;
 }

@@ -1,0 +1,110 @@
+// Menu_Screen: the base of every menu screen, its selection list and the screen-change request.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
+#include "Containers/Vector.h"
+#include "Menu/Menu_GUI.h"
+#include "Menu/Menu_Text_Modifiers.h"
+#include "Menu/Selection_Cursor.h"
+#include "String/String.h"
+
+class Menu_Navigator;
+class Menu_Screen;
+
+/// A change of screens asked of the manager.
+struct Screen_Change_Request {
+    enum Kind : JQZ_ORVO::s32 { None = 0, Pop = 1, Push = 2, Replace = 3 };
+    enum Fade : JQZ_ORVO::s32 { Cut = 0, Fade_Out_In = 1, Fade_In = 2, Fade_Out = 3 };
+
+    JQZ_ORVO::s32 kind = None;
+    JQZ_ORVO::Ref_Ptr<Menu_Screen> screen;
+    JQZ_ORVO::String name; ///< empty: exactly one screen
+    JQZ_ORVO::s32 fade = Fade_Out_In;
+    JQZ_ORVO::s32 style = 0; ///< 0 alpha fade, 1 curtain, 2 slow curtain
+};
+
+Screen_Change_Request Make_Pop_Request(const char* name, JQZ_ORVO::s32 fade);
+Screen_Change_Request Make_Push_Request(Menu_Screen* screen, JQZ_ORVO::s32 fade);
+Screen_Change_Request Make_Push_Request_Fade_In(Menu_Screen* screen);
+Screen_Change_Request Make_Replace_Request(Menu_Screen* screen, const char* name, JQZ_ORVO::s32 fade);
+
+/// Plays a menu sound by event name; tests listen here.
+using Menu_Sound_Player = void (*)(const char* name);
+/// Replaces the player (null: the game's audio events).
+void Set_Menu_Sound_Player(Menu_Sound_Player player);
+void Play_Menu_Sound(const char* name);
+
+/// One line of the selection list.
+struct List_Entry {
+    bool enabled = false;
+    JQZ_ORVO::s32 text_id = -1; ///< -1: the text
+    JQZ_ORVO::String text;
+};
+
+/// Counted; screens change only through requests, and rebuild their list every step.
+class Menu_Screen : public JQZ_ORVO::Ref_Counted {
+public:
+    /// Lines of a list (one modifier each).
+    static constexpr JQZ_ORVO::u32 Max_Entries = 128;
+
+    Menu_Screen();
+    ~Menu_Screen() override;
+    Menu_Screen(const Menu_Screen&) = delete;
+    Menu_Screen& operator=(const Menu_Screen&) = delete;
+
+    /// Code 0 or 1 (an invitation): pops this screen; 2 would end the invitation.
+    virtual JQZ_ORVO::s32 Handle_Menu_Exception(JQZ_ORVO::u32 code);
+    virtual const char* Get_Name() const = 0;
+    /// Drawn over the screen below.
+    virtual bool Is_Overlay() const { return false; }
+    virtual void Enter();
+    virtual void Exit();
+    /// Moves the selection and reads accept; derived screens call it first.
+    virtual void Update_Logic(float dt, Menu_Navigator& navigator);
+    /// Draws the list, places the cursor and fades the screen's objects.
+    virtual void Display(float dt);
+    /// Every step, visible or not.
+    virtual void Update_Post(float dt);
+    virtual JQZ_ORVO::s32 Wrap_Index(JQZ_ORVO::s32 i, JQZ_ORVO::s32 n) const { return n > 0 ? ((i % n) + n) % n : 0; }
+
+    void Set_Change_Request(const Screen_Change_Request& request, bool play_sound);
+    bool Has_Change_Request() const { return m_own_request.kind != Screen_Change_Request::None; }
+    /// The manager takes the request and clears it.
+    Screen_Change_Request& Get_Own_Request() { return m_own_request; }
+
+    void Begin_List(const char* box_name, bool active);
+    /// Appends a line; true when accept was pressed on this (enabled, selected) line.
+    bool Add_Entry(JQZ_ORVO::s32 text_id, bool enabled);
+    bool Add_Entry(const char* text, bool enabled);
+    JQZ_ORVO::s32 Get_Selected_Index() const { return m_selected; }
+    void Clear_Selection() { m_selected = 0; }
+    void Set_Manual_Cursor(bool manual);
+    void Set_Cursor_Position(const JQZ_ORVO::Vec3& position);
+
+    Menu_GUI& Get_GUI() { return m_gui; }
+    const Menu_GUI& Get_GUI() const { return m_gui; }
+    Selection_Cursor& Get_Cursor() { return *m_cursor; }
+    JQZ_ORVO::u32 Get_Entry_Count() const { return m_entries.Size(); }
+    const List_Entry& Get_Entry(JQZ_ORVO::u32 i) const { return m_entries[i]; }
+    List_Entry_Modifier* Get_Entry_Modifier(JQZ_ORVO::u32 i) const
+    {
+        return i < m_modifier_count ? m_entry_modifiers[i].Get() : nullptr;
+    }
+
+protected:
+    bool Append_Entry(List_Entry&& entry);
+
+    Menu_GUI m_gui;
+    JQZ_ORVO::Vector<List_Entry> m_entries;
+    JQZ_ORVO::Ref_Ptr<List_Entry_Modifier> m_entry_modifiers[Max_Entries];
+    JQZ_ORVO::u32 m_modifier_count = 0;
+    JQZ_ORVO::String m_list_box;
+    JQZ_ORVO::s32 m_selected = 0;
+    JQZ_ORVO::s32 m_entry_counter = 0;
+    bool m_accept = false;
+    bool m_list_active = true;
+    JQZ_ORVO::Ref_Ptr<Selection_Cursor> m_cursor;
+    bool m_manual_cursor = false;
+    Screen_Change_Request m_own_request;
+};

@@ -1,0 +1,24 @@
+// Screen_Boot: the boot sequence, the menu layers, then the game screen over it.
+#include "Menu/Screens/Screen_Boot.h"
+
+#include "Core/Log.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Screens/Screen_Game.h"
+
+void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
+{
+    Menu_Screen::Update_Logic(dt, navigator);
+    if (m_done || !m_boot.Update())
+        return;
+    m_done = true;
+    if (Menu_Manager* manager = Get_Menu_Manager()) {
+        manager->Initialize();
+        manager->Set_Controlling_Player(true, 0);
+    }
+    Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+    params.m_bytes[2] = 1; // a new game
+    params.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
+    JQZ_LOG("Menu_Manager: starting a story game");
+    // Pushed, not replacing: the boot data this screen holds stay loaded under the game.
+    Set_Change_Request(Make_Push_Request(new Screen_Game(params, false), Screen_Change_Request::Cut), false);
+}

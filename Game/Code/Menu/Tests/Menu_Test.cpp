@@ -1,0 +1,603 @@
+// Menu logic through a scripted controller: key repeat, the manager's requests and fades, lists,
+// popups, the font pools, the text modifiers and the background tables.
+#include "Core/Log.h"
+#include "Core/Log_Capture.h"
+#include "Engine/Level.h"
+#include "Menu/Menu_Background.h"
+#include "Menu/Menu_Font_Cache.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Navigator.h"
+#include "Menu/Menu_Screen.h"
+#include "Menu/Popup_Screen.h"
+#include "Menu/Text_Color.h"
+#include "System/Input/Controller.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::Vec2;
+using JQZ_Core_Dec_2005::Log_Channel_Error;
+using JQZ_Core_Dec_2005::Scoped_Log_Capture;
+
+namespace {
+
+constexpr float Step = 1.0f / 60.0f;
+
+// Controls held this step; a control is pressed on the step it goes down.
+class Scripted_Controller final : public Game_Controller {
+public:
+    void Hold(std::set<u32> down, float axis_y = 0.0f)
+    {
+        m_before = m_down;
+        m_down = std::move(down);
+        m_axis_y = axis_y;
+    }
+    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
+    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
+    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
+    float Get_Value(u32 i) override
+    {
+        if (i == Menu_Navigator::Control_Axis_Y)
+            return m_axis_y;
+        return m_down.count(i) ? 1.0f : 0.0f;
+    }
+    void Set_Motor(s32, float) override {}
+    bool Is_Connected() override { return true; }
+    bool Is_Responding() override { return true; }
+    bool Is_Input_Disabled() override { return false; }
+    bool Any_Button_Pressed() override { return !m_down.empty(); }
+    void Set_Input_Disabled(bool) override {}
+    void Block_Input(float) override {}
+    void Set_Dead_Zone(float, s32) override {}
+
+private:
+    std::set<u32> m_down, m_before;
+    float m_axis_y = 0.0f;
+};
+
+std::vector<std::string> g_sounds;
+void Record_Sound(const char* name) { g_sounds.push_back(name); }
+
+// A screen with a fixed list; it asks for what the test hands it on its next logic step.
+class Test_Screen : public Menu_Screen {
+public:
+    explicit Test_Screen(const char* name, const char* page = "") : m_name(name) { m_gui.Set_Page(page); }
+    const char* Get_Name() const override { return m_name.c_str(); }
+    void Enter() override
+    {
+        Menu_Screen::Enter();
+        ++entered;
+    }
+    void Exit() override
+    {
+        Menu_Screen::Exit();
+        ++exited;
+    }
+    void Update_Logic(float dt, Menu_Navigator& navigator) override
+    {
+        Menu_Screen::Update_Logic(dt, navigator);
+        Begin_List("List", true);
+        accepted = -1;
+        for (s32 i = 0; i < s32(lines.size()); ++i)
+            if (Add_Entry(lines[i].c_str(), i != disabled_line))
+                accepted = i;
+        if (next.kind != Screen_Change_Request::None) {
+            Set_Change_Request(next, false);
+            next = Screen_Change_Request();
+        }
+    }
+    void Display(float dt) override
+    {
+        ++displayed;
+        Menu_Screen::Display(dt);
+    }
+
+    std::string m_name;
+    std::vector<std::string> lines;
+    s32 disabled_line = -1;
+    s32 accepted = -1;
+    Screen_Change_Request next;
+    int entered = 0, exited = 0, displayed = 0;
+};
+
+class Overlay_Screen final : public Test_Screen {
+public:
+    using Test_Screen::Test_Screen;
+    bool Is_Overlay() const override { return true; }
+};
+
+class Test_Popup final : public Popup_Screen {
+public:
+    const char* Get_Name() const override { return "Screen_Test_Popup"; }
+    void Make_Option_Request(Screen_Change_Request& out, s32 chosen) override
+    {
+        this->chosen = chosen;
+        out = Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
+    }
+    s32 chosen = -2;
+};
+
+class Menu_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sounds.clear();
+        Set_Menu_Sound_Player(Record_Sound);
+        m_controller = new Scripted_Controller;
+    }
+    void TearDown() override
+    {
+        m_manager.Reset();
+        Set_Menu_Sound_Player(nullptr);
+    }
+
+    // A manager whose first screen is first, in place after its first step; the test's controller
+    // drives player 0.
+    void Start(Menu_Screen* first)
+    {
+        Create_Menu_Manager(m_manager, first);
+        m_manager->Set_Controlling_Player(true, 0);
+        m_manager->Get_Navigator().Set_Controller_Override(m_controller.Get());
+        Run({});
+    }
+    // One step with the controls held.
+    void Run(std::set<u32> held, float axis_y = 0.0f)
+    {
+        m_controller->Hold(std::move(held), axis_y);
+        m_manager->Update(Step);
+    }
+    // Steps until the top screen is top (at most a guard of 10 s of steps); false when it never is.
+    bool Run_Until_Top(Menu_Screen* top)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (Top() == top && m_manager->Get_Fade() >= 1.0f)
+                return true;
+            Run({});
+        }
+        return false;
+    }
+    Menu_Screen* Top() const { return m_manager->Get_Screen(m_manager->Get_Stack_Count() - 1); }
+
+    Owner_Ptr<Menu_Manager> m_manager;
+    Ref_Ptr<Scripted_Controller> m_controller;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Key repeat
+
+TEST_F(Menu_Test, Held_Direction_Fires_On_Press_After_Four_Tenths_And_Then_Every_0_17_Seconds)
+{
+    // Button and stick alike: a fire at once, the next after 0.4 s, then every 0.17 s.
+    struct Case {
+        const char* what;
+        std::set<u32> held;
+        float axis;
+    } cases[] = {
+        {"down button", {Menu_Navigator::Control_Down}, 0.0f},
+        {"stick down", {}, -0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Menu_Navigator navigator;
+        navigator.Set_Player(0);
+        navigator.Set_Controller_Override(m_controller.Get());
+        m_controller->Hold({});
+        navigator.Update(Step);
+        std::vector<float> fired;
+        for (int i = 0; i < 60; ++i) {
+            m_controller->Hold(c.held, c.axis);
+            navigator.Update(Step);
+            EXPECT_EQ(0.0f, navigator.Get_Direction_X());
+            if (navigator.Get_Direction_Y() != 0) {
+                EXPECT_EQ(1.0f, navigator.Get_Direction_Y());
+                fired.push_back(float(i) * Step);
+            }
+        }
+        ASSERT_EQ(5u, fired.size());
+        EXPECT_EQ(0.0f, fired[0]);
+        EXPECT_NEAR(0.4f, fired[1], Step * 1.01f);
+        for (size_t k = 2; k < fired.size(); ++k)
+            EXPECT_NEAR(0.17f, fired[k] - fired[k - 1], Step * 1.01f) << k;
+        // Let go and press again: a fire at once.
+        m_controller->Hold({});
+        navigator.Update(Step);
+        EXPECT_EQ(0.0f, navigator.Get_Direction_Y());
+        m_controller->Hold(c.held, c.axis);
+        navigator.Update(Step);
+        EXPECT_EQ(1.0f, navigator.Get_Direction_Y());
+    }
+    // Nobody in control: nothing fires.
+    Menu_Navigator nobody;
+    nobody.Set_Controller_Override(m_controller.Get());
+    m_controller->Hold({Menu_Navigator::Control_Up, Menu_Navigator::Control_Accept});
+    nobody.Update(Step);
+    EXPECT_EQ(0.0f, nobody.Get_Direction_Y());
+    EXPECT_FALSE(nobody.Accept_Pressed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests and fades
+
+TEST_F(Menu_Test, Requests_Wait_For_The_Fade_Out_And_Then_Change_The_Stack)
+{
+    Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+    Ref_Ptr<Test_Screen> b(new Test_Screen("Screen_B"));
+    Ref_Ptr<Test_Screen> c(new Test_Screen("Screen_C"));
+    Start(a.Get());
+    ASSERT_EQ(1, m_manager->Get_Stack_Count());
+    EXPECT_EQ(1, a->entered);
+
+    // Push with a fade out and in: A fades to nothing before B comes, then B fades in.
+    a->next = Make_Push_Request(b.Get(), Screen_Change_Request::Fade_Out_In);
+    Run({});
+    float last_alpha = 2.0f;
+    while (Top() == a.Get()) {
+        const float alpha = a->Get_GUI().Get_Own_Alpha();
+        EXPECT_LE(alpha, last_alpha);
+        last_alpha = alpha;
+        Run({});
+        ASSERT_LT(a->displayed, 600);
+    }
+    EXPECT_LT(last_alpha, 0.1f);
+    EXPECT_EQ(1, a->exited);
+    EXPECT_EQ(1, b->entered);
+    ASSERT_TRUE(Run_Until_Top(b.Get()));
+    EXPECT_EQ(1.0f, b->Get_GUI().Get_Own_Alpha());
+    // The covered screen is not drawn under a screen that is not an overlay.
+    const int a_drawn = a->displayed;
+    Run({});
+    EXPECT_EQ(a_drawn, a->displayed);
+
+    // Replace to a name pops down to it and pushes; a pop by name returns there.
+    b->next = Make_Push_Request(c.Get(), Screen_Change_Request::Cut);
+    Run({});
+    Run({});
+    ASSERT_EQ(c.Get(), Top());
+    c->next = Make_Pop_Request("Screen_A", Screen_Change_Request::Cut);
+    Run({});
+    Run({});
+    EXPECT_EQ(1, m_manager->Get_Stack_Count());
+    EXPECT_EQ(a.Get(), Top());
+    EXPECT_EQ(2, a->entered);
+    EXPECT_FALSE(m_manager->Is_Screen_In_Stack("Screen_B"));
+
+    // The last screen is never popped.
+    Scoped_Log_Capture log(9);
+    a->next = Make_Pop_Request("", Screen_Change_Request::Cut);
+    Run({});
+    Run({});
+    EXPECT_EQ(1, m_manager->Get_Stack_Count());
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "refusing to pop the last screen"));
+}
+
+TEST_F(Menu_Test, Overlay_Fades_In_Over_The_Screen_Below_Which_Keeps_Being_Drawn)
+{
+    Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+    Ref_Ptr<Overlay_Screen> over(new Overlay_Screen("Screen_Over"));
+    Start(a.Get());
+    a->next = Make_Push_Request(over.Get(), Screen_Change_Request::Fade_Out_In);
+    Run({});
+    // An overlay does not fade the screen below out: it comes at once and fades in.
+    Run({});
+    ASSERT_EQ(over.Get(), Top());
+    EXPECT_LT(over->Get_GUI().Get_Own_Alpha(), 1.0f);
+    EXPECT_EQ(1.0f, a->Get_GUI().Get_Own_Alpha());
+    ASSERT_TRUE(Run_Until_Top(over.Get()));
+    const int a_drawn = a->displayed;
+    Run({});
+    EXPECT_EQ(a_drawn + 1, a->displayed);
+    EXPECT_FALSE(a->Get_GUI().Is_Top());
+}
+
+TEST_F(Menu_Test, The_Seventeenth_Screen_Is_Refused_With_An_Error_Line)
+{
+    std::vector<Ref_Ptr<Test_Screen>> screens;
+    for (int i = 0; i < 17; ++i)
+        screens.push_back(Ref_Ptr<Test_Screen>(new Test_Screen(("Screen_" + std::to_string(i)).c_str())));
+    Start(screens[0].Get());
+    Scoped_Log_Capture log(9);
+    for (int i = 1; i < 17; ++i) {
+        Test_Screen* top = static_cast<Test_Screen*>(Top());
+        top->next = Make_Push_Request(screens[i].Get(), Screen_Change_Request::Cut);
+        Run({});
+        Run({});
+    }
+    EXPECT_EQ(Menu_Manager::Max_Screens, m_manager->Get_Stack_Count());
+    EXPECT_EQ(screens[15].Get(), Top());
+    EXPECT_EQ(0, screens[16]->entered);
+    EXPECT_EQ(0, screens[15]->exited) << "the top stays entered when the push is refused";
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "\"Screen_16\" refused"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists and popups
+
+TEST_F(Menu_Test, List_Selection_Wraps_And_Accept_Answers_Only_On_An_Enabled_Line)
+{
+    Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+    a->lines = {"one", "two", "three"};
+    a->disabled_line = 1;
+    Start(a.Get());
+    Run({});
+    struct Case {
+        const char* what;
+        std::set<u32> press;
+        s32 selected;
+        s32 accepted;
+        const char* sound;
+    } cases[] = {
+        {"up from the first line wraps to the last", {Menu_Navigator::Control_Up}, 2, -1, "fx_next_item"},
+        {"accept on an enabled line", {Menu_Navigator::Control_Accept}, 2, 2, "fx_button_select"},
+        {"down wraps to the first", {Menu_Navigator::Control_Down}, 0, -1, "fx_next_item"},
+        {"down to the disabled line", {Menu_Navigator::Control_Down}, 1, -1, "fx_next_item"},
+        {"accept on a disabled line", {Menu_Navigator::Control_Accept}, 1, -1, "fx_button_false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sounds.clear();
+        Run(c.press);
+        EXPECT_EQ(c.selected, a->Get_Selected_Index());
+        EXPECT_EQ(c.accepted, a->accepted);
+        EXPECT_EQ(std::vector<std::string>{c.sound}, g_sounds);
+        Run({});
+    }
+    // The selected line's modifier lights up; the others stay dark.
+    for (int i = 0; i < 30; ++i)
+        Run({});
+    EXPECT_EQ(0.0f, a->Get_Entry_Modifier(1)->Get_Highlight()) << "a disabled line never lights up";
+    Run({Menu_Navigator::Control_Down});
+    for (int i = 0; i < 30; ++i)
+        Run({});
+    EXPECT_EQ(1.0f, a->Get_Entry_Modifier(2)->Get_Highlight());
+    EXPECT_EQ(0.0f, a->Get_Entry_Modifier(0)->Get_Highlight());
+}
+
+TEST_F(Menu_Test, Popup_Options_Move_With_Left_And_Right_And_Accept_Or_Back_Answer)
+{
+    struct Case {
+        const char* what;
+        s32 second_option;
+        std::vector<std::set<u32>> presses;
+        s32 chosen; // -2: none chosen
+        bool popped;
+    } cases[] = {
+        {"accept the first", 61, {{Menu_Navigator::Control_Accept}}, 60, true},
+        {"right then accept", 61, {{Menu_Navigator::Control_Right}, {Menu_Navigator::Control_Accept}}, 61, true},
+        {"right past the end stays", 61,
+         {{Menu_Navigator::Control_Right}, {}, {Menu_Navigator::Control_Right}, {}, {Menu_Navigator::Control_Accept}},
+         61, true},
+        {"back leaves without a choice", 61, {{Menu_Navigator::Control_Back}}, -2, true},
+        {"one option: back does nothing", -1, {{Menu_Navigator::Control_Back}}, -2, false},
+        {"one option: right stays on it", -1, {{Menu_Navigator::Control_Right}, {}, {Menu_Navigator::Control_Accept}},
+         60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+        Ref_Ptr<Test_Popup> popup(new Test_Popup);
+        popup->Set_Texts({59, 60, c.second_option, 0});
+        Start(a.Get());
+        a->next = Make_Push_Request(popup.Get(), Screen_Change_Request::Fade_Out_In);
+        Run({});
+        ASSERT_TRUE(Run_Until_Top(popup.Get()));
+        for (const std::set<u32>& press : c.presses)
+            Run(press);
+        EXPECT_EQ(c.chosen, popup->chosen);
+        for (int i = 0; i < 120 && Top() == popup.Get(); ++i)
+            Run({});
+        EXPECT_EQ(c.popped, Top() == a.Get());
+        m_manager.Reset();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font pools
+
+TEST_F(Menu_Test, Font_Pools_By_Length_And_Font_Keep_Nodes_Across_Steps_And_Refuse_The_513th)
+{
+    JQZ_Ombrelite_Jul_2007::Level level(0x4D454E55u, JQZ_Ombrelite_Jul_2007::AA_Box{{-5, -5, -5}, {5, 5, 5}});
+    Menu_Font_Cache cache(&level);
+    struct Case {
+        u32 length;
+        s32 font;
+        u32 size_class;
+        s32 pool_font;
+    } cases[] = {{128, -1, 0, -1}, {129, -1, 1, -1}, {1, 20, 0, -1}, {1, 3, 0, 3}, {1024, 19, 1, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " characters, font " << c.font);
+        cache.Clear();
+        cache.Begin_Frame();
+        JQZ_Ombrelite_Jul_2007::Font_Object* first = cache.Get_Text_Object(c.length, 0.5f, -0.25f, 4, c.font);
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(0.5f, first->Get_World_Matrix().m[12]);
+        EXPECT_EQ(-0.25f, first->Get_World_Matrix().m[13]);
+        EXPECT_NE(first, cache.Get_Text_Object(c.length, 0, 0, 4, c.font));
+        EXPECT_EQ(2u, cache.Get_In_Use(c.size_class, c.pool_font));
+        EXPECT_EQ(0u, cache.Get_In_Use(1 - c.size_class, c.pool_font));
+        // The next step takes the same node first; the one it no longer draws goes at its end.
+        cache.Trim_Unused();
+        cache.Begin_Frame();
+        EXPECT_EQ(first, cache.Get_Text_Object(c.length, 0, 0, 4, c.font));
+        cache.Trim_Unused();
+        EXPECT_EQ(1u, cache.Get_Allocated(c.size_class, c.pool_font));
+    }
+    // A pool holds 512 nodes: the next text of the step is refused with an error line.
+    cache.Clear();
+    cache.Begin_Frame();
+    for (u32 i = 0; i < Menu_Font_Cache::Pool_Capacity; ++i)
+        ASSERT_NE(nullptr, cache.Get_Text_Object(5, 0, 0, 4, -1)) << i;
+    Scoped_Log_Capture log(9);
+    EXPECT_EQ(nullptr, cache.Get_Text_Object(5, 0, 0, 4, -1));
+    EXPECT_TRUE(log->Contains(Log_Channel_Error, "no more than 512 texts"));
+    EXPECT_EQ(Menu_Font_Cache::Pool_Capacity, cache.Get_Allocated(0, -1));
+    EXPECT_NE(nullptr, cache.Get_Text_Object(5, 0, 0, 4, 0)) << "other fonts' pools are not full";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text modifiers
+
+// A glyph quad of a 1 x 1 box at (10, 0); the text block from y = 0 to 1.
+struct Quad {
+    Vec2 corners[4] = {{10, 0}, {10, 1}, {11, 0}, {11, 1}};
+    float colour[4] = {0.5f, 0.5f, 0.5f, 0.8f};
+    float rect[4] = {0, 0, 20, 1};
+    float Width() const { return corners[3].x - corners[0].x; }
+    float Height() const { return corners[3].y - corners[0].y; }
+};
+
+float Pulse(float t) { return std::min(std::max((std::cos(2 * 3.14159265f * t - 3.14159265f / 2) + 1) / 2, 0.0f), 1.0f); }
+
+TEST_F(Menu_Test, Each_Modifier_Colours_And_Scales_Its_Glyphs)
+{
+    const float tolerance = 1e-4f;
+    // List line: selected for 0.1 s it reaches 0.3, lit colour between the two presets and a
+    // pulse; when it loses the selection it is dark again within 0.15 s.
+    {
+        Ref_Ptr<List_Entry_Modifier> m = Create_List_Entry_Modifier();
+        m->Set_State(true, true, true);
+        m->Update(0.1f);
+        EXPECT_NEAR(0.3f, m->Get_Highlight(), tolerance);
+        Quad q;
+        m->Modify('a', q.corners, q.colour, 0, 1, q.rect);
+        const float k = 0.9f + 0.3f * Pulse(0.1f);
+        const Text_Color& lo = Text_Color::Enabled_Dim;
+        const Text_Color& hi = Text_Color::Gold;
+        EXPECT_NEAR((lo.r + 0.3f * (hi.r - lo.r)) * k, q.colour[0], tolerance);
+        EXPECT_NEAR((lo.a + 0.3f * (hi.a - lo.a)) * k * 0.8f, q.colour[3], tolerance);
+        EXPECT_NEAR(1 + 0.23f * 0.3f, q.Width(), tolerance);
+        EXPECT_NEAR(1 + 0.33f * 0.3f, q.Height(), tolerance);
+        m->Set_State(true, true, false);
+        m->Update(0.15f);
+        EXPECT_EQ(0.0f, m->Get_Highlight());
+        // Disabled: the dim colour at its size, whatever the time.
+        m->Set_State(false, true, false);
+        m->Update(1.0f);
+        Quad d;
+        m->Modify('a', d.corners, d.colour, 0, 1, d.rect);
+        EXPECT_NEAR(Text_Color::Disabled_Dim.g, d.colour[1], tolerance);
+        EXPECT_NEAR(1.0f, d.Width(), tolerance);
+    }
+    // Pulse: gold times k, 1.15 larger about the quad's middle and 0.28 up the block.
+    {
+        Ref_Ptr<Pulse_Modifier> m = Create_Pulse_Modifier();
+        m->Update(0.25f);
+        Quad q;
+        m->Modify('a', q.corners, q.colour, 0, 1, q.rect);
+        const float k = 0.9f + 0.3f * Pulse(0.25f);
+        EXPECT_NEAR(Text_Color::Gold.b * k, q.colour[2], tolerance);
+        EXPECT_NEAR(0.8f * k, q.colour[3], tolerance);
+        EXPECT_NEAR(10.5f - 0.575f, q.corners[0].x, tolerance);
+        EXPECT_NEAR(0.28f + (1 - 0.28f) * 1.15f, q.corners[3].y, tolerance);
+    }
+    // Growing pulse: nothing at first, full size times the breath after half a second.
+    {
+        Ref_Ptr<Grow_Pulse_Modifier> m = Create_Grow_Pulse_Modifier();
+        Quad q0;
+        m->Modify('a', q0.corners, q0.colour, 0, 1, q0.rect);
+        EXPECT_NEAR(0.0f, q0.Width(), tolerance);
+        EXPECT_EQ(0.5f, q0.colour[0]);
+        m->Update(0.5f);
+        Quad q;
+        m->Modify('a', q.corners, q.colour, 0, 1, q.rect);
+        EXPECT_NEAR(0.8f + 0.5f * (std::cos(3.0f) + 1) / 2, q.Width(), tolerance);
+    }
+    // Wave: gold, and still for its first 0.9 s; then a swell reaches character 0 first.
+    {
+        Ref_Ptr<Wave_Modifier> m = Create_Wave_Modifier();
+        m->Update(0.85f);
+        Quad still;
+        m->Modify('a', still.corners, still.colour, 0, 10, still.rect);
+        EXPECT_EQ(Text_Color::Gold.r, still.colour[0]);
+        EXPECT_EQ(1.0f, still.Width());
+        m->Update(0.1f); // the delay runs out
+        m->Update(0.5f); // 3.5 characters swept
+        Quad first, far;
+        m->Modify('a', first.corners, first.colour, 0, 10, first.rect);
+        m->Modify('a', far.corners, far.colour, 5, 10, far.rect);
+        const float w = std::sin(3.14159265f * 0.5f);
+        EXPECT_NEAR(1 + 0.1f * w, first.Width(), tolerance);
+        EXPECT_NEAR(Text_Color::Gold.r + 0.05f * w, first.colour[0], tolerance);
+        EXPECT_EQ(1.0f, far.Width());
+    }
+    // Typewriter: hidden from the position on, fading in over the 14 before, shown before that.
+    {
+        Ref_Ptr<Typewriter_Modifier> m = Create_Typewriter_Modifier();
+        struct Case {
+            float position;
+            u32 index;
+            float alpha;
+        } cases[] = {{0, 0, 0}, {20, 20, 0}, {20, 6, 0.8f}, {20, 13, 0.8f * 0.5f}, {100, 85, 0.8f}};
+        for (const Case& c : cases) {
+            m->Set_Position(c.position);
+            Quad q;
+            m->Modify('a', q.corners, q.colour, c.index, 86, q.rect);
+            EXPECT_NEAR(c.alpha, q.colour[3], tolerance) << c.position << ", " << c.index;
+        }
+        // A button glyph takes the default colour.
+        Quad g;
+        g.colour[0] = 0.9f;
+        m->Set_Position(100);
+        m->Modify(0xFF16, g.corners, g.colour, 0, 1, g.rect);
+        EXPECT_EQ(Text_Color::Default.r, g.colour[0]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background tables
+
+TEST_F(Menu_Test, Background_Kind_And_Box_Follow_The_Stack)
+{
+    struct Layer {
+        const char* name;
+        const char* page;
+        bool overlay;
+    };
+    struct Case {
+        std::vector<Layer> stack;
+        s32 kind;
+        s32 box;
+    } cases[] = {
+        {{{"Screen_Title", "", false}}, 1, 4},
+        {{{"Screen_Game", "", false}}, 6, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}}, 3, 4},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "", false}, {"Screen_Credits", "", false}}, 0, 4},
+        {{{"Screen_Title", "", false}, {"Screen_Main", "MainMenu", false}}, 2, 0},
+        {{{"Screen_Title", "", false}, {"Screen_Main", "MainMenu", false}, {"Popup", "Popup", true}}, 2, 0},
+        {{{"Screen_Main", "", false}, {"Screen_Settings", "MainMenu", false}}, 2, 1},
+        {{{"Screen_Main", "", false}, {"Screen_Leaderboards", "", false}}, 2, 2},
+        {{{"Screen_Main", "", false}, {"Screen_Game_Parameter_Select", "", false}}, 2, 3},
+        {{{"Screen_Main", "", false}, {"Screen_Credits", "Help", false}}, 0, 1},
+        {{{"Screen_Ingame_World_Map", "", false}}, 4, 4},
+        {{{"Screen_Challenge_Begin", "ControllerPC", false}}, 5, 1},
+        {{{"Screen_Other", "Unknown", false}}, 2, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<Ref_Ptr<Test_Screen>> screens;
+        std::vector<Menu_Screen*> stack;
+        std::string trace;
+        for (const Layer& l : c.stack) {
+            screens.push_back(Ref_Ptr<Test_Screen>(l.overlay ? new Overlay_Screen(l.name, l.page)
+                                                             : new Test_Screen(l.name, l.page)));
+            stack.push_back(screens.back().Get());
+            trace += std::string(l.name) + "/" + l.page + " ";
+        }
+        SCOPED_TRACE(trace);
+        s32 kind = -1, box = -1;
+        Choose_Menu_Background(stack.data(), s32(stack.size()), kind, box);
+        EXPECT_EQ(c.kind, kind);
+        EXPECT_EQ(c.box, box);
+    }
+    // The values the movie gets (kind 2 adds the progress, 0 without saves).
+    const s32 values[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 8}, {4, 9}, {5, 10}, {6, 0}, {-1, 0}};
+    for (const auto& v : values)
+        EXPECT_EQ(v[1], Menu_Background_Value(v[0])) << v[0];
+}
+
+} // namespace
