@@ -122,6 +122,7 @@ pid_t Program_Run::Start(const Options& options)
         // A report is answered without a dialog, and the program goes on.
         {"TESSERY_ASSERT_ANSWER", "ignore"}};
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    Write_Graphics_Quality(options);
 
     // Else the child would write what the test has buffered a second time.
     std::fflush(stdout);
@@ -171,6 +172,22 @@ int Program_Run::Interrupt_And_Wait(pid_t pid)
     // To the main thread: qemu-user may hold back a signal that lands on a thread blocked in a wait.
     EXPECT_EQ(0, syscall(SYS_tgkill, pid, pid, SIGINT));
     return Wait_For_Exit(pid);
+}
+
+void Program_Run::Write_Graphics_Quality(const Options& options) const
+{
+    // The run's own choice first, then the build's (TESSERY_PROGRAM_GRAPHICS_QUALITY).
+    const char* quality = getenv("TESSERY_PROGRAM_GRAPHICS_QUALITY");
+    for (const auto& entry : options.environment)
+        if (entry.first == "TESSERY_PROGRAM_GRAPHICS_QUALITY")
+            quality = entry.second.c_str();
+    if (quality == nullptr || *quality == 0)
+        return;
+    // The program reads its quality from the settings in its preference folder.
+    const fs::path folder = fs::path(m_dir) / "home" / "Quillometra" / "Umbrane";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    std::ofstream(folder / "settings.cfg") << "graphics_quality " << quality << "\n";
 }
 
 int Program_Run::Run(const Options& options, std::chrono::milliseconds time_out)

@@ -83,6 +83,9 @@ public:
     void Clear_Console();
 
 private:
+    /// Writes the settings file with the graphics quality the run or the build asks for, if any.
+    void Write_Graphics_Quality(const Options& options) const;
+
     std::string m_dir;
     std::string m_program;
     std::string m_program_source;

@@ -49,7 +49,10 @@ TEST(World_Bloom_Test, The_Lamp_Glows_Into_The_Sky_Around_It)
     ASSERT_TRUE(run.Prepare("world_bloom_", error)) << error;
     run.Write_Stream();
     const std::string capture = run.Dir() + "/frame.bmp";
-    ASSERT_EQ(0, run.Run(Program_Run::Capture_Options(capture, "5"))) << run.Console();
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "5");
+    // The bloom is part of the high-quality picture, whatever the build's runs draw otherwise.
+    options.environment.push_back({"TESSERY_PROGRAM_GRAPHICS_QUALITY", "2"});
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
     SDL_Surface* pixels = Testing::Load_Capture(capture);
     ASSERT_NE(nullptr, pixels) << SDL_GetError();
     ASSERT_EQ(320, pixels->w);
