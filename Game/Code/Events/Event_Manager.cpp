@@ -301,6 +301,12 @@ Event_Manager* Get_Event_Manager()
     return g_event_manager;
 }
 
+void Post_Local_Game_Event(JQZ_ORVO::u32 id, const void* payload, JQZ_ORVO::u32 size)
+{
+    if (Event_Manager* events = Get_Event_Manager())
+        events->Post(id, payload, size, Event_Post_Local);
+}
+
 Event_Manager* Get_System_Event_Manager()
 {
     return g_system_event_manager;

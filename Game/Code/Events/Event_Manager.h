@@ -105,6 +105,8 @@ void Create_Event_Manager(JQZ_ORVO::Owner_Ptr<Event_Manager>& holder, bool allow
 
 /// The gameplay event manager (never forwards to the peer), or null before the game creates it.
 Event_Manager* Get_Event_Manager();
+/// Posts an event to the gameplay manager's own listeners (nothing while there is no manager).
+void Post_Local_Game_Event(JQZ_ORVO::u32 id, const void* payload, JQZ_ORVO::u32 size);
 /// The system event manager (may forward to the peer), or null before the game creates it.
 Event_Manager* Get_System_Event_Manager();
 /// Publishes the two managers that Get_Event_Manager and Get_System_Event_Manager return (the

@@ -64,12 +64,6 @@ const State_Ids& State_Names()
     return ids;
 }
 
-void Post_Game_Event(u32 id, const void* payload, u32 size)
-{
-    if (Event_Manager* events = Get_Event_Manager())
-        events->Post(id, payload, size, Event_Post_Local);
-}
-
 AA_Box_2D Union(const AA_Box_2D& a, const AA_Box_2D& b)
 {
     return {std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
@@ -182,7 +176,7 @@ void Entity_Base::Post_Damage(const Damage_Info& info)
     event.m_obj_type = m_obj_type;
     event.m_obj_id = m_obj_id;
     event.m_info = info;
-    Post_Game_Event(Event_Ids::entity_damage, &event, sizeof(event));
+    Post_Local_Game_Event(Event_Ids::entity_damage, &event, sizeof(event));
 }
 
 bool Entity_Base::Can_Be_Hit(u32, u32) { return false; }
@@ -430,7 +424,7 @@ void Entity_Base::Set_Health(float value)
 void Entity_Base::Kill()
 {
     Entity_Remove_Event event = {m_obj_type, m_obj_id};
-    Post_Game_Event(Event_Ids::entity_remove, &event, sizeof(event));
+    Post_Local_Game_Event(Event_Ids::entity_remove, &event, sizeof(event));
     if (Has_Proto())
         m_proto->Set_Visible(false, true);
     Release_Collision_Box();
@@ -453,13 +447,13 @@ void Entity_Base::Request_Flow_Align(s32 value)
     if (value == m_flow_align)
         return;
     Entity_Changed_Flow_Align_Event event = {m_obj_id, m_obj_type, value};
-    Post_Game_Event(Event_Ids::entity_changed_flow_align, &event, sizeof(event));
+    Post_Local_Game_Event(Event_Ids::entity_changed_flow_align, &event, sizeof(event));
 }
 
 void Entity_Base::Send_Invoke_Event(u32 event_id)
 {
     Event_Invoke invoke = {1, -1, 0, -1, 0, static_cast<s32>(event_id), 0};
-    Post_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));
+    Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));
 }
 
 void Entity_Base::Create_Aligned_Protoscene(u32 neutral_id, u32 dark_id, u32 light_id, Entity_Base* collision_owner)

@@ -23,12 +23,6 @@ Entity_Manager* g_entity_manager = nullptr;
 constexpr u32 Swap_Warning_Effect_Id = 0xD7F2A72Du;
 constexpr s32 Swap_Audio_Event = 70;
 
-void Post_Game_Event(u32 id, const void* payload, u32 size)
-{
-    if (Event_Manager* events = Get_Event_Manager())
-        events->Post(id, payload, size, Event_Post_Local);
-}
-
 void Post_Notify(const Entity_Base* entity, bool on_screen, u32 kind)
 {
     Entity_Notify_Event event = {};
@@ -36,7 +30,7 @@ void Post_Notify(const Entity_Base* entity, bool on_screen, u32 kind)
     event.m_obj_id = entity->Get_Obj_Id();
     event.m_on_screen = on_screen ? 1 : 0;
     event.m_kind = kind;
-    Post_Game_Event(Event_Ids::entity_notify, &event, sizeof(event));
+    Post_Local_Game_Event(Event_Ids::entity_notify, &event, sizeof(event));
 }
 
 AA_Box_2D Union(const AA_Box_2D& a, const AA_Box_2D& b)
@@ -133,7 +127,7 @@ Entity_Base* Entity_Manager::Create_Entity(u32 def_id, const Vec2& position, flo
 
     if (m_runtime) {
         Entity_Spawn_Event spawn = {obj_id, Entity_Spawn_Event::Marker, {0, 0, 0}, parent_id};
-        Post_Game_Event(Event_Ids::entity_spawn, &spawn, sizeof(spawn));
+        Post_Local_Game_Event(Event_Ids::entity_spawn, &spawn, sizeof(spawn));
         Post_Notify(entity, false, 1);
     } else if (Extract_Entity_Idx(parent_id) != No_Entity_Idx) {
         Entity_Base* parent = Get_Slot(Extract_Entity_Idx(parent_id));

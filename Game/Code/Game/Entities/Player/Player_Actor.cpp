@@ -50,12 +50,6 @@ struct Anim_Ids {
 
 const Anim_Ids& Anim() { return *[] { static const Anim_Ids ids; return &ids; }(); }
 
-void Post_Local(u32 id, const void* payload, u32 size)
-{
-    if (Event_Manager* events = Get_Event_Manager())
-        events->Post(id, payload, size, Event_Post_Local);
-}
-
 } // namespace
 
 Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn, u32 initial_state)
@@ -171,7 +165,7 @@ void Player_Actor::Unpause()
 {
     Entity_Base::Unpause();
     const Player_End_Pause_Event event = {m_index};
-    Post_Local(Event_Ids::player_end_pause, &event, sizeof(event));
+    Post_Local_Game_Event(Event_Ids::player_end_pause, &event, sizeof(event));
 }
 
 void Player_Actor::Set_Visible(bool visible)
@@ -270,7 +264,7 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
         zone->Set_Player_Inside(*this, true);
     const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
-    Post_Local(Event_Ids::invoke, &invoke, sizeof(invoke));
+    Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));
 }
 
 void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other)
@@ -284,7 +278,7 @@ void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other
         zone->Set_Player_Inside(*this, false);
     const Event_Invoke invoke = {0, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(entity->Get_Obj_Type()),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
-    Post_Local(Event_Ids::invoke, &invoke, sizeof(invoke));
+    Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));
 }
 
 void Player_Actor::On_Event(const Player_Death_Event*) {}

@@ -46,12 +46,6 @@ constexpr u32 Reason_Death = 6;
 // The blink's phase length (seconds).
 float Flash_Time() { return g_inv_flash_time; }
 
-void Post_Local(u32 id, const void* payload, u32 size)
-{
-    if (Event_Manager* events = Get_Event_Manager())
-        events->Post(id, payload, size, Event_Post_Local);
-}
-
 } // namespace
 
 // Flow ------------------------------------------------------------------------------------------
@@ -90,7 +84,7 @@ s32 Player_Actor::Set_Player_Flow(s32 alignment)
         m_flow_loop = Play_Audio_Event(Loop_Dark_Flow);
     }
     const Entity_Changed_Flow_Align_Event event = {m_index, entity_type_player, alignment};
-    Post_Local(Event_Ids::entity_changed_flow_align, &event, sizeof(event));
+    Post_Local_Game_Event(Event_Ids::entity_changed_flow_align, &event, sizeof(event));
     m_progress.m_flow_align = alignment;
     return alignment;
 }
@@ -456,7 +450,7 @@ void Player_Actor::Take_Collectable(u32 kind)
     }
     if (kind == Collectable_Kind::meta) {
         const Collectable_Player_Event event = {m_index, kind, m_progress.m_collected[kind], 42};
-        Post_Local(Event_Ids::collectable_player, &event, sizeof(event));
+        Post_Local_Game_Event(Event_Ids::collectable_player, &event, sizeof(event));
     }
 }
 
