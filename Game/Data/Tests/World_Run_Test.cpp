@@ -197,7 +197,8 @@ TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place
           {"red block's left edge", -7.5, -4.0, 0.0, 0xE02020},
           {"hills left of the red block", -8.5, -4.0, 0.0, 0x206020},
           {"yellow block", 6.0, -3.0, 0.0, 0xE0E020},
-          {"sky above the blocks", 2.0, -1.0, 0.0, 0x3060C0},
+          // Clear of the falling player whatever the steps per frame: a slow machine steps more per frame.
+          {"sky between the player and the yellow block", 3.2, -1.0, 0.0, 0x3060C0},
           {"cyan square (layer 4)", -7.0, 4.0, -10.0, 0x20E0E0},
           {"magenta square (layer 5)", 9.0, 4.0, -20.0, 0xE020E0}}},
         {"-startup_level:levels.quarry_steps",
