@@ -180,6 +180,14 @@ public:
     void Start_Blink(JQZ_ORVO::u32 kind, float seconds, bool restart);
     JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink_kind; }
     bool Is_Blinking() const { return m_blink_running != 0; }
+    /// Ends the blink as if its time had run out.
+    void Stop_Blink()
+    {
+        m_blink_kind = blink_none;
+        m_blink_time = 0.0f;
+    }
+    /// The alive flag (a dying character that got its health back lives again).
+    void Set_Alive(bool on) { m_alive = on; }
     float Get_Blink_Time() const { return m_blink_time; }
     void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health);
     /// True when the bit was not set yet.

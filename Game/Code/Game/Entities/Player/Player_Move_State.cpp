@@ -28,7 +28,12 @@ Player_Anim_Names::Player_Anim_Names()
       anim_attack_start(Generate_MiniMD5("anim_attack_start")),
       event_land_complete(Generate_MiniMD5("event_land_complete")),
       anim_interrupt(Generate_MiniMD5("anim_interrupt")),
-      event_stand_intro_done(Generate_MiniMD5("event_stand_intro_done"))
+      event_stand_intro_done(Generate_MiniMD5("event_stand_intro_done")),
+      event_hit_complete(Generate_MiniMD5("event_hit_complete")),
+      hit_state(Generate_MiniMD5("hit_state")),
+      action_hit(Generate_MiniMD5("action_hit")),
+      action_dying(Generate_MiniMD5("action_dying")),
+      action_dying_midair(Generate_MiniMD5("action_dying_midair"))
 {
 }
 

@@ -22,7 +22,9 @@ struct Player_Anim_Names {
     // Events.
     JQZ_ORVO::u32 anim_footstep, event_walk_start_complete, event_stopped_complete, anim_ledge_play_sound,
         event_stop_wall_complete, event_jump_fall_complete, event_normal_fall_complete, anim_attack_start,
-        event_land_complete, anim_interrupt, event_stand_intro_done;
+        event_land_complete, anim_interrupt, event_stand_intro_done, event_hit_complete;
+    // Hit and dying.
+    JQZ_ORVO::u32 hit_state, action_hit, action_dying, action_dying_midair;
     /// The launch frame of the stomp and the power dash, known only by its id.
     static constexpr JQZ_ORVO::u32 launch = 0xaca1940du;
 };

@@ -2,6 +2,7 @@
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Player_States_Air.h"
 #include "Game/Entities/Player/Player_States_Ground.h"
+#include "Game/Entities/Player/Player_States_Hurt.h"
 
 namespace Ids = Player_States;
 
@@ -26,6 +27,8 @@ Player_State* Create_Player_State(JQZ_ORVO::u32 id, Player_State_Machine& machin
     case Ids::State_Ground_Stomp: return new State_Ground_Stomp(machine, *player);
     case Ids::State_Ground_Slide: return new State_Ground_Slide(machine, *player);
     case Ids::State_Power_Dash: return new State_Power_Dash(machine, *player);
+    case Ids::State_Hit: return new State_Hit(machine, *player);
+    case Ids::State_Dying: return new State_Dying(machine, *player);
     default: return new Player_State_Empty(id, machine);
     }
 }
