@@ -178,6 +178,13 @@ void State_Falling::Enter()
     case Ids::State_Walking:
         blend = 0.25f;
         break;
+    case Ids::State_Hit:
+        // Thrown down: straight into the normal fall.
+        if (m_player->Get_Last_Damage_Info().m_damage_type & 0x400) {
+            m_phase = 1;
+            blend = 0.2f;
+        }
+        break;
     case Ids::State_Wall_Jump:
         blend = 0.8f;
         break;

@@ -114,3 +114,18 @@ TEST_F(Player_Hurt_Test, A_Player_Killed_Mid_Jump_Dies_And_Stands_Again_When_Its
     EXPECT_TRUE(p.Is_Alive());
     EXPECT_FALSE(p.Get_Mover()->Is_Crouched());
 }
+
+TEST_F(Player_Hurt_Test, A_Knock_Down_That_Ends_In_The_Air_Falls_Without_Facing_The_Velocity)
+{
+    Player_Actor& p = Run_Right(20);
+    p.Apply_Damage(Hit(0x400, -1.0f));
+    Frames("6 idle"); // past the moments the ground status outlasts the ground
+    ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Hit);
+    ASSERT_FALSE(p.Is_On_Ground());
+    Frames("idle", {{static_cast<int>(m_steps), Anim_Names().event_hit_complete}});
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Falling);
+    EXPECT_EQ(p.Get_Velocity().x, 0.0f) << "no stick: the throw's sideways part is dropped";
+    EXPECT_FLOAT_EQ(p.Get_Anim_Input_Number(Anim_Names().blend_time), 0.2f);
+    EXPECT_FALSE(p.Get_Controls().flags & Flags::Face_Velocity);
+    EXPECT_NE(p.Get_Blink_Kind(), 1u) << "the knock-down blink ends with the hit";
+}
