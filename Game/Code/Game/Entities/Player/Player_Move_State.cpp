@@ -33,7 +33,11 @@ Player_Anim_Names::Player_Anim_Names()
       hit_state(Generate_MiniMD5("hit_state")),
       action_hit(Generate_MiniMD5("action_hit")),
       action_dying(Generate_MiniMD5("action_dying")),
-      action_dying_midair(Generate_MiniMD5("action_dying_midair"))
+      action_dying_midair(Generate_MiniMD5("action_dying_midair")),
+      action_attack(Generate_MiniMD5("action_attack")),
+      healing(Generate_MiniMD5("healing")),
+      event_attack_complete(Generate_MiniMD5("event_attack_complete")),
+      event_healing_complete(Generate_MiniMD5("event_healing_complete"))
 {
 }
 

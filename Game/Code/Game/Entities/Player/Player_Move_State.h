@@ -25,6 +25,8 @@ struct Player_Anim_Names {
         event_land_complete, anim_interrupt, event_stand_intro_done, event_hit_complete;
     // Hit and dying.
     JQZ_ORVO::u32 hit_state, action_hit, action_dying, action_dying_midair;
+    // Attacks and healing.
+    JQZ_ORVO::u32 action_attack, healing, event_attack_complete, event_healing_complete;
     /// The launch frame of the stomp and the power dash, known only by its id.
     static constexpr JQZ_ORVO::u32 launch = 0xaca1940du;
 };

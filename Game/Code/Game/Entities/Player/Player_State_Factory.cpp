@@ -1,6 +1,7 @@
 // Create_Player_State: the factory that makes a player's state objects by id.
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Player_States_Air.h"
+#include "Game/Entities/Player/Player_States_Combat.h"
 #include "Game/Entities/Player/Player_States_Ground.h"
 #include "Game/Entities/Player/Player_States_Hurt.h"
 
@@ -27,6 +28,9 @@ Player_State* Create_Player_State(JQZ_ORVO::u32 id, Player_State_Machine& machin
     case Ids::State_Ground_Stomp: return new State_Ground_Stomp(machine, *player);
     case Ids::State_Ground_Slide: return new State_Ground_Slide(machine, *player);
     case Ids::State_Power_Dash: return new State_Power_Dash(machine, *player);
+    case Ids::State_Charge_Attack: return new State_Charge_Attack(machine, *player);
+    case Ids::State_Special_Smite_Attack: return new State_Special_Smite_Attack(machine, *player);
+    case Ids::State_Healing: return new State_Healing(machine, *player);
     case Ids::State_Hit: return new State_Hit(machine, *player);
     case Ids::State_Dying: return new State_Dying(machine, *player);
     default: return new Player_State_Empty(id, machine);

@@ -129,3 +129,34 @@ TEST_F(Player_Hurt_Test, A_Knock_Down_That_Ends_In_The_Air_Falls_Without_Facing_
     EXPECT_FALSE(p.Get_Controls().flags & Flags::Face_Velocity);
     EXPECT_NE(p.Get_Blink_Kind(), 1u) << "the knock-down blink ends with the hit";
 }
+
+TEST_F(Player_Hurt_Test, Attack_Like_States_Hold_The_Player_Until_Their_Animation_Ends)
+{
+    struct Case {
+        const char* name;
+        u32 state;
+        u32 special; ///< the special move the state runs
+        u32 end_event;
+    };
+    const Case cases[] = {
+        {"charged attack", Ids::State_Charge_Attack, Attack_Params::special_attack_charge, Anim_Names().event_attack_complete},
+        {"smite", Ids::State_Special_Smite_Attack, Attack_Params::special_attack_smite, Anim_Names().event_attack_complete},
+        {"healing", Ids::State_Healing, Attack_Params::attack_type_none, Anim_Names().event_healing_complete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        m_trace.clear();
+        m_steps = 0;
+        Player_Actor& p = Run_Right(20);
+        p.Get_States().Set_Next_State(c.state);
+        Frames("40 idle");
+        ASSERT_EQ(p.Get_Cur_State_Id(), c.state);
+        EXPECT_EQ(p.Get_Cur_Special_Attack(), c.special);
+        EXPECT_EQ(p.Get_Velocity().x, 0.0f) << "braked to a stop";
+        Frames("idle", {{static_cast<int>(m_steps), c.end_event}});
+        EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing);
+        EXPECT_EQ(p.Get_Cur_Special_Attack(), static_cast<u32>(Attack_Params::attack_type_none));
+    }
+}
