@@ -24,8 +24,16 @@ using namespace JQZ_Ombrelite_Jul_2007;
 long g_capture_frames = 0;
 bool g_capture_in_level = false; // count only frames drawn in a level that has started
 std::string g_capture_path;
-std::vector<SDL_Event> g_capture_keys; // pressed and released one by one before frames count
+// Pressed and released one by one before frames count; hold: frames to wait after sending the event.
+struct Capture_Key {
+    SDL_Event event;
+    long hold;
+};
+std::vector<Capture_Key> g_capture_keys;
 size_t g_next_key = 0;
+long g_hold_left = 0;
+// Most frames a key may be held.
+constexpr long Max_Hold_Frames = 100000;
 
 // True while key events are still to be sent or read: the next one goes out only once the input
 // has read the last, so every press and release is seen by a step of its own.
@@ -33,9 +41,21 @@ bool Keys_Pending()
 {
     if (SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || vzn::Get_Key_Queue_Size() > 0)
         return true;
+    if (g_hold_left > 0) {
+        --g_hold_left;
+        return true;
+    }
     if (g_next_key == g_capture_keys.size())
         return false;
-    SDL_PushEvent(&g_capture_keys[g_next_key++]);
+    Capture_Key& key = g_capture_keys[g_next_key++];
+    SDL_PushEvent(&key.event);
+    // A pushed event does not change SDL's key states, which the game pad stand-in reads: set them
+    // the way the keyboard would.
+    int key_count = 0;
+    Uint8* states = const_cast<Uint8*>(SDL_GetKeyboardState(&key_count));
+    if (static_cast<int>(key.event.key.keysym.scancode) < key_count)
+        states[key.event.key.keysym.scancode] = key.event.type == SDL_KEYDOWN ? 1 : 0;
+    g_hold_left = key.hold;
     return true;
 }
 
@@ -113,8 +133,22 @@ void Install_Frame_Capture_If_Asked()
         std::string list = keys;
         for (size_t at = 0; at <= list.size();) {
             const size_t comma = std::min(list.find(',', at), list.size());
-            const std::string name = list.substr(at, comma - at);
+            std::string name = list.substr(at, comma - at);
             at = comma + 1;
+            // "Name:frames" holds the key down for that many frames.
+            long hold = 0;
+            const size_t colon = name.find(':');
+            if (colon != std::string::npos) {
+                const std::string count = name.substr(colon + 1);
+                char* count_end = nullptr;
+                hold = std::strtol(count.c_str(), &count_end, 10);
+                name.resize(colon);
+                if (count.empty() || *count_end != '\0' || hold < 1 || hold > Max_Hold_Frames) {
+                    JQZ_LOG_ERROR("TESSERY_CAPTURE_KEYS: %s holds for 1 to %ld frames, not '%s'", name.c_str(),
+                                  Max_Hold_Frames, count.c_str());
+                    continue;
+                }
+            }
             const SDL_Scancode key = SDL_GetScancodeFromName(name.c_str());
             if (key == SDL_SCANCODE_UNKNOWN) {
                 JQZ_LOG_ERROR("TESSERY_CAPTURE_KEYS names no key: %s", name.c_str());
@@ -126,7 +160,7 @@ void Install_Frame_Capture_If_Asked()
                 event.key.state = state;
                 event.key.keysym.scancode = key;
                 event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-                g_capture_keys.push_back(event);
+                g_capture_keys.push_back({event, state == SDL_PRESSED ? hold : 0});
             }
         }
     }

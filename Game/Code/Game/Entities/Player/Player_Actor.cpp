@@ -1,5 +1,6 @@
 // Player_Actor: construction, the step and frame order, the listeners and the small services.
 #include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Move_State.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -211,6 +212,14 @@ void Player_Actor::Update_Graphics(float dt)
 {
     Update_Transform();
     Update_Blink_Phase(dt);
+    // The defaults every state starts its frame from.
+    const Player_Anim_Names& names = Anim_Names();
+    Set_Anim_Input(names.player_state, names.none);
+    Set_Anim_Input(names.player_action, names.action_none);
+    const float speed = std::fabs(m_velocity.x);
+    Set_Anim_Input_Number(names.player_vel_x, speed / (speed > g_run_speed_base ? g_run_speed_max : g_run_speed_base));
+    Set_Anim_Input(names.anim_state, m_object_under != 0xFFFFFFFFu || m_mover_result.on_ground ? names.state_on_ground
+                                                                                                  : names.state_midair);
     m_states->Apply_Anim_Vars();
     m_attraction.Update(dt, Get_Center_Pos());
     if (m_manager != nullptr && m_manager->Is_Coop())

@@ -85,6 +85,13 @@ public:
     bool Has_Anim_Event(JQZ_ORVO::u32 event_id) override;
     /// Raises a one-step animation event from code (a state playing without its animation script).
     void Raise_Anim_Event(JQZ_ORVO::u32 event_id);
+    /// The states' animation inputs, remembered by input id (what the animation graph is fed).
+    void Set_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id) override;
+    void Set_Anim_Input_Number(JQZ_ORVO::u32 input_id, float value) override;
+    /// The last text value of an input (0 when never set).
+    JQZ_ORVO::u32 Get_Anim_Input(JQZ_ORVO::u32 input_id) const;
+    /// The last number value of an input (0 when never set).
+    float Get_Anim_Input_Number(JQZ_ORVO::u32 input_id) const;
 
     // The per-step operations of the player manager.
     /// Condenses the controller (or the auto-walk, or a playing recorder) into the input state.
@@ -131,6 +138,21 @@ public:
     void Jump_Hold(float dt);
     void Turn_Check();
     void Release_Attached();
+    /// Has the melee ability (the co-op lock and attack obstacles are not there yet).
+    bool Can_Attack() const { return Has_Ability(Player_Ability::at_melee_attack); }
+    /// Wall attaching is enabled and no contact of this step forbade it.
+    bool Wall_Attach_Allowed() const { return m_wall_jump_allowed != 0; }
+    /// The mover finds a wall within distance in the facing direction.
+    bool Is_Wall_Within(float distance) const;
+    bool Can_Wall_Attach() const { return Mover_Blocked_Ahead() && Wall_Attach_Allowed(); }
+    /// Takes the held launch pad for a power dash; without one the launch buffer is cleared and it fails.
+    bool Launch_Start();
+    /// Where the launch pad puts the character before the dash.
+    const JQZ_ORVO::Vec2& Get_Launch_Target() const { return m_launch_target; }
+    bool Is_Super_Launch() const { return m_super_launch != 0; }
+    void Set_Land_Vel(float v) { m_land_vel = v; }
+    void Set_Jump_Type(JQZ_ORVO::u32 type) { m_jump_type = type; }
+    bool Is_Slide_Off() const { return m_slide_off != 0; }
     void Set_Climbing_Fast(bool on) { m_is_climbing_fast = on ? 1 : 0; }
     void Set_Slide_Off(bool on) { m_slide_off = on ? 1 : 0; }
 
@@ -158,6 +180,14 @@ public:
     void Start_Blink(JQZ_ORVO::u32 kind, float seconds, bool restart);
     JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink_kind; }
     bool Is_Blinking() const { return m_blink_running != 0; }
+    /// Ends the blink as if its time had run out.
+    void Stop_Blink()
+    {
+        m_blink_kind = blink_none;
+        m_blink_time = 0.0f;
+    }
+    /// The alive flag (a dying character that got its health back lives again).
+    void Set_Alive(bool on) { m_alive = on; }
     float Get_Blink_Time() const { return m_blink_time; }
     void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health);
     /// True when the bit was not set yet.
@@ -396,6 +426,17 @@ private:
     static constexpr JQZ_ORVO::u32 max_raised_events = 4;
     JQZ_ORVO::u32 m_raised_events[max_raised_events] = {};
     JQZ_ORVO::u32 m_raised_event_cnt = 0;
+    /// The animation inputs set so far.
+    struct Anim_Input {
+        JQZ_ORVO::u32 id;
+        JQZ_ORVO::u32 symbol;
+        float number;
+    };
+    static constexpr JQZ_ORVO::u32 max_anim_inputs = 24;
+    Anim_Input m_anim_inputs[max_anim_inputs] = {};
+    JQZ_ORVO::u32 m_anim_input_cnt = 0;
+    Anim_Input* Find_Anim_Input(JQZ_ORVO::u32 input_id, bool add);
+    JQZ_ORVO::Vec2 m_launch_target = {0.0f, 0.0f};
     /// The hit pass's table: one entry per entity, in object-id order.
     struct Hit_Entry {
         JQZ_ORVO::u32 obj_id;

@@ -419,7 +419,7 @@ bool Player_Actor::Is_Low_Posture() const
 
 bool Player_Actor::Mover_Blocked_Ahead() const
 {
-    return m_mover && m_mover->Is_Facing_Wall(static_cast<float>(m_facing_dir), 0.29f);
+    return Is_Wall_Within(0.29f);
 }
 
 bool Player_Actor::Init_Wall_Attach()
@@ -466,4 +466,17 @@ void Player_Actor::Turn_Check()
 void Player_Actor::Release_Attached()
 {
     Sync_Mover();
+}
+
+bool Player_Actor::Is_Wall_Within(float distance) const
+{
+    return m_mover && m_mover->Is_Facing_Wall(static_cast<float>(m_facing_dir), distance);
+}
+
+bool Player_Actor::Launch_Start()
+{
+    // Launch pads are held through attached objects, which no level object offers yet: the
+    // character never holds one, so the launch always fails the way it does without a pad.
+    m_input_state.launch_jumping_counter = 0.0f;
+    return false;
 }

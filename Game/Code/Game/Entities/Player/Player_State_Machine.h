@@ -21,7 +21,8 @@ struct Player_Controls {
 
 class Player_State_Machine;
 
-/// The game's states: State_Undefined for 26, and for now an inert Player_State_Empty for every real id.
+/// The game's states by id: the built ones for a character, an inert Player_State_Empty for the rest
+/// (and for every real id without a character), State_Undefined for 26.
 Player_State* Create_Player_State(JQZ_ORVO::u32 id, Player_State_Machine& machine, Player_Actor* player);
 
 /// One per player character. Ids outside 0 .. 26 are refused with an error line wherever they

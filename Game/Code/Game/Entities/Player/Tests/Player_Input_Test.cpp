@@ -195,7 +195,8 @@ TEST_F(Player_Input_Test, Players_Driven_From_Files_Step_Exactly_And_Alike)
             const float before_x = p.Get_Position().x;
             Run(1);
             runs[run].push_back(p.Get_Position());
-            if (i >= 30 && i < 75) {
+            // The first step of input is spent leaving standing, which holds the player still.
+            if (i > 30 && i < 75) {
                 // The ground rule, from rest, at full input: 22 per second squared up to 11.
                 expected_vx = std::min(expected_vx + 22.0f * Step, 11.0f);
                 if (expected_vx > 11.0f)

@@ -92,11 +92,15 @@ TEST_F(Player_Movement_Test, A_Player_Falls_Lands_And_Rests_On_The_Floor)
     Add_Floor();
     Player_Actor& p = Spawn({0.0f, 3.0f});
     EXPECT_FALSE(p.Is_On_Ground());
-    Run(90);
+    int steps = 0;
+    for (; steps < 90 && !p.Is_On_Ground(); ++steps)
+        Run(1);
+    // Standing forgets the landing speed once it settled.
+    EXPECT_LT(p.Get_Land_Vel(), -10.0f) << "a fall of 3 units lands faster than 10 per second";
+    Run(90 - steps);
     EXPECT_TRUE(p.Is_On_Ground());
     EXPECT_NEAR(p.Get_Position().y, 0.02f, 0.01f);
     EXPECT_EQ(p.Get_Velocity().y, 0.0f);
-    EXPECT_LT(p.Get_Land_Vel(), -10.0f) << "a fall of 3 units lands faster than 10 per second";
     // Resting, the mover finds the floor again every step within a bisection step of its probe.
     const Vec2 rest = p.Get_Position();
     Run(30);
@@ -130,7 +134,7 @@ TEST_F(Player_Movement_Test, Walking_Right_Reaches_The_Run_Speed_And_Stops_At_A_
     Run(30);
     Scripted_Controller right;
     right.value[13] = 1.0f;
-    Run(30, &right);
+    Run(31, &right); // one step for standing to hand over to walking
     EXPECT_NEAR(p.Get_Velocity().x, 11.0f, 1e-3f) << "half a second of full input reaches the run cap";
     Run(60, &right);
     EXPECT_LT(p.Get_Position().x, 6.0f - 0.1f);

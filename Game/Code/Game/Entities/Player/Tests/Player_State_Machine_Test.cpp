@@ -121,9 +121,9 @@ TEST_F(Player_State_Machine_Test, Construction_Fills_Every_Id_And_Enters_The_Ini
     EXPECT_TRUE(m_log->Texts_Of(Log_Channel_Error).empty());
 }
 
-TEST_F(Player_State_Machine_Test, The_Game_Factory_Gives_Inert_States_That_Never_Leave)
+TEST_F(Player_State_Machine_Test, Without_A_Character_The_Game_Factory_Gives_Inert_States_That_Never_Leave)
 {
-    Player_State_Machine machine(c_player, Player_States::State_Falling);
+    Player_State_Machine machine(nullptr, Player_States::State_Falling);
     for (u32 id = 0; id < Player_States::State_Undefined; ++id)
         EXPECT_NE(dynamic_cast<Player_State_Empty*>(machine.Get_State(id)), nullptr) << id;
     EXPECT_NE(dynamic_cast<State_Undefined*>(machine.Get_State(Player_States::State_Undefined)), nullptr);
