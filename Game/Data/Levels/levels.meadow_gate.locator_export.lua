@@ -71,6 +71,16 @@ if Report_Missing(no_wall_jump, "ability zone") then
     no_wall_jump:Set_Size(2.0, 3.0)
     no_wall_jump:Set_Obj_Param("wall_jump", true)
 end
+-- A hook on the yellow step's top left corner, facing west: jumping at the step's wall, the player
+-- hangs from it and climbs over.
+local step_hook = ENTITY_create("ledge_hook", Vec3(4.0, 0.0, 0.0), -1.5708)
+Report_Missing(step_hook, "ledge hook")
+-- Spikes on the ground west of the red block: they hurt and slow a player walking through them.
+local spikes = ENTITY_create("damage", Vec3(-14.0, -5.5, 0.0), 0.0)
+if Report_Missing(spikes, "spikes") then
+    spikes:Set_Size(2.0, 1.0)
+    spikes:Set_Obj_Param("is_spikes", true)
+end
 
 -- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short

@@ -4,8 +4,12 @@
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Invisible_Wall.h"
+#include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Path_Platform.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
@@ -59,19 +63,21 @@ struct Built_In {
 const Built_In k_Built_Ins[] = {
     {"anim_deco", 0, &Make_Level_Obj<8>},
     {"ladder", 0, &Make_Level_Obj<4>},
-    {"push_out_box", 0, &Make_Level_Obj<50>},
+    {"push_out_box", 0, &Make<Push_Out_Box>},
     {"upgrade_shrine", 0, &Make_Level_Obj<42>},
-    {"enemy_col_box", 0, &Make_Level_Obj<49>},
+    {"enemy_col_box", 0, &Make<Enemy_Col_Box>},
     {"breakable", 0, &Make_Level_Obj<20>},
     {"checkpoint", 0, &Make_Level_Obj<6>},
     {"trigger", 0, &Make<Trigger_Obj>},
     {"teleporter", 0, &Make_Level_Obj<7>},
-    {"invisible_wall", 0, &Make_Level_Obj<19>},
+    {"invisible_wall", 0, &Make<Invisible_Wall>},
     {"collectable", 0, &Make_Level_Obj<18>},
     {"door", 0, &Make<Door_Obj>},
     {"button", 0, &Make<Button_Obj>},
     {"turret", 0, &Make_Level_Obj<5>},
-    {nullptr, 0x44EED1DEu, &Make_Level_Obj<3>},
+    {nullptr, Ledge_Hook_Obj::class_id, &Make<Ledge_Hook_Obj>},
+    // Level scripts name definitions by text: the hook's class id has no text, so it has this one too.
+    {"ledge_hook", 0, &Make<Ledge_Hook_Obj>},
     {"platform_normal", 0, &Make<Path_Platform>},
     {"platform_flow_powered", 0, &Make_Level_Obj<10>},
     {"platform_flow_activated", 0, &Make_Level_Obj<11>},
@@ -81,7 +87,7 @@ const Built_In k_Built_Ins[] = {
     {"switch", 0, &Make<Switch_Obj>},
     {"text", 0, &Make_Level_Obj<27>},
     {"launchpad", 0, &Make_Level_Obj<28>},
-    {"damage", 0, &Make_Level_Obj<29>},
+    {"damage", 0, &Make<Damage_Obj>},
     {nullptr, Ability_Zone_Obj::class_id, &Make<Ability_Zone_Obj>},
     // Level scripts name definitions by text: the zone's class id has no text, so it has this one too.
     {"ability_zone", 0, &Make<Ability_Zone_Obj>},

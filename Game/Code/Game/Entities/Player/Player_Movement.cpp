@@ -8,6 +8,8 @@
 #include "Game/Collision/Movement_Util.h"
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
@@ -202,10 +204,14 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
             return;
         if (type == type_damage_obj && g_spikes_limit_movement)
             m_walk_only = 1;
+        // A damaging object hurts with its own hit behaviour.
+        const Damage_Obj* hazard = type == type_damage_obj ? dynamic_cast<const Damage_Obj*>(&other) : nullptr;
         if (!(m_blink_kind & 4))
-            Send_Contact_Damage(other, object, damage, 24, {0.0f, 0.0f});
+            Send_Contact_Damage(other, object, damage, hazard != nullptr ? hazard->Get_Behavior() : 24u, {0.0f, 0.0f});
         return;
     }
+    if (type == Ledge_Hook_Obj::type_id)
+        m_ledge_free = 0;
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
 }
