@@ -40,6 +40,11 @@ public:
         ISteamFriends* friends = SteamFriends();
         return friends != nullptr ? friends->GetPersonaName() : "";
     }
+    u64 Get_Id() override
+    {
+        ISteamUser* user = SteamUser();
+        return user != nullptr ? user->GetSteamID().ConvertToUint64() : 0;
+    }
     bool Is_Signed_In() override
     {
         ISteamUser* user = SteamUser();

@@ -4,13 +4,6 @@
 
 namespace {
 
-class Online_Rankings_Steam final : public Online_Rankings {
-public:
-    void Update(float) override {}
-};
-
-class Achievements_Steam final : public Achievements {};
-
 class Online_Matching_Local final : public Online_Matching_Steam {
 public:
     JQZ_ORVO::u32 Get_Current_Player_Cnt() const override { return 0; }
@@ -19,8 +12,6 @@ public:
 
 } // namespace
 
-void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out) { out.Reset(new Online_Rankings_Steam); }
-void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out) { out.Reset(new Achievements_Steam); }
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out)
 {
     out.Reset(new Online_Matching_Local);

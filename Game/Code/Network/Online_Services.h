@@ -2,21 +2,11 @@
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
+#include "Network/Achievements.h"
 #include "Network/Online_Matching.h"
 #include "Network/Online_Platform.h"
-
-/// The leaderboards; updated once per logic step.
-class Online_Rankings {
-public:
-    virtual ~Online_Rankings() = default;
-    virtual void Update(float dt) = 0;
-};
-
-/// The achievements.
-class Achievements {
-public:
-    virtual ~Achievements() = default;
-};
+#include "Network/Online_Rankings.h"
+#include "System/Achievements_Tessery.h"
 
 /// Online matching with its per-step update.
 class Online_Matching_Steam : public Online_Matching {
@@ -24,6 +14,4 @@ public:
     virtual void Update(float dt) = 0;
 };
 
-void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out);
-void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out);
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out);

@@ -10,6 +10,8 @@ public:
 
     /// The player's display name (owned by the platform).
     virtual const char* Get_Name() = 0;
+    /// The player's platform id (0 when unknown): what leaderboard entries name them by.
+    virtual JQZ_ORVO::u64 Get_Id() = 0;
     /// True while the player is logged on to the online platform.
     virtual bool Is_Signed_In() = 0;
     /// True when the account has no restriction at all.

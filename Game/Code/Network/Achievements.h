@@ -1,0 +1,42 @@
+// Achievements: the twelve achievements and two statistics kept by the online platform.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Global_Singleton.h"
+#include "Containers/Owner_Ptr.h"
+
+/// Achievement indices 0 to 11 and statistic indices 0 and 1 map to the platform's API names.
+class Achievements : public JQZ_ORVO::Global_Singleton<Achievements> {
+public:
+    static constexpr JQZ_ORVO::s32 Achievement_Count = 12;
+    static constexpr JQZ_ORVO::s32 Stat_Count = 2;
+    /// Raised statistics are stored this long after the first change (unlocks store at once).
+    static constexpr float Store_Delay = 10.0f;
+
+    Achievements() = default;
+    ~Achievements() override = default;
+
+    /// Sets the achievement and stores; false when the platform refused or the stored statistics
+    /// have not arrived (the unlock is then applied when they do).
+    virtual bool Unlock(JQZ_ORVO::s32 index, JQZ_ORVO::s32 unused) = 0;
+    virtual bool Is_Unlocked(JQZ_ORVO::s32 index) = 0;
+    /// Raises a statistic, never lowers it; before the stored statistics arrive the raise waits.
+    virtual void Set_Stat_At_Least(JQZ_ORVO::s32 stat, JQZ_ORVO::s32 value) = 0;
+    /// The statistic (0 when it cannot be read).
+    virtual void Get_Stat(JQZ_ORVO::s32 stat, JQZ_ORVO::s32* out) = 0;
+    /// 0 constructed, 1 first request sent, 3 after Request_Stats.
+    virtual JQZ_ORVO::s32 Get_State() = 0;
+    /// 0 once the stored statistics arrived, else -1.
+    virtual JQZ_ORVO::s32 Get_Stats_Status() = 0;
+    /// Asks for the stored statistics again (raised ones are stored first).
+    virtual void Request_Stats() = 0;
+    /// Stores raised statistics once Store_Delay has passed since the first unstored change.
+    virtual void Update(float dt) = 0;
+
+    /// API names; null outside the range.
+    static const char* Get_Achievement_Api_Name(JQZ_ORVO::s32 index);
+    static const char* Get_Stat_Api_Name(JQZ_ORVO::s32 stat);
+};
+
+/// The achievements on the online layer's current context, for the application game_id.
+void Create_Achievements_Steam(JQZ_ORVO::Owner_Ptr<Achievements>& out, JQZ_ORVO::u64 game_id);
