@@ -30,6 +30,27 @@ local boxes = {
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
 }
+-- The leaderboards: twelve rows of rank, name and score under their headings.
+local leaderboard_rows = {
+    box("Leaderboards", "Title", -1.2, 1.2, 0.68, 0.58, HORZ_CENTER, VERT_CENTER),
+    box("Leaderboards", "Mode", -1.2, 1.2, 0.57, 0.49, HORZ_CENTER, VERT_CENTER),
+    box("Leaderboards", "StatusLine", -1.2, 1.2, -0.66, -0.72, HORZ_CENTER, VERT_CENTER),
+    box("Leaderboards", "ErrorMessage", -1.0, 1.0, 0.2, -0.2, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("Leaderboards", "RankTitle", -1.2, -0.8, 0.46, 0.38, HORZ_LEFT, VERT_CENTER),
+    box("Leaderboards", "NameTitle", -0.75, 0.5, 0.46, 0.38, HORZ_LEFT, VERT_CENTER),
+    box("Leaderboards", "ScoreTitle", 0.55, 1.2, 0.46, 0.38, HORZ_RIGHT, VERT_CENTER),
+    box("Leaderboards", "Rank", -1.2, -0.8, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
+    box("Leaderboards", "Name", -0.75, 0.5, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
+    box("Leaderboards", "Score", 0.55, 1.2, 0.36, 0.27, HORZ_RIGHT, VERT_CENTER, true, 0.085, 1),
+    box("Leaderboards", "ArrowUp", 1.21, 1.29, 0.36, 0.27, HORZ_CENTER, VERT_CENTER),
+    box("Leaderboards", "ArrowDown", 1.21, 1.29, -0.57, -0.66, HORZ_CENTER, VERT_CENTER),
+    box("Leaderboards", "ChangePageLeft", -1.3, -0.2, 0.78, 0.7, HORZ_LEFT, VERT_CENTER),
+    box("Leaderboards", "ChangePageRight", 0.2, 1.3, 0.78, 0.7, HORZ_RIGHT, VERT_CENTER),
+    box("Leaderboards", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
+}
+for _, b in ipairs(leaderboard_rows) do
+    table.insert(boxes, b)
+end
 for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "IngameStoryPopupMultiPage"}) do
     for _, b in ipairs(tutorial_page(page)) do
         table.insert(boxes, b)

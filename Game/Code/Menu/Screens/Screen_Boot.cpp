@@ -4,6 +4,8 @@
 #include "Core/Log.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Game.h"
+#include "Network/Achievements.h"
+#include "System/Online_Rankings_Tessery.h"
 
 void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
 {
@@ -15,6 +17,10 @@ void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
         manager->Initialize();
         manager->Set_Controlling_Player(true, 0);
     }
+    // The boards are named by their English titles, which the initial data has just brought.
+    Register_Leaderboards();
+    if (Achievements* achievements = Achievements::Instance())
+        achievements->Request_Stats();
     Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
     params.m_bytes[2] = 1; // a new game
     params.Set_Game_Mode(Game_Session_Parameters::Mode_Story);

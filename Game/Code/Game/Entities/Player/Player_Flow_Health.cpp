@@ -10,6 +10,7 @@
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Menus/Arcade_Score.h"
+#include "System/Achievements_Tessery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -402,6 +403,36 @@ void Player_Actor::On_Event(const Collectable_Event* payload)
         Take_Collectable(payload->m_kind);
 }
 
+namespace {
+
+// The statistic is stored on the platform: it is raised in steps of a thousand, not per coin.
+void Note_Money_Achievement(u32 collected)
+{
+    constexpr u32 million = 1000000;
+    const s32 money = collected > u32(INT32_MAX) ? INT32_MAX : s32(collected);
+    if (collected >= million) {
+        Set_Achievement_Stat_At_Least(achievement_stat_money_collected, money);
+        if (!Is_Achievement_Unlocked(achievement_millionaire))
+            Unlock_Achievement(achievement_millionaire);
+        return;
+    }
+    s32 stored = 0;
+    Get_Achievement_Stat(achievement_stat_money_collected, &stored);
+    if (s64(money) - s64(stored) > 999)
+        Set_Achievement_Stat_At_Least(achievement_stat_money_collected, money);
+}
+
+void Note_Collectable_Achievement(u32 count)
+{
+    Set_Achievement_Stat_At_Least(achievement_stat_collectibles_found, s32(count));
+    if (count == 10)
+        Unlock_Achievement(achievement_enthusiast);
+    else if (count == 42)
+        Unlock_Achievement(achievement_collector);
+}
+
+} // namespace
+
 void Player_Actor::Take_Collectable(u32 kind)
 {
     if (kind >= Collectable_Kind::count)
@@ -439,11 +470,15 @@ void Player_Actor::Take_Collectable(u32 kind)
         if (!Player_Game_Link::Is_Story() && score != nullptr)
             score->Add_Score(m_index, kind == Collectable_Kind::small_coin ? 100 : 1000, 0, centre.x, centre.y, dir, true,
                              true);
+        if (Player_Game_Link::Is_Story() && !Player_Game_Link::Is_Coop())
+            Note_Money_Achievement(m_progress.m_coins_collected);
         break;
     }
     case Collectable_Kind::meta:
         if (!Player_Game_Link::Is_Story() && score != nullptr)
             score->Add_Score(m_index, 5000, Score_Meta, centre.x, centre.y, dir, true, true);
+        if (Player_Game_Link::Is_Story() && !Player_Game_Link::Is_Coop())
+            Note_Collectable_Achievement(m_progress.m_collected[kind]);
         break;
     default:
         break;

@@ -18,6 +18,12 @@ bool Is_Cutscene_Active()
     return game != nullptr && game->Is_Cutscene_Active();
 }
 
+bool Is_Coop()
+{
+    const Game_Manager* game = Game_Manager::Get();
+    return game != nullptr && game->Is_Coop_Game();
+}
+
 bool Is_Host() { return Is_Network_Host(); }
 
 bool Is_Client()

@@ -10,6 +10,8 @@ class Hud_Overlay;
 namespace Player_Game_Link {
 bool Is_Story();
 bool Is_Cutscene_Active();
+/// True in a game of two players.
+bool Is_Coop();
 /// True offline or on the machine that hosts the online game.
 bool Is_Host();
 /// True on the client of an online co-op game.

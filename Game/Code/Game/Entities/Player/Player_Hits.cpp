@@ -16,6 +16,7 @@
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Menus/Arcade_Score.h"
+#include "System/Achievements_Tessery.h"
 #include "System/Input/Tessery_Controls.h"
 
 #include <algorithm>
@@ -380,7 +381,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
             if (t == special_attack_focus_beam)
                 ++m_beam_kill_count;
             if (m_health < 1.1f && ++m_low_health_kills == 20)
-                JQZ_LOG("Achievement 2 unlocked by player %u", m_index);
+                Unlock_Achievement(achievement_survivor);
         }
         Start_Camera_Shake(0.1f, 0.3f);
         result.m_hit_pause = 1;
@@ -722,7 +723,7 @@ void Player_Actor::End_Special()
         if (Is_Local_Player()) {
             JQZ_LOG("Beam shot kills: %u", m_beam_kill_count);
             if (m_beam_kill_count > 5)
-                JQZ_LOG("Achievement 4 unlocked by player %u", m_index);
+                Unlock_Achievement(achievement_overkill);
         }
         break;
     default:
