@@ -4,6 +4,7 @@
 // them, so that a fresh value never overwrites a larger stored one.
 #include "Network/Achievements.h"
 
+#include "Core/Log.h"
 #include "Online/Online_Interfaces.h"
 
 using namespace JQZ_ORVO;
@@ -152,9 +153,14 @@ private:
             }
         const u32 unlocks = m_pending_unlocks;
         m_pending_unlocks = 0;
-        for (s32 index = 0; index < Achievement_Count; ++index)
-            if (unlocks & (1u << index))
-                Unlock(index, 0);
+        for (s32 index = 0; index < Achievement_Count; ++index) {
+            if (!(unlocks & (1u << index)))
+                continue;
+            if (Unlock(index, 0))
+                JQZ_LOG_WARNING("------ Achievement %d unlocked ------", index);
+            else
+                JQZ_LOG_WARNING("------ Achievement %d refused by the online platform ------", index);
+        }
     }
     void On_Stats_Stored(UserStatsStored_t*) {}
     void On_Achievement_Stored(UserAchievementStored_t*) {}

@@ -113,6 +113,7 @@ TEST_F(Achievements_Test, Raises_And_Unlocks_Before_The_Stored_Statistics_Arrive
     EXPECT_EQ(50000, Stat(achievement_stat_money_collected)) << "a smaller raise never overwrites the stored value";
     EXPECT_EQ(8, Stat(achievement_stat_collectibles_found));
     EXPECT_TRUE(Is_Achievement_Unlocked(achievement_two_birds));
+    EXPECT_TRUE(log->Contains(Log_Channel_Warning, "------ Achievement 3 unlocked ------"));
     EXPECT_EQ(8, Stored_Stat("collectibles_found")) << "the unlock stored the waiting raise with it";
 }
 
