@@ -1,5 +1,4 @@
-// Online services: no session is ever opened until the lobby screens exist, so matching reports
-// no online game.
+// Online services: the rankings and achievements stand-ins, and the game's online matching.
 #include "Network/Online_Services.h"
 
 namespace {
@@ -11,17 +10,11 @@ public:
 
 class Achievements_Steam final : public Achievements {};
 
-class Online_Matching_Local final : public Online_Matching_Steam {
-public:
-    JQZ_ORVO::u32 Get_Current_Player_Cnt() const override { return 0; }
-    void Update(float) override {}
-};
-
 } // namespace
 
 void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out) { out.Reset(new Online_Rankings_Steam); }
 void Create_Achievements(JQZ_ORVO::Owner_Ptr<Achievements>& out) { out.Reset(new Achievements_Steam); }
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out)
 {
-    out.Reset(new Online_Matching_Local);
+    out.Reset(new Online_Matching_Steam);
 }

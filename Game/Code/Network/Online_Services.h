@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
-#include "Network/Online_Matching.h"
+#include "Network/Online_Matching_Steam.h"
 #include "Network/Online_Platform.h"
 
 /// The leaderboards; updated once per logic step.
@@ -16,12 +16,6 @@ public:
 class Achievements {
 public:
     virtual ~Achievements() = default;
-};
-
-/// Online matching with its per-step update.
-class Online_Matching_Steam : public Online_Matching {
-public:
-    virtual void Update(float dt) = 0;
 };
 
 void Create_Online_Rankings(JQZ_ORVO::Owner_Ptr<Online_Rankings>& out);

@@ -5,6 +5,11 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Game.h"
 
+Screen_Boot::Screen_Boot()
+{
+    Create_Network_Synchronizer_Manager(m_synchronizers);
+}
+
 void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
 {
     Menu_Screen::Update_Logic(dt, navigator);
