@@ -1,6 +1,7 @@
 // Online matching and lobbies between users of the online layer in one process: a host creates a
 // lobby, a client finds and joins it, both learn the game parameters and say goodbye; forged joins
 // and goodbyes move nothing; creates that time out or are cancelled end idle with an error.
+#include "Core/Child_Command.h"
 #include "Core/Log_Capture.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
@@ -15,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace JQZ_ORVO;
 
@@ -141,6 +145,7 @@ protected:
     std::string m_root;
     Machine m_host, m_client;
     Ref_Ptr<Available_Network_Session> m_found;
+    Shared_Session_List_Ptr m_list;
 };
 
 } // namespace
@@ -340,4 +345,69 @@ TEST(Online_Matching_Invitation, Connect_Lobby_Becomes_An_Invitation_Only_For_A_
         }
     }
     Reset_Command_Line_Option_Values();
+}
+
+TEST_F(Online_Matching_Test, A_Client_Joins_A_Host_In_Another_Process)
+{
+    // This process's host side stays out of it: the lobby to find is the other process's.
+    m_host.Release();
+    const std::vector<std::string> words =
+        Testing::Child_Command(MATCHING_PEER, {m_root + "/rendezvous", m_root + "/pref/"});
+    std::vector<char*> argv;
+    std::vector<std::string> storage = words;
+    for (std::string& word : storage)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = -1;
+    auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    auto pump = [&](const std::function<bool()>& done) {
+        return Testing::Poll_Until(
+            [&] {
+                m_client.Update();
+                return done();
+            },
+            std::chrono::milliseconds(240000));
+    };
+
+    // Search until the other process's lobby shows up.
+    Online_Matching& client = *m_client.m_matching;
+    Ref_Ptr<Available_Network_Session> found;
+    ASSERT_TRUE(pump([&] {
+        if (client.Get_State() != Online_Matching::state_idle)
+            return false;
+        if (m_list.Get() != nullptr && m_list->m_status == Available_Network_Session_List::status_ready &&
+            m_list->m_sessions.Size() > 0) {
+            found = m_list->m_sessions[0];
+            return true;
+        }
+        if (exited())
+            return true;
+        Online_Context_Scope scope(*m_client.m_context);
+        m_list = Shared_Session_List_Ptr::Create();
+        client.Find_Game(Network_Properties(), m_list);
+        return false;
+    }));
+    ASSERT_TRUE(found) << "the peer process ended first, status " << status;
+    {
+        Online_Context_Scope scope(*m_client.m_context);
+        Network_Properties join;
+        join.Set_Int(npk_user_index, 0);
+        client.Join_Game(join, found);
+    }
+    ASSERT_TRUE(pump([&] { return client.Get_State() == Online_Matching::state_lobby || exited(); }));
+    ASSERT_EQ(client.Get_State(), u32(Online_Matching::state_lobby));
+    EXPECT_EQ(client.Get_Current_Player_Cnt(), 2u);
+    EXPECT_EQ(client.Get_Session_Properties().Get_Unsigned(npk_game_mode), 2u);
+    EXPECT_EQ(client.Get_Session_Properties().Get_Unsigned(npk_game_level), 4242u);
+    EXPECT_EQ(client.Get_Session_Properties().Get_Unsigned(npk_arcade_chapter), 1u);
+    EXPECT_EQ(client.Get_Session_Properties().Get_Unsigned(npk_is_new_game), 0u);
+    {
+        Online_Context_Scope scope(*m_client.m_context);
+        client.Close_Game();
+    }
+    ASSERT_TRUE(pump(exited));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the host saw the client join and leave with a goodbye";
 }
