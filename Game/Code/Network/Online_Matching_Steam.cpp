@@ -174,6 +174,8 @@ private:
         }
         if (m_pending.Is_Empty())
             Set_State(state_succeeded);
+        else
+            JQZ_LOG("Steam_Find_Job: %u lobbies without data, asking for it.", m_pending.Size());
     }
     void On_Data_Update(LobbyDataUpdate_t* update)
     {

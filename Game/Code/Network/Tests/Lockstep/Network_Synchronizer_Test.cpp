@@ -9,6 +9,7 @@
 #include "Network/Network_Synchronizer.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -297,4 +298,35 @@ TEST_F(Synchronizer_Test, An_Owner_That_Goes_Takes_Its_Synchronizations_With_It)
     }
     m_host.Run_Step();
     EXPECT_TRUE(m_host.m_owner.m_done.empty());
+}
+
+TEST_F(Synchronizer_Test, Records_Travel_At_Their_Offsets_And_Cut_Ones_Are_Refused)
+{
+    m_host.m_clock = 1234.5f;
+    m_host.m_owner.Synchronize(8, false, -1);
+    ASSERT_EQ(m_host.m_network.m_sent.size(), 1u);
+    const std::vector<u8>& request = m_host.m_network.m_sent[0].m_bytes;
+    ASSERT_EQ(request.size(), 16u);
+    EXPECT_EQ(m_host.m_network.m_sent[0].m_type, Event_Manager::system_nlid);
+    const std::vector<u8> expected_head = {2, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<u8>(request.begin(), request.begin() + 12), expected_head);
+    float time;
+    std::memcpy(&time, request.data() + 12, 4);
+    EXPECT_EQ(time, 1234.5f);
+
+    m_client.m_owner.Synchronize(8, false, -1);
+    Network_Synchronizer* sync = m_client.m_manager.Find(&m_client.m_owner, 8);
+    ASSERT_NE(sync, nullptr);
+    const u32 dropped = m_client.m_events.Get_Dropped_Message_Count();
+    // The same request one byte short, and a proposal one byte short.
+    m_client.m_network.Deliver(Event_Manager::system_nlid, request.data(), 15);
+    const u8 short_proposal[4 + 19] = {1, 0, 0, 0, 18};
+    m_client.m_network.Deliver(Event_Manager::system_nlid, short_proposal, sizeof short_proposal);
+    m_client.m_events.Dispatch(Step);
+    EXPECT_EQ(m_client.m_events.Get_Dropped_Message_Count(), dropped + 2);
+    EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_waiting_for_host);
+    // The whole request is taken.
+    m_client.m_network.Deliver(Event_Manager::system_nlid, request.data(), 16);
+    m_client.m_events.Dispatch(Step);
+    EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
 }

@@ -411,3 +411,46 @@ TEST_F(Online_Matching_Test, A_Client_Joins_A_Host_In_Another_Process)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the host saw the client join and leave with a goodbye";
 }
+
+namespace {
+
+struct Lobby_Maker {
+    CCallResult<Lobby_Maker, LobbyCreated_t> m_created;
+    u64 m_lobby = 0;
+    void On_Created(LobbyCreated_t* r, bool) { m_lobby = r->m_result == Online_Result_OK ? r->m_lobby : 1; }
+};
+
+} // namespace
+
+TEST_F(Online_Matching_Test, Only_The_Lobbies_A_Search_Asked_About_Count_Against_It)
+{
+    // The other user's lobbies: one listed without a name, one private with a name.
+    CSteamID unnamed, decoy;
+    for (const Lobby_Type type : {Lobby_Type_Public, Lobby_Type_Private}) {
+        Lobby_Maker maker;
+        {
+            Online_Context_Scope scope(*m_host.m_context);
+            maker.m_created.Set(SteamMatchmaking()->CreateLobby(type, 2), &maker, &Lobby_Maker::On_Created);
+        }
+        ASSERT_TRUE(Pump_Until([&] { return maker.m_lobby != 0; }));
+        ASSERT_NE(maker.m_lobby, 1u);
+        (type == Lobby_Type_Public ? unnamed : decoy) = CSteamID(maker.m_lobby);
+    }
+    {
+        Online_Context_Scope scope(*m_host.m_context);
+        ASSERT_TRUE(SteamMatchmaking()->SetLobbyData(decoy, "name", "Decoy"));
+    }
+    Shared_Session_List_Ptr list = Shared_Session_List_Ptr::Create();
+    {
+        Online_Context_Scope scope(*m_client.m_context);
+        m_client.m_matching->Find_Game(Network_Properties(), list);
+    }
+    // Some other part of the program keeps asking for the decoy's data while the search runs.
+    ASSERT_TRUE(Pump_Until([&] {
+        Online_Context_Scope scope(*m_client.m_context);
+        SteamMatchmaking()->RequestLobbyData(decoy);
+        return list->m_status == Available_Network_Session_List::status_ready;
+    }));
+    EXPECT_EQ(list->m_sessions.Size(), 0u) << "neither the unnamed lobby nor the decoy is a session";
+    EXPECT_EQ(m_log->Count("lobbies without data"), 1);
+}
