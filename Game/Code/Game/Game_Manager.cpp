@@ -185,7 +185,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
         if (new_game)
             m_save_game->Get_Last_Checkpoint().Set(Saved_Location{{m_start_level, 0}});
     }
-    Synchronize(0, 1, 1024);
+    Synchronize(0, true, 1024);
     m_arcade_score.Reset(new Arcade_Score(params.Is_Coop() ? 2 : 1));
 }
 
@@ -353,9 +353,7 @@ void Game_Manager::Update(float dt)
     m_audio_tracker->Update(dt);
     m_transition_state_machine.Pre_Update(dt);
     m_level_manager->Update_Resources();
-    if (m_state == state_idle) {
-        Poll();
-    } else if (m_state == state_level_startup && m_startup) {
+    if (m_state == state_level_startup && m_startup) {
         m_startup->Tick(dt);
         switch (m_startup->Get_State()) {
         case Basic_Task::state_succeeded:

@@ -56,7 +56,7 @@ bool Is_Two_Machine_Game()
 // Destroy ------------------------------------------------------------------------------------
 
 Job_Destroy_Level::Job_Destroy_Level(Level_Owner& level, const Startup_Links& links)
-    : System_Event_Handler<Notify_Event>(links.m_system_events), Network_Synchronizer_Owner(1, links.m_system_events),
+    : System_Event_Handler<Notify_Event>(links.m_system_events), Network_Synchronizer_Owner(1, links.m_synchronizers),
       m_level(level), m_links(links)
 {
 }
@@ -65,17 +65,21 @@ void Job_Destroy_Level::Start()
 {
     JQZ_LOG("Job_Destroy_Level: Start");
     Begin(*this);
-    Synchronize(0, 1, -1);
+    Synchronize(0, true, -1);
 }
 
-void Job_Destroy_Level::Update(float dt)
+void Job_Destroy_Level::Update(float) {}
+
+void Job_Destroy_Level::On_Synchronize_Failed(u32)
 {
-    Add_Time(dt);
-    Poll();
+    if (Get_State() == state_running)
+        Set_State(state_failed);
 }
 
 void Job_Destroy_Level::On_Synchronized(u32)
 {
+    if (Get_State() != state_running)
+        return;
     m_synchronized = true;
     if (!Is_Two_Machine_Game()) {
         m_level.Destroy_Level_For_Startup();
@@ -129,23 +133,27 @@ void Job_Destroy_Level::On_Event(const Notify_Event* payload)
 
 // Sync ---------------------------------------------------------------------------------------
 
-Job_Sync::Job_Sync(u32 n, const Startup_Links& links) : Network_Synchronizer_Owner(n, links.m_system_events), m_n(n) {}
+Job_Sync::Job_Sync(u32 n, const Startup_Links& links) : Network_Synchronizer_Owner(n, links.m_synchronizers), m_n(n) {}
 
 void Job_Sync::Start()
 {
     JQZ_LOG("Job_Sync: Start(%u)", m_n);
     Begin(*this);
-    Synchronize(0, 1, -1);
+    Synchronize(0, true, -1);
 }
 
-void Job_Sync::Update(float dt)
+void Job_Sync::Update(float) {}
+
+void Job_Sync::On_Synchronize_Failed(u32)
 {
-    Add_Time(dt);
-    Poll();
+    if (Get_State() == state_running)
+        Set_State(state_failed);
 }
 
 void Job_Sync::On_Synchronized(u32)
 {
+    if (Get_State() != state_running)
+        return;
     JQZ_LOG("Job_Sync: Finish(%u,%f)", m_n, static_cast<double>(Get_Synchronized_Time()));
     Set_State(state_succeeded);
 }

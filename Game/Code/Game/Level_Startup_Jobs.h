@@ -39,6 +39,8 @@ public:
 struct Startup_Links {
     Network* m_network = nullptr;
     Event_Manager* m_system_events = nullptr;
+    /// The synchronizer manager (null: the game's).
+    Network_Synchronizer_Manager* m_synchronizers = nullptr;
     /// The game's own.
     static Startup_Links Game();
 };
@@ -54,7 +56,8 @@ public:
 
 private:
     void On_Event(const Notify_Event* payload) override;
-    void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
+    void On_Synchronized(JQZ_ORVO::u32 n) override;
+    void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
 
     void Destroy_On_Client();
 
@@ -73,7 +76,8 @@ public:
     void Update(float dt) override;
 
 private:
-    void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
+    void On_Synchronized(JQZ_ORVO::u32 n) override;
+    void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
     JQZ_ORVO::u32 m_n;
 };
 

@@ -45,6 +45,8 @@ public:
     Network_Error Get_Platform_Error() const override;
     Task_Sequence* Get_Task_Queue() override { return m_task_queue.Get(); }
 
+    /// Asks this matching from now on (null: the game's).
+    void Set_Matching(Online_Matching* matching) { m_matching = matching; }
     /// Replaces the clock (tests); null restores the shared wall clock.
     void Set_Clock(float (*clock)()) { m_clock = clock; }
     /// The average round trip of the last measurement (seconds).

@@ -81,6 +81,7 @@ protected:
         Create_Event_Manager(m_system_events, true, m_network.Get());
         Create_Event_Manager(m_game_events, false, m_network.Get());
         Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        Create_Network_Synchronizer_Manager(m_synchronizers);
         Save_Setup setup;
         m_pref = std::filesystem::current_path().string() + "/";
         setup.m_preference_path = m_pref.c_str();
@@ -92,6 +93,7 @@ protected:
         m_resources.Reset();
         m_scripting.Reset();
         m_save.Reset();
+        m_synchronizers.Reset();
         Set_Event_Managers(nullptr, nullptr);
         m_game_events.Reset();
         m_system_events.Reset();
@@ -118,6 +120,7 @@ protected:
         if (m_resources)
             m_resources->Update_All(Step);
         m_system_events->Dispatch(Step);
+        m_synchronizers->Update(Step);
         m_game->Update(Step);
     }
 
@@ -170,6 +173,7 @@ protected:
     std::string m_pref;
     Owner_Ptr<Network> m_network;
     Owner_Ptr<Event_Manager> m_system_events;
+    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
     Owner_Ptr<Event_Manager> m_game_events;
     Owner_Ptr<Save> m_save;
     std::unique_ptr<Master_Stream_Container> m_streams;

@@ -30,11 +30,22 @@ private:
 
 struct Machine {
     Machine(bool client, const char* name, std::vector<std::string>& journal, Online_Matching& matching)
-        : m_network(client), m_events(true, &m_network, &matching), m_level(name, journal)
+        : m_network(client), m_events(true, &m_network, &matching), m_level(name, journal),
+          m_synchronizers(Links(matching), false)
     {
         Create_Save_Game_Data(m_data);
         m_links.m_network = &m_network;
         m_links.m_system_events = &m_events;
+        m_links.m_synchronizers = &m_synchronizers;
+    }
+    Synchronizer_Links Links(Online_Matching& matching)
+    {
+        Synchronizer_Links links;
+        links.m_events = &m_events;
+        links.m_network = &m_network;
+        links.m_matching = &matching;
+        links.m_clock = [] { return 100.0f; };
+        return links;
     }
     // The queue's handshake part, in the game's order.
     void Build()
@@ -52,6 +63,7 @@ struct Machine {
     {
         m_network.Update(Step);
         m_events.Dispatch(Step);
+        m_synchronizers.Update(Step);
         m_sequence->Tick(Step);
     }
     bool Done() const { return m_sequence->Get_State() != Basic_Task::state_running; }
@@ -59,6 +71,7 @@ struct Machine {
     Loopback_Network m_network;
     Event_Manager m_events;
     Journal_Level m_level;
+    Network_Synchronizer_Manager m_synchronizers;
     Startup_Links m_links;
     Ref_Ptr<Save_Game_Data> m_data;
     Ref_Ptr<Task_Sequence> m_sequence;

@@ -7,6 +7,11 @@
 #include "Network/Achievements.h"
 #include "System/Online_Rankings_Tessery.h"
 
+Screen_Boot::Screen_Boot()
+{
+    Create_Network_Synchronizer_Manager(m_synchronizers);
+}
+
 void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
 {
     Menu_Screen::Update_Logic(dt, navigator);

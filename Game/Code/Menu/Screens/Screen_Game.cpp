@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Network/Network_Synchronizer.h"
 
 Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session_spawn)
 {
@@ -19,6 +20,8 @@ void Screen_Game::Update_Post(float dt)
         return;
     if (Event_Manager* events = Get_System_Event_Manager())
         events->Dispatch(dt);
+    if (Network_Synchronizer_Manager* synchronizers = Network_Synchronizer_Manager::Get())
+        synchronizers->Update(dt);
     m_game->Update(dt);
     const JQZ_ORVO::s32 error = m_game->Get_Error_Text_Id();
     if (error >= 0 || m_game->Is_Quit_Requested()) {
