@@ -3,11 +3,15 @@
 
 #include "Game/Gfx_Effects/Beam_Geom_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
+#include "Game/Particle_Manager.h"
+#include "Util/Master_Stream.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
+#include "Streaming/Stream.h"
+#include "Streaming/Streaming_Database.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +114,29 @@ void Bullet_Gfx_Manager::Create_Beam_Meshes(Minidex& minidex, const Generated_Me
             mesh->Set_World_Matrix(behind);
         }
     }
+}
+
+void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* particles)
+{
+    const JQZ_ORVO::Ref_Ptr<Stream> stream = Get_Master_Stream();
+    Streaming_Database* database = stream ? stream->Get_When_Ready() : nullptr;
+    if (database == nullptr) {
+        JQZ_LOG_WARNING("Bullet_Gfx_Manager: no master stream; beams are not drawn.");
+        return;
+    }
+    Generated_Mesh_Desc base;
+    base.streamer = stream->Get_Streamer();
+    base.table_block_id = static_cast<u32>(database->Get_Genmesh_Index());
+    Create_Beam_Meshes(minidex, base);
+    m_particle_sparks.m_particles = particles;
+    if (particles != nullptr)
+        m_sparks = &m_particle_sparks;
+}
+
+void Bullet_Gfx_Manager::Particle_Sparks::Spawn_Spark(u32 resource, const Mtx44& transform)
+{
+    if (m_particles != nullptr)
+        m_particles->Spawn_One_Shot_By_Resource_Current(resource, transform, -1);
 }
 
 Tridex_Generated_Mesh* Bullet_Gfx_Manager::Get_Beam_Mesh(u32 i) const

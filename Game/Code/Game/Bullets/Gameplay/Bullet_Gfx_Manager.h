@@ -61,6 +61,8 @@ public:
     virtual void Spawn_Spark(JQZ_ORVO::u32 resource, const JQZ_ORVO::Mtx44& transform) = 0;
 };
 
+class Particle_Manager;
+
 /// Owned by the bullet manager, which fills the queue and feeds the beams. Main thread only.
 class Bullet_Gfx_Manager {
 public:
@@ -110,6 +112,9 @@ public:
     /// Beam mesh i (2 x type additive, 2 x type + 1 alpha), null before Create_Beam_Meshes.
     JQZ_Ombrelite_Jul_2007::Tridex_Generated_Mesh* Get_Beam_Mesh(JQZ_ORVO::u32 i) const;
     void Set_Spark_Spawner(Beam_Spark_Spawner* spawner) { m_sparks = spawner; }
+    /// Draws into the gameplay level just built (the master stream's generated-mesh table gives the
+    /// beams' materials) and throws the sparks through particles; nothing without a master stream.
+    void Attach_To_Level(JQZ_Ombrelite_Jul_2007::Minidex& minidex, Particle_Manager* particles);
 
     /// Appends an entry; false (nothing written) when the queue is full.
     bool Queue(const Bullet_Render_Entry& entry);
@@ -172,4 +177,10 @@ private:
     JQZ_ORVO::u32 m_beam_mask = 0;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::DG_Node> m_beam_nodes[2 * beam_gfx_types];
     Beam_Spark_Spawner* m_sparks = nullptr;
+    /// The level's particles as a spark spawner.
+    class Particle_Sparks : public Beam_Spark_Spawner {
+    public:
+        void Spawn_Spark(JQZ_ORVO::u32 resource, const JQZ_ORVO::Mtx44& transform) override;
+        Particle_Manager* m_particles = nullptr;
+    } m_particle_sparks;
 };
