@@ -9,7 +9,7 @@
 
 class Proto_Bone_Set;
 
-/// Where the skeleton's particles come from (the level's particle manager in the game).
+/// Where an effect's particles come from (the level's particle manager in the game).
 class Skeleton_Particles {
 public:
     virtual ~Skeleton_Particles() = default;
@@ -17,6 +17,11 @@ public:
     virtual JQZ_ORVO::s32 Create(JQZ_ORVO::u32 id) = 0;
     virtual void Set_Scale(JQZ_ORVO::s32 handle, float scale) = 0;
     virtual void Move(JQZ_ORVO::s32 handle, const JQZ_ORVO::Vec3& position) = 0;
+    /// Places and turns the effect; by default only places it.
+    virtual void Set_Transform(JQZ_ORVO::s32 handle, const JQZ_ORVO::Mtx44& transform)
+    {
+        Move(handle, {transform.m[12], transform.m[13], transform.m[14]});
+    }
     virtual bool Is_Alive(JQZ_ORVO::s32 handle) = 0;
     /// Stops the effect and lets it go.
     virtual void Release(JQZ_ORVO::s32 handle) = 0;
