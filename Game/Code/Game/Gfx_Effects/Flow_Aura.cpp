@@ -144,9 +144,11 @@ void Flow_Aura::Write_Mesh(s32 flow, const Vec3& root, float size_factor, u32 mo
     Flow_Align::Get_Color(flow, colour);
     const float peak = mode == mode_drawn_in ? 0.4f : 0.15f;
     const float margin = mode == mode_drawn_in ? 0.15f : 0.4f;
+    m_drawn = 0;
+    if (Get_Mesh() == nullptr)
+        return;
     Generated_Mesh_Lock lock(Get_Mesh());
     u32 v = 0;
-    m_drawn = 0;
     for (u32 i = 0; i < m_count && v + 6 <= mesh_vertices; ++i) {
         const Aura_Spark& s = m_sparks[i];
         if (s.point >= n)

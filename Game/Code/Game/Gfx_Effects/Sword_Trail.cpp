@@ -120,12 +120,14 @@ void Trail_Strip::Write_Mesh(float x)
         // The ribbon narrows to its centre line between 1 and 9.5 units from the blade.
         const float k_in = 0.5f * std::clamp((length - 1.0f) / 8.5f, 0.0f, 1.0f);
         const Vec3 e{s.b.x - s.a.x, s.b.y - s.a.y, s.b.z - s.a.z};
-        lock.Set_Position(m_vertex_count, {s.a.x + e.x * k_in, s.a.y + e.y * k_in, s.a.z + e.z * k_in});
-        lock.Set_UV(m_vertex_count, 0.0f, v);
-        lock.Set_Color(m_vertex_count, 0.5f, 0.5f, 0.5f, alpha);
-        lock.Set_Position(m_vertex_count + 1, {s.b.x - e.x * k_in, s.b.y - e.y * k_in, s.b.z - e.z * k_in});
-        lock.Set_UV(m_vertex_count + 1, 1.0f, v);
-        lock.Set_Color(m_vertex_count + 1, 0.5f, 0.5f, 0.5f, alpha);
+        if (data.begin != nullptr) {
+            lock.Set_Position(m_vertex_count, {s.a.x + e.x * k_in, s.a.y + e.y * k_in, s.a.z + e.z * k_in});
+            lock.Set_UV(m_vertex_count, 0.0f, v);
+            lock.Set_Color(m_vertex_count, 0.5f, 0.5f, 0.5f, alpha);
+            lock.Set_Position(m_vertex_count + 1, {s.b.x - e.x * k_in, s.b.y - e.y * k_in, s.b.z - e.z * k_in});
+            lock.Set_UV(m_vertex_count + 1, 1.0f, v);
+            lock.Set_Color(m_vertex_count + 1, 0.5f, 0.5f, 0.5f, alpha);
+        }
         m_vertex_count += 2;
         if (alpha <= 0.001f)
             break;

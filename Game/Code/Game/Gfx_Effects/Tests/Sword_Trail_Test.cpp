@@ -135,6 +135,15 @@ TEST_F(Sword_Trail_Test, Only_The_Strip_Of_The_Current_Flow_Or_The_Smite_Draws)
     EXPECT_FLOAT_EQ(v[1].position.y, Sword_Trail::blade_length);
 }
 
+TEST_F(Sword_Trail_Test, A_Strip_Without_A_Level_Still_Records)
+{
+    Trail_Strip strip(nullptr, Generated_Mesh_Desc{}, 1);
+    Sample(strip, 0.0f);
+    Sample(strip, 1.0f);
+    EXPECT_EQ(strip.Get_Count(), 5u);
+    EXPECT_EQ(strip.Get_Vertex_Count(), 8u);
+}
+
 TEST_F(Sword_Trail_Test, Turbo_Trails_Take_Other_Materials)
 {
     for (u32 s = 0; s < Sword_Trail::strip_count; ++s)
