@@ -25,6 +25,7 @@
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
 #include "Game/Level_Manager.h"
+#include "Engine/Level.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
@@ -461,6 +462,10 @@ void Game_Manager::Level_Create()
     Create_Level_Parts();
     Stop_Camera_Shake();
     m_level_manager->Build_Level(network != nullptr && network->Is_Client(), m_cameras[0], m_cameras[1]);
+    // The beams draw into the level just built, which outlives the bullet manager.
+    if (JQZ_Ombrelite_Jul_2007::Level* level = m_level_manager->Get_Gameplay_Level())
+        if (level->m_minidex)
+            m_bullet_manager->Get_Gfx().Attach_To_Level(*level->m_minidex, m_particle_manager.Get());
     m_particle_manager->Preload();
     m_entity_defs->Preload_Level();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled)

@@ -2,11 +2,14 @@
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 
 #include "Core/Log.h"
+#include "Scenery/Generated_Mesh.h"
+#include "Scenery/Minidex.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
@@ -31,10 +34,49 @@ const Flow_Group_Params g_params[2] = {
 
 const Flow_Group_Params& Params(u32 kind) { return g_params[kind == 1 ? 1 : 0]; }
 
+// How the two kinds' trails look: colour, where the rounded head starts (fraction of the length),
+// the width at the head, and the fraction over which alpha rises from the tail.
+struct Flow_Trail_Look {
+    float colour[4];
+    float head_start;
+    float width;
+    float alpha_rise;
+};
+
+const Flow_Trail_Look g_looks[2] = {
+    {{0.5f, 0.4f, 0.0f, 0.43f}, 0.8f, 0.31f, 0.7f},
+    {{0.1f, 0.5f, 0.1f, 0.41f}, 0.8f, 0.31f, 0.7f},
+};
+
 constexpr float Half_Pi = 1.57079632679f;
 constexpr float Pi = 3.14159265359f;
 
 } // namespace
+
+Flow_Group_Visualizer::Flow_Group_Visualizer() = default;
+
+Flow_Group_Visualizer::~Flow_Group_Visualizer() { m_mesh.Reset(); }
+
+void Flow_Group_Visualizer::Create_Mesh(Minidex& minidex, const Generated_Mesh_Desc& base)
+{
+    Generated_Mesh_Desc desc = base;
+    desc.key = material_id;
+    desc.vertex_count = mesh_vertices;
+    desc.render_slot = render_slot;
+    desc.primitive_type = Generated_Triangle_List;
+    m_mesh.Reset();
+    minidex.Create_Generated_Mesh(m_mesh, desc);
+    if (Tridex_Generated_Mesh* mesh = Get_Mesh()) {
+        Generated_Mesh_Lock lock(mesh);
+        lock.Set_Vertex_Range(0, 0);
+        mesh->Set_Visible(true);
+    }
+}
+
+Tridex_Generated_Mesh* Flow_Group_Visualizer::Get_Mesh() const
+{
+    return dynamic_cast<Tridex_Generated_Mesh*>(m_mesh.Get());
+}
 
 void Flow_Group_Visualizer::Show_Group(u32 kind, const Vec2& origin, u32 count)
 {
@@ -74,6 +116,56 @@ void Flow_Group_Visualizer::Update(float dt, const Vec2& target)
         else
             m_groups[i] = m_groups[--m_count];
     }
+    Write_Mesh();
+}
+
+void Flow_Group_Visualizer::Write_Mesh()
+{
+    // Each trail is a ribbon from its oldest point (no width) to the ball, widening towards the
+    // head and rounded off over its last part, its alpha rising from the tail.
+    Generated_Mesh_Lock lock(Get_Mesh());
+    if (lock.Get_Data().begin == nullptr) {
+        m_vertex_count = 0;
+        return;
+    }
+    u32 n = 0;
+    for (u32 g = 0; g < m_count; ++g) {
+        const Flow_Group& group = m_groups[g];
+        const Flow_Trail_Look& look = g_looks[group.kind == 1 ? 1 : 0];
+        const u32 points = group.trail_count;
+        if (points < 2)
+            continue;
+        auto at = [&](u32 k) { return group.trail[(group.trail_start + k) % Flow_Group::trail_capacity]; };
+        Vec2 prev_left = at(0), prev_right = at(0);
+        for (u32 e = 1; e < points; ++e) {
+            if (n + 6 > mesh_vertices) {
+                JQZ_LOG_ERROR("Flow_Group_Visualizer: trail mesh full (%u vertices).", mesh_vertices);
+                lock.Set_Vertex_Range(0, n);
+                m_vertex_count = n;
+                return;
+            }
+            const float h = static_cast<float>(e) / static_cast<float>(points - 1);
+            float f = look.width * h;
+            if (h > look.head_start)
+                f *= std::cos((h - look.head_start) / (1.0f - look.head_start) * Half_Pi);
+            const Vec2 p = at(e), q = at(e - 1);
+            Vec2 t{p.x - q.x, p.y - q.y};
+            const float length = std::sqrt(t.x * t.x + t.y * t.y);
+            t = length > 0.0f ? Vec2{t.x / length, t.y / length} : Vec2{0.0f, 0.0f};
+            const Vec2 s{t.y * f * 0.5f, -t.x * f * 0.5f};
+            const Vec2 left{p.x + s.x, p.y + s.y}, right{p.x - s.x, p.y - s.y};
+            const float alpha = look.colour[3] * std::clamp(h / look.alpha_rise, 0.0f, 1.0f);
+            for (const Vec2& c : {prev_left, prev_right, left, left, prev_right, right}) {
+                lock.Set_Position(n, {c.x, c.y, 0.0f});
+                lock.Set_Color(n, look.colour[0], look.colour[1], look.colour[2], alpha);
+                ++n;
+            }
+            prev_left = left;
+            prev_right = right;
+        }
+    }
+    lock.Set_Vertex_Range(0, n);
+    m_vertex_count = n;
 }
 
 bool Flow_Group_Visualizer::Update_Group(Flow_Group& group, float dt, const Vec2& target)

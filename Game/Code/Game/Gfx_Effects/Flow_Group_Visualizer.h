@@ -2,8 +2,16 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
 #include "K_Olva/Vec2.h"
 #include "Util/Fast_Random.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+class DG_Node;
+class Minidex;
+class Tridex_Generated_Mesh;
+struct Generated_Mesh_Desc;
+} // namespace JQZ_Ombrelite_Jul_2007
 
 /// Told when a ball arrives: its kind (1 health, 0 the others) and the balls it carries.
 class Flow_Group_Listener {
@@ -41,16 +49,28 @@ public:
     static constexpr JQZ_ORVO::u32 max_groups = 256;
     /// Balls closer than this to the target have arrived.
     static constexpr float arrive_distance = 0.05f;
+    /// Six vertices per trail segment of every ball.
+    static constexpr JQZ_ORVO::u32 mesh_vertices = max_groups * (Flow_Group::trail_capacity - 1) * 6;
+    static constexpr JQZ_ORVO::u32 material_id = 0x12E5EBEFu;
+    static constexpr JQZ_ORVO::u32 render_slot = 2;
 
-    Flow_Group_Visualizer() = default;
-    virtual ~Flow_Group_Visualizer() = default;
+    Flow_Group_Visualizer();
+    virtual ~Flow_Group_Visualizer();
+    Flow_Group_Visualizer(const Flow_Group_Visualizer&) = delete;
+    Flow_Group_Visualizer& operator=(const Flow_Group_Visualizer&) = delete;
+
+    /// Makes the trails' mesh in minidex (the gameplay level's) from base; until then nothing is drawn.
+    void Create_Mesh(JQZ_Ombrelite_Jul_2007::Minidex& minidex, const JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc& base);
+    JQZ_Ombrelite_Jul_2007::Tridex_Generated_Mesh* Get_Mesh() const;
 
     void Set_Listener(Flow_Group_Listener* listener) { m_listener = listener; }
     /// Adds count balls of kind (0 or 1) at origin; refused with an error line when the pool is
     /// full. Balls that do not fit a nearly full pool are dropped with the same line.
     void Show_Group(JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin, JQZ_ORVO::u32 count);
-    /// Steps every ball towards target and frees the finished ones.
+    /// Steps every ball towards target, frees the finished ones and rewrites the trails' mesh.
     void Update(float dt, const JQZ_ORVO::Vec2& target);
+    /// Vertices the last mesh rewrite wrote.
+    JQZ_ORVO::u32 Get_Vertex_Count() const { return m_vertex_count; }
 
     JQZ_ORVO::u32 Get_Group_Count() const { return m_count; }
     const Flow_Group& Get_Group(JQZ_ORVO::u32 i) const { return m_groups[i]; }
@@ -61,9 +81,12 @@ private:
     bool Update_Group(Flow_Group& group, float dt, const JQZ_ORVO::Vec2& target);
     void Steer(Flow_Group& group, float dt, const JQZ_ORVO::Vec2& target, const JQZ_ORVO::Vec2& u, float distance);
     void Add_Trail_Point(Flow_Group& group, const JQZ_ORVO::Vec2& point);
+    void Write_Mesh();
 
     Flow_Group m_groups[max_groups];
     JQZ_ORVO::u32 m_count = 0;
     Flow_Group_Listener* m_listener = nullptr;
     Fast_Random m_random{0};
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::DG_Node> m_mesh;
+    JQZ_ORVO::u32 m_vertex_count = 0;
 };

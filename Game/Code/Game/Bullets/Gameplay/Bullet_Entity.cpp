@@ -73,8 +73,8 @@ void Bullet_Entity::Kill(u32 kill_type, Bullet_Gfx_Manager& gfx)
         Audio_Event::Play_At(k_Audio_Hit_Level, d.m_position);
     if (m_beam_gfx >= 0) {
         if ((kill_type == Bullet_Status::killed || kill_type == Bullet_Status::hit_player) && !d.Is_Waiting())
-            gfx.Mark_Beam(m_beam_gfx);
-        gfx.Release_Beam(m_beam_gfx);
+            gfx.Flag_Beam_Flash(m_beam_gfx);
+        gfx.Set_Beam_Flash(m_beam_gfx);
         m_beam_gfx = -1;
     }
     d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::caught);

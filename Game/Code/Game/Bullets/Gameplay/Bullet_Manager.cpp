@@ -156,7 +156,7 @@ void Bullet_Manager::Release_Bullet(const Bullet_Ref& bullet)
         return;
     if (bullet.m_data->Is_Alive())
         bullet.m_entity->Kill(Bullet_Status::removed, *m_gfx);
-    m_gfx->Release_Beam(bullet.m_entity->m_beam_gfx);
+    m_gfx->Set_Beam_Flash(bullet.m_entity->m_beam_gfx);
     m_entities.Give_Back(bullet.m_entity);
     m_data.Give_Back(bullet.m_data);
 }

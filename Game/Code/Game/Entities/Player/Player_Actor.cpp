@@ -70,6 +70,7 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     Set_Health(g_player_health_start);
 
     m_attraction.Set_Listener(this);
+    m_gfx.Create_Ball_Trails(m_attraction);
     m_mesh_set = index == 1 ? 1 : 0;
     Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, 0, 0, {1.0f, 1.0f});
 
@@ -222,6 +223,7 @@ void Player_Actor::Update_Graphics(float dt)
                                                                                                   : names.state_midair);
     m_states->Apply_Anim_Vars();
     m_attraction.Update(dt, Get_Center_Pos());
+    m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position());
     if (m_manager != nullptr && m_manager->Is_Coop())
         m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
 }

@@ -18,6 +18,7 @@
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Position_Tracker.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
+#include "Game/Gfx_Effects/Player_Gfx.h"
 #include "Game/Viewport_Checker.h"
 
 #include <memory>
@@ -398,6 +399,8 @@ private:
     JQZ_ORVO::Ref_Ptr<Collision_Object> m_sensor;
     JQZ_ORVO::Ref_Ptr<Character_Mover> m_mover;
     Flow_Group_Visualizer m_attraction;
+    /// Trail, cloth, aura and hit flash, drawn in the gameplay level.
+    Player_Gfx m_gfx;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_low_health_loop;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_flow_loop;
     float m_shrine_popup_timer = 0.0f;

@@ -840,7 +840,11 @@ void Player_Actor::Power_Dash_Aim()
     m_power_dash_vector = v;
 }
 
-void Player_Actor::Show_Absorb_At(const Vec2& point) { m_absorb_point = point; }
+void Player_Actor::Show_Absorb_At(const Vec2& point)
+{
+    m_absorb_point = point;
+    m_gfx.Get_Hit_Flash().Trigger(point);
+}
 
 void Player_Actor::Stop_Rumble()
 {

@@ -1,0 +1,44 @@
+// Player_Gfx: the player's own effects (sword trail, cloth, flow aura, bullet hit flash) made in the
+// gameplay level and hung on the figure's bones by name.
+#pragma once
+
+#include "Game/Gfx_Effects/Bullet_Hit_Flash.h"
+#include "Game/Gfx_Effects/Flow_Aura.h"
+#include "Game/Gfx_Effects/Player_Cloth.h"
+#include "Game/Gfx_Effects/Sword_Trail.h"
+
+#include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
+#include "K_Olva/Vec2.h"
+
+class Flow_Group_Visualizer;
+class Protoscene_Helper;
+
+class Player_Gfx {
+public:
+    /// The bone whose joint and y axis are the blade's hilt and direction.
+    static constexpr const char* sword_bone = "sword";
+
+    /// Makes the effects in the gameplay level there is now (without one they keep their state but
+    /// draw nothing).
+    Player_Gfx();
+    ~Player_Gfx();
+    Player_Gfx(const Player_Gfx&) = delete;
+    Player_Gfx& operator=(const Player_Gfx&) = delete;
+
+    /// Gives the pickup balls their trails' mesh in the same level.
+    void Create_Ball_Trails(Flow_Group_Visualizer& balls);
+    /// One frame of the player at position with flow (-1, 0, 1) on its figure (null: none yet).
+    void Update(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper* proto, const JQZ_ORVO::Vec2& position);
+    Bullet_Hit_Flash& Get_Hit_Flash() { return *m_hit_flash; }
+    const Sword_Trail& Get_Sword_Trail() const { return *m_sword_trail; }
+
+private:
+    JQZ_ORVO::Owner_Ptr<Sword_Trail> m_sword_trail;
+    JQZ_ORVO::Owner_Ptr<Player_Cloth> m_cloth;
+    JQZ_ORVO::Owner_Ptr<Flow_Aura> m_aura;
+    JQZ_ORVO::Owner_Ptr<Bullet_Hit_Flash> m_hit_flash;
+    JQZ_ORVO::s32 m_flow = 0;
+    bool m_colour_set = false;
+    bool m_missing_sword_told = false;
+};
