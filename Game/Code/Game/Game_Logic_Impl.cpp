@@ -9,7 +9,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Memory_Report.h"
 #include "Game/Overlay_Focus_Watcher.h"
-#include "Menus/Flash_Manager.h"
+#include "Flash/Flash_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"

@@ -5,6 +5,7 @@
 #include "Display/Display_Control.h"
 #include "Engine/Engine_Runner.h"
 #include "Game/Game_Manager.h"
+#include "Network/Transition_Overlay.h"
 #include "Views/View_Manager.h"
 
 #include "SDL_Platform/SDL_Platform.h"
@@ -83,13 +84,15 @@ void On_Frame(Display_Control& display)
 {
     static long frames_done = -1;
     if (g_capture_in_level) {
-        // The frame before this one was drawn in the level only if the game views were already shown
-        // and the level had started (its cameras placed, its gameplay running).
+        // The frame before this one was drawn in the level only if the game views were already shown,
+        // the level had started (its cameras placed, its gameplay running) and its fade-in had ended.
         static bool level_shown = false;
         const bool shown = level_shown;
         const View_Manager* views = Get_View_Manager();
         const Game_Manager* game = Game_Manager::Get();
-        level_shown = views != nullptr && views->Get_View_Mode() == 1 && game != nullptr && game->Is_In_Gameplay();
+        const Transition_Overlay* transition = Get_Transition_Overlay();
+        level_shown = views != nullptr && views->Get_View_Mode() == 1 && game != nullptr && game->Is_In_Gameplay() &&
+                      !(transition != nullptr && transition->Is_Running());
         if (!shown)
             return;
     }

@@ -5,6 +5,20 @@
 
 class Arcade_Score {
 public:
+    static constexpr int Max_Popups = 16;
+    /// Seconds a score takes to roll to its new value.
+    static constexpr float Roll_Seconds = 0.8f;
+
+    /// A floating score text where points were earned.
+    struct Popup {
+        bool active = false;
+        float age = 0.0f;
+        float x = 0.0f, y = 0.0f;
+        JQZ_ORVO::s64 points = 0;
+        float direction = 1.0f;
+        JQZ_ORVO::s32 kind = 0;
+    };
+
     explicit Arcade_Score(JQZ_ORVO::u32 players) : m_players(players) {}
     virtual ~Arcade_Score() = default;
     virtual void Update(float dt, bool cutscene_active);
@@ -28,12 +42,33 @@ public:
     /// The bar towards the next multiplier, clamped to [0, 1].
     virtual void Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value);
     float Get_Multiplier_Bar(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier_bar[player] : 0.0f; }
+    /// The score as shown: it rolls to the score over Roll_Seconds after every change.
+    JQZ_ORVO::u64 Get_Displayed_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_displayed[player] : 0; }
+    /// 1 when the multiplier has just risen, decaying by 2 % per update.
+    float Get_Pulse(JQZ_ORVO::u32 player) const { return player < 2 ? m_pulse[player] : 0.0f; }
+    /// The multiplier bar shows while the pulse is above 0.2, or the multiplier below 10.
+    bool Is_Bar_Shown(JQZ_ORVO::u32 player) const
+    {
+        return player < 2 && (m_pulse[player] > 0.2f || m_multiplier[player] < 10);
+    }
+    const Popup& Get_Popup(int i) const { return m_popups[i]; }
+    /// The seconds a popup of kind with points lives: kinds 0 to 2 and below 10000 points 1 s,
+    /// below 50000 1.5 s, else 4 s.
+    static float Popup_Lifetime(JQZ_ORVO::s32 kind, JQZ_ORVO::s64 points);
+    /// Whole seconds left as the clock shows them.
+    int Get_Seconds_Left() const;
 
 private:
     JQZ_ORVO::u32 m_players;
     float m_clock = 0.0f;
     float m_time_limit = 0.0f;
     JQZ_ORVO::u64 m_score[2] = {};
+    JQZ_ORVO::u64 m_roll_start[2] = {};
+    JQZ_ORVO::u64 m_displayed[2] = {};
+    float m_roll_time[2] = {9999.0f, 9999.0f};
+    float m_pulse[2] = {};
+    int m_previous_seconds = 0;
+    Popup m_popups[Max_Popups];
     JQZ_ORVO::u32 m_multiplier[2] = {1, 1};
     float m_multiplier_bar[2] = {};
 };

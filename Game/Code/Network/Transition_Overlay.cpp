@@ -1,45 +1,68 @@
-// Transition_Overlay: effect timing; the movie that draws it joins with the Flash movies.
+// Transition_Overlay: starts the movie's effects and follows what it reports.
 #include "Network/Transition_Overlay.h"
+
+#include "Flash/Flash_Manager.h"
 
 namespace {
 Transition_Overlay* g_overlay = nullptr;
 } // namespace
 
-Transition_Overlay::Transition_Overlay() { g_overlay = this; }
+Transition_Overlay::Transition_Overlay()
+{
+    g_overlay = this;
+    if (Flash_Manager* flash = Get_Flash_Manager())
+        m_movie = flash->New_Overlay("transitions", 2, false);
+    if (m_movie) {
+        m_movie->Set_Callback_Handler(this);
+        m_movie->Invoke("_root.initialize", "");
+    }
+}
 
 Transition_Overlay::~Transition_Overlay()
 {
+    if (m_movie)
+        m_movie->Set_Callback_Handler(nullptr);
     if (g_overlay == this)
         g_overlay = nullptr;
 }
 
-float Transition_Overlay::Start_Effect(int effect, bool, bool instant)
+float Transition_Overlay::Start_Effect(int effect, bool reversed, bool instant) { return Start(effect, reversed, instant); }
+
+float Transition_Overlay::Start(int effect, bool reversed, bool instant)
 {
-    if (effect < 0 || effect >= Effect_Count)
+    if (m_movie) {
+        m_movie->Invoke("_root.initiateOverlay", "%d, %d, %d", effect, reversed ? -1 : 1, instant ? 1 : 0);
+        m_movie->Set_Visible(true);
+    }
+    if (instant)
         return 0.0f;
-    const float seconds = instant ? 0.0f : (effect == 4 ? 2.0f : 1.0f);
-    m_left[effect] = seconds;
-    return seconds;
+    return effect == 4 ? 2.0f : 1.0f;
 }
 
 void Transition_Overlay::Reset_All()
 {
-    for (float& left : m_left)
-        left = 0.0f;
+    for (int i = 0; i < Effect_Count; ++i)
+        Start(i, false, true);
 }
 
-void Transition_Overlay::Update(float dt)
+void Transition_Overlay::Update(float)
 {
-    for (float& left : m_left)
-        left = left > dt ? left - dt : 0.0f;
+    if (!Is_Running() && m_movie)
+        m_movie->Set_Visible(false);
 }
 
 bool Transition_Overlay::Is_Running() const
 {
-    for (float left : m_left)
-        if (left > 0.0f)
+    for (const std::atomic<int>& state : m_states)
+        if (state.load() != 0)
             return true;
     return false;
+}
+
+void Transition_Overlay::On_Flash_Call(const char*, int a, int b)
+{
+    if (a >= 0 && a < Effect_Count)
+        m_states[a].store(b);
 }
 
 Transition_Overlay* Get_Transition_Overlay() { return g_overlay; }

@@ -8,7 +8,7 @@
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "K_Olva/Colour.h"
-#include "Menus/Flash_Manager.h"
+#include "Flash/Flash_Manager.h"
 #include "Render/Full_Screen_Effect.h"
 #include "Resources/Resource_Set.h"
 #include "Views/Shader_Effect_Control.h"

@@ -1,31 +1,80 @@
-// Hud_Overlay: the in-game HUD and its queue of tips.
+// Hud_Overlay: the in-game HUD: the "hud" movie's player and boss status, and the queue of tips.
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
+
+#include <string>
+
+class Flash_Overlay;
 
 /// The operations of the HUD that the game calls.
 class Hud_Overlay {
 public:
     /// Tips the game shows.
-    enum Tip : JQZ_ORVO::u32 { tip_savepoint_hit = 25, tip_checkpoint = 26 };
+    enum Tip : JQZ_ORVO::u32 { tip_savepoint_hit = 25, tip_checkpoint = 26, tip_shown_three_times = 44, tip_never = 70 };
+    static constexpr int Max_Tips = 8;
+    static constexpr JQZ_ORVO::s32 Tip_Audio_Event = 102;
 
-    explicit Hud_Overlay(bool coop) : m_coop(coop) {}
-    virtual ~Hud_Overlay() = default;
-    virtual void Set_Visible(bool visible) { m_visible = visible; }
+    /// Opens the "hud" movie when a Flash manager exists.
+    explicit Hud_Overlay(bool coop);
+    virtual ~Hud_Overlay();
+    Hud_Overlay(const Hud_Overlay&) = delete;
+    Hud_Overlay& operator=(const Hud_Overlay&) = delete;
+
+    /// Shows or hides the movie's display.
+    virtual void Set_Visible(bool visible);
     bool Is_Visible() const { return m_visible; }
-    virtual void Level_Reset() {}
-    virtual void Update(float, bool) {}
-    virtual void Clear_Tips() {}
-    /// Shows a HUD tip (player 0xFF: the local player).
-    virtual void Show_Tip(JQZ_ORVO::u32, JQZ_ORVO::u32) {}
-    /// Queues a text.
-    virtual void Queue_Tip(const char*) {}
+    /// The level starts again: the movie resets and every status is sent anew.
+    virtual void Level_Reset();
+    /// Once per frame of play: status to the movie, then the tip queue.
+    virtual void Update(float dt, bool hidden);
+    virtual void Clear_Tips();
+    /// Shows a HUD tip (player 0xFF: the local player): tip 70 never, tip 44 at most three times.
+    virtual void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player);
+    /// Queues a text; a text already queued, or a ninth, is dropped.
+    virtual void Queue_Tip(const char* text);
     /// Queues the text of a localised text id.
-    virtual void Queue_Tip_Text_Id(JQZ_ORVO::u32) {}
-    virtual void Set_Boss_Status(bool, float, float, JQZ_ORVO::u32) {}
+    virtual void Queue_Tip_Text_Id(JQZ_ORVO::u32 text_id);
+    /// The boss bar: active, health of maximum, the name's text id.
+    virtual void Set_Boss_Status(bool active, float health, float health_max, JQZ_ORVO::u32 name_text_id);
     bool Is_Coop() const { return m_coop; }
 
+    int Get_Tip_Count() const { return m_tip_count; }
+    const std::string& Get_Tip(int i) const { return m_tips[i]; }
+    /// Seconds since the front tip appeared.
+    float Get_Tip_Time() const { return m_tip_time; }
+    /// The front tip's alpha at the last update (0 when none shows).
+    float Get_Tip_Alpha() const { return m_tip_alpha; }
+    Flash_Overlay* Get_Movie() const { return m_movie.Get(); }
+
+    /// One player's status as the movie last received it.
+    struct Status {
+        JQZ_ORVO::s32 health = 0, health_max = 0;
+        float flow = 0.0f, flow_max = 0.0f;
+        JQZ_ORVO::s32 flow_align = 0;
+        bool operator==(const Status&) const = default;
+    };
+    /// Sends each player's status that changed.
+    void Update_Player_Status();
+
+protected:
+    /// The statuses of the players, or false when the player manager is missing or its count differs.
+    virtual bool Read_Status(Status out[2], bool boss_keys[2]) const;
+
 private:
+    void Update_Tips(float dt, bool hidden);
+
     bool m_coop;
     bool m_visible = true;
+    int m_players;
+    bool m_boss_active = false;
+    Status m_status[2];
+    JQZ_ORVO::Ref_Ptr<Flash_Overlay> m_movie;
+    std::string m_tips[Max_Tips];
+    int m_tip_count = 0;
+    float m_tip_time = 0.0f;
+    float m_tip_alpha = 0.0f;
+    bool m_tip_fast = false;
+    JQZ_ORVO::u32 m_tip_44_shown = 0;
 };

@@ -12,7 +12,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Localization/Tag_DB.h"
-#include "Menus/Flash_Manager.h"
+#include "Flash/Flash_Manager.h"
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"
 #include "Scripting/Scripting_Impl.h"

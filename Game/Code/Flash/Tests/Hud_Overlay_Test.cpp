@@ -1,0 +1,214 @@
+// The HUD over the "hud" movie, run by the Flash manager's threads: the calls it makes, the meters
+// they move, and the tip queue's timing.
+#include "Flash/Flash_Manager.h"
+#include "Flash/Flash_Overlay.h"
+#include "Flash/Movies/Hud_Movie.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Movie/Movie.h"
+#include "Movie/scripted/Scripted_Movie.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A HUD whose players' status the test sets.
+class Test_Hud : public Hud_Overlay {
+public:
+    explicit Test_Hud(bool coop) : Hud_Overlay(coop) {}
+    Status status[2];
+    bool keys[2] = {};
+
+protected:
+    bool Read_Status(Status out[2], bool boss_keys[2]) const override
+    {
+        for (int i = 0; i < 2; ++i) {
+            out[i] = status[i];
+            boss_keys[i] = keys[i];
+        }
+        return true;
+    }
+};
+
+class Hud_Overlay_Test : public ::testing::Test {
+protected:
+    void SetUp() override { Create_Flash_Manager(m_manager); }
+    void TearDown() override
+    {
+        m_hud.reset();
+        m_manager.Reset();
+    }
+    void Use_Real_Movie()
+    {
+        m_manager->Get_Movie_Loader().Register_Movie("hud", [this] {
+            m_movie = new Hud_Movie;
+            return m_movie;
+        });
+    }
+    void Frame(float dt = 1.0f / 60.0f)
+    {
+        m_manager->Begin_Update(dt);
+        m_manager->End_Update();
+        m_hud->Update(dt, false);
+    }
+
+    JQZ_ORVO::Owner_Ptr<Flash_Manager> m_manager;
+    std::unique_ptr<Test_Hud> m_hud;
+    Hud_Movie* m_movie = nullptr;
+};
+
+} // namespace
+
+TEST_F(Hud_Overlay_Test, Status_Is_Sent_When_It_Changes)
+{
+    Scripted_Movie* movie = nullptr;
+    m_manager->Get_Movie_Loader().Register_Movie("hud", [&movie] {
+        movie = new Scripted_Movie({{"_root.initialize(1)"},
+                                    {"_root.changeStatus(0, 80, 100, -1, -1, 0)"},
+                                    {"_root.setBossKeyStatus(0, 0)"},
+                                    {"_root.setBossKeyStatus(0, 0)"},
+                                    {"_root.changeStatus(0, 60, 100, 2.5, 10, 1)"},
+                                    {"_root.setBossKeyStatus(1, 0)"},
+                                    {"_root.levelReset()"},
+                                    {"_root.changeStatus(0, 60, 100, 2.5, 10, 1)"},
+                                    {"_root.setBossKeyStatus(1, 0)"},
+                                    {"_root.changeBossStatus(1, 25, \"MISSING_FROM_DB!\")"}});
+        return movie;
+    });
+    m_hud.reset(new Test_Hud(false));
+    m_hud->status[0] = {80, 100, -1.0f, -1.0f, 0};
+    Frame();
+    Frame();
+    m_hud->status[0] = {60, 100, 2.5f, 10.0f, 1};
+    m_hud->keys[0] = true;
+    Frame();
+    m_hud->Level_Reset();
+    Frame();
+    m_hud->Set_Boss_Status(true, 50.0f, 200.0f, 0xFFFFFFu);
+    ASSERT_NE(nullptr, movie);
+    EXPECT_EQ(0, movie->Unexpected_Calls()) << testing::PrintToString(movie->Calls());
+    EXPECT_EQ(0u, movie->Steps_Left());
+}
+
+TEST_F(Hud_Overlay_Test, Hurt_And_Charged_Players_Move_The_Meters)
+{
+    Use_Real_Movie();
+    m_hud.reset(new Test_Hud(true));
+    ASSERT_NE(nullptr, m_movie);
+    EXPECT_EQ(2, m_movie->Get_Player_Count());
+    m_hud->status[0] = {100, 100, 0.0f, 10.0f, 0};
+    m_hud->status[1] = {50, 100, -1.0f, -1.0f, 0};
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_EQ(1.0f, m_movie->Get_Shown(0, Hud_Movie::Health));
+    EXPECT_EQ(0.5f, m_movie->Get_Shown(1, Hud_Movie::Health));
+    EXPECT_TRUE(m_movie->Has_Flow(0));
+    EXPECT_FALSE(m_movie->Has_Flow(1));
+
+    // Hurt and charged: the meters ease towards the new values as the movie advances.
+    m_hud->status[0] = {40, 100, 7.5f, 10.0f, 1};
+    Frame();
+    Frame();
+    const float health = m_movie->Get_Shown(0, Hud_Movie::Health);
+    const float flow = m_movie->Get_Shown(0, Hud_Movie::Flow);
+    EXPECT_LT(health, 1.0f);
+    EXPECT_GT(health, 0.4f);
+    EXPECT_GT(flow, 0.0f);
+    EXPECT_LT(flow, 0.75f);
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_EQ(0.4f, m_movie->Get_Shown(0, Hud_Movie::Health));
+    EXPECT_EQ(0.75f, m_movie->Get_Shown(0, Hud_Movie::Flow));
+
+    m_hud->Set_Boss_Status(true, 30.0f, 40.0f, 0);
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_TRUE(m_movie->Is_Boss_Active());
+    EXPECT_EQ(0.75f, m_movie->Get_Shown(0, Hud_Movie::Boss));
+}
+
+TEST_F(Hud_Overlay_Test, A_Hidden_Movie_Stands_Still)
+{
+    Use_Real_Movie();
+    m_hud.reset(new Test_Hud(false));
+    m_hud->status[0] = {30, 100, -1.0f, -1.0f, 0};
+    m_hud->Get_Movie()->Set_Visible(false);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(0.0f, m_movie->Get_Shown(0, Hud_Movie::Health));
+    EXPECT_EQ(0.3f, m_movie->Get_Target(0, Hud_Movie::Health));
+}
+
+TEST(Hud_Tip_Test, Tip_Lifetimes)
+{
+    // Runs tips through the queue at 0.01 s per update until the queue empties; the seconds each
+    // front tip showed.
+    auto run = [](const std::vector<std::string>& texts, float second_after) {
+        Test_Hud hud(false);
+        hud.Queue_Tip(texts[0].c_str());
+        std::vector<float> shown;
+        float t = 0.0f, start = 0.0f;
+        int count = hud.Get_Tip_Count();
+        bool second_queued = texts.size() < 2;
+        for (int i = 0; i < 2000 && hud.Get_Tip_Count() > 0; ++i) {
+            if (!second_queued && t >= second_after) {
+                hud.Queue_Tip(texts[1].c_str());
+                second_queued = true;
+                count = hud.Get_Tip_Count();
+            }
+            hud.Update(0.01f, false);
+            t += 0.01f;
+            if (hud.Get_Tip_Count() < count) {
+                shown.push_back(t - start);
+                start = t;
+                count = hud.Get_Tip_Count();
+            }
+        }
+        return shown;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::string> texts;
+        float second_after;
+        std::vector<float> seconds;
+    };
+    const std::string five(5, 'a'), hundred(100, 'b'), twenty(20, 'c');
+    const Row rows[] = {
+        {"5 bytes hold 0.8 s", {five}, 0.0f, {1.6f}},
+        {"100 bytes hold 4 s", {hundred}, 0.0f, {4.8f}},
+        {"20 bytes hold 1.5 s", {twenty}, 0.0f, {2.3f}},
+        // A second tip at 0.5 s shortens the first to 0.2 + 0.8 + 0.2 s from where it was.
+        {"a second tip shortens the first", {hundred, five}, 0.5f, {1.2f, 1.4f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<float> shown = run(row.texts, row.second_after);
+        ASSERT_EQ(row.seconds.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NEAR(row.seconds[i], shown[i], 0.0201f) << i;
+    }
+}
+
+TEST(Hud_Tip_Test, Duplicates_And_A_Ninth_Are_Dropped_And_Hidden_Time_Stands_Still)
+{
+    Test_Hud hud(false);
+    hud.Queue_Tip("same");
+    hud.Queue_Tip("same");
+    EXPECT_EQ(1, hud.Get_Tip_Count());
+    for (int i = 1; i < 10; ++i)
+        hud.Queue_Tip(std::to_string(i).c_str());
+    EXPECT_EQ(Hud_Overlay::Max_Tips, hud.Get_Tip_Count());
+    EXPECT_EQ("7", hud.Get_Tip(7));
+
+    hud.Update(0.1f, false);
+    hud.Update(0.1f, false);
+    const float t = hud.Get_Tip_Time();
+    EXPECT_GT(hud.Get_Tip_Alpha(), 0.0f);
+    hud.Update(0.5f, true);
+    EXPECT_EQ(t, hud.Get_Tip_Time());
+    EXPECT_EQ(0.0f, hud.Get_Tip_Alpha());
+    hud.Clear_Tips();
+    EXPECT_EQ(0, hud.Get_Tip_Count());
+}

@@ -1,0 +1,228 @@
+// Hud_Overlay: status to the "hud" movie and the tips' queue and timing.
+#include "Game/Hud/Hud_Overlay.h"
+
+#include "Core/Log.h"
+#include "Flash/Flash_Manager.h"
+#include "Flash/Flash_Overlay.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Localization/Tag_DB.h"
+#include "System/Audio/Audio_Event.h"
+#include "System/Localization/Localization_Ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+
+namespace {
+
+// The localisation tags of tips 0 to 68.
+const char* const g_tip_tags[] = {
+    "hint_collected_health_shard", "hint_collected_energy_shard", "hint_collected_health_pack",
+    "hint_collected_health_upgrade", "hint_collected_energy_upgrade", "hint_low_health_with_health_pack",
+    "hint_light_flow_gained", "hint_dark_flow_gained", "hint_checkpoint_reached", "hint_savepoint_reached",
+    "hint_teleporter_reached", "hint_challenge_teleporter_reached", "hint_collected_boss_key_01",
+    "hint_collected_boss_key_02", "hint_collected_boss_key_03", "hint_collected_boss_key_04",
+    "hint_collected_boss_key_05", "hint_collected_meta", "hint_collected_coin", "hint_boss_key_required_01",
+    "hint_boss_key_required_02", "hint_boss_key_required_03", "hint_boss_key_required_04",
+    "hint_boss_key_required_05", "hint_checkpoint_activated", "hint_savepoint_hit", "hint_checkpoint",
+    "hint_turrets", "hint_launchpad", "hint_hittable_switch", "hint_bomb_wall", "hint_bomb_floor",
+    "hint_charge_wall", "hint_shrine_health", "hint_shrine_energy", "hint_stomp_switch",
+    "hint_skill_required_launchpad", "hint_skill_required_charge_wall", "hint_skill_required_flow_button",
+    "hint_skill_required_flow_button_light", "hint_skill_required_flow_button_dark",
+    "hint_skill_required_bomb_wall", "hint_skill_required_teleporter", "hint_gate_closed_arcade",
+    "hint_coop_resurrect", "hint_coop_resurrected", "hint_got_ability_melee_attack",
+    "hint_got_ability_combo_attack", "hint_got_ability_ground_slide", "hint_got_ability_light_flow",
+    "hint_got_ability_ground_stomp", "hint_got_ability_dark_flow", "hint_got_ability_charge_attack",
+    "hint_got_ability_map_teleport", "hint_got_ability_power_dash", "hint_got_ability_super_punch",
+    "hint_got_ability_bullet_absorb", "hint_got_ability_focus_beam", "hint_upgrade_health", "hint_upgrade_flow",
+    "hint_health_upgrade_gained", "hint_energy_upgrade_gained", "hint_health_pack", "hint_uppercut", "hint_slide",
+    "hint_stomp", "hint_multiplier", "hint_heartbreaker", "hint_map"};
+constexpr u32 Tip_Tag_Count = sizeof g_tip_tags / sizeof g_tip_tags[0];
+
+} // namespace
+
+Hud_Overlay::Hud_Overlay(bool coop) : m_coop(coop), m_players(coop ? 2 : 1)
+{
+    if (Flash_Manager* flash = Get_Flash_Manager())
+        m_movie = flash->New_Overlay("hud", 0, false);
+    if (m_movie)
+        m_movie->Invoke("_root.initialize", "%d", m_players);
+    Update_Player_Status();
+}
+
+Hud_Overlay::~Hud_Overlay() = default;
+
+void Hud_Overlay::Set_Visible(bool visible)
+{
+    m_visible = visible;
+    if (m_movie)
+        m_movie->Set_Display_Enabled(visible);
+}
+
+void Hud_Overlay::Level_Reset()
+{
+    if (m_movie)
+        m_movie->Invoke("_root.levelReset", "");
+    m_status[0] = m_status[1] = Status();
+}
+
+bool Hud_Overlay::Read_Status(Status out[2], bool boss_keys[2]) const
+{
+    Game_Manager* game = Game_Manager::Get();
+    const Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    if (!players || int(players->Get_Player_Count()) != m_players)
+        return false;
+    for (int i = 0; i < m_players; ++i) {
+        const Player_Actor* player = players->Get_Player(u32(i));
+        if (!player)
+            return false;
+        Status& s = out[i];
+        s.health = s32(player->Get_Health());
+        s.health_max = s32(player->Get_Health_Max());
+        const bool flow = player->Is_Flow_Available();
+        s.flow = flow ? player->Get_Flow() : -1.0f;
+        s.flow_max = flow ? player->Get_Max_Flow() : -1.0f;
+        s.flow_align = player->Get_Progress().m_flow_align;
+        boss_keys[i] = false;
+        for (u32 k = 0; k < 5; ++k)
+            boss_keys[i] = boss_keys[i] || player->Has_Item(k);
+    }
+    return true;
+}
+
+void Hud_Overlay::Update_Player_Status()
+{
+    Status now[2];
+    bool keys[2] = {};
+    if (!Read_Status(now, keys))
+        return;
+    for (int i = 0; i < m_players; ++i) {
+        if (now[i] == m_status[i])
+            continue;
+        if (m_movie)
+            m_movie->Invoke("_root.changeStatus", "%d, %d, %d, %f, %f, %d", i, now[i].health, now[i].health_max,
+                            double(now[i].flow), double(now[i].flow_max), now[i].flow_align);
+        m_status[i] = now[i];
+    }
+    if (m_movie)
+        m_movie->Invoke("_root.setBossKeyStatus", "%d, %d", keys[0] ? 1 : 0, keys[1] ? 1 : 0);
+}
+
+void Hud_Overlay::Update(float dt, bool hidden)
+{
+    Update_Player_Status();
+    Update_Tips(dt, hidden);
+}
+
+void Hud_Overlay::Clear_Tips()
+{
+    m_tip_count = 0;
+    m_tip_time = 0.0f;
+}
+
+void Hud_Overlay::Show_Tip(u32 tip, u32)
+{
+    if (tip == tip_never)
+        return;
+    if (tip == tip_shown_three_times && ++m_tip_44_shown > 3)
+        return;
+    if (tip >= Tip_Tag_Count)
+        return;
+    const s32 id = Localization_Ids::Find_String_Id(g_tip_tags[tip]);
+    if (id >= 0)
+        Queue_Tip_Text_Id(u32(id));
+}
+
+void Hud_Overlay::Queue_Tip(const char* text)
+{
+    if (!text)
+        return;
+    if (m_tip_count >= Max_Tips) {
+        JQZ_LOG_ERROR("Failed to display tip, too many tips at the same time.");
+        return;
+    }
+    for (int i = 0; i < m_tip_count; ++i)
+        if (m_tips[i] == text) {
+            JQZ_LOG("Tip '%s' already in queue, skipping.", text);
+            return;
+        }
+    if (m_tip_count == 0)
+        Audio_Event::Play(Tip_Audio_Event);
+    m_tips[m_tip_count++] = text;
+}
+
+void Hud_Overlay::Queue_Tip_Text_Id(u32 text_id) { Queue_Tip(L10n::Tag_DB::Get_Text(text_id, true)); }
+
+void Hud_Overlay::Set_Boss_Status(bool active, float health, float health_max, u32 name_text_id)
+{
+    m_boss_active = active;
+    if (!m_movie)
+        return;
+    const float percent = health_max > 0.0f ? health / health_max * 100.0f : 0.0f;
+    const char* name = L10n::Tag_DB::Get_Text(name_text_id, true);
+    m_movie->Invoke("_root.changeBossStatus", "%d, %d, %s", active ? 1 : 0,
+                    std::isfinite(percent) ? s32(std::clamp(percent, -1.0e9f, 1.0e9f)) : 0, name ? name : "");
+}
+
+void Hud_Overlay::Update_Tips(float dt, bool hidden)
+{
+    if (hidden) {
+        m_tip_alpha = 0.0f;
+        return;
+    }
+    if (m_tip_count == 0) {
+        m_tip_alpha = 0.0f;
+        m_tip_time = 0.0f;
+        m_tip_fast = false;
+        return;
+    }
+    float& t = m_tip_time;
+    float hold = std::clamp(0.075f * float(m_tips[0].size()), 0.8f, 4.0f);
+    float fade = 0.4f;
+    if (m_tip_count > 1) {
+        // A tip waiting behind shortens the one showing.
+        if (!m_tip_fast) {
+            m_tip_fast = true;
+            if (t >= hold + 0.4f)
+                t = (t - hold - 0.4f) * 0.5f + 1.0f;
+            else if (t >= 1.2f)
+                t = 1.0f;
+        }
+        fade = 0.2f;
+        hold = 0.8f;
+    } else if (m_tip_fast) {
+        if (t >= 0.2f) {
+            m_tip_fast = false;
+            t = 0.4f;
+        } else {
+            fade = 0.2f;
+        }
+    }
+    const float total = 2.0f * fade + hold;
+    if (t < total) {
+        const float n = t / total;
+        const float fade_in = fade / total;
+        const float f = (total - fade) / total;
+        float g = 1.0f;
+        if (n < fade_in)
+            g = n / fade_in;
+        else if (n > f)
+            g = 1.0f - (n - f) / (1.0f - f);
+        m_tip_alpha = std::sin(g * std::numbers::pi_v<float> / 2.0f);
+        t += dt;
+    }
+    if (t >= total) {
+        for (int i = 1; i < m_tip_count; ++i)
+            m_tips[i - 1] = std::move(m_tips[i]);
+        --m_tip_count;
+        t = 0.0f;
+        if (m_tip_count > 0)
+            Audio_Event::Play(Tip_Audio_Event);
+    }
+}
