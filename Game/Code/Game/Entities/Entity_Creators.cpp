@@ -7,6 +7,7 @@
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
@@ -101,8 +102,8 @@ const Built_In k_Built_Ins[] = {
     {nullptr, 0x1CED1457u, &Make_Level_Obj<35>},
     {nullptr, 0xD49710AAu, &Make_Level_Obj<37>},
     {"energy_ball", 0, &Make_Level_Obj<38>},
-    {"challenge_goal", 0, &Make_Level_Obj<39>},
-    {"challenge_teleporter", 0, &Make_Level_Obj<40>},
+    {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
+    {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
     {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
     {"projectile", 0, &Make_Level_Obj<34>},
     {"shrine", 0, &Make_Level_Obj<41>},
