@@ -219,24 +219,38 @@ void Challenge_Teleporter::On_All_Ready() { Post_Ready(true); }
 
 void Challenge_Teleporter::On_Not_All_Ready() { Post_Ready(false); }
 
+s32 Challenge_Teleporter::Challenge_Number(const World_Topology* topology, u32 level_id)
+{
+    // A teleporter without a level leads nowhere: it has no bit of its own.
+    if (level_id == 0 || topology == nullptr)
+        return -1;
+    const s32 challenge = topology->Get_Coop_Room_Value(level_id);
+    return challenge >= 0 && challenge < 128 ? challenge : -1;
+}
+
+bool Challenge_Teleporter::Unlock_Challenge(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& unlocks, s32 challenge)
+{
+    if (challenge < 0 || challenge >= 128)
+        return false;
+    const u8 bit = static_cast<u8>(1u << (challenge & 7));
+    if ((unlocks.m_bytes[challenge >> 3] & bit) != 0)
+        return false;
+    unlocks.m_bytes[challenge >> 3] |= bit;
+    return true;
+}
+
 void Challenge_Teleporter::On_Invoke(const Event_Invoke& invoke)
 {
     Challenge_Base::On_Invoke(invoke);
-    // No level, or a level that is no challenge room, has no bit to unlock.
     const Game_Manager* game = Game_Manager::Get();
-    const World_Topology* topology = game != nullptr ? game->Get_World_Topology() : nullptr;
-    const s32 challenge = m_level_id != 0 && topology != nullptr ? topology->Get_Coop_Room_Value(m_level_id) : -1;
-    if (challenge < 0 || challenge >= 128)
-        return;
+    const s32 challenge = Challenge_Number(game != nullptr ? game->Get_World_Topology() : nullptr, m_level_id);
     Save* save = Save::Instance();
-    if (save == nullptr)
+    if (challenge < 0 || save == nullptr)
         return;
     JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save->Get_Global_Unlocks().Get();
-    const u8 bit = static_cast<u8>(1u << (challenge & 7));
-    if ((unlocks.m_bytes[challenge >> 3] & bit) != 0)
+    if (!Unlock_Challenge(unlocks, challenge))
         return;
     JQZ_LOG("Unlocking coop challenge: %d", challenge);
-    unlocks.m_bytes[challenge >> 3] |= bit;
     save->Get_Global_Unlocks().Set(unlocks);
     save->Start_Save();
 }

@@ -7,6 +7,9 @@
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Level_Object_Base.h"
 #include "Game/Entities/Protoscene_Helper.h"
+#include "Persistence/Serialized_Value.h"
+
+class World_Topology;
 
 /// Counts the living players standing in it (players report by invoke, sender = player index),
 /// lights one of three indicators by that count and acts once every player is in.
@@ -77,6 +80,12 @@ public:
     static constexpr JQZ_ORVO::s32 type_id = 40;
 
     Challenge_Teleporter(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+
+    /// The challenge number (0 to 127) of a level, -1 for no level (0), a level that is no
+    /// challenge room, or no topology.
+    static JQZ_ORVO::s32 Challenge_Number(const World_Topology* topology, JQZ_ORVO::u32 level_id);
+    /// Sets bit challenge of the unlocks; false when it was set already or is no challenge number.
+    static bool Unlock_Challenge(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& unlocks, JQZ_ORVO::s32 challenge);
 
     void Initialize() override;
     /// The base's, then the challenge of "level_id" is unlocked in the save's global unlocks; a
