@@ -51,7 +51,7 @@ Checkpoint_Def::~Checkpoint_Def()
 void Checkpoint_Def::Initialize()
 {
     m_scale = {1.2f, 1.2f};
-    Create_Protoscene(g_checkpoint_default_proto_id, this);
+    Create_Protoscene(g_checkpoint_default_proto_id, nullptr); // players walk into it: no solid body
     Level_Obj_Entity::Initialize();
     if (m_proto && m_proto->Has_Proto())
         Fit_Collision_Box(m_proto->Get_Bounds(), {0.5f, 0.7f});

@@ -171,7 +171,7 @@ void Collectable_Obj::Initialize()
     m_collect_sfx = *ids.collect_sfx;
     m_normal_pfx = *ids.normal_pfx;
     m_looping_sfx = *ids.looping_sfx;
-    Create_Protoscene(*ids.proto, this);
+    Create_Protoscene(*ids.proto, nullptr); // taken by touch: no solid body
 
     if (m_collectable_type == kind_small_coin)
         m_target_scale = g_small_coin_pickup_scale;
