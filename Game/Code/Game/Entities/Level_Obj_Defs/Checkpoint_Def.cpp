@@ -228,7 +228,11 @@ void Checkpoint_Def::Visit_State(Entity_State_Visitor& visitor)
 void Checkpoint_Def::Restore_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Restore_State(visitor);
-    Level_Obj_Support::Read_Persistent(visitor, m_flags);
+    // The flags are only ever set; the level start marks the restart checkpoint before its state
+    // is read back, and that mark must stay.
+    u32 stored = 0;
+    if (Level_Obj_Support::Read_Persistent(visitor, stored))
+        m_flags |= stored;
 }
 
 bool Checkpoint_Def::Is_Shown_On_Map() { return m_show_on_map && (m_flags & flag_seen) != 0; }
