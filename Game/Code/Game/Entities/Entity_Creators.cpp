@@ -5,6 +5,7 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
@@ -100,7 +101,7 @@ const Built_In k_Built_Ins[] = {
     {"boulder", 0, &Make_Level_Obj<34>},
     {nullptr, 0xE8C0A4A4u, &Make_Level_Obj<33>},
     {nullptr, 0x1CED1457u, &Make_Level_Obj<35>},
-    {nullptr, 0xD49710AAu, &Make_Level_Obj<37>},
+    {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
     {"energy_ball", 0, &Make_Level_Obj<38>},
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},

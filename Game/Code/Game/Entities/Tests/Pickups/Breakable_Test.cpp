@@ -3,6 +3,7 @@
 #include "Pickup_Test_Support.h"
 
 #include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
 
 using namespace JQZ_ORVO;
 using namespace Pickup_Test;
@@ -205,6 +206,64 @@ TEST_F(Breakable_Test, A_Broken_Vase_Stays_Broken_After_A_Reload_And_Counts_As_B
     EXPECT_EQ(Breakable_Def::Level_Vase_Cnt, 1u);
     EXPECT_EQ(Breakable_Def::Level_Vase_Broken_Cnt, 1u);
     EXPECT_FALSE(again.Can_Be_Hit(255, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Breakable_Test, A_Block_Throws_Its_Pieces_By_Its_Impulse_And_The_Spiders_From_Its_Own_Sequence)
+{
+    const Vec2 at = {3.0f, 2.0f};
+    Fast_Random first(0x00050002u);
+    Fast_Random second(0x00050002u);
+    const Break_Up_Params a = Breakable_Block_Obj::Impulse_For(Id("boss_spider"), at, {0.0f, 0.0f}, first);
+    const Break_Up_Params b = Breakable_Block_Obj::Impulse_For(Id("boss_spider"), at, {0.0f, 0.0f}, second);
+    // The same object on two machines throws alike: nothing but its seeded sequence decides.
+    EXPECT_EQ(a.m_velocity_x, b.m_velocity_x);
+    EXPECT_EQ(a.m_velocity_y, b.m_velocity_y);
+    EXPECT_GE(a.m_velocity_x, -1.0f);
+    EXPECT_LT(a.m_velocity_x, 1.0f);
+    EXPECT_GT(a.m_velocity_y, -10.0f);
+    EXPECT_LE(a.m_velocity_y, -8.0f);
+    Fast_Random expected(0x00050002u);
+    const float v = expected.Next_Float();
+    const float u = expected.Next_Float();
+    EXPECT_EQ(a.m_velocity_x, 2.0f * u - 1.0f);
+    EXPECT_EQ(a.m_velocity_y, -2.0f * v - 8.0f);
+
+    const Break_Up_Params dragon = Breakable_Block_Obj::Impulse_For(Id("boss_dragon"), at, {1.0f, 1.0f}, first);
+    EXPECT_EQ(dragon.m_velocity_x, 20.0f);
+    EXPECT_EQ(dragon.m_velocity_y, 15.0f);
+    EXPECT_FALSE(dragon.m_radial);
+    const Break_Up_Params radial = Breakable_Block_Obj::Impulse_For(0x9FD21FD1u, at, {1.0f, 1.0f}, first);
+    EXPECT_TRUE(radial.m_radial);
+    const Break_Up_Params plain = Breakable_Block_Obj::Impulse_For(0, at, {-4.0f, 2.0f}, first);
+    EXPECT_EQ(plain.m_velocity_x, -4.0f);
+    EXPECT_EQ(plain.m_velocity_y, 2.0f);
+    EXPECT_EQ(plain.m_origin_x, 3.0f);
+}
+
+TEST_F(Breakable_Test, A_Block_Dies_On_Its_Event_And_Drops_Its_Body_A_Tenth_Later)
+{
+    Breakable_Block_Obj block(0x10, {3.0f, 1.0f}, 0.0f);
+    block.Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("crumble")));
+    block.Initialize();
+    Event_Invoke invoke{};
+    invoke.m_kind = 1;
+    invoke.m_event_id = static_cast<s32>(Id("other"));
+    block.On_Invoke(invoke);
+    EXPECT_FALSE(block.Is_Armed());
+    invoke.m_event_id = static_cast<s32>(Id("crumble"));
+    block.On_Invoke(invoke);
+    EXPECT_TRUE(block.Is_Armed());
+    EXPECT_FALSE(block.Has_Collision_Box());
+    for (int i = 0; i < 5; ++i)
+        block.Update(Dt);
+    EXPECT_TRUE(block.Is_Armed());
+    for (int i = 0; i < 2; ++i)
+        block.Update(Dt);
+    EXPECT_FALSE(block.Is_Armed());
 }
 
 } // namespace
