@@ -3,6 +3,8 @@
 #include "Game/Level_Startup_Jobs.h"
 
 #include "Core/Log.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
@@ -319,6 +321,32 @@ void Job_Level_Init::Finish_On_Client()
 
 // Players, enter, start ----------------------------------------------------------------------
 
+namespace {
+
+// A start or restart at the last checkpoint: the players start on the entity the save names; a
+// checkpoint there counts as activated.
+void Place_On_Last_Checkpoint(Game_Manager& game)
+{
+    Ref_Ptr<Save_Game_Data> save;
+    game.Get_Save_Game(save);
+    const Saved_Location last = save->Get_Last_Checkpoint().Get();
+    Entity_Manager* entities = Get_Entity_Manager();
+    Player_Manager* players = game.Get_Player_Manager();
+    if (last.m_words[1] == 0 || entities == nullptr || players == nullptr)
+        return;
+    Entity_Base* entity = entities->Find_Entity_By_Item_Id(0, last.m_words[1]);
+    if (entity == nullptr) {
+        JQZ_LOG_WARNING("Job_Player_Init: no entity has the last checkpoint's id 0x%08X; the level's entry is used",
+                        last.m_words[1]);
+        return;
+    }
+    if (entity->Is_Obj_Type(Checkpoint_Def::type_id))
+        static_cast<Checkpoint_Def*>(entity)->Mark_Activated();
+    players->Set_Spawn_Pos(entity->Get_Position(), 1);
+}
+
+} // namespace
+
 void Job_Player_Init::Start()
 {
     JQZ_LOG("Job_Player_Init: Start");
@@ -333,6 +361,9 @@ void Job_Player_Init::Start()
         save->Get_Last_Challenge_Teleporter().Set(Saved_Location{{0, 0}});
         m_game.Get_Transition().m_target_portal_id = 0;
     }
+    const u32 type = m_game.Get_Transition().m_type;
+    if (!session_spawn && (type == Transition_Type::last_checkpoint || type == Transition_Type::death_restart))
+        Place_On_Last_Checkpoint(m_game);
     if (Player_Manager* players = m_game.Get_Player_Manager()) {
         players->Create_Players(m_game.Is_Coop_Game());
         players->Initialize_Players();

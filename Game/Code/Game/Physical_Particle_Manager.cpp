@@ -238,6 +238,8 @@ void Physical_Particle_Manager::Spawn(u32 effect_resource, u32 shape_id, const V
     if (m_collision != nullptr)
         entry.m_rigid_body =
             m_collision->Create_Shape_Body(shape_id, position, angle, velocity, angular_velocity, density);
+    if (entry.m_rigid_body)
+        entry.m_rigid_body->Set_Filter(Collision_Body::category_debris, Collision_Body::mask_debris);
     entry.m_time_left = lifetime > 0.0f ? lifetime : 10.0f;
     m_entries[m_entry_cnt++] = std::move(entry);
 }
@@ -328,6 +330,9 @@ void Physical_Particle_Manager::Add_Flying_Body(Physics_Body& body, const Vec2& 
         entry.m_rigid_body = m_collision->Create_Dynamic_Box_Body({m.m[12], m.m[13]}, std::atan2(m.m[4], m.m[5]),
                                                                   velocity, spin, body.Get_Box(), body.Get_Density(),
                                                                   0.9f, 0.0f);
+    // Pieces fall under the world's gravity onto the level, never onto each other.
+    if (entry.m_rigid_body)
+        entry.m_rigid_body->Set_Filter(Collision_Body::category_debris, Collision_Body::mask_debris);
     entry.m_time_left = lifetime > 0.0f ? lifetime : 3.0f + 2.0f * m_random.Next_Float();
     entry.m_body = Ref_Ptr<Physics_Body>(&body);
     m_entries[m_entry_cnt++] = std::move(entry);

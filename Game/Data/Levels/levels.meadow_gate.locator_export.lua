@@ -82,6 +82,42 @@ if Report_Missing(spikes, "spikes") then
     spikes:Set_Obj_Param("is_spikes", true)
 end
 
+-- A checkpoint on the ground past the door: entering it stores where the players restart.
+local checkpoint = ENTITY_create("checkpoint", Vec3(16.0, -6.0, 0.0), 0.0)
+if Report_Missing(checkpoint, "checkpoint") then
+    checkpoint:Set_Obj_Param("item_id", "meadow_gate_checkpoint")
+end
+-- Pickups: coins past the door, a meta on the yellow step, small coins and a health pack west of
+-- the spikes.
+local pickups = {
+    { 12.0, -5.0, ENUM_collectable.coin, "meadow_gate_coin_1" },
+    { 13.0, -5.0, ENUM_collectable.coin, "meadow_gate_coin_2" },
+    { 6.0, 1.0, ENUM_collectable.meta, "meadow_gate_meta" },
+    { -17.0, -5.2, ENUM_collectable.small_coin, "meadow_gate_small_coin_1" },
+    { -18.0, -5.2, ENUM_collectable.small_coin, "meadow_gate_small_coin_2" },
+    { -20.0, -5.2, ENUM_collectable.health_pack, "meadow_gate_health" },
+}
+for _, pickup in ipairs(pickups) do
+    local collectable = ENTITY_create("collectable", Vec3(pickup[1], pickup[2], 0.0), 0.0)
+    if Report_Missing(collectable, "collectable " .. pickup[4]) then
+        collectable:Set_Obj_Param("item_type", pickup[3])
+        collectable:Set_Obj_Param("item_id", pickup[4])
+    end
+end
+-- A wall further west that breaks under sword hits and drops three coins.
+local wall = ENTITY_create("breakable", Vec3(-24.0, -6.0, 0.0), 0.0)
+if Report_Missing(wall, "breakable wall") then
+    wall:Set_Obj_Param("item_id", "meadow_gate_wall")
+    wall:Set_Obj_Param("health", 2.0)
+    wall:Set_Obj_Param("reward", ENUM_collectable.coin)
+    wall:Set_Obj_Param("reward_count", 3)
+end
+-- At the west end a challenge goal: two players standing in it end a challenge.
+local goal = ENTITY_create("challenge_goal", Vec3(-34.0, -6.0, 0.0), 0.0)
+if Report_Missing(goal, "challenge goal") then
+    goal:Set_Obj_Param("item_id", "meadow_gate_goal")
+end
+
 -- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short
 -- path there, framing the portal and the ground's end; by the west end it pulls back along a hull box.

@@ -29,3 +29,12 @@ ACTOR_Register_Def({
 ENTITY_set_static_attribute("door_default_proto_id", "objects.door")
 ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")
 ENTITY_set_static_attribute("platform_default_proto_id", "objects.platform")
+ENTITY_set_static_attribute("checkpoint_default_proto_id", "objects.checkpoint")
+ENTITY_set_static_attribute("breakable_default_proto_id", "objects.breakable")
+-- The pickups: coins and multipliers share one quad; the radius is that of their pickup circle.
+ENTITY_set_static_attribute("collectable_radius", 0.5)
+ENTITY_set_static_attribute("collectable_small_coin_proto_id", "objects.coin")
+ENTITY_set_static_attribute("collectable_coin_proto_id", "objects.coin")
+ENTITY_set_static_attribute("collectable_multiplier_proto_id", "objects.coin")
+ENTITY_set_static_attribute("collectable_health_pack_proto_id", "objects.health")
+ENTITY_set_static_attribute("collectable_meta_proto_id", "objects.meta")

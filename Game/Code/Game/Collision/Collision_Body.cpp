@@ -85,8 +85,22 @@ void Collision_Body::Create_Physics_Body()
         fixture.friction = m_material.friction;
         fixture.restitution = m_material.restitution;
         fixture.userData.pointer = reinterpret_cast<uintptr_t>(this);
+        fixture.filter.categoryBits = m_filter_category;
+        fixture.filter.maskBits = m_filter_mask;
         m_fixtures[i] = m_body->CreateFixture(&fixture);
     }
+}
+
+void Collision_Body::Set_Filter(u16 category, u16 mask)
+{
+    m_filter_category = category;
+    m_filter_mask = mask;
+    b2Filter filter;
+    filter.categoryBits = category;
+    filter.maskBits = mask;
+    for (u32 i = 0; i < m_shape_count; ++i)
+        if (m_fixtures[i] != nullptr)
+            m_fixtures[i]->SetFilterData(filter);
 }
 
 void Collision_Body::Destroy_Physics_Body()

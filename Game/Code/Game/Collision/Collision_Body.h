@@ -39,6 +39,15 @@ public:
     /// Moves the body (and the physics body) and carries the character movers that stand on it or
     /// that its shapes meet at the new place.
     void Set_Transform(const JQZ_ORVO::Vec2& position, float angle);
+    /// Physics filter categories: everything the level holds, and thrown debris.
+    static constexpr JQZ_ORVO::u16 category_default = 0x0001;
+    static constexpr JQZ_ORVO::u16 category_debris = 0x0002;
+    /// Debris meets the level and its bodies but passes through other debris.
+    static constexpr JQZ_ORVO::u16 mask_debris = 0xFFFF & ~category_debris;
+    /// The fixtures' category and mask, now and for a physics body made later.
+    void Set_Filter(JQZ_ORVO::u16 category, JQZ_ORVO::u16 mask);
+    JQZ_ORVO::u16 Get_Filter_Category() const { return m_filter_category; }
+    JQZ_ORVO::u16 Get_Filter_Mask() const { return m_filter_mask; }
     /// On creates the physics body, off destroys it; nothing when already so.
     void Set_Physics_Enabled(bool on);
     bool Has_Physics_Body() const { return m_body != nullptr; }
@@ -100,4 +109,6 @@ private:
     b2PolygonShape m_shapes[max_shapes];
     b2Fixture* m_fixtures[max_shapes] = {};
     b2Body* m_body = nullptr;
+    JQZ_ORVO::u16 m_filter_category = category_default;
+    JQZ_ORVO::u16 m_filter_mask = 0xFFFF;
 };

@@ -5,7 +5,12 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
+#include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Invisible_Wall.h"
@@ -66,12 +71,12 @@ const Built_In k_Built_Ins[] = {
     {"push_out_box", 0, &Make<Push_Out_Box>},
     {"upgrade_shrine", 0, &Make_Level_Obj<42>},
     {"enemy_col_box", 0, &Make<Enemy_Col_Box>},
-    {"breakable", 0, &Make_Level_Obj<20>},
-    {"checkpoint", 0, &Make_Level_Obj<6>},
+    {"breakable", 0, &Make<Breakable_Def>},
+    {"checkpoint", 0, &Make<Checkpoint_Def>},
     {"trigger", 0, &Make<Trigger_Obj>},
     {"teleporter", 0, &Make_Level_Obj<7>},
     {"invisible_wall", 0, &Make<Invisible_Wall>},
-    {"collectable", 0, &Make_Level_Obj<18>},
+    {"collectable", 0, &Make<Collectable_Obj>},
     {"door", 0, &Make<Door_Obj>},
     {"button", 0, &Make<Button_Obj>},
     {"turret", 0, &Make_Level_Obj<5>},
@@ -96,10 +101,10 @@ const Built_In k_Built_Ins[] = {
     {"boulder", 0, &Make_Level_Obj<34>},
     {nullptr, 0xE8C0A4A4u, &Make_Level_Obj<33>},
     {nullptr, 0x1CED1457u, &Make_Level_Obj<35>},
-    {nullptr, 0xD49710AAu, &Make_Level_Obj<37>},
+    {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
     {"energy_ball", 0, &Make_Level_Obj<38>},
-    {"challenge_goal", 0, &Make_Level_Obj<39>},
-    {"challenge_teleporter", 0, &Make_Level_Obj<40>},
+    {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
+    {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
     {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
     {"projectile", 0, &Make_Level_Obj<34>},
     {"shrine", 0, &Make_Level_Obj<41>},

@@ -4,6 +4,8 @@
 #include "Core/Log.h"
 #include "Core/Timer.h"
 #include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
+#include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Game_Manager.h"
 #include "Network/Online_Matching.h"
 #include "System/Audio/Audio_Event.h"
@@ -59,6 +61,9 @@ Entity_Manager* Get_Entity_Manager()
 Entity_Manager::Entity_Manager(Entity_Factory* factory) : m_factory(factory), m_random(0)
 {
     g_entity_manager = this;
+    // Each level counts its own pickups.
+    Collectable_Obj::Reset_Level_Collectable_Counts();
+    Breakable_Def::Reset_Level_Vase_Counts();
     Clear();
 }
 

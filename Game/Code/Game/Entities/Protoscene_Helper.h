@@ -200,12 +200,13 @@ public:
     JQZ_ORVO::u32 Get_Name_Id() const { return m_name_id; }
     bool Is_Global() const { return m_global; }
     bool Is_Visible() const { return m_mesh_data.Is_Visible(); }
+    /// The scene's root node (breakables build their pieces below it); null when none.
+    JQZ_Ombrelite_Jul_2007::DG_Collection* Get_Root() const { return m_root_handle.Get(); }
 
 private:
     void Release_Instance();
     void Instantiate(const JQZ_Ombrelite_Jul_2007::Resource_Handle& scene, Entity_Base* owner,
                      JQZ_ORVO::u32 mesh_id_attribute, JQZ_ORVO::u32 subset_attribute, const JQZ_ORVO::Vec2& scale);
-    JQZ_Ombrelite_Jul_2007::DG_Collection* Get_Root() const { return m_root_handle.Get(); }
 
     JQZ_ORVO::u32 m_pool_serial = 0xFFFF;
     JQZ_Ombrelite_Jul_2007::Resource_Handle m_scene;

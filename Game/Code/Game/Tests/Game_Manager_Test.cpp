@@ -7,6 +7,8 @@
 #include "Core/MiniMD5.h"
 #include "Events/Event_Listener.h"
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
@@ -28,6 +30,7 @@
 #include "System/Save.h"
 #include "Util/Task_Sequence.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -734,4 +737,70 @@ TEST_F(Game_Manager_Test, Region_Tip_Reads_The_Localised_Format_And_Region_Name)
     EXPECT_STREQ(m_game->Get_Localized_Text(301).C_Str(), "You found %s!");
     EXPECT_STREQ(m_game->Get_Region_Name(2).C_Str(), "The Sunken Vale") << "group 2 is named by text 44";
     Tag_DB::Reset();
+}
+
+TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_Starts_On_It)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
+         Script_Block("locators", "levels.scripted.locator_export.lua",
+                      "local c = ENTITY_create('checkpoint', Vec3(20.0, 0.0, 0.0), 0.0) "
+                      "c:Set_Obj_Param('item_id', 'cp_test')"));
+    Open_Streams(false);
+    JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
+    JQZ_Ombrelite_Jul_2007::Create_Resource_Manager(m_resources);
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_streams->Update();
+        return m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready;
+    }));
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream;
+    m_streams->Get_Stream(stream, 0);
+    ASSERT_TRUE(m_scripting->Request_Script_By_Name(stream.Get(), "resources.world_topology.lua"));
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_streams->Update();
+        m_scripting->Update();
+        return !m_scripting->Has_Pending_Loads();
+    }));
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
+    const u32 item = JQZ_Core_Dec_2005::Generate_MiniMD5("cp_test");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    ASSERT_NE(Get_Entity_Manager(), nullptr);
+    auto* checkpoint = static_cast<Checkpoint_Def*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
+    ASSERT_NE(checkpoint, nullptr);
+    EXPECT_GT(std::fabs(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x - 20.0f), 1.0f)
+        << "a new game starts at the level's entry";
+
+    // What the checkpoint posts when the players walk into it.
+    const Checkpoint_Activation_Event activation = {item, 0, {0, 0, 0}};
+    Post_Local_Game_Event(Event_Ids::checkpoint_activation, &activation, sizeof(activation));
+    Run_Step(); // posted during a step, heard at the next
+    Run_Step();
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], level);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], item);
+    EXPECT_NE(checkpoint->Get_Flags() & Checkpoint_Def::flag_activated, 0u);
+    EXPECT_TRUE(checkpoint->Is_Last_Checkpoint());
+    // The snapshot a restart starts from holds it too, read back from its image.
+    Ref_Ptr<Save_Game_Data> reloaded;
+    Create_Save_Game_Data(reloaded);
+    const std::vector<u8> image = Image_Of(*m_game->Get_Level_Start_Snapshot());
+    ASSERT_TRUE(reloaded->Read_Image(image.data(), image.data() + image.size()));
+    EXPECT_EQ(reloaded->Get_Last_Checkpoint().Get().m_words[1], item);
+
+    // Restarted after a death, the players start on the checkpoint.
+    m_game->Request_Transition(level, 0, Transition_Type::death_restart);
+    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+        Run_Step();
+    ASSERT_TRUE(m_game->Is_Starting_Up());
+    ASSERT_TRUE(Run_Until_Gameplay());
+    auto* again = static_cast<Checkpoint_Def*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->Get_Flags() & Checkpoint_Def::flag_activated, 0u);
+    EXPECT_NEAR(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x, 20.0f, 0.01f);
 }

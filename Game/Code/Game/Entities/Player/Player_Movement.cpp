@@ -8,6 +8,7 @@
 #include "Game/Collision/Movement_Util.h"
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
@@ -214,6 +215,12 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
         m_ledge_free = 0;
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
+    if (type == Collectable_Obj::type_id) {
+        auto& collectable = static_cast<Collectable_Obj&>(other);
+        const s32 tip = collectable.Offer_To_Player(m_index, m_health < m_health_max);
+        if (tip != Collectable_Obj::tip_none)
+            Show_Tip(static_cast<u32>(tip), false);
+    }
 }
 
 void Player_Actor::Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, u32 damage_type,
