@@ -334,3 +334,31 @@ TEST_F(Player_Hold_Test, The_Tractor_Beam_Carries_The_Player_Until_It_Stands_Aga
     Steps("20 idle");
     EXPECT_EQ(p->Get_Cur_State_Id(), Ids::State_Standing);
 }
+
+TEST_F(Player_Hold_Test, A_Ladder_Is_Climbed_To_Its_Top_And_Jumped_Off)
+{
+    Player_Actor* p = nullptr;
+    Play_Case({"stand", Level::flat, "10 idle", {}, {Ids::State_Falling, Ids::State_Standing}}, p);
+    // A ladder from the floor 6 units up, where the player stands.
+    Entity_Base* ladder = m_entities->Create_Entity(static_cast<u32>(Player_Actor::type_ladder), {0.0f, 0.0f}, 0.0f, 0xFFFF);
+    ASSERT_NE(ladder, nullptr);
+    ladder->Set_Collision_Box_Shape({-0.3f, 0.0f, 0.3f, 6.0f});
+    p->Attach_To(*ladder);
+    Steps("idle");
+    ASSERT_EQ(p->Get_Cur_State_Id(), Ids::State_Climbing_Ladder);
+    EXPECT_FALSE(p->Get_Controls().flags & (Flags::Gravity | Flags::Mover_Physics | Flags::Move_Input));
+    EXPECT_EQ(p->Get_Anim_Input(Anim_Names().player_action), Generate_MiniMD5("action_grab_ladder"));
+    Steps("30 y=1");
+    EXPECT_NEAR(p->Get_Velocity().y, g_ladder_climb_speed_max, 1e-4f) << "up to the climbing speed";
+    EXPECT_EQ(p->Get_Anim_Input(Generate_MiniMD5("ladder_state")), Generate_MiniMD5("climbing"));
+    Steps("15 y=-1"); // braking the climb at 30 per second squared, then sliding
+    EXPECT_LT(p->Get_Velocity().y, 0.0f);
+    EXPECT_EQ(p->Get_Anim_Input(Generate_MiniMD5("ladder_state")), Generate_MiniMD5("sliding"));
+    Steps("80 y=1");
+    EXPECT_NEAR(p->Get_Position().y, 6.0f - g_player_height, 1e-3f) << "the head stops at the top";
+    EXPECT_EQ(p->Get_Anim_Input(Generate_MiniMD5("ladder_state")), Generate_MiniMD5("on_top"));
+    Steps("jump jump_held");
+    EXPECT_EQ(p->Get_Cur_State_Id(), Ids::State_Jumping) << "near the top a jump leaves the ladder";
+    EXPECT_FALSE(p->Has_Attached_Obj());
+    EXPECT_EQ(p->Get_Anim_Input(Generate_MiniMD5("ladder_state")), Anim_Names().none);
+}
