@@ -205,6 +205,7 @@ void Player_Actor::Step(float dt)
     Update_Doom(dt);
     Update_Center(dt);
     Physics_Step(dt);
+    Step_Scripted_Move(dt);
     Update_Graphics(dt);
     m_raised_event_cnt = 0;
 }

@@ -17,6 +17,7 @@
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Position_Tracker.h"
+#include "Game/Entities/Player/Scripted_Move.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "Game/Gfx_Effects/Player_Gfx.h"
 #include "Game/Viewport_Checker.h"
@@ -52,6 +53,7 @@ public:
     static constexpr JQZ_ORVO::u32 damage_bit_damage = 8;
     static constexpr JQZ_ORVO::u32 damage_bit_always = 0x40;
     /// Object types the contact rules know.
+    static constexpr JQZ_ORVO::s32 type_ladder = 4;
     static constexpr JQZ_ORVO::s32 type_damage_obj = 29;
     static constexpr JQZ_ORVO::s32 type_physics_rock = 34;
     static constexpr JQZ_ORVO::s32 type_push_out_box = 50;
@@ -156,6 +158,37 @@ public:
     bool Is_Slide_Off() const { return m_slide_off != 0; }
     void Set_Climbing_Fast(bool on) { m_is_climbing_fast = on ? 1 : 0; }
     void Set_Slide_Off(bool on) { m_slide_off = on ? 1 : 0; }
+    bool Is_Climbing_Fast() const { return m_is_climbing_fast != 0; }
+
+    // Held objects (ledge hooks, ladders) and the scripted moves onto them.
+    /// Holds a ledge hook (type 3) or a ladder (type 4) and requests the state that goes with it.
+    void Attach_To(Entity_Base& object);
+    /// The held object, looked up by id on use (null when nothing is held or it is gone).
+    Entity_Base* Get_Attached_Obj() const;
+    bool Has_Attached_Obj() const { return m_cur_attached_obj != 0xFFFFFFFFu; }
+    bool Is_Scripted_Move_Running() const { return m_scripted_move.Is_Running(); }
+    void Stop_Scripted_Move() { m_scripted_move.Stop(); }
+    /// Faces the held hook's side and moves under it in t seconds.
+    void Hang_Start(float t);
+    /// The move up and over the held hook's edge (twice as fast while climbing fast); velocity 0.
+    void Ledge_Climb_Up();
+    /// Keeps the hanging or climbing character on a hook that moves.
+    void Hang_Snap();
+    /// The move onto the held ladder.
+    void Ladder_Grab_Start();
+    /// One step on the held ladder; the ladder state (0 climbing, 1 sliding, 2 on top, 3 hanging).
+    JQZ_ORVO::u32 Ladder_Climb(float dt);
+    /// Lets go of the ladder and keeps it from being grabbed again at once.
+    void Release_Ladder();
+    /// Keeps ledge hooks from being grabbed for seconds.
+    void Set_Ledge_Grab_Timer(float seconds) { m_ledge_grab_timer = seconds; }
+    float Get_Ledge_Grab_Timer() const { return m_ledge_grab_timer; }
+    /// The shrine the player is buying from: a flow (else a health) upgrade at price coins.
+    void Set_Active_Shrine(bool flow, JQZ_ORVO::u32 price);
+    /// Pays the active shrine and raises the flow or health maximum; nothing without one.
+    void Purchase_Upgrade();
+    /// The alternate-animation flag (a second set of wall animations).
+    bool Is_Alt_Anim() const { return m_alt_anim != 0; }
 
     // Flow, abilities, health, damage, death.
     float Get_Flow() const { return m_progress.m_flow; }
@@ -309,6 +342,8 @@ private:
     void On_Pickup(JQZ_ORVO::u32 kind, JQZ_ORVO::u32 amount) override;
 
     void Update_Input_Control(float dt);
+    void Check_Ledge_Grab();
+    void Step_Scripted_Move(float dt);
     void Contact_Rule(Entity_Base& other, Collision_Object& object);
     void Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, JQZ_ORVO::u32 damage_type,
                              const JQZ_ORVO::Vec2& impulse);
@@ -369,6 +404,16 @@ private:
     JQZ_ORVO::u8 m_is_climbing_fast = 0;
     JQZ_ORVO::u8 m_slide_off = 0;
     JQZ_ORVO::u8 m_ledge_free = 1;
+    /// The held ledge hook or ladder by object id (0xFFFFFFFF none): looked up on use.
+    JQZ_ORVO::u32 m_cur_attached_obj = 0xFFFFFFFFu;
+    Scripted_Move m_scripted_move;
+    JQZ_ORVO::u8 m_alt_anim = 0;
+    struct Active_Shrine {
+        JQZ_ORVO::u8 active;
+        JQZ_ORVO::u8 flow;
+        JQZ_ORVO::u32 price;
+    };
+    Active_Shrine m_active_shrine = {};
     float m_wall_timer = 0.0f;
     float m_fall_speed_limit;
     Move_Result m_mover_result;

@@ -189,6 +189,7 @@ void Player_Actor::Update_Contacts(float dt)
         if (entity != nullptr && entity->Is_Active())
             Contact_Rule(*entity, *overlaps[i]);
     }
+    Check_Ledge_Grab();
     if (m_special_box) {
         Player_Hit_Result dropped;
         Hit_Pass(dropped, *m_special_box, Player_Hit_Result::kind_nothing);
@@ -213,6 +214,10 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
     }
     if (type == Ledge_Hook_Obj::type_id)
         m_ledge_free = 0;
+    if (type == type_ladder && m_cur_attached_obj != other.Get_Obj_Id() && m_ladder_grab_timer <= 0.0f &&
+        m_states->Get_Cur_State_Id() != Player_States::State_Hanging_Ledge &&
+        m_states->Get_Cur_State_Id() != Player_States::State_Climbing_Ledge && other.Is_Active())
+        Attach_To(other);
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
     if (type == Collectable_Obj::type_id) {
@@ -435,23 +440,6 @@ bool Player_Actor::Mover_Blocked_Ahead() const
     return Is_Wall_Within(0.29f);
 }
 
-bool Player_Actor::Init_Wall_Attach()
-{
-    const float facing = static_cast<float>(m_facing_dir);
-    const Vec2 from = {m_position.x + 0.5f * g_player_width * facing, m_position.y + 0.75f};
-    Collision_Manager* collision = Get_Collision_Manager();
-    const Ray_Hit hit = collision != nullptr ? collision->Ray_Cast(from, {from.x + 0.34f * facing, from.y})
-                                             : Ray_Hit{false, {0.0f, 0.0f}, {0.0f, 0.0f}};
-    if (!hit.hit) {
-        JQZ_LOG_ERROR("Error! Player wasn't close enough to wall for Init_Wall_Attach!\n");
-        return false;
-    }
-    // The scripted move onto the wall comes with the wall states; until then the character is put there.
-    m_position = {hit.point.x - 0.5f * g_player_width * facing, hit.point.y - 0.75f};
-    Sync_Mover();
-    return true;
-}
-
 void Player_Actor::Start_Jump()
 {
     m_jump_type = 0;
@@ -474,11 +462,6 @@ void Player_Actor::Turn_Check()
     const float x = m_input_state.input_x;
     if (std::fabs(x) > g_input_dead_zone_upper && Sign(x) != static_cast<float>(m_facing_dir))
         m_states->Set_Next_State(Player_States::State_Stopping);
-}
-
-void Player_Actor::Release_Attached()
-{
-    Sync_Mover();
 }
 
 bool Player_Actor::Is_Wall_Within(float distance) const

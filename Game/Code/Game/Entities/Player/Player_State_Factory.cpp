@@ -1,9 +1,12 @@
 // Create_Player_State: the factory that makes a player's state objects by id.
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Player_States_Air.h"
+#include "Game/Entities/Player/Player_States_Attack.h"
 #include "Game/Entities/Player/Player_States_Combat.h"
 #include "Game/Entities/Player/Player_States_Ground.h"
+#include "Game/Entities/Player/Player_States_Hold.h"
 #include "Game/Entities/Player/Player_States_Hurt.h"
+#include "Game/Entities/Player/Player_States_Special.h"
 
 namespace Ids = Player_States;
 
@@ -28,11 +31,21 @@ Player_State* Create_Player_State(JQZ_ORVO::u32 id, Player_State_Machine& machin
     case Ids::State_Ground_Stomp: return new State_Ground_Stomp(machine, *player);
     case Ids::State_Ground_Slide: return new State_Ground_Slide(machine, *player);
     case Ids::State_Power_Dash: return new State_Power_Dash(machine, *player);
+    case Ids::State_Attack: return new State_Attack(machine, *player);
     case Ids::State_Charge_Attack: return new State_Charge_Attack(machine, *player);
+    case Ids::State_Special_Bullet_Absorb: return new State_Special_Bullet_Absorb(machine, *player);
+    case Ids::State_Special_Beam_Attack: return new State_Special_Beam_Attack(machine, *player);
     case Ids::State_Special_Smite_Attack: return new State_Special_Smite_Attack(machine, *player);
     case Ids::State_Healing: return new State_Healing(machine, *player);
+    case Ids::State_Upgrading: return new State_Upgrading(machine, *player);
     case Ids::State_Hit: return new State_Hit(machine, *player);
     case Ids::State_Dying: return new State_Dying(machine, *player);
+    case Ids::State_Hanging_Ledge: return new State_Hanging_Ledge(machine, *player);
+    case Ids::State_Climbing_Ledge: return new State_Climbing_Ledge(machine, *player);
+    case Ids::State_Climbing_Ladder: return new State_Climbing_Ladder(machine, *player);
+    case Ids::State_Wall_Attach: return new State_Wall_Attach(machine, *player);
+    case Ids::State_Wall_Jump: return new State_Wall_Jump(machine, *player);
+    case Ids::State_Tractor_Beam: return new State_Tractor_Beam(machine, *player);
     default: return new Player_State_Empty(id, machine);
     }
 }

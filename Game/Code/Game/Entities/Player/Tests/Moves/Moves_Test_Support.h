@@ -55,10 +55,13 @@ protected:
                     p.Raise_Anim_Event(e.id);
             m_controller.m_frame = frames[i];
             Run(1, &m_controller);
+            After_Step();
             m_trace.push_back(p.Get_Cur_State_Id());
             ++m_steps;
         }
     }
+    /// What the world does after each step besides the players (level objects, say).
+    virtual void After_Step() {}
     /// The states of the trace, each run of one state folded into one entry.
     std::vector<JQZ_ORVO::u32> Visited() const
     {

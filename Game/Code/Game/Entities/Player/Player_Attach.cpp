@@ -1,0 +1,226 @@
+// Player_Actor: holding ledge hooks and ladders, and the scripted moves onto hooks and walls.
+#include "Game/Entities/Player/Player_Actor.h"
+
+#include "Core/Log.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
+#include "Game/Entities/Player/Player_States.h"
+#include "Game/Entities/Static_Attributes.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr s32 Type_Ladder = 4;
+constexpr u32 No_Object = 0xFFFFFFFFu;
+
+float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+
+// Ladder climbing: accelerations and speeds per second.
+constexpr float Ladder_Up_Accel = 40.0f;
+constexpr float Ladder_Down_Accel = 30.0f;
+constexpr float Ladder_Down_Speed = 14.0f;
+constexpr float Ladder_Brake = 36.0f;
+
+} // namespace
+
+void Player_Actor::Attach_To(Entity_Base& object)
+{
+    m_cur_attached_obj = object.Get_Obj_Id();
+    if (object.Get_Obj_Type() == Ledge_Hook_Obj::type_id)
+        m_states->Set_Next_State(Player_States::State_Hanging_Ledge);
+    else if (object.Get_Obj_Type() == Type_Ladder)
+        m_states->Set_Next_State(Player_States::State_Climbing_Ladder);
+}
+
+Entity_Base* Player_Actor::Get_Attached_Obj() const
+{
+    if (m_cur_attached_obj == No_Object)
+        return nullptr;
+    Entity_Manager* entities = Get_Entity_Manager();
+    return entities != nullptr ? entities->Get_Entity(m_cur_attached_obj) : nullptr;
+}
+
+void Player_Actor::Release_Attached()
+{
+    m_cur_attached_obj = No_Object;
+    m_scripted_move.Stop();
+    Sync_Mover();
+}
+
+void Player_Actor::Release_Ladder()
+{
+    m_cur_attached_obj = No_Object;
+    m_ladder_grab_timer = g_ladder_grab_timeout;
+}
+
+void Player_Actor::Check_Ledge_Grab()
+{
+    if (!m_sensor || m_cur_attached_obj != No_Object || !(m_controls->flags & Player_Control_Flags::Ledge_Grab) ||
+        m_ledge_grab_timer >= 0.0f)
+        return;
+    if (!(m_input_state.input_y > -g_input_dead_zone || m_velocity.y > 0.0f))
+        return;
+    const float facing = static_cast<float>(m_facing_dir);
+    const float x = m_input_state.input_x;
+    for (Collision_Object* const* it = m_sensor->Overlaps_Begin(); it != m_sensor->Overlaps_End(); ++it) {
+        Entity_Base* owner = (*it)->Get_Owner();
+        if (owner == nullptr || owner->Get_Obj_Type() != Ledge_Hook_Obj::type_id || !owner->Is_Active())
+            continue;
+        const Ledge_Hook_Obj* hook = dynamic_cast<const Ledge_Hook_Obj*>(owner);
+        if (hook == nullptr || hook->Is_Climb_Disabled())
+            continue;
+        const float side = hook->Get_Side();
+        if (side == facing || (std::fabs(x) > g_input_dead_zone && Sign(x) == side)) {
+            Attach_To(*owner);
+            return;
+        }
+    }
+}
+
+void Player_Actor::Hang_Start(float t)
+{
+    const Entity_Base* hook = Get_Attached_Obj();
+    if (hook == nullptr)
+        return;
+    Set_Facing_Dir(hook->Get_Rotation() > 0.0f ? 1 : -1);
+    const Vec2 at = hook->Get_Position();
+    m_scripted_move.Start(m_position);
+    m_scripted_move.Add_Point({at.x - static_cast<float>(m_facing_dir) * g_player_width * 0.5f,
+                               at.y - g_ledge_hook_height_ofs},
+                              t);
+}
+
+void Player_Actor::Ledge_Climb_Up()
+{
+    const Entity_Base* hook = Get_Attached_Obj();
+    m_velocity = {0.0f, 0.0f};
+    if (hook == nullptr)
+        return;
+    const Vec2 at = hook->Get_Position();
+    const float k = m_is_climbing_fast ? 0.5f : 1.0f;
+    m_scripted_move.Start(m_position);
+    m_scripted_move.Add_Point({m_position.x, at.y}, 0.4f * k);
+    m_scripted_move.Add_Point({at.x + static_cast<float>(m_facing_dir) * 0.8f * g_player_width, at.y}, 0.2f * k);
+}
+
+void Player_Actor::Hang_Snap()
+{
+    const Entity_Base* hook = Get_Attached_Obj();
+    if (hook == nullptr || hook->Get_Obj_Type() != Ledge_Hook_Obj::type_id)
+        return;
+    const Vec2 at = hook->Get_Position();
+    const float facing = static_cast<float>(m_facing_dir);
+    if (m_states->Get_Cur_State_Id() == Player_States::State_Hanging_Ledge) {
+        const Vec2 target = {at.x - facing * g_player_width * 0.5f, at.y - g_ledge_hook_height_ofs};
+        if (m_scripted_move.Is_Running()) {
+            m_scripted_move.Translate(target);
+        } else {
+            m_position = target;
+            Sync_Mover();
+        }
+    } else if (m_states->Get_Cur_State_Id() == Player_States::State_Climbing_Ledge && m_scripted_move.Is_Running()) {
+        m_scripted_move.Translate({at.x + facing * 0.8f * g_player_width, at.y});
+    }
+}
+
+bool Player_Actor::Init_Wall_Attach()
+{
+    const float facing = static_cast<float>(m_facing_dir);
+    const Vec2 from = {m_position.x + 0.5f * g_player_width * facing, m_position.y + 0.75f};
+    Collision_Manager* collision = Get_Collision_Manager();
+    const Ray_Hit hit = collision != nullptr ? collision->Ray_Cast(from, {from.x + 0.34f * facing, from.y})
+                                             : Ray_Hit{false, {0.0f, 0.0f}, {0.0f, 0.0f}};
+    if (!hit.hit) {
+        JQZ_LOG_ERROR("Error! Player wasn't close enough to wall for Init_Wall_Attach!\n");
+        return false;
+    }
+    m_scripted_move.Start(m_position);
+    m_scripted_move.Add_Point({hit.point.x - 0.5f * g_player_width * facing, hit.point.y - 0.75f}, 0.05f);
+    return true;
+}
+
+void Player_Actor::Step_Scripted_Move(float dt)
+{
+    if (!m_scripted_move.Is_Running())
+        return;
+    m_position = m_scripted_move.Step(dt);
+    Sync_Mover();
+}
+
+void Player_Actor::Ladder_Grab_Start()
+{
+    Entity_Base* ladder = Get_Attached_Obj();
+    if (ladder == nullptr)
+        return;
+    const AA_Box_2D box = ladder->Get_Collision_Box();
+    const float x = ladder->Get_Position().x;
+    m_scripted_move.Start(m_position);
+    if (m_position.y + g_player_height > box.max_y)
+        m_scripted_move.Add_Point({x, box.max_y - g_player_height}, 0.2f);
+    else
+        m_scripted_move.Add_Point({x, m_position.y}, 0.2f);
+}
+
+u32 Player_Actor::Ladder_Climb(float dt)
+{
+    Entity_Base* ladder = Get_Attached_Obj();
+    if (ladder == nullptr || !ladder->Is_Active()) {
+        m_states->Set_Next_State(Player_States::State_Falling);
+        return 3;
+    }
+    const float y_in = m_input_state.input_y;
+    const bool pushing = std::fabs(y_in) > g_input_dead_zone;
+    float vy = m_velocity.y;
+    if (pushing && y_in > 0.0f) {
+        const float cap = g_ladder_climb_speed_max * y_in;
+        vy = std::min(vy + Ladder_Up_Accel * dt, cap);
+    } else if (pushing) {
+        const float cap = Ladder_Down_Speed * y_in;
+        vy = std::max(vy - Ladder_Down_Accel * dt, cap);
+    } else {
+        vy = Sign(vy) * std::max(0.0f, std::fabs(vy) - Ladder_Brake * dt);
+    }
+    m_velocity = {0.0f, vy};
+    m_position.y += vy * dt;
+    const AA_Box_2D box = ladder->Get_Collision_Box();
+    const float head = m_position.y + g_player_height;
+    const bool above_top = head > box.max_y;
+    if (m_scripted_move.Is_Running()) {
+        if (above_top)
+            m_position.y = box.max_y - g_player_height;
+        else if (head < box.min_y)
+            m_position.y = box.min_y - g_player_height;
+    } else if (pushing && y_in > 0.0f && above_top) {
+        m_velocity.y = 0.0f;
+        m_position.y = box.max_y - g_player_height;
+    } else if (!(pushing && y_in > 0.0f) && head < box.min_y) {
+        m_states->Set_Next_State(Player_States::State_Falling);
+    }
+    if (m_input_state.jump_pressed) {
+        const float x_in = m_input_state.input_x;
+        bool jump = false;
+        if (std::fabs(x_in) > g_input_dead_zone) {
+            Collision_Manager* collision = Get_Collision_Manager();
+            const Vec2 from = {m_position.x, m_position.y + 1.2f};
+            if (collision == nullptr || !collision->Ray_Cast(from, {from.x + Sign(x_in) * 1.05f, from.y}).hit) {
+                m_velocity.x = Sign(x_in) * g_run_speed_max;
+                jump = true;
+            }
+        }
+        if (!jump && box.max_y - m_position.y < 1.1f * g_player_height)
+            jump = true;
+        if (jump)
+            m_states->Set_Next_State(Player_States::State_Jumping);
+    }
+    Sync_Mover();
+    if (above_top)
+        return 2;
+    if (box.min_y > m_position.y + 1.2f)
+        return 3;
+    return m_velocity.y < 0.0f ? 1 : 0;
+}

@@ -1,0 +1,140 @@
+// The player in the real program: a captured frame shows its figure on the ground at the level's
+// entry, and after the right key was held, further right, in both sample levels.
+#include "Program_Run.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+// The figure's body colour; nothing near the middle of the picture has it.
+constexpr Uint32 Body_Rgb = 0xF2F0E6;
+// Pixels per unit on the gameplay plane at 320 x 240 (the level frame test's projection).
+const double Scale = 90.0 / (std::sqrt(std::pow(std::tan(10.0 * M_PI / 180.0), 2.0) / (16.0 / 9.0 + 1.0)) * 74.0);
+
+bool Near(Uint32 argb, Uint32 rgb)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((argb >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 10)
+            return false;
+    return true;
+}
+
+Uint32 Pixel(const SDL_Surface* s, int x, int y)
+{
+    return reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) + y * s->pitch)[x];
+}
+
+struct Figure {
+    int count = 0;
+    double centre_x = 0.0;
+    int bottom = -1;
+};
+
+// The body's pixels near the middle, where the camera keeps the player.
+Figure Find_Body(const SDL_Surface* s)
+{
+    Figure f;
+    for (int y = 40; y < 210; ++y)
+        for (int x = 100; x < 220; ++x)
+            if (Near(Pixel(s, x, y), Body_Rgb)) {
+                ++f.count;
+                f.centre_x += x;
+                f.bottom = std::max(f.bottom, y);
+            }
+    if (f.count > 0)
+        f.centre_x /= f.count;
+    return f;
+}
+
+struct Level_Case {
+    const char* argument;
+    const char* level;
+    double entry_x;
+    Uint32 under_rgb;     ///< what the figure stands on at the entry
+    Uint32 landmark_rgb;  ///< a block whose edge gives the camera's place
+    double landmark_x;    ///< the edge's world x
+    int landmark_row;     ///< a row the block crosses in every frame
+    bool rightmost;       ///< the edge is the block's right one (else its left one)
+    const char* standing_frames; ///< frames after entry until the figure stands
+};
+
+class World_Player_Run_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("world_player_run_", error)) << error;
+        m_run.Write_Stream();
+    }
+    // The player's world x in a frame captured with keys held first (none when empty), and the frame.
+    SDL_Surface* Capture(const Level_Case& c, const char* keys, const char* frames)
+    {
+        const std::string path = m_run.Dir() + "/player.bmp";
+        std::remove(path.c_str());
+        Program_Run::Options options = Program_Run::Capture_Options(path, frames);
+        options.arguments.push_back("-nocontrolfocus");
+        if (c.argument != nullptr)
+            options.arguments.push_back(c.argument);
+        if (*keys != '\0')
+            options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
+        EXPECT_EQ(0, m_run.Run(options)) << m_run.Console();
+        SDL_Surface* pixels = Testing::Load_Capture(path);
+        EXPECT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
+        return pixels;
+    }
+    static double Player_X(const SDL_Surface* s, const Level_Case& c, const Figure& body)
+    {
+        int edge = -1;
+        for (int x = 0; x < s->w; ++x)
+            if (Near(Pixel(s, x, c.landmark_row), c.landmark_rgb) && (c.rightmost || edge < 0))
+                edge = x;
+        EXPECT_GE(edge, 0) << "the landmark is in the picture";
+        return c.landmark_x + (body.centre_x - edge) / Scale;
+    }
+
+    Program_Run m_run;
+};
+
+} // namespace
+
+TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_The_Right_Key)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const Level_Case cases[] = {
+        // Meadow: the player lands in the dip before the yellow block and runs up against it.
+        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60"},
+        // Quarry: the player is put on the top step's edge, runs off it and along the ground. Its
+        // level explains the map two seconds in, over the middle of the picture: the standing frame
+        // comes before that, and the run ends on the ground below the explanation.
+        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5"},
+    };
+    for (const Level_Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        SDL_Surface* standing = Capture(c, "", c.standing_frames);
+        ASSERT_NE(nullptr, standing);
+        const Figure still = Find_Body(standing);
+        ASSERT_GT(still.count, 50) << "the figure is drawn";
+        const double still_x = Player_X(standing, c, still);
+        EXPECT_NEAR(still_x, c.entry_x, 0.3) << "at the entry";
+        // Just inside the feet: the quarry's entry lies on the top step's very edge.
+        const Uint32 under = Pixel(standing, static_cast<int>(std::lround(still.centre_x)) + 2, still.bottom + 2);
+        EXPECT_TRUE(Near(under, c.under_rgb)) << "on the ground, found " << std::hex << under;
+        SDL_FreeSurface(standing);
+
+        SDL_Surface* ran = Capture(c, "D:90", "5");
+        ASSERT_NE(nullptr, ran);
+        const Figure moved = Find_Body(ran);
+        ASSERT_GT(moved.count, 50) << "the figure is drawn";
+        EXPECT_GT(Player_X(ran, c, moved), still_x + 1.0) << "further right";
+        SDL_FreeSurface(ran);
+    }
+}
