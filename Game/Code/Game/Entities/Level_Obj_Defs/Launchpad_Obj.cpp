@@ -288,7 +288,10 @@ void Spikes_Dynamic_Obj::Update(float dt)
             }
             if (retract) {
                 m_spikes_state = spikes_returning;
-                m_mover.Scale_Durations(Is_Flow_Spikes() ? Flow_Retract_Time : m_return_time);
+                const float back_time = Is_Flow_Spikes() ? Flow_Retract_Time : m_return_time;
+                m_mover.Scale_Durations(back_time);
+                // They stand at the end of their path: the whole way back takes the new time.
+                m_mover.Data().segment_time = back_time;
                 m_mover.Set_Direction(-1);
                 m_mover.Resume();
             }

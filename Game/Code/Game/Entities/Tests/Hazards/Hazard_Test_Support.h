@@ -66,6 +66,8 @@ protected:
     void SetUp() override
     {
         Object_Fixture::SetUp();
+        m_objects.clear();
+        m_after_step = nullptr;
         m_entities.reset();
         m_entities = std::make_unique<Entity_Manager>(&m_hazards);
     }
@@ -73,7 +75,7 @@ protected:
     template <class T>
     T* Make(JQZ_ORVO::s32 type, const JQZ_ORVO::Vec2& at,
             std::initializer_list<std::pair<const char*, Lua_Attribute_Value>> keys = {},
-            std::initializer_list<JQZ_ORVO::Vec2> path = {}, float segment_time = 1.0f)
+            const std::vector<JQZ_ORVO::Vec2>& path = {}, float segment_time = 1.0f)
     {
         T* object = static_cast<T*>(m_entities->Create_Entity(static_cast<JQZ_ORVO::u32>(type), at, 0.0f, 0xFFFF));
         for (const auto& key : keys)
