@@ -9,6 +9,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Obj_Defs/Shake_Generator.h"
 
 #include <functional>
 
@@ -55,6 +56,7 @@ public:
         case 11: return new Solid<Platform_Flow_Activated>(obj_id, position, rotation);
         case 12: return new Spikes_Dynamic_Obj(obj_id, position, rotation);
         case 28: return new Launchpad_Obj(obj_id, position, rotation);
+        case 35: return new Shake_Generator(obj_id, position, rotation);
         default: return new Level_Obj_Entity(static_cast<JQZ_ORVO::s32>(def_id), obj_id, position, rotation, 0);
         }
     }
