@@ -29,3 +29,6 @@ ACTOR_Register_Def({
 ENTITY_set_static_attribute("door_default_proto_id", "objects.door")
 ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")
 ENTITY_set_static_attribute("platform_default_proto_id", "objects.platform")
+ENTITY_set_static_attribute("platform_fpl_default_proto_id", "objects.platform_light")
+ENTITY_set_static_attribute("launchpad_default_proto_id", "objects.launchpad")
+ENTITY_set_static_attribute("spikes_dynamic_default_proto_id", "objects.spikes")
