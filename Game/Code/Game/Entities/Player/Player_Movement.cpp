@@ -204,8 +204,9 @@ void Player_Actor::Update_Contacts(float dt)
 
 u32 Player_Actor::Find_Object_Under() const
 {
-    // The bodies of level objects carry their owner's id (0: a body of no object).
-    const Collision_Body* ground = m_mover_result.on_ground ? m_mover_result.ground_body : nullptr;
+    // The bodies of level objects carry their owner's id (0: a body of no object). The mover's own
+    // record is asked, not the last move's result: a body that went since is forgotten there.
+    const Collision_Body* ground = m_mover_result.on_ground && m_mover ? m_mover->Get_Ground_Body() : nullptr;
     if (ground == nullptr || ground->Get_User_Value() == 0)
         return 0xFFFFFFFFu;
     Entity_Manager* entities = Get_Entity_Manager();
