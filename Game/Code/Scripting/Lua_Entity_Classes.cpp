@@ -8,6 +8,7 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Obj_Mover.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Error.h"
@@ -126,8 +127,8 @@ int Set_Size(void* object, lua_State* L)
     return 0;
 }
 
-// The chaos wheel, trail and text objects have no behaviour of their own yet: their members check
-// their arguments and change nothing.
+// The chaos wheel and text objects have no behaviour of their own yet: their members check their
+// arguments and change nothing.
 int Chaos_Add_Point(void*, lua_State* L)
 {
     luaL_checkudata(L, 1, "vec3_mt");
@@ -137,11 +138,13 @@ int Chaos_Add_Point(void*, lua_State* L)
     return 0;
 }
 
-int Trail_Add_Point(void*, lua_State* L)
+int Trail_Add_Point(void* object, lua_State* L)
 {
-    luaL_checkudata(L, 1, "vec3_mt");
-    luaL_checkinteger(L, 2);
-    luaL_optstring(L, 3, "");
+    const float* position = static_cast<const float*>(luaL_checkudata(L, 1, "vec3_mt"));
+    const bool marked = luaL_checkinteger(L, 2) != 0;
+    const char* event_name = luaL_optstring(L, 3, "");
+    if (Trail* trail = dynamic_cast<Trail*>(Entity_Of(object)))
+        trail->Add_Point(Vec2{position[0], position[1]}, marked, event_name[0] != '\0' ? Generate_MiniMD5(event_name) : 0);
     return 0;
 }
 

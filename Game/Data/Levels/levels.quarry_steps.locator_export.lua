@@ -23,6 +23,36 @@ SPAWNER_create_decoration(DECO_AUDIO_POINT, {
     spawn_transform = ENGINE_transform(Vec3(0, 2, 0)), activation_type = DECO_ACTIVATE_ALWAYS,
 })
 
+-- Level objects of the quarry: west of the steps a launch pad (jump over it to dash up), east of
+-- them a light lift that rises while a light player stands on it and a trigger whose area makes a
+-- spike block shake and strike up out of the ground.
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.quarry_steps: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+local pad = ENTITY_create("launchpad", Vec3(-14.0, -6.0, 0.0), 0.0)
+Report_Missing(pad, "launch pad")
+local lift = ENTITY_create("platform_flow_powered", Vec3(12.0, -5.7, 0.0), 0.0)
+if Report_Missing(lift, "light lift") then
+    lift:Add_Control_Node(Vec3(12.0, -5.7, 0.0), 0.0, 1, "bottom", 0.0, 1, 0.0, 3.0)
+    lift:Add_Control_Node(Vec3(12.0, 0.0, 0.0), 0.0, 2, "top", 0.0, 1, 0.0, 3.0)
+    lift:Set_Obj_Param("rewind_delay", 1.0)
+end
+local spike_area = ENTITY_create("trigger", Vec3(20.0, -4.0, 0.0), 0.0)
+if Report_Missing(spike_area, "spike trigger") then
+    spike_area:Set_Size(4.0, 4.0)
+    spike_area:Set_Obj_Param("event_id", "quarry_spikes")
+end
+local spikes = ENTITY_create("spikes_dynamic", Vec3(20.0, -6.0, 0.0), 0.0)
+if Report_Missing(spikes, "spike block") then
+    spikes:Add_Control_Node(Vec3(20.0, -6.0, 0.0), 0.0, 1, "down", 0.0, 0, 0.0, 0.1)
+    spikes:Add_Control_Node(Vec3(20.0, -4.5, 0.0), 0.0, 2, "up", 0.0, 0, 0.0, 0.1)
+    spikes:Set_Obj_Param("event_id", "quarry_spikes")
+end
+
 -- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)
 -- at height 0 and stops where the strip ends. At either end it pulls back to 90 to frame the end of the
 -- quarry: along a short path in the west and a hull box in the east. Its view at 90 is about 17 to each

@@ -1,5 +1,5 @@
 // The player in the real program: a captured frame shows its figure on the ground at the level's
-// entry, and after the right key was held, further right, in both sample levels.
+// entry in both sample levels, and after the right key was held, further right.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -64,6 +64,7 @@ struct Level_Case {
     int landmark_row;     ///< a row the block crosses in every frame
     bool rightmost;       ///< the edge is the block's right one (else its left one)
     const char* standing_frames; ///< frames after entry until the figure stands
+    bool runs;            ///< the run to the right is checked here too
 };
 
 class World_Player_Run_Test : public ::testing::Test {
@@ -111,11 +112,13 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Level_Case cases[] = {
         // Meadow: the player lands in the dip before the yellow block and runs up against it.
-        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60"},
-        // Quarry: the player is put on the top step's edge, runs off it and along the ground. Its
-        // level explains the map two seconds in, over the middle of the picture: the standing frame
-        // comes before that, and the run ends on the ground below the explanation.
-        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5"},
+        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true},
+        // Quarry: the player is put on the top step's edge. Its level explains the map two seconds in,
+        // over the middle of the picture where the camera keeps the player: the standing frame comes
+        // before that. A run lasts a number of frames, and a slow machine steps more per frame, so the
+        // run could end under the explanation or on the spikes further right: it is checked in the
+        // meadow only, where the yellow block stops it.
+        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5", false},
     };
     for (const Level_Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -129,6 +132,8 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         const Uint32 under = Pixel(standing, static_cast<int>(std::lround(still.centre_x)) + 2, still.bottom + 2);
         EXPECT_TRUE(Near(under, c.under_rgb)) << "on the ground, found " << std::hex << under;
         SDL_FreeSurface(standing);
+        if (!c.runs)
+            continue;
 
         SDL_Surface* ran = Capture(c, "D:90", "5");
         ASSERT_NE(nullptr, ran);

@@ -59,8 +59,17 @@ public:
 
     /// The point between the feet.
     JQZ_ORVO::Vec2 m_loc = {0.0f, 0.0f};
+    /// How far moving bodies carried the mover since the owner last took it (and clears it).
+    JQZ_ORVO::Vec2 Take_Carried()
+    {
+        const JQZ_ORVO::Vec2 carried = m_carried;
+        m_carried = {0.0f, 0.0f};
+        return carried;
+    }
 
 private:
+    JQZ_ORVO::Vec2 m_carried = {0.0f, 0.0f};
+
     friend class Collision_Body;
     friend class Collision_Manager_Impl;
     /// A body that goes forgets itself here; the manager cuts the mover loose with its world.

@@ -162,6 +162,8 @@ void Collision_Body::Set_Transform(const Vec2& position, float angle)
             if (mover->Get_Ground_Body() == this || Overlaps_One(*mover, position)) {
                 mover->m_loc.x += delta.x;
                 mover->m_loc.y += delta.y;
+                mover->m_carried.x += delta.x;
+                mover->m_carried.y += delta.y;
             }
         }
     if (turned)

@@ -227,7 +227,7 @@ void Entity_Base::Detach_From_Spawner() {}
 
 float Entity_Base::Get_Contact_Damage()
 {
-    return m_contact_damage;
+    return m_contact_damage * m_damage_factor;
 }
 
 void Entity_Base::Set_Entity_Align(s32 value)

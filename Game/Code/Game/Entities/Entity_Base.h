@@ -146,6 +146,9 @@ public:
     /// Stores the maximum unclamped.
     void Set_Health_Max(float value) { m_health_max = value; }
     void Set_Contact_Damage(float value) { m_contact_damage = value; }
+    /// Scales the contact damage (hazards that are only sometimes dangerous set it to 0 meanwhile).
+    float Get_Damage_Factor() const { return m_damage_factor; }
+    void Set_Damage_Factor(float factor) { m_damage_factor = factor; }
     JQZ_ORVO::u32 Get_Item_Id() const { return m_item_id; }
     JQZ_ORVO::u32 Get_Event_Id() const { return m_event_id; }
     JQZ_ORVO::u32 Get_Group_Id() const { return m_group_id; }
@@ -220,6 +223,7 @@ protected:
     float m_health = 1.0f;
     float m_health_max = 2147483648.0f;
     float m_contact_damage = 0.0f;
+    float m_damage_factor = 1.0f;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;
     JQZ_ORVO::u32 m_protoscene_name = 0;
     bool m_protoscene_global = false;

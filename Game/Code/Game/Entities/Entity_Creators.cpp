@@ -13,10 +13,17 @@
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
+#include "Game/Entities/Level_Obj_Defs/Generator_Tree.h"
+#include "Game/Entities/Level_Obj_Defs/Hidden_Area.h"
 #include "Game/Entities/Level_Obj_Defs/Invisible_Wall.h"
+#include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
-#include "Game/Entities/Level_Obj_Defs/Path_Platform.h"
+#include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Obj_Defs/Shake_Generator.h"
+#include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
 
@@ -83,33 +90,35 @@ const Built_In k_Built_Ins[] = {
     {nullptr, Ledge_Hook_Obj::class_id, &Make<Ledge_Hook_Obj>},
     // Level scripts name definitions by text: the hook's class id has no text, so it has this one too.
     {"ledge_hook", 0, &Make<Ledge_Hook_Obj>},
-    {"platform_normal", 0, &Make<Path_Platform>},
-    {"platform_flow_powered", 0, &Make_Level_Obj<10>},
-    {"platform_flow_activated", 0, &Make_Level_Obj<11>},
+    {"platform_normal", 0, &Make<Platform_Normal>},
+    {"platform_flow_powered", 0, &Make<Platform_Flow_Powered>},
+    {"platform_flow_activated", 0, &Make<Platform_Flow_Activated>},
     {"transition", 0, &Make_Level_Obj<15>},
-    {"spikes_dynamic", 0, &Make_Level_Obj<12>},
-    {"spikes_wave", 0, &Make_Level_Obj<13>},
+    {"spikes_dynamic", 0, &Make<Spikes_Dynamic_Obj>},
+    {"spikes_wave", 0, &Make<Spikes_Wave>},
     {"switch", 0, &Make<Switch_Obj>},
     {"text", 0, &Make_Level_Obj<27>},
-    {"launchpad", 0, &Make_Level_Obj<28>},
+    {"launchpad", 0, &Make<Launchpad_Obj>},
     {"damage", 0, &Make<Damage_Obj>},
     {nullptr, Ability_Zone_Obj::class_id, &Make<Ability_Zone_Obj>},
     // Level scripts name definitions by text: the zone's class id has no text, so it has this one too.
     {"ability_zone", 0, &Make<Ability_Zone_Obj>},
     {"entity_generator", 0, &Make<Entity_Generator>},
-    {"generator_tree", 0, &Make_Level_Obj<32>},
+    {"generator_tree", 0, &Make<Generator_Tree>},
     {"boulder", 0, &Make_Level_Obj<34>},
     {nullptr, 0xE8C0A4A4u, &Make_Level_Obj<33>},
-    {nullptr, 0x1CED1457u, &Make_Level_Obj<35>},
+    {nullptr, Shake_Generator::class_id, &Make<Shake_Generator>},
     {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
-    {"energy_ball", 0, &Make_Level_Obj<38>},
+    {"energy_ball", 0, &Make<Energy_Ball>},
+    {nullptr, Energy_Ball::class_id, &Make<Energy_Ball>},
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
     {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
     {"projectile", 0, &Make_Level_Obj<34>},
     {"shrine", 0, &Make_Level_Obj<41>},
-    {"trail", 0, &Make_Level_Obj<48>},
-    {"hidden_area", 0, &Make_Level_Obj<51>},
+    {"trail", 0, &Make<Trail>},
+    {"hidden_area", 0, &Make<Hidden_Area>},
+    {nullptr, Hidden_Area::class_id, &Make<Hidden_Area>},
     {nullptr, 0x26EFD45Fu, &Make_Level_Obj<44>},
     {"boss_chaos_node", 0, &Make_Level_Obj<45>},
     {nullptr, 0x358A1FFBu, &Make_Level_Obj<47>},

@@ -59,11 +59,16 @@ public:
     float Get_Move_Dir() const { return m_move_dir; }
     float Get_Move_Speed_Override() const { return m_move_speed_override; }
     bool Get_Entity_Event_Triggered() const { return m_entity_event_triggered; }
+    JQZ_ORVO::u32 Get_Spawn_Event_Id() const { return m_spawn_event_id; }
+
+protected:
+    /// The spawn event makes the generator ready to spawn; generators that show their spawning
+    /// run it first and then react themselves.
+    void On_Event(const Event_Invoke* payload) override;
 
 private:
     void On_Event(const Entity_Remove_Event* payload) override;
     void On_Event(const Entity_Notify_Event* payload) override;
-    void On_Event(const Event_Invoke* payload) override;
     void On_Event(const Entity_Damage_Event* payload) override;
     void On_Invoke_Event(const Event_Invoke& invoke);
     void On_Entity_Notify(const Entity_Notify_Event& notify);

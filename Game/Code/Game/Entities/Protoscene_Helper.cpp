@@ -455,7 +455,7 @@ AA_Box_2D Protoscene_Helper::Get_Collision_Box() const
     return {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-void Protoscene_Helper::Create_Collision_Obj(Entity_Base*, const Vec2& factors)
+void Protoscene_Helper::Create_Collision_Obj(Entity_Base* owner, const Vec2& factors)
 {
     // The body is solid level geometry of the collision world: none without a world.
     Collision_Manager* collision = Get_Collision_Manager();
@@ -466,8 +466,9 @@ void Protoscene_Helper::Create_Collision_Obj(Entity_Base*, const Vec2& factors)
     const Vec2 centre = m_bounds.Get_Center();
     const float hx = (m_bounds.max_x - m_bounds.min_x) * 0.5f * factors.x;
     const float hy = (m_bounds.max_y - m_bounds.min_y) * 0.5f * factors.y;
+    // The body names its owner, so that a character standing on it knows which object it is on.
     m_collision_obj = collision->Create_Box_Body({centre.x - hx, centre.y - hy, centre.x + hx, centre.y + hy},
-                                                 Get_Root_Position(), 0);
+                                                 Get_Root_Position(), owner != nullptr ? owner->Get_Obj_Id() : 0);
 }
 
 void Protoscene_Helper::Restart_Anim_Script()

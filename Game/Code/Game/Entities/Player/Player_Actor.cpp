@@ -192,6 +192,11 @@ void Player_Actor::Walk_To(float x)
 
 void Player_Actor::Step(float dt)
 {
+    // A moving platform stood on carried the character's mover since the last step.
+    if (m_mover) {
+        const Vec2 carried = m_mover->Take_Carried();
+        m_position = {m_position.x + carried.x, m_position.y + carried.y};
+    }
     m_auto_walk.Step(m_position.x);
     Update_Pause(dt);
     Update_Input_Control(dt);

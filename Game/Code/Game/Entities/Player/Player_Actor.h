@@ -323,6 +323,8 @@ public:
     bool Is_Walk_Only() const { return m_walk_only != 0; }
     JQZ_ORVO::u32 Get_Cur_Special_Attack() const { return m_cur_special_attack; }
     Entity_Base* Get_Object_Under() const;
+    /// The level object whose scene body the character stands on (all ones: none).
+    JQZ_ORVO::u32 Find_Object_Under() const;
     Collision_Object* Get_Sensor() const { return m_sensor.Get(); }
     Character_Mover* Get_Mover() const { return m_mover.Get(); }
     const Flow_Group_Visualizer& Get_Attraction_Effect() const { return m_attraction; }
@@ -467,6 +469,8 @@ private:
     JQZ_ORVO::u32 m_low_health_kills = 0;
     JQZ_ORVO::Vec2 m_power_dash_vector = {0.0f, 0.0f};
     JQZ_ORVO::u8 m_super_launch = 0;
+    /// The launch pad the character touches this step (none: all ones).
+    JQZ_ORVO::u32 m_launch_pad_id = 0xFFFFFFFFu;
     float m_sword_alpha = 0.0f;
     float m_smite_glow = 0.0f;
     JQZ_ORVO::Vec2 m_absorb_point = {0.0f, 0.0f};

@@ -10,6 +10,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -162,8 +163,7 @@ void Player_Actor::Update_Contacts(float dt)
         return;
     m_ledge_grab_timer -= dt;
     m_ladder_grab_timer -= dt;
-    // Bodies do not name their entities yet: nothing stands under the character but level geometry.
-    m_object_under = 0xFFFFFFFFu;
+    m_object_under = Find_Object_Under();
     if (m_mover_result.on_ground) {
         m_ground_counter = 0.0f;
         m_is_on_ground = 1;
@@ -174,6 +174,7 @@ void Player_Actor::Update_Contacts(float dt)
     }
     if (m_health <= 0.0f)
         return;
+    m_launch_pad_id = 0xFFFFFFFFu;
     m_contact_damage_sent = 0;
     m_walk_only = 0;
     m_ledge_free = 1;
@@ -194,6 +195,25 @@ void Player_Actor::Update_Contacts(float dt)
         Player_Hit_Result dropped;
         Hit_Pass(dropped, *m_special_box, Player_Hit_Result::kind_nothing);
     }
+    // A jump in mid-air on a launch pad (or one still buffered) launches the power dash.
+    const s32 state = m_states->Get_Cur_State_Id();
+    if ((m_controls->flags & Player_Control_Flags::Launch) && Has_Ability(Player_Ability::at_power_dash) &&
+        m_launch_pad_id != 0xFFFFFFFFu && state != Player_States::State_Power_Dash &&
+        state != Player_States::State_Wall_Attach && !m_is_on_ground &&
+        (m_input_state.jump_pressed || m_input_state.launch_jumping_counter >= 0.0f))
+        m_states->Set_Next_State(Player_States::State_Power_Dash);
+}
+
+u32 Player_Actor::Find_Object_Under() const
+{
+    // The bodies of level objects carry their owner's id (0: a body of no object). The mover's own
+    // record is asked, not the last move's result: a body that went since is forgotten there.
+    const Collision_Body* ground = m_mover_result.on_ground && m_mover ? m_mover->Get_Ground_Body() : nullptr;
+    if (ground == nullptr || ground->Get_User_Value() == 0)
+        return 0xFFFFFFFFu;
+    Entity_Manager* entities = Get_Entity_Manager();
+    const Entity_Base* entity = entities != nullptr ? entities->Get_Entity(ground->Get_User_Value()) : nullptr;
+    return entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu;
 }
 
 void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
@@ -218,6 +238,12 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
         m_states->Get_Cur_State_Id() != Player_States::State_Hanging_Ledge &&
         m_states->Get_Cur_State_Id() != Player_States::State_Climbing_Ledge && other.Is_Active())
         Attach_To(other);
+    // A pad of a flow launches only a character of that flow.
+    if (type == Launchpad_Obj::type_id) {
+        const s32 flow = other.Get_Flow_Align();
+        if ((flow != Flow_Align::LIGHT && flow != Flow_Align::DARK) || flow == m_flow_align)
+            m_launch_pad_id = other.Get_Obj_Id();
+    }
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
     if (type == Collectable_Obj::type_id) {
@@ -375,6 +401,7 @@ void Player_Actor::Teleport(const Vec2& position, bool keep_state)
     m_position = position;
     m_velocity = {0.0f, 0.0f};
     if (m_mover) {
+        m_mover->Take_Carried();
         m_mover->m_loc = position;
         m_mover_result = m_mover->Move({0.0f, 0.0f}, false);
         m_position = m_mover->m_loc;
@@ -471,8 +498,16 @@ bool Player_Actor::Is_Wall_Within(float distance) const
 
 bool Player_Actor::Launch_Start()
 {
-    // Launch pads are held through attached objects, which no level object offers yet: the
-    // character never holds one, so the launch always fails the way it does without a pad.
-    m_input_state.launch_jumping_counter = 0.0f;
-    return false;
+    Entity_Manager* entities = Get_Entity_Manager();
+    const Launchpad_Obj* pad = entities != nullptr && m_launch_pad_id != 0xFFFFFFFFu
+                                   ? dynamic_cast<const Launchpad_Obj*>(entities->Get_Entity(m_launch_pad_id))
+                                   : nullptr;
+    if (pad == nullptr) {
+        m_input_state.launch_jumping_counter = 0.0f;
+        return false;
+    }
+    // The dash starts from the pad, the character's centre on it.
+    m_launch_target = {pad->Get_Position().x, pad->Get_Position().y - 0.5f * g_player_height};
+    m_super_launch = pad->Is_Super() ? 1 : 0;
+    return true;
 }

@@ -56,7 +56,8 @@ TEST_F(Entity_Creators_Test, Built_In_Names_Build_Their_Types)
         EXPECT_EQ(entity->Get_Obj_Type(), c.type);
         EXPECT_EQ(entity->Get_Position(), (Vec2{1, 2}));
         EXPECT_EQ(entity->Get_Rotation(), 0.5f);
-        if (c.type == 53)
+        // The shake generator is a generator that shows its pod.
+        if (c.type == 53 || c.type == 35)
             EXPECT_NE(dynamic_cast<Entity_Generator*>(entity.get()), nullptr);
         else
             EXPECT_NE(dynamic_cast<Level_Obj_Entity*>(entity.get()), nullptr);

@@ -1,7 +1,7 @@
 // Level object nodes with their children, and moving objects through start, stop and return.
 #include "Object_Test_Support.h"
 
-#include "Game/Entities/Level_Obj_Defs/Path_Platform.h"
+#include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 
 #include <cmath>
 
@@ -12,9 +12,9 @@ namespace {
 
 class Node_Test : public Object_Fixture {
 protected:
-    Path_Platform* Make_Node(const Vec2& at, const char* item)
+    Platform_Normal* Make_Node(const Vec2& at, const char* item)
     {
-        auto* node = static_cast<Path_Platform*>(m_entities->Create_Entity(9, at, 0.0f, 0xFFFF));
+        auto* node = static_cast<Platform_Normal*>(m_entities->Create_Entity(9, at, 0.0f, 0xFFFF));
         node->Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(Id(item)));
         node->Initialize();
         return node;
@@ -30,18 +30,19 @@ protected:
 
 TEST_F(Node_Test, Children_Follow_At_Their_Offset_Turned_By_Minus_The_Rotation)
 {
-    Path_Platform* node = Make_Node({2.0f, 3.0f}, "node");
+    Platform_Normal* node = Make_Node({2.0f, 3.0f}, "node");
     Entity_Base* child = Make_Child(20, {3.0f, 3.0f}, "node");
     ASSERT_EQ(1u, node->Get_Child_Count());
     node->Set_Rotation(static_cast<float>(M_PI / 2.0));
-    node->Move_Children();
+    // A platform carries its children in its update (with its bounce): the node's own placing.
+    node->Level_Obj_Node::Move_Children();
     EXPECT_NEAR(2.0f, child->Get_Position().x, 1e-5f);
     EXPECT_NEAR(2.0f, child->Get_Position().y, 1e-5f);
 }
 
 TEST_F(Node_Test, A_Removed_Child_Leaves_The_Last_Record_In_Its_Place_And_Filters_Reach_Their_Type)
 {
-    Path_Platform* node = Make_Node({0.0f, 0.0f}, "node");
+    Platform_Normal* node = Make_Node({0.0f, 0.0f}, "node");
     Entity_Base* first = Make_Child(20, {1.0f, 0.0f}, "node");
     Entity_Base* second = Make_Child(21, {2.0f, 0.0f}, "node");
     Entity_Base* third = Make_Child(20, {3.0f, 0.0f}, "node");
@@ -66,11 +67,12 @@ TEST_F(Node_Test, A_Removed_Child_Leaves_The_Last_Record_In_Its_Place_And_Filter
 class Moving_Test : public Node_Test {
 protected:
     // A three-point path along x taking one second a segment, waiting for the "lift" event.
-    Path_Platform* Make_Lift(s32 loop_mode)
+    Platform_Normal* Make_Lift(s32 loop_mode)
     {
-        auto* lift = static_cast<Path_Platform*>(m_entities->Create_Entity(9, {0.0f, 0.0f}, 0.0f, 0xFFFF));
+        auto* lift = static_cast<Platform_Normal*>(m_entities->Create_Entity(9, {0.0f, 0.0f}, 0.0f, 0xFFFF));
         lift->Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("lift")));
         lift->Set_Attribute(Id("loop_mode"), Lua_Attribute_Value::Number(static_cast<float>(loop_mode)));
+        lift->Set_Attribute(Id("rewind_delay"), Lua_Attribute_Value::Number(1.0f));
         Obj_Mover& mover = lift->Get_Path_Mover();
         for (int i = 0; i < 3; ++i) {
             Obj_Mover_Point* p = mover.Add_Point({4.0f * static_cast<float>(i), 0.0f}, 1.0f, -1);
@@ -80,7 +82,7 @@ protected:
         lift->Screen_Activate();
         return lift;
     }
-    void Run_Lift(Path_Platform& lift, float seconds)
+    void Run_Lift(Platform_Normal& lift, float seconds)
     {
         const int steps = static_cast<int>(std::lround(seconds / Player_Test::Step));
         for (int i = 0; i < steps; ++i) {
@@ -92,7 +94,7 @@ protected:
 
 TEST_F(Moving_Test, With_An_Event_It_Rests_At_Point_Zero_Until_The_Event_And_Then_Moves)
 {
-    Path_Platform& lift = *Make_Lift(Loop_Back_And_Forth);
+    Platform_Normal& lift = *Make_Lift(Loop_Back_And_Forth);
     Run_Lift(lift, 1.0f);
     EXPECT_EQ(0.0f, lift.Get_Position().x);
     EXPECT_EQ(Moving_Obj::move_idle, lift.Get_Move_State());
@@ -110,7 +112,7 @@ TEST_F(Moving_Test, An_Off_Event_Eases_Out_Waits_And_Returns_To_Point_Zero_Where
     };
     for (const Case& c : {Case{Loop_Once, Moving_Obj::move_idle}, Case{Loop_Back_And_Forth, Moving_Obj::move_moving}}) {
         SCOPED_TRACE(c.loop_mode);
-        Path_Platform& lift = *Make_Lift(c.loop_mode);
+        Platform_Normal& lift = *Make_Lift(c.loop_mode);
         Level_Obj_Support::Post_Invoke(1, -1, 0, 900, 14, Id("lift"));
         Run_Lift(lift, 1.5f);
         const float reached = lift.Get_Position().x;
@@ -131,7 +133,7 @@ TEST_F(Moving_Test, An_Off_Event_Eases_Out_Waits_And_Returns_To_Point_Zero_Where
 
 TEST_F(Moving_Test, Without_An_Event_It_Starts_Alone_And_Restarts_From_Point_Zero_On_Screen_Entry)
 {
-    auto* lift = static_cast<Path_Platform*>(m_entities->Create_Entity(9, {0.0f, 0.0f}, 0.0f, 0xFFFF));
+    auto* lift = static_cast<Platform_Normal*>(m_entities->Create_Entity(9, {0.0f, 0.0f}, 0.0f, 0xFFFF));
     lift->Get_Path_Mover().Add_Point({0.0f, 0.0f}, 1.0f, -1);
     lift->Get_Path_Mover().Add_Point({4.0f, 0.0f}, 1.0f, -1);
     lift->Initialize();

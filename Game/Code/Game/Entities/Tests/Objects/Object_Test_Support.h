@@ -7,7 +7,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Obj_Defs/Path_Platform.h"
+#include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
 
@@ -40,7 +40,7 @@ public:
     }
 };
 
-/// Definition ids of the tests' entity manager: 9 a path platform, 26 a switch, any other a
+/// Definition ids of the tests' entity manager: 9 a platform, 26 a switch, any other a
 /// plain level object of that type.
 class Object_Factory : public Entity_Factory {
 public:
@@ -49,7 +49,7 @@ public:
     {
         switch (def_id) {
         case 0: return nullptr;
-        case 9: return new Path_Platform(obj_id, position, rotation);
+        case 9: return new Platform_Normal(obj_id, position, rotation);
         case 26: return new Switch_Obj(obj_id, position, rotation);
         default: return new Level_Obj_Entity(static_cast<JQZ_ORVO::s32>(def_id), obj_id, position, rotation, 0);
         }

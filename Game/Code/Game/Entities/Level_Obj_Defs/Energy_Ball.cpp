@@ -1,0 +1,106 @@
+// Energy_Ball: materialising, flying with a capped acceleration, bursting.
+#include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
+
+#include "Core/MiniMD5.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+
+namespace {
+
+constexpr u32 Ball_Proto = 0xBB4BB37Bu;
+constexpr float Materialise_Time = 1.0f;
+constexpr float Flight_Time = 4.0f;
+constexpr float Top_Speed = 40.0f;
+// Added to the velocity once per update, not scaled by the step.
+constexpr float Acceleration = 20.0f;
+
+} // namespace
+
+Energy_Ball::Energy_Ball(u32 obj_id, const Vec2& position, float rotation)
+    : Level_Obj_Entity(type_id, obj_id, position, rotation, 0)
+{
+    static const u32 dir_x_id = Generate_MiniMD5("dir_x");
+    static const u32 dir_y_id = Generate_MiniMD5("dir_y");
+    m_accessor.Add_Float(dir_x_id, &m_velocity.x);
+    m_accessor.Add_Float(dir_y_id, &m_velocity.y);
+    m_view_radius = 500.0f;
+    m_entity_align = entity_align_enemies;
+    m_contact_damage = 1.0f;
+}
+
+void Energy_Ball::Initialize()
+{
+    Create_Protoscene(Ball_Proto, nullptr);
+    if (Has_Proto())
+        Fit_Collision_Box_Square(m_proto->Get_Bounds(), 0.5f);
+    else
+        Set_Collision_Box_Size(0.5f, 0.5f);
+    m_state = state_initialising;
+    Level_Obj_Entity::Initialize();
+    m_state = state_materialising;
+    m_timer = Materialise_Time;
+}
+
+void Energy_Ball::Burst()
+{
+    static const u32 burst_dark = Generate_MiniMD5("MeleeHitRightDark");
+    static const u32 burst_light = Generate_MiniMD5("MeleeHitRightLight");
+    if (m_flow_align == Flow_Align::DARK)
+        Level_Obj_Support::Fire_Particle(burst_dark, m_position);
+    else if (m_flow_align == Flow_Align::LIGHT)
+        Level_Obj_Support::Fire_Particle(burst_light, m_position);
+    Kill();
+}
+
+void Energy_Ball::Update(float dt)
+{
+    Level_Obj_Entity::Update(dt);
+    if (!m_alive)
+        return;
+    if (m_state == state_materialising) {
+        m_timer -= dt;
+        const float k = std::clamp(1.0f - m_timer, 0.0f, 1.0f);
+        m_scale = {4.0f - 2.5f * k, 4.0f - 2.5f * k};
+        if (Has_Proto()) {
+            const float multiply[4] = {1.0f, 1.0f, 1.0f, k};
+            const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            m_proto->Set_Visibility_Colors(multiply, add);
+        }
+        if (m_timer < 0.0f) {
+            m_state = state_flying;
+            m_timer = Flight_Time;
+            m_flight_position = m_position;
+            m_speed_limit = {std::fabs(m_velocity.x) * Top_Speed, std::fabs(m_velocity.y) * Top_Speed};
+            m_acceleration = {m_velocity.x * Acceleration, m_velocity.y * Acceleration};
+            m_flight_velocity = {0.0f, 0.0f};
+            m_launched = true;
+        }
+        return;
+    }
+    if (m_state != state_flying)
+        return;
+    m_rotation += m_velocity.x * 30.0f * dt;
+    Collision_Manager* collision = Get_Collision_Manager();
+    const bool hit_level = collision != nullptr && m_collision_box && collision->Overlaps_Level(*m_collision_box);
+    m_timer -= dt;
+    if (hit_level || m_timer < 0.0f) {
+        Burst();
+        return;
+    }
+    if (m_launched) {
+        m_flight_velocity.x = std::clamp(m_flight_velocity.x + m_acceleration.x, -m_speed_limit.x, m_speed_limit.x);
+        m_flight_velocity.y = std::clamp(m_flight_velocity.y + m_acceleration.y, -m_speed_limit.y, m_speed_limit.y);
+        m_flight_position.x += m_flight_velocity.x * dt;
+        m_flight_position.y += m_flight_velocity.y * dt;
+        m_position = m_flight_position;
+        if (m_collision_box)
+            m_collision_box->Set_Transform(m_position, m_rotation);
+        Update_Viewport_Box();
+    }
+}

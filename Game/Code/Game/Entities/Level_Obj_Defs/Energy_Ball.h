@@ -1,0 +1,33 @@
+// Energy_Ball: a projectile that materialises in one second, then flies in its direction for at
+// most four seconds and bursts on the level geometry.
+#pragma once
+
+#include "Game/Entities/Level_Object_Base.h"
+
+/// Fights for the enemies: touching players take its contact damage.
+class Energy_Ball : public Level_Obj_Entity {
+public:
+    static constexpr JQZ_ORVO::s32 type_id = 38;
+    /// Its definition class id.
+    static constexpr JQZ_ORVO::u32 class_id = 0x50CA5C08u;
+    enum State : JQZ_ORVO::s32 { state_initialising = 1, state_materialising = 2, state_flying = 3 };
+
+    Energy_Ball(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+
+    void Initialize() override;
+    void Update(float dt) override;
+
+    JQZ_ORVO::s32 Get_State() const { return m_state; }
+    const JQZ_ORVO::Vec2& Get_Flight_Velocity() const { return m_flight_velocity; }
+
+private:
+    void Burst();
+
+    bool m_launched = false;
+    JQZ_ORVO::Vec2 m_flight_position = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_speed_limit = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_acceleration = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_flight_velocity = {0.0f, 0.0f};
+    JQZ_ORVO::s32 m_state = state_initialising;
+    float m_timer = 0.0f;
+};
