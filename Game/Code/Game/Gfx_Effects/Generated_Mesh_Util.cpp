@@ -1,4 +1,4 @@
-// Generated_Mesh_Util: square grids.
+// Generated_Mesh_Util: blank effect meshes and square grids.
 #include "Game/Gfx_Effects/Generated_Mesh_Util.h"
 
 #include "Scenery/Generated_Mesh.h"
@@ -9,28 +9,34 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace Generated_Mesh_Util {
 
-void Create_Square_Grid(Owner_Ptr<DG_Node>& out, Minidex* minidex, const Generated_Mesh_Desc& base, u32 cols,
-                        u32 rows, u32 material)
+void Create_Blank_Mesh(Owner_Ptr<DG_Node>& out, Minidex* minidex, const Generated_Mesh_Desc& base, u32 material,
+                       u32 vertex_count, u32 render_slot)
 {
     out.Reset();
     if (minidex == nullptr)
         return;
     Generated_Mesh_Desc desc = base;
     desc.key = material;
-    desc.vertex_count = cols * rows * 6;
-    desc.render_slot = square_grid_render_slot;
+    desc.vertex_count = vertex_count;
+    desc.render_slot = render_slot;
     desc.primitive_type = Generated_Triangle_List;
     minidex->Create_Generated_Mesh(out, desc);
     Tridex_Generated_Mesh* mesh = dynamic_cast<Tridex_Generated_Mesh*>(out.Get());
     if (mesh == nullptr)
         return;
     Generated_Mesh_Lock lock(mesh);
-    for (u32 i = 0; i < desc.vertex_count; ++i) {
+    for (u32 i = 0; i < vertex_count; ++i) {
         lock.Set_Color(i, 1.0f, 1.0f, 1.0f, 1.0f);
         lock.Set_Normal(i, {0.0f, 0.0f, 1.0f});
     }
     lock.Set_Vertex_Range(0, 0);
     mesh->Set_Visible(true);
+}
+
+void Create_Square_Grid(Owner_Ptr<DG_Node>& out, Minidex* minidex, const Generated_Mesh_Desc& base, u32 cols,
+                        u32 rows, u32 material)
+{
+    Create_Blank_Mesh(out, minidex, base, material, cols * rows * 6, square_grid_render_slot);
 }
 
 void Write_Square_Grid(Generated_Mesh_Lock& lock, const AA_Box_2D& box, u32 cols, u32 rows, const Square_State* squares)

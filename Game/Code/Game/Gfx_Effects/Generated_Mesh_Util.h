@@ -1,4 +1,4 @@
-// Generated_Mesh_Util: meshes of cols x rows independent squares over a box.
+// Generated_Mesh_Util: blank effect meshes, and meshes of cols x rows independent squares over a box.
 #pragma once
 
 #include "BV/AA_Box_2D.h"
@@ -25,6 +25,12 @@ namespace Generated_Mesh_Util {
 
 constexpr JQZ_ORVO::u32 square_grid_render_slot = 12;
 
+/// An empty, visible triangle-list mesh of vertex_count white vertices facing the camera, in minidex with
+/// material at render_slot (none when minidex is null).
+void Create_Blank_Mesh(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::DG_Node>& out,
+                       JQZ_Ombrelite_Jul_2007::Minidex* minidex,
+                       const JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc& base, JQZ_ORVO::u32 material,
+                       JQZ_ORVO::u32 vertex_count, JQZ_ORVO::u32 render_slot);
 /// A mesh for a grid of (cols, rows) squares in minidex with material (none when minidex is null).
 void Create_Square_Grid(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::DG_Node>& out,
                         JQZ_Ombrelite_Jul_2007::Minidex* minidex,

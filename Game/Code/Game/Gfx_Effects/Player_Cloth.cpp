@@ -2,6 +2,7 @@
 #include "Game/Gfx_Effects/Player_Cloth.h"
 
 #include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Gfx_Effects/Generated_Mesh_Util.h"
 
 #include "Core/Log.h"
 #include "Scenery/Generated_Mesh.h"
@@ -34,23 +35,7 @@ Vec3 Rotate(const Vec3& v, const Mtx44& m)
 
 Player_Cloth::Player_Cloth(Minidex* minidex, const Generated_Mesh_Desc& base)
 {
-    if (minidex != nullptr) {
-        Generated_Mesh_Desc desc = base;
-        desc.key = material_id;
-        desc.vertex_count = mesh_vertices;
-        desc.render_slot = render_slot;
-        desc.primitive_type = Generated_Triangle_List;
-        minidex->Create_Generated_Mesh(m_mesh, desc);
-        if (Tridex_Generated_Mesh* mesh = Get_Mesh()) {
-            Generated_Mesh_Lock lock(mesh);
-            for (u32 i = 0; i < mesh_vertices; ++i) {
-                lock.Set_Color(i, 1.0f, 1.0f, 1.0f, 1.0f);
-                lock.Set_Normal(i, {0.0f, 0.0f, 1.0f});
-            }
-            lock.Set_Vertex_Range(0, 0);
-            mesh->Set_Visible(true);
-        }
-    }
+    Generated_Mesh_Util::Create_Blank_Mesh(m_mesh, minidex, base, material_id, mesh_vertices, render_slot);
     Init_Layout();
 }
 
