@@ -113,6 +113,27 @@ protected:
         m_streams = std::make_unique<Master_Stream_Container>();
     }
 
+    // Opens the packed stream without the level data, with scripting and resources, and runs its
+    // world topology script.
+    void Open_Packed_Scripts()
+    {
+        Open_Streams(false);
+        JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
+        JQZ_Ombrelite_Jul_2007::Create_Resource_Manager(m_resources);
+        ASSERT_TRUE(Testing::Poll_Until([&] {
+            m_streams->Update();
+            return m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready;
+        }));
+        Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream;
+        m_streams->Get_Stream(stream, 0);
+        ASSERT_TRUE(m_scripting->Request_Script_By_Name(stream.Get(), "resources.world_topology.lua"));
+        ASSERT_TRUE(Testing::Poll_Until([&] {
+            m_streams->Update();
+            m_scripting->Update();
+            return !m_scripting->Has_Pending_Loads();
+        }));
+    }
+
     // One step as the game screen runs it.
     void Run_Step()
     {
@@ -347,21 +368,7 @@ TEST_F(Game_Manager_Test, The_Level_Scripts_Run_When_The_Level_Is_Created_Entere
          Script_Block("gameplay", "levels.scripted.gameplay_script.lua",
                       "function LEVEL_on_enter(d) error('entered') end function LEVEL_on_exit(s) error('left') end") +
          Script_Block("locators", "levels.scripted.locator_export.lua", "error('placed')"));
-    Open_Streams(false);
-    JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
-    JQZ_Ombrelite_Jul_2007::Create_Resource_Manager(m_resources);
-    ASSERT_TRUE(Testing::Poll_Until([&] {
-        m_streams->Update();
-        return m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready;
-    }));
-    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream;
-    m_streams->Get_Stream(stream, 0);
-    ASSERT_TRUE(m_scripting->Request_Script_By_Name(stream.Get(), "resources.world_topology.lua"));
-    ASSERT_TRUE(Testing::Poll_Until([&] {
-        m_streams->Update();
-        m_scripting->Update();
-        return !m_scripting->Has_Pending_Loads();
-    }));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
     const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
     Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
     ASSERT_TRUE(Run_Until_Gameplay());
@@ -750,21 +757,7 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
          Script_Block("locators", "levels.scripted.locator_export.lua",
                       "local c = ENTITY_create('checkpoint', Vec3(20.0, 0.0, 0.0), 0.0) "
                       "c:Set_Obj_Param('item_id', 'cp_test')"));
-    Open_Streams(false);
-    JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
-    JQZ_Ombrelite_Jul_2007::Create_Resource_Manager(m_resources);
-    ASSERT_TRUE(Testing::Poll_Until([&] {
-        m_streams->Update();
-        return m_streams->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready;
-    }));
-    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream;
-    m_streams->Get_Stream(stream, 0);
-    ASSERT_TRUE(m_scripting->Request_Script_By_Name(stream.Get(), "resources.world_topology.lua"));
-    ASSERT_TRUE(Testing::Poll_Until([&] {
-        m_streams->Update();
-        m_scripting->Update();
-        return !m_scripting->Has_Pending_Loads();
-    }));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
     const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
     const u32 item = JQZ_Core_Dec_2005::Generate_MiniMD5("cp_test");
     Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
