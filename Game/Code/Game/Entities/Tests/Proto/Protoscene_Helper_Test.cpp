@@ -2,6 +2,7 @@
 #include "Proto_Test_Support.h"
 
 #include "Game/Collision/Collision_Body.h"
+#include "Game/Entities/Entity_Base.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
 #include <cmath>
@@ -61,12 +62,14 @@ TEST_F(Protoscene_Helper_Test, Load_Instances_The_Scene_With_Its_Meshes_Bounds_A
 
 TEST_F(Protoscene_Helper_Test, Loading_The_Same_Name_Keeps_The_Instance_And_Releasing_Removes_It)
 {
-    Entity_Base* owner = reinterpret_cast<Entity_Base*>(this); // only stored as the owner
+    Entity_Base owner_entity(0x51A7E0u, {0.0f, 0.0f}, 0.0f, 0);
+    Entity_Base* owner = &owner_entity;
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
     DG_Transform* root = helper->Get_Root_Transform_Node();
     Collision_Body* collision = helper->Get_Collision_Object();
     ASSERT_NE(collision, nullptr);
+    EXPECT_EQ(collision->Get_User_Value(), 0x51A7E0u); // a character standing on it knows its object
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
     EXPECT_EQ(helper->Get_Root_Transform_Node(), root);
     EXPECT_EQ(helper->Get_Collision_Object(), collision);
@@ -150,7 +153,8 @@ TEST_F(Protoscene_Helper_Test, Subset_Filter_Visibility_And_Overrides_Decide_Whi
 
 TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_Object)
 {
-    Entity_Base* owner = reinterpret_cast<Entity_Base*>(this);
+    Entity_Base owner_entity(0x51A7E1u, {0.0f, 0.0f}, 0.0f, 0);
+    Entity_Base* owner = &owner_entity;
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, owner, 0, 0, {2.0f, 1.0f}));
     Collision_Body* collision = helper->Get_Collision_Object();
