@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Matching_Steam.h"
+#include "Network/Tests/Lockstep/Real_Time_Step.h"
 #include "Online/Online_Context.h"
 
 #include <chrono>
@@ -46,13 +47,16 @@ int main(int argc, char** argv)
 
     // Generous: the guard only ends a peer whose partner never came.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    Real_Time_Step clock;
     auto run_until = [&](const std::function<bool()>& done) {
         while (std::chrono::steady_clock::now() < deadline) {
-            network.Update(1.0f / 60.0f);
-            events.Dispatch(1.0f / 60.0f);
-            matching.Update(1.0f / 60.0f);
+            const float dt = clock.Next();
+            network.Update(dt);
+            events.Dispatch(dt);
+            matching.Update(dt);
             if (done())
                 return true;
+            // Only yields the processor: the steps cover the real time that passed.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;

@@ -4,6 +4,7 @@
 #include "Core/Child_Command.h"
 #include "Core/Log_Capture.h"
 #include "Core/Poll_Until.h"
+#include "Network/Tests/Lockstep/Real_Time_Step.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
 #include "Network/Network_Impl.h"
@@ -46,12 +47,12 @@ struct Machine {
         m_matching = std::make_unique<Online_Matching_Steam>(links);
         m_network->Set_Matching(m_matching.get());
     }
-    void Update()
+    void Update(float dt = Step)
     {
         Online_Context_Scope scope(*m_context);
-        m_network->Update(Step);
-        m_events->Dispatch(Step);
-        m_matching->Update(Step);
+        m_network->Update(dt);
+        m_events->Dispatch(dt);
+        m_matching->Update(dt);
     }
     void Release()
     {
@@ -362,10 +363,13 @@ TEST_F(Online_Matching_Test, A_Client_Joins_A_Host_In_Another_Process)
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     int status = -1;
     auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    // The other process lives by the clock: so do this side's steps, or its time-outs would run
+    // many times faster than the peer it waits on.
+    Real_Time_Step clock;
     auto pump = [&](const std::function<bool()>& done) {
         return Testing::Poll_Until(
             [&] {
-                m_client.Update();
+                m_client.Update(clock.Next());
                 return done();
             },
             std::chrono::milliseconds(240000));
