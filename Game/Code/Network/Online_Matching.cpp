@@ -360,27 +360,19 @@ private:
     bool m_invited;
 };
 
-class Online_Matching::Goodbye_Task : public Basic_Task {
+// Says goodbye, then gives the message a second to leave before the session closes.
+class Online_Matching::Goodbye_Task : public Wait_Task {
 public:
-    explicit Goodbye_Task(Anchor* anchor) : m_anchor(anchor) {}
+    explicit Goodbye_Task(Anchor* anchor) : Wait_Task(1.0f), m_anchor(anchor) {}
     void Start() override
     {
-        Basic_Task::Start();
         if (Online_Matching* m = m_anchor->m_matching)
             m->Send_Goodbye();
-        m_left = 1.0f;
-        Set_State(state_running);
-    }
-    void Update(float dt) override
-    {
-        m_left -= dt;
-        if (m_left < 0.0f)
-            Set_State(state_succeeded);
+        Wait_Task::Start();
     }
 
 private:
     Ref_Ptr<Anchor> m_anchor;
-    float m_left = 1.0f;
 };
 
 // Construction --------------------------------------------------------------------------------
