@@ -58,9 +58,9 @@ Figure Find_Body(const SDL_Surface* s)
     return f;
 }
 
-// Pixels above the resting figure's head (within 20 columns of its body) that differ between two
-// frames: a raised arm and blade.
-int Changed_Above_Head(const SDL_Surface* rest, const SDL_Surface* other, const Figure& body)
+// Pixels around the resting figure (from 25 rows above its head to its feet, within 20 columns of
+// its body) that differ between two frames.
+int Changed_Near_Figure(const SDL_Surface* rest, const SDL_Surface* other, const Figure& body)
 {
     const int cx = static_cast<int>(std::lround(body.centre_x));
     int top = -1;
@@ -70,7 +70,7 @@ int Changed_Above_Head(const SDL_Surface* rest, const SDL_Surface* other, const 
                 top = y;
     EXPECT_GE(top, 0) << "the head is drawn";
     int changed = 0;
-    for (int y = std::max(0, top - 25); y < top; ++y)
+    for (int y = std::max(0, top - 25); y <= body.bottom; ++y)
         for (int x = cx - 20; x <= cx + 20; ++x)
             if (!Near(Pixel(rest, x, y), Pixel(other, x, y) & 0xFFFFFF))
                 ++changed;
@@ -173,17 +173,18 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true};
     // An unbound key held first lets the player land before the attack.
-    SDL_Surface* standing = Capture(meadow, "F13:60", "1");
+    SDL_Surface* standing = Capture(meadow, "F13:60", "3");
     ASSERT_NE(nullptr, standing);
     const Figure still = Find_Body(standing);
     ASSERT_GT(still.count, Body_Pixels) << "the figure is drawn";
     const double still_x = Player_X(standing, meadow, still);
 
-    // A swing winds up for 9 steps and a frame runs at most 5: one frame after the press the arm and
-    // the blade are still raised over the head.
-    SDL_Surface* swinging = Capture(meadow, "F13:60,J", "1");
+    // A swing lasts 30 steps and a frame runs at most 5: three frames after the press the arm and the
+    // blade (with its trail) are mid-swing, far from where they rest. Standing frames differ by a
+    // few pixels at most (the idle breath, the cloth).
+    SDL_Surface* swinging = Capture(meadow, "F13:60,J", "3");
     ASSERT_NE(nullptr, swinging);
-    EXPECT_GT(Changed_Above_Head(standing, swinging, still), 4) << "the arm and the sword bone moved";
+    EXPECT_GT(Changed_Near_Figure(standing, swinging, still), 60) << "the arm and the sword bone moved";
     SDL_FreeSurface(swinging);
     SDL_FreeSurface(standing);
 
