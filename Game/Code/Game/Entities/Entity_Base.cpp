@@ -3,8 +3,8 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
-#include "Events/Event_Manager.h"
 #include "Engine/DG_Anim_Script_Component.h"
+#include "Events/Event_Manager.h"
 #include "Exceptions/Assert.h"
 #include "Game/Entities/Anim_Name_Table.h"
 #include "Game/Entities/Entity_Manager.h"

@@ -2,6 +2,7 @@
 #include "Proto_Test_Support.h"
 
 #include "Game/Collision/Collision_Body.h"
+#include "Game/Entities/Entity_Base.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
 #include <cmath>
@@ -11,6 +12,11 @@ using JQZ_ORVO::Mtx44;
 using JQZ_ORVO::Ref_Ptr;
 
 namespace {
+
+// The collision body names its owner by id: a real entity, not a stand-in cast to one.
+struct Owner_Entity : Entity_Base {
+    Owner_Entity() : Entity_Base(7, {0.0f, 0.0f}, 0.0f, 0) {}
+};
 
 class Protoscene_Helper_Test : public Proto_Fixture {
 protected:
@@ -61,7 +67,8 @@ TEST_F(Protoscene_Helper_Test, Load_Instances_The_Scene_With_Its_Meshes_Bounds_A
 
 TEST_F(Protoscene_Helper_Test, Loading_The_Same_Name_Keeps_The_Instance_And_Releasing_Removes_It)
 {
-    Entity_Base* owner = reinterpret_cast<Entity_Base*>(this); // only stored as the owner
+    Owner_Entity owner_entity;
+    Entity_Base* owner = &owner_entity;
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
     DG_Transform* root = helper->Get_Root_Transform_Node();
@@ -150,7 +157,8 @@ TEST_F(Protoscene_Helper_Test, Subset_Filter_Visibility_And_Overrides_Decide_Whi
 
 TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_Object)
 {
-    Entity_Base* owner = reinterpret_cast<Entity_Base*>(this);
+    Owner_Entity owner_entity;
+    Entity_Base* owner = &owner_entity;
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, owner, 0, 0, {2.0f, 1.0f}));
     Collision_Body* collision = helper->Get_Collision_Object();
