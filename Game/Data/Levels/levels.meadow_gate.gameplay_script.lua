@@ -1,9 +1,11 @@
--- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log and
--- starts the level's music.
+-- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log,
+-- grants the sword and starts the level's music.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.meadow_gate: entered")
+    -- The sword comes with the first level.
+    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
     AUDIO_start_music(generate_minimd5("music_meadow_gate"))
 end
 

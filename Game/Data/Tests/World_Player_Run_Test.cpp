@@ -16,6 +16,10 @@ namespace {
 
 // The figure's body colour; nothing near the middle of the picture has it.
 constexpr Uint32 Body_Rgb = 0xF2F0E6;
+// Body pixels that show the figure: its flow aura, cloth and sword trail may cover much of the rest.
+constexpr int Body_Pixels = 20;
+// The head's colour: its top row bounds the figure at rest.
+constexpr Uint32 Head_Rgb = 0x303848;
 // Pixels per unit on the gameplay plane at 320 x 240 (the level frame test's projection).
 const double Scale = 90.0 / (std::sqrt(std::pow(std::tan(10.0 * M_PI / 180.0), 2.0) / (16.0 / 9.0 + 1.0)) * 74.0);
 
@@ -52,6 +56,25 @@ Figure Find_Body(const SDL_Surface* s)
     if (f.count > 0)
         f.centre_x /= f.count;
     return f;
+}
+
+// Pixels around the resting figure (from 25 rows above its head to its feet, within 20 columns of
+// its body) that differ between two frames.
+int Changed_Near_Figure(const SDL_Surface* rest, const SDL_Surface* other, const Figure& body)
+{
+    const int cx = static_cast<int>(std::lround(body.centre_x));
+    int top = -1;
+    for (int y = 20; y < 220 && top < 0; ++y)
+        for (int x = cx - 6; x <= cx + 6; ++x)
+            if (Near(Pixel(rest, x, y), Head_Rgb))
+                top = y;
+    EXPECT_GE(top, 0) << "the head is drawn";
+    int changed = 0;
+    for (int y = std::max(0, top - 25); y <= body.bottom; ++y)
+        for (int x = cx - 20; x <= cx + 20; ++x)
+            if (!Near(Pixel(rest, x, y), Pixel(other, x, y) & 0xFFFFFF))
+                ++changed;
+    return changed;
 }
 
 struct Level_Case {
@@ -125,7 +148,7 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         SDL_Surface* standing = Capture(c, "", c.standing_frames);
         ASSERT_NE(nullptr, standing);
         const Figure still = Find_Body(standing);
-        ASSERT_GT(still.count, 50) << "the figure is drawn";
+        ASSERT_GT(still.count, Body_Pixels) << "the figure is drawn";
         const double still_x = Player_X(standing, c, still);
         EXPECT_NEAR(still_x, c.entry_x, 0.3) << "at the entry";
         // Just inside the feet: the quarry's entry lies on the top step's very edge.
@@ -138,8 +161,38 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         SDL_Surface* ran = Capture(c, "D:90", "5");
         ASSERT_NE(nullptr, ran);
         const Figure moved = Find_Body(ran);
-        ASSERT_GT(moved.count, 50) << "the figure is drawn";
+        ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";
         EXPECT_GT(Player_X(ran, c, moved), still_x + 1.0) << "further right";
         SDL_FreeSurface(ran);
     }
+}
+
+TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_Attack)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true};
+    // An unbound key held first lets the player land before the attack.
+    SDL_Surface* standing = Capture(meadow, "F13:60", "3");
+    ASSERT_NE(nullptr, standing);
+    const Figure still = Find_Body(standing);
+    ASSERT_GT(still.count, Body_Pixels) << "the figure is drawn";
+    const double still_x = Player_X(standing, meadow, still);
+
+    // A swing lasts 30 steps and a frame runs at most 5: three frames after the press the arm and the
+    // blade (with its trail) are mid-swing, far from where they rest. Standing frames differ by a
+    // few pixels at most (the idle breath, the cloth).
+    SDL_Surface* swinging = Capture(meadow, "F13:60,J", "3");
+    ASSERT_NE(nullptr, swinging);
+    EXPECT_GT(Changed_Near_Figure(standing, swinging, still), 60) << "the arm and the sword bone moved";
+    SDL_FreeSurface(swinging);
+    SDL_FreeSurface(standing);
+
+    // After the swing the right key runs the player on.
+    SDL_Surface* ran = Capture(meadow, "F13:60,J,F13:40,D:90", "5");
+    ASSERT_NE(nullptr, ran);
+    const Figure moved = Find_Body(ran);
+    ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";
+    EXPECT_GT(Player_X(ran, meadow, moved), still_x + 1.0) << "further right";
+    SDL_FreeSurface(ran);
 }

@@ -456,6 +456,8 @@ void Actor_Enemy::Force_Anim_Input(u32 input_id, u32 symbol_id)
     m_changing_dir = false;
     m_turn_anim_pending = false;
     Set_Anim_Input(input_id, symbol_id);
+    // The new input shows at once, not only after the next frame's update.
+    Step_Anim_Script(1.0f / 60.0f);
 }
 
 bool Actor_Enemy::Check_Event(u32 event_id) const

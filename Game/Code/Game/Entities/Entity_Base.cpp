@@ -3,8 +3,10 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Engine/DG_Anim_Script_Component.h"
 #include "Events/Event_Manager.h"
 #include "Exceptions/Assert.h"
+#include "Game/Entities/Anim_Name_Table.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Entity_Variables.h"
@@ -17,6 +19,9 @@
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
+using JQZ_Ombrelite_Jul_2007::Anim_Lisp_Context;
+using JQZ_Ombrelite_Jul_2007::Anim_Lisp_Interpreter;
+using JQZ_Ombrelite_Jul_2007::DG_Anim_Script_Component;
 using JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control;
 
 namespace {
@@ -130,7 +135,10 @@ void Entity_Base::Pause_Game(bool from_game)
     if (from_game && !m_pausable)
         return;
     m_paused_game = true;
-    // The anim script's events and pause join here once scenes carry anim scripts.
+    if (Has_Anim_Script() && m_visible) {
+        m_has_anim_events = m_proto->Get_Anim_Script()->Has_Events();
+        m_proto->Get_Anim_Script()->Set_Enabled(false);
+    }
 }
 
 void Entity_Base::Unpause_Game(bool from_game)
@@ -138,6 +146,8 @@ void Entity_Base::Unpause_Game(bool from_game)
     if (from_game && !m_pausable)
         return;
     m_paused_game = false;
+    if (Has_Anim_Script() && m_visible)
+        m_proto->Get_Anim_Script()->Set_Enabled(true);
 }
 
 void Entity_Base::Update(float) {}
@@ -219,10 +229,35 @@ void Entity_Base::Set_Visible(bool visible)
         m_proto->Set_Visible(visible, true);
 }
 
-void Entity_Base::Set_Anim_Input(u32, u32) {}
-void Entity_Base::Set_Anim_Input_Number(u32, float) {}
-void Entity_Base::Post_Anim_Event(u32) {}
-bool Entity_Base::Has_Anim_Event(u32) { return false; }
+// The script knows its inputs and functions by name: ids without a registered name reach nothing.
+void Entity_Base::Set_Anim_Input(u32 input_id, u32 symbol_id)
+{
+    const char* input = Anim_Name_Table::Find(input_id);
+    const char* symbol = Anim_Name_Table::Find(symbol_id);
+    if (Has_Anim_Script() && input != nullptr && symbol != nullptr)
+        m_proto->Get_Anim_Script()->Set_Input_Symbol(input, symbol);
+}
+
+void Entity_Base::Set_Anim_Input_Number(u32 input_id, float value)
+{
+    const char* input = Anim_Name_Table::Find(input_id);
+    if (Has_Anim_Script() && input != nullptr)
+        m_proto->Get_Anim_Script()->Set_Input_Float(input, value);
+}
+
+void Entity_Base::Post_Anim_Event(u32 function_id)
+{
+    const char* name = Anim_Name_Table::Find(function_id);
+    Anim_Lisp_Context* context = Has_Anim_Script() ? m_proto->Get_Anim_Script()->Get_Context() : nullptr;
+    if (context != nullptr && name != nullptr)
+        Anim_Lisp_Interpreter::Call_By_Name(*context, name);
+}
+
+bool Entity_Base::Has_Anim_Event(u32 event_id)
+{
+    const DG_Anim_Script_Component* anim = Has_Anim_Script() ? m_proto->Get_Anim_Script() : nullptr;
+    return anim != nullptr && anim->Is_Enabled() && anim->Find_Event(event_id);
+}
 void Entity_Base::Detach_From_Spawner() {}
 
 float Entity_Base::Get_Contact_Damage()
@@ -559,7 +594,17 @@ Audio_Event_Control Entity_Base::Play_Sfx(u32 audio_id)
     return Play_Audio_Event(index);
 }
 
-void Entity_Base::Set_Anim_Paused(bool) {}
+void Entity_Base::Set_Anim_Paused(bool paused)
+{
+    if (Has_Anim_Script())
+        m_proto->Get_Anim_Script()->Set_Enabled(!paused);
+}
+
+void Entity_Base::Step_Anim_Script(float dt)
+{
+    if (Has_Anim_Script() && m_proto->Get_Anim_Script()->Is_Enabled())
+        m_proto->Get_Anim_Script()->Update(dt);
+}
 
 Viewport_Ref* Entity_Base::Create_Viewport_Ref()
 {

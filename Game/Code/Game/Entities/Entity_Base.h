@@ -203,6 +203,8 @@ public:
     /// Plays the game audio event with that id at the position (id 0: nothing).
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control Play_Sfx(JQZ_ORVO::u32 audio_id);
     void Set_Anim_Paused(bool paused);
+    /// Runs the anim script one update of dt at once (an input that must show before the next frame).
+    void Step_Anim_Script(float dt);
     /// A new view object from the bounding box, kept as this object's.
     Viewport_Ref* Create_Viewport_Ref();
     /// Shares an existing view object.

@@ -154,7 +154,10 @@ void DG_Anim_Script_Component::Bind_Bones(u32 scene_data_id)
         // keyed by the memory a scene word names: an id is compared as such a word, and one that
         // names no arena memory matches no item.
         const void* item = i < id_count ? JQZ_ORVO::Stream_Pointer(ids.m_begin[i]) : nullptr;
-        const s32 collection = scene_data && item ? scene_data->Find_Item(item) : -1;
+        s32 collection = scene_data && item ? scene_data->Find_Item(item) : -1;
+        // Else the id is a bone name: the node whose scene item carries it.
+        if (collection < 0 && scene_data && i < id_count)
+            collection = scene_data->Find_Named_Item(ids.m_begin[i]);
         DG_Transform* node = collection >= 0 ? Find_DG_Transform(static_cast<u32>(collection)) : nullptr;
         binding.m_found = node != nullptr;
         binding.m_bone_transform.Reset(new DG_Transform(Get_System_Id()));

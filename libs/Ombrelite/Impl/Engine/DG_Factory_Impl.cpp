@@ -198,8 +198,13 @@ Owner_Ptr<DG_Collection> DG_Factory_Impl::Build_Node(Build_State& state, Stream_
         case Scene_Entry_Item: {
             // Items are keys into this very description; anything else is refused.
             const void* item = JQZ_ORVO::Stream_Pointer(value);
-            if (item && state.payload.Contains(item, 0) && m_scene_data)
-                m_scene_data->Add_Item(item, static_cast<JQZ_ORVO::s32>(id));
+            if (item && state.payload.Contains(item, 0) && m_scene_data) {
+                // An item with a word names its node (animation bones find their nodes by it).
+                JQZ_ORVO::u32 name = 0;
+                if (state.payload.Contains(item, 4))
+                    std::memcpy(&name, item, 4);
+                m_scene_data->Add_Item(item, static_cast<JQZ_ORVO::s32>(id), name);
+            }
             else
                 JQZ_LOG_WARNING("Scene build: a scene item outside its description is left out.");
             continue;

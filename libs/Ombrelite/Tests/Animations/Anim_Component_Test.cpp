@@ -1,5 +1,6 @@
 // Tests of the animation script component: events, root motion, skins, bone nodes and its factory.
 #include "Anim_Test_Support.h"
+#include "Core/MiniMD5.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/DG_Anim_Script_Component.h"
 #include "Engine/DG_Collection.h"
@@ -342,6 +343,35 @@ TEST_F(Anim_Component_Test, A_Disabled_Component_Runs_Its_First_Update_Only)
     c->Set_Enabled(false);
     m_level.m_graph->Update(0.1f);
     EXPECT_TRUE(c->Has_Events());
+}
+
+TEST_F(Anim_Component_Test, Bone_Nodes_Found_By_The_Name_Their_Scene_Item_Carries)
+{
+    // Node ids that name no item's memory are bone names: each bone drives the node whose scene
+    // item carries its name; a name no item carries leaves its bone unbound.
+    const u32 ids[3] = {JQZ_Core_Dec_2005::Generate_MiniMD5("hips"), JQZ_Core_Dec_2005::Generate_MiniMD5("sword"),
+                        JQZ_Core_Dec_2005::Generate_MiniMD5("absent")};
+    Publish(Walker_On("  push 0\n", ids));
+    Owner_Ptr<DG_Collection> a = Create_DG_Collection_T(m_level_id, Get_Component_Id_Registry().New_Id());
+    Owner_Ptr<DG_Collection> b = Create_DG_Collection_T(m_level_id, Get_Component_Id_Registry().New_Id());
+    const JQZ_ORVO::Stream_Bytes items(16);
+    Scene_Data_Node* data = Find_Scene_Data_Node(m_root_id);
+    data->Add_Item(&items[4], static_cast<JQZ_ORVO::s32>(b->Get_Id()), ids[1]);
+    data->Add_Item(&items[0], static_cast<JQZ_ORVO::s32>(a->Get_Id()), ids[0]);
+    data->Add_Item(&items[8], static_cast<JQZ_ORVO::s32>(a->Get_Id()), 0); // an item without a name
+
+    DG_Anim_Script_Component* c = Make(Anim_Component_Bones);
+    ASSERT_TRUE(c);
+    const Bone_Binding_Array& bindings = c->Get_Bindings();
+    ASSERT_EQ(bindings.Size(), 3u);
+    EXPECT_TRUE(bindings.At(0).m_found);
+    EXPECT_TRUE(bindings.At(1).m_found);
+    EXPECT_FALSE(bindings.At(2).m_found);
+    EXPECT_EQ(Find_DG_Transform(b->Get_Id())->Get_Parent(), bindings.At(1).m_bone_transform.Get());
+    Anim_Lisp_Interpreter::Call_By_Name(*c->Get_Context(), "go");
+    m_level.m_graph->Update(0.5f);
+    EXPECT_FLOAT_EQ(Find_DG_Transform(b->Get_Id())->Get_Local_Matrix().m[13], 1.0f) << "the named node moves";
+    EXPECT_EQ(data->Find_Named_Item(0), -1) << "0 names nothing";
 }
 
 TEST_F(Anim_Component_Test, Bone_Nodes_Get_A_Bone_Transform_Between_Them_And_Their_Parent)

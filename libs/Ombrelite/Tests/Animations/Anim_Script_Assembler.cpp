@@ -1,9 +1,11 @@
 // Test helper: the listing assembler for animation sets and their compiled scripts.
 #include "Anim_Script_Assembler.h"
 
+#include "Core/MiniMD5.h"
 #include "Mem/Stream_Arena.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -154,6 +156,16 @@ const std::string& Word(const Line& l, size_t i)
     return l.m_tokens[i];
 }
 
+// A number, or a name standing for its minimd5 id (node ids and event ids).
+u32 Id(const Line& l, size_t i)
+{
+    double v = 0;
+    const std::string& token = Word(l, i);
+    if (Parse_Number(token, v))
+        return static_cast<u32>(v);
+    return JQZ_Core_Dec_2005::Generate_MiniMD5(token.c_str());
+}
+
 Program Parse(const std::string& listing)
 {
     Program p;
@@ -185,7 +197,7 @@ Program Parse(const std::string& listing)
         else if (d == "slot_words") p.m_slot_words = static_cast<u32>(Number(l, 1));
         else if (d == "bones") p.m_bones = static_cast<u32>(Number(l, 1));
         else if (d == "parents") { for (size_t i = 1; i < l.m_tokens.size(); ++i) p.m_parents.push_back(static_cast<u32>(Number(l, i))); }
-        else if (d == "nodes") { for (size_t i = 1; i < l.m_tokens.size(); ++i) p.m_nodes.push_back(static_cast<u32>(Number(l, i))); }
+        else if (d == "nodes") { for (size_t i = 1; i < l.m_tokens.size(); ++i) p.m_nodes.push_back(Id(l, i)); }
         else if (d == "mask") {
             std::vector<u8> m;
             for (size_t i = 1; i < l.m_tokens.size(); ++i) m.push_back(static_cast<u8>(Number(l, i)));
@@ -221,7 +233,7 @@ Program Parse(const std::string& listing)
             anim->m_keys.push_back(k);
         } else if (d == "event") {
             if (!anim) Fail(number, "event outside an animation");
-            anim->m_events.push_back({static_cast<float>(Number(l, 1)), static_cast<u32>(Number(l, 2))});
+            anim->m_events.push_back({static_cast<float>(Number(l, 1)), Id(l, 2)});
         } else if (d == "function") {
             p.m_functions.emplace_back();
             function = &p.m_functions.back();
@@ -382,7 +394,7 @@ struct Code_Emitter {
                 auto it = Builtins().find(Word(l, 1));
                 w.U8(it != Builtins().end() ? it->second : static_cast<u32>(Number(l, 1)));
             }
-            else if (m == "emit") { w.U8(51); w.U8(81); w.U32(static_cast<u32>(Number(l, 1))); }
+            else if (m == "emit") { w.U8(51); w.U8(81); w.U32(Id(l, 1)); }
             else if (m == "call") { w.U8(52); w.U16(Function_Ref(l, 1)); }
             else if (m == "enter") { w.U8(53); w.U16(Function_Ref(l, 1)); }
             else if (m == "ret") w.U8(54);
@@ -653,6 +665,48 @@ bool Assemble(const std::string& listing, Anim_Set_Image& out, std::string& erro
         error = f.m_text;
         return false;
     }
+}
+
+std::string Packer_Payload_Lines(const Anim_Set_Image& image)
+{
+    const u8* base = image.m_data;
+    const u32 size = image.m_size;
+    auto word = [base](u32 at) { u32 v; std::memcpy(&v, base + at, 4); return v; };
+    std::vector<bool> reference(size / 4 + 1, false);
+    auto mark = [&](u32 at) { if (at + 4 <= size && word(at) != 0) reference[at / 4] = true; };
+    auto offset_of = [&](u32 at) { return image.Offset_Of(word(at)); };
+    const Anim_Stm_Data* set = image.Set();
+    mark(offsetof(Anim_Stm_Data, m_animations));
+    mark(offsetof(Anim_Stm_Data, m_masks));
+    mark(offsetof(Anim_Stm_Data, m_script));
+    for (s32 i = 0; set->m_animations && i < set->m_animation_count; ++i) {
+        const u32 entry = offset_of(offsetof(Anim_Stm_Data, m_animations)) + 4 * static_cast<u32>(i);
+        mark(entry);
+        if (word(entry) != 0)
+            for (u32 f = offsetof(Bone_Animation_Record, m_parents_begin); f < sizeof(Bone_Animation_Record); f += 4)
+                mark(offset_of(entry) + f);
+    }
+    for (s32 i = 0; set->m_masks && i < set->m_mask_count; ++i)
+        mark(offset_of(offsetof(Anim_Stm_Data, m_masks)) + 4 * static_cast<u32>(i));
+
+    std::string lines, run;
+    int in_run = 0;
+    auto flush = [&] { if (in_run) lines += "  u32" + run + "\n"; run.clear(); in_run = 0; };
+    u32 at = 0;
+    for (; at + 4 <= size; at += 4) {
+        if (reference[at / 4]) {
+            flush();
+            lines += "  pointer " + std::to_string(offset_of(at)) + "\n";
+            continue;
+        }
+        run += " " + std::to_string(word(at));
+        if (++in_run == 8)
+            flush();
+    }
+    flush();
+    for (; at < size; ++at)
+        lines += "  u8 " + std::to_string(base[at]) + "\n";
+    return lines;
 }
 
 } // namespace Anim_Test

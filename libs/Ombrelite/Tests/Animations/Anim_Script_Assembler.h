@@ -40,6 +40,7 @@ public:
 
 private:
     friend bool Assemble(const std::string&, Anim_Set_Image&, std::string&);
+    friend std::string Packer_Payload_Lines(const Anim_Set_Image&);
     JQZ_ORVO::u8* m_data = nullptr;
     JQZ_ORVO::u32 m_size = 0;
     JQZ_ORVO::u32 m_script_offset = 0;
@@ -59,13 +60,17 @@ private:
 ///   main FUNCTION
 ///   anim NAME raw|scaleless|packed LENGTH | anim none
 ///   key TIME tx ty tz qx qy qz qw ..    one key of the current animation, 7 numbers per bone
-///   event TIME ID
+///   event TIME ID                       ID (as in nodes and emit) a number or a name, for its minimd5 id
 ///   function NAME [params P] [locals L] [mask M] [duration D] [private]
 ///   entry | body                        starts the current function's code; LABEL: marks a place
 /// Instructions: nop push push.b push.s push.f push.key true false void param local var word input
 ///   drop set_local set_var set_word (.w forms take u16 operands) jmp jf jfv switch fn emit call
 ///   enter ret op; raw data .byte .u16 .s16 .u32 .f32.
 bool Assemble(const std::string& listing, Anim_Set_Image& out, std::string& error);
+
+/// The packer lines ("u32 ..." and "pointer OFFSET") of an assembled set as a block payload: its
+/// reference words become payload offsets that the streamer relocates on load.
+std::string Packer_Payload_Lines(const Anim_Set_Image& image);
 
 /// Float to IEEE half (round to nearest, tiny values to zero, large ones to the largest finite).
 JQZ_ORVO::u16 Float_To_Half(float f);

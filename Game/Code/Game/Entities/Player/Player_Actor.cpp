@@ -9,6 +9,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
+#include "Game/Entities/Player/Player_Anim_Names.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
@@ -58,6 +59,7 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
       m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
       m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius)
 {
+    Register_Player_Anim_Names();
     m_obj_type = entity_type_player;
     m_entity_align = entity_align_player;
     Clear_Input_State(m_input_state);

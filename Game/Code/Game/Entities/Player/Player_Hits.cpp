@@ -223,12 +223,14 @@ void Player_Actor::Set_Anim_Input(u32 input_id, u32 symbol_id)
 {
     if (Anim_Input* entry = Find_Anim_Input(input_id, true))
         entry->symbol = symbol_id;
+    Entity_Base::Set_Anim_Input(input_id, symbol_id);
 }
 
 void Player_Actor::Set_Anim_Input_Number(u32 input_id, float value)
 {
     if (Anim_Input* entry = Find_Anim_Input(input_id, true))
         entry->number = value;
+    Entity_Base::Set_Anim_Input_Number(input_id, value);
 }
 
 u32 Player_Actor::Get_Anim_Input(u32 input_id) const

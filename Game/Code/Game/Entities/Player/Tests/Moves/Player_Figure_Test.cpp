@@ -1,0 +1,210 @@
+// The player's figure in the sample world: its animation script raises the events the states wait
+// for, and with the script answering the player's inputs an attack and a hit come to an end.
+#include "Moves_Test_Support.h"
+
+#include "Anim_Test_Support.h"
+#include "Core/MiniMD5.h"
+#include "Figure_Writer.h"
+#include "Game/Entities/Anim_Name_Table.h"
+#include "Game/Entities/Player/Player_Anim_Names.h"
+#include "Game/Entities/Static_Attributes.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+using namespace JQZ_ORVO;
+using namespace Moves_Test;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+namespace Ids = Player_States;
+
+namespace {
+
+constexpr float Step = 1.0f / 60.0f;
+
+std::string Figure_Listing()
+{
+    std::ifstream in(TESSERY_FIGURE_DIR "/main_hero.fig");
+    EXPECT_TRUE(in.good()) << "the figure's description";
+    const std::string description((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string listing, error;
+    EXPECT_TRUE(Anim_Gen::Figure_Listing(description, listing, error)) << error;
+    return listing;
+}
+
+// The symbol inputs the figure's script reads, and its number input.
+const char* const Symbol_Inputs[] = {"player_state", "player_action", "anim_state", "ledge_state",
+                                     "special_attack_type"};
+
+struct Event_Case {
+    const char* name;
+    const char* player_state;
+    const char* player_action;
+    const char* sub_input;  ///< a further symbol input, or null
+    const char* sub_value;
+    const char* posted;     ///< a function the player posts first, or null
+    u32 event;
+    float within;           ///< seconds
+};
+
+u32 Id(const char* name) { return Generate_MiniMD5(name); }
+
+} // namespace
+
+TEST(Player_Figure_Script_Test, Each_Move_Raises_The_Event_Its_State_Waits_For)
+{
+    const std::string listing = Figure_Listing();
+    const Event_Case cases[] = {
+        {"a run starts", "running_start", "action_none", nullptr, nullptr, nullptr, Id("event_walk_start_complete"), 0.3f},
+        {"a run steps", "running_normal", "action_none", nullptr, nullptr, nullptr, Id("anim_footstep"), 0.3f},
+        {"a stop ends", "stopping_normal", "action_none", nullptr, nullptr, nullptr, Id("event_stopped_complete"), 0.3f},
+        {"a crouch stop ends", "stopping_crouch", "action_none", nullptr, nullptr, nullptr, Id("event_stopped_complete"), 0.3f},
+        {"a stand from a landing", "landing_soft", "action_none", nullptr, nullptr, nullptr, Id("event_stand_intro_done"), 0.3f},
+        {"a push against a wall settles", "pushing_wall_start", "action_none", nullptr, nullptr, nullptr, Id("event_stop_wall_complete"), 0.3f},
+        {"a jump turns to a fall", "falling_jump", "action_none", nullptr, nullptr, nullptr, Id("event_jump_fall_complete"), 0.4f},
+        {"a fall settles", "falling_normal", "action_none", nullptr, nullptr, nullptr, Id("event_normal_fall_complete"), 0.4f},
+        {"a landing can be cut short", "landing_fast", "action_none", nullptr, nullptr, nullptr, Id("anim_interrupt"), 0.2f},
+        {"a landing ends", "landing_fast", "action_none", nullptr, nullptr, nullptr, Id("event_land_complete"), 0.4f},
+        {"a dash launches", "midair_dash_prep", "action_none", nullptr, nullptr, nullptr, Player_Anim_Names::launch, 0.3f},
+        {"a wall jump ends", "wall_jumping", "action_none", nullptr, nullptr, nullptr, Id("event_wall_jump_complete"), 0.4f},
+        {"a wall hold starts sliding", "none", "action_attach_wall", nullptr, nullptr, nullptr, Id("anim_start_falling"), 0.5f},
+        {"a swing hits", "none", "action_attack", nullptr, nullptr, "event_attack_slash_1", Id("anim_melee_start"), 0.3f},
+        {"a first swing ends", "none", "action_attack", nullptr, nullptr, "event_attack_slash_1", Id("event_attack_complete"), 0.6f},
+        {"a second swing ends", "none", "action_attack", nullptr, nullptr, "event_attack_slash_2", Id("event_attack_complete"), 0.5f},
+        {"a third swing ends", "none", "action_attack", nullptr, nullptr, "event_attack_slash_3", Id("event_attack_complete"), 0.6f},
+        {"an uppercut ends", "none", "action_attack", nullptr, nullptr, "event_attack_uppercut", Id("event_attack_complete"), 0.6f},
+        {"a smite ends", "none", "action_attack", nullptr, nullptr, "event_attack_smite", Id("event_attack_complete"), 0.7f},
+        {"a charged blow lands", "none", "action_attack", nullptr, nullptr, "event_attack_charged", 0x49FD3B3Fu, 0.3f},
+        {"a charged attack ends", "none", "action_attack", nullptr, nullptr, "event_attack_charged", Id("event_attack_complete"), 0.6f},
+        {"a blocked swing ends", "none", "action_attack", nullptr, nullptr, "event_hit_reaction", Id("event_attack_complete"), 0.5f},
+        {"an attack nobody posted still ends", "none", "action_attack", nullptr, nullptr, nullptr, Id("event_attack_complete"), 0.6f},
+        {"a shot fires", "none", "action_attack_special", "special_attack_type", "special_bullet_charge", nullptr, Id("anim_melee_start"), 0.3f},
+        {"a shot ends", "none", "action_attack_special", "special_attack_type", "special_bullet_charge", nullptr, Id("event_special_complete"), 0.6f},
+        {"a hit ends", "none", "action_hit", nullptr, nullptr, nullptr, Id("event_hit_complete"), 0.5f},
+        {"a ledge is grabbed", "none", "action_hang_ledge", "ledge_state", "prep_normal", nullptr, Id("event_ledge_prep_complete"), 0.3f},
+        {"a ledge climb ends", "none", "action_hang_ledge", "ledge_state", "climbing_normal", nullptr, Id("event_ledge_climb_complete"), 0.5f},
+        {"a ladder is gripped", "none", "action_grab_ladder", nullptr, nullptr, nullptr, Id("anim_grab_ladder"), 0.7f},
+        {"a revive ends", "none", "healing", nullptr, nullptr, nullptr, Id("event_healing_complete"), 1.1f},
+        {"an upgrade shows", "upgrading", "upgrading", nullptr, nullptr, nullptr, Id("anim_upgrade"), 0.5f},
+        {"an upgrade ends", "upgrading", "upgrading", nullptr, nullptr, nullptr, Id("event_upgrade_complete"), 1.3f},
+    };
+    for (const Event_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Anim_Test::Script_Instance script(listing);
+        ASSERT_TRUE(script.m_bound);
+        EXPECT_TRUE(script.Set_Symbol("player_state", c.player_state));
+        EXPECT_TRUE(script.Set_Symbol("player_action", c.player_action));
+        if (c.sub_input) {
+            EXPECT_TRUE(script.Set_Symbol(c.sub_input, c.sub_value));
+        }
+        if (c.posted)
+            script.Call(c.posted);
+        float seen_at = -1.0f;
+        for (float t = Step; t < 2.0f && seen_at < 0.0f; t += Step) {
+            script.Update(Step);
+            for (s32 i = 0; i < script.m_event_count; ++i)
+                if (script.m_events[i].m_id == c.event)
+                    seen_at = t;
+        }
+        EXPECT_GE(seen_at, 0.0f) << "raised";
+        EXPECT_LE(seen_at, c.within) << "in time";
+    }
+}
+
+TEST(Player_Figure_Script_Test, Standing_And_Running_Raise_No_Ending)
+{
+    // A state that waits for an ending must not meet one raised by a looping move.
+    const u32 endings[] = {Id("event_attack_complete"), Id("event_hit_complete"), Id("event_stopped_complete"),
+                           Id("event_land_complete"), Id("event_special_complete")};
+    for (const char* state : {"standing_normal", "running_normal"}) {
+        SCOPED_TRACE(state);
+        Anim_Test::Script_Instance script(Figure_Listing());
+        script.Set_Symbol("player_state", state);
+        for (int i = 0; i < 240; ++i) {
+            script.Update(Step);
+            for (s32 k = 0; k < script.m_event_count; ++k)
+                for (u32 ending : endings)
+                    EXPECT_NE(script.m_events[k].m_id, ending) << "update " << i;
+        }
+    }
+}
+
+namespace {
+
+// The player with the figure's script beside it: after each step the script takes the player's
+// animation inputs and runs one update; the events it raised reach the player's next step.
+class Player_Figure_Test : public Moves_Fixture {
+protected:
+    void SetUp() override
+    {
+        Moves_Fixture::SetUp();
+        m_script = std::make_unique<Anim_Test::Script_Instance>(Figure_Listing());
+    }
+    void After_Step() override
+    {
+        Player_Actor& p = Player(0);
+        for (const char* input : Symbol_Inputs)
+            if (const char* value = Anim_Name_Table::Find(p.Get_Anim_Input(Generate_MiniMD5(input))))
+                m_script->Set_Symbol(input, value);
+        m_script->Set_Number("blend_time", p.Get_Anim_Input_Number(Generate_MiniMD5("blend_time")));
+        m_script->Update(Step);
+        for (s32 i = 0; i < m_script->m_event_count && i < 4; ++i)
+            p.Raise_Anim_Event(m_script->m_events[i].m_id);
+    }
+    void Frames(const std::string& lines) { Play(("tessery-input-frames 1\n" + lines + "\nend\n").c_str()); }
+    bool Visited_State(u32 id) const
+    {
+        for (u32 s : m_trace)
+            if (s == id)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<Anim_Test::Script_Instance> m_script;
+};
+
+} // namespace
+
+TEST_F(Player_Figure_Test, After_An_Attack_The_Player_Runs_Right)
+{
+    Add_Floor();
+    Player_Actor& p = Spawn({0.0f, 0.0f});
+    p.Grant_Ability(Player_Ability::at_melee_attack);
+    Frames("30 idle\nattack");
+    ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Attack);
+    Frames("40 idle");
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing) << "the swing ended";
+    const float x = p.Get_Position().x;
+    Frames("40 x=1");
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Walking);
+    EXPECT_GT(p.Get_Position().x, x + 1.0f);
+}
+
+TEST_F(Player_Figure_Test, A_Hit_Ends_And_The_Player_Stands_Again)
+{
+    Add_Floor();
+    Player_Actor& p = Spawn({0.0f, 0.0f});
+    Frames("30 idle\n20 x=1");
+    ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Walking);
+    Damage_Info hit = Default_Damage_Info();
+    hit.m_damage = 1.0f;
+    hit.m_damage_type = 0x10;
+    hit.m_attack_dir = -1.0f;
+    p.Apply_Damage(hit);
+    Frames("idle");
+    ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Hit);
+    Frames("60 idle");
+    EXPECT_TRUE(Visited_State(Ids::State_Hit));
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing);
+}
+
+TEST_F(Player_Figure_Test, A_Jump_Lands_And_Stands)
+{
+    Add_Floor();
+    Player_Actor& p = Spawn({0.0f, 0.0f});
+    Frames("30 idle\njump jump_held\n10 jump_held\n120 idle");
+    EXPECT_TRUE(Visited_State(Ids::State_Jumping));
+    EXPECT_TRUE(Visited_State(Ids::State_Falling));
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing);
+}

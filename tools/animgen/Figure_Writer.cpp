@@ -1,0 +1,387 @@
+// Figure_Writer: bones, boxes and poses become listing lines, scene nodes and box meshes.
+#include "Figure_Writer.h"
+
+#include "Anim_Script_Assembler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace Anim_Gen {
+namespace {
+
+struct Bone {
+    std::string m_name;
+    int m_parent = -1;
+    float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;
+    float m_angle = 0.0f; ///< rest turn about z in degrees; poses turn from it
+    bool m_box = false;
+    float m_box_min[2] = {}, m_box_max[2] = {};
+    unsigned m_colour = 0;
+    float m_depth = 0.0f; ///< the box's z (the camera looks from negative z)
+};
+
+struct Placement {
+    float m_angle = 0.0f, m_dx = 0.0f, m_dy = 0.0f;
+};
+
+struct Failure {
+    std::string m_text;
+};
+
+[[noreturn]] void Fail(int line, const std::string& what)
+{
+    throw Failure{"line " + std::to_string(line) + ": " + what};
+}
+
+float Number(const std::string& text, int line)
+{
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != 0 || !std::isfinite(v))
+        Fail(line, "number expected, not '" + text + "'");
+    return v;
+}
+
+std::string Text(float v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(v));
+    return buffer;
+}
+
+std::vector<std::string> Split(const std::string& text, char by)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, by))
+        parts.push_back(part);
+    return parts;
+}
+
+// The box meshes of one bone: geometry, mesh, quad and vertex blocks (the shared quad indices).
+std::string Box_Blocks(const std::string& prefix, const std::string& material, const Bone& b)
+{
+    const std::string n = prefix + "_" + b.m_name;
+    const std::string bounds = "  f32 " + Text(b.m_box_min[0]) + " " + Text(b.m_box_min[1]) + " -1  " +
+                               Text(b.m_box_max[0]) + " " + Text(b.m_box_max[1]) + " 1\n";
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "0xFF%06X", b.m_colour & 0xFFFFFFu);
+    std::string s = "block " + n + "_geom GEOM\n" + bounds + "  u32 1\n  blockid " + n + "_mesh\n  depends " + n +
+                    "_mesh\n";
+    s += "block " + n + "_mesh MESH\n  u32 0 0 0xDEAF\n  link " + material + "\n  link " + n + "_quads\n  u32 0\n";
+    s += "block " + n + "_quads MGEO\n  u32 4 2 16 4\n  pointer elements\n  pointer elements_end\n  zero 16\n  link " + n +
+         "_vertices\n  link quad_indices\n  zero 40\n  label elements\n  u32 0 0 2 0 0 0\n  u32 0 12 4 0 10 0\n"
+         "  u32 255 0 17 0 0 0\n  label elements_end\n";
+    s += "block " + n + "_vertices VDAT\n";
+    const float xs[4] = {b.m_box_min[0], b.m_box_max[0], b.m_box_min[0], b.m_box_max[0]};
+    const float ys[4] = {b.m_box_max[1], b.m_box_max[1], b.m_box_min[1], b.m_box_min[1]};
+    for (int i = 0; i < 4; ++i)
+        s += "  f32 " + Text(xs[i]) + " " + Text(ys[i]) + " " + Text(b.m_depth) + "\n  u32 " + colour + "\n";
+    return s;
+}
+
+struct Figure {
+    std::string m_name, m_material;
+    std::vector<Bone> m_bones;
+    std::string m_listing;
+    std::vector<int> m_origin; ///< the description line of each listing line
+};
+
+// Reads the description: the figure's bones and the assembler listing it stands for.
+Figure Read_Figure(const std::string& description)
+{
+    Figure figure;
+    {
+        std::string& name = figure.m_name;
+        std::string& material = figure.m_material;
+        std::vector<Bone>& bones = figure.m_bones;
+        std::map<std::string, std::vector<Placement>> poses;
+        std::string& listing = figure.m_listing;
+        bool skeleton_written = false;
+        std::istringstream in(description);
+        std::string text;
+        int line = 0;
+        auto bone_index = [&](const std::string& bone, int at) {
+            for (size_t i = 0; i < bones.size(); ++i)
+                if (bones[i].m_name == bone)
+                    return static_cast<int>(i);
+            Fail(at, "unknown bone '" + bone + "'");
+        };
+        // The skeleton is known once poses, animations or code begin; it heads the listing.
+        std::string skeleton;
+        auto write_skeleton = [&](int at) {
+            if (skeleton_written)
+                return;
+            if (bones.empty())
+                Fail(at, "bones come first");
+            std::string parents = "parents", nodes = "nodes";
+            for (const Bone& b : bones) {
+                parents += " " + std::to_string(b.m_parent < 0 ? 0 : b.m_parent);
+                nodes += " " + b.m_name;
+            }
+            skeleton = "bones " + std::to_string(bones.size()) + "\n" + parents + "\n" + nodes + "\n";
+            skeleton_written = true;
+        };
+        // Appends listing lines standing for description line at.
+        auto emit = [&](const std::string& lines, int at) {
+            listing += lines;
+            for (char c : lines)
+                if (c == '\n')
+                    figure.m_origin.push_back(at);
+        };
+        // Animations by name ("@name" in code stands for the index), from a first pass.
+        std::map<std::string, int> anims;
+        {
+            std::istringstream scan(description);
+            int index = 0;
+            for (std::string l; std::getline(scan, l);) {
+                std::istringstream words(l.substr(0, l.find('#')));
+                std::string first, second;
+                words >> first >> second;
+                if (first == "anim")
+                    anims.emplace(second, index++);
+            }
+        }
+        auto anim_value = [&](const std::string& token, int at) {
+            if (token.size() < 2 || token[0] != '@')
+                return token;
+            auto found = anims.find(token.substr(1));
+            if (found == anims.end())
+                Fail(at, "unknown animation '" + token + "'");
+            return std::to_string(found->second);
+        };
+        int picks = 0;
+        while (std::getline(in, text)) {
+            ++line;
+            std::string code = text.substr(0, text.find('#'));
+            std::istringstream words(code);
+            std::vector<std::string> t;
+            for (std::string w; words >> w;)
+                t.push_back(w);
+            if (t.empty()) {
+                emit("\n", line);
+                continue;
+            }
+            if (t[0] == "figure") {
+                if (t.size() != 3)
+                    Fail(line, "figure NAME MATERIAL");
+                name = t[1];
+                material = t[2];
+                emit("\n", line);
+            } else if (t[0] == "bone") {
+                float z = 0.0f, angle = 0.0f;
+                for (bool more = true; more && t.size() > 5;) {
+                    more = false;
+                    for (auto [prefix, value] : {std::pair<const char*, float*>{"z=", &z}, {"angle=", &angle}})
+                        if (t[5].rfind(prefix, 0) == 0) {
+                            *value = Number(t[5].substr(std::strlen(prefix)), line);
+                            t.erase(t.begin() + 5);
+                            more = true;
+                            break;
+                        }
+                }
+                if (skeleton_written)
+                    Fail(line, "bones come before poses and animations");
+                if (t.size() != 5 && t.size() != 11 && t.size() != 12)
+                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [box X0 Y0 X1 Y1 RRGGBB [DEPTH]]");
+                Bone b;
+                b.m_name = t[1];
+                if (t[2] == "-") {
+                    if (!bones.empty())
+                        Fail(line, "only the first bone is the root");
+                } else {
+                    b.m_parent = bone_index(t[2], line);
+                }
+                if (bones.empty() && b.m_parent >= 0)
+                    Fail(line, "the first bone is the root (parent -)");
+                b.m_x = Number(t[3], line);
+                b.m_y = Number(t[4], line);
+                b.m_z = z;
+                b.m_angle = angle;
+                if (t.size() >= 11) {
+                    if (t.size() == 12)
+                        b.m_depth = Number(t[11], line);
+                    if (t[5] != "box")
+                        Fail(line, "'box' expected");
+                    b.m_box = true;
+                    b.m_box_min[0] = Number(t[6], line);
+                    b.m_box_min[1] = Number(t[7], line);
+                    b.m_box_max[0] = Number(t[8], line);
+                    b.m_box_max[1] = Number(t[9], line);
+                    char* end = nullptr;
+                    b.m_colour = static_cast<unsigned>(std::strtoul(t[10].c_str(), &end, 16));
+                    if (t[10].size() != 6 || *end != 0)
+                        Fail(line, "colour RRGGBB expected");
+                    if (!(b.m_box_min[0] < b.m_box_max[0] && b.m_box_min[1] < b.m_box_max[1]))
+                        Fail(line, "a box has its minimum below its maximum");
+                }
+                for (const Bone& other : bones)
+                    if (other.m_name == b.m_name)
+                        Fail(line, "bone '" + b.m_name + "' given twice");
+                bones.push_back(b);
+                emit("\n", line);
+            } else if (t[0] == "pose") {
+                write_skeleton(line);
+                if (t.size() < 2 || poses.count(t[1]))
+                    Fail(line, "pose NAME BONE:ANGLE[:DX:DY] .. (each pose named once)");
+                std::vector<Placement> placed(bones.size());
+                for (size_t i = 2; i < t.size(); ++i) {
+                    const std::vector<std::string> p = Split(t[i], ':');
+                    if (p.size() != 2 && p.size() != 4)
+                        Fail(line, "BONE:ANGLE[:DX:DY] expected, not '" + t[i] + "'");
+                    Placement& at = placed[static_cast<size_t>(bone_index(p[0], line))];
+                    at.m_angle = Number(p[1], line);
+                    if (p.size() == 4) {
+                        at.m_dx = Number(p[2], line);
+                        at.m_dy = Number(p[3], line);
+                    }
+                }
+                poses[t[1]] = placed;
+                emit("\n", line);
+            } else if (t[0] == "key" && t.size() == 3 && poses.count(t[2])) {
+                std::string key = "key " + t[1];
+                const std::vector<Placement>& placed = poses[t[2]];
+                for (size_t i = 0; i < bones.size(); ++i) {
+                    const float half = (bones[i].m_angle + placed[i].m_angle) * 3.14159265f / 360.0f;
+                    key += "  " + Text(bones[i].m_x + placed[i].m_dx) + " " + Text(bones[i].m_y + placed[i].m_dy) + " " +
+                           Text(bones[i].m_z) + " 0 0 " + Text(std::sin(half)) + " " + Text(std::cos(half));
+                }
+                emit(key + "\n", line);
+            } else if (t[0] == "pick") {
+                // pick INPUT SYM[,SYM..] ANIM LOOP: when the input holds one of the symbols, local 0
+                // takes the animation (@name, or var:NAME for a variable), local 1 the loop flag, and
+                // the code goes on at the label "play".
+                if (t.size() != 5)
+                    Fail(line, "pick INPUT SYMBOL[,SYMBOL..] ANIM LOOP");
+                const std::string skip = "pick_" + std::to_string(picks++);
+                const std::vector<std::string> symbols = Split(t[2], ',');
+                for (size_t i = 0; i < symbols.size(); ++i) {
+                    emit("  input " + t[1] + "\n  push.key " + symbols[i] + "\n  fn eq\n", line);
+                    if (i > 0)
+                        emit("  fn or\n", line);
+                }
+                emit("  jf " + skip + "\n", line);
+                emit(t[3].rfind("var:", 0) == 0 ? "  var " + t[3].substr(4) + "\n" : "  push " + anim_value(t[3], line) + "\n", line);
+                emit("  set_local 0\n  drop\n  push " + t[4] + "\n  set_local 1\n  drop\n  jmp play\n" + skip + ":\n", line);
+            } else {
+                for (std::string& token : t)
+                    token = anim_value(token, line);
+                if (t[0] == "anim" || t[0] == "function" || t[0] == "main")
+                    write_skeleton(line);
+                std::string joined;
+                for (const std::string& token : t)
+                    joined += (joined.empty() ? "" : " ") + token;
+                emit(joined + "\n", line);
+            }
+        }
+        if (name.empty())
+            throw Failure{"no figure line"};
+        write_skeleton(line);
+        listing = skeleton + listing;
+        figure.m_origin.insert(figure.m_origin.begin(), 3, 0);
+    }
+    return figure;
+}
+
+} // namespace
+
+// An assembler message "line N: ..." about the listing, told by the description's line.
+std::string Description_Error(const Figure& figure, const std::string& message)
+{
+    int n = 0;
+    char rest[2] = {};
+    if (std::sscanf(message.c_str(), "line %d%1[:]", &n, rest) == 2 && n >= 1 &&
+        static_cast<size_t>(n) <= figure.m_origin.size()) {
+        const int at = figure.m_origin[static_cast<size_t>(n) - 1];
+        return "line " + std::to_string(at) + message.substr(message.find(':'));
+    }
+    return message;
+}
+
+bool Figure_Listing(const std::string& description, std::string& listing, std::string& error)
+{
+    try {
+        listing = Read_Figure(description).m_listing;
+        return true;
+    } catch (const Failure& f) {
+        error = f.m_text;
+        return false;
+    }
+}
+
+bool Write_Figure(const std::string& description, std::string& packer_text, std::string& error)
+{
+    try {
+        const Figure figure = Read_Figure(description);
+        const std::string& name = figure.m_name;
+        const std::string& material = figure.m_material;
+        const std::vector<Bone>& bones = figure.m_bones;
+        const std::string& listing = figure.m_listing;
+        Anim_Test::Anim_Set_Image image;
+        std::string assembly_error;
+        if (!Anim_Test::Assemble(listing, image, assembly_error))
+            throw Failure{Description_Error(figure, assembly_error)};
+
+        // The scene: the root node, then one node per bone below its parent's node (the root bone is
+        // the scene's root). Children are listed before the root's animation entry, so that their
+        // items are known when the component binds its bones.
+        std::vector<std::vector<size_t>> children(bones.size());
+        for (size_t i = 1; i < bones.size(); ++i)
+            children[static_cast<size_t>(bones[i].m_parent)].push_back(i);
+        // Bounds: the boxes at rest, with room for the poses' swings.
+        float lo[2] = {0.0f, 0.0f}, hi[2] = {0.0f, 0.0f};
+        std::vector<float> at_x(bones.size()), at_y(bones.size());
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const int p = bones[i].m_parent;
+            at_x[i] = bones[i].m_x + (p < 0 ? 0.0f : at_x[static_cast<size_t>(p)]);
+            at_y[i] = bones[i].m_y + (p < 0 ? 0.0f : at_y[static_cast<size_t>(p)]);
+            if (bones[i].m_box)
+                for (int k = 0; k < 2; ++k) {
+                    const float base = k == 0 ? at_x[i] : at_y[i];
+                    lo[k] = std::min(lo[k], base + bones[i].m_box_min[k]);
+                    hi[k] = std::max(hi[k], base + bones[i].m_box_max[k]);
+                }
+        }
+        const float room = 0.5f;
+        std::string s = "block " + name + "_scene SCNE\n  pointer node_0\n  f32 " + Text(lo[0] - room) + " " +
+                        Text(lo[1]) + " -1  " + Text(hi[0] + room) + " " + Text(hi[1] + room) + " 1\n"
+                        "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
+        for (const Bone& b : bones)
+            if (b.m_box)
+                s += "  depends " + name + "_" + b.m_name + "_geom\n";
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const Bone& b = bones[i];
+            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0);
+            s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
+                 "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
+            for (size_t c : children[i])
+                s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
+            if (b.m_box)
+                s += "  u32 200\n  blockid " + name + "_" + b.m_name + "_geom\n";
+            if (i == 0)
+                s += "  u32 111\n  blockid " + name + "_anim\n";
+            else
+                s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
+        }
+        for (size_t i = 1; i < bones.size(); ++i)
+            s += "  label item_" + std::to_string(i) + "\n  minimd5 \"" + bones[i].m_name + "\"\n";
+        s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
+        for (const Bone& b : bones)
+            if (b.m_box)
+                s += Box_Blocks(name, material, b);
+        packer_text = "# Written by tessery_animgen from the figure's description; edit that instead.\n" + s;
+        return true;
+    } catch (const Failure& f) {
+        error = f.m_text;
+        return false;
+    }
+}
+
+} // namespace Anim_Gen

@@ -1,0 +1,30 @@
+// Figure_Writer: a figure description (bones with boxes, poses, animations, script) to packer text.
+#pragma once
+
+#include <string>
+
+namespace Anim_Gen {
+
+/// Turns a figure description into the packer blocks of a scene of coloured boxes on a skeleton and
+/// its animation set; false with error ("line N: ...") when the description is wrong.
+///
+/// The description is an animation listing (see Anim_Test::Assemble) with these lines in addition:
+///   figure NAME MATERIAL                  block names start with NAME; boxes draw with MATERIAL
+///   bone NAME PARENT X Y [z=Z] [angle=A] [box X0 Y0 X1 Y1 RRGGBB [DEPTH]]
+///                                         a bone at (X, Y, Z) from its parent (- for the root,
+///                                         which comes first) turned A degrees about z at rest,
+///                                         with a box in its own frame at z DEPTH (default 0; the
+///                                         camera looks from negative z)
+///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from
+///                                         the rest place; bones not named keep their rest place
+///   key TIME POSE                         a key of the current animation in that pose
+/// The bones make the listing's skeleton ("bones", "parents" and "nodes" by bone name). The scene's
+/// root carries the animation component (kind 111) and a child node per bone below its parent's, each
+/// naming itself as a scene item whose first word is the bone name's minimd5 id.
+bool Write_Figure(const std::string& description, std::string& packer_text, std::string& error);
+
+/// The animation listing a figure description stands for (its skeleton, keys and script), as
+/// Anim_Test::Assemble reads it; false with error when the description is wrong.
+bool Figure_Listing(const std::string& description, std::string& listing, std::string& error);
+
+} // namespace Anim_Gen

@@ -1,0 +1,103 @@
+// Tests of the figure writer: a small figure packs into a scene whose bones name their nodes, and a
+// faulty description is refused naming its line.
+#include "Figure_Writer.h"
+
+#include "Packer.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const Small_Figure = R"(figure doll doll_material
+bone root - 0 0
+bone body root 0 1 box -0.5 -1 0.5 0.5 FFFFFF
+bone arm body 0.4 0.3 box -0.1 -0.6 0.1 0 808080 -0.01
+pose rest
+pose wave arm:90
+layer replace
+input mood symbol calm
+main main
+anim idle raw 1
+key 0 rest
+key 0.5 wave
+key 1 rest
+event 0.5 waved
+function main
+body
+  push @idle
+  ret
+)";
+
+// Blocks the figure's scene needs besides its own.
+const char* const Shared = "block doll_material \"MAT \"\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n";
+
+} // namespace
+
+TEST(Figure_Writer_Test, A_Figure_Packs_Into_A_Scene_Its_Animation_And_Box_Meshes)
+{
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(Small_Figure, text, error)) << error;
+    JQZ_Packer::Pack_Result packed;
+    ASSERT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+    std::vector<std::string> names;
+    for (const JQZ_Packer::Packed_Block& b : packed.m_blocks)
+        names.push_back(b.m_name);
+    for (const char* expected : {"doll_scene", "doll_anim", "doll_body_geom", "doll_body_quads", "doll_arm_vertices"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    EXPECT_EQ(std::find(names.begin(), names.end(), "doll_root_geom"), names.end()) << "the root has no box";
+    // The animation entry comes after the children, whose items carry their bones' names.
+    EXPECT_LT(text.find("pointer node_1"), text.find("u32 111"));
+    EXPECT_NE(text.find("  label item_2\n  minimd5 \"arm\"\n"), std::string::npos);
+    EXPECT_NE(text.find("  f32 -0.1 0 -0.01\n"), std::string::npos) << "the arm's box at its depth";
+}
+
+TEST(Figure_Writer_Test, Poses_Become_Keys_Of_Every_Bone)
+{
+    std::string description = Small_Figure;
+    description.replace(description.find("pose rest"), 0, "bone tail body 0 -1 z=0.25\n");
+    std::string listing, error;
+    ASSERT_TRUE(Anim_Gen::Figure_Listing(description, listing, error)) << error;
+    EXPECT_EQ(listing.find("bones 4\nparents 0 0 1 1\nnodes root body arm tail\n"), 0u);
+    // Rest places, the bone's z, and a quarter turn of the arm about z in the second key.
+    EXPECT_NE(listing.find("key 0  0 0 0 0 0 0 1  0 1 0 0 0 0 1  0.4 0.3 0 0 0 0 1  0 -1 0.25 0 0 0 1\n"),
+              std::string::npos) << listing;
+    EXPECT_NE(listing.find("key 0.5  0 0 0 0 0 0 1  0 1 0 0 0 0 1  0.4 0.3 0 0 0 0.707107 0.707107  0 -1 0.25 0 0 0 1\n"),
+              std::string::npos) << listing;
+}
+
+TEST(Figure_Writer_Test, A_Faulty_Description_Is_Refused_Naming_Its_Line)
+{
+    struct Case {
+        const char* name;
+        const char* from;  ///< a line of the small figure
+        const char* to;    ///< what replaces it
+        const char* error; ///< part of the message
+    };
+    const Case cases[] = {
+        {"a bone under an unknown parent", "bone arm body", "bone arm torso", "line 4: unknown bone 'torso'"},
+        {"a second root", "bone body root", "bone body -", "line 3: only the first bone is the root"},
+        {"a bone named twice", "bone arm body", "bone body body", "line 4: bone 'body' given twice"},
+        {"an empty box", "box -0.5 -1 0.5 0.5", "box 0.5 -1 -0.5 0.5", "line 3: a box has its minimum"},
+        {"a colour that is no colour", "808080", "grey", "line 4: colour RRGGBB expected"},
+        {"a pose of an unknown bone", "pose wave arm:90", "pose wave leg:90", "line 6: unknown bone 'leg'"},
+        {"a pose given twice", "pose wave arm:90", "pose rest arm:90", "line 6: pose NAME"},
+        {"an angle that is no number", "arm:90", "arm:up", "line 6: number expected"},
+        {"an unknown animation", "push @idle", "push @walk", "line 17: unknown animation '@walk'"},
+        {"a pick without its animation", "  push @idle", "  pick mood calm", "line 17: pick INPUT"},
+        {"a script the assembler refuses", "  push @idle", "  bogus", "line 17: unknown instruction bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string description = Small_Figure;
+        const size_t at = description.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        description.replace(at, std::string(c.from).size(), c.to);
+        std::string text, error;
+        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::string text, error;
+    EXPECT_FALSE(Anim_Gen::Write_Figure("bone root - 0 0\n", text, error));
+    EXPECT_EQ(error, "no figure line");
+}
