@@ -89,7 +89,8 @@ void Actor_Enemy::Initialize()
     // no solid body: an enemy meets the level through its movers and its collision objects.
     if (m_def->protoscene_id != 0)
         Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, 0, 0, m_scale);
-    if (m_attached.empty())
+    // The attached objects sit on the scene's bones: without a scene they wait for one.
+    if (m_attached.empty() && Has_Proto())
         Create_Attached_Objs();
     Create_Collision_Objects();
     // Again now that the attached objects can show it.
@@ -319,13 +320,10 @@ void Actor_Enemy::Move_Step(float dt)
 {
     switch (m_move_mode) {
     case move_mode_normal: {
-        Apply_Gravity_Step(dt);
-        if (!m_char_mover) {
-            // Without a level to walk in, the body just flies.
-            m_position.x += m_velocity.x * dt;
-            m_position.y += m_velocity.y * dt;
+        // Without a level there is nothing to walk on or fall toward.
+        if (!m_char_mover)
             break;
-        }
+        Apply_Gravity_Step(dt);
         m_char_mover->m_location = m_position;
         const Enemy_Mover_Level_Surface::Move_Result result = m_char_mover->Move({m_velocity.x * dt, m_velocity.y * dt});
         m_on_ground = result.on_ground;

@@ -441,7 +441,8 @@ s32 Actor_Enemy::Get_Col_Obj_Align(u32 index) const
                 return align;
         }
     }
-    return m_flow_align;
+    // An enemy given no polarity takes hits as a neutral one.
+    return Flow_Align::Is_Defined(m_flow_align) ? m_flow_align : Flow_Align::NEUTRAL;
 }
 
 bool Actor_Enemy::Test_Hit_Alignment(u32 index, s32 flow) const
@@ -467,8 +468,7 @@ void Actor_Enemy::Apply_Damage(const Damage_Info& info)
     const u32 shape = has_shape ? static_cast<u32>(info.m_col_obj_id) : 0;
     const Collision_Info* entry = has_shape ? &m_def->collisions[shape] : nullptr;
     const float amount = (entry != nullptr ? entry->damage_mult : 1.0f) * info.m_damage;
-    const bool ok = has_shape ? Test_Hit_Alignment(shape, info.m_flow_align)
-                              : (m_flow_align == 0 || info.m_flow_align == -m_flow_align || info.m_flow_align == 3);
+    const bool ok = Test_Hit_Alignment(has_shape ? shape : m_def->collisions.Size(), info.m_flow_align);
     const bool breaks = entry != nullptr && (type & static_cast<u32>(entry->shield_brk_mask)) != 0;
     const bool mortal = static_cast<s32>(m_def->health) != 0;
     if (ok && info.m_shielded_hit == 0 && mortal) {
@@ -530,7 +530,8 @@ void Actor_Enemy::Hit_Effects(const Damage_Info& info)
     const Collision_Info* entry = has_shape ? &m_def->collisions[static_cast<u32>(info.m_col_obj_id)] : nullptr;
     const bool blocked = entry != nullptr && (entry->is_shield || (type & static_cast<u32>(entry->attack_mask)) == 0);
     if (!blocked) {
-        const s32 shape_align = has_shape ? Get_Col_Obj_Align(static_cast<u32>(info.m_col_obj_id)) : m_flow_align;
+        const s32 shape_align =
+            Get_Col_Obj_Align(has_shape ? static_cast<u32>(info.m_col_obj_id) : m_def->collisions.Size());
         const bool correct = info.m_flow_align == -shape_align || m_flow_align == 0 || info.m_flow_align == 3;
         const bool dead = m_health <= 0.0f && static_cast<s32>(m_def->health) != 0;
         static const char* const effects[] = {"MeleeHitRightLight", "MeleeHitRightLightSotG", "MeleeHitRightDark",
@@ -554,8 +555,7 @@ void Actor_Enemy::Hit_Reaction(const Damage_Info& info)
     const bool has_shape = info.m_col_obj_id >= 0 && static_cast<u32>(info.m_col_obj_id) < m_col_objs.size();
     const u32 shape = has_shape ? static_cast<u32>(info.m_col_obj_id) : 0;
     const Collision_Info* entry = has_shape ? &m_def->collisions[shape] : nullptr;
-    const bool ok = has_shape ? Test_Hit_Alignment(shape, info.m_flow_align)
-                              : (m_flow_align == 0 || info.m_flow_align == -m_flow_align || info.m_flow_align == 3);
+    const bool ok = Test_Hit_Alignment(has_shape ? shape : m_def->collisions.Size(), info.m_flow_align);
     const u32 type = static_cast<u32>(info.m_attack_type);
     bool blocked = false;
     if (entry == nullptr || !entry->is_shield) {

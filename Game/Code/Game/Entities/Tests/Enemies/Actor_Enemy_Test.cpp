@@ -42,7 +42,7 @@ const char k_Definitions[] = R"(
         start_state_id_INT = 0,
         __main_actor_def__ = {
             Init = function(params, actor) inits = inits + 1 end,
-            Update = function() end,
+            Update = function(params, actor, dt) if step then step(actor) end end,
             On_Hit = record_hit,
             On_Killed = function() killed = killed + 1 end,
         },
@@ -412,6 +412,69 @@ TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
     EXPECT_FALSE(enemy->m_reward_points);
     EXPECT_TRUE(enemy->m_is_dead);
     EXPECT_EQ(Lua_Number("killed"), 1.0);
+}
+
+struct Call_Case {
+    const char* call; ///< run as step(actor) in the next update
+    std::function<void(Actor_Enemy&)> check;
+    const char* error; ///< a script error's text, or null
+};
+
+TEST_F(Actor_Enemy_Test, Actor_Functions_And_Their_Effects)
+{
+    const Call_Case cases[] = {
+        {"a:Set_Move_Speed(-3)", [](Actor_Enemy& e) { EXPECT_EQ(e.m_move_speed, 3.0f); }, nullptr},
+        {"a:Set_Collision_Mode(COL_MODE_HIT)", [](Actor_Enemy& e) { EXPECT_EQ(e.m_collision_mode, col_mode_hit); }, nullptr},
+        {"a:Enable_Col_Obj(1, true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Get_Col_Obj_State(1).enabled); }, nullptr},
+        {"a:Enable_Col_Obj(3, true)", [](Actor_Enemy&) {}, "Collision object 3 out of range"},
+        {"a:Init_Attack(2)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Active_Attack_Count(), 0u); }, "Attack 2 out of range"},
+        {"a:Init_Attack(1, 0.5)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Delayed_Attack_Count(), 1u); }, nullptr},
+        {"a:Init_Attack(1, 0.5) a:End_Attack(1)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Delayed_Attack_Count(), 0u); },
+         nullptr},
+        {"a:Init_Attack(0)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Is_Attack_Active(0)); }, nullptr},
+        {"a:Set_Health(100)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Health(), 10.0f); }, nullptr},
+        {"a:Apply_Damage(20)",
+         [](Actor_Enemy& e) {
+             EXPECT_EQ(e.Get_Health(), 0.0f);
+             EXPECT_FALSE(e.m_is_dead) << "the script's damage never kills";
+         },
+         nullptr},
+        {"a:Kill_Natural()",
+         [](Actor_Enemy& e) {
+             EXPECT_TRUE(e.m_is_dead);
+             EXPECT_FALSE(e.m_reward_points);
+         },
+         nullptr},
+        {"a:Set_Reward_Coins(false)", [](Actor_Enemy& e) { EXPECT_FALSE(e.m_reward_coins); }, nullptr},
+        {"a:Face_Target(TARGET_FACING_RIGHT)",
+         [](Actor_Enemy& e) {
+             EXPECT_EQ(e.Get_Facing_Dir(), 1);
+             EXPECT_EQ(e.Get_Facing_Target(), target_none) << "the facing target stays";
+         },
+         nullptr},
+        {"a:Swap_Facing_Dir()", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Facing_Dir(), 1); }, nullptr},
+        {"probe = a:Get_Move_Dir()", [this](Actor_Enemy&) { EXPECT_EQ(Global_Number("probe"), -1.0); }, nullptr},
+        {"probe = a:Get_Flow_Align()", [this](Actor_Enemy&) { EXPECT_EQ(Global_Number("probe"), 1.0); }, nullptr},
+        {"a:Set_Offscreen_Kill(true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Get_Offscreen_Kill()); }, nullptr},
+        {"a:Allow_Flow_Swap(true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Get_Allow_Flow_Swap()); }, nullptr},
+        {"a:Set_Stunned(true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Is_Stunned()); }, nullptr},
+        {"a:Set_Behavior(BEHAVIOR_PATROL)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Behavior(), behavior_patrol); }, nullptr},
+        {"a:Set_Obj_Visible(0, true)", [](Actor_Enemy&) {}, "out of range"},
+    };
+    for (const Call_Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        m_log->Clear();
+        Evaluate((std::string("step = function(a) ") + c.call + " end").c_str());
+        enemy->Update(k_Step);
+        Evaluate("step = nil");
+        c.check(*enemy);
+        if (c.error != nullptr)
+            EXPECT_TRUE(Logged(c.error)) << c.error;
+        else
+            EXPECT_FALSE(Logged("LUA ERROR"));
+    }
 }
 
 TEST_F(Actor_Enemy_Test, A_Dual_Enemy_Allowed_To_Swap_Changes_Its_Flow_Each_Interval)
