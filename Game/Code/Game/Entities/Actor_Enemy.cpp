@@ -2,9 +2,11 @@
 // movement and facing, and the operations its script calls.
 #include "Game/Entities/Actor_Enemy.h"
 
+#include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -139,6 +141,8 @@ void Actor_Enemy::Update(float dt)
     Behavior_Step(s);
     Move_Step(s);
     if ((!m_changing_dir || m_def->update_when_facing_dir) && !m_handler.Is_State_Update_Disabled()) {
+        if (m_allow_auto_change_dir)
+            Auto_Change_Dir();
         m_handler.Update(s);
         m_auto_changed_dir = false;
         m_stop_flags = 0;
@@ -307,6 +311,105 @@ void Actor_Enemy::Ragdoll_Friction(float dt)
         if (std::fabs(m_velocity.y) < 5.5f)
             m_velocity.y = 0.0f;
     }
+}
+
+void Actor_Enemy::Auto_Change_Dir()
+{
+    if (m_collision_mode != col_mode_all || !m_bounds_col_obj)
+        return;
+    const Collision_Object& bounds = *m_bounds_col_obj;
+    if ((m_def->ch_dir_mode & 2) != 0) {
+        for (Collision_Object* const* it = bounds.Overlaps_Begin(); it != bounds.Overlaps_End(); ++it) {
+            const Entity_Base* owner = (*it)->Get_Owner();
+            if ((*it)->Get_Group() == group_enemy_col_box && owner != nullptr && owner->Get_Facing_Dir() != m_facing_dir) {
+                m_auto_changed_dir = true;
+                Swap_Facing_Dir();
+                break;
+            }
+        }
+    }
+    if ((m_def->ch_dir_mode & 1) != 0) {
+        for (Collision_Object* const* it = bounds.Overlaps_Begin(); it != bounds.Overlaps_End(); ++it) {
+            const Entity_Base* owner = (*it)->Get_Owner();
+            if ((*it)->Get_Group() != group_enemy_bounds || owner == nullptr || owner == this ||
+                owner->Get_Obj_Type() != entity_type_enemy ||
+                static_cast<const Actor_Enemy*>(owner)->m_collision_mode == col_mode_none)
+                continue;
+            // The first other enemy decides: ahead of us, we turn.
+            const s32 side = (*it)->Get_World_Box().Get_Center().x <= bounds.Get_World_Box().Get_Center().x ? -1 : 1;
+            if (side == m_facing_dir) {
+                m_auto_changed_dir = true;
+                Swap_Facing_Dir();
+            }
+            break;
+        }
+    }
+    if (m_auto_changed_dir && m_move_mode == move_mode_hugger)
+        m_move_dir = static_cast<float>(m_facing_dir);
+}
+
+AA_Box_2D Actor_Enemy::Get_Collision_Box()
+{
+    bool any = false;
+    AA_Box_2D box = {m_position.x, m_position.y, m_position.x, m_position.y};
+    for (const Col_Obj_Record& record : m_col_objs) {
+        if (!record.enabled || !record.object)
+            continue;
+        const AA_Box_2D shape = record.object->Get_World_Box();
+        box = !any ? shape
+                   : AA_Box_2D{std::min(box.min_x, shape.min_x), std::min(box.min_y, shape.min_y),
+                               std::max(box.max_x, shape.max_x), std::max(box.max_y, shape.max_y)};
+        any = true;
+    }
+    return box;
+}
+
+bool Actor_Enemy::Overlaps_Circle(const Vec2& centre, float radius)
+{
+    for (const Col_Obj_Record& record : m_col_objs) {
+        if (!record.enabled || !record.object)
+            continue;
+        const AA_Box_2D box = record.object->Get_World_Box();
+        const float dx = std::max({box.min_x - centre.x, 0.0f, centre.x - box.max_x});
+        const float dy = std::max({box.min_y - centre.y, 0.0f, centre.y - box.max_y});
+        if (dx * dx + dy * dy <= radius * radius)
+            return true;
+    }
+    return false;
+}
+
+void Actor_Enemy::Visit_State(Entity_State_Visitor& visitor)
+{
+    Entity_Base::Visit_State(visitor);
+    struct Names {
+        u32 cur = Generate_MiniMD5("Get_State_Handler()->Get_Cur_State_Id()");
+        u32 next = Generate_MiniMD5("Get_State_Handler()->Get_Next_State_Id()");
+        u32 lifetime = Generate_MiniMD5("m_lifetime");
+        u32 move_speed = Generate_MiniMD5("m_move_speed");
+        u32 accel_rate = Generate_MiniMD5("m_accel_rate");
+        u32 attacks = Generate_MiniMD5("m_active_attacks.Size()");
+        u32 move_mode = Generate_MiniMD5("m_move_mode");
+        u32 behavior = Generate_MiniMD5("m_behavior");
+        u32 collision_mode = Generate_MiniMD5("m_collision_mode");
+        u32 flashing = Generate_MiniMD5("m_is_flashing");
+        u32 gravity = Generate_MiniMD5("m_apply_gravity");
+        u32 swap_interval = Generate_MiniMD5("m_flow_swap_interval");
+    };
+    static const Names names;
+    const u32 cur = m_handler.Get_Cur_State_Id();
+    const u32 next = m_handler.Get_Next_State_Id();
+    visitor.Add_Deterministic(names.cur, &cur, 4);
+    visitor.Add_Deterministic(names.next, &next, 4);
+    visitor.Add_Deterministic(names.lifetime, &m_lifetime, 4);
+    visitor.Add_Deterministic(names.move_speed, &m_move_speed, 4);
+    visitor.Add_Deterministic(names.accel_rate, &m_accel_rate, 4);
+    visitor.Add_Deterministic(names.attacks, &m_active_count, 4);
+    visitor.Add_Deterministic(names.move_mode, &m_move_mode, 4);
+    visitor.Add_Deterministic(names.behavior, &m_behavior, 4);
+    visitor.Add_Deterministic(names.collision_mode, &m_collision_mode, 4);
+    visitor.Add_Deterministic(names.flashing, &m_is_flashing, 1);
+    visitor.Add_Deterministic(names.gravity, &m_apply_gravity, 1);
+    visitor.Add_Deterministic(names.swap_interval, &m_flow_swap_interval, 4);
 }
 
 void Actor_Enemy::Apply_Gravity_Step(float dt)

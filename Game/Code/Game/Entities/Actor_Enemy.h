@@ -128,6 +128,11 @@ public:
     /// The body and every enabled hit shape follow the position.
     void Update_Transform() override;
     bool Can_Be_Hit(JQZ_ORVO::u32 player, JQZ_ORVO::u32 attack_type) override;
+    /// The union of the enabled hit shapes' boxes.
+    JQZ_ORVO::AA_Box_2D Get_Collision_Box() override;
+    bool Overlaps_Circle(const JQZ_ORVO::Vec2& centre, float radius) override;
+    /// The base members, then the state machine's and the enemy's deterministic ones.
+    void Visit_State(Entity_State_Visitor& visitor) override;
     JQZ_ORVO::s32 Get_Kill_Score(JQZ_ORVO::u32 special) override;
     bool Hit_Cooldown_Expired() override { return m_hit_cooldown <= 0.0f; }
     void On_Kill() override;
@@ -330,6 +335,8 @@ private:
     /// Accelerates toward direction; in the normal mode reports (and may turn at) walls and ledges.
     void Walk_Step(float direction, float dt);
     void Ragdoll_Friction(float dt);
+    /// Turns at an enemy collision box facing the other way or at another enemy ahead.
+    void Auto_Change_Dir();
     void Apply_Gravity_Step(float dt);
     void Attack_Step(float dt);
     void Death_Step(float dt);

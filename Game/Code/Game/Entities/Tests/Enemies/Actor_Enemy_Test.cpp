@@ -52,6 +52,9 @@ const char k_Definitions[] = R"(
     ACTOR_Register_Def({ actor_type = "statue", move_mode = MOVE_MODE_NONE, health = 0,
         has_changing_dir_anim = false, flow_align = FLOW_ALIGN_DARK, collisions = { { dims = Vec3(1, 1, 0) } },
         __main_actor_def__ = { Init = function() end, Update = function() end, On_Hit = record_hit } })
+    ACTOR_Register_Def({ actor_type = "marcher", move_mode = MOVE_MODE_NORMAL, health = 1, ch_dir_mode = CH_DIR_ENEMIES,
+        has_changing_dir_anim = false, col_bounds = Vec3(1, 1, 0),
+        __main_actor_def__ = { Init = function(p, a) a:Allow_Auto_Change_Dir(true) end, Update = function() end } })
     -- Medium enemies hit by a normal attack in the air fly back 3 and up 4.
     ENTITY_Register_Custom_Hit_Reaction(ENEMY_MEDIUM, P_ATTACK_NORMAL, false, true, Vec3(3, 4, 0))
 )";
@@ -412,6 +415,27 @@ TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
     EXPECT_FALSE(enemy->m_reward_points);
     EXPECT_TRUE(enemy->m_is_dead);
     EXPECT_EQ(Lua_Number("killed"), 1.0);
+}
+
+TEST_F(Actor_Enemy_Test, Marchers_Turn_Away_From_Each_Other)
+{
+    Actor_Enemy* left = Spawn("marcher", {0.0f, 0.0f});
+    Actor_Enemy* right = Spawn("marcher", {0.5f, 0.0f});
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    left->Set_Facing_Dir(1, false);
+    right->Set_Facing_Dir(-1, false);
+    m_collision->Report_Overlaps();
+    left->Update(k_Step);
+    right->Update(k_Step);
+    EXPECT_EQ(left->Get_Facing_Dir(), -1);
+    EXPECT_EQ(right->Get_Facing_Dir(), 1);
+    // Back to back, neither has the other ahead.
+    m_collision->Report_Overlaps();
+    left->Update(k_Step);
+    right->Update(k_Step);
+    EXPECT_EQ(left->Get_Facing_Dir(), -1);
+    EXPECT_EQ(right->Get_Facing_Dir(), 1);
 }
 
 struct Call_Case {
