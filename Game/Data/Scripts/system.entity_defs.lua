@@ -108,7 +108,7 @@ ACTOR_Register_Def({
 })
 
 -- The shooter: dark, it stands facing the player and fires a light shot at them every two seconds
--- while they are within twelve units.
+-- while they are within fifteen units.
 ACTOR_Register_Def({
     actor_type = "entities.shooter",
     protoscene_id = "entities.shooter",
@@ -145,7 +145,7 @@ ACTOR_Register_Def({
             end,
             Update = function(params, actor, dt)
                 params.reload = params.reload - dt
-                if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 12 then
+                if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 15 then
                     actor:Init_Attack(0)
                     params.reload = 2.0
                 end
