@@ -26,6 +26,10 @@ ACTOR_Register_Def({
         end,
         Update = function(params, actor, dt)
         end,
+        -- A hit stops it; it crawls on once the hit is over.
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(0)
+        end,
     },
     states_table = {
         {
@@ -66,6 +70,10 @@ ACTOR_Register_Def({
         Init = function(params, actor)
         end,
         Update = function(params, actor, dt)
+        end,
+        -- A hit knocks it out of its stride: it patrols again once the hit is over.
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(0)
         end,
     },
     states_table = {

@@ -412,6 +412,30 @@ void Actor_Enemy::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(names.swap_interval, &m_flow_swap_interval, 4);
 }
 
+void Actor_Enemy::Hug_Ragdoll_Move(float dt)
+{
+    Apply_Gravity_Step(dt);
+    Enemy_Mover_Hug_Surface* mover = Surface_Mover();
+    if (mover == nullptr)
+        return;
+    mover->m_location = m_position;
+    const Enemy_Mover_Hug_Surface::Surface_Result hit = mover->Find_Surface({m_velocity.x * dt, m_velocity.y * dt}, 0.3f, {0.0f, 0.0f});
+    m_hug_state = 1;
+    Vec2& v = m_velocity;
+    if (hit.found && std::sqrt(v.x * v.x + v.y * v.y) > 0.1f) {
+        const Vec2 n = hit.normal;
+        const float along = v.x * n.x + v.y * n.y;
+        v = {(v.x - 2.0f * along * n.x) * 0.4f, (v.y - 2.0f * along * n.y) * 0.4f};
+        if (m_hit_geom_sfx != 0 && std::sqrt(v.x * v.x + v.y * v.y) > 2.5f && m_health > 0.0f)
+            Play_Sfx(m_hit_geom_sfx);
+        if (std::fabs(v.y) < 5.5f && n.y > 0.5f) {
+            v.y = 0.0f;
+            m_hug_state = 0;
+        }
+    }
+    m_position = mover->m_location;
+}
+
 void Actor_Enemy::Apply_Gravity_Step(float dt)
 {
     if (m_apply_gravity)
@@ -455,8 +479,14 @@ void Actor_Enemy::Move_Step(float dt)
         break;
     }
     case move_mode_hugger:
-        if (m_behavior == behavior_move_surface && !m_changing_dir)
+        if (m_behavior == behavior_idle && !Is_On_Ground()) {
+            m_velocity.y = std::min(m_velocity.y, -0.5f);
+            Hug_Ragdoll_Move(dt);
+        } else if (m_behavior == behavior_ragdoll) {
+            Hug_Ragdoll_Move(dt);
+        } else if (m_behavior == behavior_move_surface && !m_changing_dir) {
             Crawl_Surface(dt);
+        }
         break;
     default:
         break;
@@ -567,6 +597,15 @@ void Actor_Enemy::Set_Behavior(s32 behavior)
         m_move_mode = move_mode_hugger;
         if (Enemy_Mover_Hug_Surface* mover = Surface_Mover())
             mover->m_location = m_position;
+    } else if (behavior == behavior_ragdoll) {
+        if (m_move_mode == move_mode_pattern || m_move_mode == move_mode_none) {
+            m_move_mode = move_mode_normal;
+            if (m_char_mover)
+                m_char_mover->m_location = m_position;
+        }
+        // Tumbling, the crawler lets go of its surface.
+        if (Enemy_Mover_Hug_Surface* mover = Surface_Mover())
+            mover->m_down = {0.0f, -1.0f};
     }
 }
 

@@ -335,6 +335,8 @@ private:
     /// Accelerates toward direction; in the normal mode reports (and may turn at) walls and ledges.
     void Walk_Step(float direction, float dt);
     void Ragdoll_Friction(float dt);
+    /// Falls and bounces off whatever the hugging mover's probe meets.
+    void Hug_Ragdoll_Move(float dt);
     /// Turns at an enemy collision box facing the other way or at another enemy ahead.
     void Auto_Change_Dir();
     void Apply_Gravity_Step(float dt);

@@ -55,6 +55,8 @@ const char k_Definitions[] = R"(
     ACTOR_Register_Def({ actor_type = "marcher", move_mode = MOVE_MODE_NORMAL, health = 1, ch_dir_mode = CH_DIR_ENEMIES,
         has_changing_dir_anim = false, col_bounds = Vec3(1, 1, 0),
         __main_actor_def__ = { Init = function(p, a) a:Allow_Auto_Change_Dir(true) end, Update = function() end } })
+    ACTOR_Register_Def({ actor_type = "hugger", move_mode = MOVE_MODE_HUGGER, health = 1, has_changing_dir_anim = false,
+        __main_actor_def__ = { Init = function() end, Update = function() end } })
     -- Medium enemies hit by a normal attack in the air fly back 3 and up 4.
     ENTITY_Register_Custom_Hit_Reaction(ENEMY_MEDIUM, P_ATTACK_NORMAL, false, true, Vec3(3, 4, 0))
 )";
@@ -242,6 +244,16 @@ TEST_F(Actor_Enemy_Test, Move_Modes)
              e.Set_Velocity({3.0f, 0.0f});
          },
          0.5f, [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Velocity().x, 0.0f); }},
+        {"a tumbling crawler falls and lands on the floor", "hugger", {0.0f, 2.0f},
+         [](Actor_Enemy& e) {
+             e.Set_Behavior(behavior_ragdoll);
+             e.Set_Velocity({1.0f, 0.0f});
+         },
+         1.5f, [](Actor_Enemy& e) {
+             EXPECT_NEAR(e.Get_Position().y, 0.3f, 0.1f) << "its probe rests on the floor";
+             EXPECT_EQ(e.Get_Velocity().y, 0.0f);
+             EXPECT_TRUE(e.Is_On_Ground());
+         }},
         {"nothing moves an enemy without a move mode", "statue", {1.0f, 1.0f},
          [](Actor_Enemy& e) { e.Set_Velocity({3.0f, 3.0f}); }, 0.5f,
          [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Position(), (Vec2{1.0f, 1.0f})); }},
