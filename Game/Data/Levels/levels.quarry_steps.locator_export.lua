@@ -54,7 +54,7 @@ if Report_Missing(spikes, "spike block") then
 end
 
 -- The enemies: a shooter on the ground west of the steps and a walker patrolling east of them.
-Report_Missing(ENTITY_create("entities.shooter", Vec3(-10.0, -6.0, 0.0), 0.0), "shooter")
+Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
 
 -- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)
