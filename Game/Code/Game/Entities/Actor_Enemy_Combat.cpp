@@ -8,7 +8,6 @@
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
-#include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Game_Link.h"
@@ -257,28 +256,6 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
         info.m_col_obj_id = own_index;
         info.m_flow_align = 3;
         Post_Damage(info);
-        break;
-    }
-    case group_hazard: {
-        const s32 type = owner->Get_Obj_Type();
-        if (m_is_dead || (type != 12 && type != 13 && type != Damage_Obj::type_id))
-            break;
-        // Spikes that are down (no damage now) are harmless.
-        const Damage_Obj* damage_obj = type == Damage_Obj::type_id ? dynamic_cast<const Damage_Obj*>(owner) : nullptr;
-        if ((type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes())) && owner->Get_Contact_Damage() == 0.0f)
-            break;
-        Damage_Info info{};
-        info.m_damage = m_health;
-        info.m_reserved_id = -1;
-        info.m_attacker_id = attacker_instant_kill;
-        info.m_attack_dir = dir;
-        info.m_attack_type = static_cast<s32>(attack_explosion);
-        info.m_damage_type = 8;
-        info.m_col_obj_id = 0;
-        info.m_hit_pos = m_position;
-        info.m_flow_align = -m_flow_align;
-        Post_Damage(info);
-        m_is_dead = true;
         break;
     }
     default:

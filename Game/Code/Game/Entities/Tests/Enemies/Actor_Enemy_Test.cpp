@@ -450,36 +450,6 @@ TEST_F(Actor_Enemy_Test, Marchers_Turn_Away_From_Each_Other)
     EXPECT_EQ(right->Get_Facing_Dir(), 1);
 }
 
-// A hazard of the level: a launch pad's spikes (type 12) that hurt while their damage is above 0.
-class Spikes : public Entity_Base {
-public:
-    Spikes(float damage) : Entity_Base(901u, {0.0f, 0.0f}, 0.0f, 0u)
-    {
-        m_obj_type = 12;
-        m_contact_damage = damage;
-    }
-};
-
-TEST_F(Actor_Enemy_Test, Live_Spikes_Kill_An_Enemy_That_Touches_Them)
-{
-    for (const float damage : {0.0f, 1.0f}) {
-        SCOPED_TRACE(damage);
-        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
-        ASSERT_NE(enemy, nullptr);
-        Spikes spikes(damage);
-        Ref_Ptr<Collision_Object> box = m_collision->Create_Object(group_hazard, &spikes);
-        box->Set_Box_Size(2.0f, 2.0f);
-        box->Set_Transform({0.0f, 0.0f}, 0.0f);
-        box->Enable();
-        m_collision->Report_Overlaps();
-        Dispatch();
-        EXPECT_EQ(enemy->m_is_dead, damage > 0.0f);
-        EXPECT_EQ(enemy->Get_Health() == 0.0f, damage > 0.0f);
-        box->Disable();
-        box->Set_Owner(nullptr);
-    }
-}
-
 struct Call_Case {
     const char* call; ///< run as step(actor) in the next update
     std::function<void(Actor_Enemy&)> check;
