@@ -28,6 +28,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -203,12 +204,25 @@ void Set_Spawn_Parameter(Entity_Base& entity, lua_State* state, u32 key, int val
     case LUA_TBOOLEAN:
         entity.Set_Attribute(key, Lua_Attribute_Value::Bool(lua_toboolean(state, value) != 0));
         break;
-    case LUA_TNUMBER:
-        if (record != nullptr && (record->m_kind == Lua_Accessor_Record::kind_int ||
-                                  record->m_kind == Lua_Accessor_Record::kind_id ||
-                                  record->m_kind == Lua_Accessor_Record::kind_float))
-            record->Set(Lua_Attribute_Value::Number(static_cast<float>(lua_tonumber(state, value))));
+    case LUA_TNUMBER: {
+        const lua_Number number = lua_tonumber(state, value);
+        if (record == nullptr)
+            break;
+        // Integers go in as integers, saturated (NaN as 0): a trip through a float would round
+        // ids above 2^24.
+        if (record->m_kind == Lua_Accessor_Record::kind_int) {
+            const lua_Number t = number == number ? std::trunc(number) : 0;
+            *static_cast<s32*>(record->m_address) =
+                t >= 2147483647.0 ? 2147483647 : (t <= -2147483648.0 ? static_cast<s32>(-2147483647 - 1) : static_cast<s32>(t));
+        } else if (record->m_kind == Lua_Accessor_Record::kind_id) {
+            const lua_Number t = number == number ? std::trunc(number) : 0;
+            const s64 v = t >= 4294967295.0 ? 4294967295LL : (t <= -2147483648.0 ? -2147483648LL : static_cast<s64>(t));
+            record->Set(Lua_Attribute_Value::Id(static_cast<u32>(v)));
+        } else if (record->m_kind == Lua_Accessor_Record::kind_float) {
+            record->Set(Lua_Attribute_Value::Number(static_cast<float>(number)));
+        }
         break;
+    }
     case LUA_TSTRING:
         if (record != nullptr && record->m_kind == Lua_Accessor_Record::kind_id)
             record->Set(Lua_Attribute_Value::Id(JQZ_Core_Dec_2005::Generate_MiniMD5(lua_tostring(state, value))));

@@ -34,9 +34,35 @@ Entity_Base* Entity_Of(void* object)
 
 bool Entity_Alive(void* object) { return Entity_Of(object) != nullptr; }
 
+// Scripts may pass any number: the integer part saturated to the 32-bit range, NaN as 0.
+s32 Saturate_Int(lua_Number value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<lua_Number>(2147483647.0))
+        return 2147483647;
+    if (value <= static_cast<lua_Number>(-2147483648.0))
+        return static_cast<s32>(-2147483647 - 1);
+    return static_cast<s32>(value);
+}
+
+// An id: unsigned values up to 2^32 - 1 as they are, negative ones as their 32-bit pattern.
+u32 Saturate_Id(lua_Number value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<lua_Number>(4294967295.0))
+        return 0xFFFFFFFFu;
+    if (value < 0)
+        return static_cast<u32>(Saturate_Int(value));
+    return static_cast<u32>(static_cast<s64>(value));
+}
+
 int Set_Obj_Param(void* object, lua_State* L)
 {
     Entity_Base* entity = Entity_Of(object);
+    if (entity == nullptr)
+        return 0;
     const char* name = lua_tostring(L, 1);
     const Lua_Accessor_Record* record = entity->Get_Accessor().Find(Generate_MiniMD5(name != nullptr ? name : ""));
     // An attribute the entity does not bind takes nothing.
@@ -55,11 +81,11 @@ int Set_Obj_Param(void* object, lua_State* L)
         break;
     }
     case Lua_Accessor_Record::kind_int:
-        *static_cast<s32*>(record->m_address) = static_cast<s32>(lua_tonumber(L, 2));
+        *static_cast<s32*>(record->m_address) = Saturate_Int(lua_tonumber(L, 2));
         break;
     case Lua_Accessor_Record::kind_id:
         if (lua_type(L, 2) == LUA_TNUMBER)
-            *static_cast<u32*>(record->m_address) = static_cast<u32>(static_cast<s32>(lua_tonumber(L, 2)));
+            *static_cast<u32*>(record->m_address) = Saturate_Id(lua_tonumber(L, 2));
         else if (lua_type(L, 2) == LUA_TSTRING)
             *static_cast<u32*>(record->m_address) = Generate_MiniMD5(lua_tostring(L, 2));
         else

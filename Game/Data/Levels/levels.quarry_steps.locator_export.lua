@@ -53,6 +53,10 @@ if Report_Missing(spikes, "spike block") then
     spikes:Set_Obj_Param("event_id", "quarry_spikes")
 end
 
+-- The enemies: a shooter on the ground west of the steps and a walker patrolling east of them.
+Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
+Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
+
 -- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)
 -- at height 0 and stops where the strip ends. At either end it pulls back to 90 to frame the end of the
 -- quarry: along a short path in the west and a hull box in the east. Its view at 90 is about 17 to each

@@ -1,7 +1,9 @@
 -- Game-wide resources declared by script: the drifter's effect, under its own name, and the scenes
--- of the drifter and of the level objects.
+-- of the enemies and of the level objects.
 add_resource(RES_PARTICLE, "fx.drifter_trail", "drifter_trail")
 add_resource(RES_PROTO, "entities.drifter")
+add_resource(RES_PROTO, "entities.walker")
+add_resource(RES_PROTO, "entities.shooter")
 add_resource(RES_PROTO, "objects.door")
 add_resource(RES_PROTO, "objects.switch")
 add_resource(RES_PROTO, "objects.platform")

@@ -1,13 +1,141 @@
--- Entity definitions: the one moving entity of the world, a drifter that crawls along the level's
--- solid surfaces wherever they lead: over the ground, up walls and round corners.
+-- Entity definitions: the enemies of the world. A drifter crawls along the level's solid surfaces
+-- wherever they lead: over the ground, up walls and round corners; a walker patrols the ground and
+-- strikes at a player who comes close; a shooter stands and fires light shots at the player. Each
+-- has a body the player's attacks hit, a shape that hurts on touch or in a strike, and coins to drop.
 ACTOR_Register_Def({
     actor_type = "entities.drifter",
     protoscene_id = "entities.drifter",
     move_mode = MOVE_MODE_HUGGER,
     move_speed = 1.5,
-    health = 1,
+    health = 2,
+    damage = 1,
     vis_radius = 1,
     flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_SMALL,
+    coin_drop = 2,
+    points = 200,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(1.2, 1.2, 0),
+    collisions = {
+        { dims = Vec3(1.2, 1.2, 0) },
+        { dims = Vec3(1.0, 1.0, 0), is_attack = true },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+        -- A hit stops it; it crawls on once the hit is over.
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(0)
+        end,
+    },
+    states_table = {
+        {
+            __state_name__ = "crawl",
+            Init = function(params, actor)
+                actor:Set_Behavior(BEHAVIOR_MOVE_SURFACE)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Enable_Col_Obj_Safe(1, true)
+            end,
+        },
+    },
+})
+
+-- The walker: patrols, turning at walls and ledges; within reach of a player it stops, faces them
+-- and strikes with its arm (shape 1) for a moment, then walks on.
+ACTOR_Register_Def({
+    actor_type = "entities.walker",
+    protoscene_id = "entities.walker",
+    move_mode = MOVE_MODE_NORMAL,
+    move_speed = 1.5,
+    health = 4,
+    damage = 1,
+    vis_radius = 2,
+    flow_align = FLOW_ALIGN_LIGHT,
+    enemy_type = ENEMY_MEDIUM,
+    stop_mode = STOP_LEDGE_WALL,
+    coin_drop = 3,
+    mult_drop = 1,
+    points = 500,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(1.0, 1.6, 0),
+    collisions = {
+        { dims = Vec3(1.0, 1.6, 0) },
+        { dims = Vec3(1.0, 0.6, 0), offset = Vec3(0.9, 0.6, 0), is_attack = true },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+        -- A hit knocks it out of its stride: it patrols again once the hit is over.
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(0)
+        end,
+    },
+    states_table = {
+        {
+            __state_name__ = "patrol",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Facing_Target(TARGET_NONE)
+                actor:Set_Behavior(BEHAVIOR_PATROL)
+                params.rest = 1.0
+            end,
+            Update = function(params, actor, dt)
+                params.rest = params.rest - dt
+                if params.rest < 0 and actor:Get_Dist(TARGET_PLAYER_X) < 1.8 and actor:Get_Dist(TARGET_PLAYER_Y) < 1.5 then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            __state_name__ = "strike",
+            Init = function(params, actor)
+                actor:Set_Behavior(BEHAVIOR_IDLE)
+                actor:Force_Face_Target(TARGET_PLAYER)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.3 and params.time - dt <= 0.3 then
+                    actor:Enable_Col_Obj_Safe(1, true)
+                elseif params.time > 0.6 then
+                    actor:Enable_Col_Obj_Safe(1, false)
+                    actor:Set_Next_State(0)
+                end
+            end,
+            On_Exit = function(params, actor)
+                actor:Enable_Col_Obj_Safe(1, false)
+            end,
+        },
+    },
+})
+
+-- The shooter: dark, it stands facing the player and fires a light shot at them every two seconds
+-- while they are within fifteen units.
+ACTOR_Register_Def({
+    actor_type = "entities.shooter",
+    protoscene_id = "entities.shooter",
+    move_mode = MOVE_MODE_NONE,
+    health = 3,
+    damage = 1,
+    vis_radius = 2,
+    flow_align = FLOW_ALIGN_DARK,
+    enemy_type = ENEMY_MEDIUM,
+    coin_drop = 4,
+    points = 500,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(1.4, 1.0, 0),
+    collisions = {
+        { dims = Vec3(1.4, 1.0, 0) },
+    },
+    attacks = {
+        { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0) },
+    },
     start_state_id_INT = 0,
     __main_actor_def__ = {
         Init = function(params, actor)
@@ -17,9 +145,18 @@ ACTOR_Register_Def({
     },
     states_table = {
         {
-            __state_name__ = "crawl",
+            __state_name__ = "watch",
             Init = function(params, actor)
-                actor:Set_Behavior(BEHAVIOR_MOVE_SURFACE)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                params.reload = 1.0
+            end,
+            Update = function(params, actor, dt)
+                params.reload = params.reload - dt
+                if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 15 then
+                    actor:Init_Attack(0)
+                    params.reload = 2.0
+                end
             end,
         },
     },

@@ -1,19 +1,27 @@
-// Actor_Enemy: construction from a definition, what a generator hands on, states and hits, and
-// the operations its script calls.
+// Actor_Enemy: construction from a definition, what a generator hands on, the frame's order,
+// movement and facing, and the operations its script calls.
 #include "Game/Entities/Actor_Enemy.h"
 
+#include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Static_Attributes.h"
 
 #include "Events/Event_Manager.h"
 #include "Core/Log.h"
+#include "Core/MiniMD5.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
     : Entity_Base(obj_id, position, rotation, 0), m_spawn_pos(position), m_move_speed(def.move_speed),
@@ -29,18 +37,38 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
     m_contact_damage = def.damage;
     m_facing_dir = -1;
     m_move_dir = static_cast<float>(m_facing_dir);
+    m_flow_align = def.flow_align;
     for (u32 i = 0; i < def.collisions.Size(); ++i)
-        m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health});
+        m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health, {}});
     m_invocations.reserve(max_invocations);
     m_invoke_events = Get_Event_Manager();
-    if (m_invoke_events != nullptr)
+    if (m_invoke_events != nullptr) {
         m_invoke_events->Add_Listener(&m_invoke_listener);
+        m_invoke_events->Add_Listener(&m_barrage_listener);
+    }
+    if (Entity_Manager* entities = Get_Entity_Manager(); entities != nullptr && entities->Get_Enemy_Flow_Swapping())
+        Allow_Flow_Swap(true);
+    m_flow_swap_interval = def.flow_swap_interval != 0.0f ? def.flow_swap_interval : g_default_entity_flow_swap_freq;
+    m_check_gnd_dist = def.check_gnd_dist > 0.0f ? def.check_gnd_dist : 1.0f;
 }
 
 Actor_Enemy::~Actor_Enemy()
 {
-    if (m_invoke_events != nullptr)
+    // The shapes leave the overlap pass before the listener they name goes.
+    for (Col_Obj_Record& record : m_col_objs) {
+        if (record.object) {
+            record.object->Disable();
+            record.object->Set_Owner(nullptr);
+        }
+    }
+    if (m_bounds_col_obj) {
+        m_bounds_col_obj->Disable();
+        m_bounds_col_obj->Set_Owner(nullptr);
+    }
+    if (m_invoke_events != nullptr) {
         m_invoke_events->Remove_Listener(&m_invoke_listener);
+        m_invoke_events->Remove_Listener(&m_barrage_listener);
+    }
 }
 
 void Actor_Enemy::Create_Attached_Objs()
@@ -63,6 +91,12 @@ void Actor_Enemy::Initialize()
     // no solid body: an enemy meets the level through its movers and its collision objects.
     if (m_def->protoscene_id != 0)
         Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, 0, 0, m_scale);
+    // The attached objects sit on the scene's bones: without a scene they wait for one.
+    if (m_attached.empty() && Has_Proto())
+        Create_Attached_Objs();
+    Create_Collision_Objects();
+    // Again now that the attached objects can show it.
+    Set_Flow_Align(m_flow_align);
     // A path-following enemy counts as on screen wherever on its path it is.
     m_view_radius = m_def->vis_radius;
     if (m_move_mode == move_mode_pattern) {
@@ -94,42 +128,369 @@ void Actor_Enemy::Inherit_From(Entity_Base* spawner)
 
 void Actor_Enemy::Update(float dt)
 {
-    Entity_Base::Update(dt);
-    Move_Step(dt);
-    // Queued attacks start once their delay has passed; the last record fills a freed place.
-    for (u32 i = 0; i < m_delayed_attacks.size();) {
-        Delayed_Attack& attack = m_delayed_attacks[i];
-        attack.elapsed += dt;
-        if (attack.elapsed > attack.delay) {
-            const Delayed_Attack started = attack;
-            attack = m_delayed_attacks.back();
-            m_delayed_attacks.pop_back();
-            Init_Attack(started.index, started.alignment);
-            continue;
-        }
-        ++i;
+    m_hit_cooldown -= dt;
+    m_hit_priority = 0;
+    // A hit-stopped enemy keeps the invokes it got until its next full update.
+    if (Update_Pause(dt))
+        return;
+    m_player_hit_timer[0] -= dt;
+    m_player_hit_timer[1] -= dt;
+    m_lifetime += dt;
+    m_rot_y += m_def->rotation_y * dt;
+    const float s = m_time_scale * dt;
+    Behavior_Step(s);
+    Move_Step(s);
+    if ((!m_changing_dir || m_def->update_when_facing_dir) && !m_handler.Is_State_Update_Disabled()) {
+        if (m_allow_auto_change_dir)
+            Auto_Change_Dir();
+        m_handler.Update(s);
+        m_auto_changed_dir = false;
+        m_stop_flags = 0;
     }
-    m_handler.Update(dt);
-    for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
-        attached->Update(dt);
+    Attack_Step(s);
+    Death_Step(s);
+    Flow_Swap_Step(s);
     m_invocations.clear();
+}
+
+void Actor_Enemy::Update_Graphics(float dt)
+{
+    if (m_is_flashing) {
+        m_flash_time += dt;
+        m_flash_value = std::clamp(1.0f - m_flash_rate * m_flash_time, 0.0f, 1.0f);
+        m_flash_seconds -= dt;
+        if (m_flash_value <= 0.0f) {
+            End_Flash();
+            if (m_flash_seconds > 0.02f)
+                Init_Flash(m_flash_seconds, 2, 255);
+        }
+    }
+    const float s = m_time_scale * dt;
+    Entity_Base::Update_Graphics(s);
+    for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
+        attached->Update(s);
+    if (Has_Anim_Script()) {
+        static const u32 move_speed_id = Generate_MiniMD5("move_speed");
+        Set_Anim_Input_Number(move_speed_id, m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
+        if (m_def->has_changing_dir_anim && m_turn_anim_pending && m_visible) {
+            Set_Anim_Input(Generate_MiniMD5("changing_dir"), Generate_MiniMD5("true"));
+            Post_Anim_Event(Generate_MiniMD5("event_changed_dir"));
+            m_changing_dir = true;
+            m_turn_anim_pending = false;
+            m_turn_elapsed = 0.0f;
+        }
+    }
+}
+
+void Actor_Enemy::Behavior_Step(float dt)
+{
+    // The engaged player: kept unless the other one is clearly (a fifth) closer or it is gone.
+    Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Actor* engaged = nullptr;
+    if (players != nullptr) {
+        const Player_Actor* p = players->Get_Player(m_cur_engaged_player);
+        const Player_Actor* o = players->Is_Coop() ? players->Get_Player(1 - std::min(m_cur_engaged_player, 1u)) : nullptr;
+        auto distance = [&](const Player_Actor* player) {
+            const float dx = player->Get_Position().x - m_position.x;
+            const float dy = player->Get_Position().y - m_position.y;
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        const bool p_alive = p != nullptr && p->Is_Alive();
+        const bool o_alive = o != nullptr && o->Is_Alive();
+        if (o_alive && (!p_alive || 0.8f * distance(p) > distance(o))) {
+            m_cur_engaged_player = 1 - std::min(m_cur_engaged_player, 1u);
+            engaged = o;
+        } else {
+            engaged = p_alive ? p : nullptr;
+        }
+    }
+    if (engaged != nullptr)
+        m_target_delta = {engaged->Get_Position().x - m_position.x, engaged->Get_Position().y - m_position.y};
+    else
+        m_target_delta = {9999.9f, 9999.9f};
+    m_facing_timer -= dt;
+    if (m_facing_timer < 0.0f || m_behavior == behavior_move_path)
+        Face_Target(true);
+    if (m_changing_dir) {
+        m_velocity.x = 0.0f;
+        static const u32 complete_id = Generate_MiniMD5("event_change_dir_complete");
+        if (Has_Anim_Event(complete_id))
+            m_changing_dir = false;
+        m_turn_elapsed += dt;
+        if (m_turn_elapsed > 2.0f)
+            JQZ_LOG_WARNING("WARNING: unusual delay with receiving change_dir_complete event. Check changing_dir related code");
+        return;
+    }
+    switch (m_behavior) {
+    case behavior_idle:
+        m_velocity.x = 0.0f;
+        break;
+    case behavior_patrol:
+        Walk_Step(static_cast<float>(m_facing_dir), dt);
+        break;
+    case behavior_chase_target:
+    case behavior_evade_target: {
+        const float target_x = m_moving_target == target_player ? m_position.x + m_target_delta.x : m_spawn_pos.x;
+        float d = target_x - m_position.x;
+        if (m_behavior == behavior_evade_target)
+            d = -d;
+        if (m_moving_target == target_facing_dir)
+            d = static_cast<float>(m_facing_dir);
+        if (std::fabs(d) < 0.05f)
+            m_position.x = target_x;
+        else
+            Walk_Step(d > 0.0f ? 1.0f : -1.0f, dt);
+        break;
+    }
+    case behavior_ragdoll:
+        if (m_move_mode != move_mode_hugger)
+            Ragdoll_Friction(dt);
+        break;
+    default:
+        break;
+    }
+}
+
+void Actor_Enemy::Walk_Step(float direction, float dt)
+{
+    if (m_accel_rate == 0.0f)
+        m_velocity.x = m_move_speed * direction;
+    else
+        m_velocity.x = std::clamp(m_velocity.x + m_accel_rate * direction * dt, -m_move_speed, m_move_speed);
+    if (m_move_mode != move_mode_normal)
+        return;
+    bool stopped = false;
+    // Only the wall ahead stops it: the one just turned away from is still reported this frame.
+    if ((m_def->stop_mode & 2) != 0 && m_wall_dir * direction > 0.0f) {
+        m_stop_flags = 2;
+        stopped = true;
+    }
+    if ((m_def->stop_mode & 1) != 0 && !Probe_Ledge(m_def->stop_ledge_dist)) {
+        m_stop_flags |= 1;
+        stopped = true;
+    }
+    if (stopped && m_behavior == behavior_patrol && m_def->patrol_auto_swap_dir)
+        Set_Facing_Dir(-m_facing_dir, true);
+}
+
+bool Actor_Enemy::Probe_Ledge(float dist)
+{
+    Collision_Manager* collision = Get_Collision_Manager();
+    if (collision == nullptr)
+        return true;
+    const float x = m_position.x + static_cast<float>(m_facing_dir) * dist;
+    return collision->Ray_Cast({x, m_position.y + 0.1f}, {x, m_position.y - m_check_gnd_dist}).hit;
+}
+
+bool Actor_Enemy::Is_On_Solid_Ground() { return Is_On_Ground() && Probe_Ledge(m_def->collision_scale.x * 0.5f); }
+
+bool Actor_Enemy::Is_On_Ground() const
+{
+    if (m_move_mode == move_mode_hugger)
+        return m_hug_state != 1;
+    if (m_move_mode == move_mode_normal || m_behavior == behavior_ragdoll || m_move_mode == move_mode_pattern)
+        return m_on_ground;
+    return false;
+}
+
+void Actor_Enemy::Ragdoll_Friction(float dt)
+{
+    float& v = m_velocity.x;
+    if (v != 0.0f) {
+        const float before = v;
+        v -= (v > 0.0f ? 1.0f : -1.0f) * (m_on_ground ? 10.0f : 4.0f) * dt;
+        if ((before > 0.0f) != (v > 0.0f))
+            v = 0.0f;
+        if (std::fabs(m_wall_dir) == 1.0f)
+            v *= -0.7f;
+    }
+    if (m_rotate_by_hvel)
+        m_rotation += v * 2.5f * dt;
+    if (m_on_ground && m_velocity.y < 0.0f) {
+        m_velocity.y *= -0.5f;
+        if (std::fabs(m_velocity.y) < 5.5f)
+            m_velocity.y = 0.0f;
+    }
+}
+
+void Actor_Enemy::Auto_Change_Dir()
+{
+    if (m_collision_mode != col_mode_all || !m_bounds_col_obj)
+        return;
+    const Collision_Object& bounds = *m_bounds_col_obj;
+    if ((m_def->ch_dir_mode & 2) != 0) {
+        for (Collision_Object* const* it = bounds.Overlaps_Begin(); it != bounds.Overlaps_End(); ++it) {
+            const Entity_Base* owner = (*it)->Get_Owner();
+            if ((*it)->Get_Group() == group_enemy_col_box && owner != nullptr && owner->Get_Facing_Dir() != m_facing_dir) {
+                m_auto_changed_dir = true;
+                Swap_Facing_Dir();
+                break;
+            }
+        }
+    }
+    if ((m_def->ch_dir_mode & 1) != 0) {
+        for (Collision_Object* const* it = bounds.Overlaps_Begin(); it != bounds.Overlaps_End(); ++it) {
+            const Entity_Base* owner = (*it)->Get_Owner();
+            if ((*it)->Get_Group() != group_enemy_bounds || owner == nullptr || owner == this ||
+                owner->Get_Obj_Type() != entity_type_enemy ||
+                static_cast<const Actor_Enemy*>(owner)->m_collision_mode == col_mode_none)
+                continue;
+            // The first other enemy decides: ahead of us, we turn.
+            const s32 side = (*it)->Get_World_Box().Get_Center().x <= bounds.Get_World_Box().Get_Center().x ? -1 : 1;
+            if (side == m_facing_dir) {
+                m_auto_changed_dir = true;
+                Swap_Facing_Dir();
+            }
+            break;
+        }
+    }
+    if (m_auto_changed_dir && m_move_mode == move_mode_hugger)
+        m_move_dir = static_cast<float>(m_facing_dir);
+}
+
+AA_Box_2D Actor_Enemy::Get_Collision_Box()
+{
+    bool any = false;
+    AA_Box_2D box = {m_position.x, m_position.y, m_position.x, m_position.y};
+    for (const Col_Obj_Record& record : m_col_objs) {
+        if (!record.enabled || !record.object)
+            continue;
+        const AA_Box_2D shape = record.object->Get_World_Box();
+        box = !any ? shape
+                   : AA_Box_2D{std::min(box.min_x, shape.min_x), std::min(box.min_y, shape.min_y),
+                               std::max(box.max_x, shape.max_x), std::max(box.max_y, shape.max_y)};
+        any = true;
+    }
+    return box;
+}
+
+bool Actor_Enemy::Overlaps_Circle(const Vec2& centre, float radius)
+{
+    for (const Col_Obj_Record& record : m_col_objs) {
+        if (!record.enabled || !record.object)
+            continue;
+        const AA_Box_2D box = record.object->Get_World_Box();
+        const float dx = std::max({box.min_x - centre.x, 0.0f, centre.x - box.max_x});
+        const float dy = std::max({box.min_y - centre.y, 0.0f, centre.y - box.max_y});
+        if (dx * dx + dy * dy <= radius * radius)
+            return true;
+    }
+    return false;
+}
+
+void Actor_Enemy::Visit_State(Entity_State_Visitor& visitor)
+{
+    Entity_Base::Visit_State(visitor);
+    struct Names {
+        u32 cur = Generate_MiniMD5("Get_State_Handler()->Get_Cur_State_Id()");
+        u32 next = Generate_MiniMD5("Get_State_Handler()->Get_Next_State_Id()");
+        u32 lifetime = Generate_MiniMD5("m_lifetime");
+        u32 move_speed = Generate_MiniMD5("m_move_speed");
+        u32 accel_rate = Generate_MiniMD5("m_accel_rate");
+        u32 attacks = Generate_MiniMD5("m_active_attacks.Size()");
+        u32 move_mode = Generate_MiniMD5("m_move_mode");
+        u32 behavior = Generate_MiniMD5("m_behavior");
+        u32 collision_mode = Generate_MiniMD5("m_collision_mode");
+        u32 flashing = Generate_MiniMD5("m_is_flashing");
+        u32 gravity = Generate_MiniMD5("m_apply_gravity");
+        u32 swap_interval = Generate_MiniMD5("m_flow_swap_interval");
+    };
+    static const Names names;
+    const u32 cur = m_handler.Get_Cur_State_Id();
+    const u32 next = m_handler.Get_Next_State_Id();
+    visitor.Add_Deterministic(names.cur, &cur, 4);
+    visitor.Add_Deterministic(names.next, &next, 4);
+    visitor.Add_Deterministic(names.lifetime, &m_lifetime, 4);
+    visitor.Add_Deterministic(names.move_speed, &m_move_speed, 4);
+    visitor.Add_Deterministic(names.accel_rate, &m_accel_rate, 4);
+    visitor.Add_Deterministic(names.attacks, &m_active_count, 4);
+    visitor.Add_Deterministic(names.move_mode, &m_move_mode, 4);
+    visitor.Add_Deterministic(names.behavior, &m_behavior, 4);
+    visitor.Add_Deterministic(names.collision_mode, &m_collision_mode, 4);
+    visitor.Add_Deterministic(names.flashing, &m_is_flashing, 1);
+    visitor.Add_Deterministic(names.gravity, &m_apply_gravity, 1);
+    visitor.Add_Deterministic(names.swap_interval, &m_flow_swap_interval, 4);
+}
+
+void Actor_Enemy::Hug_Ragdoll_Move(float dt)
+{
+    Apply_Gravity_Step(dt);
+    Enemy_Mover_Hug_Surface* mover = Surface_Mover();
+    if (mover == nullptr)
+        return;
+    mover->m_location = m_position;
+    const Enemy_Mover_Hug_Surface::Surface_Result hit = mover->Find_Surface({m_velocity.x * dt, m_velocity.y * dt}, 0.3f, {0.0f, 0.0f});
+    m_hug_state = 1;
+    Vec2& v = m_velocity;
+    if (hit.found && std::sqrt(v.x * v.x + v.y * v.y) > 0.1f) {
+        const Vec2 n = hit.normal;
+        const float along = v.x * n.x + v.y * n.y;
+        v = {(v.x - 2.0f * along * n.x) * 0.4f, (v.y - 2.0f * along * n.y) * 0.4f};
+        if (m_hit_geom_sfx != 0 && std::sqrt(v.x * v.x + v.y * v.y) > 2.5f && m_health > 0.0f)
+            Play_Sfx(m_hit_geom_sfx);
+        if (std::fabs(v.y) < 5.5f && n.y > 0.5f) {
+            v.y = 0.0f;
+            m_hug_state = 0;
+        }
+    }
+    m_position = mover->m_location;
+}
+
+void Actor_Enemy::Apply_Gravity_Step(float dt)
+{
+    if (m_apply_gravity)
+        m_velocity.y -= m_def->gravity_mult * 24.0f * dt;
+    m_velocity.y = std::max(m_velocity.y, m_def->terminal_vel_mult * -30.0f);
 }
 
 void Actor_Enemy::Move_Step(float dt)
 {
-    if (m_move_mode == move_mode_hugger) {
-        if (m_behavior == behavior_move_surface)
-            Crawl_Surface(dt);
-        return;
+    switch (m_move_mode) {
+    case move_mode_normal: {
+        // Without a level there is nothing to walk on or fall toward.
+        if (!m_char_mover)
+            break;
+        Apply_Gravity_Step(dt);
+        m_char_mover->m_location = m_position;
+        const Enemy_Mover_Level_Surface::Move_Result result = m_char_mover->Move({m_velocity.x * dt, m_velocity.y * dt});
+        m_on_ground = result.on_ground;
+        m_wall_dir = result.blocked_x > 0.0f ? 1.0f : (result.blocked_x < 0.0f ? -1.0f : 0.0f);
+        m_position = m_char_mover->m_location;
+        if (m_on_ground && m_velocity.y < 0.0f && m_behavior != behavior_ragdoll)
+            m_velocity.y = 0.0f;
+        break;
     }
-    // The normal mode moves through the collision code's level-surface mover.
-    if (m_move_mode != move_mode_pattern || m_behavior != behavior_move_path)
-        return;
-    Vec2 position = m_position;
-    float rotation = m_rotation;
-    m_path_mover.Update(dt, m_position, &position, &rotation, nullptr);
-    m_position = position;
-    m_rotation = rotation;
+    case move_mode_pattern: {
+        const Vec2 before = m_position;
+        if (m_behavior == behavior_move_path) {
+            Vec2 position = m_position;
+            float rotation = m_rotation;
+            m_path_mover.Update(dt, m_position, &position, &rotation, nullptr);
+            m_position = position;
+            m_rotation = rotation;
+        }
+        if (m_char_mover) {
+            m_char_mover->m_location = before;
+            const Enemy_Mover_Level_Surface::Move_Result result =
+                m_char_mover->Move({m_position.x - before.x, m_position.y - before.y});
+            m_on_ground = result.on_ground;
+            m_wall_dir = result.blocked_x > 0.0f ? 1.0f : (result.blocked_x < 0.0f ? -1.0f : 0.0f);
+        }
+        break;
+    }
+    case move_mode_hugger:
+        if (m_behavior == behavior_idle && !Is_On_Ground()) {
+            m_velocity.y = std::min(m_velocity.y, -0.5f);
+            Hug_Ragdoll_Move(dt);
+        } else if (m_behavior == behavior_ragdoll) {
+            Hug_Ragdoll_Move(dt);
+        } else if (m_behavior == behavior_move_surface && !m_changing_dir) {
+            Crawl_Surface(dt);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void Actor_Enemy::Crawl_Surface(float dt)
@@ -179,8 +540,14 @@ void Actor_Enemy::Restart_Path()
 
 void Actor_Enemy::Screen_Activate()
 {
+    Disable_All_Col_Objs();
     m_position = m_spawn_pos;
+    if (m_char_mover)
+        m_char_mover->m_location = m_position;
+    if (m_surface_mover)
+        m_surface_mover->m_location = m_position;
     Entity_Base::Screen_Activate();
+    m_handler.Restart();
     Restart_Path();
     m_screen_active = true;
 }
@@ -191,28 +558,12 @@ void Actor_Enemy::Screen_Deactivate()
     for (Sfx_Loop& loop : m_sfx_loops)
         loop.control.Stop();
     m_sfx_loops.clear();
+    Disable_All_Col_Objs();
+    End_All_Attacks(true);
     Restart_Path();
+    if (!m_spawned_by_parent && m_offscreen_kill)
+        Kill();
     m_screen_active = false;
-}
-
-void Actor_Enemy::Apply_Damage(const Damage_Info& info)
-{
-    Entity_Base::Apply_Damage(info);
-    std::memcpy(&m_handler.Get_Actor_Data().m_damage, &info, sizeof(info));
-    m_handler.Call_On_Hit();
-}
-
-void Actor_Enemy::On_Death(const Damage_Info& info)
-{
-    // A death the script's own damage started is not started again by the hit that led to it.
-    if (m_is_dead)
-        return;
-    m_is_dead = true;
-    m_facing_target = target_none;
-    m_collision_mode = col_mode_none;
-    Entity_Base::On_Death(info);
-    std::memcpy(&m_handler.Get_Actor_Data().m_damage, &info, sizeof(info));
-    m_handler.Call_On_Killed();
 }
 
 void Actor_Enemy::Change_State(u32 state_id)
@@ -246,6 +597,15 @@ void Actor_Enemy::Set_Behavior(s32 behavior)
         m_move_mode = move_mode_hugger;
         if (Enemy_Mover_Hug_Surface* mover = Surface_Mover())
             mover->m_location = m_position;
+    } else if (behavior == behavior_ragdoll) {
+        if (m_move_mode == move_mode_pattern || m_move_mode == move_mode_none) {
+            m_move_mode = move_mode_normal;
+            if (m_char_mover)
+                m_char_mover->m_location = m_position;
+        }
+        // Tumbling, the crawler lets go of its surface.
+        if (Enemy_Mover_Hug_Surface* mover = Surface_Mover())
+            mover->m_down = {0.0f, -1.0f};
     }
 }
 
@@ -287,66 +647,6 @@ void Actor_Enemy::Apply_Kill_Hit()
     info.m_damage = kill_hit_damage;
     m_reward_points = false;
     Apply_Damage(info, true);
-}
-
-void Actor_Enemy::Set_Col_Obj(u32 index, bool on)
-{
-    m_col_objs[index].enabled = on;
-    m_has_hit_player = false;
-}
-
-void Actor_Enemy::Enable_Col_Obj(u32 index, bool on)
-{
-    if (m_col_objs[index].enabled == on)
-        JQZ_LOG_ERROR("Error! Collision active mismatch for enemy: %08X", m_def->actor_type_md5);
-    Set_Col_Obj(index, on);
-}
-
-void Actor_Enemy::Enable_Col_Obj_Safe(u32 index, bool on)
-{
-    if (m_col_objs[index].enabled != on)
-        Set_Col_Obj(index, on);
-}
-
-void Actor_Enemy::Refill_Col_Obj_Health(u32 index) { m_col_objs[index].health = m_def->collisions[index].health; }
-
-void Actor_Enemy::Init_Attack(u32 index, s32)
-{
-    // Without the barrages the record is the attack; a full list refuses more.
-    if (m_active_attacks.size() >= max_attacks) {
-        JQZ_LOG_ERROR("Too many active attacks for enemy: %08X", m_def->actor_type_md5);
-        return;
-    }
-    m_active_attacks.push_back(index);
-}
-
-void Actor_Enemy::Add_Tracked_Barrage(u32 index, float delay, s32 alignment)
-{
-    if (m_delayed_attacks.size() >= max_attacks) {
-        JQZ_LOG_ERROR("Too many delayed attacks for enemy: %08X", m_def->actor_type_md5);
-        return;
-    }
-    m_delayed_attacks.push_back(Delayed_Attack{index, delay, 0.0f, alignment});
-}
-
-void Actor_Enemy::End_Attack(u32 index, bool)
-{
-    const auto active = std::find(m_active_attacks.begin(), m_active_attacks.end(), index);
-    if (active != m_active_attacks.end()) {
-        *active = m_active_attacks.back();
-        m_active_attacks.pop_back();
-    }
-    for (u32 i = 0; i < m_delayed_attacks.size(); ++i) {
-        if (m_delayed_attacks[i].index != index)
-            continue;
-        m_delayed_attacks[i] = m_delayed_attacks.back();
-        m_delayed_attacks.pop_back();
-    }
-}
-
-bool Actor_Enemy::Is_Attack_Active(u32 index) const
-{
-    return std::find(m_active_attacks.begin(), m_active_attacks.end(), index) != m_active_attacks.end();
 }
 
 void Actor_Enemy::Allow_Flow_Swap(bool allow)
@@ -414,6 +714,13 @@ void Actor_Enemy::Face_Target(bool with_anim)
         if (m_path_mover.Has_Flag(Obj_Mover::Flag_Running))
             target_x = m_path_mover.Get_Target_Position().x;
         break;
+    case target_path_vel:
+        if (!m_path_mover.Has_Flag(Obj_Mover::Flag_Running))
+            target_x += m_target_delta.x;
+        break;
+    case target_move_dir:
+        target_x += m_move_dir > 0.0f ? 1.0f : (m_move_dir < 0.0f ? -1.0f : 0.0f);
+        break;
     case target_facing_dir:
         target_x += static_cast<float>(m_facing_dir);
         break;
@@ -431,6 +738,12 @@ void Actor_Enemy::Face_Target(bool with_anim)
         direction = -direction;
     if (direction != m_facing_dir)
         Set_Facing_Dir(direction, with_anim);
+    if (!(with_anim && m_def->has_changing_dir_anim)) {
+        m_changing_dir = false;
+        m_turn_anim_pending = false;
+        if (Has_Anim_Script())
+            Set_Anim_Input(Generate_MiniMD5("changing_dir"), Generate_MiniMD5("false"));
+    }
 }
 
 bool Actor_Enemy::Is_Facing_Target(s32 target)
@@ -444,11 +757,17 @@ void Actor_Enemy::Swap_Facing_Dir() { Set_Facing_Dir(-m_facing_dir, true); }
 
 void Actor_Enemy::Set_Facing_Dir(s32 direction, bool with_anim)
 {
+    if (direction == m_facing_dir)
+        return;
+    // Only a figure with a turn animation waits for it to finish: without one nothing would ever
+    // end the turn.
+    const bool turn = with_anim && m_def->has_changing_dir_anim;
+    m_turn_anim_pending = turn;
+    m_changing_dir = turn;
     Set_Facing_Dir(direction);
-    if (with_anim) {
-        m_changing_dir = true;
-        m_turn_anim_pending = true;
-    }
+    m_facing_timer = 1.5f;
+    if (Has_Anim_Script())
+        Set_Anim_Input(Generate_MiniMD5("facing_dir"), Generate_MiniMD5(direction < 0 ? "facing_left" : "facing_right"));
 }
 
 void Actor_Enemy::Force_Anim_Input(u32 input_id, u32 symbol_id)

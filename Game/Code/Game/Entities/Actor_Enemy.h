@@ -1,7 +1,6 @@
-// Actor_Enemy and the bosses: actors driven by their definition's Lua states. This holds what the
-// entity system relies on (the state machine, the path mover, what a generator hands on, the
-// off-screen kill flag) and the members and operations its script steers; the movers, barrages,
-// effects and drops that act on those members belong to the enemy code built on it.
+// Actor_Enemy and the bosses: actors driven by their definition's Lua states. The engine side moves
+// them, places their hit shapes, fires their barrages, takes their hits and runs their death and
+// drops; the script steers it through the members and operations below.
 #pragma once
 
 #include "Game/Entities/Actor_States.h"
@@ -14,13 +13,22 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Listener.h"
+#include "Game/Collision/Collision_Object.h"
+#include "Events/Event_Ids.h"
 
 #include <memory>
 #include <vector>
 
 struct lua_State;
 class Enemy_Mover_Hug_Surface;
+class Enemy_Mover_Level_Surface;
 class Event_Manager;
+
+/// barrage_death_notify (24): a barrage died; its id leads the payload.
+struct Barrage_Death_Notify_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::barrage_death_notify;
+    JQZ_ORVO::u32 m_barrage_id;
+};
 
 /// Behaviours (BEHAVIOR_IDLE ... BEHAVIOR_RAGDOLL).
 enum Enemy_Behavior : JQZ_ORVO::s32 {
@@ -63,9 +71,15 @@ enum Enemy_Col_Mode : JQZ_ORVO::s32 { col_mode_none = 0, col_mode_player = 1, co
 /// enemy_type of a definition (ENEMY_SMALL ... ENEMY_BOSS).
 enum Enemy_Type : JQZ_ORVO::s32 { enemy_small = 0, enemy_medium = 1, enemy_large = 2, enemy_boss = 3 };
 
-class Actor_Enemy : public Entity_Base, public Enemy_Control, public Actor_State_Owner, public Attached_Obj_Owner {
+class Actor_Enemy : public Entity_Base,
+                    public Enemy_Control,
+                    public Actor_State_Owner,
+                    public Attached_Obj_Owner,
+                    public Collision_Report_Listener {
 public:
     static constexpr JQZ_ORVO::u32 max_attacks = 8;
+    /// No bone: the attack starts at the body.
+    static constexpr JQZ_ORVO::u32 no_bone = 0xFFFF;
     static constexpr JQZ_ORVO::u32 max_invocations = 128;
     /// Health that a kill hit takes.
     static constexpr float kill_hit_damage = 9999.0f;
@@ -74,6 +88,14 @@ public:
     struct Col_Obj_Record {
         bool enabled = false;
         float health = 0.0f;
+        JQZ_ORVO::Ref_Ptr<Collision_Object> object; ///< null without a collision manager
+    };
+    /// A barrage that is followed (a beam) or can be ended.
+    struct Active_Attack {
+        const Attack_Info* attack;
+        JQZ_ORVO::u32 bone;
+        JQZ_ORVO::u32 index;
+        JQZ_ORVO::u32 barrage_id;
     };
     /// An attack waiting for its delay.
     struct Delayed_Attack {
@@ -96,10 +118,26 @@ public:
     /// The definition's scene (hidden until on screen) and view radius, the base's, then the
     /// state machine starts.
     void Initialize() override;
+    /// Hit cooldown, the hit stop, then (unless stopped) behaviour, movement, Lua, attacks, death
+    /// and flow swap with the time-scaled step; the invoke queue empties at the end of a full update.
     /// From a generator: its path, speed, direction, event flag and rotation; the definition's
     /// polarity when the generator has none.
     void Inherit_From(Entity_Base* spawner) override;
     void Update(float dt) override;
+    void Update_Graphics(float dt) override;
+    /// The body and every enabled hit shape follow the position.
+    void Update_Transform() override;
+    bool Can_Be_Hit(JQZ_ORVO::u32 player, JQZ_ORVO::u32 attack_type) override;
+    /// The union of the enabled hit shapes' boxes.
+    JQZ_ORVO::AA_Box_2D Get_Collision_Box() override;
+    bool Overlaps_Circle(const JQZ_ORVO::Vec2& centre, float radius) override;
+    /// The base members, then the state machine's and the enemy's deterministic ones.
+    void Visit_State(Entity_State_Visitor& visitor) override;
+    JQZ_ORVO::s32 Get_Kill_Score(JQZ_ORVO::u32 special) override;
+    bool Hit_Cooldown_Expired() override { return m_hit_cooldown <= 0.0f; }
+    void On_Kill() override;
+    /// Leaves play (once): effects stop, attacks end keeping their bullets, the death puff shows.
+    void Kill();
     void Detach_From_Spawner() override
     {
         m_spawned_by_generator = false;
@@ -111,6 +149,16 @@ public:
     /// The hit goes to the script's On_Hit; the killing blow to its On_Killed.
     void Apply_Damage(const Damage_Info& info) override;
     void On_Death(const Damage_Info& info) override;
+    /// Whether shape index takes a hit at hit_pos of attack_type (its side, what it ignores, and
+    /// only ever-higher priorities within a frame).
+    bool Accept_Hit(JQZ_ORVO::u32 index, const JQZ_ORVO::Vec2& hit_pos, JQZ_ORVO::u32 attack_type);
+    /// Whether a hit of alignment flow counts against shape index.
+    bool Test_Hit_Alignment(JQZ_ORVO::u32 index, JQZ_ORVO::s32 flow) const;
+    /// The alignment of shape index: its own, its attached object's, else ours.
+    JQZ_ORVO::s32 Get_Col_Obj_Align(JQZ_ORVO::u32 index) const;
+    // Collision_Report_Listener.
+    void On_Overlap_Begin(Collision_Object& own, Collision_Object& other) override;
+    void On_Event(const Barrage_Death_Notify_Event* notify);
 
     // Enemy_Control.
     void Set_Path_Position(const JQZ_ORVO::Vec2& position) override { m_path_mover.Data().position = position; }
@@ -169,14 +217,22 @@ public:
     JQZ_ORVO::u32 Get_Col_Obj_Count() const { return static_cast<JQZ_ORVO::u32>(m_col_objs.size()); }
     /// Starts attack index (below the definition's attack count); at most max_attacks run.
     void Init_Attack(JQZ_ORVO::u32 index, JQZ_ORVO::s32 alignment);
+    /// Ends every running attack.
+    void End_All_Attacks(bool kill_bullets);
+    JQZ_ORVO::u32 Get_Active_Attack_Count() const { return m_active_count; }
+    const Active_Attack& Get_Active_Attack(JQZ_ORVO::u32 i) const { return m_active_attacks[i]; }
+    /// Where attack starts and its angle (radians) from bone (no_bone: the body).
+    void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position, float& angle);
+    /// Every enabled shape off.
+    void Disable_All_Col_Objs();
     /// Queues attack index to start after delay seconds.
     void Add_Tracked_Barrage(JQZ_ORVO::u32 index, float delay, JQZ_ORVO::s32 alignment);
     /// Ends the first running attack of that index and drops its queued starts.
     void End_Attack(JQZ_ORVO::u32 index, bool kill_bullets);
     bool Is_Attack_Active(JQZ_ORVO::u32 index) const;
-    JQZ_ORVO::u32 Get_Delayed_Attack_Count() const { return static_cast<JQZ_ORVO::u32>(m_delayed_attacks.size()); }
-    /// A shape of ours touches a player, another enemy or a breakable (reported by collision).
-    bool Is_Colliding_Entity() const { return m_colliding_entity; }
+    JQZ_ORVO::u32 Get_Delayed_Attack_Count() const { return m_delayed_count; }
+    /// A hittable shape of ours touches a live player, another enemy or a breakable.
+    bool Is_Colliding_Entity() const;
     /// Stores b and restarts the swap timer when it changes.
     void Allow_Flow_Swap(bool allow);
     bool Get_Allow_Flow_Swap() const { return m_allow_flow_swap; }
@@ -193,9 +249,11 @@ public:
     void Fade_Limbs(float seconds);
     void Set_Stunned(bool stunned, bool hit_effect);
     bool Is_Stunned() const { return m_stunned; }
-    bool Is_On_Ground() const { return m_on_ground; }
-    /// Ground the enemy could burrow into: until the ledge probe exists, any ground.
-    bool Is_On_Solid_Ground() const { return m_on_ground; }
+    bool Is_On_Ground() const;
+    /// Ground half the body's width ahead.
+    bool Is_On_Solid_Ground();
+    /// Ground within the stop distance below a point dist ahead.
+    bool Probe_Ledge(float dist);
     /// Stores the facing target; a change lets the enemy turn at once.
     void Set_Facing_Target(JQZ_ORVO::s32 target);
     JQZ_ORVO::s32 Get_Facing_Target() const { return m_facing_target; }
@@ -217,6 +275,17 @@ public:
     /// The hugging mover, once the hugging mode has needed one (null before, or without a
     /// collision manager).
     Enemy_Mover_Hug_Surface* Get_Surface_Mover() const { return m_surface_mover.Get(); }
+    /// The walking mover (null before the collision objects, or without a collision manager).
+    Enemy_Mover_Level_Surface* Get_Char_Mover() const { return m_char_mover.Get(); }
+    /// The bounds box on the enemy bounds layer.
+    Collision_Object* Get_Bounds_Col_Obj() const { return m_bounds_col_obj.Get(); }
+    JQZ_ORVO::u32 Get_Cur_Engaged_Player() const { return m_cur_engaged_player; }
+    bool Is_Death_Fading() const { return m_death_fading; }
+    float Get_Body_Fade() const { return m_body_fade_value; }
+    float Get_Time_Scale() const { return m_time_scale; }
+    void Set_Time_Scale(float scale) { m_time_scale = scale; }
+    JQZ_ORVO::s32 Get_Last_Attacker() const { return m_last_attacker; }
+    JQZ_ORVO::s32 Get_Combo_Count() const { return m_combo_count; }
     /// The blend animation player, null when the definition names none.
     JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Blend_Anim() const { return m_blend_anim.Get(); }
 
@@ -258,6 +327,32 @@ public:
     float m_limb_fade_rate = 0.0f;
 
 private:
+    /// The surface movers, one hit shape per collisions entry and the bounds box.
+    void Create_Collision_Objects();
+    void Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info);
+    /// Engaged player, facing, and the behaviour's velocity.
+    void Behavior_Step(float dt);
+    /// Accelerates toward direction; in the normal mode reports (and may turn at) walls and ledges.
+    void Walk_Step(float direction, float dt);
+    void Ragdoll_Friction(float dt);
+    /// Falls and bounces off whatever the hugging mover's probe meets.
+    void Hug_Ragdoll_Move(float dt);
+    /// Turns at an enemy collision box facing the other way or at another enemy ahead.
+    void Auto_Change_Dir();
+    void Apply_Gravity_Step(float dt);
+    void Attack_Step(float dt);
+    void Death_Step(float dt);
+    void Flow_Swap_Step(float dt);
+    /// Flash, hit stop and knockback of a hit.
+    void Hit_Reaction(const Damage_Info& info);
+    /// The hit's spark effect.
+    void Hit_Effects(const Damage_Info& info);
+    /// (vx, vy) and whether the hit knocks the body about (false: it stops).
+    bool Knockback(const Damage_Info& info, JQZ_ORVO::Vec2& velocity);
+    void Start_Death();
+    void Drop_Pickups();
+    /// The centre of shape index's box, our position when it has none.
+    JQZ_ORVO::Vec2 Col_Obj_Centre(JQZ_ORVO::s32 index) const;
     void Set_Col_Obj(JQZ_ORVO::u32 index, bool on);
     /// The move step: in the pattern mode a path-following enemy goes where its path takes it; in
     /// the hugging mode a surface crawler crawls.
@@ -282,9 +377,34 @@ private:
     JQZ_ORVO::s32 m_behavior = behavior_idle;
     JQZ_ORVO::s32 m_facing_target = target_none;
     std::vector<Col_Obj_Record> m_col_objs;
-    std::vector<Delayed_Attack> m_delayed_attacks;
-    std::vector<JQZ_ORVO::u32> m_active_attacks; ///< attack indices
-    bool m_colliding_entity = false;
+    Delayed_Attack m_delayed_attacks[max_attacks] = {};
+    JQZ_ORVO::u32 m_delayed_count = 0;
+    Active_Attack m_active_attacks[max_attacks] = {};
+    JQZ_ORVO::u32 m_active_count = 0;
+    JQZ_ORVO::Ref_Ptr<Collision_Object> m_bounds_col_obj;
+    JQZ_ORVO::Ref_Ptr<Enemy_Mover_Level_Surface> m_char_mover;
+    float m_lifetime = 0.0f;
+    float m_rot_y = 0.0f;
+    float m_time_scale = 1.0f;
+    float m_hit_cooldown = 0.0f;
+    JQZ_ORVO::u32 m_hit_priority = 0;
+    float m_player_hit_timer[2] = {0.0f, 0.0f};
+    JQZ_ORVO::u32 m_player_last_attack[2] = {8192, 8192};
+    JQZ_ORVO::s32 m_last_attacker = -1;
+    JQZ_ORVO::s32 m_combo_count = 0;
+    bool m_juggled = false;
+    JQZ_ORVO::u32 m_cur_engaged_player = 0;
+    float m_turn_elapsed = 0.0f;
+    bool m_death_fading = false;
+    float m_death_time = 0.0f;
+    bool m_flow_drop_pending = false;
+    bool m_body_fade = false;
+    float m_body_fade_value = 1.0f;
+    float m_body_fade_rate = 0.0f;
+    JQZ_ORVO::u32 m_kill_hits = 0;
+    float m_flow_swap_interval = 1.0f;
+    float m_check_gnd_dist = 1.0f;
+    bool m_killed = false;
     bool m_stunned = false;
     bool m_allow_flow_swap = false;
     float m_flow_swap_timer = 0.0f;
@@ -296,6 +416,7 @@ private:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_blend_anim;
     JQZ_ORVO::Ref_Ptr<Enemy_Mover_Hug_Surface> m_surface_mover;
     Event_Listener_Impl<Actor_Enemy, Event_Invoke> m_invoke_listener{this};
+    Event_Listener_Impl<Actor_Enemy, Barrage_Death_Notify_Event> m_barrage_listener{this};
     Event_Manager* m_invoke_events = nullptr;
 };
 

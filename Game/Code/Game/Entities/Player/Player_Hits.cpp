@@ -130,12 +130,6 @@ void Post_Local(u32 id, const void* payload, u32 size)
         events->Post(id, payload, size, Event_Post_Local);
 }
 
-// The alignment of the enemy's part: the shape's own when it has one, else the enemy's.
-s32 Shape_Align(const Actor_Enemy& enemy, const Collision_Info* shape)
-{
-    return shape != nullptr && shape->flow_align != Flow_Align::UNDEFINED ? shape->flow_align : enemy.Get_Flow_Align();
-}
-
 } // namespace
 
 // Melee attacks ------------------------------------------------------------------------------------
@@ -297,19 +291,11 @@ void Player_Actor::Hit_Pass(Player_Hit_Result& result, Collision_Object& hit_box
         if (entity == nullptr || entity == this || !entity->Can_Be_Hit(m_index, t))
             continue;
         if (entity->Get_Obj_Type() == entity_type_enemy) {
-            // The enemy's shape must take the hit: the side it faces and the attacks it ignores.
-            const Actor_Enemy& enemy = static_cast<const Actor_Enemy&>(*entity);
+            // The enemy's shape must take the hit: the side it faces, the attacks it ignores and
+            // its priority within the frame.
+            Actor_Enemy& enemy = static_cast<Actor_Enemy&>(*entity);
             const s32 id = object.Get_Id();
-            const Collision_Info* shape = id >= 0 && static_cast<u32>(id) < enemy.Get_Def().collisions.Size()
-                                              ? &enemy.Get_Def().collisions[static_cast<u32>(id)]
-                                              : nullptr;
-            if (shape == nullptr)
-                continue;
-            const Vec2 at = Get_Hit_Pos(object, true);
-            if (shape->facing_dir && (at.x - enemy.Get_Position().x) * static_cast<float>(enemy.Get_Facing_Dir()) < 0.0f)
-                continue;
-            if ((static_cast<u32>(shape->ignore_hit_mask) & t) != 0 &&
-                !(enemy.Is_Stunned() && shape->ignore_hit_mask != 0xFFFF))
+            if (id < 0 || !enemy.Accept_Hit(static_cast<u32>(id), Get_Hit_Pos(object, true), t))
                 continue;
         }
         const u32 obj_id = entity->Get_Obj_Id();
@@ -352,7 +338,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
     const bool reflected = shape.do_atk_damage && (t & Not_Reflected_Mask) != 0;
     bool strong = false;
     if (!reflected) {
-        const s32 part = Shape_Align(enemy, &shape);
+        const s32 part = enemy.Get_Col_Obj_Align(static_cast<u32>(id));
         const bool aligned = part == Flow_Align::NEUTRAL || m_flow_align == -part || (t & any_align_mask) != 0;
         strong = m_same_flow && aligned;
     }

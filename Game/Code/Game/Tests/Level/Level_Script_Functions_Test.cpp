@@ -178,6 +178,16 @@ TEST_F(Level_Script_Functions_Test, Spawn_Ex_Sets_Parameters_By_The_Value_Type)
     EXPECT_EQ(entity->Get_Storage_Id(), 0u);
     EXPECT_EQ(entity->Get_Protoscene_Name(), 0u);
 
+    // Whole-number parameters saturate (NaN is 0); ids keep every bit a number can hold.
+    ASSERT_NE(Eval("return tostring(ENTITY_spawn_ex{item_name = 'journal', flow_align = 1e30, "
+                   "group_id = 4294967040, storage_id = 0/0})"),
+              "nil");
+    Entity_Base* second = m_manager->Get_Slot(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Get_Flow_Align(), 2147483647);
+    EXPECT_EQ(second->Get_Group_Id(), 4294967040u);
+    EXPECT_EQ(second->Get_Storage_Id(), 0u);
+
     // Defaults: no table keys at all gives definition 0, for which nothing is made.
     EXPECT_EQ(Eval("return ENTITY_spawn_ex{}"), "nil");
     EXPECT_EQ(Eval("local e = ENTITY_spawn_ex{item_name = 'other'} local p = ENTITY_get_location(e) "

@@ -63,8 +63,8 @@ protected:
     {
         World_Fixture::SetUp();
         Build_World(R"(
-            ACTOR_Register_Def({ actor_type = "keeper", health = 10, flow_align = 1,
-                attacks = { { is_beam = true }, { is_beam = false } },
+            ACTOR_Register_Def({ actor_type = "keeper", health = 10, flow_align = 1, allow_same_flow_hit = true,
+                attacks = { { is_beam = true }, { is_beam = false, is_tracked = true } },
                 collisions = { { health = 5 }, { health = 7 } },
                 attached_objs = { { rot_mode = 0 } },
                 __main_actor_def__ = { Init = function(p, actor) kept = actor end, Update = function() end,
@@ -262,12 +262,14 @@ TEST_F(Lua_Actor_Info_Test, Damage_Info_Reports_The_Last_Hit_And_Its_Alignment)
         const char* text;
     };
     const Case cases[] = {
-        {1, -1, 32, 1, "1 -1 0.5 1 true 7 true 4 true"},  // opposite polarity, the combo's last hit
-        {1, 1, 8, 0, "1 -1 0.5 0 true 5 false 4 false"},   // same polarity
-        {1, 3, 8, 0, "1 -1 0.5 0 true 5 false 4 true"},    // counts against any polarity
-        {0, 1, 8, 0, "1 -1 0.5 0 true 5 false 4 true"},    // a neutral actor takes every hit
-        {-1, 0, 8, -1, "1 -1 0.5 -1 true 0 false 4 false"}, // no shape named: no shape health
-        {1, -1, 8, 9, "1 -1 0.5 9 true 0 false 4 true"},   // a shape we lack
+        // The script sees the combo's second and third hits (types 2, 4) as 1, and the combo mark
+        // only on a third hit in a row, never the hit's own damage type.
+        {1, -1, 32, 1, "1 -1 0.5 1 true 7 false 1 true"},  // opposite polarity
+        {1, 1, 8, 0, "1 -1 0.5 0 true 5 false 1 false"},   // same polarity
+        {1, 3, 8, 0, "1 -1 0.5 0 true 5 false 1 true"},    // counts against any polarity
+        {0, 1, 8, 0, "1 -1 0.5 0 true 5 false 1 true"},    // a neutral actor takes every hit
+        {-1, 0, 8, -1, "1 -1 0.5 -1 true 0 false 1 false"}, // no shape named: no shape health
+        {1, -1, 8, 9, "1 -1 0.5 9 true 0 false 1 true"},   // a shape we lack
     };
     for (const Case& c : cases) {
         m_actor->Set_Flow_Align_Raw(c.actor_align);
@@ -294,7 +296,8 @@ TEST_F(Lua_Actor_Info_Test, Script_Damage_Spares_The_Actor_Unless_It_Kills_Natur
     m_actor->Receive_Damage(hit);
     const std::string stored = Eval("damage_text(kept)");
     Run_Steps({
-        {"kept:Apply_Damage(3)", "kept:Get_Health()", "6"},
+        // The hit named shape 0, whose own health took it.
+        {"kept:Apply_Damage(3)", "kept:Get_Health()", "7"},
         {"", "damage_text(kept)", stored.c_str()},
         {"kept:Apply_Damage(100)", "kept:Is_Alive()", "false"},
     });
@@ -306,7 +309,7 @@ TEST_F(Lua_Actor_Info_Test, Script_Damage_Spares_The_Actor_Unless_It_Kills_Natur
     EXPECT_FALSE(m_actor->m_reward_points);
     EXPECT_EQ(m_actor->m_collision_mode, col_mode_none);
     // The death hands the killing blow, which every polarity lets through, to the script.
-    EXPECT_EQ(Eval("damage_text(kept)"), "0 0 100000 0 false 5 false 0 true");
+    EXPECT_EQ(Eval("damage_text(kept)"), "0 0 100000 0 false 4 false 0 true");
     // A dead actor takes no kill hit and does not die again.
     Evaluate("kept:Set_Health(5) kept:Apply_Kill_Hit() kept:Kill_Natural()");
     EXPECT_EQ(m_actor->Get_Health(), 0.0f);

@@ -147,6 +147,14 @@ TEST_F(Lua_Entity_Classes_Test, Set_Obj_Param_Converts_By_The_Attribute_Kind)
         {"obj:Set_Obj_Param('target', 'door')", false, 0, 0.0f, Id("door")},
         {"obj:Set_Obj_Param('target', true)", false, 0, 0.0f, 0},
         {"obj:Set_Obj_Param('unbound', 3)", false, 0, 0.0f, 0},
+        // Out-of-range numbers saturate and NaN is 0: no undefined conversion.
+        {"obj:Set_Obj_Param('count', 1e30)", false, 2147483647, 0.0f, 0},
+        {"obj:Set_Obj_Param('count', -1e30)", false, -2147483647 - 1, 0.0f, 0},
+        {"obj:Set_Obj_Param('count', 0/0)", false, 0, 0.0f, 0},
+        {"obj:Set_Obj_Param('target', 4294967040)", false, 0, 0.0f, 4294967040u},
+        {"obj:Set_Obj_Param('target', 1e30)", false, 0, 0.0f, 0xFFFFFFFFu},
+        {"obj:Set_Obj_Param('target', -1)", false, 0, 0.0f, 0xFFFFFFFFu},
+        {"obj:Set_Obj_Param('target', 0/0)", false, 0, 0.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);

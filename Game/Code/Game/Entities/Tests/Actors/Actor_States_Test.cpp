@@ -130,7 +130,8 @@ TEST_F(Actor_States_Test, A_Request_Made_In_On_Hit_Is_Posted_At_The_Next_Update)
     Dispatch();
     EXPECT_EQ(Trace(), "hit1;");
     EXPECT_EQ(m_walker->Get_State_Handler()->Get_Actor_Data().m_damage.m_damage, 1.0f) << "the hit is the script's to read";
-    m_walker->Update(0.1f);
+    // Past the hit's stop.
+    m_walker->Update(0.3f);
     EXPECT_EQ(Trace(), "") << "neither Update runs while a change is pending";
     Dispatch();
     EXPECT_EQ(Trace(), "idle_exit;chase_init;");
@@ -176,7 +177,7 @@ TEST_F(Actor_States_Test, The_Killing_Blow_Reaches_On_Killed)
 {
     Trace();
     Kill_By_Damage(m_walker);
-    EXPECT_EQ(Trace(), "hit1;killed;");
+    EXPECT_EQ(Trace(), "killed;") << "a lethal hit goes to On_Killed only";
     EXPECT_TRUE(m_walker->Is_Death_Processed());
 }
 

@@ -1,0 +1,535 @@
+// Enemies driven by definitions the tests write: coming on and off screen, the move modes, attacks
+// and their limits, the hits they take, their death and drops, and flow swapping.
+#include "Actor_Test_Support.h"
+
+#include "Game/Collision/Collision_Body.h"
+#include "Game/Collision/Collision_Groups.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+// A light walker with three shapes (a body, an attack and a shield-like part with its own health),
+// two tracked attacks, coins to drop; and a motionless dark enemy that never loses health.
+const char k_Definitions[] = R"(
+    inits = 0
+    hits = {}
+    killed = 0
+    local function record_hit(params, actor)
+        local d = actor:Get_Damage_Info()
+        hits[#hits + 1] = { type = d.attack_type, combo = d.was_hit_combo, correct = d.correct_align }
+    end
+    ACTOR_Register_Def({ actor_type = "walker", move_mode = MOVE_MODE_NORMAL, move_speed = 2, health = 10,
+        has_changing_dir_anim = false, stop_mode = STOP_LEDGE_WALL, flow_align = FLOW_ALIGN_LIGHT,
+        enemy_type = ENEMY_MEDIUM, coin_drop = 3, drop_rate_mult = 0, col_bounds = Vec3(1, 1, 0),
+        collisions = {
+            { dims = Vec3(1, 1, 0) },
+            { dims = Vec3(1, 1, 0), is_attack = true },
+            { dims = Vec3(1, 1, 0), health = 5 },
+        },
+        attacks = { { name = "poke", is_tracked = true }, { name = "jab", is_tracked = true } },
+        start_state_id_INT = 0,
+        __main_actor_def__ = {
+            Init = function(params, actor) inits = inits + 1 end,
+            Update = function(params, actor, dt) if step then step(actor) end end,
+            On_Hit = record_hit,
+            On_Killed = function() killed = killed + 1 end,
+        },
+        states_table = { { __state_name__ = "guard",
+            Init = function(params, actor) actor:Enable_Col_Obj(0, true) end } },
+    })
+    ACTOR_Register_Def({ actor_type = "statue", move_mode = MOVE_MODE_NONE, health = 0,
+        has_changing_dir_anim = false, flow_align = FLOW_ALIGN_DARK, collisions = { { dims = Vec3(1, 1, 0) } },
+        __main_actor_def__ = { Init = function() end, Update = function() end, On_Hit = record_hit } })
+    ACTOR_Register_Def({ actor_type = "marcher", move_mode = MOVE_MODE_NORMAL, health = 1, ch_dir_mode = CH_DIR_ENEMIES,
+        has_changing_dir_anim = false, col_bounds = Vec3(1, 1, 0),
+        __main_actor_def__ = { Init = function(p, a) a:Allow_Auto_Change_Dir(true) end, Update = function() end } })
+    ACTOR_Register_Def({ actor_type = "hugger", move_mode = MOVE_MODE_HUGGER, health = 1, has_changing_dir_anim = false,
+        __main_actor_def__ = { Init = function() end, Update = function() end } })
+    -- Medium enemies hit by a normal attack in the air fly back 3 and up 4.
+    ENTITY_Register_Custom_Hit_Reaction(ENEMY_MEDIUM, P_ATTACK_NORMAL, false, true, Vec3(3, 4, 0))
+)";
+
+constexpr float k_Step = 1.0f / 60.0f;
+
+class Actor_Enemy_Test : public Actor_Test::World_Fixture {
+protected:
+    void SetUp() override
+    {
+        World_Fixture::SetUp();
+        Build_World(k_Definitions);
+        Create_Collision_Manager(m_collision);
+        // A floor with its top at 0 from x = -10 to 10, and a wall from x = 4.
+        m_level.push_back(m_collision->Create_Box_Body({-10.0f, -1.0f, 10.0f, 0.0f}, {0.0f, 0.0f}, 0));
+        m_level.push_back(m_collision->Create_Box_Body({4.0f, 0.0f, 5.0f, 10.0f}, {0.0f, 0.0f}, 0));
+    }
+    void TearDown() override
+    {
+        m_player_box.Reset();
+        m_player.reset();
+        World_Fixture::TearDown();
+        m_level.clear();
+        m_collision.Reset();
+    }
+
+    // An enemy of the definition at position, initialized and on screen.
+    Actor_Enemy* Spawn(const char* definition, const Vec2& position)
+    {
+        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Actor_Test::Id(definition), position, 0.0f, 0xFFFFu));
+        EXPECT_NE(enemy, nullptr);
+        if (enemy != nullptr) {
+            // Once the level runs, a new entity is initialized through its spawn event.
+            if (m_entities->Is_Runtime())
+                Dispatch();
+            else
+                m_entities->Initialize();
+            EXPECT_TRUE(enemy->Is_Initialized());
+            enemy->Screen_Activate();
+        }
+        return enemy;
+    }
+
+    void Run(Actor_Enemy& enemy, float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += k_Step) {
+            enemy.Update(k_Step);
+            enemy.Update_Transform();
+        }
+    }
+
+    // A stand-in for a live player: a body box on the player layer at position.
+    void Place_Player(const Vec2& position)
+    {
+        m_player = std::make_unique<Entity_Base>(900u, position, 0.0f, 0u);
+        m_player_box = m_collision->Create_Object(group_player, m_player.get());
+        m_player_box->Set_Box_Size(1.0f, 2.0f);
+        m_player_box->Set_Transform(position, 0.0f);
+        m_player_box->Enable();
+    }
+
+    static Damage_Info Hit(s32 flow, u32 attack_type, s32 shape, float damage = 3.0f)
+    {
+        Damage_Info info{};
+        info.m_damage = damage;
+        info.m_reserved_id = -1;
+        info.m_attacker_id = 0;
+        info.m_attack_dir = 1.0f;
+        info.m_attack_type = static_cast<s32>(attack_type);
+        info.m_damage_type = 8;
+        info.m_col_obj_id = shape;
+        info.m_flow_align = flow;
+        return info;
+    }
+
+    double Lua_Number(const char* chunk)
+    {
+        Evaluate((std::string("probe = ") + chunk).c_str());
+        return Global_Number("probe");
+    }
+
+    Owner_Ptr<Collision_Manager> m_collision;
+    std::vector<Ref_Ptr<Collision_Body>> m_level;
+    std::unique_ptr<Entity_Base> m_player;
+    Ref_Ptr<Collision_Object> m_player_box;
+};
+
+TEST_F(Actor_Enemy_Test, Coming_Back_On_Screen_Restarts_At_The_Spawn_In_The_Start_State)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    const double inits = Global_Number("inits");
+    EXPECT_TRUE(enemy->Get_Col_Obj_State(0).enabled) << "the start state enabled it";
+    enemy->Set_Position({2.0f, 0.0f});
+    enemy->Screen_Deactivate();
+    EXPECT_FALSE(enemy->Get_Col_Obj_State(0).enabled);
+    EXPECT_FALSE(enemy->Is_On_Screen());
+    enemy->Screen_Activate();
+    EXPECT_EQ(enemy->Get_Position(), (Vec2{0.0f, 0.0f}));
+    EXPECT_EQ(Global_Number("inits"), inits + 1);
+    EXPECT_EQ(enemy->Get_State_Handler()->Get_Cur_State_Id(), 0u);
+    EXPECT_TRUE(enemy->Get_Col_Obj_State(0).enabled) << "enabled again by the script, not the screen";
+    EXPECT_FALSE(Logged("Collision active mismatch"));
+}
+
+TEST_F(Actor_Enemy_Test, An_Off_Screen_Kill_Enemy_Is_Removed_When_It_Leaves_The_Screen)
+{
+    for (const bool kill : {false, true}) {
+        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        enemy->Set_Offscreen_Kill(kill);
+        enemy->Screen_Deactivate();
+        EXPECT_EQ(enemy->Is_Alive(), !kill) << kill;
+    }
+}
+
+TEST_F(Actor_Enemy_Test, A_Paused_Enemy_Keeps_Its_Invokes_Until_Its_Next_Full_Update)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* away = Spawn("walker", {1.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(away, nullptr);
+    away->Screen_Deactivate();
+    enemy->Pause(0.5f);
+    Invoke("wake", 1);
+    enemy->Update(0.1f);
+    EXPECT_TRUE(enemy->Is_Paused());
+    EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id("wake"))) << "kept while paused";
+    EXPECT_FALSE(away->Check_Event(Actor_Test::Id("wake"))) << "an off-screen enemy does not queue it";
+    enemy->Update(1.0f);
+    EXPECT_FALSE(enemy->Is_Paused());
+    EXPECT_FALSE(enemy->Check_Event(Actor_Test::Id("wake"))) << "emptied by the full update";
+}
+
+struct Move_Case {
+    const char* name;
+    const char* definition;
+    Vec2 start;
+    std::function<void(Actor_Enemy&)> setup;
+    float seconds;
+    std::function<void(Actor_Enemy&)> check;
+};
+
+TEST_F(Actor_Enemy_Test, Move_Modes)
+{
+    const Move_Case cases[] = {
+        {"normal mode falls onto the floor", "walker", {0.0f, 3.0f}, [](Actor_Enemy&) {}, 1.5f,
+         [](Actor_Enemy& e) {
+             EXPECT_NEAR(e.Get_Position().y, 0.0f, 0.05f);
+             EXPECT_TRUE(e.Is_On_Ground());
+             EXPECT_EQ(e.Get_Velocity().y, 0.0f);
+         }},
+        {"a patroller turns at the wall", "walker", {2.0f, 0.0f},
+         [](Actor_Enemy& e) {
+             e.Set_Facing_Dir(1, false);
+             e.Set_Behavior(behavior_patrol);
+         },
+         2.0f, [](Actor_Enemy& e) {
+             EXPECT_EQ(e.Get_Facing_Dir(), -1);
+             EXPECT_LT(e.Get_Position().x, 3.6f);
+         }},
+        {"a patroller turns at the ledge", "walker", {8.0f, 0.0f},
+         [](Actor_Enemy& e) {
+             e.Set_Position({-8.5f, 0.0f});
+             e.Set_Behavior(behavior_patrol);
+         },
+         1.0f, [](Actor_Enemy& e) {
+             EXPECT_EQ(e.Get_Facing_Dir(), 1);
+             EXPECT_GT(e.Get_Position().x, -10.0f);
+         }},
+        {"a chaser near its target snaps to it and keeps its speed", "walker", {0.0f, 0.0f},
+         [](Actor_Enemy& e) {
+             e.m_moving_target = target_spawn_pos;
+             e.Set_Behavior(behavior_chase_target);
+             e.Set_Position({0.03f, 0.0f});
+             e.Set_Velocity({1.5f, 0.0f});
+         },
+         k_Step * 0.5f, [](Actor_Enemy& e) {
+             EXPECT_NEAR(e.Get_Position().x, 1.5f * k_Step, 1e-4f);
+             EXPECT_EQ(e.Get_Velocity().x, 1.5f);
+         }},
+        {"a ragdoll slows on the ground", "walker", {0.0f, 0.0f},
+         [](Actor_Enemy& e) {
+             e.Set_Behavior(behavior_ragdoll);
+             e.Set_Velocity({3.0f, 0.0f});
+         },
+         0.5f, [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Velocity().x, 0.0f); }},
+        {"a tumbling crawler falls and lands on the floor", "hugger", {0.0f, 2.0f},
+         [](Actor_Enemy& e) {
+             e.Set_Behavior(behavior_ragdoll);
+             e.Set_Velocity({1.0f, 0.0f});
+         },
+         1.5f, [](Actor_Enemy& e) {
+             EXPECT_NEAR(e.Get_Position().y, 0.3f, 0.1f) << "its probe rests on the floor";
+             EXPECT_EQ(e.Get_Velocity().y, 0.0f);
+             EXPECT_TRUE(e.Is_On_Ground());
+         }},
+        {"nothing moves an enemy without a move mode", "statue", {1.0f, 1.0f},
+         [](Actor_Enemy& e) { e.Set_Velocity({3.0f, 3.0f}); }, 0.5f,
+         [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Position(), (Vec2{1.0f, 1.0f})); }},
+    };
+    for (const Move_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor_Enemy* enemy = Spawn(c.definition, c.start);
+        ASSERT_NE(enemy, nullptr);
+        c.setup(*enemy);
+        Run(*enemy, c.seconds);
+        c.check(*enemy);
+    }
+}
+
+TEST_F(Actor_Enemy_Test, An_Attack_Shape_Touching_A_Live_Player_Reports_The_Hit)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    Place_Player({0.0f, 1.0f});
+    enemy->Enable_Col_Obj(1, true);
+    m_collision->Report_Overlaps();
+    EXPECT_TRUE(enemy->m_has_hit_player);
+    EXPECT_TRUE(enemy->Is_Colliding_Entity()) << "the body shape touches the player too";
+    enemy->Enable_Col_Obj(2, true);
+    EXPECT_FALSE(enemy->m_has_hit_player) << "switching a shape clears it";
+}
+
+TEST_F(Actor_Enemy_Test, A_Ninth_Attack_Is_Refused)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    for (u32 i = 0; i < Actor_Enemy::max_attacks; ++i) {
+        enemy->Init_Attack(i % 2, 4);
+        enemy->Add_Tracked_Barrage(i % 2, 10.0f, 4);
+    }
+    EXPECT_FALSE(Logged("Too many"));
+    enemy->Init_Attack(0, 4);
+    enemy->Add_Tracked_Barrage(0, 10.0f, 4);
+    EXPECT_EQ(enemy->Get_Active_Attack_Count(), Actor_Enemy::max_attacks);
+    EXPECT_EQ(enemy->Get_Delayed_Attack_Count(), Actor_Enemy::max_attacks);
+    EXPECT_TRUE(Logged("Too many active attacks for enemy"));
+    EXPECT_TRUE(Logged("Too many delayed attacks for enemy"));
+}
+
+TEST_F(Actor_Enemy_Test, A_Delayed_Attack_Starts_After_Its_Delay_Unless_Ended_First)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    enemy->Add_Tracked_Barrage(1, 0.5f, 4);
+    Run(*enemy, 0.4f);
+    EXPECT_FALSE(enemy->Is_Attack_Active(1));
+    Run(*enemy, 0.2f);
+    EXPECT_TRUE(enemy->Is_Attack_Active(1));
+    enemy->End_Attack(1, false);
+    EXPECT_FALSE(enemy->Is_Attack_Active(1));
+    enemy->Add_Tracked_Barrage(0, 0.5f, 4);
+    enemy->End_Attack(0, false);
+    Run(*enemy, 1.0f);
+    EXPECT_FALSE(enemy->Is_Attack_Active(0)) << "ended before it started";
+    EXPECT_EQ(enemy->Get_Delayed_Attack_Count(), 0u);
+}
+
+struct Hit_Case {
+    const char* name;
+    s32 flow;
+    s32 shape;
+    float health;       ///< the enemy's afterwards
+    float shape_health; ///< shape 2's afterwards
+    bool script_hears;
+};
+
+TEST_F(Actor_Enemy_Test, Hits_By_Alignment_And_Shape)
+{
+    // The walker is light: dark hits count, light ones do not, 3 counts against anything.
+    const Hit_Case cases[] = {
+        {"opposite alignment", -1, 0, 7.0f, 5.0f, true},
+        {"same alignment", 1, 0, 10.0f, 5.0f, false},
+        {"any alignment", 3, 0, 7.0f, 5.0f, true},
+        {"a shape with its own health", -1, 2, 10.0f, 2.0f, true},
+    };
+    for (const Hit_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Evaluate("hits = {}");
+        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        enemy->Receive_Damage(Hit(c.flow, 1, c.shape));
+        EXPECT_EQ(enemy->Get_Health(), c.health);
+        EXPECT_EQ(enemy->Get_Col_Obj_State(2).health, c.shape_health);
+        EXPECT_EQ(Lua_Number("#hits"), c.script_hears ? 1.0 : 0.0);
+        EXPECT_EQ(enemy->Get_Last_Attacker(), 0);
+        EXPECT_TRUE(enemy->Is_Paused()) << "every player hit stops the enemy a moment";
+    }
+}
+
+TEST_F(Actor_Enemy_Test, The_Third_Hit_Of_The_Combo_Reaches_The_Script_Marked)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    for (const u32 type : {1u, 2u, 4u})
+        enemy->Receive_Damage(Hit(-1, type, 0, 1.0f));
+    EXPECT_EQ(Lua_Number("#hits"), 3.0);
+    EXPECT_EQ(Lua_Number("hits[2].type"), 1.0) << "types 2 and 4 reach the script as 1";
+    EXPECT_EQ(Lua_Number("hits[3].type"), 1.0);
+    EXPECT_EQ(Lua_Number("(hits[2].combo and 1 or 0)"), 0.0);
+    EXPECT_EQ(Lua_Number("(hits[3].combo and 1 or 0)"), 1.0);
+}
+
+TEST_F(Actor_Enemy_Test, A_Focus_Beam_Hits_A_Medium_Enemy_At_Most_Every_0_15_Seconds)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
+    enemy->Update(0.1f);
+    enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
+    EXPECT_EQ(enemy->Get_Health(), 9.0f);
+    enemy->Update(0.1f);
+    enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
+    EXPECT_EQ(enemy->Get_Health(), 8.0f);
+}
+
+TEST_F(Actor_Enemy_Test, An_Enemy_Without_Health_Never_Dies_Yet_Hears_Every_Hit)
+{
+    Actor_Enemy* statue = Spawn("statue", {0.0f, 0.0f});
+    ASSERT_NE(statue, nullptr);
+    Damage_Info hit = Hit(1, 1, 0, 100.0f);
+    hit.m_attacker_id = 0xFFFF;
+    statue->Receive_Damage(hit);
+    EXPECT_EQ(statue->Get_Health(), 1.0f);
+    EXPECT_TRUE(statue->Is_Alive());
+    EXPECT_EQ(Lua_Number("#hits"), 1.0);
+}
+
+TEST_F(Actor_Enemy_Test, A_Hit_In_The_Air_Knocks_The_Enemy_Back_By_The_Hit_Velocity_Table)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 3.0f});
+    ASSERT_NE(enemy, nullptr);
+    enemy->Receive_Damage(Hit(-1, 1, 0, 1.0f));
+    EXPECT_EQ(enemy->Get_Velocity(), (Vec2{-3.0f, 4.0f})) << "away from the attacker's side";
+    EXPECT_EQ(enemy->Get_Behavior(), behavior_ragdoll);
+    EXPECT_TRUE(Logged("Hit Velocity: X = 3.00, Y = 4.00"));
+}
+
+TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    enemy->Receive_Damage(Hit(-1, 1, 0, 20.0f));
+    EXPECT_EQ(Lua_Number("killed"), 1.0);
+    EXPECT_TRUE(enemy->Is_Death_Fading());
+    EXPECT_EQ(enemy->m_collision_mode, col_mode_none);
+    EXPECT_FALSE(enemy->Can_Be_Hit(0, 1));
+    Entity_Base* found[1024];
+    u32 count = 0;
+    m_entities->Collect_By_Type(Collectable_Obj::type_id, found, count);
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(Logged("--- Dropping pickups"));
+    enemy->Receive_Damage(Hit(-1, 1, 0, 20.0f));
+    EXPECT_EQ(Lua_Number("killed"), 1.0) << "dies once";
+    Run(*enemy, 1.2f);
+    EXPECT_FALSE(enemy->Is_Alive());
+}
+
+TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    Damage_Info hit = Hit(-1, 1, 0, 0.0f);
+    enemy->Apply_Damage(hit, false);
+    EXPECT_TRUE(enemy->Is_Alive());
+    enemy->Apply_Kill_Hit();
+    EXPECT_FALSE(enemy->m_reward_points);
+    EXPECT_TRUE(enemy->m_is_dead);
+    EXPECT_EQ(Lua_Number("killed"), 1.0);
+}
+
+TEST_F(Actor_Enemy_Test, Marchers_Turn_Away_From_Each_Other)
+{
+    Actor_Enemy* left = Spawn("marcher", {0.0f, 0.0f});
+    Actor_Enemy* right = Spawn("marcher", {0.5f, 0.0f});
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    left->Set_Facing_Dir(1, false);
+    right->Set_Facing_Dir(-1, false);
+    m_collision->Report_Overlaps();
+    left->Update(k_Step);
+    right->Update(k_Step);
+    EXPECT_EQ(left->Get_Facing_Dir(), -1);
+    EXPECT_EQ(right->Get_Facing_Dir(), 1);
+    // Back to back, neither has the other ahead.
+    m_collision->Report_Overlaps();
+    left->Update(k_Step);
+    right->Update(k_Step);
+    EXPECT_EQ(left->Get_Facing_Dir(), -1);
+    EXPECT_EQ(right->Get_Facing_Dir(), 1);
+}
+
+struct Call_Case {
+    const char* call; ///< run as step(actor) in the next update
+    std::function<void(Actor_Enemy&)> check;
+    const char* error; ///< a script error's text, or null
+};
+
+TEST_F(Actor_Enemy_Test, Actor_Functions_And_Their_Effects)
+{
+    const Call_Case cases[] = {
+        {"a:Set_Move_Speed(-3)", [](Actor_Enemy& e) { EXPECT_EQ(e.m_move_speed, 3.0f); }, nullptr},
+        {"a:Set_Collision_Mode(COL_MODE_HIT)", [](Actor_Enemy& e) { EXPECT_EQ(e.m_collision_mode, col_mode_hit); }, nullptr},
+        {"a:Enable_Col_Obj(1, true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Get_Col_Obj_State(1).enabled); }, nullptr},
+        {"a:Enable_Col_Obj(3, true)", [](Actor_Enemy&) {}, "Collision object 3 out of range"},
+        {"a:Init_Attack(2)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Active_Attack_Count(), 0u); }, "Attack 2 out of range"},
+        {"a:Init_Attack(1, 0.5)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Delayed_Attack_Count(), 1u); }, nullptr},
+        {"a:Init_Attack(1, 0.5) a:End_Attack(1)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Delayed_Attack_Count(), 0u); },
+         nullptr},
+        {"a:Init_Attack(0)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Is_Attack_Active(0)); }, nullptr},
+        {"a:Set_Health(100)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Health(), 10.0f); }, nullptr},
+        {"a:Apply_Damage(20)",
+         [](Actor_Enemy& e) {
+             EXPECT_EQ(e.Get_Health(), 0.0f);
+             EXPECT_FALSE(e.m_is_dead) << "the script's damage never kills";
+         },
+         nullptr},
+        {"a:Kill_Natural()",
+         [](Actor_Enemy& e) {
+             EXPECT_TRUE(e.m_is_dead);
+             EXPECT_FALSE(e.m_reward_points);
+         },
+         nullptr},
+        {"a:Set_Reward_Coins(false)", [](Actor_Enemy& e) { EXPECT_FALSE(e.m_reward_coins); }, nullptr},
+        {"a:Face_Target(TARGET_FACING_RIGHT)",
+         [](Actor_Enemy& e) {
+             EXPECT_EQ(e.Get_Facing_Dir(), 1);
+             EXPECT_EQ(e.Get_Facing_Target(), target_none) << "the facing target stays";
+         },
+         nullptr},
+        {"a:Swap_Facing_Dir()", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Facing_Dir(), 1); }, nullptr},
+        {"probe = a:Get_Move_Dir()", [this](Actor_Enemy&) { EXPECT_EQ(Global_Number("probe"), -1.0); }, nullptr},
+        {"probe = a:Get_Flow_Align()", [this](Actor_Enemy&) { EXPECT_EQ(Global_Number("probe"), 1.0); }, nullptr},
+        {"a:Set_Offscreen_Kill(true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Get_Offscreen_Kill()); }, nullptr},
+        {"a:Allow_Flow_Swap(true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Get_Allow_Flow_Swap()); }, nullptr},
+        {"a:Set_Stunned(true)", [](Actor_Enemy& e) { EXPECT_TRUE(e.Is_Stunned()); }, nullptr},
+        {"a:Set_Behavior(BEHAVIOR_PATROL)", [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Behavior(), behavior_patrol); }, nullptr},
+        {"a:Set_Obj_Visible(0, true)", [](Actor_Enemy&) {}, "out of range"},
+    };
+    for (const Call_Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        m_log->Clear();
+        Evaluate((std::string("step = function(a) ") + c.call + " end").c_str());
+        enemy->Update(k_Step);
+        Evaluate("step = nil");
+        c.check(*enemy);
+        if (c.error != nullptr)
+            EXPECT_TRUE(Logged(c.error)) << c.error;
+        else
+            EXPECT_FALSE(Logged("LUA ERROR"));
+    }
+}
+
+TEST_F(Actor_Enemy_Test, A_Dual_Enemy_Allowed_To_Swap_Changes_Its_Flow_Each_Interval)
+{
+    Run_Defs(R"(
+        ACTOR_Register_Def({ actor_type = "twin", move_mode = MOVE_MODE_NONE, health = 3, has_dual_identity = true,
+            flow_align = FLOW_ALIGN_LIGHT, flow_swap_interval = 0.5,
+            __main_actor_def__ = { Init = function(p, a) a:Allow_Flow_Swap(true) end, Update = function() end } })
+    )");
+    m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+    Actor_Enemy* twin = Spawn("twin", {0.0f, 0.0f});
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->Get_Flow_Align(), 1);
+    Run(*twin, 0.4f);
+    Dispatch();
+    EXPECT_EQ(twin->Get_Flow_Align(), 1);
+    Run(*twin, 0.2f);
+    Dispatch();
+    EXPECT_EQ(twin->Get_Flow_Align(), -1);
+}
+
+} // namespace
