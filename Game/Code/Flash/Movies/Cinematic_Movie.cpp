@@ -1,0 +1,93 @@
+// Cinematic_Movie: the clip's start, its pictures by the movie's time, its end and the call-out.
+#include "Flash/Movies/Cinematic_Movie.h"
+
+#include "Video/Movie_Player.h"
+
+#include <algorithm>
+
+namespace Video = JQZ_Ombrelite_Jul_2007;
+using JQZ_ORVO::u32;
+
+namespace {
+
+// The video player is one per process: the movie that holds it sets the clock its pictures follow.
+std::atomic<bool> g_player_taken{false};
+std::atomic<u32> g_clip_clock_ms{0};
+
+u32 Clip_Clock() { return g_clip_clock_ms.load(); }
+
+} // namespace
+
+std::string Cinematic_Movie::Clip_Path(const char* name)
+{
+    return std::string("ConvertedFlashAssets/") + (name ? name : "") + ".ogv";
+}
+
+Cinematic_Movie::Cinematic_Movie(std::string clip_path) : m_clip_path(std::move(clip_path)) {}
+
+Cinematic_Movie::~Cinematic_Movie() { End_Clip(); }
+
+void Cinematic_Movie::End_Clip()
+{
+    if (!m_owns_player)
+        return;
+    Video::Stop_Movie();
+    Video::Set_Movie_Clock(nullptr);
+    m_owns_player = false;
+    g_player_taken.store(false);
+}
+
+void Cinematic_Movie::Finish()
+{
+    End_Clip();
+    m_finished.store(true);
+    Call_External("cinematicFinished", nullptr, 0);
+}
+
+void Cinematic_Movie::On_Advance(float dt)
+{
+    if (m_finished.load())
+        return;
+    if (Get_Play_State() == Movie_Play_State::Stopped) {
+        // Skipped: the sound must not outlive the picture.
+        End_Clip();
+        return;
+    }
+    if (!m_started) {
+        m_started = true;
+        bool expected = false;
+        if (!g_player_taken.compare_exchange_strong(expected, true)) {
+            Log(0, "Cinematic '%s': another clip is playing", m_clip_path.c_str());
+            Finish();
+            return;
+        }
+        m_owns_player = true;
+        g_clip_clock_ms.store(0);
+        Video::Set_Movie_Clock(Clip_Clock);
+        if (!Video::Start_Movie(m_clip_path.c_str())) {
+            Log(0, "Cinematic '%s' cannot be played", m_clip_path.c_str());
+            Finish();
+            return;
+        }
+    } else {
+        // The clip's first picture belongs to its first advance: its time runs from there.
+        m_time_seconds += std::max(dt, 0.0f);
+    }
+    m_time_ms.store(u32(m_time_seconds * 1000.0));
+    g_clip_clock_ms.store(m_time_ms.load());
+    if (Video::Update_Movie()) {
+        m_picture_ms.store(Video::Get_Movie_Play_Time());
+        m_pictures.fetch_add(1);
+        const u32 w = Video::Get_Movie_Width(), h = Video::Get_Movie_Height();
+        if (const JQZ_ORVO::u8* y = Video::Get_Movie_Plane_Y(); y && w && h)
+            m_centre_luma.store(y[std::size_t(h / 2) * w + w / 2]);
+    }
+    if (Video::Movie_Finished())
+        Finish();
+}
+
+bool Cinematic_Movie::On_Invoke(const char*, const Movie_Value*, unsigned, std::string*)
+{
+    // The cinematics are only watched: the game calls nothing in them.
+    return false;
+}
