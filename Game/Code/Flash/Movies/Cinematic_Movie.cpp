@@ -69,19 +69,25 @@ void Cinematic_Movie::On_Advance(float dt)
             Finish();
             return;
         }
-    } else {
-        // The clip's first picture belongs to its first advance: its time runs from there.
-        m_time_seconds += std::max(dt, 0.0f);
     }
-    m_time_ms.store(u32(m_time_seconds * 1000.0));
-    g_clip_clock_ms.store(m_time_ms.load());
-    if (Video::Update_Movie()) {
+    // The clip's first picture belongs to its first advance: its time runs from there.
+    const double time = m_pictures.load() == 0 ? m_time_seconds : m_time_seconds + std::max(dt, 0.0f);
+    g_clip_clock_ms.store(u32(time * 1000.0));
+    // The player answers "due" again for a picture still showing (its first one does so once).
+    if (Video::Update_Movie() && (m_pictures.load() == 0 || Video::Get_Movie_Play_Time() != m_picture_ms.load())) {
         m_picture_ms.store(Video::Get_Movie_Play_Time());
         m_pictures.fetch_add(1);
         const u32 w = Video::Get_Movie_Width(), h = Video::Get_Movie_Height();
         if (const JQZ_ORVO::u8* y = Video::Get_Movie_Plane_Y(); y && w && h)
             m_centre_luma.store(y[std::size_t(h / 2) * w + w / 2]);
     }
+    // A decoder that has not caught up holds the clip's time: the pictures slow down rather than
+    // being skipped.
+    if (Video::Get_Movie_Width() != 0 || Video::Movie_Finished())
+        m_time_seconds = time;
+    else
+        g_clip_clock_ms.store(u32(m_time_seconds * 1000.0));
+    m_time_ms.store(u32(m_time_seconds * 1000.0));
     if (Video::Movie_Finished())
         Finish();
 }

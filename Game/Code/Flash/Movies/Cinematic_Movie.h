@@ -25,7 +25,7 @@ public:
     JQZ_ORVO::u32 Get_Time_Ms() const { return m_time_ms.load(); }
     /// When the last picture shown was due, in ms from the clip's start (0 before the first).
     JQZ_ORVO::u32 Get_Picture_Time_Ms() const { return m_picture_ms.load(); }
-    /// Pictures that were due so far.
+    /// Pictures shown so far, each counted once.
     JQZ_ORVO::u32 Get_Pictures_Shown() const { return m_pictures.load(); }
     /// The luma of the middle of the last picture shown (what tests look at).
     JQZ_ORVO::u8 Get_Centre_Luma() const { return m_centre_luma.load(); }

@@ -4,6 +4,7 @@
 #include "Clip_Encoder.h"
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Movies/Cinematic_Movie.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -128,24 +130,27 @@ protected:
         m_menus->Update(Step_Seconds);
     }
     Menu_Screen* Top() const { return m_menus->Get_Screen(m_menus->Get_Stack_Count() - 1); }
-    /// Steps until the screen is on top with its fade done and its movie loaded (guarded).
-    bool Run_Until_Playing(Screen_Flash_Cinematics* screen)
+    /// Steps until done answers true; the clip's decoder runs on a thread of its own, so the steps
+    /// are paced by the poll, guarded by its time-out.
+    bool Step_Until(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 1200; ++i) {
-            if (Top() == screen && m_menus->Get_Fade() >= 1.0f && !screen->Is_Loading() && m_movie)
+        return Testing::Poll_Until([&] {
+            if (done())
                 return true;
             Step();
-        }
-        return false;
+            return false;
+        });
+    }
+    /// Steps until the screen is on top with its fade done and its movie loaded.
+    bool Run_Until_Playing(Screen_Flash_Cinematics* screen)
+    {
+        return Step_Until([&] {
+            return Top() == screen && m_menus->Get_Fade() >= 1.0f && !screen->Is_Loading() && m_movie;
+        });
     }
     bool Run_Until_Top(Menu_Screen* screen)
     {
-        for (int i = 0; i < 1200; ++i) {
-            if (Top() == screen && m_menus->Get_Fade() >= 1.0f)
-                return true;
-            Step();
-        }
-        return false;
+        return Step_Until([&] { return Top() == screen && m_menus->Get_Fade() >= 1.0f; });
     }
 
     Testing::Scratch_Folder m_folder{"tessery_cinematic_"};
@@ -224,9 +229,7 @@ TEST_F(Flash_Cinematics_Test, Accept_Skips_The_Playing_Clip)
     EXPECT_EQ(0u, screen->Get_Subtitles().Get_Line_Count()) << "no subtitle script, no lines";
     Start(cinematic.Get());
     ASSERT_TRUE(Run_Until_Playing(screen));
-    for (int i = 0; i < 20; ++i)
-        Step();
-    ASSERT_GT(m_movie->Get_Pictures_Shown(), 1u);
+    ASSERT_TRUE(Step_Until([&] { return m_movie->Get_Pictures_Shown() >= 3; }));
     EXPECT_FALSE(m_movie->Is_Finished());
     EXPECT_NE(nullptr, JQZ_Ombrelite_Jul_2007::Get_Movie_Decoder());
 
@@ -248,11 +251,8 @@ TEST_F(Flash_Cinematics_Test, A_Clip_That_Cannot_Play_Ends_At_Once_And_Without_F
     ASSERT_TRUE(Run_Until_Top(below.Get()));
     Ref_Ptr<Menu_Screen> cinematic = Create_Screen_Flash_Cinematics("ending", nullptr);
     static_cast<Plain_Screen*>(below.Get())->Set_Change_Request(Make_Push_Request(cinematic.Get(), 1), false);
-    for (int i = 0; i < 1200 && !m_menus->Is_Screen_In_Stack("Screen_Flash_Cinematics"); ++i)
-        Step();
-    ASSERT_TRUE(m_menus->Is_Screen_In_Stack("Screen_Flash_Cinematics"));
-    for (int i = 0; i < 1200 && m_menus->Is_Screen_In_Stack("Screen_Flash_Cinematics"); ++i)
-        Step();
+    ASSERT_TRUE(Step_Until([&] { return m_menus->Is_Screen_In_Stack("Screen_Flash_Cinematics"); }));
+    ASSERT_TRUE(Step_Until([&] { return !m_menus->Is_Screen_In_Stack("Screen_Flash_Cinematics"); }));
     ASSERT_TRUE(Run_Until_Top(below.Get()));
     EXPECT_EQ(1, m_menus->Get_Stack_Count());
     EXPECT_TRUE(log->Contains("cannot be played"));
