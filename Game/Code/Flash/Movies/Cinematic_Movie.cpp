@@ -65,7 +65,8 @@ void Cinematic_Movie::On_Advance(float dt)
         g_clip_clock_ms.store(0);
         Video::Set_Movie_Clock(Clip_Clock);
         if (!Video::Start_Movie(m_clip_path.c_str())) {
-            Log(0, "Cinematic '%s' cannot be played", m_clip_path.c_str());
+            // A warning, as for a missing sound: the game goes on without the clip.
+            Log(1, "Cinematic '%s' cannot be played", m_clip_path.c_str());
             Finish();
             return;
         }
