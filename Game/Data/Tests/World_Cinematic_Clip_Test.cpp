@@ -39,8 +39,10 @@ TEST(World_Cinematic_Clip_Test, Each_Clip_Shows_Every_Picture_And_Then_Calls_Out
         Cinematic_Movie movie(std::string(dir) + "/" + row.name + ".ogv");
         movie.Bind(&external, nullptr);
         // Steps of 1/60 s until the end, paced by the poll while the decoder thread works.
+        // Each step as the Flash manager runs it: the advance, then the present.
         EXPECT_TRUE(Testing::Poll_Until([&] {
             movie.Advance(1.0f / 60.0f, 0);
+            movie.Present(true);
             return movie.Is_Finished();
         }));
         EXPECT_EQ(row.pictures, movie.Get_Pictures_Shown());

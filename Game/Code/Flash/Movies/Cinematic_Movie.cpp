@@ -37,28 +37,16 @@ void Cinematic_Movie::End_Clip()
     g_player_taken.store(false);
 }
 
-void Cinematic_Movie::Finish()
+void Cinematic_Movie::Present(bool)
 {
-    End_Clip();
-    m_finished.store(true);
-    Call_External("cinematicFinished", nullptr, 0);
-}
-
-void Cinematic_Movie::On_Advance(float dt)
-{
-    if (m_finished.load())
-        return;
-    if (Get_Play_State() == Movie_Play_State::Stopped) {
-        // Skipped: the sound must not outlive the picture.
-        End_Clip();
-        return;
-    }
-    if (!m_started) {
-        m_started = true;
+    // The clip opens and closes here, on the main thread: SDL keeps per-thread state for the
+    // threads that call it, which it frees only for its own threads.
+    if (!m_started.load()) {
+        m_started.store(true);
         bool expected = false;
         if (!g_player_taken.compare_exchange_strong(expected, true)) {
             Log(0, "Cinematic '%s': another clip is playing", m_clip_path.c_str());
-            Finish();
+            m_cannot_play.store(true);
             return;
         }
         m_owns_player = true;
@@ -67,9 +55,24 @@ void Cinematic_Movie::On_Advance(float dt)
         if (!Video::Start_Movie(m_clip_path.c_str())) {
             // A warning, as for a missing sound: the game goes on without the clip.
             Log(1, "Cinematic '%s' cannot be played", m_clip_path.c_str());
-            Finish();
-            return;
+            End_Clip();
+            m_cannot_play.store(true);
         }
+        return;
+    }
+    // Finished, or skipped: the sound must not outlive the picture.
+    if (m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped)
+        End_Clip();
+}
+
+void Cinematic_Movie::On_Advance(float dt)
+{
+    if (!m_started.load() || m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped)
+        return;
+    if (m_cannot_play.load()) {
+        m_finished.store(true);
+        Call_External("cinematicFinished", nullptr, 0);
+        return;
     }
     // The clip's first picture belongs to its first advance: its time runs from there.
     const double time = m_pictures.load() == 0 ? m_time_seconds : m_time_seconds + std::max(dt, 0.0f);
@@ -89,8 +92,10 @@ void Cinematic_Movie::On_Advance(float dt)
     else
         g_clip_clock_ms.store(u32(m_time_seconds * 1000.0));
     m_time_ms.store(u32(m_time_seconds * 1000.0));
-    if (Video::Movie_Finished())
-        Finish();
+    if (Video::Movie_Finished()) {
+        m_finished.store(true);
+        Call_External("cinematicFinished", nullptr, 0);
+    }
 }
 
 bool Cinematic_Movie::On_Invoke(const char*, const Movie_Value*, unsigned, std::string*)

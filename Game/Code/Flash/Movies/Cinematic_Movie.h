@@ -8,9 +8,10 @@
 #include <atomic>
 #include <string>
 
-/// Plays its clip from the first advance; when the clip has nothing more to show (or cannot be
-/// played) it calls out "cinematicFinished" once. A stopped movie ends its clip and its sound. The
-/// video player plays one clip at a time: a second cinematic playing at once finishes at once.
+/// Opens its clip when first presented and plays it as it advances; when the clip has nothing more
+/// to show (or cannot be played) it calls out "cinematicFinished" once, and its next present closes
+/// the clip. A stopped movie closes its clip and its sound. The video player plays one clip at a
+/// time: a second cinematic playing at once finishes at once.
 class Cinematic_Movie final : public Movie_View {
 public:
     /// The clip of a cinematic name: "ConvertedFlashAssets/<name>.ogv" in the working folder.
@@ -32,16 +33,18 @@ public:
     /// The clip was played to its end, or could not be played, and the call-out went.
     bool Is_Finished() const { return m_finished.load(); }
 
+    void Present(bool shown) override;
+
 protected:
     void On_Advance(float dt) override;
     bool On_Invoke(const char* path, const Movie_Value* args, unsigned count, std::string* result) override;
 
 private:
-    void Finish();
     void End_Clip();
 
     std::string m_clip_path;
-    bool m_started = false;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_cannot_play{false};
     bool m_owns_player = false;
     std::atomic<JQZ_ORVO::u32> m_time_ms{0};
     std::atomic<JQZ_ORVO::u32> m_picture_ms{0};
