@@ -2,15 +2,56 @@
 #include "Menu/Menu_Screen.h"
 
 #include "Core/Log.h"
+#include "Engine/DG_Collection.h"
+#include "Engine/DG_Factory.h"
+#include "Engine/DG_Transform.h"
+#include "Engine/Level.h"
+#include "Engine/Stream_Scene_Source.h"
 #include "Localization/Tag_DB.h"
+#include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
+#include "Resources/Resource_Set.h"
+#include "Scenery/Tridex_Mesh_Node.h"
+#include "Scripting/Menu_Layout.h"
+#include "Streaming/Stream.h"
 #include "System/Audio/Audio_Event.h"
+#include "Util/Master_Stream.h"
 
+#include <algorithm>
+
+using JQZ_ORVO::Mtx44;
+using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::Vec3;
+using JQZ_Ombrelite_Jul_2007::DG_Collection;
+using JQZ_Ombrelite_Jul_2007::Tridex_Mesh_Node;
+using JQZ_Ombrelite_Jul_2007::Weak_Handle;
 
 namespace {
+
+/// Collections a scene-object walk visits at most: a bound on data-made trees.
+constexpr u32 Max_Walk_Nodes = 512;
+
+/// Calls visit for root and every collection below it, depth first, a node before its children.
+template <class Visit>
+void Walk(DG_Collection* root, Visit&& visit)
+{
+    if (root == nullptr)
+        return;
+    DG_Collection* stack[Max_Walk_Nodes];
+    u32 depth = 0, visited = 0;
+    stack[depth++] = root;
+    while (depth > 0 && visited < Max_Walk_Nodes) {
+        DG_Collection* node = stack[--depth];
+        ++visited;
+        if (!visit(*node))
+            return;
+        for (u32 i = node->Get_Component_Count(); i > 0 && depth < Max_Walk_Nodes; --i)
+            if (auto* child = dynamic_cast<DG_Collection*>(node->Get_Component(i - 1)))
+                stack[depth++] = child;
+    }
+}
 
 void Play_Audio_Event(const char* name)
 {
@@ -64,7 +105,7 @@ Screen_Change_Request Make_Replace_Request(Menu_Screen* screen, const char* name
 
 Menu_Screen::Menu_Screen() : m_cursor(new Selection_Cursor) {}
 
-Menu_Screen::~Menu_Screen() = default;
+Menu_Screen::~Menu_Screen() { Remove_All_Scene_Objects(); }
 
 s32 Menu_Screen::Handle_Menu_Exception(u32 code)
 {
@@ -75,7 +116,142 @@ s32 Menu_Screen::Handle_Menu_Exception(u32 code)
 
 void Menu_Screen::Enter() { m_accept = false; }
 
-void Menu_Screen::Exit() { m_accept = false; }
+void Menu_Screen::Exit()
+{
+    Remove_All_Scene_Objects();
+    m_accept = false;
+}
+
+DG_Collection* Menu_Screen::Add_Scene_Object(s32 view, JQZ_Ombrelite_Jul_2007::Resource_Set* set, u32 resource_id,
+                                             float x, float y, float z)
+{
+    using namespace JQZ_Ombrelite_Jul_2007;
+    Menu_Manager* manager = Get_Menu_Manager();
+    Level* level = manager ? manager->Get_Layer_Level(view) : nullptr;
+    Resource_Handle scene;
+    if (set)
+        set->Get_Scene(scene, resource_id);
+    if (!level || !scene.Value()) {
+        JQZ_LOG_ERROR("Menu_Screen %s: no scene %08X or no layer for view %d", Get_Name(), resource_id, view);
+        return nullptr;
+    }
+    if (!m_scene_source) {
+        m_scene_stream = Get_Master_Stream();
+        if (!m_scene_stream) {
+            JQZ_LOG_ERROR("Menu_Screen %s: no stream to build scene %08X from", Get_Name(), resource_id);
+            return nullptr;
+        }
+        m_scene_source = std::make_unique<Stream_Scene_Source>(*m_scene_stream);
+    }
+    Mtx44 placement = Mtx44::Identity();
+    placement.m[12] = x;
+    placement.m[13] = y;
+    placement.m[14] = z;
+    Owner_Ptr<DG_Collection> built;
+    level->m_factory->Build(built, *m_scene_source, level, static_cast<const Scene_Desc*>(scene.Value()), &placement,
+                            nullptr, false);
+    if (!built) {
+        JQZ_LOG_ERROR("Menu_Screen %s: scene %08X could not be built", Get_Name(), resource_id);
+        return nullptr;
+    }
+    DG_Collection* object = built.Get();
+    Scene_Object entry;
+    entry.object = std::make_unique<Weak_Handle<DG_Collection>>();
+    Find_Component_Handle(object->Get_Id(), *entry.object);
+    entry.level_id = level->Get_Id();
+    level->m_root->Add_Component(std::move(built));
+    std::unique_ptr<float[]> colour(new float[8]{1, 1, 1, 1, 0, 0, 0, 0});
+    const float* record = colour.get();
+    Walk(object, [record](DG_Collection& node) {
+        if (Tridex_Mesh_Node* mesh = JQZ_Ombrelite_Jul_2007::Find_Tridex_Mesh_Node(node.Get_Id()))
+            mesh->Set_Colors(record, record + 4);
+        return true;
+    });
+    m_objects.push_back(std::move(entry));
+    m_object_colours.push_back(std::move(colour));
+    return object;
+}
+
+float* Menu_Screen::Find_Object_Colour(const DG_Collection* object)
+{
+    for (std::size_t i = 0; object && i < m_objects.size(); ++i)
+        if (m_objects[i].object->Get() == object)
+            return m_object_colours[i].get();
+    return nullptr;
+}
+
+void Menu_Screen::Remove_Scene_Object(DG_Collection* object)
+{
+    for (std::size_t i = 0; object && i < m_objects.size(); ++i) {
+        if (m_objects[i].object->Get() != object)
+            continue;
+        m_objects[i].object->Release();
+        // The level owns the placed object; a level that went has deleted it already.
+        if (JQZ_Ombrelite_Jul_2007::Level* level = JQZ_Ombrelite_Jul_2007::Find_Level(m_objects[i].level_id))
+            level->m_root->Remove_Component(object);
+        // The last object and record take the freed places, as the meshes keep the records' addresses.
+        m_objects[i] = std::move(m_objects.back());
+        m_objects.pop_back();
+        m_object_colours[i] = std::move(m_object_colours.back());
+        m_object_colours.pop_back();
+        return;
+    }
+}
+
+void Menu_Screen::Remove_All_Scene_Objects()
+{
+    while (!m_objects.empty()) {
+        Scene_Object& last = m_objects.back();
+        if (DG_Collection* object = last.object->Get()) {
+            last.object->Release();
+            if (JQZ_Ombrelite_Jul_2007::Level* level = JQZ_Ombrelite_Jul_2007::Find_Level(last.level_id))
+                level->m_root->Remove_Component(object);
+        }
+        m_objects.pop_back();
+        m_object_colours.pop_back();
+    }
+}
+
+bool Fit_Object_To_Layout_Box(DG_Collection* object, const Menu_Layout_Box* box, Mtx44* out)
+{
+    if (!box)
+        return false;
+    const Tridex_Mesh_Node* first = nullptr;
+    u32 first_id = 0;
+    Walk(object, [&](DG_Collection& node) {
+        first = JQZ_Ombrelite_Jul_2007::Find_Tridex_Mesh_Node(node.Get_Id());
+        first_id = node.Get_Id();
+        return first == nullptr;
+    });
+    if (!first)
+        return false;
+    JQZ_Ombrelite_Jul_2007::AA_Box bounds;
+    first->Get_Local_Bounds(bounds);
+    const float width = bounds.m_max.x - bounds.m_min.x, height = bounds.m_max.y - bounds.m_min.y;
+    const float box_width = box->right - box->left, box_height = box->top - box->bottom;
+    // A flat mesh fits by its one extent; one without any extent has no scale that fits it.
+    float scale;
+    if (width > 0.0f && height > 0.0f)
+        scale = std::min(box_width / width, box_height / height);
+    else if (width > 0.0f)
+        scale = box_width / width;
+    else if (height > 0.0f)
+        scale = box_height / height;
+    else
+        return false;
+    const float centre_x = (bounds.m_min.x + bounds.m_max.x) / 2, centre_y = (bounds.m_min.y + bounds.m_max.y) / 2;
+    Mtx44 m = Mtx44::Identity();
+    m.m[0] = m.m[5] = m.m[10] = scale;
+    m.m[12] = (box->left + box->right) / 2 - scale * centre_x;
+    m.m[13] = (box->top + box->bottom) / 2 - scale * centre_y;
+    Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Transform> transform;
+    JQZ_Ombrelite_Jul_2007::Find_DG_Transform_Handle(first_id, transform);
+    if (JQZ_Ombrelite_Jul_2007::DG_Transform* t = transform.Get())
+        t->Set_World_Matrix(m);
+    if (out)
+        *out = m;
+    return true;
+}
 
 void Menu_Screen::Set_Change_Request(const Screen_Change_Request& request, bool play_sound)
 {
@@ -180,6 +356,10 @@ void Menu_Screen::Display(float dt)
         } else {
             m_cursor->Show(false);
         }
+    }
+    for (const std::unique_ptr<float[]>& colour : m_object_colours) {
+        const float record[8] = {1, 1, 1, m_gui.Get_Own_Alpha(), 0, 0, 0, 0};
+        std::copy(record, record + 8, colour.get());
     }
 }
 

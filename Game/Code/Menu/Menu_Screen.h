@@ -9,6 +9,21 @@
 #include "Menu/Selection_Cursor.h"
 #include "String/String.h"
 
+#include <memory>
+#include <vector>
+
+namespace JQZ_Ombrelite_Jul_2007 {
+class DG_Collection;
+class Resource_Set;
+class Stream;
+class Stream_Scene_Source;
+template <class T>
+class Weak_Handle;
+}
+namespace JQZ_ORVO {
+struct Mtx44;
+}
+struct Menu_Layout_Box;
 class Menu_Navigator;
 class Menu_Screen;
 
@@ -82,6 +97,19 @@ public:
     void Set_Manual_Cursor(bool manual);
     void Set_Cursor_Position(const JQZ_ORVO::Vec3& position);
 
+    /// Instantiates the scene of resource_id (a file id in set) in the menu layer of view (6 to 10)
+    /// at (x, y, z); its meshes draw with a colour record of this screen, {1, 1, 1, 1, 0, 0, 0, 0}
+    /// until Display fades it with the screen. Null (logged) when the scene, the layer or the
+    /// stream is missing.
+    JQZ_Ombrelite_Jul_2007::DG_Collection* Add_Scene_Object(JQZ_ORVO::s32 view, JQZ_Ombrelite_Jul_2007::Resource_Set* set,
+                                                           JQZ_ORVO::u32 resource_id, float x, float y, float z);
+    /// The colour record (8 floats: multiplier r, g, b, a, then 4 added) of an object of this
+    /// screen, or null.
+    float* Find_Object_Colour(const JQZ_Ombrelite_Jul_2007::DG_Collection* object);
+    /// Deletes an object of this screen and its colour record.
+    void Remove_Scene_Object(JQZ_Ombrelite_Jul_2007::DG_Collection* object);
+    JQZ_ORVO::u32 Get_Scene_Object_Count() const { return JQZ_ORVO::u32(m_objects.size()); }
+
     Menu_GUI& Get_GUI() { return m_gui; }
     const Menu_GUI& Get_GUI() const { return m_gui; }
     Selection_Cursor& Get_Cursor() { return *m_cursor; }
@@ -94,6 +122,14 @@ public:
 
 protected:
     bool Append_Entry(List_Entry&& entry);
+    void Remove_All_Scene_Objects();
+
+    /// An object placed in a menu layer's level, which owns it; the handle empties when the level
+    /// deletes it first.
+    struct Scene_Object {
+        std::unique_ptr<JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Collection>> object;
+        JQZ_ORVO::u32 level_id = 0;
+    };
 
     Menu_GUI m_gui;
     JQZ_ORVO::Vector<List_Entry> m_entries;
@@ -107,4 +143,16 @@ protected:
     JQZ_ORVO::Ref_Ptr<Selection_Cursor> m_cursor;
     bool m_manual_cursor = false;
     Screen_Change_Request m_own_request;
+    std::vector<Scene_Object> m_objects;
+    /// One per object, same order; the meshes keep their address.
+    std::vector<std::unique_ptr<float[]>> m_object_colours;
+    /// The stream the objects were built from: their parameter lists point into it.
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> m_scene_stream;
+    std::unique_ptr<JQZ_Ombrelite_Jul_2007::Stream_Scene_Source> m_scene_source;
 };
+
+/// Scales the first mesh of object's tree (the object and its children, depth first) uniformly to
+/// fit box, centred in it, through the world matrix of that mesh's transform; out (when given)
+/// receives the matrix. False when the tree has no mesh, its bounds have no extent, or box is null.
+bool Fit_Object_To_Layout_Box(JQZ_Ombrelite_Jul_2007::DG_Collection* object, const Menu_Layout_Box* box,
+                              JQZ_ORVO::Mtx44* out);

@@ -29,6 +29,9 @@ local boxes = {
     box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
+    -- The cinematics: the spoken line under the picture, the loading text at the bottom right.
+    box("FlashCinematic", "Subtitle", -1.4, 1.4, -0.62, -0.84, HORZ_CENTER, VERT_TOP, true, 0.09, 1),
+    box("FlashCinematic", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
 }
 -- The leaderboards: twelve rows of rank, name and score under their headings.
 local leaderboard_rows = {

@@ -1,6 +1,7 @@
 // Game_Movies: registration of the native movies, and the menu background's movie.
 #include "Flash/Movies/Game_Movies.h"
 
+#include "Flash/Movies/Cinematic_Movie.h"
 #include "Flash/Movies/Hud_Movie.h"
 #include "Flash/Movies/Transitions_Movie.h"
 #include "Movie/Movie.h"
@@ -30,4 +31,6 @@ void Register_Game_Movies(Movie_Loader& loader)
     loader.Register_Movie("menu", [] { return new Menu_Movie; });
     loader.Register_Movie("hud", [] { return new Hud_Movie; });
     loader.Register_Movie("transitions", [] { return new Transitions_Movie; });
+    for (const char* name : {"opening", "ending"})
+        loader.Register_Movie(name, [name] { return new Cinematic_Movie(Cinematic_Movie::Clip_Path(name)); });
 }

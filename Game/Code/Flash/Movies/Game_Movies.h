@@ -3,5 +3,5 @@
 
 class Movie_Loader;
 
-/// Registers "menu", "hud" and "transitions".
+/// Registers "menu", "hud", "transitions" and the cinematics "opening" and "ending".
 void Register_Game_Movies(Movie_Loader& loader);

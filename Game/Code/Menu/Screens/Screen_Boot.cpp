@@ -3,9 +3,12 @@
 
 #include "Core/Log.h"
 #include "Menu/Menu_Manager.h"
+#include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game.h"
 #include "Network/Achievements.h"
 #include "System/Online_Rankings_Tessery.h"
+
+using JQZ_ORVO::Ref_Ptr;
 
 Screen_Boot::Screen_Boot()
 {
@@ -30,6 +33,9 @@ void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
     params.m_bytes[2] = 1; // a new game
     params.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
     JQZ_LOG("Menu_Manager: starting a story game");
-    // Pushed, not replacing: the boot data this screen holds stay loaded under the game.
-    Set_Change_Request(Make_Push_Request(new Screen_Game(params, false), Screen_Change_Request::Cut), false);
+    // A new story game opens with its cinematic, which the game screen then replaces. Pushed, not
+    // replacing: the boot data this screen holds stay loaded under the game.
+    Ref_Ptr<Menu_Screen> game(new Screen_Game(params, false));
+    Ref_Ptr<Menu_Screen> opening = Create_Screen_Flash_Cinematics("opening", game.Get());
+    Set_Change_Request(Make_Push_Request(opening.Get(), Screen_Change_Request::Cut), false);
 }

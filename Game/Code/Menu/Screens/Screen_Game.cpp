@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Network/Network_Synchronizer.h"
 
 Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session_spawn)
@@ -12,6 +13,21 @@ Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session
 }
 
 Screen_Game::~Screen_Game() = default;
+
+void Screen_Game::Update_Logic(float dt, Menu_Navigator& navigator)
+{
+    Menu_Screen::Update_Logic(dt, navigator);
+    if (!m_game)
+        return;
+    // 3: the story ended. The credits that follow the ending do not exist yet, so the ending
+    // returns here.
+    if (m_game->Take_Screen_Request() == 3) {
+        JQZ_ORVO::Ref_Ptr<Menu_Screen> ending = Create_Screen_Flash_Cinematics("ending", nullptr);
+        Screen_Change_Request request = Make_Push_Request(ending.Get(), Screen_Change_Request::Fade_Out_In);
+        request.style = 2;
+        Set_Change_Request(request, true);
+    }
+}
 
 void Screen_Game::Update_Post(float dt)
 {

@@ -14,6 +14,8 @@ public:
     Screen_Game(const Game_Session_Parameters& params, bool use_session_spawn);
     ~Screen_Game() override;
     const char* Get_Name() const override { return "Screen_Game"; }
+    /// Turns the story's end into the ending cinematic.
+    void Update_Logic(float dt, Menu_Navigator& navigator) override;
     void Update_Post(float dt) override;
     Game_Manager* Get_Game() const { return m_game.Get(); }
 

@@ -1,0 +1,105 @@
+// Cinematic_Movie: the clip's start, its pictures by the movie's time, its end and the call-out.
+#include "Flash/Movies/Cinematic_Movie.h"
+
+#include "Video/Movie_Player.h"
+
+#include <algorithm>
+
+namespace Video = JQZ_Ombrelite_Jul_2007;
+using JQZ_ORVO::u32;
+
+namespace {
+
+// The video player is one per process: the movie that holds it sets the clock its pictures follow.
+std::atomic<bool> g_player_taken{false};
+std::atomic<u32> g_clip_clock_ms{0};
+
+u32 Clip_Clock() { return g_clip_clock_ms.load(); }
+
+} // namespace
+
+std::string Cinematic_Movie::Clip_Path(const char* name)
+{
+    return std::string("ConvertedFlashAssets/") + (name ? name : "") + ".ogv";
+}
+
+Cinematic_Movie::Cinematic_Movie(std::string clip_path) : m_clip_path(std::move(clip_path)) {}
+
+Cinematic_Movie::~Cinematic_Movie() { End_Clip(); }
+
+void Cinematic_Movie::End_Clip()
+{
+    if (!m_owns_player)
+        return;
+    Video::Stop_Movie();
+    Video::Set_Movie_Clock(nullptr);
+    m_owns_player = false;
+    g_player_taken.store(false);
+}
+
+void Cinematic_Movie::Present(bool)
+{
+    // The clip opens and closes here, on the main thread: SDL keeps per-thread state for the
+    // threads that call it, which it frees only for its own threads.
+    if (!m_started.load()) {
+        m_started.store(true);
+        bool expected = false;
+        if (!g_player_taken.compare_exchange_strong(expected, true)) {
+            Log(0, "Cinematic '%s': another clip is playing", m_clip_path.c_str());
+            m_cannot_play.store(true);
+            return;
+        }
+        m_owns_player = true;
+        g_clip_clock_ms.store(0);
+        Video::Set_Movie_Clock(Clip_Clock);
+        if (!Video::Start_Movie(m_clip_path.c_str())) {
+            // A warning, as for a missing sound: the game goes on without the clip.
+            Log(1, "Cinematic '%s' cannot be played", m_clip_path.c_str());
+            End_Clip();
+            m_cannot_play.store(true);
+        }
+        return;
+    }
+    // Finished, or skipped: the sound must not outlive the picture.
+    if (m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped)
+        End_Clip();
+}
+
+void Cinematic_Movie::On_Advance(float dt)
+{
+    if (!m_started.load() || m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped)
+        return;
+    if (m_cannot_play.load()) {
+        m_finished.store(true);
+        Call_External("cinematicFinished", nullptr, 0);
+        return;
+    }
+    // The clip's first picture belongs to its first advance: its time runs from there.
+    const double time = m_pictures.load() == 0 ? m_time_seconds : m_time_seconds + std::max(dt, 0.0f);
+    g_clip_clock_ms.store(u32(time * 1000.0));
+    // The player answers "due" again for a picture still showing (its first one does so once).
+    if (Video::Update_Movie() && (m_pictures.load() == 0 || Video::Get_Movie_Play_Time() != m_picture_ms.load())) {
+        m_picture_ms.store(Video::Get_Movie_Play_Time());
+        m_pictures.fetch_add(1);
+        const u32 w = Video::Get_Movie_Width(), h = Video::Get_Movie_Height();
+        if (const JQZ_ORVO::u8* y = Video::Get_Movie_Plane_Y(); y && w && h)
+            m_centre_luma.store(y[std::size_t(h / 2) * w + w / 2]);
+    }
+    // A decoder that has not caught up holds the clip's time: the pictures slow down rather than
+    // being skipped.
+    if (Video::Get_Movie_Width() != 0 || Video::Movie_Finished())
+        m_time_seconds = time;
+    else
+        g_clip_clock_ms.store(u32(m_time_seconds * 1000.0));
+    m_time_ms.store(u32(m_time_seconds * 1000.0));
+    if (Video::Movie_Finished()) {
+        m_finished.store(true);
+        Call_External("cinematicFinished", nullptr, 0);
+    }
+}
+
+bool Cinematic_Movie::On_Invoke(const char*, const Movie_Value*, unsigned, std::string*)
+{
+    // The cinematics are only watched: the game calls nothing in them.
+    return false;
+}

@@ -1,0 +1,55 @@
+// Cinematic_Movie: the native movies of the cinematics ("opening", "ending"): a Theora clip
+// played through the video player, timed by the movie's own advance.
+#pragma once
+
+#include "Base/Types.h"
+#include "Movie/Movie.h"
+
+#include <atomic>
+#include <string>
+
+/// Opens its clip when first presented and plays it as it advances; when the clip has nothing more
+/// to show (or cannot be played) it calls out "cinematicFinished" once, and its next present closes
+/// the clip. A stopped movie closes its clip and its sound. The video player plays one clip at a
+/// time: a second cinematic playing at once finishes at once.
+class Cinematic_Movie final : public Movie_View {
+public:
+    /// The clip of a cinematic name: "ConvertedFlashAssets/<name>.ogv" in the working folder.
+    static std::string Clip_Path(const char* name);
+
+    explicit Cinematic_Movie(std::string clip_path);
+    ~Cinematic_Movie() override;
+    Cinematic_Movie(const Cinematic_Movie&) = delete;
+    Cinematic_Movie& operator=(const Cinematic_Movie&) = delete;
+
+    /// The movie's time in ms, the clock of its clip's pictures.
+    JQZ_ORVO::u32 Get_Time_Ms() const { return m_time_ms.load(); }
+    /// When the last picture shown was due, in ms from the clip's start (0 before the first).
+    JQZ_ORVO::u32 Get_Picture_Time_Ms() const { return m_picture_ms.load(); }
+    /// Pictures shown so far, each counted once.
+    JQZ_ORVO::u32 Get_Pictures_Shown() const { return m_pictures.load(); }
+    /// The luma of the middle of the last picture shown (what tests look at).
+    JQZ_ORVO::u8 Get_Centre_Luma() const { return m_centre_luma.load(); }
+    /// The clip was played to its end, or could not be played, and the call-out went.
+    bool Is_Finished() const { return m_finished.load(); }
+
+    void Present(bool shown) override;
+
+protected:
+    void On_Advance(float dt) override;
+    bool On_Invoke(const char* path, const Movie_Value* args, unsigned count, std::string* result) override;
+
+private:
+    void End_Clip();
+
+    std::string m_clip_path;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_cannot_play{false};
+    bool m_owns_player = false;
+    std::atomic<JQZ_ORVO::u32> m_time_ms{0};
+    std::atomic<JQZ_ORVO::u32> m_picture_ms{0};
+    std::atomic<JQZ_ORVO::u32> m_pictures{0};
+    std::atomic<JQZ_ORVO::u8> m_centre_luma{0};
+    std::atomic<bool> m_finished{false};
+    double m_time_seconds = 0.0;
+};
