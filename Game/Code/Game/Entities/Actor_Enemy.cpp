@@ -2,6 +2,8 @@
 // movement and facing, and the operations its script calls.
 #include "Game/Entities/Actor_Enemy.h"
 
+#include "Game/Entities/Anim_Name_Table.h"
+
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Enemy_Movers.h"
@@ -23,11 +25,29 @@
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
+namespace {
+
+// The names an enemy passes its animation script, so that a figure's script can answer to them.
+const char* const g_enemy_anim_names[] = {
+    "move_speed", "changing_dir", "event_changed_dir", "event_change_dir_complete", "facing_dir", "facing_left",
+    "facing_right", "true", "false",
+};
+
+void Register_Enemy_Anim_Names()
+{
+    static const bool registered =
+        Anim_Name_Table::Register_All(g_enemy_anim_names, sizeof(g_enemy_anim_names) / sizeof(g_enemy_anim_names[0]));
+    (void)registered;
+}
+
+} // namespace
+
 Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
     : Entity_Base(obj_id, position, rotation, 0), m_spawn_pos(position), m_move_speed(def.move_speed),
       m_accel_rate(def.accel_rate), m_def(&def), m_path_mover(obj_id), m_handler(state, this, def),
       m_move_mode(def.move_mode)
 {
+    Register_Enemy_Anim_Names();
     m_obj_type = entity_type_enemy;
     m_scale = def.scale;
     m_entity_align = entity_align_enemies;
