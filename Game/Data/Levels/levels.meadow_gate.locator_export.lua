@@ -75,8 +75,9 @@ end
 -- hangs from it and climbs over.
 local step_hook = ENTITY_create("ledge_hook", Vec3(4.0, 0.0, 0.0), -1.5708)
 Report_Missing(step_hook, "ledge hook")
--- Spikes on the ground west of the red block: they hurt and slow a player walking through them.
-local spikes = ENTITY_create("damage", Vec3(-14.0, -5.5, 0.0), 0.0)
+-- Spikes on the ground west of the red block: they hurt and slow a player walking through them, and
+-- the drifter that crawls into them dies there (its generator then releases the next one).
+local spikes = ENTITY_create("damage", Vec3(-16.0, -5.5, 0.0), 0.0)
 if Report_Missing(spikes, "spikes") then
     spikes:Set_Size(2.0, 1.0)
     spikes:Set_Obj_Param("is_spikes", true)
@@ -93,8 +94,8 @@ local pickups = {
     { 12.0, -5.0, ENUM_collectable.coin, "meadow_gate_coin_1" },
     { 13.0, -5.0, ENUM_collectable.coin, "meadow_gate_coin_2" },
     { 6.0, 1.0, ENUM_collectable.meta, "meadow_gate_meta" },
-    { -17.0, -5.2, ENUM_collectable.small_coin, "meadow_gate_small_coin_1" },
-    { -18.0, -5.2, ENUM_collectable.small_coin, "meadow_gate_small_coin_2" },
+    { -18.0, -5.2, ENUM_collectable.small_coin, "meadow_gate_small_coin_1" },
+    { -19.0, -5.2, ENUM_collectable.small_coin, "meadow_gate_small_coin_2" },
     { -20.0, -5.2, ENUM_collectable.health_pack, "meadow_gate_health" },
 }
 for _, pickup in ipairs(pickups) do

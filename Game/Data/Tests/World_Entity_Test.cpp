@@ -276,3 +276,32 @@ TEST_F(World_Entity_Test, The_Drifter_Crawls_Over_The_Red_Block_The_Same_Way_Eve
     }
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
+
+TEST_F(World_Entity_Test, The_Drifter_Dies_On_The_Spikes_West_Of_The_Block_And_The_Next_One_Comes)
+{
+    // The spikes span x -17 to -15 on the ground; the drifter crawls into them some fourteen seconds in.
+    Open_Level();
+    Entity_Generator* generator = Only_Generator();
+    ASSERT_NE(nullptr, generator);
+    for (int i = 0; i < 10; ++i)
+        Step_Level();
+    ASSERT_EQ(1u, generator->Get_Active_Entities().Size());
+    const u32 first_id = generator->Get_Active_Entities()[0];
+    Vec2 last{0.0f, 0.0f};
+    bool died = false;
+    for (int i = 0; i < 1200 && !died; ++i) {
+        Step_Level();
+        auto* first = dynamic_cast<Actor_Enemy*>(m_entities->Get_Entity(first_id));
+        ASSERT_NE(nullptr, first);
+        died = first->m_is_dead;
+        if (!died)
+            last = first->Get_Position();
+    }
+    ASSERT_TRUE(died) << "last seen at (" << last.x << ", " << last.y << ")";
+    EXPECT_NEAR(-14.4f, last.x, 0.2f) << "its box's west edge at the spikes";
+    for (int i = 0; i < 120; ++i)
+        Step_Level();
+    ASSERT_EQ(1u, generator->Get_Active_Entities().Size());
+    EXPECT_NE(first_id, generator->Get_Active_Entities()[0]) << "a new drifter";
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}

@@ -7,12 +7,15 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_Progression.h"
+#include "Game/Entities/Static_Attributes.h"
 #include "Menus/Arcade_Score.h"
 
 #include "Core/Log.h"
@@ -256,6 +259,47 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
         info.m_col_obj_id = own_index;
         info.m_flow_align = 3;
         Post_Damage(info);
+        break;
+    }
+    case group_breakable: {
+        // Only an exploding shape of ours breaks walls and floors; a breakable needs all its health.
+        const s32 type = owner->Get_Obj_Type();
+        if (own.Get_Group() != group_enemy_explosion ||
+            (type != Breakable_Def::type_plain && type != Breakable_Def::type_shatter &&
+             type != Breakable_Def::type_wall_bomb && type != Breakable_Def::type_floor_bomb))
+            break;
+        Damage_Info info{};
+        info.m_damage = owner->Get_Health();
+        info.m_reserved_id = -1;
+        info.m_attacker_id = attacker_none;
+        info.m_attack_dir = Sign(m_velocity.x);
+        info.m_attack_type = static_cast<s32>(attack_explosion);
+        info.m_damage_type = 8;
+        info.m_attack_impulse = {g_bomb_attack_impulse_power, g_bomb_attack_impulse_power};
+        info.m_attacker_pos = m_position;
+        owner->Post_Damage(info);
+        break;
+    }
+    case group_hazard: {
+        const s32 type = owner->Get_Obj_Type();
+        if (m_is_dead || (type != 12 && type != 13 && type != Damage_Obj::type_id))
+            break;
+        // Spikes that are down (no damage now) are harmless.
+        const Damage_Obj* damage_obj = type == Damage_Obj::type_id ? dynamic_cast<const Damage_Obj*>(owner) : nullptr;
+        if ((type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes())) && owner->Get_Contact_Damage() == 0.0f)
+            break;
+        Damage_Info info{};
+        info.m_damage = m_health;
+        info.m_reserved_id = -1;
+        info.m_attacker_id = attacker_instant_kill;
+        info.m_attack_dir = dir;
+        info.m_attack_type = static_cast<s32>(attack_explosion);
+        info.m_damage_type = 8;
+        info.m_col_obj_id = 0;
+        info.m_hit_pos = m_position;
+        info.m_flow_align = -m_flow_align;
+        Post_Damage(info);
+        m_is_dead = true;
         break;
     }
     default:

@@ -7,7 +7,9 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,9 @@ const char k_Definitions[] = R"(
     ACTOR_Register_Def({ actor_type = "marcher", move_mode = MOVE_MODE_NORMAL, health = 1, ch_dir_mode = CH_DIR_ENEMIES,
         has_changing_dir_anim = false, col_bounds = Vec3(1, 1, 0),
         __main_actor_def__ = { Init = function(p, a) a:Allow_Auto_Change_Dir(true) end, Update = function() end } })
+    ACTOR_Register_Def({ actor_type = "bomber", move_mode = MOVE_MODE_NONE, health = 1, has_changing_dir_anim = false,
+        collisions = { { dims = Vec3(1, 1, 0), is_explosion = true, do_enemy_dmg = true } },
+        __main_actor_def__ = { Init = function() end, Update = function() end } })
     ACTOR_Register_Def({ actor_type = "hugger", move_mode = MOVE_MODE_HUGGER, health = 1, has_changing_dir_anim = false,
         __main_actor_def__ = { Init = function() end, Update = function() end } })
     -- Medium enemies hit by a normal attack in the air fly back 3 and up 4.
@@ -448,6 +453,103 @@ TEST_F(Actor_Enemy_Test, Marchers_Turn_Away_From_Each_Other)
     right->Update(k_Step);
     EXPECT_EQ(left->Get_Facing_Dir(), -1);
     EXPECT_EQ(right->Get_Facing_Dir(), 1);
+}
+
+// A hazard of the level by its entity type: spikes (12), a spike wave (13) or anything else.
+class Hazard : public Entity_Base {
+public:
+    Hazard(s32 type, float damage) : Entity_Base(901u, {0.0f, 0.0f}, 0.0f, 0u)
+    {
+        m_obj_type = type;
+        m_contact_damage = damage;
+    }
+};
+
+struct Hazard_Case {
+    const char* name;
+    s32 type;
+    bool is_spikes; ///< a damage area (29) marked as spikes
+    float damage;
+    bool kills;
+};
+
+TEST_F(Actor_Enemy_Test, Hazards_Kill_The_Enemies_That_Touch_Them)
+{
+    const Hazard_Case cases[] = {
+        {"live spikes", 12, false, 1.0f, true},
+        {"spikes that are down", 12, false, 0.0f, false},
+        {"a spike wave", 13, false, 0.0f, true},
+        {"a spiked damage area", Damage_Obj::type_id, true, 1.0f, true},
+        {"a spiked damage area doing no damage", Damage_Obj::type_id, true, 0.0f, false},
+        {"a damage area that is no spikes", Damage_Obj::type_id, false, 0.0f, true},
+        {"a hazard of another kind", 5, false, 1.0f, false},
+    };
+    for (const Hazard_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Evaluate("killed = 0");
+        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        std::unique_ptr<Entity_Base> hazard;
+        if (c.type == Damage_Obj::type_id) {
+            hazard = std::make_unique<Damage_Obj>(901u, Vec2{0.0f, 0.0f}, 0.0f);
+            Set_Flag(hazard.get(), "is_spikes", c.is_spikes);
+            Set_Number(hazard.get(), "damage", c.damage);
+        } else {
+            hazard = std::make_unique<Hazard>(c.type, c.damage);
+        }
+        Ref_Ptr<Collision_Object> box = m_collision->Create_Object(group_hazard, hazard.get());
+        box->Set_Box_Size(2.0f, 2.0f);
+        box->Set_Transform({0.0f, 0.0f}, 0.0f);
+        box->Enable();
+        m_collision->Report_Overlaps();
+        Dispatch();
+        EXPECT_EQ(enemy->m_is_dead, c.kills);
+        EXPECT_EQ(enemy->Get_Health() == 0.0f, c.kills);
+        EXPECT_EQ(Lua_Number("killed"), c.kills ? 1.0 : 0.0);
+        EXPECT_EQ(enemy->Is_Death_Fading(), c.kills);
+        box->Disable();
+        box->Set_Owner(nullptr);
+        enemy->Kill();
+        m_collision->Report_Overlaps();
+    }
+}
+
+struct Blast_Case {
+    const char* name;
+    const char* enemy; ///< its shape 0 touches the breakable
+    const char* kind;  ///< the breakable's breakable_type, "" for a plain one
+    bool breaks;
+};
+
+TEST_F(Actor_Enemy_Test, An_Enemys_Explosion_Breaks_Walls_And_Bomb_Floors)
+{
+    const Blast_Case cases[] = {
+        {"a plain breakable", "bomber", "", true},
+        {"a bomb wall", "bomber", "breakable_wall_bomb", true},
+        {"a bomb floor", "bomber", "breakable_floor_bomb", true},
+        {"a floor broken only by stomping", "bomber", "breakable_floor", false},
+        {"a wall broken only by a charged attack", "bomber", "breakable_wall_charge", false},
+        {"a body that does not explode", "walker", "breakable_wall_bomb", false},
+    };
+    float x = -8.0f;
+    for (const Blast_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 2.5f;
+        Entity_Base* breakable = m_entities->Create_Entity(Actor_Test::Id("breakable"), Vec2{x, 0.0f}, 0.0f, 0xFFFFu);
+        ASSERT_NE(breakable, nullptr);
+        Set_Number(breakable, "health", 3.0f);
+        if (*c.kind != '\0')
+            Set_Name(breakable, "breakable_type", c.kind);
+        Actor_Enemy* enemy = Spawn(c.enemy, {x, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        ASSERT_TRUE(breakable->Is_Initialized());
+        breakable->Screen_Activate();
+        enemy->Enable_Col_Obj_Safe(0, true);
+        m_collision->Report_Overlaps();
+        Dispatch();
+        EXPECT_EQ(static_cast<Breakable_Def*>(breakable)->Is_Broken(), c.breaks);
+        EXPECT_TRUE(enemy->Is_Alive()) << "the blast is the enemy's own business";
+    }
 }
 
 struct Call_Case {
