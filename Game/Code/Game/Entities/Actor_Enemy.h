@@ -146,6 +146,9 @@ public:
     /// Back at the spawn position with the path from its start.
     void Screen_Activate() override;
     void Screen_Deactivate() override;
+    /// After the killing blow, a hit of the same moment still counts as a kill hit (achievements),
+    /// but the death runs once.
+    void Receive_Damage(const Damage_Info& info) override;
     /// The hit goes to the script's On_Hit; the killing blow to its On_Killed.
     void Apply_Damage(const Damage_Info& info) override;
     void On_Death(const Damage_Info& info) override;

@@ -17,6 +17,7 @@
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Menus/Arcade_Score.h"
+#include "System/Achievements_Tessery.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -60,6 +61,35 @@ Player_Actor* Player_At(s32 index)
 }
 
 void Fire(const char* effect, const Vec2& position) { Level_Obj_Support::Fire_Particle(Generate_MiniMD5(effect), position); }
+
+// The local player when it stands within 20 units of at: the achievements count only what this
+// machine's player sees.
+const Player_Actor* Local_Player_Near(const Vec2& at)
+{
+    Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    if (local == nullptr)
+        return nullptr;
+    const float dx = local->Get_Position().x - at.x;
+    const float dy = local->Get_Position().y - at.y;
+    return dx * dx + dy * dy <= 20.0f * 20.0f ? local : nullptr;
+}
+
+// A health pack lying on screen: while one waits there, no second one drops.
+bool Health_Pack_On_Screen(const Entity_Manager& entities)
+{
+    for (u32 i = 0; i < entities.Get_Entities_Count(); ++i) {
+        Entity_Base* entity = entities.Get_Slot(i);
+        if (entity != nullptr && entity->Is_Alive() && entity->Is_Obj_Type(Collectable_Obj::type_id) &&
+            static_cast<const Collectable_Obj*>(entity)->Get_Kind() == Collectable_Kind::health_pack &&
+            entity->Get_Screen_State() == screen_on)
+            return true;
+    }
+    return false;
+}
+
+// The scene of the enemies whose death on spikes counts for an achievement.
+constexpr u32 spike_achievement_scene = 0x3D55BD9Du;
 
 } // namespace
 
@@ -286,8 +316,11 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
             break;
         // Spikes that are down (no damage now) are harmless.
         const Damage_Obj* damage_obj = type == Damage_Obj::type_id ? dynamic_cast<const Damage_Obj*>(owner) : nullptr;
-        if ((type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes())) && owner->Get_Contact_Damage() == 0.0f)
+        const bool spikes = type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes());
+        if (spikes && owner->Get_Contact_Damage() == 0.0f)
             break;
+        if (spikes && m_def->protoscene_id == spike_achievement_scene && Local_Player_Near(m_position) != nullptr)
+            Unlock_Achievement(achievement_environmental_exterminator);
         Damage_Info info{};
         info.m_damage = m_health;
         info.m_reserved_id = -1;
@@ -495,6 +528,17 @@ bool Actor_Enemy::Test_Hit_Alignment(u32 index, s32 flow) const
     return shape == Flow_Align::NEUTRAL || flow == -shape || flow == 3;
 }
 
+void Actor_Enemy::Receive_Damage(const Damage_Info& info)
+{
+    if (!m_death_processed) {
+        Entity_Base::Receive_Damage(info);
+        return;
+    }
+    // Dead already: the hit only counts (and finds the health gone, so nothing else follows).
+    if (m_alive)
+        Apply_Damage(info);
+}
+
 void Actor_Enemy::Apply_Damage(const Damage_Info& info)
 {
     if (info.m_attacker_id == attacker_instant_kill) {
@@ -521,8 +565,18 @@ void Actor_Enemy::Apply_Damage(const Damage_Info& info)
         else
             m_col_objs[shape].health -= amount;
     }
-    if (info.m_reserved_id != -1 && m_health <= 0.0f)
+    if (info.m_reserved_id != -1 && m_health <= 0.0f) {
         ++m_kill_hits;
+        static const u32 drop_bomb = Generate_MiniMD5("drop_bomb");
+        static const u32 kamikazer = Generate_MiniMD5("kamikazer");
+        if (const Player_Actor* local = Local_Player_Near(m_position)) {
+            // The attacker is the one of an earlier hit: this hit's is stored below.
+            if (m_def->actor_type_md5 == drop_bomb && m_kill_hits > 1 && Player_At(m_last_attacker) == local)
+                Unlock_Achievement(achievement_two_birds);
+            else if (m_def->actor_type_md5 == kamikazer)
+                Unlock_Achievement(achievement_thats_teamwork);
+        }
+    }
     const bool from_player = Is_Player_Index(info.m_attacker_id);
     if (from_player) {
         const u32 p = static_cast<u32>(info.m_attacker_id);
@@ -763,7 +817,7 @@ void Actor_Enemy::Drop_Pickups()
             return;
         Player_Manager* players = Level_Obj_Support::Get_Players();
         if (player != nullptr && players != nullptr && player->Get_Health() < player->Get_Health_Max() &&
-            r < players->Get_Health_Factor() * m_def->drop_rate_mult) {
+            !Health_Pack_On_Screen(*entities) && r < players->Get_Health_Factor() * m_def->drop_rate_mult) {
             if (Collectable_Obj* pack = Collectable_Obj::Spawn_Collectable_At(Collectable_Kind::health_pack, at, false)) {
                 pack->Set_Rotation(m_rotation);
                 pack->Set_Velocity({0.0f, 8.5f});
