@@ -305,3 +305,53 @@ TEST_F(World_Entity_Test, The_Drifter_Dies_On_The_Spikes_West_Of_The_Block_And_T
     EXPECT_NE(first_id, generator->Get_Active_Entities()[0]) << "a new drifter";
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
+
+TEST_F(World_Entity_Test, A_Hit_Flashes_The_Drifter_Red_And_Its_Death_Fades_It_Out)
+{
+    Open_Level();
+    Entity_Generator* generator = Only_Generator();
+    ASSERT_NE(nullptr, generator);
+    for (int i = 0; i < 10; ++i)
+        Step_Level();
+    ASSERT_EQ(1u, generator->Get_Active_Entities().Size());
+    auto* drifter = dynamic_cast<Actor_Enemy*>(m_entities->Get_Entity(generator->Get_Active_Entities()[0]));
+    ASSERT_NE(nullptr, drifter);
+    ASSERT_TRUE(drifter->Has_Proto());
+    const Proto_Mesh_Set& meshes = drifter->Get_Proto()->Get_Mesh_Data();
+    ASSERT_GT(meshes.Get_Count(), 0u);
+    const Proto_Mesh_Entry& mesh = meshes.Get_Entry(0);
+
+    Damage_Info hit{};
+    hit.m_damage = 1.0f;
+    hit.m_reserved_id = -1;
+    hit.m_attacker_id = 0;
+    hit.m_attack_dir = 1.0f;
+    hit.m_attack_type = 1;
+    hit.m_damage_type = 8;
+    hit.m_flow_align = 3;
+    drifter->Receive_Damage(hit);
+    ASSERT_TRUE(drifter->Is_Alive());
+    drifter->Update_Graphics(Step);
+    EXPECT_GT(mesh.m_applied_add[0], 0.5f) << "red";
+    EXPECT_EQ(0.0f, mesh.m_applied_add[1]);
+    EXPECT_EQ(0.0f, mesh.m_applied_add[2]);
+    EXPECT_LT(mesh.m_applied_multiply[0], 1.0f) << "the body darkened under the glow";
+    for (int i = 0; i < 30; ++i)
+        drifter->Update_Graphics(Step);
+    EXPECT_EQ(0.0f, mesh.m_applied_add[0]) << "the flash is over";
+    EXPECT_EQ(1.0f, mesh.m_applied_multiply[0]);
+
+    // The second hit kills: the body fades toward a fifth of its opacity, then the drifter leaves.
+    drifter->Receive_Damage(hit);
+    ASSERT_TRUE(drifter->Is_Death_Fading());
+    float alpha = 1.0f;
+    for (int steps = 0; steps < 200 && drifter->Is_Alive(); ++steps) {
+        drifter->Update(Step);
+        if (drifter->Is_Alive()) {
+            EXPECT_LE(mesh.m_applied_multiply[3], alpha) << "step " << steps;
+            alpha = mesh.m_applied_multiply[3];
+        }
+    }
+    EXPECT_FALSE(drifter->Is_Alive());
+    EXPECT_NEAR(0.2f, alpha, 0.02f);
+}

@@ -178,6 +178,14 @@ void Actor_Enemy::Update_Graphics(float dt)
     if (m_is_flashing) {
         m_flash_time += dt;
         m_flash_value = std::clamp(1.0f - m_flash_rate * m_flash_time, 0.0f, 1.0f);
+        // Mode 0 a red hit flash, 2 a white one, 1 a dark body without a glow.
+        const float v = m_flash_value;
+        const float dim = m_flash_mode == 1 ? 0.0f : 0.4f;
+        const float multiply[4] = {dim, dim, dim, 1.0f};
+        const float red[4] = {v, 0.0f, 0.0f, 1.0f};
+        const float white[4] = {v, v, v, 1.0f};
+        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        Set_Body_Colors(multiply, m_flash_mode == 0 ? red : (m_flash_mode == 2 ? white : none), m_flash_target);
         m_flash_seconds -= dt;
         if (m_flash_value <= 0.0f) {
             End_Flash();
@@ -650,7 +658,26 @@ void Actor_Enemy::Start_Flash(float duration, s32 mode, s32 target)
     m_flash_target = target;
 }
 
-void Actor_Enemy::End_Flash() { m_is_flashing = false; }
+void Actor_Enemy::End_Flash()
+{
+    m_is_flashing = false;
+    static const float multiply[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static const float add[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    Set_Body_Colors(multiply, add, m_flash_target);
+}
+
+void Actor_Enemy::Set_Body_Colors(const float* multiply, const float* add, s32 target)
+{
+    if (target == 255) {
+        if (Protoscene_Helper* proto = Get_Proto())
+            proto->Set_Visibility_Colors(multiply, add);
+        for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
+            if (attached->Get_Def().apply_flash)
+                attached->Set_Visibility_Colors(multiply, add);
+    } else if (target >= 0 && static_cast<u32>(target) < m_attached.size()) {
+        m_attached[static_cast<u32>(target)]->Set_Visibility_Colors(multiply, add);
+    }
+}
 
 void Actor_Enemy::Apply_Damage(const Damage_Info& info, bool allow_death)
 {
@@ -700,6 +727,9 @@ void Actor_Enemy::Play_Sfx_Loop(u32 sound_id, bool play, u32 bone_id)
 void Actor_Enemy::Fade_Limbs(float seconds)
 {
     m_limb_fade = true;
+    if (Protoscene_Helper* proto = Get_Proto())
+        for (u32 i = 0; i < m_def->limb_ids.Size(); ++i)
+            proto->Set_Mesh_Override(m_def->limb_ids[i], true);
     // No time fades at once.
     if (seconds > 0.0f) {
         m_limb_fade_rate = 1.0f / seconds;

@@ -205,6 +205,9 @@ public:
     void Init_Flash(float seconds, JQZ_ORVO::s32 mode, JQZ_ORVO::s32 target);
     void Start_Flash(float duration, JQZ_ORVO::s32 mode, JQZ_ORVO::s32 target);
     void End_Flash();
+    /// The colours of the body and of the attached objects that flash with it (target 255), or of
+    /// attached object target alone.
+    void Set_Body_Colors(const float* multiply, const float* add, JQZ_ORVO::s32 target);
     /// The script's damage: health minus the damage; below 0.01 an enemy not yet dead dies when
     /// death is allowed.
     void Apply_Damage(const Damage_Info& info, bool allow_death);

@@ -854,14 +854,23 @@ void Actor_Enemy::Death_Step(float dt)
             (first->Has_Ability(0x200) || first->Has_Ability(0x400) || first->Has_Ability(0x800)))
             attacker->Spawn_Attracted_Balls(static_cast<u32>(m_def->flow_drop), m_position, false);
     }
-    if (m_limb_fade)
+    Protoscene_Helper* proto = Get_Proto();
+    static const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (m_limb_fade) {
         m_limb_fade_value = std::clamp(m_limb_fade_value - m_limb_fade_rate * dt, 0.0f, 1.0f);
+        const float v = m_limb_fade_value;
+        const float limb[4] = {v, v, v, v};
+        if (proto != nullptr)
+            for (u32 i = 0; i < m_def->limb_ids.Size(); ++i)
+                proto->Set_Mesh_Colors(m_def->limb_ids[i], limb, zero);
+    }
     if (m_body_fade) {
         m_body_fade_value = std::clamp(m_body_fade_value - m_body_fade_rate * dt, 0.2f, 1.0f);
         const float multiply[4] = {0.0f, 0.0f, 0.0f, m_body_fade_value};
-        const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (Protoscene_Helper* proto = Get_Proto())
-            proto->Set_Visibility_Colors(multiply, add);
+        if (proto != nullptr)
+            proto->Set_Visibility_Colors(multiply, zero);
+        for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
+            attached->Set_Visibility_Colors(multiply, zero);
         if (m_body_fade_value <= 0.2f)
             Kill();
     }
