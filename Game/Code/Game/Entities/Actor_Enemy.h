@@ -336,6 +336,10 @@ private:
     /// The surface movers, one hit shape per collisions entry and the bounds box.
     void Create_Collision_Objects();
     void Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info);
+    /// The index of bone_id in the scene's skeleton; -1 for none (or no skeleton).
+    JQZ_ORVO::s32 Find_Bone(JQZ_ORVO::u32 bone_id) const;
+    /// The world matrix of bone index (its animated matrix times the scene's root transform).
+    JQZ_ORVO::Mtx44 Bone_World(JQZ_ORVO::s32 bone) const;
     /// Engaged player, facing, and the behaviour's velocity.
     void Behavior_Step(float dt);
     /// Accelerates toward direction; in the normal mode reports (and may turn at) walls and ledges.

@@ -126,13 +126,42 @@ void Actor_Enemy::Create_Collision_Objects()
     }
 }
 
+Mtx44 Actor_Enemy::Bone_World(s32 bone) const
+{
+    const Protoscene_Helper* proto = Get_Proto();
+    return proto->Get_Bone_Matrix(bone) * proto->Get_Root_Transform();
+}
+
+s32 Actor_Enemy::Find_Bone(u32 bone_id) const
+{
+    const Protoscene_Helper* proto = Get_Proto();
+    return bone_id != 0 && proto != nullptr ? proto->Find_Bone_Index(bone_id) : -1;
+}
+
+namespace {
+
+// The game angle (0 up, clockwise) of a matrix's x axis.
+float X_Axis_Angle(const Mtx44& m) { return std::atan2(m.m[0], m.m[1]); }
+
+} // namespace
+
 void Actor_Enemy::Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info)
 {
     if (!record.object)
         return;
-    // Shapes sit on the body: the scene's bones are not read here, so a shape named on a bone
-    // takes the body's frame too.
     const float facing = static_cast<float>(m_facing_dir);
+    // On a bone of the scene's skeleton: at the bone's joint, turned with it when asked. A bone the
+    // skeleton lacks (or a scene without one) leaves the shape on the body.
+    const s32 bone = Find_Bone(info.bone_id);
+    if (bone >= 0) {
+        const Mtx44 world = Bone_World(bone);
+        const Vec2 at = {world.m[12] + facing * info.offset.x, world.m[13] + info.offset.y};
+        float angle = info.rot_offset;
+        if (info.rotate && (world.m[0] != 0.0f || world.m[1] != 0.0f))
+            angle += X_Axis_Angle(world) + (m_facing_dir < 0 ? 3.14159265f : 0.0f);
+        record.object->Set_Transform(at, angle);
+        return;
+    }
     const Vec2 local = {facing * info.offset.x, info.offset.y + info.size.y * 0.5f};
     const float c = std::cos(m_rotation);
     const float s = std::sin(m_rotation);
@@ -348,18 +377,30 @@ void Actor_Enemy::Get_Attack_Transform(u32 bone, const Attack_Info& attack, Vec2
     angle = facing * attack.base_rot * 3.14159265f / 180.0f;
     if (attack.enemy_rot)
         angle += m_rotation;
-    // Bones are not read here: a bone-tied attack starts at the body like one without.
-    (void)bone;
-    position = m_position;
     const Vec2 offset = {facing * attack.offset.x, attack.offset.y};
-    if (!attack.enemy_rot) {
-        position.x += offset.x;
-        position.y += offset.y;
-    } else {
+    if (attack.enemy_rot) {
+        // Turned with the body, from the body: the bone is not used.
         const float c = std::cos(m_rotation);
         const float s = std::sin(m_rotation);
-        position.x += offset.x * c + offset.y * s;
-        position.y += -offset.x * s + offset.y * c;
+        position = {m_position.x + offset.x * c + offset.y * s, m_position.y - offset.x * s + offset.y * c};
+        return;
+    }
+    position = m_position;
+    if (bone != no_bone && Get_Proto() != nullptr) {
+        const Mtx44 world = Bone_World(static_cast<s32>(bone));
+        if (attack.bone_offset) {
+            // The offset lies in the bone's own frame.
+            position = {attack.offset.x * world.m[0] + attack.offset.y * world.m[4] + world.m[12],
+                        attack.offset.x * world.m[1] + attack.offset.y * world.m[5] + world.m[13]};
+        } else {
+            position = {world.m[12], world.m[13]};
+        }
+        if (attack.bone_rot)
+            angle += X_Axis_Angle(world);
+    }
+    if (!attack.bone_offset || bone == no_bone) {
+        position.x += offset.x;
+        position.y += offset.y;
     }
 }
 
@@ -374,7 +415,8 @@ void Actor_Enemy::Init_Attack(u32 index, s32 alignment)
         JQZ_LOG_ERROR("Too many active attacks for enemy: %08X", m_def->actor_type_md5);
         return;
     }
-    const u32 bone = attack.bone_id != 0 ? no_bone : no_bone;
+    const s32 found = Find_Bone(attack.bone_id);
+    const u32 bone = found >= 0 ? static_cast<u32>(found) : no_bone;
     Vec2 position;
     float angle = 0.0f;
     Get_Attack_Transform(bone, attack, position, angle);

@@ -60,6 +60,12 @@ const char k_Definitions[] = R"(
     ACTOR_Register_Def({ actor_type = "bomber", move_mode = MOVE_MODE_NONE, health = 1, has_changing_dir_anim = false,
         collisions = { { dims = Vec3(1, 1, 0), is_explosion = true, do_enemy_dmg = true } },
         __main_actor_def__ = { Init = function() end, Update = function() end } })
+    ACTOR_Register_Def({ actor_type = "boned", protoscene_id = "boned_scene", move_mode = MOVE_MODE_NONE, health = 1,
+        has_changing_dir_anim = false,
+        collisions = { { dims = Vec3(1, 0.5, 0), bone_id = "arm", offset = Vec3(0.5, 0.25, 0), rotate = true },
+                       { dims = Vec3(1, 1, 0), bone_id = "tail" } },
+        attacks = { { name = "swipe", bone_id = "arm", offset = Vec3(1, 0, 0), is_tracked = true } },
+        __main_actor_def__ = { Init = function() end, Update = function() end } })
     ACTOR_Register_Def({ actor_type = "hugger", move_mode = MOVE_MODE_HUGGER, health = 1, has_changing_dir_anim = false,
         __main_actor_def__ = { Init = function() end, Update = function() end } })
     -- Medium enemies hit by a normal attack in the air fly back 3 and up 4.
@@ -549,6 +555,65 @@ TEST_F(Actor_Enemy_Test, An_Enemys_Explosion_Breaks_Walls_And_Bomb_Floors)
         Dispatch();
         EXPECT_EQ(static_cast<Breakable_Def*>(breakable)->Is_Broken(), c.breaks);
         EXPECT_TRUE(enemy->Is_Alive()) << "the blast is the enemy's own business";
+    }
+}
+
+// A skeleton of one bone, "arm": its joint at (2, 3), its x axis pointing up.
+class Arm_Skeleton : public Proto_Bone_Set {
+public:
+    u32 Get_Bone_Count() const override { return 1; }
+    u32 Get_Bone_Name(u32) const override { return Actor_Test::Id("arm"); }
+    u32 Get_Parent(u32) const override { return 0; }
+    Mtx44 Get_Bone_Matrix(u32) const override
+    {
+        Mtx44 m = Mtx44::Identity();
+        m.m[0] = 0.0f;
+        m.m[1] = 1.0f;
+        m.m[4] = -1.0f;
+        m.m[5] = 0.0f;
+        m.m[12] = 2.0f;
+        m.m[13] = 3.0f;
+        return m;
+    }
+};
+
+struct Bone_Case {
+    s32 facing;
+    Vec2 arm_shape; ///< the centre of the shape on the arm
+    Vec2 swipe;     ///< where the swipe starts
+};
+
+TEST_F(Actor_Enemy_Test, Shapes_And_Attacks_On_Bones_Follow_The_Skeleton)
+{
+    const Bone_Case cases[] = {
+        {1, {2.5f, 3.25f}, {3.0f, 3.0f}},
+        {-1, {1.5f, 3.25f}, {1.0f, 3.0f}},
+    };
+    for (const Bone_Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        Actor_Enemy* enemy = Spawn("boned", {-5.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        ASSERT_NE(enemy->Get_Proto(), nullptr);
+        enemy->Get_Proto()->Set_Bone_Set(Ref_Ptr<Proto_Bone_Set>(new Arm_Skeleton()));
+        enemy->Set_Facing_Dir(c.facing, false);
+        enemy->Enable_Col_Obj(0, true);
+        enemy->Enable_Col_Obj(1, true);
+        const Vec2 arm = enemy->Get_Col_Obj_State(0).object->Get_World_Box().Get_Center();
+        EXPECT_NEAR(arm.x, c.arm_shape.x, 1e-4f);
+        EXPECT_NEAR(arm.y, c.arm_shape.y, 1e-4f);
+        const Vec2 tail = enemy->Get_Col_Obj_State(1).object->Get_World_Box().Get_Center();
+        EXPECT_NEAR(tail.x, -5.0f, 1e-4f) << "a bone the skeleton lacks leaves the shape on the body";
+        EXPECT_NEAR(tail.y, 0.5f, 1e-4f);
+        Vec2 at;
+        float angle = 0.0f;
+        enemy->Get_Attack_Transform(0, enemy->Get_Def().attacks[0], at, angle);
+        EXPECT_NEAR(at.x, c.swipe.x, 1e-4f);
+        EXPECT_NEAR(at.y, c.swipe.y, 1e-4f);
+        EXPECT_NEAR(angle, 0.0f, 1e-4f) << "along the bone: up";
+        enemy->Init_Attack(0, 4);
+        ASSERT_TRUE(enemy->Is_Attack_Active(0));
+        EXPECT_EQ(enemy->Get_Active_Attack(0).bone, 0u) << "the attack keeps following its bone";
+        enemy->Kill();
     }
 }
 
