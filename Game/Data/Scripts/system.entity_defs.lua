@@ -59,7 +59,8 @@ ACTOR_Register_Def({
     coin_drop = 3,
     mult_drop = 1,
     points = 500,
-    has_changing_dir_anim = false,
+    -- Its figure turns round: the walker waits for the turn to end before it walks on.
+    has_changing_dir_anim = true,
     col_bounds = Vec3(1.0, 1.6, 0),
     collisions = {
         { dims = Vec3(1.0, 1.6, 0) },
@@ -69,11 +70,17 @@ ACTOR_Register_Def({
     __main_actor_def__ = {
         Init = function(params, actor)
         end,
+        -- The turn is over whenever the script runs: the figure goes back to walking or standing.
         Update = function(params, actor, dt)
+            actor:Set_Anim_Input("changing_dir", "false")
         end,
         -- A hit knocks it out of its stride: it patrols again once the hit is over.
         On_Hit = function(params, actor)
             actor:Set_Next_State(0)
+        end,
+        -- The figure falls while the body fades.
+        On_Killed = function(params, actor)
+            actor:Post_Anim_Event("event_die")
         end,
     },
     states_table = {

@@ -88,11 +88,12 @@ protected:
         Step_Until([&] { return out.Value() != nullptr; });
     }
 
-    // The first level's gameplay layer as solid geometry of a new collision world.
-    void Open_Collision()
+    // A level's gameplay layer (the first level's unless told) as solid geometry of a new collision
+    // world.
+    void Open_Collision(const std::string& level = "levels.meadow_gate")
     {
         Create_Collision_Manager(m_collision);
-        m_level = Create_Level_Resources("levels.meadow_gate");
+        m_level = Create_Level_Resources(level.c_str());
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
         Ref_Ptr<Stream> stream;
         m_container->Get_Stream(stream, 0);
@@ -113,9 +114,9 @@ protected:
 
     // The entity side of the first level as the game builds it: the level's collision, the entity
     // definitions, then the level's spawner run, then the entities' start.
-    void Open_Level()
+    void Open_Level(const std::string& level = "levels.meadow_gate")
     {
-        Open_Collision();
+        Open_Collision(level);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         Set_Entity_View_Source(&m_view);
@@ -124,7 +125,7 @@ protected:
         m_entities = std::make_unique<Entity_Manager>();
         m_spawner = std::make_unique<Spawner_Script>();
         m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
-        m_scripting->Run_Script(Generate_MiniMD5("levels.meadow_gate.locator_export.lua"), m_spawner.get());
+        m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
         m_entities->Initialize();
     }
     void Close_Level()
@@ -354,4 +355,60 @@ TEST_F(World_Entity_Test, A_Hit_Flashes_The_Drifter_Red_And_Its_Death_Fades_It_O
     }
     EXPECT_FALSE(drifter->Is_Alive());
     EXPECT_NEAR(0.2f, alpha, 0.02f);
+}
+
+TEST_F(World_Entity_Test, The_Quarry_Walker_Turns_Round_With_Its_Figure_And_Walks_On)
+{
+    Open_Level("levels.quarry_steps");
+    Actor_Enemy* walker = nullptr;
+    for (u32 i = 0; i < m_entities->Get_Entities_Count() && walker == nullptr; ++i) {
+        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Get_Slot(i));
+        if (enemy != nullptr && enemy->Get_Definition_Id() == Generate_MiniMD5("entities.walker"))
+            walker = enemy;
+    }
+    ASSERT_NE(nullptr, walker);
+    // Its figure's animations run with the scene graph, as in the game.
+    auto step = [&] {
+        Step_Level();
+        m_scene_level->Update(Step);
+    };
+    step();
+    ASSERT_TRUE(walker->Has_Anim_Script()) << "the figure has its script";
+    const JQZ_ORVO::s32 first_facing = walker->Get_Facing_Dir();
+    bool turned = false;
+    int i = 0;
+    for (; i < 1200 && !turned; ++i) {
+        step();
+        turned = walker->Get_Facing_Dir() != first_facing;
+    }
+    ASSERT_TRUE(turned) << "at (" << walker->Get_Position().x << ", " << walker->Get_Position().y << ")";
+    EXPECT_TRUE(walker->m_changing_dir) << "it waits for its figure to turn";
+    const float x = walker->Get_Position().x;
+    for (int j = 0; j < 30; ++j)
+        step();
+    EXPECT_FALSE(walker->m_changing_dir) << "the figure's turn is over";
+    for (int j = 0; j < 60; ++j)
+        step();
+    EXPECT_GT((walker->Get_Position().x - x) * static_cast<float>(walker->Get_Facing_Dir()), 0.5f) << "walking on";
+    EXPECT_FALSE(m_log->Contains("unusual delay"));
+
+    // Killed, it falls over while its body fades; its figure's fall raises the event that fades it.
+    Damage_Info hit{};
+    hit.m_damage = 100.0f;
+    hit.m_reserved_id = -1;
+    hit.m_attacker_id = 0;
+    hit.m_attack_dir = 1.0f;
+    hit.m_attack_type = 1;
+    hit.m_damage_type = 8;
+    hit.m_flow_align = 3;
+    walker->Receive_Damage(hit);
+    ASSERT_TRUE(walker->Is_Death_Fading());
+    bool fade_event = false;
+    for (int j = 0; j < 180 && walker->Is_Alive(); ++j) {
+        step();
+        fade_event = fade_event || walker->Has_Anim_Event(0x11822163u);
+    }
+    EXPECT_TRUE(fade_event);
+    EXPECT_FALSE(walker->Is_Alive());
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }

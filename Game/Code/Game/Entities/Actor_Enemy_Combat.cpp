@@ -398,7 +398,7 @@ void Actor_Enemy::Get_Attack_Transform(u32 bone, const Attack_Info& attack, Vec2
         if (attack.bone_rot)
             angle += X_Axis_Angle(world);
     }
-    if (!attack.bone_offset || bone == no_bone) {
+    if (!attack.bone_offset) {
         position.x += offset.x;
         position.y += offset.y;
     }
