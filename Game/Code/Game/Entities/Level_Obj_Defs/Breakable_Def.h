@@ -1,6 +1,7 @@
 // Breakable_Def: walls, floors and vases that break into physics pieces and drop their rewards.
 #pragma once
 
+#include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Object_Base.h"
 #include "Game/Physical_Particle_Manager.h"
 
@@ -71,10 +72,15 @@ public:
     JQZ_ORVO::u32 Get_Accepted_Attack_Mask() const { return m_accepted_attack_mask; }
     float Get_Hit_Cooldown() const { return m_hit_cooldown; }
     Physics_Body_Set* Get_Body_Set() const { return m_body_set.get(); }
+    /// Which players stand on a breakable floor (null for the other kinds).
+    const Ground_Checker* Get_Floor_Checker() const { return m_floor_checker.get(); }
 
 private:
     void Throw_Pieces(const Hit_Record& hit, JQZ_ORVO::s32 mode);
     void Drop_Reward(JQZ_ORVO::u32 attacker);
+    /// The crumbling floor's dust while a player stands on it.
+    void Update_Rubble();
+    void Stop_Rubble();
 
     JQZ_ORVO::s32 m_reward = reward_none;
     JQZ_ORVO::s32 m_reward_count = 1;
@@ -85,6 +91,8 @@ private:
     float m_hit_cooldown = -1.0f;
     bool m_player_breakable = true;
     JQZ_ORVO::u32 m_accepted_attack_mask = 1;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_pulse_particle;
+    std::unique_ptr<Ground_Checker> m_floor_checker;
     std::unique_ptr<Physics_Body_Set> m_body_set;
     JQZ_ORVO::u32 m_break_event_id = 0;
     JQZ_ORVO::Vec2 m_dyn_col_mul = {1.0f, 1.0f};
