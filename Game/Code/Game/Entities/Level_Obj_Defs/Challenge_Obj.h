@@ -9,6 +9,10 @@
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Persistence/Serialized_Value.h"
 
+#include <string>
+
+class Hud_Overlay;
+class Save;
 class World_Topology;
 
 /// Counts the living players standing in it (players report by invoke, sender = player index),
@@ -86,6 +90,13 @@ public:
     static JQZ_ORVO::s32 Challenge_Number(const World_Topology* topology, JQZ_ORVO::u32 level_id);
     /// Sets bit challenge of the unlocks; false when it was set already or is no challenge number.
     static bool Unlock_Challenge(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& unlocks, JQZ_ORVO::s32 challenge);
+    /// The message text with the level's name in place of its first "%s" (the text is data: no
+    /// other conversion is read from it).
+    static std::string Unlocked_Message(const char* text, const char* level_name);
+    /// Unlocks the challenge of level_id in the save's unlocks: logs it, shows the message on the
+    /// HUD (when there is one) and saves. False when there is nothing new to unlock.
+    static bool Unlock_For_Level(Save& save, const World_Topology* topology, JQZ_ORVO::u32 level_id,
+                                 Hud_Overlay* hud);
 
     void Initialize() override;
     /// The base's, then the challenge of "level_id" is unlocked in the save's global unlocks; a
