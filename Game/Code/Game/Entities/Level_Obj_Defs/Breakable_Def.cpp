@@ -125,12 +125,15 @@ void Breakable_Def::Initialize()
         m_obj_type = type_wall_charge;
         m_accepted_attack_mask = 128;
         m_health = 1.0f;
+        m_map_marker = marker_wall_charge;
     } else if (m_breakable_type == wall_bomb_kind) {
         m_obj_type = type_wall_bomb;
         m_accepted_attack_mask = 8192;
+        m_map_marker = marker_wall_bomb;
     } else if (m_breakable_type == floor_bomb_kind) {
         m_obj_type = type_floor_bomb;
         m_accepted_attack_mask = 8192;
+        m_map_marker = marker_floor_bomb;
     } else if (m_breakable_type == k_Shatter_Kind) {
         m_obj_type = type_shatter;
         m_accepted_attack_mask = 223;
@@ -189,6 +192,19 @@ bool Breakable_Def::Can_Be_Hit(u32 attacker, u32 attack_type)
             return false;
     }
     return !m_broken && m_hit_cooldown < 0.0f && (attacker == no_attacker_index || m_player_breakable);
+}
+
+s32 Breakable_Def::Get_Map_Marker(bool& second) const
+{
+    if (m_broken)
+        return marker_none;
+    if (m_obj_type != type_wall_charge)
+        return m_map_marker;
+    second = true;
+    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    return local != nullptr && local->Has_Ability(Player_Ability::at_charge_attack) ? marker_wall_charge_open
+                                                                                     : m_map_marker;
 }
 
 float Breakable_Def::Get_Hit_Interval()

@@ -32,6 +32,14 @@ public:
         type_wall_bomb = 24,
         type_floor_bomb = 25,
     };
+    /// World-map markers.
+    enum Map_Marker : JQZ_ORVO::s32 {
+        marker_wall_bomb = 30,
+        marker_floor_bomb = 31,
+        marker_wall_charge_open = 32,
+        marker_wall_charge = 37,
+        marker_none = 70,
+    };
     /// The attack type of a hit from the player's position (HIT_POS_PLAYER): pieces fly radially.
     static constexpr JQZ_ORVO::s32 attack_hit_pos_player = 0xFFFE;
 
@@ -60,6 +68,9 @@ public:
     void On_Death(const Damage_Info& info) override;
     /// Shown while not broken.
     bool Is_Shown_On_Map() override { return !m_broken; }
+    /// The world-map marker: none once broken. A charge wall is reported the second way (second
+    /// set) and shows as one the local player can open once it has the charge attack.
+    JQZ_ORVO::s32 Get_Map_Marker(bool& second) const;
 
     /// The reward is the vase goodies.
     bool Is_Vase() const { return m_reward == reward_vase_goodies_drop; }
@@ -91,6 +102,7 @@ private:
     float m_hit_cooldown = -1.0f;
     bool m_player_breakable = true;
     JQZ_ORVO::u32 m_accepted_attack_mask = 1;
+    JQZ_ORVO::s32 m_map_marker = marker_none;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_pulse_particle;
     std::unique_ptr<Ground_Checker> m_floor_checker;
     std::unique_ptr<Physics_Body_Set> m_body_set;

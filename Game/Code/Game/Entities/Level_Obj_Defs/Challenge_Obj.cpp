@@ -11,9 +11,12 @@
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
+#include "Game/Particle_Manager.h"
 #include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
+#include "K_Olva/Mtx44.h"
 #include "System/Achievements_Tessery.h"
+#include "System/Game_Resources.h"
 #include "System/Save.h"
 
 using namespace JQZ_ORVO;
@@ -23,6 +26,8 @@ namespace {
 
 // The stations' looping sound (game audio event 84).
 constexpr s32 k_Loop_Sound = 84;
+// Game resource "ChallengePortalActive".
+constexpr u32 k_Portal_Resource = 190;
 // Localised text "hint_unlocked_challenge".
 constexpr u32 k_Unlocked_Text = 302;
 
@@ -214,6 +219,45 @@ void Challenge_Teleporter::Initialize()
         Fit_Collision_Box_Square(m_proto->Get_Bounds(), 0.7f);
     else if (!m_collision_box)
         Create_Collision_Box();
+    m_second_marker = Level_Obj_Support::Is_Coop() ? second_marker_coop : second_marker_single;
+    Game_Manager* game = Game_Manager::Get();
+    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    const u32 portal = Get_Game_Resource(k_Portal_Resource);
+    if (particles != nullptr && portal != 0) {
+        particles->Spawn_Attached_Current(m_portal, portal, -1);
+        if (m_portal) {
+            Mtx44 m = Mtx44::Identity();
+            m.m[12] = m_position.x;
+            m.m[13] = m_position.y;
+            m_portal->Set_Transform(m);
+        }
+    }
+    Set_Portal_Intensity(0.0f);
+}
+
+Challenge_Teleporter::~Challenge_Teleporter()
+{
+    if (m_portal)
+        m_portal->Stop();
+}
+
+void Challenge_Teleporter::Set_Portal_Intensity(float intensity)
+{
+    if (m_portal)
+        m_portal->Set_Rate(intensity);
+}
+
+void Challenge_Teleporter::Screen_Activate()
+{
+    Challenge_Base::Screen_Activate();
+    if ((m_flags & flag_all_ready) != 0)
+        Set_Portal_Intensity(1.0f);
+}
+
+void Challenge_Teleporter::Screen_Deactivate()
+{
+    Challenge_Base::Screen_Deactivate();
+    Set_Portal_Intensity(0.0f);
 }
 
 void Challenge_Teleporter::Post_Ready(bool ready)
@@ -222,9 +266,17 @@ void Challenge_Teleporter::Post_Ready(bool ready)
     Post_Local_Game_Event(Event_Ids::challenge_teleporter, &event, sizeof(event));
 }
 
-void Challenge_Teleporter::On_All_Ready() { Post_Ready(true); }
+void Challenge_Teleporter::On_All_Ready()
+{
+    Set_Portal_Intensity(1.0f);
+    Post_Ready(true);
+}
 
-void Challenge_Teleporter::On_Not_All_Ready() { Post_Ready(false); }
+void Challenge_Teleporter::On_Not_All_Ready()
+{
+    Set_Portal_Intensity(0.0f);
+    Post_Ready(false);
+}
 
 s32 Challenge_Teleporter::Challenge_Number(const World_Topology* topology, u32 level_id)
 {

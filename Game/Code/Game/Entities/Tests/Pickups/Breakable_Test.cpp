@@ -252,6 +252,42 @@ TEST_F(Breakable_Test, A_Floor_Knows_Who_Stands_On_It_And_Shakes_The_Camera_Only
     }
 }
 
+TEST_F(Breakable_Test, The_Map_Marks_Each_Kind_Until_It_Breaks_And_Charge_Walls_By_The_Players_Ability)
+{
+    struct Row {
+        const char* kind;
+        s32 marker;
+        bool second;
+        s32 with_charge; // the marker once the local player has the charge attack
+    };
+    const Row rows[] = {
+        {"", 70, false, 70},
+        {"breakable_wall_bomb", 30, false, 30},
+        {"breakable_floor_bomb", 31, false, 31},
+        {"breakable_wall_charge", 37, true, 32},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        Player_Actor& player = Spawn({0.0f, 0.5f});
+        Breakable_Def& breakable = Place_Breakable({});
+        if (*row.kind != '\0')
+            breakable.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(Id(row.kind)));
+        m_entities->Initialize();
+        player.Remove_Ability(Player_Ability::at_charge_attack);
+        bool second = false;
+        EXPECT_EQ(breakable.Get_Map_Marker(second), row.marker);
+        EXPECT_EQ(second, row.second);
+        player.Grant_Ability(Player_Ability::at_charge_attack);
+        EXPECT_EQ(breakable.Get_Map_Marker(second), row.with_charge);
+        breakable.Receive_Damage(Hit(5.0f, 1));
+        ASSERT_TRUE(breakable.Is_Broken());
+        EXPECT_EQ(breakable.Get_Map_Marker(second), 70) << "broken";
+        EXPECT_FALSE(breakable.Is_Shown_On_Map());
+        Dispatch();
+    }
+}
+
 TEST_F(Breakable_Test, A_Shattering_Breakable_Refuses_The_Swing_That_Already_Hit_Something)
 {
     Player_Actor& player = Spawn({3.0f, 0.5f});

@@ -92,6 +92,8 @@ TEST_F(Challenge_Test, A_Teleporter_Lights_By_The_Players_In_It_And_Tells_When_A
     teleporter.Set_Attribute(Id("level_id"), Lua_Attribute_Value::Id(Id("levels.room_1")));
     m_entities->Initialize();
     EXPECT_FALSE(teleporter.Is_Shown_On_Map());
+    EXPECT_EQ(teleporter.Get_Map_Marker(), 11);
+    EXPECT_EQ(teleporter.Get_Second_Map_Marker(), 19) << "a co-op game";
 
     Touch(teleporter, 0, 1);
     Step(teleporter, 40);
