@@ -53,6 +53,32 @@ if Report_Missing(spikes, "spike block") then
     spikes:Set_Obj_Param("event_id", "quarry_spikes")
 end
 
+-- On the first step a crumbling floor, level with the second: a stomp breaks it and drops the
+-- player onto the first step, with two coins. Above the ground
+-- west of the steps hangs a loose rock that falls, turning, when a player walks in under it; it
+-- hurts whom it hits and shatters on the ground.
+local floor = ENTITY_create("breakable", Vec3(-4.0, -4.0, 0.0), 0.0)
+if Report_Missing(floor, "breakable floor") then
+    floor:Set_Obj_Param("item_id", "quarry_steps_floor")
+    floor:Set_Obj_Param("breakable_type", "breakable_floor")
+    floor:Set_Obj_Param("reward", ENUM_collectable.coin)
+    floor:Set_Obj_Param("reward_count", 2)
+end
+local rock_area = ENTITY_create("trigger", Vec3(-10.0, -4.0, 0.0), 0.0)
+if Report_Missing(rock_area, "rock trigger") then
+    rock_area:Set_Size(3.0, 4.0)
+    rock_area:Set_Obj_Param("event_id", "quarry_rockfall")
+end
+local rock = ENTITY_create("projectile", Vec3(-10.0, 6.0, 0.0), 3.1415927)
+if Report_Missing(rock, "loose rock") then
+    rock:Set_Obj_Param("protoscene_name", "levels.quarry_steps.rock")
+    rock:Set_Obj_Param("event_id", "quarry_rockfall")
+    rock:Set_Obj_Param("velocity", 9.0)
+    rock:Set_Obj_Param("angular_velocity", 4.0)
+    rock:Set_Obj_Param("physics_break", true)
+    rock:Set_Obj_Param("entity_align", 0)
+end
+
 -- The enemies: a shooter on the ground west of the steps and a walker patrolling east of them.
 Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")

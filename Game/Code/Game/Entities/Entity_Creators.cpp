@@ -19,6 +19,7 @@
 #include "Game/Entities/Level_Obj_Defs/Invisible_Wall.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Physics_Rock_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Level_Obj_Defs/Shake_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
@@ -105,7 +106,7 @@ const Built_In k_Built_Ins[] = {
     {"ability_zone", 0, &Make<Ability_Zone_Obj>},
     {"entity_generator", 0, &Make<Entity_Generator>},
     {"generator_tree", 0, &Make<Generator_Tree>},
-    {"boulder", 0, &Make_Level_Obj<34>},
+    {"boulder", 0, &Make<Boulder_Obj>},
     {nullptr, 0xE8C0A4A4u, &Make_Level_Obj<33>},
     {nullptr, Shake_Generator::class_id, &Make<Shake_Generator>},
     {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
@@ -114,7 +115,8 @@ const Built_In k_Built_Ins[] = {
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
     {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
-    {"projectile", 0, &Make_Level_Obj<34>},
+    {"projectile", 0, &Make<Physics_Rock_Obj>},
+    {nullptr, Physics_Rock_Obj::class_id, &Make<Physics_Rock_Obj>},
     {"shrine", 0, &Make_Level_Obj<41>},
     {"trail", 0, &Make<Trail>},
     {"hidden_area", 0, &Make<Hidden_Area>},

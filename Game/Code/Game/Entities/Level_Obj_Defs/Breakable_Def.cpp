@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Game/Camera/Camera_Offsets.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
@@ -10,6 +11,9 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Game_Manager.h"
+#include "Game/Particle_Manager.h"
+#include "K_Olva/Mtx44.h"
+#include "System/Game_Resources.h"
 
 #include <cmath>
 
@@ -27,6 +31,8 @@ constexpr s32 attack_charge = 128;
 constexpr s32 attack_push = 8;
 constexpr u32 no_attacker = 0xFFFF;
 constexpr u32 no_attacker_index = 255;
+// Game resource "BreakableFloorRubble".
+constexpr u32 k_Rubble_Resource = 178;
 
 Physical_Particle_Manager* Debris()
 {
@@ -97,6 +103,7 @@ Breakable_Def::Breakable_Def(u32 obj_id, const Vec2& position, float rotation)
 
 Breakable_Def::~Breakable_Def()
 {
+    Stop_Rubble();
     if (m_body_set) {
         if (Physical_Particle_Manager* debris = Debris())
             debris->Unregister(*m_body_set);
@@ -118,12 +125,15 @@ void Breakable_Def::Initialize()
         m_obj_type = type_wall_charge;
         m_accepted_attack_mask = 128;
         m_health = 1.0f;
+        m_map_marker = marker_wall_charge;
     } else if (m_breakable_type == wall_bomb_kind) {
         m_obj_type = type_wall_bomb;
         m_accepted_attack_mask = 8192;
+        m_map_marker = marker_wall_bomb;
     } else if (m_breakable_type == floor_bomb_kind) {
         m_obj_type = type_floor_bomb;
         m_accepted_attack_mask = 8192;
+        m_map_marker = marker_floor_bomb;
     } else if (m_breakable_type == k_Shatter_Kind) {
         m_obj_type = type_shatter;
         m_accepted_attack_mask = 223;
@@ -151,6 +161,8 @@ void Breakable_Def::Initialize()
         if (m_proto->Get_Root() != nullptr)
             m_body_set = std::make_unique<Physics_Body_Set>(m_proto->Get_Bounds(), m_proto->Get_Root());
     }
+    if (m_obj_type == type_floor)
+        m_floor_checker = std::make_unique<Ground_Checker>(this);
 
     if (m_reward == reward_vase_goodies_drop) {
         ++Level_Vase_Cnt;
@@ -172,7 +184,27 @@ bool Breakable_Def::Can_Be_Hit(u32 attacker, u32 attack_type)
         if (player == nullptr || !(player->Get_Position().x > box.min_x - 0.5f && player->Get_Position().x < box.max_x + 0.5f))
             return false;
     }
+    if (attacker != no_attacker_index && m_obj_type == type_shatter) {
+        // The swing that is already hitting something else does not shatter it too.
+        const Player_Actor* player = Player_At(attacker);
+        if (player != nullptr && player->Get_Atk_Handler().Get_Attack_Id() == attack_type &&
+            player->Get_Atk_Handler().Get_Hit_Result().m_kind != Player_Hit_Result::kind_wall)
+            return false;
+    }
     return !m_broken && m_hit_cooldown < 0.0f && (attacker == no_attacker_index || m_player_breakable);
+}
+
+s32 Breakable_Def::Get_Map_Marker(bool& second) const
+{
+    if (m_broken)
+        return marker_none;
+    if (m_obj_type != type_wall_charge)
+        return m_map_marker;
+    second = true;
+    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    return local != nullptr && local->Has_Ability(Player_Ability::at_charge_attack) ? marker_wall_charge_open
+                                                                                     : m_map_marker;
 }
 
 float Breakable_Def::Get_Hit_Interval()
@@ -254,8 +286,10 @@ void Breakable_Def::Break(u32 attacker, const Hit_Record& hit)
     Play_Sfx(m_break_sfx);
     Level_Obj_Support::Fire_Particle(m_break_pfx, m_position);
     if (m_obj_type == type_floor) {
-        if (Player_Actor* player = Player_At(attacker))
+        if (Player_Actor* player = Player_At(attacker)) {
+            Start_Camera_Shake(1.2f, 0.2f);
             player->Play_Rumble(0.7f, 0.15f);
+        }
     }
     Throw_Pieces(hit, 0);
     if (m_proto) {
@@ -328,8 +362,41 @@ void Breakable_Def::On_Invoke(const Event_Invoke& invoke)
     Break(no_attacker, {m_position, {5.0f, 5.0f}, true});
 }
 
+void Breakable_Def::Update_Rubble()
+{
+    m_floor_checker->Update();
+    if (m_floor_checker->Count() == 0) {
+        Stop_Rubble();
+        return;
+    }
+    if (m_pulse_particle)
+        return;
+    Game_Manager* game = Game_Manager::Get();
+    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    const u32 effect = Get_Game_Resource(k_Rubble_Resource);
+    if (particles == nullptr || effect == 0)
+        return;
+    particles->Spawn_Attached_Current(m_pulse_particle, effect, -1);
+    if (m_pulse_particle) {
+        Mtx44 m = Mtx44::Identity();
+        m.m[12] = m_position.x;
+        m.m[13] = m_position.y;
+        m_pulse_particle->Set_Transform(m);
+    }
+}
+
+void Breakable_Def::Stop_Rubble()
+{
+    if (!m_pulse_particle)
+        return;
+    m_pulse_particle->Stop();
+    m_pulse_particle = Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>();
+}
+
 void Breakable_Def::Update_Graphics(float dt)
 {
+    if (m_floor_checker)
+        Update_Rubble();
     m_hit_cooldown -= dt;
     Level_Obj_Entity::Update_Graphics(dt);
     if (m_delayed_break_time > 0.0f) {

@@ -1,6 +1,7 @@
 // Breakable_Def: walls, floors and vases that break into physics pieces and drop their rewards.
 #pragma once
 
+#include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Object_Base.h"
 #include "Game/Physical_Particle_Manager.h"
 
@@ -31,6 +32,14 @@ public:
         type_wall_bomb = 24,
         type_floor_bomb = 25,
     };
+    /// World-map markers.
+    enum Map_Marker : JQZ_ORVO::s32 {
+        marker_wall_bomb = 30,
+        marker_floor_bomb = 31,
+        marker_wall_charge_open = 32,
+        marker_wall_charge = 37,
+        marker_none = 70,
+    };
     /// The attack type of a hit from the player's position (HIT_POS_PLAYER): pieces fly radially.
     static constexpr JQZ_ORVO::s32 attack_hit_pos_player = 0xFFFE;
 
@@ -59,6 +68,9 @@ public:
     void On_Death(const Damage_Info& info) override;
     /// Shown while not broken.
     bool Is_Shown_On_Map() override { return !m_broken; }
+    /// The world-map marker: none once broken. A charge wall is reported the second way (second
+    /// set) and shows as one the local player can open once it has the charge attack.
+    JQZ_ORVO::s32 Get_Map_Marker(bool& second) const;
 
     /// The reward is the vase goodies.
     bool Is_Vase() const { return m_reward == reward_vase_goodies_drop; }
@@ -71,10 +83,15 @@ public:
     JQZ_ORVO::u32 Get_Accepted_Attack_Mask() const { return m_accepted_attack_mask; }
     float Get_Hit_Cooldown() const { return m_hit_cooldown; }
     Physics_Body_Set* Get_Body_Set() const { return m_body_set.get(); }
+    /// Which players stand on a breakable floor (null for the other kinds).
+    const Ground_Checker* Get_Floor_Checker() const { return m_floor_checker.get(); }
 
 private:
     void Throw_Pieces(const Hit_Record& hit, JQZ_ORVO::s32 mode);
     void Drop_Reward(JQZ_ORVO::u32 attacker);
+    /// The crumbling floor's dust while a player stands on it.
+    void Update_Rubble();
+    void Stop_Rubble();
 
     JQZ_ORVO::s32 m_reward = reward_none;
     JQZ_ORVO::s32 m_reward_count = 1;
@@ -85,6 +102,9 @@ private:
     float m_hit_cooldown = -1.0f;
     bool m_player_breakable = true;
     JQZ_ORVO::u32 m_accepted_attack_mask = 1;
+    JQZ_ORVO::s32 m_map_marker = marker_none;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_pulse_particle;
+    std::unique_ptr<Ground_Checker> m_floor_checker;
     std::unique_ptr<Physics_Body_Set> m_body_set;
     JQZ_ORVO::u32 m_break_event_id = 0;
     JQZ_ORVO::Vec2 m_dyn_col_mul = {1.0f, 1.0f};

@@ -6,10 +6,17 @@
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Game/Particle_Manager.h"
 #include "Game/World_Topology.h"
+#include "K_Olva/Mtx44.h"
+#include "Localization/Tag_DB.h"
+#include "System/Achievements_Tessery.h"
+#include "System/Game_Resources.h"
 #include "System/Save.h"
 
 using namespace JQZ_ORVO;
@@ -19,6 +26,10 @@ namespace {
 
 // The stations' looping sound (game audio event 84).
 constexpr s32 k_Loop_Sound = 84;
+// Game resource "ChallengePortalActive".
+constexpr u32 k_Portal_Resource = 190;
+// Localised text "hint_unlocked_challenge".
+constexpr u32 k_Unlocked_Text = 302;
 
 bool Player_Alive(u32 index)
 {
@@ -181,6 +192,7 @@ void Challenge_Event_Obj::Update(float dt)
     m_timer -= dt;
     if (m_timer < 0.0f) {
         m_armed = false;
+        Unlock_Achievement(achievement_dont_go_alone);
         const Challenge_Goal_Event event = {m_item_id, 2};
         Post_Local_Game_Event(Event_Ids::challenge_goal, &event, sizeof(event));
     }
@@ -207,6 +219,45 @@ void Challenge_Teleporter::Initialize()
         Fit_Collision_Box_Square(m_proto->Get_Bounds(), 0.7f);
     else if (!m_collision_box)
         Create_Collision_Box();
+    m_second_marker = Level_Obj_Support::Is_Coop() ? second_marker_coop : second_marker_single;
+    Game_Manager* game = Game_Manager::Get();
+    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    const u32 portal = Get_Game_Resource(k_Portal_Resource);
+    if (particles != nullptr && portal != 0) {
+        particles->Spawn_Attached_Current(m_portal, portal, -1);
+        if (m_portal) {
+            Mtx44 m = Mtx44::Identity();
+            m.m[12] = m_position.x;
+            m.m[13] = m_position.y;
+            m_portal->Set_Transform(m);
+        }
+    }
+    Set_Portal_Intensity(0.0f);
+}
+
+Challenge_Teleporter::~Challenge_Teleporter()
+{
+    if (m_portal)
+        m_portal->Stop();
+}
+
+void Challenge_Teleporter::Set_Portal_Intensity(float intensity)
+{
+    if (m_portal)
+        m_portal->Set_Rate(intensity);
+}
+
+void Challenge_Teleporter::Screen_Activate()
+{
+    Challenge_Base::Screen_Activate();
+    if ((m_flags & flag_all_ready) != 0)
+        Set_Portal_Intensity(1.0f);
+}
+
+void Challenge_Teleporter::Screen_Deactivate()
+{
+    Challenge_Base::Screen_Deactivate();
+    Set_Portal_Intensity(0.0f);
 }
 
 void Challenge_Teleporter::Post_Ready(bool ready)
@@ -215,9 +266,17 @@ void Challenge_Teleporter::Post_Ready(bool ready)
     Post_Local_Game_Event(Event_Ids::challenge_teleporter, &event, sizeof(event));
 }
 
-void Challenge_Teleporter::On_All_Ready() { Post_Ready(true); }
+void Challenge_Teleporter::On_All_Ready()
+{
+    Set_Portal_Intensity(1.0f);
+    Post_Ready(true);
+}
 
-void Challenge_Teleporter::On_Not_All_Ready() { Post_Ready(false); }
+void Challenge_Teleporter::On_Not_All_Ready()
+{
+    Set_Portal_Intensity(0.0f);
+    Post_Ready(false);
+}
 
 s32 Challenge_Teleporter::Challenge_Number(const World_Topology* topology, u32 level_id)
 {
@@ -239,18 +298,41 @@ bool Challenge_Teleporter::Unlock_Challenge(JQZ_Ombrelite_Jul_2007::Serialized_B
     return true;
 }
 
+std::string Challenge_Teleporter::Unlocked_Message(const char* text, const char* level_name)
+{
+    std::string message = text != nullptr ? text : "";
+    const size_t at = message.find("%s");
+    if (at != std::string::npos)
+        message.replace(at, 2, level_name != nullptr ? level_name : "");
+    return message;
+}
+
+bool Challenge_Teleporter::Unlock_For_Level(Save& save, const World_Topology* topology, u32 level_id, Hud_Overlay* hud)
+{
+    const s32 challenge = Challenge_Number(topology, level_id);
+    if (challenge < 0)
+        return false;
+    JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save.Get_Global_Unlocks().Get();
+    if (!Unlock_Challenge(unlocks, challenge))
+        return false;
+    JQZ_LOG("Unlocking coop challenge: %d", challenge);
+    if (hud != nullptr) {
+        // A formatted text lasts only until the next is asked for: keep the first.
+        const std::string text = L10n::Tag_DB::Get_Text(k_Unlocked_Text, true);
+        const s32 name_id = topology->Get_Level_Text_Id(level_id);
+        const char* name = name_id >= 0 ? L10n::Tag_DB::Get_Text(static_cast<u32>(name_id), true) : "";
+        hud->Queue_Tip(Unlocked_Message(text.c_str(), name).c_str());
+    }
+    save.Get_Global_Unlocks().Set(unlocks);
+    save.Start_Save();
+    return true;
+}
+
 void Challenge_Teleporter::On_Invoke(const Event_Invoke& invoke)
 {
     Challenge_Base::On_Invoke(invoke);
     const Game_Manager* game = Game_Manager::Get();
-    const s32 challenge = Challenge_Number(game != nullptr ? game->Get_World_Topology() : nullptr, m_level_id);
-    Save* save = Save::Instance();
-    if (challenge < 0 || save == nullptr)
-        return;
-    JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save->Get_Global_Unlocks().Get();
-    if (!Unlock_Challenge(unlocks, challenge))
-        return;
-    JQZ_LOG("Unlocking coop challenge: %d", challenge);
-    save->Get_Global_Unlocks().Set(unlocks);
-    save->Start_Save();
+    if (Save* save = Save::Instance())
+        Unlock_For_Level(*save, game != nullptr ? game->Get_World_Topology() : nullptr, m_level_id,
+                         Player_Game_Link::Get_Hud());
 }

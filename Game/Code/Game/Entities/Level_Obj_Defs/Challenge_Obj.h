@@ -7,8 +7,13 @@
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Level_Object_Base.h"
 #include "Game/Entities/Protoscene_Helper.h"
+#include "Particles/Particle_System.h"
 #include "Persistence/Serialized_Value.h"
 
+#include <string>
+
+class Hud_Overlay;
+class Save;
 class World_Topology;
 
 /// Counts the living players standing in it (players report by invoke, sender = player index),
@@ -80,12 +85,20 @@ public:
     static constexpr JQZ_ORVO::s32 type_id = 40;
 
     Challenge_Teleporter(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    ~Challenge_Teleporter() override;
 
     /// The challenge number (0 to 127) of a level, -1 for no level (0), a level that is no
     /// challenge room, or no topology.
     static JQZ_ORVO::s32 Challenge_Number(const World_Topology* topology, JQZ_ORVO::u32 level_id);
     /// Sets bit challenge of the unlocks; false when it was set already or is no challenge number.
     static bool Unlock_Challenge(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& unlocks, JQZ_ORVO::s32 challenge);
+    /// The message text with the level's name in place of its first "%s" (the text is data: no
+    /// other conversion is read from it).
+    static std::string Unlocked_Message(const char* text, const char* level_name);
+    /// Unlocks the challenge of level_id in the save's unlocks: logs it, shows the message on the
+    /// HUD (when there is one) and saves. False when there is nothing new to unlock.
+    static bool Unlock_For_Level(Save& save, const World_Topology* topology, JQZ_ORVO::u32 level_id,
+                                 Hud_Overlay* hud);
 
     void Initialize() override;
     /// The base's, then the challenge of "level_id" is unlocked in the save's global unlocks; a
@@ -93,13 +106,25 @@ public:
     void On_Invoke(const Event_Invoke& invoke) override;
     void On_All_Ready() override;
     void On_Not_All_Ready() override;
+    /// The portal glows while every player is in.
+    void Screen_Activate() override;
+    void Screen_Deactivate() override;
     /// Only after some player has entered it once.
     bool Is_Shown_On_Map() override { return (m_flags & flag_entered) != 0; }
+    /// World-map markers: its own, and the second one by the kind of game.
+    static constexpr JQZ_ORVO::s32 map_marker = 11;
+    static constexpr JQZ_ORVO::s32 second_marker_single = 18;
+    static constexpr JQZ_ORVO::s32 second_marker_coop = 19;
+    JQZ_ORVO::s32 Get_Map_Marker() const { return map_marker; }
+    JQZ_ORVO::s32 Get_Second_Map_Marker() const { return m_second_marker; }
 
     JQZ_ORVO::u32 Get_Level_Id() const { return m_level_id; }
 
 private:
     void Post_Ready(bool ready);
+    void Set_Portal_Intensity(float intensity);
 
     JQZ_ORVO::u32 m_level_id = 0;
+    JQZ_ORVO::s32 m_second_marker = second_marker_single;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_portal;
 };

@@ -2,6 +2,8 @@
 // events, delayed bomb breaks, flow-aligned ones and the persistent broken flag.
 #include "Pickup_Test_Support.h"
 
+#include "Game/Camera/Camera_Offsets.h"
+#include "Game/Collision/Collision_Body.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
 
@@ -206,6 +208,98 @@ TEST_F(Breakable_Test, A_Broken_Vase_Stays_Broken_After_A_Reload_And_Counts_As_B
     EXPECT_EQ(Breakable_Def::Level_Vase_Cnt, 1u);
     EXPECT_EQ(Breakable_Def::Level_Vase_Broken_Cnt, 1u);
     EXPECT_FALSE(again.Can_Be_Hit(255, 1));
+}
+
+TEST_F(Breakable_Test, A_Floor_Knows_Who_Stands_On_It_And_Shakes_The_Camera_Only_When_A_Player_Breaks_It)
+{
+    struct Row {
+        const char* name;
+        s32 attacker;
+        float shake;
+    };
+    const Row rows[] = {{"stomped by the player", 0, 1.2f}, {"broken by no player", -1, 0.0f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Stop_Camera_Shake();
+        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        Player_Actor& player = Spawn({4.0f, 1.5f});
+        Breakable_Def& floor = Place<Breakable_Def>("breakable", {4.0f, 0.25f});
+        floor.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(Id("breakable_floor")));
+        m_entities->Initialize();
+        // The floor's solid body, as its scene would give it: the player lands on it.
+        const Ref_Ptr<Collision_Body> body =
+            m_collision->Create_Box_Body({-1.0f, -0.25f, 1.0f, 0.25f}, {4.0f, 0.25f}, floor.Get_Obj_Id());
+        Run(40);
+        floor.Update_Graphics(Dt);
+        ASSERT_NE(floor.Get_Floor_Checker(), nullptr);
+        EXPECT_TRUE(floor.Get_Floor_Checker()->Get_Flag(0));
+
+        // A stomp lands only when the player is over the floor (its box widened by 0.5).
+        const Vec2 on_floor = player.Get_Position();
+        EXPECT_FALSE(floor.Can_Be_Hit(0, 1));
+        EXPECT_TRUE(floor.Can_Be_Hit(0, 1024));
+        player.Set_Position({5.1f, on_floor.y});
+        EXPECT_FALSE(floor.Can_Be_Hit(0, 1024));
+        player.Set_Position({4.9f, on_floor.y});
+        EXPECT_TRUE(floor.Can_Be_Hit(0, 1024));
+        player.Set_Position(on_floor);
+
+        floor.Receive_Damage(Hit(1.0f, 1024, row.attacker));
+        EXPECT_TRUE(floor.Is_Broken());
+        EXPECT_FLOAT_EQ(Get_Camera_Offset_State().shaker.Get_Strength(), row.shake);
+        Stop_Camera_Shake();
+        Dispatch();
+    }
+}
+
+TEST_F(Breakable_Test, The_Map_Marks_Each_Kind_Until_It_Breaks_And_Charge_Walls_By_The_Players_Ability)
+{
+    struct Row {
+        const char* kind;
+        s32 marker;
+        bool second;
+        s32 with_charge; // the marker once the local player has the charge attack
+    };
+    const Row rows[] = {
+        {"", 70, false, 70},
+        {"breakable_wall_bomb", 30, false, 30},
+        {"breakable_floor_bomb", 31, false, 31},
+        {"breakable_wall_charge", 37, true, 32},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        Player_Actor& player = Spawn({0.0f, 0.5f});
+        Breakable_Def& breakable = Place_Breakable({});
+        if (*row.kind != '\0')
+            breakable.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(Id(row.kind)));
+        m_entities->Initialize();
+        player.Remove_Ability(Player_Ability::at_charge_attack);
+        bool second = false;
+        EXPECT_EQ(breakable.Get_Map_Marker(second), row.marker);
+        EXPECT_EQ(second, row.second);
+        player.Grant_Ability(Player_Ability::at_charge_attack);
+        EXPECT_EQ(breakable.Get_Map_Marker(second), row.with_charge);
+        breakable.Receive_Damage(Hit(5.0f, 1));
+        ASSERT_TRUE(breakable.Is_Broken());
+        EXPECT_EQ(breakable.Get_Map_Marker(second), 70) << "broken";
+        EXPECT_FALSE(breakable.Is_Shown_On_Map());
+        Dispatch();
+    }
+}
+
+TEST_F(Breakable_Test, A_Shattering_Breakable_Refuses_The_Swing_That_Already_Hit_Something)
+{
+    Player_Actor& player = Spawn({3.0f, 0.5f});
+    Breakable_Def& crystal = Place_Breakable({{"health", Lua_Attribute_Value::Number(3.0f)}});
+    crystal.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(0xD7E8A4EAu));
+    m_entities->Initialize();
+    ASSERT_EQ(crystal.Get_Obj_Type(), Breakable_Def::type_shatter);
+    EXPECT_TRUE(crystal.Can_Be_Hit(0, 1));
+    ASSERT_TRUE(player.Get_Atk_Handler().Start_Attack(1, Attack_Params::atk_mode_ground));
+    EXPECT_FALSE(crystal.Can_Be_Hit(0, 1)) << "the current swing";
+    EXPECT_TRUE(crystal.Can_Be_Hit(0, 2)) << "another attack";
+    EXPECT_TRUE(crystal.Can_Be_Hit(255, 1)) << "no attacker";
 }
 
 } // namespace

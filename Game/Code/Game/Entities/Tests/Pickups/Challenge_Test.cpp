@@ -3,7 +3,15 @@
 #include "Pickup_Test_Support.h"
 
 #include "Game/Game_Events.h"
+#include "Game/Hud/Hud_Overlay.h"
 #include "Game/World_Topology.h"
+#include "Installed_Texts.h"
+#include "Network/Achievements.h"
+#include "System/Achievements_Tessery.h"
+#include "System/Save.h"
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace JQZ_ORVO;
 using namespace Pickup_Test;
@@ -11,6 +19,34 @@ using namespace Pickup_Test;
 namespace {
 
 constexpr float Dt = Player_Test::Step;
+
+/// Records the unlocks asked for.
+class Recorded_Achievements : public Achievements {
+public:
+    bool Unlock(s32 index, s32) override
+    {
+        m_unlocks.push_back(index);
+        return true;
+    }
+    bool Is_Unlocked(s32 index) override { return std::find(m_unlocks.begin(), m_unlocks.end(), index) != m_unlocks.end(); }
+    void Set_Stat_At_Least(s32, s32) override {}
+    void Get_Stat(s32, s32* out) override { *out = 0; }
+    s32 Get_State() override { return 1; }
+    s32 Get_Stats_Status() override { return 0; }
+    void Request_Stats() override {}
+    void Update(float) override {}
+    std::vector<s32> m_unlocks;
+};
+
+/// A topology of one challenge room (value 33) with its display name's text id.
+class Rooms : public World_Topology {
+public:
+    s32 Get_Coop_Room_Value(u32 level) const override
+    {
+        return level == Object_Test::Id("levels.room_1") ? 33 : (level == 0 ? 0 : -1);
+    }
+    s32 Get_Level_Text_Id(u32) const override { return Localization_Ids::Find_String_Id("level_name_unknown"); }
+};
 
 class Challenge_Test : public Pickup_Fixture {
 protected:
@@ -56,6 +92,8 @@ TEST_F(Challenge_Test, A_Teleporter_Lights_By_The_Players_In_It_And_Tells_When_A
     teleporter.Set_Attribute(Id("level_id"), Lua_Attribute_Value::Id(Id("levels.room_1")));
     m_entities->Initialize();
     EXPECT_FALSE(teleporter.Is_Shown_On_Map());
+    EXPECT_EQ(teleporter.Get_Map_Marker(), 11);
+    EXPECT_EQ(teleporter.Get_Second_Map_Marker(), 19) << "a co-op game";
 
     Touch(teleporter, 0, 1);
     Step(teleporter, 40);
@@ -111,6 +149,7 @@ TEST_F(Challenge_Test, A_Single_Player_Never_Fires_A_Station)
 
 TEST_F(Challenge_Test, The_Goal_Stops_The_Timer_Then_Ends_The_Challenge_A_Second_Later_Once)
 {
+    Recorded_Achievements achievements;
     Spawn({0.0f, 0.5f}, true);
     auto& goal = Place<Challenge_Event_Obj>("challenge_goal", {5.0f, 1.0f});
     goal.Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(Id("goal_a")));
@@ -127,24 +166,44 @@ TEST_F(Challenge_Test, The_Goal_Stops_The_Timer_Then_Ends_The_Challenge_A_Second
     Step(goal, 55);
     EXPECT_EQ(m_goals->Count(), 1u);
     EXPECT_EQ(goal.Count_Ready(), 2);
+    EXPECT_TRUE(achievements.m_unlocks.empty()) << "not before the end";
     Step(goal, 10);
     ASSERT_EQ(m_goals->Count(), 2u);
     EXPECT_EQ(m_goals->At(1).m_kind, 2u);
     Step(goal, 120);
     EXPECT_EQ(m_goals->Count(), 2u);
+    EXPECT_EQ(achievements.m_unlocks, std::vector<s32>{achievement_dont_go_alone});
+}
+
+TEST_F(Challenge_Test, Entering_A_Teleporter_Unlocks_Its_Challenge_Once_With_A_Message_And_Saves_It)
+{
+    const Installed_Texts texts({{"hint_unlocked_challenge", "Challenge %s unlocked (100%)"},
+                                 {"level_name_unknown", "The Quarry"}});
+    const std::string folder = std::filesystem::current_path().string() + "/";
+    Save_Setup setup;
+    setup.m_preference_path = folder.c_str();
+    JQZ_ORVO::Owner_Ptr<Save> save;
+    Create_Save(save, setup);
+    Hud_Overlay hud(true);
+    const Rooms rooms;
+
+    EXPECT_FALSE(Challenge_Teleporter::Unlock_For_Level(*save, &rooms, Id("levels.meadow"), &hud)) << "no room";
+    EXPECT_FALSE(Challenge_Teleporter::Unlock_For_Level(*save, &rooms, 0, &hud)) << "no level";
+    EXPECT_EQ(hud.Get_Tip_Count(), 0);
+
+    EXPECT_TRUE(Challenge_Teleporter::Unlock_For_Level(*save, &rooms, Id("levels.room_1"), &hud));
+    ASSERT_EQ(hud.Get_Tip_Count(), 1);
+    EXPECT_EQ(hud.Get_Tip(0), "Challenge The Quarry unlocked (100%)");
+    EXPECT_EQ(save->Get_Global_Unlocks().Get().m_bytes[4], 0x02);
+
+    EXPECT_FALSE(Challenge_Teleporter::Unlock_For_Level(*save, &rooms, Id("levels.room_1"), &hud));
+    EXPECT_EQ(hud.Get_Tip_Count(), 1) << "an unlocked challenge shows no message";
 }
 
 TEST_F(Challenge_Test, Only_A_Challenge_Room_Has_A_Bit_To_Unlock_And_Only_Once)
 {
-    // A topology that answers every level: room value 33 for the room, 0 for level id 0 (a level
-    // that does not exist must not take bit 0), -1 for anything else.
-    class Rooms : public World_Topology {
-    public:
-        s32 Get_Coop_Room_Value(u32 level) const override
-        {
-            return level == Id("levels.room_1") ? 33 : (level == 0 ? 0 : -1);
-        }
-    } rooms;
+    // Level id 0 answers room value 0: a level that does not exist must not take bit 0.
+    const Rooms rooms;
     EXPECT_EQ(Challenge_Teleporter::Challenge_Number(&rooms, Id("levels.room_1")), 33);
     EXPECT_EQ(Challenge_Teleporter::Challenge_Number(&rooms, 0), -1);
     EXPECT_EQ(Challenge_Teleporter::Challenge_Number(&rooms, Id("levels.meadow")), -1);

@@ -9,12 +9,14 @@
 #include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Physics_Rock_Obj.h"
 
 namespace Pickup_Test {
 
 using Object_Test::Id;
 
-/// "collectable", "checkpoint", "breakable", "challenge_goal" and "challenge_teleporter" by name;
+/// "collectable", "checkpoint", "breakable", "challenge_goal", "challenge_teleporter", "projectile"
+/// and "boulder" by name;
 /// "enemy_col_box" and any other definition a plain level object of no type.
 class Pickup_Factory : public Entity_Factory {
 public:
@@ -31,6 +33,10 @@ public:
             return new Challenge_Event_Obj(obj_id, position, rotation);
         if (def_id == Id("challenge_teleporter"))
             return new Challenge_Teleporter(obj_id, position, rotation);
+        if (def_id == Id("projectile"))
+            return new Physics_Rock_Obj(obj_id, position, rotation);
+        if (def_id == Id("boulder"))
+            return new Boulder_Obj(obj_id, position, rotation);
         return new Level_Obj_Entity(0, obj_id, position, rotation, 0);
     }
 };
