@@ -21,10 +21,12 @@
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Level_Obj_Defs/Shake_Generator.h"
+#include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
 
 #include "Core/Log.h"
@@ -76,7 +78,7 @@ const Built_In k_Built_Ins[] = {
     {"anim_deco", 0, &Make_Level_Obj<8>},
     {"ladder", 0, &Make_Level_Obj<4>},
     {"push_out_box", 0, &Make<Push_Out_Box>},
-    {"upgrade_shrine", 0, &Make_Level_Obj<42>},
+    {"upgrade_shrine", 0, &Make<Upgrade_Shrine>},
     {"enemy_col_box", 0, &Make<Enemy_Col_Box>},
     {"breakable", 0, &Make<Breakable_Def>},
     {"checkpoint", 0, &Make<Checkpoint_Def>},
@@ -86,7 +88,7 @@ const Built_In k_Built_Ins[] = {
     {"collectable", 0, &Make<Collectable_Obj>},
     {"door", 0, &Make<Door_Obj>},
     {"button", 0, &Make<Button_Obj>},
-    {"turret", 0, &Make_Level_Obj<5>},
+    {"turret", 0, &Make<Turret_Def>},
     {nullptr, Ledge_Hook_Obj::class_id, &Make<Ledge_Hook_Obj>},
     // Level scripts name definitions by text: the hook's class id has no text, so it has this one too.
     {"ledge_hook", 0, &Make<Ledge_Hook_Obj>},
@@ -115,7 +117,7 @@ const Built_In k_Built_Ins[] = {
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
     {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
     {"projectile", 0, &Make_Level_Obj<34>},
-    {"shrine", 0, &Make_Level_Obj<41>},
+    {"shrine", 0, &Make<Shrine_Obj>},
     {"trail", 0, &Make<Trail>},
     {"hidden_area", 0, &Make<Hidden_Area>},
     {nullptr, Hidden_Area::class_id, &Make<Hidden_Area>},
