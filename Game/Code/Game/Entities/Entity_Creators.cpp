@@ -20,10 +20,12 @@
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Obj_Defs/Rain_Emitter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shake_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
@@ -99,7 +101,7 @@ const Built_In k_Built_Ins[] = {
     {"spikes_dynamic", 0, &Make<Spikes_Dynamic_Obj>},
     {"spikes_wave", 0, &Make<Spikes_Wave>},
     {"switch", 0, &Make<Switch_Obj>},
-    {"text", 0, &Make_Level_Obj<27>},
+    {"text", 0, &Make<Text_Sign_Obj>},
     {"launchpad", 0, &Make<Launchpad_Obj>},
     {"damage", 0, &Make<Damage_Obj>},
     {nullptr, Ability_Zone_Obj::class_id, &Make<Ability_Zone_Obj>},
@@ -108,7 +110,8 @@ const Built_In k_Built_Ins[] = {
     {"entity_generator", 0, &Make<Entity_Generator>},
     {"generator_tree", 0, &Make<Generator_Tree>},
     {"boulder", 0, &Make_Level_Obj<34>},
-    {nullptr, 0xE8C0A4A4u, &Make_Level_Obj<33>},
+    {nullptr, 0xE8C0A4A4u, &Make<Rain_Obj>},
+    {"boulder_rain", 0, &Make<Rain_Obj>},
     {nullptr, Shake_Generator::class_id, &Make<Shake_Generator>},
     {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
     {"energy_ball", 0, &Make<Energy_Ball>},

@@ -8,7 +8,9 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Level_Obj_Defs/Rain_Emitter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -43,6 +45,10 @@ public:
             return new Shrine_Obj(obj_id, position, rotation);
         if (def_id == Id("upgrade_shrine"))
             return new Upgrade_Shrine(obj_id, position, rotation);
+        if (def_id == Id("boulder_rain"))
+            return new Rain_Obj(obj_id, position, rotation);
+        if (def_id == Id("text"))
+            return new Text_Sign_Obj(obj_id, position, rotation);
         if (def_id == Id("entity_generator"))
             return new Entity_Generator(obj_id, position, rotation);
         if (def_id == Id("boulder") || def_id == Id("drop_bomb"))
