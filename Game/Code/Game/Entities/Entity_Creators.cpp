@@ -25,6 +25,7 @@
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
@@ -85,7 +86,7 @@ const Built_In k_Built_Ins[] = {
     {"breakable", 0, &Make<Breakable_Def>},
     {"checkpoint", 0, &Make<Checkpoint_Def>},
     {"trigger", 0, &Make<Trigger_Obj>},
-    {"teleporter", 0, &Make_Level_Obj<7>},
+    {"teleporter", 0, &Make<Teleporter_Obj>},
     {"invisible_wall", 0, &Make<Invisible_Wall>},
     {"collectable", 0, &Make<Collectable_Obj>},
     {"door", 0, &Make<Door_Obj>},
