@@ -28,6 +28,7 @@
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
@@ -98,7 +99,7 @@ const Built_In k_Built_Ins[] = {
     {"platform_normal", 0, &Make<Platform_Normal>},
     {"platform_flow_powered", 0, &Make<Platform_Flow_Powered>},
     {"platform_flow_activated", 0, &Make<Platform_Flow_Activated>},
-    {"transition", 0, &Make_Level_Obj<15>},
+    {"transition", 0, &Make<Transition_Obj>},
     {"spikes_dynamic", 0, &Make<Spikes_Dynamic_Obj>},
     {"spikes_wave", 0, &Make<Spikes_Wave>},
     {"switch", 0, &Make<Switch_Obj>},

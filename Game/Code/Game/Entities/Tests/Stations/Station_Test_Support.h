@@ -11,6 +11,7 @@
 #include "Game/Entities/Level_Obj_Defs/Rain_Emitter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -49,6 +50,8 @@ public:
             return new Rain_Obj(obj_id, position, rotation);
         if (def_id == Id("text"))
             return new Text_Sign_Obj(obj_id, position, rotation);
+        if (def_id == Id("transition"))
+            return new Transition_Obj(obj_id, position, rotation);
         if (def_id == Id("entity_generator"))
             return new Entity_Generator(obj_id, position, rotation);
         if (def_id == Id("boulder") || def_id == Id("drop_bomb"))
