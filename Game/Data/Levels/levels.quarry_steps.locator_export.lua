@@ -58,7 +58,7 @@ Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "s
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
 
 -- At the ground's west end the gate back to the meadow gate and a teleporter station beside it; at
--- the east end a turret that follows the nearest player and fires aimed shots, light and dark in turn.
+-- the east end a turret that turns to the nearest player and fires its volley at it.
 local west_gate = ENTITY_create("transition", Vec3(-30.0, -6.0, 0.0), 0.0)
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
@@ -70,10 +70,10 @@ if Report_Missing(teleporter, "teleporter") then
 end
 local turret = ENTITY_create("turret", Vec3(30.0, -5.5, 0.0), 0.0)
 if Report_Missing(turret, "turret") then
-    turret:Set_Obj_Param("barrage_id", "turret_shot")
+    turret:Set_Obj_Param("barrage_id", "turret_volley")
     turret:Set_Obj_Param("follow_player", true)
     turret:Set_Obj_Param("detect_radius", 14.0)
-    turret:Set_Obj_Param("shoot_interval", 1.5)
+    turret:Set_Obj_Param("shoot_interval", 2.5)
 end
 
 -- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)

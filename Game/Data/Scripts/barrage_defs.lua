@@ -58,8 +58,4 @@ BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
 BARRAGE_DEF_add{ name = "Player_Beam_Attack", bullet_type = BEAM_PLAYER, num_bullets = 1, move_speed = 60,
                  lifetime = 0 }
 
--- The quarry turret's shot: one aimed bullet, light, then dark the next time.
-BARRAGE_DEF_add{ name = "turret_shot", base_barrage = "shot_light" }
-BARRAGE_DEF_add{ name = "turret_shot", base_barrage = "shot_dark" }
-
 BARRAGE_DEF_end()
