@@ -187,4 +187,27 @@ TEST_F(Turret_Test, A_Reset_Event_Restarts_The_Clock_And_Ends_The_Running_Barrag
     EXPECT_EQ(deaths.At(0).m_kill_bullets, 1);
 }
 
+TEST_F(Turret_Test, A_Bomb_Turret_Drops_One_Bomb_At_A_Time_At_Its_Speed)
+{
+    auto& turret = Make(5.0f, {{"turret_type", Lua_Attribute_Value::Id(Id("bomb_turret"))},
+                               {"velocity", Lua_Attribute_Value::Number(3.0f)}});
+    ASSERT_NE(turret.Get_Bomb_Generator_Id(), 0u);
+    Entity_Base* dropped = nullptr;
+    for (int i = 0; i < 400; ++i) {
+        Step(turret);
+        std::vector<Entity_Base*> bombs;
+        for (u32 slot = 0; slot < m_entities->Get_Entities_Count(); ++slot) {
+            Entity_Base* entity = m_entities->Get_Slot(slot);
+            if (entity != nullptr && entity->Is_Alive() && entity->Is_Obj_Type(34))
+                bombs.push_back(entity);
+        }
+        ASSERT_LE(bombs.size(), 1u) << "never two bombs alive, step " << i;
+        if (!bombs.empty() && dropped == nullptr)
+            dropped = bombs[0];
+    }
+    ASSERT_NE(dropped, nullptr) << "a bomb was dropped";
+    EXPECT_NEAR(dropped->Get_Velocity().y, 3.0f, 1e-4f) << "thrown along the aim (up) at the turret's speed";
+    EXPECT_EQ(m_bullets->Get_Barrage_Count(), 0u) << "a bomb turret fires no barrage";
+}
+
 } // namespace
