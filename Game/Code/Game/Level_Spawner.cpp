@@ -16,6 +16,7 @@
 #include "Scripting/Lua_Entity_Classes.h"
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Math.h"
+#include "System/Localization/Localization_Ids.h"
 #include "Views/Render_Slot_Config.h"
 
 #include "lauxlib.h"
@@ -290,6 +291,8 @@ void Register_Level_Spawner_Functions(Script_Instance& script)
     script.Register_Instance_Function("SPAWNER_create_camera_hull_box", Lua_Camera_Hull_Box);
     script.Register_Instance_Function("SPAWNER_force_camera_bounds", Lua_Force_Camera_Bounds);
     script.Register_Instance_Function("ENTITY_create", Lua_Entity_Create);
+    // Text signs are given string ids, which the locator export looks up by name.
+    Localization_Ids::Register_Lua(script);
     script.Register_Instance_Function("LEVEL_check_connection", Lua_Check_Connection);
     script.Register_Instance_Function("LEVEL_entry_point", Lua_Entry_Point);
     script.Register_Instance_Function("BARRAGE_DEF_exists", Lua_Barrage_Def_Exists);

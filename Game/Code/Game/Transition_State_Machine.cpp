@@ -77,10 +77,13 @@ void Transition_State_Machine::Set_State(s32 state)
         // The tuning value is read at each entry: the definition script may set it at any time.
         m_state_timer = g_transition_delay_in;
         if (Transition_Obj* portal = m_host.Find_Transition_Obj(m_pending_event.m_target_portal_id)) {
-            portal->m_state = Transition_Obj::state_entering;
+            portal->Open_For_Entry();
             portal->m_flags |= Transition_Obj::flag_in_use;
-            if (Player_Manager* players = m_host.Get_Player_Manager())
+            // They come in from beyond the gate and walk through it into the level.
+            if (Player_Manager* players = m_host.Get_Player_Manager()) {
+                players->Teleport_Players(portal->Get_Exit_Point(), true);
                 players->Walk_Players_To(portal->m_walk_in_x);
+            }
         }
         break;
     }
@@ -159,7 +162,7 @@ void Transition_State_Machine::Update(float dt)
             JQZ_LOG("Transition_State_Machine: This player done running");
             // Looked up again: the portal belongs to the level that was built after the fade.
             if (Transition_Obj* portal = m_host.Find_Transition_Obj(m_pending_event.m_target_portal_id))
-                portal->m_state = Transition_Obj::state_closing;
+                portal->Close();
             Set_State(transition_state_done);
         }
         break;

@@ -8,10 +8,12 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Obj_Mover.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Error.h"
+#include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Game_Services.h"
 
 #include "Core/MiniMD5.h"
@@ -153,8 +155,7 @@ int Set_Size(void* object, lua_State* L)
     return 0;
 }
 
-// The chaos wheel and text objects have no behaviour of their own yet: their members check their
-// arguments and change nothing.
+// The chaos wheel has no behaviour of its own yet: its member checks its arguments and changes nothing.
 int Chaos_Add_Point(void*, lua_State* L)
 {
     luaL_checkudata(L, 1, "vec3_mt");
@@ -174,9 +175,22 @@ int Trail_Add_Point(void* object, lua_State* L)
     return 0;
 }
 
-int Set_Text(void*, lua_State* L)
+// A number is a string id: the sign shows that text in the current language.
+int Set_Text(void* object, lua_State* L)
 {
-    luaL_checkstring(L, 1);
+    Text_Sign_Obj* sign = dynamic_cast<Text_Sign_Obj*>(Entity_Of(object));
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        const lua_Number id = lua_tonumber(L, 1);
+        if (!(id >= 0 && id < static_cast<lua_Number>(l10n__ID_COUNT__)))
+            Lua_Error_Printf(L, "Set_Text: string id %.0f out of range (0 to %d)", static_cast<double>(id),
+                             static_cast<int>(l10n__ID_COUNT__ - 1));
+        if (sign != nullptr)
+            sign->Set_String_Id(static_cast<s32>(id));
+        return 0;
+    }
+    const char* text = luaL_checkstring(L, 1);
+    if (sign != nullptr)
+        sign->Set_Text(text);
     return 0;
 }
 

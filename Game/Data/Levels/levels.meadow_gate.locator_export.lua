@@ -119,6 +119,28 @@ if Report_Missing(goal, "challenge goal") then
     goal:Set_Obj_Param("item_id", "meadow_gate_goal")
 end
 
+-- East of the checkpoint a health shrine with a sign above it, a teleporter station, and at the
+-- ground's east end the gate to the quarry steps: standing in front of it opens it, walking into it
+-- leads there.
+local shrine = ENTITY_create("shrine", Vec3(20.0, -6.0, 0.0), 0.0)
+if Report_Missing(shrine, "shrine") then
+    shrine:Set_Obj_Param("item_id", "meadow_gate_shrine")
+    shrine:Set_Obj_Param("health_mode", true)
+end
+local shrine_sign = ENTITY_create("text", Vec3(20.0, -0.5, 0.0), 0.0)
+if Report_Missing(shrine_sign, "shrine sign") then
+    shrine_sign:Set_Text(LOCALIZATION_get_string_id("hint_shrine_health"))
+end
+local teleporter = ENTITY_create("teleporter", Vec3(24.0, -6.0, 0.0), 0.0)
+if Report_Missing(teleporter, "teleporter") then
+    teleporter:Set_Obj_Param("item_id", "meadow_gate_teleporter")
+end
+local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], -6.0, 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
+end
+
 -- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short
 -- path there, framing the portal and the ground's end; by the west end it pulls back along a hull box.

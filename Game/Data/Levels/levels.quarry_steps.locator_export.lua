@@ -83,6 +83,25 @@ end
 Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
 
+-- At the ground's west end the gate back to the meadow gate and a teleporter station beside it; at
+-- the east end a turret that turns to the nearest player and fires its volley at it.
+local west_gate = ENTITY_create("transition", Vec3(-30.0, -6.0, 0.0), 0.0)
+if Report_Missing(west_gate, "west gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
+end
+local teleporter = ENTITY_create("teleporter", Vec3(-22.0, -6.0, 0.0), 0.0)
+if Report_Missing(teleporter, "teleporter") then
+    teleporter:Set_Obj_Param("item_id", "quarry_steps_teleporter")
+end
+local turret = ENTITY_create("turret", Vec3(30.0, -5.5, 0.0), 0.0)
+if Report_Missing(turret, "turret") then
+    turret:Set_Obj_Param("barrage_id", "turret_volley")
+    turret:Set_Obj_Param("follow_player", true)
+    turret:Set_Obj_Param("detect_radius", 14.0)
+    turret:Set_Obj_Param("shoot_interval", 2.5)
+end
+
 -- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)
 -- at height 0 and stops where the strip ends. At either end it pulls back to 90 to frame the end of the
 -- quarry: along a short path in the west and a hull box in the east. Its view at 90 is about 17 to each

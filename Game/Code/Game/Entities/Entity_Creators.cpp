@@ -21,11 +21,17 @@
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Physics_Rock_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Obj_Defs/Rain_Emitter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shake_Generator.h"
+#include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
 
 #include "Core/Log.h"
@@ -77,28 +83,28 @@ const Built_In k_Built_Ins[] = {
     {"anim_deco", 0, &Make_Level_Obj<8>},
     {"ladder", 0, &Make_Level_Obj<4>},
     {"push_out_box", 0, &Make<Push_Out_Box>},
-    {"upgrade_shrine", 0, &Make_Level_Obj<42>},
+    {"upgrade_shrine", 0, &Make<Upgrade_Shrine>},
     {"enemy_col_box", 0, &Make<Enemy_Col_Box>},
     {"breakable", 0, &Make<Breakable_Def>},
     {"checkpoint", 0, &Make<Checkpoint_Def>},
     {"trigger", 0, &Make<Trigger_Obj>},
-    {"teleporter", 0, &Make_Level_Obj<7>},
+    {"teleporter", 0, &Make<Teleporter_Obj>},
     {"invisible_wall", 0, &Make<Invisible_Wall>},
     {"collectable", 0, &Make<Collectable_Obj>},
     {"door", 0, &Make<Door_Obj>},
     {"button", 0, &Make<Button_Obj>},
-    {"turret", 0, &Make_Level_Obj<5>},
+    {"turret", 0, &Make<Turret_Def>},
     {nullptr, Ledge_Hook_Obj::class_id, &Make<Ledge_Hook_Obj>},
     // Level scripts name definitions by text: the hook's class id has no text, so it has this one too.
     {"ledge_hook", 0, &Make<Ledge_Hook_Obj>},
     {"platform_normal", 0, &Make<Platform_Normal>},
     {"platform_flow_powered", 0, &Make<Platform_Flow_Powered>},
     {"platform_flow_activated", 0, &Make<Platform_Flow_Activated>},
-    {"transition", 0, &Make_Level_Obj<15>},
+    {"transition", 0, &Make<Transition_Obj>},
     {"spikes_dynamic", 0, &Make<Spikes_Dynamic_Obj>},
     {"spikes_wave", 0, &Make<Spikes_Wave>},
     {"switch", 0, &Make<Switch_Obj>},
-    {"text", 0, &Make_Level_Obj<27>},
+    {"text", 0, &Make<Text_Sign_Obj>},
     {"launchpad", 0, &Make<Launchpad_Obj>},
     {"damage", 0, &Make<Damage_Obj>},
     {nullptr, Ability_Zone_Obj::class_id, &Make<Ability_Zone_Obj>},
@@ -107,7 +113,8 @@ const Built_In k_Built_Ins[] = {
     {"entity_generator", 0, &Make<Entity_Generator>},
     {"generator_tree", 0, &Make<Generator_Tree>},
     {"boulder", 0, &Make<Boulder_Obj>},
-    {nullptr, 0xE8C0A4A4u, &Make_Level_Obj<33>},
+    {nullptr, 0xE8C0A4A4u, &Make<Rain_Obj>},
+    {"boulder_rain", 0, &Make<Rain_Obj>},
     {nullptr, Shake_Generator::class_id, &Make<Shake_Generator>},
     {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
     {"energy_ball", 0, &Make<Energy_Ball>},
@@ -117,7 +124,7 @@ const Built_In k_Built_Ins[] = {
     {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
     {"projectile", 0, &Make<Physics_Rock_Obj>},
     {nullptr, Physics_Rock_Obj::class_id, &Make<Physics_Rock_Obj>},
-    {"shrine", 0, &Make_Level_Obj<41>},
+    {"shrine", 0, &Make<Shrine_Obj>},
     {"trail", 0, &Make<Trail>},
     {"hidden_area", 0, &Make<Hidden_Area>},
     {nullptr, Hidden_Area::class_id, &Make<Hidden_Area>},

@@ -9,6 +9,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
@@ -281,6 +282,8 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
         return;
     if (Ability_Zone_Obj* zone = type == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, true);
+    if (Teleporter_Obj* station = type == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr)
+        station->Set_Player_Inside(*this, true);
     const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));
@@ -295,6 +298,8 @@ void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other
         return;
     if (Ability_Zone_Obj* zone = entity->Get_Obj_Type() == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, false);
+    if (Teleporter_Obj* station = entity->Get_Obj_Type() == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr)
+        station->Set_Player_Inside(*this, false);
     const Event_Invoke invoke = {0, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(entity->Get_Obj_Type()),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));

@@ -1,0 +1,86 @@
+// Text_Sign_Obj: measured at Initialize, written every drawn frame through the menu font cache.
+#include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
+
+#include "Game/Game_Manager.h"
+#include "Game/Level_Manager.h"
+#include "Localization/Tag_DB.h"
+#include "Menu/Menu_Font_Cache.h"
+#include "Menu/Menu_Manager.h"
+#include "System/Localization/Localization_Ids.h"
+
+#include <cstring>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+Menu_Font_Cache* Sign_Font_Cache()
+{
+    Menu_Manager* menus = Get_Menu_Manager();
+    return menus != nullptr ? menus->Get_Font_Cache(Text_Sign_Obj::menu_layer) : nullptr;
+}
+
+JQZ_Ombrelite_Jul_2007::Font_Object* Text_Object(const char* text)
+{
+    Menu_Font_Cache* cache = Sign_Font_Cache();
+    return cache != nullptr ? cache->Get_Text_Object(static_cast<u32>(std::strlen(text)), 0.0f, 0.0f,
+                                                     Text_Sign_Obj::font_index,
+                                                     static_cast<s32>(Text_Sign_Obj::font_index))
+                            : nullptr;
+}
+
+} // namespace
+
+Text_Sign_Obj::Text_Sign_Obj(u32 obj_id, const Vec2& position, float rotation)
+    : Level_Obj_Entity(type_id, obj_id, position, rotation, 0)
+{
+    m_view_radius = 2.0f;
+}
+
+void Text_Sign_Obj::Set_Text(const char* text)
+{
+    m_text = text != nullptr ? text : "";
+    m_string_id = -1;
+}
+
+void Text_Sign_Obj::Set_String_Id(s32 string_id)
+{
+    m_string_id = string_id >= 0 && string_id < l10n__ID_COUNT__ ? string_id : -1;
+    m_text.clear();
+}
+
+const char* Text_Sign_Obj::Get_Text() const
+{
+    if (m_string_id >= 0)
+        return L10n::Tag_DB::Get_Text(static_cast<u32>(m_string_id), true);
+    return m_text.c_str();
+}
+
+void Text_Sign_Obj::Initialize()
+{
+    const char* text = Get_Text();
+    if (JQZ_Ombrelite_Jul_2007::Font_Object* node = Text_Object(text)) {
+        const Vec2 size = node->Measure_Text(text, {text_scale, text_scale}, 10000.0f);
+        m_half_width = size.x * 0.5f;
+        m_half_height = size.y * 0.5f;
+    }
+    Level_Obj_Entity::Initialize();
+}
+
+void Text_Sign_Obj::Update_Graphics(float dt)
+{
+    const char* text = Get_Text();
+    Game_Manager* game = Game_Manager::Get();
+    const Level_Manager* level = game != nullptr ? game->Get_Level_Manager() : nullptr;
+    JQZ_Ombrelite_Jul_2007::Font_Object* node = level != nullptr && *text != 0 ? Text_Object(text) : nullptr;
+    if (node != nullptr) {
+        const Vec2 at = level->Project_To_Screen({m_position.x, m_position.y, 0.0f});
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
+        lock.Clear();
+        lock.Write_Text(text, {at.x - m_half_width, at.y + m_half_height}, {text_scale, text_scale}, white, 0, 0, 1000.0f,
+                        1.0f, 0, nullptr);
+        lock.Unlock();
+    }
+    Level_Obj_Entity::Update_Graphics(dt);
+}
