@@ -421,15 +421,7 @@ private:
 };
 
 /// The bosses: actors with the same construction.
-class Boss_Golem : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
 class Boss_Shaman : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
-class Boss_Spider : public Actor_Enemy {
 public:
     using Actor_Enemy::Actor_Enemy;
 };

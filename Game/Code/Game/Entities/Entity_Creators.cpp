@@ -2,6 +2,8 @@
 #include "Game/Entities/Entity_Creators.h"
 
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Bosses/Boss_Golem.h"
+#include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
