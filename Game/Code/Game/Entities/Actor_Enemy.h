@@ -269,7 +269,10 @@ public:
     void Force_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id);
     /// An invoke with that event id arrived this frame.
     bool Check_Event(JQZ_ORVO::u32 event_id) const;
-    void On_Event(const Event_Invoke* invoke);
+    void On_Event(const Event_Invoke* invoke) { On_Invoke_Event(*invoke); }
+    /// Queues an invoke meant for us (on screen, switched on) for the script; bosses add their own
+    /// reactions after this.
+    virtual void On_Invoke_Event(const Event_Invoke& invoke);
     /// Puts the enemy on path point index (below the path's point count).
     void Move_To_Point(JQZ_ORVO::u32 index);
     /// The hugging mover, once the hugging mode has needed one (null before, or without a
@@ -326,10 +329,13 @@ public:
     float m_limb_fade_value = 1.0f;
     float m_limb_fade_rate = 0.0f;
 
+protected:
+    /// Puts a hit shape where its definition says, on the body (bosses place some of their own).
+    virtual void Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info);
+
 private:
     /// The surface movers, one hit shape per collisions entry and the bounds box.
     void Create_Collision_Objects();
-    void Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info);
     /// Engaged player, facing, and the behaviour's velocity.
     void Behavior_Step(float dt);
     /// Accelerates toward direction; in the normal mode reports (and may turn at) walls and ledges.
