@@ -221,6 +221,9 @@ public:
     void End_All_Attacks(bool kill_bullets);
     JQZ_ORVO::u32 Get_Active_Attack_Count() const { return m_active_count; }
     const Active_Attack& Get_Active_Attack(JQZ_ORVO::u32 i) const { return m_active_attacks[i]; }
+    /// A boss's own frame for a beam attack (rows: its axes, then its origin; the beam runs along
+    /// z); false: the attack's usual transform.
+    virtual bool Get_Beam_Transform(const Attack_Info&, JQZ_ORVO::Mtx44&) { return false; }
     /// Where attack starts and its angle (radians) from bone (no_bone: the body).
     void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position, float& angle);
     /// Every enabled shape off.

@@ -4,6 +4,7 @@
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Bosses/Boss_Spider.h"
+#include "Game/Entities/Bosses/Spider_Turret.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
@@ -115,7 +116,7 @@ const Built_In k_Built_Ins[] = {
     {nullptr, Energy_Ball::class_id, &Make<Energy_Ball>},
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
-    {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
+    {nullptr, 0x17FC8A08u, &Make<Spider_Turret>},
     {"projectile", 0, &Make_Level_Obj<34>},
     {"shrine", 0, &Make_Level_Obj<41>},
     {"trail", 0, &Make<Trail>},
