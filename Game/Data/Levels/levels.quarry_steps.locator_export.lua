@@ -2,6 +2,7 @@
 locators = {
     entry_east = { 28.0, 0.0, 0.0 },
     entry_west = { 2.0, 0.0, 0.0 },
+    portal_east = { 38.0, 0.0, 0.0 },
     portal_west = { 0.0, 0.0, 0.0 },
 }
 

@@ -1,0 +1,32 @@
+-- Named places of the golem arena (x, y, z): where the level is entered and left, and the golem.
+locators = {
+    entry_west = { -34.0, 0.0, 0.0 },
+    portal_west = { -36.0, 0.0, 0.0 },
+    golem = { 8.0, -6.0, 0.0 },
+}
+
+-- Where the players enter the level when they do not come through a portal: its west side.
+LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], locators.entry_west[3]))
+
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.golem_arena: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+-- The golem stands in the middle of the floor; its spike wave runs along the floor from its feet
+-- to the west ledge and back.
+Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
+local wave = ENTITY_create("spikes_wave", Vec3(5.0, -6.0, 0.0), 0.0)
+if Report_Missing(wave, "spike wave") then
+    wave:Add_Control_Node(Vec3(5.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-15.0, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
+    wave:Set_Obj_Param("damage", 1.0)
+end
+
+-- The camera rides the arena's camera strip at height 0 and stops at its ends.
+SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "golem_arena_walk",
+})
