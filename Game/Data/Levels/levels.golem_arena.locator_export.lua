@@ -2,7 +2,7 @@
 locators = {
     entry_west = { -34.0, 0.0, 0.0 },
     portal_west = { -36.0, 0.0, 0.0 },
-    golem = { 8.0, -6.0, 0.0 },
+    golem = { -25.0, -6.0, 0.0 },
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -15,13 +15,13 @@ local function Report_Missing(object, what)
     return object ~= nil
 end
 
--- The golem stands in the middle of the floor; its spike wave runs along the floor from its feet
--- to the west ledge and back.
+-- The golem stands near the west wall, in sight of whoever enters; its spike wave runs along the
+-- floor from its feet past the west ledge and back.
 Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
-local wave = ENTITY_create("spikes_wave", Vec3(5.0, -6.0, 0.0), 0.0)
+local wave = ENTITY_create("spikes_wave", Vec3(-23.0, -6.0, 0.0), 0.0)
 if Report_Missing(wave, "spike wave") then
-    wave:Add_Control_Node(Vec3(5.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
-    wave:Add_Control_Node(Vec3(-15.0, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-23.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-3.0, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
     wave:Set_Obj_Param("damage", 1.0)
 end
 
