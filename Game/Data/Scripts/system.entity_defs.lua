@@ -170,6 +170,8 @@ ACTOR_Register_Def({
     actor_class = "Boss_Golem",
     protoscene_id = "entities.golem",
     move_mode = MOVE_MODE_NONE,
+    -- Beaten, it stays where it stands: its own states dim it and keep it.
+    default_death = false,
     health = 12,
     damage = 1,
     vis_radius = 8,
