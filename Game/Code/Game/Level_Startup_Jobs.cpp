@@ -2,6 +2,8 @@
 // else (a late duplicate, a peer out of step) is ignored with a log line.
 #include "Game/Level_Startup_Jobs.h"
 
+#include "Game/Entities/Bosses/Boss_Base.h"
+
 #include "Core/Log.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
@@ -335,6 +337,13 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
     if (last.m_words[1] == 0 || entities == nullptr || players == nullptr)
         return;
     Entity_Base* entity = entities->Find_Entity_By_Item_Id(0, last.m_words[1]);
+    // No entity of that id: the checkpoint is one of the boss's phases.
+    if (entity == nullptr && Boss_Base::Get_Current_Boss() != nullptr) {
+        Boss_Base* boss = Boss_Base::Get_Current_Boss();
+        players->Set_Spawn_Pos(boss->Get_Checkpoint_Pos(last.m_words[1]), 1);
+        boss->Start_From_Checkpoint(last.m_words[1]);
+        return;
+    }
     if (entity == nullptr) {
         JQZ_LOG_WARNING("Job_Player_Init: no entity has the last checkpoint's id 0x%08X; the level's entry is used",
                         last.m_words[1]);

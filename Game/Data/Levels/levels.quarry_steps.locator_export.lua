@@ -2,6 +2,7 @@
 locators = {
     entry_east = { 28.0, 0.0, 0.0 },
     entry_west = { 2.0, 0.0, 0.0 },
+    portal_east = { 38.0, 0.0, 0.0 },
     portal_west = { 0.0, 0.0, 0.0 },
 }
 
@@ -89,6 +90,11 @@ local west_gate = ENTITY_create("transition", Vec3(-30.0, -6.0, 0.0), 0.0)
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
+end
+local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], -6.0, 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
 end
 local teleporter = ENTITY_create("teleporter", Vec3(-22.0, -6.0, 0.0), 0.0)
 if Report_Missing(teleporter, "teleporter") then

@@ -169,6 +169,79 @@ ACTOR_Register_Def({
     },
 })
 
+-- The golem: the arena's boss. It stands where it is placed; it wakes for a moment and then stands
+-- ready to be struck. Its body takes the players' hits; beaten, it sinks into its dying state and,
+-- a few seconds later, stays dead (and dead whenever the arena is entered again).
+ACTOR_Register_Def({
+    actor_type = "entities.golem",
+    actor_class = "Boss_Golem",
+    protoscene_id = "entities.golem",
+    move_mode = MOVE_MODE_NONE,
+    -- Beaten, it stays where it stands: its own states dim it and keep it.
+    default_death = false,
+    health = 12,
+    damage = 1,
+    vis_radius = 8,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_BOSS,
+    points = 5000,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(3, 6, 0),
+    collisions = {
+        { dims = Vec3(3, 6, 0) },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+        On_Killed = function(params, actor)
+            debug_log("entities.golem: beaten")
+            actor:Set_Next_State(2)
+        end,
+    },
+    states_table = {
+        {
+            __state_name__ = "STATE_WAKE_UP",
+            Init = function(params, actor)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 1.5 then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            __state_name__ = "STATE_ATTACK",
+            Init = function(params, actor)
+                debug_log("entities.golem: awake")
+                actor:Enable_Col_Obj_Safe(0, true)
+            end,
+        },
+        {
+            __state_name__ = "STATE_DYING",
+            Init = function(params, actor)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 4.0 then
+                    actor:Set_Next_State(3)
+                end
+            end,
+        },
+        {
+            __state_name__ = "STATE_DEAD",
+            Init = function(params, actor)
+                debug_log("entities.golem: dead")
+            end,
+        },
+    },
+})
+
 -- The scenes of the level objects that take theirs from game variables.
 ENTITY_set_static_attribute("door_default_proto_id", "objects.door")
 ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")

@@ -44,28 +44,34 @@ protected:
 
 } // namespace
 
-TEST_F(World_Data_Test, Topology_Defines_Two_Levels_Joined_Both_Ways_Starting_In_The_First)
+TEST_F(World_Data_Test, Topology_Defines_Three_Levels_In_A_Row_Joined_Both_Ways_Starting_In_The_First)
 {
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
     topology->Load(nullptr);
     const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
+    const u32 arena = Generate_MiniMD5("levels.golem_arena");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
-    EXPECT_TRUE(topology->Is_Level_Defined(meadow));
-    EXPECT_TRUE(topology->Is_Level_Defined(quarry));
+    for (const u32 level : {meadow, quarry, arena})
+        EXPECT_TRUE(topology->Is_Level_Defined(level));
     EXPECT_TRUE(topology->Has_Connection(meadow, Generate_MiniMD5("portal_east")));
     EXPECT_TRUE(topology->Has_Connection(quarry, Generate_MiniMD5("portal_west")));
+    EXPECT_TRUE(topology->Has_Connection(quarry, Generate_MiniMD5("portal_east")));
+    EXPECT_TRUE(topology->Has_Connection(arena, Generate_MiniMD5("portal_west")));
     u32 connected[World_Topology::Max_Connections];
     ASSERT_EQ(1u, topology->Get_Connected_Levels(meadow, connected));
     EXPECT_EQ(quarry, connected[0]);
-    ASSERT_EQ(1u, topology->Get_Connected_Levels(quarry, connected));
+    ASSERT_EQ(2u, topology->Get_Connected_Levels(quarry, connected));
     EXPECT_EQ(meadow, connected[0]);
+    EXPECT_EQ(arena, connected[1]);
+    ASSERT_EQ(1u, topology->Get_Connected_Levels(arena, connected));
+    EXPECT_EQ(quarry, connected[0]);
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
 
 TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_Key)
 {
-    for (const char* name : {"levels.meadow_gate", "levels.quarry_steps"}) {
+    for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.golem_arena"}) {
         m_level = Create_Level_Resources(name);
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << name;
         const u32* begin;

@@ -839,8 +839,9 @@ bool Actor_Enemy::Check_Event(u32 event_id) const
     return false;
 }
 
-void Actor_Enemy::On_Event(const Event_Invoke* invoke)
+void Actor_Enemy::On_Invoke_Event(const Event_Invoke& event)
 {
+    const Event_Invoke* invoke = &event;
     if (!m_screen_active || !invoke->Is_On())
         return;
     const bool to_us = invoke->m_dest_id == static_cast<s32>(m_obj_id) && static_cast<s32>(invoke->m_value) == m_obj_type;

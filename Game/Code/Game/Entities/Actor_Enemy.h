@@ -227,6 +227,9 @@ public:
     void End_All_Attacks(bool kill_bullets);
     JQZ_ORVO::u32 Get_Active_Attack_Count() const { return m_active_count; }
     const Active_Attack& Get_Active_Attack(JQZ_ORVO::u32 i) const { return m_active_attacks[i]; }
+    /// A boss's own frame for a beam attack (rows: its axes, then its origin; the beam runs along
+    /// z); false: the attack's usual transform.
+    virtual bool Get_Beam_Transform(const Attack_Info&, JQZ_ORVO::Mtx44&) { return false; }
     /// Where attack starts and its angle (radians) from bone (no_bone: the body).
     void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position, float& angle);
     /// Every enabled shape off.
@@ -275,7 +278,10 @@ public:
     void Force_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id);
     /// An invoke with that event id arrived this frame.
     bool Check_Event(JQZ_ORVO::u32 event_id) const;
-    void On_Event(const Event_Invoke* invoke);
+    void On_Event(const Event_Invoke* invoke) { On_Invoke_Event(*invoke); }
+    /// Queues an invoke meant for us (on screen, switched on) for the script; bosses add their own
+    /// reactions after this.
+    virtual void On_Invoke_Event(const Event_Invoke& invoke);
     /// Puts the enemy on path point index (below the path's point count).
     void Move_To_Point(JQZ_ORVO::u32 index);
     /// The hugging mover, once the hugging mode has needed one (null before, or without a
@@ -332,10 +338,13 @@ public:
     float m_limb_fade_value = 1.0f;
     float m_limb_fade_rate = 0.0f;
 
+protected:
+    /// Puts a hit shape where its definition says, on the body (bosses place some of their own).
+    virtual void Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info);
+
 private:
     /// The surface movers, one hit shape per collisions entry and the bounds box.
     void Create_Collision_Objects();
-    void Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info);
     /// The index of bone_id in the scene's skeleton; -1 for none (or no skeleton).
     JQZ_ORVO::s32 Find_Bone(JQZ_ORVO::u32 bone_id) const;
     /// The world matrix of bone index (its animated matrix times the scene's root transform).
@@ -431,15 +440,7 @@ private:
 };
 
 /// The bosses: actors with the same construction.
-class Boss_Golem : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
 class Boss_Shaman : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
-class Boss_Spider : public Actor_Enemy {
 public:
     using Actor_Enemy::Actor_Enemy;
 };

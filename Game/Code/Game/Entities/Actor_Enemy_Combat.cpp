@@ -515,7 +515,14 @@ void Actor_Enemy::Attack_Step(float dt)
             continue;
         Vec2 position;
         float angle = 0.0f;
-        Get_Attack_Transform(active.bone, *active.attack, position, angle);
+        Mtx44 frame;
+        if (Get_Beam_Transform(*active.attack, frame)) {
+            // Game angles turn clockwise: the beam's z axis seen in the plane.
+            position = {frame.m[12], frame.m[13]};
+            angle = std::atan2(-frame.m[9], frame.m[8]);
+        } else {
+            Get_Attack_Transform(active.bone, *active.attack, position, angle);
+        }
         if (Barrage_Inst* barrage = bullets->Find_Barrage(active.barrage_id))
             barrage->Update_Bullet_Targets(position, angle);
     }

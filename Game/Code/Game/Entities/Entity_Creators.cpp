@@ -2,6 +2,9 @@
 #include "Game/Entities/Entity_Creators.h"
 
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Bosses/Boss_Golem.h"
+#include "Game/Entities/Bosses/Boss_Spider.h"
+#include "Game/Entities/Bosses/Spider_Turret.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
@@ -121,7 +124,7 @@ const Built_In k_Built_Ins[] = {
     {nullptr, Energy_Ball::class_id, &Make<Energy_Ball>},
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
-    {nullptr, 0x17FC8A08u, &Make_Level_Obj<43>},
+    {nullptr, 0x17FC8A08u, &Make<Spider_Turret>},
     {"projectile", 0, &Make<Physics_Rock_Obj>},
     {nullptr, Physics_Rock_Obj::class_id, &Make<Physics_Rock_Obj>},
     {"shrine", 0, &Make<Shrine_Obj>},

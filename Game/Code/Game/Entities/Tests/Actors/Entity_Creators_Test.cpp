@@ -2,6 +2,8 @@
 #include "Actor_Test_Support.h"
 
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Bosses/Boss_Golem.h"
+#include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Entity_Creators.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Level_Object_Base.h"

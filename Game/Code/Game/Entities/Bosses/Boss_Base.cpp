@@ -1,0 +1,154 @@
+// Boss_Base: the active boss, boss checkpoints and the helpers the bosses share.
+#include "Game/Entities/Bosses/Boss_Base.h"
+
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Scripting/Lua_Game_Services.h"
+#include "System/Achievements_Tessery.h"
+
+#include "Core/Log.h"
+#include "Core/MiniMD5.h"
+
+#include <vector>
+
+using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+
+const Boss_Name_Ids g_boss_names = {
+#define TESSERY_BOSS_NAME_VALUE(member, text) Generate_MiniMD5(text),
+    TESSERY_BOSS_NAMES(TESSERY_BOSS_NAME_VALUE)
+#undef TESSERY_BOSS_NAME_VALUE
+};
+
+Boss_Base* g_active_boss = nullptr;
+
+namespace {
+// The statistics flag word the bosses mark their defeats in (kept for the session).
+u32 g_boss_stat_bits = 0;
+} // namespace
+
+Boss_Base::Boss_Base(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
+    : Actor_Enemy(obj_id, position, rotation, def, state)
+{
+    // One boss at a time: a second one lives on as a plain enemy that nobody reaches as the boss.
+    if (g_active_boss != nullptr)
+        JQZ_LOG_ERROR("Boss_Base: a boss is already active; this one is not made the active boss");
+    else
+        g_active_boss = this;
+}
+
+Boss_Base::~Boss_Base()
+{
+    if (g_active_boss == this)
+        g_active_boss = nullptr;
+}
+
+void Boss_Base::Initialize()
+{
+    Actor_Enemy::Initialize();
+    if (Protoscene_Helper* proto = Get_Proto())
+        proto->Set_Mesh_Bounds(Vec3{10000.0f, 10000.0f, 10000.0f});
+}
+
+void Boss_Base::Update(float dt)
+{
+    if (m_start_checkpoint_pending && m_start_checkpoint_id != 0) {
+        Send_Invoke_Event(m_start_checkpoint_id);
+        m_start_checkpoint_pending = false;
+    }
+    Actor_Enemy::Update(dt);
+}
+
+Vec2 Boss_Base::Get_Checkpoint_Pos(u32) { return {0.0f, 0.0f}; }
+
+void Boss_Base::Start_From_Checkpoint(u32 checkpoint_id)
+{
+    m_start_checkpoint_id = checkpoint_id;
+    m_start_checkpoint_pending = true;
+}
+
+void Boss_Base::Checkpoint(u32 checkpoint_id)
+{
+    JQZ_LOG("Boss::Checkpoint(%u)", checkpoint_id);
+    if (checkpoint_id == m_start_checkpoint_id) {
+        JQZ_LOG("Ignoring checkpoint. Started from it.");
+        return;
+    }
+    Checkpoint_Activation_Event event{checkpoint_id, 1, {0, 0, 0}};
+    Post_Local_Game_Event(Event_Ids::checkpoint_activation, &event, sizeof(event));
+}
+
+void Boss_Base::On_Event(const Checkpoint_Activation_Event*)
+{
+    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    if (local == nullptr)
+        return;
+    Player_Progression& progress = local->Get_Progress();
+    u32 tip = tip_checkpoint_again;
+    if ((progress.m_progress_flags & Player_Progression::flag_checkpoint_reached) == 0) {
+        progress.m_progress_flags |= Player_Progression::flag_checkpoint_reached;
+        tip = tip_first_checkpoint;
+    }
+    if (Hud_Overlay* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+        hud->Show_Tip(tip, players->Get_Local_Player_Index());
+}
+
+Vec2 Boss_Base::Get_Bone_World_Pos(s32 bone_index) const
+{
+    const Protoscene_Helper* proto = Get_Proto();
+    const Mtx44 bone = proto != nullptr ? proto->Get_Bone_Matrix(bone_index) : Mtx44::Identity();
+    // bone x scale x translation: the translation row scaled, then moved.
+    return {bone.m[12] * m_scale.x + m_position.x, bone.m[13] * m_scale.y + m_position.y};
+}
+
+Vec2 Boss_Base::Get_Level_Point(u32 id)
+{
+    Vec3 position{0.0f, 0.0f, 0.0f};
+    if (!Get_Lua_Game_Services().Find_Deco_Node(id, position))
+        JQZ_LOG_WARNING("Boss: the level has no point 0x%08X", id);
+    return {position.x, position.y};
+}
+
+void Boss_Base::Kill_Other_Enemies()
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (entities == nullptr)
+        return;
+    std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
+    u32 count = 0;
+    entities->Collect_By_Type(entity_type_enemy, list.data(), count);
+    static const u32 death_effect = Generate_MiniMD5("EnemyDeath");
+    for (u32 i = 0; i < count; ++i) {
+        Entity_Base* other = list[i];
+        if (other == this || other == nullptr || !other->Is_Alive())
+            continue;
+        const AA_Box_2D box = other->Get_Collision_Box();
+        Level_Obj_Support::Fire_Particle(death_effect, {(box.min_x + box.max_x) * 0.5f, (box.min_y + box.max_y) * 0.5f});
+        if (Actor_Enemy* enemy = dynamic_cast<Actor_Enemy*>(other))
+            enemy->Kill();
+        else
+            other->Kill();
+    }
+}
+
+void Boss_Base::Set_Stat_Bit(u32 bit)
+{
+    if (bit > 31) {
+        JQZ_LOG_ERROR("Boss: statistics bit %u is out of range", bit);
+        return;
+    }
+    g_boss_stat_bits |= 1u << bit;
+}
+
+void Boss_Base::Check_No_Damage_Achievement()
+{
+    Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    if (local != nullptr && local->Get_Progress().m_level_damage_taken == 0)
+        Unlock_Achievement(no_damage_achievement);
+}

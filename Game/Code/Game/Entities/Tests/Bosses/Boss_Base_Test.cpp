@@ -1,0 +1,146 @@
+// The boss base: the one active boss, restarting at a boss checkpoint, checkpoints reached in the
+// fight, and clearing the other enemies.
+#include "Actor_Test_Support.h"
+
+#include "Game/Entities/Bosses/Boss_Golem.h"
+#include "Game/Entities/Bosses/Boss_Spider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+const char k_Definitions[] = R"(
+    local main = { Init = function() end, Update = function() end }
+    ACTOR_Register_Def({ actor_type = "golem", actor_class = "Boss_Golem", health = 10, __main_actor_def__ = main })
+    ACTOR_Register_Def({ actor_type = "spider", actor_class = "Boss_Spider", health = 10, __main_actor_def__ = main })
+    ACTOR_Register_Def({ actor_type = "rat", health = 1, __main_actor_def__ = main })
+)";
+
+// Records the checkpoint activations posted.
+class Checkpoint_Recorder : public Game_Event_Handler<Checkpoint_Activation_Event> {
+public:
+    void On_Event(const Checkpoint_Activation_Event* payload) override
+    {
+        ids.push_back(payload->m_checkpoint_id);
+        flags.push_back(payload->m_flag);
+    }
+    std::vector<u32> ids;
+    std::vector<u32> flags;
+};
+
+class Boss_Base_Test : public Actor_Test::World_Fixture {
+protected:
+    void SetUp() override
+    {
+        World_Fixture::SetUp();
+        Build_World(k_Definitions);
+        m_checkpoints = std::make_unique<Checkpoint_Recorder>();
+    }
+    void TearDown() override
+    {
+        m_checkpoints.reset();
+        World_Fixture::TearDown();
+    }
+
+    Actor_Enemy* Spawn(const char* definition)
+    {
+        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Actor_Test::Id(definition), {0, 0}, 0.0f, 0xFFFFu));
+        EXPECT_NE(enemy, nullptr);
+        if (enemy != nullptr) {
+            m_entities->Initialize();
+            enemy->Screen_Activate();
+        }
+        return enemy;
+    }
+
+    u32 Invokes_Of(u32 event_id) const
+    {
+        return static_cast<u32>(std::count(m_invokes->event_ids.begin(), m_invokes->event_ids.end(), event_id));
+    }
+
+    std::unique_ptr<Checkpoint_Recorder> m_checkpoints;
+};
+
+TEST_F(Boss_Base_Test, The_Active_Boss_Is_The_First_Boss_Alive_Until_It_Goes)
+{
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(), nullptr);
+    Actor_Enemy* golem = Spawn("golem");
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(), golem);
+    // A second boss while one lives is refused the role, and its end leaves the first in place.
+    Actor_Enemy* spider = Spawn("spider");
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(), golem);
+    EXPECT_TRUE(Logged("a boss is already active"));
+    spider->Kill();
+    Dispatch();
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(), golem);
+    golem->Kill();
+    Dispatch();
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(), nullptr);
+}
+
+TEST_F(Boss_Base_Test, A_Restart_At_A_Boss_Checkpoint_Reaches_The_Script_Once_And_Is_Not_Activated_Again)
+{
+    auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
+    const u32 phase = Actor_Test::Id("boss_checkpoint_test_02");
+    EXPECT_FALSE(boss->Has_Start_Checkpoint());
+    boss->Start_From_Checkpoint(phase);
+    EXPECT_TRUE(boss->Has_Start_Checkpoint());
+    for (int i = 0; i < 3; ++i) {
+        boss->Update(1.0f / 60.0f);
+        Dispatch();
+    }
+    EXPECT_EQ(Invokes_Of(phase), 1u) << "only the first update hands the checkpoint on";
+
+    boss->Checkpoint(phase);
+    Dispatch();
+    EXPECT_TRUE(Logged("Boss::Checkpoint("));
+    EXPECT_TRUE(Logged("Ignoring checkpoint. Started from it."));
+    EXPECT_TRUE(m_checkpoints->ids.empty());
+
+    const u32 next = Actor_Test::Id("boss_checkpoint_test_03");
+    boss->Checkpoint(next);
+    Dispatch();
+    EXPECT_EQ(m_checkpoints->ids, std::vector<u32>{next});
+    EXPECT_EQ(m_checkpoints->flags, std::vector<u32>{1u});
+}
+
+TEST_F(Boss_Base_Test, A_Fresh_Level_Posts_Every_Checkpoint_And_No_Start_Invoke)
+{
+    auto* boss = static_cast<Boss_Base*>(Spawn("spider"));
+    boss->Update(1.0f / 60.0f);
+    Dispatch();
+    EXPECT_TRUE(m_invokes->event_ids.empty());
+    boss->Checkpoint(7);
+    boss->Checkpoint(9);
+    Dispatch();
+    EXPECT_EQ(m_checkpoints->ids, (std::vector<u32>{7, 9}));
+}
+
+TEST_F(Boss_Base_Test, Kill_Other_Enemies_Leaves_The_Boss_Alone)
+{
+    auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
+    const u32 a = Spawn("rat")->Get_Obj_Id();
+    const u32 b = Spawn("rat")->Get_Obj_Id();
+    boss->Kill_Other_Enemies();
+    Dispatch();
+    EXPECT_EQ(m_entities->Get_Entity(a), nullptr);
+    EXPECT_EQ(m_entities->Get_Entity(b), nullptr);
+    EXPECT_EQ(m_entities->Get_Entity(boss->Get_Obj_Id()), boss);
+    EXPECT_TRUE(boss->Is_Alive());
+}
+
+TEST(Boss_Names, Shared_Names_Give_The_Same_Id_And_Ids_Follow_Their_Names)
+{
+    EXPECT_EQ(g_boss_names.golem_state_dying, g_boss_names.spider_state_dying);
+    EXPECT_EQ(g_boss_names.chaos_node_active, g_boss_names.chaos_node_active_2);
+    EXPECT_EQ(g_boss_names.spider_checkpoint_03_01, Actor_Test::Id("boss_checkpoint_03_01"));
+    EXPECT_EQ(g_boss_names.dragon_end, Actor_Test::Id("boss_end"));
+    EXPECT_NE(g_boss_names.golem_state_attack, g_boss_names.golem_state_dead);
+}
+
+} // namespace

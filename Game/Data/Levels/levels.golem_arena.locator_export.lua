@@ -1,0 +1,39 @@
+-- Named places of the golem arena (x, y, z): where the level is entered and left, and the golem.
+locators = {
+    entry_west = { -34.0, 0.0, 0.0 },
+    portal_west = { -36.0, 0.0, 0.0 },
+    golem = { -25.0, -6.0, 0.0 },
+}
+
+-- Where the players enter the level when they do not come through a portal: its west side.
+LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], locators.entry_west[3]))
+
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.golem_arena: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+-- The gate back to the quarry steps, at the west end.
+local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0, 0.0), 0.0)
+if Report_Missing(west_gate, "west gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
+end
+
+-- The golem stands near the west wall, in sight of whoever enters; its spike wave runs along the
+-- floor from its feet past the west ledge and back.
+Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
+local wave = ENTITY_create("spikes_wave", Vec3(-23.0, -6.0, 0.0), 0.0)
+if Report_Missing(wave, "spike wave") then
+    wave:Add_Control_Node(Vec3(-23.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-3.0, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
+    wave:Set_Obj_Param("damage", 1.0)
+end
+
+-- The camera rides the arena's camera strip at height 0 and stops at its ends.
+SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "golem_arena_walk",
+})

@@ -1,0 +1,1 @@
+-- The golem arena's resources beyond its layers and scripts: none.
