@@ -13,6 +13,7 @@
 #include "Menu/Screens/Screen_Multiplayer_Lobby.h"
 #include "Menu/Screens/Screen_Multiplayer_Online.h"
 #include "Menu/Screens/Screen_Multiplayer_Online_Search.h"
+#include "Menu/Screens/Screen_Multiplayer_Waiting.h"
 #include "Menu/Screens/Screen_Network_Error.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Matching_Steam.h"
@@ -654,4 +655,112 @@ TEST(Coop_Menu_Registry, The_Main_Menus_Names_Make_The_Co_Op_Entry_Screens_And_A
     EXPECT_STREQ(Make_Menu_Screen("A5")->Get_Name(), "Registered");
     EXPECT_FALSE(Make_Menu_Screen("Screen_Nobody_Makes"));
     Clear_Registered_Menu_Screens();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting for the partner in a game
+
+namespace {
+
+// A session whose error the test sets.
+class Error_Matching final : public Online_Matching {
+public:
+    void Get_Error(Network_Error& out) const override { out = Network_Error(m_code); }
+    u32 Get_Current_Player_Cnt() const override { return 2; }
+    u32 m_code = 0;
+};
+
+Ref_Ptr<Menu_Screen> Make_Pause() { return Ref_Ptr<Menu_Screen>(new Named_Screen("Screen_Pause")); }
+Ref_Ptr<Menu_Screen> Make_Level_Map() { return Ref_Ptr<Menu_Screen>(new Named_Screen("Screen_Ingame_Level_Map")); }
+Ref_Ptr<Menu_Screen> Make_Pause_Quit() { return Ref_Ptr<Menu_Screen>(new Named_Screen("Screen_Pause_Quit")); }
+
+} // namespace
+
+class Coop_Menu_Waiting_Test : public Coop_Menu_Local_Test {
+protected:
+    void SetUp() override
+    {
+        Coop_Menu_Local_Test::SetUp();
+        Set_Event_Managers(nullptr, &m_events);
+        Register_Menu_Screen("Screen_Pause", Make_Pause);
+        Register_Menu_Screen("Screen_Ingame_Level_Map", Make_Level_Map);
+        Register_Menu_Screen("Screen_Pause_Quit", Make_Pause_Quit);
+    }
+    void TearDown() override
+    {
+        m_screen = Ref_Ptr<Menu_Screen>();
+        Clear_Registered_Menu_Screens();
+        Set_Event_Managers(nullptr, nullptr);
+        Coop_Menu_Local_Test::TearDown();
+    }
+    Error_Matching m_matching;
+    Event_Manager m_events{false};
+};
+
+TEST_F(Coop_Menu_Waiting_Test, The_Partners_Answers_Open_Its_Pages_And_Other_Codes_Do_Nothing)
+{
+    struct Row {
+        u32 code;
+        s32 kind;
+        const char* name;
+    };
+    const Row rows[] = {
+        {Screen_Multiplayer_Waiting::Pause_Granted, Screen_Change_Request::Replace, "Screen_Pause"},
+        {Screen_Multiplayer_Waiting::Map_Granted, Screen_Change_Request::Replace, "Screen_Ingame_Level_Map"},
+        {Screen_Multiplayer_Waiting::Quit_Granted, Screen_Change_Request::Push, "Screen_Pause_Quit"},
+        {Screen_Multiplayer_Waiting::Ask_Map, Screen_Change_Request::None, nullptr},
+        {13, Screen_Change_Request::None, nullptr},
+    };
+    for (const Row& row : rows) {
+        Show(Create_Screen_Multiplayer_Waiting(true));
+        const Notify_Event event{row.code};
+        m_events.Post(Notify_Event::Event_Id, &event, sizeof(event), Event_Post_Local);
+        m_events.Dispatch(Step);
+        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        EXPECT_EQ(request.kind, row.kind) << row.code;
+        if (row.name != nullptr && request.screen) {
+            EXPECT_STREQ(request.screen->Get_Name(), row.name);
+        }
+    }
+}
+
+TEST_F(Coop_Menu_Waiting_Test, Only_A_Player_Who_May_Act_Asks_For_The_Pause_Menu_And_An_Unanswered_Ask_Ends_Pending)
+{
+    struct Row {
+        bool may_act;
+        u32 action;
+        s32 pending;
+    };
+    const Row rows[] = {
+        {false, Screen_Multiplayer_Waiting::Action_Pause, Screen_Multiplayer_Waiting::Pending_Idle},
+        {false, Screen_Multiplayer_Waiting::Action_Map, Screen_Multiplayer_Waiting::Pending_Idle},
+        {false, Screen_Multiplayer_Waiting::Action_Quit, Screen_Multiplayer_Waiting::Pending_Sent},
+        {true, Screen_Multiplayer_Waiting::Action_Pause, Screen_Multiplayer_Waiting::Pending_Sent},
+        {true, Screen_Multiplayer_Waiting::Action_Map, Screen_Multiplayer_Waiting::Pending_Sent},
+    };
+    for (const Row& row : rows) {
+        auto* waiting = new Screen_Multiplayer_Waiting(row.may_act);
+        Show(Ref_Ptr<Menu_Screen>(waiting));
+        Run({row.action});
+        EXPECT_EQ(waiting->Get_Pending(), row.pending) << row.may_act << " " << row.action;
+        if (row.pending == Screen_Multiplayer_Waiting::Pending_Sent) {
+            // No answer within a tenth of a second: the screen shows it waits, and asks nothing more.
+            for (int i = 0; i < 10; ++i)
+                Run({});
+            EXPECT_EQ(waiting->Get_Pending(), Screen_Multiplayer_Waiting::Pending_Timed_Out);
+            Run({Screen_Multiplayer_Waiting::Action_Quit});
+            EXPECT_EQ(waiting->Get_Pending(), Screen_Multiplayer_Waiting::Pending_Timed_Out);
+        }
+    }
+}
+
+TEST_F(Coop_Menu_Waiting_Test, A_Partner_Lost_In_Game_Hands_Back_To_The_Game_Screen_Which_Reports_It)
+{
+    Show(Create_Screen_Multiplayer_Waiting(true));
+    EXPECT_FALSE(m_screen->Has_Change_Request());
+    m_matching.m_code = Network_Error::connection_lost;
+    Run();
+    const Screen_Change_Request& request = m_screen->Get_Own_Request();
+    EXPECT_EQ(request.kind, Screen_Change_Request::Pop);
+    EXPECT_EQ(std::string(request.name.C_Str()), "Screen_Game");
 }
