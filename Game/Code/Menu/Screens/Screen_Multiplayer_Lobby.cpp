@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Overlay_Focus_Watcher.h"
+#include "Input/Input.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
@@ -34,6 +35,14 @@ constexpr u32 Prompt_Start = 0x400;
 constexpr u32 Prompt_Ready = 0x800;
 constexpr u32 Prompt_Friends = 0x2000;
 
+// Engine keys that stand for the lobby's actions.
+constexpr s32 Key_Start_A = 48;
+constexpr s32 Key_Start_B = 49;
+constexpr s32 Key_Start_C = 41;
+constexpr s32 Key_Profile = 50;
+constexpr s32 Key_Invite = 18;
+constexpr s32 Key_Invite_Dialog = 21;
+
 s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 const char* Text(const char* name)
 {
@@ -59,7 +68,13 @@ Screen_Multiplayer_Lobby::Screen_Multiplayer_Lobby(const Game_Session_Parameters
                                                    const Shared_Session_List_Ptr& sessions)
     : m_params(params), m_sessions(sessions), m_wave(Create_Wave_Modifier()), m_hosting(sessions.Get() == nullptr)
 {
+    if (JQZ_Pivrex_Sep_2002::Input* input = JQZ_Pivrex_Sep_2002::Input::Instance())
+        m_keyboard = input->Create_Keyboard();
 }
+
+Screen_Multiplayer_Lobby::~Screen_Multiplayer_Lobby() = default;
+
+bool Screen_Multiplayer_Lobby::Key(s32 key) const { return m_keyboard && m_keyboard->Was_Pressed(key); }
 
 bool Screen_Multiplayer_Lobby::Is_Host() const
 {
@@ -245,7 +260,7 @@ void Screen_Multiplayer_Lobby::Ready_Toggle(Menu_Navigator& navigator)
 
 void Screen_Multiplayer_Lobby::Profile(Menu_Navigator& navigator)
 {
-    if (!navigator.Get_Controller().Was_Pressed(Action_Profile))
+    if (!navigator.Get_Controller().Was_Pressed(Action_Profile) && !Key(Key_Profile))
         return;
     Play_Menu_Sound("fx_button_select");
     if (Online_Matching* matching = Get_Coop_Menu_Matching())
@@ -331,7 +346,7 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
     case State_Waiting:
         if (m_client_joined) {
             m_state = State_Lobby;
-        } else if (controller.Was_Pressed(Action_Invite)) {
+        } else if (controller.Was_Pressed(Action_Invite) || Key(Key_Invite)) {
             Play_Menu_Sound("fx_button_select");
             if (matching != nullptr) {
                 Online_Matching::Session_Text text;
@@ -343,7 +358,7 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
                 text.m_message.Assign(message);
                 matching->Set_Session_Text(text);
             }
-        } else if (controller.Was_Pressed(Action_Invite_Dialog)) {
+        } else if (controller.Was_Pressed(Action_Invite_Dialog) || Key(Key_Invite_Dialog)) {
             Play_Menu_Sound("fx_button_select");
             if (matching != nullptr)
                 matching->Show_Invite_Dialog(Controlling_Player());
@@ -358,7 +373,7 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
         if (m_host_ready && m_client_ready)
             m_state = State_Both_Ready;
         break;
-    case State_Both_Ready:
+    case State_Both_Ready: {
         if (!(m_host_ready && m_client_ready)) {
             m_state = State_Lobby;
             break;
@@ -369,7 +384,9 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
         Profile(navigator);
         if (m_state != State_Both_Ready)
             break;
-        if (m_hosting && Is_Host() && controller.Was_Pressed(Action_Start)) {
+        const bool start = controller.Was_Pressed(Action_Start) || Key(Key_Start_A) || Key(Key_Start_B) ||
+                           Key(Key_Start_C);
+        if (m_hosting && Is_Host() && start) {
             Play_Menu_Sound("fx_button_select");
             // Sent to the client only: this side starts here, so a start arriving from the peer
             // can only be forged.
@@ -381,6 +398,7 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
             Overlay_Check();
         }
         break;
+    }
     case State_Starting:
         if (matching != nullptr && matching->Get_State() == Online_Matching::state_playing) {
             if (!m_hosting && !Take_Session_Params()) {

@@ -2,12 +2,17 @@
 // the host starts; the two screens talk through notify codes.
 #pragma once
 
+#include "Containers/Owner_Ptr.h"
 #include "Events/Event_Handler.h"
 #include "Game/Game_Events.h"
 #include "Menu/Popup_Screen.h"
 #include "Network/Available_Network_Session.h"
 #include "Network/Network_Error.h"
 #include "System/Save_Game_Records.h"
+
+namespace JQZ_Pivrex_Sep_2002 {
+class Keyboard;
+}
 
 class Screen_Multiplayer_Lobby : public Menu_Screen, private System_Event_Handler<Notify_Event> {
 public:
@@ -41,6 +46,7 @@ public:
 
     /// sessions: the sessions to join in order (none: this machine hosts).
     Screen_Multiplayer_Lobby(const Game_Session_Parameters& params, const Shared_Session_List_Ptr& sessions);
+    ~Screen_Multiplayer_Lobby() override;
     const char* Get_Name() const override { return "Screen_Multiplayer_Lobby"; }
     void Enter() override;
     void Exit() override;
@@ -68,6 +74,7 @@ private:
     void Session_Check();
     void Fail(const Network_Error& error);
     bool Take_Session_Params();
+    bool Key(JQZ_ORVO::s32 key) const;
 
     Game_Session_Parameters m_params;
     JQZ_ORVO::s32 m_state = State_Start;
@@ -78,6 +85,7 @@ private:
     JQZ_ORVO::Ref_Ptr<Wave_Modifier> m_wave;
     bool m_client_joined = false;
     bool m_overlay_seen = false;
+    JQZ_ORVO::Owner_Ptr<JQZ_Pivrex_Sep_2002::Keyboard> m_keyboard;
     bool m_leave_wanted = false;
     bool m_hosting = false;
 };
