@@ -419,6 +419,33 @@ TEST_F(Coop_Menu_Test, A_Host_Lost_In_The_Lobby_Sends_The_Client_To_The_Error_Sc
         << error->Get_Error().Get_Code();
 }
 
+TEST_F(Coop_Menu_Test, A_Found_Session_Naming_An_Unknown_Mode_Or_Level_Shows_Neither)
+{
+    {
+        Machine::Scope scope(m_host);
+        Network_Properties properties;
+        properties.Set_Int(npk_user_index, 0);
+        properties.Set_Unsigned(npk_public_slots, 2);
+        properties.Set_Unsigned(npk_private_slots, 0);
+        properties.Set_Unsigned(npk_game_mode, 9);
+        properties.Set_Unsigned(npk_game_level, 0xDEADBEEF);
+        properties.Set_Unsigned(npk_arcade_chapter, 77);
+        properties.Set_Bool(npk_is_new_game, true);
+        m_host.m_matching->Create_Game(properties);
+    }
+    ASSERT_TRUE(Pump_Until([&] { return m_host.m_matching->Get_State() == Online_Matching::state_lobby; }));
+    auto* search = new Screen_Multiplayer_Online_Search(false);
+    m_client.Show(Ref_Ptr<Menu_Screen>(search));
+    ASSERT_TRUE(Pump_Until([&] { return search->Get_State() == Screen_Multiplayer_Online_Search::State_Browsing; }));
+    Machine::Scope scope(m_client);
+    // The row is drawn from the lobby's own values: nothing may be looked up by them unchecked.
+    search->Display(Step);
+    Available_Network_Session session("Host's Lobby", "", 2, 0, 0, 0.0f, Network_Properties(), Network_Address());
+    session.m_properties.Set_Unsigned(npk_game_mode, 9);
+    session.m_properties.Set_Unsigned(npk_game_level, 0xDEADBEEF);
+    EXPECT_STREQ(search->Get_Level_Text(session).C_Str(), "");
+}
+
 TEST_F(Coop_Menu_Test, A_Quick_Match_That_Finds_Nothing_Offers_To_Create_A_Game)
 {
     m_client.Show(Create_Screen_Multiplayer_Online_Search(true));
@@ -763,4 +790,14 @@ TEST_F(Coop_Menu_Waiting_Test, A_Partner_Lost_In_Game_Hands_Back_To_The_Game_Scr
     const Screen_Change_Request& request = m_screen->Get_Own_Request();
     EXPECT_EQ(request.kind, Screen_Change_Request::Pop);
     EXPECT_EQ(std::string(request.name.C_Str()), "Screen_Game");
+}
+
+TEST(Coop_Menu_Search, The_Quality_Mark_Follows_The_Sort_Key_And_An_Invitation_Has_None)
+{
+    const struct {
+        float sort_key;
+        u32 image;
+    } rows[] = {{-1.0f, 0}, {0.0f, 67}, {0.1f, 67}, {0.15f, 68}, {0.2f, 68}, {0.25f, 69}, {3.0f, 69}};
+    for (const auto& row : rows)
+        EXPECT_EQ(Screen_Multiplayer_Online_Search::Get_Ping_Image(row.sort_key), row.image) << row.sort_key;
 }
