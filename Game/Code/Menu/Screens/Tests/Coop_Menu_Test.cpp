@@ -664,7 +664,8 @@ TEST(Coop_Menu_Registry, The_Main_Menus_Names_Make_The_Co_Op_Entry_Screens_And_A
     Ref_Ptr<Menu_Screen> online = Make_Menu_Screen("Screen_Multiplayer_Online");
     ASSERT_TRUE(online);
     EXPECT_STREQ(online->Get_Name(), "Screen_Multiplayer_Online");
-    auto* alone = dynamic_cast<Screen_Game_Parameter_Select*>(Make_Menu_Screen("Screen_Game_Parameter_Select").Get());
+    Ref_Ptr<Menu_Screen> new_game = Make_Menu_Screen("Screen_Game_Parameter_Select");
+    auto* alone = dynamic_cast<Screen_Game_Parameter_Select*>(new_game.Get());
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(Get_Session_Param(alone->Get_Params(), Session_Param::Online_Coop), 0);
     EXPECT_TRUE(Is_Session_Param_Set(alone->Get_Params(), Session_Param::Online_Coop));
