@@ -393,6 +393,23 @@ TEST_F(Coop_Menu_Test, Codes_The_Senders_Role_May_Not_Send_Are_Ignored)
     }
 }
 
+TEST_F(Coop_Menu_Test, A_Ready_Client_Asks_The_Host_To_Clear_Its_Mark_Before_The_Quit_Popup)
+{
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    Screen_Multiplayer_Lobby& host = *m_host.Lobby();
+    Screen_Multiplayer_Lobby& client = *m_client.Lobby();
+    m_client.Press(Screen_Multiplayer_Lobby::Action_Ready);
+    ASSERT_TRUE(Pump_Until([&] { return client.Is_Client_Ready(); }));
+    m_client.Run({Back});
+    EXPECT_FALSE(client.Has_Change_Request()) << "no popup before the host answers";
+    ASSERT_TRUE(Pump_Until([&] { return client.Has_Change_Request(); }));
+    const Screen_Change_Request request = m_client.Take_Request();
+    ASSERT_TRUE(request.screen);
+    EXPECT_STREQ(request.screen->Get_Name(), "Screen_Quit_Multiplayer_Confirm");
+    EXPECT_FALSE(host.Is_Client_Ready());
+    EXPECT_FALSE(client.Is_Client_Ready());
+}
+
 TEST_F(Coop_Menu_Test, A_Client_Leaving_Returns_The_Host_To_Waiting)
 {
     ASSERT_NO_FATAL_FAILURE(Meet());
