@@ -59,5 +59,57 @@ for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "Ing
         table.insert(boxes, b)
     end
 end
+-- The co-op menus: the mode and slot choice, the lobby, the session search and the partner wait.
+local coop_menu_boxes = {
+    box("MenuMultiplayerLobby", "Message", -1.2, 1.2, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("MenuMultiplayerLobby", "PlayerOneName", -1.1, 0.3, 0.3, 0.2, HORZ_LEFT, VERT_CENTER),
+    box("MenuMultiplayerLobby", "PlayerOneState", 0.4, 1.1, 0.3, 0.2, HORZ_RIGHT, VERT_CENTER),
+    box("MenuMultiplayerLobby", "PlayerTwoName", -1.1, 0.3, 0.15, 0.05, HORZ_LEFT, VERT_CENTER),
+    box("MenuMultiplayerLobby", "PlayerTwoState", 0.4, 1.1, 0.15, 0.05, HORZ_RIGHT, VERT_CENTER),
+    box("MenuMultiplayerLobby", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
+    box("MenuMultiplayerSearch", "Message", -1.2, 1.2, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("MenuMultiplayerSearch", "SessionIdTitle", -1.2, -1.0, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "SessionHostTitle", -0.95, -0.2, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "SessionModeTitle", -0.15, 0.35, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "SessionLevelTitle", 0.4, 1.05, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "SessionPingTitle", 1.08, 1.2, 0.46, 0.38, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "SessionId", -1.2, -1.0, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
+    box("MenuMultiplayerSearch", "SessionHost", -0.95, -0.2, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
+    box("MenuMultiplayerSearch", "SessionMode", -0.15, 0.35, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
+    box("MenuMultiplayerSearch", "SessionLevel", 0.4, 1.05, 0.36, 0.27, HORZ_LEFT, VERT_CENTER, true, 0.085, 1),
+    box("MenuMultiplayerSearch", "SessionPing", 1.08, 1.2, 0.36, 0.27, HORZ_CENTER, VERT_CENTER, true, 0.085, 1),
+    box("MenuMultiplayerSearch", "ArrowUp", 1.21, 1.29, 0.36, 0.27, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "ArrowDown", 1.21, 1.29, -0.57, -0.66, HORZ_CENTER, VERT_CENTER),
+    box("MenuMultiplayerSearch", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
+    box("MenuMultiplayerWaiting", "Message", -1.2, 1.2, 0.1, -0.1, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("MenuMultiplayerWaiting", "ButtonHelp", -1.2, 1.2, -0.74, -0.82, HORZ_RIGHT, VERT_CENTER),
+}
+for _, page in ipairs({"ModeSelectSinglePlayer", "ModeSelectMultiPlayer"}) do
+    for _, b in ipairs({
+        box(page, "Title", -1.2, 1.2, 0.72, 0.62, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameType", -1.1, -0.3, 0.52, 0.44, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameTypeA", -0.2, 0.4, 0.52, 0.44, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameTypeB", 0.5, 1.1, 0.52, 0.44, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameMode", -1.1, -0.3, 0.4, 0.32, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameModeA", -0.3, 0.2, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameModeB", 0.2, 0.7, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameModeC", 0.7, 1.2, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
+        box(page, "MenuSelectionA", -1.1, 0.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER, true, 0.1, 1),
+        box(page, "MenuSelectionB", -1.1, 1.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER, true, 0.1, 1),
+        box(page, "MenuSelectionC", -1.1, 1.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER, true, 0.1, 1),
+        box(page, "GameInfo", 0.2, 1.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameStatsTitle", 0.2, 1.1, 0.12, 0.04, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameStatsPlayTimeName", 0.2, 0.65, 0.0, -0.08, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameStatsPlayTimeValue", 0.65, 1.1, 0.0, -0.08, HORZ_RIGHT, VERT_CENTER),
+        box(page, "GameStatsCheckpointName", 0.2, 1.1, -0.12, -0.2, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameStatsCheckpointValue", 0.2, 1.1, -0.22, -0.4, HORZ_LEFT, VERT_TOP, true, 0.08, 1),
+        box(page, "ButtonHelp", -1.2, 1.2, -0.62, -0.7, HORZ_RIGHT, VERT_CENTER),
+    }) do
+        table.insert(coop_menu_boxes, b)
+    end
+end
+for _, b in ipairs(coop_menu_boxes) do
+    table.insert(boxes, b)
+end
 setup_config_array("menu_layout_boxes", boxes)
 gui_end_data()
