@@ -819,6 +819,7 @@ void Actor_Enemy::On_Event(const Event_Invoke* invoke)
         return;
     }
     m_invocations.push_back(*invoke);
+    On_Invoke_Queued(*invoke);
 }
 
 void Actor_Enemy::Move_To_Point(u32 index)

@@ -222,7 +222,8 @@ public:
     JQZ_ORVO::u32 Get_Active_Attack_Count() const { return m_active_count; }
     const Active_Attack& Get_Active_Attack(JQZ_ORVO::u32 i) const { return m_active_attacks[i]; }
     /// Where attack starts and its angle (radians) from bone (no_bone: the body).
-    void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position, float& angle);
+    virtual void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position,
+                                      float& angle);
     /// Every enabled shape off.
     void Disable_All_Col_Objs();
     /// Queues attack index to start after delay seconds.
@@ -270,6 +271,10 @@ public:
     /// An invoke with that event id arrived this frame.
     bool Check_Event(JQZ_ORVO::u32 event_id) const;
     void On_Event(const Event_Invoke* invoke);
+    /// An invoke this enemy took into its queue (the script sees it on the next update); bosses react here.
+    virtual void On_Invoke_Queued(const Event_Invoke&) {}
+    /// Where a beam attack from its bone is drawn now; false: the attack's own transform.
+    virtual bool Get_Beam_Transform(const Attack_Info&, JQZ_ORVO::Mtx44&) { return false; }
     /// Puts the enemy on path point index (below the path's point count).
     void Move_To_Point(JQZ_ORVO::u32 index);
     /// The hugging mover, once the hugging mode has needed one (null before, or without a
@@ -422,14 +427,6 @@ private:
 
 /// The bosses: actors with the same construction.
 class Boss_Shaman : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
-class Boss_Dragon : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
-class Boss_Chaos : public Actor_Enemy {
 public:
     using Actor_Enemy::Actor_Enemy;
 };
