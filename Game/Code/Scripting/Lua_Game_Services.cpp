@@ -2,6 +2,7 @@
 #include "Scripting/Lua_Game_Services.h"
 
 #include "Game/Camera/Camera_Offsets.h"
+#include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Game_Manager.h"
@@ -50,7 +51,14 @@ public:
     {
         Audio_Event::Play_3D(event_index, position);
     }
-    bool Find_Deco_Node(u32, Vec3&) override { return false; }
+    bool Find_Deco_Node(u32 node_id, Vec3& position) override
+    {
+        Decoration_Manager* decorations = Get_Decoration_Manager();
+        if (decorations == nullptr || !decorations->Exists(node_id))
+            return false;
+        decorations->Get_Location(position, node_id);
+        return true;
+    }
     Player_Manager* Get_Player_Manager() override
     {
         Game_Manager* game = Game_Manager::Get();

@@ -852,6 +852,7 @@ void Actor_Enemy::On_Invoke_Event(const Event_Invoke& event)
         return;
     }
     m_invocations.push_back(*invoke);
+    On_Invoke_Queued(*invoke);
 }
 
 void Actor_Enemy::Move_To_Point(u32 index)

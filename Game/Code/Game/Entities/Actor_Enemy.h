@@ -231,7 +231,8 @@ public:
     /// z); false: the attack's usual transform.
     virtual bool Get_Beam_Transform(const Attack_Info&, JQZ_ORVO::Mtx44&) { return false; }
     /// Where attack starts and its angle (radians) from bone (no_bone: the body).
-    void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position, float& angle);
+    virtual void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position,
+                                      float& angle);
     /// Every enabled shape off.
     void Disable_All_Col_Objs();
     /// Queues attack index to start after delay seconds.
@@ -282,6 +283,9 @@ public:
     /// Queues an invoke meant for us (on screen, switched on) for the script; bosses add their own
     /// reactions after this.
     virtual void On_Invoke_Event(const Event_Invoke& invoke);
+    /// An invoke this enemy took into its queue (the script sees it on the next update); the
+    /// bosses that only add to the queue react here.
+    virtual void On_Invoke_Queued(const Event_Invoke&) {}
     /// Puts the enemy on path point index (below the path's point count).
     void Move_To_Point(JQZ_ORVO::u32 index);
     /// The hugging mover, once the hugging mode has needed one (null before, or without a
@@ -441,14 +445,6 @@ private:
 
 /// The bosses: actors with the same construction.
 class Boss_Shaman : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
-class Boss_Dragon : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};
-class Boss_Chaos : public Actor_Enemy {
 public:
     using Actor_Enemy::Actor_Enemy;
 };

@@ -69,14 +69,6 @@ u32 g_next_spawner_id = Attached_Obj::first_spawner_id;
 Particle_Manager* g_particle_manager = nullptr;
 Attached_Blend_Finder g_blend_finder = nullptr;
 
-Particle_Manager* Get_Attached_Particle_Manager()
-{
-    if (g_particle_manager != nullptr)
-        return g_particle_manager;
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
-}
-
 void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global)
 {
     out.Reset();
@@ -91,6 +83,14 @@ void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_He
 }
 
 } // namespace
+
+Particle_Manager* Get_Attached_Particle_Manager()
+{
+    if (g_particle_manager != nullptr)
+        return g_particle_manager;
+    Game_Manager* game = Game_Manager::Get();
+    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+}
 
 void Set_Attached_Particle_Manager(Particle_Manager* manager)
 {

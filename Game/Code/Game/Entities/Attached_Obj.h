@@ -51,6 +51,8 @@ public:
 };
 
 /// Installs the particle manager attached objects spawn through (null: the game manager's).
+/// The particle manager effects are made in: the installed one, else the game manager's.
+Particle_Manager* Get_Attached_Particle_Manager();
 void Set_Attached_Particle_Manager(Particle_Manager* manager);
 
 /// Makes into out the blend animator of blend animation id (global: from the global resources)

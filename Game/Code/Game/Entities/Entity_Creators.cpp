@@ -2,6 +2,9 @@
 #include "Game/Entities/Entity_Creators.h"
 
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Bosses/Boss_Chaos.h"
+#include "Game/Entities/Bosses/Boss_Dragon.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
@@ -131,8 +134,8 @@ const Built_In k_Built_Ins[] = {
     {"trail", 0, &Make<Trail>},
     {"hidden_area", 0, &Make<Hidden_Area>},
     {nullptr, Hidden_Area::class_id, &Make<Hidden_Area>},
-    {nullptr, 0x26EFD45Fu, &Make_Level_Obj<44>},
-    {"boss_chaos_node", 0, &Make_Level_Obj<45>},
+    {nullptr, 0x26EFD45Fu, &Make<Chaos_Rotater>},
+    {"boss_chaos_node", 0, &Make<Chaos_Node>},
     {nullptr, 0x358A1FFBu, &Make_Level_Obj<47>},
     {"chaos_beam", 0, &Make_Level_Obj<46>},
 };

@@ -58,6 +58,9 @@ public:
     Obj_Mover& Get_Mover() { return *m_mover; }
     float Get_Move_Dir() const { return m_move_dir; }
     float Get_Move_Speed_Override() const { return m_move_speed_override; }
+    void Set_Move_Speed_Override(float speed) { m_move_speed_override = speed; }
+    /// The definition the generator spawns.
+    JQZ_ORVO::u32 Get_Entity_Def_Id() const { return m_entity_id; }
     bool Get_Entity_Event_Triggered() const { return m_entity_event_triggered; }
     JQZ_ORVO::u32 Get_Spawn_Event_Id() const { return m_spawn_event_id; }
 

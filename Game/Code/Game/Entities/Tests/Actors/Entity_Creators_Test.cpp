@@ -2,6 +2,8 @@
 #include "Actor_Test_Support.h"
 
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Bosses/Boss_Chaos.h"
+#include "Game/Entities/Bosses/Boss_Dragon.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Entity_Creators.h"

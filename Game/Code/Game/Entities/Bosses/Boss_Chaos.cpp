@@ -1,0 +1,520 @@
+// Boss_Chaos: the introduction, the three node wheels, the pulse, the cameras and the ending.
+#include "Game/Entities/Bosses/Boss_Chaos.h"
+
+#include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Bosses/Boss_Cameras.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
+#include "Game/Entities/Decoration_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Scripting/Lua_Game_Services.h"
+
+#include "Core/Log.h"
+#include "Core/MiniMD5.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace JQZ_ORVO;
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+
+namespace {
+
+constexpr float k_pi = 3.14159265358979f;
+
+constexpr float wheel_speed[Boss_Chaos::phase_count] = {2.0f, -6.0f, 10.0f};
+constexpr float layer_mults[Boss_Chaos::phase_count][4] = {{0, 0, 1, 1}, {1, 1, 1, 1}, {-1, -1, 1, 1}};
+constexpr float ring_targets[3] = {25.0f, 16.0f, 8.0f};
+constexpr float decoration_rates[6] = {0.02f, 0.02f, 0.2f, 0.2f, 0.4f, 0.4f};
+constexpr u32 rate_decoration = 0xAFF44AECu;
+constexpr u32 flow_swap_warning = 0xD7F2A72Du;
+constexpr u32 end_explosion = 0x4BCC5C5Du;
+constexpr s32 audio_flow_swap = 70;
+constexpr s32 audio_all_nodes = 142;
+
+Player_Manager* Players() { return Level_Obj_Support::Get_Players(); }
+
+Vec2 Lerp(const Vec2& a, const Vec2& b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+} // namespace
+
+Boss_Chaos::Boss_Chaos(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
+    : Boss_Base(obj_id, position, rotation, def, state)
+{
+    m_phases[0] = {5, {0, 5, 0}, {0.0f, 0.0f, 0.0f}, 3, 2};
+    m_phases[1] = {8, {4, 0, 4}, {0.0f, 0.0f, 0.0f}, 3, 2};
+    m_phases[2] = {12, {4, 4, 4}, {0.0f, 0.0f, 0.0f}, 3, 2};
+}
+
+void Boss_Chaos::Initialize()
+{
+    Boss_Base::Initialize();
+    m_view_radius = 100000.0f;
+    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+        decorations->Set_Anim_Rate(rate_decoration, 0.02f);
+    m_pulse = Pulse{};
+}
+
+void Boss_Chaos::Screen_Activate()
+{
+    Boss_Base::Screen_Activate();
+    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Base* rotater = entities != nullptr ? entities->Find_Entity_By_Item_Id(Chaos_Rotater::obj_type, rotater_item)
+                                               : nullptr;
+    m_has_rotater = rotater != nullptr;
+    m_rotater_id = rotater != nullptr ? rotater->Get_Obj_Id() : 0;
+}
+
+Chaos_Rotater* Boss_Chaos::Rotater() const
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (!m_has_rotater || entities == nullptr)
+        return nullptr;
+    return dynamic_cast<Chaos_Rotater*>(entities->Get_Entity(m_rotater_id));
+}
+
+Vec2 Boss_Chaos::Get_Checkpoint_Pos(u32) { return {0.5f, 110.0f}; }
+
+void Boss_Chaos::Set_Players_Input(bool on)
+{
+    Player_Manager* players = Players();
+    if (players == nullptr)
+        return;
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+        if (Player_Actor* player = players->Get_Player(i)) {
+            player->Set_Ethereal(!on, false);
+            player->Set_Input_Enabled(on);
+        }
+}
+
+void Boss_Chaos::Set_Players_Visible(bool on)
+{
+    if (Player_Manager* players = Players())
+        players->Set_Players_Visible(on);
+}
+
+void Boss_Chaos::On_Invoke_Queued(const Event_Invoke& invoke)
+{
+    const Boss_Name_Ids& n = g_boss_names;
+    const u32 id = static_cast<u32>(invoke.m_event_id);
+    if (id == n.chaos_flashback_boss)
+        m_flashback = true;
+    if (id == n.chaos_reached) {
+        if (m_phase_id == inactive_phase_id) {
+            m_intro_state = 10;
+            m_intro_timer = 0.0f;
+            Send_Invoke_Event(n.chaos_begin);
+            if (m_flashback)
+                Send_Invoke_Event(n.chaos_flashback_boss);
+            else
+                Checkpoint(n.chaos_checkpoint_05);
+        }
+    } else if (id == n.chaos_node_destroyed) {
+        On_Node_Destroyed(invoke.m_sender_obj_id);
+    } else if (id == n.chaos_node_attacked) {
+        On_Node_Attacked();
+    } else if (id == n.chaos_atk_phase_complete) {
+        // The script asks for the next phase only while phases remain; a fourth would index past
+        // the table, so it is refused.
+        if (m_phase_id + 1 >= static_cast<s32>(phase_count)) {
+            JQZ_LOG_ERROR("Boss_Chaos: no phase after %d", m_phase_id);
+            return;
+        }
+        ++m_phase_id;
+        Start_Phase();
+    } else if (id == n.chaos_checkpoint_05) {
+        Set_Players_Visible(false);
+        m_players_hidden = true;
+        m_intro_state = 10;
+        m_intro_timer = 0.0f;
+        Send_Invoke_Event(n.chaos_begin);
+    }
+}
+
+void Boss_Chaos::On_Death(const Damage_Info& info)
+{
+    Boss_Base::On_Death(info);
+    Player_Manager* players = Players();
+    if (players != nullptr) {
+        players->Set_Time_Scale(0.1f);
+        players->Set_Awesome(true);
+    }
+    if (Entity_Manager* entities = Get_Entity_Manager())
+        entities->Set_Time_Scale(0.1f);
+    const Player_Actor* killer =
+        players != nullptr && info.m_attacker_id >= 0 ? players->Get_Player(static_cast<u32>(info.m_attacker_id)) : nullptr;
+    for (u32 i = 0; i < Boss_Cameras::count; ++i)
+        if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+            camera->Set_Fixed_Mode(true, true);
+            if (killer != nullptr)
+                camera->Set_Fixed_Point({killer->Get_Position().x, killer->Get_Position().y, -70.0f});
+        }
+}
+
+void Boss_Chaos::Update(float dt)
+{
+    Boss_Base::Update(dt);
+    Update_Intro(dt);
+    Update_Wheel(dt);
+    Update_Ending(dt);
+}
+
+void Boss_Chaos::Take_Cameras()
+{
+    for (u32 i = 0; i < Boss_Cameras::count; ++i)
+        if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+            m_cam_start = camera->Get_Position_XY();
+            m_cam_distance = camera->Get_Position().z;
+            camera->Set_Fixed_Mode(true, false);
+            camera->Set_Fixed_Point({m_cam_start.x, m_cam_start.y, m_cam_distance});
+        }
+    m_cam_on = true;
+}
+
+void Boss_Chaos::Update_Intro(float dt)
+{
+    m_intro_timer += dt;
+    Player_Manager* players = Players();
+    switch (m_intro_state) {
+    case 10:
+        Take_Cameras();
+        Set_Players_Input(false);
+        if (m_flashback)
+            if (Hud_Overlay* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+                hud->Set_Visible(false);
+        if (Chaos_Rotater* rotater = Rotater())
+            rotater->Set_Objects_Visible(false);
+        m_intro_state = 11;
+        m_intro_timer = 0.0f;
+        break;
+    case 11: {
+        const float k = std::clamp(m_intro_timer / 4.0f, 0.0f, 1.0f);
+        const float g = (1.0f - std::cos(k * k_pi)) * 0.5f;
+        for (u32 i = 0; i < Boss_Cameras::count; ++i)
+            if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+                m_cam_distance += (-100.0f - m_cam_distance) * dt;
+                const Vec2 p = Lerp(m_cam_start, m_position, g);
+                camera->Set_Fixed_Point({p.x, p.y, m_cam_distance});
+            }
+        if (m_intro_timer > 4.0f) {
+            Send_Invoke_Event(g_boss_names.chaos_init_level_script);
+            static const u32 orb = Generate_MiniMD5("BossChaosOrbAppear");
+            Level_Obj_Support::Fire_Particle(orb, m_position);
+            m_intro_timer = 0.0f;
+            m_intro_state = 12;
+        }
+        break;
+    }
+    case 12:
+        if (m_intro_timer > 2.0f) {
+            m_ring_alpha_target = 1.0f;
+            m_intro_timer = 0.0f;
+            m_intro_state = 13;
+        }
+        break;
+    case 13:
+        if (m_intro_timer > 1.2f) {
+            m_phase_id = 0;
+            Start_Phase();
+            m_spawn_delay = 0.0f;
+            Set_Players_Input(true);
+            if (!m_flashback)
+                if (Chaos_Rotater* rotater = Rotater()) {
+                    rotater->Start();
+                    rotater->Set_Objects_Visible(true);
+                }
+            Send_Invoke_Event(g_boss_names.chaos_disable_wall);
+            m_intro_timer = 0.0f;
+            m_intro_state = 14;
+        }
+        break;
+    case 14:
+        if (m_intro_timer > (m_flashback ? 13.0f : 3.0f)) {
+            m_intro_timer = 0.0f;
+            m_intro_state = 15;
+            if (m_players_hidden) {
+                Set_Players_Visible(true);
+                m_players_hidden = false;
+            }
+        }
+        break;
+    case 15: {
+        const float e = (1.0f - std::cos(m_intro_timer / 3.0f * k_pi)) * 0.5f;
+        for (u32 i = 0; i < Boss_Cameras::count; ++i) {
+            const Player_Actor* player = players != nullptr ? players->Get_Player(i) : nullptr;
+            Ingame_Camera* camera = Boss_Cameras::Get(i);
+            if (player == nullptr || camera == nullptr)
+                continue;
+            m_cam_distance += (-95.0f - m_cam_distance) * 0.02f;
+            m_cam_pos[i] = Lerp(m_position, Vec2{player->Get_Center_Pos().x, 132.5f}, e);
+            camera->Set_Fixed_Point({m_cam_pos[i].x, m_cam_pos[i].y, m_cam_distance});
+        }
+        if (m_intro_timer > 3.0f) {
+            m_intro_timer = 0.0f;
+            m_intro_state = 30;
+        }
+        break;
+    }
+    case 30:
+        Follow_Cameras(dt);
+        break;
+    default:
+        break;
+    }
+}
+
+void Boss_Chaos::Follow_Cameras(float dt)
+{
+    if (!m_cam_on)
+        return;
+    Player_Manager* players = Players();
+    if (players == nullptr)
+        return;
+    const float near = m_phase_done ? 12.0f : 1.0f;
+    const float far = m_phase_done ? 24.0f : 2.0f;
+    const float d_near = m_phase_done ? -100.0f : -95.0f;
+    const float d_far = m_phase_done ? -125.0f : -95.0f;
+    const float min_y = m_phase_done ? 134.5f : 132.5f;
+    for (u32 i = 0; i < Boss_Cameras::count; ++i) {
+        const Player_Actor* player = players->Get_Player(i);
+        Ingame_Camera* camera = Boss_Cameras::Get(i);
+        if (player == nullptr || camera == nullptr)
+            continue;
+        const Vec2 focus = player->Get_Center_Pos();
+        const Vec2 rel{focus.x - m_position.x, focus.y - m_position.y};
+        const float o = std::clamp(std::fabs(rel.y) / 18.0f, 0.0f, 1.0f);
+        const float u = std::clamp((std::sqrt(rel.x * rel.x + rel.y * rel.y) - near) / (far / 2.0f), 0.0f, 1.0f);
+        m_cam_distance += (d_near + (d_far - d_near) * u - m_cam_distance) * dt;
+        m_cam_follow += (0.7f - (1.0f - o) * 0.1f - m_cam_follow) * (dt * 0.8f);
+        const Vec2 target{m_position.x + rel.x * m_cam_follow, m_position.y + rel.y * m_cam_follow};
+        m_cam_pos[i] = Lerp(m_cam_pos[i], target, dt * 12.0f);
+        m_cam_pos[i].y = std::max(m_cam_pos[i].y, min_y);
+        camera->Set_Fixed_Point({m_cam_pos[i].x, m_cam_pos[i].y, m_cam_distance});
+    }
+}
+
+void Boss_Chaos::Start_Phase()
+{
+    m_spawn_delay = 2.0f;
+    m_nodes_spawned = false;
+    const Phase_Info& phase = Get_Phase_Info();
+    if (Chaos_Rotater* rotater = Rotater()) {
+        rotater->Deactivate_Layer(4);
+        rotater->Deactivate_Layer(3);
+        for (u32 n = 1; n <= phase.layers_at_start; ++n)
+            rotater->Activate_Layer(n, layer_mults[m_phase_id][n - 1]);
+    }
+    m_ring_alpha_target = 1.0f;
+    m_phase_done = false;
+}
+
+void Boss_Chaos::End_Phase()
+{
+    const Phase_Info& phase = Get_Phase_Info();
+    if (Chaos_Rotater* rotater = Rotater()) {
+        rotater->Deactivate_Layer(1);
+        rotater->Deactivate_Layer(2);
+        for (u32 k = 0; k < phase.layers_at_end; ++k)
+            rotater->Activate_Layer(4 - k, layer_mults[m_phase_id][3 - k]);
+    }
+    m_ring_alpha_target = 0.0f;
+    m_phase_done = true;
+}
+
+void Boss_Chaos::Spawn_Nodes()
+{
+    m_node_count = 0;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Phase_Info& phase = m_phases[m_phase_id];
+    u32 ring = 0;
+    for (u32 k = 0; k < phase.num_nodes_to_spawn_total && entities != nullptr; ++k) {
+        while (phase.ring_counts[ring] == 0)
+            ring = (ring + 1) % 3;
+        auto* node = dynamic_cast<Chaos_Node*>(entities->Create_Entity(node_definition, m_position, 0.0f, 0xFFFFu));
+        if (node == nullptr) {
+            JQZ_LOG_ERROR("Boss_Chaos: could not create node %u of phase %d", k, m_phase_id);
+            ring = (ring + 1) % 3;
+            continue;
+        }
+        node->Set_Ring(ring);
+        node->Set_Parent(*this);
+        if (m_node_count < max_nodes)
+            m_node_ids[m_node_count++] = {node->Get_Obj_Id(), static_cast<s32>(k)};
+        ring = (ring + 1) % 3;
+    }
+    m_destroyed_count = 0;
+    m_wheel_angle = 0.0f;
+    m_nodes_spawned = true;
+}
+
+template <class Fn> void Boss_Chaos::For_Counted_Nodes(Fn fn)
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (entities == nullptr)
+        return;
+    for (u32 i = 0; i < m_node_count; ++i) {
+        Entity_Base* entity = entities->Get_Entity(m_node_ids[i].node_id);
+        if (entity == nullptr || !entity->Is_Alive() || !entity->Is_Initialized() ||
+            entity->Get_Obj_Type() != Chaos_Node::obj_type)
+            continue;
+        fn(i, *static_cast<Chaos_Node*>(entity));
+    }
+}
+
+void Boss_Chaos::Update_Wheel(float dt)
+{
+    if (m_phase_id == inactive_phase_id)
+        return;
+    if (!m_nodes_spawned) {
+        m_spawn_delay -= dt;
+        if (m_spawn_delay < 0.0f)
+            Spawn_Nodes();
+        return;
+    }
+    Phase_Info& phase = m_phases[m_phase_id];
+    const float step = 360.0f / static_cast<float>(phase.num_nodes_to_spawn_total);
+    bool any_live = false;
+    For_Counted_Nodes([&](u32 i, Chaos_Node& node) {
+        const float a = (m_wheel_angle + step * static_cast<float>(i)) * k_pi / 180.0f;
+        const float radius = node.Get_Ring() < 3 ? phase.ring_radius[node.Get_Ring()] : 0.0f;
+        if (node.Get_Health() > 0.0f) {
+            node.Set_Position({m_position.x + std::sin(a) * radius, m_position.y + std::cos(a) * radius});
+            any_live = true;
+        }
+    });
+    if (!any_live)
+        return;
+    for (u32 r = 0; r < 3; ++r)
+        phase.ring_radius[r] = std::min(ring_targets[r], phase.ring_radius[r] + 5.0f * dt);
+    m_wheel_pause -= dt;
+    if (m_wheel_pause > 0.0f)
+        return;
+    m_wheel_angle += wheel_speed[m_phase_id] * dt;
+    Update_Flow_Swap(dt);
+}
+
+void Boss_Chaos::Update_Flow_Swap(float dt)
+{
+    m_swap_timer += dt;
+    if (m_swap_timer > 5.0f && !m_swap_warning_on) {
+        m_swap_warning_on = true;
+        if (!m_flashback)
+            Level_Obj_Support::Fire_Particle(flow_swap_warning, m_position);
+    }
+    if (m_swap_timer > 5.35f) {
+        m_swap_warning_on = false;
+        m_swap_timer = 0.0f;
+        For_Counted_Nodes([](u32, Chaos_Node& node) { node.Set_Flow_Align_Raw(Flow_Align::SWAP); });
+        Play_Audio_Event(audio_flow_swap);
+    }
+}
+
+void Boss_Chaos::On_Node_Attacked()
+{
+    m_wheel_pause = 0.7f;
+    For_Counted_Nodes([](u32, Chaos_Node& node) { node.Pause(0.7f); });
+}
+
+void Boss_Chaos::On_Node_Destroyed(s32 src_id)
+{
+    ++m_destroyed_count;
+    JQZ_LOG_WARNING("Node activated. Total count: %d", static_cast<int>(m_destroyed_count));
+    if (m_phase_id != inactive_phase_id && m_destroyed_count == Get_Phase_Info().num_nodes_to_spawn_total) {
+        Play_Audio_Event(audio_all_nodes);
+        Send_Invoke_Event(g_boss_names.chaos_all_nodes_destroyed);
+        End_Phase();
+    }
+    (void)src_id;
+    m_counter_pending = true;
+    m_counter_timer = 1.0f;
+}
+
+void Boss_Chaos::Update_Pulse(float dt)
+{
+    const float ratio =
+        m_phase_id == inactive_phase_id
+            ? 0.0f
+            : std::clamp(static_cast<float>(m_destroyed_count) /
+                             static_cast<float>(Get_Phase_Info().num_nodes_to_spawn_total),
+                         0.0f, 1.0f);
+    float speed = (ratio + 1.0f) * 12.0f;
+    float pause = 0.8f - ratio * 0.8f;
+    if (m_counter_pending && !m_phase_done) {
+        m_counter_timer -= dt;
+        if (m_counter_timer < 0.0f) {
+            m_counter_pending = false;
+            Send_Invoke_Event(g_boss_names.chaos_node_counter_atk);
+        }
+        speed = 40.0f;
+        pause = 0.0f;
+    }
+    m_pulse.speed = speed;
+    m_pulse.pause = pause;
+    if (m_pulse.active) {
+        m_pulse.angle += speed * dt;
+        m_pulse.value = std::sin(m_pulse.angle);
+        if (m_pulse.value < 0.0f) {
+            m_pulse.active = false;
+            m_pulse.value = 0.0f;
+            m_pulse.timer = 0.0f;
+        }
+    } else {
+        m_pulse.timer += dt;
+        if (m_pulse.timer > pause) {
+            m_pulse.active = true;
+            m_pulse.angle = 0.0f;
+        }
+    }
+}
+
+void Boss_Chaos::Update_Rings(float dt)
+{
+    if (m_ring_alpha < 0.1f && m_ring_alpha_target == 0.0f)
+        m_ring_alpha = 0.0f;
+    else
+        m_ring_alpha += (m_ring_alpha_target - m_ring_alpha) * dt * 1.7f;
+    m_ring_angle += dt * 0.5f;
+}
+
+void Boss_Chaos::Update_Graphics(float dt)
+{
+    Boss_Base::Update_Graphics(dt);
+    Update_Pulse(dt);
+    Update_Rings(dt);
+    if (m_phase_id == inactive_phase_id)
+        return;
+    if (m_phase_done)
+        m_ball_speed += (35.0f - m_ball_speed) * (dt * 2.5f);
+    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+        decorations->Set_Anim_Rate(rate_decoration, decoration_rates[m_phase_id * 2 + (m_phase_done ? 1 : 0)]);
+}
+
+void Boss_Chaos::Update_Ending(float dt)
+{
+    if (m_health > 0.0f && !m_end_reached)
+        return;
+    const float t = dt * 10.0f;
+    m_explosion_timer += t;
+    if (m_explosion_timer > 0.2f) {
+        float r = 0.0f;
+        if (Entity_Manager* entities = Get_Entity_Manager())
+            r = (2.0f * entities->Get_Random().Next_Float() - 1.0f) * 10.0f;
+        Level_Obj_Support::Fire_Particle(end_explosion, {m_position.x + r, m_position.y + r});
+        m_explosion_timer = 0.0f;
+    }
+    // The story's end, its statistic and the achievement check happen once, not on every later
+    // update while the boss still runs.
+    if (m_end_reached)
+        return;
+    m_end_timer += t;
+    if (m_end_timer > 5.0f) {
+        Send_Invoke_Event(g_boss_names.chaos_end_story);
+        Set_Stat_Bit(4);
+        Check_No_Damage_Achievement();
+        m_end_reached = true;
+    }
+}

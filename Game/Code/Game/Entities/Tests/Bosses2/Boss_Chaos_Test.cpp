@@ -1,0 +1,224 @@
+// The chaos boss: its wheels of nodes per phase, the flow swap, the pause when a node is hit, the
+// counter-attack after a node goes, the turntable's layers, and an ending that happens once.
+#include "Actor_Test_Support.h"
+
+#include "Game/Entities/Bosses/Boss_Cameras.h"
+#include "Game/Entities/Bosses/Boss_Chaos.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Flow_Align.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace JQZ_ORVO;
+using Actor_Test::Id;
+
+namespace {
+
+const char k_Definitions[] = R"(
+    local main = { Init = function() end, Update = function() end }
+    ACTOR_Register_Def({ actor_type = "chaos", actor_class = "boss_chaos", health = 50, default_death = false,
+                         __main_actor_def__ = main })
+)";
+
+class Boss_Chaos_Test : public Actor_Test::World_Fixture {
+protected:
+    static constexpr float Step = 1.0f / 60.0f;
+
+    void SetUp() override
+    {
+        World_Fixture::SetUp();
+        Build_World(k_Definitions);
+        Ingame_Camera* none[2] = {nullptr, nullptr};
+        Boss_Cameras::Install(none);
+    }
+    void TearDown() override
+    {
+        Boss_Cameras::Install(nullptr);
+        World_Fixture::TearDown();
+    }
+
+    Boss_Chaos& Spawn_Boss()
+    {
+        auto* boss = dynamic_cast<Boss_Chaos*>(m_entities->Create_Entity(Id("chaos"), {0, 120}, 0.0f, 0xFFFFu));
+        EXPECT_NE(boss, nullptr);
+        m_entities->Initialize();
+        boss->Screen_Activate();
+        return *boss;
+    }
+    // Steps the boss and its nodes (with their graphics step, where the pulse lives).
+    void Run(Boss_Chaos& boss, int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            boss.Update(Step);
+            boss.Update_Graphics(Step);
+            for (u32 n = 0; n < boss.Get_Node_Count(); ++n)
+                if (Entity_Base* node = m_entities->Get_Entity(boss.Get_Node(n).node_id))
+                    if (node->Is_Alive())
+                        node->Update(Step);
+            Dispatch();
+        }
+    }
+    // Reaches the fight: the boss is met, the introduction runs, phase 0's nodes appear.
+    void Start_Fight(Boss_Chaos& boss)
+    {
+        Invoke("boss_reached", 1);
+        Run(boss, 60 * 8);
+        ASSERT_EQ(boss.Get_Phase(), 0);
+        ASSERT_GT(boss.Get_Node_Count(), 0u);
+    }
+    Chaos_Node* Node(Boss_Chaos& boss, u32 i)
+    {
+        return dynamic_cast<Chaos_Node*>(m_entities->Get_Entity(boss.Get_Node(i).node_id));
+    }
+    void Destroy(Chaos_Node& node)
+    {
+        Damage_Info damage{};
+        damage.m_damage = node.Get_Health() + 1.0f;
+        node.Apply_Damage(damage);
+        node.On_Death(damage);
+    }
+    u32 Sent(const char* name) const
+    {
+        return static_cast<u32>(std::count(m_invokes->event_ids.begin(), m_invokes->event_ids.end(), Id(name)));
+    }
+};
+
+TEST_F(Boss_Chaos_Test, Each_Phase_Spawns_Its_Wheel_On_The_Rings_It_Uses)
+{
+    EXPECT_EQ(Id("boss_chaos_node"), Boss_Chaos::node_definition);
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    EXPECT_EQ(Sent("boss_chaos_begin"), 1u);
+    EXPECT_EQ(Sent("boss_chaos_init_level_script"), 1u);
+    struct Expect {
+        u32 count;
+        std::vector<u32> rings;
+    };
+    const Expect phases[] = {{5, {1, 1, 1, 1, 1}}, {8, {0, 2, 0, 2, 0, 2, 0, 2}}, {12, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}}};
+    for (u32 p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(boss.Get_Node_Count(), phases[p].count);
+        std::vector<u32> rings;
+        for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
+            rings.push_back(Node(boss, i)->Get_Ring());
+        EXPECT_EQ(rings, phases[p].rings);
+        for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
+            Destroy(*Node(boss, i));
+        Run(boss, 60 * 4); // the nodes hop home and report themselves
+        EXPECT_TRUE(boss.Is_Phase_Done());
+        EXPECT_EQ(Sent("boss_chaos_all_nodes_destroyed"), p + 1);
+        if (p < 2) {
+            Invoke("boss_chaos_atk_phase_complete", 1);
+            Run(boss, 60 * 3); // 2 s before the next wheel appears
+        }
+    }
+    // A fourth phase is not in the table.
+    Invoke("boss_chaos_atk_phase_complete", 1);
+    EXPECT_EQ(boss.Get_Phase(), 2);
+    EXPECT_TRUE(Logged("Boss_Chaos: no phase after 2"));
+}
+
+TEST_F(Boss_Chaos_Test, A_Destroyed_Node_Hops_Home_And_Reports_Only_On_Arrival)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    Chaos_Node& node = *Node(boss, 0);
+    const float distance = std::hypot(node.Get_Position().x - boss.Get_Position().x,
+                                      node.Get_Position().y - boss.Get_Position().y);
+    ASSERT_GT(distance, 3.0f);
+    Destroy(node);
+    EXPECT_EQ(Sent("boss_chaos_node_attacked"), 0u) << "a lethal hit is not an attack";
+    Run(boss, 7); // one hop after 0.1 s
+    EXPECT_EQ(Sent("boss_chaos_node_destroyed"), 0u);
+    EXPECT_EQ(node.Get_Hop_Count(), 1u);
+    Run(boss, 60 * 3);
+    EXPECT_EQ(Sent("boss_chaos_node_destroyed"), 1u);
+    EXPECT_EQ(boss.Get_Destroyed_Count(), 1u);
+}
+
+TEST_F(Boss_Chaos_Test, Hitting_A_Node_Stops_The_Wheel_And_A_Counter_Attack_Follows_A_Node_Lost)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    Run(boss, 60);
+    const float turning = boss.Get_Wheel_Angle();
+    Damage_Info hit{};
+    hit.m_damage = 0.1f;
+    Node(boss, 1)->Apply_Damage(hit);
+    Dispatch();
+    EXPECT_EQ(Sent("boss_chaos_node_attacked"), 1u);
+    Run(boss, 30); // 0.5 s of the 0.7 s pause
+    EXPECT_FLOAT_EQ(boss.Get_Wheel_Angle(), turning);
+    Run(boss, 30);
+    EXPECT_GT(boss.Get_Wheel_Angle(), turning);
+
+    Destroy(*Node(boss, 2));
+    Run(boss, 60 * 3); // the hops home, then a second
+    ASSERT_EQ(boss.Get_Destroyed_Count(), 1u);
+    EXPECT_EQ(Sent("boss_chaos_node_counter_atk"), 1u);
+}
+
+TEST_F(Boss_Chaos_Test, The_Nodes_Swap_Flow_Every_Five_And_A_Third_Seconds_Of_Wheel_Time)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    Chaos_Node& node = *Node(boss, 0);
+    const s32 before = node.Get_Flow_Align();
+    ASSERT_TRUE(Flow_Align::Is_Aligned(before));
+    // The swap timer started with the wheel; run it to just before the warning and past the swap.
+    bool warned = false;
+    for (int i = 0; i < 60 * 6 && node.Get_Flow_Align() == before; ++i) {
+        Run(boss, 1);
+        warned = warned || boss.Is_Swap_Warning_On();
+    }
+    EXPECT_TRUE(warned) << "the warning comes before the swap";
+    EXPECT_EQ(node.Get_Flow_Align(), -before);
+    node.Set_Flow_Align_Raw(Flow_Align::NEUTRAL);
+    node.Set_Flow_Align_Raw(Flow_Align::SWAP);
+    EXPECT_EQ(node.Get_Flow_Align(), Flow_Align::NEUTRAL) << "neutral stays neutral";
+}
+
+TEST_F(Boss_Chaos_Test, The_Ending_Sends_Its_Event_Once_Over_Six_Hundred_Steps)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    boss.Apply_Kill_Hit();
+    for (int i = 0; i < 600; ++i) {
+        boss.Update(Step);
+        Dispatch();
+    }
+    EXPECT_TRUE(boss.Is_End_Reached());
+    EXPECT_EQ(Sent("boss_chaos_end_story"), 1u);
+}
+
+TEST_F(Boss_Chaos_Test, Rotater_Layers_Ramp_To_Their_Multiplier_And_Turn_Their_Objects)
+{
+    Chaos_Rotater rotater(1, {0.0f, 0.0f}, 0.0f);
+    rotater.Add_Target_Point({99.0f, 0.0f}, 0.0f, 1, 0); // fills the placeholder
+    rotater.Add_Target_Point({10.0f, 0.0f}, 90.0f, 2, 0);
+    ASSERT_EQ(rotater.Get_Object_Count(), 2u);
+    rotater.Start();
+    rotater.Activate_Layer(2, -1.0f);
+    struct Row {
+        float seconds;
+        float value;
+    };
+    // From 1 to -1 over 1 s, through 0 at half way, then held.
+    const Row rows[] = {{0.5f, 0.0f}, {0.5f, -1.0f}, {1.0f, -1.0f}};
+    for (const Row& row : rows) {
+        for (int i = 0; i < static_cast<int>(row.seconds * 60.0f + 0.5f); ++i)
+            rotater.Update(1.0f / 60.0f);
+        EXPECT_NEAR(rotater.Get_Layer(2).value, row.value, 0.02f);
+    }
+    // The object turned one way during the first half second, the other way after.
+    EXPECT_LT(rotater.Get_Object(1).angle, 0.0f);
+    rotater.Activate_Layer(7, 1.0f);
+    EXPECT_EQ(rotater.Get_Layer(1).state, 0u);
+}
+
+} // namespace
