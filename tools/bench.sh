@@ -41,7 +41,7 @@ bench_one() {
         ;;
     esac
     cd "$ROOT/build/$preset/Game"
-    "$ROOT/build/$preset/Game/Tessery" -windowed "$@" >"$run/console.txt" 2>&1
+    "$ROOT/build/$preset/Game/Tessery" -windowed -startup_level: "$@" >"$run/console.txt" 2>&1
   ) || {
     echo "bench: the $label program failed; its output:" >&2
     cat "$run/console.txt" >&2

@@ -298,4 +298,38 @@ std::vector<Named_Clip> Make_Cinematic_Clips()
             {"ending.ogv", Landscape(60, 60.0, 120.0, 120.0, 170.0, 200.0, 196.0)}};
 }
 
+Named_Clip Make_Splash_Clip()
+{
+    Clip_Spec spec;
+    spec.width = 160;
+    spec.height = 90;
+    spec.pictures = 36;
+    const u32 pictures = spec.pictures;
+    spec.draw = [=](u32 index, Picture& p) {
+        const u32 w = spec.width, h = spec.height;
+        const double t = double(index) / (pictures - 1);
+        // Grows over the first half, holds, and the whole picture fades to black at the end.
+        const double radius = 0.1 * h + 0.25 * h * std::min(t * 2.0, 1.0);
+        const double fade = t < 0.75 ? 1.0 : 1.0 - (t - 0.75) / 0.25;
+        for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x) {
+                const double dx = x - 0.5 * w, dy = y - 0.5 * h;
+                const double r = std::sqrt(dx * dx + dy * dy) / radius;
+                const double glow = r < 1.0 ? 1.0 - 0.4 * r * r : std::max(0.0, 0.6 - 0.5 * (r - 1.0));
+                p.y[std::size_t(y) * w + x] = To_Byte(16.0 + 219.0 * glow * fade);
+            }
+        for (u32 y = 0; y < h / 2; ++y)
+            for (u32 x = 0; x < w / 2; ++x) {
+                p.cb[std::size_t(y) * (w / 2) + x] = To_Byte(128.0 + 40.0 * fade);
+                p.cr[std::size_t(y) * (w / 2) + x] = To_Byte(128.0 - 20.0 * fade);
+            }
+    };
+    const double seconds = double(pictures) / spec.fps;
+    spec.sound = [=](double s) {
+        const double envelope = std::sin(Pi * std::min(s / seconds, 1.0));
+        return float(0.2 * envelope * std::sin(2 * Pi * (220.0 + 110.0 * s / seconds) * s));
+    };
+    return {"Kez_sphere_HD_5994_6sec.ogv", spec};
+}
+
 } // namespace Video_Gen

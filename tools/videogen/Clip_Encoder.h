@@ -39,5 +39,8 @@ struct Named_Clip {
     Clip_Spec spec;
 };
 std::vector<Named_Clip> Make_Cinematic_Clips();
+/// The splash clip the first screen plays: a sphere of light that swells and fades, at a size of
+/// its own (the player copies whatever size a clip has).
+Named_Clip Make_Splash_Clip();
 
 } // namespace Video_Gen

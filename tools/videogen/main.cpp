@@ -5,17 +5,24 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: tessery_videogen <output folder>\n"
-                   "  writes opening.ogv and ending.ogv (Theora pictures with a Vorbis sound)\n",
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: tessery_videogen <output folder> [<splash folder>]\n"
+                   "  writes opening.ogv and ending.ogv (Theora pictures with a Vorbis sound), and the\n"
+                   "  splash clip into the splash folder when it is given\n",
                    stderr);
         return 2;
     }
-    const std::string out_dir = argv[1];
-    for (const Video_Gen::Named_Clip& clip : Video_Gen::Make_Cinematic_Clips()) {
+    std::vector<std::pair<std::string, Video_Gen::Named_Clip>> clips;
+    for (Video_Gen::Named_Clip& clip : Video_Gen::Make_Cinematic_Clips())
+        clips.emplace_back(argv[1], std::move(clip));
+    if (argc == 3)
+        clips.emplace_back(argv[2], Video_Gen::Make_Splash_Clip());
+    for (const auto& [out_dir, clip] : clips) {
         std::vector<JQZ_ORVO::u8> bytes;
         std::string error;
         if (!Video_Gen::Encode_Clip(clip.spec, bytes, error)) {

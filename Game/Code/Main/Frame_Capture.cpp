@@ -5,6 +5,8 @@
 #include "Display/Display_Control.h"
 #include "Engine/Engine_Runner.h"
 #include "Game/Game_Manager.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Screen.h"
 #include "Network/Transition_Overlay.h"
 #include "Views/View_Manager.h"
 
@@ -24,6 +26,7 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 long g_capture_frames = 0;
 bool g_capture_in_level = false; // count only frames drawn in a level that has started
+std::string g_capture_screen;     // non-empty: keys and frames wait until this menu screen is shown
 std::string g_capture_path;
 // Pressed and released one by one before frames count; hold: frames to wait after sending the event.
 struct Capture_Key {
@@ -83,6 +86,17 @@ void Save_Back_Buffer(Display_Control_GL& display)
 void On_Frame(Display_Control& display)
 {
     static long frames_done = -1;
+    if (!g_capture_screen.empty()) {
+        // Once the named screen is on top with its fade-in over, the keys go out and frames count.
+        static bool screen_shown = false;
+        if (!screen_shown) {
+            const Menu_Manager* menus = Get_Menu_Manager();
+            const JQZ_ORVO::s32 count = menus ? menus->Get_Stack_Count() : 0;
+            const Menu_Screen* top = count > 0 ? menus->Get_Screen(count - 1) : nullptr;
+            screen_shown = top != nullptr && g_capture_screen == top->Get_Name() && menus->Get_Fade() >= 1.0f;
+            return;
+        }
+    }
     if (g_capture_in_level) {
         // The frame before this one was drawn in the level only if the game views were already shown,
         // the level had started (its cameras placed, its gameplay running) and its fade-in had ended.
@@ -132,6 +146,8 @@ void Install_Frame_Capture_If_Asked()
     const char* in_level = std::getenv("TESSERY_CAPTURE_IN_LEVEL");
     g_capture_in_level = in_level != nullptr && std::string(in_level) == "1";
     g_capture_path = path;
+    if (const char* screen = std::getenv("TESSERY_CAPTURE_AFTER_SCREEN"))
+        g_capture_screen = screen;
     if (const char* keys = std::getenv("TESSERY_CAPTURE_KEYS")) {
         std::string list = keys;
         for (size_t at = 0; at <= list.size();) {

@@ -6,6 +6,7 @@
 /// is asked to quit as if its window were closed; with TESSERY_CAPTURE_IN_LEVEL=1 only frames drawn
 /// in the game view mode count; with TESSERY_CAPTURE_KEYS (SDL key names separated by commas,
 /// "F1,F3") each key is pressed and released in turn, each event read by a logic step of its own,
-/// before frames count; "D:40" holds D down for 40 frames before its release. Otherwise nothing
-/// changes.
+/// before frames count; "D:40" holds D down for 40 frames before its release; with
+/// TESSERY_CAPTURE_AFTER_SCREEN (a menu screen's name) keys and frames wait until that screen is
+/// on top of the menus and shown. Otherwise nothing changes.
 void Install_Frame_Capture_If_Asked();

@@ -25,7 +25,6 @@ public:
     /// One step; true once everything has loaded (a master stream that fails never gets there).
     bool Update();
 
-private:
     enum State : JQZ_ORVO::u32 {
         Waiting_For_Stream,
         Loading_Initial_Data,
@@ -34,7 +33,9 @@ private:
         Loading_Sound_Events,
         Done,
     };
+    State Get_State() const { return m_state; }
 
+private:
     State m_state = Waiting_For_Stream;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_initial_set;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> m_global_set;

@@ -18,6 +18,7 @@ bool g_connect_lobby = false;
 s64 g_lobby_id = 0;
 bool g_auto_host_lobby = false;
 bool g_auto_find_game = false;
+bool g_startup_level_switch = false;
 
 JQZ_ORVO::String& Startup_Level()
 {
@@ -73,6 +74,7 @@ bool Command_Line_Options::Parse_Arg(const char* word)
     }
     if (Starts_With(word, "-startup_level:")) {
         Startup_Level() = word + 15;
+        g_startup_level_switch = true;
         return true;
     }
     if (Starts_With(word, "-debug_steamapi"))
@@ -94,6 +96,7 @@ bool Get_No_Sound_Option() { return g_no_sound; }
 bool Get_No_Music_Option() { return g_no_music; }
 bool Get_No_Rumble_Option() { return g_option_no_rumble; }
 bool Get_Force_Abilities_Option() { return g_force_abilities; }
+bool Has_Startup_Level_Switch() { return g_startup_level_switch; }
 const char* Get_Startup_Level_Option() { return Startup_Level().Is_Empty() ? nullptr : Startup_Level().C_Str(); }
 bool Has_Connect_Lobby_Option() { return g_connect_lobby; }
 s64 Get_Connect_Lobby_Id() { return g_lobby_id; }
@@ -108,4 +111,5 @@ void Reset_Command_Line_Option_Values()
     g_connect_lobby = g_auto_host_lobby = g_auto_find_game = false;
     g_lobby_id = 0;
     Startup_Level().Clear();
+    g_startup_level_switch = false;
 }

@@ -32,6 +32,8 @@ bool Get_No_Rumble_Option();
 bool Get_Force_Abilities_Option();
 /// The start-up level, or null when it is empty.
 const char* Get_Startup_Level_Option();
+/// True after "-startup_level:" (even with no name): a game starts at once, not the menus.
+bool Has_Startup_Level_Switch();
 /// True after "+connect_lobby".
 bool Has_Connect_Lobby_Option();
 /// The lobby to join (0 when none was given).

@@ -111,5 +111,71 @@ end
 for _, b in ipairs(coop_menu_boxes) do
     table.insert(boxes, b)
 end
+-- The start-up menus: loading, splash, title, the menus' lists, the save screens, the settings,
+-- the controls, help, the gallery and the credits' prompt line.
+local function menu_page(page)
+    return {
+        box(page, "MenuSelection", -0.8, 0.8, 0.35, 0.25, HORZ_CENTER, VERT_CENTER, false, 0.12, 1),
+        box(page, "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    }
+end
+local startup_boxes = {
+    box("InitialLoading", "Loading", 0.9, 1.6, -0.75, -0.9, HORZ_RIGHT, VERT_CENTER),
+    box("Splash", "AutosaveMessage", -1.2, 1.2, 0.2, -0.2, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("MenuTitle", "TextPressStart", -1.0, 1.0, -0.3, -0.42, HORZ_CENTER, VERT_CENTER),
+    box("MenuTitle", "LegalNotice", -1.5, 1.5, -0.72, -0.9, HORZ_CENTER, VERT_TOP, true, 0.06, 1),
+    box("MenuTitle", "Version", 1.3, 1.7, 0.95, 0.87, HORZ_RIGHT, VERT_CENTER),
+    box("LoadSave", "Message", -1.2, 1.2, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("LoadSave", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("Settings", "Gamma", 0.95, 1.55, 0.35, -0.25, HORZ_CENTER, VERT_CENTER),
+    box("ControllerPs3", "Title", -1.5, 1.5, 0.85, 0.73, HORZ_CENTER, VERT_CENTER),
+    box("ControllerPs3", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerPs3", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
+    box("ControllerPs3", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerXbox", "Title", -1.5, 1.5, 0.85, 0.73, HORZ_CENTER, VERT_CENTER),
+    box("ControllerXbox", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
+    box("ControllerXbox", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
+    box("ControllerXbox", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("Help", "Title", -1.3, 1.3, 0.75, 0.63, HORZ_CENTER, VERT_CENTER),
+    box("Help", "Contents", -1.3, 1.3, 0.55, -0.6, HORZ_LEFT, VERT_TOP, true, 0.08, 1),
+    box("Help", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
+    box("Help", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
+    box("Help", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("ConceptArt", "Picture", -1.0, 1.0, 0.7, -0.5, HORZ_CENTER, VERT_CENTER),
+    box("ConceptArt", "Caption", -1.4, 1.4, -0.58, -0.7, HORZ_CENTER, VERT_CENTER),
+    box("ConceptArt", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
+    box("ConceptArt", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
+    box("ConceptArt", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    box("TemplateButtonHelp", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+}
+-- The controls: each button's action beside where the button sits on a pad.
+local controller_rows = {
+    {"ControllerPs3", {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
+                       "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
+                       "PS3RightStick"}},
+    {"ControllerXbox", {"XBLeftShoulder", "XBLeftTrigger", "XBLeftStick", "XBDpad", "XBBack", "XBStart",
+                        "XBRightShoulder", "XBRightTrigger", "XBBtnY", "XBBtnB", "XBBtnA", "XBBtnX",
+                        "XBRightStick"}},
+}
+for _, page in ipairs(controller_rows) do
+    for i, name in ipairs(page[2]) do
+        local left_side = i <= 6
+        local row = left_side and i - 1 or i - 7
+        local top = 0.45 - 0.16 * row
+        if left_side then
+            table.insert(startup_boxes, box(page[1], name, -1.6, -0.1, top, top - 0.12, HORZ_RIGHT, VERT_CENTER))
+        else
+            table.insert(startup_boxes, box(page[1], name, 0.1, 1.6, top, top - 0.12, HORZ_LEFT, VERT_CENTER))
+        end
+    end
+end
+for _, page in ipairs({"MainMenu", "Settings"}) do
+    for _, b in ipairs(menu_page(page)) do
+        table.insert(startup_boxes, b)
+    end
+end
+for _, b in ipairs(startup_boxes) do
+    table.insert(boxes, b)
+end
 setup_config_array("menu_layout_boxes", boxes)
 gui_end_data()

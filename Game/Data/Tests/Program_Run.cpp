@@ -1,6 +1,8 @@
 // How the real program is run in its own folder: see Program_Run.h.
 #include "Program_Run.h"
 
+#include <algorithm>
+
 #include "Core/Poll_Until.h"
 
 #include <cerrno>
@@ -109,6 +111,12 @@ pid_t Program_Run::Start(const Options& options)
     // All that goes to the child is made before the fork.
     std::vector<std::string> arguments = {m_program, "-windowed", "-w:320", "-h:240"};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    // A run goes straight into the game (the world's start level unless a test names one), not
+    // through the menus, unless the test asks for them.
+    const bool level_named = std::any_of(options.arguments.begin(), options.arguments.end(),
+                                         [](const std::string& a) { return a.rfind("-startup_level:", 0) == 0; });
+    if (!options.menus && !level_named)
+        arguments.push_back("-startup_level:");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -38,6 +38,7 @@ public:
         std::vector<std::pair<std::string, std::string>> environment; ///< beyond the common one
         Console_To console = Console_To::File;
         std::string console_file = "console.txt"; ///< in the folder
+        bool menus = false; ///< start at the splash and title rather than in the game
     };
 
     /// The options for a run that writes the capture of frame `frames` in the level to path, then quits.

@@ -119,12 +119,23 @@ protected:
         g_fatal_reports = 0;
         g_other_reports = 0;
         Reset_Command_Line_Option_Values();
+        // A game starts straight after boot rather than the menus, as the tests' runs of the
+        // program ask for.
+        Get_Command_Line_Options()->Parse_Arg("-startup_level:");
+        // Boot makes the save object, whose file goes to the preference folder: keep it here.
+        if (const char* old = getenv("XDG_DATA_HOME"))
+            m_old_data_home = old;
+        setenv("XDG_DATA_HOME", (m_dir / "home").c_str(), 1);
         JQZ_ORVO::Set_Assertion_Answer_Override(Count_Report, nullptr);
         Game_Logic_Impl::Set_Step_Observer(Record_Step);
     }
     void TearDown() override
     {
         m_logic.Reset();
+        if (m_old_data_home.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", m_old_data_home.c_str(), 1);
         Game_Logic_Impl::Set_Step_Observer(nullptr);
         JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
         Scratch_Dir_Test::TearDown();
@@ -132,6 +143,7 @@ protected:
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Game_Logic> m_logic;
+    std::string m_old_data_home;
 };
 
 } // namespace

@@ -1,34 +1,116 @@
-// Screen_Boot: the boot sequence, the menu layers, then the game screen over it.
+// Screen_Boot: the boot sequence, the menu layers and the save object, then the splash.
 #include "Menu/Screens/Screen_Boot.h"
 
 #include "Core/Log.h"
+#include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game.h"
+#include "Menu/Screens/Screen_Settings.h"
+#include "Menu/Screens/Screen_Splash.h"
 #include "Network/Achievements.h"
+#include "System/Command_Line_Options.h"
+#include "System/Localization/Localization_Ids.h"
 #include "System/Online_Rankings_Tessery.h"
 
-using JQZ_ORVO::Ref_Ptr;
+using namespace JQZ_ORVO;
 
-Screen_Boot::Screen_Boot()
+namespace {
+
+// The options reach the audio system (the base's) and the screen's gamma; the status texts come
+// from the localisation, which the initial data has brought by the time the save exists.
+class Game_Save_Host final : public Save_Host {
+public:
+    void Apply_Gamma(float setting) override { ::Apply_Gamma(setting); }
+    String Get_Text(u32 tag_id) override { return String(L10n::Tag_DB::Get_Text(tag_id, true)); }
+};
+
+} // namespace
+
+bool Boot_Starts_Game_Directly() { return Has_Startup_Level_Switch(); }
+
+Screen_Boot::Screen_Boot() : m_loading_pulse(Create_Grow_Pulse_Modifier())
 {
     Create_Network_Synchronizer_Manager(m_synchronizers);
 }
 
-void Screen_Boot::Update_Logic(float dt, Menu_Navigator& navigator)
+Screen_Boot::~Screen_Boot()
 {
-    Menu_Screen::Update_Logic(dt, navigator);
-    if (m_done || !m_boot.Update())
+    m_loading_pulse = Ref_Ptr<Grow_Pulse_Modifier>();
+    m_save.Reset();
+    m_save_host.Reset();
+    m_synchronizers.Reset();
+}
+
+void Screen_Boot::Enter()
+{
+    Menu_Screen::Enter();
+    m_gui.Set_Page("InitialLoading");
+}
+
+void Screen_Boot::Display(float dt)
+{
+    Menu_Screen::Display(dt);
+    if (m_state < Making_Menu_Layers || m_state > Done)
         return;
-    m_done = true;
-    if (Menu_Manager* manager = Get_Menu_Manager()) {
-        manager->Initialize();
-        manager->Set_Controlling_Player(true, 0);
+    m_gui.Draw_Text_Id("Loading", Localization_Ids::Find_String_Id("loading"), Text_Color::Default, false,
+                       m_loading_pulse.Get(), 8);
+    m_loading_pulse->Update(dt);
+}
+
+void Screen_Boot::Update_Post(float dt)
+{
+    Menu_Screen::Update_Post(dt);
+    if (m_state >= Done) {
+        if (m_state == Done)
+            Start_Next_Screen();
+        return;
     }
-    // The boards are named by their English titles, which the initial data has just brought.
-    Register_Leaderboards();
+    const bool done = m_boot.Update();
+    switch (m_boot.Get_State()) {
+    case Boot_Sequence::Waiting_For_Stream: m_state = Waiting_For_Stream; break;
+    case Boot_Sequence::Loading_Initial_Data: m_state = Loading_Initial_Data; break;
+    default:
+        if (m_state < Making_Menu_Layers) {
+            // The texts are in: the layers, the boards by their English titles and the save.
+            m_state = Making_Menu_Layers;
+            if (Menu_Manager* manager = Get_Menu_Manager())
+                manager->Initialize();
+            Register_Leaderboards();
+            m_save_host.Reset(new Game_Save_Host);
+            Save_Setup setup;
+            setup.m_host = m_save_host.Get();
+            Create_Save(m_save, setup);
+            break;
+        }
+        if (m_boot.Get_State() == Boot_Sequence::Loading_Sound_Events) {
+            if (m_state < Loading_Sounds && m_save) {
+                const s32 save_state = m_save->Get_State();
+                if (save_state != Save_State_Loading && save_state != Save_State_Saving)
+                    m_save->Start_Load();
+            }
+            m_state = Loading_Sounds;
+        } else if (done) {
+            m_state = Done;
+        } else {
+            m_state = Loading_Global_Data;
+        }
+        break;
+    }
+}
+
+void Screen_Boot::Start_Next_Screen()
+{
+    m_state = Next_Requested;
     if (Achievements* achievements = Achievements::Instance())
         achievements->Request_Stats();
+    if (!Boot_Starts_Game_Directly()) {
+        Ref_Ptr<Menu_Screen> splash = Create_Screen_Splash();
+        Set_Change_Request(Make_Push_Request(splash.Get(), Screen_Change_Request::Fade_Out_In), true);
+        return;
+    }
+    if (Menu_Manager* manager = Get_Menu_Manager())
+        manager->Set_Controlling_Player(true, 0);
     Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
     params.m_bytes[2] = 1; // a new game
     params.Set_Game_Mode(Game_Session_Parameters::Mode_Story);

@@ -1,23 +1,54 @@
-// Screen_Boot: the first screen; loads the game-wide data, then hands over to the game.
+// Screen_Boot: the first screen; loads the game-wide data while "Loading" pulses, then the splash.
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
 #include "Menu/Menu_Screen.h"
 #include "Menus/Boot_Sequence.h"
 #include "Network/Network_Synchronizer.h"
+#include "System/Save.h"
 
-/// Until the start-up menus exist: once the data is in (held while the screen lives), the menu layers are made and a story game
-/// for one player starts at once, in the level that "-startup_level:" names (else the world's
-/// start level).
+/// Loads the data in order and pushes the splash. With "-startup_level:" on the command line (an
+/// empty name: the world's start level) a story game for one player starts at once instead, for
+/// tests and benchmarks. The boot data and the save object live as long as this screen, which
+/// stays at the bottom of the stack.
 class Screen_Boot : public Menu_Screen {
 public:
+    /// 0 waiting for the data file, 1 initial data, 2 menu layers, 3 global data and scripts,
+    /// 4 sounds, 5 done, 6 the next screen requested.
+    enum State : JQZ_ORVO::s32 {
+        Waiting_For_Stream = 0,
+        Loading_Initial_Data = 1,
+        Making_Menu_Layers = 2,
+        Loading_Global_Data = 3,
+        Loading_Sounds = 4,
+        Done = 5,
+        Next_Requested = 6,
+    };
+
     /// Creates the game's network synchronizer manager, which lives as long as this screen.
     Screen_Boot();
+    ~Screen_Boot() override;
+    /// An invitation waits until a later screen takes it.
+    JQZ_ORVO::s32 Handle_Menu_Exception(JQZ_ORVO::u32) override { return 0; }
     const char* Get_Name() const override { return "Screen_Boot"; }
-    void Update_Logic(float dt, Menu_Navigator& navigator) override;
+    void Enter() override;
+    /// The pulsing "Loading" text from the menu layers on until the next screen is asked for.
+    void Display(float dt) override;
+    /// The loading sequence: runs every step, covered or not.
+    void Update_Post(float dt) override;
+
+    State Get_State() const { return m_state; }
 
 private:
+    void Start_Next_Screen();
+
+    State m_state = Waiting_For_Stream;
     JQZ_ORVO::Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
     Boot_Sequence m_boot;
-    bool m_done = false;
+    JQZ_ORVO::Owner_Ptr<Save_Host> m_save_host;
+    JQZ_ORVO::Owner_Ptr<Save> m_save;
+    JQZ_ORVO::Ref_Ptr<Grow_Pulse_Modifier> m_loading_pulse;
 };
+
+/// True when the command line asks for a game at once rather than the menus.
+bool Boot_Starts_Game_Directly();

@@ -1,0 +1,125 @@
+// The start-up menus as the real program draws them: from a fresh folder it shows the title, and
+// keys pressed once the title is shown open the main menu and, through the options, the settings.
+// Each frame is checked for the texts of its own screen at their places and not the others'.
+#include "Program_Run.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+// The 16:9 picture letterboxed in the 320 x 240 window; menu x runs from -16/9 to 16/9 across it
+// and y from 1 (top) to -1.
+constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
+constexpr double Menu_Half_Width = 16.0 / 9.0;
+
+int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
+int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
+
+// A menu rectangle [x0, x1] x [y_low, y_high].
+struct Area {
+    const char* what;
+    double x0, x1, y_low, y_high;
+};
+
+class Startup_Frame_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("startup_frame_", error)) << error;
+        m_run.Write_Stream();
+    }
+    void TearDown() override
+    {
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+    }
+
+    // Runs from the start to the title, presses keys there, and captures a frame afterwards.
+    void Capture(const char* keys)
+    {
+        const std::string path = m_run.Dir() + "/frame.bmp";
+        Program_Run::Options options;
+        options.menus = true;
+        // The window of a headless run never has the keyboard focus.
+        options.arguments = {"-nocontrolfocus"};
+        options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
+                               {"TESSERY_CAPTURE_PATH", path},
+                               {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"}};
+        if (*keys != '\0')
+            options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
+        ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+        m_pixels = Testing::Load_Capture(path);
+        ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+        ASSERT_EQ(Width, m_pixels->w);
+        ASSERT_EQ(Height, m_pixels->h);
+    }
+    // Text pixels in the area: any colour over the black menus (lines not selected are dim).
+    int Ink_In(const Area& a) const
+    {
+        int n = 0;
+        for (int py = Pixel_Y(a.y_high); py <= Pixel_Y(a.y_low); ++py)
+            for (int px = Pixel_X(a.x0); px <= Pixel_X(a.x1); ++px) {
+                Uint32 argb;
+                std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
+                const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+                n += std::max(r, std::max(g, b)) > 0x28;
+            }
+        return n;
+    }
+    void Expect_Ink(const Area& a) { EXPECT_GT(Ink_In(a), 8) << "no text in " << a.what; }
+    void Expect_No_Ink(const Area& a) { EXPECT_EQ(0, Ink_In(a)) << "text in " << a.what; }
+
+    Program_Run m_run;
+    SDL_Surface* m_pixels = nullptr;
+};
+
+const Area Press_Start = {"the press-start line", -0.6, 0.6, -0.42, -0.3};
+const Area Version = {"the version corner", 1.3, 1.7, 0.87, 0.95};
+// In this window the list's lines stand 0.1 apart from 0.3 down.
+const Area First_Line = {"the list's first line", -0.8, 0.8, 0.26, 0.34};
+const Area Fourth_Line = {"the list's fourth line", -0.8, 0.8, -0.04, 0.04};
+const Area Eighth_Line = {"the list's eighth line", -1.2, 1.2, -0.44, -0.36};
+
+} // namespace
+
+TEST_F(Startup_Frame_Test, Title_Shows_Press_Start_And_The_Version)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Capture("");
+    ASSERT_NE(std::string::npos, m_run.Console().find("Enter Screen_Title")) << m_run.Console();
+    Expect_Ink(Press_Start);
+    Expect_Ink(Version);
+    Expect_No_Ink(First_Line);
+}
+
+TEST_F(Startup_Frame_Test, Accept_On_The_Title_Opens_The_Main_Menu_In_Its_Place)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // F13 does nothing: held, it lets the load screen and the fades pass.
+    Capture("Return,F13:240");
+    // New game, leaderboards, options and exit: four lines, no continue without a save.
+    Expect_Ink(First_Line);
+    Expect_Ink(Fourth_Line);
+    Expect_No_Ink(Press_Start);
+    Expect_No_Ink(Eighth_Line);
+}
+
+TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Capture("Return,F13:240,Down,Down,Return,F13:240,Down,Down,Return,F13:240");
+    Expect_Ink(First_Line);
+    Expect_Ink(Eighth_Line);
+    Expect_No_Ink(Version);
+}
