@@ -53,8 +53,10 @@ if Report_Missing(spikes, "spike block") then
     spikes:Set_Obj_Param("event_id", "quarry_spikes")
 end
 
--- The enemies: a shooter on the ground west of the steps and a walker patrolling east of them.
+-- The enemies: two shooters on the ground west of the steps and a walker patrolling east of them.
 Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
+-- Further west, past the flag, its light twin, firing volleys of both flows.
+Report_Missing(ENTITY_create("entities.shooter_light", Vec3(-12.5, -6.0, 0.0), 0.0), "light shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
 
 -- The camera: along the whole level it rides the camera mesh "quarry_steps_walk" (levels.quarry_steps.camera_hull)
