@@ -1,6 +1,8 @@
-// The bullets as the real program draws them: in the quarry the light shooter's volleys put light
-// and dark bullets in the air, and a captured frame shows their round cores in their flows' colours,
-// west of the player and above the ground, where the volleys fly.
+// The bullets and the sword's trail as the real program draws them: in the quarry the light
+// shooter's volleys put light and dark bullets in the air, and a captured frame shows their round
+// cores in their flows' colours in the air above the floor, while the player walking down the steps
+// leaves the sword's ribbon in the picture's middle, where the camera keeps the player. (Where each
+// bullet is depends on how many steps the machine ran per drawn frame: only the floor bounds them.)
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -18,8 +20,9 @@ namespace {
 // The cores' colours: the blended bullet meshes' vertex colours, drawn opaque at the middle.
 constexpr Uint32 Dark_Core = 0x6A20D0;
 constexpr Uint32 Light_Core = 0xFFE070;
-// The figure's body and the quarry's floor.
-constexpr Uint32 Body_Rgb = 0xF2F0E6;
+// The trail's ribbon where it is solid.
+constexpr Uint32 Trail_Rgb = 0x8CF2FF;
+// The quarry's floor.
 constexpr Uint32 Floor_Rgb = 0x404040;
 
 bool Near(Uint32 argb, Uint32 rgb)
@@ -39,6 +42,8 @@ struct Found {
     int count = 0;
     int max_x = -1;
     int max_y = -1;
+    double centre_x = 0.0;
+    double centre_y = 0.0;
 };
 
 Found Find(const SDL_Surface* s, Uint32 rgb, int x0, int x1)
@@ -50,7 +55,13 @@ Found Find(const SDL_Surface* s, Uint32 rgb, int x0, int x1)
                 ++f.count;
                 f.max_x = std::max(f.max_x, x);
                 f.max_y = std::max(f.max_y, y);
+                f.centre_x += x;
+                f.centre_y += y;
             }
+    if (f.count > 0) {
+        f.centre_x /= f.count;
+        f.centre_y /= f.count;
+    }
     return f;
 }
 
@@ -62,7 +73,8 @@ protected:
         ASSERT_TRUE(m_run.Prepare("world_bullet_frame_", error)) << error;
         m_run.Write_Stream();
     }
-    // The frame `frames` frames after the level's map explanation was closed, or null.
+    // The frame `frames` frames after the level's map explanation was closed and the player walked
+    // west, or null.
     SDL_Surface* Capture(const char* frames)
     {
         const std::string path = m_run.Dir() + "/bullets.bmp";
@@ -70,8 +82,8 @@ protected:
         Program_Run::Options options = Program_Run::Capture_Options(path, frames);
         options.arguments = {"-nocontrolfocus", "-startup_level:levels.quarry_steps"};
         // The quarry explains its map two seconds in: an unbound key held lets that come, the
-        // confirm keys close it, and the volleys fly on.
-        options.environment.push_back({"TESSERY_CAPTURE_KEYS", "F13:200,Return,Space,F13:40"});
+        // confirm keys close it, and the player walks west down the steps while the volleys fly.
+        options.environment.push_back({"TESSERY_CAPTURE_KEYS", "F13:200,Return,Space,F13:40,A:25"});
         EXPECT_EQ(0, m_run.Run(options)) << m_run.Console();
         SDL_Surface* pixels = Testing::Load_Capture(path);
         EXPECT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
@@ -83,38 +95,43 @@ protected:
 
 } // namespace
 
-TEST_F(World_Bullet_Frame_Test, Light_And_Dark_Bullets_Fly_West_Of_The_Player_In_Their_Colours)
+TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_And_The_Sword_Trail_Show_In_Their_Colours)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // A volley lives some seconds and the next follows two seconds later, but a frame may fall where
-    // one flow's bullets have all gone: one of a few frames shows both.
+    // one flow's bullets have all gone, or after the walk's ribbon faded: one of a few frames shows
+    // all three.
     bool both = false;
-    for (const char* frames : {"3", "25", "50"}) {
+    bool ribbon = false;
+    for (const char* frames : {"2", "6", "12"}) {
         SCOPED_TRACE(frames);
         SDL_Surface* frame = Capture(frames);
         ASSERT_NE(nullptr, frame);
-        // The player stands on the top step in the middle; the shooters stand on the floor west of it.
-        const Found body = Find(frame, Body_Rgb, 100, 220);
-        ASSERT_GT(body.count, 20) << "the figure is drawn";
+        const double middle_x = frame->w / 2.0;
         int floor_row = -1;
         for (int y = frame->h - 1; y >= 0; --y)
             if (Near(Pixel(frame, 5, y), Floor_Rgb))
                 floor_row = y;
         ASSERT_GT(floor_row, 0) << "the floor is in the picture";
+        // The ribbon follows the sword, around the figure the camera keeps near the middle.
+        const Found trail = Find(frame, Trail_Rgb, 0, frame->w);
+        if (trail.count > 50) {
+            ribbon = true;
+            EXPECT_NEAR(trail.centre_x, middle_x, 60.0);
+        }
         const Found dark = Find(frame, Dark_Core, 0, frame->w);
         const Found light = Find(frame, Light_Core, 0, frame->w);
         for (const Found* f : {&dark, &light}) {
             if (f->count == 0)
                 continue;
-            EXPECT_LT(f->max_x, body.max_x) << "west of the player";
             EXPECT_LT(f->max_y, floor_row) << "above the floor";
         }
         SDL_FreeSurface(frame);
-        if (dark.count > 0 && light.count > 0) {
-            both = true;
+        both = both || (dark.count > 0 && light.count > 0);
+        if (both && ribbon)
             break;
-        }
     }
     EXPECT_TRUE(both) << "a frame shows bullets of both flows";
+    EXPECT_TRUE(ribbon) << "a frame shows the sword's trail";
 }
