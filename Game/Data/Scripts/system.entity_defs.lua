@@ -163,7 +163,7 @@ ACTOR_Register_Def({
 })
 
 -- Its light twin, in the same scene: every two seconds it fires a volley, a fan of light shots and a
--- ring of dark ones a second later, at a player within eighteen units.
+-- ring of dark ones a second later, at a player within eighteen units; the first volley comes at once.
 ACTOR_Register_Def({
     actor_type = "entities.shooter_light",
     protoscene_id = "entities.shooter",
@@ -196,7 +196,7 @@ ACTOR_Register_Def({
             Init = function(params, actor)
                 actor:Enable_Col_Obj_Safe(0, true)
                 actor:Set_Facing_Target(TARGET_PLAYER)
-                params.reload = 1.0
+                params.reload = 0.2
             end,
             Update = function(params, actor, dt)
                 params.reload = params.reload - dt

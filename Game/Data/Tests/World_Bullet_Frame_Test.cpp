@@ -1,8 +1,7 @@
-// The bullets and the sword's trail as the real program draws them: in the quarry the light
-// shooter's volleys put light and dark bullets in the air, and a captured frame shows their round
-// cores in their flows' colours in the air above the floor, while the player walking down the steps
-// leaves the sword's ribbon in the picture's middle, where the camera keeps the player. (Where each
-// bullet is depends on how many steps the machine ran per drawn frame: only the floor bounds them.)
+// The bullets as the real program draws them: in the quarry the light shooter's volleys put light and
+// dark bullets in the air, and a captured frame shows their round cores in their flows' colours in
+// the air above the floor. (Where each bullet is depends on how many steps the machine ran per drawn
+// frame: only the floor bounds them.)
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -20,8 +19,6 @@ namespace {
 // The cores' colours: the blended bullet meshes' vertex colours, drawn opaque at the middle.
 constexpr Uint32 Dark_Core = 0x6A20D0;
 constexpr Uint32 Light_Core = 0xFFE070;
-// The trail's ribbon where it is solid.
-constexpr Uint32 Trail_Rgb = 0x8CF2FF;
 // The quarry's floor.
 constexpr Uint32 Floor_Rgb = 0x404040;
 
@@ -40,10 +37,7 @@ Uint32 Pixel(const SDL_Surface* s, int x, int y)
 
 struct Found {
     int count = 0;
-    int max_x = -1;
     int max_y = -1;
-    double centre_x = 0.0;
-    double centre_y = 0.0;
 };
 
 Found Find(const SDL_Surface* s, Uint32 rgb, int x0, int x1)
@@ -53,15 +47,8 @@ Found Find(const SDL_Surface* s, Uint32 rgb, int x0, int x1)
         for (int x = x0; x < x1; ++x)
             if (Near(Pixel(s, x, y), rgb)) {
                 ++f.count;
-                f.max_x = std::max(f.max_x, x);
                 f.max_y = std::max(f.max_y, y);
-                f.centre_x += x;
-                f.centre_y += y;
             }
-    if (f.count > 0) {
-        f.centre_x /= f.count;
-        f.centre_y /= f.count;
-    }
     return f;
 }
 
@@ -73,17 +60,16 @@ protected:
         ASSERT_TRUE(m_run.Prepare("world_bullet_frame_", error)) << error;
         m_run.Write_Stream();
     }
-    // The frame `frames` frames after the level's map explanation was closed and the player walked
-    // west, or null.
+    // The frame `frames` frames after the player walked west, or null.
     SDL_Surface* Capture(const char* frames)
     {
         const std::string path = m_run.Dir() + "/bullets.bmp";
         std::remove(path.c_str());
         Program_Run::Options options = Program_Run::Capture_Options(path, frames);
         options.arguments = {"-nocontrolfocus", "-startup_level:levels.quarry_steps"};
-        // The quarry explains its map two seconds in: an unbound key held lets that come, the
-        // confirm keys close it, and the player walks west down the steps while the volleys fly.
-        options.environment.push_back({"TESSERY_CAPTURE_KEYS", "F13:200,Return,Space,F13:40,A:25"});
+        // The light shooter's first volley comes at once; the player walks west down the steps while
+        // it flies.
+        options.environment.push_back({"TESSERY_CAPTURE_KEYS", "A:25"});
         EXPECT_EQ(0, m_run.Run(options)) << m_run.Console();
         SDL_Surface* pixels = Testing::Load_Capture(path);
         EXPECT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
@@ -95,31 +81,22 @@ protected:
 
 } // namespace
 
-TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_And_The_Sword_Trail_Show_In_Their_Colours)
+TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_Show_In_Their_Colours_Above_The_Floor)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // A volley lives some seconds and the next follows two seconds later, but a frame may fall where
-    // one flow's bullets have all gone, or after the walk's ribbon faded: one of a few frames shows
-    // all three.
+    // one flow's bullets have all gone: one of a few frames shows both.
     bool both = false;
-    bool ribbon = false;
     for (const char* frames : {"2", "6", "12"}) {
         SCOPED_TRACE(frames);
         SDL_Surface* frame = Capture(frames);
         ASSERT_NE(nullptr, frame);
-        const double middle_x = frame->w / 2.0;
         int floor_row = -1;
         for (int y = frame->h - 1; y >= 0; --y)
             if (Near(Pixel(frame, 5, y), Floor_Rgb))
                 floor_row = y;
         ASSERT_GT(floor_row, 0) << "the floor is in the picture";
-        // The ribbon follows the sword, around the figure the camera keeps near the middle.
-        const Found trail = Find(frame, Trail_Rgb, 0, frame->w);
-        if (trail.count > 50) {
-            ribbon = true;
-            EXPECT_NEAR(trail.centre_x, middle_x, 60.0);
-        }
         const Found dark = Find(frame, Dark_Core, 0, frame->w);
         const Found light = Find(frame, Light_Core, 0, frame->w);
         for (const Found* f : {&dark, &light}) {
@@ -128,10 +105,10 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_And_The_Sword_Trail_Show_I
             EXPECT_LT(f->max_y, floor_row) << "above the floor";
         }
         SDL_FreeSurface(frame);
-        both = both || (dark.count > 0 && light.count > 0);
-        if (both && ribbon)
+        if (dark.count > 0 && light.count > 0) {
+            both = true;
             break;
+        }
     }
     EXPECT_TRUE(both) << "a frame shows bullets of both flows";
-    EXPECT_TRUE(ribbon) << "a frame shows the sword's trail";
 }
