@@ -465,7 +465,8 @@ void Game_Manager::Level_Create()
     // The beams draw into the level just built, which outlives the bullet manager.
     if (JQZ_Ombrelite_Jul_2007::Level* level = m_level_manager->Get_Gameplay_Level())
         if (level->m_minidex)
-            m_bullet_manager->Get_Gfx().Attach_To_Level(*level->m_minidex, m_particle_manager.Get());
+            m_bullet_manager->Get_Gfx().Attach_To_Level(*level->m_minidex, m_particle_manager.Get(),
+                                                        m_level_manager->Get_Scene_Source());
     m_particle_manager->Preload();
     m_entity_defs->Preload_Level();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled)

@@ -169,6 +169,53 @@ ACTOR_Register_Def({
     },
 })
 
+-- Its light twin, in the same scene: every two seconds it fires a volley, a fan of light shots and a
+-- ring of dark ones a second later, at a player within eighteen units; the first volley comes at once.
+ACTOR_Register_Def({
+    actor_type = "entities.shooter_light",
+    protoscene_id = "entities.shooter",
+    move_mode = MOVE_MODE_NONE,
+    health = 3,
+    damage = 1,
+    vis_radius = 2,
+    flow_align = FLOW_ALIGN_LIGHT,
+    enemy_type = ENEMY_MEDIUM,
+    coin_drop = 4,
+    points = 500,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(1.4, 1.0, 0),
+    collisions = {
+        { dims = Vec3(1.4, 1.0, 0) },
+    },
+    attacks = {
+        { name = "volley", barrage_id = "turret_volley", offset = Vec3(0.5, 0.8, 0) },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+    },
+    states_table = {
+        {
+            __state_name__ = "watch",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                params.reload = 0.2
+            end,
+            Update = function(params, actor, dt)
+                params.reload = params.reload - dt
+                if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 18 then
+                    actor:Init_Attack(0)
+                    params.reload = 2.0
+                end
+            end,
+        },
+    },
+})
+
 -- The golem: the arena's boss. It stands where it is placed; it wakes for a moment and then stands
 -- ready to be struck. Its body takes the players' hits; beaten, it sinks into its dying state and,
 -- a few seconds later, stays dead (and dead whenever the arena is entered again).

@@ -3,11 +3,16 @@
 
 #include "Game/Gfx_Effects/Beam_Geom_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
+#include "Game/Level_Manager.h"
 #include "Game/Particle_Manager.h"
+#include "System/Game_Resources.h"
 #include "Util/Master_Stream.h"
+#include "Util/Mesh_Finder.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Engine/Stream_Scene_Source.h"
+#include "Resources/Resource_Set.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
 #include "Streaming/Stream.h"
@@ -56,12 +61,15 @@ namespace {
 constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
 constexpr float Tiny_Length = 1.1920929e-7f;  // 2^-23
 constexpr float Half_Pi = 1.57079632679f;
+constexpr u32 Bullets_Scene_Resource = 37; // "bullets_all"
+constexpr u32 Item_Name_Attribute = 0xF3B16CFB; // "item_name"
 
 } // namespace
 
 Bullet_Gfx_Manager::Bullet_Gfx_Manager(u32 flag) : m_flag(flag), m_box{-99999.0f, -99999.0f, 99999.0f, 99999.0f}
 {
     std::memset(m_draw, 0, sizeof(m_draw));
+    std::memset(m_records, 0, sizeof(m_records));
     for (u32 i = 0; i < max_beams; ++i) {
         m_beams[i] = Beam_Entry{};
         m_beams[i].m_next_free = i + 1 < max_beams ? static_cast<s32>(i + 1) : -1;
@@ -86,6 +94,50 @@ Bullet_Gfx_Manager::~Bullet_Gfx_Manager()
     for (u32 i = 0; i < max_beams; ++i)
         if (Is_Beam(static_cast<s32>(i)))
             Free_Beam(i);
+    m_batch.Reset();
+    m_draw_objects.reset();
+    for (Owner_Ptr<Tridex_Object>& source : m_sources)
+        source.Reset();
+}
+
+bool Bullet_Gfx_Manager::Load_Bullet_Meshes(Scene_Stream& stream, const Scene_Desc* scene, Mesh_Batch_Manager& batches)
+{
+    // The records point at the old objects until the next Render: end the list before they go.
+    m_records[0].object = nullptr;
+    m_draw_objects.reset();
+    for (Owner_Ptr<Tridex_Object>& source : m_sources)
+        source.Reset();
+    m_mesh_stream = &stream;
+    bool all = true;
+    for (u32 row = 0; row < mesh_rows; ++row) {
+        const u32 id = Mesh_Finder::Find_Mesh(stream, scene, JQZ_Core_Dec_2005::Generate_MiniMD5(mesh_table[row].name),
+                                              Item_Name_Attribute);
+        if (id != 0)
+            batches.Load_Mesh_Object(m_sources[row], stream, id);
+        if (!m_sources[row]) {
+            JQZ_LOG_ERROR("Bullet_Gfx_Manager: no bullet mesh \"%s\"; its bullets are not drawn.", mesh_table[row].name);
+            all = false;
+        }
+    }
+    m_draw_objects.reset(new Owner_Ptr<Tridex_Object>[additive_objects + alpha_objects]);
+    if (m_batch_manager != &batches || !m_batch) {
+        m_batch.Reset();
+        batches.Create_Mesh_Batch(m_batch);
+        m_batch_manager = &batches;
+        if (m_batch)
+            m_batch->Set_Records(m_records, m_records + max_draw_entries);
+    }
+    return all;
+}
+
+Tridex_Object* Bullet_Gfx_Manager::Draw_Object(u32 i, u32 row)
+{
+    if (!m_draw_objects || m_mesh_stream == nullptr || !m_sources[row])
+        return nullptr;
+    Owner_Ptr<Tridex_Object>& object = m_draw_objects[i];
+    if (!object)
+        object.Reset(new Tridex_Object(*m_mesh_stream, m_sources[row]->m_mesh));
+    return object.Get();
 }
 
 void Bullet_Gfx_Manager::Create_Beam_Meshes(Minidex& minidex, const Generated_Mesh_Desc& base)
@@ -116,7 +168,7 @@ void Bullet_Gfx_Manager::Create_Beam_Meshes(Minidex& minidex, const Generated_Me
     }
 }
 
-void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* particles)
+void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* particles, Stream_Scene_Source* source)
 {
     const JQZ_ORVO::Ref_Ptr<Stream> stream = Get_Master_Stream();
     Streaming_Database* database = stream ? stream->Get_When_Ready() : nullptr;
@@ -131,6 +183,22 @@ void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* par
     m_particle_sparks.m_particles = particles;
     if (particles != nullptr)
         m_sparks = &m_particle_sparks;
+
+    Mesh_Batch_Manager* batches = Get_View_Mesh_Batch_Manager();
+    const Ref_Ptr<Resource_Set> global = Get_Global_Resource_Set();
+    if (source == nullptr || batches == nullptr || !global)
+        return;
+    const u32 scene_id = Get_Game_Resource(Bullets_Scene_Resource);
+    Resource_Handle scene;
+    global->Get_Scene(scene, scene_id);
+    const s32 block = scene.Value() != nullptr ? database->Find(Resource_Both_Scene_Manifests, scene_id) : -1;
+    if (block > 0)
+        source->Get_Typed_Block(scene, static_cast<u32>(block), JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'N', 'E'));
+    if (block <= 0 || scene.Value() == nullptr) {
+        JQZ_LOG_ERROR("Bullet_Gfx_Manager: the bullets' scene is not loaded; bullets are not drawn.");
+        return;
+    }
+    Load_Bullet_Meshes(*source, static_cast<const Scene_Desc*>(scene.Value()), *batches);
 }
 
 void Bullet_Gfx_Manager::Particle_Sparks::Spawn_Spark(u32 resource, const Mtx44& transform)
@@ -178,6 +246,7 @@ void Bullet_Gfx_Manager::Render_Bullets()
 
     u32 additive_placed = 0;
     u32 alpha_placed = 0;
+    u32 drawn = 0;
     for (u32 r = 0; r < records; ++r) {
         const u32 row = m_sort[r] >> 16;
         const Bullet_Render_Entry& bullet = m_queue[m_sort[r] & 0xFFFF];
@@ -201,9 +270,18 @@ void Bullet_Gfx_Manager::Render_Bullets()
         entry.m_object = static_cast<s32>(object);
         entry.m_sort_key = row;
         pooled->m_world = &entry.m_world;
+        if (Tridex_Object* drawable = Draw_Object(object, row)) {
+            drawable->m_world_matrix = &entry.m_world;
+            Mesh_Batch_Record& record = m_records[drawn++];
+            std::memcpy(record.user_data, &entry.m_world, sizeof(entry.m_world));
+            record.object = drawable;
+            record.slot = drawable->m_render_slot;
+        }
     }
     if (records < max_draw_entries)
         m_draw[records].m_object = -1;
+    if (drawn < max_draw_entries)
+        m_records[drawn].object = nullptr;
 }
 
 void Bullet_Gfx_Manager::Render_Beams(float dt)

@@ -8,12 +8,17 @@
 #include "Containers/Owner_Ptr.h"
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec2.h"
+#include "Render/Mesh_Batch.h"
+
+#include <memory>
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class DG_Node;
 class Minidex;
+class Stream_Scene_Source;
 class Tridex_Generated_Mesh;
 struct Generated_Mesh_Desc;
+struct Scene_Desc;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 /// One bullet to draw.
@@ -114,7 +119,23 @@ public:
     void Set_Spark_Spawner(Beam_Spark_Spawner* spawner) { m_sparks = spawner; }
     /// Draws into the gameplay level just built (the master stream's generated-mesh table gives the
     /// beams' materials) and throws the sparks through particles; nothing without a master stream.
-    void Attach_To_Level(JQZ_Ombrelite_Jul_2007::Minidex& minidex, Particle_Manager* particles);
+    /// With source, the bullets draw the meshes of the global "bullets_all" scene through the view
+    /// manager's mesh batches.
+    void Attach_To_Level(JQZ_Ombrelite_Jul_2007::Minidex& minidex, Particle_Manager* particles,
+                         JQZ_Ombrelite_Jul_2007::Stream_Scene_Source* source = nullptr);
+    /// Binds each mesh row to the mesh of scene whose node carries the row's name as its
+    /// "item_name", and hands the draw records to a batch of batches. A row without a mesh is
+    /// logged and its bullets are not drawn; false when any row lacks one. stream must outlive the
+    /// bindings (until the next call or the destructor).
+    bool Load_Bullet_Meshes(JQZ_Ombrelite_Jul_2007::Scene_Stream& stream, const JQZ_Ombrelite_Jul_2007::Scene_Desc* scene,
+                            JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager& batches);
+    /// The template draw object of mesh row, null while the row has no mesh.
+    const JQZ_Ombrelite_Jul_2007::Tridex_Object* Get_Mesh_Source(JQZ_ORVO::u32 row) const
+    {
+        return row < mesh_rows ? m_sources[row].Get() : nullptr;
+    }
+    /// The batch records of the last Render: a draw object per drawn mesh, null after the last.
+    const JQZ_Ombrelite_Jul_2007::Mesh_Batch_Record* Get_Batch_Records() const { return m_records; }
 
     /// Appends an entry; false (nothing written) when the queue is full.
     bool Queue(const Bullet_Render_Entry& entry);
@@ -158,6 +179,8 @@ private:
     }
     void Free_Beam(JQZ_ORVO::u32 index);
     void Render_Bullets();
+    /// Pool object i's draw object bound to row's mesh, made on first use; null without the mesh.
+    JQZ_Ombrelite_Jul_2007::Tridex_Object* Draw_Object(JQZ_ORVO::u32 i, JQZ_ORVO::u32 row);
     void Render_Beams(float dt);
 
     JQZ_ORVO::u32 m_flag;
@@ -171,6 +194,14 @@ private:
     Bullet_Draw_Entry m_draw[max_draw_entries];
     Bullet_Pool_Object m_additive[additive_objects];
     Bullet_Pool_Object m_alpha[alpha_objects];
+    // The pools' draw objects, made as bullets first need them: binding all 98,304 up front would
+    // make as many parameter blocks for objects that are mostly never drawn.
+    std::unique_ptr<JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Tridex_Object>[]> m_draw_objects;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Tridex_Object> m_sources[mesh_rows];
+    const JQZ_Ombrelite_Jul_2007::Scene_Stream* m_mesh_stream = nullptr;
+    JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* m_batch_manager = nullptr;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Mesh_Batch> m_batch;
+    JQZ_Ombrelite_Jul_2007::Mesh_Batch_Record m_records[max_draw_entries];
     Beam_Entry m_beams[max_beams];
     JQZ_ORVO::s32 m_free_beam = 0;
     JQZ_ORVO::u32 m_beams_used = 0;

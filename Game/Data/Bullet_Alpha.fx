@@ -1,0 +1,28 @@
+effect 1
+# A bullet's core, blended over its glow: a solid disc of a little over half the square's width in
+# the vertex colour, its rim softened over a few hundredths of the square.
+param float4x4 TRANSFORMATION : TRANSFORMATION
+pass 0
+state ZEnable false
+state ZWriteEnable false
+state CullMode None
+state AlphaBlendEnable true
+state SrcBlend SrcAlpha
+state DestBlend InvSrcAlpha
+vertex
+in vec4 POSITION0;
+in vec4 COLOR0;
+in vec2 TEXCOORD0;
+out vec4 v_color;
+out vec2 v_uv;
+void main() { gl_Position = TRANSFORMATION * vec4(POSITION0.xyz, 1.0); v_color = COLOR0; v_uv = TEXCOORD0; }
+end
+fragment
+in vec4 v_color;
+in vec2 v_uv;
+void main()
+{
+    float edge = clamp((0.55 - length(2.0 * v_uv - 1.0)) * 20.0, 0.0, 1.0);
+    COLOR0 = vec4(v_color.rgb, v_color.a * edge);
+}
+end
