@@ -29,6 +29,17 @@ local boxes = {
     box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
+    -- The game screen's loading overlay: the group's picture, the status line, chapter and level.
+    box("InGame", "LoadingImage", -1.777, 1.777, 1.0, -1.0, HORZ_CENTER, VERT_CENTER),
+    box("InGame", "Loading", 0.6, 1.65, -0.8, -0.92, HORZ_RIGHT, VERT_CENTER),
+    box("InGame", "LoadingChapter", -1.6, 1.0, 0.85, 0.73, HORZ_LEFT, VERT_CENTER),
+    box("InGame", "LoadingLevel", -1.6, 1.0, 0.72, 0.6, HORZ_LEFT, VERT_CENTER),
+    box("InGame", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
+    -- The pause menu's lines in the list box, one under the other.
+    box("Pause", "MenuSelection", -0.7, 0.7, 0.38, 0.26, HORZ_CENTER, VERT_CENTER, false, 0.15, 1),
+    box("Pause", "ButtonHelp", -0.75, 0.75, -0.55, -0.65, HORZ_RIGHT, VERT_CENTER),
+    box("GenericError", "Message", -1.0, 1.0, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("GenericError", "ButtonHelp", -1.0, 1.0, -0.6, -0.7, HORZ_RIGHT, VERT_CENTER),
     -- The cinematics: the spoken line under the picture, the loading text at the bottom right.
     box("FlashCinematic", "Subtitle", -1.4, 1.4, -0.62, -0.84, HORZ_CENTER, VERT_TOP, true, 0.09, 1),
     box("FlashCinematic", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
@@ -53,6 +64,17 @@ local leaderboard_rows = {
 }
 for _, b in ipairs(leaderboard_rows) do
     table.insert(boxes, b)
+end
+-- The book's pages share the title, the page prompts and the button help.
+for _, page in ipairs({"IngameProgress", "IngameLevelMap", "IngameWorldMap"}) do
+    for _, b in ipairs({
+        box(page, "Title", -1.2, 1.2, 0.9, 0.78, HORZ_CENTER, VERT_CENTER),
+        box(page, "ChangePageLeft", -1.6, -0.3, 0.9, 0.8, HORZ_LEFT, VERT_CENTER),
+        box(page, "ChangePageRight", 0.3, 1.6, 0.9, 0.8, HORZ_RIGHT, VERT_CENTER),
+        box(page, "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
+    }) do
+        table.insert(boxes, b)
+    end
 end
 for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "IngameStoryPopupMultiPage"}) do
     for _, b in ipairs(tutorial_page(page)) do
