@@ -35,7 +35,8 @@ local boxes = {
     box("InGame", "LoadingChapter", -1.6, 1.0, 0.85, 0.73, HORZ_LEFT, VERT_CENTER),
     box("InGame", "LoadingLevel", -1.6, 1.0, 0.72, 0.6, HORZ_LEFT, VERT_CENTER),
     box("InGame", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
-    -- The pause menu's lines in the list box, one under the other.
+    -- The pause menu: its lines one under the other on a panel of their own.
+    box("Pause", "Background", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
     box("Pause", "MenuSelection", -0.7, 0.7, 0.38, 0.26, HORZ_CENTER, VERT_CENTER, false, 0.15, 1),
     box("Pause", "ButtonHelp", -0.75, 0.75, -0.55, -0.65, HORZ_RIGHT, VERT_CENTER),
     box("GenericError", "Message", -1.0, 1.0, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),

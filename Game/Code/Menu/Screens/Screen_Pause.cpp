@@ -1,11 +1,13 @@
 // Screen_Pause and Screen_Pause_Quit: the lines of the pause menu and the answers to the question.
 #include "Menu/Screens/Screen_Pause.h"
 
+#include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Leaderboards.h"
 #include "Network/Coop_Menu_State.h"
+#include "Scripting/Menu_Layout.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -39,11 +41,31 @@ bool Has_Coop_Network_Error()
     return Get_Coop_Network_Error(error).Is_Error();
 }
 
+Screen_Pause::Screen_Pause() = default;
+
+Screen_Pause::~Screen_Pause() = default;
+
 void Screen_Pause::Enter()
 {
     Menu_Screen::Enter();
     m_gui.Set_Page("Pause");
     Send_Coop_State(Coop_State_Pause);
+    // The in-game menu background is a picture the menus' movie does not draw here: the lines get a
+    // panel of their own so that they stay readable over the level.
+    if (!m_panel)
+        if (const Menu_Layout_Box* box = Find_Menu_Layout_Box("Pause", "Background")) {
+            const float corner0[2] = {box->left, box->top};
+            const float corner1[2] = {box->right, box->bottom};
+            Create_Menu_Layer_Quad(m_panel, Menu_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"), corner0,
+                                   corner1, 0.0f, Menu_Quad_Render_Slot - 1);
+        }
+}
+
+void Screen_Pause::Exit()
+{
+    Menu_Screen::Exit();
+    if (m_panel)
+        m_panel->Set_Alpha(0.0f);
 }
 
 void Screen_Pause::Close()
@@ -79,6 +101,8 @@ void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Pause::Display(float dt)
 {
     Menu_Screen::Display(dt);
+    if (m_panel)
+        m_panel->Set_Alpha(m_gui.Get_Own_Alpha());
     m_gui.Draw_Button_Help(Prompt_Select | Prompt_Back, 0, Menu_View, -1, 1.0f, "ButtonHelp");
 }
 
