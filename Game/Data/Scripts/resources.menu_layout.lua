@@ -77,6 +77,32 @@ for _, page in ipairs({"IngameProgress", "IngameLevelMap", "IngameWorldMap"}) do
         table.insert(boxes, b)
     end
 end
+-- The progress page: the eleven abilities on the left, the level's and the world's figures on the
+-- right (names left-aligned, values right-aligned in the same line).
+do
+    local p = "IngameProgress"
+    table.insert(boxes, box(p, "AbilitiesTitle", -1.6, -0.2, 0.68, 0.58, HORZ_LEFT, VERT_CENTER))
+    for i = 0, 10 do
+        local top = 0.55 - i * 0.12
+        table.insert(boxes, box(p, "Ability" .. i, -1.6, -1.5, top, top - 0.1, HORZ_CENTER, VERT_CENTER))
+        table.insert(boxes, box(p, "AbilityText" .. i, -1.45, -0.2, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+    end
+    local function line(name, value, top)
+        table.insert(boxes, box(p, name, 0.1, 1.6, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+        if value then
+            table.insert(boxes, box(p, value, 0.1, 1.6, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
+        end
+    end
+    line("CurrentTitle", nil, 0.68)
+    line("CurrentMetaName", "CurrentMetaValue", 0.55)
+    line("CurrentCoinsName", "CurrentCoinsValue", 0.43)
+    line("WorldTitle", nil, 0.22)
+    line("WorldMetaName", "WorldMetaValue", 0.09)
+    line("WorldCoinsName", "WorldCoinsValue", -0.03)
+    line("WorldMoneyName", "WorldMoneyValue", -0.15)
+    line("WorldTotalMoneyName", "WorldTotalMoneyValue", -0.27)
+    line("WorldTimeName", "WorldTimeValue", -0.39)
+end
 for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "IngameStoryPopupMultiPage"}) do
     for _, b in ipairs(tutorial_page(page)) do
         table.insert(boxes, b)

@@ -14,7 +14,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Coop_State_Progress = 2;
 constexpr s32 Coop_State_World_Map = 3;
 constexpr s32 Coop_State_Level_Map = 4;
 constexpr s32 Coop_State_World_Map_Teleport = 5;
@@ -33,19 +32,6 @@ void Send_Coop_State(s32 state)
     if (Coop_Menu_State* coop = Get_Coop_Menu_State())
         coop->Send_State(state);
 }
-
-class Screen_Ingame_Progress final : public Screen_Ingame_Base {
-public:
-    Screen_Ingame_Progress() : Screen_Ingame_Base(true) {}
-    const char* Get_Name() const override { return "Screen_Ingame_Progress"; }
-    void Enter() override
-    {
-        Screen_Ingame_Base::Enter();
-        m_gui.Set_Page("IngameProgress");
-        Set_Title(String(Text("menu_book_title_status")));
-        Send_Coop_State(Coop_State_Progress);
-    }
-};
 
 class Screen_Ingame_Level_Map final : public Screen_Ingame_Base {
 public:
@@ -91,8 +77,6 @@ private:
 };
 
 } // namespace
-
-JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Ingame_Progress() { return Ref_Ptr<Menu_Screen>(new Screen_Ingame_Progress); }
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Ingame_Level_Map() { return Ref_Ptr<Menu_Screen>(new Screen_Ingame_Level_Map); }
 
