@@ -374,7 +374,10 @@ void Screen_Game::Take_Pause_Request()
     u32 origin = 0;
     u32 reason = 0;
     m_game->Take_Goal_Result(origin, reason);
-    if (origin == 1) {
+    if (origin == 1 && reason == 2) {
+        // A failed save asks for the in-game save screen every step; that screen is not there yet,
+        // and a line per step would flood the log.
+    } else if (origin == 1) {
         JQZ_LOG("## Local system wants to pause the game (reason %d)", int(reason));
         if (reason == 1 || reason == 3) {
             Ref_Ptr<Menu_Screen> pause = Create_Screen_Pause();

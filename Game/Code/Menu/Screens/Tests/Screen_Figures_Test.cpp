@@ -3,10 +3,12 @@
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Menu/Screens/Screen_Challenge_Score.h"
 #include "Menu/Screens/Screen_Progress.h"
+#include "Menu/Screens/Screen_World_Map.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <string>
 
 using namespace JQZ_ORVO;
@@ -158,4 +160,40 @@ TEST(Challenge_Score_Test, Uploads_Go_To_Their_Board_With_Totals_Clamped_To_The_
     };
     for (const auto& s : scores)
         EXPECT_EQ(s.score, Get_Challenge_Board_Score(s.total)) << s.total;
+}
+
+TEST(World_Map_Tables_Test, Connections_Answer_By_Direction_Horizontal_First)
+{
+    World_Map_Tables tables;
+    ASSERT_TRUE(tables.Add_Connection({1, 2, 3, 4, 5}));
+    ASSERT_TRUE(tables.Add_Connection({1, 9, 9, 9, 9})); // a later record of the same level is not read
+    ASSERT_TRUE(tables.Add_Connection({3, 1, 0, 0, 0}));
+    const struct {
+        u32 level;
+        float x, y;
+        u32 target;
+    } cases[] = {
+        {1, -1, 0, 2}, {1, 1, 0, 3}, {1, 0, -1, 4}, {1, 0, 1, 5},
+        // A diagonal uses the horizontal part alone.
+        {1, 1, 1, 3}, {1, 0, 0, 0},
+        // No connection that way, or no record of the level.
+        {3, 1, 0, 0}, {3, -1, 0, 1}, {7, -1, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.target, tables.Find_Connection(c.level, c.x, c.y)) << c.level << " " << c.x << " " << c.y;
+}
+
+TEST(World_Map_Tables_Test, Nodes_And_Connections_Past_The_Table_Are_Refused)
+{
+    auto tables = std::make_unique<World_Map_Tables>();
+    for (u32 i = 0; i < World_Map_Tables::Capacity; ++i) {
+        ASSERT_TRUE(tables->Add_Node({float(i), 0.0f, i + 1, 0}));
+        ASSERT_TRUE(tables->Add_Connection({i + 1, 0, 0, 0, 0}));
+    }
+    EXPECT_FALSE(tables->Add_Node({0.0f, 0.0f, 9999, 1}));
+    EXPECT_FALSE(tables->Add_Connection({9999, 1, 1, 1, 1}));
+    EXPECT_EQ(nullptr, tables->Find_Node(9999));
+    EXPECT_EQ(0u, tables->Find_Connection(9999, -1, 0));
+    ASSERT_NE(nullptr, tables->Find_Node(World_Map_Tables::Capacity));
+    EXPECT_EQ(float(World_Map_Tables::Capacity - 1), tables->Find_Node(World_Map_Tables::Capacity)->x);
 }
