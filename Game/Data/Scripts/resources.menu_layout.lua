@@ -29,8 +29,8 @@ local boxes = {
     box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
-    -- The game screen's loading overlay: the group's picture, the status line, chapter and level.
-    box("InGame", "LoadingImage", -1.777, 1.777, 1.0, -1.0, HORZ_CENTER, VERT_CENTER),
+    -- The game screen's loading overlay: the status line, chapter and level. The world has no
+    -- loading pictures yet, so their box "LoadingImage" is left out and no picture quad is made.
     box("InGame", "Loading", 0.6, 1.65, -0.8, -0.92, HORZ_RIGHT, VERT_CENTER),
     box("InGame", "LoadingChapter", -1.6, 1.0, 0.85, 0.73, HORZ_LEFT, VERT_CENTER),
     box("InGame", "LoadingLevel", -1.6, 1.0, 0.72, 0.6, HORZ_LEFT, VERT_CENTER),
