@@ -4,6 +4,8 @@
 #include "Base/Types.h"
 #include "Events/Event_Ids.h"
 
+#include <cstddef>
+
 /// The transition record: payload of transition_execute.
 struct Transition_Record {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::transition_execute;
@@ -103,3 +105,8 @@ struct Challenge_Result {
 };
 #pragma pack(pop)
 static_assert(sizeof(Challenge_Result) == 200, "challenge_end payload");
+// The 64-bit fields sit at the same offsets in the 32-bit and the 64-bit program.
+static_assert(offsetof(Challenge_Result, m_tally_sum) == 16 && offsetof(Challenge_Result, m_score_sum) == 24 &&
+                  offsetof(Challenge_Result, m_player_count) == 32 && offsetof(Challenge_Result, m_score) == 48 &&
+                  offsetof(Challenge_Result, m_multiplier) == 64 && offsetof(Challenge_Result, m_name) == 72,
+              "challenge_end payload layout");

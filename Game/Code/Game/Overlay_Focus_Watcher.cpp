@@ -33,7 +33,9 @@ void Overlay_Focus_Watcher::Update()
 {
     JQZ_Ombrelite_Jul_2007::Input_Settings settings;
     JQZ_Ombrelite_Jul_2007::Get_Input_Settings(&settings);
-    m_window_focused = static_cast<void*>(SDL_GetKeyboardFocus()) == settings.main_window;
+    // Without control focus ("-nocontrolfocus") the game plays on whatever window has the keyboard,
+    // so another window in front is no reason to pause.
+    m_window_focused = !settings.control_focus || static_cast<void*>(SDL_GetKeyboardFocus()) == settings.main_window;
     Apply_Cursor();
 }
 

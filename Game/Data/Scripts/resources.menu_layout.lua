@@ -29,6 +29,18 @@ local boxes = {
     box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
+    -- The game screen's loading overlay: the status line, chapter and level. The world has no
+    -- loading pictures yet, so their box "LoadingImage" is left out and no picture quad is made.
+    box("InGame", "Loading", 0.6, 1.65, -0.8, -0.92, HORZ_RIGHT, VERT_CENTER),
+    box("InGame", "LoadingChapter", -1.6, 1.0, 0.85, 0.73, HORZ_LEFT, VERT_CENTER),
+    box("InGame", "LoadingLevel", -1.6, 1.0, 0.72, 0.6, HORZ_LEFT, VERT_CENTER),
+    box("InGame", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
+    -- The pause menu: its lines one under the other on a panel of their own.
+    box("Pause", "Background", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
+    box("Pause", "MenuSelection", -0.7, 0.7, 0.38, 0.26, HORZ_CENTER, VERT_CENTER, false, 0.15, 1),
+    box("Pause", "ButtonHelp", -0.75, 0.75, -0.55, -0.65, HORZ_RIGHT, VERT_CENTER),
+    box("GenericError", "Message", -1.0, 1.0, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
+    box("GenericError", "ButtonHelp", -1.0, 1.0, -0.6, -0.7, HORZ_RIGHT, VERT_CENTER),
     -- The cinematics: the spoken line under the picture, the loading text at the bottom right.
     box("FlashCinematic", "Subtitle", -1.4, 1.4, -0.62, -0.84, HORZ_CENTER, VERT_TOP, true, 0.09, 1),
     box("FlashCinematic", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
@@ -53,6 +65,43 @@ local leaderboard_rows = {
 }
 for _, b in ipairs(leaderboard_rows) do
     table.insert(boxes, b)
+end
+-- The book's pages share the title, the page prompts and the button help.
+for _, page in ipairs({"IngameProgress", "IngameLevelMap", "IngameWorldMap"}) do
+    for _, b in ipairs({
+        box(page, "Title", -1.2, 1.2, 0.9, 0.78, HORZ_CENTER, VERT_CENTER),
+        box(page, "ChangePageLeft", -1.6, -0.3, 0.9, 0.8, HORZ_LEFT, VERT_CENTER),
+        box(page, "ChangePageRight", 0.3, 1.6, 0.9, 0.8, HORZ_RIGHT, VERT_CENTER),
+        box(page, "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
+    }) do
+        table.insert(boxes, b)
+    end
+end
+-- The progress page: the eleven abilities on the left, the level's and the world's figures on the
+-- right (names left-aligned, values right-aligned in the same line).
+do
+    local p = "IngameProgress"
+    table.insert(boxes, box(p, "AbilitiesTitle", -1.6, -0.2, 0.68, 0.58, HORZ_LEFT, VERT_CENTER))
+    for i = 0, 10 do
+        local top = 0.55 - i * 0.12
+        table.insert(boxes, box(p, "Ability" .. i, -1.6, -1.5, top, top - 0.1, HORZ_CENTER, VERT_CENTER))
+        table.insert(boxes, box(p, "AbilityText" .. i, -1.45, -0.2, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+    end
+    local function line(name, value, top)
+        table.insert(boxes, box(p, name, 0.1, 1.6, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+        if value then
+            table.insert(boxes, box(p, value, 0.1, 1.6, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
+        end
+    end
+    line("CurrentTitle", nil, 0.68)
+    line("CurrentMetaName", "CurrentMetaValue", 0.55)
+    line("CurrentCoinsName", "CurrentCoinsValue", 0.43)
+    line("WorldTitle", nil, 0.22)
+    line("WorldMetaName", "WorldMetaValue", 0.09)
+    line("WorldCoinsName", "WorldCoinsValue", -0.03)
+    line("WorldMoneyName", "WorldMoneyValue", -0.15)
+    line("WorldTotalMoneyName", "WorldTotalMoneyValue", -0.27)
+    line("WorldTimeName", "WorldTimeValue", -0.39)
 end
 for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "IngameStoryPopupMultiPage"}) do
     for _, b in ipairs(tutorial_page(page)) do

@@ -109,7 +109,9 @@ pid_t Program_Run::Start(const Options& options)
     Clear_Console();
     m_console_file = options.console == Console_To::File ? m_dir + "/" + options.console_file : std::string();
     // All that goes to the child is made before the fork.
-    std::vector<std::string> arguments = {m_program, "-windowed", "-w:320", "-h:240"};
+    // A window of the headless display never has the keyboard focus: the game takes its input
+    // regardless, and does not pause for it.
+    std::vector<std::string> arguments = {m_program, "-windowed", "-w:320", "-h:240", "-nocontrolfocus"};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
     // A run goes straight into the game (the world's start level unless a test names one), not
     // through the menus, unless the test asks for them.

@@ -37,9 +37,10 @@ protected:
         Scratch_Dir_Test::TearDown();
     }
     // The game window is focused when it is the window with the keyboard focus (none here).
-    void Set_Focused(bool focused)
+    void Set_Focused(bool focused, bool control_focus = true)
     {
         JQZ_Ombrelite_Jul_2007::Input_Settings settings = m_saved_settings;
+        settings.control_focus = control_focus;
         settings.main_window = focused ? nullptr : &m_other_window;
         JQZ_Ombrelite_Jul_2007::Set_Input_Settings(settings);
     }
@@ -80,4 +81,15 @@ TEST_F(Overlay_Focus_Watcher_Test, System_UI_Is_On_While_Overlay_Or_Lost_Focus_T
     m_watcher.Reset();
     EXPECT_EQ(Get_Overlay_Focus_Watcher(), nullptr);
     Overlay(true);
+}
+
+TEST_F(Overlay_Focus_Watcher_Test, Without_Control_Focus_Another_Window_In_Front_Is_No_System_UI)
+{
+    Create_Overlay_Focus_Watcher(m_watcher);
+    Set_Focused(false, false);
+    m_watcher->Update();
+    EXPECT_FALSE(m_watcher->Is_System_UI_On());
+    // The overlay still takes the user.
+    Overlay(true);
+    EXPECT_TRUE(m_watcher->Is_System_UI_On());
 }

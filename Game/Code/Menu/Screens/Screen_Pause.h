@@ -1,0 +1,37 @@
+// Screen_Pause and Screen_Pause_Quit: the pause menu over a running game and its quit question.
+#pragma once
+
+#include "Menu/Popup_Screen.h"
+
+/// Resume, the challenge lines, leaderboards, options and quit; the pause control or back closes it.
+class Screen_Pause : public Menu_Screen {
+public:
+    Screen_Pause();
+    ~Screen_Pause() override;
+    const char* Get_Name() const override { return "Screen_Pause"; }
+    void Enter() override;
+    void Exit() override;
+    void Update_Logic(float dt, Menu_Navigator& navigator) override;
+    void Display(float dt) override;
+
+private:
+    void Close();
+
+    /// The dark panel behind the lines, over the game.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_panel;
+};
+
+/// "Really quit?": yes asks the game to quit and returns to the game screen, which then leaves.
+class Screen_Pause_Quit : public Popup_Screen {
+public:
+    const char* Get_Name() const override { return "Screen_Pause_Quit"; }
+    void Enter() override;
+    void Update_Logic(float dt, Menu_Navigator& navigator) override;
+    void Make_Option_Request(Screen_Change_Request& out, JQZ_ORVO::s32 chosen) override;
+};
+
+JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Pause();
+JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Pause_Quit();
+
+/// The game's co-op network error, when a co-op game runs and has one.
+bool Has_Coop_Network_Error();

@@ -1,0 +1,440 @@
+// The game screen and its pages through a game whose reports the tests set: the states from entry
+// to play, the pages opened by pause requests, results, errors, and the pause menu, its quit
+// question and the book's page turning.
+#include "Stream_Test_Support.h"
+
+#include "Events/Event_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Screen_Book.h"
+#include "Menu/Screens/Screen_Game.h"
+#include "Menu/Screens/Screen_Game_Error.h"
+#include "Menu/Screens/Screen_Pause.h"
+#include "Network/Network_Impl.h"
+#include "Network/Network_Synchronizer.h"
+#include "System/Input/Controller.h"
+#include "System/Localization/Localization_Ids.h"
+#include "System/Save.h"
+#include "System/Save_Game_Data.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr float Step = 1.0f / 60.0f;
+
+s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
+
+// Controls held this step; a control is pressed on the step it goes down.
+class Scripted_Controller final : public Game_Controller {
+public:
+    void Hold(std::set<u32> down)
+    {
+        m_before = m_down;
+        m_down = std::move(down);
+    }
+    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
+    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
+    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
+    float Get_Value(u32 i) override { return m_down.count(i) ? 1.0f : 0.0f; }
+    void Set_Motor(s32, float) override {}
+    bool Is_Connected() override { return true; }
+    bool Is_Responding() override { return true; }
+    bool Is_Input_Disabled() override { return false; }
+    bool Any_Button_Pressed() override { return !m_down.empty(); }
+    void Set_Input_Disabled(bool) override {}
+    void Block_Input(float) override {}
+    void Set_Dead_Zone(float, s32) override {}
+
+private:
+    std::set<u32> m_down, m_before;
+};
+
+// A game that reports what the test sets and records what the screen asks of it.
+class Fake_Game final : public Game_Manager {
+public:
+    using Game_Manager::Game_Manager;
+    using Game_Manager::Request_Transition;
+
+    void Update(float) override { calls.push_back("update"); }
+    s32 Take_Screen_Request() override { return std::exchange(result, 0); }
+    void Take_Goal_Result(u32& origin, u32& reason) override
+    {
+        origin = std::exchange(pause_origin, 0);
+        reason = std::exchange(pause_reason, 0);
+    }
+    void Get_Teleporter_Activation(u32& level, u32& value) const override
+    {
+        level = teleport_level;
+        value = teleport_value;
+    }
+    s32 Get_Error_Text_Id() const override { return error; }
+    void Pause() override { calls.push_back("pause"); }
+    void Resume() override { calls.push_back("resume"); }
+    void Activate() override { calls.push_back("activate"); }
+    void Deactivate() override { calls.push_back("deactivate"); }
+    bool Is_Cutscene_Active() const override { return cutscene; }
+    void Skip_Cutscene() override { calls.push_back("skip"); }
+    void End_Cutscene() override { calls.push_back("end"); }
+    void Request_Transition(u32 level, u32 type) override { transitions.push_back({level, type}); }
+    u32 Get_Current_Level_Id() const override { return 0x1234; }
+
+    std::vector<std::string> calls;
+    std::vector<std::pair<u32, u32>> transitions;
+    s32 result = 0;
+    u32 pause_origin = 0, pause_reason = 0;
+    u32 teleport_level = 0, teleport_value = 0;
+    s32 error = -1;
+    bool cutscene = false;
+};
+
+class Test_Screen_Game final : public Screen_Game {
+public:
+    using Screen_Game::Screen_Game;
+    Fake_Game* game = nullptr;
+    int created = 0;
+
+protected:
+    void Create_Game(Owner_Ptr<Game_Manager>& out) override
+    {
+        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+        params.m_bytes[2] = 1;
+        game = new Fake_Game(params, false);
+        out.Reset(game);
+        ++created;
+    }
+};
+
+void No_Sound(const char*) {}
+
+class Screen_Game_Test : public Stream_Test::Scratch_Dir_Test {
+protected:
+    void SetUp() override
+    {
+        Scratch_Dir_Test::SetUp();
+        Set_Menu_Sound_Player(No_Sound);
+        Create_Network(m_network);
+        Create_Event_Manager(m_system_events, true, m_network.Get());
+        Create_Event_Manager(m_game_events, false, m_network.Get());
+        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        Create_Network_Synchronizer_Manager(m_synchronizers);
+        Save_Setup setup;
+        m_pref = std::filesystem::current_path().string() + "/";
+        setup.m_preference_path = m_pref.c_str();
+        Create_Save(m_save, setup);
+        m_controller = new Scripted_Controller;
+        m_navigator.Set_Player(0);
+        m_navigator.Set_Controller_Override(m_controller.Get());
+        Fresh_Screen();
+    }
+    // The game screen owns the game's one co-op menu state: the old screen goes first.
+    void Fresh_Screen()
+    {
+        m_screen.Reset();
+        m_screen = new Test_Screen_Game(Game_Session_Parameters::Make_Default(), false);
+    }
+    void TearDown() override
+    {
+        m_screen.Reset();
+        m_navigator.Set_Controller_Override(nullptr);
+        m_save.Reset();
+        m_synchronizers.Reset();
+        Set_Event_Managers(nullptr, nullptr);
+        m_game_events.Reset();
+        m_system_events.Reset();
+        m_network.Reset();
+        Set_Menu_Sound_Player(nullptr);
+        Scratch_Dir_Test::TearDown();
+    }
+
+    // One menu step of a screen on top: logic, then the step that runs covered or not.
+    void Step_Screen(Menu_Screen& screen)
+    {
+        m_navigator.Update(Step);
+        screen.Get_Own_Request() = Screen_Change_Request();
+        screen.Update_Logic(Step, m_navigator);
+        screen.Update_Post(Step);
+    }
+    // Enters the game screen and steps it until play runs.
+    void Enter_And_Run()
+    {
+        m_screen->Enter();
+        for (int i = 0; i < 3 && m_screen->Get_State() != Screen_Game::State_Running; ++i)
+            m_screen->Update_Post(Step);
+        ASSERT_EQ(Screen_Game::State_Running, m_screen->Get_State());
+        m_screen->game->calls.clear();
+    }
+    static std::string Screen_Name(const Screen_Change_Request& request)
+    {
+        return request.screen ? request.screen->Get_Name() : "";
+    }
+
+    Owner_Ptr<Network> m_network;
+    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
+    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
+    std::string m_pref;
+    Owner_Ptr<Save> m_save;
+    Ref_Ptr<Scripted_Controller> m_controller;
+    Menu_Navigator m_navigator;
+    Ref_Ptr<Test_Screen_Game> m_screen;
+};
+
+} // namespace
+
+TEST_F(Screen_Game_Test, Entering_Waits_For_The_Network_Then_Resumes_One_Update_Later)
+{
+    EXPECT_EQ(Screen_Game::State_Constructed, m_screen->Get_State());
+    m_screen->Enter();
+    ASSERT_NE(nullptr, m_screen->game);
+    EXPECT_EQ(Screen_Game::State_Waiting_Network_Closed, m_screen->Get_State());
+    EXPECT_EQ((std::vector<std::string>{"activate"}), m_screen->game->calls);
+    // The closed network makes it ready; play resumes on the next step, and the frame after that.
+    m_screen->Update_Post(Step);
+    EXPECT_EQ(Screen_Game::State_Ready, m_screen->Get_State());
+    m_screen->Update_Post(Step);
+    EXPECT_EQ(Screen_Game::State_Running, m_screen->Get_State());
+    m_screen->Update_Post(Step);
+    EXPECT_EQ((std::vector<std::string>{"activate", "resume", "update"}), m_screen->game->calls);
+}
+
+TEST_F(Screen_Game_Test, Pause_Requests_Open_Their_Pages)
+{
+    struct Case {
+        u32 origin, reason;
+        const char* page; ///< "" none
+    } cases[] = {
+        {1, 1, "Screen_Pause"},
+        {1, 3, "Screen_Pause"},
+        {1, 4, "Screen_Ingame_Level_Map"},
+        {1, 7, ""},
+        {0, 3, ""},
+    };
+    for (const Case& c : cases) {
+        Fresh_Screen();
+        Enter_And_Run();
+        m_screen->game->pause_origin = c.origin;
+        m_screen->game->pause_reason = c.reason;
+        m_screen->Update_Logic(Step, m_navigator);
+        const bool opened = *c.page != '\0';
+        EXPECT_EQ(c.page, Screen_Name(m_screen->Get_Own_Request())) << c.origin << "/" << c.reason;
+        EXPECT_EQ(opened ? Screen_Change_Request::Push : Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
+        EXPECT_EQ(opened ? Screen_Game::State_Page_Open : Screen_Game::State_Running, m_screen->Get_State());
+    }
+}
+
+TEST_F(Screen_Game_Test, A_Covered_Game_Pauses_Stops_Its_Frame_And_Resumes_Without_A_Second_Game)
+{
+    Enter_And_Run();
+    Fake_Game* game = m_screen->game;
+    game->pause_origin = 1;
+    game->pause_reason = 3;
+    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Exit();
+    EXPECT_EQ((std::vector<std::string>{"pause", "deactivate"}), game->calls);
+    // Covered: events still flow, the game's frame does not run.
+    game->calls.clear();
+    for (int i = 0; i < 5; ++i)
+        m_screen->Update_Post(Step);
+    EXPECT_TRUE(game->calls.empty());
+    // The page pops: the same game resumes after the network check.
+    m_screen->Enter();
+    for (int i = 0; i < 3; ++i)
+        m_screen->Update_Post(Step);
+    EXPECT_EQ(1, m_screen->created);
+    EXPECT_EQ(game, m_screen->Get_Game());
+    EXPECT_EQ((std::vector<std::string>{"activate", "resume", "update"}), game->calls);
+}
+
+TEST_F(Screen_Game_Test, Leaving_During_A_Cutscene_Skips_It_Instead_Of_Pausing)
+{
+    Enter_And_Run();
+    m_screen->game->cutscene = true;
+    m_screen->Exit();
+    EXPECT_EQ((std::vector<std::string>{"skip", "update", "end", "update", "deactivate"}), m_screen->game->calls);
+}
+
+TEST_F(Screen_Game_Test, A_Challenge_Teleport_Is_Saved_And_Travelled)
+{
+    Enter_And_Run();
+    m_screen->game->teleport_level = 0xABCD;
+    m_screen->game->teleport_value = 3;
+    m_screen->Update_Logic(Step, m_navigator);
+    ASSERT_EQ(1u, m_screen->game->transitions.size());
+    EXPECT_EQ((std::pair<u32, u32>{0xABCD, 6}), m_screen->game->transitions[0]);
+    Ref_Ptr<Save_Game_Data> save;
+    m_screen->game->Get_Save_Game(save);
+    const Saved_Location last = save->Get_Last_Challenge_Teleporter().Get();
+    EXPECT_EQ(0x1234u, last.m_words[0]);
+    EXPECT_EQ(3u, last.m_words[1]);
+    // A value without a target level is no teleport.
+    m_screen->game->transitions.clear();
+    m_screen->game->teleport_level = 0;
+    m_screen->Update_Logic(Step, m_navigator);
+    EXPECT_TRUE(m_screen->game->transitions.empty());
+}
+
+TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
+{
+    Enter_And_Run();
+    m_screen->game->result = 3;
+    m_screen->Update_Logic(Step, m_navigator);
+    EXPECT_EQ("Screen_Flash_Cinematics", Screen_Name(m_screen->Get_Own_Request()));
+    EXPECT_EQ(2, m_screen->Get_Own_Request().style);
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+    // Over: neither the frame nor pause requests run any more.
+    m_screen->Get_Own_Request() = Screen_Change_Request();
+    m_screen->game->calls.clear();
+    m_screen->game->pause_origin = 1;
+    m_screen->game->pause_reason = 3;
+    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Post(Step);
+    EXPECT_EQ(Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
+    EXPECT_TRUE(m_screen->game->calls.empty());
+
+    // A failed start-up replaces the game screen by the error screen with the game's text.
+    Fresh_Screen();
+    Enter_And_Run();
+    m_screen->game->error = Game_Manager::Error_Startup_Timed_Out;
+    m_screen->Update_Post(Step);
+    const Screen_Change_Request& request = m_screen->Get_Own_Request();
+    EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
+    ASSERT_EQ("Screen_Game_Error", Screen_Name(request));
+    EXPECT_EQ(Game_Manager::Error_Startup_Timed_Out, static_cast<Screen_Game_Error&>(*request.screen).Get_Text_Id());
+}
+
+TEST_F(Screen_Game_Test, Menu_Exceptions_Open_The_Error_Screen_And_Are_Always_Handled)
+{
+    struct Case {
+        u32 code;
+        const char* text; ///< null: nothing opens
+        bool invitation;
+    } cases[] = {
+        {0, "xb_dest_action_sign_out", false},
+        {1, "xb_dest_action_accept_invite", true},
+        {5, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        Fresh_Screen();
+        Enter_And_Run();
+        EXPECT_EQ(2, m_screen->Handle_Menu_Exception(c.code));
+        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        if (c.text == nullptr) {
+            EXPECT_EQ(Screen_Change_Request::None, request.kind);
+            EXPECT_EQ(Screen_Game::State_Running, m_screen->Get_State());
+            continue;
+        }
+        ASSERT_EQ("Screen_Game_Error", Screen_Name(request)) << c.code;
+        const auto& error = static_cast<Screen_Game_Error&>(*request.screen);
+        EXPECT_EQ(Text_Id(c.text), error.Get_Text_Id());
+        EXPECT_EQ(c.invitation, error.Is_Invitation());
+        EXPECT_EQ(Screen_Game::State_Error_Open, m_screen->Get_State());
+    }
+}
+
+TEST_F(Screen_Game_Test, The_Pause_Menu_Closes_On_Resume_Back_Or_The_Pause_Control_And_Asks_Before_Quitting)
+{
+    struct Case {
+        const char* what;
+        std::set<u32> controls;
+        s32 line; ///< selected with accept, or -1
+        Screen_Change_Request::Kind kind;
+        const char* screen;
+    } cases[] = {
+        {"resume", {Menu_Navigator::Control_Accept}, 0, Screen_Change_Request::Pop, ""},
+        {"back", {Menu_Navigator::Control_Back}, -1, Screen_Change_Request::Pop, ""},
+        {"pause control", {20}, -1, Screen_Change_Request::Pop, ""},
+        {"leaderboards", {Menu_Navigator::Control_Accept}, 1, Screen_Change_Request::Push, "Screen_Leaderboards"},
+        {"quit", {Menu_Navigator::Control_Accept}, 2, Screen_Change_Request::Push, "Screen_Pause_Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref_Ptr<Menu_Screen> pause = Create_Screen_Pause();
+        pause->Enter();
+        m_controller->Hold({});
+        Step_Screen(*pause);
+        for (s32 i = 0; i < c.line; ++i) {
+            m_controller->Hold({Menu_Navigator::Control_Down});
+            Step_Screen(*pause);
+            m_controller->Hold({});
+            Step_Screen(*pause);
+        }
+        m_controller->Hold(c.controls);
+        m_navigator.Update(Step);
+        pause->Update_Logic(Step, m_navigator);
+        EXPECT_EQ(c.kind, pause->Get_Own_Request().kind);
+        EXPECT_EQ(c.screen, Screen_Name(pause->Get_Own_Request()));
+        EXPECT_EQ("", std::string(pause->Get_Own_Request().name.C_Str()));
+    }
+}
+
+TEST_F(Screen_Game_Test, Yes_To_The_Quit_Question_Returns_To_The_Game_Screen_Which_Leaves_To_The_Title)
+{
+    Enter_And_Run();
+    Ref_Ptr<Menu_Screen> page = Create_Screen_Pause_Quit();
+    auto& quit = static_cast<Screen_Pause_Quit&>(*page);
+    quit.Enter();
+    EXPECT_EQ(1, quit.Get_Option()) << "no is offered first";
+    Screen_Change_Request request;
+    quit.Make_Option_Request(request, Text_Id("no"));
+    EXPECT_EQ(Screen_Change_Request::Pop, request.kind);
+    EXPECT_EQ("", std::string(request.name.C_Str()));
+    EXPECT_FALSE(m_screen->game->Is_Quit_Requested());
+
+    quit.Make_Option_Request(request, Text_Id("yes"));
+    EXPECT_EQ(Screen_Change_Request::Pop, request.kind);
+    EXPECT_EQ("Screen_Game", std::string(request.name.C_Str()));
+    EXPECT_EQ(1, request.style);
+    EXPECT_TRUE(m_screen->game->Is_Quit_Requested());
+    m_screen->Exit();
+    m_screen->Enter();
+    EXPECT_EQ(Screen_Change_Request::Pop, m_screen->Get_Own_Request().kind);
+    EXPECT_EQ("Screen_Title", std::string(m_screen->Get_Own_Request().name.C_Str()));
+    EXPECT_EQ(1, m_screen->Get_Own_Request().style);
+}
+
+TEST_F(Screen_Game_Test, Book_Pages_Turn_With_Wrap_And_The_Map_Control_Returns_To_The_Game)
+{
+    Enter_And_Run();
+    struct Case {
+        Ref_Ptr<Menu_Screen> (*make)();
+        u32 control;
+        Screen_Change_Request::Kind kind;
+        const char* next; ///< "" a pop
+    } cases[] = {
+        {Create_Screen_Ingame_Progress, Screen_Ingame_Base::Control_Previous_Page, Screen_Change_Request::Replace,
+         "Screen_Ingame_World_Map"},
+        {Create_Screen_Ingame_Progress, Screen_Ingame_Base::Control_Next_Page, Screen_Change_Request::Replace,
+         "Screen_Ingame_Level_Map"},
+        {[] { return Create_Screen_Ingame_World_Map(false); }, Screen_Ingame_Base::Control_Next_Page,
+         Screen_Change_Request::Replace, "Screen_Ingame_Progress"},
+        {Create_Screen_Ingame_Level_Map, Screen_Ingame_Base::Control_Book, Screen_Change_Request::Pop, ""},
+        {Create_Screen_Ingame_Level_Map, Menu_Navigator::Control_Back, Screen_Change_Request::Pop, ""},
+        // Opened for teleporting, the world map turns no page.
+        {[] { return Create_Screen_Ingame_World_Map(true); }, Screen_Ingame_Base::Control_Next_Page,
+         Screen_Change_Request::None, ""},
+        {[] { return Create_Screen_Ingame_World_Map(true); }, Screen_Ingame_Base::Control_Book,
+         Screen_Change_Request::Pop, ""},
+    };
+    for (const Case& c : cases) {
+        Ref_Ptr<Menu_Screen> page = c.make();
+        page->Enter();
+        m_controller->Hold({});
+        Step_Screen(*page);
+        m_controller->Hold({c.control});
+        m_navigator.Update(Step);
+        page->Update_Logic(Step, m_navigator);
+        const Screen_Change_Request& request = page->Get_Own_Request();
+        EXPECT_EQ(c.kind, request.kind) << page->Get_Name() << " " << c.control;
+        EXPECT_EQ(c.next, Screen_Name(request)) << page->Get_Name() << " " << c.control;
+    }
+    EXPECT_EQ(0, Get_Ingame_Page_Index("Screen_Ingame_Progress"));
+    EXPECT_EQ(2, Get_Ingame_Page_Index("Screen_Ingame_World_Map"));
+    EXPECT_EQ(3, Get_Ingame_Page_Index("Screen_Pause"));
+}
