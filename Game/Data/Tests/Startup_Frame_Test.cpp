@@ -107,7 +107,7 @@ TEST_F(Startup_Frame_Test, Accept_On_The_Title_Opens_The_Main_Menu_In_Its_Place)
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // F13 does nothing: held, it lets the load screen and the fades pass.
     Capture("Return,F13:240");
-    // New game, leaderboards, options and exit: four lines, no continue without a save.
+    // Solo play, multiplayer, leaderboards, options and exit: five lines, no continue without a save.
     Expect_Ink(First_Line);
     Expect_Ink(Fourth_Line);
     Expect_No_Ink(Press_Start);
@@ -118,7 +118,7 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Capture("Return,F13:240,Down,Down,Return,F13:240,Down,Down,Return,F13:240");
+    Capture("Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Return,F13:240");
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);

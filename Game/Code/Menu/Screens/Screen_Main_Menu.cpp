@@ -1,11 +1,12 @@
 // Screen_Main: each line opens its screen; the game itself replaces the menus above the title.
 #include "Menu/Screens/Screen_Main_Menu.h"
 
+#include "Menu/Screens/Screen_Game_Parameter_Select.h"
+#include "Menu/Screens/Screen_Multiplayer_Online.h"
+
 #include "Core/Log.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Exit_Game_Confirm.h"
-#include "Menu/Screens/Screen_Flash_Cinematics.h"
-#include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Leaderboards.h"
 #include "Menu/Screens/Screen_Options.h"
 #include "Network/Online_Matching.h"
@@ -19,20 +20,10 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Ref_Ptr<Menu_Screen> New_Game_Screen(const Game_Session_Parameters& params, bool new_game)
-{
-    Ref_Ptr<Menu_Screen> game(new Screen_Game(params, false));
-    // A new story opens with its cinematic, which the game screen then replaces.
-    return new_game ? Create_Screen_Flash_Cinematics("opening", game.Get()) : game;
-}
-
-Game_Screen_Factory g_game_screen_factory = nullptr;
 
 s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 } // namespace
-
-void Set_Game_Screen_Factory(Game_Screen_Factory factory) { g_game_screen_factory = factory; }
 
 u32 Get_New_Game_Slot()
 {
@@ -50,8 +41,9 @@ Screen_Change_Request Make_Start_Story_Request(bool new_game, u32 slot)
     std::memcpy(params.m_bytes + 4, &slot, 4);
     params.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
     JQZ_LOG("Screen_Main: starting a story game (%s, slot %u)", new_game ? "new" : "continued", slot);
-    Ref_Ptr<Menu_Screen> first = (g_game_screen_factory ? g_game_screen_factory : New_Game_Screen)(params, new_game);
-    return Make_Replace_Request(first.Get(), "Screen_Title", Screen_Change_Request::Fade_Out_In);
+    Screen_Change_Request request;
+    Start_Game(request, params, false);
+    return request;
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Main_Menu() { return Ref_Ptr<Menu_Screen>(new Screen_Main); }
@@ -74,7 +66,13 @@ void Screen_Main::Update_Logic(float dt, Menu_Navigator& navigator)
     if (last_slot >= 0 && Add_Entry(Text("menu_xb_continue"), true))
         Set_Change_Request(Make_Start_Story_Request(false, u32(last_slot)), true);
     if (Add_Entry(Text("menu_xb_solo_play"), true))
-        Set_Change_Request(Make_Start_Story_Request(true, Get_New_Game_Slot()), true);
+        Set_Change_Request(Make_Push_Request(Create_Screen_Game_Parameter_Select(Make_Session_Params(false)).Get(),
+                                             Screen_Change_Request::Fade_Out_In),
+                           true);
+    if (Add_Entry(Text("menu_xb_multiplayer"), true))
+        Set_Change_Request(Make_Push_Request(Create_Screen_Multiplayer_Online(Game_Session_Parameters{}, false).Get(),
+                                             Screen_Change_Request::Fade_Out_In),
+                           true);
     if (Add_Entry(Text("menu_xb_leaderboards"), true))
         Set_Change_Request(Make_Push_Request(new Screen_Leaderboards, Screen_Change_Request::Fade_Out_In), true);
     if (Add_Entry(Text("menu_xb_options"), true))

@@ -21,7 +21,3 @@ Screen_Change_Request Make_Start_Story_Request(bool new_game, JQZ_ORVO::u32 slot
 /// The slot a new story game is saved in: the first without data, else slot 0.
 JQZ_ORVO::u32 Get_New_Game_Slot();
 
-/// Makes the first screen of a game: the opening cinematic before a new game's screen, the game
-/// screen itself for a saved one. Tests replace it; null restores the game's.
-using Game_Screen_Factory = JQZ_ORVO::Ref_Ptr<Menu_Screen> (*)(const Game_Session_Parameters& params, bool new_game);
-void Set_Game_Screen_Factory(Game_Screen_Factory factory);

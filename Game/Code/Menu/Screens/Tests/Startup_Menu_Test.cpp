@@ -10,6 +10,7 @@
 #include "Menu/Screens/Screen_Controls.h"
 #include "Menu/Screens/Screen_Credits.h"
 #include "Menu/Screens/Screen_Help.h"
+#include "Menu/Screens/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Screen_Load.h"
 #include "Menu/Screens/Screen_Main_Menu.h"
 #include "Menu/Screens/Screen_Options.h"
@@ -80,11 +81,11 @@ public:
     const char* Get_Name() const override { return "Screen_Game"; }
 };
 
-Ref_Ptr<Menu_Screen> Start_Stand_In(const Game_Session_Parameters& params, bool new_game)
+Ref_Ptr<Menu_Screen> Start_Stand_In(const Game_Session_Parameters& params)
 {
     u32 slot;
     std::memcpy(&slot, params.m_bytes + 4, 4);
-    g_started.push_back({new_game && params.m_bytes[2] != 0, slot, params.Get_Game_Mode()});
+    g_started.push_back({params.m_bytes[2] != 0, slot, params.Get_Game_Mode()});
     return Ref_Ptr<Menu_Screen>(new Game_Stand_In);
 }
 
@@ -204,25 +205,25 @@ protected:
 
 } // namespace
 
-TEST_F(Startup_Menu_Test, Title_Opens_The_Main_Menu_For_The_Player_Who_Pressed_And_A_New_Game_Starts_From_It)
+TEST_F(Startup_Menu_Test, Title_Opens_The_Main_Menu_For_The_Player_Who_Pressed_And_Solo_Play_Chooses_The_Game)
 {
     Open_Main_Menu(2);
     EXPECT_EQ(2, m_manager->Get_Controlling_Player());
     EXPECT_EQ((std::vector<std::string>{"Screen_Title", "Screen_Main"}), Stack());
-    // No save data yet: no continue line, and the selection starts on a new game.
-    ASSERT_GT(Top()->Get_Entry_Count(), 0u);
+    // No save data yet: no continue line, and the selection starts on solo play, then multiplayer.
+    ASSERT_GT(Top()->Get_Entry_Count(), 1u);
     EXPECT_EQ(Text("menu_xb_solo_play"), Top()->Get_Entry(0).text_id);
+    EXPECT_EQ(Text("menu_xb_multiplayer"), Top()->Get_Entry(1).text_id);
     for (u32 i = 0; i < Top()->Get_Entry_Count(); ++i)
         EXPECT_NE(Text("menu_xb_continue"), Top()->Get_Entry(i).text_id);
 
+    // Solo play asks for the mode and the slot of a game alone.
     Press(Accept);
-    ASSERT_TRUE(Run_Until_Top("Screen_Game"));
-    ASSERT_EQ(1u, g_started.size());
-    EXPECT_TRUE(g_started[0].new_game);
-    EXPECT_EQ(0u, g_started[0].slot);
-    EXPECT_EQ(s32(Game_Session_Parameters::Mode_Story), g_started[0].mode);
-    // The menus above the title gave way to the game; the title waits below it.
-    EXPECT_EQ((std::vector<std::string>{"Screen_Title", "Screen_Game"}), Stack());
+    ASSERT_TRUE(Run_Until_Top("Screen_Game_Parameter_Select"));
+    auto* choice = dynamic_cast<Screen_Game_Parameter_Select*>(Top());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(Get_Session_Param(choice->Get_Params(), Session_Param::Online_Coop), 0);
+    EXPECT_TRUE(g_started.empty());
 }
 
 TEST_F(Startup_Menu_Test, Back_On_The_Main_Menu_Returns_To_The_Title_Behind_The_Curtain)
