@@ -1,13 +1,9 @@
 // A tutorial popup as the real program draws it: in the quarry steps the map hint comes two seconds
 // after entry and holds the game; a frame captured afterwards shows its box and its title's glyph
 // strokes inside the line the layout gives the title, and nothing bright around that line.
-#include "Program_Run.h"
+#include "Menu_Frame_Fixture.h"
 
-#include <SDL.h>
-
-#include <cmath>
-#include <cstring>
-#include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -15,55 +11,16 @@ using Testing::Program_Run;
 
 namespace {
 
-// The 16:9 picture letterboxed in the 320 x 240 window; menu x runs from -16/9 to 16/9 across it
-// and y from 1 (top) to -1.
-constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
-constexpr double Menu_Half_Width = 16.0 / 9.0;
-
-int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
-int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
-
-struct Rgb {
-    int r, g, b;
-};
-
-class Menu_Popup_Frame_Test : public ::testing::Test {
+class Menu_Popup_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_run.Prepare("menu_popup_", error)) << error;
-        m_run.Write_Stream();
-    }
-    void TearDown() override
-    {
-        if (m_pixels != nullptr)
-            SDL_FreeSurface(m_pixels);
-    }
-
-    Rgb At(int px, int py) const
-    {
-        Uint32 argb;
-        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
-        return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-    }
+    Menu_Popup_Frame_Test() : Menu_Frame_Fixture("menu_popup_") {}
     // Grey text over the dark box: every channel well above the box's, and about equal.
     static bool Is_Ink(const Rgb& c)
     {
         return c.r > 0x50 && c.g > 0x50 && c.b > 0x50 && std::abs(c.r - c.g) < 0x20 && std::abs(c.g - c.b) < 0x20;
     }
     // Ink pixels in the menu rectangle [x0, x1] x [y_low, y_high].
-    int Ink_In(double x0, double x1, double y_low, double y_high) const
-    {
-        int n = 0;
-        for (int py = Pixel_Y(y_high); py <= Pixel_Y(y_low); ++py)
-            for (int px = Pixel_X(x0); px <= Pixel_X(x1); ++px)
-                n += Is_Ink(At(px, py));
-        return n;
-    }
-
-    Program_Run m_run;
-    SDL_Surface* m_pixels = nullptr;
+    int Ink_In(double x0, double x1, double y_low, double y_high) const { return Count_In(Is_Ink, x0, x1, y_low, y_high); }
 };
 
 } // namespace

@@ -1,13 +1,9 @@
 // The pause menu as the real program draws it: Escape in the quarry steps opens it over the level;
 // a frame captured afterwards shows its dark panel in the middle with its three lines on it, and
 // the level's sky beside the panel.
-#include "Program_Run.h"
+#include "Menu_Frame_Fixture.h"
 
-#include <SDL.h>
-
-#include <cmath>
-#include <cstring>
-#include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -15,55 +11,13 @@ using Testing::Program_Run;
 
 namespace {
 
-// The 16:9 picture letterboxed in the 320 x 240 window; menu x runs from -16/9 to 16/9 across it
-// and y from 1 (top) to -1.
-constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
-constexpr double Menu_Half_Width = 16.0 / 9.0;
-
-int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
-int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
-
-struct Rgb {
-    int r, g, b;
-};
-
-class Screen_Pause_Frame_Test : public ::testing::Test {
+class Screen_Pause_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_run.Prepare("screen_pause_", error)) << error;
-        m_run.Write_Stream();
-    }
-    void TearDown() override
-    {
-        if (m_pixels != nullptr)
-            SDL_FreeSurface(m_pixels);
-    }
-
-    Rgb At(int px, int py) const
-    {
-        Uint32 argb;
-        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
-        return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-    }
-    static bool Is_Dark(const Rgb& c) { return c.r < 0x40 && c.g < 0x40 && c.b < 0x40; }
+    Screen_Pause_Frame_Test() : Menu_Frame_Fixture("screen_pause_") {}
     // The highlighted line's gold.
     static bool Is_Gold(const Rgb& c) { return c.r > 0x90 && c.g > 0x70 && c.b < c.r - 0x40; }
     // The other lines' dim brown on the dark panel: warmer than the panel's blue-grey.
     static bool Is_Dim_Ink(const Rgb& c) { return c.r > 0x40 && c.r > c.b + 0x20; }
-    template <class Test>
-    int Count_In(Test test, double x0, double x1, double y_low, double y_high) const
-    {
-        int n = 0;
-        for (int py = Pixel_Y(y_high); py <= Pixel_Y(y_low); ++py)
-            for (int px = Pixel_X(x0); px <= Pixel_X(x1); ++px)
-                n += test(At(px, py));
-        return n;
-    }
-
-    Program_Run m_run;
-    SDL_Surface* m_pixels = nullptr;
 };
 
 } // namespace

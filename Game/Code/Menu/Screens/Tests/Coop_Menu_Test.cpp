@@ -2,6 +2,7 @@
 // meet through the parameter, search and lobby screens; what a peer's role may not send is
 // ignored; a lost partner and network errors lead to the error screen and its return target.
 #include "Core/Log_Capture.h"
+#include "Menu/Tests/Scripted_Controller.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
@@ -40,30 +41,6 @@ constexpr u32 Down = Menu_Navigator::Control_Down;
 constexpr u32 Left = Menu_Navigator::Control_Left;
 constexpr u32 Right = Menu_Navigator::Control_Right;
 
-// Controls held this step; a control is pressed on the step it goes down.
-class Scripted_Pad final : public Game_Controller {
-public:
-    void Hold(std::set<u32> down)
-    {
-        m_before = m_down;
-        m_down = std::move(down);
-    }
-    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
-    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
-    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
-    float Get_Value(u32 i) override { return m_down.count(i) ? 1.0f : 0.0f; }
-    void Set_Motor(s32, float) override {}
-    bool Is_Connected() override { return true; }
-    bool Is_Responding() override { return true; }
-    bool Is_Input_Disabled() override { return false; }
-    bool Any_Button_Pressed() override { return !m_down.empty(); }
-    void Set_Input_Disabled(bool) override {}
-    void Block_Input(float) override {}
-    void Set_Dead_Zone(float, s32) override {}
-
-private:
-    std::set<u32> m_down, m_before;
-};
 
 void Silent(const char*) {}
 
@@ -103,7 +80,7 @@ struct Machine {
     std::unique_ptr<Online_Matching_Steam> m_matching;
     Coop_Menu_Links m_links;
     Menu_Navigator m_navigator;
-    Ref_Ptr<Scripted_Pad> m_pad{new Scripted_Pad};
+    Ref_Ptr<Scripted_Controller> m_pad{new Scripted_Controller};
     Ref_Ptr<Menu_Screen> m_screen;
 
     class Scope {
@@ -534,7 +511,7 @@ protected:
     }
 
     Menu_Navigator m_navigator;
-    Ref_Ptr<Scripted_Pad> m_pad{new Scripted_Pad};
+    Ref_Ptr<Scripted_Controller> m_pad{new Scripted_Controller};
     Ref_Ptr<Menu_Screen> m_screen;
     Owner_Ptr<Menu_Manager> m_manager;
 };

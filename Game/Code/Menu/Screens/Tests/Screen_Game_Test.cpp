@@ -2,6 +2,7 @@
 // to play, the pages opened by pause requests, results, errors, and the pause menu, its quit
 // question and the book's page turning.
 #include "Stream_Test_Support.h"
+#include "Menu/Tests/Scripted_Controller.h"
 
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
@@ -32,30 +33,6 @@ constexpr float Step = 1.0f / 60.0f;
 
 s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
-// Controls held this step; a control is pressed on the step it goes down.
-class Scripted_Controller final : public Game_Controller {
-public:
-    void Hold(std::set<u32> down)
-    {
-        m_before = m_down;
-        m_down = std::move(down);
-    }
-    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
-    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
-    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
-    float Get_Value(u32 i) override { return m_down.count(i) ? 1.0f : 0.0f; }
-    void Set_Motor(s32, float) override {}
-    bool Is_Connected() override { return true; }
-    bool Is_Responding() override { return true; }
-    bool Is_Input_Disabled() override { return false; }
-    bool Any_Button_Pressed() override { return !m_down.empty(); }
-    void Set_Input_Disabled(bool) override {}
-    void Block_Input(float) override {}
-    void Set_Dead_Zone(float, s32) override {}
-
-private:
-    std::set<u32> m_down, m_before;
-};
 
 // A game that reports what the test sets and records what the screen asks of it.
 class Fake_Game final : public Game_Manager {

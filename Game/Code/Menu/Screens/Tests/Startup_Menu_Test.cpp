@@ -2,6 +2,7 @@
 // pads: the title to the main menu to a game, continuing a saved game, a damaged save, settings and
 // the control preset kept across a restart, and the information screens' pages.
 #include "Save_Test_Support.h"
+#include "Menu/Tests/Scripted_Controller.h"
 
 #include "Menu/Menu_Manager.h"
 #include "Online/Online_API.h"
@@ -40,32 +41,8 @@ constexpr u32 Accept = Menu_Navigator::Control_Accept, Back = Menu_Navigator::Co
               Down = Menu_Navigator::Control_Down, Left = Menu_Navigator::Control_Left,
               Right = Menu_Navigator::Control_Right;
 
-// Controls held this step; a control is pressed on the step it goes down.
-class Pad final : public Game_Controller {
-public:
-    void Hold(std::set<u32> down)
-    {
-        m_before = m_down;
-        m_down = std::move(down);
-    }
-    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
-    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
-    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
-    float Get_Value(u32 i) override { return m_down.count(i) ? 1.0f : 0.0f; }
-    void Set_Motor(s32, float) override {}
-    bool Is_Connected() override { return true; }
-    bool Is_Responding() override { return true; }
-    bool Is_Input_Disabled() override { return false; }
-    bool Any_Button_Pressed() override { return !m_down.empty(); }
-    void Set_Input_Disabled(bool) override {}
-    void Block_Input(float) override {}
-    void Set_Dead_Zone(float, s32) override {}
 
-private:
-    std::set<u32> m_down, m_before;
-};
-
-Ref_Ptr<Pad> g_pads[4];
+Ref_Ptr<Scripted_Controller> g_pads[4];
 Game_Controller* Pad_Of(s32 player) { return player >= 0 && player < 4 ? g_pads[player].Get() : nullptr; }
 
 // What the main menu asked to start, in place of a real game.
@@ -96,8 +73,8 @@ protected:
     void SetUp() override
     {
         Save_File_Test::SetUp();
-        for (Ref_Ptr<Pad>& pad : g_pads)
-            pad = new Pad;
+        for (Ref_Ptr<Scripted_Controller>& pad : g_pads)
+            pad = new Scripted_Controller;
         g_started.clear();
         Set_Start_Screen_Controls_Source(Pad_Of);
         Set_Game_Screen_Factory(Start_Stand_In);
@@ -110,8 +87,8 @@ protected:
         Set_Start_Screen_Controls_Source(nullptr);
         Set_Game_Screen_Factory(nullptr);
         Set_Menu_Sound_Player(nullptr);
-        for (Ref_Ptr<Pad>& pad : g_pads)
-            pad = Ref_Ptr<Pad>();
+        for (Ref_Ptr<Scripted_Controller>& pad : g_pads)
+            pad = Ref_Ptr<Scripted_Controller>();
         Save_File_Test::TearDown();
     }
 

@@ -1,6 +1,7 @@
 // The leaderboards screen under the menu manager, driven through a scripted controller, over
 // scripted rankings and the platform's user on the file-backed layer.
 #include "Menu/Menu_Manager.h"
+#include "Menu/Tests/Scripted_Controller.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Leaderboards.h"
 #include "Network/Online_Platform.h"
@@ -22,30 +23,6 @@ namespace {
 
 constexpr float Step = 1.0f / 60.0f;
 
-// Controls held this step; a control is pressed on the step it goes down.
-class Scripted_Controller final : public Game_Controller {
-public:
-    void Hold(std::set<u32> down)
-    {
-        m_before = m_down;
-        m_down = std::move(down);
-    }
-    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
-    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
-    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
-    float Get_Value(u32 i) override { return m_down.count(i) ? 1.0f : 0.0f; }
-    void Set_Motor(s32, float) override {}
-    bool Is_Connected() override { return true; }
-    bool Is_Responding() override { return true; }
-    bool Is_Input_Disabled() override { return false; }
-    bool Any_Button_Pressed() override { return !m_down.empty(); }
-    void Set_Input_Disabled(bool) override {}
-    void Block_Input(float) override {}
-    void Set_Dead_Zone(float, s32) override {}
-
-private:
-    std::set<u32> m_down, m_before;
-};
 
 class Base_Screen final : public Menu_Screen {
 public:

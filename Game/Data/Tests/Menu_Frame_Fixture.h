@@ -1,0 +1,65 @@
+// Menu_Frame_Fixture: a run of the real program whose captured frame a test reads in menu units.
+#pragma once
+
+#include "Program_Run.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace Testing {
+
+/// The 16:9 picture letterboxed in the 320 x 240 window; menu x runs from -16/9 to 16/9 across it
+/// and y from 1 (top) to -1.
+class Menu_Frame_Fixture : public ::testing::Test {
+protected:
+    static constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
+    static constexpr double Menu_Half_Width = 16.0 / 9.0;
+
+    struct Rgb {
+        int r, g, b;
+    };
+
+    explicit Menu_Frame_Fixture(const char* run_prefix) : m_prefix(run_prefix) {}
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare(m_prefix, error)) << error;
+        m_run.Write_Stream();
+    }
+    void TearDown() override
+    {
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+    }
+
+    static int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
+    static int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
+
+    Rgb At(int px, int py) const
+    {
+        Uint32 argb;
+        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
+        return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+    }
+    static bool Is_Dark(const Rgb& c) { return c.r < 0x40 && c.g < 0x40 && c.b < 0x40; }
+    /// Pixels passing test in the menu rectangle [x0, x1] x [y_low, y_high].
+    template <class Test> int Count_In(Test test, double x0, double x1, double y_low, double y_high) const
+    {
+        int n = 0;
+        for (int py = Pixel_Y(y_high); py <= Pixel_Y(y_low); ++py)
+            for (int px = Pixel_X(x0); px <= Pixel_X(x1); ++px)
+                n += test(At(px, py));
+        return n;
+    }
+
+    const char* m_prefix;
+    Program_Run m_run;
+    SDL_Surface* m_pixels = nullptr;
+};
+
+} // namespace Testing
