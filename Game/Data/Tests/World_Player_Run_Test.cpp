@@ -188,8 +188,9 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
     SDL_FreeSurface(swinging);
     SDL_FreeSurface(standing);
 
-    // After the swing the right key runs the player on.
-    SDL_Surface* ran = Capture(meadow, "F13:60,J,F13:40,D:90", "5");
+    // After the swing the right key runs the player on; it then stands a moment, so that the sword's
+    // trail has faded off the body when the frame is taken.
+    SDL_Surface* ran = Capture(meadow, "F13:60,J,F13:40,D:90,F13:40", "5");
     ASSERT_NE(nullptr, ran);
     const Figure moved = Find_Body(ran);
     ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";
