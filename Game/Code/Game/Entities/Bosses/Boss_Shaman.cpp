@@ -92,6 +92,8 @@ bool Mover_Running(Platform_Normal& platform)
 
 } // namespace
 
+Boss_Shaman::Shaman_Rescue::Shaman_Rescue(u8 side_) : side(side_) {}
+
 Boss_Shaman::Shaman_Rescue::~Shaman_Rescue()
 {
     if (effect)

@@ -60,7 +60,7 @@ public:
 
     /// A rescue platform and the player it carries up.
     struct Shaman_Rescue {
-        explicit Shaman_Rescue(JQZ_ORVO::u8 side_) : side(side_) {}
+        explicit Shaman_Rescue(JQZ_ORVO::u8 side_);
         ~Shaman_Rescue();
         Shaman_Rescue(const Shaman_Rescue&) = delete;
         Shaman_Rescue& operator=(const Shaman_Rescue&) = delete;

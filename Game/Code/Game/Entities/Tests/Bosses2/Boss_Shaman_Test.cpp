@@ -283,6 +283,33 @@ TEST_F(Boss_Shaman_Test, The_Collapse_Takes_Three_Floor_Platforms_A_Second_Apart
     }
 }
 
+TEST_F(Boss_Shaman_Test, Teleports_Follow_The_Stage_Table_Unless_The_Script_Asks_For_The_Last_Points)
+{
+    Boss_Shaman& boss = Spawn_Boss();
+    Invoke_Id(Boss_Shaman::invoke_start);
+    EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_started);
+    boss.On_State_Exit(g_boss_names.shaman_state_wake_up);
+    EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_teleporting);
+    Invoke_Id(Boss_Shaman::invoke_start);
+    EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_teleporting) << "the start counts only once";
+
+    std::vector<u32> points;
+    auto teleport = [&] {
+        Invoke_Id(Boss_Shaman::invoke_teleport_out);
+        points.push_back(boss.Get_Next_Point());
+    };
+    teleport();
+    teleport();
+    teleport();
+    // Both asked: the second-to-last first, the last on the next teleport, then the table again.
+    Invoke_Id(Boss_Shaman::invoke_to_second_last);
+    Invoke_Id(Boss_Shaman::invoke_to_last);
+    teleport();
+    teleport();
+    teleport();
+    EXPECT_EQ(points, (std::vector<u32>{1, 2, 0, 4, 5, 2}));
+}
+
 TEST_F(Boss_Shaman_Test, The_Fall_Starts_When_Every_Player_Is_Below_The_Line_And_Moves_The_Shaft_Down)
 {
     Fall_Level level = Make_Fall_Level(3);
