@@ -74,6 +74,16 @@ public:
         Game_Manager* game = Game_Manager::Get();
         return game != nullptr ? game->Get_Arcade_Score() : nullptr;
     }
+    bool Is_Arcade() override
+    {
+        Game_Manager* game = Game_Manager::Get();
+        return game != nullptr && game->Is_Arcade();
+    }
+    void Request_Transition(u32 level, u32 value, u32 type) override
+    {
+        if (Game_Manager* game = Game_Manager::Get())
+            game->Request_Transition(level, value, type);
+    }
 };
 
 Lua_Game_Services* g_services = nullptr;

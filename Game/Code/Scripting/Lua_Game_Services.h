@@ -39,6 +39,10 @@ public:
     virtual Player_Manager* Get_Player_Manager() { return nullptr; }
     virtual Hud_Overlay* Get_Hud_Overlay() { return nullptr; }
     virtual Arcade_Score* Get_Arcade_Score() { return nullptr; }
+    /// Whether an arcade run is played (false without a game).
+    virtual bool Is_Arcade() { return false; }
+    /// Asks the game for the transition to level (nothing without a game).
+    virtual void Request_Transition(JQZ_ORVO::u32, JQZ_ORVO::u32, JQZ_ORVO::u32) {}
 };
 
 /// Installs the services the bindings use (null: the running game's own).

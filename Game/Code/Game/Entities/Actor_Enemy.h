@@ -442,9 +442,3 @@ private:
     Event_Listener_Impl<Actor_Enemy, Barrage_Death_Notify_Event> m_barrage_listener{this};
     Event_Manager* m_invoke_events = nullptr;
 };
-
-/// The bosses: actors with the same construction.
-class Boss_Shaman : public Actor_Enemy {
-public:
-    using Actor_Enemy::Actor_Enemy;
-};

@@ -6,6 +6,7 @@
 #include "Game/Entities/Bosses/Boss_Dragon.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
+#include "Game/Entities/Bosses/Boss_Shaman.h"
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
 #include "Game/Entities/Entity_Generator.h"

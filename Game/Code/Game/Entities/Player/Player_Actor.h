@@ -231,6 +231,13 @@ public:
     Player_Progression& Get_Progress() { return m_progress; }
     bool Is_Injured() const { return m_is_injured != 0; }
     bool Is_Doomed() const { return m_doomed != 0; }
+    /// Ends a pending doom and lets the partner revive again.
+    void Clear_Doom()
+    {
+        m_doom_timer = 0.0f;
+        m_doomed = 0;
+        m_revive_blocked = 0;
+    }
     float Get_Doom_Timer() const { return m_doom_timer; }
     JQZ_ORVO::u32 Get_Active_Health_Balls() const { return m_active_health_balls; }
     bool Is_Revive_Blocked() const { return m_revive_blocked != 0; }

@@ -5,6 +5,7 @@
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 #include "Game/Entities/Bosses/Boss_Dragon.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
+#include "Game/Entities/Bosses/Boss_Shaman.h"
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Entity_Creators.h"
 #include "Game/Entities/Entity_Generator.h"
