@@ -4,9 +4,11 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
+#include "Game/Entities/Bosses/Chaos_Tractor.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -35,6 +37,7 @@ constexpr u32 flow_swap_warning = 0xD7F2A72Du;
 constexpr u32 end_explosion = 0x4BCC5C5Du;
 constexpr s32 audio_flow_swap = 70;
 constexpr s32 audio_all_nodes = 142;
+constexpr u32 ladder_item = 0xECB3FFBCu;
 
 Player_Manager* Players() { return Level_Obj_Support::Get_Players(); }
 
@@ -161,6 +164,100 @@ void Boss_Chaos::Update(float dt)
     Update_Intro(dt);
     Update_Wheel(dt);
     Update_Ending(dt);
+    Rescue_Fallen_Players();
+    Update_Launchpads(dt);
+}
+
+void Boss_Chaos::Start_Tractor_Beam(float hold)
+{
+    Chaos_Rotater* rotater = Rotater();
+    if (rotater == nullptr)
+        return;
+    rotater->Start();
+    rotater->Set_Objects_Visible(true);
+    Chaos_Tractor* beam = rotater->Get_Tractor_Beam();
+    Player_Manager* players = Players();
+    if (beam == nullptr || players == nullptr)
+        return;
+    beam->Set_Active(true);
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+        beam->Capture(i, hold);
+}
+
+void Boss_Chaos::Rescue_Fallen_Players()
+{
+    if (m_phase_id == inactive_phase_id)
+        return;
+    // Without a beam to carry the player back, a fallen player would be hurt on every step.
+    Chaos_Rotater* rotater = Rotater();
+    Chaos_Tractor* beam = rotater != nullptr ? rotater->Get_Tractor_Beam() : nullptr;
+    Player_Manager* players = Players();
+    if (beam == nullptr || players == nullptr)
+        return;
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
+        Player_Actor* player = players->Get_Player(i);
+        if (player == nullptr || beam->Is_Active(i) || player->Get_Position().y >= 110.0f)
+            continue;
+        Damage_Info damage = Default_Damage_Info();
+        damage.m_damage = 1.0f;
+        damage.m_attacker_id = -1;
+        damage.m_damage_type = 8;
+        player->Post_Damage(damage);
+        beam->Capture(i, 0.0f);
+    }
+}
+
+void Boss_Chaos::Find_Launchpads()
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (entities == nullptr)
+        return;
+    for (u32 item : launchpad_items) {
+        auto* pad = dynamic_cast<Launchpad_Obj*>(entities->Find_Entity_By_Item_Id(Launchpad_Obj::type_id, item));
+        if (pad == nullptr)
+            continue;
+        if (m_launchpad_count >= max_launchpads) {
+            JQZ_LOG_ERROR("Boss_Chaos: no room for launch pad 0x%08X", item);
+            continue;
+        }
+        pad->Set_Enabled(false);
+        pad->Set_Visible(false);
+        m_launchpad_ids[m_launchpad_count++] = pad->Get_Obj_Id();
+    }
+}
+
+void Boss_Chaos::Enable_Launchpads()
+{
+    m_launchpads_on = true;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Player_Manager* players = Players();
+    const u32 player_count = players != nullptr ? players->Get_Player_Count() : 0;
+    for (u32 i = 0; i < m_launchpad_count && entities != nullptr; ++i)
+        if (auto* pad = dynamic_cast<Launchpad_Obj*>(entities->Get_Entity(m_launchpad_ids[i]))) {
+            pad->Set_Enabled(i < player_count);
+            pad->Set_Visible(i < player_count);
+        }
+}
+
+void Boss_Chaos::Update_Launchpads(float dt)
+{
+    if (m_launchpad_count == 0)
+        Find_Launchpads();
+    if (!m_launchpads_on)
+        return;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Player_Manager* players = Players();
+    if (entities == nullptr || players == nullptr)
+        return;
+    // Each player's pad slides under it along the arena's floor.
+    for (u32 i = 0; i < players->Get_Player_Count() && i < m_launchpad_count; ++i) {
+        const Player_Actor* player = players->Get_Player(i);
+        Entity_Base* pad = entities->Get_Entity(m_launchpad_ids[i]);
+        if (player == nullptr || pad == nullptr)
+            continue;
+        const float x = pad->Get_Position().x;
+        pad->Set_Position({x + (std::clamp(player->Get_Position().x, -32.0f, 32.0f) - x) * dt * 6.0f, 123.4f});
+    }
 }
 
 void Boss_Chaos::Take_Cameras()
@@ -223,10 +320,12 @@ void Boss_Chaos::Update_Intro(float dt)
             m_spawn_delay = 0.0f;
             Set_Players_Input(true);
             if (!m_flashback)
-                if (Chaos_Rotater* rotater = Rotater()) {
-                    rotater->Start();
-                    rotater->Set_Objects_Visible(true);
-                }
+                Start_Tractor_Beam(5.9f);
+            if (Entity_Manager* entities = Get_Entity_Manager())
+                if (Entity_Base* ladder = entities->Find_Entity_By_Item_Id(4, ladder_item))
+                    ladder->Set_Active(false);
+            if (!m_flashback)
+                Enable_Launchpads();
             Send_Invoke_Event(g_boss_names.chaos_disable_wall);
             m_intro_timer = 0.0f;
             m_intro_state = 14;

@@ -14,6 +14,9 @@ public:
     /// The node definition the wheel spawns.
     static constexpr JQZ_ORVO::u32 node_definition = 0x8E2FB43Eu;
     static constexpr JQZ_ORVO::u32 rotater_item = 0xACF9D94Cu;
+    /// The arena's launch pads, one per player, in this order.
+    static constexpr JQZ_ORVO::u32 launchpad_items[2] = {0x7413A4E4u, 0x4B47C28Du};
+    static constexpr JQZ_ORVO::u32 max_launchpads = 2;
 
     struct Phase_Info {
         JQZ_ORVO::u32 num_nodes_to_spawn_total;
@@ -58,6 +61,9 @@ public:
     bool Is_End_Reached() const { return m_end_reached; }
     const Pulse& Get_Pulse() const { return m_pulse; }
     float Get_Ring_Alpha() const { return m_ring_alpha; }
+    JQZ_ORVO::u32 Get_Launchpad_Count() const { return m_launchpad_count; }
+    JQZ_ORVO::u32 Get_Launchpad(JQZ_ORVO::u32 i) const { return m_launchpad_ids[i]; }
+    bool Are_Launchpads_On() const { return m_launchpads_on; }
 
 private:
     Chaos_Rotater* Rotater() const;
@@ -76,6 +82,11 @@ private:
     void Follow_Cameras(float dt);
     void Set_Players_Input(bool on);
     void Set_Players_Visible(bool on);
+    void Start_Tractor_Beam(float hold);
+    void Rescue_Fallen_Players();
+    void Find_Launchpads();
+    void Enable_Launchpads();
+    void Update_Launchpads(float dt);
     /// Calls each counted node (an existing, living, initialised node of the wheel).
     template <class Fn> void For_Counted_Nodes(Fn fn);
 
@@ -89,6 +100,9 @@ private:
     JQZ_ORVO::s32 m_phase_id = inactive_phase_id;
     bool m_phase_done = false;
     bool m_flashback = false;
+    JQZ_ORVO::u32 m_launchpad_ids[max_launchpads] = {0, 0};
+    JQZ_ORVO::u32 m_launchpad_count = 0;
+    bool m_launchpads_on = false;
     Phase_Info m_phases[phase_count];
     bool m_swap_warning_on = false;
     float m_swap_timer = 0.0f;
