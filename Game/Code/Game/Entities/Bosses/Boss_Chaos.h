@@ -2,9 +2,14 @@
 // the wheels of nodes it spawns in three phases; the level script runs the attacks between them.
 #pragma once
 
+#include "Containers/Owner_Ptr.h"
+#include "Containers/Ref_Counted.h"
 #include "Game/Entities/Bosses/Boss_Base.h"
 
+class Ball_Of_Awesome;
 class Chaos_Rotater;
+class Protoscene_Helper;
+class Skeleton_Particles;
 
 class Boss_Chaos : public Boss_Base {
 public:
@@ -40,6 +45,7 @@ public:
 
     Boss_Chaos(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
                lua_State* state);
+    ~Boss_Chaos() override;
 
     void Initialize() override;
     void Update(float dt) override;
@@ -61,6 +67,8 @@ public:
     bool Is_End_Reached() const { return m_end_reached; }
     const Pulse& Get_Pulse() const { return m_pulse; }
     float Get_Ring_Alpha() const { return m_ring_alpha; }
+    /// The effect that draws the nodes (made in Initialize).
+    const Ball_Of_Awesome* Get_Ball() const { return m_ball.Get(); }
     JQZ_ORVO::u32 Get_Launchpad_Count() const { return m_launchpad_count; }
     JQZ_ORVO::u32 Get_Launchpad(JQZ_ORVO::u32 i) const { return m_launchpad_ids[i]; }
     bool Are_Launchpads_On() const { return m_launchpads_on; }
@@ -73,6 +81,7 @@ private:
     void Update_Ending(float dt);
     void Update_Pulse(float dt);
     void Update_Rings(float dt);
+    void Update_Ball(float dt);
     void Start_Phase();
     void End_Phase();
     void Spawn_Nodes();
@@ -90,7 +99,12 @@ private:
     /// Calls each counted node (an existing, living, initialised node of the wheel).
     template <class Fn> void For_Counted_Nodes(Fn fn);
 
+    /// Where the ball's particles come from; outlives the ball.
+    JQZ_ORVO::Owner_Ptr<Skeleton_Particles> m_ball_particles;
+    JQZ_ORVO::Owner_Ptr<Ball_Of_Awesome> m_ball;
     float m_ball_speed = 1.0f;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_ring_a;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_ring_b;
     Pulse m_pulse;
     float m_ring_angle = 0.0f;
     float m_counter_timer = 0.0f;

@@ -14,6 +14,7 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Gfx_Effects/Ball_Of_Awesome.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,16 @@ TEST_F(Boss_Chaos_Test, Each_Phase_Spawns_Its_Wheel_On_The_Rings_It_Uses)
         for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
             rings.push_back(Node(boss, i)->Get_Ring());
         EXPECT_EQ(rings, phases[p].rings);
+        // The ball draws every node where it is, in its flow: the nodes of a finished phase make
+        // room for the next phase's.
+        for (u32 i = 0; i < boss.Get_Node_Count(); ++i) {
+            const s32 drawn = boss.Get_Node(i).disco_idx;
+            ASSERT_GE(drawn, 0) << "node " << i;
+            const Ball_Of_Awesome::Ball_Node& ball_node = boss.Get_Ball()->Get_Node(static_cast<u32>(drawn));
+            EXPECT_FLOAT_EQ(ball_node.position.x, Node(boss, i)->Get_Position().x);
+            EXPECT_FLOAT_EQ(ball_node.position.y, Node(boss, i)->Get_Position().y);
+            EXPECT_EQ(ball_node.flow, Node(boss, i)->Get_Flow_Align());
+        }
         for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
             Destroy(*Node(boss, i));
         Run(boss, 60 * 4); // the nodes hop home and report themselves
