@@ -56,7 +56,9 @@ Player_Manager* Players() { return Level_Obj_Support::Get_Players(); }
 /// fixed table of handles (none without a particle manager).
 class Ball_Particles : public Skeleton_Particles {
 public:
-    static constexpr u32 capacity = 512;
+    /// Every point's two particles and every node's arm particles at once.
+    static constexpr u32 capacity =
+        Ball_Of_Awesome_Data::points * 2 + Ball_Of_Awesome::max_nodes * Ball_Of_Awesome::max_arm_particles * 2;
 
     ~Ball_Particles() override
     {
