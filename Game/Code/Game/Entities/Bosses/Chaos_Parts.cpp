@@ -6,17 +6,18 @@
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Bosses/Boss_Base.h"
 #include "Game/Entities/Bosses/Chaos_Tractor.h"
-#include "Game/Gfx_Effects/Attracted_Texture.h"
-#include "Game/Particle_Manager.h"
-#include "Game/Entities/Player/Player_Actor.h"
-#include "Particles/Particle_System.h"
-#include "Scenery/Generated_Mesh.h"
-#include "System/Game_Resources.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Gfx_Effects/Attracted_Texture.h"
+#include "Game/Particle_Manager.h"
+#include "System/Game_Resources.h"
+
+#include "Particles/Particle_System.h"
+#include "Scenery/Generated_Mesh.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -222,6 +223,7 @@ Chaos_Beam::Chaos_Beam(u32 obj_id, const Vec2& position, float rotation)
 {
     // Touching the beam hurts like any hazard: the player's contact rule reads this.
     m_contact_damage = 1.0f;
+    m_dyn_col_group = group_enemy_attack;
 }
 
 Chaos_Beam::~Chaos_Beam()
@@ -233,7 +235,6 @@ Chaos_Beam::~Chaos_Beam()
 void Chaos_Beam::Initialize()
 {
     Level_Obj_Entity::Initialize();
-    m_dyn_col_group = group_enemy_attack;
     if (!m_collision_box)
         Create_Collision_Box();
     if (m_collision_box) {
