@@ -137,8 +137,8 @@ const Built_In k_Built_Ins[] = {
     {nullptr, Hidden_Area::class_id, &Make<Hidden_Area>},
     {nullptr, 0x26EFD45Fu, &Make<Chaos_Rotater>},
     {"boss_chaos_node", 0, &Make<Chaos_Node>},
-    {nullptr, 0x358A1FFBu, &Make_Level_Obj<47>},
-    {"chaos_beam", 0, &Make_Level_Obj<46>},
+    {nullptr, 0x358A1FFBu, &Make<Chaos_Platform>},
+    {"chaos_beam", 0, &Make<Chaos_Beam>},
 };
 
 template <class T>

@@ -2,15 +2,24 @@
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
+#include "Game/Entities/Bosses/Chaos_Tractor.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Gfx_Effects/Ball_Of_Awesome.h"
 #include "Game/Hud/Hud_Overlay.h"
+#include "Game/Particle_Manager.h"
+#include "Particles/Particle_System.h"
+#include "Scenery/Generated_Mesh.h"
+#include "System/Game_Resources.h"
 #include "Scripting/Lua_Game_Services.h"
 
 #include "Core/Log.h"
@@ -28,6 +37,7 @@ constexpr float k_pi = 3.14159265358979f;
 
 constexpr float wheel_speed[Boss_Chaos::phase_count] = {2.0f, -6.0f, 10.0f};
 constexpr float layer_mults[Boss_Chaos::phase_count][4] = {{0, 0, 1, 1}, {1, 1, 1, 1}, {-1, -1, 1, 1}};
+constexpr float ball_base_speed[Boss_Chaos::phase_count] = {8.0f, 8.0f, 7.0f};
 constexpr float ring_targets[3] = {25.0f, 16.0f, 8.0f};
 constexpr float decoration_rates[6] = {0.02f, 0.02f, 0.2f, 0.2f, 0.4f, 0.4f};
 constexpr u32 rate_decoration = 0xAFF44AECu;
@@ -35,8 +45,94 @@ constexpr u32 flow_swap_warning = 0xD7F2A72Du;
 constexpr u32 end_explosion = 0x4BCC5C5Du;
 constexpr s32 audio_flow_swap = 70;
 constexpr s32 audio_all_nodes = 142;
+constexpr u32 ladder_item = 0xECB3FFBCu;
+
+constexpr u32 ring_scene_a = 0xC626C589u;
+constexpr u32 ring_scene_b = 0x540FFA6Fu;
 
 Player_Manager* Players() { return Level_Obj_Support::Get_Players(); }
+
+/// The ball's particles: effects of game resources from the level's particle manager, kept in a
+/// fixed table of handles (none without a particle manager).
+class Ball_Particles : public Skeleton_Particles {
+public:
+    /// Every point's two particles and every node's arm particles at once.
+    static constexpr u32 capacity =
+        Ball_Of_Awesome_Data::points * 2 + Ball_Of_Awesome::max_nodes * Ball_Of_Awesome::max_arm_particles * 2;
+
+    ~Ball_Particles() override
+    {
+        for (u32 i = 0; i < capacity; ++i)
+            Release(static_cast<s32>(i));
+    }
+    s32 Create(u32 resource) override
+    {
+        Particle_Manager* particles = Get_Attached_Particle_Manager();
+        if (particles == nullptr)
+            return -1;
+        for (u32 i = 0; i < capacity; ++i)
+            if (!m_used[i]) {
+                particles->Spawn_Attached_Current(m_effects[i], Get_Game_Resource(resource), -1);
+                m_used[i] = true;
+                return static_cast<s32>(i);
+            }
+        JQZ_LOG_ERROR("Boss_Chaos: all %u ball particles are in use; resource %u not shown", capacity, resource);
+        return -1;
+    }
+    void Set_Scale(s32 handle, float scale) override
+    {
+        if (JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* effect = Effect(handle))
+            effect->Set_Rate(scale);
+    }
+    void Move(s32 handle, const Vec3& position) override
+    {
+        Mtx44 m = Mtx44::Identity();
+        m.m[12] = position.x;
+        m.m[13] = position.y;
+        m.m[14] = position.z;
+        Set_Transform(handle, m);
+    }
+    void Set_Transform(s32 handle, const Mtx44& transform) override
+    {
+        if (JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* effect = Effect(handle))
+            effect->Set_Transform(transform);
+    }
+    bool Is_Alive(s32 handle) override { return handle >= 0 && static_cast<u32>(handle) < capacity && m_used[handle]; }
+    void Release(s32 handle) override
+    {
+        if (!Is_Alive(handle))
+            return;
+        if (m_effects[handle])
+            m_effects[handle]->Stop();
+        m_effects[handle].Reset();
+        m_used[handle] = false;
+    }
+
+private:
+    JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Effect(s32 handle)
+    {
+        return Is_Alive(handle) ? m_effects[handle].Get() : nullptr;
+    }
+
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_effects[capacity];
+    bool m_used[capacity] = {};
+};
+
+/// A turn about y by angle, scaled evenly, at a point.
+Mtx44 Ring_Matrix(float angle, float scale, const Vec2& at)
+{
+    Mtx44 m = Mtx44::Identity();
+    const float c = std::cos(angle) * scale;
+    const float s = std::sin(angle) * scale;
+    m.m[0] = c;
+    m.m[2] = -s;
+    m.m[5] = scale;
+    m.m[8] = s;
+    m.m[10] = c;
+    m.m[12] = at.x;
+    m.m[13] = at.y;
+    return m;
+}
 
 Vec2 Lerp(const Vec2& a, const Vec2& b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
@@ -50,12 +146,25 @@ Boss_Chaos::Boss_Chaos(u32 obj_id, const Vec2& position, float rotation, const A
     m_phases[2] = {12, {4, 4, 4}, {0.0f, 0.0f, 0.0f}, 3, 2};
 }
 
+Boss_Chaos::~Boss_Chaos()
+{
+    m_ball.Reset();
+    m_ball_particles.Reset();
+}
+
 void Boss_Chaos::Initialize()
 {
+    // The ball's node beams need a device's mesh store; without one it shows its particles only.
+    m_ball_particles.Reset(new Ball_Particles());
+    m_ball.Reset(new Ball_Of_Awesome(nullptr, JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc{}, *m_ball_particles));
     Boss_Base::Initialize();
     m_view_radius = 100000.0f;
     if (Decoration_Manager* decorations = Get_Decoration_Manager())
         decorations->Set_Anim_Rate(rate_decoration, 0.02f);
+    for (Ref_Ptr<Protoscene_Helper>* ring : {&m_ring_a, &m_ring_b}) {
+        *ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        (*ring)->Load(ring == &m_ring_a ? ring_scene_a : ring_scene_b, true, nullptr, 0, 0, {1.0f, 1.0f});
+    }
     m_pulse = Pulse{};
 }
 
@@ -161,6 +270,100 @@ void Boss_Chaos::Update(float dt)
     Update_Intro(dt);
     Update_Wheel(dt);
     Update_Ending(dt);
+    Rescue_Fallen_Players();
+    Update_Launchpads(dt);
+}
+
+void Boss_Chaos::Start_Tractor_Beam(float hold)
+{
+    Chaos_Rotater* rotater = Rotater();
+    if (rotater == nullptr)
+        return;
+    rotater->Start();
+    rotater->Set_Objects_Visible(true);
+    Chaos_Tractor* beam = rotater->Get_Tractor_Beam();
+    Player_Manager* players = Players();
+    if (beam == nullptr || players == nullptr)
+        return;
+    beam->Set_Active(true);
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+        beam->Capture(i, hold);
+}
+
+void Boss_Chaos::Rescue_Fallen_Players()
+{
+    if (m_phase_id == inactive_phase_id)
+        return;
+    // Without a beam to carry the player back, a fallen player would be hurt on every step.
+    Chaos_Rotater* rotater = Rotater();
+    Chaos_Tractor* beam = rotater != nullptr ? rotater->Get_Tractor_Beam() : nullptr;
+    Player_Manager* players = Players();
+    if (beam == nullptr || players == nullptr)
+        return;
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
+        Player_Actor* player = players->Get_Player(i);
+        if (player == nullptr || beam->Is_Active(i) || player->Get_Position().y >= 110.0f)
+            continue;
+        Damage_Info damage = Default_Damage_Info();
+        damage.m_damage = 1.0f;
+        damage.m_attacker_id = -1;
+        damage.m_damage_type = 8;
+        player->Post_Damage(damage);
+        beam->Capture(i, 0.0f);
+    }
+}
+
+void Boss_Chaos::Find_Launchpads()
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    if (entities == nullptr)
+        return;
+    for (u32 item : launchpad_items) {
+        auto* pad = dynamic_cast<Launchpad_Obj*>(entities->Find_Entity_By_Item_Id(Launchpad_Obj::type_id, item));
+        if (pad == nullptr)
+            continue;
+        if (m_launchpad_count >= max_launchpads) {
+            JQZ_LOG_ERROR("Boss_Chaos: no room for launch pad 0x%08X", item);
+            continue;
+        }
+        pad->Set_Enabled(false);
+        pad->Set_Visible(false);
+        m_launchpad_ids[m_launchpad_count++] = pad->Get_Obj_Id();
+    }
+}
+
+void Boss_Chaos::Enable_Launchpads()
+{
+    m_launchpads_on = true;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Player_Manager* players = Players();
+    const u32 player_count = players != nullptr ? players->Get_Player_Count() : 0;
+    for (u32 i = 0; i < m_launchpad_count && entities != nullptr; ++i)
+        if (auto* pad = dynamic_cast<Launchpad_Obj*>(entities->Get_Entity(m_launchpad_ids[i]))) {
+            pad->Set_Enabled(i < player_count);
+            pad->Set_Visible(i < player_count);
+        }
+}
+
+void Boss_Chaos::Update_Launchpads(float dt)
+{
+    if (m_launchpad_count == 0)
+        Find_Launchpads();
+    if (!m_launchpads_on)
+        return;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Player_Manager* players = Players();
+    if (entities == nullptr || players == nullptr)
+        return;
+    // Each player's pad slides under it along the arena's floor.
+    for (u32 i = 0; i < players->Get_Player_Count() && i < m_launchpad_count; ++i) {
+        const Player_Actor* player = players->Get_Player(i);
+        Entity_Base* pad = entities->Get_Entity(m_launchpad_ids[i]);
+        if (player == nullptr || pad == nullptr)
+            continue;
+        const float x = pad->Get_Position().x;
+        pad->Set_Position({x + (std::clamp(player->Get_Position().x, -32.0f, 32.0f) - x) * dt * 6.0f, 123.4f});
+    }
 }
 
 void Boss_Chaos::Take_Cameras()
@@ -223,10 +426,12 @@ void Boss_Chaos::Update_Intro(float dt)
             m_spawn_delay = 0.0f;
             Set_Players_Input(true);
             if (!m_flashback)
-                if (Chaos_Rotater* rotater = Rotater()) {
-                    rotater->Start();
-                    rotater->Set_Objects_Visible(true);
-                }
+                Start_Tractor_Beam(5.9f);
+            if (Entity_Manager* entities = Get_Entity_Manager())
+                if (Entity_Base* ladder = entities->Find_Entity_By_Item_Id(4, ladder_item))
+                    ladder->Set_Active(false);
+            if (!m_flashback)
+                Enable_Launchpads();
             Send_Invoke_Event(g_boss_names.chaos_disable_wall);
             m_intro_timer = 0.0f;
             m_intro_state = 14;
@@ -342,8 +547,13 @@ void Boss_Chaos::Spawn_Nodes()
         }
         node->Set_Ring(ring);
         node->Set_Parent(*this);
+        const s32 disco_idx = m_ball ? m_ball->Add_Node() : -1;
+        if (m_ball)
+            m_ball->Set_Node(disco_idx, node->Get_Position(), -1);
         if (m_node_count < max_nodes)
-            m_node_ids[m_node_count++] = {node->Get_Obj_Id(), static_cast<s32>(k)};
+            m_node_ids[m_node_count++] = {node->Get_Obj_Id(), disco_idx};
+        else
+            JQZ_LOG_ERROR("Boss_Chaos: no room for node %u of phase %d", k, m_phase_id);
         ring = (ring + 1) % 3;
     }
     m_destroyed_count = 0;
@@ -385,6 +595,9 @@ void Boss_Chaos::Update_Wheel(float dt)
             node.Set_Position({m_position.x + std::sin(a) * radius, m_position.y + std::cos(a) * radius});
             any_live = true;
         }
+        if (m_ball)
+            m_ball->Set_Node(m_node_ids[i].disco_idx, node.Get_Position(),
+                             m_node_flow_to_ball ? node.Get_Flow_Align() : 0);
     });
     if (!any_live)
         return;
@@ -423,12 +636,19 @@ void Boss_Chaos::On_Node_Destroyed(s32 src_id)
 {
     ++m_destroyed_count;
     JQZ_LOG_WARNING("Node activated. Total count: %d", static_cast<int>(m_destroyed_count));
+    s32 disco_idx = -1;
+    for (u32 i = 0; i < m_node_count; ++i)
+        if (static_cast<s32>(m_node_ids[i].node_id) == src_id) {
+            disco_idx = m_node_ids[i].disco_idx;
+            break;
+        }
+    if (m_ball)
+        m_ball->Remove_Node(disco_idx);
     if (m_phase_id != inactive_phase_id && m_destroyed_count == Get_Phase_Info().num_nodes_to_spawn_total) {
         Play_Audio_Event(audio_all_nodes);
         Send_Invoke_Event(g_boss_names.chaos_all_nodes_destroyed);
         End_Phase();
     }
-    (void)src_id;
     m_counter_pending = true;
     m_counter_timer = 1.0f;
 }
@@ -477,7 +697,28 @@ void Boss_Chaos::Update_Rings(float dt)
         m_ring_alpha = 0.0f;
     else
         m_ring_alpha += (m_ring_alpha_target - m_ring_alpha) * dt * 1.7f;
+    const float multiply[4] = {1.0f, 1.0f, 1.0f, m_ring_alpha};
+    const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float c = m_ring_alpha > 0.99f ? m_pulse.value * 0.05f : 0.0f;
     m_ring_angle += dt * 0.5f;
+    if (m_ring_a) {
+        m_ring_a->Set_Visibility_Colors(multiply, add);
+        m_ring_a->Set_World_Matrix(Ring_Matrix(m_ring_angle, (1.0f + c) * 1.2f, m_position));
+    }
+    if (m_ring_b) {
+        m_ring_b->Set_Visibility_Colors(multiply, add);
+        m_ring_b->Set_World_Matrix(Ring_Matrix(-m_ring_angle, (1.0f + c) * 0.8f, m_position));
+    }
+}
+
+void Boss_Chaos::Update_Ball(float dt)
+{
+    if (m_phase_done)
+        m_ball_speed += (35.0f - m_ball_speed) * (dt * 2.5f);
+    else
+        m_ball_speed = (m_pulse.value * 0.05f + 1.0f) * ball_base_speed[m_phase_id];
+    if (m_ball)
+        m_ball->Update(dt, m_position, m_ball_speed, m_phase_done ? 0.05f : 1.0f);
 }
 
 void Boss_Chaos::Update_Graphics(float dt)
@@ -487,8 +728,7 @@ void Boss_Chaos::Update_Graphics(float dt)
     Update_Rings(dt);
     if (m_phase_id == inactive_phase_id)
         return;
-    if (m_phase_done)
-        m_ball_speed += (35.0f - m_ball_speed) * (dt * 2.5f);
+    Update_Ball(dt);
     if (Decoration_Manager* decorations = Get_Decoration_Manager())
         decorations->Set_Anim_Rate(rate_decoration, decoration_rates[m_phase_id * 2 + (m_phase_done ? 1 : 0)]);
 }

@@ -2,9 +2,14 @@
 // the wheels of nodes it spawns in three phases; the level script runs the attacks between them.
 #pragma once
 
+#include "Containers/Owner_Ptr.h"
+#include "Containers/Ref_Counted.h"
 #include "Game/Entities/Bosses/Boss_Base.h"
 
+class Ball_Of_Awesome;
 class Chaos_Rotater;
+class Protoscene_Helper;
+class Skeleton_Particles;
 
 class Boss_Chaos : public Boss_Base {
 public:
@@ -14,6 +19,9 @@ public:
     /// The node definition the wheel spawns.
     static constexpr JQZ_ORVO::u32 node_definition = 0x8E2FB43Eu;
     static constexpr JQZ_ORVO::u32 rotater_item = 0xACF9D94Cu;
+    /// The arena's launch pads, one per player, in this order.
+    static constexpr JQZ_ORVO::u32 launchpad_items[2] = {0x7413A4E4u, 0x4B47C28Du};
+    static constexpr JQZ_ORVO::u32 max_launchpads = 2;
 
     struct Phase_Info {
         JQZ_ORVO::u32 num_nodes_to_spawn_total;
@@ -37,6 +45,7 @@ public:
 
     Boss_Chaos(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
                lua_State* state);
+    ~Boss_Chaos() override;
 
     void Initialize() override;
     void Update(float dt) override;
@@ -58,6 +67,11 @@ public:
     bool Is_End_Reached() const { return m_end_reached; }
     const Pulse& Get_Pulse() const { return m_pulse; }
     float Get_Ring_Alpha() const { return m_ring_alpha; }
+    /// The effect that draws the nodes (made in Initialize).
+    const Ball_Of_Awesome* Get_Ball() const { return m_ball.Get(); }
+    JQZ_ORVO::u32 Get_Launchpad_Count() const { return m_launchpad_count; }
+    JQZ_ORVO::u32 Get_Launchpad(JQZ_ORVO::u32 i) const { return m_launchpad_ids[i]; }
+    bool Are_Launchpads_On() const { return m_launchpads_on; }
 
 private:
     Chaos_Rotater* Rotater() const;
@@ -67,6 +81,7 @@ private:
     void Update_Ending(float dt);
     void Update_Pulse(float dt);
     void Update_Rings(float dt);
+    void Update_Ball(float dt);
     void Start_Phase();
     void End_Phase();
     void Spawn_Nodes();
@@ -76,10 +91,20 @@ private:
     void Follow_Cameras(float dt);
     void Set_Players_Input(bool on);
     void Set_Players_Visible(bool on);
+    void Start_Tractor_Beam(float hold);
+    void Rescue_Fallen_Players();
+    void Find_Launchpads();
+    void Enable_Launchpads();
+    void Update_Launchpads(float dt);
     /// Calls each counted node (an existing, living, initialised node of the wheel).
     template <class Fn> void For_Counted_Nodes(Fn fn);
 
+    /// Where the ball's particles come from; outlives the ball.
+    JQZ_ORVO::Owner_Ptr<Skeleton_Particles> m_ball_particles;
+    JQZ_ORVO::Owner_Ptr<Ball_Of_Awesome> m_ball;
     float m_ball_speed = 1.0f;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_ring_a;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_ring_b;
     Pulse m_pulse;
     float m_ring_angle = 0.0f;
     float m_counter_timer = 0.0f;
@@ -89,6 +114,9 @@ private:
     JQZ_ORVO::s32 m_phase_id = inactive_phase_id;
     bool m_phase_done = false;
     bool m_flashback = false;
+    JQZ_ORVO::u32 m_launchpad_ids[max_launchpads] = {0, 0};
+    JQZ_ORVO::u32 m_launchpad_count = 0;
+    bool m_launchpads_on = false;
     Phase_Info m_phases[phase_count];
     bool m_swap_warning_on = false;
     float m_swap_timer = 0.0f;

@@ -1,12 +1,23 @@
-// Chaos_Node and Chaos_Rotater: the wheel's targets and the arena's turntable.
+// Chaos_Node, Chaos_Beam, Chaos_Platform and Chaos_Rotater: the wheel's targets, their beams, the
+// turntable's platforms and the turntable itself.
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Bosses/Boss_Base.h"
+#include "Game/Entities/Bosses/Chaos_Tractor.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Gfx_Effects/Attracted_Texture.h"
+#include "Game/Particle_Manager.h"
+#include "System/Game_Resources.h"
+
+#include "Particles/Particle_System.h"
+#include "Scenery/Generated_Mesh.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -44,7 +55,26 @@ void Chaos_Node::Initialize()
 {
     Level_Obj_Entity::Initialize();
     m_view_radius = 100000.0f;
+    if (Entity_Manager* entities = Get_Entity_Manager()) {
+        const Entity_Base* boss = Parent();
+        Entity_Base* beam =
+            entities->Create_Entity(beam_definition, boss != nullptr ? boss->Get_Position() : m_position, 0.0f, 0xFFFFu);
+        m_has_beam = beam != nullptr && beam->Is_Obj_Type(Chaos_Beam::obj_type);
+        m_beam_id = m_has_beam ? beam->Get_Obj_Id() : 0;
+        if (!m_has_beam)
+            JQZ_LOG_ERROR("Chaos_Node: definition 0x%08X gave no beam", beam_definition);
+    }
     m_flow_align = Flow_Align::LIGHT;
+    if (Chaos_Beam* beam = Beam())
+        beam->Set_Flow_Align_Raw(m_flow_align);
+}
+
+Chaos_Beam* Chaos_Node::Beam() const
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Base* beam = m_has_beam && entities != nullptr ? entities->Get_Entity(m_beam_id) : nullptr;
+    return beam != nullptr && beam->Is_Alive() && beam->Is_Obj_Type(Chaos_Beam::obj_type) ? static_cast<Chaos_Beam*>(beam)
+                                                                                           : nullptr;
 }
 
 Entity_Base* Chaos_Node::Parent() const
@@ -72,6 +102,8 @@ void Chaos_Node::Set_Flow_Align_Raw(s32 value)
     m_flow_align = value;
     Play_Audio_Event(value == Flow_Align::LIGHT ? 81 : 80);
     Level_Obj_Support::Fire_Game_Resource(value == Flow_Align::LIGHT ? 137 : 136, m_position);
+    if (Chaos_Beam* beam = Beam())
+        beam->Set_Flow_Align_Raw(value);
 }
 
 void Chaos_Node::Apply_Damage(const Damage_Info& info)
@@ -97,6 +129,9 @@ void Chaos_Node::On_Death(const Damage_Info&)
         const Vec2 at{m_position.x + random.Next_Float() * 2.0f - 1.0f, m_position.y + random.Next_Float() * 2.0f - 1.0f};
         Level_Obj_Support::Fire_Particle(dark ? debris_dark : debris_light, at);
     }
+    if (Chaos_Beam* beam = Beam())
+        beam->Kill();
+    m_has_beam = false;
     Set_Visible(false);
     // A health pack only while some player is down to one point of health.
     if (Player_Manager* players = Level_Obj_Support::Get_Players())
@@ -119,6 +154,12 @@ void Chaos_Node::Update(float dt)
     Level_Obj_Entity::Update(dt);
     if (const Entity_Base* boss = Parent()) {
         const Vec2 dir{m_position.x - boss->Get_Position().x, m_position.y - boss->Get_Position().y};
+        const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+        if (Chaos_Beam* beam = Beam()) {
+            if (length > 0.0f)
+                beam->Set_Direction({dir.x / length, dir.y / length});
+            beam->Set_Length(length - 1.0f);
+        }
         m_rotation = std::atan2(dir.x, dir.y);
     }
     m_scale = {0.6f, 0.4f};
@@ -153,6 +194,338 @@ void Chaos_Node::Dying_Step(float dt)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Chaos_Beam
+
+namespace {
+
+constexpr s32 resource_contact_dark = 247;
+constexpr s32 resource_contact_light = 248;
+
+Mtx44 Turned_At(const Vec2& at, float angle)
+{
+    // A turn about z by the game's (clockwise) angle, then the move.
+    Mtx44 m = Mtx44::Identity();
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    m.m[0] = c;
+    m.m[1] = -s;
+    m.m[4] = s;
+    m.m[5] = c;
+    m.m[12] = at.x;
+    m.m[13] = at.y;
+    return m;
+}
+
+} // namespace
+
+Chaos_Beam::Chaos_Beam(u32 obj_id, const Vec2& position, float rotation)
+    : Level_Obj_Entity(obj_type, obj_id, position, rotation, 0)
+{
+    // Touching the beam hurts like any hazard: the player's contact rule reads this.
+    m_contact_damage = 1.0f;
+    m_dyn_col_group = group_enemy_attack;
+}
+
+Chaos_Beam::~Chaos_Beam()
+{
+    for (Contact& contact : m_contacts)
+        Stop_Contact(contact);
+}
+
+void Chaos_Beam::Initialize()
+{
+    Level_Obj_Entity::Initialize();
+    if (!m_collision_box)
+        Create_Collision_Box();
+    if (m_collision_box) {
+        m_collision_box->Set_Group(group_enemy_attack);
+        m_collision_box->Set_Box_Size(1.0f, 1.0f);
+    }
+    m_view_radius = 10000.0f;
+    Set_Active(true);
+}
+
+void Chaos_Beam::Set_Active(bool on)
+{
+    if (on == m_active)
+        return;
+    m_active = on;
+    Level_Obj_Entity::Set_Active(on);
+    if (m_collision_box) {
+        if (on)
+            m_collision_box->Enable();
+        else
+            m_collision_box->Disable();
+    }
+    if (!on)
+        for (Contact& contact : m_contacts)
+            Stop_Contact(contact);
+}
+
+void Chaos_Beam::Set_Direction(const Vec2& direction)
+{
+    m_direction = direction;
+    m_rotation = std::atan2(direction.x, direction.y);
+}
+
+void Chaos_Beam::Set_Flow_Align_Raw(s32 value)
+{
+    m_flow_align = value;
+    for (Contact& contact : m_contacts)
+        if (contact.shown) {
+            Stop_Contact(contact);
+            Start_Contact(contact);
+        }
+}
+
+void Chaos_Beam::Update(float dt)
+{
+    Level_Obj_Entity::Update(dt);
+    if (m_collision_box)
+        m_collision_box->Set_Box_Size(0.2f, std::max(1.0f, m_length));
+    Update_Transform();
+}
+
+void Chaos_Beam::Update_Transform()
+{
+    Level_Obj_Entity::Update_Transform();
+    // The box runs from the boss along the direction: its centre lies half the length out.
+    if (m_collision_box)
+        m_collision_box->Set_Transform(
+            {m_position.x + m_direction.x * m_length * 0.5f, m_position.y + m_direction.y * m_length * 0.5f}, m_rotation);
+}
+
+void Chaos_Beam::Start_Contact(Contact& contact)
+{
+    contact.shown = true;
+    Particle_Manager* particles = Get_Attached_Particle_Manager();
+    if (particles == nullptr)
+        return;
+    const u32 effect =
+        Get_Game_Resource(m_flow_align == Flow_Align::DARK ? resource_contact_dark : resource_contact_light);
+    particles->Spawn_Attached_Current(contact.inner, effect, -1);
+    particles->Spawn_Attached_Current(contact.outer, effect, -1);
+}
+
+void Chaos_Beam::Stop_Contact(Contact& contact)
+{
+    for (Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>* effect : {&contact.inner, &contact.outer})
+        if (*effect) {
+            (*effect)->Stop();
+            effect->Reset();
+        }
+    contact.shown = false;
+}
+
+void Chaos_Beam::Update_Graphics(float dt)
+{
+    Level_Obj_Entity::Update_Graphics(dt);
+    if (!m_active)
+        return;
+    bool touched[2] = {false, false};
+    if (m_collision_box)
+        for (Collision_Object* const* it = m_collision_box->Overlaps_Begin(); it != m_collision_box->Overlaps_End(); ++it) {
+            Entity_Base* owner = (*it)->Get_Owner();
+            if (owner == nullptr || !owner->Is_Obj_Type(entity_type_player))
+                continue;
+            const auto* player = static_cast<const Player_Actor*>(owner);
+            const u32 index = player->Get_Index();
+            if (index >= 2)
+                continue;
+            touched[index] = true;
+            const Vec2 focus = player->Get_Center_Pos();
+            const float c = std::hypot(focus.x - m_position.x, focus.y - m_position.y);
+            const Vec2 t{m_position.x + m_direction.x * c, m_position.y + m_direction.y * c};
+            Contact& contact = m_contacts[index];
+            if (!contact.shown)
+                Start_Contact(contact);
+            if (contact.inner)
+                contact.inner->Set_Transform(Turned_At(
+                    {t.x + m_direction.x * 0.6f, t.y + m_direction.y * 0.6f}, m_rotation - 3.14159265358979f));
+            if (contact.outer)
+                contact.outer->Set_Transform(
+                    Turned_At({t.x - m_direction.x * 0.6f, t.y - m_direction.y * 0.6f}, m_rotation));
+        }
+    // A player who no longer touches the beam loses its contact effects.
+    for (u32 i = 0; i < 2; ++i)
+        if (!touched[i] && m_contacts[i].shown)
+            Stop_Contact(m_contacts[i]);
+}
+
+void Chaos_Beam::Screen_Activate()
+{
+    if (m_collision_box) {
+        Update_Transform();
+        if (m_active)
+            m_collision_box->Enable();
+    }
+    Set_Visible(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chaos_Platform
+
+namespace {
+
+constexpr u32 platform_scene = 0x07E3F0FBu;
+constexpr float quarter_turn = 3.14159265358979f / 4.0f;
+
+} // namespace
+
+Chaos_Platform::Chaos_Platform(u32 obj_id, const Vec2& position, float rotation)
+    : Level_Obj_Node(obj_type, obj_id, position, rotation), m_random(obj_id)
+{
+}
+
+Chaos_Platform::~Chaos_Platform()
+{
+    if (m_particles)
+        m_particles->Stop();
+    m_particles.Reset();
+    m_body.Reset();
+    m_texture.Reset();
+}
+
+void Chaos_Platform::Initialize()
+{
+    Level_Obj_Node::Initialize();
+    if (Collision_Manager* collision = Get_Collision_Manager())
+        m_body = collision->Create_Box_Body({-1.5f, 0.0f, 1.5f, 0.5f}, m_position, m_obj_id);
+    if (Entity_Manager* entities = Get_Entity_Manager()) {
+        entities->Create_Entity(corner_definition, {m_position.x - 1.5f, m_position.y + 0.5f}, quarter_turn, m_obj_id);
+        entities->Create_Entity(corner_definition, {m_position.x + 1.5f, m_position.y + 0.5f}, -quarter_turn, m_obj_id);
+    }
+    // Drawn only where a device exists; the effect's own generator keeps drawing out of the game.
+    m_texture.Reset(new Attracted_Texture(nullptr, JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc{}, 0));
+    Set_Visible(false);
+    if (Particle_Manager* particles = Get_Attached_Particle_Manager()) {
+        static const u32 glow = Generate_MiniMD5("BossChaosPlatform");
+        particles->Spawn_Attached_Current(m_particles, glow, -1);
+        if (m_particles)
+            m_particles->Set_Rate(0.0f);
+    }
+    Create_Protoscene(platform_scene, nullptr);
+    Set_Alpha(0.0f);
+}
+
+void Chaos_Platform::Set_Alpha(float alpha)
+{
+    m_alpha = alpha;
+    if (Has_Proto()) {
+        const float multiply[4] = {1.0f, 1.0f, 1.0f, alpha};
+        const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m_proto->Set_Visibility_Colors(multiply, add);
+    }
+}
+
+void Chaos_Platform::Set_Solid(bool on)
+{
+    Set_Sub_Entities_Active(on, 0);
+    m_body_on = on;
+    if (m_body)
+        m_body->Set_Physics_Enabled(on);
+    Set_Alpha(on ? 1.0f : 0.0f);
+}
+
+bool Chaos_Platform::Is_Body_Enabled() const { return m_body_on; }
+
+void Chaos_Platform::Set_Wanted(bool on)
+{
+    if (on && (m_state == state_vanishing || m_state == state_gone))
+        m_state = state_appearing;
+    else if (!on && (m_state == state_appearing || m_state == state_solid))
+        m_state = state_vanishing;
+    m_state_timer = 0.0f;
+    m_wanted = on;
+}
+
+void Chaos_Platform::Screen_Activate()
+{
+    Level_Obj_Node::Screen_Activate();
+    if (m_first_activation) {
+        m_first_activation = false;
+        Set_Solid(false);
+    }
+}
+
+void Chaos_Platform::Set_Visible(bool visible)
+{
+    Level_Obj_Node::Set_Visible(visible);
+    if (m_texture)
+        m_texture->Set_Visible(visible);
+}
+
+void Chaos_Platform::Update(float dt)
+{
+    const Vec2 position = m_position;
+    if (m_shaking)
+        m_position = m_shaken;
+    Level_Obj_Node::Update(dt);
+    if (m_texture && m_state != state_gone) {
+        Vec2 attractors[4];
+        u32 count = 0;
+        if (Player_Manager* players = Level_Obj_Support::Get_Players())
+            for (u32 i = 0; i < players->Get_Player_Count() && i < 2; ++i)
+                if (const Player_Actor* player = players->Get_Player(i)) {
+                    const Vec2 p = player->Get_Position();
+                    attractors[count++] = p;
+                    attractors[count++] = {p.x, p.y + 1.8f};
+                }
+        m_texture->Update(dt, {m_position.x - 1.5f, m_position.y - 0.5f, m_position.x + 1.5f, m_position.y + 0.5f},
+                          attractors, count);
+    }
+    m_position = position;
+    // The turntable moves the platform: its body goes with it.
+    if (m_body)
+        m_body->Set_Transform(m_position, 0.0f);
+    Step_State(dt);
+}
+
+void Chaos_Platform::Step_State(float dt)
+{
+    switch (m_state) {
+    case state_appearing:
+        m_shaking = false;
+        m_state_timer += dt;
+        Set_Alpha(std::clamp(2.0f * m_state_timer, 0.0f, 1.0f));
+        if (m_state_timer > 0.5f) {
+            m_state_timer = 0.0f;
+            m_state = state_solid;
+            Set_Solid(true);
+            if (m_texture)
+                m_texture->Set_Mode(Attracted_Texture::mode_attracted);
+        }
+        break;
+    case state_vanishing: {
+        m_shaking = true;
+        const float r1 = m_random.Next_Float();
+        const float r2 = m_random.Next_Float();
+        m_shaken = {m_position.x + (2.0f * r1 - 1.0f) * 0.08f, m_position.y + (2.0f * r2 - 1.0f) * 0.04f};
+        m_state_timer += dt;
+        if (m_state_timer > 2.8f && m_texture)
+            m_texture->Set_Mode(Attracted_Texture::mode_scattered);
+        Set_Alpha(1.0f - std::clamp(2.0f * m_state_timer, 0.0f, 1.0f));
+        if (m_state_timer > 3.0f) {
+            m_state_timer = 0.0f;
+            m_state = state_gone;
+            Set_Solid(false);
+            m_shaking = false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Chaos_Platform::Update_Graphics(float dt)
+{
+    Level_Obj_Node::Update_Graphics(dt);
+    if (Has_Proto())
+        m_proto->Set_Transform(m_position, m_rotation, m_scale);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Chaos_Rotater
 
 Chaos_Rotater::Chaos_Rotater(u32 obj_id, const Vec2& position, float rotation)
@@ -166,6 +539,31 @@ void Chaos_Rotater::Initialize()
     Level_Obj_Entity::Initialize();
     m_view_radius = 1000.0f;
     Create_Objects(0);
+    if (m_tractor != nullptr) {
+        m_tractor->Reset();
+        m_tractor->Set_Centre(m_position, 30.0f);
+    }
+}
+
+void Chaos_Rotater::Set_Tractor_Beam(Chaos_Tractor* beam)
+{
+    m_tractor = beam;
+    if (m_tractor != nullptr) {
+        m_tractor->Reset();
+        m_tractor->Set_Centre(m_position, 30.0f);
+    }
+}
+
+void Chaos_Rotater::Want_Layer(u32 n, bool wanted)
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i) {
+        if (m_objects[i].layer != n)
+            continue;
+        Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id);
+        if (object != nullptr && object->Is_Alive() && object->Is_Obj_Type(Chaos_Platform::obj_type))
+            static_cast<Chaos_Platform*>(object)->Set_Wanted(wanted);
+    }
 }
 
 void Chaos_Rotater::Add_Target_Point(const Vec2& point, float speed_degrees, u32 layer, u32 definition)
@@ -221,6 +619,7 @@ void Chaos_Rotater::Activate_Layer(u32 n, float mult)
 {
     if (!Valid_Layer(n))
         return;
+    Want_Layer(n, true);
     Layer& layer = m_layers[n - 1];
     layer.start = layer.value;
     layer.end = layer.target = mult;
@@ -237,6 +636,7 @@ void Chaos_Rotater::Deactivate_Layer(u32 n)
 {
     if (!Valid_Layer(n))
         return;
+    Want_Layer(n, false);
     Layer& layer = m_layers[n - 1];
     layer.start = layer.value;
     layer.end = layer.target = 0.0f;
@@ -316,4 +716,16 @@ void Chaos_Rotater::Update(float dt)
     Step_Layers(dt);
     Level_Obj_Entity::Update(dt);
     Move_Objects(dt);
+    if (m_tractor == nullptr)
+        return;
+    // The carried players land on the platforms that are wanted now, in entry order.
+    m_landing.clear();
+    Entity_Manager* entities = Get_Entity_Manager();
+    for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i) {
+        const Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id);
+        if (object != nullptr && object->Is_Alive() && object->Is_Obj_Type(Chaos_Platform::obj_type) &&
+            static_cast<const Chaos_Platform*>(object)->Is_Wanted())
+            m_landing.push_back(m_objects[i].position);
+    }
+    m_tractor->Update(dt, m_landing.data(), static_cast<u32>(m_landing.size()));
 }

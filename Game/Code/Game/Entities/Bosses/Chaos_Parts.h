@@ -1,12 +1,23 @@
-// Chaos_Node and Chaos_Rotater: the targets on the last boss's wheel, and the arena's turntable
-// whose layers of objects the boss speeds up, slows down and reverses per phase.
+// Chaos_Node, Chaos_Beam, Chaos_Platform and Chaos_Rotater: the targets on the last boss's wheel,
+// the beams that join them to the boss, the platforms that fade in and out, and the arena's
+// turntable whose layers of objects the boss speeds up, slows down and reverses per phase.
 #pragma once
 
+#include "Containers/Owner_Ptr.h"
+#include "Containers/Ref_Counted.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 #include "Game/Entities/Level_Object_Base.h"
+#include "Util/Fast_Random.h"
 
 #include <vector>
 
+namespace JQZ_Ombrelite_Jul_2007 {
+class Particle_Effect_Instance;
+}
+class Attracted_Texture;
 class Boss_Chaos;
+class Chaos_Beam;
+class Chaos_Tractor;
 
 /// One target on the boss's wheel. The boss places it; when destroyed it hops back into the boss
 /// and reports itself with the invoke "boss_chaos_node_destroyed".
@@ -14,6 +25,7 @@ class Chaos_Node : public Level_Obj_Entity {
 public:
     static constexpr JQZ_ORVO::s32 obj_type = 45;
     static constexpr JQZ_ORVO::u32 no_ring = 255;
+    static constexpr JQZ_ORVO::u32 beam_definition = 0xA0F4328Eu;
 
     Chaos_Node(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
 
@@ -36,11 +48,16 @@ public:
     JQZ_ORVO::u32 Get_Hop_Count() const { return m_hop_count; }
     float Get_Hit_Flash() const { return m_hit_flash; }
 
+    /// The node's beam (every node makes one); null once it is gone.
+    Chaos_Beam* Beam() const;
+
 private:
     Entity_Base* Parent() const;
     void Dying_Step(float dt);
 
     JQZ_ORVO::u32 m_parent_id = 0;
+    JQZ_ORVO::u32 m_beam_id = 0;
+    bool m_has_beam = false;
     bool m_has_parent = false;
     float m_hit_cooldown = 0.0f;
     float m_hit_flash = 0.0f;
@@ -49,6 +66,91 @@ private:
     JQZ_ORVO::u32 m_hop_count = 0;
     float m_hop_timer = 0.0f;
     bool m_reported = false;
+};
+
+/// The hurting line from the boss to one node; it takes its node's flow and shows where a player
+/// touches it.
+class Chaos_Beam : public Level_Obj_Entity {
+public:
+    static constexpr JQZ_ORVO::s32 obj_type = 46;
+
+    Chaos_Beam(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    ~Chaos_Beam() override;
+
+    void Initialize() override;
+    void Update(float dt) override;
+    void Update_Graphics(float dt) override;
+    void Update_Transform() override;
+    void Set_Flow_Align_Raw(JQZ_ORVO::s32 value) override;
+    void Screen_Activate() override;
+    /// Off, its collision object no longer hurts and the contact effects stop.
+    void Set_Active(bool on) override;
+
+    /// The unit direction from the boss to the node.
+    void Set_Direction(const JQZ_ORVO::Vec2& direction);
+    void Set_Length(float length) { m_length = length; }
+    float Get_Length() const { return m_length; }
+    bool Is_Beam_On() const { return m_active; }
+    bool Is_Contact_Shown(JQZ_ORVO::u32 player) const { return player < 2 && m_contacts[player].shown; }
+
+private:
+    struct Contact {
+        JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> inner;
+        JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> outer;
+        bool shown = false;
+    };
+    void Start_Contact(Contact& contact);
+    void Stop_Contact(Contact& contact);
+
+    bool m_active = false;
+    Contact m_contacts[2];
+    JQZ_ORVO::Vec2 m_direction = {0.0f, 1.0f};
+    float m_length = 0.0f;
+};
+
+/// One of the turntable's platforms: it fades in when its layer is wanted, holds players while
+/// solid, and shakes and vanishes when its layer is let go.
+class Chaos_Platform : public Level_Obj_Node {
+public:
+    static constexpr JQZ_ORVO::s32 obj_type = 47;
+    enum State : JQZ_ORVO::u32 { state_appearing = 0, state_solid = 1, state_vanishing = 2, state_gone = 3 };
+    /// The corner pieces at its two ends.
+    static constexpr JQZ_ORVO::u32 corner_definition = 0x44EED1DEu;
+
+    Chaos_Platform(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    ~Chaos_Platform() override;
+
+    void Initialize() override;
+    void Update(float dt) override;
+    void Update_Graphics(float dt) override;
+    void Set_Visible(bool visible) override;
+    void Screen_Activate() override;
+
+    /// The corner pieces, the body and the scene together.
+    void Set_Solid(bool on);
+    /// Wanted: a vanishing or gone platform appears; not wanted: an appearing or solid one vanishes.
+    void Set_Wanted(bool on);
+    bool Is_Wanted() const { return m_wanted; }
+    JQZ_ORVO::u32 Get_State() const { return m_state; }
+    float Get_Alpha() const { return m_alpha; }
+    bool Is_Body_Enabled() const;
+
+private:
+    void Set_Alpha(float alpha);
+    void Step_State(float dt);
+
+    JQZ_ORVO::Owner_Ptr<Attracted_Texture> m_texture;
+    JQZ_ORVO::Ref_Ptr<Collision_Body> m_body;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_particles;
+    Fast_Random m_random;
+    bool m_first_activation = true;
+    JQZ_ORVO::u32 m_state = state_gone;
+    float m_state_timer = 0.0f;
+    bool m_wanted = false;
+    bool m_shaking = false;
+    JQZ_ORVO::Vec2 m_shaken = {0.0f, 0.0f};
+    float m_alpha = 0.0f;
+    bool m_body_on = false;
 };
 
 /// The arena's turntable: objects the level script lists turn around its centre in four layers.
@@ -98,6 +200,9 @@ public:
     void Start() { m_started = true; }
     bool Is_Started() const { return m_started; }
     void Set_Objects_Visible(bool visible);
+    /// The beam that carries fallen players to the wanted platforms (not owned; null: none).
+    void Set_Tractor_Beam(Chaos_Tractor* beam);
+    Chaos_Tractor* Get_Tractor_Beam() const { return m_tractor; }
 
     const Layer& Get_Layer(JQZ_ORVO::u32 n) const { return m_layers[n - 1]; }
     JQZ_ORVO::u32 Get_Object_Count() const { return static_cast<JQZ_ORVO::u32>(m_objects.size()); }
@@ -107,9 +212,13 @@ private:
     bool Valid_Layer(JQZ_ORVO::u32 n) const;
     void Step_Layers(float dt);
     void Move_Objects(float dt);
+    /// Set_Wanted on every platform of layer n.
+    void Want_Layer(JQZ_ORVO::u32 n, bool wanted);
 
     Layer m_layers[max_layer_count];
     bool m_started = false;
     bool m_placeholder_filled = false;
     std::vector<Object> m_objects;
+    Chaos_Tractor* m_tractor = nullptr;
+    std::vector<JQZ_ORVO::Vec2> m_landing;
 };

@@ -1,12 +1,20 @@
 // The chaos boss: its wheels of nodes per phase, the flow swap, the pause when a node is hit, the
-// counter-attack after a node goes, the turntable's layers, and an ending that happens once.
+// counter-attack after a node goes, the turntable's layers, an ending that happens once, a launch
+// pad per player and fallen players carried back.
 #include "Actor_Test_Support.h"
 
+#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
+#include "Game/Entities/Bosses/Chaos_Tractor.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Gfx_Effects/Ball_Of_Awesome.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +115,16 @@ TEST_F(Boss_Chaos_Test, Each_Phase_Spawns_Its_Wheel_On_The_Rings_It_Uses)
         for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
             rings.push_back(Node(boss, i)->Get_Ring());
         EXPECT_EQ(rings, phases[p].rings);
+        // The ball draws every node where it is, in its flow: the nodes of a finished phase make
+        // room for the next phase's.
+        for (u32 i = 0; i < boss.Get_Node_Count(); ++i) {
+            const s32 drawn = boss.Get_Node(i).disco_idx;
+            ASSERT_GE(drawn, 0) << "node " << i;
+            const Ball_Of_Awesome::Ball_Node& ball_node = boss.Get_Ball()->Get_Node(static_cast<u32>(drawn));
+            EXPECT_FLOAT_EQ(ball_node.position.x, Node(boss, i)->Get_Position().x);
+            EXPECT_FLOAT_EQ(ball_node.position.y, Node(boss, i)->Get_Position().y);
+            EXPECT_EQ(ball_node.flow, Node(boss, i)->Get_Flow_Align());
+        }
         for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
             Destroy(*Node(boss, i));
         Run(boss, 60 * 4); // the nodes hop home and report themselves
@@ -219,6 +237,137 @@ TEST_F(Boss_Chaos_Test, Rotater_Layers_Ramp_To_Their_Multiplier_And_Turn_Their_O
     EXPECT_LT(rotater.Get_Object(1).angle, 0.0f);
     rotater.Activate_Layer(7, 1.0f);
     EXPECT_EQ(rotater.Get_Layer(1).state, 0u);
+}
+
+// A beam that holds whoever it captures until the test lands them.
+class Holding_Beam : public Chaos_Tractor {
+public:
+    void Reset() override { held[0] = held[1] = false; }
+    void Set_Centre(const Vec2&, float) override {}
+    void Set_Active(bool on) override { active = on; }
+    bool Is_Active(u32 player) const override { return player < 2 && held[player]; }
+    void Capture(u32 player, float wait) override
+    {
+        if (player < 2 && !held[player]) {
+            held[player] = true;
+            waits[player] = wait;
+        }
+    }
+    void Update(float, const Vec2*, u32) override {}
+    bool active = false;
+    bool held[2] = {false, false};
+    float waits[2] = {-1.0f, -1.0f};
+};
+
+// The boss in its arena: a collision world, players, and the arena's objects found by item id.
+class Boss_Chaos_Arena_Test : public Boss_Chaos_Test {
+protected:
+    void SetUp() override
+    {
+        Boss_Chaos_Test::SetUp();
+        Create_Collision_Manager(m_collision);
+        m_players = std::make_unique<Player_Manager>();
+        Level_Obj_Support::Set_Players(m_players.get());
+    }
+    void TearDown() override
+    {
+        m_entities.reset();
+        Level_Obj_Support::Set_Players(nullptr);
+        m_players.reset();
+        m_collision.Reset();
+        Boss_Chaos_Test::TearDown();
+    }
+    // A new arena: no entities, fresh players at at (two in co-op).
+    void New_Arena(const Vec2& at, bool coop)
+    {
+        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_players = std::make_unique<Player_Manager>();
+        Level_Obj_Support::Set_Players(m_players.get());
+        m_players->Set_Spawn_Pos(at, 1);
+        m_players->Create_Players(coop);
+        m_players->Initialize_Players();
+    }
+    Entity_Base* Place_Item(u32 definition, u32 item)
+    {
+        Entity_Base* entity = m_entities->Create_Entity(definition, {0.0f, 0.0f}, 0.0f, 0xFFFFu);
+        EXPECT_NE(entity, nullptr);
+        EXPECT_TRUE(entity->Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(item)));
+        return entity;
+    }
+
+    Owner_Ptr<Collision_Manager> m_collision;
+    std::unique_ptr<Player_Manager> m_players;
+};
+
+TEST_F(Boss_Chaos_Arena_Test, Each_Player_Gets_One_Launch_Pad_That_Slides_Under_It)
+{
+    for (const bool coop : {false, true}) {
+        SCOPED_TRACE(coop ? "two players" : "one player");
+        New_Arena({20.0f, 130.0f}, coop);
+        Launchpad_Obj* pads[2];
+        for (u32 i = 0; i < 2; ++i)
+            pads[i] = dynamic_cast<Launchpad_Obj*>(Place_Item(Id("launchpad"), Boss_Chaos::launchpad_items[i]));
+        ASSERT_NE(pads[0], nullptr);
+        ASSERT_NE(pads[1], nullptr);
+        Boss_Chaos& boss = Spawn_Boss();
+        Run(boss, 1);
+        for (Launchpad_Obj* pad : pads) {
+            EXPECT_FALSE(pad->Is_Enabled()) << "before the fight";
+            EXPECT_FALSE(pad->Is_Visible());
+        }
+        Start_Fight(boss);
+        Run(boss, 120);
+        const u32 players = m_players->Get_Player_Count();
+        for (u32 i = 0; i < 2; ++i) {
+            EXPECT_EQ(pads[i]->Is_Enabled(), i < players) << "pad " << i;
+            EXPECT_EQ(pads[i]->Is_Visible(), i < players) << "pad " << i;
+            if (i < players) {
+                EXPECT_NEAR(pads[i]->Get_Position().x, m_players->Get_Player(i)->Get_Position().x, 0.01f);
+                EXPECT_FLOAT_EQ(pads[i]->Get_Position().y, 123.4f);
+            }
+        }
+    }
+}
+
+TEST_F(Boss_Chaos_Arena_Test, A_Fallen_Player_Is_Hurt_Once_And_Handed_To_The_Beam)
+{
+    struct Case {
+        const char* name;
+        bool beam;
+        float y;
+        float health_lost;
+    };
+    const Case cases[] = {
+        {"fallen below the arena", true, 100.0f, 1.0f},
+        {"on the arena", true, 120.0f, 0.0f},
+        // With nothing to carry it back, hurting it would go on every step.
+        {"fallen, but no beam", false, 100.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        New_Arena({0.0f, c.y}, false);
+        auto* rotater = dynamic_cast<Chaos_Rotater*>(Place_Item(0x26EFD45Fu, Boss_Chaos::rotater_item));
+        ASSERT_NE(rotater, nullptr);
+        Holding_Beam beam;
+        if (c.beam)
+            rotater->Set_Tractor_Beam(&beam);
+        Boss_Chaos& boss = Spawn_Boss();
+        Start_Fight(boss);
+        if (c.beam) {
+            EXPECT_TRUE(beam.active);
+            EXPECT_FLOAT_EQ(beam.waits[0], 5.9f) << "the fight starts with every player in the beam";
+        }
+        beam.Reset(); // the beam set the player down
+        Player_Actor& player = *m_players->Get_Player(0);
+        const float health = player.Get_Health();
+        Run(boss, 60 * 4);
+        EXPECT_FLOAT_EQ(health - player.Get_Health(), c.health_lost);
+        EXPECT_EQ(beam.held[0], c.health_lost > 0.0f);
+        if (beam.held[0]) {
+            EXPECT_FLOAT_EQ(beam.waits[0], 0.0f) << "carried at once";
+        }
+        m_entities.reset();
+    }
 }
 
 } // namespace
