@@ -5,6 +5,7 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Entities/Bosses/Tractor_Beam.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 #include "Game/Entities/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
@@ -17,7 +18,6 @@ class Particle_Effect_Instance;
 class Attracted_Texture;
 class Boss_Chaos;
 class Chaos_Beam;
-class Chaos_Tractor;
 
 /// One target on the boss's wheel. The boss places it; when destroyed it hops back into the boss
 /// and reports itself with the invoke "boss_chaos_node_destroyed".
@@ -200,7 +200,8 @@ public:
     void Start() { m_started = true; }
     bool Is_Started() const { return m_started; }
     void Set_Objects_Visible(bool visible);
-    /// The beam that carries fallen players to the wanted platforms (not owned; null: none).
+    /// The beam that carries fallen players to the wanted platforms: the rotater's own unless
+    /// another is set (not owned; null: none).
     void Set_Tractor_Beam(Chaos_Tractor* beam);
     Chaos_Tractor* Get_Tractor_Beam() const { return m_tractor; }
 
@@ -219,6 +220,7 @@ private:
     bool m_started = false;
     bool m_placeholder_filled = false;
     std::vector<Object> m_objects;
-    Chaos_Tractor* m_tractor = nullptr;
+    Tractor_Beam m_own_tractor;
+    Chaos_Tractor* m_tractor = &m_own_tractor;
     std::vector<JQZ_ORVO::Vec2> m_landing;
 };

@@ -58,6 +58,12 @@ void Tractor_Beam::Reset()
     }
 }
 
+void Tractor_Beam::Set_Centre(const Vec2& centre, float radius)
+{
+    m_centre = centre;
+    m_radius = radius;
+}
+
 void Tractor_Beam::Set_Active(bool active)
 {
     m_active = active;

@@ -5,13 +5,14 @@
 
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Entities/Bosses/Chaos_Tractor.h"
 #include "K_Olva/Vec2.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Particle_Effect_Instance;
 }
 
-class Tractor_Beam {
+class Tractor_Beam final : public Chaos_Tractor {
 public:
     static constexpr JQZ_ORVO::u32 max_players = 2;
     enum State : JQZ_ORVO::s32 { state_idle = 0, state_carried = 1, state_starting = 2, state_waiting = 3 };
@@ -29,20 +30,21 @@ public:
     };
 
     Tractor_Beam() = default;
-    ~Tractor_Beam();
+    ~Tractor_Beam() override;
     Tractor_Beam(const Tractor_Beam&) = delete;
     Tractor_Beam& operator=(const Tractor_Beam&) = delete;
 
-    void Reset();
+    void Reset() override;
+    void Set_Centre(const JQZ_ORVO::Vec2& centre, float radius) override;
     /// Deactivating drops every carried player at once, solid again.
-    void Set_Active(bool active);
+    void Set_Active(bool active) override;
     bool Is_Active() const { return m_active; }
     /// Whether player index is held by the beam.
-    bool Is_Active(JQZ_ORVO::u32 player) const;
+    bool Is_Active(JQZ_ORVO::u32 player) const override;
     /// Takes a player not yet held; it hangs where it is for wait seconds, then flies.
-    void Capture(JQZ_ORVO::u32 player, float wait);
+    void Capture(JQZ_ORVO::u32 player, float wait) override;
     /// Moves every held player; landing holds count points.
-    void Update(float dt, const JQZ_ORVO::Vec2* landing, JQZ_ORVO::u32 count);
+    void Update(float dt, const JQZ_ORVO::Vec2* landing, JQZ_ORVO::u32 count) override;
 
     const Record& Get_Record(JQZ_ORVO::u32 player) const { return m_records[player]; }
 

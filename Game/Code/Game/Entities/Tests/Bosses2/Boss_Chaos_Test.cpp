@@ -349,8 +349,7 @@ TEST_F(Boss_Chaos_Arena_Test, A_Fallen_Player_Is_Hurt_Once_And_Handed_To_The_Bea
         auto* rotater = dynamic_cast<Chaos_Rotater*>(Place_Item(0x26EFD45Fu, Boss_Chaos::rotater_item));
         ASSERT_NE(rotater, nullptr);
         Holding_Beam beam;
-        if (c.beam)
-            rotater->Set_Tractor_Beam(&beam);
+        rotater->Set_Tractor_Beam(c.beam ? &beam : nullptr);
         Boss_Chaos& boss = Spawn_Boss();
         Start_Fight(boss);
         if (c.beam) {
@@ -368,6 +367,20 @@ TEST_F(Boss_Chaos_Arena_Test, A_Fallen_Player_Is_Hurt_Once_And_Handed_To_The_Bea
         }
         m_entities.reset();
     }
+}
+
+TEST_F(Boss_Chaos_Arena_Test, The_Fight_Starts_With_The_Players_In_The_Rotaters_Own_Beam)
+{
+    New_Arena({0.0f, 120.0f}, true);
+    auto* rotater = dynamic_cast<Chaos_Rotater*>(Place_Item(0x26EFD45Fu, Boss_Chaos::rotater_item));
+    ASSERT_NE(rotater, nullptr);
+    Chaos_Tractor* beam = rotater->Get_Tractor_Beam();
+    ASSERT_NE(beam, nullptr) << "a rotater carries its own beam";
+    Boss_Chaos& boss = Spawn_Boss();
+    EXPECT_FALSE(beam->Is_Active(0u));
+    Start_Fight(boss);
+    EXPECT_TRUE(beam->Is_Active(0u));
+    EXPECT_TRUE(beam->Is_Active(1u));
 }
 
 } // namespace
