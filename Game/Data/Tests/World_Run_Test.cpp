@@ -130,6 +130,8 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         EXPECT_NE(std::string::npos, left);
         EXPECT_LT(entered, updated);
         EXPECT_LT(updated, left);
+        // The switch goes straight into the level: the menus' opening cinematic is not played.
+        EXPECT_EQ(std::string::npos, log.find("Loading flash movie 'opening'"));
         // Only the level asked for was entered.
         for (const char* other : {"levels.meadow_gate: entered", "levels.quarry_steps: entered"}) {
             if (std::string(other).find(c.level) != 0) {

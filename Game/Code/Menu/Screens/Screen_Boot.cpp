@@ -4,7 +4,6 @@
 #include "Core/Log.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
-#include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Settings.h"
 #include "Menu/Screens/Screen_Splash.h"
@@ -115,9 +114,9 @@ void Screen_Boot::Start_Next_Screen()
     params.m_bytes[2] = 1; // a new game
     params.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
     JQZ_LOG("Menu_Manager: starting a story game");
-    // A new story game opens with its cinematic, which the game screen then replaces. Pushed, not
-    // replacing: the boot data this screen holds stay loaded under the game.
+    // The switch is for tests and the benchmark: straight into the level, without the opening
+    // cinematic a new story game from the menus shows. Pushed, not replacing: the boot data this
+    // screen holds stay loaded under the game.
     Ref_Ptr<Menu_Screen> game(new Screen_Game(params, false));
-    Ref_Ptr<Menu_Screen> opening = Create_Screen_Flash_Cinematics("opening", game.Get());
-    Set_Change_Request(Make_Push_Request(opening.Get(), Screen_Change_Request::Cut), false);
+    Set_Change_Request(Make_Push_Request(game.Get(), Screen_Change_Request::Cut), false);
 }
