@@ -24,6 +24,8 @@ namespace Testing {
 
 bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
+bool Program_Is_Emulated() { return getenv("TESSERY_TEST_I386_EMULATED") != nullptr; }
+
 std::string Read_Whole_File(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

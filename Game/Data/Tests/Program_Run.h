@@ -17,6 +17,8 @@ namespace Testing {
 
 /// An instrumented program under the emulator cannot start threads once Mesa made its context.
 bool Program_Cannot_Run_Here();
+/// Whether this 32-bit program runs under an emulator here (every GL pixel then costs much).
+bool Program_Is_Emulated();
 
 /// The whole file, or empty when it cannot be read.
 std::string Read_Whole_File(const std::string& path);
@@ -27,7 +29,7 @@ SDL_Surface* Load_Capture(const std::string& path);
 class Program_Run {
 public:
     /// A run under a software rasteriser and an emulator on a busy machine: a long guard.
-    static constexpr std::chrono::milliseconds Run_Time_Out{600000};
+    static constexpr std::chrono::milliseconds Run_Time_Out{1200000};
 
     /// Where the program's console goes: a terminal of its own (so that it colours its lines), or
     /// a file in the folder.

@@ -44,6 +44,10 @@ TEST(World_Bloom_Test, The_Lamp_Glows_Into_The_Sky_Around_It)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // The high-quality chain costs tens of seconds a frame on software GL under the emulator, and
+    // its shaders are the same on every build: the native runs check it.
+    if (Testing::Program_Is_Emulated())
+        GTEST_SKIP() << "the high-quality picture under the emulator";
     Program_Run run;
     std::string error;
     ASSERT_TRUE(run.Prepare("world_bloom_", error)) << error;
