@@ -102,6 +102,13 @@ local teleporter = ENTITY_create("teleporter", Vec3(-22.0, -6.0, 0.0), 0.0)
 if Report_Missing(teleporter, "teleporter") then
     teleporter:Set_Obj_Param("item_id", "quarry_steps_teleporter")
 end
+-- Between the launch pad and the teleporter station, the challenge teleporter into the quarry's
+-- trial: standing in it and teleporting starts the trial.
+local trial = ENTITY_create("challenge_teleporter", Vec3(-18.0, -6.0, 0.0), 0.0)
+if Report_Missing(trial, "challenge teleporter") then
+    trial:Set_Obj_Param("item_id", "quarry_steps_trial")
+    trial:Set_Obj_Param("level_id", "levels.quarry_trial")
+end
 local turret = ENTITY_create("turret", Vec3(30.0, -5.5, 0.0), 0.0)
 if Report_Missing(turret, "turret") then
     turret:Set_Obj_Param("barrage_id", "turret_volley")

@@ -12,6 +12,13 @@ define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "p
 define_connection("levels.quarry_steps", "portal_east", "levels.golem_arena", "portal_west")
 define_connection("levels.golem_arena", "portal_west", "levels.quarry_steps", "portal_east")
 
+-- The quarry's trial: a challenge room (374 `level_name_challenge_room_1`), reached only through
+-- the challenge teleporter of the quarry steps.
+define_level("levels.quarry_trial", "<ungrouped>", 374, "quarry_dust")
+
 game_levels_end()
+
+-- Challenge room 0 is the quarry's trial: challenge bit 0, 45 seconds to reach its goal.
+set_coop_room_level(0, "levels.quarry_trial", 0, 45.0)
 
 set_startup_level("levels.meadow_gate")

@@ -66,12 +66,16 @@ TEST_F(World_Data_Test, Topology_Defines_Three_Levels_In_A_Row_Joined_Both_Ways_
     EXPECT_EQ(arena, connected[1]);
     ASSERT_EQ(1u, topology->Get_Connected_Levels(arena, connected));
     EXPECT_EQ(quarry, connected[0]);
+    // The quarry's trial is challenge room 0, reached only through its teleporter.
+    const u32 trial = Generate_MiniMD5("levels.quarry_trial");
+    EXPECT_EQ(0, topology->Get_Coop_Room_Index(trial));
+    EXPECT_EQ(0u, topology->Get_Connected_Levels(trial, connected));
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
 
 TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_Key)
 {
-    for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.golem_arena"}) {
+    for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.golem_arena", "levels.quarry_trial"}) {
         m_level = Create_Level_Resources(name);
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << name;
         const u32* begin;

@@ -10,6 +10,8 @@
 #include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
+#include "Menu/Screens/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Screen_Challenge_End.h"
 #include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game_Error.h"
 #include "Menu/Screens/Screen_Book.h"
@@ -42,6 +44,7 @@ namespace {
 
 constexpr s32 Overlay_View = 7;
 constexpr s32 Button_Help_View = 6;
+constexpr u32 Prompt_Start_Challenge = 1u << 23;
 constexpr u32 Loading_Image_Render_Slot = Menu_Quad_Render_Slot;
 // The one level whose loading title names no chapter.
 constexpr u32 Untitled_Chapter_Level = 0x55456944;
@@ -88,8 +91,11 @@ Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session
     World_Topology::Get_Level_Group_Asset_Ids(begin, end);
     for (const u32* id = begin; id != end; ++id)
         Add_Loading_Image(*id);
-    if (Get_System_Event_Manager() != nullptr)
+    if (Event_Manager* events = Get_System_Event_Manager()) {
+        events->Add_Listener(&m_challenge_end_listener);
+        m_challenge_end_listening = true;
         Create_Coop_Menu_State(m_coop_menu_state);
+    }
     Host_Save();
 }
 
@@ -109,6 +115,9 @@ Screen_Game::~Screen_Game()
     m_save_icon.Reset();
     m_save.Reset();
     m_save_host.reset();
+    if (m_challenge_end_listening)
+        if (Event_Manager* events = Get_System_Event_Manager())
+            events->Remove_Listener(&m_challenge_end_listener);
 }
 
 void Screen_Game::Host_Save()
@@ -313,13 +322,15 @@ void Screen_Game::Update_Logic(float dt, Menu_Navigator& navigator)
 
 void Screen_Game::Take_Result()
 {
-    switch (m_game->Take_Screen_Request()) {
+    const s32 request = m_game->Take_Screen_Request();
+    switch (request) {
     case Result_Challenge_Room:
-    case Result_Arcade_Chapter:
-        // The challenge rooms' begin screen does not exist yet: the paused game goes on at once.
+    case Result_Arcade_Chapter: {
         JQZ_LOG("Screen_Game: a challenge begins");
-        m_game->Resume();
+        Ref_Ptr<Menu_Screen> begin = Create_Screen_Challenge_Begin(request == Result_Challenge_Room);
+        Open_Page(begin.Get(), State_Challenge_Begin);
         break;
+    }
     case Result_Story_End: {
         if (Save* save = Save::Instance()) {
             const JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save->Get_Global_Unlocks().Get();
@@ -358,6 +369,17 @@ void Screen_Game::Take_Result()
     default:
         break;
     }
+}
+
+void Screen_Game::On_Event(const Challenge_End_Event* payload)
+{
+    Challenge_Result result;
+    std::memcpy(&result, &payload->m_result, sizeof(result));
+    Ref_Ptr<Menu_Screen> end = Create_Screen_Challenge_End(result);
+    Screen_Change_Request change = Make_Push_Request(end.Get(), Screen_Change_Request::Fade_Out_In);
+    change.style = 2;
+    Set_Change_Request(change, true);
+    m_state = State_Challenge_End;
 }
 
 void Screen_Game::Open_Page(Menu_Screen* page, s32 state)
@@ -404,6 +426,12 @@ void Screen_Game::Display(float dt)
     if (m_state != State_Running || !m_game)
         return;
     Update_Loading_Overlay(dt);
+    // The players stand in a challenge teleporter: the prompt to start its challenge.
+    u32 level = 0;
+    u32 teleporter = 0;
+    m_game->Get_Teleporter_Activation(level, teleporter);
+    if (teleporter != 0)
+        m_gui.Draw_Button_Help(Prompt_Start_Challenge, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
 }
 
 void Screen_Game::Update_Loading_Overlay(float dt)

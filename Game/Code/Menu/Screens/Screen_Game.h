@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
+#include "Events/Event_Listener.h"
+#include "Game/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Scenery/Screen_Quad.h"
 #include "System/Save_Game_Records.h"
@@ -13,6 +15,13 @@ class Coop_Menu_State;
 class Game_Manager;
 class Save;
 class Save_Host;
+
+/// The challenge_end event as the game screen receives it.
+struct Challenge_End_Event {
+    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::challenge_end;
+    Challenge_Result m_result;
+};
+static_assert(sizeof(Challenge_End_Event) == sizeof(Challenge_Result), "challenge_end payload");
 
 /// Hosts the running game: every menu step, covered or not, it keeps the system events, the
 /// synchronizers and the co-op input flowing; while on top it runs the game's frame and turns what
@@ -62,6 +71,10 @@ protected:
     virtual void Create_Game(JQZ_ORVO::Owner_Ptr<Game_Manager>& out);
 
 private:
+    friend class Event_Listener_Impl<Screen_Game, Challenge_End_Event>;
+    /// A challenge ended: its result page goes over the game.
+    void On_Event(const Challenge_End_Event* payload);
+
     struct Loading_Image {
         JQZ_ORVO::u32 id = 0;
         JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
@@ -91,6 +104,8 @@ private:
     std::unique_ptr<Save_Host> m_save_host;
     JQZ_ORVO::Owner_Ptr<Save> m_save;
     JQZ_ORVO::Owner_Ptr<Auto_Save_Icon> m_save_icon;
+    Event_Listener_Impl<Screen_Game, Challenge_End_Event> m_challenge_end_listener{this};
+    bool m_challenge_end_listening = false;
 };
 
 /// A new game screen for the session (counted once for the caller).
