@@ -237,6 +237,25 @@ Sound Make_Music_Quarry()
                                 {45, 45, 41, 43, 45, 48, 43, 40}, {am, am, f, g, am, c, g, em}, 1.0));
 }
 
+Sound Make_Music_Hollow()
+{
+    const std::vector<double> dm = {62, 65, 69}, bb = {58, 62, 65}, gm = {55, 58, 62}, a = {57, 61, 64};
+    return Render_Music("music_hollow.ogg", 84.0, 16,
+                        Arrange({{74, 2}, {72, 1}, {69, 1}, {70, 2}, {69, 2},
+                                 {67, 1}, {69, 1}, {70, 1}, {72, 1}, {69, 3}, {73, 1}},
+                                {50, 46, 43, 45, 50, 46, 43, 45}, {dm, bb, gm, a, dm, bb, gm, a}, 1.0));
+}
+
+Sound Make_Music_Arena()
+{
+    const std::vector<double> em = {64, 67, 71}, c = {60, 64, 67}, d = {62, 66, 69}, b = {59, 63, 66};
+    return Render_Music("music_arena.ogg", 140.0, 16,
+                        Arrange({{76, 0.5}, {76, 0.5}, {79, 1}, {76, 0.5}, {74, 0.5}, {71, 1},
+                                 {72, 1}, {74, 1}, {76, 1}, {79, 1}, {78, 1}, {76, 1}, {75, 2},
+                                 {71, 1}, {74, 1}, {76, 2}},
+                                {40, 36, 38, 35, 40, 36, 38, 35}, {em, c, d, b, em, c, d, b}, 0.5));
+}
+
 std::vector<Sound> Make_All_Sounds()
 {
     std::vector<Sound> sounds;
@@ -246,6 +265,8 @@ std::vector<Sound> Make_All_Sounds()
     sounds.push_back(Make_Wind_Loop());
     sounds.push_back(Make_Music_Meadow());
     sounds.push_back(Make_Music_Quarry());
+    sounds.push_back(Make_Music_Hollow());
+    sounds.push_back(Make_Music_Arena());
     return sounds;
 }
 

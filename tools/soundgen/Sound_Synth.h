@@ -45,6 +45,10 @@ Sound Make_Wind_Loop();
 Sound Make_Music_Meadow();
 /// The quarry's music: a lower minor-pentatonic tune, stereo, looping.
 Sound Make_Music_Quarry();
+/// The hollow's music: a slow, dark tune in D minor over a walking bass, stereo, looping.
+Sound Make_Music_Hollow();
+/// The golem arena's music: a fast, driving minor riff over a pounding bass, stereo, looping.
+Sound Make_Music_Arena();
 
 /// Every sound the world's event project names.
 std::vector<Sound> Make_All_Sounds();

@@ -12,7 +12,8 @@ int main(int argc, char** argv)
     if (argc != 2) {
         std::fputs("usage: tessery_soundgen <output folder>\n"
                    "  writes chime.ogg, click.ogg, thump.ogg, wind_loop.ogg (mono) and\n"
-                   "  music_meadow.ogg, music_quarry.ogg (stereo loops), all at 22050 Hz\n",
+                   "  music_meadow.ogg, music_quarry.ogg, music_hollow.ogg,\n"
+                   "  music_arena.ogg (stereo loops), all at 22050 Hz\n",
                    stderr);
         return 2;
     }

@@ -4,7 +4,7 @@ local updates_noted = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.golem_arena: entered")
-    AUDIO_start_music(generate_minimd5("music_quarry_steps"))
+    AUDIO_start_music(generate_minimd5("music_golem_arena"))
 end
 
 function LEVEL_on_update(level_time, dt)

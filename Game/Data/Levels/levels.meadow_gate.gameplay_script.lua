@@ -1,5 +1,6 @@
 -- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log,
--- grants the sword and starts the level's music.
+-- grants the sword, starts the level's music and explains the sword and the teleporter where the
+-- player meets them.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
@@ -21,9 +22,20 @@ function LEVEL_on_exit(destination)
 end
 
 local landing_event = generate_minimd5("meadow_gate_landing")
+-- The tutorial areas' events and the popup each shows, once per visit.
+local tutorials = {
+    [generate_minimd5("meadow_gate_sword_hint")] = { id = HUD_tutorial.hint_popup_melee, what = "the sword" },
+    [generate_minimd5("meadow_gate_teleport_hint")] = { id = HUD_tutorial.hint_popup_teleport, what = "the teleporter" },
+}
 
 function LEVEL_on_event(flag, sender, event)
     if flag and event == landing_event then
         debug_log("levels.meadow_gate: the landing trigger fired")
+    end
+    local tutorial = tutorials[event]
+    if flag and tutorial ~= nil and not tutorial.shown then
+        tutorial.shown = true
+        HUD_show_tutorial(tutorial.id)
+        debug_log("levels.meadow_gate: " .. tutorial.what .. " explained")
     end
 end

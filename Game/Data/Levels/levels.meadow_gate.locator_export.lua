@@ -141,6 +141,24 @@ if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("dir", 1)
 end
 
+-- Tutorials on the way: walking west from the landing towards the switch the sword is explained,
+-- and stepping onto the teleporter station its use; a sign above the station says what it is.
+-- Both areas lie clear of the landing, so that a player who stays there sees neither.
+local sword_hint = ENTITY_create("trigger", Vec3(-0.5, -4.0, 0.0), 0.0)
+if Report_Missing(sword_hint, "sword hint area") then
+    sword_hint:Set_Size(1.0, 4.0)
+    sword_hint:Set_Obj_Param("event_id", "meadow_gate_sword_hint")
+end
+local teleport_hint = ENTITY_create("trigger", Vec3(24.0, -4.0, 0.0), 0.0)
+if Report_Missing(teleport_hint, "teleporter hint area") then
+    teleport_hint:Set_Size(2.0, 4.0)
+    teleport_hint:Set_Obj_Param("event_id", "meadow_gate_teleport_hint")
+end
+local teleporter_sign = ENTITY_create("text", Vec3(24.0, 1.5, 0.0), 0.0)
+if Report_Missing(teleporter_sign, "teleporter sign") then
+    teleporter_sign:Set_Text(LOCALIZATION_get_string_id("hint_teleporter_reached"))
+end
+
 -- The camera: along the whole level it rides the camera mesh "meadow_gate_walk" (levels.meadow_gate.camera_hull)
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short
 -- path there, framing the portal and the ground's end; by the west end it pulls back along a hull box.

@@ -1,16 +1,21 @@
--- The world: three levels in a row, each joined to the next both ways through their gates (each
--- connection names the gate the players arrive through); the game starts in the first.
+-- The world: four levels in a row, each joined to the next both ways through their gates (each
+-- connection names the gate the players arrive through); the game starts in the first. They form
+-- two chapters: the fields (the meadow gate and the quarry steps) and the hollow (the hollow camp
+-- and the golem's arena).
 reset_level_list()
 game_levels_begin()
 
-define_level("levels.meadow_gate", "<ungrouped>", 414, "meadow_haze")
-define_level("levels.quarry_steps", "<ungrouped>", 414, "quarry_dust")
-define_level("levels.golem_arena", "<ungrouped>", 414, "quarry_dust")
+define_level("levels.meadow_gate", "chapter_fields", 414, "meadow_haze")
+define_level("levels.quarry_steps", "chapter_fields", 414, "quarry_dust")
+define_level("levels.hollow_camp", "chapter_hollow", 414, "quarry_dust")
+define_level("levels.golem_arena", "chapter_hollow", 414, "quarry_dust")
 
 define_connection("levels.meadow_gate", "portal_east", "levels.quarry_steps", "portal_west")
 define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "portal_east")
-define_connection("levels.quarry_steps", "portal_east", "levels.golem_arena", "portal_west")
-define_connection("levels.golem_arena", "portal_west", "levels.quarry_steps", "portal_east")
+define_connection("levels.quarry_steps", "portal_east", "levels.hollow_camp", "portal_west")
+define_connection("levels.hollow_camp", "portal_west", "levels.quarry_steps", "portal_east")
+define_connection("levels.hollow_camp", "portal_east", "levels.golem_arena", "portal_west")
+define_connection("levels.golem_arena", "portal_west", "levels.hollow_camp", "portal_east")
 
 -- The quarry's trial: a challenge room (374 `level_name_challenge_room_1`), reached only through
 -- the challenge teleporter of the quarry steps.

@@ -208,7 +208,8 @@ TEST_F(World_Audio_Project_Test, The_Worlds_Events_And_Music_Are_Heard_And_The_L
         const char* name;
         float past_loop_seconds;
     } cases[] = {{"amb_wind_loop", 3.2f},    {"fx_chime", 0.0f},         {"music_meadow_gate", 8.2f},
-                 {"music_quarry_steps", 0.0f}, {"fx_button_select", 0.0f}, {"pc_land_ground", 0.0f}};
+                 {"music_quarry_steps", 0.0f}, {"music_hollow_camp", 0.0f}, {"music_golem_arena", 0.0f},
+                 {"fx_button_select", 0.0f}, {"pc_land_ground", 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(1u, ids.count(c.name));

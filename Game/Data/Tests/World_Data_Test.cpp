@@ -44,38 +44,60 @@ protected:
 
 } // namespace
 
-TEST_F(World_Data_Test, Topology_Defines_Three_Levels_In_A_Row_Joined_Both_Ways_Starting_In_The_First)
+TEST_F(World_Data_Test, Topology_Defines_Four_Levels_In_A_Row_In_Two_Chapters_Starting_In_The_First)
 {
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
     topology->Load(nullptr);
     const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
-    const u32 arena = Generate_MiniMD5("levels.golem_arena");
+    const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), arena = Generate_MiniMD5("levels.golem_arena");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
-    for (const u32 level : {meadow, quarry, arena})
-        EXPECT_TRUE(topology->Is_Level_Defined(level));
-    EXPECT_TRUE(topology->Has_Connection(meadow, Generate_MiniMD5("portal_east")));
-    EXPECT_TRUE(topology->Has_Connection(quarry, Generate_MiniMD5("portal_west")));
-    EXPECT_TRUE(topology->Has_Connection(quarry, Generate_MiniMD5("portal_east")));
-    EXPECT_TRUE(topology->Has_Connection(arena, Generate_MiniMD5("portal_west")));
-    u32 connected[World_Topology::Max_Connections];
-    ASSERT_EQ(1u, topology->Get_Connected_Levels(meadow, connected));
-    EXPECT_EQ(quarry, connected[0]);
-    ASSERT_EQ(2u, topology->Get_Connected_Levels(quarry, connected));
-    EXPECT_EQ(meadow, connected[0]);
-    EXPECT_EQ(arena, connected[1]);
-    ASSERT_EQ(1u, topology->Get_Connected_Levels(arena, connected));
-    EXPECT_EQ(quarry, connected[0]);
+    // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
+    const struct {
+        u32 level;
+        const char* chapter;
+        u32 index_in_chapter;
+        std::vector<u32> connected;
+    } levels[] = {
+        {meadow, "chapter_fields", 0, {quarry}},
+        {quarry, "chapter_fields", 1, {meadow, hollow}},
+        {hollow, "chapter_hollow", 0, {quarry, arena}},
+        {arena, "chapter_hollow", 1, {hollow}},
+    };
+    for (const auto& l : levels) {
+        SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
+        ASSERT_TRUE(topology->Is_Level_Defined(l.level));
+        EXPECT_EQ(Generate_MiniMD5(l.chapter), topology->Get_Level_Group_Id(l.level));
+        EXPECT_EQ(l.index_in_chapter, topology->Get_Index_In_Group(l.level));
+        u32 connected[World_Topology::Max_Connections];
+        const u32 count = topology->Get_Connected_Levels(l.level, connected);
+        EXPECT_EQ(l.connected, std::vector<u32>(connected, connected + count));
+    }
+    // The gates lead to each other: who leaves through the east gate arrives through the next
+    // level's west gate, and back.
+    const u32 east = Generate_MiniMD5("portal_east"), west = Generate_MiniMD5("portal_west");
+    const struct {
+        u32 from, portal, to, entry;
+    } gates[] = {{meadow, east, quarry, west}, {quarry, west, meadow, east}, {quarry, east, hollow, west},
+                 {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east}};
+    for (const auto& g : gates) {
+        u32 to = 0, entry = 0;
+        topology->Get_Connection(g.from, g.portal, to, entry);
+        EXPECT_EQ(g.to, to);
+        EXPECT_EQ(g.entry, entry);
+    }
     // The quarry's trial is challenge room 0, reached only through its teleporter.
     const u32 trial = Generate_MiniMD5("levels.quarry_trial");
     EXPECT_EQ(0, topology->Get_Coop_Room_Index(trial));
+    u32 connected[World_Topology::Max_Connections];
     EXPECT_EQ(0u, topology->Get_Connected_Levels(trial, connected));
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
 
 TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_Key)
 {
-    for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.golem_arena", "levels.quarry_trial"}) {
+    for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.hollow_camp", "levels.golem_arena",
+                             "levels.quarry_trial"}) {
         m_level = Create_Level_Resources(name);
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << name;
         const u32* begin;
@@ -126,6 +148,9 @@ TEST_F(World_Data_Test, Each_Gameplay_Layer_Is_Solid_Where_It_Draws_Ground_Block
         {"levels.quarry_steps",
          {{-40, -30, 40, -6}, {-6, -6, -2, -4}, {-2, -6, 2, -2}, {2, -6, 6, 0}},
          {{-4, -3}, {0, -1}, {4, 1}, {-7, -5}, {7, -5}, {-41, -10}, {41, -10}, {0, -31}}},
+        {"levels.hollow_camp",
+         {{-40, -30, 40, -6}, {-18, -6, -12, -4}, {12, -6, 16, -3}},
+         {{-15, -3}, {14, -2}, {-19, -5}, {-11, -5}, {11, -5}, {17, -5}, {-41, -10}, {41, -10}, {0, -31}}},
     };
     Ref_Ptr<Stream> stream;
     m_container->Get_Stream(stream, 0);

@@ -412,3 +412,49 @@ TEST_F(World_Entity_Test, The_Quarry_Walker_Turns_Round_With_Its_Figure_And_Walk
     EXPECT_FALSE(walker->Is_Alive());
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
+
+// The hollow camp's spawner run places every object and enemy of the level where its data puts
+// them, of the kind it asks for, with no error on the way: the gates, the teleporter, the
+// checkpoint, the upgrade shrine and its sign, the pickups, and the walkers and shooters.
+TEST_F(World_Entity_Test, The_Hollow_Camp_Places_Its_Objects_And_Enemies)
+{
+    Open_Level("levels.hollow_camp");
+    for (int i = 0; i < 5; ++i)
+        Step_Level();
+    struct Placed {
+        const char* name; // the item id of an object, the definition of an enemy
+        JQZ_ORVO::s32 obj_type; // -1: an enemy
+        float x;
+    };
+    const Placed placed[] = {
+        {"portal_west", 15, -36.0f},          {"portal_east", 15, 38.0f},
+        {"hollow_camp_teleporter", 7, -26.0f}, {"hollow_camp_checkpoint", 6, 2.0f},
+        {"hollow_camp_upgrade", 42, 25.0f},    {"hollow_camp_coin_1", 18, -22.0f},
+        {"hollow_camp_meta", 18, 14.0f},       {"hollow_camp_health", 18, 18.0f},
+        {"entities.walker", -1, -6.0f},        {"entities.shooter", -1, 9.0f},
+        {"entities.walker", -1, 20.0f},        {"entities.shooter_light", -1, 30.0f},
+    };
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(p.x));
+        const u32 id = Generate_MiniMD5(p.name);
+        const Entity_Base* found = nullptr;
+        for (u32 i = 0; i < m_entities->Get_Entities_Count() && found == nullptr; ++i) {
+            const Entity_Base* entity = m_entities->Get_Slot(i);
+            if (entity == nullptr || std::fabs(entity->Get_Position().x - p.x) > 1.0f)
+                continue;
+            const auto* enemy = dynamic_cast<const Actor_Enemy*>(entity);
+            const bool match = p.obj_type < 0 ? enemy != nullptr && enemy->Get_Definition_Id() == id
+                                              : entity->Get_Obj_Type() == p.obj_type && entity->Get_Item_Id() == id;
+            if (match)
+                found = entity;
+        }
+        EXPECT_NE(nullptr, found);
+    }
+    // The sign above the shrine shows a text of the game's.
+    Entity_Base* signs[Entity_Manager::max_entities];
+    u32 sign_count = 0;
+    m_entities->Collect_By_Type(27, signs, sign_count);
+    ASSERT_LT(0u, sign_count);
+    EXPECT_NEAR(25.0f, signs[0]->Get_Position().x, 0.01f);
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}

@@ -93,7 +93,9 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         const char* argument;
         const char* level;
     };
-    const Case cases[] = {{nullptr, "levels.meadow_gate"}, {"-startup_level:levels.quarry_steps", "levels.quarry_steps"}};
+    const Case cases[] = {{nullptr, "levels.meadow_gate"},
+                          {"-startup_level:levels.quarry_steps", "levels.quarry_steps"},
+                          {"-startup_level:levels.hollow_camp", "levels.hollow_camp"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         m_run.Write_Stream();
@@ -133,7 +135,8 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
         // The switch goes straight into the level: the menus' opening cinematic is not played.
         EXPECT_EQ(std::string::npos, log.find("Loading flash movie 'opening'"));
         // Only the level asked for was entered.
-        for (const char* other : {"levels.meadow_gate: entered", "levels.quarry_steps: entered"}) {
+        for (const char* other :
+             {"levels.meadow_gate: entered", "levels.quarry_steps: entered", "levels.hollow_camp: entered"}) {
             if (std::string(other).find(c.level) != 0) {
                 EXPECT_EQ(std::string::npos, log.find(other)) << other;
             }

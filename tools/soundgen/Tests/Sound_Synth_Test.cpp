@@ -43,6 +43,7 @@ TEST(Sound_Synth_Test, Each_Sound_Has_Its_Format_A_Clear_Level_And_Ends_Without_
         {"chime.ogg", 1, false, 0.5, 2.0},     {"click.ogg", 1, false, 0.01, 0.1},
         {"thump.ogg", 1, false, 0.1, 0.5},     {"wind_loop.ogg", 1, true, 2.0, 5.0},
         {"music_meadow.ogg", 2, true, 4.0, 12.0}, {"music_quarry.ogg", 2, true, 4.0, 12.0},
+        {"music_hollow.ogg", 2, true, 4.0, 12.0}, {"music_arena.ogg", 2, true, 4.0, 12.0},
     };
     ASSERT_EQ(std::size(cases), sounds.size());
     for (const auto& c : cases) {

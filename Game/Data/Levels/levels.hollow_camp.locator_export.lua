@@ -1,0 +1,85 @@
+-- Named places of the hollow camp (x, y, z): where the level is entered and left.
+locators = {
+    entry_west = { -32.0, 0.0, 0.0 },
+    portal_west = { -36.0, 0.0, 0.0 },
+    portal_east = { 38.0, 0.0, 0.0 },
+}
+
+-- Where the players enter the level when they do not come through a portal: its west side.
+LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], locators.entry_west[3]))
+
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.hollow_camp: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+-- The gate back to the quarry steps at the west end, and the teleporter station beside it: once
+-- reached, the world map brings the players back here.
+local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0, 0.0), 0.0)
+if Report_Missing(west_gate, "west gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
+end
+local teleporter = ENTITY_create("teleporter", Vec3(-26.0, -6.0, 0.0), 0.0)
+if Report_Missing(teleporter, "teleporter") then
+    teleporter:Set_Obj_Param("item_id", "hollow_camp_teleporter")
+end
+
+-- The enemies hold the hollow: a walker patrolling the ground east of the ledge, a shooter on the
+-- block's west side and its light twin further east, and a second walker past the block. None
+-- stands within a screen of the entry.
+Report_Missing(ENTITY_create("entities.walker", Vec3(-6.0, -6.0, 0.0), 0.0), "first walker")
+Report_Missing(ENTITY_create("entities.shooter", Vec3(9.0, -6.0, 0.0), 0.0), "shooter")
+Report_Missing(ENTITY_create("entities.walker", Vec3(20.0, -6.0, 0.0), 0.0), "second walker")
+Report_Missing(ENTITY_create("entities.shooter_light", Vec3(30.0, -6.0, 0.0), 0.0), "light shooter")
+
+-- Pickups: coins on the way to the ledge and on it, a meta on the block, a health pack past it.
+local pickups = {
+    { -22.0, -5.0, ENUM_collectable.coin, "hollow_camp_coin_1" },
+    { -21.0, -5.0, ENUM_collectable.coin, "hollow_camp_coin_2" },
+    { -16.0, -3.0, ENUM_collectable.small_coin, "hollow_camp_small_coin_1" },
+    { -15.0, -3.0, ENUM_collectable.small_coin, "hollow_camp_small_coin_2" },
+    { -14.0, -3.0, ENUM_collectable.small_coin, "hollow_camp_small_coin_3" },
+    { 14.0, -2.0, ENUM_collectable.meta, "hollow_camp_meta" },
+    { 18.0, -5.2, ENUM_collectable.health_pack, "hollow_camp_health" },
+}
+for _, pickup in ipairs(pickups) do
+    local collectable = ENTITY_create("collectable", Vec3(pickup[1], pickup[2], 0.0), 0.0)
+    if Report_Missing(collectable, "collectable " .. pickup[4]) then
+        collectable:Set_Obj_Param("item_type", pickup[3])
+        collectable:Set_Obj_Param("item_id", pickup[4])
+    end
+end
+
+-- A checkpoint in the middle of the hollow: who falls further east restarts here.
+local checkpoint = ENTITY_create("checkpoint", Vec3(2.0, -6.0, 0.0), 0.0)
+if Report_Missing(checkpoint, "checkpoint") then
+    checkpoint:Set_Obj_Param("item_id", "hollow_camp_checkpoint")
+end
+
+-- East of the enemies an upgrade shrine that sells more health for coins, with a sign above it.
+local shrine = ENTITY_create("upgrade_shrine", Vec3(25.0, -6.0, 0.0), 0.0)
+if Report_Missing(shrine, "upgrade shrine") then
+    shrine:Set_Obj_Param("item_id", "hollow_camp_upgrade")
+    shrine:Set_Obj_Param("upgrade_type", 0)
+end
+local shrine_sign = ENTITY_create("text", Vec3(25.0, -0.5, 0.0), 0.0)
+if Report_Missing(shrine_sign, "shrine sign") then
+    shrine_sign:Set_Text(LOCALIZATION_get_string_id("hint_upgrade_health"))
+end
+
+-- The gate on to the golem's arena at the east end.
+local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], -6.0, 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
+end
+
+-- The camera rides the camera mesh "hollow_camp_walk" (levels.hollow_camp.camera_hull) at height 0
+-- and stops where the strip ends, inside the ground's ends at +-40.
+SPAWNER_force_camera_bounds(-26, -10, 26, 12)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "hollow_camp_walk",
+})
