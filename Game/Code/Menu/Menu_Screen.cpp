@@ -14,6 +14,7 @@
 #include "Scenery/Tridex_Mesh_Node.h"
 #include "Scripting/Menu_Layout.h"
 #include "Streaming/Stream.h"
+#include "Streaming/Streaming_Database.h"
 #include "System/Audio/Audio_Event.h"
 #include "Util/Master_Stream.h"
 
@@ -143,6 +144,11 @@ DG_Collection* Menu_Screen::Add_Scene_Object(s32 view, JQZ_Ombrelite_Jul_2007::R
         }
         m_scene_source = std::make_unique<Stream_Scene_Source>(*m_scene_stream);
     }
+    // The source builds only from blocks fetched through it: the scene's block is fetched so.
+    JQZ_Ombrelite_Jul_2007::Streaming_Database* database = m_scene_stream->Get_When_Ready();
+    const s32 block = database != nullptr ? database->Find(Resource_Both_Scene_Manifests, resource_id) : -1;
+    if (block > 0)
+        m_scene_source->Get_Typed_Block(scene, u32(block), JQZ_Streamer_Nov_2004::Make_Tag('S', 'C', 'N', 'E'));
     Mtx44 placement = Mtx44::Identity();
     placement.m[12] = x;
     placement.m[13] = y;

@@ -2,6 +2,8 @@
 // and the time played.
 #include "Menu/Screens/Screen_Progress.h"
 
+#include "Core/MiniMD5.h"
+#include "Engine/DG_Collection.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -11,6 +13,9 @@
 #include "Menu/Screens/Screen_Book.h"
 #include "Menu/Screens/Screen_Challenge_Score.h"
 #include "Network/Coop_Menu_State.h"
+#include "Resources/Resource_Set.h"
+#include "Scripting/Menu_Layout.h"
+#include "System/Game_Resources.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Save_Game_Data.h"
 
@@ -21,6 +26,7 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Menu_View = 8;
+constexpr s32 Icon_View = 9;
 constexpr s32 Coop_State_Progress = 2;
 constexpr u32 Prompt_Back = 2;
 
@@ -57,10 +63,33 @@ public:
         if (Coop_Menu_State* coop = Get_Coop_Menu_State())
             coop->Send_State(Coop_State_Progress);
         Set_Title(String(Text("menu_book_title_status")));
+        Place_Ability_Icons();
     }
     void Display(float dt) override;
 
 private:
+    /// Each ability's icon, or the locked one, fitted into its box.
+    void Place_Ability_Icons()
+    {
+        Game_Manager* game = Game_Manager::Get();
+        Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+        const Player_Actor* local = players ? players->Get_Local_Player() : nullptr;
+        Progress_Figures figures;
+        if (local != nullptr) {
+            const u32 none[12] = {};
+            Get_Progress_Figures(local->Get_Progress(), nullptr, none, none, figures);
+        }
+        Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set();
+        char box[32];
+        for (u32 i = 0; i < Progress_Ability_Count; ++i) {
+            const char* icon = figures.unlocked[i] ? g_abilities[i].icon : "menu.progress.ability_locked";
+            JQZ_Ombrelite_Jul_2007::DG_Collection* object =
+                Add_Scene_Object(Icon_View, set.Get(), JQZ_Core_Dec_2005::Generate_MiniMD5(icon), 0, 0, 0);
+            std::snprintf(box, sizeof(box), "Ability%u", i);
+            if (object != nullptr)
+                Fit_Object_To_Layout_Box(object, Find_Menu_Layout_Box("IngameProgress", box), nullptr);
+        }
+    }
     void Draw(const char* box, const char* text, const Text_Color& colour)
     {
         m_gui.Draw_Text(box, text, colour, false, nullptr, 0.0f, Menu_View, -1, 1.0f);

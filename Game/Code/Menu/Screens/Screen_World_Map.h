@@ -3,6 +3,10 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Scripting/Script_Instance.h"
+
+class World_Topology;
+struct World_Status;
 
 /// Where the selection goes from a level, by direction; level ids, 0 none.
 struct World_Map_Connection {
@@ -46,3 +50,31 @@ private:
     World_Map_Connection m_connections[Capacity] = {};
     JQZ_ORVO::u32 m_connection_count = 0;
 };
+
+/// The connection script "resources.world_map_connections.lua": `set_map_node_connection`{level =
+/// ..., connection_left = ..., ...} appends a record for level to the owner's tables. A record that
+/// names a level the topology does not know is dropped with an error line.
+class World_Map_Script final : public JQZ_Ombrelite_Jul_2007::Script_Instance {
+public:
+    World_Map_Script(World_Map_Tables& owner, const World_Topology* topology) : m_owner(owner), m_topology(topology) {}
+
+    void Register_Functions(lua_State* state) override;
+    /// Runs the script through the scripting service; false without the service or the script.
+    bool Run();
+
+    void Set_Topology(const World_Topology* topology) { m_topology = topology; }
+    World_Map_Tables& Get_Owner() { return m_owner; }
+    const World_Topology* Get_Topology() const { return m_topology; }
+
+private:
+    World_Map_Tables& m_owner;
+    const World_Topology* m_topology;
+};
+
+/// What accepting a world map selection does.
+enum class World_Map_Accept { Return_To_Game, Nothing, Teleport };
+/// Accepting selected while in level current: the current level returns to the game; a level whose
+/// teleporter is not active does nothing; else the teleport to the savepoint of that level
+/// (destination), or nothing (logged) when the savepoint table has none.
+World_Map_Accept Resolve_World_Map_Accept(JQZ_ORVO::u32 selected, JQZ_ORVO::u32 current, const World_Status& status,
+                                          JQZ_ORVO::u32& destination);

@@ -1,0 +1,65 @@
+// The level map as the real program draws it: the book key in the meadow opens the map page over
+// the level; a frame captured afterwards shows the level's ground in the map's parchment colour and
+// the first player's marker where the player stands.
+#include "Menu_Frame_Fixture.h"
+
+#include <cstdlib>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+class Screen_Level_Map_Frame_Test : public Testing::Menu_Frame_Fixture {
+protected:
+    Screen_Level_Map_Frame_Test() : Menu_Frame_Fixture("screen_level_map_") {}
+    // The map mesh's parchment, E0C890, as the menu layer may dim it.
+    static bool Is_Parchment(const Rgb& c) { return c.r > 0x90 && c.r > c.g + 0x08 && c.g > c.b + 0x18; }
+    // The marker's grey ink: no colour of its own.
+    static bool Is_Grey_Ink(const Rgb& c)
+    {
+        return c.r > 0x30 && c.r < 0xB0 && std::abs(c.r - c.g) < 0x14 && std::abs(c.g - c.b) < 0x14;
+    }
+};
+
+} // namespace
+
+TEST_F(Screen_Level_Map_Frame_Test, The_Book_Key_Opens_The_Level_Map_Over_The_Meadow)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string capture = m_run.Dir() + "/level_map.bmp";
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "90");
+    options.arguments.push_back("-startup_level:levels.meadow_gate");
+    options.environment.push_back({"TESSERY_CAPTURE_KEYS", "M:10"});
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    const std::string console = m_run.Console();
+    ASSERT_NE(std::string::npos, console.find("## Local system wants to pause the game (reason 4)")) << console;
+    EXPECT_EQ(std::string::npos, console.find("Level has no map protoscene")) << console;
+    EXPECT_EQ(std::string::npos, console.find("Level map has no visible meshes")) << console;
+    m_pixels = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+
+    // The map (level x -40 to 40, y -30 to 0) fills its box 2.8 wide: 0.035 menu units a level unit,
+    // the ground (y below -6) from menu y 0.29 down to -0.55, nothing above the highest step.
+    struct Point {
+        const char* what;
+        double x, y;
+        bool parchment;
+    } points[] = {
+        {"ground, left", -1.2, -0.3, true},
+        {"ground, right", 1.2, -0.4, true},
+        {"ground, middle", -0.5, 0.0, true},
+        {"above the ground", -1.0, 0.55, false},
+        {"beside the map", 1.6, -0.3, false},
+    };
+    for (const Point& p : points) {
+        const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
+        EXPECT_EQ(p.parchment, Is_Parchment(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+    }
+    // The player came in at level x 2 and stands on the ground (y -6): the marker's ink lies just
+    // above and right of map point (0.07, 0.29), and not far off to the left.
+    EXPECT_GT(Count_In(Is_Grey_Ink, -0.05, 0.25, 0.15, 0.45), 3) << "no player marker";
+    EXPECT_EQ(0, Count_In(Is_Grey_Ink, -1.3, -0.6, -0.5, 0.1)) << "ink on the bare ground";
+}
