@@ -6,6 +6,7 @@
 
 #include "Core/Poll_Until.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,19 +19,23 @@ namespace {
 // Title, main menu, multiplayer; each screen is waited for, and the online menu checks the user
 // for a few steps (F13 does nothing) before its list takes keys.
 const std::string To_Online_Menu =
-    "Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,Screen=Screen_Multiplayer_Online,F13:60,";
+    "Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,Screen=Screen_Multiplayer_Online,F13:10,";
 // Create game, off the public/private row, the first (empty) story slot; in the lobby, once the
 // partner's ready mark came in, ready and then start. Return is also the keyboard's start key.
 const std::string Host_Keys = To_Online_Menu +
                               "Down,Down,Return,Screen=Screen_Game_Parameter_Select,Down,Return,"
-                              "Screen=Screen_Multiplayer_Lobby,Log=Lobby: Changing client state to 1.,F13:60,Return,"
+                              "Screen=Screen_Multiplayer_Lobby,Log=Lobby: Changing client state to 1.,F13:10,Return,"
                               "F13:10,Return";
 // Quick match; once the host's answer to the join came in, ready.
 const std::string Client_Keys =
-    To_Online_Menu + "Return,Screen=Screen_Multiplayer_Lobby,Log=Online_Matching: Player ',F13:60,Return";
+    To_Online_Menu + "Return,Screen=Screen_Multiplayer_Lobby,Log=Online_Matching: Player ',F13:10,Return";
 
 // The sample world's start level, where a new story begins.
 constexpr const char* In_Level = "levels.meadow_gate: first update";
+
+// Two programs share the processors, each from its start through the splash, the menus and a
+// level load: under an emulator on a busy machine a phase may take many minutes. Only a guard.
+constexpr std::chrono::minutes Phase_Time_Out{25};
 
 Program_Run::Options Options(const Program_Run& run, const std::string& keys, const std::string& online_dir)
 {
@@ -71,11 +76,13 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
             std::error_code none;
             return !std::filesystem::is_empty(online + "/lobbies", none) && !none;
         },
-        Program_Run::Run_Time_Out);
+        Phase_Time_Out);
     pid_t client_pid = -1;
     if (open)
         client_pid = client.Start(Options(client, Client_Keys, online));
-    const bool both_in = open && client_pid > 0 && host.Wait_For_Console(In_Level) && client.Wait_For_Console(In_Level);
+    const auto in_level = [](Program_Run& run) { return run.Console().find(In_Level) != std::string::npos; };
+    const bool both_in = open && client_pid > 0 &&
+                         Testing::Poll_Until([&] { return in_level(host) && in_level(client); }, Phase_Time_Out);
     // Stopped whatever happened, so that a failure leaves no program behind.
     if (client_pid > 0) {
         EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
