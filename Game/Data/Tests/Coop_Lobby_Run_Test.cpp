@@ -16,10 +16,10 @@ using Testing::Program_Run;
 
 namespace {
 
-// Title, main menu, multiplayer; each screen is waited for, and the online menu checks the user
-// for a few steps (F13 does nothing) before its list takes keys.
-const std::string To_Online_Menu =
-    "Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,Screen=Screen_Multiplayer_Online,F13:10,";
+// The splash skipped, title, main menu, multiplayer; each screen is waited for, and the online
+// menu checks the user for a few steps (F13 does nothing) before its list takes keys.
+const std::string To_Online_Menu = "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,"
+                                   "Return,Screen=Screen_Multiplayer_Online,F13:10,";
 // Create game, off the public/private row, the first (empty) story slot; in the lobby, once the
 // partner's ready mark came in, ready and then start. Return is also the keyboard's start key.
 const std::string Host_Keys = To_Online_Menu +
