@@ -35,7 +35,7 @@ constexpr const char* In_Level = "levels.meadow_gate: first update";
 
 // Two programs share the processors, each from its start through the splash, the menus and a
 // level load: under an emulator on a busy machine a phase may take many minutes. Only a guard.
-constexpr std::chrono::minutes Phase_Time_Out{25};
+constexpr std::chrono::minutes Phase_Time_Out{40};
 
 Program_Run::Options Options(const Program_Run& run, const std::string& keys, const std::string& online_dir)
 {
@@ -47,6 +47,9 @@ Program_Run::Options Options(const Program_Run& run, const std::string& keys, co
                            {"TESSERY_CAPTURE_KEYS", keys},
                            {"TESSERY_ONLINE_DIR", online_dir},
                            {"TESSERY_ONLINE_LANGUAGE", "english"},
+                           // The standard picture: two programs drawing the post chain on a
+                           // software renderer crawl, and the picture is not what is tested.
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            // A copy under the emulator can stall for long while it loads: the link
                            // waits for it rather than dropping the partner.
                            {"TESSERY_ONLINE_LINK_TIMEOUT_MS", "300000"}};
