@@ -15,8 +15,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,15 +32,60 @@ bool g_capture_in_level = false; // count only frames drawn in a level that has 
 std::string g_capture_screen;     // non-empty: keys and frames wait until this menu screen is shown
 std::string g_capture_path;
 // Pressed and released one by one before frames count; hold: frames to wait after sending the event.
+// A gate sends nothing: the keys after it wait until its screen is shown or its log line written.
 struct Capture_Key {
     SDL_Event event;
     long hold;
+    std::string screen;   // gate: this menu screen on top and shown
+    long log_line = -1;   // gate: the index of a text in g_log_texts that a log line must hold
 };
 std::vector<Capture_Key> g_capture_keys;
 size_t g_next_key = 0;
 long g_hold_left = 0;
 // Most frames a key may be held.
 constexpr long Max_Hold_Frames = 100000;
+// The log slot the gates listen on: the engine fills the first four.
+constexpr JQZ_ORVO::u32 Gate_Log_Slot = 9;
+
+// Texts that log gates wait for, and whether a line holding each was written yet. Lines come from
+// any thread; the frame hook only reads the marks.
+std::vector<std::string> g_log_texts;
+std::unique_ptr<std::atomic<bool>[]> g_log_seen;
+
+class Gate_Log_Listener : public JQZ_Core_Dec_2005::Log_Listener {
+public:
+    void Write(JQZ_ORVO::s32, const char* line) override
+    {
+        for (size_t i = 0; i < g_log_texts.size(); ++i)
+            if (std::strstr(line, g_log_texts[i].c_str()) != nullptr)
+                g_log_seen[i].store(true, std::memory_order_release);
+    }
+};
+
+// The named screen is on top of the menus with its fade-in over.
+bool Is_Screen_Shown(const std::string& name)
+{
+    const Menu_Manager* menus = Get_Menu_Manager();
+    const JQZ_ORVO::s32 count = menus ? menus->Get_Stack_Count() : 0;
+    const Menu_Screen* top = count > 0 ? menus->Get_Screen(count - 1) : nullptr;
+    return top != nullptr && name == top->Get_Name() && menus->Get_Fade() >= 1.0f;
+}
+
+// A gate at the head of the keys holds them until it opens; false while it is shut.
+bool Pass_Gates()
+{
+    while (g_next_key < g_capture_keys.size()) {
+        const Capture_Key& key = g_capture_keys[g_next_key];
+        if (!key.screen.empty() && !Is_Screen_Shown(key.screen))
+            return false;
+        if (key.log_line >= 0 && !g_log_seen[size_t(key.log_line)].load(std::memory_order_acquire))
+            return false;
+        if (key.screen.empty() && key.log_line < 0)
+            return true;
+        ++g_next_key;
+    }
+    return true;
+}
 
 // True while key events are still to be sent or read: the next one goes out only once the input
 // has read the last, so every press and release is seen by a step of its own.
@@ -49,6 +97,8 @@ bool Keys_Pending()
         --g_hold_left;
         return true;
     }
+    if (!Pass_Gates())
+        return true;
     if (g_next_key == g_capture_keys.size())
         return false;
     Capture_Key& key = g_capture_keys[g_next_key++];
@@ -90,10 +140,7 @@ void On_Frame(Display_Control& display)
         // Once the named screen is on top with its fade-in over, the keys go out and frames count.
         static bool screen_shown = false;
         if (!screen_shown) {
-            const Menu_Manager* menus = Get_Menu_Manager();
-            const JQZ_ORVO::s32 count = menus ? menus->Get_Stack_Count() : 0;
-            const Menu_Screen* top = count > 0 ? menus->Get_Screen(count - 1) : nullptr;
-            screen_shown = top != nullptr && g_capture_screen == top->Get_Name() && menus->Get_Fade() >= 1.0f;
+            screen_shown = Is_Screen_Shown(g_capture_screen);
             return;
         }
     }
@@ -154,6 +201,18 @@ void Install_Frame_Capture_If_Asked()
             const size_t comma = std::min(list.find(',', at), list.size());
             std::string name = list.substr(at, comma - at);
             at = comma + 1;
+            // "Screen=Name" and "Log=text" are gates, not keys.
+            if (name.rfind("Screen=", 0) == 0 || name.rfind("Log=", 0) == 0) {
+                Capture_Key gate = {};
+                if (name[0] == 'S') {
+                    gate.screen = name.substr(7);
+                } else {
+                    gate.log_line = long(g_log_texts.size());
+                    g_log_texts.push_back(name.substr(4));
+                }
+                g_capture_keys.push_back(gate);
+                continue;
+            }
             // "Name:frames" holds the key down for that many frames.
             long hold = 0;
             const size_t colon = name.find(':');
@@ -179,9 +238,16 @@ void Install_Frame_Capture_If_Asked()
                 event.key.state = state;
                 event.key.keysym.scancode = key;
                 event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-                g_capture_keys.push_back({event, state == SDL_PRESSED ? hold : 0});
+                g_capture_keys.push_back({event, state == SDL_PRESSED ? hold : 0, std::string(), -1});
             }
         }
+    }
+    if (!g_log_texts.empty()) {
+        g_log_seen.reset(new std::atomic<bool>[g_log_texts.size()]);
+        for (size_t i = 0; i < g_log_texts.size(); ++i)
+            g_log_seen[i].store(false);
+        JQZ_Core_Dec_2005::Set_Log_Listener(Gate_Log_Slot, JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>(
+                                                               new Gate_Log_Listener));
     }
     Get_Engine_Runner_Factories().create_display = Create_Display_With_Capture;
 }

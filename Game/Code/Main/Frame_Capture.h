@@ -8,5 +8,7 @@
 /// "F1,F3") each key is pressed and released in turn, each event read by a logic step of its own,
 /// before frames count; "D:40" holds D down for 40 frames before its release; with
 /// TESSERY_CAPTURE_AFTER_SCREEN (a menu screen's name) keys and frames wait until that screen is
-/// on top of the menus and shown. Otherwise nothing changes.
+/// on top of the menus and shown. Among the keys, "Screen=Name" holds the rest until that screen is
+/// shown and "Log=text" until a log line holding the text (no comma) was written, so that a run can
+/// wait on another program. Otherwise nothing changes.
 void Install_Frame_Capture_If_Asked();

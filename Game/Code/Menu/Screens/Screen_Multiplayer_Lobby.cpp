@@ -380,12 +380,15 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
         }
         if (!Partner_Check())
             break;
-        Ready_Toggle(navigator);
+        // The keyboard's pad reads Return and Space as the ready button too: on the host, where
+        // they start the game, they must not first take the host's ready mark away.
+        const bool key_start = m_hosting && (Key(Key_Start_A) || Key(Key_Start_B) || Key(Key_Start_C));
+        if (!key_start)
+            Ready_Toggle(navigator);
         Profile(navigator);
         if (m_state != State_Both_Ready)
             break;
-        const bool start = controller.Was_Pressed(Action_Start) || Key(Key_Start_A) || Key(Key_Start_B) ||
-                           Key(Key_Start_C);
+        const bool start = controller.Was_Pressed(Action_Start) || key_start;
         if (m_hosting && Is_Host() && start) {
             Play_Menu_Sound("fx_button_select");
             // Sent to the client only: this side starts here, so a start arriving from the peer
