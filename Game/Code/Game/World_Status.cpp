@@ -17,25 +17,16 @@ struct Savepoint_Names {
     const char* m_level;
 };
 
+// The world's savepoints: each level's teleporter station, named by the station's item id (a
+// teleport from the world map arrives at the entity of that id). The table follows the world's
+// levels; the rows it leaves empty hold no level (id 0) and match no lookup.
 const Savepoint_Names g_savepoint_names[World_Status::Savepoint_Count] = {
-    {"|layer_3_gameplay|locators|savepoint_hub", "levels.ch0_hub2"},
-    {"ch1_j1_s01", "levels.ch1_jungle1"},
-    {"ch1_j3_01", "levels.ch1_jungle3"},
-    {"savepoint_A", "levels.ch1_jungle4"},
-    {"ch2_u2_01", "levels.ch2_under2"},
-    {"ch2_l3_02", "levels.ch2_under3"},
-    {"ch2_u4_s01", "levels.ch2_under4"},
-    {"ch1_j2_02", "levels.ch2_under5"},
-    {"ch4_l3_s02", "levels.ch4_grove3"},
-    {"ch4_l5_s02", "levels.ch4_grove5"},
-    {"ch4_l1_s01", "levels.ch4_grove1"},
-    {"ch5_s2_s01", "levels.ch5_sky2"},
-    {"ch5_s1_s01", "levels.ch5_sky1"},
-    {"ch5_s6_s01", "levels.ch5_sky6"},
-    {"ch6_l1b_s01", "levels.ch6_eternal1b"},
-    {"ch6_e3_s01", "levels.ch6_eternal3"},
-    {"ch0_l5_s01", "levels.boss_room_05"},
+    {"meadow_gate_teleporter", "levels.meadow_gate"},
+    {"quarry_steps_teleporter", "levels.quarry_steps"},
+    {"hollow_camp_teleporter", "levels.hollow_camp"},
 };
+
+u32 Id_Of(const char* name) { return name != nullptr ? JQZ_Core_Dec_2005::Generate_MiniMD5(name) : 0; }
 
 // Ids computed once, on first use.
 const Savepoint* Table()
@@ -45,8 +36,7 @@ const Savepoint* Table()
         Built()
         {
             for (u32 i = 0; i < World_Status::Savepoint_Count; ++i)
-                m_rows[i] = {JQZ_Core_Dec_2005::Generate_MiniMD5(g_savepoint_names[i].m_locator),
-                             JQZ_Core_Dec_2005::Generate_MiniMD5(g_savepoint_names[i].m_level)};
+                m_rows[i] = {Id_Of(g_savepoint_names[i].m_locator), Id_Of(g_savepoint_names[i].m_level)};
         }
     } built;
     return built.m_rows;
@@ -73,7 +63,7 @@ void Get_Savepoint_Table(const Savepoint*& begin, const Savepoint*& end)
 u32 Get_Savepoint_Of_Level(u32 level_id)
 {
     const Savepoint* rows = Table();
-    for (u32 i = 0; i < World_Status::Savepoint_Count; ++i)
+    for (u32 i = 0; level_id != 0 && i < World_Status::Savepoint_Count; ++i)
         if (rows[i].m_level_id == level_id)
             return rows[i].m_locator_id;
     return 0;
@@ -89,6 +79,8 @@ World_Status::World_Status()
 
 const World_Status::Entry* World_Status::Find(u32 level_id) const
 {
+    if (level_id == 0)
+        return nullptr; // an empty entry is no level's
     for (const Entry& entry : m_entries)
         if (entry.m_level_id == level_id)
             return &entry;

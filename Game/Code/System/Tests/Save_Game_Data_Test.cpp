@@ -71,8 +71,8 @@ TEST(Save_Game_Data, Defaults_Are_Whole_Records_With_No_Unset_Bytes)
     EXPECT_EQ(Bytes_Of(data->Get_Last_Challenge_Teleporter().Get()), Bytes(8, 0));
     const World_Status& world = data->Get_World_Status().Get();
     EXPECT_EQ(world.m_latest_chapter, 0);
-    EXPECT_EQ(world.m_entries[0].m_level_id, JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2"));
-    EXPECT_EQ(world.m_entries[16].m_level_id, JQZ_Core_Dec_2005::Generate_MiniMD5("levels.boss_room_05"));
+    EXPECT_EQ(world.m_entries[0].m_level_id, JQZ_Core_Dec_2005::Generate_MiniMD5("levels.meadow_gate"));
+    EXPECT_EQ(world.m_entries[16].m_level_id, 0u); // a row the world leaves empty
     for (const World_Status::Entry& entry : world.m_entries) {
         EXPECT_EQ(entry.m_teleport_active, 0);
         EXPECT_EQ(Bytes(entry.m_zero, entry.m_zero + 3), Bytes(3, 0));

@@ -8,8 +8,11 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -18,19 +21,14 @@ namespace {
 
 u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
-// Level groups as the world script gives them: chapter levels by their "chN" prefix, the boss
-// rooms group 6, anything else 8.
+// Level groups given per level, as a world script would give them: any level not named is of no
+// known group (8).
 class Group_Topology : public World_Topology {
 public:
-    Group_Topology()
+    Group_Topology(std::initializer_list<std::pair<const char*, s32>> groups)
     {
-        const char* names[] = {"levels.ch0_hub2",   "levels.ch1_jungle1", "levels.ch1_jungle3",  "levels.ch1_jungle4",
-                               "levels.ch2_under2", "levels.ch2_under3",  "levels.ch2_under4",   "levels.ch2_under5",
-                               "levels.ch4_grove3", "levels.ch4_grove5",  "levels.ch4_grove1",   "levels.ch5_sky2",
-                               "levels.ch5_sky1",   "levels.ch5_sky6",    "levels.ch6_eternal1b", "levels.ch6_eternal3"};
-        for (const char* name : names)
-            m_groups[Id(name)] = name[9] - '0';
-        m_groups[Id("levels.boss_room_05")] = 6;
+        for (const auto& [name, group] : groups)
+            m_groups[Id(name)] = group;
     }
     JQZ_ORVO::u32 Get_Level_Group_Id(JQZ_ORVO::u32 level) const override
     {
@@ -50,22 +48,31 @@ std::vector<u8> Bytes_Of(const World_Status& status)
 
 } // namespace
 
-TEST(World_Status, The_Savepoint_Table_Names_Locators_And_Levels_In_Order)
+TEST(World_Status, The_Savepoint_Table_Names_The_Worlds_Teleporters_In_Order_And_Leaves_The_Rest_Empty)
 {
     const Savepoint* begin;
     const Savepoint* end;
     Get_Savepoint_Table(begin, end);
     ASSERT_EQ(end - begin, 17);
-    EXPECT_EQ(begin[0].m_locator_id, Id("|layer_3_gameplay|locators|savepoint_hub"));
-    EXPECT_EQ(begin[0].m_level_id, Id("levels.ch0_hub2"));
-    EXPECT_EQ(begin[7].m_locator_id, Id("ch1_j2_02"));
-    EXPECT_EQ(begin[7].m_level_id, Id("levels.ch2_under5"));
-    EXPECT_EQ(begin[16].m_locator_id, Id("ch0_l5_s01"));
-    EXPECT_EQ(Get_Savepoint_Of_Level(Id("levels.ch1_jungle4")), Id("savepoint_A"));
+    const char* const stations[][2] = {{"meadow_gate_teleporter", "levels.meadow_gate"},
+                                       {"quarry_steps_teleporter", "levels.quarry_steps"},
+                                       {"hollow_camp_teleporter", "levels.hollow_camp"}};
+    for (size_t i = 0; i < std::size(stations); ++i) {
+        EXPECT_EQ(begin[i].m_locator_id, Id(stations[i][0]));
+        EXPECT_EQ(begin[i].m_level_id, Id(stations[i][1]));
+        EXPECT_EQ(Get_Savepoint_Of_Level(Id(stations[i][1])), Id(stations[i][0]));
+    }
+    for (const Savepoint* row = begin + std::size(stations); row != end; ++row) {
+        EXPECT_EQ(row->m_level_id, 0u);
+        EXPECT_EQ(row->m_locator_id, 0u);
+    }
     EXPECT_EQ(Get_Savepoint_Of_Level(Id("levels.nowhere")), 0u);
 
+    // An empty row is no level's: level id 0 has neither a savepoint nor an entry.
     const World_Status fresh;
-    for (const Savepoint* row = begin; row != end; ++row) {
+    EXPECT_EQ(Get_Savepoint_Of_Level(0), 0u);
+    EXPECT_FALSE(fresh.Has_Level(0));
+    for (const Savepoint* row = begin; row != begin + std::size(stations); ++row) {
         EXPECT_TRUE(fresh.Has_Level(row->m_level_id));
         EXPECT_FALSE(fresh.Is_Teleport_Active(row->m_level_id));
         EXPECT_EQ(fresh.m_entries[row - begin].m_level_id, row->m_level_id);
@@ -75,18 +82,18 @@ TEST(World_Status, The_Savepoint_Table_Names_Locators_And_Levels_In_Order)
 
 TEST(World_Status, Activations_Raise_The_Latest_Chapter_By_Level_Group)
 {
-    const Group_Topology topology;
+    // Chapters given to the world's levels for the test: groups 1, 4 and the boss rooms' 6.
+    const Group_Topology topology{
+        {"levels.meadow_gate", 1}, {"levels.quarry_steps", 4}, {"levels.hollow_camp", 6}};
     struct Step {
         const char* level;
         s32 latest_chapter;
     };
     const Step steps[] = {
-        {"levels.ch1_jungle3", 1},
-        {"levels.ch4_grove3", 4},
-        {"levels.ch2_under2", 4},   // a lower group keeps the chapter
-        {"levels.boss_room_05", 4}, // boss rooms never count
-        {"levels.ch4_grove3", 4},   // twice changes nothing
-        {"levels.ch5_sky6", 5},
+        {"levels.meadow_gate", 1},
+        {"levels.quarry_steps", 4},
+        {"levels.hollow_camp", 4},  // boss rooms never count
+        {"levels.quarry_steps", 4}, // twice changes nothing
     };
     World_Status status;
     for (const Step& s : steps) {
@@ -94,21 +101,21 @@ TEST(World_Status, Activations_Raise_The_Latest_Chapter_By_Level_Group)
         EXPECT_TRUE(status.Is_Teleport_Active(Id(s.level))) << s.level;
         EXPECT_EQ(status.m_latest_chapter, s.latest_chapter) << s.level;
     }
-    EXPECT_FALSE(status.Is_Teleport_Active(Id("levels.ch1_jungle1")));
 
-    // A status that only holds the boss room stays at chapter 0.
+    // A status that only holds a boss room stays at chapter 0, and the others stay inactive.
     World_Status boss_only;
-    boss_only.Activate_Teleport(topology, Id("levels.boss_room_05"));
+    boss_only.Activate_Teleport(topology, Id("levels.hollow_camp"));
     EXPECT_EQ(boss_only.m_latest_chapter, 0);
+    EXPECT_FALSE(boss_only.Is_Teleport_Active(Id("levels.meadow_gate")));
 }
 
 TEST(World_Status, A_Level_Without_A_Savepoint_Is_Reported_And_Changes_Nothing)
 {
     JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
-    const Group_Topology topology;
+    const Group_Topology topology{};
     World_Status status;
     const std::vector<u8> before = Bytes_Of(status);
-    const u32 unknown = Id("levels.ch3_nowhere");
+    const u32 unknown = Id("levels.nowhere");
     EXPECT_FALSE(status.Has_Level(unknown));
     EXPECT_FALSE(status.Is_Teleport_Active(unknown));
     status.Activate_Teleport(topology, unknown);
@@ -123,12 +130,12 @@ TEST(World_Status, A_Level_Without_A_Savepoint_Is_Reported_And_Changes_Nothing)
 
 TEST(World_Status, The_Record_Survives_A_Save_And_A_Load_Byte_For_Byte)
 {
-    const Group_Topology topology;
+    const Group_Topology topology{{"levels.quarry_steps", 2}};
     Ref_Ptr<Save_Game_Data> written;
     Create_Save_Game_Data(written);
     World_Status status = written->Get_World_Status().Get();
-    status.Activate_Teleport(topology, Id("levels.ch2_under3"));
-    status.Activate_Teleport(topology, Id("levels.boss_room_05"));
+    status.Activate_Teleport(topology, Id("levels.quarry_steps"));
+    status.Activate_Teleport(topology, Id("levels.hollow_camp"));
     written->Get_World_Status().Set(status);
 
     // The record's own layout: chapter, then {level id, flag, three zero bytes} per savepoint.
@@ -140,7 +147,7 @@ TEST(World_Status, The_Record_Survives_A_Save_And_A_Load_Byte_For_Byte)
     Get_Savepoint_Table(rows, end);
     for (u32 i = 0; i < 17; ++i) {
         std::memcpy(expected.data() + 4 + i * 8, &rows[i].m_level_id, 4);
-        expected[4 + i * 8 + 4] = (i == 5 || i == 16) ? 1 : 0;
+        expected[4 + i * 8 + 4] = (i == 1 || i == 2) ? 1 : 0;
     }
     EXPECT_EQ(Bytes_Of(written->Get_World_Status().Get()), expected);
 
@@ -150,5 +157,5 @@ TEST(World_Status, The_Record_Survives_A_Save_And_A_Load_Byte_For_Byte)
     Create_Save_Game_Data(read);
     ASSERT_TRUE(read->Read_Image(image.Begin(), image.End()));
     EXPECT_EQ(Bytes_Of(read->Get_World_Status().Get()), expected);
-    EXPECT_TRUE(read->Get_World_Status().Get().Is_Teleport_Active(Id("levels.ch2_under3")));
+    EXPECT_TRUE(read->Get_World_Status().Get().Is_Teleport_Active(Id("levels.quarry_steps")));
 }

@@ -53,7 +53,7 @@ protected:
 TEST(Teleporter_Registration, A_Savepoint_Level_Is_Registered_And_Any_Other_Refused)
 {
     const World_Topology topology;
-    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch2_under3");
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.quarry_steps");
     World_Status status;
     EXPECT_TRUE(Teleporter_Obj::Register_Teleport(status, topology, level));
     EXPECT_TRUE(status.Is_Teleport_Active(level));
