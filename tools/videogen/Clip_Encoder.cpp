@@ -303,7 +303,9 @@ Named_Clip Make_Splash_Clip()
     Clip_Spec spec;
     spec.width = 160;
     spec.height = 90;
-    spec.pictures = 36;
+    // Six seconds, as its name says. Until the last quarter the corners stay the dark blue of the
+    // sky and the middle the white of the sphere's core: the colours a look at the screen finds.
+    spec.pictures = 72;
     const u32 pictures = spec.pictures;
     spec.draw = [=](u32 index, Picture& p) {
         const u32 w = spec.width, h = spec.height;

@@ -5,6 +5,9 @@
 #include "Flash/Flash_Overlay.h"
 #include "Flash/Movies/Game_Movies.h"
 #include "Movie/Movie.h"
+#include "Render/D3D9_Resource_Collector.h"
+#include "Render/Render_Target.h"
+#include "Video/Movie_Planes.h"
 
 #include <pthread.h>
 
@@ -404,5 +407,11 @@ Flash_Manager* Get_Flash_Manager() { return g_flash_manager; }
 
 void Create_Flash_Manager(JQZ_ORVO::Owner_Ptr<Flash_Manager>& out) { out.Reset(new Flash_Manager_Impl); }
 
-// The splash screen, the only user of the plane targets, makes its own when it plays a movie.
-void Create_Video_Plane_Targets() {}
+void Create_Video_Plane_Targets(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> (&out)[3])
+{
+    if (!JQZ_Ombrelite_Jul_2007::g_D3D9ResourceCollector) {
+        JQZ_LOG_WARNING("Create_Video_Plane_Targets: no render device, no video planes");
+        return;
+    }
+    JQZ_Ombrelite_Jul_2007::Create_Movie_Plane_Targets(out);
+}

@@ -9,6 +9,7 @@ class Movie_Loader;
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Debug_Console_Page;
+class Render_Target;
 }
 
 /// Advances the movies on its own update thread, in parallel with the logic step, and draws them
@@ -51,5 +52,7 @@ public:
 Flash_Manager* Get_Flash_Manager();
 /// Creates the Flash manager into out; it becomes the process-wide one.
 void Create_Flash_Manager(JQZ_ORVO::Owner_Ptr<Flash_Manager>& out);
-/// Creates the render targets of the video player's three planes for the splash screen.
-void Create_Video_Plane_Targets();
+/// Creates the render targets of the video player's three planes ("video_y", "video_u",
+/// "video_v"), which the splash and the cinematics fill and their video planes show; none without a
+/// device.
+void Create_Video_Plane_Targets(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> (&out)[3]);

@@ -14,6 +14,7 @@
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"
 #include "Network/Transition_Overlay.h"
+#include "Render/Render_Target.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Command_Line_Options.h"
 #include "System/Fatal_Error_Msg.h"
@@ -90,7 +91,7 @@ Game_Logic_Impl::Game_Logic_Impl()
     Note("create view manager");
     m_view_manager.Reset(new View_Manager);
     Note("create video plane targets");
-    Create_Video_Plane_Targets();
+    Create_Video_Plane_Targets(m_video_planes);
     Note("create flash manager");
     Create_Flash_Manager(m_flash_manager);
     if (Debug_Console* console = Debug_Console::Instance())
@@ -143,6 +144,8 @@ Game_Logic_Impl::~Game_Logic_Impl()
     JQZ_LOG("Closing rendering.");
     Note("delete view manager");
     m_view_manager.Reset();
+    for (JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target>& plane : m_video_planes)
+        plane.Reset();
     // The stream container logs "Freeing stream resources." as it goes.
     Note("delete resource manager");
     m_resource_manager.Reset();

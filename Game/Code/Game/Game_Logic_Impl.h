@@ -23,6 +23,10 @@ class Sub_Category_Mixer;
 class Transition_Overlay;
 class View_Manager;
 
+namespace JQZ_Ombrelite_Jul_2007 {
+class Render_Target;
+}
+
 /// The game logic. The menus create the running game; this root only forwards the per-frame call
 /// to it while it exists.
 class Game_Logic_Impl : public JQZ_Ombrelite_Jul_2007::Game_Logic {
@@ -66,6 +70,8 @@ private:
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_system_event_manager;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_game_event_manager;
     JQZ_ORVO::Owner_Ptr<Overlay_Focus_Watcher> m_focus_watcher;
+    /// The video player's planes, which the splash and the cinematics show.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_video_planes[3];
 };
 
 /// Makes the game logic (the runner's last creation).

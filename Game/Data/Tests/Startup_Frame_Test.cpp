@@ -1,11 +1,14 @@
-// The start-up menus as the real program draws them: from a fresh folder it shows the title, and
-// keys pressed once the title is shown open the main menu and, through the options, the settings.
-// Each frame is checked for the texts of its own screen at their places and not the others'.
+// The start-up menus as the real program draws them: from a fresh folder it shows the splash clip,
+// then the title, and keys pressed once the title is shown open the main menu and, through the
+// options, the settings. Each frame is checked for the texts of its own screen at their places and
+// not the others'; the splash's for the clip's colours.
 #include "Program_Run.h"
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -43,16 +46,17 @@ protected:
     }
 
     // Runs from the start to the title, presses keys there, and captures a frame afterwards.
-    void Capture(const char* keys)
+    void Capture(const char* keys) { Capture_After("Screen_Title", "5", keys); }
+    void Capture_After(const char* screen, const char* frames, const char* keys)
     {
         const std::string path = m_run.Dir() + "/frame.bmp";
         Program_Run::Options options;
         options.menus = true;
         // The window of a headless run never has the keyboard focus.
         options.arguments = {"-nocontrolfocus"};
-        options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
+        options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
                                {"TESSERY_CAPTURE_PATH", path},
-                               {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"}};
+                               {"TESSERY_CAPTURE_AFTER_SCREEN", screen}};
         if (*keys != '\0')
             options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
         ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -75,6 +79,15 @@ protected:
         return n;
     }
     void Expect_Ink(const Area& a) { EXPECT_GT(Ink_In(a), 8) << "no text in " << a.what; }
+    // The pixel at (px, py) as red, green and blue.
+    void Colour_At(int px, int py, int rgb[3]) const
+    {
+        Uint32 argb;
+        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
+        rgb[0] = (argb >> 16) & 0xFF;
+        rgb[1] = (argb >> 8) & 0xFF;
+        rgb[2] = argb & 0xFF;
+    }
     void Expect_No_Ink(const Area& a) { EXPECT_EQ(0, Ink_In(a)) << "text in " << a.what; }
 
     Program_Run m_run;
@@ -122,4 +135,41 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);
+}
+
+TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // The build puts the clip beside the program; the run's folder links it.
+    const char* program = std::getenv("TESSERY_PROGRAM");
+    ASSERT_NE(nullptr, program);
+    const std::filesystem::path clip =
+        std::filesystem::path(program).parent_path() / "Kez_sphere_HD_5994_6sec.ogv";
+    ASSERT_TRUE(std::filesystem::exists(clip)) << clip;
+    std::filesystem::create_symlink(clip, m_run.Dir() + "/Kez_sphere_HD_5994_6sec.ogv");
+    // The clip runs on the splash's own steps: two frames in, it is at its start whatever the speed.
+    Capture_After("Screen_Splash", "2", "");
+    EXPECT_EQ(std::string::npos, m_run.Console().find("Failed to open video")) << m_run.Console();
+    struct Spot {
+        const char* what;
+        int px, py;
+        int low[3], high[3];
+    };
+    // The 160 x 90 clip fills the 16:9 picture: its dark blue sky in the corners, the white core of
+    // its sphere in the middle; the window's bars above and below stay black.
+    const Spot spots[] = {
+        {"the top left corner", 6, Picture_Top + 6, {0, 0, 55}, {24, 24, 110}},
+        {"the bottom right corner", Width - 7, Picture_Top + Picture_Height - 7, {0, 0, 55}, {24, 24, 110}},
+        {"the middle", Width / 2, Height / 2, {170, 220, 220}, {255, 255, 255}},
+        {"the bar above", Width / 2, Picture_Top / 2, {0, 0, 0}, {8, 8, 8}},
+    };
+    for (const Spot& s : spots) {
+        int rgb[3];
+        Colour_At(s.px, s.py, rgb);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(rgb[c], s.low[c]) << s.what << " channel " << c;
+            EXPECT_LE(rgb[c], s.high[c]) << s.what << " channel " << c;
+        }
+    }
 }

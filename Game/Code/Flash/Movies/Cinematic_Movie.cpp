@@ -1,6 +1,7 @@
 // Cinematic_Movie: the clip's start, its pictures by the movie's time, its end and the call-out.
 #include "Flash/Movies/Cinematic_Movie.h"
 
+#include "Flash/Video_Plane.h"
 #include "Video/Movie_Player.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@ namespace Video = JQZ_Ombrelite_Jul_2007;
 using JQZ_ORVO::u32;
 
 namespace {
+
+// The pictures lie in the menus' layer drawn right after the cinematics' movie layer, under the
+// subtitles (view 8).
+constexpr JQZ_ORVO::s32 Video_View = 7;
+constexpr u32 Video_Render_Slot = 6;
 
 // The video player is one per process: the movie that holds it sets the clock its pictures follow.
 std::atomic<bool> g_player_taken{false};
@@ -29,6 +35,7 @@ Cinematic_Movie::~Cinematic_Movie() { End_Clip(); }
 
 void Cinematic_Movie::End_Clip()
 {
+    m_plane.Reset();
     if (!m_owns_player)
         return;
     Video::Stop_Movie();
@@ -37,7 +44,7 @@ void Cinematic_Movie::End_Clip()
     g_player_taken.store(false);
 }
 
-void Cinematic_Movie::Present(bool)
+void Cinematic_Movie::Present(bool shown)
 {
     // The clip opens and closes here, on the main thread: SDL keeps per-thread state for the
     // threads that call it, which it frees only for its own threads.
@@ -57,12 +64,22 @@ void Cinematic_Movie::Present(bool)
             Log(1, "Cinematic '%s' cannot be played", m_clip_path.c_str());
             End_Clip();
             m_cannot_play.store(true);
+            return;
         }
+        m_plane.Reset(new Video_Plane(Video_View, Video_Render_Slot));
         return;
     }
     // Finished, or skipped: the sound must not outlive the picture.
-    if (m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped)
+    if (m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped) {
         End_Clip();
+        return;
+    }
+    // The update thread waits for the next step: the planes of its picture hold still until then.
+    if (m_plane) {
+        if (m_picture_pending.exchange(false))
+            m_plane->Show_Picture();
+        m_plane->Set_Visible(shown);
+    }
 }
 
 void Cinematic_Movie::On_Advance(float dt)
@@ -81,6 +98,7 @@ void Cinematic_Movie::On_Advance(float dt)
     if (Video::Update_Movie() && (m_pictures.load() == 0 || Video::Get_Movie_Play_Time() != m_picture_ms.load())) {
         m_picture_ms.store(Video::Get_Movie_Play_Time());
         m_pictures.fetch_add(1);
+        m_picture_pending.store(true);
         const u32 w = Video::Get_Movie_Width(), h = Video::Get_Movie_Height();
         if (const JQZ_ORVO::u8* y = Video::Get_Movie_Plane_Y(); y && w && h)
             m_centre_luma.store(y[std::size_t(h / 2) * w + w / 2]);

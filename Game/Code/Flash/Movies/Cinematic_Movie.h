@@ -3,15 +3,19 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
 #include "Movie/Movie.h"
 
 #include <atomic>
 #include <string>
 
+class Video_Plane;
+
 /// Opens its clip when first presented and plays it as it advances; when the clip has nothing more
 /// to show (or cannot be played) it calls out "cinematicFinished" once, and its next present closes
 /// the clip. A stopped movie closes its clip and its sound. The video player plays one clip at a
-/// time: a second cinematic playing at once finishes at once.
+/// time: a second cinematic playing at once finishes at once. Its pictures show on a video plane in
+/// the menus' layer while the movie is shown.
 class Cinematic_Movie final : public Movie_View {
 public:
     /// The clip of a cinematic name: "ConvertedFlashAssets/<name>.ogv" in the working folder.
@@ -33,7 +37,10 @@ public:
     /// The clip was played to its end, or could not be played, and the call-out went.
     bool Is_Finished() const { return m_finished.load(); }
 
+    /// On the main thread: opens or closes the clip, and shows the picture the last advance brought.
     void Present(bool shown) override;
+    /// The plane the pictures show on while the clip plays, or null.
+    const Video_Plane* Get_Video_Plane() const { return m_plane.Get(); }
 
 protected:
     void On_Advance(float dt) override;
@@ -52,4 +59,7 @@ private:
     std::atomic<JQZ_ORVO::u8> m_centre_luma{0};
     std::atomic<bool> m_finished{false};
     double m_time_seconds = 0.0;
+    /// A picture came in the last advance and waits for its upload on the main thread.
+    std::atomic<bool> m_picture_pending{false};
+    JQZ_ORVO::Owner_Ptr<Video_Plane> m_plane;
 };

@@ -3,6 +3,7 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Menu/Menu_Screen.h"
+#include "Flash/Video_Plane.h"
 #include "Scenery/Screen_Quad.h"
 
 /// Plays the splash clip (start or accept skips it once the sounds are in), shows the auto-save
@@ -25,7 +26,7 @@ public:
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
     /// The curtain and the notice fade 10% of the way to their targets each step.
     void Display(float dt) override;
-    /// Copies a new picture of the clip into the video planes.
+    /// Copies a new picture of the clip into the video planes, which show it under the curtain.
     void Update_Post(float dt) override;
 
     State Get_State() const { return m_state; }
@@ -45,6 +46,7 @@ private:
     float m_curtain_target = 0.0f;
     bool m_video_finished = false;
     bool m_video_open = false;
+    JQZ_ORVO::Owner_Ptr<Video_Plane> m_video_plane;
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Splash();

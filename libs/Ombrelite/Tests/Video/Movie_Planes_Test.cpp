@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -59,33 +58,33 @@ protected:
     Owner_Ptr<Render_Target> m_targets[3];
 };
 
-TEST_F(Movie_Planes_Test, The_Due_Picture_Fills_The_Corner_Of_Each_Plane_Target_Clipped_To_It)
+TEST_F(Movie_Planes_Test, Each_Plane_Target_Takes_Its_Planes_Own_Size_And_Bytes)
 {
-    EXPECT_EQ(2048, m_targets[0]->Get_Size().width);
-    EXPECT_EQ(512, m_targets[2]->Get_Size().height);
     EXPECT_EQ(D3DFMT_L8, m_targets[1]->Get_Format());
     EXPECT_FALSE(Upload_Movie_Planes()) << "no picture yet";
 
     struct Case {
         u32 width, height;
+        Colour colour;
     };
-    // The second is wider than the targets: its rows are cut at their edge.
-    const Case cases[] = {{64, 48}, {2080, 32}};
-    const Colour colour = {145, 54, 34};
+    // A clip wider than the former fixed planes, then a smaller one: each fills its targets exactly.
+    const Case cases[] = {{2080, 32, {145, 54, 34}}, {64, 48, {81, 90, 240}}};
     for (const Case& c : cases) {
         Clip_Spec spec;
         spec.width = c.width;
         spec.height = c.height;
-        spec.colours = {colour};
+        spec.colours = {c.colour};
         const std::string path = m_folder / "clip.ogg";
         ASSERT_TRUE(Write_Clip(path, spec));
         ASSERT_TRUE(Start_Movie(path.c_str())) << c.width;
         ASSERT_TRUE(Update_Movie()) << c.width;
         ASSERT_TRUE(Upload_Movie_Planes()) << c.width;
-        const u32 expected[3] = {colour.y, colour.cb, colour.cr};
+        const u32 expected[3] = {c.colour.y, c.colour.cb, c.colour.cr};
         for (int p = 0; p < 3; ++p) {
-            const u32 w = std::min<u32>(p ? c.width / 2 : c.width, p ? 1024 : 2048);
+            const u32 w = p ? c.width / 2 : c.width;
             const u32 h = p ? c.height / 2 : c.height;
+            EXPECT_EQ(int(w), m_targets[p]->Get_Size().width) << c.width << " plane " << p;
+            EXPECT_EQ(int(h), m_targets[p]->Get_Size().height) << c.width << " plane " << p;
             for (u32 y : {0u, h / 2, h - 1})
                 for (u32 x : {0u, w / 2, w - 1})
                     EXPECT_LE(std::abs(int(expected[p]) - Texel(p, x, y)), 3)
