@@ -1,5 +1,7 @@
 // The player in the real program: a captured frame shows its figure on the ground at the level's
-// entry in both sample levels, and after the right key was held, further right.
+// entry in both sample levels with its cloth (and, when it is of a flow, its aura) on it, and after
+// the right key was held, further right; mid-swing its sword's trail sweeps round the figure in its
+// pale cyan.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -20,6 +22,8 @@ constexpr Uint32 Body_Rgb = 0xF2F0E6;
 constexpr int Body_Pixels = 20;
 // The head's colour: its top row bounds the figure at rest.
 constexpr Uint32 Head_Rgb = 0x303848;
+// The sword trail's colour where its ribbon is fresh and drawn opaque.
+constexpr Uint32 Trail_Rgb = 0x8CF2FF;
 // Pixels per unit on the gameplay plane at 320 x 240 (the level frame test's projection).
 const double Scale = 90.0 / (std::sqrt(std::pow(std::tan(10.0 * M_PI / 180.0), 2.0) / (16.0 / 9.0 + 1.0)) * 74.0);
 
@@ -77,6 +81,47 @@ int Changed_Near_Figure(const SDL_Surface* rest, const SDL_Surface* other, const
     return changed;
 }
 
+// The cloth's colour: white, brighter than the body.
+constexpr Uint32 Cloth_Rgb = 0xFFFFFF;
+
+// Pixels of the colour within radius units of the figure's middle (a unit above its feet).
+int Count_Near_Figure(const SDL_Surface* s, const Figure& body, double radius, bool (*matches)(Uint32))
+{
+    const double cy = body.bottom - 1.0 * Scale;
+    int n = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (std::hypot(x - body.centre_x, y - cy) <= radius * Scale && matches(Pixel(s, x, y)))
+                ++n;
+    return n;
+}
+
+bool Is_Cloth(Uint32 argb) { return Near(argb, Cloth_Rgb); }
+// The light flow's aura: its sparks pile up to a saturated sky blue.
+bool Is_Light_Aura(Uint32 argb)
+{
+    return ((argb >> 16) & 0xFF) < 80 && ((argb >> 8) & 0xFF) > 120 && (argb & 0xFF) > 220;
+}
+
+// Trail-coloured pixels within reach of the figure (the hilt is near the body and the blade two
+// units long: 2.5 units of the body's middle), and those further off.
+struct Trail_Pixels {
+    int near = 0;
+    int far = 0;
+};
+
+Trail_Pixels Find_Trail(const SDL_Surface* s, const Figure& body)
+{
+    const double reach = 2.5 * Scale;
+    const double cy = body.bottom - 1.0 * Scale; // the figure's middle, a unit above its feet
+    Trail_Pixels t;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (Near(Pixel(s, x, y), Trail_Rgb))
+                ++(std::hypot(x - body.centre_x, y - cy) <= reach ? t.near : t.far);
+    return t;
+}
+
 struct Level_Case {
     const char* argument;
     const char* level;
@@ -88,6 +133,7 @@ struct Level_Case {
     bool rightmost;       ///< the edge is the block's right one (else its left one)
     const char* standing_frames; ///< frames after entry until the figure stands
     bool runs;            ///< the run to the right is checked here too
+    bool light;           ///< the player enters of the light flow (else neutral, without an aura)
 };
 
 class World_Player_Run_Test : public ::testing::Test {
@@ -135,13 +181,14 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Level_Case cases[] = {
         // Meadow: the player lands in the dip before the yellow block and runs up against it.
-        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true},
+        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, false},
         // Quarry: the player is put on the top step's edge. Its level explains the map two seconds in,
         // over the middle of the picture where the camera keeps the player: the standing frame comes
         // before that. A run lasts a number of frames, and a slow machine steps more per frame, so the
         // run could end under the explanation or on the spikes further right: it is checked in the
         // meadow only, where the yellow block stops it.
-        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5", false},
+        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5", false,
+         true},
     };
     for (const Level_Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -154,6 +201,13 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         // Just inside the feet: the quarry's entry lies on the top step's very edge.
         const Uint32 under = Pixel(standing, static_cast<int>(std::lround(still.centre_x)) + 2, still.bottom + 2);
         EXPECT_TRUE(Near(under, c.under_rgb)) << "on the ground, found " << std::hex << under;
+        // The cloth hangs behind the shoulders; the aura's sparks sit on the body.
+        EXPECT_GT(Count_Near_Figure(standing, still, 2.0, Is_Cloth), 3) << "the cloth is drawn";
+        const int aura = Count_Near_Figure(standing, still, 2.0, Is_Light_Aura);
+        if (c.light)
+            EXPECT_GT(aura, 15) << "the light aura is drawn";
+        else
+            EXPECT_EQ(0, aura) << "no aura without a flow";
         SDL_FreeSurface(standing);
         if (!c.runs)
             continue;
@@ -171,7 +225,7 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true};
+    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, false};
     // An unbound key held first lets the player land before the attack.
     SDL_Surface* standing = Capture(meadow, "F13:60", "3");
     ASSERT_NE(nullptr, standing);
@@ -185,6 +239,13 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
     SDL_Surface* swinging = Capture(meadow, "F13:60,J", "3");
     ASSERT_NE(nullptr, swinging);
     EXPECT_GT(Changed_Near_Figure(standing, swinging, still), 60) << "the arm and the sword bone moved";
+    // A resting blade leaves at most a faint ribbon; the swinging one a broad opaque sweep about
+    // the figure, and nothing of it elsewhere.
+    const Trail_Pixels at_rest = Find_Trail(standing, still);
+    const Trail_Pixels swept = Find_Trail(swinging, still);
+    EXPECT_EQ(0, at_rest.near + at_rest.far) << "no fresh trail at rest";
+    EXPECT_GT(swept.near, 40) << "the trail is drawn mid-swing";
+    EXPECT_EQ(0, swept.far) << "only within the blade's reach";
     SDL_FreeSurface(swinging);
     SDL_FreeSurface(standing);
 

@@ -1,18 +1,29 @@
 // Bullet_Hit_Flash: the flashes' fades, the colour fader and the sound.
 #include "Game/Gfx_Effects/Bullet_Hit_Flash.h"
 
+#include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
 #include "System/Audio/Audio_Event.h"
+#include "System/Game_Resources.h"
+#include "Util/Blend_Mesh_Util.h"
+
+#include "Core/Log.h"
+#include "Engine/DG_Factory.h"
+#include "Engine/Level.h"
+#include "Engine/Scene_Stream.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
+using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
 constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
 constexpr float Quarter_Pi = 0.785398163f;
+// Deeper scenes are not walked further: the data's scene is one node under its root.
+constexpr u32 Max_Scene_Depth = 16;
 
 } // namespace
 
@@ -56,6 +67,64 @@ bool In_Hold_Out_Fader<N>::Update(float dt)
 template struct In_Hold_Out_Fader<1>;
 template struct In_Hold_Out_Fader<3>;
 
+Hit_Flash_Instance::~Hit_Flash_Instance()
+{
+    animation.Reset();
+    for (u32 i = 0; i < node_count; ++i) {
+        if (Blend_Object* node = nodes[i].Get())
+            node->Set_Colors(nullptr, nullptr);
+        nodes[i].Release();
+    }
+    node_count = 0;
+    transform.Release();
+    if (DG_Collection* placed = root.Get()) {
+        root.Release();
+        // The level owns the placed root; a level that went has deleted it already.
+        if (Level* level = Find_Level(level_id))
+            level->m_root->Remove_Component(placed);
+    }
+    root.Release();
+}
+
+void Hit_Flash_Instance::Create_Scene(Level& level, Scene_Stream& stream, const Scene_Desc* scene, u32 blend_anim_id)
+{
+    const Mtx44 identity = Mtx44::Identity();
+    Owner_Ptr<DG_Collection> built;
+    level.m_factory->Build(built, stream, &level, scene, &identity, nullptr, true);
+    if (!built)
+        return;
+    DG_Collection& placed = *built;
+    Find_Component_Handle(placed.Get_Id(), root);
+    Find_DG_Transform_Handle(placed.Get_Id(), transform);
+    level_id = level.Get_Id();
+    level.m_root->Add_Component(std::move(built));
+    Collect_Nodes(placed, 0);
+    Show(false);
+    if (node_count > 0)
+        Find_Blend_Animation(animation, nodes[0], blend_anim_id, true);
+}
+
+void Hit_Flash_Instance::Collect_Nodes(DG_Collection& node, u32 depth)
+{
+    if (Blend_Object* blend = Find_Blend_Object(node.Get_Id()))
+        if (node_count < max_nodes) {
+            Find_Component_Handle(blend->Get_Id(), nodes[node_count++]);
+            blend->Set_Colors(multiply, add);
+        }
+    if (depth >= Max_Scene_Depth)
+        return;
+    for (u32 i = 0; i < node.Get_Component_Count(); ++i)
+        if (auto* child = dynamic_cast<DG_Collection*>(node.Get_Component(i)))
+            Collect_Nodes(*child, depth + 1);
+}
+
+void Hit_Flash_Instance::Show(bool on)
+{
+    for (u32 i = 0; i < node_count; ++i)
+        if (Blend_Object* node = nodes[i].Get())
+            node->Set_Hidden(!on);
+}
+
 void Hit_Flash_Instance::Start(const Vec2& u, float animation_start)
 {
     direction = u;
@@ -70,6 +139,12 @@ void Hit_Flash_Instance::Start(const Vec2& u, float animation_start)
     fade.state = In_Hold_Out_Fader<1>::fade_in;
     fade.state_time = 0.0f;
     shown = true;
+    if (Blend_Animator* a = animation.Get()) {
+        a->Set_Looping(true);
+        a->Set_Time(animation_start * a->Get_Duration());
+        a->Play(1.0f);
+    }
+    Show(true);
 }
 
 void Hit_Flash_Instance::Refresh()
@@ -94,13 +169,19 @@ bool Hit_Flash_Instance::Update(float dt, const Vec2& position, float scale, con
     const float a = angle + Quarter_Pi;
     const float c = std::cos(a) * scale, s = std::sin(a) * scale;
     world = Mtx44{{c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, scale, 0.0f, position.x, position.y, 0.0f, 1.0f}};
+    if (DG_Transform* placed = transform.Get())
+        placed->Set_World_Matrix(world);
     const bool ended = fade.Update(dt);
     multiply[0] = colour[0];
     multiply[1] = colour[1];
     multiply[2] = colour[2];
     multiply[3] = fade.current[0];
-    if (ended)
+    if (ended) {
         shown = false;
+        if (Blend_Animator* a = animation.Get())
+            a->Pause();
+        Show(false);
+    }
     return ended;
 }
 
@@ -108,6 +189,20 @@ Bullet_Hit_Flash::Bullet_Hit_Flash()
 {
     for (float& c : m_color.current)
         c = 3.4028235e38f;
+    Protoscene_Source* source = Get_Protoscene_Source();
+    Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr;
+    Scene_Stream* stream = source != nullptr ? source->Get_Scene_Stream() : nullptr;
+    if (level == nullptr || stream == nullptr)
+        return;
+    Resource_Handle scene;
+    source->Find_Scene(scene, Get_Game_Resource(scene_resource), true);
+    if (!scene.Value()) {
+        JQZ_LOG_ERROR("Bullet_Hit_Flash: the game resources have no hit flash scene; no flash is drawn.");
+        return;
+    }
+    for (Hit_Flash_Instance& flash : m_flashes)
+        flash.Create_Scene(*level, *stream, static_cast<const Scene_Desc*>(scene.Value()),
+                           Get_Game_Resource(animation_resource));
 }
 
 Bullet_Hit_Flash::~Bullet_Hit_Flash() { m_sound.Stop(); }

@@ -315,6 +315,14 @@ void Blend_Object_Impl::Set_Item_Byte(u8 value)
         mesh->m_item->m_render_states[0] = value;
 }
 
+void Blend_Object_Impl::Set_Colors(const float* first, const float* second)
+{
+    for (const auto& mesh : m_meshes) {
+        mesh->m_item->m_first_color = first;
+        mesh->m_item->m_second_color = second;
+    }
+}
+
 void Blend_Object_Impl::Submit(const View_Setup&, Tridex_Object_Processor& processor)
 {
     if (m_hidden)

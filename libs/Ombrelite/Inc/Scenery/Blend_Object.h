@@ -34,6 +34,9 @@ public:
     virtual void Set_Item_Byte(JQZ_ORVO::u8 value) = 0;
     /// Takes m as the world matrix and moves the bounds with it.
     virtual void Set_World_Matrix(const JQZ_ORVO::Mtx44& m) = 0;
+    /// The colour pair every mesh's render item reads when drawn (4 floats each, kept by the caller;
+    /// null for none). An object without render items has nothing to tint.
+    virtual void Set_Colors(const float* /*first*/, const float* /*second*/) {}
 };
 
 /// The blend object registered under id, or null.

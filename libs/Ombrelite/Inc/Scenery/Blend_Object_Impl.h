@@ -81,6 +81,7 @@ public:
     void Set_Item_Word(JQZ_ORVO::u32 value) override;
     void Set_Item_Byte(JQZ_ORVO::u8 value) override;
     void Set_World_Matrix(const JQZ_ORVO::Mtx44& m) override;
+    void Set_Colors(const float* first, const float* second) override;
 
     void Submit(const View_Setup& view, Tridex_Object_Processor& processor) override;
     void Get_Bounds(AA_Box& out) const override { out = m_world_bounds; }
