@@ -14,6 +14,7 @@
 #include "Scenery/Tridex_Mesh_Node.h"
 #include "Scripting/Menu_Layout.h"
 #include "Streaming/Stream.h"
+#include "Streaming/Streaming_Database.h"
 #include "System/Audio/Audio_Event.h"
 #include "Util/Master_Stream.h"
 
@@ -142,6 +143,13 @@ DG_Collection* Menu_Screen::Add_Scene_Object(s32 view, JQZ_Ombrelite_Jul_2007::R
             return nullptr;
         }
         m_scene_source = std::make_unique<Stream_Scene_Source>(*m_scene_stream);
+    }
+    // The builder reads only the blocks asked for through its own source: the scene too.
+    if (Streaming_Database* database = m_scene_stream->Get_When_Ready()) {
+        const s32 block = database->Find(Resource_Both_Scene_Manifests, resource_id);
+        Resource_Handle own;
+        if (block > 0)
+            m_scene_source->Get_Typed_Block(own, u32(block), Resource_Type_Tag(Resource_Both_Scene_Manifests));
     }
     Mtx44 placement = Mtx44::Identity();
     placement.m[12] = x;
