@@ -256,13 +256,15 @@ for _, page in ipairs(controller_rows) do
         local left_side = i <= 6
         local row = left_side and i - 1 or i - 7
         local top = 0.45 - 0.16 * row
+        -- The labels stand either side of the pad's or the keyboard's picture.
         if left_side then
-            table.insert(startup_boxes, box(page[1], name, -1.6, -0.1, top, top - 0.12, HORZ_RIGHT, VERT_CENTER))
+            table.insert(startup_boxes, box(page[1], name, -1.7, -0.5, top, top - 0.12, HORZ_RIGHT, VERT_CENTER))
         else
-            table.insert(startup_boxes, box(page[1], name, 0.1, 1.6, top, top - 0.12, HORZ_LEFT, VERT_CENTER))
+            table.insert(startup_boxes, box(page[1], name, 0.5, 1.7, top, top - 0.12, HORZ_LEFT, VERT_CENTER))
         end
     end
 end
+table.insert(startup_boxes, box("Controller", "ControllerPic", -0.45, 0.45, 0.4, -0.28, HORZ_CENTER, VERT_CENTER))
 for _, page in ipairs({"MainMenu", "Settings"}) do
     for _, b in ipairs(menu_page(page)) do
         table.insert(startup_boxes, b)

@@ -107,7 +107,7 @@ TEST_F(Startup_Frame_Test, Title_Shows_Press_Start_And_The_Version)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Capture("");
+    ASSERT_NO_FATAL_FAILURE(Capture(""));
     ASSERT_NE(std::string::npos, m_run.Console().find("Enter Screen_Title")) << m_run.Console();
     Expect_Ink(Press_Start);
     Expect_Ink(Version);
@@ -119,7 +119,7 @@ TEST_F(Startup_Frame_Test, Accept_On_The_Title_Opens_The_Main_Menu_In_Its_Place)
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // F13 does nothing: held, it lets the load screen and the fades pass.
-    Capture("Return,F13:240");
+    ASSERT_NO_FATAL_FAILURE(Capture("Return,F13:240"));
     // Solo play, multiplayer, leaderboards, options and exit: five lines, no continue without a save.
     Expect_Ink(First_Line);
     Expect_Ink(Fourth_Line);
@@ -131,7 +131,7 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Capture("Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Return,F13:240");
+    ASSERT_NO_FATAL_FAILURE(Capture("Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Return,F13:240"));
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);

@@ -2,15 +2,19 @@
 #include "Menu/Screens/Screen_Boot.h"
 
 #include "Core/Log.h"
+#include "Engine/Level.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Settings.h"
 #include "Menu/Screens/Screen_Splash.h"
 #include "Network/Achievements.h"
+#include "Scripting/Menu_Layout.h"
+#include "System/Auto_Save_Icon.h"
 #include "System/Command_Line_Options.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Online_Rankings_Tessery.h"
+#include "Util/Master_Stream.h"
 
 using namespace JQZ_ORVO;
 
@@ -28,6 +32,29 @@ public:
 
 bool Boot_Starts_Game_Directly() { return Has_Startup_Level_Switch(); }
 
+void Create_Menu_Auto_Save_Icon(Owner_Ptr<Auto_Save_Icon>& out)
+{
+    out.Reset();
+    Menu_Manager* manager = Get_Menu_Manager();
+    JQZ_Ombrelite_Jul_2007::Level* level =
+        manager ? manager->Get_Layer_Level(Menu_Manager::First_View + Menu_Manager::Layer_Count - 1) : nullptr;
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Stream> stream = Get_Master_Stream();
+    if (level == nullptr || !level->m_minidex || !stream || !stream->Get_When_Ready())
+        return;
+    Create_Auto_Save_Icon(out, *stream, *level->m_minidex);
+    // The icon's quads are made about the origin; they stand at the centre of their box.
+    const Menu_Layout_Box* box = Find_Menu_Layout_Box("AutoSaveIcon", "Icon");
+    if (box == nullptr)
+        return;
+    Mtx44 at = Mtx44::Identity();
+    at.m[12] = (box->left + box->right) / 2;
+    at.m[13] = (box->top + box->bottom) / 2;
+    auto* icon = static_cast<Auto_Save_Icon_Impl*>(out.Get());
+    for (JQZ_Ombrelite_Jul_2007::Screen_Quad* quad : {icon->Get_Inner(), icon->Get_Outer()})
+        if (quad != nullptr)
+            quad->Set_Transform(at);
+}
+
 Screen_Boot::Screen_Boot() : m_loading_pulse(Create_Grow_Pulse_Modifier())
 {
     Create_Network_Synchronizer_Manager(m_synchronizers);
@@ -36,6 +63,7 @@ Screen_Boot::Screen_Boot() : m_loading_pulse(Create_Grow_Pulse_Modifier())
 Screen_Boot::~Screen_Boot()
 {
     m_loading_pulse = Ref_Ptr<Grow_Pulse_Modifier>();
+    m_save_icon.Reset();
     m_save.Reset();
     m_save_host.Reset();
     m_synchronizers.Reset();
@@ -60,6 +88,14 @@ void Screen_Boot::Display(float dt)
 void Screen_Boot::Update_Post(float dt)
 {
     Menu_Screen::Update_Post(dt);
+    Update_Boot_State();
+    // In every state, for as long as the boot screen stands: the save it made may be writing.
+    if (m_save_icon)
+        m_save_icon->Step(dt);
+}
+
+void Screen_Boot::Update_Boot_State()
+{
     if (m_state >= Done) {
         if (m_state == Done)
             Start_Next_Screen();
@@ -80,6 +116,7 @@ void Screen_Boot::Update_Post(float dt)
             Save_Setup setup;
             setup.m_host = m_save_host.Get();
             Create_Save(m_save, setup);
+            Create_Menu_Auto_Save_Icon(m_save_icon);
             break;
         }
         if (m_boot.Get_State() == Boot_Sequence::Loading_Sound_Events) {

@@ -5,6 +5,7 @@
 #include "Menu/Menu_Screen.h"
 #include "Menus/Boot_Sequence.h"
 #include "Network/Network_Synchronizer.h"
+#include "System/Auto_Save_Icon.h"
 #include "System/Save.h"
 
 /// Loads the data in order and pushes the splash. With "-startup_level:" on the command line (an
@@ -40,6 +41,7 @@ public:
     State Get_State() const { return m_state; }
 
 private:
+    void Update_Boot_State();
     void Start_Next_Screen();
 
     State m_state = Waiting_For_Stream;
@@ -47,8 +49,13 @@ private:
     Boot_Sequence m_boot;
     JQZ_ORVO::Owner_Ptr<Save_Host> m_save_host;
     JQZ_ORVO::Owner_Ptr<Save> m_save;
+    JQZ_ORVO::Owner_Ptr<Auto_Save_Icon> m_save_icon;
     JQZ_ORVO::Ref_Ptr<Grow_Pulse_Modifier> m_loading_pulse;
 };
+
+/// The auto-save icon in the menus' top layer, at the centre of its layout box; none before the
+/// menu layers and the master stream are there.
+void Create_Menu_Auto_Save_Icon(JQZ_ORVO::Owner_Ptr<Auto_Save_Icon>& out);
 
 /// True when the command line asks for a game at once rather than the menus.
 bool Boot_Starts_Game_Directly();

@@ -97,6 +97,7 @@ void Screen_Concept_Art::Exit()
     Menu_Screen::Exit();
     m_shown = m_fading_out = nullptr;
     m_picture_pending = false;
+    m_pending_scene.Reset();
     Garbage_Collect();
 }
 
@@ -111,6 +112,9 @@ void Screen_Concept_Art::Request_Picture()
                    : picture.scene_name ? JQZ_Core_Dec_2005::Generate_MiniMD5(picture.scene_name)
                                         : picture.fixed_id;
     m_picture_pending = true;
+    m_pending_scene.Reset();
+    if (Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set())
+        set->Get_Scene(m_pending_scene, m_picture_id);
     Garbage_Collect();
 }
 
@@ -144,7 +148,7 @@ void Screen_Concept_Art::Update_Post(float dt)
         return;
     // A picture whose scene has not arrived is simply not shown yet.
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set();
-    if (!set || set->Is_Loading())
+    if (!set || !m_pending_scene.Value())
         return;
     m_picture_pending = false;
     m_shown = Add_Scene_Object(8, set.Get(), m_picture_id, 0.0f, 0.0f, 0.0f);

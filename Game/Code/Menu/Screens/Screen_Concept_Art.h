@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
+#include "DS/Id_Binding_Map.h"
 #include "Menu/Menu_Screen.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -39,6 +40,8 @@ private:
 
     JQZ_ORVO::u32 m_picture_id = 0;
     bool m_picture_pending = false;
+    /// The shown page's scene block, asked of the stream; its value is null until it has arrived.
+    JQZ_ORVO::Binding_Handle m_pending_scene;
     JQZ_Ombrelite_Jul_2007::DG_Collection* m_shown = nullptr;
     JQZ_ORVO::s32 m_page = 0;
     float m_fade_in = 0.0f;

@@ -1,8 +1,11 @@
 // Screen_Controls: each labelled button shows the action the current preset gives it.
 #include "Menu/Screens/Screen_Controls.h"
 
+#include "Core/MiniMD5.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Load.h"
+#include "Scripting/Menu_Layout.h"
+#include "System/Game_Resources.h"
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Button_Label_Mapping.h"
@@ -34,6 +37,13 @@ void Screen_Controls::Enter()
     m_connected = Is_Any_Controller_Connected();
     m_preset_changed = false;
     m_gui.Set_Page(m_pad_layout && m_connected ? "ControllerXbox" : "ControllerPs3");
+    // The pad's or the keyboard's picture between the button labels; the base's Exit removes it.
+    if (Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set()) {
+        const char* picture = m_pad_layout ? "menu.controller_xbox" : "menu.controller_pc";
+        if (JQZ_Ombrelite_Jul_2007::DG_Collection* object =
+                Add_Scene_Object(8, set.Get(), JQZ_Core_Dec_2005::Generate_MiniMD5(picture), 0.0f, 0.0f, 0.0f))
+            Fit_Object_To_Layout_Box(object, Find_Menu_Layout_Box("Controller", "ControllerPic"), nullptr);
+    }
 }
 
 void Screen_Controls::Exit()

@@ -1,0 +1,87 @@
+// The menus' pictures as the real program draws them: the concept-art gallery's locked picture (a
+// fresh folder has no unlocks) and the keyboard on the controls screen (no pad is connected). Each
+// frame must show the picture's own colours inside the layout box that holds it.
+#include "Program_Run.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+// As in the start-up frame test: the 16:9 picture letterboxed in the 320 x 240 window.
+constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
+constexpr double Menu_Half_Width = 16.0 / 9.0;
+
+int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
+int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture_Case {
+    const char* what;
+    const char* keys;                  // from the title
+    double x0, x1, y_low, y_high;      // the layout box of the picture, in menu units
+    Rgb first, second;                 // two colours the picture is painted in
+};
+
+// Main menu, options (the fourth line), then the options' lines: controls second, concept art fourth.
+const Picture_Case Cases[] = {
+    {"the gallery's locked picture", "Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Down,Return,F13:240",
+     -1.0, 1.0, -0.5, 0.7, {140, 140, 153}, {77, 77, 87}},
+    {"the controls screen's keyboard", "Return,F13:240,Down,Down,Down,Return,F13:240,Down,Return,F13:240",
+     -0.45, 0.45, -0.28, 0.4, {191, 199, 217}, {82, 87, 102}},
+};
+
+int Pixels_Near(const SDL_Surface& image, const Picture_Case& c, Rgb colour)
+{
+    int n = 0;
+    for (int py = Pixel_Y(c.y_high); py <= Pixel_Y(c.y_low); ++py)
+        for (int px = Pixel_X(c.x0); px <= Pixel_X(c.x1); ++px) {
+            Uint32 argb;
+            std::memcpy(&argb, static_cast<const unsigned char*>(image.pixels) + py * image.pitch + px * 4, 4);
+            const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+            n += std::abs(r - colour.r) <= 10 && std::abs(g - colour.g) <= 10 && std::abs(b - colour.b) <= 10;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(Menu_Picture_Frame_Test, Pictures_Show_In_Their_Boxes)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    for (const Picture_Case& c : Cases) {
+        SCOPED_TRACE(c.what);
+        Program_Run run;
+        std::string error;
+        ASSERT_TRUE(run.Prepare("picture_frame_", error)) << error;
+        run.Write_Stream();
+        const std::string path = run.Dir() + "/frame.bmp";
+        Program_Run::Options options;
+        options.menus = true;
+        options.arguments = {"-nocontrolfocus"};
+        options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
+                               {"TESSERY_CAPTURE_PATH", path},
+                               {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"},
+                               {"TESSERY_CAPTURE_KEYS", c.keys}};
+        ASSERT_EQ(0, run.Run(options)) << run.Console();
+        SDL_Surface* pixels = Testing::Load_Capture(path);
+        ASSERT_NE(nullptr, pixels) << SDL_GetError();
+        ASSERT_EQ(Width, pixels->w);
+        ASSERT_EQ(Height, pixels->h);
+        EXPECT_GT(Pixels_Near(*pixels, c, c.first), 100) << run.Console();
+        EXPECT_GT(Pixels_Near(*pixels, c, c.second), 100);
+        SDL_FreeSurface(pixels);
+    }
+}

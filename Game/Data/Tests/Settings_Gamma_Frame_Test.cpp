@@ -1,0 +1,104 @@
+// The gamma setting as the real program shows it: a headless window has no gamma ramp, so the
+// picture's last pass must brighten or darken the whole frame by the setting's exponent. The same
+// settings screen is captured at the default gamma and after the gamma line was moved to an end;
+// the button prompts' grey, drawn alike in both runs, must follow the ramp's curve.
+#include "Program_Run.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+constexpr int Width = 320, Height = 240;
+// The button prompts at the bottom right, in window pixels: grey text of one colour in every run
+// (the list's lines change their shade with the selection).
+constexpr int Prompt_X0 = 200, Prompt_X1 = 310, Prompt_Y0 = 185, Prompt_Y1 = 200;
+
+// Down to the settings (as the start-up frame test goes), then down twice to the gamma line.
+const char* const To_Gamma_Line = "Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Return,F13:240,Down,Down";
+
+SDL_Surface* Capture(Program_Run& run, const std::string& keys)
+{
+    const std::string path = run.Dir() + "/gamma.bmp";
+    Program_Run::Options options;
+    options.menus = true;
+    options.arguments = {"-nocontrolfocus"};
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
+                           {"TESSERY_CAPTURE_PATH", path},
+                           {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"},
+                           {"TESSERY_CAPTURE_KEYS", keys}};
+    EXPECT_EQ(0, run.Run(options)) << run.Console();
+    SDL_Surface* pixels = Testing::Load_Capture(path);
+    return pixels;
+}
+
+// The brightest green of the prompts: their text's own colour, whatever its edges do.
+int Prompt_Green(const SDL_Surface& image)
+{
+    int brightest = 0;
+    for (int y = Prompt_Y0; y <= Prompt_Y1; ++y)
+        for (int x = Prompt_X0; x <= Prompt_X1; ++x) {
+            Uint32 argb;
+            std::memcpy(&argb, static_cast<const unsigned char*>(image.pixels) + y * image.pitch + x * 4, 4);
+            brightest = std::max(brightest, int((argb >> 8) & 0xFF));
+        }
+    return brightest;
+}
+
+// A corner of the letterbox's black bar.
+int Corner_Green(const SDL_Surface& image)
+{
+    Uint32 argb;
+    std::memcpy(&argb, image.pixels, 4);
+    return (argb >> 8) & 0xFF;
+}
+
+struct Gamma_Case {
+    const char* what;
+    const char* keys; // from the gamma line at 0.5
+    float exponent;   // the ramp's exponent at the setting the keys leave
+};
+
+const Gamma_Case Gamma_Cases[] = {
+    {"brightest", "Right,Right,Right,Right,Right", 1.2f},
+    {"darkest", "Left,Left,Left,Left,Left", 0.8f},
+};
+
+} // namespace
+
+TEST(Settings_Gamma_Frame_Test, The_Whole_Picture_Follows_The_Ramp)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("gamma_frame_", error)) << error;
+    run.Write_Stream();
+    // Left then right leaves the default setting with the same line selected.
+    SDL_Surface* plain = Capture(run, std::string(To_Gamma_Line) + ",Left,Right");
+    ASSERT_NE(nullptr, plain);
+    ASSERT_EQ(Width, plain->w);
+    ASSERT_EQ(Height, plain->h);
+    for (const Gamma_Case& c : Gamma_Cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* changed = Capture(run, std::string(To_Gamma_Line) + "," + c.keys);
+        ASSERT_NE(nullptr, changed);
+        ASSERT_NE(std::string::npos, run.Console().find("Menu setting change")) << run.Console();
+        const int before = Prompt_Green(*plain);
+        ASSERT_GT(before, 60) << "the prompts are not mid-grey";
+        ASSERT_LT(before, 200) << "the prompts are not mid-grey";
+        const double expected = 255.0 * std::pow(before / 255.0, 1.0 / c.exponent);
+        EXPECT_NEAR(expected, Prompt_Green(*changed), 2.0) << "from " << before;
+        EXPECT_EQ(0, Corner_Green(*changed)) << "black stays black";
+        SDL_FreeSurface(changed);
+    }
+    SDL_FreeSurface(plain);
+}

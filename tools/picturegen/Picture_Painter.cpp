@@ -1,0 +1,306 @@
+// Picture_Painter: landscapes from a palette and a seeded generator, a padlock, a pad and a keyboard,
+// each painted texel by texel into a plain image; and the blocks that put them into the stream.
+#include "Picture_Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+namespace Picture_Gen {
+
+namespace {
+
+struct Colour {
+    float r, g, b;
+};
+
+Colour Mix(Colour a, Colour b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Picture Blank(u32 width, u32 height)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.texels.assign(size_t(width) * height * 4, 0);
+    return p;
+}
+
+void Put(Picture& p, u32 x, u32 y, Colour c)
+{
+    if (x >= p.width || y >= p.height)
+        return;
+    u8* t = &p.texels[(size_t(y) * p.width + x) * 4];
+    t[0] = u8(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255.0f));
+    t[1] = u8(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f));
+    t[2] = u8(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f));
+    t[3] = 255;
+}
+
+void Fill_Rect(Picture& p, float x0, float y0, float x1, float y1, Colour c)
+{
+    for (u32 y = u32(std::max(0.0f, y0)); y < p.height && float(y) < y1; ++y)
+        for (u32 x = u32(std::max(0.0f, x0)); x < p.width && float(x) < x1; ++x)
+            Put(p, x, y, c);
+}
+
+void Fill_Disc(Picture& p, float cx, float cy, float radius, Colour c)
+{
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+            if (dx * dx + dy * dy <= radius * radius)
+                Put(p, x, y, c);
+        }
+}
+
+// The pictures' own generator (the gameplay's is never touched by build tools).
+struct Lcg {
+    u32 state;
+    float Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+};
+
+struct Palette {
+    Colour sky_top, sky_bottom, sun, far_hills, near_hills, ground;
+    bool night;
+};
+
+// Dawn, noon, dusk and night over meadows, quarries, snow and marsh.
+const Palette g_palettes[Concept_Art_Count] = {
+    {{0.95f, 0.55f, 0.35f}, {1.0f, 0.85f, 0.6f}, {1.0f, 0.95f, 0.7f}, {0.55f, 0.45f, 0.55f}, {0.3f, 0.4f, 0.3f}, {0.2f, 0.3f, 0.15f}, false},
+    {{0.3f, 0.55f, 0.95f}, {0.7f, 0.85f, 1.0f}, {1.0f, 1.0f, 0.85f}, {0.45f, 0.6f, 0.5f}, {0.25f, 0.55f, 0.25f}, {0.2f, 0.45f, 0.15f}, false},
+    {{0.1f, 0.1f, 0.25f}, {0.25f, 0.2f, 0.4f}, {0.9f, 0.9f, 0.8f}, {0.2f, 0.2f, 0.3f}, {0.12f, 0.14f, 0.2f}, {0.08f, 0.1f, 0.12f}, true},
+    {{0.75f, 0.35f, 0.25f}, {0.95f, 0.65f, 0.35f}, {1.0f, 0.8f, 0.4f}, {0.6f, 0.4f, 0.3f}, {0.5f, 0.3f, 0.2f}, {0.35f, 0.2f, 0.12f}, false},
+    {{0.55f, 0.7f, 0.85f}, {0.85f, 0.9f, 0.95f}, {1.0f, 1.0f, 1.0f}, {0.8f, 0.85f, 0.9f}, {0.9f, 0.92f, 0.95f}, {0.75f, 0.8f, 0.85f}, false},
+    {{0.35f, 0.45f, 0.35f}, {0.6f, 0.7f, 0.55f}, {0.9f, 0.95f, 0.8f}, {0.3f, 0.4f, 0.3f}, {0.2f, 0.3f, 0.2f}, {0.15f, 0.25f, 0.2f}, false},
+    {{0.05f, 0.05f, 0.1f}, {0.3f, 0.1f, 0.15f}, {1.0f, 0.4f, 0.3f}, {0.25f, 0.1f, 0.12f}, {0.15f, 0.06f, 0.08f}, {0.1f, 0.04f, 0.05f}, true},
+    {{0.4f, 0.75f, 0.9f}, {0.8f, 0.95f, 0.95f}, {1.0f, 1.0f, 0.9f}, {0.5f, 0.7f, 0.75f}, {0.85f, 0.8f, 0.55f}, {0.9f, 0.85f, 0.6f}, false},
+    {{0.5f, 0.3f, 0.6f}, {0.9f, 0.6f, 0.7f}, {1.0f, 0.9f, 0.8f}, {0.45f, 0.3f, 0.5f}, {0.3f, 0.25f, 0.4f}, {0.2f, 0.15f, 0.3f}, false},
+    {{0.2f, 0.25f, 0.3f}, {0.45f, 0.5f, 0.55f}, {0.8f, 0.85f, 0.9f}, {0.35f, 0.35f, 0.4f}, {0.25f, 0.25f, 0.28f}, {0.15f, 0.15f, 0.17f}, false},
+};
+
+// A range of hills: its height at column x from a few seeded waves.
+struct Hills {
+    float base, amplitude, waves[3], phases[3];
+    float Top(float x) const
+    {
+        float h = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            h += std::sin(x * waves[i] + phases[i]) / float(i + 1);
+        return base - amplitude * h;
+    }
+};
+
+Hills Make_Hills(Lcg& random, float base, float amplitude)
+{
+    Hills h{base, amplitude, {}, {}};
+    for (int i = 0; i < 3; ++i) {
+        h.waves[i] = 0.02f + 0.05f * random.Next() * float(i + 1);
+        h.phases[i] = 6.2831853f * random.Next();
+    }
+    return h;
+}
+
+void Put_U32(std::vector<u8>& out, size_t at, u32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = u8(value >> (8 * i));
+}
+
+} // namespace
+
+Picture Paint_Concept_Art(u32 index)
+{
+    const Palette& palette = g_palettes[index % Concept_Art_Count];
+    Picture p = Blank(Concept_Art_Width, Concept_Art_Height);
+    const float w = float(p.width), h = float(p.height);
+    Lcg random{0x5EED0000u + index * 7919u};
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x)
+            Put(p, x, y, Mix(palette.sky_top, palette.sky_bottom, float(y) / (h * 0.7f)));
+    if (palette.night)
+        for (int i = 0; i < 60; ++i)
+            Put(p, u32(random.Next() * w), u32(random.Next() * h * 0.5f), {1.0f, 1.0f, 0.95f});
+    const float sun_x = w * (0.15f + 0.7f * random.Next());
+    const float sun_y = h * (0.15f + 0.2f * random.Next());
+    Fill_Disc(p, sun_x, sun_y, h * 0.09f, palette.sun);
+    const Hills far = Make_Hills(random, h * 0.55f, h * 0.08f);
+    const Hills near = Make_Hills(random, h * 0.72f, h * 0.06f);
+    const Hills ground = Make_Hills(random, h * 0.86f, h * 0.03f);
+    for (u32 x = 0; x < p.width; ++x)
+        for (u32 y = 0; y < p.height; ++y) {
+            const float fx = float(x), fy = float(y);
+            if (fy >= ground.Top(fx))
+                Put(p, x, y, palette.ground);
+            else if (fy >= near.Top(fx))
+                Put(p, x, y, Mix(palette.near_hills, palette.ground, (fy - near.Top(fx)) / (h * 0.2f)));
+            else if (fy >= far.Top(fx))
+                Put(p, x, y, Mix(palette.far_hills, palette.sky_bottom, 0.25f));
+        }
+    // A small figure standing on the ground, looking at the view.
+    const float figure_x = w * (0.3f + 0.4f * random.Next());
+    const float feet = ground.Top(figure_x);
+    const Colour figure = {0.08f, 0.06f, 0.1f};
+    Fill_Rect(p, figure_x - 2.0f, feet - 14.0f, figure_x + 2.0f, feet, figure);
+    Fill_Disc(p, figure_x, feet - 17.0f, 3.0f, figure);
+    return p;
+}
+
+Picture Paint_Locked_Picture()
+{
+    Picture p = Blank(Concept_Art_Width, Concept_Art_Height);
+    const float w = float(p.width), h = float(p.height);
+    const Colour frame = {0.3f, 0.3f, 0.34f}, inside = {0.1f, 0.1f, 0.12f}, lock = {0.55f, 0.55f, 0.6f};
+    Fill_Rect(p, 0, 0, w, h, frame);
+    Fill_Rect(p, 4, 4, w - 4, h - 4, inside);
+    // The shackle: a ring whose lower half the body covers.
+    const float cx = w / 2, cy = h * 0.42f;
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= 11.0f && d <= 16.0f)
+                Put(p, x, y, lock);
+        }
+    Fill_Rect(p, cx - 22, cy, cx + 22, cy + 32, lock);
+    Fill_Disc(p, cx, cy + 13, 4.0f, inside);
+    Fill_Rect(p, cx - 1.5f, cy + 13, cx + 1.5f, cy + 24, inside);
+    return p;
+}
+
+Picture Paint_Controller_Picture(bool pad)
+{
+    Picture p = Blank(Controller_Width, Controller_Height);
+    const float w = float(p.width), h = float(p.height);
+    const Colour body = {0.32f, 0.34f, 0.4f}, part = {0.12f, 0.13f, 0.16f}, light = {0.75f, 0.78f, 0.85f};
+    if (pad) {
+        // Two grips and a body between them.
+        Fill_Disc(p, w * 0.3f, h * 0.55f, h * 0.3f, body);
+        Fill_Disc(p, w * 0.7f, h * 0.55f, h * 0.3f, body);
+        Fill_Rect(p, w * 0.3f, h * 0.25f, w * 0.7f, h * 0.75f, body);
+        // Shoulder buttons, the left stick, the cross, the face buttons and the right stick.
+        Fill_Rect(p, w * 0.18f, h * 0.18f, w * 0.36f, h * 0.24f, light);
+        Fill_Rect(p, w * 0.64f, h * 0.18f, w * 0.82f, h * 0.24f, light);
+        Fill_Disc(p, w * 0.27f, h * 0.45f, h * 0.08f, part);
+        Fill_Rect(p, w * 0.36f, h * 0.62f, w * 0.44f, h * 0.66f, part);
+        Fill_Rect(p, w * 0.385f, h * 0.57f, w * 0.415f, h * 0.71f, part);
+        const float fx = w * 0.73f, fy = h * 0.45f, step = h * 0.08f;
+        Fill_Disc(p, fx, fy - step, h * 0.035f, {0.9f, 0.8f, 0.2f});
+        Fill_Disc(p, fx + step, fy, h * 0.035f, {0.85f, 0.25f, 0.2f});
+        Fill_Disc(p, fx, fy + step, h * 0.035f, {0.3f, 0.75f, 0.3f});
+        Fill_Disc(p, fx - step, fy, h * 0.035f, {0.25f, 0.45f, 0.9f});
+        Fill_Disc(p, w * 0.6f, h * 0.66f, h * 0.08f, part);
+        Fill_Rect(p, w * 0.46f, h * 0.4f, w * 0.49f, h * 0.44f, light);
+        Fill_Rect(p, w * 0.51f, h * 0.4f, w * 0.54f, h * 0.44f, light);
+        return p;
+    }
+    // The keyboard: its case and four rows of keys, the space bar and the arrows at the right.
+    Fill_Rect(p, w * 0.02f, h * 0.25f, w * 0.98f, h * 0.8f, body);
+    const float key = w * 0.055f, gap = w * 0.012f;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 12; ++column) {
+            const float x = w * 0.05f + float(row) * gap * 1.5f + float(column) * (key + gap);
+            const float y = h * 0.3f + float(row) * (key + gap);
+            Fill_Rect(p, x, y, x + key, y + key, light);
+        }
+    Fill_Rect(p, w * 0.25f, h * 0.3f + 4 * (key + gap), w * 0.6f, h * 0.3f + 4 * (key + gap) + key, light);
+    const float ax = w * 0.82f, ay = h * 0.3f + 3 * (key + gap);
+    Fill_Rect(p, ax, ay, ax + key, ay + key, part);
+    Fill_Rect(p, ax - key - gap, ay + key + gap, ax - gap, ay + 2 * key + gap, part);
+    Fill_Rect(p, ax, ay + key + gap, ax + key, ay + 2 * key + gap, part);
+    Fill_Rect(p, ax + key + gap, ay + key + gap, ax + 2 * key + gap, ay + 2 * key + gap, part);
+    return p;
+}
+
+std::vector<u8> DDS_File(const Picture& picture)
+{
+    std::vector<u8> out(128 + picture.texels.size(), 0);
+    std::memcpy(out.data(), "DDS ", 4);
+    Put_U32(out, 4, 124);
+    Put_U32(out, 8, 0x1007); // caps, height, width, pixel format
+    Put_U32(out, 12, picture.height);
+    Put_U32(out, 16, picture.width);
+    Put_U32(out, 76, 32);
+    Put_U32(out, 80, 0x41); // RGB with alpha
+    Put_U32(out, 88, 32);
+    Put_U32(out, 92, 0xFF0000);
+    Put_U32(out, 96, 0xFF00);
+    Put_U32(out, 100, 0xFF);
+    Put_U32(out, 104, 0xFF000000);
+    Put_U32(out, 108, 0x1000); // a texture
+    if (!picture.texels.empty())
+        std::memcpy(&out[128], picture.texels.data(), picture.texels.size());
+    return out;
+}
+
+std::string Picture_Description(const std::vector<Picture_Entry>& entries)
+{
+    std::string out = "# The menus' pictures, written by tessery_picturegen: one textured quad per scene.\n";
+    char line[512];
+    out += "manifest\n";
+    for (const Picture_Entry& e : entries) {
+        std::snprintf(line, sizeof line, "  entry 0 %s %s_scene\n", e.manifest_id.c_str(), e.prefix.c_str());
+        out += line;
+    }
+    for (const Picture_Entry& e : entries) {
+        const char* n = e.prefix.c_str();
+        const float x = e.half_width, y = e.half_height;
+        std::snprintf(line, sizeof line,
+                      "block %s_texture \"TEX \" compress=auto\n"
+                      "  file %s\n",
+                      n, e.file_name.c_str());
+        out += line;
+        std::snprintf(line, sizeof line,
+                      "block %s_material \"MAT \"\n"
+                      "  zero 36\n  link menu_picture_shader\n  u32 0 0\n  zero 8\n  u8 0\n  zero 3\n"
+                      "  pointer textures\n  pointer textures_end\n  label textures\n"
+                      "  minimd5 \"DIFFUSE_MAP\"\n  u32 4 7\n  link %s_texture\n  label textures_end\n",
+                      n, n);
+        out += line;
+        std::snprintf(line, sizeof line,
+                      "block %s_vertices VDAT\n"
+                      "  f32 %g %g 0\n  u32 0xFFFFFFFF\n  f32 0 0\n"
+                      "  f32 %g %g 0\n  u32 0xFFFFFFFF\n  f32 1 0\n"
+                      "  f32 %g %g 0\n  u32 0xFFFFFFFF\n  f32 0 1\n"
+                      "  f32 %g %g 0\n  u32 0xFFFFFFFF\n  f32 1 1\n",
+                      n, -x, y, x, y, -x, -y, x, -y);
+        out += line;
+        std::snprintf(line, sizeof line,
+                      "block %s_quad MGEO\n"
+                      "  u32 4 2 24 4\n  pointer elements\n  pointer elements_end\n  zero 16\n"
+                      "  link %s_vertices\n  link quad_indices\n  zero 40\n  label elements\n"
+                      "  u32 0 0 2 0 0 0\n  u32 0 12 4 0 10 0\n  u32 0 16 1 0 5 0\n  u32 255 0 17 0 0 0\n"
+                      "  label elements_end\n",
+                      n, n);
+        out += line;
+        // Slot 7: drawn with the menus' quads, below their texts.
+        std::snprintf(line, sizeof line,
+                      "block %s_mesh MESH\n  u32 0 0 7\n  link %s_material\n  link %s_quad\n  u32 0\n", n, n, n);
+        out += line;
+        std::snprintf(line, sizeof line,
+                      "block %s_geom GEOM\n  f32 %g %g -0.01  %g %g 0.01\n  u32 1\n  blockid %s_mesh\n"
+                      "  depends %s_mesh\n",
+                      n, -x, -y, x, y, n, n);
+        out += line;
+        std::snprintf(line, sizeof line,
+                      "block %s_scene SCNE\n  pointer root\n  f32 %g %g -0.01  %g %g 0.01\n"
+                      "  u32 0 0 0 0 0 0 0 0\n  depends %s_geom\n  label root\n  u16 0 2\n  u32 0\n"
+                      "  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n  u32 200\n  blockid %s_geom\n",
+                      n, -x, -y, x, y, n, n);
+        out += line;
+    }
+    return out;
+}
+
+} // namespace Picture_Gen

@@ -1,0 +1,95 @@
+// Tests of the menus' pictures: each gallery page is a picture of its own, the same each build; the
+// DDS file is what the texture reader expects; the description packs with the shared blocks it names.
+#include "Picture_Painter.h"
+
+#include "Packer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+using namespace Picture_Gen;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+namespace {
+
+u32 Word(const std::vector<u8>& bytes, size_t at)
+{
+    u32 v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+}
+
+} // namespace
+
+TEST(Picture_Painter_Test, Every_Page_Has_A_Picture_Of_Its_Own_And_The_Same_Each_Time)
+{
+    std::set<std::vector<u8>> seen;
+    for (u32 i = 0; i < Concept_Art_Count; ++i) {
+        const Picture p = Paint_Concept_Art(i);
+        ASSERT_EQ(Concept_Art_Width, p.width);
+        ASSERT_EQ(size_t(p.width) * p.height * 4, p.texels.size());
+        EXPECT_EQ(p.texels, Paint_Concept_Art(i).texels) << i;
+        EXPECT_TRUE(seen.insert(p.texels).second) << "page " << i << " repeats another";
+        // A picture, not a flat fill: opaque texels of many colours.
+        std::set<u32> colours;
+        for (size_t t = 0; t < p.texels.size(); t += 4) {
+            ASSERT_EQ(255, p.texels[t + 3]);
+            colours.insert(Word(p.texels, t));
+        }
+        EXPECT_GT(colours.size(), 16u) << i;
+    }
+    EXPECT_TRUE(seen.insert(Paint_Locked_Picture().texels).second) << "the locked picture is a page's";
+    EXPECT_NE(Paint_Controller_Picture(true).texels, Paint_Controller_Picture(false).texels);
+}
+
+TEST(Picture_Painter_Test, Dds_File_Holds_The_Picture_Under_An_A8R8G8B8_Header)
+{
+    const Picture p = Paint_Controller_Picture(true);
+    const std::vector<u8> file = DDS_File(p);
+    ASSERT_EQ(128 + p.texels.size(), file.size());
+    EXPECT_EQ(0, std::memcmp(file.data(), "DDS ", 4));
+    const struct {
+        size_t at;
+        u32 value;
+    } fields[] = {{4, 124}, {12, p.height}, {16, p.width}, {80, 0x41}, {88, 32}, {92, 0xFF0000}, {104, 0xFF000000}};
+    for (const auto& f : fields)
+        EXPECT_EQ(f.value, Word(file, f.at)) << "at " << f.at;
+    EXPECT_EQ(0, std::memcmp(&file[128], p.texels.data(), p.texels.size()));
+}
+
+TEST(Picture_Painter_Test, Description_Packs_Scenes_Under_Their_Manifest_Ids)
+{
+    char dir_template[] = "/tmp/picturegen_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir_template));
+    const std::string dir = dir_template;
+    const std::vector<Picture_Entry> entries = {{"a.dds", "pic_a", "id:0x9FE8B3E4", 1.0f, 0.6f},
+                                                {"b.dds", "pic_b", "\"MENU.CONCEPT_ART.PIC_4\"", 1.0f, 0.75f}};
+    for (const Picture_Entry& e : entries) {
+        const std::vector<u8> bytes = DDS_File(Paint_Locked_Picture());
+        std::ofstream(dir + "/" + e.file_name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                        std::streamsize(bytes.size()));
+    }
+    const std::string shared = "block menu_picture_shader SHDR\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n";
+    JQZ_Packer::Pack_Result packed;
+    const bool ok = JQZ_Packer::Pack_Description(Picture_Description(entries) + shared, dir, packed);
+    for (const Picture_Entry& e : entries)
+        std::remove((dir + "/" + e.file_name).c_str());
+    rmdir(dir.c_str());
+    ASSERT_TRUE(ok) << packed.m_error;
+    std::set<std::string> names;
+    for (const JQZ_Packer::Packed_Block& b : packed.m_blocks)
+        names.insert(b.m_name);
+    for (const char* expected : {"pic_a_scene", "pic_a_texture", "pic_b_material", "pic_b_quad", "pic_b_geom"})
+        EXPECT_EQ(1u, names.count(expected)) << expected;
+    // The manifest (block 0) lists the fixed id and the minimd5 of the scene name in category 0.
+    const std::vector<u8>& manifest = packed.m_blocks.front().m_payload;
+    bool fixed_id_found = false;
+    for (size_t at = 0; at + 4 <= manifest.size(); at += 4)
+        fixed_id_found |= Word(manifest, at) == 0x9FE8B3E4u;
+    EXPECT_TRUE(fixed_id_found);
+}

@@ -1,0 +1,59 @@
+// tessery_picturegen: writes the menus' pictures (the concept-art gallery, its locked picture and
+// the controls screen's pad and keyboard) as DDS textures with the stream description of their scenes.
+#include "Picture_Painter.h"
+
+#include "Tool_Output.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: tessery_picturegen <output folder>\n"
+                   "  writes concept_art_1.dds .. concept_art_10.dds, concept_art_locked.dds,\n"
+                   "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt\n",
+                   stderr);
+        return 2;
+    }
+    using namespace Picture_Gen;
+    const std::string out_dir = argv[1];
+    struct Output {
+        Picture picture;
+        Picture_Entry entry;
+    };
+    std::vector<Output> outputs;
+    // The gallery's first three pictures are known by their ids alone, the others by their scene names.
+    const char* const fixed_ids[3] = {"id:0x7181A94A", "id:0x0584F0BA", "id:0x7DCA15AD"};
+    const float art_x = 1.0f, art_y = float(Concept_Art_Height) / float(Concept_Art_Width);
+    for (JQZ_ORVO::u32 i = 0; i < Concept_Art_Count; ++i) {
+        const std::string number = std::to_string(i + 1);
+        const std::string id = i < 3 ? fixed_ids[i] : "\"MENU.CONCEPT_ART.PIC_" + number + "\"";
+        outputs.push_back({Paint_Concept_Art(i), {"concept_art_" + number + ".dds", "concept_art_" + number, id,
+                                                  art_x, art_y}});
+    }
+    outputs.push_back({Paint_Locked_Picture(), {"concept_art_locked.dds", "concept_art_locked", "id:0x9FE8B3E4",
+                                                art_x, art_y}});
+    const float pad_y = float(Controller_Height) / float(Controller_Width);
+    outputs.push_back({Paint_Controller_Picture(true), {"controller_pad.dds", "controller_pad",
+                                                        "\"menu.controller_xbox\"", 1.0f, pad_y}});
+    outputs.push_back({Paint_Controller_Picture(false), {"controller_keyboard.dds", "controller_keyboard",
+                                                         "\"menu.controller_pc\"", 1.0f, pad_y}});
+    std::vector<Picture_Entry> entries;
+    for (const Output& o : outputs) {
+        entries.push_back(o.entry);
+        if (!Tool_Output::Write_File(out_dir + "/" + o.entry.file_name, DDS_File(o.picture))) {
+            std::fprintf(stderr, "tessery_picturegen: cannot write '%s' into '%s'\n", o.entry.file_name.c_str(),
+                         out_dir.c_str());
+            return 1;
+        }
+    }
+    const std::string description = Picture_Description(entries);
+    if (!Tool_Output::Write_File(out_dir + "/menu_pictures.txt",
+                                 std::vector<JQZ_ORVO::u8>(description.begin(), description.end()))) {
+        std::fprintf(stderr, "tessery_picturegen: cannot write 'menu_pictures.txt' into '%s'\n", out_dir.c_str());
+        return 1;
+    }
+    return 0;
+}
