@@ -1,5 +1,5 @@
 -- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log,
--- grants the sword and starts the level's music.
+-- grants the sword, starts the level's music and, on landing, shows the switch's tip.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
@@ -25,5 +25,7 @@ local landing_event = generate_minimd5("meadow_gate_landing")
 function LEVEL_on_event(flag, sender, event)
     if flag and event == landing_event then
         debug_log("levels.meadow_gate: the landing trigger fired")
+        -- The switch left of the landing opens the door: the HUD says so.
+        HUD_show_tip(HUD_tip.hittable_switch)
     end
 end
