@@ -2,6 +2,7 @@
 #include "Flash/Flash_Manager.h"
 
 #include "Core/Log.h"
+#include "Flash/Flash_Debug_Page.h"
 #include "Flash/Flash_Overlay.h"
 #include "Flash/Movies/Game_Movies.h"
 #include "Movie/Movie.h"
@@ -329,7 +330,7 @@ public:
         }
     }
 
-    JQZ_Ombrelite_Jul_2007::Debug_Console_Page* Get_Debug_Page() override { return nullptr; }
+    JQZ_Ombrelite_Jul_2007::Debug_Console_Page* Get_Debug_Page() override { return m_debug_page.Get(); }
 
     bool Toggle_Hud_Layer() override
     {
@@ -399,6 +400,7 @@ private:
     Flash_Log m_log;
     Flash_External_Interface m_external;
     Movie_Loader m_loader;
+    Ref_Ptr<Flash_Debug_Page> m_debug_page{new Flash_Debug_Page};
 };
 
 } // namespace

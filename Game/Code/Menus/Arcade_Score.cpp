@@ -1,16 +1,77 @@
 // Arcade_Score: the clock, the rolling scores, the multipliers' pulse and the floating popups.
 #include "Menus/Arcade_Score.h"
 
+#include "Core/MiniMD5.h"
+#include "Game/Game_Manager.h"
+#include "Game/Hud/Hud_Text.h"
+#include "Game/Level_Manager.h"
+#include "K_Olva/Vec3.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Screens/Screen_Leaderboards.h"
+#include "Menu/Text_Color.h"
+#include "Render/Font_Object.h"
+#include "Scenery/Screen_Quad.h"
 #include "System/Audio/Audio_Event.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::u32;
+using JQZ_Ombrelite_Jul_2007::Font_Object;
+using JQZ_Ombrelite_Jul_2007::Screen_Quad;
 
 namespace {
 constexpr JQZ_ORVO::s32 Counter_Event = 11, Counter_End_Event = 12;
 constexpr JQZ_ORVO::s32 Multiplier_Up_Event = 14, Multiplier_Down_Event = 15;
+constexpr u32 Text_Chars = 64, Popup_Chars = 16;
+constexpr float Score_Colour[4] = {0.5f, 0.38f, 0.16f, 1.0f};
+
+void Set_Colour(float out[4], float r, float g, float b, float a)
+{
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = a;
+}
+
+int Popup_Class(JQZ_ORVO::s32 kind, JQZ_ORVO::s64 points)
+{
+    if (kind >= 0 && kind <= 2)
+        return 0;
+    return points < 10000 ? 1 : (points < 50000 ? 2 : 3);
+}
 } // namespace
+
+/// The text nodes, boxes and bar quads in menu layer 1.
+struct Arcade_Score::Nodes {
+    Owner_Ptr<Font_Object> time;
+    Menu_Layout_Box time_box;
+    Owner_Ptr<Font_Object> score[2], high_score[2], multiplier[2];
+    Menu_Layout_Box score_box[2], high_score_box[2], multiplier_box[2];
+    Owner_Ptr<Screen_Quad> bar_back[2], bar_fill[2];
+    float bar_x[2] = {}, bar_y[2] = {};
+    Owner_Ptr<Font_Object> popup[Max_Popups];
+};
+
+Arcade_Score::Arcade_Score(u32 players) : m_players(std::min(players, 2u)) {}
+
+Arcade_Score::~Arcade_Score() = default;
+
+bool Arcade_Score::Is_Score_Game() const
+{
+    const Game_Manager* game = Game_Manager::Get();
+    return game && (game->Is_Arcade() || game->Is_Challenge());
+}
+
+JQZ_ORVO::Vec2 Arcade_Score::Project(float x, float y) const
+{
+    const Game_Manager* game = Game_Manager::Get();
+    const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr;
+    return levels ? levels->Project_To_Screen(JQZ_ORVO::Vec3{x, y, 0.0f}) : JQZ_ORVO::Vec2{x, y};
+}
 
 int Arcade_Score::Get_Seconds_Left() const
 {
@@ -52,12 +113,185 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
         }
         m_pulse[p] *= 0.98f;
     }
-    for (Popup& popup : m_popups) {
+    const bool shown = Is_Score_Game();
+    if (shown)
+        Show(dt, cutscene_active);
+    else
+        Hide_All();
+    for (int i = 0; i < Max_Popups; ++i) {
+        Popup& popup = m_popups[i];
         if (!popup.active)
             continue;
+        if (shown)
+            Show_Popup(popup, i);
         popup.age += dt;
         if (popup.age > Popup_Lifetime(popup.kind, popup.points))
             popup.active = false;
+    }
+    if (shown)
+        for (int i = 0; i < Max_Popups; ++i)
+            m_popup_text[i].visible = m_popups[i].active;
+    Write_Nodes();
+}
+
+void Arcade_Score::Hide_All()
+{
+    m_time_text.visible = false;
+    for (int p = 0; p < 2; ++p) {
+        m_score_text[p].visible = m_multiplier_text[p].visible = false;
+        m_bar[p] = Shown_Bar();
+    }
+    for (Shown_Text& popup : m_popup_text)
+        popup.visible = false;
+}
+
+void Arcade_Score::Show(float dt, bool hidden)
+{
+    char text[Text_Chars];
+    const int s = Get_Seconds_Left();
+    const int magnitude = std::abs(s);
+    std::snprintf(text, sizeof text, "%s%01d:%02d", s < 0 ? "-" : "", magnitude / 60, magnitude % 60);
+    m_time_text.text = text;
+    const Text_Color& time_colour = s < 0 ? Text_Color::Red : Text_Color::Default;
+    Set_Colour(m_time_text.colour, time_colour.r, time_colour.g, time_colour.b, time_colour.a);
+    m_time_text.visible = !hidden;
+
+    for (u32 p = 0; p < 2; ++p) {
+        const bool used = p < m_players;
+        char score[32];
+        m_score_text[p].text = Score_Text(score, JQZ_ORVO::s64(std::min<JQZ_ORVO::u64>(m_displayed[p], LLONG_MAX)), false);
+        Set_Colour(m_score_text[p].colour, Score_Colour[0], Score_Colour[1], Score_Colour[2], Score_Colour[3]);
+        m_score_text[p].visible = used && !hidden;
+
+        const float m = float(m_multiplier[p]);
+        const float pulse = m_pulse[p];
+        float r = 0.32f + 0.3f * pulse + 0.04f * m, g = 0.2f + 0.17f * pulse + 0.03f * m,
+              b = 0.1f + 0.1f * pulse + 0.01f * m;
+        float scale = 1.0f + 0.6f * pulse + 0.08f * m;
+        if (m_multiplier[p] == 10) {
+            // The top multiplier glows.
+            m_glow_phase[p] += 8.0f * dt;
+            const float o = (std::sin(m_glow_phase[p]) + 1.0f) / 2.0f;
+            r += 0.1f * o;
+            g += 0.1f * o;
+            b += 0.1f * o;
+            scale += 0.08f * o;
+        } else {
+            m_glow_phase[p] = 0.0f;
+        }
+        std::snprintf(text, sizeof text, "%ux", unsigned(m_multiplier[p]));
+        m_multiplier_text[p].text = text;
+        Set_Colour(m_multiplier_text[p].colour, r, g, b, 0.8f + 0.02f * m);
+        m_multiplier_text[p].scale = scale;
+        m_multiplier_text[p].visible = used && !hidden;
+
+        Shown_Bar& bar = m_bar[p];
+        bar.fill = pulse > 0.2f ? 1.0f : m_multiplier_bar[p];
+        bar.alpha = used && !hidden && (pulse > 0.2f || m_multiplier[p] < 10) ? 1.0f : 0.0f;
+        bar.scale = 1.0f + 0.5f * pulse;
+    }
+}
+
+void Arcade_Score::Show_Popup(Popup& popup, int i)
+{
+    const int c = Popup_Class(popup.kind, popup.points);
+    const float u = popup.age / Popup_Lifetime(popup.kind, popup.points);
+    float e = 1.0f;
+    if (u < 0.2f)
+        e = 5.0f * u;
+    else if (u > 0.6f)
+        e = 1.0f - (u - 0.6f) * 2.5f;
+    Shown_Text& shown = m_popup_text[i];
+    JQZ_ORVO::Vec2 at = Project(popup.x - 0.2f + 0.6f * popup.direction, popup.y + 1.0f);
+    at.x += 0.1f * popup.direction * u;
+    at.y += 0.2f * u;
+    shown.position = at;
+    const float class_size[4] = {0.8f, 1.0f, 1.5f, 2.5f};
+    shown.scale = class_size[c] * (0.08f + 0.04f * e);
+    if (c == 1)
+        Set_Colour(shown.colour, 0.5f, 0.5f, 0.5f, e);
+    else if (c == 3)
+        Set_Colour(shown.colour, 0.5f, 0.0f, 0.0f, e);
+    else
+        Set_Colour(shown.colour, 0.5f, 0.38f, 0.16f, e);
+    char points[32];
+    Score_Text(points, popup.points, false);
+    shown.text.assign(points, std::min<size_t>(std::char_traits<char>::length(points), Popup_Chars - 1));
+}
+
+void Arcade_Score::Write_Nodes()
+{
+    const bool any = m_time_text.visible || m_score_text[0].visible || m_score_text[1].visible ||
+                     std::any_of(std::begin(m_popup_text), std::end(m_popup_text),
+                                 [](const Shown_Text& t) { return t.visible; });
+    if (!m_nodes) {
+        if (!any || !Get_Menu_Manager())
+            return;
+        // Made once the score is first drawn: story games never need them.
+        m_nodes.Reset(new Nodes);
+        Nodes& n = *m_nodes;
+        Hud_Text::Copy_Box("InGameArcade", "CurrentTime", n.time_box);
+        Hud_Text::Create_Text(n.time, Text_Chars);
+        for (u32 p = 0; p < m_players; ++p) {
+            char name[Text_Chars];
+            std::snprintf(name, sizeof name, "Plr%uScore", p + 1);
+            Hud_Text::Copy_Box("InGameArcade", name, n.score_box[p]);
+            std::snprintf(name, sizeof name, "Plr%uHighScore", p + 1);
+            Hud_Text::Copy_Box("InGameArcade", name, n.high_score_box[p]);
+            std::snprintf(name, sizeof name, "Plr%uMultiplier", p + 1);
+            Hud_Text::Copy_Box("InGameArcade", name, n.multiplier_box[p]);
+            Hud_Text::Create_Text(n.score[p], Text_Chars);
+            Hud_Text::Create_Text(n.high_score[p], Text_Chars);
+            Hud_Text::Create_Text(n.multiplier[p], Text_Chars);
+            std::snprintf(name, sizeof name, "Plr%uMultiplierBox", p + 1);
+            Menu_Layout_Box bar;
+            if (Hud_Text::Copy_Box("InGameArcade", name, bar)) {
+                n.bar_x[p] = (bar.left + bar.right) / 2;
+                n.bar_y[p] = (bar.top + bar.bottom) / 2;
+                Hud_Text::Create_Quad(n.bar_back[p], JQZ_Core_Dec_2005::Generate_MiniMD5("MULTIPLIER_BAR_1"), bar, true,
+                                      Menu_Quad_Render_Slot);
+                Hud_Text::Create_Quad(n.bar_fill[p], JQZ_Core_Dec_2005::Generate_MiniMD5("MULTIPLIER_BAR_2"), bar, true,
+                                      Menu_Quad_Render_Slot + 1);
+            }
+        }
+        for (Owner_Ptr<Font_Object>& popup : n.popup)
+            Hud_Text::Create_Text(popup, Popup_Chars);
+    }
+    Nodes& n = *m_nodes;
+    auto lay_out = [](Owner_Ptr<Font_Object>& node, const Menu_Layout_Box& box, const Shown_Text& shown, bool wrap) {
+        if (!node)
+            return;
+        node->Set_Visible(shown.visible);
+        if (shown.visible)
+            Layout_Text_In_Box(*node, box, shown.text.c_str(), shown.colour, nullptr, 0.0f, wrap, shown.scale, nullptr,
+                               nullptr);
+    };
+    lay_out(n.time, n.time_box, m_time_text, true);
+    for (u32 p = 0; p < 2; ++p) {
+        lay_out(n.score[p], n.score_box[p], m_score_text[p], false);
+        lay_out(n.multiplier[p], n.multiplier_box[p], m_multiplier_text[p], false);
+        Owner_Ptr<Screen_Quad>* quads[2] = {&n.bar_back[p], &n.bar_fill[p]};
+        for (Owner_Ptr<Screen_Quad>* quad : quads)
+            if (*quad) {
+                (*quad)->Set_Alpha(m_bar[p].alpha);
+                Hud_Text::Place_Quad(**quad, n.bar_x[p], n.bar_y[p], m_bar[p].scale);
+            }
+        if (n.bar_fill[p])
+            n.bar_fill[p]->Set_Fill(m_bar[p].fill);
+    }
+    for (int i = 0; i < Max_Popups; ++i) {
+        Owner_Ptr<Font_Object>& node = n.popup[i];
+        const Shown_Text& shown = m_popup_text[i];
+        if (!node)
+            continue;
+        node->Set_Visible(shown.visible);
+        if (!shown.visible)
+            continue;
+        JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
+        lock.Clear();
+        lock.Write_Text(shown.text.c_str(), shown.position, JQZ_ORVO::Vec2{shown.scale, shown.scale}, shown.colour, 1,
+                        1, 1000.0f, 1.0f, 0, nullptr);
+        lock.Unlock();
     }
 }
 

@@ -2,7 +2,19 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
+#include "K_Olva/Vec2.h"
+#include "Scripting/Menu_Layout.h"
 
+#include <string>
+
+namespace JQZ_Ombrelite_Jul_2007 {
+class Font_Object;
+class Screen_Quad;
+}
+
+/// The arcade and challenge score, drawn natively over the game in menu layer 1: the time left,
+/// each player's rolling score, multiplier and multiplier bar, and the floating popups.
 class Arcade_Score {
 public:
     static constexpr int Max_Popups = 16;
@@ -19,8 +31,27 @@ public:
         JQZ_ORVO::s32 kind = 0;
     };
 
-    explicit Arcade_Score(JQZ_ORVO::u32 players) : m_players(players) {}
-    virtual ~Arcade_Score() = default;
+    /// What one text shows after an update.
+    struct Shown_Text {
+        bool visible = false;
+        std::string text;
+        float colour[4] = {};
+        float scale = 1.0f;     ///< of the layout box (the popups: the glyphs' size)
+        JQZ_ORVO::Vec2 position = {}; ///< the popups' place on the screen
+    };
+    /// What one multiplier bar shows after an update.
+    struct Shown_Bar {
+        float alpha = 0.0f;
+        float fill = 1.0f;
+        float scale = 1.0f;
+    };
+
+    explicit Arcade_Score(JQZ_ORVO::u32 players);
+    virtual ~Arcade_Score();
+    Arcade_Score(const Arcade_Score&) = delete;
+    Arcade_Score& operator=(const Arcade_Score&) = delete;
+    /// Once per gameplay frame; hidden while a cutscene runs (the clock then stands, the texts
+    /// other than the popups are hidden).
     virtual void Update(float dt, bool cutscene_active);
     void Set_Clock(float seconds) { m_clock = seconds; }
     float Get_Clock() const { return m_clock; }
@@ -58,7 +89,29 @@ public:
     /// Whole seconds left as the clock shows them.
     int Get_Seconds_Left() const;
 
+    const Shown_Text& Get_Time_Text() const { return m_time_text; }
+    const Shown_Text& Get_Score_Text(JQZ_ORVO::u32 player) const { return m_score_text[player < 2 ? player : 0]; }
+    const Shown_Text& Get_Multiplier_Text(JQZ_ORVO::u32 player) const
+    {
+        return m_multiplier_text[player < 2 ? player : 0];
+    }
+    const Shown_Bar& Get_Bar(JQZ_ORVO::u32 player) const { return m_bar[player < 2 ? player : 0]; }
+    const Shown_Text& Get_Popup_Text(int i) const { return m_popup_text[i]; }
+
+protected:
+    /// True while the game is an arcade or a challenge game: only then is the score drawn.
+    virtual bool Is_Score_Game() const;
+    /// The screen position (menu units) of a world point in the gameplay view.
+    virtual JQZ_ORVO::Vec2 Project(float x, float y) const;
+
 private:
+    /// The nodes the shown state is written to; made the first time the score is drawn.
+    struct Nodes;
+    void Show(float dt, bool hidden);
+    void Show_Popup(Popup& popup, int i);
+    void Write_Nodes();
+    void Hide_All();
+
     JQZ_ORVO::u32 m_players;
     float m_clock = 0.0f;
     float m_time_limit = 0.0f;
@@ -71,4 +124,11 @@ private:
     Popup m_popups[Max_Popups];
     JQZ_ORVO::u32 m_multiplier[2] = {1, 1};
     float m_multiplier_bar[2] = {};
+    float m_glow_phase[2] = {};
+    Shown_Text m_time_text;
+    Shown_Text m_score_text[2];
+    Shown_Text m_multiplier_text[2];
+    Shown_Bar m_bar[2];
+    Shown_Text m_popup_text[Max_Popups];
+    JQZ_ORVO::Owner_Ptr<Nodes> m_nodes;
 };

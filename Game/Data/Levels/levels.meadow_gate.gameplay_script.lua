@@ -1,6 +1,6 @@
 -- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log,
--- grants the sword, starts the level's music and explains the sword and the teleporter where the
--- player meets them.
+-- grants the sword, starts the level's music, shows the switch's tip on landing and explains the
+-- sword and the teleporter where the player meets them.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
@@ -31,6 +31,8 @@ local tutorials = {
 function LEVEL_on_event(flag, sender, event)
     if flag and event == landing_event then
         debug_log("levels.meadow_gate: the landing trigger fired")
+        -- The switch left of the landing opens the door: the HUD says so.
+        HUD_show_tip(HUD_tip.hittable_switch)
     end
     local tutorial = tutorials[event]
     if flag and tutorial ~= nil and not tutorial.shown then

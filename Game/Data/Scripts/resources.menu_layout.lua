@@ -35,6 +35,25 @@ local boxes = {
     box("InGame", "LoadingChapter", -1.6, 1.0, 0.85, 0.73, HORZ_LEFT, VERT_CENTER),
     box("InGame", "LoadingLevel", -1.6, 1.0, 0.72, 0.6, HORZ_LEFT, VERT_CENTER),
     box("InGame", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
+    -- The HUD's coin counters under each player's meters, and its tip box at the right under the
+    -- second player's meters, clear of the middle where the camera keeps the player.
+    box("InGame", "HUDCoin1", -1.7, -1.62, 0.78, 0.7, HORZ_CENTER, VERT_CENTER),
+    box("InGame", "HUDCoinText1", -1.58, -1.1, 0.78, 0.7, HORZ_LEFT, VERT_CENTER),
+    box("InGame", "HUDCoin2", 1.62, 1.7, 0.78, 0.7, HORZ_CENTER, VERT_CENTER),
+    box("InGame", "HUDCoinText2", 1.1, 1.58, 0.78, 0.7, HORZ_RIGHT, VERT_CENTER),
+    box("InGame", "HUDTipBG", 0.75, 1.72, 0.66, 0.38, HORZ_CENTER, VERT_CENTER),
+    box("InGame", "HUDTipText", 0.8, 1.67, 0.63, 0.41, HORZ_LEFT, VERT_CENTER, true, 0.07, 1),
+    -- The arcade score: the time left at the top, each player's score, multiplier and its bar under
+    -- the meters (the second player's mirrored).
+    box("InGameArcade", "CurrentTime", -0.4, 0.4, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
+    box("InGameArcade", "Plr1Score", -1.7, -1.0, 0.78, 0.68, HORZ_LEFT, VERT_CENTER),
+    box("InGameArcade", "Plr1HighScore", -1.7, -1.0, 0.6, 0.53, HORZ_LEFT, VERT_CENTER),
+    box("InGameArcade", "Plr1Multiplier", -0.98, -0.7, 0.78, 0.68, HORZ_LEFT, VERT_CENTER),
+    box("InGameArcade", "Plr1MultiplierBox", -1.7, -1.0, 0.66, 0.63, HORZ_CENTER, VERT_CENTER),
+    box("InGameArcade", "Plr2Score", 1.0, 1.7, 0.78, 0.68, HORZ_RIGHT, VERT_CENTER),
+    box("InGameArcade", "Plr2HighScore", 1.0, 1.7, 0.6, 0.53, HORZ_RIGHT, VERT_CENTER),
+    box("InGameArcade", "Plr2Multiplier", 0.7, 0.98, 0.78, 0.68, HORZ_RIGHT, VERT_CENTER),
+    box("InGameArcade", "Plr2MultiplierBox", 1.0, 1.7, 0.66, 0.63, HORZ_CENTER, VERT_CENTER),
     -- The pause menu: its lines one under the other on a panel of their own.
     box("Pause", "Background", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
     box("Pause", "MenuSelection", -0.7, 0.7, 0.38, 0.26, HORZ_CENTER, VERT_CENTER, false, 0.15, 1),

@@ -1,5 +1,6 @@
 // The HUD as the real program draws it: in the level the player's health meter lies at the top left
-// of the picture, filled in its red while the player is unhurt, with the sky around it.
+// of the picture, filled in its red while the player is unhurt, with the sky around it; once the
+// player has landed in the meadow the tip about the switch shows in its box at the right.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -21,6 +22,17 @@ constexpr double Menu_Half_Width = 16.0 / 9.0;
 
 int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
 int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb Pixel(const SDL_Surface* s, int x, int y)
+{
+    Uint32 argb;
+    std::memcpy(&argb, static_cast<const unsigned char*>(s->pixels) + y * s->pitch + x * 4, 4);
+    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
+}
 
 } // namespace
 
@@ -48,13 +60,43 @@ TEST(World_Hud_Frame_Test, The_Health_Meter_Is_Drawn_Full_At_The_Top_Left)
         {"past the meter's end", -0.8, 0.9, false},
     };
     for (const Point& p : points) {
-        Uint32 argb;
-        std::memcpy(&argb,
-                    static_cast<const unsigned char*>(pixels->pixels) + Pixel_Y(p.y) * pixels->pitch + Pixel_X(p.x) * 4,
-                    4);
-        const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+        const auto [r, g, b] = Pixel(pixels, Pixel_X(p.x), Pixel_Y(p.y));
         const bool red = r > 0x90 && g < 0x50 && b < 0x50;
         EXPECT_EQ(p.red, red) << p.what << ": " << r << ", " << g << ", " << b;
     }
+    SDL_FreeSurface(pixels);
+}
+
+TEST(World_Hud_Frame_Test, The_Landing_Tip_Is_Written_In_Its_Box)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("world_hud_tip_", error)) << error;
+    run.Write_Stream();
+    const std::string capture = run.Dir() + "/tip.bmp";
+    // The player lands some 20 steps into the level; the tip, long enough to be held the longest,
+    // then shows for 4.8 s (288 steps), faded in after the first 8. A frame runs 1 to 5 steps, so
+    // frame 40 falls within it on a fast machine and a slow one.
+    ASSERT_EQ(0, run.Run(Program_Run::Capture_Options(capture, "40"))) << run.Console();
+    SDL_Surface* pixels = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+
+    // Inside the box (its layout box "HUDTipBG" less a pixel or two at each edge): the box's dark
+    // blue where no letter is, and letters far brighter than it.
+    int box = 0, letters = 0, all = 0;
+    for (int y = Pixel_Y(0.64); y <= Pixel_Y(0.4); ++y)
+        for (int x = Pixel_X(0.77); x <= Pixel_X(1.7); ++x) {
+            const Rgb c = Pixel(pixels, x, y);
+            ++all;
+            if (c.r < 0x40 && c.g < 0x50 && c.b < 0x70 && c.b > c.r)
+                ++box;
+            else if (c.r + c.g + c.b > 3 * 0x70)
+                ++letters;
+        }
+    EXPECT_GT(box, all / 2) << "the box is drawn";
+    EXPECT_GT(letters, 20) << "the tip is written in it";
+    EXPECT_GT(box + letters, all * 9 / 10) << "nothing else shows through";
     SDL_FreeSurface(pixels);
 }

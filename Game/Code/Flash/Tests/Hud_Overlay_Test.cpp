@@ -3,6 +3,7 @@
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
 #include "Flash/Movies/Hud_Movie.h"
+#include "Game/Hud/Hud_Counter.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Movie/Movie.h"
 #include "Movie/scripted/Scripted_Movie.h"
@@ -20,8 +21,14 @@ public:
     explicit Test_Hud(bool coop) : Hud_Overlay(coop) {}
     Status status[2];
     bool keys[2] = {};
+    Counter_Input counters;
 
 protected:
+    bool Read_Counter_Input(Counter_Input& out) const override
+    {
+        out = counters;
+        return true;
+    }
     bool Read_Status(Status out[2], bool boss_keys[2]) const override
     {
         for (int i = 0; i < 2; ++i) {
@@ -206,9 +213,91 @@ TEST(Hud_Tip_Test, Duplicates_And_A_Ninth_Are_Dropped_And_Hidden_Time_Stands_Sti
     hud.Update(0.1f, false);
     const float t = hud.Get_Tip_Time();
     EXPECT_GT(hud.Get_Tip_Alpha(), 0.0f);
+    EXPECT_TRUE(hud.Is_Tip_Drawn());
     hud.Update(0.5f, true);
     EXPECT_EQ(t, hud.Get_Tip_Time());
     EXPECT_EQ(0.0f, hud.Get_Tip_Alpha());
+    EXPECT_FALSE(hud.Is_Tip_Drawn());
     hud.Clear_Tips();
     EXPECT_EQ(0, hud.Get_Tip_Count());
+}
+
+TEST(Hud_Counter_Test, An_Envelope_Rises_Holds_And_Falls_Carrying_Time_Over)
+{
+    struct Row {
+        float at;
+        float value;
+        Hud_Envelope::Phase phase;
+    } rows[] = {
+        {0.1f, 0.5f, Hud_Envelope::Rising},   {0.25f, 1.0f, Hud_Envelope::Holding},
+        {4.3f, 0.5f, Hud_Envelope::Falling},  {4.5f, 0.0f, Hud_Envelope::Stopped},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.at);
+        Hud_Envelope e;
+        e.Restart(1.0f, 0.0f, 0.2f, 4.0f, 0.2f);
+        // One long step: what is left of one phase goes on in the next.
+        e.Advance(r.at);
+        EXPECT_NEAR(r.value, e.current, 1e-4f);
+        EXPECT_EQ(r.phase, e.phase);
+    }
+    // A restart goes on from where the value stands.
+    Hud_Envelope e;
+    e.Restart(1.0f, 0.0f, 0.2f, 4.0f, 0.2f);
+    e.Advance(0.1f);
+    e.Restart(1.0f, 0.0f, 0.2f, 4.0f, 0.2f);
+    e.Advance(0.1f);
+    EXPECT_NEAR(0.75f, e.current, 1e-4f);
+}
+
+TEST(Hud_Counter_Test, The_Local_Players_Coins_Show_For_A_While_After_They_Change)
+{
+    struct Row {
+        const char* what;
+        bool story, cutscene, hidden, boss, coop;
+        JQZ_ORVO::u32 local;
+        bool drawn;
+    } rows[] = {
+        {"story play", true, false, false, false, false, 0, true},
+        {"arcade play", false, false, false, false, false, 0, false},
+        {"a cutscene", true, true, false, false, false, 0, false},
+        {"a hidden HUD", true, false, true, false, false, 0, false},
+        {"a boss fight", true, false, false, true, false, 0, false},
+        {"the other machine's player", true, false, false, false, true, 1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Test_Hud hud(r.coop);
+        hud.counters.story = r.story;
+        hud.counters.cutscene = r.cutscene;
+        hud.counters.local = r.local;
+        if (r.boss)
+            hud.Set_Boss_Status(true, 1.0f, 2.0f, 0);
+        hud.Update(0.1f, r.hidden);
+        hud.counters.coins[0] = 3;
+        hud.Update(0.1f, r.hidden);
+        ASSERT_NE(nullptr, hud.Get_Counter(0));
+        EXPECT_EQ(r.drawn, hud.Get_Counter(0)->Is_Drawn());
+        EXPECT_EQ(r.coop, hud.Get_Counter(1) != nullptr);
+    }
+
+    // A change swells the number to 1.5 and back; it fades after four seconds.
+    Test_Hud hud(false);
+    hud.counters.story = true;
+    hud.counters.coins[0] = 12;
+    hud.Update(0.1f, false);
+    const Hud_Counter& counter = *hud.Get_Counter(0);
+    EXPECT_EQ("12", counter.Get_Text());
+    EXPECT_NEAR(1.5f, counter.Get_Scale(), 1e-4f);
+    hud.Update(0.3f, false);
+    EXPECT_NEAR(1.0f, counter.Get_Scale(), 1e-4f);
+    EXPECT_NEAR(1.0f, counter.Get_Alpha(), 1e-4f);
+    hud.Update(4.0f, false);
+    EXPECT_FALSE(counter.Is_Drawn());
+    // In a shrine the count stays up.
+    hud.counters.at_shrine[0] = true;
+    for (int i = 0; i < 10; ++i)
+        hud.Update(1.0f, false);
+    EXPECT_TRUE(counter.Is_Drawn());
+    EXPECT_EQ("12", counter.Get_Text());
 }

@@ -4,10 +4,16 @@
 #include "Core/Log.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
+#include "Game/Hud/Hud_Counter.h"
+#include "Game/Hud/Hud_Text.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Localization/Tag_DB.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Text_Color.h"
+#include "Render/Font_Object.h"
+#include "Scenery/Screen_Quad.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -54,6 +60,24 @@ Hud_Overlay::Hud_Overlay(bool coop) : m_coop(coop), m_players(coop ? 2 : 1)
     if (m_movie)
         m_movie->Invoke("_root.initialize", "%d", m_players);
     Update_Player_Status();
+    m_counters[0].Reset(new Hud_Counter("HUDCoin1", "HUDCoinText1"));
+    if (m_coop)
+        m_counters[1].Reset(new Hud_Counter("HUDCoin2", "HUDCoinText2"));
+    Make_Tip_Box();
+}
+
+void Hud_Overlay::Make_Tip_Box()
+{
+    // The HUD may come before the menus' layer is there: it tries again at a later update.
+    if (m_tip_box_made || !Hud_Text::Has_Layer())
+        return;
+    m_tip_box_made = true;
+    m_has_tip_box = Hud_Text::Copy_Box("InGame", "HUDTipText", m_tip_box);
+    if (m_has_tip_box)
+        Hud_Text::Create_Text(m_tip_text, Max_Tip_Chars);
+    Menu_Layout_Box background;
+    if (Hud_Text::Copy_Box("InGame", "HUDTipBG", background))
+        Hud_Text::Create_Quad(m_tip_background, Tip_Background_Key, background, false, Menu_Quad_Render_Slot);
 }
 
 Hud_Overlay::~Hud_Overlay() = default;
@@ -114,10 +138,62 @@ void Hud_Overlay::Update_Player_Status()
         m_movie->Invoke("_root.setBossKeyStatus", "%d, %d", keys[0] ? 1 : 0, keys[1] ? 1 : 0);
 }
 
+bool Hud_Overlay::Read_Counter_Input(Counter_Input& out) const
+{
+    Game_Manager* game = Game_Manager::Get();
+    const Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    if (!players)
+        return false;
+    out.story = game->Is_Story();
+    out.cutscene = game->Is_Cutscene_Active();
+    out.local = players->Get_Local_Player_Index();
+    for (u32 i = 0; i < 2 && i < players->Get_Player_Count(); ++i)
+        if (const Player_Actor* player = players->Get_Player(i)) {
+            out.coins[i] = player->Get_Progress().m_coins;
+            out.at_shrine[i] = player->Is_At_Upgrade_Shrine();
+        }
+    return true;
+}
+
+void Hud_Overlay::Update_Counters(float dt, bool hidden)
+{
+    Counter_Input in;
+    const bool known = Read_Counter_Input(in);
+    for (u32 i = 0; i < 2; ++i) {
+        if (!m_counters[i])
+            continue;
+        // Each counter shows only on its own player's machine, in the story, between cutscenes and
+        // boss fights; a player in a shrine sees what the upgrade would cost him.
+        Hud_Counter::Mode mode = Hud_Counter::Hidden;
+        if (known && !hidden && in.story && !in.cutscene && !m_boss_active && in.local == i)
+            mode = in.at_shrine[i] ? Hud_Counter::Emphasised : Hud_Counter::On_Change;
+        m_counters[i]->Update(mode, in.coins[i], dt);
+    }
+}
+
 void Hud_Overlay::Update(float dt, bool hidden)
 {
     Update_Player_Status();
+    Update_Counters(dt, hidden);
     Update_Tips(dt, hidden);
+}
+
+void Hud_Overlay::Draw_Tip(const char* text, float alpha)
+{
+    Make_Tip_Box();
+    m_tip_drawn = text != nullptr;
+    if (m_tip_background)
+        m_tip_background->Set_Alpha(text ? alpha : 0.0f);
+    if (!m_tip_text)
+        return;
+    if (!text) {
+        m_tip_text->Set_Visible(false);
+        return;
+    }
+    const Text_Color& c = Text_Color::Default;
+    const float colour[4] = {c.r, c.g, c.b, c.a * alpha};
+    m_tip_text->Set_Visible(true);
+    Layout_Text_In_Box(*m_tip_text, m_tip_box, text, colour, nullptr, 0.0f, true, 1.0f, nullptr, nullptr);
 }
 
 void Hud_Overlay::Clear_Tips()
@@ -174,12 +250,14 @@ void Hud_Overlay::Update_Tips(float dt, bool hidden)
 {
     if (hidden) {
         m_tip_alpha = 0.0f;
+        Draw_Tip(nullptr, 0.0f);
         return;
     }
     if (m_tip_count == 0) {
         m_tip_alpha = 0.0f;
         m_tip_time = 0.0f;
         m_tip_fast = false;
+        Draw_Tip(nullptr, 0.0f);
         return;
     }
     float& t = m_tip_time;
@@ -215,6 +293,7 @@ void Hud_Overlay::Update_Tips(float dt, bool hidden)
         else if (n > f)
             g = 1.0f - (n - f) / (1.0f - f);
         m_tip_alpha = std::sin(g * std::numbers::pi_v<float> / 2.0f);
+        Draw_Tip(m_tips[0].c_str(), m_tip_alpha);
         t += dt;
     }
     if (t >= total) {

@@ -2,11 +2,19 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Scripting/Menu_Layout.h"
 
 #include <string>
 
 class Flash_Overlay;
+class Hud_Counter;
+
+namespace JQZ_Ombrelite_Jul_2007 {
+class Font_Object;
+class Screen_Quad;
+}
 
 /// The operations of the HUD that the game calls.
 class Hud_Overlay {
@@ -15,6 +23,9 @@ public:
     enum Tip : JQZ_ORVO::u32 { tip_savepoint_hit = 25, tip_checkpoint = 26, tip_shown_three_times = 44, tip_never = 70 };
     static constexpr int Max_Tips = 8;
     static constexpr JQZ_ORVO::s32 Tip_Audio_Event = 102;
+    /// The tip box's texture id.
+    static constexpr JQZ_ORVO::u32 Tip_Background_Key = 0xD040B415;
+    static constexpr JQZ_ORVO::u32 Max_Tip_Chars = 256;
 
     /// Opens the "hud" movie when a Flash manager exists.
     explicit Hud_Overlay(bool coop);
@@ -58,12 +69,31 @@ public:
     /// Sends each player's status that changed.
     void Update_Player_Status();
 
+    /// Coin counter 0 or 1 (the second in co-op only), or null.
+    const Hud_Counter* Get_Counter(int i) const { return i >= 0 && i < 2 ? m_counters[i].Get() : nullptr; }
+    /// True when the last update drew the tip box.
+    bool Is_Tip_Drawn() const { return m_tip_drawn; }
+
+    /// What the coin counters show, read from the game each update.
+    struct Counter_Input {
+        bool story = false;          ///< the game is a story game
+        bool cutscene = false;       ///< a cutscene runs
+        JQZ_ORVO::u32 local = 0;     ///< the local player's index
+        JQZ_ORVO::u32 coins[2] = {}; ///< each player's coins
+        bool at_shrine[2] = {};      ///< each player stands in a usable upgrade shrine
+    };
+
 protected:
     /// The statuses of the players, or false when the player manager is missing or its count differs.
     virtual bool Read_Status(Status out[2], bool boss_keys[2]) const;
+    /// The counters' input, or false when there is no game to read it from.
+    virtual bool Read_Counter_Input(Counter_Input& out) const;
 
 private:
     void Update_Tips(float dt, bool hidden);
+    void Update_Counters(float dt, bool hidden);
+    void Draw_Tip(const char* text, float alpha);
+    void Make_Tip_Box();
 
     bool m_coop;
     bool m_visible = true;
@@ -77,4 +107,12 @@ private:
     float m_tip_alpha = 0.0f;
     bool m_tip_fast = false;
     JQZ_ORVO::u32 m_tip_44_shown = 0;
+    JQZ_ORVO::Owner_Ptr<Hud_Counter> m_counters[2];
+    // The tip box: its text laid out in "HUDTipText" over the background "HUDTipBG".
+    Menu_Layout_Box m_tip_box;
+    bool m_tip_box_made = false;
+    bool m_has_tip_box = false;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_tip_background;
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Font_Object> m_tip_text;
+    bool m_tip_drawn = false;
 };

@@ -1,10 +1,35 @@
 // The arcade score's timing: the clock's whole seconds, the roll of a score, the multiplier's
-// pulse, the popups' lifetimes and pool, and products that would wrap in 32 bits.
+// pulse, the popups' lifetimes and pool, and products that would wrap in 32 bits; and what it
+// draws: the time, the scores, the multipliers with their bars, and the popups.
 #include "Menus/Arcade_Score.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+
+namespace {
+
+/// A score in an arcade game (or not) whose world is the screen.
+class Test_Score : public Arcade_Score {
+public:
+    explicit Test_Score(JQZ_ORVO::u32 players) : Arcade_Score(players) {}
+    bool arcade = true;
+
+protected:
+    bool Is_Score_Game() const override { return arcade; }
+    JQZ_ORVO::Vec2 Project(float x, float y) const override { return {x, y}; }
+};
+
+void Expect_Colour(const float (&colour)[4], float r, float g, float b, float a)
+{
+    EXPECT_NEAR(r, colour[0], 1e-5f);
+    EXPECT_NEAR(g, colour[1], 1e-5f);
+    EXPECT_NEAR(b, colour[2], 1e-5f);
+    EXPECT_NEAR(a, colour[3], 1e-5f);
+}
+
+} // namespace
 
 TEST(Arcade_Score_Test, Seconds_Left_Take_Whole_Seconds_Of_Each)
 {
@@ -101,4 +126,120 @@ TEST(Arcade_Score_Test, Products_Past_32_Bits_Are_Held_To_The_32_Bit_Range)
     score.Add_Score(0, INT_MIN / 2, 6, 0, 0, 1, true, true);
     EXPECT_EQ(0u, score.Get_Score(0));
     EXPECT_EQ(INT_MIN, score.Get_Popup(1).points);
+}
+
+TEST(Arcade_Score_Draw_Test, The_Time_Shows_Minutes_And_Seconds_Left_Red_Once_Past)
+{
+    struct Row {
+        float played;
+        const char* text;
+        bool red;
+    } rows[] = {{89.6f, "0:01", false}, {95.0f, "-0:05", true}, {0.0f, "1:30", false}, {215.0f, "-2:05", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        Test_Score score(1);
+        score.Set_Time_Limit(90.0f);
+        score.Set_Clock(r.played);
+        score.Update(0.0f, false);
+        const Arcade_Score::Shown_Text& time = score.Get_Time_Text();
+        EXPECT_TRUE(time.visible);
+        EXPECT_EQ(r.text, time.text);
+        EXPECT_EQ(0.5f, time.colour[0]);
+        EXPECT_EQ(r.red ? 0.0f : 0.5f, time.colour[1]);
+    }
+}
+
+TEST(Arcade_Score_Draw_Test, Scores_Multipliers_And_Bars_Follow_The_Players)
+{
+    Test_Score score(1);
+    score.Change_Multiplier(0, 0);
+    score.Change_Multiplier(0, 0);
+    score.Set_Multiplier_Bar(0, 0.25f);
+    score.Add_Score(0, 100, 0, 0, 0, 1, true, false);
+    score.Update(1.0f, false);
+    EXPECT_EQ("300", score.Get_Score_Text(0).text);
+    Expect_Colour(score.Get_Score_Text(0).colour, 0.5f, 0.38f, 0.16f, 1.0f);
+    EXPECT_FALSE(score.Get_Score_Text(1).visible) << "one player";
+
+    // Multiplier 3 just risen: pulse 0.98 after the update.
+    const float p = 0.98f;
+    const Arcade_Score::Shown_Text& multiplier = score.Get_Multiplier_Text(0);
+    EXPECT_EQ("3x", multiplier.text);
+    Expect_Colour(multiplier.colour, 0.32f + 0.3f * p + 0.12f, 0.2f + 0.17f * p + 0.09f, 0.1f + 0.1f * p + 0.03f,
+                  0.86f);
+    EXPECT_NEAR(1.0f + 0.6f * p + 0.24f, multiplier.scale, 1e-5f);
+    // While the pulse is high the bar shows full and swollen; then its value.
+    EXPECT_EQ(1.0f, score.Get_Bar(0).alpha);
+    EXPECT_EQ(1.0f, score.Get_Bar(0).fill);
+    EXPECT_NEAR(1.0f + 0.5f * p, score.Get_Bar(0).scale, 1e-5f);
+    for (int i = 0; i < 100; ++i)
+        score.Update(1.0f / 60.0f, false);
+    EXPECT_EQ(0.25f, score.Get_Bar(0).fill);
+    EXPECT_EQ(1.0f, score.Get_Bar(0).alpha);
+
+    // At 10 the bar leaves once the pulse has decayed, and the text glows above its plain colour.
+    for (int i = 0; i < 7; ++i)
+        score.Change_Multiplier(0, 0);
+    for (int i = 0; i < 100; ++i)
+        score.Update(1.0f / 60.0f, false);
+    EXPECT_EQ(0.0f, score.Get_Bar(0).alpha);
+    const float plain = 0.32f + 0.3f * score.Get_Pulse(0) + 0.4f;
+    const float glow = score.Get_Multiplier_Text(0).colour[0] - plain;
+    EXPECT_GE(glow, -1e-5f);
+    EXPECT_LE(glow, 0.1f + 1e-5f);
+
+    // A cutscene hides the texts and the bar.
+    score.Update(0.1f, true);
+    EXPECT_FALSE(score.Get_Time_Text().visible);
+    EXPECT_FALSE(score.Get_Score_Text(0).visible);
+    EXPECT_FALSE(score.Get_Multiplier_Text(0).visible);
+    EXPECT_EQ(0.0f, score.Get_Bar(0).alpha);
+}
+
+TEST(Arcade_Score_Draw_Test, Popups_Rise_Fade_And_Grow_With_Their_Points)
+{
+    struct Row {
+        const char* what;
+        int kind, points;
+        float lifetime, class_size;
+        float r, g, b;
+    } rows[] = {
+        {"a kill", 1, 500, 1.0f, 0.8f, 0.5f, 0.38f, 0.16f},
+        {"small points", 4, 500, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f},
+        {"big points", 4, 20000, 1.5f, 1.5f, 0.5f, 0.38f, 0.16f},
+        {"huge points", 3, 60000, 4.0f, 2.5f, 0.5f, 0.0f, 0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Test_Score score(1);
+        score.Add_Score(0, r.points, r.kind, 2.0f, 3.0f, 1.0f, false, true);
+        // Half way through its life: full strength, risen by 0.1 of its own and drifted right.
+        score.Update(r.lifetime / 2, false);
+        score.Update(0.0f, true);
+        const Arcade_Score::Shown_Text& popup = score.Get_Popup_Text(0);
+        EXPECT_TRUE(popup.visible) << "popups show through a cutscene";
+        EXPECT_EQ(std::to_string(r.points), popup.text);
+        EXPECT_NEAR(r.class_size * 0.12f, popup.scale, 1e-5f);
+        Expect_Colour(popup.colour, r.r, r.g, r.b, 1.0f);
+        EXPECT_NEAR(2.0f - 0.2f + 0.6f + 0.05f, popup.position.x, 1e-5f);
+        EXPECT_NEAR(3.0f + 1.0f + 0.1f, popup.position.y, 1e-5f);
+        score.Update(r.lifetime, false);
+        EXPECT_FALSE(score.Get_Popup_Text(0).visible);
+    }
+}
+
+TEST(Arcade_Score_Draw_Test, Nothing_Is_Drawn_Outside_Arcade_And_Challenge_Games)
+{
+    Test_Score score(2);
+    score.arcade = false;
+    score.Set_Time_Limit(90.0f);
+    score.Add_Score(1, 100, 4, 0, 0, 1, false, true);
+    score.Update(0.1f, false);
+    EXPECT_FALSE(score.Get_Time_Text().visible);
+    for (JQZ_ORVO::u32 p = 0; p < 2; ++p) {
+        EXPECT_FALSE(score.Get_Score_Text(p).visible);
+        EXPECT_FALSE(score.Get_Multiplier_Text(p).visible);
+        EXPECT_EQ(0.0f, score.Get_Bar(p).alpha);
+    }
+    EXPECT_FALSE(score.Get_Popup_Text(0).visible);
 }

@@ -187,6 +187,8 @@ public:
     void Set_Active_Shrine(bool flow, JQZ_ORVO::u32 price);
     /// Pays the active shrine and raises the flow or health maximum; nothing without one.
     void Purchase_Upgrade();
+    /// True while the player stands in a shrine that sells an upgrade.
+    bool Is_At_Upgrade_Shrine() const { return m_active_shrine.active != 0; }
     /// The alternate-animation flag (a second set of wall animations).
     bool Is_Alt_Anim() const { return m_alt_anim != 0; }
 
