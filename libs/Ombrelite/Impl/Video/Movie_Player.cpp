@@ -285,6 +285,9 @@ void Stop_Movie()
     g_movie.decoder = nullptr;
     g_movie.failed = false;
     g_movie.frame_ms = 0;
+    // A pause holds for the clip it stopped: a skipped splash must not leave every later
+    // cinematic without pictures and sound.
+    g_movie.paused = false;
 }
 
 Movie_Decoder* Get_Movie_Decoder() { return g_movie.decoder; }

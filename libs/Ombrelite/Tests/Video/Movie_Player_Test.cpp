@@ -136,7 +136,7 @@ TEST_F(Movie_Player_Test, Pictures_Are_Due_At_Their_Times_And_Late_Ones_Are_Skip
     EXPECT_TRUE(Play_To_End());
 }
 
-TEST_F(Movie_Player_Test, A_Paused_Player_Shows_Nothing_More_Even_For_A_New_Movie)
+TEST_F(Movie_Player_Test, A_Paused_Movie_Shows_Nothing_More_And_The_Next_Movie_Plays)
 {
     const std::string path = Clip(Six());
     ASSERT_TRUE(Start_Movie(path.c_str()));
@@ -144,9 +144,12 @@ TEST_F(Movie_Player_Test, A_Paused_Player_Shows_Nothing_More_Even_For_A_New_Movi
     Pause_Movie();
     for (u32 t : {100u, 200u, 1000u})
         EXPECT_FALSE(Due_At(t)) << t;
+    EXPECT_FALSE(Movie_Finished()) << "a pause is not the end";
     Stop_Movie();
+    // As after a skipped splash: the next clip plays from its first picture.
     ASSERT_TRUE(Start_Movie(path.c_str()));
-    EXPECT_FALSE(Due_At(0));
+    EXPECT_TRUE(Due_At(0));
+    EXPECT_TRUE(Play_To_End());
 }
 
 TEST_F(Movie_Player_Test, The_Sound_Reaches_The_Audio_Device)
