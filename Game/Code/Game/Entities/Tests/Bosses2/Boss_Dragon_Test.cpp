@@ -2,6 +2,7 @@
 // in at least a second, beam points wait for a free slot, the chase clears what it passes, and the
 // end burns along the spine one explosion at a time.
 #include "Actor_Test_Support.h"
+#include "Boss_Test_Services.h"
 
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -33,47 +34,6 @@ const char k_Definitions[] = R"(
                          __main_actor_def__ = main })
     ACTOR_Register_Def({ actor_type = "crate", health = 1, __main_actor_def__ = main })
 )";
-
-// Counts the lasting effects started, by id.
-class Counting_Particles : public Particle_Manager {
-public:
-    void Spawn_Attached(Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, s32, u32 effect_id,
-                        s32) override
-    {
-        out.Reset();
-        ++started[effect_id];
-    }
-    void Spawn_One_Shot(s32, u32 effect_id, const Mtx44&, s32) override { ++one_shots[effect_id]; }
-    void Spawn_One_Shot_Current(u32 effect_id, const Mtx44&, s32) override { ++one_shots[effect_id]; }
-    std::map<u32, u32> started;
-    std::map<u32, u32> one_shots;
-};
-
-// The level's locators, by name id.
-class Locator_Services : public Lua_Game_Services {
-public:
-    Entity_Manager* Get_Entity_Manager() override { return ::Get_Entity_Manager(); }
-    Entity_Variables* Get_Entity_Variables() override { return nullptr; }
-    u32 Get_Current_Level_Id() override { return 0; }
-    Game_Controls* Get_Controls() override { return nullptr; }
-    bool Is_Entity_Definition(u32) override { return false; }
-    void Start_Camera_Shake(float, float) override {}
-    void Stop_Camera_Shake() override {}
-    s32 Play_Sound(s32, float) override { return 0; }
-    s32 Play_Sound_At(s32, const Vec3&, float) override { return 0; }
-    void Set_Sound_Position(s32, const Vec3&) override {}
-    void Stop_Sound(s32) override {}
-    void Play_Sound_Once_At(s32, const Vec3&) override {}
-    bool Find_Deco_Node(u32 id, Vec3& out) override
-    {
-        const auto at = points.find(id);
-        if (at == points.end())
-            return false;
-        out = {at->second.x, at->second.y, 0.0f};
-        return true;
-    }
-    std::map<u32, Vec2> points;
-};
 
 class Boss_Dragon_Test : public Actor_Test::World_Fixture {
 protected:
@@ -144,8 +104,8 @@ protected:
 
     Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Player_Manager> m_players;
-    Counting_Particles m_particles;
-    Locator_Services m_services;
+    Boss_Test::Counting_Particles m_particles;
+    Boss_Test::Level_Services m_services;
     Ref_Ptr<Ingame_Camera> m_cameras[2];
 };
 

@@ -2,6 +2,7 @@
 // the rescues, the revenge speed-up, the platforms vanishing at the end, the gathering and the
 // way out; its hands' crush and barrage cycles.
 #include "Actor_Test_Support.h"
+#include "Boss_Test_Services.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Attached_Obj.h"
@@ -38,50 +39,6 @@ const char k_Definitions[] = R"(
 
 constexpr float Step = 1.0f / 60.0f;
 constexpr float Fall_Line = -10.0f;
-
-class Quiet_Particles : public Particle_Manager {
-public:
-    void Spawn_Attached(Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, s32, u32, s32) override
-    {
-        out.Reset();
-    }
-    void Spawn_One_Shot(s32, u32, const Mtx44&, s32) override {}
-    void Spawn_One_Shot_Current(u32, const Mtx44&, s32) override {}
-};
-
-// The level's points, the game mode and the transitions asked for.
-class Level_Services : public Lua_Game_Services {
-public:
-    Entity_Manager* Get_Entity_Manager() override { return ::Get_Entity_Manager(); }
-    Entity_Variables* Get_Entity_Variables() override { return nullptr; }
-    u32 Get_Current_Level_Id() override { return 0; }
-    Game_Controls* Get_Controls() override { return nullptr; }
-    bool Is_Entity_Definition(u32) override { return false; }
-    void Start_Camera_Shake(float, float) override {}
-    void Stop_Camera_Shake() override {}
-    s32 Play_Sound(s32, float) override { return 0; }
-    s32 Play_Sound_At(s32, const Vec3&, float) override { return 0; }
-    void Set_Sound_Position(s32, const Vec3&) override {}
-    void Stop_Sound(s32) override {}
-    void Play_Sound_Once_At(s32, const Vec3&) override {}
-    bool Find_Deco_Node(u32 id, Vec3& out) override
-    {
-        const auto at = points.find(id);
-        if (at == points.end())
-            return false;
-        out = {at->second.x, at->second.y, 0.0f};
-        return true;
-    }
-    bool Is_Arcade() override { return arcade; }
-    void Request_Transition(u32 level, u32 value, u32 type) override { transitions.push_back({level, value, type}); }
-
-    struct Transition {
-        u32 level, value, type;
-    };
-    std::map<u32, Vec2> points;
-    bool arcade = false;
-    std::vector<Transition> transitions;
-};
 
 class Notify_Recorder : public Game_Event_Handler<Notify_Event> {
 public:
@@ -226,8 +183,8 @@ protected:
     }
 
     std::unique_ptr<Player_Manager> m_players;
-    Quiet_Particles m_particles;
-    Level_Services m_services;
+    Boss_Test::Counting_Particles m_particles;
+    Boss_Test::Level_Services m_services;
     std::unique_ptr<Notify_Recorder> m_notifies;
 };
 
