@@ -73,7 +73,7 @@ protected:
 
     // A whole run (120 frames drawn by a software rasteriser under an emulator, on a machine that may
     // be busy with other builds) takes far longer than one condition: its guard is longer too.
-    static constexpr std::chrono::milliseconds Run_Time_Out{600000};
+    static constexpr std::chrono::milliseconds Run_Time_Out{1200000};
 
     // The exit code, or -1 when it did not end before the guard gave up (it is then killed).
     int Wait_For_Exit(pid_t pid)
