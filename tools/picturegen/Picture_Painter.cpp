@@ -2,6 +2,8 @@
 // each painted texel by texel into a plain image; and the blocks that put them into the stream.
 #include "Picture_Painter.h"
 
+#include "Font_Atlas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,12 +114,6 @@ Hills Make_Hills(Lcg& random, float base, float amplitude)
     return h;
 }
 
-void Put_U32(std::vector<u8>& out, size_t at, u32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = u8(value >> (8 * i));
-}
-
 } // namespace
 
 Picture Paint_Concept_Art(u32 index)
@@ -225,23 +221,12 @@ Picture Paint_Controller_Picture(bool pad)
 
 std::vector<u8> DDS_File(const Picture& picture)
 {
-    std::vector<u8> out(128 + picture.texels.size(), 0);
-    std::memcpy(out.data(), "DDS ", 4);
-    Put_U32(out, 4, 124);
-    Put_U32(out, 8, 0x1007); // caps, height, width, pixel format
-    Put_U32(out, 12, picture.height);
-    Put_U32(out, 16, picture.width);
-    Put_U32(out, 76, 32);
-    Put_U32(out, 80, 0x41); // RGB with alpha
-    Put_U32(out, 88, 32);
-    Put_U32(out, 92, 0xFF0000);
-    Put_U32(out, 96, 0xFF00);
-    Put_U32(out, 100, 0xFF);
-    Put_U32(out, 104, 0xFF000000);
-    Put_U32(out, 108, 0x1000); // a texture
-    if (!picture.texels.empty())
-        std::memcpy(&out[128], picture.texels.data(), picture.texels.size());
-    return out;
+    // The font atlas's file: the same A8R8G8B8 payload, one level.
+    Font_Gen::Image image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.texels = picture.texels;
+    return Font_Gen::DDS_File(image);
 }
 
 std::string Picture_Description(const std::vector<Picture_Entry>& entries)
