@@ -109,6 +109,12 @@ bool Input_Frame_Feed::Load(const std::vector<std::string>& paths)
 
 bool Input_Frame_Feed::Next_Sample(u32 mapping, Controller_State& out)
 {
+    if (!m_asked.empty()) {
+        // Read at the first step, when the log is up: what it says about the files is seen.
+        std::vector<std::string> paths;
+        paths.swap(m_asked);
+        Load(paths);
+    }
     if (!m_loaded)
         return false;
     if (m_next % Position_Line_Steps == 0)
@@ -138,10 +144,8 @@ void Install_Input_Frames_If_Asked()
         paths.push_back(text.substr(at, comma - at));
         at = comma + 1;
     }
-    std::unique_ptr<Input_Frame_Feed> feed(new Input_Frame_Feed);
-    if (!feed->Load(paths))
-        return;
     Set_Local_Sample_Source(nullptr);
-    g_feed = std::move(feed);
+    g_feed.reset(new Input_Frame_Feed);
+    g_feed->Ask(paths);
     Set_Local_Sample_Source(g_feed.get());
 }

@@ -17,8 +17,9 @@
 // before that step: exactly (hexadecimal floats), then rounded.
 //
 // Past the last frame nothing is pressed, and "Input frames: <path> ended at step N" is logged
-// once (N: the step that found no frame). A file that cannot be read or parsed logs an error line
-// naming the file and the line, and the pads stay in use.
+// once (N: the step that found no frame). The files are read when the first step asks for a
+// sample (the log is up then); one that cannot be read or parsed logs an error line naming the file
+// and the line, and the pads stay in use.
 #pragma once
 
 #include "Game/Entities/Player/Player_Input_State.h"
@@ -36,6 +37,8 @@ public:
     /// Reads the files (one or two); false, with an error line logged, when one cannot be used,
     /// and then the feed hands out nothing.
     bool Load(const std::vector<std::string>& paths);
+    /// Load(paths) at the first Next_Sample.
+    void Ask(const std::vector<std::string>& paths) { m_asked = paths; }
     /// The next frame of the first file as a pad state; all released past its end. False when
     /// nothing was loaded.
     bool Next_Sample(JQZ_ORVO::u32 mapping, Controller_State& out) override;
@@ -44,6 +47,7 @@ public:
     size_t Get_Step() const { return m_next; }
 
 private:
+    std::vector<std::string> m_asked;
     std::string m_path;
     std::vector<Player_Input_State> m_frames;
     size_t m_next = 0;
@@ -51,6 +55,6 @@ private:
     bool m_ended = false;
 };
 
-/// With TESSERY_INPUT_FRAMES set, loads its files and makes them the local samples of every
-/// co-op buffer for the rest of the run; otherwise nothing changes.
+/// With TESSERY_INPUT_FRAMES set, makes its files the local samples of every co-op buffer for the
+/// rest of the run (they are read at the first step that takes a sample); otherwise nothing changes.
 void Install_Input_Frames_If_Asked();

@@ -174,10 +174,10 @@ TEST_F(Input_Frame_Feed_Test, A_Bad_File_Logs_Its_Line_And_Leaves_The_Pad_In_Cha
         const std::string path = c.text ? Write(c.name, c.text) : m_folder / c.name;
         Testing::Scoped_Env env("TESSERY_INPUT_FRAMES", path.c_str());
         Install_Input_Frames_If_Asked();
-        EXPECT_TRUE(Logged(JQZ_Core_Dec_2005::Log_Channel_Error, path + c.error));
         Pad_Buffer buffer(m_events.Get());
         buffer.Push_Local_Frame(nullptr, 0, 0, Step);
         ASSERT_EQ(buffer.Push_Local_Frame(nullptr, 0, 0, Step), 1u);
+        EXPECT_TRUE(Logged(JQZ_Core_Dec_2005::Log_Channel_Error, path + c.error));
         EXPECT_TRUE(Read(buffer.Get_Player_Frame(0)).jump_down) << "the pad is read";
     }
 }
