@@ -7,6 +7,8 @@
 #include "Game/Game_Logic_Impl.h"
 #include "Main/Benchmark.h"
 #include "Main/Frame_Capture.h"
+#include "Main/Input_Frame_Feed.h"
+#include "Main/Sparse_Renderer.h"
 #include "Online/Online_API.h"
 #include "Render/Game_Renderer.h"
 #include "SDL_Platform/SDL_Platform.h"
@@ -77,7 +79,9 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     // The display's device is OpenGL 3.3.
     JQZ_D3D9::Use_GL33_Direct3D();
     Install_Frame_Capture_If_Asked();
+    Install_Input_Frames_If_Asked();
     JQZ_Ombrelite_Jul_2007::Game_Renderer_Factory create_renderer = JQZ_Ombrelite_Jul_2007::Create_Game_Renderer;
+    Install_Draw_Every_If_Asked(create_renderer);
     Install_Benchmark_If_Asked(create_renderer);
     const int result = JQZ_Ombrelite_Jul_2007::Run_Engine(instance, previous_instance, command_line, show_command,
                                                           Create_Game_Logic, create_renderer,

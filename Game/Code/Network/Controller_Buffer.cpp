@@ -19,6 +19,8 @@ namespace {
 
 // Appended cache entries, spacing the round-trip probes (shared by every buffer).
 u32 g_cache_appends = 0;
+// Where local samples come from instead of the pad; null: the pad.
+Local_Sample_Source* g_local_sample_source = nullptr;
 
 // The most frames the peer can add with one packet (six samples of two frames).
 constexpr u32 Max_New_Frames = 2 * Player_Input_Packet::max_packet_count;
@@ -33,6 +35,8 @@ u64 Now_Ms()
 }
 
 } // namespace
+
+void Set_Local_Sample_Source(Local_Sample_Source* source) { g_local_sample_source = source; }
 
 // --- Frames ---------------------------------------------------------------------------------
 
@@ -315,7 +319,10 @@ bool Controller_Buffer::Pop_Frames()
 
 u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 request, float)
 {
-    const Packed_Frame packed = Pack_Frame(Read_Pad(pad), mapping > 0 ? 1u : 0u, request);
+    Controller_State sample;
+    if (g_local_sample_source == nullptr || !g_local_sample_source->Next_Sample(mapping > 0 ? 1u : 0u, sample))
+        sample = Read_Pad(pad);
+    const Packed_Frame packed = Pack_Frame(sample, mapping > 0 ? 1u : 0u, request);
     Ring& own = m_rings[m_this_player_id];
     bool step = false;
     if (m_active_player_cnt == 1) {

@@ -101,6 +101,17 @@ struct Event_Player_Input_Data {
 };
 static_assert(sizeof(Event_Player_Input_Data) == 80, "the input packet is 80 bytes");
 
+/// Gives this machine's samples in place of its pad (a run driven by input-frame files).
+class Local_Sample_Source {
+public:
+    virtual ~Local_Sample_Source() = default;
+    /// The next sample of this machine's player, its pad read through the control preset mapping
+    /// (0 or 1); false: the pad is read as usual.
+    virtual bool Next_Sample(JQZ_ORVO::u32 mapping, Controller_State& out) = 0;
+};
+/// Every buffer takes its local samples from source from now on (null: from the pads again).
+void Set_Local_Sample_Source(Local_Sample_Source* source);
+
 /// Hands each step the input frames of both players. Online, a step runs only when both players'
 /// frames for it are present, and every step sends this machine's unacknowledged samples to the
 /// peer (unreliably; each packet repeats what was not acknowledged). Offline the local input is

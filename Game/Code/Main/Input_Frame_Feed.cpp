@@ -1,0 +1,151 @@
+// Input_Frame_Feed: input-frame files turned back into pad states for the co-op buffer.
+#include "Main/Input_Frame_Feed.h"
+
+#include "Core/Log.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Entities/Player/Input_Frame_File.h"
+#include "System/Input/Tessery_Controls.h"
+
+#include <cstdlib>
+#include <memory>
+
+using JQZ_ORVO::u32;
+
+namespace {
+
+// The player's actions (the player's control table).
+enum Fed_Action : u32 {
+    Action_Jump = 0,
+    Action_Attack = 1,
+    Action_Flow_Switch = 2,
+    Action_Revive = 3,
+    Action_Special_1 = 4,
+    Action_Special_2 = 5,
+    Action_Special_3 = 6,
+    Action_Charge = 7,
+    Action_Axis_X = 13,
+    Action_Axis_Y = 14,
+};
+
+std::unique_ptr<Input_Frame_Feed> g_feed;
+
+// Steps between the lines that say where the fed player is.
+constexpr size_t Position_Line_Steps = 60;
+
+void Log_Player_Position(size_t step)
+{
+    Game_Manager* game = Game_Manager::Get();
+    Player_Manager* players = game != nullptr ? game->Get_Player_Manager() : nullptr;
+    const Player_Actor* player = players != nullptr ? players->Get_Player(players->Get_Local_Player_Index()) : nullptr;
+    if (player == nullptr)
+        return;
+    // Printed exactly: two runs of one file compare these lines.
+    JQZ_LOG("Input frames: step %u at %a %a (%.2f %.2f)", u32(step), double(player->Get_Position().x),
+            double(player->Get_Position().y), double(player->Get_Position().x), double(player->Get_Position().y));
+}
+
+} // namespace
+
+Controller_State Pad_State_From_Input(const Player_Input_State& frame, u32 mapping)
+{
+    Controller_State state = {};
+    auto set = [&](u32 action, float value) {
+        const u32 index = Get_Default_Control_Button(JQZ_ORVO::s32(mapping), action);
+        if (index < Controller_Value_Count)
+            state.values[index] = value;
+    };
+    set(Action_Axis_X, frame.input_x);
+    set(Action_Axis_Y, frame.input_y);
+    const struct {
+        u32 action;
+        bool down;
+    } buttons[] = {
+        {Action_Jump, frame.jump_held != 0 || frame.jump_pressed != 0},
+        {Action_Attack, frame.attack_pressed != 0},
+        {Action_Flow_Switch, frame.flow_switch_pressed != 0},
+        {Action_Revive, frame.revive_held != 0},
+        {Action_Special_1, frame.special_1_pressed != 0},
+        {Action_Special_2, frame.special_2_pressed != 0},
+        {Action_Special_3, frame.special_3_pressed != 0},
+        {Action_Charge, frame.charge_held != 0},
+    };
+    for (const auto& button : buttons)
+        if (button.down)
+            set(button.action, 1.0f);
+    return state;
+}
+
+bool Input_Frame_Feed::Load(const std::vector<std::string>& paths)
+{
+    m_loaded = false;
+    m_frames.clear();
+    m_next = 0;
+    m_ended = false;
+    if (paths.empty() || paths.size() > 2) {
+        JQZ_LOG_ERROR("Input frames: one or two files, not %u; the pads stay in use", u32(paths.size()));
+        return false;
+    }
+    std::vector<Player_Input_State> frames;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::vector<Player_Input_State> read;
+        std::string error;
+        if (!Read_Input_Frame_File(paths[i].c_str(), read, &error)) {
+            JQZ_LOG_ERROR("Input frames: %s; the pads stay in use", error.c_str());
+            return false;
+        }
+        if (i == 0)
+            frames.swap(read);
+        else
+            JQZ_LOG("Input frames: %s is for a second player on this machine; none plays here", paths[i].c_str());
+    }
+    m_path = paths[0];
+    m_frames.swap(frames);
+    m_loaded = true;
+    JQZ_LOG("Input frames: %s, %u frames", m_path.c_str(), u32(m_frames.size()));
+    return true;
+}
+
+bool Input_Frame_Feed::Next_Sample(u32 mapping, Controller_State& out)
+{
+    if (!m_asked.empty()) {
+        // Read at the first step, when the log is up: what it says about the files is seen.
+        std::vector<std::string> paths;
+        paths.swap(m_asked);
+        Load(paths);
+    }
+    if (!m_loaded)
+        return false;
+    if (m_next % Position_Line_Steps == 0)
+        Log_Player_Position(m_next);
+    if (m_next < m_frames.size()) {
+        out = Pad_State_From_Input(m_frames[m_next], mapping);
+    } else {
+        out = {};
+        if (!m_ended) {
+            m_ended = true;
+            JQZ_LOG("Input frames: %s ended at step %u", m_path.c_str(), u32(m_next));
+        }
+    }
+    ++m_next;
+    return true;
+}
+
+void Install_Input_Frames_If_Asked()
+{
+    const char* list = std::getenv("TESSERY_INPUT_FRAMES");
+    if (list == nullptr || *list == '\0')
+        return;
+    std::vector<std::string> paths;
+    const std::string text = list;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        paths.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    Set_Local_Sample_Source(nullptr);
+    g_feed.reset(new Input_Frame_Feed);
+    g_feed->Ask(paths);
+    Set_Local_Sample_Source(g_feed.get());
+}
