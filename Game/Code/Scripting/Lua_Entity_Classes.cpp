@@ -17,6 +17,7 @@
 #include "Scripting/Lua_Game_Services.h"
 
 #include "Core/MiniMD5.h"
+#include "Scripting/Script_Instance.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -90,6 +91,9 @@ int Set_Obj_Param(void* object, lua_State* L)
             *static_cast<u32*>(record->m_address) = Saturate_Id(lua_tonumber(L, 2));
         else if (lua_type(L, 2) == LUA_TSTRING)
             *static_cast<u32*>(record->m_address) = Generate_MiniMD5(lua_tostring(L, 2));
+        // An id the data knows only by its number arrives as a minimd5 value.
+        else if (u32 id = 0; JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(L, 2, id))
+            *static_cast<u32*>(record->m_address) = id;
         else
             *static_cast<u32*>(record->m_address) = 0;
         break;

@@ -5,6 +5,8 @@
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
 #include "Exceptions/Assert.h"
+#include "Scripting/Lua_Helpers.h"
+#include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
 #include "System/Game_Resources.h"
 #include "System/Master_Stream_Container.h"
@@ -33,6 +35,7 @@ void Scripted_Resources::Register_Functions(lua_State*)
     Set_Global_Int("RES_PARTICLE", Resource_Particle);
     Set_Global_Int("RES_BLEND_ANIM", Resource_Blend_Anim);
     Register_Instance_Function("add_resource", Add_Resource);
+    Register_Instance_Function("minimd5_from_hex", Lua_Minimd5_From_Hex);
 }
 
 int Scripted_Resources::Add_Resource(lua_State* L, int n, Script_Instance* instance)
@@ -40,7 +43,10 @@ int Scripted_Resources::Add_Resource(lua_State* L, int n, Script_Instance* insta
     if (n < 2)
         luaL_argerror(L, 0, "Need at least two arguments (resource_type, resource_path, <optional>resource_mapping_id)");
     const u32 type = static_cast<u32>(luaL_checkinteger(L, 1));
-    const u32 file_id = JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(L, 2));
+    // A resource the data knows only by its id comes as that minimd5 value.
+    u32 file_id = 0;
+    if (!Lua_To_Light_Id(L, 2, file_id))
+        file_id = JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(L, 2));
     auto* self = static_cast<Scripted_Resources*>(instance);
     if (n >= 3 && !lua_isnil(L, 3))
         self->m_mapper->Set(JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(L, 3)), file_id);

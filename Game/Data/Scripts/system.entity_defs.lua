@@ -216,9 +216,15 @@ ACTOR_Register_Def({
     },
 })
 
--- The golem: the arena's boss. It stands where it is placed; it wakes for a moment and then stands
--- ready to be struck. Its body takes the players' hits; beaten, it sinks into its dying state and,
--- a few seconds later, stays dead (and dead whenever the arena is entered again).
+-- The golem: the arena's boss. It stands where it is placed and wakes for a moment; then it charges
+-- its strength (about three seconds), strikes the ground and lets its charge go, which sends the spike
+-- wave along the floor and back before it charges again. Its body takes the players' hits throughout.
+-- Beaten, it sinks into its dying state and, a few seconds later, stays dead (and dead whenever the
+-- arena is entered again) and tells the level so.
+-- Ids the golem answers to that have no names of their own.
+local GOLEM_FIRST_CHARGE = minimd5_from_hex("0x28747036")
+local GOLEM_CHARGED = minimd5_from_hex("0x57E896B6")
+local GOLEM_RELEASE = minimd5_from_hex("0xDB83A93A")
 ACTOR_Register_Def({
     actor_type = "entities.golem",
     actor_class = "Boss_Golem",
@@ -245,7 +251,7 @@ ACTOR_Register_Def({
         end,
         On_Killed = function(params, actor)
             debug_log("entities.golem: beaten")
-            actor:Set_Next_State(2)
+            actor:Set_Next_State(3)
         end,
     },
     states_table = {
@@ -257,15 +263,36 @@ ACTOR_Register_Def({
             Update = function(params, actor, dt)
                 params.time = params.time + dt
                 if params.time > 1.5 then
+                    debug_log("entities.golem: awake")
+                    actor:Enable_Col_Obj_Safe(0, true)
+                    actor:Send_Event(GOLEM_FIRST_CHARGE)
                     actor:Set_Next_State(1)
                 end
             end,
         },
         {
+            -- Charging: the golem itself grows the charge and says when it is full.
+            __state_name__ = "STATE_CHARGE",
+            Update = function(params, actor, dt)
+                if actor:Check_Event(GOLEM_CHARGED) then
+                    actor:Set_Next_State(2)
+                end
+            end,
+        },
+        {
+            -- The blow: the ground shakes, and a moment later the charge goes out into the spike wave.
             __state_name__ = "STATE_ATTACK",
             Init = function(params, actor)
-                debug_log("entities.golem: awake")
-                actor:Enable_Col_Obj_Safe(0, true)
+                debug_log("entities.golem: strikes")
+                params.time = 0
+                actor:Shake_Screen(0.3, 0.5, 0.4)
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.5 then
+                    actor:Send_Event(GOLEM_RELEASE)
+                    actor:Set_Next_State(1)
+                end
             end,
         },
         {
@@ -276,7 +303,7 @@ ACTOR_Register_Def({
             Update = function(params, actor, dt)
                 params.time = params.time + dt
                 if params.time > 4.0 then
-                    actor:Set_Next_State(3)
+                    actor:Set_Next_State(4)
                 end
             end,
         },
@@ -284,6 +311,7 @@ ACTOR_Register_Def({
             __state_name__ = "STATE_DEAD",
             Init = function(params, actor)
                 debug_log("entities.golem: dead")
+                actor:Send_Event(generate_minimd5("golem_defeated"))
             end,
         },
     },

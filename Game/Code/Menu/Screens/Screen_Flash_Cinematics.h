@@ -33,6 +33,8 @@ public:
     /// The subtitle text the last Display drew, and its alpha ("" and 0 when none).
     const JQZ_ORVO::String& Get_Shown_Subtitle() const { return m_shown_subtitle; }
     float Get_Shown_Subtitle_Alpha() const { return m_shown_alpha; }
+    /// The screen that replaces this one when the cinematic ends, or null.
+    const Menu_Screen* Get_Follower() const { return m_follower.Get(); }
     /// The movie is still loading (the loading text shows).
     bool Is_Loading() const { return m_loading; }
 

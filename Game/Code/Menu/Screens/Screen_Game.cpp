@@ -12,6 +12,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Screen_Challenge_End.h"
+#include "Menu/Screens/Screen_Credits.h"
 #include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game_Error.h"
 #include "Menu/Screens/Screen_Book.h"
@@ -339,7 +340,9 @@ void Screen_Game::Take_Result()
             if ((flags & 0x1Fu) == 0x1Fu)
                 Unlock_Achievement(Achievement_Grand_Master);
         }
-        Ref_Ptr<Menu_Screen> ending = Create_Screen_Flash_Cinematics("ending", nullptr);
+        // The credits follow the ending; once they are over the game leaves to the title.
+        Ref_Ptr<Menu_Screen> credits = Create_Screen_Credits(2);
+        Ref_Ptr<Menu_Screen> ending = Create_Screen_Flash_Cinematics("ending", credits.Get());
         Screen_Change_Request request = Make_Push_Request(ending.Get(), Screen_Change_Request::Fade_Out_In);
         request.style = 2;
         Set_Change_Request(request, true);

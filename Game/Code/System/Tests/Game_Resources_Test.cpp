@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -129,12 +130,19 @@ TEST_F(Game_Resources_Test, Add_Resource_Requests_Once_And_Maps_By_Name)
     m_data.Add(5, "Explosion", "PRTC", "  u32 1\n");
     m_data.Add(5, "Dust", "PRTC", "  u32 2\n");
     m_data.Add(1, "props.crate", "SCNE", "  u32 3\n");
+    m_data.Add(1, "props.statue", "SCNE", "  u32 4\n");
     Open();
-    Resource_Script("level.resources.lua", "add_resource(RES_PARTICLE, 'Explosion')\n"
+    // A resource known only by its id is named by that id's value.
+    char statue[128];
+    std::snprintf(statue, sizeof statue, "add_resource(RES_PROTO, minimd5_from_hex('0x%08X'), 'statue')\n",
+                  static_cast<unsigned>(Id("props.statue")));
+    const std::string script = std::string("add_resource(RES_PARTICLE, 'Explosion')\n"
                                            "add_resource(RES_PARTICLE, 'Explosion', 'boom')\n"
                                            "add_resource(RES_PARTICLE, 'Dust', 'puff')\n"
                                            "add_resource(RES_PARTICLE, 'Explosion', 'puff')\n"
-                                           "add_resource(RES_PROTO, 'props.crate', 'crate')\n");
+                                           "add_resource(RES_PROTO, 'props.crate', 'crate')\n") +
+                               statue;
+    Resource_Script("level.resources.lua", script.c_str());
     Ref_Ptr<Resource_Set> set = Keep(Create_Scripted_Resource_Set(0x77, Id("level.resources.lua")));
     ASSERT_TRUE(set);
     EXPECT_TRUE(set->Is_Loading());
@@ -150,6 +158,10 @@ TEST_F(Game_Resources_Test, Add_Resource_Requests_Once_And_Maps_By_Name)
     ASSERT_NE(crate.Value(), nullptr);
     EXPECT_EQ(Get_U32(boom.Value()), 1u);
     EXPECT_EQ(Get_U32(crate.Value()), 3u);
+    Resource_Handle by_id;
+    set->Find_Scene_By_Index(by_id, Id("statue"));
+    ASSERT_NE(by_id.Value(), nullptr);
+    EXPECT_EQ(Get_U32(by_id.Value()), 4u);
     Ref_Ptr<Resource_Set> found;
     m_manager->Get_Set(found, 0x77);
     EXPECT_EQ(found.Get(), set.Get());

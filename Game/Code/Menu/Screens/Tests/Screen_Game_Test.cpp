@@ -8,6 +8,7 @@
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Book.h"
+#include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Game_Error.h"
 #include "Menu/Screens/Screen_Pause.h"
@@ -262,8 +263,11 @@ TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
     Enter_And_Run();
     m_screen->game->result = 3;
     m_screen->Update_Logic(Step, m_navigator);
-    EXPECT_EQ("Screen_Flash_Cinematics", Screen_Name(m_screen->Get_Own_Request()));
+    ASSERT_EQ("Screen_Flash_Cinematics", Screen_Name(m_screen->Get_Own_Request()));
     EXPECT_EQ(2, m_screen->Get_Own_Request().style);
+    const auto& ending = static_cast<const Screen_Flash_Cinematics&>(*m_screen->Get_Own_Request().screen);
+    ASSERT_NE(nullptr, ending.Get_Follower()) << "the credits follow the ending";
+    EXPECT_STREQ("Screen_Credits", ending.Get_Follower()->Get_Name());
     EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
     // Over: neither the frame nor pause requests run any more.
     m_screen->Get_Own_Request() = Screen_Change_Request();

@@ -136,6 +136,11 @@ TEST_F(Lua_Helpers_Test, Pure_Functions_Answer_As_Scripts_Expect)
         {"TIP_from_ability(4096)", "0"},
         {"TIP_from_ability(0)", "0"},
         {"EVENT_ENTITY_DEATH == generate_minimd5 and true or type(EVENT_ENTITY_DEATH)", "userdata"},
+        // Ids known only by their number are the same values as named ones.
+        {"minimd5_from_hex('0xB669FE7F') == EVENT_ENTITY_DEATH", "true"},
+        {"minimd5_from_hex('0Xb669fe7f') == EVENT_ENTITY_DEATH", "true"},
+        {"minimd5_from_hex('0x0') == generate_nullmd5()", "true"},
+        {"minimd5_from_hex('0xFFFFFFFF') == minimd5_from_hex('0xfffffffe')", "false"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
@@ -192,6 +197,11 @@ TEST_F(Lua_Helpers_Test, Count_Checks_Raise_Their_Own_Texts)
         {"BIT_and('x', 1)", 1, "to 'BIT_and' (number expected, got string)"},
         {"TIP_from_ability()", 1, "to 'TIP_from_ability' (number expected, got no value)"},
         {"AUDIO_play_sound('name')", 0, "Expected lightuserdata (minimd5), instead of 'string' (at param 1"},
+        {"minimd5_from_hex('0x123456789')", 1, "to 'minimd5_from_hex' (0x and 1 to 8 hexadecimal digits expected)"},
+        {"minimd5_from_hex('0x')", 1, "to 'minimd5_from_hex' (0x and 1 to 8 hexadecimal digits expected)"},
+        {"minimd5_from_hex('12AB')", 1, "to 'minimd5_from_hex' (0x and 1 to 8 hexadecimal digits expected)"},
+        {"minimd5_from_hex('0x12G4')", 1, "to 'minimd5_from_hex' (0x and 1 to 8 hexadecimal digits expected)"},
+        {"minimd5_from_hex({})", 1, "to 'minimd5_from_hex' (string expected, got table)"},
         {"AUDIO_play_deco_sound(generate_minimd5('a'), generate_minimd5('nowhere'))", 0, "Could not find deco node"},
     };
     for (const Case& c : cases) {
