@@ -1,9 +1,13 @@
-// The benchmark: a frame callback that notices the first level frame, a step observer on the
-// cycler that times the steps after it, and one log line.
+// The benchmark: a frame callback that notices the first level frame and collects the frame times
+// after it, a step observer on the cycler that times the steps, and one log line.
 #include "Main/Benchmark.h"
 
 #include "Core/Log.h"
 #include "Engine/Game_Runner.h"
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Render/Frame_Stats.h"
 #include "Render/Render_Sequence.h"
 #include "Views/View_Manager.h"
 
@@ -64,7 +68,33 @@ struct Benchmark_State {
     int steps = 0;
     double step_total = 0.0;
     double step_longest = 0.0;
+    // Set by the callback of a frame that ran measured steps: the next callback finds its timings.
+    bool frame_pending = false;
+    int frames = 0;
+    double frame_total_ms = 0.0;
+    double frame_longest_ms = 0.0;
 };
+
+// What the level holds when the measuring ends.
+struct Alive_Counts {
+    unsigned entities = 0;
+    unsigned bullets = 0;
+    unsigned collision_objects = 0;
+};
+
+Alive_Counts Count_Alive()
+{
+    Alive_Counts counts;
+    if (const Entity_Manager* entities = Get_Entity_Manager())
+        for (JQZ_ORVO::u32 slot = 0; slot < Entity_Manager::max_entities; ++slot)
+            if (entities->Get_Slot(slot) != nullptr)
+                ++counts.entities;
+    if (const Bullet_Manager* bullets = Get_Bullet_Manager())
+        counts.bullets = bullets->Get_Used_Bullets();
+    if (const Collision_Manager* collision = Get_Collision_Manager())
+        counts.collision_objects = collision->Get_Object_Count();
+    return counts;
+}
 
 Benchmark_State g_bench;
 Game_Renderer_Factory g_create_renderer = nullptr;
@@ -81,8 +111,13 @@ void On_Step(float seconds)
         g_bench.step_longest = seconds;
     if (g_bench.steps < Benchmark_Steps)
         return;
-    JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps", g_bench.boot_ms,
-            g_bench.step_total * 1000.0 / Benchmark_Steps, g_bench.step_longest * 1000.0, Benchmark_Steps);
+    const Alive_Counts alive = Count_Alive();
+    const double frame_mean_ms = g_bench.frames > 0 ? g_bench.frame_total_ms / g_bench.frames : 0.0;
+    JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps, frame mean %.3f ms, max %.3f ms "
+            "over %d frames; alive: %u entities, %u bullets, %u collision objects",
+            g_bench.boot_ms, g_bench.step_total * 1000.0 / Benchmark_Steps, g_bench.step_longest * 1000.0,
+            Benchmark_Steps, frame_mean_ms, g_bench.frame_longest_ms, g_bench.frames, alive.entities, alive.bullets,
+            alive.collision_objects);
     // Dropped by the renderer after its next frame.
     g_callback.Reset();
     SDL_Event quit = {};
@@ -102,6 +137,17 @@ public:
                 g_bench.observing = true;
             }
         }
+        if (g_bench.frame_pending) {
+            // The timings are the last complete frame's: its steps and frame update, its drawing and
+            // its presenting, without the wait for the next step.
+            const Frame_Timings& timings = Get_Frame_Timings();
+            const double ms = double(timings.update_ms) + double(timings.render_ms) + double(timings.other_ms);
+            ++g_bench.frames;
+            g_bench.frame_total_ms += ms;
+            if (ms > g_bench.frame_longest_ms)
+                g_bench.frame_longest_ms = ms;
+        }
+        g_bench.frame_pending = g_bench.steps > 0 && g_bench.steps < Benchmark_Steps;
         if (g_bench.boot_ms >= 0.0)
             return;
         // The game view mode's sequence is what this frame drew: the level is on screen.
