@@ -7,6 +7,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Game_Manager.h"
 #include "Render/Frame_Stats.h"
 #include "Render/Render_Sequence.h"
 #include "Views/View_Manager.h"
@@ -150,10 +151,15 @@ public:
         g_bench.frame_pending = g_bench.steps > 0 && g_bench.steps < Benchmark_Steps;
         if (g_bench.boot_ms >= 0.0)
             return;
-        // The game view mode's sequence is what this frame drew: the level is on screen.
+        // The game view mode's sequence is what this frame drew, and the level is entered and playing
+        // (the same view mode shows the level while it still loads): the level is on screen.
         const View_Manager* views = Get_View_Manager();
-        if (views != nullptr && views->Get_View_Mode() == 1)
+        const Game_Manager* game = Game_Manager::Get();
+        if (views != nullptr && views->Get_View_Mode() == 1 && game != nullptr &&
+            game->Get_State() == Game_Manager::state_gameplay) {
             g_bench.boot_ms = (Boot_Clock_Seconds() - g_bench.process_start) * 1000.0;
+            JQZ_LOG("Benchmark: the level is on screen at %.1f ms; measuring", g_bench.boot_ms);
+        }
     }
 };
 

@@ -9,7 +9,7 @@ constexpr int Benchmark_Steps = 600;
 
 /// When TESSERY_BENCHMARK=1, create_renderer is replaced by one that also watches the run: the
 /// milliseconds from the process's start until the first frame drawn in the game view mode is
-/// complete, then the mean and longest of the next Benchmark_Steps fixed steps and of the frames
+/// complete (logged then: "Benchmark: the level is on screen at ... ms; measuring"), then the mean and longest of the next Benchmark_Steps fixed steps and of the frames
 /// that ran them (a frame's busy time: its steps and frame update, drawing and presenting, without
 /// the wait), and what the level holds when the last step is done, logged on one line ("Benchmark:
 /// boot ... ms, step mean ... ms, max ... ms over 600 steps, frame mean ... ms, max ... ms over ...

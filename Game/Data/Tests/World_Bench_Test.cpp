@@ -98,12 +98,16 @@ TEST_F(World_Bench_Test, Reports_Step_And_Frame_Figures_Of_The_Stress_Room_At_Fu
         EXPECT_EQ(std::string::npos, log.find(refusal)) << refusal << "\n" << log;
 
     EXPECT_EQ(600, f.steps);
-    // Measured in the room: after its script's entry, before the game is left.
+    // Boot ends in the room, once its script has entered it (not while it still loads), and the
+    // figures come before the game is left.
     const size_t entered = log.find("levels.bench_stress: entered");
+    const size_t on_screen = log.find("Benchmark: the level is on screen at ");
     const size_t left = log.find("levels.bench_stress: left");
     ASSERT_NE(std::string::npos, entered);
+    ASSERT_NE(std::string::npos, on_screen);
     ASSERT_NE(std::string::npos, left);
-    EXPECT_LT(entered, line);
+    EXPECT_LT(entered, on_screen);
+    EXPECT_LT(on_screen, line);
     EXPECT_LT(line, left);
     // The figures are milliseconds of this run: each part fits inside the run as the test saw it,
     // a step or a frame takes some time, the longest no less than the mean, and every frame measured
