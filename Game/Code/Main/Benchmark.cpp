@@ -66,6 +66,7 @@ struct Benchmark_State {
     double process_start = 0.0;
     double boot_ms = -1.0; // set once the first level frame is complete
     bool observing = false;
+    int target_steps = Benchmark_Steps;
     int steps = 0;
     double step_total = 0.0;
     double step_longest = 0.0;
@@ -104,20 +105,20 @@ JQZ_ORVO::Ref_Ptr<Render_Callback> g_callback;
 
 void On_Step(float seconds)
 {
-    if (g_bench.boot_ms < 0.0 || g_bench.steps >= Benchmark_Steps)
+    if (g_bench.boot_ms < 0.0 || g_bench.steps >= g_bench.target_steps)
         return;
     ++g_bench.steps;
     g_bench.step_total += seconds;
     if (seconds > g_bench.step_longest)
         g_bench.step_longest = seconds;
-    if (g_bench.steps < Benchmark_Steps)
+    if (g_bench.steps < g_bench.target_steps)
         return;
     const Alive_Counts alive = Count_Alive();
     const double frame_mean_ms = g_bench.frames > 0 ? g_bench.frame_total_ms / g_bench.frames : 0.0;
     JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps, frame mean %.3f ms, max %.3f ms "
             "over %d frames; alive: %u entities, %u bullets, %u collision objects",
-            g_bench.boot_ms, g_bench.step_total * 1000.0 / Benchmark_Steps, g_bench.step_longest * 1000.0,
-            Benchmark_Steps, frame_mean_ms, g_bench.frame_longest_ms, g_bench.frames, alive.entities, alive.bullets,
+            g_bench.boot_ms, g_bench.step_total * 1000.0 / g_bench.target_steps, g_bench.step_longest * 1000.0,
+            g_bench.target_steps, frame_mean_ms, g_bench.frame_longest_ms, g_bench.frames, alive.entities, alive.bullets,
             alive.collision_objects);
     // Dropped by the renderer after its next frame.
     g_callback.Reset();
@@ -148,7 +149,7 @@ public:
             if (ms > g_bench.frame_longest_ms)
                 g_bench.frame_longest_ms = ms;
         }
-        g_bench.frame_pending = g_bench.steps > 0 && g_bench.steps < Benchmark_Steps;
+        g_bench.frame_pending = g_bench.steps > 0 && g_bench.steps < g_bench.target_steps;
         if (g_bench.boot_ms >= 0.0)
             return;
         // The game view mode's sequence is what this frame drew, and the level is entered and playing
@@ -182,6 +183,15 @@ void Install_Benchmark_If_Asked(Game_Renderer_Factory& create_renderer)
     if (!Read_Process_Start(g_bench.process_start)) {
         JQZ_LOG_ERROR("Benchmark: the process start cannot be read; boot counts from here");
         g_bench.process_start = Boot_Clock_Seconds();
+    }
+    if (const char* steps = std::getenv("TESSERY_BENCHMARK_STEPS")) {
+        char* end = nullptr;
+        const long n = std::strtol(steps, &end, 10);
+        if (end != steps && *end == '\0' && n >= 1 && n <= Benchmark_Max_Steps)
+            g_bench.target_steps = int(n);
+        else
+            JQZ_LOG_ERROR("Benchmark: TESSERY_BENCHMARK_STEPS must be a count from 1 to %d; %d steps are measured",
+                          Benchmark_Max_Steps, Benchmark_Steps);
     }
     g_create_renderer = create_renderer;
     create_renderer = Create_Renderer_With_Benchmark;

@@ -16,6 +16,9 @@ using Testing::Program_Run;
 
 namespace {
 
+// Steps measured: enough for full tables and a spread of frames, few enough that the run stays short
+// where each drawn frame of the full room takes seconds (a software rasteriser under an emulator).
+constexpr int Measured_Steps = 120;
 // The tables' capacities.
 constexpr unsigned Entity_Capacity = 1024;
 constexpr unsigned Bullet_Capacity = 4096;
@@ -51,7 +54,9 @@ protected:
     {
         Program_Run::Options options;
         options.arguments = {"-w:160", "-h:90", "-startup_level:levels.bench_stress"};
-        options.environment = {{"TESSERY_BENCHMARK", "1"}, {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"}};
+        options.environment = {{"TESSERY_BENCHMARK", "1"},
+                               {"TESSERY_BENCHMARK_STEPS", std::to_string(Measured_Steps)},
+                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"}};
         return m_run.Run(options, std::chrono::minutes(30));
     }
 
@@ -97,7 +102,7 @@ TEST_F(World_Bench_Test, Reports_Step_And_Frame_Figures_Of_The_Stress_Room_At_Fu
     for (const char* refusal : {"could not be created", "slots are taken", "collision objects is full", "out of bullet space"})
         EXPECT_EQ(std::string::npos, log.find(refusal)) << refusal << "\n" << log;
 
-    EXPECT_EQ(600, f.steps);
+    EXPECT_EQ(Measured_Steps, f.steps);
     // Boot ends in the room, once its script has entered it (not while it still loads), and the
     // figures come before the game is left.
     const size_t entered = log.find("levels.bench_stress: entered");
