@@ -51,7 +51,7 @@ bench_one() {
     i386|i386-*) [ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && mark=", under qemu" ;;
   esac
   local line
-  line="$(grep -a -o 'Benchmark: .*' "$run/home/Quillometra/Umbrane/log.txt" || true)"
+  line="$(grep -a -o 'Benchmark: boot .*' "$run/home/Quillometra/Umbrane/log.txt" || true)"
   if [ -z "$line" ]; then
     echo "bench: no figures in the $label program's log (the level was not reached)" >&2
     exit 1

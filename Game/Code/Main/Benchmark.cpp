@@ -1,9 +1,14 @@
-// The benchmark: a frame callback that notices the first level frame, a step observer on the
-// cycler that times the steps after it, and one log line.
+// The benchmark: a frame callback that notices the first level frame and collects the frame times
+// after it, a step observer on the cycler that times the steps, and one log line.
 #include "Main/Benchmark.h"
 
 #include "Core/Log.h"
 #include "Engine/Game_Runner.h"
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Render/Frame_Stats.h"
 #include "Render/Render_Sequence.h"
 #include "Views/View_Manager.h"
 
@@ -61,10 +66,37 @@ struct Benchmark_State {
     double process_start = 0.0;
     double boot_ms = -1.0; // set once the first level frame is complete
     bool observing = false;
+    int target_steps = Benchmark_Steps;
     int steps = 0;
     double step_total = 0.0;
     double step_longest = 0.0;
+    // Set by the callback of a frame that ran measured steps: the next callback finds its timings.
+    bool frame_pending = false;
+    int frames = 0;
+    double frame_total_ms = 0.0;
+    double frame_longest_ms = 0.0;
 };
+
+// What the level holds when the measuring ends.
+struct Alive_Counts {
+    unsigned entities = 0;
+    unsigned bullets = 0;
+    unsigned collision_objects = 0;
+};
+
+Alive_Counts Count_Alive()
+{
+    Alive_Counts counts;
+    if (const Entity_Manager* entities = Get_Entity_Manager())
+        for (JQZ_ORVO::u32 slot = 0; slot < Entity_Manager::max_entities; ++slot)
+            if (entities->Get_Slot(slot) != nullptr)
+                ++counts.entities;
+    if (const Bullet_Manager* bullets = Get_Bullet_Manager())
+        counts.bullets = bullets->Get_Used_Bullets();
+    if (const Collision_Manager* collision = Get_Collision_Manager())
+        counts.collision_objects = collision->Get_Object_Count();
+    return counts;
+}
 
 Benchmark_State g_bench;
 Game_Renderer_Factory g_create_renderer = nullptr;
@@ -73,16 +105,21 @@ JQZ_ORVO::Ref_Ptr<Render_Callback> g_callback;
 
 void On_Step(float seconds)
 {
-    if (g_bench.boot_ms < 0.0 || g_bench.steps >= Benchmark_Steps)
+    if (g_bench.boot_ms < 0.0 || g_bench.steps >= g_bench.target_steps)
         return;
     ++g_bench.steps;
     g_bench.step_total += seconds;
     if (seconds > g_bench.step_longest)
         g_bench.step_longest = seconds;
-    if (g_bench.steps < Benchmark_Steps)
+    if (g_bench.steps < g_bench.target_steps)
         return;
-    JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps", g_bench.boot_ms,
-            g_bench.step_total * 1000.0 / Benchmark_Steps, g_bench.step_longest * 1000.0, Benchmark_Steps);
+    const Alive_Counts alive = Count_Alive();
+    const double frame_mean_ms = g_bench.frames > 0 ? g_bench.frame_total_ms / g_bench.frames : 0.0;
+    JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps, frame mean %.3f ms, max %.3f ms "
+            "over %d frames; alive: %u entities, %u bullets, %u collision objects",
+            g_bench.boot_ms, g_bench.step_total * 1000.0 / g_bench.target_steps, g_bench.step_longest * 1000.0,
+            g_bench.target_steps, frame_mean_ms, g_bench.frame_longest_ms, g_bench.frames, alive.entities, alive.bullets,
+            alive.collision_objects);
     // Dropped by the renderer after its next frame.
     g_callback.Reset();
     SDL_Event quit = {};
@@ -102,12 +139,28 @@ public:
                 g_bench.observing = true;
             }
         }
+        if (g_bench.frame_pending) {
+            // The timings are the last complete frame's: its steps and frame update, its drawing and
+            // its presenting, without the wait for the next step.
+            const Frame_Timings& timings = Get_Frame_Timings();
+            const double ms = double(timings.update_ms) + double(timings.render_ms) + double(timings.other_ms);
+            ++g_bench.frames;
+            g_bench.frame_total_ms += ms;
+            if (ms > g_bench.frame_longest_ms)
+                g_bench.frame_longest_ms = ms;
+        }
+        g_bench.frame_pending = g_bench.steps > 0 && g_bench.steps < g_bench.target_steps;
         if (g_bench.boot_ms >= 0.0)
             return;
-        // The game view mode's sequence is what this frame drew: the level is on screen.
+        // The game view mode's sequence is what this frame drew, and the level is entered and playing
+        // (the same view mode shows the level while it still loads): the level is on screen.
         const View_Manager* views = Get_View_Manager();
-        if (views != nullptr && views->Get_View_Mode() == 1)
+        const Game_Manager* game = Game_Manager::Get();
+        if (views != nullptr && views->Get_View_Mode() == 1 && game != nullptr &&
+            game->Get_State() == Game_Manager::state_gameplay) {
             g_bench.boot_ms = (Boot_Clock_Seconds() - g_bench.process_start) * 1000.0;
+            JQZ_LOG("Benchmark: the level is on screen at %.1f ms; measuring", g_bench.boot_ms);
+        }
     }
 };
 
@@ -130,6 +183,15 @@ void Install_Benchmark_If_Asked(Game_Renderer_Factory& create_renderer)
     if (!Read_Process_Start(g_bench.process_start)) {
         JQZ_LOG_ERROR("Benchmark: the process start cannot be read; boot counts from here");
         g_bench.process_start = Boot_Clock_Seconds();
+    }
+    if (const char* steps = std::getenv("TESSERY_BENCHMARK_STEPS")) {
+        char* end = nullptr;
+        const long n = std::strtol(steps, &end, 10);
+        if (end != steps && *end == '\0' && n >= 1 && n <= Benchmark_Max_Steps)
+            g_bench.target_steps = int(n);
+        else
+            JQZ_LOG_ERROR("Benchmark: TESSERY_BENCHMARK_STEPS must be a count from 1 to %d; %d steps are measured",
+                          Benchmark_Max_Steps, Benchmark_Steps);
     }
     g_create_renderer = create_renderer;
     create_renderer = Create_Renderer_With_Benchmark;

@@ -21,6 +21,9 @@ define_connection("levels.golem_arena", "portal_west", "levels.hollow_camp", "po
 -- the challenge teleporter of the quarry steps.
 define_level("levels.quarry_trial", "<ungrouped>", 374, "quarry_dust")
 
+-- The benchmark's stress room, reached only by starting the program in it.
+define_level("levels.bench_stress", "<ungrouped>", 374, "quarry_dust")
+
 game_levels_end()
 
 -- Challenge room 0 is the quarry's trial: challenge bit 0, 45 seconds to reach its goal.
