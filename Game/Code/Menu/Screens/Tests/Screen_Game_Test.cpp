@@ -9,6 +9,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Book.h"
 #include "Menu/Screens/Screen_Challenge_Confirm.h"
+#include "Menu/Screens/Screen_Challenge_End.h"
 #include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Game_Error.h"
 #include "Menu/Screens/Screen_Pause.h"
@@ -456,6 +457,28 @@ TEST_F(Screen_Game_Test, The_Challenge_Questions_Return_To_The_World_Quit_Or_Res
                                                                            : std::string(request.name.C_Str()));
         EXPECT_EQ(c.quit, fresh.Is_Quit_Requested());
     }
+}
+
+TEST_F(Screen_Game_Test, The_End_Of_An_Arcade_Run_Shows_Its_Result)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    Ref_Ptr<Save_Game_Data> save;
+    game.Get_Save_Game(save);
+    ASSERT_TRUE(save);
+    save->Get_Time_Played().Set(75.5f);
+    game.Get_Arcade_Score()->Add_Score(0, 1200, 0, 0.0f, 0.0f, 0.0f, false, false);
+    game.result = 4;
+    m_screen->Update_Logic(Step, m_navigator);
+    const Screen_Change_Request& request = m_screen->Get_Own_Request();
+    EXPECT_EQ(Screen_Change_Request::Push, request.kind);
+    EXPECT_EQ(2, request.style);
+    ASSERT_EQ("Screen_Challenge_End", Screen_Name(request));
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+    const Challenge_Score_Summary& summary = static_cast<Screen_Challenge_End&>(*request.screen).Get_Summary();
+    EXPECT_EQ(75, summary.your_seconds);
+    EXPECT_EQ(1200, summary.level_score);
+    EXPECT_EQ(0, summary.result.m_result) << "an arcade run always reaches its end";
 }
 
 TEST_F(Screen_Game_Test, Yes_To_The_Quit_Question_Returns_To_The_Game_Screen_Which_Leaves_To_The_Title)
