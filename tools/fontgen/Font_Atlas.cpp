@@ -1,6 +1,8 @@
 // Font atlases: FreeType renders each glyph into an 8-bit coverage bitmap, copied into the atlas.
 #include "Font_Atlas.h"
 
+#include "Symbol_Glyphs.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -123,6 +125,37 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
         g.height = static_cast<float>(bitmap.rows) / line;
         x += bitmap.width + 1;
         shelf = std::max(shelf, bitmap.rows);
+    }
+    // The pictures: squares a little smaller than the size, centred on the capitals' middle.
+    const u32 size = pixel_size > 2 ? pixel_size - 2 : pixel_size;
+    const float bottom = -descender + 0.36f * static_cast<float>(pixel_size) - 0.5f * static_cast<float>(size);
+    out.symbols.assign(Symbol_Count, Glyph_Entry{0, 0, 0, 0, 0, 0, 0, 0, -1});
+    for (u32 n = 0; n < Symbol_Count; ++n) {
+        const Image picture = Draw_Symbol(n, size, face.face);
+        if (x + size + 1 > width) {
+            x = 1;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        if (y + size + 1 > height) {
+            error = "the glyphs do not fit into " + std::to_string(width) + " x " + std::to_string(height);
+            return false;
+        }
+        for (u32 row = 0; row < size; ++row)
+            std::memcpy(&out.atlas.texels[((static_cast<size_t>(y) + row) * width + x) * 4],
+                        &picture.texels[static_cast<size_t>(row) * size * 4], static_cast<size_t>(size) * 4);
+        Glyph_Entry& g = out.symbols[n];
+        g.left_u = static_cast<float>(x) / width;
+        g.top_v = static_cast<float>(y) / height;
+        g.right_u = static_cast<float>(x + size) / width;
+        g.bottom_v = static_cast<float>(y + size) / height;
+        const bool joins = Symbol_Joins(n);
+        g.x_offset = joins ? 0.0f : 1.0f / line;
+        g.y_offset = bottom / line;
+        g.width = g.height = static_cast<float>(size) / line;
+        g.advance = static_cast<float>(joins ? size : size + 2) / line;
+        x += size + 1;
+        shelf = std::max(shelf, size);
     }
     return true;
 }

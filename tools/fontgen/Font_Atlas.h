@@ -28,16 +28,17 @@ struct Image {
     JQZ_ORVO::u8 Alpha(JQZ_ORVO::u32 x, JQZ_ORVO::u32 y) const { return texels[(y * width + x) * 4 + 3]; }
 };
 
-/// The glyphs of codes 0 to 255 packed into one atlas.
+/// The glyphs of codes 0 to 255 and the font's pictures packed into one atlas.
 struct Packed_Font {
-    std::vector<Glyph_Entry> glyphs; ///< 256 entries
+    std::vector<Glyph_Entry> glyphs;  ///< 256 entries
+    std::vector<Glyph_Entry> symbols; ///< the pictures, codes 0xFF00 and on (Symbol_Glyphs.h)
     float line_pixels = 0;           ///< texels of one line: a glyph's texel size is its size times this
     Image atlas;
 };
 
-/// Rasterises codes 32 to 126 and 160 to 255 of the font file at pixel_size into an atlas of
-/// width x height texels (white, coverage in alpha); false with error set when the font cannot be
-/// read or the glyphs do not fit.
+/// Rasterises codes 32 to 126 and 160 to 255 of the font file at pixel_size, then the font's
+/// pictures, into an atlas of width x height texels (white, coverage in alpha); false with error
+/// set when the font cannot be read or the glyphs do not fit.
 bool Pack_Font(const std::string& font_path, JQZ_ORVO::u32 pixel_size, JQZ_ORVO::u32 width, JQZ_ORVO::u32 height,
                Packed_Font& out, std::string& error);
 

@@ -10,7 +10,8 @@ int main(int argc, char** argv)
 {
     if (argc != 4) {
         std::fputs("usage: tessery_fontgen <text font.ttf> <monospaced font.ttf> <output folder>\n"
-                   "  writes menu_font_glyphs.bin, menu_font_atlas.dds (512 x 256, 24 pixels) and\n"
+                   "  writes menu_font_glyphs.bin, menu_font_symbols.bin, menu_font_atlas.dds (512 x 512,\n"
+                   "  24 pixels) and\n"
                    "  debug_font_atlas.dds (16 x 8 cells of 16 pixels, codes 32 to 159)\n",
                    stderr);
         return 2;
@@ -19,11 +20,12 @@ int main(int argc, char** argv)
     std::string error;
     Font_Gen::Packed_Font menu;
     Font_Gen::Image debug;
-    if (!Font_Gen::Pack_Font(argv[1], 24, 512, 256, menu, error) || !Font_Gen::Grid_Font(argv[2], 16, debug, error)) {
+    if (!Font_Gen::Pack_Font(argv[1], 24, 512, 512, menu, error) || !Font_Gen::Grid_Font(argv[2], 16, debug, error)) {
         std::fprintf(stderr, "tessery_fontgen: %s\n", error.c_str());
         return 1;
     }
     if (!Tool_Output::Write_File(out_dir + "/menu_font_glyphs.bin", Font_Gen::Glyph_Page_Bytes(menu.glyphs)) ||
+        !Tool_Output::Write_File(out_dir + "/menu_font_symbols.bin", Font_Gen::Glyph_Page_Bytes(menu.symbols)) ||
         !Tool_Output::Write_File(out_dir + "/menu_font_atlas.dds", Font_Gen::DDS_File(menu.atlas)) ||
         !Tool_Output::Write_File(out_dir + "/debug_font_atlas.dds", Font_Gen::DDS_File(debug))) {
         std::fprintf(stderr, "tessery_fontgen: cannot write into '%s'\n", out_dir.c_str());

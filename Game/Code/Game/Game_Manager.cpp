@@ -891,6 +891,11 @@ void Game_Manager::Fill_Challenge_Result(Challenge_Result& result, u32 kind) con
     m_world_topology->Get_Coop_Rooms(rooms, rooms_end);
     result.m_room_time_limit = result.m_room_index >= 0 ? rooms[result.m_room_index].m_time_limit : 0.0f;
     result.m_level_time = m_level_time;
+    Fill_Challenge_Players(result);
+}
+
+void Game_Manager::Fill_Challenge_Players(Challenge_Result& result) const
+{
     result.m_player_count = m_player_manager ? m_player_manager->Get_Player_Count() : 0;
     for (u32 i = 0; i < 2; ++i) {
         const Player_Actor* player = m_player_manager ? m_player_manager->Get_Player(i) : nullptr;

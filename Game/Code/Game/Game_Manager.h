@@ -76,6 +76,9 @@ public:
     bool Is_Coop_Game() const override;
     virtual bool Is_Challenge() const;
     virtual bool Is_Arcade() const;
+    /// Adds the players of this game to result: count, each one's counter, score, multiplier and
+    /// name, and the sums; the other fields stay as they are.
+    void Fill_Challenge_Players(Challenge_Result& result) const;
     virtual JQZ_ORVO::u32 Get_Arcade_Chapter() const;
     bool Is_Story() const override;
     /// Returns and clears the pending menu request {player, request}.

@@ -323,3 +323,13 @@ Owner_Ptr<Particle_Manager> Create_Particle_Manager(Particle_Level_Source* level
 {
     return Owner_Ptr<Particle_Manager>(new Particle_Manager(level));
 }
+
+Ref_Ptr<Particle_Effect> Create_Global_Particle_Effect(Particle_System& system, Scene_Stream& stream, u32 effect_id,
+                                                       s32 render_slot)
+{
+    Resource_Handle data;
+    if (!Try_Particle_Set(Get_Global_Resource_Set().Get(), data, effect_id))
+        return Ref_Ptr<Particle_Effect>();
+    Fetch_Through_Stream(stream, data, effect_id);
+    return system.Create_Effect(stream, data, render_slot);
+}

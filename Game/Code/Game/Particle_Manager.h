@@ -141,3 +141,9 @@ private:
 
 /// A new manager in its initial state, making its effects in level's layers.
 JQZ_ORVO::Owner_Ptr<Particle_Manager> Create_Particle_Manager(Particle_Level_Source* level);
+
+/// An effect of the global resource set's particle data effect_id in system (a menu layer's, say),
+/// read through stream; null when the set does not hold the data yet.
+JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect> Create_Global_Particle_Effect(
+    JQZ_Ombrelite_Jul_2007::Particle_System& system, JQZ_Ombrelite_Jul_2007::Scene_Stream& stream,
+    JQZ_ORVO::u32 effect_id, JQZ_ORVO::s32 render_slot);

@@ -29,4 +29,7 @@ game_levels_end()
 -- Challenge room 0 is the quarry's trial: challenge bit 0, 45 seconds to reach its goal.
 set_coop_room_level(0, "levels.quarry_trial", 0, 45.0)
 
+-- Arcade chapter 0 is the fields, played from the meadow gate against five minutes.
+set_arcade_chapter_level(0, "levels.meadow_gate", 300.0)
+
 set_startup_level("levels.meadow_gate")

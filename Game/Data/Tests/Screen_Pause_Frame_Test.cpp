@@ -56,12 +56,13 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
         const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
         EXPECT_EQ(p.dark, Is_Dark(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
-    // Three lines 0.12 apart from 0.38 down: the first (resume, selected) in gold, the other two
-    // (leaderboards, quit) dim; no text above the first or below the last. The selected line pulses,
-    // so how much of it passes for gold depends on the moment the frame is taken.
+    // Four lines 0.12 apart from 0.38 down: the first (resume, selected) in gold, the others
+    // (leaderboards, options, quit) dim; no text above the first or below the last. The selected line
+    // pulses, so how much of it passes for gold depends on the moment the frame is taken.
     EXPECT_GT(Count_In(Is_Gold, -0.4, 0.4, 0.27, 0.37), 20) << "no gold text in the first line";
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.15, 0.25), 20) << "no text in the second line";
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.03, 0.13), 20) << "no text in the third line";
+    EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, -0.09, 0.01), 20) << "no text in the fourth line";
     EXPECT_EQ(0, Count_In(Is_Gold, -0.7, 0.7, 0.41, 0.48)) << "text above the list";
-    EXPECT_EQ(0, Count_In(Is_Dim_Ink, -0.7, 0.7, -0.25, -0.05)) << "a fourth line";
+    EXPECT_EQ(0, Count_In(Is_Dim_Ink, -0.7, 0.7, -0.37, -0.17)) << "a fifth line";
 }

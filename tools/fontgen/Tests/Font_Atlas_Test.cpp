@@ -1,6 +1,8 @@
 // Tests of the font atlases made from Debian's fonts: where each glyph's texels lie, and the grid.
 #include "Font_Atlas.h"
+#include "Symbol_Glyphs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Othe
 {
     Font_Gen::Packed_Font font;
     std::string error;
-    ASSERT_TRUE(Font_Gen::Pack_Font(TESSERY_TEXT_FONT, 24, 512, 256, font, error)) << error;
+    ASSERT_TRUE(Font_Gen::Pack_Font(TESSERY_TEXT_FONT, 24, 512, 512, font, error)) << error;
     ASSERT_EQ(256u, font.glyphs.size());
     const struct {
         u32 code;
@@ -51,13 +53,13 @@ TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Othe
         // holds ink; no glyph is taller than a line or far wider.
         ASSERT_GT(g.width, 0.0f) << c.code;
         EXPECT_FLOAT_EQ(g.width * font.line_pixels, (g.right_u - g.left_u) * 512) << c.code;
-        EXPECT_FLOAT_EQ(g.height * font.line_pixels, (g.bottom_v - g.top_v) * 256) << c.code;
+        EXPECT_FLOAT_EQ(g.height * font.line_pixels, (g.bottom_v - g.top_v) * 512) << c.code;
         EXPECT_LE(g.y_offset + g.height, 1.0f) << c.code;
         EXPECT_LT(g.width, 1.5f) << c.code;
         ASSERT_LE(g.right_u, 1.0f);
         ASSERT_LE(g.bottom_v, 1.0f);
-        EXPECT_GT(Max_Alpha(font.atlas, static_cast<u32>(g.left_u * 512), static_cast<u32>(g.top_v * 256),
-                            static_cast<u32>(g.right_u * 512), static_cast<u32>(g.bottom_v * 256)),
+        EXPECT_GT(Max_Alpha(font.atlas, static_cast<u32>(g.left_u * 512), static_cast<u32>(g.top_v * 512),
+                            static_cast<u32>(g.right_u * 512), static_cast<u32>(g.bottom_v * 512)),
                   128)
             << c.code;
     }
@@ -105,4 +107,46 @@ TEST(Font_Atlas_Test, Grid_Holds_Each_Code_In_Its_Cell_With_A_Solid_First_Cell)
     const std::vector<JQZ_ORVO::u8> dds = Font_Gen::DDS_File(grid);
     ASSERT_EQ(128u + 256 * 128 * 4, dds.size());
     EXPECT_EQ(0, std::memcmp(dds.data(), "DDS ", 4));
+}
+
+// The pictures the texts and the level map draw: each has its own inked square in the atlas,
+// clear of every text glyph, and pictures that differ in meaning differ in their texels.
+TEST(Font_Atlas_Test, Pictures_Are_Packed_Inked_And_Distinct)
+{
+    Font_Gen::Packed_Font font;
+    std::string error;
+    ASSERT_TRUE(Font_Gen::Pack_Font(TESSERY_TEXT_FONT, 24, 512, 512, font, error)) << error;
+    ASSERT_EQ(Font_Gen::Symbol_Count, font.symbols.size());
+    auto texels = [&](const Glyph_Entry& g) {
+        std::vector<int> out;
+        for (u32 y = static_cast<u32>(g.top_v * 512); y < static_cast<u32>(g.bottom_v * 512); ++y)
+            for (u32 x = static_cast<u32>(g.left_u * 512); x < static_cast<u32>(g.right_u * 512); ++x)
+                out.push_back(font.atlas.Alpha(x, y));
+        return out;
+    };
+    auto overlap = [](const Glyph_Entry& a, const Glyph_Entry& b) {
+        return a.left_u < b.right_u && b.left_u < a.right_u && a.top_v < b.bottom_v && b.top_v < a.bottom_v;
+    };
+    // Map markers, button glyphs of both styles, the volume bar, list arrows, symbols of texts.
+    const u32 used[] = {0, 22, 23, 24, 37, 41, 42, 43, 46, 56, 57, 59, 63, 64, 66, 70, 75, 76, 77, 80,
+                        81, 83, 84, 85, 86, 90, 96, 97, 100, 101, 102};
+    for (u32 n : used) {
+        const Glyph_Entry& g = font.symbols[n];
+        ASSERT_GT(g.advance, 0.0f) << n;
+        ASSERT_GT(g.width, 0.0f) << n;
+        EXPECT_LE(g.y_offset + g.height, 1.0f) << n;
+        EXPECT_GE(g.y_offset, 0.0f) << n;
+        const std::vector<int> ink = texels(g);
+        EXPECT_GT(*std::max_element(ink.begin(), ink.end()), 200) << n;
+        for (u32 code : {u32('A'), u32('g'), u32('W'), 0xFFu})
+            EXPECT_FALSE(overlap(g, font.glyphs[code])) << n << " " << code;
+    }
+    // Pictures that must be told apart on one screen.
+    const std::pair<u32, u32> apart[] = {{76, 77}, {81, 82}, {84, 85}, {22, 23}, {41, 42}, {70, 71}, {101, 102},
+                                         {86, 90}, {83, 100}};
+    for (const auto& [a, b] : apart)
+        EXPECT_NE(texels(font.symbols[a]), texels(font.symbols[b])) << a << " " << b;
+    // The volume bar's pieces join: they advance by exactly their width.
+    EXPECT_FLOAT_EQ(font.symbols[72].width, font.symbols[72].advance);
+    EXPECT_GT(font.symbols[22].advance, font.symbols[22].width);
 }

@@ -4,6 +4,7 @@
 
 #include "Core/Log.h"
 #include "Engine/DG_Collection.h"
+#include "Engine/Stream_Scene_Source.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
@@ -18,18 +19,23 @@
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
+#include "Game/Particle_Manager.h"
 #include "Game/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
+#include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Book.h"
 #include "Network/Coop_Menu_State.h"
 #include "Network/Online_Matching.h"
 #include "Resources/Resource_Set.h"
+#include "Scenery/Screen_Quad.h"
 #include "Scripting/Menu_Layout.h"
+#include "System/Game_Resources.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Font_Images.h"
 #include "System/Localization/Localization_Ids.h"
+#include "Util/Spline_Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +58,11 @@ constexpr u32 Prompt_Back = 2;
 constexpr u32 Prompt_Legend_Show = 1u << 30;
 constexpr u32 Prompt_Legend_Hide = 1u << 31;
 constexpr float Pi = 3.14159265f;
+// The legend's panel and the trail's sparks.
+constexpr u32 Legend_Background_Id = 0xE88AAB1A;
+constexpr u32 Resource_Map_Player_Trail = 205;
+constexpr u32 Max_Trail_Emitters = 8;
+constexpr float Trail_Speed = 30.0f;
 
 const Map_Marker_Row g_marker_rows[Map_Marker_Row_Count] = {
     {76, "legend_checkpoint_active", 0, 0}, {77, "legend_checkpoint_inactive", 0, 0},
@@ -95,6 +106,8 @@ private:
     void Add_Entity_Markers(s32 type, bool all);
     void Build_Markers();
     void Draw_Marker(const Map_Marker& marker);
+    void Build_Trail();
+    void Move_Trail(float dt);
 
     bool m_legend_shown = false;
     Mtx44 m_map = Mtx44::Identity();
@@ -104,7 +117,12 @@ private:
     s32 m_player_markers[2] = {-1, -1};
     Vec2 m_player_positions[2] = {};
     bool m_guide_trail_shown = true;
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_trail_emitters[Max_Trail_Emitters];
+    u32 m_trail_emitter_count = 0;
+    Spline_Path m_trail_path;
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect> m_trail_effect;
     std::vector<Map_Marker> m_markers;
+    Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_legend_background;
     float m_legend_fade = 0.0f;
 };
 
@@ -142,9 +160,64 @@ void Screen_Ingame_Level_Map::Enter()
     }
     m_guide_trail_shown =
         topology->Get_Level_Group_Id(level) != World_Topology::Get_Group_Id(Group_Without_Trail) && !boss_room;
-    if (m_guide_trail_shown)
+    if (m_guide_trail_shown) {
         Build_Markers();
+        Build_Trail();
+    }
     m_legend_fade = 0.0f;
+    if (const Menu_Layout_Box* box = Find_Menu_Layout_Box("IngameLevelMap", "LegendBG")) {
+        const float corner0[2] = {box->left, box->top};
+        const float corner1[2] = {box->right, box->bottom};
+        Create_Menu_Layer_Quad(m_legend_background, Marker_View, Legend_Background_Id, corner0, corner1, 0.0f,
+                               Menu_Quad_Render_Slot - 1);
+    }
+}
+
+void Screen_Ingame_Level_Map::Build_Trail()
+{
+    Game_Manager* game = Game_Manager::Get();
+    Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    const Player_Actor* player = players ? players->Get_Local_Player() : nullptr;
+    if (player == nullptr || !player->Get_Position_Tracker().Has_Enough_Points()) {
+        JQZ_LOG("Spline trail not generated, not enough trail data.");
+        return;
+    }
+    JQZ_LOG("Generating spline trail.");
+    player->Get_Position_Tracker().Build_Spline(m_trail_path);
+    Menu_Manager* menus = Get_Menu_Manager();
+    JQZ_Ombrelite_Jul_2007::Particle_System* particles = menus ? menus->Get_Layer_Particles(Marker_View) : nullptr;
+    Level_Manager* levels = game->Get_Level_Manager();
+    JQZ_Ombrelite_Jul_2007::Scene_Stream* stream = levels ? levels->Get_Scene_Source() : nullptr;
+    if (particles == nullptr || stream == nullptr)
+        return;
+    m_trail_effect = Create_Global_Particle_Effect(*particles, *stream, Get_Game_Resource(Resource_Map_Player_Trail), -1);
+    if (!m_trail_effect)
+        return;
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> emitter = m_trail_effect->Create_Instance(0.0f);
+    if (!emitter)
+        return;
+    if (m_trail_emitter_count >= Max_Trail_Emitters) {
+        JQZ_LOG_ERROR("Screen_Ingame_Level_Map: no more than %u trail emitters", Max_Trail_Emitters);
+        return;
+    }
+    emitter->Set_Rate(1.0f);
+    m_trail_emitters[m_trail_emitter_count++] = emitter;
+}
+
+void Screen_Ingame_Level_Map::Move_Trail(float dt)
+{
+    if (m_trail_emitter_count == 0)
+        return;
+    m_trail_path.Move(dt * Trail_Speed);
+    if (m_trail_path.Get_Param() >= m_trail_path.Get_Max_Param())
+        m_trail_path.Reset_Position();
+    const Vec3 at = m_trail_path.Get_Position();
+    const Vec2 on_map = Map_Point(m_map, at.x, at.y);
+    Mtx44 place = Mtx44::Identity();
+    place.m[12] = on_map.x;
+    place.m[13] = on_map.y;
+    for (u32 i = 0; i < m_trail_emitter_count; ++i)
+        m_trail_emitters[i]->Set_Transform(place);
 }
 
 u32 Screen_Ingame_Level_Map::Place_Map_Marker(s32 image, float alpha, const Vec2& at, float depth)
@@ -260,6 +333,7 @@ void Screen_Ingame_Level_Map::Display(float dt)
     }
     for (const Map_Marker& marker : m_markers)
         Draw_Marker(marker);
+    Move_Trail(dt);
 
     Game_Manager* game = Game_Manager::Get();
     if (m_guide_trail_shown) {
@@ -278,6 +352,8 @@ void Screen_Ingame_Level_Map::Display(float dt)
                                        m_legend_fade};
             m_gui.Draw_Text("LegendText", legend, colour, false, nullptr, 0.0f, Marker_View, 3, 1.0f);
         }
+        if (m_legend_background)
+            m_legend_background->Set_Alpha(m_legend_fade);
     }
     if (game != nullptr && game->Is_Story()) {
         char meta[64];

@@ -350,23 +350,32 @@ void Screen_Game::Take_Result()
         break;
     }
     case Result_Arcade_End: {
-        // The arcade results screen does not exist yet; the achievement is decided here.
-        float target = 0.0f;
+        // The run's result: this chapter's target against the time played, with the players'
+        // scores; the end screen shows it and uploads it.
+        Challenge_Result result;
+        std::memset(&result, 0, sizeof(result));
         const World_Topology* topology = m_game->Get_World_Topology();
         const Room_Entry* begin = nullptr;
         const Room_Entry* end = nullptr;
         if (topology != nullptr)
             topology->Get_Arcade_Chapters(begin, end);
         const u32 chapter = m_game->Get_Arcade_Chapter();
+        result.m_room_index = s32(chapter);
         if (begin != nullptr && chapter < u32(end - begin))
-            target = begin[chapter].m_time_limit;
+            result.m_room_time_limit = begin[chapter].m_time_limit;
         Ref_Ptr<Save_Game_Data> save_game;
         m_game->Get_Save_Game(save_game);
-        const float played = save_game ? save_game->Get_Time_Played().Get() : 0.0f;
-        JQZ_LOG("Screen_Game: the arcade run ended (%.2f s of %.2f s)", double(played), double(target));
-        if (target > played)
-            Unlock_Achievement(Achievement_Arcade_Master);
+        result.m_level_time = save_game ? save_game->Get_Time_Played().Get() : 0.0f;
+        m_game->Fill_Challenge_Players(result);
+        JQZ_LOG("Screen_Game: the arcade run ended (%.2f s of %.2f s)", double(result.m_level_time),
+                double(result.m_room_time_limit));
+        Ref_Ptr<Menu_Screen> results = Create_Screen_Challenge_End(result);
+        Screen_Change_Request change = Make_Push_Request(results.Get(), Screen_Change_Request::Fade_Out_In);
+        change.style = 2;
+        Set_Change_Request(change, true);
         m_state = State_Game_Over;
+        if (result.m_room_time_limit > result.m_level_time)
+            Unlock_Achievement(Achievement_Arcade_Master);
         break;
     }
     default:

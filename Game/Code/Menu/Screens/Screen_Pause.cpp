@@ -5,7 +5,11 @@
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Screen_Challenge_Confirm.h"
 #include "Menu/Screens/Screen_Leaderboards.h"
+#include "Menu/Screens/Screen_Options.h"
+#include "Menus/Arcade_Score.h"
+#include "Network/Network.h"
 #include "Network/Coop_Menu_State.h"
 #include "Scripting/Menu_Layout.h"
 #include "System/Input/Controller.h"
@@ -21,6 +25,8 @@ constexpr u32 Prompt_Select = 1;
 constexpr u32 Prompt_Back = 2;
 constexpr s32 Coop_State_Pause = 1;
 constexpr s32 Coop_State_Quit = 9;
+// The challenge lines wait until the challenge's clock has run this long.
+constexpr float Challenge_Lines_After = 0.1f;
 
 s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
@@ -31,6 +37,18 @@ void Send_Coop_State(s32 state)
 }
 
 } // namespace
+
+Pause_Challenge_Lines Get_Pause_Challenge_Lines()
+{
+    const Game_Manager* game = Game_Manager::Get();
+    if (game == nullptr || !Is_Network_Host())
+        return {};
+    const Arcade_Score* score = game->Get_Arcade_Score();
+    if (score == nullptr || !(score->Get_Clock() > Challenge_Lines_After))
+        return {};
+    const bool room = game->Is_Challenge();
+    return {room || game->Is_Arcade(), room};
+}
 
 bool Has_Coop_Network_Error()
 {
@@ -80,9 +98,22 @@ void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
     Menu_Screen::Update_Logic(dt, navigator);
     Begin_List("MenuSelection", true);
     const bool resume = Add_Entry(Text_Id("menu_resume_game"), true);
+    const Pause_Challenge_Lines lines = Get_Pause_Challenge_Lines();
+    if (lines.retry && Add_Entry(Text_Id("menu_retry_challenge"), true)) {
+        Ref_Ptr<Menu_Screen> retry = Create_Screen_Retry_Challenge_Confirm();
+        Set_Change_Request(Make_Push_Request(retry.Get(), Screen_Change_Request::Fade_In), true);
+    }
+    if (lines.quit && Add_Entry(Text_Id("menu_quit_challenge"), true)) {
+        Ref_Ptr<Menu_Screen> quit = Create_Screen_Quit_Challenge_Confirm();
+        Set_Change_Request(Make_Push_Request(quit.Get(), Screen_Change_Request::Fade_In), true);
+    }
     if (Add_Entry(Text_Id("menu_xb_leaderboards"), true)) {
         Ref_Ptr<Menu_Screen> boards(new Screen_Leaderboards);
         Set_Change_Request(Make_Push_Request(boards.Get(), Screen_Change_Request::Fade_Out_In), true);
+    }
+    if (Add_Entry(Text_Id("menu_xb_options"), true)) {
+        Ref_Ptr<Menu_Screen> options = Create_Screen_Options(true);
+        Set_Change_Request(Make_Push_Request(options.Get(), Screen_Change_Request::Fade_Out_In), true);
     }
     if (Add_Entry(Text_Id("menu_quit_game"), true)) {
         Ref_Ptr<Menu_Screen> quit = Create_Screen_Pause_Quit();

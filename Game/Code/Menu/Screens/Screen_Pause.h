@@ -33,5 +33,13 @@ public:
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Pause();
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Pause_Quit();
 
+/// Which challenge lines the pause menu shows: retry in a challenge room or an arcade game, quit in a
+/// challenge room; both only on the host and once the challenge's clock has passed 0.1 s.
+struct Pause_Challenge_Lines {
+    bool retry = false;
+    bool quit = false;
+};
+Pause_Challenge_Lines Get_Pause_Challenge_Lines();
+
 /// The game's co-op network error, when a co-op game runs and has one.
 bool Has_Coop_Network_Error();

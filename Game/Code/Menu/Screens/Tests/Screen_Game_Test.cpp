@@ -8,10 +8,13 @@
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Book.h"
+#include "Menu/Screens/Screen_Challenge_Confirm.h"
+#include "Menu/Screens/Screen_Challenge_End.h"
 #include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Game_Error.h"
 #include "Menu/Screens/Screen_Pause.h"
+#include "Menus/Arcade_Score.h"
 #include "Network/Network_Impl.h"
 #include "Network/Network_Synchronizer.h"
 #include "System/Input/Controller.h"
@@ -62,15 +65,24 @@ public:
     void Skip_Cutscene() override { calls.push_back("skip"); }
     void End_Cutscene() override { calls.push_back("end"); }
     void Request_Transition(u32 level, u32 type) override { transitions.push_back({level, type}); }
+    void Request_Transition(u32 level, u32 value, u32 type) override
+    {
+        travels.push_back({level, value, type});
+    }
+    void Leave_Level() override { calls.push_back("leave"); }
+    bool Is_Challenge() const override { return challenge; }
+    bool Is_Arcade() const override { return arcade; }
     u32 Get_Current_Level_Id() const override { return 0x1234; }
 
     std::vector<std::string> calls;
     std::vector<std::pair<u32, u32>> transitions;
+    std::vector<std::vector<u32>> travels; ///< {level, entry, type}
     s32 result = 0;
     u32 pause_origin = 0, pause_reason = 0;
     u32 teleport_level = 0, teleport_value = 0;
     s32 error = -1;
     bool cutscene = false;
+    bool challenge = false, arcade = false;
 };
 
 class Test_Screen_Game final : public Screen_Game {
@@ -332,7 +344,8 @@ TEST_F(Screen_Game_Test, The_Pause_Menu_Closes_On_Resume_Back_Or_The_Pause_Contr
         {"back", {Menu_Navigator::Control_Back}, -1, Screen_Change_Request::Pop, ""},
         {"pause control", {20}, -1, Screen_Change_Request::Pop, ""},
         {"leaderboards", {Menu_Navigator::Control_Accept}, 1, Screen_Change_Request::Push, "Screen_Leaderboards"},
-        {"quit", {Menu_Navigator::Control_Accept}, 2, Screen_Change_Request::Push, "Screen_Pause_Quit"},
+        {"options", {Menu_Navigator::Control_Accept}, 2, Screen_Change_Request::Push, "Screen_Options"},
+        {"quit", {Menu_Navigator::Control_Accept}, 3, Screen_Change_Request::Push, "Screen_Pause_Quit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,6 +366,123 @@ TEST_F(Screen_Game_Test, The_Pause_Menu_Closes_On_Resume_Back_Or_The_Pause_Contr
         EXPECT_EQ(c.screen, Screen_Name(pause->Get_Own_Request()));
         EXPECT_EQ("", std::string(pause->Get_Own_Request().name.C_Str()));
     }
+}
+
+TEST_F(Screen_Game_Test, The_Challenge_Lines_Follow_The_Mode_And_Wait_For_The_Clock)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    ASSERT_NE(nullptr, game.Get_Arcade_Score());
+    struct Case {
+        bool challenge, arcade;
+        float clock;
+        bool retry, quit;
+    } cases[] = {
+        {false, false, 5.0f, false, false}, {true, false, 5.0f, true, true},   {false, true, 5.0f, true, false},
+        {true, false, 0.1f, false, false},  {true, false, 0.11f, true, true}, {false, true, 0.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        game.challenge = c.challenge;
+        game.arcade = c.arcade;
+        game.Get_Arcade_Score()->Set_Clock(c.clock);
+        const Pause_Challenge_Lines lines = Get_Pause_Challenge_Lines();
+        EXPECT_EQ(c.retry, lines.retry) << c.challenge << c.arcade << c.clock;
+        EXPECT_EQ(c.quit, lines.quit) << c.challenge << c.arcade << c.clock;
+    }
+    // In a challenge room the two lines follow resume and open their questions.
+    game.challenge = true;
+    game.Get_Arcade_Score()->Set_Clock(5.0f);
+    const std::pair<s32, const char*> lines[] = {{1, "Screen_Retry_Challenge_Confirm"},
+                                                 {2, "Screen_Quit_Challenge_Confirm"},
+                                                 {3, "Screen_Leaderboards"}};
+    for (const auto& [line, screen] : lines) {
+        Ref_Ptr<Menu_Screen> pause = Create_Screen_Pause();
+        pause->Enter();
+        m_controller->Hold({});
+        Step_Screen(*pause);
+        for (s32 i = 0; i < line; ++i) {
+            m_controller->Hold({Menu_Navigator::Control_Down});
+            Step_Screen(*pause);
+            m_controller->Hold({});
+            Step_Screen(*pause);
+        }
+        m_controller->Hold({Menu_Navigator::Control_Accept});
+        m_navigator.Update(Step);
+        pause->Update_Logic(Step, m_navigator);
+        EXPECT_EQ(Screen_Change_Request::Push, pause->Get_Own_Request().kind) << line;
+        EXPECT_EQ(screen, Screen_Name(pause->Get_Own_Request()));
+    }
+}
+
+TEST_F(Screen_Game_Test, The_Challenge_Questions_Return_To_The_World_Quit_Or_Restart)
+{
+    Ref_Ptr<Save_Game_Data> save;
+    struct Case {
+        const char* what;
+        bool retry, challenge;
+        Saved_Location teleporter;
+        const char* answer;
+        std::vector<std::string> calls;
+        std::vector<std::vector<u32>> travels;
+        Screen_Change_Request::Kind kind;
+        const char* screen; ///< the new screen's name, or the name popped to
+        bool quit;
+    } cases[] = {
+        {"back to the teleporter", false, true, {{0xAB, 7}}, "yes", {}, {{0xAB, 7, 7}}, Screen_Change_Request::Replace,
+         "Screen_Multiplayer_Waiting", false},
+        {"no teleporter: quit", false, true, {{0xAB, 0}}, "yes", {}, {}, Screen_Change_Request::Pop, "Screen_Game", true},
+        {"not a room", false, false, {{0xAB, 7}}, "yes", {}, {}, Screen_Change_Request::Replace,
+         "Screen_Multiplayer_Waiting", false},
+        {"stay", false, true, {{0xAB, 7}}, "no", {}, {}, Screen_Change_Request::Pop, "", false},
+        {"restart", true, true, {{0, 0}}, "yes", {"leave"}, {}, Screen_Change_Request::Pop, "Screen_Game", false},
+        {"do not restart", true, true, {{0, 0}}, "no", {}, {}, Screen_Change_Request::Pop, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh_Screen();
+        Enter_And_Run();
+        Fake_Game& fresh = *m_screen->game;
+        fresh.challenge = c.challenge;
+        fresh.Get_Save_Game(save);
+        ASSERT_TRUE(save);
+        save->Get_Last_Challenge_Teleporter().Set(c.teleporter);
+        Ref_Ptr<Menu_Screen> question =
+            c.retry ? Create_Screen_Retry_Challenge_Confirm() : Create_Screen_Quit_Challenge_Confirm();
+        auto& popup = static_cast<Popup_Screen&>(*question);
+        popup.Enter();
+        EXPECT_EQ(1, popup.Get_Option()) << "no is offered first";
+        Screen_Change_Request request;
+        fresh.travels.clear();
+        popup.Make_Option_Request(request, Text_Id(c.answer));
+        EXPECT_EQ(c.calls, fresh.calls);
+        EXPECT_EQ(c.travels, fresh.travels);
+        EXPECT_EQ(c.kind, request.kind);
+        EXPECT_EQ(c.screen, request.kind == Screen_Change_Request::Replace ? Screen_Name(request)
+                                                                           : std::string(request.name.C_Str()));
+        EXPECT_EQ(c.quit, fresh.Is_Quit_Requested());
+    }
+}
+
+TEST_F(Screen_Game_Test, The_End_Of_An_Arcade_Run_Shows_Its_Result)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    Ref_Ptr<Save_Game_Data> save;
+    game.Get_Save_Game(save);
+    ASSERT_TRUE(save);
+    save->Get_Time_Played().Set(75.5f);
+    game.Get_Arcade_Score()->Add_Score(0, 1200, 0, 0.0f, 0.0f, 0.0f, false, false);
+    game.result = 4;
+    m_screen->Update_Logic(Step, m_navigator);
+    const Screen_Change_Request& request = m_screen->Get_Own_Request();
+    EXPECT_EQ(Screen_Change_Request::Push, request.kind);
+    EXPECT_EQ(2, request.style);
+    ASSERT_EQ("Screen_Challenge_End", Screen_Name(request));
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+    const Challenge_Score_Summary& summary = static_cast<Screen_Challenge_End&>(*request.screen).Get_Summary();
+    EXPECT_EQ(75, summary.your_seconds);
+    EXPECT_EQ(1200, summary.level_score);
+    EXPECT_EQ(0, summary.result.m_result) << "an arcade run always reaches its end";
 }
 
 TEST_F(Screen_Game_Test, Yes_To_The_Quit_Question_Returns_To_The_Game_Screen_Which_Leaves_To_The_Title)
