@@ -15,6 +15,7 @@
 #include "Menu/Screens/Screen_Credits.h"
 #include "Menu/Screens/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Screen_Game_Error.h"
+#include "Menu/Screens/Screen_Network_Error.h"
 #include "Menu/Screens/Screen_Book.h"
 #include "Menu/Screens/Screen_Pause.h"
 #include "Network/Controller_Buffer.h"
@@ -269,6 +270,14 @@ void Screen_Game::Update_Post(float dt)
             JQZ_LOG("Screen_Game: the game stopped (text %d)", m_game->Get_Error_Text_Id());
             Ref_Ptr<Menu_Screen> error = Create_Screen_Game_Error(m_game->Get_Error_Text_Id(), false);
             Set_Change_Request(Make_Replace_Request(error.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+        } else if (Is_Coop()) {
+            // A lost partner or a broken lock-step ends an online game on the network error screen.
+            Network_Error error;
+            if (Get_Coop_Network_Error(error).Is_Error()) {
+                JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
+                Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
+                Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+            }
         }
         break;
     case State_Ready:

@@ -223,6 +223,7 @@ struct Online_Backend {
     size_t m_readable_bytes = 0;
     /// Faults injected into received peer packets (tests; none unless configured).
     Link_Faults m_faults;
+    bool m_faults_announced = false;
 
     // Lobbies.
     std::map<JQZ_ORVO::u64, Joined_Lobby> m_lobbies;
@@ -231,6 +232,7 @@ struct Online_Backend {
     std::vector<Pending_Join> m_joins;
     std::vector<JQZ_ORVO::u64> m_data_requests;
     JQZ_ORVO::u64 m_next_invite_check_ms = 0;
+    JQZ_ORVO::u64 m_next_member_check_ms = 0;
     std::string m_text_result; // storage of returned texts
     std::map<JQZ_ORVO::u64, std::string> m_names;
     std::vector<JQZ_ORVO::u64> m_friends;

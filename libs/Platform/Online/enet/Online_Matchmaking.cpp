@@ -270,6 +270,34 @@ void Online_Backend::Pump_Lobbies()
         Post_Callback(update);
     }
 
+    // A member whose program ended (its seat's lock went with it) is gone at once: the link would
+    // only notice after its time-out, and until then the partner's game waits for its frames.
+    if (m_ready && now >= m_next_member_check_ms) {
+        m_next_member_check_ms = now + 500;
+        std::vector<u64> gone;
+        for (const auto& entry : m_lobbies)
+            for (u64 member : entry.second.m_record.m_members)
+                if (member != m_user && !Is_User_Live(member) &&
+                    std::find(gone.begin(), gone.end(), member) == gone.end())
+                    gone.push_back(member);
+        for (u64 user : gone) {
+            Log(1, "Online: user %llu left: its seat is free.", (unsigned long long)user);
+            // Its links lead nowhere now: dropped without waiting for an answer.
+            for (size_t i = m_links.size(); i-- > 0;) {
+                Online_Link* link = m_links[i];
+                if (link->m_user != user)
+                    continue;
+                if (link->m_peer != nullptr) {
+                    link->m_peer->data = nullptr;
+                    enet_peer_reset(link->m_peer);
+                }
+                m_links.erase(m_links.begin() + long(i));
+                delete link;
+            }
+            On_User_Gone(user);
+        }
+    }
+
     if (m_ready && now >= m_next_invite_check_ms) {
         m_next_invite_check_ms = now + 200;
         std::string path = Rendezvous("invites/" + Online_Files::Id_Name(m_user)), text;

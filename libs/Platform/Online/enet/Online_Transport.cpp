@@ -64,9 +64,6 @@ bool Online_Backend::Open_Transport()
     faults.m_reorder_percent = m_config.m_fault_reorder_percent;
     faults.m_seed = m_config.m_fault_seed;
     m_faults = Link_Faults(faults);
-    if (m_faults.Is_Active())
-        Log(0, "Online: injecting faults into received packets: loss %u%%, delay %u ms, reorder %u%%, seed %u.",
-            faults.m_loss_percent, faults.m_delay_ms, faults.m_reorder_percent, faults.m_seed);
     // Others on this machine reach a host bound to every address through loopback.
     if (address.host == ENET_HOST_ANY)
         m_config.m_bind_address = "127.0.0.1";
@@ -219,6 +216,13 @@ void Online_Backend::On_Receive(ENetEvent& event)
         return;
     const u8* data = event.packet->data;
     size_t size = event.packet->dataLength;
+    if (event.channelID == 0 && m_faults.Is_Active() && !m_faults_announced) {
+        // Said with the first packet: the transport opens before the game's log does.
+        m_faults_announced = true;
+        Log(0, "Online: injecting faults into received packets: loss %u%%, delay %u ms, reorder %u%%, seed %u.",
+            m_config.m_fault_loss_percent, m_config.m_fault_delay_ms, m_config.m_fault_reorder_percent,
+            m_config.m_fault_seed);
+    }
     if (event.channelID == 0 && m_faults.Is_Active())
         m_faults.Offer(link->m_user, data, size, (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0,
                        enet_time_get(), [this](u64 from, const std::string& bytes) {

@@ -1,0 +1,167 @@
+// Two copies of the real program play one co-op game in lock-step over loopback, each driven by an
+// input-frame file, with packets lost, held back and reordered by the online layer and the two
+// windows at different sizes and aspects: their step hashes agree at every check. Then the client
+// is killed: the host leaves the game on the network error screen and its save files stay whole.
+#include "Coop_Pair.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+
+using namespace Testing;
+
+namespace {
+
+// A minute of play; tools/coop_soak.sh asks for more through TESSERY_COOP_STEPS.
+unsigned Steps()
+{
+    const char* text = getenv("TESSERY_COOP_STEPS");
+    const unsigned long steps = text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
+    return steps >= 60 && steps <= 10000000 ? unsigned(steps / 60 * 60) : 3600;
+}
+
+// About a minute of play each: runs, jumps and attacks, different for the two players so that their
+// paths through the level differ.
+const char* const Host_Frames = "tessery-input-frames 1\n"
+                                "30 idle\n"
+                                "8 x=1 jump jump_held\n"
+                                "90 x=1\n"
+                                "attack\n10 idle\n"
+                                "60 x=-1\n"
+                                "x=-1 jump jump_held\n20 x=-1 jump_held\n"
+                                "80 x=1\n"
+                                "end\n";
+const char* const Client_Frames = "tessery-input-frames 1\n"
+                                  "45 idle\n"
+                                  "120 x=1\n"
+                                  "jump jump_held\n25 jump_held\n"
+                                  "attack\n5 idle\nattack\n"
+                                  "70 x=-0.5\n"
+                                  "end\n";
+
+// The file repeated until it covers the steps (the feed holds still past its end).
+std::string Repeated(const char* frames, unsigned steps)
+{
+    const std::string text(frames);
+    const std::string body = text.substr(text.find('\n') + 1, text.rfind("end\n") - text.find('\n') - 1);
+    std::string out = "tessery-input-frames 1\n";
+    for (unsigned i = 0; i <= steps / 250; ++i)
+        out += body;
+    return out + "end\n";
+}
+
+// Every "Step_Hash: step N hash 0x..." line of a console, by step.
+std::map<unsigned, std::string> Hashes(const std::string& console)
+{
+    std::map<unsigned, std::string> hashes;
+    static const std::regex line("Step_Hash: step ([0-9]+) hash (0x[0-9a-f]{8})");
+    for (auto it = std::sregex_iterator(console.begin(), console.end(), line); it != std::sregex_iterator(); ++it)
+        hashes[unsigned(std::stoul((*it)[1].str()))] = (*it)[2].str();
+    return hashes;
+}
+
+// The files of the folder (not the log, the settings or the online layer's), with their bytes.
+std::map<std::string, std::string> Save_Files(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code none;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, none)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name != "log.txt" && name != "settings.cfg" && name != "KeyboardMap.ini")
+            files[name] = Read_Whole_File(entry.path().string());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_And_The_Host_Survives_A_Killed_Partner)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run host, client;
+    std::string error;
+    ASSERT_TRUE(host.Prepare("coop_lockstep_host_", error)) << error;
+    ASSERT_TRUE(client.Prepare("coop_lockstep_client_", error)) << error;
+    host.Write_Stream();
+    client.Write_Stream();
+    const unsigned steps = Steps();
+    std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, steps);
+    std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, steps);
+    // A guard only: a long soak gets time in proportion (about a minute of play per 3,600 steps).
+    const auto guard = std::max<std::chrono::minutes>(Coop_Phase_Time_Out, std::chrono::minutes(steps / 600));
+    const std::string online = host.Dir() + "/online";
+
+    // Each side loses, holds back and reorders what it receives, from a seed of its own. Drawing
+    // one frame in four keeps the cost of a minute of play low; more would hold each menu key down
+    // long enough for the menus to repeat it.
+    auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames, const char* seed,
+                    std::vector<std::string> window) {
+        Program_Run::Options options =
+            Coop_Options(run, keys, online,
+                         {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
+                          {"TESSERY_ONLINE_LOSS", "10"}, {"TESSERY_ONLINE_DELAY_MS", "15"},
+                          {"TESSERY_ONLINE_REORDER", "20"}, {"TESSERY_ONLINE_FAULT_SEED", seed}});
+        options.arguments = std::move(window);
+        return options;
+    };
+    const pid_t host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames", "11", {"-w:160", "-h:90"}));
+    ASSERT_GT(host_pid, 0);
+    const pid_t client_pid =
+        Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames", "29", {"-w:96", "-h:120"}), online);
+
+    const std::string last = "Step_Hash: step " + std::to_string(steps) + " hash";
+    const auto played = [&](Program_Run& run) { return run.Console().find(last) != std::string::npos; };
+    const auto broke = [](Program_Run& run) { return run.Console().find("Step_Hash: mismatch") != std::string::npos; };
+    const bool both_played = client_pid > 0 && Poll_Until([&] {
+                                 return (played(host) && played(client)) || broke(host) || broke(client);
+                             }, guard) && played(host) && played(client);
+
+    // The partner dies mid-game: the host must end the game on the network error screen.
+    const std::map<std::string, std::string> saves_before = Save_Files(host.Pref_Dir());
+    if (client_pid > 0) {
+        kill(client_pid, SIGKILL);
+        client.Wait_For_Exit(client_pid);
+    }
+    const bool error_screen = both_played && Poll_Until([&] {
+                                  return host.Console().find("Screen_Network_Error") != std::string::npos;
+                              }, Coop_Phase_Time_Out);
+    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
+    const std::string host_log = host.Console();
+    const std::string client_log = client.Console();
+    ASSERT_TRUE(both_played) << "host:\n" << host_log << "\nclient:\n" << client_log;
+
+    // Every check the two made agrees, and neither saw a mismatch or refused a hash.
+    const std::map<unsigned, std::string> host_hashes = Hashes(host_log), client_hashes = Hashes(client_log);
+    unsigned agreed = 0;
+    for (unsigned step = 60; step <= steps; step += 60) {
+        ASSERT_TRUE(host_hashes.count(step) && client_hashes.count(step)) << step;
+        EXPECT_EQ(host_hashes.at(step), client_hashes.at(step)) << "step " << step;
+        agreed += host_hashes.at(step) == client_hashes.at(step);
+    }
+    std::cout << "Co-op steps run: " << steps << ", hash checks passed: " << agreed << std::endl;
+    for (const std::string* log : {&host_log, &client_log}) {
+        EXPECT_EQ(std::string::npos, log->find("Step_Hash: mismatch"));
+        EXPECT_EQ(std::string::npos, log->find("Step_Hash: refused"));
+        EXPECT_EQ(std::string::npos, log->find("refused an input packet"));
+        EXPECT_NE(std::string::npos, log->find("Online: injecting faults into received packets: loss 10%"));
+    }
+    // The players moved: the files drove them.
+    EXPECT_NE(std::string::npos, host_log.find("Input frames:"));
+
+    EXPECT_TRUE(error_screen) << host_log;
+    // What was saved before the partner died is still there, whole.
+    const std::map<std::string, std::string> saves_after = Save_Files(host.Pref_Dir());
+    for (const auto& [name, bytes] : saves_before) {
+        ASSERT_TRUE(saves_after.count(name)) << name;
+        EXPECT_FALSE(saves_after.at(name).empty()) << name;
+    }
+}
