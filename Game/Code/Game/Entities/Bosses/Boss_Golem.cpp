@@ -32,7 +32,9 @@ namespace {
 
 constexpr float k_Pi = 3.14159265358979f;
 constexpr u32 k_Bone_Names[Boss_Golem::bone_particle_count] = {0xC997B583, 0x05D5ED8E, 0xDB3C9A1F, 0xEA5112CC};
-constexpr s32 k_Part_Layer = 14;
+// The parts' hits and glows: the particle manager has five layers, so the 14 is the render slot
+// they take in the level's current layer (as a layer it would be refused with an error).
+constexpr s32 k_Part_Slot = 14;
 
 Particle_Manager* Particles()
 {
@@ -56,14 +58,12 @@ Mtx44 Placed(const Vec3& at, float angle)
 }
 
 // A looping effect at transform (null without a particle manager).
-Boss_Golem::Effect Start_Effect(u32 effect_id, s32 layer, const Mtx44& transform)
+// An effect in the level's current layer; render slot -1 takes the effect's default slot.
+Boss_Golem::Effect Start_Effect(u32 effect_id, s32 render_slot, const Mtx44& transform)
 {
     Boss_Golem::Effect effect;
     if (Particle_Manager* particles = Particles()) {
-        if (layer < 0)
-            particles->Spawn_Attached_Current(effect, effect_id, -1);
-        else
-            particles->Spawn_Attached(effect, layer, effect_id, -1);
+        particles->Spawn_Attached_Current(effect, effect_id, render_slot);
         if (effect)
             effect->Set_Transform(transform);
     }
@@ -294,7 +294,7 @@ void Boss_Golem::On_State_Enter(u32 name_id)
         Set_Depth_20();
         for (Part& part : m_parts) {
             Stop_Effect(part.effect);
-            part.effect = Start_Effect(dying_part_effect, k_Part_Layer, Placed(Node_Position(part.node), 0.0f));
+            part.effect = Start_Effect(dying_part_effect, k_Part_Slot, Placed(Node_Position(part.node), 0.0f));
         }
         Set_Stat_Bit(0);
         Check_No_Damage_Achievement();
@@ -353,9 +353,9 @@ void Boss_Golem::Part_Hit(u32 index)
     const float angle = std::atan2(at.x - m_position.x, at.y - m_position.y);
     const Mtx44 transform = Placed(at, angle);
     if (Particle_Manager* particles = Particles())
-        particles->Spawn_One_Shot(k_Part_Layer, k_parts[index].particle, transform, -1);
+        particles->Spawn_One_Shot_Current(k_parts[index].particle, transform, k_Part_Slot);
     Stop_Effect(part.effect);
-    part.effect = Start_Effect(k_parts[index].effect, k_Part_Layer, transform);
+    part.effect = Start_Effect(k_parts[index].effect, k_Part_Slot, transform);
 }
 
 void Boss_Golem::Start_Charge()

@@ -146,8 +146,6 @@ TEST_F(Lua_Entity_Classes_Test, Set_Obj_Param_Converts_By_The_Attribute_Kind)
         {"obj:Set_Obj_Param('target', 12)", false, 0, 0.0f, 12},
         {"obj:Set_Obj_Param('target', 'door')", false, 0, 0.0f, Id("door")},
         {"obj:Set_Obj_Param('target', true)", false, 0, 0.0f, 0},
-        {"obj:Set_Obj_Param('target', generate_minimd5('gate'))", false, 0, 0.0f, Id("gate")},
-        {"obj:Set_Obj_Param('target', minimd5_from_hex('0xF0A9D74A'))", false, 0, 0.0f, 0xF0A9D74Au},
         {"obj:Set_Obj_Param('unbound', 3)", false, 0, 0.0f, 0},
         // Out-of-range numbers saturate and NaN is 0: no undefined conversion.
         {"obj:Set_Obj_Param('count', 1e30)", false, 2147483647, 0.0f, 0},
@@ -157,6 +155,9 @@ TEST_F(Lua_Entity_Classes_Test, Set_Obj_Param_Converts_By_The_Attribute_Kind)
         {"obj:Set_Obj_Param('target', 1e30)", false, 0, 0.0f, 0xFFFFFFFFu},
         {"obj:Set_Obj_Param('target', -1)", false, 0, 0.0f, 0xFFFFFFFFu},
         {"obj:Set_Obj_Param('target', 0/0)", false, 0, 0.0f, 0},
+        // An id given as a minimd5 value, named or known only by its number.
+        {"obj:Set_Obj_Param('target', generate_minimd5('gate'))", false, 0, 0.0f, Id("gate")},
+        {"obj:Set_Obj_Param('target', minimd5_from_hex('0xF0A9D74A'))", false, 0, 0.0f, 0xF0A9D74Au},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);

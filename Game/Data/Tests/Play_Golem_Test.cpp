@@ -1,0 +1,81 @@
+// The golem's arena played by a recorded player: the input frames walk up to the golem and strike it
+// until it is beaten; the level then ends the story and the ending cinematic begins. One run of the
+// real program, headless, small and without the post chain.
+#include "Program_Run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+// The console marks error lines bright red where its output is a terminal.
+constexpr const char* Error_Colour = "\x1b[91m";
+
+// The lines of text that hold needle.
+std::string Lines_With(const std::string& text, const char* needle)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos)
+            found += line + "\n";
+    return found;
+}
+
+} // namespace
+
+TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Begins)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
+    ASSERT_NE(nullptr, play_dir);
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("play_golem_", error)) << error;
+    run.Write_Stream();
+    run.Link_Sounds();
+    // The cinematics' clips, which the build puts beside the program.
+    const std::filesystem::path clips = std::filesystem::path(std::getenv("TESSERY_PROGRAM")).parent_path() /
+                                        "ConvertedFlashAssets";
+    std::error_code linked;
+    std::filesystem::create_directory_symlink(clips, run.Dir() + "/ConvertedFlashAssets", linked);
+    ASSERT_FALSE(linked) << linked.message();
+
+    Program_Run::Options options;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.golem_arena"};
+    // The run ends two frames after the ending's movie is loaded, which waits on the story's end.
+    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/golem.frames"},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=the story ends,Log=Loading flash movie 'ending'"},
+                           {"TESSERY_CAPTURE_FRAMES", "2"},
+                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/ending.bmp"}};
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
+    run.Close_Terminal();
+    const std::string log = run.Console();
+
+    const std::string beaten = Lines_With(log, "entities.golem: beaten");
+    EXPECT_FALSE(beaten.empty()) << log;
+    // Its death runs its course before the story ends.
+    const size_t dead = log.find("entities.golem: dead");
+    const size_t end = log.find("levels.golem_arena: the golem is beaten, the story ends");
+    ASSERT_NE(std::string::npos, dead) << log;
+    ASSERT_NE(std::string::npos, end) << log;
+    EXPECT_LT(log.find("entities.golem: beaten"), dead);
+    EXPECT_LT(dead, end);
+    // The golem fought: it charged and struck before it fell.
+    EXPECT_LT(log.find("entities.golem: strikes"), dead) << log;
+    EXPECT_NE(std::string::npos, log.find("Loading flash movie 'ending'", end)) << "the ending begins";
+    EXPECT_NE(std::string::npos, log.find("Frame capture:", end));
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+}
