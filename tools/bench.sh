@@ -5,7 +5,9 @@
 # run only under the emulator (TESSERY_BENCH_PRESETS="default" runs the native one alone). Each
 # program ends by itself. Arguments go to the program; without any the window is 320 x 240, as in
 # the tests' runs (under a software renderer the window's size weighs on every frame). E.g.
-# tools/bench.sh -w:1280 -h:720 -startup_level:levels.quarry_steps.
+# tools/bench.sh -w:1280 -h:720 -startup_level:levels.quarry_steps. The stress room
+# (-startup_level:levels.bench_stress) fills the entity, bullet and collision tables; every line also
+# gives the mean and longest frame times and what was alive when the last step was done.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESETS="${TESSERY_BENCH_PRESETS:-default i386}"
@@ -41,7 +43,9 @@ bench_one() {
         ;;
     esac
     cd "$ROOT/build/$preset/Game"
-    "$ROOT/build/$preset/Game/Tessery" -windowed -startup_level: "$@" >"$run/console.txt" 2>&1
+    # The game pauses while its window lacks the input focus, which a headless window never has: the
+    # run takes its input regardless, so that what is measured is the game playing.
+    "$ROOT/build/$preset/Game/Tessery" -windowed -nocontrolfocus -startup_level: "$@" >"$run/console.txt" 2>&1
   ) || {
     echo "bench: the $label program failed; its output:" >&2
     cat "$run/console.txt" >&2
