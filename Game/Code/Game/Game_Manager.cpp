@@ -8,6 +8,7 @@
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Deterministic_Variables.h"
+#include "Game/Step_Hash.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
@@ -35,6 +36,8 @@
 #include "Network/Input_Frame_Controller.h"
 #include "Network/Online_Matching.h"
 #include "Network/Online_Presence.h"
+#include "Network/Step_Hash_Exchange.h"
+#include "Engine/Window_Settings.h"
 #include "Network/Transition_Overlay.h"
 #include "Online/Online_Interfaces.h"
 #include "System/Audio/Audio_Category_Fader.h"
@@ -545,6 +548,12 @@ void Game_Manager::Create_Level_Parts()
     m_cameras[1] = Create_Ingame_Camera(Camera_Id_2);
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
+    if (!m_step_hash_exchange) {
+        const bool online = coop && network != nullptr && network->Is_Connected();
+        m_step_hash.Reset(new Step_Hash);
+        m_step_hash_exchange.Reset(new Step_Hash_Exchange(
+            Step_Hash_Interval_Or_Default(JQZ_Ombrelite_Jul_2007::Get_Step_Hash_Interval()), online));
+    }
 }
 
 void Game_Manager::Update_Entities(float dt)
@@ -725,6 +734,9 @@ void Game_Manager::Update_Gameplay(float dt)
             }
         }
         m_feature_unlocker.Update();
+        if (m_step_hash_exchange)
+            m_step_hash_exchange->On_Local_Step(
+                m_step_hash->Compute(m_player_manager.Get(), m_entity_manager.Get(), m_bullet_manager.Get()));
     }
     if (events != nullptr)
         events->Lock();

@@ -29,6 +29,8 @@ class Deterministic_Variables;
 class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
+class Step_Hash;
+class Step_Hash_Exchange;
 class Level_Manager;
 class Level_Script;
 class Particle_Manager;
@@ -146,6 +148,8 @@ public:
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
     Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
+    /// The session's step hashes (made with the first level; null before).
+    Step_Hash_Exchange* Get_Step_Hash_Exchange() const { return m_step_hash_exchange.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
     Hud_Overlay* Get_Hud_Overlay() override { return m_hud.Get(); }
     Tutorial_Popups* Get_Tutorial_Popups() const { return m_tutorial_popups.Get(); }
@@ -195,6 +199,10 @@ protected:
     /// Never filled by the game: nothing enables recording.
     JQZ_ORVO::Owner_Ptr<Deterministic_Variables> m_deterministic_variables;
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
+    /// Step hashes count the gameplay steps of the whole session, so a peer's late hash from the
+    /// last level never meets a step of the next one.
+    JQZ_ORVO::Owner_Ptr<Step_Hash> m_step_hash;
+    JQZ_ORVO::Owner_Ptr<Step_Hash_Exchange> m_step_hash_exchange;
     JQZ_ORVO::Owner_Ptr<Tutorial_Popups> m_tutorial_popups;
     JQZ_ORVO::Ref_Ptr<Ingame_Camera> m_cameras[2];
 

@@ -17,6 +17,7 @@ enum Message_Type : JQZ_ORVO::u32 {
     type_join = 7,
     type_goodbye = 8,
     type_ping = 11,
+    type_step_hash = 12,
 };
 
 /// Bytes of the type in front of every payload.

@@ -31,12 +31,19 @@ struct Online_Config {
     /// The build a joiner names and a lobby's owner must share: co-op steps in lock-step, and the
     /// 32-bit and 64-bit programs do not compute alike (Debian's i386 Box2D is x87 code).
     std::string m_build = Online_Build_Identity();
+    /// Faults injected into received peer packets, for tests: unreliable packets lost (percent),
+    /// every packet held back (milliseconds), unreliable packets overtaken (percent), the seed.
+    JQZ_ORVO::u32 m_fault_loss_percent = 0;
+    JQZ_ORVO::u32 m_fault_delay_ms = 0;
+    JQZ_ORVO::u32 m_fault_reorder_percent = 0;
+    JQZ_ORVO::u32 m_fault_seed = 1;
 
     /// This program's build: the game's name and the architecture it was built for.
     static std::string Online_Build_Identity();
 
     /// Defaults, changed by the TESSERY_ONLINE_* environment variables (TESSERY_ONLINE_BUILD names
-    /// another build, for tests of a mismatched peer).
+    /// another build, for tests of a mismatched peer; TESSERY_ONLINE_LOSS, _DELAY_MS, _REORDER and
+    /// _FAULT_SEED inject faults).
     static Online_Config From_Environment();
 };
 

@@ -12,6 +12,7 @@
 #include "Views/Shader_Effect_Control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -57,6 +58,25 @@ Entity_Manager* Get_Entity_Manager()
 {
     return g_entity_manager;
 }
+
+namespace {
+
+// TESSERY_RANDOM_SEED (decimal) replaces the timer's seed of a game of one machine, so that a
+// replay or a play test steps exactly as the run it repeats.
+bool Fixed_Seed(u32& seed)
+{
+    const char* text = getenv("TESSERY_RANDOM_SEED");
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    const unsigned long long value = strtoull(text, &end, 10);
+    if (*end != 0 || value > 0xFFFFFFFFull)
+        return false;
+    seed = u32(value);
+    return true;
+}
+
+} // namespace
 
 Entity_Manager::Entity_Manager(Entity_Factory* factory) : m_factory(factory), m_random(0)
 {
@@ -210,7 +230,7 @@ void Entity_Manager::Initialize()
     Online_Matching* matching = Get_Online_Matching();
     if (game != nullptr && game->Is_Coop_Game() && matching != nullptr)
         seed = matching->Get_Session_Seed();
-    else
+    else if (!Fixed_Seed(seed))
         seed = static_cast<u32>(JQZ_Core_Dec_2005::Read_Timer());
     JQZ_LOG_WARNING("Entity_Manager: Rand seed: %u", seed);
     m_random = Fast_Random(seed);

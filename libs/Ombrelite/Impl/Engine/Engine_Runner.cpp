@@ -112,6 +112,7 @@ int Run_Engine(void*, void*, const char* command_line, int, Game_Logic_Factory c
 
     Window_Settings settings;
     Read_Settings_File(settings);
+    Set_Step_Hash_Interval(settings.step_hash_interval);
     options.width = settings.main_width;
     options.height = settings.main_height;
     options.fullscreen_at_start = settings.fullscreen;

@@ -19,6 +19,7 @@ using JQZ_ORVO::u32;
 namespace {
 
 bool g_save_window_rect = true;
+s32 g_step_hash_interval = Settings_Default_Step_Hash_Interval;
 bool g_fullscreen_at_start = false;
 
 // One output of a line format: a number or the flag word.
@@ -121,6 +122,10 @@ void Parse_Settings_Text(const char* text, Window_Settings& s, char (&flag_word)
     Match_Line(p, "graphics_quality %d\n", quality_field);
     if (static_cast<u32>(s.graphics_quality) > 3)
         s.graphics_quality = 2;
+    const Field interval_field[] = {{&s.step_hash_interval, nullptr}};
+    Match_Line(p, "step_hash_interval %d\n", interval_field);
+    if (s.step_hash_interval < 1 || s.step_hash_interval > 3600)
+        s.step_hash_interval = Settings_Default_Step_Hash_Interval;
 }
 
 void Format_Settings_Text(const Window_Settings& s, char* out, u32 size)
@@ -135,6 +140,11 @@ void Format_Settings_Text(const Window_Settings& s, char* out, u32 size)
              s.main_x, s.main_y, s.main_width, s.main_height, s.console_x, s.console_y, s.console_width,
              s.console_height, s.fullscreen ? "true" : "false", s.vsync ? "true" : "false",
              s.rumble ? "true" : "false", s.graphics_quality);
+    if (s.step_hash_interval != Settings_Default_Step_Hash_Interval) {
+        const size_t used = strlen(out);
+        if (used < size)
+            snprintf(out + used, size - used, "step_hash_interval %d\n", s.step_hash_interval);
+    }
 }
 
 namespace {
@@ -237,6 +247,8 @@ void Write_Settings_To(const char* folder, const Window_Settings& settings)
 
 bool Get_Save_Window_Rect() { return g_save_window_rect; }
 void Set_Save_Window_Rect(bool save) { g_save_window_rect = save; }
+s32 Get_Step_Hash_Interval() { return g_step_hash_interval; }
+void Set_Step_Hash_Interval(s32 interval) { g_step_hash_interval = interval; }
 bool Get_Fullscreen_At_Start() { return g_fullscreen_at_start; }
 void Set_Fullscreen_At_Start(bool fullscreen) { g_fullscreen_at_start = fullscreen; }
 

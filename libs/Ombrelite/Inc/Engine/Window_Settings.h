@@ -5,6 +5,9 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
+/// Steps between two step hashes unless the file says otherwise.
+constexpr JQZ_ORVO::s32 Settings_Default_Step_Hash_Interval = 60;
+
 /// The settings record; all zero before reading.
 struct Window_Settings {
     bool fullscreen = false;
@@ -22,6 +25,9 @@ struct Window_Settings {
     JQZ_ORVO::s32 console_height = 0;
     /// 0 to 3.
     JQZ_ORVO::s32 graphics_quality = 0;
+    /// Gameplay steps between two logged (and, in co-op, compared) step hashes, 1 to 3600. The
+    /// optional seventh line; written only when it differs from the default.
+    JQZ_ORVO::s32 step_hash_interval = Settings_Default_Step_Hash_Interval;
 };
 
 /// What reading needs to know of display 0.
@@ -69,6 +75,11 @@ void Write_Settings_File(const Window_Settings& settings);
 /// Re-reads the settings and applies them to the shown main window (the display control calls
 /// it when it presents its first frame in a window).
 void Apply_Window_Settings();
+
+/// The step hash interval read at start (the default before).
+JQZ_ORVO::s32 Get_Step_Hash_Interval();
+/// Sets the step hash interval the game reads.
+void Set_Step_Hash_Interval(JQZ_ORVO::s32 interval);
 
 /// Whether the window rectangle is saved at exit (default true; "-nowinpos" clears it).
 bool Get_Save_Window_Rect();

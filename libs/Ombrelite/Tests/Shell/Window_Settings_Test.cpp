@@ -142,6 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
         Parse_Case{"empty", "", false, true, true, 2, 0, 777}),
     [](const ::testing::TestParamInfo<Parse_Case>& info) { return info.param.name; });
 
+TEST_F(Window_Settings_Test, The_Step_Hash_Interval_Is_An_Optional_Last_Line_Kept_Through_A_Write)
+{
+    const std::pair<const char*, int> cases[] = {{"step_hash_interval 15\n", 15}, {"step_hash_interval 3600\n", 3600},
+                                                 {"step_hash_interval 0\n", 60}, {"step_hash_interval 99999\n", 60},
+                                                 {"", 60}};
+    for (const auto& [line, taken] : cases) {
+        Put("settings.cfg", std::string(Full_File) + line);
+        Window_Settings s = Read();
+        EXPECT_EQ(taken, s.step_hash_interval) << line;
+        EXPECT_EQ(3, s.graphics_quality) << line;
+        Write_Settings_To(m_folder.c_str(), s);
+        // The default is not written: the file keeps its six lines.
+        EXPECT_EQ(std::string(Full_File) + (taken == 60 ? "" : line), Get("settings.cfg")) << line;
+    }
+}
+
 TEST_F(Window_Settings_Test, Corrects_Positions_And_Sizes_Against_The_Display)
 {
     // y 10 is above the margin; a window wider than the desktop is centred.

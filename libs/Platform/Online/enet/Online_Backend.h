@@ -9,6 +9,7 @@
 
 #include <enet/enet.h>
 
+#include "Link_Faults.h"
 #include "Lobby_Record.h"
 #include "Online/Online_Context.h"
 
@@ -220,6 +221,8 @@ struct Online_Backend {
     };
     std::deque<Readable> m_readable;
     size_t m_readable_bytes = 0;
+    /// Faults injected into received peer packets (tests; none unless configured).
+    Link_Faults m_faults;
 
     // Lobbies.
     std::map<JQZ_ORVO::u64, Joined_Lobby> m_lobbies;

@@ -68,6 +68,10 @@ Online_Config Online_Config::From_Environment()
     Env_U32("TESSERY_ONLINE_LINK_TIMEOUT_MS", config.m_link_timeout_ms);
     if (const char* build = getenv("TESSERY_ONLINE_BUILD"); build != nullptr && *build != 0)
         config.m_build = build;
+    Env_U32("TESSERY_ONLINE_LOSS", config.m_fault_loss_percent);
+    Env_U32("TESSERY_ONLINE_DELAY_MS", config.m_fault_delay_ms);
+    Env_U32("TESSERY_ONLINE_REORDER", config.m_fault_reorder_percent);
+    Env_U32("TESSERY_ONLINE_FAULT_SEED", config.m_fault_seed);
     return config;
 }
 

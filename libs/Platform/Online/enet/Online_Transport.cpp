@@ -58,6 +58,15 @@ bool Online_Backend::Open_Transport()
         return false;
     }
     m_port = bound.port;
+    Link_Faults::Settings faults;
+    faults.m_loss_percent = m_config.m_fault_loss_percent;
+    faults.m_delay_ms = m_config.m_fault_delay_ms;
+    faults.m_reorder_percent = m_config.m_fault_reorder_percent;
+    faults.m_seed = m_config.m_fault_seed;
+    m_faults = Link_Faults(faults);
+    if (m_faults.Is_Active())
+        Log(0, "Online: injecting faults into received packets: loss %u%%, delay %u ms, reorder %u%%, seed %u.",
+            faults.m_loss_percent, faults.m_delay_ms, faults.m_reorder_percent, faults.m_seed);
     // Others on this machine reach a host bound to every address through loopback.
     if (address.host == ENET_HOST_ANY)
         m_config.m_bind_address = "127.0.0.1";
@@ -168,6 +177,9 @@ void Online_Backend::Pump_Transport()
             break;
         }
     }
+    m_faults.Release(enet_time_get(), [this](u64 from, const std::string& bytes) {
+        Receive_P2P(from, reinterpret_cast<const u8*>(bytes.data()), bytes.size());
+    });
 }
 
 void Online_Backend::On_Connect(ENetEvent& event)
@@ -207,7 +219,12 @@ void Online_Backend::On_Receive(ENetEvent& event)
         return;
     const u8* data = event.packet->data;
     size_t size = event.packet->dataLength;
-    if (event.channelID == 0)
+    if (event.channelID == 0 && m_faults.Is_Active())
+        m_faults.Offer(link->m_user, data, size, (event.packet->flags & ENET_PACKET_FLAG_RELIABLE) != 0,
+                       enet_time_get(), [this](u64 from, const std::string& bytes) {
+                           Receive_P2P(from, reinterpret_cast<const u8*>(bytes.data()), bytes.size());
+                       });
+    else if (event.channelID == 0)
         Receive_P2P(link->m_user, data, size);
     else if (event.channelID == 1)
         On_Control(link->m_user, data, size);
@@ -215,6 +232,10 @@ void Online_Backend::On_Receive(ENetEvent& event)
 
 void Online_Backend::On_Disconnect(ENetEvent& event)
 {
+    // What arrived before the link went comes first.
+    m_faults.Release_All([this](u64 from, const std::string& bytes) {
+        Receive_P2P(from, reinterpret_cast<const u8*>(bytes.data()), bytes.size());
+    });
     Online_Link* link = static_cast<Online_Link*>(event.peer->data);
     if (link == nullptr)
         return;

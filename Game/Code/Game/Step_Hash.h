@@ -1,0 +1,49 @@
+// Step_Hash: one 32-bit hash of the deterministic members of a gameplay step.
+#pragma once
+
+#include "Base/Types.h"
+#include "Containers/Non_Copyable.h"
+#include "Game/Entities/Entity_State_Visitor.h"
+
+#include <vector>
+
+class Bullet_Manager;
+class Entity_Manager;
+class Player_Manager;
+
+/// Folds every offered value (owner id, name id, size, bytes) into a crc32. Values are grouped by
+/// owner id (stably, so each owner's own order stays) before folding: the hash follows ids, never
+/// the order of containers or addresses.
+class Step_Hash : public Entity_State_Recorder, private JQZ_ORVO::Non_Copyable {
+public:
+    /// Owner ids of the values that are not entities' (entities use their item ids).
+    static constexpr JQZ_ORVO::u32 Player_Owner_Base = 0xFFFFFF00u;
+    static constexpr JQZ_ORVO::u32 Random_Owner = 0xFFFFFFF0u;
+    static constexpr JQZ_ORVO::u32 Bullet_Owner = 0xFFFFFFF1u;
+
+    /// Forgets the values of the last step.
+    void Begin();
+    /// Keeps one value for the hash (null data or size 0: the value is empty).
+    void Record(JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
+                JQZ_ORVO::u32 flags) override;
+    /// The hash of the values kept since Begin.
+    JQZ_ORVO::u32 Finish();
+
+    /// Begin, the players, the entities, the bullets and the entities' random generator, Finish.
+    /// Any manager may be null. The visitors reach this object as the installed recorder for the
+    /// time of the call.
+    JQZ_ORVO::u32 Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets);
+
+private:
+    struct Value {
+        JQZ_ORVO::u32 m_owner_id;
+        JQZ_ORVO::u32 m_name_id;
+        JQZ_ORVO::u32 m_size;
+        JQZ_ORVO::u32 m_offset; ///< into m_bytes
+    };
+    void Add_Bullets(Bullet_Manager& bullets);
+
+    std::vector<Value> m_values;
+    std::vector<JQZ_ORVO::u8> m_bytes;
+    std::vector<JQZ_ORVO::u32> m_order;
+};
