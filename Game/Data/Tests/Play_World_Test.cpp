@@ -2,6 +2,7 @@
 // goes through the meadow gate, the quarry steps and the hollow camp into the golem's arena, each
 // level entered in turn with no error line; every gate the player comes out of is saved, and a
 // second run on the same preference folder continues at the last one, the player and the HUD drawn.
+// Two runs of the same frames step alike: the same step hashes and the same places of the player.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -82,6 +83,24 @@ int Count(const SDL_Surface* s, Uint32 rgb, double x0, double y0, double x1, dou
     return n;
 }
 
+// The log's lines that start with prefix, in order, up to (not with) the first that holds stop.
+std::vector<std::string> Lines(const std::string& log, const std::string& prefix, const std::string& stop)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < log.size()) {
+        const size_t end = std::min(log.find('\n', at), log.size());
+        const std::string line = log.substr(at, end - at);
+        at = end + 1;
+        if (line.find(stop) != std::string::npos)
+            break;
+        const size_t start = line.find(prefix);
+        if (start != std::string::npos)
+            lines.push_back(line.substr(start));
+    }
+    return lines;
+}
+
 // The player's body and the HUD's health bar.
 constexpr Uint32 Body_Rgb = 0xF2F0E6;
 constexpr Uint32 Health_Rgb = 0xC71F1A;
@@ -109,7 +128,9 @@ protected:
                                {"TESSERY_CAPTURE_KEYS", keys},
                                {"TESSERY_INPUT_FRAMES", frames_file},
                                {"TESSERY_DRAW_EVERY", "4"},
-                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"}};
+                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                               // The enemies step alike in every run of the frames.
+                               {"TESSERY_RANDOM_SEED", "66"}};
         const int code = m_run.Run(options);
         m_run.Close_Terminal();
         return code;
@@ -179,4 +200,38 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_And_Continue_Resumes
     EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0), 3) << "the player is drawn";
     EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
     SDL_FreeSurface(picture);
+}
+
+TEST_F(Play_World_Test, The_Same_Frames_Step_The_Meadow_Alike_Twice)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const char* dir = std::getenv("TESSERY_PLAY_DIR");
+    ASSERT_NE(nullptr, dir) << "TESSERY_PLAY_DIR names the frames";
+    const std::string frames = std::string(dir) + "/meadow_gate.frames";
+    std::vector<std::string> hashes[2], places[2];
+    for (int run = 0; run < 2; ++run) {
+        Program_Run::Options options;
+        options.console = Program_Run::Console_To::Terminal;
+        options.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
+        options.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                               {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/meadow.bmp"},
+                               {"TESSERY_CAPTURE_KEYS", "Log=ended at step"},
+                               {"TESSERY_INPUT_FRAMES", frames},
+                               {"TESSERY_DRAW_EVERY", "8"},
+                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                               {"TESSERY_RANDOM_SEED", "66"}};
+        ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+        m_run.Close_Terminal();
+        const std::string log = m_run.Console();
+        EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+        // Up to the end of the frames: a run goes on for a few steps until it is told to quit.
+        hashes[run] = Lines(log, "Step_Hash: step ", "ended at step");
+        places[run] = Lines(log, "Input frames: step ", "ended at step");
+    }
+    // The frames walk the player through the whole level: its hashes and places say every step.
+    ASSERT_GE(hashes[0].size(), 8u) << "a hash a second";
+    ASSERT_GE(places[0].size(), 8u) << "a place a second";
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(places[0], places[1]);
 }
