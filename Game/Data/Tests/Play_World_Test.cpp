@@ -2,7 +2,8 @@
 // goes through the meadow gate, the quarry steps and the hollow camp into the golem's arena, each
 // level entered in turn with no error line; every gate the player comes out of is saved, and a
 // second run on the same preference folder continues at the last one, the player and the HUD drawn.
-// Two runs of the same frames step alike: the same step hashes and the same places of the player.
+// The meadow's frames played again in a run that starts there step alike: the same step hashes and
+// the same places of the player.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -141,7 +142,7 @@ protected:
 
 } // namespace
 
-TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_And_Continue_Resumes_At_Its_Gate)
+TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And_The_Meadow_Replays_Alike)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
@@ -194,6 +195,32 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_And_Continue_Resumes
     EXPECT_NEAR(x, -36.0, 0.5) << "at the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
 
+    // The meadow's frames once more, in a run that starts there: the player steps as it did at the
+    // start of the new game, step by step (the same places, the same step hashes), up to the gate;
+    // it draws one frame in eight rather than four, which changes nothing in the game.
+    Program_Run::Options meadow_run;
+    meadow_run.console = Program_Run::Console_To::Terminal;
+    meadow_run.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
+    meadow_run.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                              {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/meadow.bmp"},
+                              {"TESSERY_CAPTURE_KEYS", "Log=levels.meadow_gate: left"},
+                              {"TESSERY_INPUT_FRAMES", std::string(std::getenv("TESSERY_PLAY_DIR")) + "/meadow_gate.frames"},
+                              {"TESSERY_DRAW_EVERY", "8"},
+                              {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                              {"TESSERY_RANDOM_SEED", "66"}};
+    ASSERT_EQ(0, m_run.Run(meadow_run)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string meadow_log = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(meadow_log, Error_Colour)) << meadow_log;
+    for (const char* prefix : {"Input frames: step ", "Step_Hash: step "}) {
+        SCOPED_TRACE(prefix);
+        const std::vector<std::string> first = Lines(log, prefix, "levels.meadow_gate: left");
+        const std::vector<std::string> second = Lines(meadow_log, prefix, "levels.meadow_gate: left");
+        // The meadow lasts some 500 steps: a line a second says where it stands.
+        ASSERT_GE(first.size(), 8u) << log;
+        EXPECT_EQ(first, second);
+    }
+
     SDL_Surface* picture = Testing::Load_Capture(m_run.Dir() + "/continued.bmp");
     ASSERT_NE(nullptr, picture) << SDL_GetError();
     // The player stands by the left edge of the picture; the health bar is at the top left.
@@ -202,36 +229,3 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_And_Continue_Resumes
     SDL_FreeSurface(picture);
 }
 
-TEST_F(Play_World_Test, The_Same_Frames_Step_The_Meadow_Alike_Twice)
-{
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const char* dir = std::getenv("TESSERY_PLAY_DIR");
-    ASSERT_NE(nullptr, dir) << "TESSERY_PLAY_DIR names the frames";
-    const std::string frames = std::string(dir) + "/meadow_gate.frames";
-    std::vector<std::string> hashes[2], places[2];
-    for (int run = 0; run < 2; ++run) {
-        Program_Run::Options options;
-        options.console = Program_Run::Console_To::Terminal;
-        options.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
-        options.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
-                               {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/meadow.bmp"},
-                               {"TESSERY_CAPTURE_KEYS", "Log=ended at step"},
-                               {"TESSERY_INPUT_FRAMES", frames},
-                               {"TESSERY_DRAW_EVERY", "8"},
-                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                               {"TESSERY_RANDOM_SEED", "66"}};
-        ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
-        m_run.Close_Terminal();
-        const std::string log = m_run.Console();
-        EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
-        // Up to the end of the frames: a run goes on for a few steps until it is told to quit.
-        hashes[run] = Lines(log, "Step_Hash: step ", "ended at step");
-        places[run] = Lines(log, "Input frames: step ", "ended at step");
-    }
-    // The frames walk the player through the whole level: its hashes and places say every step.
-    ASSERT_GE(hashes[0].size(), 8u) << "a hash a second";
-    ASSERT_GE(places[0].size(), 8u) << "a place a second";
-    EXPECT_EQ(hashes[0], hashes[1]);
-    EXPECT_EQ(places[0], places[1]);
-}
