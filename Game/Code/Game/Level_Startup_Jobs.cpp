@@ -371,6 +371,9 @@ void Job_Player_Init::Start()
         m_game.Get_Transition().m_target_portal_id = 0;
     }
     const u32 type = m_game.Get_Transition().m_type;
+    // Through a gate: the gate the players come out of is the checkpoint saved to disk.
+    if (!session_spawn && type == Transition_Type::door && m_game.Get_Transition().m_target_portal_id != 0)
+        m_game.Set_Pending_Checkpoint(m_game.Get_Transition().m_target_portal_id, true);
     if (!session_spawn && (type == Transition_Type::last_checkpoint || type == Transition_Type::death_restart))
         Place_On_Last_Checkpoint(m_game);
     if (Player_Manager* players = m_game.Get_Player_Manager()) {

@@ -71,9 +71,9 @@ if Report_Missing(no_wall_jump, "ability zone") then
     no_wall_jump:Set_Size(2.0, 3.0)
     no_wall_jump:Set_Obj_Param("wall_jump", true)
 end
--- A hook on the yellow step's top left corner, facing west: jumping at the step's wall, the player
--- hangs from it and climbs over.
-local step_hook = ENTITY_create("ledge_hook", Vec3(4.0, 0.0, 0.0), -1.5708)
+-- A hook on the yellow step's top left corner, grabbed facing east: jumping at the step's wall, the
+-- player hangs from it and climbs over.
+local step_hook = ENTITY_create("ledge_hook", Vec3(4.0, 0.0, 0.0), 1.5708)
 Report_Missing(step_hook, "ledge hook")
 -- Spikes on the ground west of the red block: they hurt and slow a player walking through them, and
 -- the drifter that crawls into them dies there (its generator then releases the next one).

@@ -419,6 +419,35 @@ TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_R
     EXPECT_EQ(m_log->Count("Last checkpoint was reset."), 1);
 }
 
+TEST_F(Game_Manager_Test, Coming_Out_Of_A_Gate_Saves_The_Slot_There)
+{
+    Open_Streams();
+    const u32 first = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.test_first");
+    const u32 second = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.test_second");
+    const u32 gate = JQZ_Core_Dec_2005::Generate_MiniMD5("portal_west");
+    Create_Game_Manager(m_game, Make_Params(false, true, 2, first, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    EXPECT_FALSE(m_save->Slot_Has_Data(2)) << "a new game has saved nothing yet";
+
+    m_game->Request_Transition(second, gate, Transition_Type::door);
+    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+        Run_Step();
+    ASSERT_TRUE(Run_Until_Gameplay());
+    Run_Step(); // the gameplay step that performs the pending save
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], second);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], gate) << "the gate the player came out of";
+    ASSERT_TRUE(m_save->Slot_Has_Data(2)) << "written to the game's slot";
+    const u8* begin = nullptr;
+    const u8* end = nullptr;
+    m_save->Get_Slot_Data(2, begin, end);
+    Ref_Ptr<Save_Game_Data> reloaded;
+    Create_Save_Game_Data(reloaded);
+    ASSERT_TRUE(reloaded->Read_Image(begin, end));
+    EXPECT_EQ(reloaded->Get_Last_Checkpoint().Get().m_words[1], gate);
+}
+
 TEST_F(Game_Manager_Test, Checkpoint_In_Arcade_Updates_The_Snapshot_But_Writes_No_Slot)
 {
     Create_Game_Manager(m_game, Make_Params(false, true, 0, 3, Game_Session_Parameters::Mode_Arcade), false);

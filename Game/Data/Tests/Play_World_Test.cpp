@@ -1,0 +1,231 @@
+// The sample world played by the real program from input-frame files: a new game from the title
+// goes through the meadow gate, the quarry steps and the hollow camp into the golem's arena, each
+// level entered in turn with no error line; every gate the player comes out of is saved, and a
+// second run on the same preference folder continues at the last one, the player and the HUD drawn.
+// The meadow's frames played again in a run that starts there step alike: the same step hashes and
+// the same places of the player.
+#include "Program_Run.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+// The console marks error lines bright red where its output is a terminal.
+constexpr const char* Error_Colour = "\x1b[91m";
+
+// The splash skipped, the title, the main menu's first line (a new game without a save, Continue
+// with one) and, for a new game, the first (empty) story slot.
+const std::string To_Main_Menu = "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
+const std::string New_Game = To_Main_Menu + ",Screen=Screen_Game_Parameter_Select,Return";
+
+// The levels in the order the journey enters them.
+const char* const Journey[] = {"levels.meadow_gate", "levels.quarry_steps", "levels.hollow_camp",
+                               "levels.golem_arena"};
+
+// The frames files of the levels played, one after the other, as one file.
+bool Join_Frames(const std::vector<std::string>& names, const std::string& path)
+{
+    const char* dir = std::getenv("TESSERY_PLAY_DIR");
+    if (dir == nullptr)
+        return false;
+    std::string joined = "tessery-input-frames 1\n";
+    for (const std::string& name : names) {
+        const std::string text = Testing::Read_Whole_File(std::string(dir) + "/" + name);
+        if (text.empty())
+            return false;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("tessery-input-frames", 0) != 0 && line != "end")
+                joined += line + "\n";
+        }
+    }
+    joined += "end\n";
+    std::ofstream(path, std::ios::binary) << joined;
+    return true;
+}
+
+// Where "text" first stands in the log (npos: nowhere).
+size_t At(const std::string& log, const std::string& text) { return log.find(text); }
+
+Uint32 Pixel(const SDL_Surface* s, int x, int y)
+{
+    return reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) + y * s->pitch)[x];
+}
+
+bool Near(Uint32 argb, Uint32 rgb)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((argb >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 10)
+            return false;
+    return true;
+}
+
+// Pixels of the colour in the part of the picture given in fractions of its size.
+int Count(const SDL_Surface* s, Uint32 rgb, double x0, double y0, double x1, double y1)
+{
+    int n = 0;
+    for (int y = int(y0 * s->h); y < int(y1 * s->h); ++y)
+        for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
+            n += Near(Pixel(s, x, y), rgb) ? 1 : 0;
+    return n;
+}
+
+// The log's lines that start with prefix, in order, up to (not with) the first that holds stop.
+std::vector<std::string> Lines(const std::string& log, const std::string& prefix, const std::string& stop)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < log.size()) {
+        const size_t end = std::min(log.find('\n', at), log.size());
+        const std::string line = log.substr(at, end - at);
+        at = end + 1;
+        if (line.find(stop) != std::string::npos)
+            break;
+        const size_t start = line.find(prefix);
+        if (start != std::string::npos)
+            lines.push_back(line.substr(start));
+    }
+    return lines;
+}
+
+// The player's body and the HUD's health bar.
+constexpr Uint32 Body_Rgb = 0xF2F0E6;
+constexpr Uint32 Health_Rgb = 0xC71F1A;
+
+class Play_World_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("play_world_", error)) << error;
+        m_run.Write_Stream();
+        m_run.Link_Sounds();
+    }
+
+    // A run through the menus with keys, fed frames, capturing `frames` drawn frames once the
+    // keys are through (the last key may be a log gate) into capture.
+    int Play(const std::string& keys, const std::string& frames_file, const std::string& capture)
+    {
+        Program_Run::Options options;
+        options.menus = true;
+        options.console = Program_Run::Console_To::Terminal;
+        options.arguments = {"-w:160", "-h:90"};
+        options.environment = {{"TESSERY_CAPTURE_FRAMES", "2"},
+                               {"TESSERY_CAPTURE_PATH", capture},
+                               {"TESSERY_CAPTURE_KEYS", keys},
+                               {"TESSERY_INPUT_FRAMES", frames_file},
+                               {"TESSERY_DRAW_EVERY", "4"},
+                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                               // The enemies step alike in every run of the frames.
+                               {"TESSERY_RANDOM_SEED", "66"}};
+        const int code = m_run.Run(options);
+        m_run.Close_Terminal();
+        return code;
+    }
+
+    Program_Run m_run;
+};
+
+} // namespace
+
+TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And_The_Meadow_Replays_Alike)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string journey = m_run.Dir() + "/journey.frames";
+    ASSERT_TRUE(Join_Frames({"meadow_gate.frames", "quarry_steps.frames", "hollow_camp.frames"}, journey))
+        << "TESSERY_PLAY_DIR names the frames";
+
+    // The new game, until the golem's arena has started.
+    ASSERT_EQ(0, Play(New_Game + ",Log=levels.golem_arena: first update", journey, m_run.Dir() + "/arena.bmp"))
+        << m_run.Console();
+    const std::string log = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    size_t last = 0;
+    for (const char* level : Journey) {
+        const size_t entered = At(log, std::string(level) + ": entered");
+        ASSERT_NE(std::string::npos, entered) << level << " entered\n" << log;
+        EXPECT_GT(entered, last) << level << " after the level before";
+        last = entered;
+    }
+    // The meadow's and the camp's checkpoints were reached on the way.
+    const size_t meadow = At(log, "levels.meadow_gate: entered");
+    const size_t quarry = At(log, "levels.quarry_steps: entered");
+    const size_t camp = At(log, "levels.hollow_camp: entered");
+    const size_t arena = At(log, "levels.golem_arena: entered");
+    const size_t meadow_checkpoint = log.find("Checkpoint activated.", meadow);
+    EXPECT_LT(meadow_checkpoint, quarry) << "the meadow's checkpoint";
+    EXPECT_LT(log.find("Checkpoint activated.", camp), arena) << "the camp's checkpoint";
+    // The player walked through: no frames ran out and no restart after a death.
+    EXPECT_EQ(std::string::npos, At(log, "ended at step")) << "the frames last to the arena";
+    EXPECT_EQ(std::string::npos, At(log, "Death conditions met")) << log;
+    // Each gate the player came out of was saved, the arena's last.
+    EXPECT_NE(std::string::npos, log.find("Starting save point save (Single)", arena)) << log;
+    EXPECT_NE(std::string::npos, At(log, "Saving finished: Success."));
+
+    // Continue: the save brings the player back into the arena at its west gate.
+    const std::string idle = m_run.Dir() + "/idle.frames";
+    // Long enough for the level's fade-in to end before the picture.
+    std::ofstream(idle) << "tessery-input-frames 1\n90 idle\nend\n";
+    ASSERT_EQ(0, Play(To_Main_Menu + ",Log=ended at step", idle, m_run.Dir() + "/continued.bmp")) << m_run.Console();
+    const std::string again = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(again, Error_Colour)) << again;
+    EXPECT_NE(std::string::npos, At(again, "starting a story game (continued, slot 0)")) << again;
+    EXPECT_NE(std::string::npos, At(again, "levels.golem_arena: entered")) << again;
+    EXPECT_EQ(std::string::npos, At(again, "levels.meadow_gate: entered")) << "not a new game";
+    const size_t step_0 = At(again, "Input frames: step 0 at ");
+    ASSERT_NE(std::string::npos, step_0) << again;
+    const size_t open = again.find('(', step_0);
+    double x = 0.0, y = 0.0;
+    ASSERT_EQ(2, std::sscanf(again.c_str() + open, "(%lf %lf)", &x, &y)) << again.substr(step_0, 80);
+    EXPECT_NEAR(x, -36.0, 0.5) << "at the arena's west gate";
+    EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
+
+    // The meadow's frames once more, in a run that starts there: the player steps as it did at the
+    // start of the new game, step by step (the same places, the same step hashes), up to the gate;
+    // it draws one frame in eight rather than four, which changes nothing in the game.
+    Program_Run::Options meadow_run;
+    meadow_run.console = Program_Run::Console_To::Terminal;
+    meadow_run.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
+    meadow_run.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                              {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/meadow.bmp"},
+                              {"TESSERY_CAPTURE_KEYS", "Log=levels.meadow_gate: left"},
+                              {"TESSERY_INPUT_FRAMES", std::string(std::getenv("TESSERY_PLAY_DIR")) + "/meadow_gate.frames"},
+                              {"TESSERY_DRAW_EVERY", "8"},
+                              {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                              {"TESSERY_RANDOM_SEED", "66"}};
+    ASSERT_EQ(0, m_run.Run(meadow_run)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string meadow_log = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(meadow_log, Error_Colour)) << meadow_log;
+    for (const char* prefix : {"Input frames: step ", "Step_Hash: step "}) {
+        SCOPED_TRACE(prefix);
+        const std::vector<std::string> first = Lines(log, prefix, "levels.meadow_gate: left");
+        const std::vector<std::string> second = Lines(meadow_log, prefix, "levels.meadow_gate: left");
+        // The meadow lasts some 500 steps: a line a second says where it stands.
+        ASSERT_GE(first.size(), 8u) << log;
+        EXPECT_EQ(first, second);
+    }
+
+    SDL_Surface* picture = Testing::Load_Capture(m_run.Dir() + "/continued.bmp");
+    ASSERT_NE(nullptr, picture) << SDL_GetError();
+    // The player stands by the left edge of the picture; the health bar is at the top left.
+    EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0), 3) << "the player is drawn";
+    EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
+    SDL_FreeSurface(picture);
+}
+
