@@ -15,20 +15,6 @@ using JQZ_ORVO::u32;
 
 namespace {
 
-// The player's actions (the player's control table).
-enum Fed_Action : u32 {
-    Action_Jump = 0,
-    Action_Attack = 1,
-    Action_Flow_Switch = 2,
-    Action_Revive = 3,
-    Action_Special_1 = 4,
-    Action_Special_2 = 5,
-    Action_Special_3 = 6,
-    Action_Charge = 7,
-    Action_Axis_X = 13,
-    Action_Axis_Y = 14,
-};
-
 std::unique_ptr<Input_Frame_Feed> g_feed;
 
 // Steps between the lines that say where the fed player is.
@@ -56,20 +42,20 @@ Controller_State Pad_State_From_Input(const Player_Input_State& frame, u32 mappi
         if (index < Controller_Value_Count)
             state.values[index] = value;
     };
-    set(Action_Axis_X, frame.input_x);
-    set(Action_Axis_Y, frame.input_y);
+    set(Control_Axis_X, frame.input_x);
+    set(Control_Axis_Y, frame.input_y);
     const struct {
         u32 action;
         bool down;
     } buttons[] = {
-        {Action_Jump, frame.jump_held != 0 || frame.jump_pressed != 0},
-        {Action_Attack, frame.attack_pressed != 0},
-        {Action_Flow_Switch, frame.flow_switch_pressed != 0},
-        {Action_Revive, frame.revive_held != 0},
-        {Action_Special_1, frame.special_1_pressed != 0},
-        {Action_Special_2, frame.special_2_pressed != 0},
-        {Action_Special_3, frame.special_3_pressed != 0},
-        {Action_Charge, frame.charge_held != 0},
+        {Control_Jump, frame.jump_held != 0 || frame.jump_pressed != 0},
+        {Control_Attack, frame.attack_pressed != 0},
+        {Control_Flow_Switch, frame.flow_switch_pressed != 0},
+        {Control_Revive, frame.revive_held != 0},
+        {Control_Special_1, frame.special_1_pressed != 0},
+        {Control_Special_2, frame.special_2_pressed != 0},
+        {Control_Special_3, frame.special_3_pressed != 0},
+        {Control_Charge, frame.charge_held != 0},
     };
     for (const auto& button : buttons)
         if (button.down)

@@ -58,8 +58,10 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     }
     // Four lines 0.12 apart from 0.38 down: the first (resume, selected) in gold, the others
     // (leaderboards, options, quit) dim; no text above the first or below the last. The selected line
-    // pulses, so how much of it passes for gold depends on the moment the frame is taken.
-    EXPECT_GT(Count_In(Is_Gold, -0.4, 0.4, 0.27, 0.37), 20) << "no gold text in the first line";
+    // pulses and grows in, so how much of it passes for gold depends on the moment the frame is taken
+    // (on a loaded machine only a few of its pixels did): its ink is counted, and some of it is gold.
+    EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.27, 0.37), 20) << "no text in the first line";
+    EXPECT_GT(Count_In(Is_Gold, -0.4, 0.4, 0.27, 0.37), 0) << "the first line is not gold";
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.15, 0.25), 20) << "no text in the second line";
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.03, 0.13), 20) << "no text in the third line";
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, -0.09, 0.01), 20) << "no text in the fourth line";

@@ -13,24 +13,6 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-// The controls a player reads.
-enum Player_Control : u32 {
-    Control_Jump = 0,
-    Control_Attack = 1,
-    Control_Flow_Switch = 2,
-    Control_Revive = 3,
-    Control_Special_1 = 4,
-    Control_Special_2 = 5,
-    Control_Special_3 = 6,
-    Control_Charge = 7,
-    Control_Left = 9,
-    Control_Right = 10,
-    Control_Up = 11,
-    Control_Down = 12,
-    Control_Axis_X = 13,
-    Control_Axis_Y = 14,
-};
-
 // An axis beyond this reads as a held trigger.
 constexpr float Trigger_Held = 0.8f;
 constexpr float Attack_Buffer = 0.15f;

@@ -6,6 +6,24 @@
 #include <cstddef>
 #include <cstring>
 
+/// The controls a player reads: its actions in the control table (13 and 14 are the axes).
+enum Player_Control : JQZ_ORVO::u32 {
+    Control_Jump = 0,
+    Control_Attack = 1,
+    Control_Flow_Switch = 2,
+    Control_Revive = 3,
+    Control_Special_1 = 4,
+    Control_Special_2 = 5,
+    Control_Special_3 = 6,
+    Control_Charge = 7,
+    Control_Left = 9,
+    Control_Right = 10,
+    Control_Up = 11,
+    Control_Down = 12,
+    Control_Axis_X = 13,
+    Control_Axis_Y = 14,
+};
+
 /// One step of a player's input, condensed from a controller, an auto-walk or a recording. Plain
 /// data without a constructor: it is copied, replayed and hashed as its 36 bytes.
 struct Player_Input_State {
