@@ -2,6 +2,7 @@
 // its last 8; three rewards are flags of the player actors instead.
 #include "Game/Feature_Unlocker.h"
 
+#include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
@@ -104,6 +105,7 @@ void Feature_Unlocker::Update()
             std::snprintf(text, sizeof(text), "%s", format.C_Str());
         if (hud != nullptr)
             hud->Queue_Tip(text);
+        JQZ_LOG("Feature_Unlocker: region of group %d discovered", static_cast<int>(group));
         changed = true;
     }
 

@@ -5,10 +5,13 @@
 #include "Game/Level_Resource_Set.h"
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Error.h"
+#include "Scripting/Lua_Helpers.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
 #include "System/Game_Resources.h"
 #include "System/Save_Game_Data.h"
+
+#include <cstdio>
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -80,11 +83,19 @@ int Lua_Set_Arcade_Chapter_Level(lua_State* state, int, JQZ_Ombrelite_Jul_2007::
 int Lua_Define_Level(lua_State* state, int arg_count, JQZ_Ombrelite_Jul_2007::Script_Instance* instance)
 {
     const char* name = luaL_checkstring(state, 1);
-    const char* group = arg_count >= 2 ? luaL_checkstring(state, 2) : "<ungrouped>";
+    // A group may be given by its id (minimd5_from_hex), the way scripts name ids known only by number.
+    u32 group_id = 0;
+    const bool by_id = arg_count >= 2 && lua_type(state, 2) == LUA_TLIGHTUSERDATA;
+    if (by_id && !JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, 2, group_id))
+        luaL_argerror(state, 2, "a group name or a 32-bit group id expected");
+    const char* group = by_id ? nullptr : arg_count >= 2 ? luaL_checkstring(state, 2) : "<ungrouped>";
     const s32 text_id = arg_count >= 3 ? Check_Int(state, 3) : World_Topology::Default_Text_Id;
     const u32 extra = arg_count >= 4 ? Generate_MiniMD5(luaL_checkstring(state, 4)) : World_Topology::Default_Extra_Id;
     String error;
-    if (!Topology_Of(instance).Define_Level(name, group, text_id, extra, error))
+    World_Topology& topology = Topology_Of(instance);
+    const bool defined = by_id ? topology.Define_Level_In_Group(name, group_id, text_id, extra, error)
+                               : topology.Define_Level(name, group, text_id, extra, error);
+    if (!defined)
         Lua_Error_Printf(state, "%s", error.C_Str());
     return 0;
 }
@@ -137,6 +148,7 @@ void World_Topology_Script::Register_Functions(lua_State*)
     Register_Instance_Function("reset_level_list", Lua_Reset_Level_List);
     Register_Instance_Function("game_levels_begin", Lua_Nothing);
     Register_Instance_Function("game_levels_end", Lua_Nothing);
+    Register_Instance_Function("minimd5_from_hex", Lua_Minimd5_From_Hex);
 }
 
 s32 Room_Index(const Vector<Room_Entry>& rooms, u32 level)
@@ -199,6 +211,14 @@ bool World_Topology::Set_Arcade_Chapter(u32 index, const Room_Entry& entry)
 
 bool World_Topology::Define_Level(const char* name, const char* group_name, s32 text_id, u32 extra_id, String& error)
 {
+    if (!Define_Level_In_Group(name, Generate_MiniMD5(group_name), text_id, extra_id, error))
+        return false;
+    m_levels[m_level_count - 1].m_group_name = group_name;
+    return true;
+}
+
+bool World_Topology::Define_Level_In_Group(const char* name, u32 group_id, s32 text_id, u32 extra_id, String& error)
+{
     const u32 id = Generate_MiniMD5(name);
     if (Find(id) != nullptr) {
         error = String("define_level: Level ") + name + " defined twice in level topology script, failing.";
@@ -215,8 +235,10 @@ bool World_Topology::Define_Level(const char* name, const char* group_name, s32 
     record.m_name = name;
     record.m_text_id = text_id;
     record.m_level_id = id;
+    char group_name[16];
+    std::snprintf(group_name, sizeof(group_name), "0x%08X", group_id);
     record.m_group_name = group_name;
-    record.m_group_id = Generate_MiniMD5(group_name);
+    record.m_group_id = group_id;
     record.m_connection_count = 0;
     record.m_extra_id = extra_id;
     return true;

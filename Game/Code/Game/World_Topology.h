@@ -124,6 +124,10 @@ public:
     bool Set_Arcade_Chapter(JQZ_ORVO::u32 index, const Room_Entry& entry);
     bool Define_Level(const char* name, const char* group_name, JQZ_ORVO::s32 text_id, JQZ_ORVO::u32 extra_id,
                       JQZ_ORVO::String& error);
+    /// The same for a group known only by its id (a world of our own names none of the seven known
+    /// groups; the group's name is then the id written as "0x%08X").
+    bool Define_Level_In_Group(const char* name, JQZ_ORVO::u32 group_id, JQZ_ORVO::s32 text_id,
+                               JQZ_ORVO::u32 extra_id, JQZ_ORVO::String& error);
     bool Define_Connection(const char* level_name, const char* portal_name, const char* target_level_name,
                            const char* target_entry_name, JQZ_ORVO::String& error);
     bool Disable_Check(const char* name, JQZ_ORVO::String& error);

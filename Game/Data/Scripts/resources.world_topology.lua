@@ -1,14 +1,18 @@
 -- The world: four levels in a row, each joined to the next both ways through their gates (each
 -- connection names the gate the players arrive through); the game starts in the first. They form
 -- two chapters: the fields (the meadow gate and the quarry steps) and the hollow (the hollow camp
--- and the golem's arena).
+-- and the golem's arena). The menus know chapters by seven fixed group ids; the fields are group 1
+-- and the hollow group 2 ("chapter_name_1" and "chapter_name_2"), so that entering them in a story
+-- game discovers their regions and opens arcade chapters 0 and 1.
+local chapter_fields = minimd5_from_hex("0x3A692C8C")
+local chapter_hollow = minimd5_from_hex("0x65CAA379")
 reset_level_list()
 game_levels_begin()
 
-define_level("levels.meadow_gate", "chapter_fields", 414, "meadow_haze")
-define_level("levels.quarry_steps", "chapter_fields", 414, "quarry_dust")
-define_level("levels.hollow_camp", "chapter_hollow", 414, "quarry_dust")
-define_level("levels.golem_arena", "chapter_hollow", 414, "quarry_dust")
+define_level("levels.meadow_gate", chapter_fields, 414, "meadow_haze")
+define_level("levels.quarry_steps", chapter_fields, 414, "quarry_dust")
+define_level("levels.hollow_camp", chapter_hollow, 414, "quarry_dust")
+define_level("levels.golem_arena", chapter_hollow, 414, "quarry_dust")
 
 define_connection("levels.meadow_gate", "portal_east", "levels.quarry_steps", "portal_west")
 define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "portal_east")
@@ -29,7 +33,9 @@ game_levels_end()
 -- Challenge room 0 is the quarry's trial: challenge bit 0, 45 seconds to reach its goal.
 set_coop_room_level(0, "levels.quarry_trial", 0, 45.0)
 
--- Arcade chapter 0 is the fields, played from the meadow gate against five minutes.
+-- Arcade chapter 0 is the fields, played from the meadow gate against five minutes; chapter 1 the
+-- hollow, from the hollow camp against four.
 set_arcade_chapter_level(0, "levels.meadow_gate", 300.0)
+set_arcade_chapter_level(1, "levels.hollow_camp", 240.0)
 
 set_startup_level("levels.meadow_gate")

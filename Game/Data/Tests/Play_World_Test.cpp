@@ -170,6 +170,12 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     const size_t meadow_checkpoint = log.find("Checkpoint activated.", meadow);
     EXPECT_LT(meadow_checkpoint, quarry) << "the meadow's checkpoint";
     EXPECT_LT(log.find("Checkpoint activated.", camp), arena) << "the camp's checkpoint";
+    // Each chapter's region was discovered on first entry, which opens its arcade chapter.
+    const size_t fields = log.find("Feature_Unlocker: region of group 1 discovered", meadow);
+    EXPECT_LT(fields, quarry) << "the fields, in the meadow";
+    EXPECT_EQ(std::string::npos, log.find("Feature_Unlocker: region of group 1 discovered", fields + 1)) << "once";
+    const size_t hollow = log.find("Feature_Unlocker: region of group 2 discovered", camp);
+    EXPECT_LT(hollow, arena) << "the hollow, in the camp";
     // The player walked through: no frames ran out and no restart after a death.
     EXPECT_EQ(std::string::npos, At(log, "ended at step")) << "the frames last to the arena";
     EXPECT_EQ(std::string::npos, At(log, "Death conditions met")) << log;

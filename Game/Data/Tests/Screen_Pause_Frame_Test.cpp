@@ -49,7 +49,8 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
         {"panel, below the lines", 0.0, -0.3, true},
         {"panel, left edge", -0.77, 0.45, true},
         {"panel, right edge", 0.77, -0.6, true},
-        {"sky right of the panel", 1.1, 0.45, false},
+        // Lower than on the left: the HUD's tip box (the region just discovered) stands at the top right.
+        {"sky right of the panel", 1.1, 0.0, false},
         {"sky left of the panel", -1.1, 0.45, false},
     };
     for (const Point& p : points) {

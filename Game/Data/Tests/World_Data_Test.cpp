@@ -55,19 +55,20 @@ TEST_F(World_Data_Test, Topology_Defines_Four_Levels_In_A_Row_In_Two_Chapters_St
     // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
     const struct {
         u32 level;
-        const char* chapter;
+        JQZ_ORVO::s32 chapter;
         u32 index_in_chapter;
         std::vector<u32> connected;
     } levels[] = {
-        {meadow, "chapter_fields", 0, {quarry}},
-        {quarry, "chapter_fields", 1, {meadow, hollow}},
-        {hollow, "chapter_hollow", 0, {quarry, arena}},
-        {arena, "chapter_hollow", 1, {hollow}},
+        {meadow, 1, 0, {quarry}},
+        {quarry, 1, 1, {meadow, hollow}},
+        {hollow, 2, 0, {quarry, arena}},
+        {arena, 2, 1, {hollow}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
         ASSERT_TRUE(topology->Is_Level_Defined(l.level));
-        EXPECT_EQ(Generate_MiniMD5(l.chapter), topology->Get_Level_Group_Id(l.level));
+        // The chapters are known groups, so entering them discovers a region and opens an arcade chapter.
+        EXPECT_EQ(l.chapter, World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(l.level)));
         EXPECT_EQ(l.index_in_chapter, topology->Get_Index_In_Group(l.level));
         u32 connected[World_Topology::Max_Connections];
         const u32 count = topology->Get_Connected_Levels(l.level, connected);

@@ -212,7 +212,9 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         if (!c.runs)
             continue;
 
-        SDL_Surface* ran = Capture(c, "D:90", "5");
+        // Captured once the figure stands again: a frame holds more steps on a busy machine, and a
+        // frame taken just after the key's release could catch the figure mid-stop, half drawn.
+        SDL_Surface* ran = Capture(c, "D:90", "60");
         ASSERT_NE(nullptr, ran);
         const Figure moved = Find_Body(ran);
         ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";

@@ -6,6 +6,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Game.h"
+#include "Menu/Screens/Screen_Title.h"
 #include "Menu/Screens/Screen_Settings.h"
 #include "Menu/Screens/Screen_Splash.h"
 #include "Network/Achievements.h"
@@ -73,6 +74,10 @@ void Screen_Boot::Enter()
 {
     Menu_Screen::Enter();
     m_gui.Set_Page("InitialLoading");
+    // On top again after the game it started directly has ended (quit, or the story's end and
+    // its credits): there is no title below, so it comes now.
+    if (m_state == Next_Requested && Boot_Starts_Game_Directly())
+        m_title_asked = true;
 }
 
 void Screen_Boot::Display(float dt)
@@ -89,6 +94,12 @@ void Screen_Boot::Update_Post(float dt)
 {
     Menu_Screen::Update_Post(dt);
     Update_Boot_State();
+    if (m_title_asked) {
+        m_title_asked = false;
+        JQZ_LOG("Menu_Manager: the game has ended, to the title");
+        Ref_Ptr<Menu_Screen> title = Create_Screen_Title();
+        Set_Change_Request(Make_Push_Request(title.Get(), Screen_Change_Request::Fade_Out_In), true);
+    }
     // In every state, for as long as the boot screen stands: the save it made may be writing.
     if (m_save_icon)
         m_save_icon->Step(dt);

@@ -10,8 +10,8 @@
 
 /// Loads the data in order and pushes the splash. With "-startup_level:" on the command line (an
 /// empty name: the world's start level) a story game for one player starts at once instead, for
-/// tests and benchmarks. The boot data and the save object live as long as this screen, which
-/// stays at the bottom of the stack.
+/// tests and benchmarks; when that game ends, the title follows. The boot data and the save object
+/// live as long as this screen, which stays at the bottom of the stack.
 class Screen_Boot : public Menu_Screen {
 public:
     /// 0 waiting for the data file, 1 initial data, 2 menu layers, 3 global data and scripts,
@@ -45,6 +45,7 @@ private:
     void Start_Next_Screen();
 
     State m_state = Waiting_For_Stream;
+    bool m_title_asked = false; ///< the directly started game ended: the title follows
     JQZ_ORVO::Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
     Boot_Sequence m_boot;
     JQZ_ORVO::Owner_Ptr<Save_Host> m_save_host;

@@ -159,6 +159,26 @@ TEST_F(World_Topology_Test, Every_Load_Starts_From_The_Reset)
     EXPECT_EQ(unset.m_time_limit, 0.0f);
 }
 
+// A group known only by its id is given as one; its name is the id written out, and it is the
+// known group it names.
+TEST_F(World_Topology_Test, A_Group_Given_By_Its_Id_Is_That_Group)
+{
+    ASSERT_TRUE(Load("define_level('levels.a', minimd5_from_hex('0x65CAA379'), 500)\n"
+                     "define_level('levels.b', minimd5_from_hex('0x65caa379'))\n"
+                     "define_level('levels.c', 'chapter_of_our_own')\n")
+                    .empty());
+    EXPECT_EQ(m_topology->Get_Level_Group_Id(Id("levels.a")), 0x65CAA379u);
+    EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(Id("levels.a"))), 2);
+    EXPECT_EQ(m_topology->Get_Group_Text_Id_Of_Level(Id("levels.a")), 44);
+    EXPECT_EQ(m_topology->Get_Index_In_Group(Id("levels.b")), 1u);
+    EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(Id("levels.c"))), 8);
+    Vector<Level_List_Item> all;
+    m_topology->Get_Level_List(all, false);
+    ASSERT_EQ(all.Size(), 3u);
+    EXPECT_STREQ(all[0].m_group_name.C_Str(), "0x65CAA379");
+    EXPECT_STREQ(all[2].m_group_name.C_Str(), "chapter_of_our_own");
+}
+
 // A script error stops the script there; what was defined before it stays.
 TEST_F(World_Topology_Test, Script_Errors_Stop_The_Script_And_Keep_What_Came_Before)
 {
@@ -187,6 +207,7 @@ TEST_F(World_Topology_Test, Script_Errors_Stop_The_Script_And_Keep_What_Came_Bef
         {"define_level('levels.a')\nfor i = 1, 129 do disable_check(string.format('levels.d%d', i)) end",
          "disable_check: Too many disabled levels (max: 128), cannot add levels.d129, failing."},
         {"define_level('levels.a')\ndefine_level({})", "to 'define_level' (string expected, got table)"},
+        {"define_level('levels.a')\ndefine_level('levels.b', {})", "to 'define_level' (string expected, got table)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
