@@ -54,6 +54,7 @@
 #include "Views/View_Manager.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -218,6 +219,26 @@ bool Game_Manager::Is_Story() const { return m_save_game->Is_Story(); }
 u32 Game_Manager::Get_Arcade_Chapter() const
 {
     return Read_U32(m_save_game->Get_Game_Session_Params().Get(), 44);
+}
+
+float Game_Manager::Current_Time_Limit() const
+{
+    // The clock runs against the arcade chapter's limit, else against the co-op room's; without
+    // either it never runs out (a limit of 0 ended every run on its first step).
+    const Room_Entry* begin = nullptr;
+    const Room_Entry* end = nullptr;
+    if (Is_Arcade()) {
+        m_world_topology->Get_Arcade_Chapters(begin, end);
+        const u32 chapter = Get_Arcade_Chapter();
+        if (begin != nullptr && chapter < u32(end - begin) && begin[chapter].m_time_limit > 0.0f)
+            return begin[chapter].m_time_limit;
+    } else {
+        const s32 room = m_world_topology->Get_Coop_Room_Index(m_level_manager->Get_Level_Id());
+        m_world_topology->Get_Coop_Rooms(begin, end);
+        if (begin != nullptr && room >= 0 && room < s32(end - begin) && begin[room].m_time_limit > 0.0f)
+            return begin[room].m_time_limit;
+    }
+    return FLT_MAX;
 }
 
 void Game_Manager::Take_Goal_Result(u32& player, u32& request)
@@ -443,6 +464,7 @@ void Game_Manager::On_Level_Started()
         m_screen_request = 2;
     }
     m_arcade_chapter_started = false;
+    m_arcade_score->Set_Time_Limit(Current_Time_Limit());
     m_timer_enabled = true;
     m_end_arcade_received = false;
     m_transition_state_machine.Level_Start(m_transition.m_target_portal_id);

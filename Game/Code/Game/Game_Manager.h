@@ -210,6 +210,8 @@ protected:
     JQZ_ORVO::Ref_Ptr<Ingame_Camera> m_cameras[2];
 
 private:
+    /// The arcade chapter's or the co-op room's time limit for the level now played (FLT_MAX: none).
+    float Current_Time_Limit() const;
     void On_Event(const Transition_Record* payload) override;
     void On_Event(const Checkpoint_Activation_Event* payload) override;
     void On_Event(const Challenge_Goal_Event* payload) override;

@@ -7,11 +7,13 @@
 #include "Game/Collision/Collision_Manager_Impl.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Game/Level_Manager.h"
 #include "Game/Level_Script.h"
 #include "Menus/Arcade_Score.h"
 #include "Game/Particle_Manager.h"
 #include "Game/Physical_Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"
+#include "Game/World_Topology.h"
 #include "Network/Controller_Buffer.h"
 #include "System/Save_Game_Data.h"
 
@@ -458,6 +460,34 @@ TEST_F(Gameplay_Frame_Test, Time_Limits_End_An_Arcade_Run_Once_And_Time_Out_A_Ch
     ASSERT_EQ(ends.m_payloads.size(), 1u) << "the time-out posts one goal of kind 3";
     EXPECT_EQ(ends.Words()[0][0], 1u) << "kind 3 ends the challenge as timed out";
     EXPECT_TRUE(m_game->Is_Paused());
+}
+
+// The clock runs against the world's own limits: the arcade chapter's, or the co-op room's of the
+// level played; a game without one never runs out.
+TEST_F(Gameplay_Frame_Test, The_Time_Limit_Is_The_Arcade_Chapters_Or_The_Rooms)
+{
+    Start(false, Game_Session_Parameters::Mode_Arcade);
+    ASSERT_TRUE(m_game->Get_World_Topology()->Set_Arcade_Chapter(0, Room_Entry{0x1234u, 300.0f, -1}));
+    m_game->On_Level_Started();
+    EXPECT_FLOAT_EQ(m_game->Get_Arcade_Score()->Get_Time_Limit(), 300.0f);
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    save->Get_Time_Played().Set(299.0f);
+    m_game->Update_Gameplay(Step);
+    EXPECT_EQ(std::count(m_game->m_trace.begin(), m_game->m_trace.end(), "end arcade run"), 0) << "a second left";
+
+    Start(false, Game_Session_Parameters::Mode_Arcade);
+    m_game->On_Level_Started();
+    m_game->Get_Save_Game(save);
+    save->Get_Time_Played().Set(100000.0f);
+    m_game->Update_Gameplay(Step);
+    EXPECT_EQ(std::count(m_game->m_trace.begin(), m_game->m_trace.end(), "end arcade run"), 0) << "no chapter limit";
+
+    Start(false, Game_Session_Parameters::Mode_Challenge);
+    const u32 level = m_game->Get_Level_Manager()->Get_Level_Id();
+    ASSERT_TRUE(m_game->Get_World_Topology()->Set_Coop_Room(0, Room_Entry{level, 45.0f, 0}));
+    m_game->On_Level_Started();
+    EXPECT_FLOAT_EQ(m_game->Get_Arcade_Score()->Get_Time_Limit(), 45.0f);
 }
 
 TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarged_By_A_Tenth)
