@@ -45,7 +45,10 @@ public:
 
     size_t Get_Step_Count() const { return m_steps; }
     /// The frames kept for player 0 or 1.
-    const std::vector<Player_Input_State>& Get_Frames(JQZ_ORVO::u32 player) const { return m_frames[player < 2 ? player : 0]; }
+    const std::vector<Player_Input_State>& Get_Frames(JQZ_ORVO::u32 player) const
+    {
+        return m_frames[player < 2 ? player : 0];
+    }
 
 private:
     std::string m_paths[2];

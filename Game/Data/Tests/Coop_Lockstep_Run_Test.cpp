@@ -98,7 +98,7 @@ std::vector<Player_Input_State> Recorded(const std::string& path)
 // The first count frames of both are the same.
 bool Same_Start(const std::vector<Player_Input_State>& a, const std::vector<Player_Input_State>& b, size_t count)
 {
-    return a.size() >= count && b.size() >= count && std::memcmp(a.data(), b.data(), count * sizeof(Player_Input_State)) == 0;
+    return a.size() >= count && b.size() >= count && std::memcmp(a.data(), b.data(), count * sizeof a[0]) == 0;
 }
 
 // The game's random seed as the console logged it (empty when it did not).

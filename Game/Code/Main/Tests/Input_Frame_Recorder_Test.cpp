@@ -103,6 +103,12 @@ private:
     Local_Sample_Source* m_source;
 };
 
+// The link's packets that are due go to their buffers.
+void Deliver(Test_Link& link, Test_Buffer* (&sides)[2])
+{
+    link.Deliver_Due([&](u32 to, const u8* bytes) { sides[to]->Receive_Packet(bytes, Player_Input_Packet::Size); });
+}
+
 // A restless pad: every stick value in turn on the left stick's x, any value on its y, the
 // triggers on both sides of the player's 0.8, buttons and the d-pad going down and up.
 class Restless_Pad {
@@ -138,10 +144,10 @@ private:
     u32 m_buttons = 0;
 };
 
-bool Same(const std::vector<Player_Input_State>& a, size_t a_at, const std::vector<Player_Input_State>& b, size_t count)
+// The first count frames of both are the same.
+bool Same(const std::vector<Player_Input_State>& a, const std::vector<Player_Input_State>& b, size_t count)
 {
-    return a.size() >= a_at + count && b.size() >= count &&
-           std::memcmp(a.data() + a_at, b.data(), count * sizeof(Player_Input_State)) == 0;
+    return a.size() >= count && b.size() >= count && std::memcmp(a.data(), b.data(), count * sizeof a[0]) == 0;
 }
 
 // The first frame where two runs differ, for the failure message.
@@ -210,6 +216,12 @@ TEST_F(Input_Frame_Recorder_Test, Offline_Recorded_Frames_Fed_Back_Are_Applied_A
             Test_Buffer buffer(1, 0, m_events[0].Get(), nullptr, source);
             for (u32 call = 0; call < calls; ++call) {
                 buffer.m_pad = pad.Next();
+                if (source != nullptr) {
+                    // Fed, the pad must not count: it holds A down and the stick half right.
+                    buffer.m_pad = {};
+                    buffer.m_pad.values[Pad_A] = 1.0f;
+                    buffer.m_pad.values[Pad_Left_X] = 0.5f;
+                }
                 if (call == 150) {
                     buffer.Disable();
                     buffer.Enable();
@@ -237,7 +249,8 @@ TEST_F(Input_Frame_Recorder_Test, Offline_Recorded_Frames_Fed_Back_Are_Applied_A
         ASSERT_TRUE(feed.Load({path}));
         Input_Frame_Recorder again({m_folder / "again.frames"});
         play(&feed, presets[1], again);
-        EXPECT_TRUE(Same(again.Get_Frames(0), 0, frames, frames.size())) << First_Difference(again.Get_Frames(0), frames);
+        EXPECT_TRUE(Same(again.Get_Frames(0), frames, frames.size()))
+            << First_Difference(again.Get_Frames(0), frames);
     }
 }
 
@@ -253,7 +266,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_Each_Side_Fed_Its_Own_Players_Frames_Re
         Restless_Pad pads[2] = {Restless_Pad(3), Restless_Pad(5)};
         for (u32 t = 0; t < 1500; ++t) {
             link.m_now = t;
-            link.Deliver_Due([&](u32 to, const u8* bytes) { sides[to]->Receive_Packet(bytes, Player_Input_Packet::Size); });
+            Deliver(link, sides);
             for (u32 s = 0; s < 2; ++s) {
                 sides[s]->m_pad = pads[s].Next();
                 if (sides[s]->Push_Local_Frame(nullptr, s32(s), 0, Step) == 1)
@@ -265,7 +278,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_Each_Side_Fed_Its_Own_Players_Frames_Re
     const size_t steps = std::min(played[0][0].size(), played[1][0].size());
     ASSERT_GT(steps, 600u) << "the game went on";
     for (u32 p = 0; p < 2; ++p)
-        ASSERT_TRUE(Same(played[0][p], 0, played[1][p], steps)) << "both sides applied the same frames";
+        ASSERT_TRUE(Same(played[0][p], played[1][p], steps)) << "both sides applied the same frames";
 
     // The replay: each side fed the frames of its own player, recorded on its own side, over a
     // link that loses nothing; the pads are held down and must not count.
@@ -283,7 +296,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_Each_Side_Fed_Its_Own_Players_Frames_Re
         for (u32 t = 0; replayed[0][0].size() < steps || replayed[1][0].size() < steps; ++t) {
             ASSERT_LT(t, 3 * steps) << "the replay went on";
             link.m_now = t;
-            link.Deliver_Due([&](u32 to, const u8* bytes) { sides[to]->Receive_Packet(bytes, Player_Input_Packet::Size); });
+            Deliver(link, sides);
             for (u32 s = 0; s < 2; ++s) {
                 sides[s]->m_pad.values[Pad_A] = 1.0f;
                 sides[s]->m_pad.values[Pad_Left_X] = 0.5f;
@@ -297,7 +310,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_Each_Side_Fed_Its_Own_Players_Frames_Re
     for (u32 s = 0; s < 2; ++s)
         for (u32 p = 0; p < 2; ++p) {
             SCOPED_TRACE("side " + std::to_string(s) + ", player " + std::to_string(p));
-            EXPECT_TRUE(Same(replayed[s][p], 0, played[0][p], steps)) << First_Difference(replayed[s][p], played[0][p]);
+            EXPECT_TRUE(Same(replayed[s][p], played[0][p], steps)) << First_Difference(replayed[s][p], played[0][p]);
         }
 }
 
@@ -316,7 +329,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_A_Press_On_The_Second_Step_Of_A_Sample_
     std::vector<Player_Input_State> applied;
     for (u32 t = 0; t < 40; ++t) {
         link.m_now = t;
-        link.Deliver_Due([&](u32 to, const u8* bytes) { sides[to]->Receive_Packet(bytes, Player_Input_Packet::Size); });
+        Deliver(link, sides);
         client.Push_Local_Frame(nullptr, 0, 0, Step);
         if (host.Push_Local_Frame(nullptr, 0, 0, Step) == 1)
             applied.push_back(Input_From_Frame(host.Get_Player_Frame(0)));
