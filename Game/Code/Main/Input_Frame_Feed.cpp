@@ -8,6 +8,8 @@
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "System/Input/Tessery_Controls.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -32,6 +34,19 @@ void Log_Player_Position(size_t step)
             double(player->Get_Position().y), double(player->Get_Position().x), double(player->Get_Position().y));
 }
 
+// The value that the packer, which cuts value * 127 toward zero, takes for the 127th that value
+// stands for: a 127th that float rounding left just below itself (72/127 * 127 is 71.99999) would
+// lose a whole step, so it goes in half a 127th further out. Other values are cut as a pad's are.
+float Packed_Axis(float value)
+{
+    if (!(value == value))
+        return 0.0f;
+    const float scaled = std::clamp(value, -1.0f, 1.0f) * 127.0f;
+    const float nearest = std::round(scaled);
+    const float whole = std::fabs(scaled - nearest) < 1e-3f ? nearest : std::trunc(scaled);
+    return whole == 0.0f ? 0.0f : (whole + std::copysign(0.5f, whole)) / 127.0f;
+}
+
 } // namespace
 
 Controller_State Pad_State_From_Input(const Player_Input_State& frame, u32 mapping)
@@ -42,8 +57,8 @@ Controller_State Pad_State_From_Input(const Player_Input_State& frame, u32 mappi
         if (index < Controller_Value_Count)
             state.values[index] = value;
     };
-    set(Control_Axis_X, frame.input_x);
-    set(Control_Axis_Y, frame.input_y);
+    set(Control_Axis_X, Packed_Axis(frame.input_x));
+    set(Control_Axis_Y, Packed_Axis(frame.input_y));
     const struct {
         u32 action;
         bool down;
@@ -67,7 +82,6 @@ bool Input_Frame_Feed::Load(const std::vector<std::string>& paths)
 {
     m_loaded = false;
     m_frames.clear();
-    m_next = 0;
     m_ended = false;
     if (paths.empty() || paths.size() > 2) {
         JQZ_LOG_ERROR("Input frames: one or two files, not %u; the pads stay in use", u32(paths.size()));
@@ -93,7 +107,7 @@ bool Input_Frame_Feed::Load(const std::vector<std::string>& paths)
     return true;
 }
 
-bool Input_Frame_Feed::Next_Sample(u32 mapping, Controller_State& out)
+bool Input_Frame_Feed::Frame_Sample(u32 frame, u32 count, u32 mapping, Controller_State& out)
 {
     if (!m_asked.empty()) {
         // Read at the first step, when the log is up: what it says about the files is seen.
@@ -103,19 +117,38 @@ bool Input_Frame_Feed::Next_Sample(u32 mapping, Controller_State& out)
     }
     if (!m_loaded)
         return false;
-    if (m_next % Position_Line_Steps == 0)
-        Log_Player_Position(m_next);
-    if (m_next < m_frames.size()) {
-        out = Pad_State_From_Input(m_frames[m_next], mapping);
-    } else {
+    // Frame 1 is the first of a buffer that began (a level) or started over: its step comes next.
+    if (frame <= 1)
+        m_base = m_steps;
+    const size_t step = m_base + (frame > 0 ? frame - 1 : 0);
+    if (step >= m_frames.size()) {
         out = {};
         if (!m_ended) {
             m_ended = true;
-            JQZ_LOG("Input frames: %s ended at step %u", m_path.c_str(), u32(m_next));
+            JQZ_LOG("Input frames: %s ended at step %u", m_path.c_str(), u32(step));
         }
+        return true;
     }
-    ++m_next;
+    Player_Input_State sample = m_frames[step];
+    if (count > 1 && step + 1 < m_frames.size()) {
+        // One sample for two steps: a press of the second step is made on the first.
+        const Player_Input_State& next = m_frames[step + 1];
+        sample.jump_pressed |= next.jump_pressed;
+        sample.attack_pressed |= next.attack_pressed;
+        sample.flow_switch_pressed |= next.flow_switch_pressed;
+        sample.special_1_pressed |= next.special_1_pressed;
+        sample.special_2_pressed |= next.special_2_pressed;
+        sample.special_3_pressed |= next.special_3_pressed;
+    }
+    out = Pad_State_From_Input(sample, mapping);
     return true;
+}
+
+void Input_Frame_Feed::On_Step(const Player_Input_Frame*, u32)
+{
+    if (m_loaded && m_steps % Position_Line_Steps == 0)
+        Log_Player_Position(m_steps);
+    ++m_steps;
 }
 
 void Install_Input_Frames_If_Asked()

@@ -4,10 +4,12 @@
 // this machine's player; path1 is read for a second player on this machine, which the game only has
 // when one is added (it is checked, then left unused).
 //
-// Counting: frame 0 is the sample of the first gameplay step that takes a local frame (the first
-// step of the first level played), and every such step takes the next frame, across levels. Steps
-// in the menus, in a pause or while loading take none. The frame goes in where the co-op buffer
-// samples the pad, so it is quantised and packed like a pad's and online it is what the peer gets.
+// Counting: frame n is the input of gameplay step n, counted from 0 at the first step of the first
+// level played and on across levels; steps in the menus, in a pause or while loading take none.
+// The frame goes in where the co-op buffer adds this machine's frame of that step (asked by the
+// step, however far ahead the link makes the buffer run), so it is quantised and packed like a
+// pad's and online it is what the peer gets. Online one sample covers two steps: the first's
+// frame, with the presses of the second added (so that none is lost).
 //
 // Presses are the frame's buttons going down: a press on two frames in a row is one press (put a
 // frame without it between them). jump_counter, attack_counter, launch_jumping_counter and
@@ -28,7 +30,8 @@
 #include <string>
 #include <vector>
 
-/// The pad's 20 values that the control preset mapping (0 or 1) reads back as frame's input.
+/// The pad's 20 values that the control preset mapping (0 or 1) reads back as frame's input once
+/// packed (Pack_Frame): an axis that lies on a 127th comes back as exactly that 127th.
 Controller_State Pad_State_From_Input(const Player_Input_State& frame, JQZ_ORVO::u32 mapping);
 
 /// The files' frames handed to the co-op buffer one a step.
@@ -37,20 +40,24 @@ public:
     /// Reads the files (one or two); false, with an error line logged, when one cannot be used,
     /// and then the feed hands out nothing.
     bool Load(const std::vector<std::string>& paths);
-    /// Load(paths) at the first Next_Sample.
+    /// Load(paths) when the first frame is asked for.
     void Ask(const std::vector<std::string>& paths) { m_asked = paths; }
-    /// The next frame of the first file as a pad state; all released past its end. False when
-    /// nothing was loaded.
-    bool Next_Sample(JQZ_ORVO::u32 mapping, Controller_State& out) override;
+    /// The first file's frame of the step that applies the buffer's frame (see Counting above) as
+    /// a pad state; all released past its end. False when nothing was loaded.
+    bool Frame_Sample(JQZ_ORVO::u32 frame, JQZ_ORVO::u32 count, JQZ_ORVO::u32 mapping, Controller_State& out) override;
+    /// Counts the step (and says where the player stands every 60).
+    void On_Step(const Player_Input_Frame* frames, JQZ_ORVO::u32 players) override;
 
-    /// Frames handed out so far.
-    size_t Get_Step() const { return m_next; }
+    /// Steps run so far.
+    size_t Get_Step() const { return m_steps; }
 
 private:
     std::vector<std::string> m_asked;
     std::string m_path;
     std::vector<Player_Input_State> m_frames;
-    size_t m_next = 0;
+    // Steps run, and the step of the buffer's frame 1.
+    size_t m_steps = 0;
+    size_t m_base = 0;
     bool m_loaded = false;
     bool m_ended = false;
 };

@@ -8,6 +8,7 @@
 #include "Main/Benchmark.h"
 #include "Main/Frame_Capture.h"
 #include "Main/Input_Frame_Feed.h"
+#include "Main/Input_Frame_Recorder.h"
 #include "Main/Sparse_Renderer.h"
 #include "Online/Online_API.h"
 #include "Render/Game_Renderer.h"
@@ -80,12 +81,14 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     JQZ_D3D9::Use_GL33_Direct3D();
     Install_Frame_Capture_If_Asked();
     Install_Input_Frames_If_Asked();
+    Install_Input_Frame_Recorder_If_Asked();
     JQZ_Ombrelite_Jul_2007::Game_Renderer_Factory create_renderer = JQZ_Ombrelite_Jul_2007::Create_Game_Renderer;
     Install_Draw_Every_If_Asked(create_renderer);
     Install_Benchmark_If_Asked(create_renderer);
     const int result = JQZ_Ombrelite_Jul_2007::Run_Engine(instance, previous_instance, command_line, show_command,
                                                           Create_Game_Logic, create_renderer,
                                                           Get_Command_Line_Options(), setup);
+    Finish_Input_Frame_Recording();
     vzn::Shutdown_Platform();
     Shutdown_Steam();
     return result;

@@ -21,6 +21,8 @@ namespace {
 u32 g_cache_appends = 0;
 // Where local samples come from instead of the pad; null: the pad.
 Local_Sample_Source* g_local_sample_source = nullptr;
+// Who hears of every step's frames; null: nobody.
+Step_Frame_Listener* g_step_frame_listener = nullptr;
 
 // The most frames the peer can add with one packet (six samples of two frames).
 constexpr u32 Max_New_Frames = 2 * Player_Input_Packet::max_packet_count;
@@ -37,6 +39,7 @@ u64 Now_Ms()
 } // namespace
 
 void Set_Local_Sample_Source(Local_Sample_Source* source) { g_local_sample_source = source; }
+void Set_Step_Frame_Listener(Step_Frame_Listener* listener) { g_step_frame_listener = listener; }
 
 // --- Frames ---------------------------------------------------------------------------------
 
@@ -198,6 +201,8 @@ void Controller_Buffer::Reset()
     m_packet.m_enabled = m_enabled ? 1 : 0;
 }
 
+Local_Sample_Source* Controller_Buffer::Get_Sample_Source() const { return g_local_sample_source; }
+
 Controller_State Controller_Buffer::Read_Pad(Game_Controller* pad)
 {
     Controller_State state = {};
@@ -230,19 +235,26 @@ void Controller_Buffer::Add_Local_Frame(const Packed_Frame& packed)
     const u32 latest = own.m_count > 0 ? own.Back().m_frame : m_local_consumed;
     if (m_local_counter <= latest)
         return; // this step's sample is already covered
+    // A fed frame keeps the call's mapping and request.
+    const u32 frames = m_active_player_cnt == 2 ? 2 : 1;
+    Controller_State fed;
+    Local_Sample_Source* source = Get_Sample_Source();
+    const bool is_fed = source != nullptr && source->Frame_Sample(m_local_counter, frames, packed.Get_Mapping(), fed);
     if (m_active_player_cnt == 2) {
         Packed_Frame frame = packed;
         if (!m_change_queue.empty()) {
             frame = m_change_queue.front();
             m_change_queue.pop_front();
         }
+        if (is_fed)
+            frame = Pack_Frame(fed, packed.Get_Mapping(), packed.Get_Request());
         own.Push(m_local_counter, frame);
         own.Push(m_local_counter + 1, frame);
         m_newest_own = m_local_counter + 1;
         Append_To_Cache();
         Rebuild_Packet();
     } else {
-        own.Push(m_local_counter, packed);
+        own.Push(m_local_counter, is_fed ? Pack_Frame(fed, packed.Get_Mapping(), packed.Get_Request()) : packed);
         m_newest_own = m_local_counter;
     }
     m_own_ring_count = own.m_count;
@@ -310,6 +322,11 @@ bool Controller_Buffer::Pop_Frames()
         frame.m_controller = controller;
     }
     m_packet.m_consumed = m_local_consumed;
+    const Player_Input_Frame frames[2] = {m_players[0].m_frame, m_players[1].m_frame};
+    if (Local_Sample_Source* source = Get_Sample_Source())
+        source->On_Step(frames, m_active_player_cnt);
+    if (g_step_frame_listener != nullptr)
+        g_step_frame_listener->On_Step_Frames(frames, m_active_player_cnt);
     if (m_rings[m_this_player_id].m_count == 0)
         m_own_ring_count = 0;
     if (m_rings[m_other_player_id].m_count == 0)
@@ -319,9 +336,8 @@ bool Controller_Buffer::Pop_Frames()
 
 u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 request, float)
 {
-    Controller_State sample;
-    if (g_local_sample_source == nullptr || !g_local_sample_source->Next_Sample(mapping > 0 ? 1u : 0u, sample))
-        sample = Read_Pad(pad);
+    // A fed frame replaces the pad's sample where the frame is added (Add_Local_Frame).
+    const Controller_State sample = Read_Pad(pad);
     const Packed_Frame packed = Pack_Frame(sample, mapping > 0 ? 1u : 0u, request);
     Ring& own = m_rings[m_this_player_id];
     bool step = false;

@@ -101,16 +101,36 @@ struct Event_Player_Input_Data {
 };
 static_assert(sizeof(Event_Player_Input_Data) == 80, "the input packet is 80 bytes");
 
-/// Gives this machine's samples in place of its pad (a run driven by input-frame files).
+/// Gives this machine's input in place of its pad (a run driven by input-frame files). Asked by
+/// frame number, not by call: online a frame is taken ahead of its step, by as many steps as the
+/// link makes the buffer run ahead, and the frame number is what fixes the step that applies it.
 class Local_Sample_Source {
 public:
     virtual ~Local_Sample_Source() = default;
-    /// The next sample of this machine's player, its pad read through the control preset mapping
-    /// (0 or 1); false: the pad is read as usual.
-    virtual bool Next_Sample(JQZ_ORVO::u32 mapping, Controller_State& out) = 0;
+    /// The sample of this machine's frame number frame (1: the first since the buffer began or was
+    /// reset; it is applied by the buffer's step frame - 1), which stands for count frames (online
+    /// one sample covers two), read through the control preset mapping (0 or 1). False: the pad's.
+    virtual bool Frame_Sample(JQZ_ORVO::u32 frame, JQZ_ORVO::u32 count, JQZ_ORVO::u32 mapping,
+                              Controller_State& out) = 0;
+    /// A step takes these frames (players: 1 or 2), before it runs.
+    virtual void On_Step(const Player_Input_Frame* frames, JQZ_ORVO::u32 players)
+    {
+        (void)frames;
+        (void)players;
+    }
 };
 /// Every buffer takes its local samples from source from now on (null: from the pads again).
 void Set_Local_Sample_Source(Local_Sample_Source* source);
+
+/// Hears of the frames that each step of every buffer hands to the players (a recorder).
+class Step_Frame_Listener {
+public:
+    virtual ~Step_Frame_Listener() = default;
+    /// A step takes these frames (players: 1 or 2), before it runs.
+    virtual void On_Step_Frames(const Player_Input_Frame* frames, JQZ_ORVO::u32 players) = 0;
+};
+/// listener hears of every step from now on (null: nobody).
+void Set_Step_Frame_Listener(Step_Frame_Listener* listener);
 
 /// Hands each step the input frames of both players. Online, a step runs only when both players'
 /// frames for it are present, and every step sends this machine's unacknowledged samples to the
@@ -163,6 +183,8 @@ protected:
     virtual Controller_State Read_Pad(Game_Controller* pad);
     /// Sends the encoded packet to the peer (event 5, unreliable).
     virtual void Post_Packet(const JQZ_ORVO::u8 (&bytes)[Player_Input_Packet::Size]);
+    /// Where local samples come from instead of the pad (Set_Local_Sample_Source's; null: the pad).
+    virtual Local_Sample_Source* Get_Sample_Source() const;
 
 private:
     struct Entry {

@@ -2,12 +2,18 @@
 // input-frame file, with packets lost, held back and reordered by the online layer and the two
 // windows at different sizes and aspects: their step hashes agree at every check. Then the client
 // is killed: the host leaves the game on the network error screen and its save files stay whole.
+// Both copies recorded what every step applied for both players, the same on each; a second pair
+// on this machine, each copy fed the recording of its own player over a clean link, plays the game
+// again with the same step hashes.
 #include "Coop_Pair.h"
+
+#include "Game/Entities/Player/Input_Frame_File.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <filesystem>
 #include <fstream>
@@ -81,9 +87,85 @@ std::map<std::string, std::string> Save_Files(const std::string& folder)
     return files;
 }
 
+// The frames of a recorded file (none when it cannot be read).
+std::vector<Player_Input_State> Recorded(const std::string& path)
+{
+    std::vector<Player_Input_State> frames;
+    Read_Input_Frame_File(path.c_str(), frames, nullptr);
+    return frames;
+}
+
+// The first count frames of both are the same.
+bool Same_Start(const std::vector<Player_Input_State>& a, const std::vector<Player_Input_State>& b, size_t count)
+{
+    return a.size() >= count && b.size() >= count && std::memcmp(a.data(), b.data(), count * sizeof a[0]) == 0;
+}
+
+// The game's random seed as the console logged it (empty when it did not).
+std::string Seed(const std::string& console)
+{
+    std::smatch match;
+    static const std::regex line("Entity_Manager: Rand seed: ([0-9]+)");
+    return std::regex_search(console, match, line) ? match[1].str() : std::string();
+}
+
+// The recorded game played again by a second pair, each copy fed the recording of its own player
+// (and the game's seed) over a clean link, for the first steps: the hash lines equal the first
+// pair's, and what the steps applied, recorded again, equals what was fed.
+void Replay(const std::string& player_0_file, const std::string& player_1_file, const std::string& seed,
+            const std::map<unsigned, std::string>& hashes, unsigned steps)
+{
+    Program_Run host, client;
+    std::string error;
+    ASSERT_TRUE(host.Prepare("coop_replay_host_", error)) << error;
+    ASSERT_TRUE(client.Prepare("coop_replay_client_", error)) << error;
+    host.Write_Stream();
+    client.Write_Stream();
+    const std::string online = host.Dir() + "/online";
+    auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames) {
+        Program_Run::Options options = Coop_Options(
+            run, keys, online,
+            {{"TESSERY_INPUT_FRAMES", frames}, {"TESSERY_RANDOM_SEED", seed}, {"TESSERY_DRAW_EVERY", "4"},
+             {"TESSERY_RECORD_FRAMES", run.Dir() + "/again0.frames," + run.Dir() + "/again1.frames"}});
+        options.arguments = {"-w:128", "-h:96"};
+        return options;
+    };
+    const pid_t host_pid = host.Start(side(host, Coop_Host_Keys, player_0_file));
+    ASSERT_GT(host_pid, 0);
+    const pid_t client_pid = Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, player_1_file), online);
+    const std::string last = "Step_Hash: step " + std::to_string(steps) + " hash";
+    const auto played = [&](Program_Run& run) { return run.Console().find(last) != std::string::npos; };
+    const auto broke = [](Program_Run& run) { return run.Console().find("Step_Hash: mismatch") != std::string::npos; };
+    const bool both_played = client_pid > 0 && Poll_Until([&] {
+                                 return (played(host) && played(client)) || broke(host) || broke(client);
+                             }, Coop_Phase_Time_Out) && played(host) && played(client);
+    if (client_pid > 0) {
+        EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
+    }
+    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
+    const std::string host_log = host.Console(), client_log = client.Console();
+    ASSERT_TRUE(both_played) << "host:\n" << host_log << "\nclient:\n" << client_log;
+
+    for (const std::string* log : {&host_log, &client_log}) {
+        EXPECT_EQ(seed, Seed(*log)) << "the recorded game's seed";
+        const std::map<unsigned, std::string> again = Hashes(*log);
+        for (unsigned step = 60; step <= steps; step += 60) {
+            ASSERT_TRUE(again.count(step) && hashes.count(step)) << step;
+            EXPECT_EQ(hashes.at(step), again.at(step)) << "step " << step;
+        }
+    }
+    // Frame for frame what the first pair applied: the files drove the players, and nothing else.
+    const std::vector<Player_Input_State> fed[2] = {Recorded(player_0_file), Recorded(player_1_file)};
+    for (Program_Run* run : {&host, &client})
+        for (unsigned p = 0; p < 2; ++p) {
+            const std::string again = run->Dir() + "/again" + std::to_string(p) + ".frames";
+            EXPECT_TRUE(Same_Start(Recorded(again), fed[p], steps)) << again;
+        }
+}
+
 } // namespace
 
-TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_And_The_Host_Survives_A_Killed_Partner)
+TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_Their_Recordings_Replay_And_The_Host_Survives_A_Killed_Partner)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
@@ -108,6 +190,7 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
         Program_Run::Options options =
             Coop_Options(run, keys, online,
                          {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
+                          {"TESSERY_RECORD_FRAMES", run.Dir() + "/player0.frames," + run.Dir() + "/player1.frames"},
                           {"TESSERY_ONLINE_LOSS", "10"}, {"TESSERY_ONLINE_DELAY_MS", "15"},
                           {"TESSERY_ONLINE_REORDER", "20"}, {"TESSERY_ONLINE_FAULT_SEED", seed}});
         options.arguments = std::move(window);
@@ -164,4 +247,23 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
         ASSERT_TRUE(saves_after.count(name)) << name;
         EXPECT_FALSE(saves_after.at(name).empty()) << name;
     }
+
+    // The recordings: the host's written as it ended, the killed client's every 600 steps. Both
+    // machines recorded the same frames for each player over every step both files hold.
+    const std::string files[2][2] = {{host.Dir() + "/player0.frames", host.Dir() + "/player1.frames"},
+                                     {client.Dir() + "/player0.frames", client.Dir() + "/player1.frames"}};
+    EXPECT_NE(std::string::npos, host_log.find("Input frames: recorded ")) << host_log;
+    for (unsigned p = 0; p < 2; ++p) {
+        const std::vector<Player_Input_State> on_host = Recorded(files[0][p]), on_client = Recorded(files[1][p]);
+        ASSERT_GE(on_host.size(), steps) << files[0][p];
+        ASSERT_GE(on_client.size(), steps) << files[1][p];
+        const size_t both = std::min(on_host.size(), on_client.size());
+        EXPECT_TRUE(Same_Start(on_host, on_client, both)) << "player " << p;
+    }
+    const std::string seed = Seed(host_log);
+    ASSERT_FALSE(seed.empty()) << host_log;
+    EXPECT_EQ(seed, Seed(client_log));
+
+    // Fewer steps than the game: under an emulator every step of two programs costs.
+    Replay(files[0][0], files[1][1], seed, host_hashes, std::min(steps, 1200u));
 }

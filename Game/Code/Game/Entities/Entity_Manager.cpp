@@ -61,8 +61,9 @@ Entity_Manager* Get_Entity_Manager()
 
 namespace {
 
-// TESSERY_RANDOM_SEED (decimal) replaces the timer's seed of a game of one machine, so that a
-// replay or a play test steps exactly as the run it repeats.
+// TESSERY_RANDOM_SEED (decimal) replaces the seed of the game, the timer's on one machine and the
+// session's in co-op (give both machines the same), so that a replay or a play test steps exactly
+// as the run it repeats.
 bool Fixed_Seed(u32& seed)
 {
     const char* text = getenv("TESSERY_RANDOM_SEED");
@@ -228,10 +229,12 @@ void Entity_Manager::Initialize()
     u32 seed;
     Game_Manager* game = Game_Manager::Get();
     Online_Matching* matching = Get_Online_Matching();
-    if (game != nullptr && game->Is_Coop_Game() && matching != nullptr)
-        seed = matching->Get_Session_Seed();
-    else if (!Fixed_Seed(seed))
-        seed = static_cast<u32>(JQZ_Core_Dec_2005::Read_Timer());
+    if (!Fixed_Seed(seed)) {
+        if (game != nullptr && game->Is_Coop_Game() && matching != nullptr)
+            seed = matching->Get_Session_Seed();
+        else
+            seed = static_cast<u32>(JQZ_Core_Dec_2005::Read_Timer());
+    }
     JQZ_LOG_WARNING("Entity_Manager: Rand seed: %u", seed);
     m_random = Fast_Random(seed);
 }
