@@ -6,6 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "Figure_Writer.h"
 #include "Game/Entities/Anim_Name_Table.h"
+#include "Game/Entities/Player/Attack_Params.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
 #include "Game/Entities/Static_Attributes.h"
 
@@ -33,9 +34,10 @@ std::string Figure_Listing()
     return listing;
 }
 
-// The symbol inputs the figure's script reads, and its number input.
+// The symbol inputs the figure's script reads, and its number inputs.
 const char* const Symbol_Inputs[] = {"player_state", "player_action", "anim_state", "ledge_state",
                                      "special_attack_type"};
+const char* const Number_Inputs[] = {"blend_time", "anim_index"};
 
 struct Event_Case {
     const char* name;
@@ -69,6 +71,7 @@ TEST(Player_Figure_Script_Test, Each_Move_Raises_The_Event_Its_State_Waits_For)
         {"a dash launches", "midair_dash_prep", "action_none", nullptr, nullptr, nullptr, Player_Anim_Names::launch, 0.3f},
         {"a wall jump ends", "wall_jumping", "action_none", nullptr, nullptr, nullptr, Id("event_wall_jump_complete"), 0.4f},
         {"a wall hold starts sliding", "none", "action_attach_wall", nullptr, nullptr, nullptr, Id("anim_start_falling"), 0.5f},
+        {"a long wall slide lets go", "none", "action_attach_wall", nullptr, nullptr, nullptr, Id("event_attach_dropped"), 1.7f},
         {"a swing hits", "none", "action_attack", nullptr, nullptr, "event_attack_slash_1", Id("anim_melee_start"), 0.3f},
         {"a first swing ends", "none", "action_attack", nullptr, nullptr, "event_attack_slash_1", Id("event_attack_complete"), 0.6f},
         {"a second swing ends", "none", "action_attack", nullptr, nullptr, "event_attack_slash_2", Id("event_attack_complete"), 0.5f},
@@ -112,6 +115,53 @@ TEST(Player_Figure_Script_Test, Each_Move_Raises_The_Event_Its_State_Waits_For)
     }
 }
 
+namespace {
+
+// Updates script until it raises event: the time of that update in seconds, -1 when not before limit.
+float First_Seen(Anim_Test::Script_Instance& script, u32 event, float limit)
+{
+    for (float t = Step; t < limit; t += Step) {
+        script.Update(Step);
+        for (s32 i = 0; i < script.m_event_count; ++i)
+            if (script.m_events[i].m_id == event)
+                return t;
+    }
+    return -1.0f;
+}
+
+} // namespace
+
+TEST(Player_Figure_Script_Test, Only_A_Quiet_Landing_Sends_Out_The_Shock_Wave)
+{
+    // The landing's variant: quiet (after a stomp or a dash) adds 1, facing right adds 2.
+    struct Case {
+        float anim_index;
+        bool wave;
+    };
+    const Case cases[] = {{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anim_index);
+        Anim_Test::Script_Instance script(Figure_Listing());
+        ASSERT_TRUE(script.m_bound);
+        EXPECT_TRUE(script.Set_Symbol("player_state", "landing_fast"));
+        EXPECT_TRUE(script.Set_Number("anim_index", c.anim_index));
+        const float wave = First_Seen(script, Id("anim_attack_start"), 1.0f);
+        if (c.wave) {
+            EXPECT_GE(wave, 0.0f) << "raised";
+            EXPECT_LE(wave, 0.1f) << "on touching down";
+        } else {
+            EXPECT_LT(wave, 0.0f) << "a plain landing sends no shock wave";
+        }
+        Anim_Test::Script_Instance again(Figure_Listing());
+        again.Set_Symbol("player_state", "landing_fast");
+        again.Set_Number("anim_index", c.anim_index);
+        // The wave lives 0.3 s and ends with the landing: a quiet landing lasts past it.
+        const float cut = First_Seen(again, Id("anim_interrupt"), 1.0f);
+        EXPECT_GE(cut, c.wave ? 0.3f : 0.0f);
+        EXPECT_GT(First_Seen(again, Id("event_land_complete"), 1.0f), 0.0f) << "the landing ends";
+    }
+}
+
 TEST(Player_Figure_Script_Test, Standing_And_Running_Raise_No_Ending)
 {
     // A state that waits for an ending must not meet one raised by a looping move.
@@ -147,7 +197,8 @@ protected:
         for (const char* input : Symbol_Inputs)
             if (const char* value = Anim_Name_Table::Find(p.Get_Anim_Input(Generate_MiniMD5(input))))
                 m_script->Set_Symbol(input, value);
-        m_script->Set_Number("blend_time", p.Get_Anim_Input_Number(Generate_MiniMD5("blend_time")));
+        for (const char* input : Number_Inputs)
+            m_script->Set_Number(input, p.Get_Anim_Input_Number(Generate_MiniMD5(input)));
         m_script->Update(Step);
         for (s32 i = 0; i < m_script->m_event_count && i < 4; ++i)
             p.Raise_Anim_Event(m_script->m_events[i].m_id);
@@ -207,4 +258,62 @@ TEST_F(Player_Figure_Test, A_Jump_Lands_And_Stands)
     EXPECT_TRUE(Visited_State(Ids::State_Jumping));
     EXPECT_TRUE(Visited_State(Ids::State_Falling));
     EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing);
+}
+
+TEST_F(Player_Figure_Test, Only_A_Stomp_Landing_Sends_Out_The_Shock_Wave)
+{
+    struct Case {
+        const char* name;
+        float height;
+        u32 abilities;
+        const char* frames;
+        bool wave;
+    };
+    const Case cases[] = {
+        {"a stomp", 0.0f, Player_Ability::at_ground_stomp, "30 idle\njump jump_held\n15 jump_held\ny=-1 jump", true},
+        {"a hard fall", 30.0f, 0, "idle", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        m_trace.clear();
+        m_steps = 0;
+        Add_Floor();
+        Player_Actor& p = Spawn({0.0f, c.height});
+        p.Grant_Ability(c.abilities);
+        Frames(c.frames);
+        bool wave = false;
+        for (int i = 0; i < 300 && !(Visited_State(Ids::State_Landing) && p.Get_Cur_State_Id() == Ids::State_Standing); ++i) {
+            Frames("idle");
+            wave = wave || p.Get_Cur_Special_Attack() == static_cast<u32>(Attack_Params::special_move_stomp_impact);
+        }
+        EXPECT_TRUE(Visited_State(Ids::State_Landing));
+        EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing);
+        EXPECT_EQ(wave, c.wave);
+        EXPECT_EQ(p.Get_Cur_Special_Attack(), static_cast<u32>(Attack_Params::attack_type_none)) << "the wave ended";
+    }
+}
+
+TEST_F(Player_Figure_Test, A_Long_Wall_Slide_Lets_Go_And_The_Player_Lands)
+{
+    Add_Floor();
+    Add_Box(1.5f, 0.0f, 2.5f, 20.0f);
+    Player_Actor& p = Spawn({0.6f, 14.0f});
+    for (int i = 0; i < 60 && p.Get_Cur_State_Id() != Ids::State_Wall_Attach; ++i)
+        Frames("x=1");
+    ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Wall_Attach);
+    const float y = p.Get_Position().y;
+    int held = 0;
+    while (p.Get_Cur_State_Id() == Ids::State_Wall_Attach && held < 300) {
+        Frames("idle");
+        ++held;
+    }
+    // The grip holds, slides and gives out at the end of its animation (1.6 s).
+    EXPECT_GT(held, 80);
+    EXPECT_LT(held, 110);
+    EXPECT_LT(p.Get_Position().y, y - 1.0f) << "slid down first";
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Falling);
+    Frames("120 idle");
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing) << "no grip again on the way down";
 }

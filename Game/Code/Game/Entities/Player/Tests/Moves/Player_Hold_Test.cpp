@@ -269,6 +269,36 @@ TEST_F(Player_Hold_Test, A_Wall_Attach_Slides_Down_Once_Its_Animation_Starts_Fal
     EXPECT_LT(p->Get_Position().y, y);
 }
 
+TEST_F(Player_Hold_Test, A_Wall_Attach_Drops_To_Falling_When_Its_Animation_Lets_Go)
+{
+    const u32 dropped = Generate_MiniMD5("event_attach_dropped");
+    // The event may come while the move onto the wall still runs: the drop waits for its end.
+    for (const bool during_move : {true, false}) {
+        SCOPED_TRACE(during_move ? "during the move onto the wall" : "while holding");
+        Player_Actor* p = nullptr;
+        Play_Case({"to the wall", Level::wall, "5 idle\njump jump_held x=1", {}, {}}, p);
+        for (int i = 0; i < 60 && p->Get_Cur_State_Id() != Ids::State_Wall_Attach; ++i)
+            Steps("jump_held x=1");
+        ASSERT_EQ(p->Get_Cur_State_Id(), Ids::State_Wall_Attach);
+        if (during_move) {
+            ASSERT_TRUE(p->Is_Scripted_Move_Running());
+        } else {
+            Steps("20 idle");
+            ASSERT_EQ(p->Get_Cur_State_Id(), Ids::State_Wall_Attach);
+        }
+        Steps("idle", {{static_cast<int>(m_steps), dropped}});
+        if (during_move) {
+            EXPECT_EQ(p->Get_Cur_State_Id(), Ids::State_Wall_Attach);
+            Steps("3 idle");
+        }
+        EXPECT_EQ(p->Get_Cur_State_Id(), Ids::State_Falling);
+        Steps("90 idle");
+        EXPECT_EQ(Names_Of(Visited()), Names_Of({Ids::State_Falling, Ids::State_Standing, Ids::State_Jumping,
+                                                 Ids::State_Wall_Attach, Ids::State_Falling, Ids::State_Standing}))
+            << "no grip again on the way down";
+    }
+}
+
 TEST_F(Player_Hold_Test, Attacks_Chain_Into_A_Combo_And_An_Uppercut)
 {
     struct Case {

@@ -105,6 +105,28 @@ TEST_F(Player_Move_Physics_Test, A_Stomp_Hangs_Until_Its_Launch_Frame_Then_Falls
     EXPECT_EQ(p.Get_Anim_Input_Number(Anim_Names().anim_index), 3.0f);
 }
 
+TEST_F(Player_Move_Physics_Test, A_Stomp_Landing_Sends_Out_Its_Shock_Wave_On_The_Attack_Start_Event)
+{
+    const u32 wave = Attack_Params::special_move_stomp_impact;
+    Player_Actor& p = Stand(Player_Ability::at_ground_stomp);
+    Frames("jump jump_held\n15 jump_held\ny=-1 jump\n5 idle");
+    Frames("idle", {{static_cast<int>(m_steps), Player_Anim_Names::launch}});
+    for (int i = 0; i < 60 && p.Get_Cur_State_Id() != Ids::State_Landing; ++i)
+        Frames("idle");
+    ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Landing);
+    EXPECT_EQ(p.Get_Cur_Special_Attack(), static_cast<u32>(Attack_Params::attack_type_none)) << "the stomp ended";
+    Frames("3 idle");
+    EXPECT_EQ(p.Get_Cur_Special_Attack(), static_cast<u32>(Attack_Params::attack_type_none)) << "no wave without the event";
+    Frames("idle", {{static_cast<int>(m_steps), Generate_MiniMD5("anim_attack_start")}});
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Landing);
+    EXPECT_EQ(p.Get_Cur_Special_Attack(), wave);
+    Frames("10 idle");
+    EXPECT_EQ(p.Get_Cur_Special_Attack(), wave) << "the wave runs while the landing lasts";
+    Frames("idle", {{static_cast<int>(m_steps), Generate_MiniMD5("event_land_complete")}});
+    EXPECT_EQ(p.Get_Cur_State_Id(), Ids::State_Standing);
+    EXPECT_EQ(p.Get_Cur_Special_Attack(), static_cast<u32>(Attack_Params::attack_type_none)) << "leaving ends the wave";
+}
+
 TEST_F(Player_Move_Physics_Test, A_Buffered_Jump_Leaves_A_Hard_Landing_Once_It_Lasted_A_Moment)
 {
     Add_Floor();
