@@ -261,6 +261,16 @@ bool Upgrade_Shrine::Can_Use(u32 index) const
     return players->Is_Any_Player_In_Box({c.x - 1.5f, c.y - 2.0f, c.x + 1.5f, c.y + 2.0f});
 }
 
+std::string Upgrade_Shrine::Offer_Message(const char* text, u32 price)
+{
+    // The text comes from the data: it is never handed to printf.
+    std::string message = text != nullptr ? text : "";
+    const size_t at = message.find("%d");
+    if (at != std::string::npos)
+        message.replace(at, 2, std::to_string(price));
+    return message;
+}
+
 void Upgrade_Shrine::Set_Used(u32 index)
 {
     if (index < 2)

@@ -8,6 +8,8 @@
 #include "Game/Entities/Level_Object_Base.h"
 #include "Game/Entities/Protoscene_Helper.h"
 
+#include <string>
+
 /// One health ball a second, or five flow balls, to the first player standing in it who lacks them.
 class Shrine_Obj : public Level_Obj_Entity {
 public:
@@ -79,6 +81,10 @@ public:
     float Get_Fade_Time() const { return m_fade_time; }
     /// Reads the prices of the players' next upgrade from the upgrade tables.
     void Refresh_Prices();
+    /// The localised text that offers this shrine's upgrade (a "%d" stands for the price).
+    JQZ_ORVO::u32 Get_Offer_Text_Id() const { return m_upgrade_type == upgrade_flow ? 303u : 304u; }
+    /// text with its first "%d" replaced by price; nothing else in it is read as a format.
+    static std::string Offer_Message(const char* text, JQZ_ORVO::u32 price);
 
 private:
     void Show_Orb(bool on);
