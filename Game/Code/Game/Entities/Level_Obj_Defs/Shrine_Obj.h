@@ -2,6 +2,8 @@
 // flow balls, and the shrine that sells each player one permanent upgrade for coins.
 #pragma once
 
+#include "Animations/Blend_Animator.h"
+#include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
@@ -34,12 +36,16 @@ public:
     bool Is_Health_Mode() const { return m_health_mode; }
     bool Is_Inside(JQZ_ORVO::u32 index) const { return index < 2 && m_inside[index]; }
     JQZ_ORVO::u32 Get_Flags() const { return m_flags; }
+    /// The crystal's blend animation, when the data has one (it loops while on screen).
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Crystal_Animation() const { return m_crystal_anim.Get(); }
 
 private:
     bool m_health_mode = false;
     bool m_inside[2] = {false, false};
     Station_Effect m_glow;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_crystal;
+    // Declared after the crystal: it goes first, while the blend mesh it drives still stands.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_crystal_anim;
     float m_tick_timer = 0.0f;
     JQZ_ORVO::u32 m_flags = 0;
     Looped_Audio_Event m_loop_sound;

@@ -114,6 +114,12 @@ TEST_F(Shrine_Test, Two_Hurt_Players_Are_Served_One_A_Second_Player_Zero_First)
     EXPECT_EQ(actions.Count(), 4u) << "nobody left to serve";
 }
 
+TEST_F(Shrine_Test, Its_Scene_Is_The_Game_Variables_And_By_Default_The_Named_Scene_Of_Its_Mode)
+{
+    EXPECT_EQ(g_shrine_health_default_proto_id, Id("objects_shrine_health"));
+    EXPECT_EQ(g_shrine_flow_default_proto_id, Id("objects_shrine_flow"));
+}
+
 class Upgrade_Shrine_Test : public Shrine_Test {
 protected:
     void SetUp() override
