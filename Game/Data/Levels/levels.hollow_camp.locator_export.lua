@@ -59,7 +59,8 @@ if Report_Missing(checkpoint, "checkpoint") then
     checkpoint:Set_Obj_Param("item_id", "hollow_camp_checkpoint")
 end
 
--- East of the enemies an upgrade shrine that sells more health for coins, with a sign above it.
+-- East of the enemies an upgrade shrine that sells more health for coins, with its name on a sign
+-- above it (stepping in shows the price).
 local shrine = ENTITY_create("upgrade_shrine", Vec3(25.0, -6.0, 0.0), 0.0)
 if Report_Missing(shrine, "upgrade shrine") then
     shrine:Set_Obj_Param("item_id", "hollow_camp_upgrade")
@@ -67,7 +68,7 @@ if Report_Missing(shrine, "upgrade shrine") then
 end
 local shrine_sign = ENTITY_create("text", Vec3(25.0, -0.5, 0.0), 0.0)
 if Report_Missing(shrine_sign, "shrine sign") then
-    shrine_sign:Set_Text(LOCALIZATION_get_string_id("hint_upgrade_health"))
+    shrine_sign:Set_Text(LOCALIZATION_get_string_id("legend_upgrade_health"))
 end
 
 -- The gate on to the golem's arena at the east end.

@@ -113,11 +113,6 @@ if Report_Missing(wall, "breakable wall") then
     wall:Set_Obj_Param("reward", ENUM_collectable.coin)
     wall:Set_Obj_Param("reward_count", 3)
 end
--- At the west end a challenge goal: two players standing in it end a challenge.
-local goal = ENTITY_create("challenge_goal", Vec3(-34.0, -6.0, 0.0), 0.0)
-if Report_Missing(goal, "challenge goal") then
-    goal:Set_Obj_Param("item_id", "meadow_gate_goal")
-end
 
 -- East of the checkpoint a health shrine with a sign above it, a teleporter station, and at the
 -- ground's east end the gate to the quarry steps: standing in front of it opens it, walking into it

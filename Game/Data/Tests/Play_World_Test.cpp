@@ -1,7 +1,8 @@
 // The sample world played by the real program from input-frame files: a new game from the title
-// goes through the meadow gate, the quarry steps and the hollow camp into the golem's arena, each
-// level entered in turn with no error line; every gate the player comes out of is saved, and a
-// second run on the same preference folder continues at the last one, the player and the HUD drawn.
+// goes through the meadow gate, the quarry steps and the hollow camp (buying its shrine's upgrade)
+// into the golem's arena, each level entered in turn with no error line; every gate the player
+// comes out of is saved, and a second run on the same preference folder continues at the last
+// one, the player and the HUD drawn.
 // The meadow's frames played again in a run that starts there step alike: the same step hashes and
 // the same places of the player.
 #include "Program_Run.h"
@@ -176,6 +177,8 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_EQ(std::string::npos, log.find("Feature_Unlocker: region of group 1 discovered", fields + 1)) << "once";
     const size_t hollow = log.find("Feature_Unlocker: region of group 2 discovered", camp);
     EXPECT_LT(hollow, arena) << "the hollow, in the camp";
+    // The coins picked up on the way bought the camp shrine's upgrade.
+    EXPECT_LT(log.find("Upgrade purchased.", camp), arena) << "the camp's upgrade shrine sells";
     // The player walked through: no frames ran out and no restart after a death.
     EXPECT_EQ(std::string::npos, At(log, "ended at step")) << "the frames last to the arena";
     EXPECT_EQ(std::string::npos, At(log, "Death conditions met")) << log;

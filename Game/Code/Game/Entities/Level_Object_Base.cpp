@@ -2,6 +2,7 @@
 #include "Game/Entities/Level_Object_Base.h"
 
 #include "Core/MiniMD5.h"
+#include "Engine/DG_Transform.h"
 #include "Game/Entities/Entity_Manager.h"
 
 using namespace JQZ_ORVO;
@@ -158,4 +159,23 @@ void Level_Obj_Entity::Spawn_Side_Pair(const Vec2& factors)
         side->Set_Facing_Dir(facing[i]);
         side->Set_Collision_Box_Shape({centre_x[i] - 0.5f * w, c.y - 0.5f * h, centre_x[i] + 0.5f * w, c.y + 0.5f * h});
     }
+}
+
+Mtx44 Level_Obj_Entity::Get_Locator_Matrix() const
+{
+    static constexpr u32 particle_locator = 0xD408B2B0u;
+    if (m_proto && m_proto->Has_Proto())
+        if (const JQZ_Ombrelite_Jul_2007::DG_Transform* node = m_proto->Find_Tagged_Node(particle_locator, false))
+            return node->Get_World_Matrix();
+    // The sample scenes carry no locator: the object's own place stands in for it.
+    Mtx44 m = Mtx44::Identity();
+    m.m[12] = m_position.x;
+    m.m[13] = m_position.y;
+    return m;
+}
+
+Vec2 Level_Obj_Entity::Get_Locator_Point() const
+{
+    const Mtx44 m = Get_Locator_Matrix();
+    return {m.m[12], m.m[13]};
 }

@@ -63,6 +63,11 @@ public:
     void Set_Tip_Area_From_Proto(const JQZ_ORVO::Vec2& factors);
     /// Two "enemy_col_box" entities covering the left and right halves of the scene's bounds.
     void Spawn_Side_Pair(const JQZ_ORVO::Vec2& factors);
+    /// The world matrix of the scene's particle locator (its node tagged 0xD408B2B0); a translation
+    /// to the position when the scene has none.
+    JQZ_ORVO::Mtx44 Get_Locator_Matrix() const;
+    /// Where that locator stands.
+    JQZ_ORVO::Vec2 Get_Locator_Point() const;
 
     void Set_Tip_Id(JQZ_ORVO::s32 tip_id) { m_tip_id = tip_id; }
     void Set_Tutorial_Id(JQZ_ORVO::s32 tutorial_id) { m_tutorial_id = tutorial_id; }

@@ -177,7 +177,7 @@ void Challenge_Event_Obj::Initialize()
 void Challenge_Event_Obj::On_All_Ready()
 {
     static const u32 activate = Id("ChallengeGoalActivate");
-    Level_Obj_Support::Fire_Particle(activate, m_position);
+    Level_Obj_Support::Fire_Particle(activate, Get_Locator_Point());
     m_armed = true;
     m_timer = 1.0f;
     const Challenge_Goal_Event event = {m_item_id, 1};
@@ -225,12 +225,8 @@ void Challenge_Teleporter::Initialize()
     const u32 portal = Get_Game_Resource(k_Portal_Resource);
     if (particles != nullptr && portal != 0) {
         particles->Spawn_Attached_Current(m_portal, portal, -1);
-        if (m_portal) {
-            Mtx44 m = Mtx44::Identity();
-            m.m[12] = m_position.x;
-            m.m[13] = m_position.y;
-            m_portal->Set_Transform(m);
-        }
+        if (m_portal)
+            m_portal->Set_Transform(Get_Locator_Matrix());
     }
     Set_Portal_Intensity(0.0f);
 }

@@ -125,7 +125,7 @@ void Checkpoint_Def::On_Event(const Checkpoint_Activation_Event* payload)
         return;
     m_flags |= flag_activated;
     static const u32 active_pfx = Generate_MiniMD5("CheckpointActive");
-    Level_Obj_Support::Fire_Particle(active_pfx, m_position);
+    Level_Obj_Support::Fire_Particle(active_pfx, Get_Locator_Point());
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_color_tween.Start(white, white, 0.5f, -1.0f, -1.0f);
     static const u32 activation_sfx = Generate_MiniMD5("fx_checkpoint_activation");
@@ -159,12 +159,8 @@ void Checkpoint_Def::Start_Looping_Particles()
         return;
     static const u32 looping = Generate_MiniMD5("CheckpointLooping");
     particles->Spawn_Attached_Current(m_particles, looping, -1);
-    if (m_particles) {
-        Mtx44 m = Mtx44::Identity();
-        m.m[12] = m_position.x;
-        m.m[13] = m_position.y;
-        m_particles->Set_Transform(m);
-    }
+    if (m_particles)
+        m_particles->Set_Transform(Get_Locator_Matrix());
 }
 
 void Checkpoint_Def::Stop_Looping_Particles()

@@ -9,6 +9,8 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Static_Attributes.h"
+#include "Util/Blend_Mesh_Util.h"
 
 #include <cstdio>
 
@@ -55,9 +57,9 @@ Shrine_Obj::~Shrine_Obj() { m_loop_sound.Stop(); }
 
 void Shrine_Obj::Initialize()
 {
-    static const u32 health_proto = Id("objects_shrine_health");
-    static const u32 flow_proto = Id("objects_shrine_flow");
-    Create_Protoscene(m_health_mode ? health_proto : flow_proto, nullptr); // players stand in it
+    // The game variables name the scenes, so a definition script may replace them.
+    Create_Protoscene(m_health_mode ? g_shrine_health_default_proto_id : g_shrine_flow_default_proto_id,
+                      nullptr); // players stand in it
     Level_Obj_Entity::Initialize();
     m_glow.Start(k_Glow[m_health_mode ? 0 : 1], Station_Transform(m_position, 0.0f));
     m_glow.Set_Intensity(0.0f);
@@ -71,6 +73,13 @@ void Shrine_Obj::Initialize()
         crystal.m[12] = 0.5f;
         m_crystal->Set_World_Matrix(crystal * (m_proto ? m_proto->Get_Root_Transform() : Mtx44::Identity()));
         m_crystal->Set_Visible(false, true);
+        // The crystal's blend animation waits for the shrine to come on screen.
+        std::snprintf(name, sizeof(name), "blend_anim_shrine_crystal_%s_%d", m_health_mode ? "health" : "flow", 5);
+        const Proto_Mesh_Set& blends = m_crystal->Get_Mesh_Data_Blend();
+        if (blends.Get_Count() > 0)
+            Find_Blend_Animation(m_crystal_anim, blends.Get_Entry(0).m_blend, Id(name), true);
+        if (m_crystal_anim)
+            m_crystal_anim->Pause();
     }
     Set_Collision_Box_Size(3.2f, 5.0f);
     m_box_offset = {0.0f, 2.5f};
@@ -120,6 +129,10 @@ void Shrine_Obj::Screen_Activate()
     Level_Obj_Entity::Screen_Activate();
     if (m_crystal)
         m_crystal->Set_Visible(true, true);
+    if (m_crystal_anim) {
+        m_crystal_anim->Set_Looping(true);
+        m_crystal_anim->Play(1.0f);
+    }
     m_glow.Set_Intensity(1.0f);
     m_flags |= flag_seen;
     m_loop_sound.Play(static_cast<u32>(k_Shrine_Loop[m_health_mode ? 0 : 1]), false);
@@ -130,6 +143,8 @@ void Shrine_Obj::Screen_Deactivate()
     Level_Obj_Entity::Screen_Deactivate();
     if (m_crystal)
         m_crystal->Set_Visible(false, true);
+    if (m_crystal_anim)
+        m_crystal_anim->Pause();
     m_glow.Set_Intensity(0.0f);
     m_loop_sound.Stop();
 }
@@ -259,6 +274,16 @@ bool Upgrade_Shrine::Can_Use(u32 index) const
         return false;
     const Vec2 c = {m_position.x + m_box_offset.x, m_position.y + m_box_offset.y};
     return players->Is_Any_Player_In_Box({c.x - 1.5f, c.y - 2.0f, c.x + 1.5f, c.y + 2.0f});
+}
+
+std::string Upgrade_Shrine::Offer_Message(const char* text, u32 price)
+{
+    // The text comes from the data: it is never handed to printf.
+    std::string message = text != nullptr ? text : "";
+    const size_t at = message.find("%d");
+    if (at != std::string::npos)
+        message.replace(at, 2, std::to_string(price));
+    return message;
 }
 
 void Upgrade_Shrine::Set_Used(u32 index)

@@ -2,11 +2,15 @@
 // flow balls, and the shrine that sells each player one permanent upgrade for coins.
 #pragma once
 
+#include "Animations/Blend_Animator.h"
+#include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Level_Object_Base.h"
 #include "Game/Entities/Protoscene_Helper.h"
+
+#include <string>
 
 /// One health ball a second, or five flow balls, to the first player standing in it who lacks them.
 class Shrine_Obj : public Level_Obj_Entity {
@@ -32,12 +36,16 @@ public:
     bool Is_Health_Mode() const { return m_health_mode; }
     bool Is_Inside(JQZ_ORVO::u32 index) const { return index < 2 && m_inside[index]; }
     JQZ_ORVO::u32 Get_Flags() const { return m_flags; }
+    /// The crystal's blend animation, when the data has one (it loops while on screen).
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Crystal_Animation() const { return m_crystal_anim.Get(); }
 
 private:
     bool m_health_mode = false;
     bool m_inside[2] = {false, false};
     Station_Effect m_glow;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_crystal;
+    // Declared after the crystal: it goes first, while the blend mesh it drives still stands.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_crystal_anim;
     float m_tick_timer = 0.0f;
     JQZ_ORVO::u32 m_flags = 0;
     Looped_Audio_Event m_loop_sound;
@@ -79,6 +87,10 @@ public:
     float Get_Fade_Time() const { return m_fade_time; }
     /// Reads the prices of the players' next upgrade from the upgrade tables.
     void Refresh_Prices();
+    /// The localised text that offers this shrine's upgrade (a "%d" stands for the price).
+    JQZ_ORVO::u32 Get_Offer_Text_Id() const { return m_upgrade_type == upgrade_flow ? 303u : 304u; }
+    /// text with its first "%d" replaced by price; nothing else in it is read as a format.
+    static std::string Offer_Message(const char* text, JQZ_ORVO::u32 price);
 
 private:
     void Show_Orb(bool on);

@@ -9,6 +9,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
@@ -284,6 +285,8 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
         zone->Set_Player_Inside(*this, true);
     if (Teleporter_Obj* station = type == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr)
         station->Set_Player_Inside(*this, true);
+    if (const Upgrade_Shrine* shrine = type == Upgrade_Shrine::type_id ? dynamic_cast<Upgrade_Shrine*>(entity) : nullptr)
+        Offer_Upgrade(*shrine, Player_Game_Link::Get_Hud());
     const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));

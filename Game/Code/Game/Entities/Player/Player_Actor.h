@@ -26,6 +26,8 @@
 
 class Actor_Enemy;
 class Game_Controller;
+class Hud_Overlay;
+class Upgrade_Shrine;
 class Player_Beam_Attack;
 class Player_Bullet_Absorber;
 class Player_Charge_Meter;
@@ -187,8 +189,17 @@ public:
     void Set_Active_Shrine(bool flow, JQZ_ORVO::u32 price);
     /// Pays the active shrine and raises the flow or health maximum; nothing without one.
     void Purchase_Upgrade();
-    /// True while the player stands in a shrine that sells an upgrade.
-    bool Is_At_Upgrade_Shrine() const { return m_active_shrine.active != 0; }
+    /// Alive and touching an upgrade shrine it may use; with coins, also able to pay its price.
+    bool Is_At_Upgrade_Shrine(bool with_coins = false) const { return Find_Upgrade_Shrine(with_coins) != nullptr; }
+    /// The price popup of a shrine the player starts touching: shown on the local player's
+    /// machine when the shrine may be used, at most once in 12 seconds; true when shown.
+    bool Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Overlay* hud);
+    /// An attack press in a usable shrine whose price the coins reach: the shrine is told and the
+    /// upgrading state pays; true when started.
+    bool Start_Upgrade(Upgrade_Shrine& shrine);
+    /// The shrine being bought from (its price), or none.
+    bool Is_Upgrading() const { return m_active_shrine.active != 0; }
+    float Get_Shrine_Popup_Timer() const { return m_shrine_popup_timer; }
     /// The alternate-animation flag (a second set of wall animations).
     bool Is_Alt_Anim() const { return m_alt_anim != 0; }
 
@@ -356,6 +367,9 @@ private:
     void Check_Ledge_Grab();
     void Step_Scripted_Move(float dt);
     void Contact_Rule(Entity_Base& other, Collision_Object& object);
+    /// The first upgrade shrine the body touches that this player may use (and, with affordable,
+    /// whose price the coins reach); null when dead or none.
+    Upgrade_Shrine* Find_Upgrade_Shrine(bool affordable) const;
     void Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, JQZ_ORVO::u32 damage_type,
                              const JQZ_ORVO::Vec2& impulse);
     void Push_Out_Of_Box(Entity_Base& wall);

@@ -12,6 +12,7 @@
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
@@ -85,7 +86,8 @@ void Player_Actor::Update_Input_Control(float dt)
             events->Post(Event_Ids::player_flow_align_change, &event, sizeof(event), Event_Post_Local);
     }
     if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input_state.attack_pressed &&
-        (flags & Player_Control_Flags::Allow_Melee) && Has_Ability(Player_Ability::at_melee_attack))
+        (flags & Player_Control_Flags::Allow_Melee) && Has_Ability(Player_Ability::at_melee_attack) &&
+        Find_Upgrade_Shrine(true) == nullptr) // that press buys the upgrade instead (contact pass)
         m_states->Set_Next_State(Player_States::State_Attack);
     Update_Charge(dt);
     if (m_controls->flags & Player_Control_Flags::Allow_Special)
@@ -246,6 +248,9 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
     }
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
+    if (type == Upgrade_Shrine::type_id && m_input_state.attack_pressed)
+        if (auto* shrine = dynamic_cast<Upgrade_Shrine*>(&other))
+            Start_Upgrade(*shrine);
     if (type == Collectable_Obj::type_id) {
         auto& collectable = static_cast<Collectable_Obj&>(other);
         const s32 tip = collectable.Offer_To_Player(m_index, m_health < m_health_max);

@@ -1,8 +1,14 @@
-// Player_Actor: buying an upgrade at a shrine (the upgrading state calls the purchase).
+// Player_Actor: upgrade shrines: the price popup, starting a purchase, and the purchase itself
+// (which the upgrading state calls).
 #include "Game/Entities/Player/Player_Actor.h"
 
 #include "Core/Log.h"
+#include "Game/Collision/Collision_Groups.h"
+#include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
+#include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Localization/Tag_DB.h"
 
 #include <algorithm>
 
@@ -14,8 +20,56 @@ constexpr s32 Sound_Flow_Upgrade = 88;
 constexpr s32 Sound_Health_Upgrade = 87;
 constexpr u32 Tip_Energy_Upgrade = 61;
 constexpr u32 Tip_Health_Upgrade = 60;
+// Seconds before a shrine offers its upgrade to the same player again.
+constexpr float Popup_Interval = 12.0f;
 
 } // namespace
+
+Upgrade_Shrine* Player_Actor::Find_Upgrade_Shrine(bool affordable) const
+{
+    if (!m_alive || m_health <= 0.0f || !m_collision_box)
+        return nullptr;
+    for (Collision_Object* const* it = m_collision_box->Overlaps_Begin(); it != m_collision_box->Overlaps_End(); ++it) {
+        Entity_Base* entity = (*it)->Get_Owner();
+        if (entity == nullptr || !entity->Is_Active() || (*it)->Get_Group() != group_level_obj ||
+            entity->Get_Obj_Type() != Upgrade_Shrine::type_id)
+            continue;
+        auto* shrine = dynamic_cast<Upgrade_Shrine*>(entity);
+        if (shrine == nullptr || !shrine->Can_Use(m_index))
+            continue;
+        if (!affordable || m_progress.m_coins >= shrine->Get_Coins_Required(m_index))
+            return shrine;
+    }
+    return nullptr;
+}
+
+bool Player_Actor::Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Overlay* hud)
+{
+    if (m_shrine_popup_timer > 0.0f || !shrine.Can_Use(m_index) || !Is_Local_Player())
+        return false;
+    if (hud != nullptr) {
+        // A looked-up text lasts only until the next look-up: copy it first.
+        const std::string text = L10n::Tag_DB::Get_Text(shrine.Get_Offer_Text_Id(), true);
+        hud->Queue_Tip(Upgrade_Shrine::Offer_Message(text.c_str(), shrine.Get_Coins_Required(m_index)).c_str());
+    }
+    m_shrine_popup_timer = Popup_Interval;
+    return true;
+}
+
+bool Player_Actor::Start_Upgrade(Upgrade_Shrine& shrine)
+{
+    if (!m_alive || m_health <= 0.0f || !shrine.Can_Use(m_index))
+        return false;
+    const u32 price = shrine.Get_Coins_Required(m_index);
+    if (m_progress.m_coins < price)
+        return false;
+    Set_Active_Shrine(shrine.Get_Upgrade_Type() == Upgrade_Shrine::upgrade_flow, price);
+    // Marked used at once: a second press before the upgrading state pays buys nothing more.
+    shrine.Set_Used(m_index);
+    shrine.Play_Used(m_index);
+    m_states->Set_Next_State(Player_States::State_Upgrading);
+    return true;
+}
 
 void Player_Actor::Set_Active_Shrine(bool flow, u32 price)
 {

@@ -1,10 +1,14 @@
 // Shrines: who is refilled and how, one player a second; upgrade shrines: prices from the upgrade
-// tables, one purchase per player, and a type they cannot sell.
+// tables, one purchase per player made by the player's attack press, the price popup, and a type
+// they cannot sell.
 #include "Station_Test_Support.h"
 
 #include "Game/Entities/Hit_Reaction_Table.h"
 #include "Game/Entities/Player/Player_Events.h"
+#include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Game/Hud/Hud_Overlay.h"
+#include "Installed_Texts.h"
 
 using namespace JQZ_ORVO;
 using namespace Station_Test;
@@ -110,6 +114,12 @@ TEST_F(Shrine_Test, Two_Hurt_Players_Are_Served_One_A_Second_Player_Zero_First)
     EXPECT_EQ(actions.Count(), 4u) << "nobody left to serve";
 }
 
+TEST_F(Shrine_Test, Its_Scene_Is_The_Game_Variables_And_By_Default_The_Named_Scene_Of_Its_Mode)
+{
+    EXPECT_EQ(g_shrine_health_default_proto_id, Id("objects_shrine_health"));
+    EXPECT_EQ(g_shrine_flow_default_proto_id, Id("objects_shrine_flow"));
+}
+
 class Upgrade_Shrine_Test : public Shrine_Test {
 protected:
     void SetUp() override
@@ -200,6 +210,172 @@ TEST_F(Upgrade_Shrine_Test, Each_Player_Buys_Once_And_The_Local_Purchase_Fades_T
     far.Set_Attribute(Id("upgrade_type"), Lua_Attribute_Value::Number(0.0f));
     far.Initialize();
     EXPECT_FALSE(far.Can_Use(0)) << "nobody stands in it";
+}
+
+namespace Ids = Player_States;
+constexpr u32 Melee_Ability = 0x1;
+
+class Upgrade_Purchase_Test : public Upgrade_Shrine_Test {
+protected:
+    /// The shrine of the type with player 0 standing in it, holding coins and able to swing.
+    Upgrade_Shrine& Stand_In(s32 type, u32 coins)
+    {
+        auto& shrine = Make_Upgrade(type);
+        shrine.Screen_Activate(); // on screen: its box takes contacts
+        Player(0).Grant_Ability(Melee_Ability);
+        Player(0).Get_Progress().m_coins = coins;
+        Step(shrine); // fixes the prices
+        Run(30);      // lands on the floor, in the shrine
+        return shrine;
+    }
+    void Attack()
+    {
+        Player_Test::Scripted_Controller pad;
+        pad.pressed[Control_Attack] = true;
+        Run(1, &pad);
+    }
+    void Anim_Event(const char* name)
+    {
+        Player(0).Raise_Anim_Event(Id(name));
+        Run(1);
+    }
+};
+
+TEST_F(Upgrade_Purchase_Test, An_Attack_Press_In_The_Shrine_Buys_Its_Upgrade_Once_Instead_Of_A_Swing)
+{
+    struct Case {
+        const char* name;
+        s32 type;
+        u32 price; // the first entry of the type's table
+    };
+    for (const Case& c : {Case{"health", Upgrade_Shrine::upgrade_health, 10}, Case{"flow", Upgrade_Shrine::upgrade_flow, 15}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        auto& shrine = Stand_In(c.type, 40);
+        Player_Actor& player = Player(0);
+        const float health_max = player.Get_Health_Max(), flow_max = player.Get_Max_Flow();
+        ASSERT_TRUE(player.Is_At_Upgrade_Shrine(true)) << "usable and affordable";
+
+        Attack();
+        EXPECT_EQ(player.Get_Cur_State_Id(), Ids::State_Upgrading) << "no swing at the shrine";
+        EXPECT_TRUE(player.Is_Upgrading());
+        EXPECT_FALSE(shrine.Can_Use(0)) << "the shrine was told at once";
+        EXPECT_FLOAT_EQ(shrine.Get_Fade_Time(), 1.0f) << "the local purchase fades the orb";
+        EXPECT_EQ(player.Get_Progress().m_coins, 40u) << "paid on the animation's frame";
+
+        Anim_Event("anim_upgrade");
+        EXPECT_EQ(player.Get_Progress().m_coins, 40u - c.price);
+        const bool flow = c.type == Upgrade_Shrine::upgrade_flow;
+        EXPECT_FLOAT_EQ(player.Get_Max_Flow(), flow ? flow_max + g_player_flow_power_upgrade : flow_max);
+        EXPECT_FLOAT_EQ(player.Get_Health_Max(), flow ? health_max : health_max + g_player_health_upgrade_inc);
+        EXPECT_EQ(flow ? player.Get_Progress().m_flow_upgrades : player.Get_Progress().m_health_upgrades, 1u);
+        Anim_Event("event_upgrade_complete");
+        Run(2);
+        EXPECT_EQ(player.Get_Cur_State_Id(), Ids::State_Standing);
+
+        // Coins are left for the next price, but this shrine sells each player one upgrade.
+        EXPECT_FALSE(player.Is_At_Upgrade_Shrine());
+        Attack();
+        EXPECT_EQ(player.Get_Cur_State_Id(), Ids::State_Attack) << "a swing like anywhere else";
+        Run(60);
+        EXPECT_EQ(player.Get_Progress().m_coins, 40u - c.price);
+        EXPECT_EQ(flow ? player.Get_Progress().m_flow_upgrades : player.Get_Progress().m_health_upgrades, 1u);
+    }
+}
+
+TEST_F(Upgrade_Purchase_Test, Without_The_Price_The_Press_Is_A_Swing_And_Nothing_Is_Bought)
+{
+    auto& shrine = Stand_In(Upgrade_Shrine::upgrade_health, 9);
+    Player_Actor& player = Player(0);
+    EXPECT_TRUE(player.Is_At_Upgrade_Shrine()) << "in a usable shrine";
+    EXPECT_FALSE(player.Is_At_Upgrade_Shrine(true)) << "but one coin short";
+    const float health_max = player.Get_Health_Max();
+    Attack();
+    EXPECT_EQ(player.Get_Cur_State_Id(), Ids::State_Attack);
+    Run(60);
+    EXPECT_FALSE(player.Is_Upgrading());
+    EXPECT_EQ(player.Get_Progress().m_coins, 9u);
+    EXPECT_FLOAT_EQ(player.Get_Health_Max(), health_max);
+    EXPECT_TRUE(shrine.Can_Use(0)) << "still for sale";
+}
+
+TEST_F(Upgrade_Purchase_Test, Stepping_In_Offers_The_Price_At_Most_Once_In_Twelve_Seconds)
+{
+    const Installed_Texts texts({{"hint_upgrade_health", "%d coins: more health (100%)"},
+                                 {"hint_upgrade_flow", "%d coins: more flow"}});
+    Hud_Overlay hud(false);
+    auto& shrine = Make_Upgrade(Upgrade_Shrine::upgrade_health);
+    shrine.Screen_Activate();
+    Player_Actor& player = Player(0);
+    Step(shrine);
+
+    // The player's contact with the shrine starts the popup's timer (no HUD runs here).
+    player.Teleport({-6.0f, 0.5f}, true);
+    Run(20);
+    EXPECT_LE(player.Get_Shrine_Popup_Timer(), 0.0f) << "not in the shrine yet";
+    player.Teleport({0.0f, 0.5f}, true);
+    Run(2);
+    EXPECT_GT(player.Get_Shrine_Popup_Timer(), 11.9f);
+
+    EXPECT_FALSE(player.Offer_Upgrade(shrine, &hud)) << "shown a moment ago";
+    EXPECT_EQ(hud.Get_Tip_Count(), 0);
+    Run(721);
+    ASSERT_TRUE(player.Offer_Upgrade(shrine, &hud));
+    ASSERT_EQ(hud.Get_Tip_Count(), 1);
+    EXPECT_EQ(hud.Get_Tip(0), "10 coins: more health (100%)") << "only the price is formatted";
+
+    hud.Clear_Tips();
+    auto& flow = Place<Upgrade_Shrine>("upgrade_shrine", {1.0f, 0.0f});
+    flow.Set_Attribute(Id("upgrade_type"), Lua_Attribute_Value::Number(1.0f));
+    flow.Initialize();
+    Step(flow);
+    Run(721);
+    ASSERT_TRUE(player.Offer_Upgrade(flow, &hud));
+    EXPECT_EQ(hud.Get_Tip(0), "15 coins: more flow");
+
+    Run(721);
+    shrine.Set_Used(0);
+    EXPECT_FALSE(player.Offer_Upgrade(shrine, &hud)) << "used: nothing to offer";
+}
+
+TEST_F(Upgrade_Purchase_Test, The_Partner_Sees_No_Popup_On_This_Machine_But_Buys_With_Its_Own_Press)
+{
+    const Installed_Texts texts(Installed_Texts::Texts{{"hint_upgrade_health", "%d coins"}});
+    Hud_Overlay hud(true);
+    auto& shrine = Make_Upgrade(Upgrade_Shrine::upgrade_health, true);
+    shrine.Screen_Activate();
+    Player_Actor& partner = Player(1);
+    partner.Get_Progress().m_coins = 30;
+    Step(shrine);
+    Run(30);
+    EXPECT_FALSE(partner.Offer_Upgrade(shrine, &hud));
+    EXPECT_EQ(hud.Get_Tip_Count(), 0);
+
+    Player_Test::Scripted_Controller pad;
+    pad.pressed[Control_Attack] = true;
+    Run(1, &m_idle, &pad);
+    EXPECT_TRUE(partner.Is_Upgrading());
+    EXPECT_FALSE(shrine.Can_Use(1));
+    EXPECT_TRUE(shrine.Can_Use(0)) << "each player buys for himself";
+    EXPECT_FLOAT_EQ(shrine.Get_Fade_Time(), 0.0f) << "the orb fades only for the local player";
+}
+
+TEST_F(Upgrade_Shrine_Test, Offer_Messages_Format_Only_The_Price)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"For %d coins", "For 25 coins"},
+        {"%d coins, %d again, %s and %", "25 coins, %d again, %s and %"},
+        {"No price here", "No price here"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Upgrade_Shrine::Offer_Message(c.text, 25), c.message) << c.text;
+    EXPECT_EQ(Upgrade_Shrine::Offer_Message(nullptr, 25), "");
 }
 
 TEST_F(Upgrade_Shrine_Test, A_Shrine_Used_Before_Shows_No_Orb_But_Shows_On_The_Map_Once_Seen)
