@@ -11,6 +11,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Screen_Boot.h"
+#include "Network/Online_Matching.h"
 #include "Particles/Particle_System.h"
 #include "Scripting/Menu_Layout.h"
 #include "Scripting/Script_Instance.h"
@@ -117,7 +118,7 @@ public:
     void Update(float dt) override
     {
         m_navigator.Update(dt);
-        if (m_invitation_state == 2 && m_invitation_source && m_invitation_source() && m_stack_count > 0) {
+        if (m_invitation_state == 2 && Invitation_Accepted() && m_stack_count > 0) {
             JQZ_LOG("Menu_Manager: Accepted invitation.");
             m_invitation_state = 1;
         }
@@ -239,6 +240,14 @@ public:
 private:
     static bool Valid_View(s32 view) { return view >= First_View && view < First_View + Layer_Count; }
 
+    bool Invitation_Accepted() const
+    {
+        if (m_invitation_source)
+            return m_invitation_source();
+        const Online_Matching* matching = Get_Online_Matching();
+        return matching && matching->Is_Invite_Accepted();
+    }
+
     void Pop_One()
     {
         Ref_Ptr<Menu_Screen> top = m_stack[m_stack_count - 1];
@@ -295,7 +304,12 @@ private:
             Push_Screen(request.screen, true);
             break;
         case Screen_Change_Request::Replace:
-            if (m_stack_count > 0 && request.name.Length() == 0 && request.screen) {
+            if (!request.screen) {
+                // Nothing would take the popped screens' place: the stack stays as it is.
+                JQZ_LOG_ERROR("Menu_Manager: a request without a screen");
+                break;
+            }
+            if (m_stack_count > 0 && request.name.Length() == 0) {
                 // Replacing the only screen: it goes, whatever the guard on pops.
                 Pop_One();
             } else {

@@ -59,7 +59,8 @@ public:
     virtual Menu_Screen* Get_Screen(JQZ_ORVO::s32 index) const = 0;
     virtual Menu_Navigator& Get_Navigator() = 0;
     virtual JQZ_ORVO::s32 Get_Invitation_State() const = 0;
-    /// Where an accepted invitation comes from (tests); null: online matching.
+    /// Where an accepted invitation comes from; null (the default): online matching's
+    /// invite-accepted flag, when the game has an online matching.
     virtual void Set_Invitation_Source(bool (*accepted)()) = 0;
 };
 
