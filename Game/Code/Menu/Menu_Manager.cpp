@@ -4,6 +4,7 @@
 
 #include "Core/Log.h"
 #include "Debug/Debug_Console_Renderer_Impl.h"
+#include "Display/Display_Control.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "Menu/Menu_Background.h"
@@ -386,11 +387,9 @@ void Create_Menu_Layer_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u32 mesh_key,
 void Create_Menu_Layer_Full_Screen_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u32 mesh_key, float alpha,
                                         u32 render_slot)
 {
-    out.Reset();
-    Menu_Manager* manager = Get_Menu_Manager();
-    Level* level = manager ? manager->Get_Layer_Level(view) : nullptr;
-    Ref_Ptr<Stream> stream = Get_Master_Stream();
-    if (!stream || !level || !level->m_minidex || !stream->Get_When_Ready())
-        return;
-    out.Reset(new Screen_Quad_Full_Screen(*stream, *level->m_minidex, mesh_key, alpha, render_slot));
+    // The menus draw the 16:9 picture whatever the window's shape (the window only letterboxes
+    // it), so the quad spans that picture, a little past its edges, not the window's aspect.
+    const float corner0[2] = {-Target_Aspect - 0.001f, 1.001f};
+    const float corner1[2] = {Target_Aspect + 0.001f, -1.001f};
+    Create_Menu_Layer_Quad(out, view, mesh_key, corner0, corner1, alpha, render_slot);
 }
