@@ -4,6 +4,7 @@
 
 #include "Core/Log.h"
 #include "Debug/Debug_Console_Renderer_Impl.h"
+#include "Display/Display_Control.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "Menu/Menu_Background.h"
@@ -11,6 +12,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Screen_Boot.h"
+#include "Network/Online_Matching.h"
 #include "Particles/Particle_System.h"
 #include "Scripting/Menu_Layout.h"
 #include "Scripting/Script_Instance.h"
@@ -117,7 +119,7 @@ public:
     void Update(float dt) override
     {
         m_navigator.Update(dt);
-        if (m_invitation_state == 2 && m_invitation_source && m_invitation_source() && m_stack_count > 0) {
+        if (m_invitation_state == 2 && Invitation_Accepted() && m_stack_count > 0) {
             JQZ_LOG("Menu_Manager: Accepted invitation.");
             m_invitation_state = 1;
         }
@@ -239,6 +241,14 @@ public:
 private:
     static bool Valid_View(s32 view) { return view >= First_View && view < First_View + Layer_Count; }
 
+    bool Invitation_Accepted() const
+    {
+        if (m_invitation_source)
+            return m_invitation_source();
+        const Online_Matching* matching = Get_Online_Matching();
+        return matching && matching->Is_Invite_Accepted();
+    }
+
     void Pop_One()
     {
         Ref_Ptr<Menu_Screen> top = m_stack[m_stack_count - 1];
@@ -295,7 +305,12 @@ private:
             Push_Screen(request.screen, true);
             break;
         case Screen_Change_Request::Replace:
-            if (m_stack_count > 0 && request.name.Length() == 0 && request.screen) {
+            if (!request.screen) {
+                // Nothing would take the popped screens' place: the stack stays as it is.
+                JQZ_LOG_ERROR("Menu_Manager: a request without a screen");
+                break;
+            }
+            if (m_stack_count > 0 && request.name.Length() == 0) {
                 // Replacing the only screen: it goes, whatever the guard on pops.
                 Pop_One();
             } else {
@@ -372,11 +387,9 @@ void Create_Menu_Layer_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u32 mesh_key,
 void Create_Menu_Layer_Full_Screen_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u32 mesh_key, float alpha,
                                         u32 render_slot)
 {
-    out.Reset();
-    Menu_Manager* manager = Get_Menu_Manager();
-    Level* level = manager ? manager->Get_Layer_Level(view) : nullptr;
-    Ref_Ptr<Stream> stream = Get_Master_Stream();
-    if (!stream || !level || !level->m_minidex || !stream->Get_When_Ready())
-        return;
-    out.Reset(new Screen_Quad_Full_Screen(*stream, *level->m_minidex, mesh_key, alpha, render_slot));
+    // The menus draw the 16:9 picture whatever the window's shape (the window only letterboxes
+    // it), so the quad spans that picture, a little past its edges, not the window's aspect.
+    const float corner0[2] = {-Target_Aspect - 0.001f, 1.001f};
+    const float corner1[2] = {Target_Aspect + 0.001f, -1.001f};
+    Create_Menu_Layer_Quad(out, view, mesh_key, corner0, corner1, alpha, render_slot);
 }

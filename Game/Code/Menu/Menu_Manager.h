@@ -59,7 +59,8 @@ public:
     virtual Menu_Screen* Get_Screen(JQZ_ORVO::s32 index) const = 0;
     virtual Menu_Navigator& Get_Navigator() = 0;
     virtual JQZ_ORVO::s32 Get_Invitation_State() const = 0;
-    /// Where an accepted invitation comes from (tests); null: online matching.
+    /// Where an accepted invitation comes from; null (the default): online matching's
+    /// invite-accepted flag, when the game has an online matching.
     virtual void Set_Invitation_Source(bool (*accepted)()) = 0;
 };
 
@@ -74,6 +75,7 @@ void Create_Menu_Manager(JQZ_ORVO::Owner_Ptr<Menu_Manager>& out, Menu_Screen* fi
 void Create_Menu_Layer_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out, JQZ_ORVO::s32 view,
                             JQZ_ORVO::u32 mesh_key, const float corner0[2], const float corner1[2], float alpha,
                             JQZ_ORVO::u32 render_slot);
+/// The same over the whole 16:9 menu picture, whatever the window's shape.
 void Create_Menu_Layer_Full_Screen_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out,
                                         JQZ_ORVO::s32 view, JQZ_ORVO::u32 mesh_key, float alpha,
                                         JQZ_ORVO::u32 render_slot);

@@ -13,6 +13,8 @@ void Selection_Cursor::Show(bool shown)
     m_shown = shown;
     if (!shown)
         return;
+    // The arrows' pose is kept from here on even where no quad can be made (no data file).
+    m_made = true;
     const float corner0[2] = {-0.06f, 0.06f};
     const float corner1[2] = {0.06f, -0.06f};
     for (u32 i = 0; i < 2; ++i)
@@ -36,9 +38,10 @@ void Selection_Cursor::Get_Arrow_Position(u32 i, float& x, float& y) const
 
 void Selection_Cursor::Update(float dt, float alpha)
 {
-    if (!m_arrows[0] && !m_arrows[1])
+    if (!m_made)
         return;
     m_time += dt;
+    m_alpha = m_shown ? alpha : 0.0f;
     for (u32 i = 0; i < 2; ++i) {
         if (!m_arrows[i])
             continue;

@@ -1,7 +1,7 @@
 // The start-up menus as the real program draws them: from a fresh folder it shows the splash clip,
 // then the title, and keys pressed once the title is shown open the main menu and, through the
 // options, the settings. Each frame is checked for the texts of its own screen at their places and
-// not the others'; the splash's for the clip's colours.
+// not the others'; the splash's for the clip's colours, the change to the title for its curtain.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -135,6 +135,18 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);
+}
+
+TEST_F(Startup_Frame_Test, The_Change_From_The_Splash_To_The_Title_Happens_Behind_A_Black_Curtain)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // The title comes in at the middle of the transition, when the curtain is fully drawn; the
+    // frame after is still black (the curtain lifts over the last 0.42 of the phase).
+    ASSERT_NO_FATAL_FAILURE(Capture_After("", "1", "Log=Enter Screen_Title"));
+    Expect_No_Ink(Press_Start);
+    Expect_No_Ink(Version);
+    Expect_No_Ink({"the middle", -0.5, 0.5, -0.2, 0.2});
 }
 
 TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)

@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Engine/Level.h"
+#include "Flash/Flash_Manager.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Screen_Game.h"
@@ -68,6 +69,7 @@ Screen_Boot::~Screen_Boot()
     m_save.Reset();
     m_save_host.Reset();
     m_synchronizers.Reset();
+    m_menu_movie = Ref_Ptr<Flash_Overlay>();
 }
 
 void Screen_Boot::Enter()
@@ -113,6 +115,7 @@ void Screen_Boot::Update_Boot_State()
         return;
     }
     const bool done = m_boot.Update();
+    Hand_Over_Menu_Movie();
     switch (m_boot.Get_State()) {
     case Boot_Sequence::Waiting_For_Stream: m_state = Waiting_For_Stream; break;
     case Boot_Sequence::Loading_Initial_Data: m_state = Loading_Initial_Data; break;
@@ -123,6 +126,8 @@ void Screen_Boot::Update_Boot_State()
             if (Menu_Manager* manager = Get_Menu_Manager())
                 manager->Initialize();
             Register_Leaderboards();
+            if (Flash_Manager* flash = Get_Flash_Manager())
+                m_menu_movie = flash->New_Overlay("menu", 1, true);
             m_save_host.Reset(new Game_Save_Host);
             Save_Setup setup;
             setup.m_host = m_save_host.Get();
@@ -137,13 +142,22 @@ void Screen_Boot::Update_Boot_State()
                     m_save->Start_Load();
             }
             m_state = Loading_Sounds;
-        } else if (done) {
+        } else if (done && !m_menu_movie) {
             m_state = Done;
         } else {
             m_state = Loading_Global_Data;
         }
         break;
     }
+}
+
+void Screen_Boot::Hand_Over_Menu_Movie()
+{
+    if (!m_menu_movie || m_menu_movie->Poll_Loading())
+        return;
+    if (Menu_Manager* manager = Get_Menu_Manager())
+        manager->Set_Background_Movie(m_menu_movie.Get());
+    m_menu_movie = Ref_Ptr<Flash_Overlay>();
 }
 
 void Screen_Boot::Start_Next_Screen()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
+#include "Flash/Flash_Overlay.h"
 #include "Menu/Menu_Screen.h"
 #include "Menus/Boot_Sequence.h"
 #include "Network/Network_Synchronizer.h"
@@ -14,8 +15,9 @@
 /// live as long as this screen, which stays at the bottom of the stack.
 class Screen_Boot : public Menu_Screen {
 public:
-    /// 0 waiting for the data file, 1 initial data, 2 menu layers, 3 global data and scripts,
-    /// 4 sounds, 5 done, 6 the next screen requested.
+    /// 0 waiting for the data file, 1 initial data, 2 menu layers (the "menu" movie loads from
+    /// here on), 3 global data and scripts, 4 sounds, 5 done, 6 the next screen requested. Done
+    /// waits for the movie, which the menu manager's background takes over once it has loaded.
     enum State : JQZ_ORVO::s32 {
         Waiting_For_Stream = 0,
         Loading_Initial_Data = 1,
@@ -42,10 +44,13 @@ public:
 
 private:
     void Update_Boot_State();
+    void Hand_Over_Menu_Movie();
     void Start_Next_Screen();
 
     State m_state = Waiting_For_Stream;
     bool m_title_asked = false; ///< the directly started game ended: the title follows
+    /// The "menu" movie while it loads; the background holds it afterwards.
+    JQZ_ORVO::Ref_Ptr<Flash_Overlay> m_menu_movie;
     JQZ_ORVO::Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
     Boot_Sequence m_boot;
     JQZ_ORVO::Owner_Ptr<Save_Host> m_save_host;

@@ -1,18 +1,25 @@
-// Menu logic through a scripted controller: key repeat, the manager's requests and fades, lists,
-// popups, the font pools, the text modifiers and the background tables.
+// Menu logic through a scripted controller: key repeat, the manager's requests, fades and
+// invitations, its guards, lists, popups, the font pools, the text modifiers, the background and
+// the cursor.
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 #include "Engine/Level.h"
+#include "Flash/Flash_Overlay.h"
 #include "Menu/Menu_Background.h"
 #include "Menu/Menu_Font_Cache.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Screen.h"
 #include "Menu/Popup_Screen.h"
+#include "Menu/Selection_Cursor.h"
 #include "Menu/Text_Color.h"
+#include "Network/Online_Matching.h"
 #include "System/Input/Controller.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -65,6 +72,37 @@ private:
 std::vector<std::string> g_sounds;
 void Record_Sound(const char* name) { g_sounds.push_back(name); }
 
+// The background's movie: records each call as "path(arguments)" and whether it is shown.
+class Recording_Movie final : public Flash_Overlay {
+public:
+    void Invoke_Args(const char* path, const char* format, va_list args) override
+    {
+        std::string call = std::string(path) + "(";
+        for (const char* f = format; *f; ++f) {
+            if (*f != '%' || !f[1])
+                continue;
+            char number[32] = "";
+            if (*++f == 'd')
+                std::snprintf(number, sizeof(number), "%d", va_arg(args, int));
+            else if (*f == 'f')
+                std::snprintf(number, sizeof(number), "%g", va_arg(args, double));
+            call += std::string(call.back() == '(' ? "" : ",") + number;
+        }
+        calls.push_back(call + ")");
+    }
+    void Set_Visible(bool shown) override { visible = shown; }
+    // The calls since the last look.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> taken;
+        taken.swap(calls);
+        return taken;
+    }
+
+    std::vector<std::string> calls;
+    bool visible = false;
+};
+
 // A screen with a fixed list; it asks for what the test hands it on its next logic step.
 class Test_Screen : public Menu_Screen {
 public:
@@ -80,8 +118,20 @@ public:
         Menu_Screen::Exit();
         ++exited;
     }
+    // Answer -1 is the base's (pop one screen); 2 also takes the invitation from online matching.
+    s32 Handle_Menu_Exception(u32 code) override
+    {
+        exception_codes.push_back(code);
+        if (exception_answer < 0)
+            return Menu_Screen::Handle_Menu_Exception(code);
+        if (exception_answer == 2)
+            if (Online_Matching* matching = Get_Online_Matching())
+                matching->Set_Invite_Accepted(false);
+        return exception_answer;
+    }
     void Update_Logic(float dt, Menu_Navigator& navigator) override
     {
+        ++logic_steps;
         Menu_Screen::Update_Logic(dt, navigator);
         Begin_List("List", true);
         accepted = -1;
@@ -104,7 +154,9 @@ public:
     s32 disabled_line = -1;
     s32 accepted = -1;
     Screen_Change_Request next;
-    int entered = 0, exited = 0, displayed = 0;
+    int entered = 0, exited = 0, displayed = 0, logic_steps = 0;
+    s32 exception_answer = -1;
+    std::vector<u32> exception_codes;
 };
 
 class Overlay_Screen final : public Test_Screen {
@@ -314,6 +366,132 @@ TEST_F(Menu_Test, The_Seventeenth_Screen_Is_Refused_With_An_Error_Line)
     EXPECT_EQ(0, screens[16]->entered);
     EXPECT_EQ(0, screens[15]->exited) << "the top stays entered when the push is refused";
     EXPECT_TRUE(log->Contains(Log_Channel_Error, "\"Screen_16\" refused"));
+}
+
+TEST_F(Menu_Test, Requests_And_Texts_That_Break_The_Rules_Are_Refused_With_An_Error_Line)
+{
+    // Each case acts on the top of a two-screen stack; the stack stays as it was.
+    using JQZ_Ombrelite_Jul_2007::AA_Box;
+    using JQZ_Ombrelite_Jul_2007::Level;
+    struct Case {
+        const char* what;
+        std::function<void(Test_Screen& top)> act;
+        const char* error;
+    } cases[] = {
+        {"push without a screen",
+         [](Test_Screen& top) { top.next = Make_Push_Request(nullptr, Screen_Change_Request::Fade_Out_In); },
+         "Menu_Manager: a request without a screen"},
+        {"replace without a screen",
+         [](Test_Screen& top) { top.next = Make_Replace_Request(nullptr, "", Screen_Change_Request::Cut); },
+         "Menu_Manager: a request without a screen"},
+        {"replace down to a name without a screen",
+         [](Test_Screen& top) { top.next = Make_Replace_Request(nullptr, "Screen_A", Screen_Change_Request::Cut); },
+         "Menu_Manager: a request without a screen"},
+        {"pop to a name not on the stack",
+         [](Test_Screen& top) { top.next = Make_Pop_Request("Screen_Nowhere", Screen_Change_Request::Cut); },
+         "Menu_Manager: no screen \"Screen_Nowhere\" to return to"},
+        {"pop to a name that differs in case only",
+         [](Test_Screen& top) { top.next = Make_Pop_Request("screen_a", Screen_Change_Request::Cut); },
+         "Menu_Manager: no screen \"screen_a\" to return to"},
+        {"a 129th list line",
+         [](Test_Screen& top) { top.lines.assign(Menu_Screen::Max_Entries + 1, "line"); },
+         "Menu_Screen Screen_B: no more than 128 list lines"},
+        {"a layout box the page lacks",
+         [](Test_Screen& top) {
+             top.Get_GUI().Draw_Text("Nowhere", "text", Text_Color::Default, false, nullptr, 0, 8, -1, 1);
+         },
+         "Menu_GUI: no layout box \"Nowhere\" on page \"Page_B\""},
+        {"a text over 1024 bytes",
+         [](Test_Screen&) {
+             Level level(0x4D454E55u, AA_Box{{-5, -5, -5}, {5, 5, 5}});
+             Menu_Font_Cache cache(&level);
+             cache.Begin_Frame();
+             // Drawn, cut to the long texts' size.
+             EXPECT_NE(nullptr, cache.Get_Text_Object(Menu_Font_Cache::Long_Text + 1, 0, 0, 4, -1));
+             EXPECT_EQ(1u, cache.Get_In_Use(1, -1));
+         },
+         "Too long text given to Menu_Font_Cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+        Ref_Ptr<Test_Screen> b(new Test_Screen("Screen_B", "Page_B"));
+        Start(a.Get());
+        a->next = Make_Push_Request(b.Get(), Screen_Change_Request::Cut);
+        Run({});
+        Run({});
+        ASSERT_EQ(b.Get(), Top());
+        Scoped_Log_Capture log(9);
+        c.act(*b);
+        for (int i = 0; i < 60; ++i)
+            Run({});
+        EXPECT_TRUE(log->Contains(Log_Channel_Error, c.error));
+        ASSERT_EQ(2, m_manager->Get_Stack_Count());
+        EXPECT_EQ(a.Get(), m_manager->Get_Screen(0));
+        EXPECT_EQ(b.Get(), Top());
+        EXPECT_EQ(0, b->exited);
+        EXPECT_LE(b->Get_Entry_Count(), Menu_Screen::Max_Entries);
+        EXPECT_EQ(1.0f, m_manager->Get_Fade());
+        m_manager.Reset();
+    }
+}
+
+TEST_F(Menu_Test, An_Accepted_Invitation_Pops_Screens_Until_One_Takes_It_Over)
+{
+    // The game's online matching reports the invitation; no source is set.
+    Online_Matching matching;
+    Ref_Ptr<Test_Screen> title(new Test_Screen("Screen_Title"));
+    Ref_Ptr<Test_Screen> menu(new Test_Screen("Screen_Menu"));
+    Ref_Ptr<Test_Screen> held(new Test_Screen("Screen_Held"));
+    Ref_Ptr<Test_Screen> top(new Test_Screen("Screen_Top"));
+    title->exception_answer = 2;
+    held->exception_answer = 1;
+    Start(title.Get());
+    for (Test_Screen* next : {menu.Get(), held.Get(), top.Get()}) {
+        static_cast<Test_Screen*>(Top())->next = Make_Push_Request(next, Screen_Change_Request::Cut);
+        Run({});
+        Run({});
+    }
+    ASSERT_EQ(4, m_manager->Get_Stack_Count());
+    const int top_logic = top->logic_steps;
+
+    Scoped_Log_Capture log(9);
+    matching.Set_Invite_Accepted(true);
+    Run({});
+    EXPECT_EQ(1, m_manager->Get_Invitation_State());
+    EXPECT_TRUE(log->Contains("Menu_Manager: Accepted invitation."));
+
+    // The top gives way at once (the base pops it) and its logic never runs again.
+    for (int i = 0; i < 120 && Top() == top.Get(); ++i)
+        Run({});
+    ASSERT_EQ(held.Get(), Top());
+    EXPECT_EQ(top_logic, top->logic_steps);
+    EXPECT_EQ(std::vector<u32>{1}, top->exception_codes);
+
+    // A screen that answers 1 keeps the invitation waiting and runs its logic meanwhile.
+    ASSERT_TRUE(Run_Until_Top(held.Get()));
+    const int held_logic = held->logic_steps;
+    for (int i = 0; i < 10; ++i)
+        Run({});
+    EXPECT_EQ(held_logic + 10, held->logic_steps);
+    EXPECT_EQ(1, m_manager->Get_Invitation_State());
+    EXPECT_EQ(held.Get(), Top());
+
+    // It leaves; the next screen pops without logic, and the title takes the invitation over.
+    const int menu_logic = menu->logic_steps;
+    held->next = Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
+    for (int i = 0; i < 600 && m_manager->Get_Invitation_State() != 2; ++i)
+        Run({});
+    EXPECT_EQ(2, m_manager->Get_Invitation_State());
+    EXPECT_EQ(title.Get(), Top());
+    EXPECT_EQ(menu_logic, menu->logic_steps);
+    EXPECT_EQ(std::vector<u32>{1}, menu->exception_codes);
+    EXPECT_EQ(std::vector<u32>{1}, title->exception_codes);
+    EXPECT_FALSE(matching.Is_Invite_Accepted());
+    // The title's logic runs again once the invitation is handled.
+    const int title_logic = title->logic_steps;
+    Run({});
+    EXPECT_EQ(title_logic + 1, title->logic_steps);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,6 +776,190 @@ TEST_F(Menu_Test, Background_Kind_And_Box_Follow_The_Stack)
     const s32 values[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 8}, {4, 9}, {5, 10}, {6, 0}, {-1, 0}};
     for (const auto& v : values)
         EXPECT_EQ(v[1], Menu_Background_Value(v[0])) << v[0];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The background over its movie, and the cursor
+
+TEST_F(Menu_Test, Background_Calls_The_Movie_Once_Per_Value_And_Shows_It_Only_Where_It_Should)
+{
+    Ref_Ptr<Recording_Movie> movie(new Recording_Movie);
+    Owner_Ptr<Menu_Background> background = Create_Menu_Background(movie.Get(), 10);
+    // Made hidden: kind 6 has value 0.
+    EXPECT_EQ(std::vector<std::string>{"_root.CALLBACK_set_background(0,1)"}, movie->Take());
+    EXPECT_FALSE(movie->visible);
+    EXPECT_EQ(Menu_Background::No_Box, background->Get_Box());
+
+    // The same value is sent once; the box follows every time; Reapply always sends.
+    background->Set_Background(2, 0, false);
+    background->Set_Background(2, 1, false);
+    EXPECT_EQ(std::vector<std::string>{"_root.CALLBACK_set_background(2,0)"}, movie->Take());
+    EXPECT_EQ(1, background->Get_Box());
+    EXPECT_TRUE(movie->visible);
+    background->Reapply();
+    background->Reapply();
+    EXPECT_EQ(std::vector<std::string>(2, "_root.CALLBACK_set_background(2,1)"), movie->Take());
+    background->Set_Background(3, 0, true);
+    EXPECT_EQ(std::vector<std::string>{"_root.CALLBACK_set_background(8,1)"}, movie->Take());
+
+    // The phase goes to the movie when it changes.
+    background->Update(0.25f, false, false);
+    background->Update(0.25f, false, false);
+    background->Update(0.75f, false, false);
+    EXPECT_EQ((std::vector<std::string>{"_root.CALLBACK_set_animation_transition_phase(0.25)",
+                                        "_root.CALLBACK_set_animation_transition_phase(0.75)"}),
+              movie->Take());
+
+    // Curtain and movie through a transition with value 0: black from 0.42 to 0.58, the movie
+    // shown only in (0.4, 0.5].
+    background->Set_Background(0, Menu_Background::No_Box, false);
+    struct Case {
+        float phase;
+        bool curtain;
+        float curtain_alpha;
+        bool movie_shown;
+    } cases[] = {
+        {0.0f, true, 0.0f, false},   {0.21f, true, 0.5f, false}, {0.4f, true, 0.4f / 0.42f, false},
+        {0.42f, true, 1.0f, true},   {0.5f, true, 1.0f, true},   {0.55f, true, 1.0f, false},
+        {0.58f, true, 1.0f, false},  {0.79f, true, 0.5f, false}, {1.0f, true, 0.0f, false},
+        {0.45f, false, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << (c.curtain ? " with" : " without") << " curtain");
+        background->Update(c.phase, c.curtain, false);
+        EXPECT_NEAR(c.curtain_alpha, background->Get_Curtain_Alpha(), 1e-5f);
+        EXPECT_EQ(c.movie_shown, movie->visible);
+    }
+    background.Reset();
+    EXPECT_EQ(1u, movie->Ref_Count()) << "the background lets the movie go";
+}
+
+TEST_F(Menu_Test, Background_Box_Fades_With_The_Screens_And_Stays_Lit_Under_A_Popup)
+{
+    Ref_Ptr<Recording_Movie> movie(new Recording_Movie);
+    Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+    Ref_Ptr<Test_Screen> list(new Test_Screen("Screen_List", "MainMenu"));
+    Ref_Ptr<Overlay_Screen> popup(new Overlay_Screen("Screen_Popup", "Popup"));
+    Start(a.Get());
+    m_manager->Set_Background_Movie(movie.Get());
+    Menu_Background* background = m_manager->Get_Background();
+    ASSERT_NE(nullptr, background);
+
+    // A push with a fade: the list's box comes in with the new screen's alpha.
+    a->next = Make_Push_Request(list.Get(), Screen_Change_Request::Fade_Out_In);
+    Run({});
+    while (Top() != list.Get()) {
+        EXPECT_EQ(0.0f, background->Get_Box_Alpha(0));
+        Run({});
+    }
+    EXPECT_EQ(0, background->Get_Box());
+    EXPECT_EQ(2, background->Get_Value()) << "the main menu without saves";
+    float last = -1.0f;
+    while (m_manager->Get_Fade() < 1.0f) {
+        EXPECT_NEAR(list->Get_GUI().Get_Own_Alpha(), background->Get_Box_Alpha(0), 1e-5f);
+        EXPECT_GE(background->Get_Box_Alpha(0), last);
+        last = background->Get_Box_Alpha(0);
+        Run({});
+    }
+    Run({});
+    EXPECT_EQ(1.0f, background->Get_Box_Alpha(0));
+
+    // A popup pushed over it keeps the box lit while it fades in, and while it stands.
+    list->next = Make_Push_Request(popup.Get(), Screen_Change_Request::Fade_Out_In);
+    for (int i = 0; i < 60; ++i) {
+        Run({});
+        EXPECT_EQ(1.0f, background->Get_Box_Alpha(0)) << i;
+        for (u32 other = 1; other < Menu_Background::Box_Count; ++other)
+            EXPECT_EQ(0.0f, background->Get_Box_Alpha(other));
+    }
+    EXPECT_EQ(popup.Get(), Top());
+}
+
+TEST_F(Menu_Test, A_Curtain_Transition_Keeps_The_Screens_Lit_And_Goes_Black_Between_Them)
+{
+    Ref_Ptr<Recording_Movie> movie(new Recording_Movie);
+    Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+    Ref_Ptr<Test_Screen> b(new Test_Screen("Screen_B"));
+    Start(a.Get());
+    m_manager->Set_Background_Movie(movie.Get());
+    Menu_Background* background = m_manager->Get_Background();
+    ASSERT_NE(nullptr, background);
+    const s32 styles[] = {1, 2};
+    for (const s32 style : styles) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        Test_Screen* from = static_cast<Test_Screen*>(Top());
+        Test_Screen* to = from == a.Get() ? b.Get() : a.Get();
+        Screen_Change_Request request = from == a.Get() ? Make_Push_Request(b.Get(), Screen_Change_Request::Fade_Out_In)
+                                                        : Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
+        request.style = style;
+        from->next = request;
+        Run({});
+        ASSERT_EQ(style, m_manager->Get_Fade_Style());
+        int steps = 0;
+        bool black_at_change = false;
+        while (m_manager->Get_Fade() < 1.0f && steps < 600) {
+            // The screens are not faded: the curtain hides the change.
+            EXPECT_EQ(1.0f, static_cast<Test_Screen*>(Top())->Get_GUI().Get_Own_Alpha());
+            const bool before = Top() == from;
+            Run({});
+            ++steps;
+            if (before && Top() == to)
+                black_at_change = background->Get_Curtain_Alpha() == 1.0f;
+        }
+        EXPECT_TRUE(black_at_change) << "the stack changes behind a black curtain";
+        EXPECT_EQ(to, Top());
+        EXPECT_EQ(0.0f, background->Get_Curtain_Alpha());
+        // Out and in at the style's rate: the whole transition's steps.
+        EXPECT_NEAR((1.0f / (style == 2 ? 0.35f : 1.7f)) / Step, float(steps), 2.0f);
+    }
+}
+
+TEST_F(Menu_Test, Cursor_Frames_The_Selected_Line_Bobs_And_Hides_Under_Another_Screen)
+{
+    // Placement beside the text's ends, below its centre, bobbing outwards at 7 radians a second.
+    Ref_Ptr<Selection_Cursor> cursor(new Selection_Cursor);
+    cursor->Set_Position(JQZ_ORVO::Vec3{0.2f, 0.5f, 0.4f});
+    cursor->Update(0.5f, 1.0f);
+    EXPECT_EQ(0.0f, cursor->Get_Alpha()) << "nothing before it was first shown";
+    cursor->Show(true);
+    struct Case {
+        float time;
+    } cases[] = {{0.0f}, {0.1f}, {3.14159265f / 7.0f}};
+    float elapsed = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time << " s");
+        cursor->Update(c.time - elapsed, 0.75f);
+        elapsed = c.time;
+        const float bob = 0.01f * std::cos(7.0f * c.time);
+        float x0, y0, x1, y1;
+        cursor->Get_Arrow_Position(0, x0, y0);
+        cursor->Get_Arrow_Position(1, x1, y1);
+        EXPECT_NEAR(0.2f - 0.2f - 0.08f - bob, x0, 1e-5f);
+        EXPECT_NEAR(0.2f + 0.2f + 0.096f + bob, x1, 1e-5f);
+        EXPECT_NEAR(0.5f - 0.028f, y0, 1e-6f);
+        EXPECT_EQ(y0, y1);
+        EXPECT_EQ(0.75f, cursor->Get_Alpha());
+    }
+    cursor->Show(false);
+    cursor->Update(Step, 0.75f);
+    EXPECT_EQ(0.0f, cursor->Get_Alpha());
+
+    // On the stack: the selected line's cursor shows on the top screen only.
+    Ref_Ptr<Test_Screen> a(new Test_Screen("Screen_A"));
+    Ref_Ptr<Overlay_Screen> over(new Overlay_Screen("Screen_Over"));
+    a->lines = {"one", "two"};
+    over->lines = {"yes"};
+    Start(a.Get());
+    Run({});
+    EXPECT_TRUE(a->Get_Cursor().Is_Shown());
+    EXPECT_EQ(1.0f, a->Get_Cursor().Get_Alpha());
+    a->next = Make_Push_Request(over.Get(), Screen_Change_Request::Fade_Out_In);
+    Run({});
+    ASSERT_TRUE(Run_Until_Top(over.Get()));
+    Run({});
+    EXPECT_TRUE(a->Get_Cursor().Is_Shown()) << "the covered screen still draws its list";
+    EXPECT_EQ(0.0f, a->Get_Cursor().Get_Alpha());
+    EXPECT_EQ(1.0f, over->Get_Cursor().Get_Alpha());
 }
 
 } // namespace

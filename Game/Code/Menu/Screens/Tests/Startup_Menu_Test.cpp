@@ -4,6 +4,7 @@
 #include "Save_Test_Support.h"
 #include "Menu/Tests/Scripted_Controller.h"
 
+#include "Menu/Menu_Background.h"
 #include "Menu/Menu_Manager.h"
 #include "Online/Online_API.h"
 #include "Menu/Menu_Navigator.h"
@@ -406,6 +407,28 @@ TEST_F(Startup_Menu_Test, Concept_Art_Without_Unlocks_Is_Locked_On_Every_Page_An
     } cases[] = {{0, true}, {1, false}, {9, true}, {8, false}, {10, false}, {-1, false}};
     for (const auto& c : cases)
         EXPECT_EQ(c.unlocked, Is_Concept_Art_Unlocked(unlocks, c.page)) << c.page;
+}
+
+TEST_F(Startup_Menu_Test, Main_Menu_Background_Follows_How_Far_The_Saves_Have_Come)
+{
+    Load();
+    ASSERT_EQ(Save_State_Done, m_save->Get_State());
+    Start(Create_Screen_Title().Get());
+    m_manager->Set_Background_Movie(nullptr);
+    ASSERT_TRUE(Run_Until_Top("Screen_Title"));
+    Run({Accept}, 1);
+    Run({}, 1);
+    ASSERT_TRUE(Run_Until_Top("Screen_Main")) << Top_Name();
+    Menu_Background* background = m_manager->Get_Background();
+    ASSERT_NE(nullptr, background);
+    // No save data: the first of the main menu's backgrounds, behind the menu's list box.
+    EXPECT_EQ(2, background->Get_Kind());
+    EXPECT_EQ(2, background->Get_Value());
+    EXPECT_EQ(0, background->Get_Box());
+    // Once the story was completed: the last one.
+    m_save->Get_Story_Completed_Once().Set(true);
+    background->Reapply();
+    EXPECT_EQ(7, background->Get_Value());
 }
 
 TEST(Credit_Lines, Markers_Make_Headers_And_Columns)
