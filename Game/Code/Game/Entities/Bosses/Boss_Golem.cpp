@@ -1,6 +1,7 @@
 // Boss_Golem: charges, rocks, glows, the weapon's hit box, part hits, the spike wave and the death.
 #include "Game/Entities/Bosses/Boss_Golem.h"
 
+#include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
@@ -38,8 +39,7 @@ constexpr s32 k_Part_Slot = 14;
 
 Particle_Manager* Particles()
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return Get_Attached_Particle_Manager();
 }
 
 Mtx44 Placed(const Vec3& at, float angle)
@@ -83,6 +83,22 @@ Vec3 Node_Position(const DG_Transform* node)
         return {0.0f, 0.0f, 0.0f};
     const Mtx44& m = node->Get_World_Matrix();
     return {m.m[12], m.m[13], m.m[14]};
+}
+
+// A node's position in its scene's own frame: the root's place, turn and scale undone. The weapon's
+// path is kept in this frame, since a rock's point is carried by the weapon's matrix.
+Vec3 Position_In(const DG_Transform* node, const Mtx44& root)
+{
+    const Vec3 at = Node_Position(node);
+    const float d[3] = {at.x - root.m[12], at.y - root.m[13], at.z - root.m[14]};
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        const float* axis = &root.m[4 * i];
+        const float length2 = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+        if (length2 > 0.0f)
+            out[i] = (d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]) / length2;
+    }
+    return {out[0], out[1], out[2]};
 }
 
 float Node_Angle(const DG_Transform* node)
@@ -165,7 +181,7 @@ void Boss_Golem::Initialize()
         for (u32 n = 0; n < count; ++n) {
             const u32 index = Node_Attribute(*nodes[n], particle);
             if (index < count)
-                points[index] = Node_Position(Find_DG_Transform(nodes[n]->Get_Id()));
+                points[index] = Position_In(Find_DG_Transform(nodes[n]->Get_Id()), object->Get_Proto()->Get_Root_Transform());
             else
                 JQZ_LOG_ERROR("Boss_Golem: weapon point %u is beyond its %u points", index, count);
         }
@@ -589,7 +605,7 @@ void Boss_Golem::Step_Core()
 s32 Boss_Golem::Find_Col_Obj(u32 id) const
 {
     for (u32 i = 0; i < Get_Def().collisions.Size(); ++i)
-        if (Get_Def().collisions[i].bone_id == id)
+        if (Get_Def().collisions[i].name == id)
             return static_cast<s32>(i);
     return -1;
 }
@@ -636,13 +652,13 @@ void Boss_Golem::Update_Transform()
 
 void Boss_Golem::Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info)
 {
-    if (!record.object || (info.bone_id != weapon_hit_box && info.bone_id != attack_name)) {
+    if (!record.object || (info.name != weapon_hit_box && info.name != attack_name)) {
         Boss_Base::Place_Col_Obj(record, info);
         return;
     }
     const Vec2 at = {m_weapon_matrix.m[12], m_weapon_matrix.m[13]};
     const float angle = std::atan2(m_weapon_matrix.m[4], m_weapon_matrix.m[5]);
-    if (info.bone_id == attack_name) {
+    if (info.name == attack_name) {
         record.object->Set_Transform(at, angle);
         return;
     }

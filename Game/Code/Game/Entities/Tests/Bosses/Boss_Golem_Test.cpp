@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -220,6 +221,19 @@ TEST_F(Boss_Golem_Test, Rocks_Circle_The_Weapon_Path_Which_Keeps_Its_First_Sixte
         EXPECT_NEAR(at.y, c.expected.y, 1e-3f) << c.t;
         EXPECT_NEAR(at.z, c.expected.z, 1e-4f) << c.t;
     }
+}
+
+TEST_F(Boss_Golem_Test, Rocks_Leave_The_Run_Time_Librarys_Sequence_Alone)
+{
+    std::srand(1234);
+    const int first = std::rand();
+    std::srand(1234);
+    Boss_Golem& golem = *Spawn();
+    golem.Change_State(attack);
+    Send(Boss_Golem::event_first_charge);
+    Run(golem, 1.0f);
+    ASSERT_GT(golem.Get_Rock_Count(), 0u);
+    EXPECT_EQ(std::rand(), first) << "the rocks draw from their own generator";
 }
 
 } // namespace
