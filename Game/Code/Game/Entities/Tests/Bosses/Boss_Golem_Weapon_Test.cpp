@@ -65,7 +65,7 @@ std::string Node(const std::string& label, float x, float y, const std::string& 
            std::to_string(y) + " 0 1\n  u32 50\n  blockid " + params + "\n";
 }
 
-// The body: an empty root. The weapon: box (-0.5, 0)..(0.5, 4), path points at heights 1, 2 and 3
+// The body: one mesh. The weapon: box (-0.5, 0)..(0.5, 4), path points at heights 1, 2 and 3
 // (listed out of order) 0.5 off its axis, and the spark's node at (0, 2.5). A part: its marked node at
 // (1, 2).
 std::string Golem_Description()
@@ -81,10 +81,23 @@ block body SCNE
   pointer root
   f32 -1.5 0 -1  1.5 6 1
   u32 0 0 0 0 0 0 0 0
+  depends body_geom
+  depends body_mesh
+  depends body_mesh_params
   label root
-  u16 0 1
+  u16 0 3
   u32 0
   f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1
+  u32 200
+  blockid body_geom
+  u32 50
+  blockid body_mesh_params
+block body_geom GEOM
+  f32 -1.5 0 -1  1.5 6 1
+  u32 1
+  blockid body_mesh
+block body_mesh MESH
+  u32 0 0 5 0 0 0
 block weapon SCNE
   pointer root
   f32 -0.5 0 -1  0.5 4 1
@@ -122,6 +135,7 @@ block part SCNE
   u32 2
   pointer mark
 )";
+    s += Params_Block("body_mesh_params", {{Mesh_Id_Attribute, 1, 7}, {Subset_Attribute, 1, 3}});
     s += Params_Block("point_0", {{particle, 1, 0}});
     s += Params_Block("point_1", {{particle, 1, 1}});
     s += Params_Block("point_2", {{particle, 1, 2}});
@@ -308,6 +322,20 @@ TEST_F(Boss_Golem_Weapon_Test, A_Part_Hit_Spawns_Its_Particle_At_Its_Node_And_Re
     // An unnamed attached object is no part: no other event spawns a part particle.
     Send(Md5("some_other_event"));
     EXPECT_EQ(m_particles.one_shots[0x3B37B820] + m_particles.one_shots[0x291D5B50], 5u);
+}
+
+TEST_F(Boss_Golem_Weapon_Test, The_Boss_Meshes_Are_Never_Culled)
+{
+    const Proto_Mesh_Set& meshes = m_golem->Get_Proto()->Get_Mesh_Data();
+    ASSERT_GT(meshes.Get_Count(), 0u);
+    for (u32 i = 0; i < meshes.Get_Count(); ++i) {
+        const Tridex_Mesh_Node* mesh = meshes.Get_Entry(i).m_mesh.Get();
+        ASSERT_NE(mesh, nullptr);
+        AA_Box box;
+        mesh->Get_Local_Bounds(box);
+        EXPECT_LE(box.m_min.x, -10000.0f);
+        EXPECT_GE(box.m_max.y, 10000.0f) << "far beyond its own 6 high box";
+    }
 }
 
 } // namespace
