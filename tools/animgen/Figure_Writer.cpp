@@ -382,11 +382,12 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             else
                 s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
         }
-        for (size_t i = 1; i < bones.size(); ++i)
+        for (size_t i = 1; i < bones.size(); ++i) {
             // A bone named 0x... carries that id itself (as the animation script reads it).
+            const std::string& bone = bones[i].m_name;
             s += "  label item_" + std::to_string(i) + "\n" +
-                 (bones[i].m_name.rfind("0x", 0) == 0 ? "  u32 " + bones[i].m_name : "  minimd5 \"" + bones[i].m_name + "\"") +
-                 "\n";
+                 (bone.rfind("0x", 0) == 0 ? "  u32 " + bone : "  minimd5 \"" + bone + "\"") + "\n";
+        }
         // The node parameter that keeps a box out of the figure's flying pieces (an integer 0).
         if (any_stays)
             s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"

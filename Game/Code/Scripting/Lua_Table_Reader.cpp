@@ -109,7 +109,8 @@ JQZ_Core_Dec_2005::MiniMD5_Id Lua_Table_Reader::Get_Id(const char* name, JQZ_Cor
     lua_pushstring(m_state, name);
     Get_Value();
     const bool is_id = lua_type(m_state, -1) == LUA_TLIGHTUSERDATA;
-    const auto id = static_cast<JQZ_Core_Dec_2005::MiniMD5_Id>(reinterpret_cast<std::uintptr_t>(lua_touserdata(m_state, -1)));
+    const auto id =
+        static_cast<JQZ_Core_Dec_2005::MiniMD5_Id>(reinterpret_cast<std::uintptr_t>(lua_touserdata(m_state, -1)));
     lua_pop(m_state, 1);
     if (is_id)
         return id;

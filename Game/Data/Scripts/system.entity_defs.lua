@@ -254,10 +254,13 @@ ACTOR_Register_Def({
     -- (scenes the arena loads).
     attached_objs = {
         { name = GOLEM_WEAPON, proto_id = "entities.golem_weapon", global_proto = false, bone_id = "hand" },
-        { name = GOLEM_PARTS[1].name, proto_id = "entities.golem_part", global_proto = false, bone_id = minimd5_from_hex("0xC997B583") },
-        { name = GOLEM_PARTS[2].name, proto_id = "entities.golem_part", global_proto = false, bone_id = minimd5_from_hex("0x05D5ED8E") },
+        { name = GOLEM_PARTS[1].name, proto_id = "entities.golem_part", global_proto = false,
+          bone_id = minimd5_from_hex("0xC997B583") },
+        { name = GOLEM_PARTS[2].name, proto_id = "entities.golem_part", global_proto = false,
+          bone_id = minimd5_from_hex("0x05D5ED8E") },
         { name = GOLEM_PARTS[3].name, proto_id = "entities.golem_part", global_proto = false, bone_id = "hips" },
-        { name = GOLEM_PARTS[4].name, proto_id = "entities.golem_core", global_proto = false, bone_id = "body", offset = Vec3(0, 1.3, 0) },
+        { name = GOLEM_PARTS[4].name, proto_id = "entities.golem_core", global_proto = false, bone_id = "body",
+          offset = Vec3(0, 1.3, 0) },
     },
     collisions = {
         -- 0: the body.

@@ -191,7 +191,8 @@ void Boss_Golem::Initialize()
         for (u32 n = 0; n < count; ++n) {
             const u32 index = Node_Attribute(*nodes[n], particle);
             if (index < count)
-                points[index] = Position_In(Find_DG_Transform(nodes[n]->Get_Id()), object->Get_Proto()->Get_Root_Transform());
+                points[index] = Position_In(Find_DG_Transform(nodes[n]->Get_Id()),
+                                            object->Get_Proto()->Get_Root_Transform());
             else
                 JQZ_LOG_ERROR("Boss_Golem: weapon point %u is beyond its %u points", index, count);
         }
