@@ -24,6 +24,7 @@ struct Bone {
     float m_box_min[2] = {}, m_box_max[2] = {};
     unsigned m_colour = 0;
     float m_depth = 0.0f; ///< the box's z (the camera looks from negative z)
+    bool m_stays = false; ///< the box gives no flying piece when its figure bursts
 };
 
 struct Placement {
@@ -189,9 +190,13 @@ Figure Read_Figure(const std::string& description)
                 }
                 if (skeleton_written)
                     Fail(line, "bones come before poses and animations");
-                if (t.size() != 5 && t.size() != 11 && t.size() != 12)
-                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [box X0 Y0 X1 Y1 RRGGBB [DEPTH]]");
                 Bone b;
+                if (t.size() >= 11 && t.back() == "stays") {
+                    b.m_stays = true;
+                    t.pop_back();
+                }
+                if (t.size() != 5 && t.size() != 11 && t.size() != 12)
+                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]");
                 b.m_name = t[1];
                 if (t[2] == "-") {
                     if (!bones.empty())
@@ -353,25 +358,41 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         std::string s = "block " + name + "_scene SCNE\n  pointer node_0\n  f32 " + Text(lo[0] - room) + " " +
                         Text(lo[1]) + " -1  " + Text(hi[0] + room) + " " + Text(hi[1] + room) + " 1\n"
                         "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
-        for (const Bone& b : bones)
+        bool any_stays = false;
+        for (const Bone& b : bones) {
             if (b.m_box)
                 s += "  depends " + name + "_" + b.m_name + "_geom\n";
+            any_stays = any_stays || b.m_stays;
+        }
+        if (any_stays)
+            s += "  depends " + name + "_stays\n";
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];
-            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0);
+            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0) + (b.m_stays ? 1 : 0);
             s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                  "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
             for (size_t c : children[i])
                 s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
             if (b.m_box)
                 s += "  u32 200\n  blockid " + name + "_" + b.m_name + "_geom\n";
+            if (b.m_stays)
+                s += "  u32 50\n  blockid " + name + "_stays\n";
             if (i == 0)
                 s += "  u32 111\n  blockid " + name + "_anim\n";
             else
                 s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
         }
-        for (size_t i = 1; i < bones.size(); ++i)
-            s += "  label item_" + std::to_string(i) + "\n  minimd5 \"" + bones[i].m_name + "\"\n";
+        for (size_t i = 1; i < bones.size(); ++i) {
+            // A bone named 0x... carries that id itself (as the animation script reads it).
+            const std::string& bone = bones[i].m_name;
+            s += "  label item_" + std::to_string(i) + "\n" +
+                 (bone.rfind("0x", 0) == 0 ? "  u32 " + bone : "  minimd5 \"" + bone + "\"") + "\n";
+        }
+        // The node parameter that keeps a box out of the figure's flying pieces (an integer 0).
+        if (any_stays)
+            s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"
+                 "  pointer stays_entries\n  pointer stays_end\n  label stays_entries\n  u32 0 0x2EF248BF 1 0\n"
+                 "  label stays_end\n";
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
         for (const Bone& b : bones)
             if (b.m_box)

@@ -8,6 +8,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -104,6 +105,15 @@ JQZ_Core_Dec_2005::MiniMD5_Id Lua_Table_Reader::Get_Id(const char* name, JQZ_Cor
 {
     if (!Has_Key(name))
         return default_id;
+    // An id made in the script (minimd5_from_hex, generate_minimd5) is the id itself.
+    lua_pushstring(m_state, name);
+    Get_Value();
+    const bool is_id = lua_type(m_state, -1) == LUA_TLIGHTUSERDATA;
+    const auto id =
+        static_cast<JQZ_Core_Dec_2005::MiniMD5_Id>(reinterpret_cast<std::uintptr_t>(lua_touserdata(m_state, -1)));
+    lua_pop(m_state, 1);
+    if (is_id)
+        return id;
     return JQZ_Core_Dec_2005::Generate_MiniMD5(Get_String(name));
 }
 

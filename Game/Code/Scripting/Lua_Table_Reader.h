@@ -30,7 +30,8 @@ public:
     JQZ_ORVO::String Get_String(const char* name);
     /// The text of the string or number at index, else "".
     JQZ_ORVO::String Get_String_At(int index);
-    /// The minimd5 id of the text under name when the key holds a value, else default_id.
+    /// The id under name (an id value as it is, else the minimd5 id of the text) when the key holds
+    /// a value, else default_id.
     JQZ_Core_Dec_2005::MiniMD5_Id Get_Id(const char* name, JQZ_Core_Dec_2005::MiniMD5_Id default_id);
     /// x and y of the Vec3 under name (another kind raises a Lua error), else default_value.
     JQZ_ORVO::Vec2 Get_Vec2(const char* name, const JQZ_ORVO::Vec2& default_value);

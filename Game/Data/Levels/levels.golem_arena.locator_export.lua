@@ -22,14 +22,15 @@ if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("dir", 0)
 end
 
--- The golem stands near the west wall, in sight of whoever enters; its spike wave runs along the
--- floor from its feet past the west ledge and back.
+-- The golem stands near the west wall, in sight of whoever enters; its spike wave runs east along
+-- the floor from beside it and back. The wave starts clear of the golem's feet: its spikes kill any
+-- enemy they touch, the golem too.
 Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
-local wave = ENTITY_create("spikes_wave", Vec3(-23.0, -6.0, 0.0), 0.0)
+local wave = ENTITY_create("spikes_wave", Vec3(-20.0, -6.0, 0.0), 0.0)
 if Report_Missing(wave, "spike wave") then
     -- The item id the golem finds its wave by.
     wave:Set_Obj_Param("item_id", minimd5_from_hex("0xF0A9D74A"))
-    wave:Add_Control_Node(Vec3(-23.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-20.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
     wave:Add_Control_Node(Vec3(-3.0, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
     wave:Set_Obj_Param("damage", 1.0)
 end

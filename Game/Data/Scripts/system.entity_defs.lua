@@ -217,14 +217,24 @@ ACTOR_Register_Def({
 })
 
 -- The golem: the arena's boss. It stands where it is placed and wakes for a moment; then it charges
--- its strength (about three seconds), strikes the ground and lets its charge go, which sends the spike
--- wave along the floor and back before it charges again. Its body takes the players' hits throughout.
--- Beaten, it sinks into its dying state and, a few seconds later, stays dead (and dead whenever the
--- arena is entered again) and tells the level so.
+-- its strength (about three seconds: rocks wind up round its staff and the staff glows), strikes the
+-- ground and lets its charge go, which sends the spike wave along the floor and back before it charges
+-- again. Its body and, while charged, its staff take the players' hits; near the staff a charge past
+-- half hurts. Every hit flares one of its four glowing stones in turn. Beaten, it sinks into its dying
+-- state and, a few seconds later, stays dead (and dead whenever the arena is entered again) and tells
+-- the level so.
 -- Ids the golem answers to that have no names of their own.
 local GOLEM_FIRST_CHARGE = minimd5_from_hex("0x28747036")
 local GOLEM_CHARGED = minimd5_from_hex("0x57E896B6")
 local GOLEM_RELEASE = minimd5_from_hex("0xDB83A93A")
+-- Its staff and stones (by the ids the golem looks for), and the hits on the stones it is told of.
+local GOLEM_WEAPON = minimd5_from_hex("0xA81B13AF")
+local GOLEM_PARTS = {
+    { name = minimd5_from_hex("0x5EDE1139"), hit = minimd5_from_hex("0x6C74FEA8") },
+    { name = minimd5_from_hex("0xD17FAC62"), hit = minimd5_from_hex("0x6736141C") },
+    { name = minimd5_from_hex("0xA81B860C"), hit = minimd5_from_hex("0x9FE971E7") },
+    { name = minimd5_from_hex("0x4A79A698"), hit = minimd5_from_hex("0xCBB17A5D") },
+}
 ACTOR_Register_Def({
     actor_type = "entities.golem",
     actor_class = "Boss_Golem",
@@ -240,14 +250,37 @@ ACTOR_Register_Def({
     points = 5000,
     has_changing_dir_anim = false,
     col_bounds = Vec3(3, 6, 0),
+    -- The staff in its hand, the three stones on its shoulders and hips, and the core on its chest
+    -- (scenes the arena loads).
+    attached_objs = {
+        { name = GOLEM_WEAPON, proto_id = "entities.golem_weapon", global_proto = false, bone_id = "hand" },
+        { name = GOLEM_PARTS[1].name, proto_id = "entities.golem_part", global_proto = false,
+          bone_id = minimd5_from_hex("0xC997B583") },
+        { name = GOLEM_PARTS[2].name, proto_id = "entities.golem_part", global_proto = false,
+          bone_id = minimd5_from_hex("0x05D5ED8E") },
+        { name = GOLEM_PARTS[3].name, proto_id = "entities.golem_part", global_proto = false, bone_id = "hips" },
+        { name = GOLEM_PARTS[4].name, proto_id = "entities.golem_core", global_proto = false, bone_id = "body",
+          offset = Vec3(0, 1.3, 0) },
+    },
     collisions = {
+        -- 0: the body.
         { dims = Vec3(3, 6, 0) },
+        -- 1: the staff's hit box, which the golem grows with its charge.
+        { name = minimd5_from_hex("0xF0C73CEE"), dims = Vec3(1, 1, 0) },
+        -- 2: the charge's reach round the staff, which the golem switches on past half its charge.
+        { name = minimd5_from_hex("0xBB49A230"), is_attack = true, dims = Vec3(1.6, 1.6, 0), damage = 1 },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
         Init = function(params, actor)
+            params.part = 0
         end,
         Update = function(params, actor, dt)
+        end,
+        -- Each hit flares the next stone; the core flares at every fourth.
+        On_Hit = function(params, actor)
+            params.part = (params.part or 0) % 4 + 1
+            actor:Send_Event(GOLEM_PARTS[params.part].hit)
         end,
         On_Killed = function(params, actor)
             debug_log("entities.golem: beaten")
@@ -265,6 +298,7 @@ ACTOR_Register_Def({
                 if params.time > 1.5 then
                     debug_log("entities.golem: awake")
                     actor:Enable_Col_Obj_Safe(0, true)
+                    actor:Enable_Col_Obj_Safe(1, true)
                     actor:Send_Event(GOLEM_FIRST_CHARGE)
                     actor:Set_Next_State(1)
                 end
@@ -273,6 +307,9 @@ ACTOR_Register_Def({
         {
             -- Charging: the golem itself grows the charge and says when it is full.
             __state_name__ = "STATE_CHARGE",
+            Init = function(params, actor)
+                actor:Set_Anim_Input("actor_state", "charge")
+            end,
             Update = function(params, actor, dt)
                 if actor:Check_Event(GOLEM_CHARGED) then
                     actor:Set_Next_State(2)
@@ -284,6 +321,7 @@ ACTOR_Register_Def({
             __state_name__ = "STATE_ATTACK",
             Init = function(params, actor)
                 debug_log("entities.golem: strikes")
+                actor:Set_Anim_Input("actor_state", "strike")
                 params.time = 0
                 actor:Shake_Screen(0.3, 0.5, 0.4)
             end,
@@ -298,6 +336,7 @@ ACTOR_Register_Def({
         {
             __state_name__ = "STATE_DYING",
             Init = function(params, actor)
+                actor:Set_Anim_Input("actor_state", "dying")
                 params.time = 0
             end,
             Update = function(params, actor, dt)
@@ -311,6 +350,7 @@ ACTOR_Register_Def({
             __state_name__ = "STATE_DEAD",
             Init = function(params, actor)
                 debug_log("entities.golem: dead")
+                actor:Set_Anim_Input("actor_state", "dead")
                 actor:Send_Event(generate_minimd5("golem_defeated"))
             end,
         },

@@ -66,6 +66,28 @@ TEST(Figure_Writer_Test, Poses_Become_Keys_Of_Every_Bone)
               std::string::npos) << listing;
 }
 
+TEST(Figure_Writer_Test, A_Bone_Named_By_Id_Keeps_The_Id_And_A_Box_That_Stays_Gets_The_No_Piece_Value)
+{
+    std::string description = Small_Figure;
+    description.replace(description.find("bone arm body 0.4 0.3 box -0.1 -0.6 0.1 0 808080 -0.01"),
+                        std::string("bone arm body 0.4 0.3 box -0.1 -0.6 0.1 0 808080 -0.01").size(),
+                        "bone 0xC997B583 body 0.4 0.3 box -0.1 -0.6 0.1 0 808080 -0.01 stays");
+    description.replace(description.find("arm:90"), 3, "0xC997B583");
+    std::string text, listing, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+    ASSERT_TRUE(Anim_Gen::Figure_Listing(description, listing, error)) << error;
+    // The node's item and the animation's bone carry the same id.
+    EXPECT_NE(text.find("  label item_2\n  u32 0xC997B583\n"), std::string::npos) << text;
+    EXPECT_NE(listing.find("nodes root body 0xC997B583\n"), std::string::npos);
+    // Only the staying box's node points at the parameter block holding the no-piece key at 0.
+    const size_t node_2 = text.find("  label node_2");
+    ASSERT_NE(node_2, std::string::npos);
+    EXPECT_EQ(text.find("blockid doll_stays"), text.find("blockid doll_stays", node_2));
+    EXPECT_NE(text.find("u32 0 0x2EF248BF 1 0"), std::string::npos);
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+}
+
 TEST(Figure_Writer_Test, A_Faulty_Description_Is_Refused_Naming_Its_Line)
 {
     struct Case {

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 namespace {
 
 using Game_Script_Test::Script_Fixture;
@@ -104,6 +106,16 @@ TEST_F(Lua_Table_Reader_Test, Metatables_Count_Except_In_Raw_Lookups)
     EXPECT_EQ(reader.Get_Float("inherited", 0), 3.0f);
     EXPECT_FALSE(reader.Has_Key("inherited"));
     EXPECT_EQ(reader.Get_Id("inherited", 11), 11u);
+}
+
+TEST_F(Lua_Table_Reader_Test, An_Id_Value_Is_Read_As_The_Id_Itself)
+{
+    // What minimd5_from_hex("0xF0C73CEE") leaves in a definition's table.
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::uintptr_t>(0xF0C73CEEu)));
+    lua_setfield(L, m_top, "hex_id");
+    Lua_Table_Reader reader(L, m_top);
+    EXPECT_EQ(reader.Get_Id("hex_id", 0), 0xF0C73CEEu);
+    EXPECT_EQ(reader.Get_Id("s", 0), Generate_MiniMD5("TEXT")) << "texts are still hashed";
 }
 
 TEST_F(Lua_Table_Reader_Test, Walking_An_Array_Of_Sub_Tables)

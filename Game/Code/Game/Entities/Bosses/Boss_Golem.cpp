@@ -1,6 +1,8 @@
 // Boss_Golem: charges, rocks, glows, the weapon's hit box, part hits, the spike wave and the death.
 #include "Game/Entities/Bosses/Boss_Golem.h"
 
+#include "Game/Entities/Anim_Name_Table.h"
+#include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
@@ -36,10 +38,17 @@ constexpr u32 k_Bone_Names[Boss_Golem::bone_particle_count] = {0xC997B583, 0x05D
 // they take in the level's current layer (as a layer it would be refused with an error).
 constexpr s32 k_Part_Slot = 14;
 
+// The names the golem and its script pass its figure: "actor_state" and what the golem is doing.
+void Register_Golem_Anim_Names()
+{
+    static const char* const names[] = {"actor_state", "idle", "charge", "strike", "dying", "dead"};
+    static const bool registered = Anim_Name_Table::Register_All(names, sizeof(names) / sizeof(names[0]));
+    (void)registered;
+}
+
 Particle_Manager* Particles()
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return Get_Attached_Particle_Manager();
 }
 
 Mtx44 Placed(const Vec3& at, float angle)
@@ -85,6 +94,22 @@ Vec3 Node_Position(const DG_Transform* node)
     return {m.m[12], m.m[13], m.m[14]};
 }
 
+// A node's position in its scene's own frame: the root's place, turn and scale undone. The weapon's
+// path is kept in this frame, since a rock's point is carried by the weapon's matrix.
+Vec3 Position_In(const DG_Transform* node, const Mtx44& root)
+{
+    const Vec3 at = Node_Position(node);
+    const float d[3] = {at.x - root.m[12], at.y - root.m[13], at.z - root.m[14]};
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        const float* axis = &root.m[4 * i];
+        const float length2 = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+        if (length2 > 0.0f)
+            out[i] = (d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]) / length2;
+    }
+    return {out[0], out[1], out[2]};
+}
+
 float Node_Angle(const DG_Transform* node)
 {
     if (node == nullptr)
@@ -104,6 +129,7 @@ u32 Node_Attribute(const DG_Collection& node, u32 attribute)
 Boss_Golem::Boss_Golem(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
     : Boss_Base(obj_id, position, rotation, def, state), m_rock_random(obj_id)
 {
+    Register_Golem_Anim_Names();
     for (Float_Tween& tween : m_glow)
         tween.Set_Value(0.0f);
     m_flash.Set_Value(0.0f);
@@ -165,7 +191,8 @@ void Boss_Golem::Initialize()
         for (u32 n = 0; n < count; ++n) {
             const u32 index = Node_Attribute(*nodes[n], particle);
             if (index < count)
-                points[index] = Node_Position(Find_DG_Transform(nodes[n]->Get_Id()));
+                points[index] = Position_In(Find_DG_Transform(nodes[n]->Get_Id()),
+                                            object->Get_Proto()->Get_Root_Transform());
             else
                 JQZ_LOG_ERROR("Boss_Golem: weapon point %u is beyond its %u points", index, count);
         }
@@ -589,7 +616,7 @@ void Boss_Golem::Step_Core()
 s32 Boss_Golem::Find_Col_Obj(u32 id) const
 {
     for (u32 i = 0; i < Get_Def().collisions.Size(); ++i)
-        if (Get_Def().collisions[i].bone_id == id)
+        if (Get_Def().collisions[i].name == id)
             return static_cast<s32>(i);
     return -1;
 }
@@ -636,13 +663,13 @@ void Boss_Golem::Update_Transform()
 
 void Boss_Golem::Place_Col_Obj(Col_Obj_Record& record, const Collision_Info& info)
 {
-    if (!record.object || (info.bone_id != weapon_hit_box && info.bone_id != attack_name)) {
+    if (!record.object || (info.name != weapon_hit_box && info.name != attack_name)) {
         Boss_Base::Place_Col_Obj(record, info);
         return;
     }
     const Vec2 at = {m_weapon_matrix.m[12], m_weapon_matrix.m[13]};
     const float angle = std::atan2(m_weapon_matrix.m[4], m_weapon_matrix.m[5]);
-    if (info.bone_id == attack_name) {
+    if (info.name == attack_name) {
         record.object->Set_Transform(at, angle);
         return;
     }

@@ -137,6 +137,8 @@ public:
     float Get_Glow(JQZ_ORVO::u32 channel) const { return m_glow[channel].Value(); }
     float Get_Flash() const { return m_flash.Value(); }
     Spikes_Wave* Get_Brain_Obj() const;
+    /// The entities made from the weapon's nodes, with the nodes they follow.
+    const std::vector<Item>& Get_Items() const { return m_items; }
     /// The weapon path's points (what the weapon scene's "particle" nodes give).
     void Set_Gauntlet_Points(const std::vector<JQZ_ORVO::Vec3>& points);
     const Spline_Path& Get_Spline() const { return m_spline; }
@@ -159,7 +161,7 @@ private:
     void Part_Hit(JQZ_ORVO::u32 index);
     /// The core's own step (it shows its dying look).
     void Step_Core();
-    /// The collision shape of the definition that names id on its bone, or -1.
+    /// The index of the definition's collision shape named id, or -1.
     JQZ_ORVO::s32 Find_Col_Obj(JQZ_ORVO::u32 id) const;
 
     Effect m_bone_particles[max_bone_particles];

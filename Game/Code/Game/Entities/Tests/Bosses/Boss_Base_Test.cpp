@@ -1,9 +1,14 @@
 // The boss base: the one active boss, restarting at a boss checkpoint, checkpoints reached in the
 // fight, and clearing the other enemies.
 #include "Actor_Test_Support.h"
+#include "Bosses2/Boss_Test_Services.h"
 
+#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Bosses/Boss_Spider.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Hud/Hud_Overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +137,46 @@ TEST_F(Boss_Base_Test, Kill_Other_Enemies_Leaves_The_Boss_Alone)
     EXPECT_EQ(m_entities->Get_Entity(b), nullptr);
     EXPECT_EQ(m_entities->Get_Entity(boss->Get_Obj_Id()), boss);
     EXPECT_TRUE(boss->Is_Alive());
+}
+
+// The HUD's tips as the local player is shown them.
+class Tip_Hud : public Hud_Overlay {
+public:
+    Tip_Hud() : Hud_Overlay(false) {}
+    void Show_Tip(u32 tip, u32 player) override { tips.push_back({tip, player}); }
+    std::vector<std::pair<u32, u32>> tips;
+};
+class Hud_Services : public Boss_Test::Level_Services {
+public:
+    Hud_Overlay* Get_Hud_Overlay() override { return &hud; }
+    Tip_Hud hud;
+};
+
+TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones_The_Other)
+{
+    JQZ_ORVO::Owner_Ptr<Collision_Manager> collision;
+    Create_Collision_Manager(collision);
+    Player_Manager players;
+    players.Set_Spawn_Pos({0.0f, 0.0f}, 1);
+    players.Create_Players(false);
+    players.Initialize_Players();
+    Level_Obj_Support::Set_Players(&players);
+    Hud_Services services;
+    Set_Lua_Game_Services(&services);
+
+    auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
+    boss->Checkpoint(7);
+    Dispatch();
+    boss->Checkpoint(9);
+    Dispatch();
+    const std::vector<std::pair<u32, u32>> expected = {{Boss_Base::tip_first_checkpoint, 0},
+                                                       {Boss_Base::tip_checkpoint_again, 0}};
+    EXPECT_EQ(services.hud.tips, expected);
+
+    boss->Kill();
+    Dispatch();
+    Set_Lua_Game_Services(nullptr);
+    Level_Obj_Support::Set_Players(nullptr);
 }
 
 TEST(Boss_Names, Shared_Names_Give_The_Same_Id_And_Ids_Follow_Their_Names)

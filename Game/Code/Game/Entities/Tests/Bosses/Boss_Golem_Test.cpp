@@ -3,12 +3,14 @@
 // death, and a golem met again after its death.
 #include "Actor_Test_Support.h"
 
+#include "Game/Entities/Anim_Name_Table.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Entity_Variables.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -188,6 +190,9 @@ TEST_F(Boss_Golem_Test, Death_Dims_And_Stops_The_Golem_And_A_Golem_Met_Again_Com
     }
     Boss_Golem& again = *Spawn();
     EXPECT_FALSE(again.Is_Boss_Done());
+    // Its figure is told "dead" by names the animation layer knows (unknown names are dropped).
+    for (const char* name : {"actor_state", "dead"})
+        EXPECT_STREQ(Anim_Name_Table::Find(Actor_Test::Id(name)), name);
     again.Load_State(&variables, 4);
     again.Screen_Activate();
     Dispatch();
@@ -220,6 +225,19 @@ TEST_F(Boss_Golem_Test, Rocks_Circle_The_Weapon_Path_Which_Keeps_Its_First_Sixte
         EXPECT_NEAR(at.y, c.expected.y, 1e-3f) << c.t;
         EXPECT_NEAR(at.z, c.expected.z, 1e-4f) << c.t;
     }
+}
+
+TEST_F(Boss_Golem_Test, Rocks_Leave_The_Run_Time_Librarys_Sequence_Alone)
+{
+    std::srand(1234);
+    const int first = std::rand();
+    std::srand(1234);
+    Boss_Golem& golem = *Spawn();
+    golem.Change_State(attack);
+    Send(Boss_Golem::event_first_charge);
+    Run(golem, 1.0f);
+    ASSERT_GT(golem.Get_Rock_Count(), 0u);
+    EXPECT_EQ(std::rand(), first) << "the rocks draw from their own generator";
 }
 
 } // namespace

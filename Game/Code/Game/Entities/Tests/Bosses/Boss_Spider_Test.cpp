@@ -156,10 +156,12 @@ TEST(Spider_Eye_Beam, Both_Machines_Aim_At_The_Same_Player)
     const struct {
         Vec2 first, second;
         u32 expected;
+        bool first_dead;
     } cases[] = {
-        {{-3.0f, 0.0f}, {8.0f, 0.0f}, 0},
-        {{-9.0f, 0.0f}, {2.0f, 1.0f}, 1},
-        {{-4.0f, 0.0f}, {4.0f, 0.0f}, 0}, // a tie goes to the lower index
+        {{-3.0f, 0.0f}, {8.0f, 0.0f}, 0, false},
+        {{-9.0f, 0.0f}, {2.0f, 1.0f}, 1, false},
+        {{-4.0f, 0.0f}, {4.0f, 0.0f}, 0, false}, // a tie goes to the lower index
+        {{-1.0f, 0.0f}, {9.0f, 0.0f}, 1, true},  // the nearer player is dead
     };
     for (const auto& c : cases) {
         for (u32 local = 0; local < 2; ++local) {
@@ -169,6 +171,8 @@ TEST(Spider_Eye_Beam, Both_Machines_Aim_At_The_Same_Player)
             players.Initialize_Players();
             players.Get_Player(0)->Teleport(c.first, true);
             players.Get_Player(1)->Teleport(c.second, true);
+            if (c.first_dead)
+                players.Get_Player(0)->Set_Health(0.0f);
             players.Set_Local_Player_Index(local);
             const Entity_Base* target = Boss_Spider::Choose_Beam_Target(&players, {0.0f, 0.0f, 5.0f});
             ASSERT_NE(target, nullptr);
