@@ -44,6 +44,11 @@ void Register_Enemy_Anim_Names()
     (void)registered;
 }
 
+// The user-data attributes that name a scene node's mesh id and subset, as the scene pool reads
+// them: limbs are found by mesh id, and a dual figure's looks are subsets.
+constexpr u32 mesh_id_attribute = 0xE2B11470u;
+constexpr u32 subset_attribute = 0x1ED1C242u;
+
 Mtx44 Translation(const Vec2& at)
 {
     Mtx44 m = Mtx44::Identity();
@@ -197,7 +202,8 @@ void Actor_Enemy::Initialize()
     // The definition names its scene; the base shows it once the enemy is on screen. The scene makes
     // no solid body: an enemy meets the level through its movers and its collision objects.
     if (m_def->protoscene_id != 0)
-        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, 0, 0, m_scale);
+        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, mesh_id_attribute,
+                             subset_attribute, m_scale);
     if (Protoscene_Helper* proto = Get_Proto()) {
         // A pooled scene may come back with the last user's faded limbs.
         static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -3,7 +3,7 @@
 // script drives.
 #include "Actor_Test_Support.h"
 
-#include "../Proto/Attached_Test_Support.h"
+#include "Proto/Attached_Test_Support.h"
 
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/DG_System.h"
