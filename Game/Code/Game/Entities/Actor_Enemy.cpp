@@ -753,8 +753,12 @@ void Actor_Enemy::Change_State(u32 state_id)
 
 void Actor_Enemy::Swap_Flow_Align()
 {
-    if (Flow_Align::Is_Aligned(m_flow_align))
-        Request_Flow_Align(Flow_Align::SWAP);
+    // Only a figure with both looks can change sides.
+    if (!m_def->has_dual_identity || !Flow_Align::Is_Aligned(m_flow_align))
+        return;
+    const bool was_light = m_flow_align == Flow_Align::LIGHT;
+    Request_Flow_Align(Flow_Align::SWAP);
+    Play_Audio_Event(was_light ? 81 : 80);
 }
 
 void Actor_Enemy::Set_Behavior(s32 behavior)

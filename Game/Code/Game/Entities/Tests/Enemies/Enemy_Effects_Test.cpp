@@ -310,6 +310,30 @@ TEST_F(Enemy_Effects_Test, The_Alignment_Glow_Follows_The_Alignment_And_A_Change
     }
 }
 
+TEST_F(Enemy_Effects_Test, Only_A_Figure_With_Both_Looks_Answers_A_Swap)
+{
+    Run_Defs((std::string(k_Definitions) + R"(
+        ACTOR_Register_Def({ actor_type = "one_sided", move_mode = MOVE_MODE_NONE, health = 1, has_dual_identity = false,
+            flow_align = FLOW_ALIGN_LIGHT, has_changing_dir_anim = false,
+            __main_actor_def__ = { Init = function() end, Update = function() end } })
+    )").c_str());
+    m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+    struct Case {
+        const char* definition;
+        s32 after;
+    };
+    for (const Case& c : {Case{"glower", Flow_Align::DARK}, Case{"one_sided", Flow_Align::LIGHT}, Case{"plain", 0}}) {
+        SCOPED_TRACE(c.definition);
+        Actor_Enemy* enemy = Spawn(c.definition, {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        enemy->Swap_Flow_Align();
+        Dispatch();
+        EXPECT_EQ(enemy->Get_Flow_Align(), c.after);
+        enemy->Kill();
+        Dispatch();
+    }
+}
+
 TEST_F(Enemy_Effects_Test, The_Glow_Emits_Only_When_Switched_On_And_Visible)
 {
     Actor_Enemy* enemy = Spawn("glower", {0.0f, 0.0f});
