@@ -33,8 +33,8 @@ namespace {
 const char* const g_enemy_anim_names[] = {
     "move_speed", "changing_dir", "event_changed_dir", "event_change_dir_complete", "facing_dir", "facing_left",
     "facing_right", "true", "false",
-    // What the sample world's enemies post their figures from their scripts.
-    "event_die",
+    // What the sample world's enemies post or set on their figures from their scripts.
+    "event_die", "firing",
 };
 
 void Register_Enemy_Anim_Names()
