@@ -30,6 +30,10 @@ ACTOR_Register_Def({
         On_Hit = function(params, actor)
             actor:Set_Next_State(0)
         end,
+        -- The figure sinks while the body fades.
+        On_Killed = function(params, actor)
+            actor:Post_Anim_Event("event_die")
+        end,
     },
     states_table = {
         {
@@ -149,6 +153,10 @@ ACTOR_Register_Def({
         end,
         Update = function(params, actor, dt)
         end,
+        -- The figure slumps while the body fades.
+        On_Killed = function(params, actor)
+            actor:Post_Anim_Event("event_die")
+        end,
     },
     states_table = {
         {
@@ -163,6 +171,10 @@ ACTOR_Register_Def({
                 if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 15 then
                     actor:Init_Attack(0)
                     params.reload = 2.0
+                    -- The figure ducks its cap for a moment.
+                    actor:Set_Anim_Input("firing", "true")
+                elseif params.reload < 1.7 then
+                    actor:Set_Anim_Input("firing", "false")
                 end
             end,
         },
@@ -196,6 +208,10 @@ ACTOR_Register_Def({
         end,
         Update = function(params, actor, dt)
         end,
+        -- The figure slumps while the body fades.
+        On_Killed = function(params, actor)
+            actor:Post_Anim_Event("event_die")
+        end,
     },
     states_table = {
         {
@@ -210,6 +226,10 @@ ACTOR_Register_Def({
                 if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 18 then
                     actor:Init_Attack(0)
                     params.reload = 2.0
+                    -- The figure ducks its cap for a moment.
+                    actor:Set_Anim_Input("firing", "true")
+                elseif params.reload < 1.7 then
+                    actor:Set_Anim_Input("firing", "false")
                 end
             end,
         },

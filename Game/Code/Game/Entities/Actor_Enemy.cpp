@@ -13,6 +13,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Game/Particle_Manager.h"
 
 #include "Events/Event_Manager.h"
 #include "Core/Log.h"
@@ -24,6 +25,7 @@
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
+using JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance;
 
 namespace {
 
@@ -31,8 +33,8 @@ namespace {
 const char* const g_enemy_anim_names[] = {
     "move_speed", "changing_dir", "event_changed_dir", "event_change_dir_complete", "facing_dir", "facing_left",
     "facing_right", "true", "false",
-    // What the sample world's enemies post their figures from their scripts.
-    "event_die",
+    // What the sample world's enemies post or set on their figures from their scripts.
+    "event_die", "firing",
 };
 
 void Register_Enemy_Anim_Names()
@@ -40,6 +42,19 @@ void Register_Enemy_Anim_Names()
     static const bool registered =
         Anim_Name_Table::Register_All(g_enemy_anim_names, sizeof(g_enemy_anim_names) / sizeof(g_enemy_anim_names[0]));
     (void)registered;
+}
+
+// The user-data attributes that name a scene node's mesh id and subset, as the scene pool reads
+// them: limbs are found by mesh id, and a dual figure's looks are subsets.
+constexpr u32 mesh_id_attribute = 0xE2B11470u;
+constexpr u32 subset_attribute = 0x1ED1C242u;
+
+Mtx44 Translation(const Vec2& at)
+{
+    Mtx44 m = Mtx44::Identity();
+    m.m[12] = at.x;
+    m.m[13] = at.y;
+    return m;
 }
 
 } // namespace
@@ -76,6 +91,11 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
 
 Actor_Enemy::~Actor_Enemy()
 {
+    Release_Pfx(m_flow_pfx);
+    Release_Pfx(m_death_pfx);
+    Release_Pfx(m_stun_pfx);
+    for (Sfx_Loop& loop : m_sfx_loops)
+        loop.control.Stop();
     // The shapes leave the overlap pass before the listener they name goes.
     for (Col_Obj_Record& record : m_col_objs) {
         if (record.object) {
@@ -100,11 +120,81 @@ void Actor_Enemy::Create_Attached_Objs()
         m_attached.push_back(std::make_unique<Attached_Obj>(this, m_def->attached_objs[i], m_def->has_dual_identity));
 }
 
+void Actor_Enemy::Fire_Pfx(u32 effect_id, const Vec2& at)
+{
+    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+        particles->Spawn_One_Shot_Current(effect_id, Translation(at), -1);
+}
+
+void Actor_Enemy::Release_Pfx(Ref_Ptr<Particle_Effect_Instance>& effect)
+{
+    if (effect) {
+        effect->Stop();
+        effect.Reset();
+    }
+}
+
+Ref_Ptr<Particle_Effect_Instance> Actor_Enemy::Start_Own_Pfx(u32 effect_id, const Vec2& at)
+{
+    Ref_Ptr<Particle_Effect_Instance> effect;
+    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+        particles->Spawn_Attached_Current(effect, effect_id, -1);
+    if (effect) {
+        effect->Set_Transform(Translation(at));
+        effect->Set_Rate(1.0f);
+    }
+    return effect;
+}
+
+void Actor_Enemy::Refresh_Flow_Pfx()
+{
+    if (m_flow_pfx)
+        m_flow_pfx->Set_Rate(m_flow_pfx_on && m_visible ? 1.0f : 0.0f);
+}
+
+void Actor_Enemy::Set_Flow_Pfx_On(bool on)
+{
+    m_flow_pfx_on = on;
+    Refresh_Flow_Pfx();
+}
+
+Vec2 Actor_Enemy::Stun_Pfx_Position() const
+{
+    return {m_position.x + static_cast<float>(m_facing_dir) * m_def->stun_pfx_offset.x,
+            m_position.y + m_def->stun_pfx_offset.y};
+}
+
 void Actor_Enemy::Set_Flow_Align_Raw(s32 value)
 {
+    const bool changed = value != m_flow_align;
+    if (changed || !m_flow_pfx) {
+        Release_Pfx(m_flow_pfx);
+        if (Flow_Align::Is_Aligned(value)) {
+            m_flow_pfx = Start_Own_Pfx(Generate_MiniMD5(value == Flow_Align::DARK ? "EnemyAlignDark" : "EnemyAlignLight"),
+                                      m_position);
+            Refresh_Flow_Pfx();
+        }
+    }
+    if (changed) {
+        const u32 burst =
+            Generate_MiniMD5(value == Flow_Align::LIGHT ? "EnemySwapAlignmentLight" : "EnemySwapAlignmentDark");
+        if (m_def->multi_flow_swap_pfx) {
+            // Each body part bursts; what hits or explodes is no part of the body.
+            for (u32 i = 0; i < m_col_objs.size() && i < m_def->collisions.Size(); ++i)
+                if (!m_def->collisions[i].is_attack && !m_def->collisions[i].is_explosion)
+                    Fire_Pfx(burst, Col_Obj_Centre(static_cast<s32>(i)));
+        } else {
+            Fire_Pfx(burst, m_position);
+        }
+    }
     Entity_Base::Set_Flow_Align_Raw(value);
     for (const std::unique_ptr<Attached_Obj>& object : m_attached)
         object->Apply_Flow_Align();
+    if (m_def->has_dual_identity)
+        if (Protoscene_Helper* proto = Get_Proto())
+            proto->Set_Visible_Subset(Generate_MiniMD5(value == Flow_Align::DARK    ? "dark"
+                                                       : value == Flow_Align::LIGHT ? "light"
+                                                                                    : "Neutral"));
 }
 
 void Actor_Enemy::Initialize()
@@ -112,7 +202,23 @@ void Actor_Enemy::Initialize()
     // The definition names its scene; the base shows it once the enemy is on screen. The scene makes
     // no solid body: an enemy meets the level through its movers and its collision objects.
     if (m_def->protoscene_id != 0)
-        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, 0, 0, m_scale);
+        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, mesh_id_attribute,
+                             subset_attribute, m_scale);
+    if (Protoscene_Helper* proto = Get_Proto()) {
+        // A pooled scene may come back with the last user's faded limbs.
+        static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        static const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (u32 i = 0; i < m_def->limb_ids.Size(); ++i) {
+            proto->Set_Mesh_Override(m_def->limb_ids[i], true);
+            proto->Set_Mesh_Colors(m_def->limb_ids[i], white, zero);
+            proto->Set_Mesh_Override(m_def->limb_ids[i], false);
+        }
+        // A body that reaches far beyond its meshes' own boxes is not culled while part of it shows.
+        if (m_def->mesh_bb_size != 0.0f)
+            proto->Set_Mesh_Bounds({m_def->mesh_bb_size, m_def->mesh_bb_size, m_def->mesh_bb_size});
+        if (m_def->blend_anim_id != 0 && !m_blend_anim)
+            Find_Attached_Blend_Animation(m_blend_anim, *proto, m_def->blend_anim_id, m_def->global_protoscene);
+    }
     // The attached objects sit on the scene's bones: without a scene they wait for one.
     if (m_attached.empty() && Has_Proto())
         Create_Attached_Objs();
@@ -146,6 +252,38 @@ void Actor_Enemy::Inherit_From(Entity_Base* spawner)
     m_spawned_by_generator = true;
     if (m_flow_align == Flow_Align::UNDEFINED)
         m_flow_align = m_def->flow_align;
+}
+
+void Actor_Enemy::Pause_Game(bool from_game)
+{
+    Entity_Base::Pause_Game(from_game);
+    if (!Is_Paused_Game())
+        return;
+    for (Sfx_Loop& loop : m_sfx_loops)
+        loop.control.Set_Paused(true);
+    if (from_game && m_death_fading)
+        Release_Pfx(m_death_pfx);
+}
+
+void Actor_Enemy::Unpause_Game(bool from_game)
+{
+    if (from_game && !Is_Pausable())
+        return;
+    Entity_Base::Unpause_Game(from_game);
+    for (Sfx_Loop& loop : m_sfx_loops)
+        loop.control.Set_Paused(false);
+    if (from_game && m_death_fading && !m_death_pfx)
+        m_death_pfx = Start_Own_Pfx(Death_Pfx_Id(), m_position);
+}
+
+void Actor_Enemy::Set_Visible(bool visible)
+{
+    Entity_Base::Set_Visible(visible);
+    m_changing_dir = false;
+    m_turn_anim_pending = false;
+    for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
+        attached->Set_Visible(visible);
+    Refresh_Flow_Pfx();
 }
 
 void Actor_Enemy::Update(float dt)
@@ -199,6 +337,13 @@ void Actor_Enemy::Update_Graphics(float dt)
     Entity_Base::Update_Graphics(s);
     for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
         attached->Update(s);
+    // The effects that are ours go where we go.
+    if (m_flow_pfx)
+        m_flow_pfx->Set_Transform(Translation(m_position));
+    if (m_death_pfx)
+        m_death_pfx->Set_Transform(Translation(m_position));
+    if (m_stun_pfx)
+        m_stun_pfx->Set_Transform(Translation(Stun_Pfx_Position()));
     if (Has_Anim_Script()) {
         static const u32 move_speed_id = Generate_MiniMD5("move_speed");
         Set_Anim_Input_Number(move_speed_id, m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
@@ -577,6 +722,7 @@ void Actor_Enemy::Screen_Activate()
     if (m_surface_mover)
         m_surface_mover->m_location = m_position;
     Entity_Base::Screen_Activate();
+    Refresh_Flow_Pfx();
     m_handler.Restart();
     Restart_Path();
     m_screen_active = true;
@@ -585,9 +731,11 @@ void Actor_Enemy::Screen_Activate()
 void Actor_Enemy::Screen_Deactivate()
 {
     Entity_Base::Screen_Deactivate();
+    Release_Pfx(m_death_pfx);
     for (Sfx_Loop& loop : m_sfx_loops)
         loop.control.Stop();
     m_sfx_loops.clear();
+    Refresh_Flow_Pfx();
     Disable_All_Col_Objs();
     End_All_Attacks(true);
     Restart_Path();
@@ -605,8 +753,12 @@ void Actor_Enemy::Change_State(u32 state_id)
 
 void Actor_Enemy::Swap_Flow_Align()
 {
-    if (Flow_Align::Is_Aligned(m_flow_align))
-        Request_Flow_Align(Flow_Align::SWAP);
+    // Only a figure with both looks can change sides.
+    if (!m_def->has_dual_identity || !Flow_Align::Is_Aligned(m_flow_align))
+        return;
+    const bool was_light = m_flow_align == Flow_Align::LIGHT;
+    Request_Flow_Align(Flow_Align::SWAP);
+    Play_Audio_Event(was_light ? 81 : 80);
 }
 
 void Actor_Enemy::Set_Behavior(s32 behavior)
@@ -741,7 +893,20 @@ void Actor_Enemy::Fade_Limbs(float seconds)
     }
 }
 
-void Actor_Enemy::Set_Stunned(bool stunned, bool) { m_stunned = stunned; }
+void Actor_Enemy::Set_Stunned(bool stunned, bool hit_effect)
+{
+    if (stunned && hit_effect)
+        Fire_Pfx(Generate_MiniMD5("EnemyStunnedHit"), Stun_Pfx_Position());
+    if (stunned == m_stunned)
+        return;
+    m_stunned = stunned;
+    if (!(m_health > 0.0f))
+        return;
+    if (!stunned)
+        Release_Pfx(m_stun_pfx);
+    else if (!m_stun_pfx)
+        m_stun_pfx = Start_Own_Pfx(Generate_MiniMD5("EnemyStunned"), Stun_Pfx_Position());
+}
 
 void Actor_Enemy::Set_Facing_Target(s32 target)
 {

@@ -123,6 +123,10 @@ public:
     /// From a generator: its path, speed, direction, event flag and rotation; the definition's
     /// polarity when the generator has none.
     void Inherit_From(Entity_Base* spawner) override;
+    /// The base's, and the looping sounds hold; a game pause also lets the death effect go (and
+    /// the unpause makes it again).
+    void Pause_Game(bool from_game) override;
+    void Unpause_Game(bool from_game) override;
     void Update(float dt) override;
     void Update_Graphics(float dt) override;
     /// The body and every enabled hit shape follow the position.
@@ -143,6 +147,8 @@ public:
         m_spawned_by_generator = false;
         m_spawned_by_parent = false;
     }
+    /// Also ends a turn in progress and shows or hides the attached objects with the body.
+    void Set_Visible(bool visible) override;
     /// Back at the spawn position with the path from its start.
     void Screen_Activate() override;
     void Screen_Deactivate() override;
@@ -253,11 +259,13 @@ public:
     JQZ_ORVO::u32 Get_Sfx_Loop_Count() const { return static_cast<JQZ_ORVO::u32>(m_sfx_loops.size()); }
     void Set_Hit_Geom_Sfx(JQZ_ORVO::u32 sound_id) { m_hit_geom_sfx = sound_id; }
     JQZ_ORVO::u32 Get_Hit_Geom_Sfx() const { return m_hit_geom_sfx; }
-    void Set_Flow_Pfx_On(bool on) { m_flow_pfx_on = on; }
+    /// Whether the alignment effect emits (and only while we are visible).
+    void Set_Flow_Pfx_On(bool on);
     bool Get_Flow_Pfx_On() const { return m_flow_pfx_on; }
     /// Fades the limbs out over seconds.
     void Fade_Limbs(float seconds);
-    void Set_Stunned(bool stunned, bool hit_effect);
+    /// With hit_effect, a stunning burst; the stun effect shows while stunned and alive.
+    void Set_Stunned(bool stunned, bool hit_effect = true);
     bool Is_Stunned() const { return m_stunned; }
     bool Is_On_Ground() const;
     /// Ground half the body's width ahead.
@@ -302,6 +310,12 @@ public:
     void Set_Time_Scale(float scale) { m_time_scale = scale; }
     JQZ_ORVO::s32 Get_Last_Attacker() const { return m_last_attacker; }
     JQZ_ORVO::s32 Get_Combo_Count() const { return m_combo_count; }
+    /// A one-shot effect at a point (through the particle manager attached objects use).
+    static void Fire_Pfx(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at);
+    /// The effects that follow us (null when none runs, or without a particle manager).
+    JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Flow_Pfx() const { return m_flow_pfx.Get(); }
+    JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Stun_Pfx() const { return m_stun_pfx.Get(); }
+    JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Death_Pfx() const { return m_death_pfx.Get(); }
     /// The blend animation player, null when the definition names none.
     JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Blend_Anim() const { return m_blend_anim.Get(); }
 
@@ -386,6 +400,17 @@ private:
     Enemy_Mover_Hug_Surface* Surface_Mover();
     /// From the start when the path has somewhere to go.
     void Restart_Path();
+    /// Stops the effect and lets it go.
+    static void Release_Pfx(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& effect);
+    /// An effect of ours at a point that we keep (emitting at rate 1); null without particles.
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> Start_Own_Pfx(JQZ_ORVO::u32 effect_id,
+                                                                                   const JQZ_ORVO::Vec2& at);
+    /// The alignment effect emits only when switched on and visible.
+    void Refresh_Flow_Pfx();
+    /// The death effect of our size and footing.
+    JQZ_ORVO::u32 Death_Pfx_Id() const;
+    /// Where the stun effects show: the offset, mirrored by the facing.
+    JQZ_ORVO::Vec2 Stun_Pfx_Position() const;
 
     const Actor_Def* m_def;
     Obj_Mover m_path_mover;
@@ -437,6 +462,9 @@ private:
     std::vector<Event_Invoke> m_invocations;
     std::vector<Sfx_Loop> m_sfx_loops;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_blend_anim;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_flow_pfx;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_stun_pfx;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_death_pfx;
     JQZ_ORVO::Ref_Ptr<Enemy_Mover_Hug_Surface> m_surface_mover;
     Event_Listener_Impl<Actor_Enemy, Event_Invoke> m_invoke_listener{this};
     Event_Listener_Impl<Actor_Enemy, Barrage_Death_Notify_Event> m_barrage_listener{this};

@@ -60,7 +60,7 @@ Player_Actor* Player_At(s32 index)
     return players != nullptr && index >= 0 ? players->Get_Player(static_cast<u32>(index)) : nullptr;
 }
 
-void Fire(const char* effect, const Vec2& position) { Level_Obj_Support::Fire_Particle(Generate_MiniMD5(effect), position); }
+void Fire(const char* effect, const Vec2& position) { Actor_Enemy::Fire_Pfx(Generate_MiniMD5(effect), position); }
 
 // The local player when it stands within 20 units of at: the achievements count only what this
 // machine's player sees.
@@ -795,20 +795,27 @@ void Actor_Enemy::Start_Death()
         m_body_fade_value = 1.0f;
         m_body_fade_rate = 1.0f / 1.2f;
         m_limb_fade_value = 1.0f;
-        const bool small = m_def->enemy_type == enemy_small;
-        Fire(small ? (Is_On_Ground() ? "DeathEffectSmallGround" : "DeathEffectSmallAir")
-                   : (Is_On_Ground() ? "DeathEffectLargeGround" : "DeathEffectLargeAir"),
-             m_position);
+        Release_Pfx(m_death_pfx);
+        m_death_pfx = Start_Own_Pfx(Death_Pfx_Id(), m_position);
     }
     m_facing_target = target_none;
     m_changing_dir = false;
     m_turn_anim_pending = false;
-    m_stunned = false;
+    // The stun itself stays: a stunned enemy drops its stunned share of coins.
+    Release_Pfx(m_flow_pfx);
+    Release_Pfx(m_stun_pfx);
     m_death_time = 0.0f;
     m_flow_drop_pending = true;
     End_All_Attacks(true);
     m_collision_mode = col_mode_none;
     m_is_dead = true;
+}
+
+u32 Actor_Enemy::Death_Pfx_Id() const
+{
+    const bool small = m_def->enemy_type == enemy_small;
+    return Generate_MiniMD5(small ? (Is_On_Ground() ? "DeathEffectSmallGround" : "DeathEffectSmallAir")
+                                  : (Is_On_Ground() ? "DeathEffectLargeGround" : "DeathEffectLargeAir"));
 }
 
 void Actor_Enemy::On_Death(const Damage_Info& info)
@@ -822,6 +829,8 @@ void Actor_Enemy::On_Death(const Damage_Info& info)
     m_handler.Call_On_Killed();
     Hit_Reaction(info);
     Drop_Pickups();
+    if (m_stunned)
+        Fire("EnemyStunnedHit", Stun_Pfx_Position());
     const bool instant = info.m_attacker_id == attacker_instant_kill;
     if (!instant)
         Hit_Effects(info);
@@ -920,6 +929,10 @@ void Actor_Enemy::Death_Step(float dt)
             proto->Set_Visibility_Colors(multiply, zero);
         for (const std::unique_ptr<Attached_Obj>& attached : m_attached)
             attached->Set_Visibility_Colors(multiply, zero);
+        // The smoke thins with the body, a small enemy's the more.
+        const float k = m_def->enemy_type == enemy_small ? 0.4f : 0.9f;
+        if (m_death_pfx)
+            m_death_pfx->Set_Rate((1.0f - k) * m_body_fade_value + k);
         if (m_body_fade_value <= 0.2f)
             Kill();
     }
@@ -940,6 +953,8 @@ void Actor_Enemy::Kill()
         return;
     m_killed = true;
     m_death_fading = false;
+    Release_Pfx(m_death_pfx);
+    Release_Pfx(m_flow_pfx);
     End_All_Attacks(false);
     Disable_All_Col_Objs();
     if (m_bounds_col_obj)

@@ -69,19 +69,6 @@ u32 g_next_spawner_id = Attached_Obj::first_spawner_id;
 Particle_Manager* g_particle_manager = nullptr;
 Attached_Blend_Finder g_blend_finder = nullptr;
 
-void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global)
-{
-    out.Reset();
-    if (g_blend_finder != nullptr) {
-        g_blend_finder(out, proto, id, global);
-        return;
-    }
-    // The animation plays onto the protoscene's (first) blend mesh; without one there is nothing to drive.
-    const Proto_Mesh_Set& blends = proto.Get_Mesh_Data_Blend();
-    if (blends.Get_Count() > 0)
-        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global);
-}
-
 } // namespace
 
 Particle_Manager* Get_Attached_Particle_Manager()
@@ -100,6 +87,19 @@ void Set_Attached_Particle_Manager(Particle_Manager* manager)
 void Set_Attached_Blend_Finder(Attached_Blend_Finder finder)
 {
     g_blend_finder = finder;
+}
+
+void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global)
+{
+    out.Reset();
+    if (g_blend_finder != nullptr) {
+        g_blend_finder(out, proto, id, global);
+        return;
+    }
+    // The animation plays onto the protoscene's (first) blend mesh; without one there is nothing to drive.
+    const Proto_Mesh_Set& blends = proto.Get_Mesh_Data_Blend();
+    if (blends.Get_Count() > 0)
+        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global);
 }
 
 /// Runs Update_Transform whenever the graph updates it, after the owner's protoscene.

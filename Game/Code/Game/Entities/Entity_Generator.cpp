@@ -2,9 +2,11 @@
 #include "Game/Entities/Entity_Generator.h"
 
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "Game/Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -107,7 +109,13 @@ u32 Entity_Generator::Get_Child_Item_Id() const
 
 void Entity_Generator::On_Child_Added(Entity_Base* child)
 {
-    // The spawn effect (m_spawn_pfx) is played by the particle manager once it is in the game.
+    if (m_spawn_pfx != 0)
+        if (Particle_Manager* particles = Get_Attached_Particle_Manager()) {
+            Mtx44 at = Mtx44::Identity();
+            at.m[12] = m_position.x;
+            at.m[13] = m_position.y;
+            particles->Spawn_One_Shot_Current(m_spawn_pfx, at, -1);
+        }
     child->Inherit_From(this);
     child->Set_Attribute(Keys().item_id, Lua_Attribute_Value::Id(Get_Child_Item_Id()));
 }

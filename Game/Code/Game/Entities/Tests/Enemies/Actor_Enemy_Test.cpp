@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -200,6 +201,60 @@ TEST_F(Actor_Enemy_Test, A_Paused_Enemy_Keeps_Its_Invokes_Until_Its_Next_Full_Up
     enemy->Update(1.0f);
     EXPECT_FALSE(enemy->Is_Paused());
     EXPECT_FALSE(enemy->Check_Event(Actor_Test::Id("wake"))) << "emptied by the full update";
+}
+
+TEST_F(Actor_Enemy_Test, An_Invoke_Reaches_The_On_Screen_Enemies_It_Names_Or_All_Of_Them_When_Broadcast)
+{
+    Actor_Enemy* first = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* second = Spawn("walker", {1.0f, 0.0f});
+    Actor_Enemy* away = Spawn("walker", {2.0f, 0.0f});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(away, nullptr);
+    away->Screen_Deactivate();
+    struct Case {
+        const char* name;
+        s32 dest_id;
+        u32 dest_type;
+        u32 kind;
+        bool first_hears, second_hears;
+    };
+    const s32 second_id = static_cast<s32>(second->Get_Obj_Id());
+    const Case cases[] = {
+        {"a broadcast", -1, 0, 1, true, true},
+        {"to the second", second_id, static_cast<u32>(entity_type_enemy), 1, false, true},
+        {"the second's id with another type", second_id, 12, 1, false, false},
+        {"a broadcast switching off", -1, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Event_Invoke invoke{c.kind, c.dest_id, c.dest_type, -1, 0, static_cast<s32>(Actor_Test::Id("call")), 0};
+        m_events->Post(Event_Ids::invoke, &invoke, sizeof(invoke), 0x1);
+        Dispatch();
+        EXPECT_EQ(first->Check_Event(Actor_Test::Id("call")), c.first_hears);
+        EXPECT_EQ(second->Check_Event(Actor_Test::Id("call")), c.second_hears);
+        EXPECT_FALSE(away->Check_Event(Actor_Test::Id("call"))) << "off screen nothing is queued";
+        for (Actor_Enemy* enemy : {first, second, away})
+            enemy->Update(k_Step);
+    }
+}
+
+TEST_F(Actor_Enemy_Test, The_129th_Invoke_Of_A_Frame_Is_Dropped_And_Logged)
+{
+    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    const auto name = [](u32 i) { return "call_" + std::to_string(i); };
+    for (u32 i = 0; i < Actor_Enemy::max_invocations; ++i)
+        Invoke(name(i).c_str(), 1);
+    EXPECT_FALSE(Logged("Too many invoke events"));
+    Invoke(name(Actor_Enemy::max_invocations).c_str(), 1);
+    EXPECT_TRUE(Logged("Too many invoke events for enemy, buffer out of space!"));
+    EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id(name(0).c_str())));
+    EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id(name(Actor_Enemy::max_invocations - 1).c_str())));
+    EXPECT_FALSE(enemy->Check_Event(Actor_Test::Id(name(Actor_Enemy::max_invocations).c_str())));
+    enemy->Update(k_Step);
+    Invoke("after", 1);
+    EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id("after"))) << "the next frame has room again";
 }
 
 struct Move_Case {

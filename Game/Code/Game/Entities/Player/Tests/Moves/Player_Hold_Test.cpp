@@ -234,6 +234,33 @@ TEST_F(Player_Hold_Test, Dropping_From_A_Hook_Keeps_It_From_Being_Grabbed_Again_
     EXPECT_NE(p->Get_Cur_State_Id(), Ids::State_Hanging_Ledge);
 }
 
+TEST_F(Player_Hold_Test, A_Hook_Removed_While_Held_Drops_The_Player_And_Its_Slots_Next_Occupant_Is_Not_Held)
+{
+    Player_Actor* p = nullptr;
+    Play_Case({"hang", Level::ledge, "5 idle\n30 x=1\njump jump_held x=1\n40 jump_held x=1\n20 idle", {},
+               {Ids::State_Falling, Ids::State_Standing, Ids::State_Walking, Ids::State_Pushing_Wall, Ids::State_Jumping,
+                Ids::State_Hanging_Ledge}},
+              p);
+    ASSERT_EQ(p->Get_Attached_Obj(), m_hook);
+    const u32 old_id = m_hook->Get_Obj_Id();
+    m_hook->Kill();
+    m_hook = nullptr;
+    Dispatch();
+    // A new hook in the freed slot, where the old one hung: the kept id must not reach it.
+    auto* next = static_cast<Ledge_Hook_Obj*>(m_entities->Create_Entity(3, {3.0f, 3.0f}, 1.0f, 0xFFFF));
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(Extract_Entity_Idx(next->Get_Obj_Id()), Extract_Entity_Idx(old_id)) << "the slot is reused";
+    ASSERT_NE(next->Get_Obj_Id(), old_id);
+    next->Initialize();
+    next->Get_Screen_State() = screen_on;
+    next->Screen_Activate();
+    EXPECT_EQ(p->Get_Attached_Obj(), nullptr) << "the stale id is refused";
+    Steps("idle");
+    EXPECT_EQ(p->Get_Cur_State_Id(), Ids::State_Falling);
+    EXPECT_FALSE(p->Has_Attached_Obj());
+    EXPECT_TRUE(p->Get_Controls().flags & Flags::Gravity);
+}
+
 TEST_F(Player_Hold_Test, A_Wall_Attach_With_Jump_Buffered_Jumps_Off_After_Its_Delay)
 {
     Player_Actor* p = nullptr;
