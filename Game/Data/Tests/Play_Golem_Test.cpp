@@ -1,6 +1,6 @@
 // The golem's arena played by a recorded player: the input frames walk up to the golem and strike it
-// until it is beaten; the level then ends the story and the ending cinematic begins. One run of the
-// real program, headless, small and without the post chain.
+// until it is beaten; the level then ends the story, the ending cinematic and the credits follow, and
+// the title after them. One run of the real program, headless, small and without the post chain.
 #include "Program_Run.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ std::string Lines_With(const std::string& text, const char* needle)
 
 } // namespace
 
-TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Begins)
+TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Title)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
@@ -53,13 +53,17 @@ TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Begins)
     Program_Run::Options options;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.golem_arena"};
-    // The run ends two frames after the ending's movie is loaded, which waits on the story's end.
+    // The ending's movie waits on the story's end and the credits on the movie's; leaving the
+    // credits leaves the game, and the title follows (the run started in the level has none below).
+    // The run ends two frames after the title came.
     options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/golem.frames"},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=the story ends,Log=Loading flash movie 'ending'"},
+                           {"TESSERY_CAPTURE_KEYS",
+                            "Log=the story ends,Log=Loading flash movie 'ending',Screen=Screen_Credits,Escape,"
+                            "Screen=Screen_Title"},
                            {"TESSERY_CAPTURE_FRAMES", "2"},
-                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/ending.bmp"}};
+                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/title.bmp"}};
     ASSERT_EQ(0, run.Run(options)) << run.Console();
     run.Close_Terminal();
     const std::string log = run.Console();
@@ -76,6 +80,8 @@ TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Begins)
     // The golem fought: it charged and struck before it fell.
     EXPECT_LT(log.find("entities.golem: strikes"), dead) << log;
     EXPECT_NE(std::string::npos, log.find("Loading flash movie 'ending'", end)) << "the ending begins";
-    EXPECT_NE(std::string::npos, log.find("Frame capture:", end));
+    const size_t title = log.find("Menu_Manager: the game has ended, to the title", end);
+    EXPECT_NE(std::string::npos, title) << "the credits end at the title";
+    EXPECT_NE(std::string::npos, log.find("Frame capture:", title));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 }

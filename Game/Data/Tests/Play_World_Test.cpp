@@ -106,6 +106,8 @@ std::vector<std::string> Lines(const std::string& log, const std::string& prefix
 // The player's body and the HUD's health bar.
 constexpr Uint32 Body_Rgb = 0xF2F0E6;
 constexpr Uint32 Health_Rgb = 0xC71F1A;
+// The golem's stone body (its figure's trunk).
+constexpr Uint32 Golem_Rgb = 0x807060;
 
 class Play_World_Test : public ::testing::Test {
 protected:
@@ -232,9 +234,12 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
 
     SDL_Surface* picture = Testing::Load_Capture(m_run.Dir() + "/continued.bmp");
     ASSERT_NE(nullptr, picture) << SDL_GetError();
-    // The player stands by the left edge of the picture; the health bar is at the top left.
+    // The player stands by the left edge of the picture, the golem further right; the health bar is
+    // at the top left.
     EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0), 3) << "the player is drawn";
     EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
+    // The arena's enemy waits in its own colour further in.
+    EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
     SDL_FreeSurface(picture);
 }
 
