@@ -151,11 +151,8 @@ void Input_Frame_Feed::On_Step(const Player_Input_Frame*, u32)
     ++m_steps;
 }
 
-void Install_Input_Frames_If_Asked()
+std::vector<std::string> Split_Path_List(const char* list)
 {
-    const char* list = std::getenv("TESSERY_INPUT_FRAMES");
-    if (list == nullptr || *list == '\0')
-        return;
     std::vector<std::string> paths;
     const std::string text = list;
     for (size_t at = 0; at <= text.size();) {
@@ -163,6 +160,15 @@ void Install_Input_Frames_If_Asked()
         paths.push_back(text.substr(at, comma - at));
         at = comma + 1;
     }
+    return paths;
+}
+
+void Install_Input_Frames_If_Asked()
+{
+    const char* list = std::getenv("TESSERY_INPUT_FRAMES");
+    if (list == nullptr || *list == '\0')
+        return;
+    std::vector<std::string> paths = Split_Path_List(list);
     Set_Local_Sample_Source(nullptr);
     g_feed.reset(new Input_Frame_Feed);
     g_feed->Ask(paths);

@@ -62,6 +62,9 @@ private:
     bool m_ended = false;
 };
 
+/// The paths of a comma-separated list ("a,b" gives a and b; empty parts stay, for the caller to refuse).
+std::vector<std::string> Split_Path_List(const char* list);
+
 /// With TESSERY_INPUT_FRAMES set, makes its files the local samples of every co-op buffer for the
 /// rest of the run (they are read at the first step that takes a sample); otherwise nothing changes.
 void Install_Input_Frames_If_Asked();

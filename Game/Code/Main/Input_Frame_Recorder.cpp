@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Game/Entities/Player/Input_Frame_File.h"
+#include "Main/Input_Frame_Feed.h"
 #include "Network/Input_Frame_Controller.h"
 
 #include <algorithm>
@@ -108,13 +109,7 @@ void Install_Input_Frame_Recorder_If_Asked()
     const char* list = std::getenv("TESSERY_RECORD_FRAMES");
     if (list == nullptr || *list == '\0')
         return;
-    std::vector<std::string> paths;
-    const std::string text = list;
-    for (size_t at = 0; at <= text.size();) {
-        const size_t comma = std::min(text.find(',', at), text.size());
-        paths.push_back(text.substr(at, comma - at));
-        at = comma + 1;
-    }
+    std::vector<std::string> paths = Split_Path_List(list);
     bool named = paths.size() <= 2;
     for (const std::string& path : paths)
         named = named && !path.empty();

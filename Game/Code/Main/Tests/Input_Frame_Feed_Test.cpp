@@ -2,6 +2,7 @@
 // buffer (under either control preset), nothing is pressed past the end, and a bad file leaves the
 // pad in charge.
 #include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Core/Scoped_Env.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
@@ -21,17 +22,6 @@ namespace {
 
 constexpr float Step = 1.0f / 60.0f;
 constexpr u32 Log_Slot = 8;
-
-// Every logged line.
-class Line_Log : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(s32 channel, const char* line) override { m_lines.push_back({channel, line}); }
-    struct Line {
-        s32 channel;
-        std::string text;
-    };
-    std::vector<Line> m_lines;
-};
 
 // A buffer whose pad holds A down, so that a sample from the pad is told from a fed one.
 class Pad_Buffer : public Controller_Buffer {
@@ -67,12 +57,10 @@ protected:
     Input_Frame_Feed_Test()
     {
         Create_Event_Manager(m_events, true);
-        JQZ_Core_Dec_2005::Set_Log_Listener(Log_Slot, Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>(m_log));
     }
     ~Input_Frame_Feed_Test() override
     {
         Set_Local_Sample_Source(nullptr);
-        JQZ_Core_Dec_2005::Set_Log_Listener(Log_Slot, Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>());
     }
 
     std::string Write(const std::string& name, const std::string& text)
@@ -81,17 +69,11 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    bool Logged(s32 channel, const std::string& part) const
-    {
-        for (const Line_Log::Line& line : m_log->m_lines)
-            if (line.channel == channel && line.text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Logged(s32 channel, const std::string& part) const { return m_log->Contains(channel, part); }
 
     Testing::Scratch_Folder m_folder{"tessery_feed_"};
     Owner_Ptr<Event_Manager> m_events;
-    Line_Log* m_log = new Line_Log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Log_Slot};
 };
 
 } // namespace
@@ -151,10 +133,7 @@ TEST_F(Input_Frame_Feed_Test, Past_The_End_Nothing_Is_Pressed_And_The_End_Is_Log
     const Read_Back last = Read(buffer.Get_Player_Frame(0));
     EXPECT_EQ(last.x, 0.0f);
     EXPECT_FALSE(last.jump_down) << "neither the file nor the pad";
-    size_t ends = 0;
-    for (const Line_Log::Line& line : m_log->m_lines)
-        ends += line.text.find("Input frames: " + m_folder / "short.txt" + " ended at step 2") != std::string::npos;
-    EXPECT_EQ(ends, 1u);
+    EXPECT_EQ(m_log->Count("Input frames: " + m_folder / "short.txt" + " ended at step 2"), 1);
 }
 
 TEST_F(Input_Frame_Feed_Test, A_Bad_File_Logs_Its_Line_And_Leaves_The_Pad_In_Charge)
@@ -170,7 +149,7 @@ TEST_F(Input_Frame_Feed_Test, A_Bad_File_Logs_Its_Line_And_Leaves_The_Pad_In_Cha
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_log->m_lines.clear();
+        m_log->Clear();
         const std::string path = c.text ? Write(c.name, c.text) : m_folder / c.name;
         Testing::Scoped_Env env("TESSERY_INPUT_FRAMES", path.c_str());
         Install_Input_Frames_If_Asked();

@@ -3,6 +3,7 @@
 // link that drops and delays packets, replayed over one that does not); the recorder's files, its
 // log lines and its failures.
 #include "Core/Log.h"
+#include "Core/Log_Capture.h"
 #include "Core/Scoped_Env.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
@@ -27,16 +28,6 @@ namespace {
 
 constexpr float Step = 1.0f / 60.0f;
 constexpr u32 Log_Slot = 8;
-
-class Line_Log : public JQZ_Core_Dec_2005::Log_Listener {
-public:
-    void Write(s32 channel, const char* line) override { m_lines.push_back({channel, line}); }
-    struct Line {
-        s32 channel;
-        std::string text;
-    };
-    std::vector<Line> m_lines;
-};
 
 // Packets between two buffers, each held back a few steps and some dropped; seeded.
 class Test_Link {
@@ -170,25 +161,17 @@ protected:
     {
         Create_Event_Manager(m_events[0], true);
         Create_Event_Manager(m_events[1], true);
-        JQZ_Core_Dec_2005::Set_Log_Listener(Log_Slot, Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>(m_log));
     }
     ~Input_Frame_Recorder_Test() override
     {
         Set_Step_Frame_Listener(nullptr);
         Set_Local_Sample_Source(nullptr);
-        JQZ_Core_Dec_2005::Set_Log_Listener(Log_Slot, Ref_Ptr<JQZ_Core_Dec_2005::Log_Listener>());
     }
-    bool Logged(s32 channel, const std::string& part) const
-    {
-        for (const Line_Log::Line& line : m_log->m_lines)
-            if (line.channel == channel && line.text.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Logged(s32 channel, const std::string& part) const { return m_log->Contains(channel, part); }
 
     Testing::Scratch_Folder m_folder{"tessery_recorder_"};
     Owner_Ptr<Event_Manager> m_events[2];
-    Line_Log* m_log = new Line_Log;
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Log_Slot};
 };
 
 // One step's frame of a player built from bits alone (no controller): buttons down, buttons
@@ -387,7 +370,7 @@ TEST_F(Input_Frame_Recorder_Test, A_Value_That_Names_No_File_Records_Nothing)
 {
     for (const char* value : {",", "a.frames,", "a.frames,b.frames,c.frames"}) {
         SCOPED_TRACE(value);
-        m_log->m_lines.clear();
+        m_log->Clear();
         Testing::Scoped_Env env("TESSERY_RECORD_FRAMES", value);
         Install_Input_Frame_Recorder_If_Asked();
         EXPECT_TRUE(Logged(JQZ_Core_Dec_2005::Log_Channel_Error, "TESSERY_RECORD_FRAMES names one or two files"));

@@ -64,6 +64,7 @@ protected:
 
 #include "Events/Event_Handler.h"
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
 
@@ -125,6 +126,23 @@ protected:
     }
 
     void Dispatch() { m_events->Dispatch(0.0f); }
+
+    // An enemy of the definition at position, initialized and on screen.
+    Actor_Enemy* Spawn_Enemy(const char* definition, const JQZ_ORVO::Vec2& position)
+    {
+        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Id(definition), position, 0.0f, 0xFFFFu));
+        EXPECT_NE(enemy, nullptr);
+        if (enemy != nullptr) {
+            // Once the level runs, a new entity is initialized through its spawn event.
+            if (m_entities->Is_Runtime())
+                Dispatch();
+            else
+                m_entities->Initialize();
+            EXPECT_TRUE(enemy->Is_Initialized());
+            enemy->Screen_Activate();
+        }
+        return enemy;
+    }
 
     // Posts damage that takes all of the entity's health.
     void Kill_By_Damage(Entity_Base* e)

@@ -95,23 +95,6 @@ protected:
         m_collision.Reset();
     }
 
-    // An enemy of the definition at position, initialized and on screen.
-    Actor_Enemy* Spawn(const char* definition, const Vec2& position)
-    {
-        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Actor_Test::Id(definition), position, 0.0f, 0xFFFFu));
-        EXPECT_NE(enemy, nullptr);
-        if (enemy != nullptr) {
-            // Once the level runs, a new entity is initialized through its spawn event.
-            if (m_entities->Is_Runtime())
-                Dispatch();
-            else
-                m_entities->Initialize();
-            EXPECT_TRUE(enemy->Is_Initialized());
-            enemy->Screen_Activate();
-        }
-        return enemy;
-    }
-
     void Run(Actor_Enemy& enemy, float seconds)
     {
         for (float t = 0.0f; t < seconds; t += k_Step) {
@@ -158,7 +141,7 @@ protected:
 
 TEST_F(Actor_Enemy_Test, Coming_Back_On_Screen_Restarts_At_The_Spawn_In_The_Start_State)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     const double inits = Global_Number("inits");
     EXPECT_TRUE(enemy->Get_Col_Obj_State(0).enabled) << "the start state enabled it";
@@ -177,7 +160,7 @@ TEST_F(Actor_Enemy_Test, Coming_Back_On_Screen_Restarts_At_The_Spawn_In_The_Star
 TEST_F(Actor_Enemy_Test, An_Off_Screen_Kill_Enemy_Is_Removed_When_It_Leaves_The_Screen)
 {
     for (const bool kill : {false, true}) {
-        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         enemy->Set_Offscreen_Kill(kill);
         enemy->Screen_Deactivate();
@@ -187,8 +170,8 @@ TEST_F(Actor_Enemy_Test, An_Off_Screen_Kill_Enemy_Is_Removed_When_It_Leaves_The_
 
 TEST_F(Actor_Enemy_Test, A_Paused_Enemy_Keeps_Its_Invokes_Until_Its_Next_Full_Update)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
-    Actor_Enemy* away = Spawn("walker", {1.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
+    Actor_Enemy* away = Spawn_Enemy("walker", {1.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     ASSERT_NE(away, nullptr);
     away->Screen_Deactivate();
@@ -205,9 +188,9 @@ TEST_F(Actor_Enemy_Test, A_Paused_Enemy_Keeps_Its_Invokes_Until_Its_Next_Full_Up
 
 TEST_F(Actor_Enemy_Test, An_Invoke_Reaches_The_On_Screen_Enemies_It_Names_Or_All_Of_Them_When_Broadcast)
 {
-    Actor_Enemy* first = Spawn("walker", {0.0f, 0.0f});
-    Actor_Enemy* second = Spawn("walker", {1.0f, 0.0f});
-    Actor_Enemy* away = Spawn("walker", {2.0f, 0.0f});
+    Actor_Enemy* first = Spawn_Enemy("walker", {0.0f, 0.0f});
+    Actor_Enemy* second = Spawn_Enemy("walker", {1.0f, 0.0f});
+    Actor_Enemy* away = Spawn_Enemy("walker", {2.0f, 0.0f});
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(away, nullptr);
@@ -241,7 +224,7 @@ TEST_F(Actor_Enemy_Test, An_Invoke_Reaches_The_On_Screen_Enemies_It_Names_Or_All
 
 TEST_F(Actor_Enemy_Test, The_129th_Invoke_Of_A_Frame_Is_Dropped_And_Logged)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     const auto name = [](u32 i) { return "call_" + std::to_string(i); };
     for (u32 i = 0; i < Actor_Enemy::max_invocations; ++i)
@@ -326,7 +309,7 @@ TEST_F(Actor_Enemy_Test, Move_Modes)
     };
     for (const Move_Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Actor_Enemy* enemy = Spawn(c.definition, c.start);
+        Actor_Enemy* enemy = Spawn_Enemy(c.definition, c.start);
         ASSERT_NE(enemy, nullptr);
         c.setup(*enemy);
         Run(*enemy, c.seconds);
@@ -336,7 +319,7 @@ TEST_F(Actor_Enemy_Test, Move_Modes)
 
 TEST_F(Actor_Enemy_Test, An_Attack_Shape_Touching_A_Live_Player_Reports_The_Hit)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     Place_Player({0.0f, 1.0f});
     enemy->Enable_Col_Obj(1, true);
@@ -349,7 +332,7 @@ TEST_F(Actor_Enemy_Test, An_Attack_Shape_Touching_A_Live_Player_Reports_The_Hit)
 
 TEST_F(Actor_Enemy_Test, A_Ninth_Attack_Is_Refused)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     for (u32 i = 0; i < Actor_Enemy::max_attacks; ++i) {
         enemy->Init_Attack(i % 2, 4);
@@ -366,7 +349,7 @@ TEST_F(Actor_Enemy_Test, A_Ninth_Attack_Is_Refused)
 
 TEST_F(Actor_Enemy_Test, A_Delayed_Attack_Starts_After_Its_Delay_Unless_Ended_First)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     enemy->Add_Tracked_Barrage(1, 0.5f, 4);
     Run(*enemy, 0.4f);
@@ -403,7 +386,7 @@ TEST_F(Actor_Enemy_Test, Hits_By_Alignment_And_Shape)
     for (const Hit_Case& c : cases) {
         SCOPED_TRACE(c.name);
         Evaluate("hits = {}");
-        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         enemy->Receive_Damage(Hit(c.flow, 1, c.shape));
         EXPECT_EQ(enemy->Get_Health(), c.health);
@@ -416,7 +399,7 @@ TEST_F(Actor_Enemy_Test, Hits_By_Alignment_And_Shape)
 
 TEST_F(Actor_Enemy_Test, The_Third_Hit_Of_The_Combo_Reaches_The_Script_Marked)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     for (const u32 type : {1u, 2u, 4u})
         enemy->Receive_Damage(Hit(-1, type, 0, 1.0f));
@@ -429,7 +412,7 @@ TEST_F(Actor_Enemy_Test, The_Third_Hit_Of_The_Combo_Reaches_The_Script_Marked)
 
 TEST_F(Actor_Enemy_Test, A_Focus_Beam_Hits_A_Medium_Enemy_At_Most_Every_0_15_Seconds)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
     enemy->Update(0.1f);
@@ -442,7 +425,7 @@ TEST_F(Actor_Enemy_Test, A_Focus_Beam_Hits_A_Medium_Enemy_At_Most_Every_0_15_Sec
 
 TEST_F(Actor_Enemy_Test, An_Enemy_Without_Health_Never_Dies_Yet_Hears_Every_Hit)
 {
-    Actor_Enemy* statue = Spawn("statue", {0.0f, 0.0f});
+    Actor_Enemy* statue = Spawn_Enemy("statue", {0.0f, 0.0f});
     ASSERT_NE(statue, nullptr);
     Damage_Info hit = Hit(1, 1, 0, 100.0f);
     hit.m_attacker_id = 0xFFFF;
@@ -454,7 +437,7 @@ TEST_F(Actor_Enemy_Test, An_Enemy_Without_Health_Never_Dies_Yet_Hears_Every_Hit)
 
 TEST_F(Actor_Enemy_Test, A_Hit_In_The_Air_Knocks_The_Enemy_Back_By_The_Hit_Velocity_Table)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 3.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 3.0f});
     ASSERT_NE(enemy, nullptr);
     enemy->Receive_Damage(Hit(-1, 1, 0, 1.0f));
     EXPECT_EQ(enemy->Get_Velocity(), (Vec2{-3.0f, 4.0f})) << "away from the attacker's side";
@@ -464,7 +447,7 @@ TEST_F(Actor_Enemy_Test, A_Hit_In_The_Air_Knocks_The_Enemy_Back_By_The_Hit_Veloc
 
 TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     enemy->Receive_Damage(Hit(-1, 1, 0, 20.0f));
     EXPECT_EQ(Lua_Number("killed"), 1.0);
@@ -484,7 +467,7 @@ TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
 
 TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
 {
-    Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     Damage_Info hit = Hit(-1, 1, 0, 0.0f);
     enemy->Apply_Damage(hit, false);
@@ -497,8 +480,8 @@ TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
 
 TEST_F(Actor_Enemy_Test, Marchers_Turn_Away_From_Each_Other)
 {
-    Actor_Enemy* left = Spawn("marcher", {0.0f, 0.0f});
-    Actor_Enemy* right = Spawn("marcher", {0.5f, 0.0f});
+    Actor_Enemy* left = Spawn_Enemy("marcher", {0.0f, 0.0f});
+    Actor_Enemy* right = Spawn_Enemy("marcher", {0.5f, 0.0f});
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
     left->Set_Facing_Dir(1, false);
@@ -548,7 +531,7 @@ TEST_F(Actor_Enemy_Test, Hazards_Kill_The_Enemies_That_Touch_Them)
     for (const Hazard_Case& c : cases) {
         SCOPED_TRACE(c.name);
         Evaluate("killed = 0");
-        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         std::unique_ptr<Entity_Base> hazard;
         if (c.type == Damage_Obj::type_id) {
@@ -601,7 +584,7 @@ TEST_F(Actor_Enemy_Test, An_Enemys_Explosion_Breaks_Walls_And_Bomb_Floors)
         Set_Number(breakable, "health", 3.0f);
         if (*c.kind != '\0')
             Set_Name(breakable, "breakable_type", c.kind);
-        Actor_Enemy* enemy = Spawn(c.enemy, {x, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy(c.enemy, {x, 0.0f});
         ASSERT_NE(enemy, nullptr);
         ASSERT_TRUE(breakable->Is_Initialized());
         breakable->Screen_Activate();
@@ -646,7 +629,7 @@ TEST_F(Actor_Enemy_Test, Shapes_And_Attacks_On_Bones_Follow_The_Skeleton)
     };
     for (const Bone_Case& c : cases) {
         SCOPED_TRACE(c.facing);
-        Actor_Enemy* enemy = Spawn("boned", {-5.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("boned", {-5.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         ASSERT_NE(enemy->Get_Proto(), nullptr);
         enemy->Get_Proto()->Set_Bone_Set(Ref_Ptr<Proto_Bone_Set>(new Arm_Skeleton()));
@@ -721,7 +704,7 @@ TEST_F(Actor_Enemy_Test, Actor_Functions_And_Their_Effects)
     };
     for (const Call_Case& c : cases) {
         SCOPED_TRACE(c.call);
-        Actor_Enemy* enemy = Spawn("walker", {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         m_log->Clear();
         Evaluate((std::string("step = function(a) ") + c.call + " end").c_str());
@@ -743,7 +726,7 @@ TEST_F(Actor_Enemy_Test, A_Dual_Enemy_Allowed_To_Swap_Changes_Its_Flow_Each_Inte
             __main_actor_def__ = { Init = function(p, a) a:Allow_Flow_Swap(true) end, Update = function() end } })
     )");
     m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
-    Actor_Enemy* twin = Spawn("twin", {0.0f, 0.0f});
+    Actor_Enemy* twin = Spawn_Enemy("twin", {0.0f, 0.0f});
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->Get_Flow_Align(), 1);
     Run(*twin, 0.4f);

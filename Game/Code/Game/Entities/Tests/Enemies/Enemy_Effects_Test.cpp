@@ -82,21 +82,6 @@ protected:
         out.Reset(animator);
     }
 
-    Actor_Enemy* Spawn(const char* definition, const Vec2& position)
-    {
-        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Id(definition), position, 0.0f, 0xFFFFu));
-        EXPECT_NE(enemy, nullptr);
-        if (enemy != nullptr) {
-            // Once the level runs, a new entity is initialized through its spawn event.
-            if (m_entities->Is_Runtime())
-                Dispatch();
-            else
-                m_entities->Initialize();
-            enemy->Screen_Activate();
-        }
-        return enemy;
-    }
-
     // The one-shots of effect (by name) spawned so far.
     std::vector<Vec2> One_Shots(const char* effect) const
     {
@@ -182,7 +167,7 @@ TEST_F(Enemy_Effects_Test, The_Script_Drives_The_Blend_Animation_Its_Definition_
         SCOPED_TRACE(c.definition);
         m_animators.clear();
         m_log->Clear();
-        Actor_Enemy* enemy = Spawn(c.definition, {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy(c.definition, {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         Evaluate("step = function(a) a:Blend_Anim_Set_Looping(true) a:Blend_Anim_Play(2) end");
         enemy->Update(k_Step);
@@ -204,7 +189,7 @@ TEST_F(Enemy_Effects_Test, The_Script_Drives_The_Blend_Animation_Its_Definition_
 
 TEST_F(Enemy_Effects_Test, A_Stun_Bursts_Then_Shows_Its_Effect_At_The_Mirrored_Offset_Until_It_Ends)
 {
-    Actor_Enemy* enemy = Spawn("glower", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("glower", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     enemy->Set_Facing_Dir(-1, false);
     enemy->Set_Stunned(true, false);
@@ -241,7 +226,7 @@ TEST_F(Enemy_Effects_Test, A_Stunned_Enemy_Killed_Bursts_Drops_Its_Stunned_Coins
     for (const Case& c : {Case{false, 1, 0}, Case{true, 4, 1}}) {
         SCOPED_TRACE(c.stunned);
         m_particles.m_one_shots.clear();
-        Actor_Enemy* enemy = Spawn("glower", {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("glower", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         enemy->Set_Stunned(c.stunned, false);
         Particle_Effect_Instance* stun = enemy->Get_Stun_Pfx();
@@ -280,7 +265,7 @@ TEST_F(Enemy_Effects_Test, The_Alignment_Glow_Follows_The_Alignment_And_A_Change
         m_particles.m_one_shots.clear();
         m_particles.m_attached.clear();
         m_particles.m_instances.clear();
-        Actor_Enemy* enemy = Spawn(c.definition, {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy(c.definition, {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         ASSERT_EQ(Attached("EnemyAlignLight").size(), 1u);
         Recording_Instance* light = Attached("EnemyAlignLight")[0];
@@ -324,7 +309,7 @@ TEST_F(Enemy_Effects_Test, Only_A_Figure_With_Both_Looks_Answers_A_Swap)
     };
     for (const Case& c : {Case{"glower", Flow_Align::DARK}, Case{"one_sided", Flow_Align::LIGHT}, Case{"plain", 0}}) {
         SCOPED_TRACE(c.definition);
-        Actor_Enemy* enemy = Spawn(c.definition, {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy(c.definition, {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         enemy->Swap_Flow_Align();
         Dispatch();
@@ -336,7 +321,7 @@ TEST_F(Enemy_Effects_Test, Only_A_Figure_With_Both_Looks_Answers_A_Swap)
 
 TEST_F(Enemy_Effects_Test, The_Glow_Emits_Only_When_Switched_On_And_Visible)
 {
-    Actor_Enemy* enemy = Spawn("glower", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("glower", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     Evaluate("step = function(a) a:Set_Flow_Pfx_On(true) end");
     enemy->Update(k_Step);
@@ -363,7 +348,7 @@ TEST_F(Enemy_Effects_Test, The_Glow_Emits_Only_When_Switched_On_And_Visible)
 
 TEST_F(Enemy_Effects_Test, The_Death_Smoke_Thins_With_The_Body_And_Goes_With_The_Enemy)
 {
-    Actor_Enemy* enemy = Spawn("glower", {0.0f, 0.0f});
+    Actor_Enemy* enemy = Spawn_Enemy("glower", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     enemy->Receive_Damage(Kill_Hit());
     ASSERT_TRUE(enemy->Is_Death_Fading());
@@ -401,7 +386,7 @@ TEST_F(Enemy_Effects_Test, A_Game_Pause_Lets_The_Death_Smoke_Go_And_The_Unpause_
         SCOPED_TRACE(c.name);
         m_particles.m_attached.clear();
         m_particles.m_instances.clear();
-        Actor_Enemy* enemy = Spawn("glower", {0.0f, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy("glower", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         enemy->Set_Pausable(c.pausable);
         enemy->Receive_Damage(Kill_Hit());

@@ -103,20 +103,6 @@ protected:
         m_root.clear();
     }
 
-    Actor_Enemy* Spawn(const char* definition, const Vec2& position)
-    {
-        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Actor_Test::Id(definition), position, 0.0f, 0xFFFFu));
-        EXPECT_NE(enemy, nullptr);
-        if (enemy != nullptr) {
-            if (m_entities->Is_Runtime())
-                Dispatch();
-            else
-                m_entities->Initialize();
-            enemy->Screen_Activate();
-        }
-        return enemy;
-    }
-
     // A player 0 sword hit that takes more than all the health.
     static Damage_Info Sword_Hit()
     {
@@ -179,7 +165,7 @@ TEST_F(Enemy_Rewards_Test, Killing_Some_Enemies_Near_The_Local_Player_Unlocks_Th
         SCOPED_TRACE(c.name);
         Close_Achievements();
         Open_Achievements();
-        Actor_Enemy* enemy = Spawn(c.definition, {c.x, 0.0f});
+        Actor_Enemy* enemy = Spawn_Enemy(c.definition, {c.x, 0.0f});
         ASSERT_NE(enemy, nullptr);
         if (c.sword_hits == 0)
             Touch_Spikes(*enemy);
@@ -214,14 +200,14 @@ TEST_F(Enemy_Rewards_Test, A_Hurt_Player_Gets_A_Health_Pack_But_Not_A_Second_Whi
         return found;
     };
     Player_Actor& player = *m_players->Get_Player(0);
-    Actor_Enemy* first = Spawn("medic", {3.0f, 0.0f});
+    Actor_Enemy* first = Spawn_Enemy("medic", {3.0f, 0.0f});
     ASSERT_NE(first, nullptr);
     first->Receive_Damage(Sword_Hit());
     Dispatch();
     EXPECT_TRUE(packs().empty()) << "a player at full health gets none";
 
     player.Set_Health(player.Get_Health_Max() * 0.5f);
-    Actor_Enemy* second = Spawn("medic", {4.0f, 0.0f});
+    Actor_Enemy* second = Spawn_Enemy("medic", {4.0f, 0.0f});
     ASSERT_NE(second, nullptr);
     second->Receive_Damage(Sword_Hit());
     Dispatch();
@@ -231,13 +217,13 @@ TEST_F(Enemy_Rewards_Test, A_Hurt_Player_Gets_A_Health_Pack_But_Not_A_Second_Whi
 
     // The pack lies on screen: the next kill drops none; once it is off screen, one drops again.
     dropped[0]->Get_Screen_State() = screen_on;
-    Actor_Enemy* third = Spawn("medic", {5.0f, 0.0f});
+    Actor_Enemy* third = Spawn_Enemy("medic", {5.0f, 0.0f});
     ASSERT_NE(third, nullptr);
     third->Receive_Damage(Sword_Hit());
     Dispatch();
     EXPECT_EQ(packs().size(), 1u);
     dropped[0]->Get_Screen_State() = screen_off;
-    Actor_Enemy* fourth = Spawn("medic", {6.0f, 0.0f});
+    Actor_Enemy* fourth = Spawn_Enemy("medic", {6.0f, 0.0f});
     ASSERT_NE(fourth, nullptr);
     fourth->Receive_Damage(Sword_Hit());
     Dispatch();
