@@ -24,6 +24,17 @@ using JQZ_Ombrelite_Jul_2007::Font_Object;
 using JQZ_Ombrelite_Jul_2007::Screen_Quad;
 
 namespace {
+
+// Whole seconds, held inside a range whose differences an int holds (a game without a time limit
+// runs against the largest float; NaN counts as 0).
+int Whole_Seconds(float seconds)
+{
+    constexpr float Most = 1.0e9f;
+    if (!(seconds > -Most))
+        return seconds < 0.0f ? -int(Most) : 0;
+    return seconds < Most ? int(std::trunc(seconds)) : int(Most);
+}
+
 constexpr JQZ_ORVO::s32 Counter_Event = 11, Counter_End_Event = 12;
 constexpr JQZ_ORVO::s32 Multiplier_Up_Event = 14, Multiplier_Down_Event = 15;
 constexpr u32 Text_Chars = 64, Popup_Chars = 16;
@@ -76,7 +87,7 @@ JQZ_ORVO::Vec2 Arcade_Score::Project(float x, float y) const
 int Arcade_Score::Get_Seconds_Left() const
 {
     // Whole seconds of each before subtracting: 90 s against 89.6 s played shows 0:01.
-    return int(std::trunc(Get_Time_Limit())) - int(std::trunc(m_clock));
+    return Whole_Seconds(Get_Time_Limit()) - Whole_Seconds(m_clock);
 }
 
 float Arcade_Score::Popup_Lifetime(JQZ_ORVO::s32 kind, JQZ_ORVO::s64 points)

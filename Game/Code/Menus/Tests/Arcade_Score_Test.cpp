@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -39,6 +41,17 @@ TEST(Arcade_Score_Test, Seconds_Left_Take_Whole_Seconds_Of_Each)
     EXPECT_EQ(1, score.Get_Seconds_Left());
     score.Set_Clock(95.0f);
     EXPECT_EQ(-5, score.Get_Seconds_Left());
+}
+
+// A game without a time limit runs against the largest float: the seconds stay in range.
+TEST(Arcade_Score_Test, Seconds_Left_Without_A_Limit_Stay_In_Range)
+{
+    Arcade_Score score(1);
+    score.Set_Time_Limit(FLT_MAX);
+    score.Set_Clock(12.5f);
+    EXPECT_EQ(1000000000 - 12, score.Get_Seconds_Left());
+    score.Set_Time_Limit(std::nanf(""));
+    EXPECT_EQ(-12, score.Get_Seconds_Left());
 }
 
 TEST(Arcade_Score_Test, A_Score_Rolls_To_Its_Value_In_0_8_Seconds)
