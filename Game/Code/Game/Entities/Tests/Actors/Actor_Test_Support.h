@@ -127,6 +127,23 @@ protected:
 
     void Dispatch() { m_events->Dispatch(0.0f); }
 
+    // A hit by player 0's attack of attack_type on the shape, of the flow (-1: none); reserved_id -1
+    // is no player's swing.
+    static Damage_Info Enemy_Hit(JQZ_ORVO::s32 flow, JQZ_ORVO::u32 attack_type, JQZ_ORVO::s32 shape,
+                                 float damage = 3.0f, JQZ_ORVO::s32 reserved_id = -1)
+    {
+        Damage_Info info{};
+        info.m_damage = damage;
+        info.m_reserved_id = reserved_id;
+        info.m_attacker_id = 0;
+        info.m_attack_dir = 1.0f;
+        info.m_attack_type = static_cast<JQZ_ORVO::s32>(attack_type);
+        info.m_damage_type = 8;
+        info.m_col_obj_id = shape;
+        info.m_flow_align = flow;
+        return info;
+    }
+
     // An enemy of the definition at position, initialized and on screen.
     Actor_Enemy* Spawn_Enemy(const char* definition, const JQZ_ORVO::Vec2& position)
     {

@@ -113,20 +113,6 @@ protected:
         m_player_box->Enable();
     }
 
-    static Damage_Info Hit(s32 flow, u32 attack_type, s32 shape, float damage = 3.0f)
-    {
-        Damage_Info info{};
-        info.m_damage = damage;
-        info.m_reserved_id = -1;
-        info.m_attacker_id = 0;
-        info.m_attack_dir = 1.0f;
-        info.m_attack_type = static_cast<s32>(attack_type);
-        info.m_damage_type = 8;
-        info.m_col_obj_id = shape;
-        info.m_flow_align = flow;
-        return info;
-    }
-
     double Lua_Number(const char* chunk)
     {
         Evaluate((std::string("probe = ") + chunk).c_str());
@@ -388,7 +374,7 @@ TEST_F(Actor_Enemy_Test, Hits_By_Alignment_And_Shape)
         Evaluate("hits = {}");
         Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
-        enemy->Receive_Damage(Hit(c.flow, 1, c.shape));
+        enemy->Receive_Damage(Enemy_Hit(c.flow, 1, c.shape));
         EXPECT_EQ(enemy->Get_Health(), c.health);
         EXPECT_EQ(enemy->Get_Col_Obj_State(2).health, c.shape_health);
         EXPECT_EQ(Lua_Number("#hits"), c.script_hears ? 1.0 : 0.0);
@@ -402,7 +388,7 @@ TEST_F(Actor_Enemy_Test, The_Third_Hit_Of_The_Combo_Reaches_The_Script_Marked)
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     for (const u32 type : {1u, 2u, 4u})
-        enemy->Receive_Damage(Hit(-1, type, 0, 1.0f));
+        enemy->Receive_Damage(Enemy_Hit(-1, type, 0, 1.0f));
     EXPECT_EQ(Lua_Number("#hits"), 3.0);
     EXPECT_EQ(Lua_Number("hits[2].type"), 1.0) << "types 2 and 4 reach the script as 1";
     EXPECT_EQ(Lua_Number("hits[3].type"), 1.0);
@@ -414,12 +400,12 @@ TEST_F(Actor_Enemy_Test, A_Focus_Beam_Hits_A_Medium_Enemy_At_Most_Every_0_15_Sec
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
-    enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
+    enemy->Receive_Damage(Enemy_Hit(-1, 64, 0, 1.0f));
     enemy->Update(0.1f);
-    enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
+    enemy->Receive_Damage(Enemy_Hit(-1, 64, 0, 1.0f));
     EXPECT_EQ(enemy->Get_Health(), 9.0f);
     enemy->Update(0.1f);
-    enemy->Receive_Damage(Hit(-1, 64, 0, 1.0f));
+    enemy->Receive_Damage(Enemy_Hit(-1, 64, 0, 1.0f));
     EXPECT_EQ(enemy->Get_Health(), 8.0f);
 }
 
@@ -427,7 +413,7 @@ TEST_F(Actor_Enemy_Test, An_Enemy_Without_Health_Never_Dies_Yet_Hears_Every_Hit)
 {
     Actor_Enemy* statue = Spawn_Enemy("statue", {0.0f, 0.0f});
     ASSERT_NE(statue, nullptr);
-    Damage_Info hit = Hit(1, 1, 0, 100.0f);
+    Damage_Info hit = Enemy_Hit(1, 1, 0, 100.0f);
     hit.m_attacker_id = 0xFFFF;
     statue->Receive_Damage(hit);
     EXPECT_EQ(statue->Get_Health(), 1.0f);
@@ -439,7 +425,7 @@ TEST_F(Actor_Enemy_Test, A_Hit_In_The_Air_Knocks_The_Enemy_Back_By_The_Hit_Veloc
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 3.0f});
     ASSERT_NE(enemy, nullptr);
-    enemy->Receive_Damage(Hit(-1, 1, 0, 1.0f));
+    enemy->Receive_Damage(Enemy_Hit(-1, 1, 0, 1.0f));
     EXPECT_EQ(enemy->Get_Velocity(), (Vec2{-3.0f, 4.0f})) << "away from the attacker's side";
     EXPECT_EQ(enemy->Get_Behavior(), behavior_ragdoll);
     EXPECT_TRUE(Logged("Hit Velocity: X = 3.00, Y = 4.00"));
@@ -449,7 +435,7 @@ TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
-    enemy->Receive_Damage(Hit(-1, 1, 0, 20.0f));
+    enemy->Receive_Damage(Enemy_Hit(-1, 1, 0, 20.0f));
     EXPECT_EQ(Lua_Number("killed"), 1.0);
     EXPECT_TRUE(enemy->Is_Death_Fading());
     EXPECT_EQ(enemy->m_collision_mode, col_mode_none);
@@ -459,7 +445,7 @@ TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
     m_entities->Collect_By_Type(Collectable_Obj::type_id, found, count);
     EXPECT_EQ(count, 3u);
     EXPECT_TRUE(Logged("--- Dropping pickups"));
-    enemy->Receive_Damage(Hit(-1, 1, 0, 20.0f));
+    enemy->Receive_Damage(Enemy_Hit(-1, 1, 0, 20.0f));
     EXPECT_EQ(Lua_Number("killed"), 1.0) << "dies once";
     Run(*enemy, 1.2f);
     EXPECT_FALSE(enemy->Is_Alive());
@@ -469,7 +455,7 @@ TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
-    Damage_Info hit = Hit(-1, 1, 0, 0.0f);
+    Damage_Info hit = Enemy_Hit(-1, 1, 0, 0.0f);
     enemy->Apply_Damage(hit, false);
     EXPECT_TRUE(enemy->Is_Alive());
     enemy->Apply_Kill_Hit();

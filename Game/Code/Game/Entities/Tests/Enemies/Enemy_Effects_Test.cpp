@@ -101,19 +101,8 @@ protected:
         return made;
     }
 
-    static Damage_Info Kill_Hit()
-    {
-        Damage_Info info{};
-        info.m_damage = 100.0f;
-        info.m_reserved_id = -1;
-        info.m_attacker_id = 0;
-        info.m_attack_dir = 1.0f;
-        info.m_attack_type = 1;
-        info.m_damage_type = 8;
-        info.m_col_obj_id = 0;
-        info.m_flow_align = 3;
-        return info;
-    }
+    // A sword blow by no player's swing that takes more than all the health.
+    static Damage_Info Kill_Hit() { return Enemy_Hit(3, 1, 0, 100.0f); }
 
     static inline Enemy_Effects_Test* s_test = nullptr;
     u32 m_system_id = JQZ_Ombrelite_Jul_2007::Get_Component_Id_Registry().New_Id();

@@ -104,19 +104,7 @@ protected:
     }
 
     // A player 0 sword hit that takes more than all the health.
-    static Damage_Info Sword_Hit()
-    {
-        Damage_Info info{};
-        info.m_damage = 100.0f;
-        info.m_reserved_id = 0;
-        info.m_attacker_id = 0;
-        info.m_attack_dir = 1.0f;
-        info.m_attack_type = 1;
-        info.m_damage_type = 8;
-        info.m_col_obj_id = 0;
-        info.m_flow_align = 3;
-        return info;
-    }
+    static Damage_Info Sword_Hit() { return Enemy_Hit(3, 1, 0, 100.0f, 0); }
 
     // The enemy's bounds box touches live spikes.
     void Touch_Spikes(Actor_Enemy& enemy)
