@@ -82,6 +82,15 @@ protected:
     JQZ_ORVO::u32 Anim_State() { return Player(0).Get_Anim_Input(Anim_Names().player_state); }
 
     Frame_Controller m_controller;
+    // A fresh fixture for the next case of a table, its trace and step count from the start.
+    void Restart()
+    {
+        TearDown();
+        SetUp();
+        m_trace.clear();
+        m_steps = 0;
+    }
+
     std::vector<JQZ_ORVO::u32> m_trace;
     JQZ_ORVO::u32 m_steps = 0;
 };

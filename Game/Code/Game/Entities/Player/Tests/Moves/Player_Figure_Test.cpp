@@ -275,10 +275,7 @@ TEST_F(Player_Figure_Test, Only_A_Stomp_Landing_Sends_Out_The_Shock_Wave)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        m_trace.clear();
-        m_steps = 0;
+        Restart();
         Add_Floor();
         Player_Actor& p = Spawn({0.0f, c.height});
         p.Grant_Ability(c.abilities);

@@ -77,10 +77,7 @@ protected:
     }
     void Play_Case(const Sequence_Case& c, Player_Actor*& out)
     {
-        TearDown();
-        SetUp();
-        m_trace.clear();
-        m_steps = 0;
+        Restart();
         m_hook = nullptr;
         Build(c.level);
         Player_Actor& p = Spawn({0.0f, 0.0f});

@@ -62,9 +62,7 @@ TEST_F(Player_Hurt_Test, A_Hit_Mid_Run_Pushes_By_Its_Kind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        m_trace.clear();
+        Restart();
         Player_Actor& p = Run_Right(20);
         p.Apply_Damage(Hit(c.damage_type, c.attack_dir, c.impulse));
         p.Get_States().Update(0.0f); // the pending hit is taken before the state's own step
@@ -145,10 +143,7 @@ TEST_F(Player_Hurt_Test, Attack_Like_States_Hold_The_Player_Until_Their_Animatio
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        m_trace.clear();
-        m_steps = 0;
+        Restart();
         Player_Actor& p = Run_Right(20);
         p.Get_States().Set_Next_State(c.state);
         Frames("40 idle");

@@ -63,9 +63,7 @@ TEST_F(Player_Move_Physics_Test, A_Ground_Slide_Starts_At_The_Slide_Speed_And_Br
 {
     for (const s32 facing : {1, -1}) {
         SCOPED_TRACE(facing);
-        TearDown();
-        SetUp();
-        m_steps = 0;
+        Restart();
         Player_Actor& p = Stand(Player_Ability::at_ground_slide);
         p.Set_Facing_Dir(facing);
         Frames("y=-1 jump jump_held");
@@ -181,9 +179,7 @@ TEST_F(Player_Move_Physics_Test, Walking_Shows_Its_Start_Until_The_Start_Animati
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        TearDown();
-        SetUp();
-        m_steps = 0;
+        Restart();
         Player_Actor& p = Stand();
         Frames(std::string("10 ") + c.input);
         ASSERT_EQ(p.Get_Cur_State_Id(), Ids::State_Walking);

@@ -95,10 +95,7 @@ TEST_F(Player_Special_State_Test, Upgrading_Pays_On_Its_Animation_Frame_And_Ends
     };
     for (const Case& c : {Case{"flow shrine", true}, Case{"health shrine", false}}) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        m_trace.clear();
-        m_steps = 0;
+        Restart();
         Player_Actor& p = Stand();
         p.Get_Progress().m_coins = 250;
         const float flow_max = p.Get_Max_Flow(), health_max = p.Get_Health_Max();
