@@ -10,7 +10,7 @@
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Flow_Host.h"
 #include "Network/Controller_Buffer.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;

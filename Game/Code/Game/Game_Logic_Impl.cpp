@@ -13,7 +13,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "Render/Render_Target.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Command_Line_Options.h"

@@ -7,7 +7,6 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Deterministic_Variables.h"
 #include "Game/Step_Hash.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
@@ -30,7 +29,7 @@
 #include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "Network/Network.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
@@ -38,7 +37,7 @@
 #include "Network/Online_Presence.h"
 #include "Network/Step_Hash_Exchange.h"
 #include "Engine/Window_Settings.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "Online/Online_Interfaces.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "System/Audio/Audio_Event.h"
@@ -532,7 +531,6 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     m_level_script.Reset();
     m_player_manager.Reset();
     m_decoration_manager.Reset();
-    m_deterministic_variables.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 4");
     m_physical_particle_manager.Reset();
     m_particle_manager.Reset();

@@ -25,7 +25,6 @@ class Bullet_Manager;
 class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
-class Deterministic_Variables;
 class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
@@ -150,7 +149,6 @@ public:
     Bullet_Manager* Get_Bullet_Manager() const { return m_bullet_manager.Get(); }
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
-    Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
     /// The session's step hashes (made with the first level; null before).
     Step_Hash_Exchange* Get_Step_Hash_Exchange() const { return m_step_hash_exchange.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
@@ -199,8 +197,6 @@ protected:
     JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
     JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
-    /// Never filled by the game: nothing enables recording.
-    JQZ_ORVO::Owner_Ptr<Deterministic_Variables> m_deterministic_variables;
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
     /// Step hashes count the gameplay steps of the whole session, so a peer's late hash from the
     /// last level never meets a step of the next one.

@@ -7,7 +7,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Level_Flow_Host.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;

@@ -7,7 +7,7 @@
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Screen.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "Views/View_Manager.h"
 
 #include "SDL_Platform/SDL_Platform.h"

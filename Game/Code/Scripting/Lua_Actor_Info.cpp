@@ -5,7 +5,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "Scripting/Lua_Actor_Attached.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Error.h"

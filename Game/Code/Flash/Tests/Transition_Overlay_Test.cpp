@@ -4,7 +4,7 @@
 #include "Flash/Movies/Transitions_Movie.h"
 #include "Movie/Movie.h"
 #include "Movie/scripted/Scripted_Movie.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 
 #include <gtest/gtest.h>
 

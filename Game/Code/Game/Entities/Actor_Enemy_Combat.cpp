@@ -16,7 +16,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "System/Achievements_Tessery.h"
 
 #include "Core/Log.h"

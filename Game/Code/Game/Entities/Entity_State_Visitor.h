@@ -5,8 +5,8 @@
 
 class Entity_Variables;
 
-/// Receives the deterministic values that visitors built with the record flag offer (the
-/// deterministic-variable recorder).
+/// Receives the deterministic values that visitors built with the record flag offer (the step
+/// hash installs one).
 class Entity_State_Recorder {
 public:
     virtual ~Entity_State_Recorder() = default;

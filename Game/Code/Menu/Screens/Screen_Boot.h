@@ -4,7 +4,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Flash/Flash_Overlay.h"
 #include "Menu/Menu_Screen.h"
-#include "Menus/Boot_Sequence.h"
+#include "Menu/Screens/Boot_Sequence.h"
 #include "Network/Network_Synchronizer.h"
 #include "System/Auto_Save_Icon.h"
 #include "System/Save.h"

@@ -23,7 +23,7 @@
 #include "Network/Network.h"
 #include "Network/Network_Synchronizer.h"
 #include "Network/Online_Matching.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "Scripting/Menu_Layout.h"
 #include "System/Achievements_Tessery.h"
 #include "System/Auto_Save_Icon.h"

@@ -82,7 +82,3 @@ private:
     bool m_error_shown = false;
     JQZ_ORVO::u32 m_shown_prompts = 0;
 };
-
-/// The score as the leaderboards show it: a sign ("-", or "+" with plus), then the digits of the
-/// lowest four groups of three.
-const char* Score_Text(char (&buffer)[32], JQZ_ORVO::s64 value, bool plus);

@@ -10,7 +10,7 @@
 #include "Menu/Text_Color.h"
 #include "Network/Online_Matching.h"
 #include "Network/Online_Platform.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "Network/User.h"
 #include "System/Localization/Localization_Ids.h"
 

@@ -8,7 +8,7 @@
 #include "Menu/Screens/Screen_Challenge_Confirm.h"
 #include "Menu/Screens/Screen_Leaderboards.h"
 #include "Menu/Screens/Screen_Options.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "Network/Network.h"
 #include "Network/Coop_Menu_State.h"
 #include "Scripting/Menu_Layout.h"

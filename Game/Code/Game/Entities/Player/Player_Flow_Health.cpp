@@ -9,7 +9,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "System/Achievements_Tessery.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "System/Achievements_Tessery.h"
 #include "System/Input/Tessery_Controls.h"
 

@@ -11,7 +11,7 @@
 #include "Game/Game_Events.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Flow_Host.h"
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Save_Game_Data.h"
 

@@ -2,7 +2,6 @@
 // objects from the level's viewport checker and come on screen through it.
 #include "Flow_Test_Host.h"
 
-#include "Game/Deterministic_Variables.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
@@ -126,16 +125,27 @@ TEST_F(Gameplay_Entities_Test, Entities_Come_On_Screen_Through_The_Levels_Viewpo
     EXPECT_EQ(Get_Entity_View_Source(), nullptr) << "the checker is gone with its level";
 }
 
-TEST(Deterministic_Variables, Receives_What_Entity_Visitors_With_The_Record_Flag_Offer)
+TEST(Entity_State_Recorder, Receives_What_Entity_Visitors_With_The_Record_Flag_Offer)
 {
-    Deterministic_Variables recorder;
-    recorder.Set_Enabled(true);
+    struct Offer {
+        u32 entity_id;
+        u32 name_id;
+        u32 size;
+    };
+    struct Listing_Recorder : Entity_State_Recorder {
+        void Record(u32 entity_id, u32 name_id, const void*, u32 size, u32) override
+        {
+            offers.push_back({entity_id, name_id, size});
+        }
+        std::vector<Offer> offers;
+    } recorder;
     Set_Entity_State_Recorder(&recorder);
     const float value = 4.0f;
     Entity_State_Visitor(nullptr, 7, 99, true).Add_Deterministic(0xABCD, &value, sizeof(value));
     Entity_State_Visitor(nullptr, 7, 99, false).Add_Deterministic(0xABCD, &value, sizeof(value));
     Set_Entity_State_Recorder(nullptr);
-    ASSERT_EQ(recorder.Get_Entries().size(), 1u);
-    EXPECT_EQ(recorder.Get_Entries()[0].m_name_id, 0xABCDu);
-    EXPECT_EQ(recorder.Get_Entries()[0].m_size, 4u);
+    ASSERT_EQ(recorder.offers.size(), 1u) << "only the visitor with the record flag offers";
+    EXPECT_EQ(recorder.offers[0].entity_id, 99u);
+    EXPECT_EQ(recorder.offers[0].name_id, 0xABCDu);
+    EXPECT_EQ(recorder.offers[0].size, 4u);
 }

@@ -9,7 +9,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Script.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "Game/Particle_Manager.h"
 #include "Game/Physical_Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"

@@ -14,7 +14,7 @@
 #include "Menu/Screens/Screen_Game.h"
 #include "Menu/Screens/Screen_Game_Error.h"
 #include "Menu/Screens/Screen_Pause.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "Network/Network_Impl.h"
 #include "Network/Network_Synchronizer.h"
 #include "System/Input/Controller.h"

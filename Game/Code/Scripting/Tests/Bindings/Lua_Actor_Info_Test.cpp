@@ -6,7 +6,7 @@
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 
 #include <gtest/gtest.h>
 

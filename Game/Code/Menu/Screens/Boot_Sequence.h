@@ -13,8 +13,8 @@ class Ingame_Profiler_Overlay;
 /// Step by step, once the master stream is ready: the debug console's renderer (the console is
 /// enabled from then on) and the profiler's overlay, the initial resource set, then the texts and the
 /// language, then the "GLOBAL" and the game-script resource sets and every script of the master stream,
-/// then the sound event project and the game's event table. Until the menu screens exist this is all
-/// of boot; it holds the sets while it lives.
+/// then the sound event project and the game's event table. Screen_Boot steps it while "Loading"
+/// pulses and builds the menus on it; it holds the sets while it lives.
 class Boot_Sequence {
 public:
     Boot_Sequence();

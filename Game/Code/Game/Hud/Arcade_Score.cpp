@@ -1,5 +1,5 @@
 // Arcade_Score: the clock, the rolling scores, the multipliers' pulse and the floating popups.
-#include "Menus/Arcade_Score.h"
+#include "Game/Hud/Arcade_Score.h"
 
 #include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
@@ -7,11 +7,11 @@
 #include "Game/Level_Manager.h"
 #include "K_Olva/Vec3.h"
 #include "Menu/Menu_Manager.h"
-#include "Menu/Screens/Screen_Leaderboards.h"
 #include "Menu/Text_Color.h"
 #include "Render/Font_Object.h"
 #include "Scenery/Screen_Quad.h"
 #include "System/Audio/Audio_Event.h"
+#include "Util/Score_Text.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
 // Transition_Overlay: starts the movie's effects and follows what it reports.
-#include "Network/Transition_Overlay.h"
+#include "Flash/Transition_Overlay.h"
 
 #include "Flash/Flash_Manager.h"
 

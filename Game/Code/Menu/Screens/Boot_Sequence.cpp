@@ -1,5 +1,5 @@
 // Boot_Sequence: each state waits on the loads of the one before it.
-#include "Menus/Boot_Sequence.h"
+#include "Menu/Screens/Boot_Sequence.h"
 
 #include "Audio/Audio_System.h"
 #include "Core/Log.h"
