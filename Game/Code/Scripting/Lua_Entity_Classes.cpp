@@ -18,6 +18,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Scripting/Script_Instance.h"
+#include "Scripting/Script_Math.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -116,16 +117,30 @@ Obj_Mover* Mover_Of(Entity_Base* entity)
     return nullptr;
 }
 
+// A point's name: a string is hashed, a minimd5 light id is taken as it is.
+u32 Check_Point_Name(lua_State* L, int arg)
+{
+    if (lua_isstring(L, arg))
+        return Generate_MiniMD5(lua_tostring(L, arg));
+    u32 id = 0;
+    if (!JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(L, arg, id))
+        luaL_argerror(L, arg, lua_pushfstring(L, "string or minimd5 expected, got %s", luaL_typename(L, arg)));
+    return id;
+}
+
+// Arguments: Vec3 position, rotation, index (1-based; 0 appends), name, then wait, interpolation,
+// speed and duration, each of which may be nil (the interpolation then is the mover's default).
 int Add_Control_Node(void* object, lua_State* L)
 {
-    const float* position = static_cast<const float*>(luaL_checkudata(L, 1, "vec3_mt"));
-    const float rot_z = static_cast<float>(lua_tonumber(L, 2));
-    const lua_Number index = lua_tonumber(L, 3);
-    const char* name = luaL_checkstring(L, 4);
-    const float delay = static_cast<float>(lua_tonumber(L, 5));
-    const s32 adjust_mode = static_cast<s32>(lua_tointeger(L, 6));
-    const float move_speed = static_cast<float>(lua_tonumber(L, 7));
-    const float move_time = static_cast<float>(lua_tonumber(L, 8));
+    const Vec3 position = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(L, 1);
+    const float rot_z = static_cast<float>(luaL_checknumber(L, 2));
+    const lua_Number index = luaL_checknumber(L, 3);
+    const u32 name_id = Check_Point_Name(L, 4);
+    const float delay = static_cast<float>(luaL_optnumber(L, 5, 0.0));
+    const bool default_mode = lua_isnoneornil(L, 6);
+    const lua_Number adjust_mode = default_mode ? 0.0 : luaL_checknumber(L, 6);
+    const float move_speed = static_cast<float>(luaL_optnumber(L, 7, 0.0));
+    const float move_time = static_cast<float>(luaL_optnumber(L, 8, 0.0));
     Obj_Mover* mover = Mover_Of(Entity_Of(object));
     // An object without a path of its own has nowhere to put the point.
     if (mover == nullptr)
@@ -134,15 +149,15 @@ int Add_Control_Node(void* object, lua_State* L)
     if (!(index >= 0.0 && index <= static_cast<lua_Number>(Obj_Mover::Max_Points)))
         Lua_Error_Printf(L, "Path point index %.0f out of range (1 to %d)", static_cast<double>(index),
                          static_cast<int>(Obj_Mover::Max_Points));
-    Obj_Mover_Point* point = mover->Add_Point(Vec2{position[0], position[1]}, 1.0f, static_cast<s32>(index) - 1);
+    Obj_Mover_Point* point = mover->Add_Point(Vec2{position.x, position.y}, 1.0f, static_cast<s32>(index) - 1);
     if (point == nullptr)
         Lua_Error_Printf(L, "Path point index %.0f out of range (1 to %d)", static_cast<double>(index),
                          static_cast<int>(Obj_Mover::Max_Points));
     point->rotation = rot_z;
     point->wait_time = delay;
     point->speed = move_speed;
-    point->interpolation = adjust_mode;
-    point->name_id = Generate_MiniMD5(name);
+    point->interpolation = default_mode ? mover->Data().default_interpolation : Saturate_Int(adjust_mode);
+    point->name_id = name_id;
     if (move_time > 0.0f) {
         point->duration = move_time;
         point->inv_duration = 1.0f / move_time;

@@ -4,6 +4,8 @@
 
 #include "Game/Entities/Obj_Mover.h"
 
+#include <cstring>
+
 using namespace JQZ_ORVO;
 using namespace Bindings_Test;
 
@@ -104,9 +106,21 @@ TEST_F(Lua_Entity_Classes_Test, Member_Lookup_And_Call_Checks_Raise_Their_Texts)
         {"local x = obj[{}]", "string expected, got table"},
         {"obj:Set_Size('wide', 2)", "number expected, got string"},
         {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(1, 0, 1, 'a', 0, 0, 0, 0)",
-         "vec3_mt expected, got number"},
+         "vec3_mt expected"},
         {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(Vec3(), 0, 1, {}, 0, 0, 0, 0)",
-         "string expected, got table"},
+         "string or minimd5 expected, got table"},
+        // A zero-sized userdata wearing the Vec3 metatable has no floats to read.
+        {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); local u = newproxy(false); "
+         "debug.setmetatable(u, getmetatable(Vec3())); s:Add_Control_Node(u, 0, 1, 'a', 0, 0, 0, 0)",
+         "vec3_mt expected"},
+        {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(Vec3(), 'up', 1, 'a', 0, 0, 0, 0)",
+         "number expected, got string"},
+        {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(Vec3(), 0, nil, 'a', 0, 0, 0, 0)",
+         "number expected, got nil"},
+        {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(Vec3(), 0, 1, 'a', 0, 'fast', 0, 0)",
+         "number expected, got string"},
+        {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(Vec3(), 0, 1, 'a', 0, 0, 0, {})",
+         "number expected, got table"},
         {"local s = ENTITY_create('spawner', Vec3(0, 0, 0)); s:Add_Control_Node(Vec3(), 0, 99, 'a', 0, 0, 0, 0)",
          "Path point index 99 out of range (1 to 20)"},
         {"local w = ENTITY_create('wheel', Vec3(0, 0, 0)); w:Add_Point(Vec3(), 'a', 1, 'n')", "number expected, got string"},
@@ -187,10 +201,52 @@ TEST_F(Lua_Entity_Classes_Test, Add_Control_Node_Sets_A_Path_Point_Of_The_Mover)
     EXPECT_EQ(first.interpolation, 3);
     EXPECT_EQ(first.speed, 6.0f);
     EXPECT_EQ(first.name_id, Id("first"));
+    EXPECT_EQ(first.duration, 1.0f) << "a duration of 0 keeps the point's own";
     const Obj_Mover_Point& second = mover.Point(1);
     EXPECT_EQ(second.position.x, 7.0f);
     EXPECT_EQ(second.name_id, Id("second"));
     EXPECT_EQ(second.duration, 4.0f);
+    EXPECT_EQ(second.inv_duration, 0.25f);
+}
+
+TEST_F(Lua_Entity_Classes_Test, Add_Control_Node_Takes_Light_Id_Names_And_Defaults_For_Nil_Settings)
+{
+    ASSERT_EQ(Push("gen = ENTITY_create('spawner', Vec3(0, 0, 0))"), "");
+    Entity_Generator* generator = dynamic_cast<Entity_Generator*>(m_entities->Find_Entity_By_Item_Id(53, 0));
+    ASSERT_NE(generator, nullptr);
+    Obj_Mover& mover = generator->Get_Mover();
+    mover.Reset(Interpolation_Approach, 0.0f, 0.0f);
+    ASSERT_EQ(Push("gen:Add_Control_Node(Vec3(1, 2, 0), 0, 1, generate_minimd5('gate'), 1, 0, 1, 1)\n"
+                   "gen:Add_Control_Node(Vec3(5, 6, 0), 0, 2, minimd5_from_hex('0xF0A9D74A'), nil, nil, nil, nil)"),
+              "");
+    ASSERT_EQ(mover.Data().num_points, 2u);
+    EXPECT_EQ(mover.Point(0).name_id, Id("gate"));
+    EXPECT_EQ(mover.Point(0).interpolation, Interpolation_Linear) << "a given mode, even 0, is kept";
+    const Obj_Mover_Point& second = mover.Point(1);
+    EXPECT_EQ(second.name_id, 0xF0A9D74Au);
+    EXPECT_EQ(second.interpolation, Interpolation_Approach) << "no mode: the mover's default";
+    EXPECT_EQ(second.wait_time, 0.0f);
+    EXPECT_EQ(second.speed, 0.0f);
+    EXPECT_EQ(second.duration, 1.0f);
+}
+
+TEST_F(Lua_Entity_Classes_Test, Add_Control_Node_Index_Outside_The_List_Is_An_Error_Not_A_Write)
+{
+    ASSERT_EQ(Push("gen = ENTITY_create('spawner', Vec3(0, 0, 0))"), "");
+    Entity_Generator* generator = dynamic_cast<Entity_Generator*>(m_entities->Find_Entity_By_Item_Id(53, 0));
+    ASSERT_NE(generator, nullptr);
+    Obj_Mover& mover = generator->Get_Mover();
+    const Obj_Mover_Point guard = mover.Point(Obj_Mover::Max_Points - 1);
+    for (const char* chunk : {"gen:Add_Control_Node(Vec3(1, 1, 0), 0, 21, 'x', 0, 0, 0, 0)",
+                              "gen:Add_Control_Node(Vec3(1, 1, 0), 0, 1000, 'x', 0, 0, 0, 0)",
+                              "gen:Add_Control_Node(Vec3(1, 1, 0), 0, -5, 'x', 0, 0, 0, 0)",
+                              "gen:Add_Control_Node(Vec3(1, 1, 0), 0, 0/0, 'x', 0, 0, 0, 0)"}) {
+        SCOPED_TRACE(chunk);
+        EXPECT_NE(Push(chunk).find("out of range"), std::string::npos);
+    }
+    EXPECT_EQ(mover.Data().num_points, 0u);
+    EXPECT_EQ(std::memcmp(&guard, &mover.Point(Obj_Mover::Max_Points - 1), sizeof(guard)), 0);
+    EXPECT_EQ(Push("gen:Add_Control_Node(Vec3(1, 1, 0), 0, 20, 'x', 0, 0, 0, 0)"), "") << "the last place is still usable";
 }
 
 TEST_F(Lua_Entity_Classes_Test, Objects_Of_Removed_Entities_Reach_Nothing)

@@ -1,14 +1,9 @@
 // Path movers: each interpolation and loop mode at known times, delays, easing, rewinds, locks.
 #include "Game/Entities/Obj_Mover.h"
-#include "Game/Entities/Obj_Mover_Lua.h"
-
-#include "Scripting_Test_Instance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -299,61 +294,6 @@ TEST(Obj_Mover_Test, Points_Outside_The_List_Are_Refused)
     Vec2 out{};
     EXPECT_FALSE(empty.Update(0.5f, Vec2{4, 4}, &out, nullptr, nullptr));
     EXPECT_EQ(out, (Vec2{4, 4}));
-}
-
-class Obj_Mover_Lua_Test : public Game_Script_Test::Script_Fixture {
-protected:
-    static int Add_Point(lua_State* state)
-    {
-        auto* mover = static_cast<Obj_Mover*>(lua_touserdata(state, lua_upvalueindex(1)));
-        return Lua_Obj_Mover_Add_Point(state, mover, 1);
-    }
-
-    std::string Call(const char* chunk)
-    {
-        lua_pushlightuserdata(L, &m_mover);
-        lua_pushcclosure(L, &Add_Point, 1);
-        lua_setglobal(L, "Add_Point");
-        if (luaL_dostring(L, chunk) != 0) {
-            std::string error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return error;
-        }
-        return "";
-    }
-
-    Obj_Mover m_mover{0};
-};
-
-TEST_F(Obj_Mover_Lua_Test, Script_Points_Take_Their_Settings)
-{
-    ASSERT_EQ(Call("Add_Point(Vec3(1, 2, 0), 0.5, 1, 'start', 2, 0, 3, 4)"), "");
-    ASSERT_EQ(Call("Add_Point(Vec3(5, 6, 0), 0, 2, 'end', 0, 1, 0, 0)"), "");
-    ASSERT_EQ(m_mover.Data().num_points, 2u);
-    const Obj_Mover_Point& p = m_mover.Point(0);
-    EXPECT_EQ(p.position, (Vec2{1, 2}));
-    EXPECT_EQ(p.rotation, 0.5f);
-    EXPECT_EQ(p.wait_time, 2.0f);
-    EXPECT_EQ(p.interpolation, Interpolation_Linear);
-    EXPECT_EQ(p.speed, 3.0f);
-    EXPECT_EQ(p.duration, 4.0f);
-    EXPECT_EQ(p.inv_duration, 0.25f);
-    EXPECT_EQ(p.name_id, JQZ_Core_Dec_2005::Generate_MiniMD5("start"));
-    EXPECT_EQ(m_mover.Point(1).duration, 1.0f) << "a duration of 0 keeps the point's own";
-}
-
-TEST_F(Obj_Mover_Lua_Test, Script_Index_Past_The_List_Is_An_Error_Not_A_Write)
-{
-    const Obj_Mover_Point guard = m_mover.Point(Obj_Mover::Max_Points - 1);
-    for (const char* chunk : {"Add_Point(Vec3(1, 1, 0), 0, 21, 'x', 0, 0, 0, 0)",
-                              "Add_Point(Vec3(1, 1, 0), 0, 1000, 'x', 0, 0, 0, 0)",
-                              "Add_Point(Vec3(1, 1, 0), 0, -5, 'x', 0, 0, 0, 0)"}) {
-        SCOPED_TRACE(chunk);
-        EXPECT_NE(Call(chunk).find("out of range"), std::string::npos);
-    }
-    EXPECT_EQ(m_mover.Data().num_points, 0u);
-    EXPECT_EQ(std::memcmp(&guard, &m_mover.Point(Obj_Mover::Max_Points - 1), sizeof(guard)), 0);
-    EXPECT_EQ(Call("Add_Point(Vec3(1, 1, 0), 0, 20, 'x', 0, 0, 0, 0)"), "") << "the last place is still usable";
 }
 
 } // namespace
