@@ -598,8 +598,8 @@ bool Game_Manager::Is_System_UI_On() const
 
 void Game_Manager::Update_Gameplay(float dt)
 {
-    // 1, 2: the space-partition culling flag belongs to the scene; the black quad fades in after
-    // being held for 31 steps.
+    // The black quad is held for Black_Quad_Hold_Steps steps, then fades. (The space-partition
+    // culling flag belongs to the scene, not to this step.)
     if (m_black_quad_steps <= Black_Quad_Hold_Steps)
         ++m_black_quad_steps;
     else

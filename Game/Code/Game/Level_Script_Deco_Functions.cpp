@@ -34,7 +34,7 @@ Decoration_Manager& Check_Node(lua_State* state, u32& node)
 
 int Lua_Activate_Point_Sound(lua_State* state, int count, Script_Instance*)
 {
-    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5, time)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5)");
     u32 node;
     Check_Node(state, node).Activate_Point_Audio(node);
     return 0;
@@ -42,7 +42,7 @@ int Lua_Activate_Point_Sound(lua_State* state, int count, Script_Instance*)
 
 int Lua_Shutdown_Point_Sound(lua_State* state, int count, Script_Instance*)
 {
-    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5, time)");
+    Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter (nodemd5)");
     u32 node;
     Check_Node(state, node).Shutdown_Point_Audio(node);
     return 0;

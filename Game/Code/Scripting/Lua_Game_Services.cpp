@@ -7,13 +7,23 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Game_Manager.h"
 #include "System/Audio/Audio_Event.h"
+#include "System/Audio/Audio_Tracker.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;
 
 namespace {
 
-// The game's sound player keeps no handles yet: sounds play once and the handle is 0.
+// The game's tracker, while a game runs.
+Audio_Tracker* Game_Audio_Tracker()
+{
+    Game_Manager* game = Game_Manager::Get();
+    return game != nullptr ? game->Get_Audio_Tracker() : nullptr;
+}
+
+// Script sounds live in the game's tracker: they pause with the game, end with the level and stop
+// after their duration. A handle is the tracker's slot plus one, so that 0 is "no sound"; without a
+// game a sound plays untracked and its handle is 0.
 class Game_Services : public Lua_Game_Services {
 public:
     Entity_Manager* Get_Entity_Manager() override { return ::Get_Entity_Manager(); }
@@ -35,18 +45,30 @@ public:
     }
     void Start_Camera_Shake(float strength, float seconds) override { ::Start_Camera_Shake(strength, seconds); }
     void Stop_Camera_Shake() override { ::Stop_Camera_Shake(); }
-    s32 Play_Sound(s32 event_index, float) override
+    s32 Play_Sound(s32 event_index, float duration) override
     {
+        if (Audio_Tracker* tracker = Game_Audio_Tracker())
+            return tracker->Play_Index(event_index, duration) + 1;
         Audio_Event::Play(event_index);
         return 0;
     }
-    s32 Play_Sound_At(s32 event_index, const Vec3& position, float) override
+    s32 Play_Sound_At(s32 event_index, const Vec3& position, float duration) override
     {
+        if (Audio_Tracker* tracker = Game_Audio_Tracker())
+            return tracker->Play_Index_3D(event_index, position, duration) + 1;
         Audio_Event::Play_3D(event_index, position);
         return 0;
     }
-    void Set_Sound_Position(s32, const Vec3&) override {}
-    void Stop_Sound(s32) override {}
+    void Set_Sound_Position(s32 handle, const Vec3& position) override
+    {
+        if (Audio_Tracker* tracker = Game_Audio_Tracker())
+            tracker->Set_Position(handle - 1, position);
+    }
+    void Stop_Sound(s32 handle) override
+    {
+        if (Audio_Tracker* tracker = Game_Audio_Tracker())
+            tracker->Stop(handle - 1);
+    }
     void Play_Sound_Once_At(s32 event_index, const Vec3& position) override
     {
         Audio_Event::Play_3D(event_index, position);

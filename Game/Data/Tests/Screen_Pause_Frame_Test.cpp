@@ -1,5 +1,5 @@
 // The pause menu as the real program draws it: Escape in the quarry steps opens it over the level;
-// a frame captured afterwards shows its dark panel in the middle with its three lines on it, and
+// a frame captured afterwards shows its dark panel in the middle with its four lines on it, and
 // the level's sky beside the panel.
 #include "Menu_Frame_Fixture.h"
 

@@ -118,8 +118,6 @@ public:
     /// The definition's scene (hidden until on screen) and view radius, the base's, then the
     /// state machine starts.
     void Initialize() override;
-    /// Hit cooldown, the hit stop, then (unless stopped) behaviour, movement, Lua, attacks, death
-    /// and flow swap with the time-scaled step; the invoke queue empties at the end of a full update.
     /// From a generator: its path, speed, direction, event flag and rotation; the definition's
     /// polarity when the generator has none.
     void Inherit_From(Entity_Base* spawner) override;
@@ -127,6 +125,8 @@ public:
     /// the unpause makes it again).
     void Pause_Game(bool from_game) override;
     void Unpause_Game(bool from_game) override;
+    /// Hit cooldown, the hit stop, then (unless stopped) behaviour, movement, Lua, attacks, death
+    /// and flow swap with the time-scaled step; the invoke queue empties at the end of a full update.
     void Update(float dt) override;
     void Update_Graphics(float dt) override;
     /// The body and every enabled hit shape follow the position.

@@ -37,12 +37,19 @@ public:
 
     s32 Play(JQZ_Core_Dec_2005::MiniMD5_Id id, float lifetime) override
     {
-        return Track(Audio_Event::Play(Audio_Event::Find_By_Id(id)), lifetime);
+        return Play_Index(Audio_Event::Find_By_Id(id), lifetime);
     }
 
     s32 Play_3D(JQZ_Core_Dec_2005::MiniMD5_Id id, const Vec3& position, float lifetime) override
     {
-        return Track(Audio_Event::Play_3D(Audio_Event::Find_By_Id(id), position), lifetime);
+        return Play_Index_3D(Audio_Event::Find_By_Id(id), position, lifetime);
+    }
+
+    s32 Play_Index(s32 index, float lifetime) override { return Track(Audio_Event::Play(index), lifetime); }
+
+    s32 Play_Index_3D(s32 index, const Vec3& position, float lifetime) override
+    {
+        return Track(Audio_Event::Play_3D(index, position), lifetime);
     }
 
     void Set_Position(s32 slot, const Vec3& position) override

@@ -21,6 +21,9 @@ public:
     virtual JQZ_ORVO::s32 Play(JQZ_Core_Dec_2005::MiniMD5_Id id, float lifetime) = 0;
     /// Play at a position.
     virtual JQZ_ORVO::s32 Play_3D(JQZ_Core_Dec_2005::MiniMD5_Id id, const JQZ_ORVO::Vec3& position, float lifetime) = 0;
+    /// Play and Play_3D of the event at that index of the game's table (callers that looked it up).
+    virtual JQZ_ORVO::s32 Play_Index(JQZ_ORVO::s32 index, float lifetime) = 0;
+    virtual JQZ_ORVO::s32 Play_Index_3D(JQZ_ORVO::s32 index, const JQZ_ORVO::Vec3& position, float lifetime) = 0;
     /// Moves a tracked sound (a slot not in use: nothing).
     virtual void Set_Position(JQZ_ORVO::s32 slot, const JQZ_ORVO::Vec3& position) = 0;
     /// Stops a tracked sound and lets go of it (a slot not in use: nothing).

@@ -1,4 +1,5 @@
-// Player_State: the base of a player's state objects, the empty State_Undefined and the inert stand-in state.
+// Player_State: the base of a player's state objects, the empty State_Undefined and the inert state of a
+// machine without a character.
 #pragma once
 
 #include "Game/Entities/Player/Player_States.h"
@@ -55,8 +56,8 @@ public:
     void Exit() override {}
 };
 
-/// A real state id (0 .. 25) whose behaviour is not there yet: it does nothing and never asks to
-/// leave, so a player entering it keeps the default controls until something else changes state.
+/// A real state id (0 .. 25) in a machine without a character (the machine's own tests): it does
+/// nothing and never asks to leave, so the machine stays in it until something else changes state.
 class Player_State_Empty final : public Player_State {
 public:
     Player_State_Empty(JQZ_ORVO::u32 state_id, Player_State_Machine& machine) : Player_State(state_id, machine) {}

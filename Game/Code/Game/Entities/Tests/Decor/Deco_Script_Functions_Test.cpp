@@ -113,8 +113,8 @@ TEST_F(Deco_Script_Functions_Test, Calls_Give_Their_Results_Or_Errors)
         {"return ENGINE_deco_set_blend_anim_time(N('deco'))", "error: Need 2 parameters (nodemd5, time)"},
         {"return ENGINE_attached_deco_particle_fire(N('deco'))", "error: Need 2 parameters"},
         {"return ENGINE_attached_deco_particle_kill()", "error: Need 1 parameter"},
-        {"return AUDIO_activate_deco_point_sound()", "error: Need 1 parameter (nodemd5, time)"},
-        {"return AUDIO_shutdown_deco_point_sound(N('snd'), 1)", "error: Need 1 parameter (nodemd5, time)"},
+        {"return AUDIO_activate_deco_point_sound()", "error: Need 1 parameter (nodemd5)"},
+        {"return AUDIO_shutdown_deco_point_sound(N('snd'), 1)", "error: Need 1 parameter (nodemd5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chunk);
