@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""check_layers.py: refuses #include lines that run from a lower layer of the game code to a higher one.
+
+Every non-test file under the code root gets a rank from the layers file; an include of a file of a
+higher rank is an error unless the exceptions file lists it, and a listed exception that no longer
+occurs is an error too, so the list only shrinks.
+
+    check_layers.py [--root Game/Code] [--layers tools/layers.txt] [--exceptions tools/layer_exceptions.txt]
+    check_layers.py --seed     prints today's upward includes in the exceptions file's format
+"""
+
+import argparse
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".inl")
+
+# The families the exceptions file groups its lines under, in the order they are written.
+FAMILIES = (
+    "gameplay reaches the game manager",
+    "gameplay reaches presentation",
+    "events reach network",
+    "network reaches game and flash",
+    "low layers reach up",
+    "other",
+)
+
+
+class Layer_Error(Exception):
+    """A layers or exceptions file that cannot be read as written."""
+
+
+class Layer:
+    def __init__(self, rank, name, pattern):
+        self.rank = rank
+        self.name = name
+        self.pattern = pattern
+
+
+def read_layers(path):
+    """The layers file: lines "rank name pattern"; a pattern ending in / is a folder (everything
+    under it), any other names one file without its extension. The longest matching pattern wins."""
+    layers = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.split()
+            if len(words) != 3 or not words[0].isdigit():
+                raise Layer_Error(f"{path}:{number}: expected 'rank name pattern', got '{line}'")
+            layers.append(Layer(int(words[0]), words[1], words[2]))
+    return layers
+
+
+def layer_of(layers, relative):
+    """The layer of a path relative to the code root, or None."""
+    stem = os.path.splitext(relative)[0]
+    best = None
+    for layer in layers:
+        if layer.pattern.endswith("/"):
+            matches = relative.startswith(layer.pattern)
+        else:
+            matches = stem == layer.pattern
+        if matches and (best is None or len(layer.pattern) > len(best.pattern)):
+            best = layer
+    return best
+
+
+def is_test(relative):
+    return "/Tests/" in "/" + relative
+
+
+def read_exceptions(path):
+    """The exceptions file: lines "file -> included file" under "# family" comments. Answers a dict
+    from (file, included) to its line number."""
+    exceptions = {}
+    if not os.path.exists(path):
+        return exceptions
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            if not text or text.startswith("#"):
+                continue
+            parts = [p.strip() for p in text.split("->")]
+            if len(parts) != 2 or not parts[0] or not parts[1]:
+                raise Layer_Error(f"{path}:{number}: expected 'file -> included file', got '{text}'")
+            exceptions[(parts[0], parts[1])] = number
+    return exceptions
+
+
+def code_files(root):
+    for folder, dirs, files in os.walk(root):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                full = os.path.join(folder, name)
+                yield os.path.relpath(full, root).replace(os.sep, "/")
+
+
+def resolve(root, relative, target):
+    """The code-root path an include names (beside the including file first, as the compiler looks),
+    or None when it lies outside the code root."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, "/")
+    for candidate in (beside, os.path.normpath(target).replace(os.sep, "/")):
+        if not candidate.startswith("../") and os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+class Upward:
+    def __init__(self, file, line, included, from_layer, to_layer):
+        self.file = file
+        self.line = line
+        self.included = included
+        self.from_layer = from_layer
+        self.to_layer = to_layer
+
+    def message(self):
+        return (f"{self.file}:{self.line}: includes {self.included} (rank {self.to_layer.rank}) "
+                f"from rank {self.from_layer.rank}")
+
+
+def scan(root, layers):
+    """Answers (upward includes, errors): errors name files without a rank."""
+    upward = []
+    errors = []
+    for relative in code_files(root):
+        if is_test(relative):
+            continue
+        from_layer = layer_of(layers, relative)
+        if from_layer is None:
+            errors.append(f"{relative}: no layer in the layers file matches this file")
+            continue
+        with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                included = resolve(root, relative, match.group(1))
+                if included is None or is_test(included):
+                    continue
+                to_layer = layer_of(layers, included)
+                if to_layer is None:
+                    errors.append(f"{included}: no layer in the layers file matches this file")
+                elif to_layer.rank > from_layer.rank:
+                    upward.append(Upward(relative, number, included, from_layer, to_layer))
+    return upward, errors
+
+
+def check(root, layers_path, exceptions_path):
+    """The lines to print; the check passes when there are none."""
+    layers = read_layers(layers_path)
+    exceptions = read_exceptions(exceptions_path)
+    upward, errors = scan(root, layers)
+    problems = list(errors)
+    seen = set()
+    for edge in upward:
+        key = (edge.file, edge.included)
+        seen.add(key)
+        if key not in exceptions:
+            problems.append(edge.message())
+    for key, number in sorted(exceptions.items(), key=lambda item: item[1]):
+        if key not in seen:
+            problems.append(f"{exceptions_path}:{number}: {key[0]} -> {key[1]} no longer occurs: "
+                            "remove the line")
+    return problems
+
+
+def family_of(edge):
+    """The family an upward include belongs to, from the names of its two layers."""
+    source, target = edge.from_layer.name, edge.to_layer.name
+    gameplay = ("world", "kinds", "session", "bindings")
+    if source == "events" and target == "network":
+        return "events reach network"
+    if source == "network":
+        return "network reaches game and flash"
+    if source in ("util", "system", "events", "lua_support"):
+        return "low layers reach up"
+    if source in ("world", "kinds") and target in ("session", "bindings"):
+        return "gameplay reaches the game manager"
+    if source in gameplay + ("hud",) and target in ("hud", "flash", "views", "menu"):
+        return "gameplay reaches presentation"
+    return "other"
+
+
+def seed(root, layers_path):
+    """The exceptions file that accepts every upward include of today."""
+    upward, errors = scan(root, read_layers(layers_path))
+    if errors:
+        raise Layer_Error("\n".join(errors))
+    groups = {family: set() for family in FAMILIES}
+    for edge in upward:
+        groups[family_of(edge)].add(f"{edge.file} -> {edge.included}")
+    lines = []
+    for family in FAMILIES:
+        if groups[family]:
+            lines.append(f"# {family}")
+            lines.extend(sorted(groups[family]))
+            lines.append("")
+    return lines
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    top = os.path.dirname(here)
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default=os.path.join(top, "Game", "Code"))
+    parser.add_argument("--layers", default=os.path.join(here, "layers.txt"))
+    parser.add_argument("--exceptions", default=os.path.join(here, "layer_exceptions.txt"))
+    parser.add_argument("--seed", action="store_true", help="print today's upward includes as exceptions")
+    args = parser.parse_args(argv)
+    try:
+        if args.seed:
+            print("\n".join(seed(args.root, args.layers)))
+            return 0
+        problems = check(args.root, args.layers, args.exceptions)
+    except Layer_Error as error:
+        print(error, file=sys.stderr)
+        return 2
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"check_layers: {len(problems)} problem(s); see {args.layers} for the ranks", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
