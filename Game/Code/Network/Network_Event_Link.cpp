@@ -7,7 +7,7 @@
 #include "Network/Online_Matching.h"
 #include "System/Game_Context.h"
 
-// The listener id only names the link in the network's logs; the manager filters by its own.
+// The network hands every message to every listener whatever its id; the manager filters by its own.
 Network_Event_Link::Network_Event_Link(Network* network, Online_Matching* matching)
     : Network_Listener(Event_Manager::system_nlid, network), m_context(&Current_Game_Context()), m_matching(matching)
 {
