@@ -3,10 +3,10 @@
 
 #include "Core/Log.h"
 #include "Events/Event_Ids.h"
+#include "Events/Event_Link.h"
 #include "Events/Event_Listener.h"
 #include "Exceptions/Assert.h"
-#include "Network/Network.h"
-#include "Network/Online_Matching.h"
+#include "System/Game_Context.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,9 +15,6 @@
 using namespace JQZ_ORVO;
 
 namespace {
-
-Event_Manager* g_event_manager = nullptr;
-Event_Manager* g_system_event_manager = nullptr;
 
 // One bucket per known id keeps each id's lookup to a single comparison.
 constexpr u32 listener_map_buckets = Event_Ids::Count;
@@ -45,17 +42,21 @@ s32 Remove_First(Vector<Event_Listener*>& list, Event_Listener* listener)
 
 } // namespace
 
-Event_Manager::Event_Manager(bool allow_network, Network* network, Online_Matching* matching)
-    : Network_Listener(allow_network ? system_nlid : game_nlid, network),
-      m_listener_map(listener_map_buckets),
+Event_Manager::Event_Manager(bool allow_network, Event_Link* link)
+    : m_listener_map(listener_map_buckets),
       m_allow_network(allow_network),
-      m_matching(matching)
+      m_nlid(allow_network ? system_nlid : game_nlid),
+      m_link(link)
 {
+    if (m_link)
+        m_link->Set_Receiver(this);
 }
 
 Event_Manager::~Event_Manager()
 {
     JQZ_ASSERT_MSG(!m_dispatching, "an event manager may not be destroyed by its own listeners");
+    if (m_link)
+        m_link->Set_Receiver(nullptr);
     for (Event_Record* r : m_dispatch)
         delete r;
     for (Event_Record* r : m_posted)
@@ -66,8 +67,7 @@ Event_Manager::~Event_Manager()
 
 bool Event_Manager::Is_Multiplayer() const
 {
-    const Online_Matching* matching = m_matching ? m_matching : Get_Online_Matching();
-    return matching && matching->Get_Current_Player_Cnt() > 1;
+    return m_link && m_link->Is_Multiplayer();
 }
 
 Event_Manager::Event_Record* Event_Manager::Take_Record(u32 id, const void* payload, u32 size)
@@ -91,9 +91,8 @@ Event_Manager::Event_Record* Event_Manager::Take_Record(u32 id, const void* payl
 void Event_Manager::Post(u32 id, const void* payload, u32 size, u32 flags)
 {
     JQZ_ASSERT(payload || size == 0);
-    Network* network = Get_Listener_Network();
-    const bool host = network ? network->Is_Host() : true;
-    const bool client = network ? network->Is_Client() : false;
+    const bool host = m_link ? m_link->Is_Host() : true;
+    const bool client = m_link ? m_link->Is_Client() : false;
     const bool multi = Is_Multiplayer();
 
     bool send;
@@ -109,7 +108,7 @@ void Event_Manager::Post(u32 id, const void* payload, u32 size, u32 flags)
         local = (flags & Event_Post_Local) != 0;
     }
 
-    if (send && multi && m_allow_network && network) {
+    if (send && multi && m_allow_network && m_link && m_link->Can_Send()) {
         if (size > max_post_buffer_length - packet_extra) {
             // The message would not fit the post buffer: it is not sent at all.
             JQZ_LOG_ERROR("Event_Manager: event %u (%s) not sent: payload of %u bytes exceeds %u.", id,
@@ -122,7 +121,7 @@ void Event_Manager::Post(u32 id, const void* payload, u32 size, u32 flags)
             m_post_buffer[3] = static_cast<u8>(id >> 24);
             if (size)
                 std::memcpy(m_post_buffer + packet_extra, payload, size);
-            network->Send(Get_NLID(), m_post_buffer, size + packet_extra,
+            m_link->Send(Get_NLID(), m_post_buffer, size + packet_extra,
                           flags != Event_Post_Unreliable_Flags);
         }
     }
@@ -142,11 +141,6 @@ void Event_Manager::Drop_Message(u32 size, const char* reason_format, ...)
     std::vsnprintf(reason, sizeof reason, reason_format, args);
     va_end(args);
     JQZ_LOG_ERROR("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s.", size, Get_NLID(), reason);
-}
-
-void Event_Manager::Receive(u32 type, const void* data, u32 size)
-{
-    On_Network_Message(type, data, size);
 }
 
 void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
@@ -289,17 +283,13 @@ void Event_Manager::Remove_Listener(Event_Listener* listener)
         --m_delivering_index;
 }
 
-void Create_Event_Manager(Owner_Ptr<Event_Manager>& holder, bool allow_network, Network* network,
-                          Online_Matching* matching)
+void Create_Event_Manager(Owner_Ptr<Event_Manager>& holder, bool allow_network, Event_Link* link)
 {
-    holder.Reset(new Event_Manager(allow_network, network, matching));
+    holder.Reset(new Event_Manager(allow_network, link));
     JQZ_LOG("Event_Manager NLID: %u", holder->Get_NLID());
 }
 
-Event_Manager* Get_Event_Manager()
-{
-    return g_event_manager;
-}
+Event_Manager* Get_Event_Manager() { return Current_Game_Context().m_event_manager; }
 
 void Post_Local_Game_Event(JQZ_ORVO::u32 id, const void* payload, JQZ_ORVO::u32 size)
 {
@@ -307,13 +297,11 @@ void Post_Local_Game_Event(JQZ_ORVO::u32 id, const void* payload, JQZ_ORVO::u32 
         events->Post(id, payload, size, Event_Post_Local);
 }
 
-Event_Manager* Get_System_Event_Manager()
-{
-    return g_system_event_manager;
-}
+Event_Manager* Get_System_Event_Manager() { return Current_Game_Context().m_system_event_manager; }
 
 void Set_Event_Managers(Event_Manager* game, Event_Manager* system)
 {
-    g_event_manager = game;
-    g_system_event_manager = system;
+    Game_Context& context = Current_Game_Context();
+    context.m_event_manager = game;
+    context.m_system_event_manager = system;
 }

@@ -6,10 +6,9 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
 #include "DS/Id_Hash_Map.h"
-#include "Network/Network_Listener.h"
 
+class Event_Link;
 class Event_Listener;
-class Online_Matching;
 
 /// Bits of the flags argument of Event_Manager::Post.
 enum Event_Post_Flags : JQZ_ORVO::u32 {
@@ -23,7 +22,7 @@ enum Event_Post_Flags : JQZ_ORVO::u32 {
 /// Flags of exactly this value send the event unreliably (the player's input frames).
 constexpr JQZ_ORVO::u32 Event_Post_Unreliable_Flags = 0x22;
 
-class Event_Manager : public Network_Listener {
+class Event_Manager {
 public:
     /// Largest network message: the u32 event id and at most 252 payload bytes.
     static constexpr JQZ_ORVO::u32 max_post_buffer_length = 256;
@@ -35,11 +34,13 @@ public:
     /// Listener id of the manager that may forward (the system manager).
     static constexpr JQZ_ORVO::u32 system_nlid = 2;
 
-    /// A manager with NLID 2 when allow_network, else 1. It registers with network (default: the
-    /// game's network) and asks matching (default: the game's online matching, looked up at each
-    /// use) about the session.
-    Event_Manager(bool allow_network, Network* network = nullptr, Online_Matching* matching = nullptr);
-    ~Event_Manager() override;
+    /// A manager with NLID 2 when allow_network, else 1. It talks to the peer through link (which
+    /// must outlive it) and receives the peer's messages from it; without a link it is a lone
+    /// machine's manager.
+    explicit Event_Manager(bool allow_network, Event_Link* link = nullptr);
+    virtual ~Event_Manager();
+    Event_Manager(const Event_Manager&) = delete;
+    Event_Manager& operator=(const Event_Manager&) = delete;
 
     /// Delivers every event posted before the call, in posting order (dt is ignored).
     virtual void Dispatch(float dt);
@@ -60,9 +61,11 @@ public:
 
     /// Queues a checked event that the peer sent to this manager's NLID; other NLIDs are ignored.
     void On_Network_Message(JQZ_ORVO::u32 nlid, const void* data, JQZ_ORVO::u32 size);
-    /// The network's delivery of every received message: On_Network_Message.
-    void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
 
+    /// The listener id of this manager's messages: system_nlid when allow_network, else game_nlid.
+    JQZ_ORVO::u32 Get_NLID() const { return m_nlid; }
+    /// The link given at construction, or null.
+    Event_Link* Get_Link() const { return m_link; }
     /// Whether Lock was called after the last Unlock.
     bool Is_Locked() const { return m_locked; }
     /// Whether this manager may send events to the peer.
@@ -95,13 +98,14 @@ private:
     JQZ_ORVO::s32 m_delivering_index = 0;      // its position in that list
     bool m_allow_network;
     bool m_locked = false;
-    Online_Matching* m_matching;
+    JQZ_ORVO::u32 m_nlid;
+    Event_Link* m_link;
     JQZ_ORVO::u32 m_dropped_messages = 0;
 };
 
-/// Creates a manager into holder (NLID 2 when allow_network, else 1) and logs its NLID.
+/// Creates a manager into holder (NLID 2 when allow_network, else 1) over link and logs its NLID.
 void Create_Event_Manager(JQZ_ORVO::Owner_Ptr<Event_Manager>& holder, bool allow_network,
-                          Network* network = nullptr, Online_Matching* matching = nullptr);
+                          Event_Link* link = nullptr);
 
 /// The gameplay event manager (never forwards to the peer), or null before the game creates it.
 Event_Manager* Get_Event_Manager();
@@ -109,6 +113,7 @@ Event_Manager* Get_Event_Manager();
 void Post_Local_Game_Event(JQZ_ORVO::u32 id, const void* payload, JQZ_ORVO::u32 size);
 /// The system event manager (may forward to the peer), or null before the game creates it.
 Event_Manager* Get_System_Event_Manager();
-/// Publishes the two managers that Get_Event_Manager and Get_System_Event_Manager return (the
-/// game logic does this when it creates them, and clears them before destroying them).
+/// Publishes, in the current game context, the two managers that Get_Event_Manager and
+/// Get_System_Event_Manager return (the game logic does this when it creates them, and clears
+/// them before destroying them).
 void Set_Event_Managers(Event_Manager* game, Event_Manager* system);

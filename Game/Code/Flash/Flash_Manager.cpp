@@ -8,6 +8,7 @@
 #include "Movie/Movie.h"
 #include "Render/D3D9_Resource_Collector.h"
 #include "Render/Render_Target.h"
+#include "System/Game_Context.h"
 #include "Video/Movie_Planes.h"
 
 #include <pthread.h>
@@ -27,7 +28,6 @@ using JQZ_ORVO::Ref_Ptr;
 
 namespace {
 
-Flash_Manager* g_flash_manager = nullptr;
 
 constexpr const char* Movie_Folder = "ConvertedFlashAssets/";
 constexpr unsigned Load_Flags = 0x80003;
@@ -230,9 +230,9 @@ void Flash_External_Interface::Call(Movie_View& view, const char* method, const 
 
 class Flash_Manager_Impl final : public Flash_Manager {
 public:
-    Flash_Manager_Impl()
+    Flash_Manager_Impl() : m_context(&Current_Game_Context())
     {
-        g_flash_manager = this;
+        m_context->m_flash_manager = this;
         Movie_Memory::Init();
         m_loader.Set_Log(&m_log);
         m_loader.Set_External_Interface(&m_external);
@@ -258,8 +258,8 @@ public:
         m_cache.clear();
         m_renderer.Reset();
         Movie_Memory::Shutdown();
-        if (g_flash_manager == this)
-            g_flash_manager = nullptr;
+        if (m_context->m_flash_manager == this)
+            m_context->m_flash_manager = nullptr;
     }
 
     Ref_Ptr<Flash_Overlay> New_Overlay(const char* name, int layer, bool threaded) override
@@ -353,6 +353,8 @@ public:
     unsigned Get_Cached_Movie_Count() const override { return unsigned(m_cache.size()); }
 
 private:
+    Game_Context* m_context; // where this manager registered at construction
+
     struct Entry {
         Ref_Ptr<Flash_Overlay_Impl> overlay;
         std::string name;
@@ -405,7 +407,7 @@ private:
 
 } // namespace
 
-Flash_Manager* Get_Flash_Manager() { return g_flash_manager; }
+Flash_Manager* Get_Flash_Manager() { return Current_Game_Context().m_flash_manager; }
 
 void Create_Flash_Manager(JQZ_ORVO::Owner_Ptr<Flash_Manager>& out) { out.Reset(new Flash_Manager_Impl); }
 

@@ -2,14 +2,11 @@
 #include "Flash/Transition_Overlay.h"
 
 #include "Flash/Flash_Manager.h"
+#include "System/Game_Context.h"
 
-namespace {
-Transition_Overlay* g_overlay = nullptr;
-} // namespace
-
-Transition_Overlay::Transition_Overlay()
+Transition_Overlay::Transition_Overlay() : m_context(&Current_Game_Context())
 {
-    g_overlay = this;
+    m_context->m_transition_overlay = this;
     if (Flash_Manager* flash = Get_Flash_Manager())
         m_movie = flash->New_Overlay("transitions", 2, false);
     if (m_movie) {
@@ -22,8 +19,8 @@ Transition_Overlay::~Transition_Overlay()
 {
     if (m_movie)
         m_movie->Set_Callback_Handler(nullptr);
-    if (g_overlay == this)
-        g_overlay = nullptr;
+    if (m_context->m_transition_overlay == this)
+        m_context->m_transition_overlay = nullptr;
 }
 
 float Transition_Overlay::Start_Effect(int effect, bool reversed, bool instant) { return Start(effect, reversed, instant); }
@@ -65,6 +62,6 @@ void Transition_Overlay::On_Flash_Call(const char*, int a, int b)
         m_states[a].store(b);
 }
 
-Transition_Overlay* Get_Transition_Overlay() { return g_overlay; }
+Transition_Overlay* Get_Transition_Overlay() { return Current_Game_Context().m_transition_overlay; }
 
 void Create_Transition_Overlay(JQZ_ORVO::Owner_Ptr<Transition_Overlay>& out) { out.Reset(new Transition_Overlay); }

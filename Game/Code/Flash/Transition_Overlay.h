@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+struct Game_Context;
+
 /// Six overlay effects; the movie reports each one's state and is hidden while all are at 0.
 class Transition_Overlay : public Flash_Callback_Handler {
 public:
@@ -33,6 +35,7 @@ protected:
 private:
     float Start(int effect, bool reversed, bool instant);
 
+    Game_Context* m_context; // where this overlay registered at construction
     JQZ_ORVO::Ref_Ptr<Flash_Overlay> m_movie;
     // Written by the movie on the update thread, read on the main thread after the update window.
     std::atomic<int> m_states[Effect_Count] = {};

@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 #include "Events/Event_Ids.h"
+#include "Events/Notify_Event.h"
 
 #include <cstddef>
 
@@ -57,11 +58,6 @@ struct Transition_Forced_Event {
     JQZ_ORVO::u32 m_value;
 };
 static_assert(sizeof(Transition_Forced_Event) == 12, "transition_forced payload");
-
-struct Notify_Event {
-    static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::notify;
-    JQZ_ORVO::u32 m_kind;
-};
 
 struct Checkpoint_Activation_Event {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::checkpoint_activation;

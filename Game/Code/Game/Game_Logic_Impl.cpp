@@ -11,6 +11,7 @@
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Flash/Flash_Manager.h"
 #include "Menu/Menu_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"
 #include "Flash/Transition_Overlay.h"
@@ -60,15 +61,17 @@ Game_Logic_Impl::Game_Logic_Impl()
     Create_Resource_Manager(m_resource_manager);
     Memory_Report("Game_Logic_Impl::ctor: streamer built");
 
-    // Each event manager registers with the network as it is made.
+    // Each event manager's link registers with the network as the manager is made.
     Note("create network");
     Create_Network(m_network);
     Note("create online platform");
     Create_Online_Platform(m_online_platform);
     Note("create system event manager");
-    Create_Event_Manager(m_system_event_manager, true, m_network.Get());
+    m_system_event_link.Reset(new Network_Event_Link(m_network.Get()));
+    Create_Event_Manager(m_system_event_manager, true, m_system_event_link.Get());
     Note("create game event manager");
-    Create_Event_Manager(m_game_event_manager, false, m_network.Get());
+    m_game_event_link.Reset(new Network_Event_Link(m_network.Get()));
+    Create_Event_Manager(m_game_event_manager, false, m_game_event_link.Get());
     Set_Event_Managers(m_game_event_manager.Get(), m_system_event_manager.Get());
     Note("create online matching");
     Create_Online_Matching_Steam(m_online_matching);
@@ -132,6 +135,8 @@ Game_Logic_Impl::~Game_Logic_Impl()
     m_system_event_manager.Reset();
     Note("delete game event manager");
     m_game_event_manager.Reset();
+    m_system_event_link.Reset();
+    m_game_event_link.Reset();
     JQZ_LOG("Closing network.");
     Note("delete network");
     m_network.Reset();

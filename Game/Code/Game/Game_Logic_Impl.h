@@ -15,6 +15,7 @@ class Flash_Manager;
 class Master_Stream_Container;
 class Menu_Manager;
 class Network;
+class Network_Event_Link;
 class Online_Matching_Steam;
 class Online_Platform;
 class Online_Rankings;
@@ -37,7 +38,7 @@ public:
     static void Set_Step_Observer(Step_Observer observer);
 
     /// Creates the services in their dependency order (streams and network before the event
-    /// managers, which register with the network; audio before its volumes; controllers last).
+    /// managers, whose links register with the network; audio before its volumes; controllers last).
     Game_Logic_Impl();
     /// Closes the services, logging each stage.
     ~Game_Logic_Impl() override;
@@ -67,6 +68,8 @@ private:
     JQZ_ORVO::Owner_Ptr<Sub_Category_Mixer> m_sub_category_mixer;
     JQZ_ORVO::Owner_Ptr<Transition_Overlay> m_transition_overlay;
     JQZ_ORVO::Owner_Ptr<Achievements> m_achievements;
+    JQZ_ORVO::Owner_Ptr<Network_Event_Link> m_system_event_link;
+    JQZ_ORVO::Owner_Ptr<Network_Event_Link> m_game_event_link;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_system_event_manager;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_game_event_manager;
     JQZ_ORVO::Owner_Ptr<Overlay_Focus_Watcher> m_focus_watcher;

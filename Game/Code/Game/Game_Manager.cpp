@@ -34,7 +34,7 @@
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
 #include "Network/Online_Matching.h"
-#include "Network/Online_Presence.h"
+#include "Game/Game_Presence.h"
 #include "Network/Step_Hash_Exchange.h"
 #include "Engine/Window_Settings.h"
 #include "Flash/Transition_Overlay.h"
@@ -610,7 +610,7 @@ void Game_Manager::Update_Gameplay(float dt)
         events->Unlock();
     if (m_presence_pending) {
         m_presence_pending = false;
-        Set_Online_Presence(Online_Presence_Playing);
+        Publish_Playing_Presence(*this);
     }
     Save* save = Save::Instance();
     if (m_checkpoint_pending) {

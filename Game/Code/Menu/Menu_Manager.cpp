@@ -18,6 +18,7 @@
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
+#include "System/Game_Context.h"
 #include "System/Game_Resources.h"
 #include "Util/Master_Stream.h"
 #include "Views/View_Manager.h"
@@ -33,8 +34,6 @@ using JQZ_ORVO::u32;
 using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
-
-Menu_Manager* g_menu_manager = nullptr;
 
 /// Game resource of "resources.menu_layout.lua".
 constexpr u32 Menu_Layout_Resource = 0;
@@ -54,9 +53,9 @@ float Clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 class Menu_Manager_Impl final : public Menu_Manager {
 public:
-    explicit Menu_Manager_Impl(Menu_Screen* first_screen)
+    explicit Menu_Manager_Impl(Menu_Screen* first_screen) : m_context(&Current_Game_Context())
     {
-        g_menu_manager = this;
+        m_context->m_menu_manager = this;
         m_navigator.Reset();
         m_camera.Reset(new Debug_Console_Camera_Provider);
         if (View_Manager* views = Get_View_Manager())
@@ -80,8 +79,8 @@ public:
             particles.Reset();
         for (Owner_Ptr<Level>& level : m_layer_levels)
             level.Reset();
-        if (g_menu_manager == this)
-            g_menu_manager = nullptr;
+        if (m_context->m_menu_manager == this)
+            m_context->m_menu_manager = nullptr;
     }
 
     void Initialize() override
@@ -239,6 +238,8 @@ public:
     void Set_Invitation_Source(bool (*accepted)()) override { m_invitation_source = accepted; }
 
 private:
+    Game_Context* m_context; // where this manager registered at construction
+
     static bool Valid_View(s32 view) { return view >= First_View && view < First_View + Layer_Count; }
 
     bool Invitation_Accepted() const
@@ -357,7 +358,7 @@ private:
 
 } // namespace
 
-Menu_Manager* Get_Menu_Manager() { return g_menu_manager; }
+Menu_Manager* Get_Menu_Manager() { return Current_Game_Context().m_menu_manager; }
 
 void Create_Menu_Manager(Owner_Ptr<Menu_Manager>& out) { out.Reset(new Menu_Manager_Impl(new Screen_Boot)); }
 

@@ -2,19 +2,22 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Containers/Global_Singleton.h"
 #include "Containers/Owner_Ptr.h"
+#include "System/Game_Context.h"
 
 /// Achievement indices 0 to 11 and statistic indices 0 and 1 map to the platform's API names.
-class Achievements : public JQZ_ORVO::Global_Singleton<Achievements> {
+class Achievements {
 public:
+    /// The current game context's achievements (null when none exists).
+    static Achievements* Instance() { return Current_Game_Context().m_achievements; }
+
     static constexpr JQZ_ORVO::s32 Achievement_Count = 12;
     static constexpr JQZ_ORVO::s32 Stat_Count = 2;
     /// Raised statistics are stored this long after the first change (unlocks store at once).
     static constexpr float Store_Delay = 10.0f;
 
     Achievements() = default;
-    ~Achievements() override = default;
+    virtual ~Achievements() = default;
 
     /// Sets the achievement and stores; false when the platform refused or the stored statistics
     /// have not arrived (the unlock is then applied when they do).
@@ -36,6 +39,10 @@ public:
     /// API names; null outside the range.
     static const char* Get_Achievement_Api_Name(JQZ_ORVO::s32 index);
     static const char* Get_Stat_Api_Name(JQZ_ORVO::s32 stat);
+
+private:
+    // Registers in the game context current at construction; leaves it as it goes.
+    Game_Context_Entry<Achievements> m_context_entry{&Game_Context::m_achievements, this};
 };
 
 /// The achievements on the online layer's current context, for the application game_id.

@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Network/Network.h"
 #include "Network/Network_Wire.h"
+#include "System/Game_Context.h"
 #include "System/Input/Tessery_Controls.h"
 
 #include <algorithm>
@@ -19,10 +20,6 @@ namespace {
 
 // Appended cache entries, spacing the round-trip probes (shared by every buffer).
 u32 g_cache_appends = 0;
-// Where local samples come from instead of the pad; null: the pad.
-Local_Sample_Source* g_local_sample_source = nullptr;
-// Who hears of every step's frames; null: nobody.
-Step_Frame_Listener* g_step_frame_listener = nullptr;
 
 // The most frames the peer can add with one packet (six samples of two frames).
 constexpr u32 Max_New_Frames = 2 * Player_Input_Packet::max_packet_count;
@@ -38,8 +35,8 @@ u64 Now_Ms()
 
 } // namespace
 
-void Set_Local_Sample_Source(Local_Sample_Source* source) { g_local_sample_source = source; }
-void Set_Step_Frame_Listener(Step_Frame_Listener* listener) { g_step_frame_listener = listener; }
+void Set_Local_Sample_Source(Local_Sample_Source* source) { Current_Game_Context().m_local_sample_source = source; }
+void Set_Step_Frame_Listener(Step_Frame_Listener* listener) { Current_Game_Context().m_step_frame_listener = listener; }
 
 // --- Frames ---------------------------------------------------------------------------------
 
@@ -201,7 +198,10 @@ void Controller_Buffer::Reset()
     m_packet.m_enabled = m_enabled ? 1 : 0;
 }
 
-Local_Sample_Source* Controller_Buffer::Get_Sample_Source() const { return g_local_sample_source; }
+Local_Sample_Source* Controller_Buffer::Get_Sample_Source() const
+{
+    return Current_Game_Context().m_local_sample_source;
+}
 
 Controller_State Controller_Buffer::Read_Pad(Game_Controller* pad)
 {
@@ -325,8 +325,8 @@ bool Controller_Buffer::Pop_Frames()
     const Player_Input_Frame frames[2] = {m_players[0].m_frame, m_players[1].m_frame};
     if (Local_Sample_Source* source = Get_Sample_Source())
         source->On_Step(frames, m_active_player_cnt);
-    if (g_step_frame_listener != nullptr)
-        g_step_frame_listener->On_Step_Frames(frames, m_active_player_cnt);
+    if (Step_Frame_Listener* listener = Current_Game_Context().m_step_frame_listener)
+        listener->On_Step_Frames(frames, m_active_player_cnt);
     if (m_rings[m_this_player_id].m_count == 0)
         m_own_ring_count = 0;
     if (m_rings[m_other_player_id].m_count == 0)

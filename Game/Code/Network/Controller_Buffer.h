@@ -119,7 +119,8 @@ public:
         (void)players;
     }
 };
-/// Every buffer takes its local samples from source from now on (null: from the pads again).
+/// Every buffer of the current game context takes its local samples from source from now on
+/// (null: from the pads again).
 void Set_Local_Sample_Source(Local_Sample_Source* source);
 
 /// Hears of the frames that each step of every buffer hands to the players (a recorder).
@@ -129,7 +130,7 @@ public:
     /// A step takes these frames (players: 1 or 2), before it runs.
     virtual void On_Step_Frames(const Player_Input_Frame* frames, JQZ_ORVO::u32 players) = 0;
 };
-/// listener hears of every step from now on (null: nobody).
+/// listener hears of every step of the current game context from now on (null: nobody).
 void Set_Step_Frame_Listener(Step_Frame_Listener* listener);
 
 /// Hands each step the input frames of both players. Online, a step runs only when both players'

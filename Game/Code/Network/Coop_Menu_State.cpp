@@ -3,25 +3,23 @@
 #include "Network/Coop_Menu_State.h"
 
 #include "Core/Log.h"
+#include "System/Game_Context.h"
 
 using namespace JQZ_ORVO;
-
-namespace {
-Coop_Menu_State* g_coop_menu_state = nullptr;
-} // namespace
 
 Coop_Menu_State::Coop_Menu_State(Event_Manager* system_events)
     : System_Event_Handler<Player_Menu_State_Event>(system_events ? system_events : Get_System_Event_Manager()),
       System_Event_Handler<Notify_Event>(system_events ? system_events : Get_System_Event_Manager()),
-      m_events(system_events ? system_events : Get_System_Event_Manager())
+      m_events(system_events ? system_events : Get_System_Event_Manager()),
+      m_context(&Current_Game_Context())
 {
-    g_coop_menu_state = this;
+    m_context->m_coop_menu_state = this;
 }
 
 Coop_Menu_State::~Coop_Menu_State()
 {
-    if (g_coop_menu_state == this)
-        g_coop_menu_state = nullptr;
+    if (m_context->m_coop_menu_state == this)
+        m_context->m_coop_menu_state = nullptr;
 }
 
 void Coop_Menu_State::Clear()
@@ -74,5 +72,5 @@ void Create_Coop_Menu_State(Owner_Ptr<Coop_Menu_State>& out)
 
 Coop_Menu_State* Get_Coop_Menu_State()
 {
-    return g_coop_menu_state;
+    return Current_Game_Context().m_coop_menu_state;
 }

@@ -4,7 +4,9 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Events/Event_Handler.h"
-#include "Game/Game_Events.h"
+#include "Events/Notify_Event.h"
+
+struct Game_Context;
 
 /// Payload of player_menu_state: the sender's page and how many states it has sent.
 struct Player_Menu_State_Event {
@@ -43,6 +45,7 @@ private:
     void On_Event(const Notify_Event* payload) override;
 
     Event_Manager* m_events;
+    Game_Context* m_context; // where this state registered at construction
     JQZ_ORVO::s32 m_sent_state = 0;
     JQZ_ORVO::s32 m_peer_state = 0;
     JQZ_ORVO::u8 m_busy = 0;

@@ -9,11 +9,11 @@
 #include "Network/Online_Matching.h"
 #include "Network/Online_Platform.h"
 #include "Online/Online_Context.h"
+#include "System/Game_Context.h"
 
 using namespace JQZ_ORVO;
 
 namespace {
-Network* g_network = nullptr;
 
 // Buffers grow in 16-byte steps to the largest message seen and are reused.
 void Grow(Vector<u8>& buffer, u32 size)
@@ -23,14 +23,12 @@ void Grow(Vector<u8>& buffer, u32 size)
 }
 } // namespace
 
-Network* Get_Network()
-{
-    return g_network;
-}
+Network* Get_Network() { return Current_Game_Context().m_network; }
 
 bool Is_Network_Host()
 {
-    return g_network == nullptr || g_network->Is_Host();
+    const Network* network = Get_Network();
+    return network == nullptr || network->Is_Host();
 }
 
 // The serial queue: never times out.
@@ -104,9 +102,10 @@ private:
     bool m_closing = false;
 };
 
-Network_Impl::Network_Impl(Online_Matching* matching) : m_task_queue(new Queue), m_matching(matching)
+Network_Impl::Network_Impl(Online_Matching* matching)
+    : m_task_queue(new Queue), m_matching(matching), m_context(&Current_Game_Context())
 {
-    g_network = this;
+    m_context->m_network = this;
 }
 
 Network_Impl::~Network_Impl()
@@ -117,13 +116,13 @@ Network_Impl::~Network_Impl()
     }
     m_session_request.Unregister();
     m_connect_fail.Unregister();
-    if (g_network == this)
-        g_network = nullptr;
+    if (m_context->m_network == this)
+        m_context->m_network = nullptr;
 }
 
 Online_Matching* Network_Impl::Matching() const
 {
-    return m_matching ? m_matching : Get_Online_Matching();
+    return m_matching ? m_matching : m_context->m_online_matching;
 }
 
 void Network_Impl::Initialize()

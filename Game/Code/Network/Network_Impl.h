@@ -13,6 +13,8 @@ class Online_Matching;
 
 /// The network of the game. It talks only to the other member of the matching's lobby: packets
 /// from anyone else are dropped, and only that member's session request is accepted.
+struct Game_Context;
+
 class Network_Impl : public Network {
 public:
     /// Becomes the game's network object (Get_Network). Without a matching given it asks the
@@ -85,6 +87,7 @@ private:
     bool m_ping_due = true;   // the first measurement starts at once
     CSteamID m_peer;
     Online_Matching* m_matching;
+    Game_Context* m_context; // where this network registered at construction
     float (*m_clock)() = nullptr;
     JQZ_ORVO::Vector<JQZ_ORVO::u8> m_send_buffer;
     JQZ_ORVO::Vector<JQZ_ORVO::u8> m_receive_buffer;

@@ -9,14 +9,13 @@
 #include "Network/Network_Clock.h"
 #include "Network/Network_Error.h"
 #include "Network/Online_Matching.h"
+#include "System/Game_Context.h"
 
 #include <cmath>
 
 using namespace JQZ_ORVO;
 
 namespace {
-
-Network_Synchronizer_Manager* g_synchronizer_manager = nullptr;
 
 constexpr float Retry_Seconds = 0.2f;
 constexpr u32 Default_Max_Tries = 512;
@@ -297,8 +296,10 @@ void Network_Synchronizer::On_Event(const Synchronizer_Event* payload)
 Network_Synchronizer_Manager::Network_Synchronizer_Manager(const Synchronizer_Links& links, bool global)
     : m_links(links), m_global(global)
 {
-    if (m_global)
-        g_synchronizer_manager = this;
+    if (m_global) {
+        m_context = &Current_Game_Context();
+        m_context->m_synchronizer_manager = this;
+    }
 }
 
 Network_Synchronizer_Manager::~Network_Synchronizer_Manager()
@@ -306,11 +307,14 @@ Network_Synchronizer_Manager::~Network_Synchronizer_Manager()
     for (const Record& record : m_records)
         delete record.m_synchronizer;
     m_records.Clear();
-    if (m_global && g_synchronizer_manager == this)
-        g_synchronizer_manager = nullptr;
+    if (m_context && m_context->m_synchronizer_manager == this)
+        m_context->m_synchronizer_manager = nullptr;
 }
 
-Network_Synchronizer_Manager* Network_Synchronizer_Manager::Get() { return g_synchronizer_manager; }
+Network_Synchronizer_Manager* Network_Synchronizer_Manager::Get()
+{
+    return Current_Game_Context().m_synchronizer_manager;
+}
 
 void Network_Synchronizer_Manager::Register(Network_Synchronizer_Owner* owner)
 {

@@ -55,6 +55,7 @@ struct Synchronizer_Links {
 };
 
 class Network_Synchronizer_Manager;
+struct Game_Context;
 
 /// The party that asks: synchronization n of this owner has the id id base + n.
 class Network_Synchronizer_Owner {
@@ -176,6 +177,7 @@ private:
     JQZ_ORVO::Vector<Network_Synchronizer_Owner*> m_owners;
     JQZ_ORVO::Vector<Record> m_records;
     bool m_global;
+    Game_Context* m_context = nullptr; // where a global manager registered at construction
 };
 
 /// Creates the game's manager into holder.

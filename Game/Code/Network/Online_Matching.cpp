@@ -12,6 +12,7 @@
 #include "Network/Network_Wire.h"
 #include "Network/Online_Platform.h"
 #include "Online/Online_API.h"
+#include "System/Game_Context.h"
 #include "Util/Task_Sequence.h"
 
 #include <cstdlib>
@@ -20,7 +21,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Online_Matching* g_online_matching = nullptr;
 
 constexpr float Create_Timeout = 30.0f;
 constexpr float Find_Timeout = 60.0f;
@@ -68,7 +68,7 @@ private:
 
 Online_Matching* Get_Online_Matching()
 {
-    return g_online_matching;
+    return Current_Game_Context().m_online_matching;
 }
 
 class Online_Matching::Message_Listener : public Network_Listener {
@@ -377,16 +377,17 @@ private:
 
 // Construction --------------------------------------------------------------------------------
 
-Online_Matching::Online_Matching() : m_anchor(new Anchor)
+Online_Matching::Online_Matching() : m_context(&Current_Game_Context()), m_anchor(new Anchor)
 {
     m_anchor->m_matching = this;
-    g_online_matching = this;
+    m_context->m_online_matching = this;
 }
 
-Online_Matching::Online_Matching(const Matching_Links& links) : m_links(links), m_anchor(new Anchor)
+Online_Matching::Online_Matching(const Matching_Links& links)
+    : m_links(links), m_context(&Current_Game_Context()), m_anchor(new Anchor)
 {
     m_anchor->m_matching = this;
-    g_online_matching = this;
+    m_context->m_online_matching = this;
     m_listener.Reset(new Message_Listener(*this, links.m_network));
     m_platform_listener.Reset(new Platform_Listener(*this));
     if (Event_Manager* events = Get_Matching_Events())
@@ -407,20 +408,20 @@ Online_Matching::~Online_Matching()
     m_talk_handler.Reset();
     m_platform_listener.Reset();
     m_listener.Reset();
-    if (g_online_matching == this)
-        g_online_matching = nullptr;
+    if (m_context->m_online_matching == this)
+        m_context->m_online_matching = nullptr;
 }
 
 Network* Online_Matching::Get_Matching_Network() const
 {
     if (m_listener)
         return m_listener->Get_Listener_Network();
-    return m_links.m_network ? m_links.m_network : Get_Network();
+    return m_links.m_network ? m_links.m_network : m_context->m_network;
 }
 
 Event_Manager* Online_Matching::Get_Matching_Events() const
 {
-    return m_links.m_system_events ? m_links.m_system_events : Get_System_Event_Manager();
+    return m_links.m_system_events ? m_links.m_system_events : m_context->m_system_event_manager;
 }
 
 void Online_Matching::Reset_Gamers()

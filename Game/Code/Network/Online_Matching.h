@@ -14,6 +14,7 @@
 #include "String/String.h"
 
 class Event_Manager;
+struct Game_Context;
 class Network;
 class Task_Sequence;
 
@@ -194,6 +195,7 @@ private:
     void Send_Join(const Network_Gamer& gamer, bool invited, bool answer);
 
     Matching_Links m_links;
+    Game_Context* m_context; // where this matching registered at construction
     JQZ_ORVO::Ref_Ptr<Anchor> m_anchor;
     JQZ_ORVO::Owner_Ptr<Message_Listener> m_listener;
     JQZ_ORVO::Owner_Ptr<Talk_Handler> m_talk_handler;

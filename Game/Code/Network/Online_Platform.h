@@ -2,10 +2,10 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Containers/Global_Singleton.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
 #include "Network/User.h"
+#include "System/Game_Context.h"
 
 /// Objects that want to hear about platform changes; the platform never owns them.
 class Online_Platform_Listener {
@@ -15,13 +15,16 @@ public:
     virtual void On_Connection_Lost() {}
 };
 
-/// The one online platform of the game (Instance); updated once per logic step.
-class Online_Platform : public JQZ_ORVO::Global_Singleton<Online_Platform> {
+/// The online platform of the game (Instance: the current game context's); updated once per logic step.
+class Online_Platform {
 public:
+    /// The current game context's online platform (null when none exists).
+    static Online_Platform* Instance() { return Current_Game_Context().m_online_platform; }
+
     /// Becomes the game's online platform.
     Online_Platform() = default;
     /// Stops being it; listeners must have removed themselves.
-    ~Online_Platform() override = default;
+    virtual ~Online_Platform() = default;
 
     virtual void Update(float dt) = 0;
     /// The user playing as local user index; every index yields the one signed-in user (never null).
@@ -38,6 +41,10 @@ public:
 
 private:
     JQZ_ORVO::Vector<Online_Platform_Listener*> m_listeners;
+
+private:
+    // Registers in the game context current at construction; leaves it as it goes.
+    Game_Context_Entry<Online_Platform> m_context_entry{&Game_Context::m_online_platform, this};
 };
 
 /// Creates the online platform on the online layer's current context (the game's only way to make one).

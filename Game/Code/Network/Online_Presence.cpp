@@ -2,7 +2,6 @@
 #include "Network/Online_Presence.h"
 
 #include "Core/Log.h"
-#include "Game/Game_Manager.h"
 #include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Online/Online_Interfaces.h"
@@ -108,25 +107,11 @@ bool Format_Online_Presence(u32 kind, const Online_Presence_Game* game, char (&o
     return true;
 }
 
-void Set_Online_Presence(u32 kind)
+void Set_Online_Presence(u32 kind, const Online_Presence_Game* game)
 {
     JQZ_LOG("Online presence to %d.", static_cast<s32>(kind));
-    Online_Presence_Game game;
-    const Game_Manager* manager = Game_Manager::Get();
-    // A game being built or torn down has no level to name.
-    if (manager != nullptr && manager->Get_Level_Manager() == nullptr)
-        manager = nullptr;
-    if (manager != nullptr) {
-        game.m_mode = manager->Is_Story()       ? Online_Presence_Game::mode_story
-                      : manager->Is_Arcade()     ? Online_Presence_Game::mode_arcade
-                      : manager->Is_Challenge()  ? Online_Presence_Game::mode_challenge
-                                                 : Online_Presence_Game::mode_other;
-        game.m_coop = manager->Is_Coop_Game();
-        game.m_level = manager->Get_Current_Level_Id();
-        game.m_topology = manager->Get_World_Topology();
-    }
     char text[Online_Presence_Text_Size];
-    if (!Format_Online_Presence(kind, manager != nullptr ? &game : nullptr, text))
+    if (!Format_Online_Presence(kind, game, text))
         return;
     ISteamFriends* friends = SteamFriends();
     if (friends != nullptr && !friends->SetRichPresence("status", text))

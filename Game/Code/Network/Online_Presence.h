@@ -31,6 +31,7 @@ struct Online_Presence_Game {
 /// changes nothing. game describes the running game (null when none runs).
 bool Format_Online_Presence(JQZ_ORVO::u32 kind, const Online_Presence_Game* game,
                             char (&out)[Online_Presence_Text_Size]);
-/// Logs the kind and publishes its text under the presence key "status" (the playing text from
-/// the running game manager). Nothing is cached: every call publishes again.
-void Set_Online_Presence(JQZ_ORVO::u32 kind);
+/// Logs the kind and publishes its text under the presence key "status"; game describes the
+/// running game for the playing text (null when none runs). Nothing is cached: every call
+/// publishes again.
+void Set_Online_Presence(JQZ_ORVO::u32 kind, const Online_Presence_Game* game = nullptr);

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Containers/Global_Singleton.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
 #include "String/String.h"
+#include "System/Game_Context.h"
 
 /// One leaderboard row as the handles fill it and the rankings cache keeps it.
 struct Ranking_Entry {
@@ -25,8 +25,11 @@ struct Ranking_Entry {
 
 class User;
 
-class Online_Rankings : public JQZ_ORVO::Global_Singleton<Online_Rankings> {
+class Online_Rankings {
 public:
+    /// The current game context's rankings (null when none exists).
+    static Online_Rankings* Instance() { return Current_Game_Context().m_online_rankings; }
+
     /// A request still pending after this long (seconds of Update) has failed.
     static constexpr float Request_Timeout = 30.0f;
 
@@ -43,7 +46,7 @@ public:
     };
 
     Online_Rankings() = default;
-    ~Online_Rankings() override = default;
+    virtual ~Online_Rankings() = default;
 
     /// Advances the clock that times requests out.
     virtual void Update(float dt) { m_clock += dt; }
@@ -64,6 +67,10 @@ public:
 
 private:
     float m_clock = 0.0f;
+
+private:
+    // Registers in the game context current at construction; leaves it as it goes.
+    Game_Context_Entry<Online_Rankings> m_context_entry{&Game_Context::m_online_rankings, this};
 };
 
 /// The rankings on the online layer's current context.

@@ -8,6 +8,7 @@
 #include "Game/Game_Manager.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Audio/Audio_Tracker.h"
+#include "System/Game_Context.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;
@@ -108,14 +109,14 @@ public:
     }
 };
 
-Lua_Game_Services* g_services = nullptr;
-
 } // namespace
 
-void Set_Lua_Game_Services(Lua_Game_Services* services) { g_services = services; }
+void Set_Lua_Game_Services(Lua_Game_Services* services) { Current_Game_Context().m_lua_game_services = services; }
 
 Lua_Game_Services& Get_Lua_Game_Services()
 {
+    // The adapter over the running game holds no state: one serves every context.
     static Game_Services game_services;
-    return g_services != nullptr ? *g_services : game_services;
+    Lua_Game_Services* services = Current_Game_Context().m_lua_game_services;
+    return services != nullptr ? *services : game_services;
 }

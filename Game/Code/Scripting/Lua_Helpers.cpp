@@ -363,30 +363,6 @@ int Tip_From_Ability(lua_State* L, int, Script_Instance*)
 
 } // namespace
 
-// An id whose name the data does not know, written as "0x" and one to eight hexadecimal digits:
-// Lua numbers are 32-bit floats and cannot carry it, so it comes as the same light userdata as a
-// named id.
-int Lua_Minimd5_From_Hex(lua_State* L, int, Script_Instance*)
-{
-    const char* text = luaL_checkstring(L, 1);
-    const size_t length = std::strlen(text);
-    bool valid = length > 2 && length <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    u32 id = 0;
-    for (size_t i = 2; valid && i < length; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        valid = digit >= 0;
-        id = id << 4 | static_cast<u32>(digit);
-    }
-    if (!valid)
-        luaL_argerror(L, 1, "0x and 1 to 8 hexadecimal digits expected");
-    JQZ_Ombrelite_Jul_2007::Lua_Push_Minimd5(L, id);
-    return 1;
-}
-
 void Register_Lua_Helpers(Script_Instance* instance)
 {
     instance->Register_Instance_Function("ENGINE_key_was_pressed", &Engine_Key_Was_Pressed);

@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Scripting/Menu_Layout.h"
 #include "System/Save.h"
 
 using JQZ_ORVO::Owner_Ptr;
@@ -22,9 +23,8 @@ Auto_Save_Icon_Impl::Auto_Save_Icon_Impl(Stream& stream, Minidex& minidex)
         JQZ_LOG_ERROR("Auto-save icon: no layout box \"Icon\" on page \"AutoSaveIcon\"");
         return;
     }
-    m_box = *box;
-    const float w = m_box.right - m_box.left;
-    const float h = m_box.top - m_box.bottom;
+    const float w = box->right - box->left;
+    const float h = box->top - box->bottom;
     const float corner0[2] = {-w / 2, h / 2};
     const float corner1[2] = {w / 2, -h / 2};
     m_inner.Reset(new Screen_Quad(stream, minidex, JQZ_Core_Dec_2005::Generate_MiniMD5("SAVE_ICON_INNER"), corner0, corner1, 0.0f,

@@ -3,7 +3,6 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Scenery/Screen_Quad.h"
-#include "Scripting/Menu_Layout.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Minidex;
@@ -18,7 +17,7 @@ public:
     virtual void Step(float dt) = 0;
 };
 
-/// The icon: the layout box it was made from and its inner and outer quads.
+/// The icon: its inner and outer quads, sized by the layout box.
 class Auto_Save_Icon_Impl final : public Auto_Save_Icon {
 public:
     /// Finds the box and makes the quads, fully transparent.
@@ -32,7 +31,6 @@ public:
     JQZ_Ombrelite_Jul_2007::Screen_Quad* Get_Outer() const { return m_outer.Get(); }
 
 private:
-    Menu_Layout_Box m_box;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_inner;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_outer;
 };

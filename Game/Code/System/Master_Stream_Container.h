@@ -9,6 +9,8 @@
 
 /// Opens the data files as streams, runs their per-step work, watches their loaders for read
 /// failures and keeps the game-wide generated-mesh block resident. Main thread only.
+/// Stays process-wide (Instance is not per game context): the streams open the one data file
+/// and its loaders fill engine-wide registries, so games in one process share it.
 class Master_Stream_Container : public JQZ_ORVO::Global_Singleton<Master_Stream_Container> {
 public:
     /// States of a stream entry.

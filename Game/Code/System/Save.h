@@ -2,12 +2,12 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Containers/Global_Singleton.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Persistence/Persistent_Data.h"
 #include "Persistence/Serialized_Value.h"
 #include "String/String.h"
+#include "System/Game_Context.h"
 
 namespace JQZ_Core_Dec_2005 {
 class Scheduler;
@@ -55,9 +55,13 @@ enum Save_State : JQZ_ORVO::s32 {
     Save_State_Load_Failed_6 = 10, // also a damaged file: it was kept aside and not written over
 };
 
-/// The process-wide save object (one global pointer). Main thread only.
-class Save : public JQZ_ORVO::Global_Singleton<Save> {
+/// The game's save object (Instance: the current game context's). Main thread only.
+class Save {
 public:
+    /// The current game context's save (null when none exists).
+    static Save* Instance() { return Current_Game_Context().m_save; }
+    virtual ~Save() = default;
+
     /// Number of save slots.
     static constexpr JQZ_ORVO::u32 Slot_Count = 3;
     /// The save file's format version byte.
@@ -120,6 +124,10 @@ public:
     virtual JQZ_ORVO::u32 Get_Expected_File_Size() const = 0;
     /// One step of the load or save in progress (once per logic step).
     virtual void Update() = 0;
+
+private:
+    // Registers in the game context current at construction; leaves it as it goes.
+    Game_Context_Entry<Save> m_context_entry{&Game_Context::m_save, this};
 };
 
 /// Where the save object lives and whom it serves.
@@ -137,5 +145,5 @@ struct Save_Setup {
                            const char* folder) = JQZ_Ombrelite_Jul_2007::Create_Persistent_Data_Steam;
 };
 
-/// Creates the save object into out; it becomes the global instance.
+/// Creates the save object into out; it becomes the current game context's.
 void Create_Save(JQZ_ORVO::Owner_Ptr<Save>& out, const Save_Setup& setup = Save_Setup());

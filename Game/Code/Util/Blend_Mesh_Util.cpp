@@ -3,8 +3,6 @@
 
 #include "Animations/Blend_Animation_Data.h"
 #include "Animations/Blend_Animator.h"
-#include "Game/Game_Manager.h"
-#include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
 #include "Resources/Resource_Set.h"
 #include "Streaming/Streaming_Database.h"
@@ -50,7 +48,8 @@ Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Load_Data(const Ref_Ptr<Resourc
 
 } // namespace
 
-Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(u32 blend_anim_id, bool global)
+Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(u32 blend_anim_id, bool global,
+                                                                        const Level_Resources* level)
 {
     Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
     if (global) {
@@ -58,9 +57,7 @@ Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(u32 b
         if (!data)
             data = Load_Data(Get_Scripted_Resource_Set(), blend_anim_id);
     } else {
-        const Game_Manager* game = Game_Manager::Get();
-        const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr;
-        data = Find_Level_Blend_Animation_Data(blend_anim_id, levels ? levels->Get_Level_Resources() : nullptr);
+        data = Find_Level_Blend_Animation_Data(blend_anim_id, level);
     }
     return data;
 }
@@ -75,10 +72,10 @@ Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Level_Blend_Animation_Data
 }
 
 void Find_Blend_Animation(Owner_Ptr<Blend_Animator>& out, const Weak_Handle<Blend_Object>& node, u32 blend_anim_id,
-                          bool global)
+                          bool global, const Level_Resources* level)
 {
     out.Reset();
-    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Find_Blend_Animation_Data(blend_anim_id, global);
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Find_Blend_Animation_Data(blend_anim_id, global, level);
     if (data)
         Create_Blend_Animator(out, node, data);
 }

@@ -12,6 +12,7 @@
 #include "Flash/Flash_Manager.h"
 #include "Render/Full_Screen_Effect.h"
 #include "Resources/Resource_Set.h"
+#include "System/Game_Context.h"
 #include "Views/Shader_Effect_Control.h"
 #include "Render/Game_Renderer.h"
 #include "Render/D3D9_Resource_Collector.h"
@@ -29,7 +30,6 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
-View_Manager* g_view_manager = nullptr;
 
 constexpr u32 Mesh_Batch_Bytes = 0x200000;
 constexpr float View_Aspect = 16.0f / 9.0f;
@@ -142,9 +142,9 @@ public:
     bool Get_Flag() const override { return false; }
 };
 
-View_Manager::View_Manager()
+View_Manager::View_Manager() : m_context(&Current_Game_Context())
 {
-    g_view_manager = this;
+    m_context->m_view_manager = this;
     for (u32 layer = 0; layer < 3; ++layer)
         m_flash_layers[layer] = new Flash_Layer_Callback(s32(layer));
     for (u32 i = 0; i < Slot_Count; ++i) {
@@ -212,8 +212,8 @@ View_Manager::~View_Manager()
     m_front_view.Reset();
     for (View_Slot& slot : m_slots)
         slot.m_view.Reset();
-    if (g_view_manager == this)
-        g_view_manager = nullptr;
+    if (m_context->m_view_manager == this)
+        m_context->m_view_manager = nullptr;
 }
 
 void View_Manager::Set_View_Camera(u32 view, u32 provider_id)
@@ -559,4 +559,4 @@ Render_Callback* View_Manager::Get_Flash_Layer_Callback(u32 layer) const
     return layer < 3 ? m_flash_layers[layer].Get() : nullptr;
 }
 
-View_Manager* Get_View_Manager() { return g_view_manager; }
+View_Manager* Get_View_Manager() { return Current_Game_Context().m_view_manager; }

@@ -24,6 +24,8 @@ class Tridex_View;
 struct FSX_Parameter_Cell;
 } // namespace JQZ_Ombrelite_Jul_2007
 
+struct Game_Context;
+
 /// Owns one view per slot (0 to 5 the game's level layers, 6 to 10 the menu layers), binds each to a
 /// level and a camera, installs the render sequence of the view mode and updates the shown levels. It
 /// also owns the render targets and depth buffers its sequences draw into and the screen effects of the
@@ -127,6 +129,8 @@ public:
     JQZ_Ombrelite_Jul_2007::Render_Sequence* Get_Render_Sequence() const { return m_sequence.Get(); }
 
 private:
+    Game_Context* m_context; // where this manager registered at construction
+
     struct View_Slot {
         JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Tridex_View> m_view;
         Game_View m_record;

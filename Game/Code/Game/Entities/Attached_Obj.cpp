@@ -12,6 +12,7 @@
 #include "Game/Entities/Hit_Reaction_Table.h"
 #include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
+#include "Game/Running_Level_Resources.h"
 #include "Util/Blend_Mesh_Util.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_He
     // The animation plays onto the protoscene's (first) blend mesh; without one there is nothing to drive.
     const Proto_Mesh_Set& blends = proto.Get_Mesh_Data_Blend();
     if (blends.Get_Count() > 0)
-        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global);
+        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global, Get_Running_Level_Resources());
 }
 
 /// Runs Update_Transform whenever the graph updates it, after the owner's protoscene.

@@ -24,6 +24,7 @@
 #include "Text_Block_Writer.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "Loopback_Network.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "System/Command_Line_Options.h"
 #include "System/Master_Stream_Container.h"

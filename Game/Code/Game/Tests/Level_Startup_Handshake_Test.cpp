@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Loopback_Network.h"
+#include "Network/Network_Event_Link.h"
 #include "Util/Task_Sequence.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ struct Machine {
     bool Done() const { return m_sequence->Get_State() != Basic_Task::state_running; }
 
     Loopback_Network m_network;
-    Event_Manager m_events;
+    Linked_Event_Manager m_events;
     Journal_Level m_level;
     Network_Synchronizer_Manager m_synchronizers;
     Startup_Links m_links;

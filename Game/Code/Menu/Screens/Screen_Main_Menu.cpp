@@ -52,7 +52,7 @@ void Screen_Main::Enter()
 {
     Menu_Screen::Enter();
     m_gui.Set_Page("MainMenu");
-    Set_Online_Presence(2);
+    Set_Online_Presence(Online_Presence_Menu);
     if (Online_Matching* matching = Get_Online_Matching())
         matching->Close_Game();
 }

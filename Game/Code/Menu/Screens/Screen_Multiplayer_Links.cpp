@@ -3,19 +3,21 @@
 
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"
+#include "System/Game_Context.h"
 
 namespace {
-const Coop_Menu_Links* g_links = nullptr;
 }
 
-void Set_Coop_Menu_Links(const Coop_Menu_Links* links) { g_links = links; }
+void Set_Coop_Menu_Links(const Coop_Menu_Links* links) { Current_Game_Context().m_coop_menu_links = links; }
 
 Network* Get_Coop_Menu_Network()
 {
-    return g_links != nullptr && g_links->m_network != nullptr ? g_links->m_network : Get_Network();
+    const Coop_Menu_Links* links = Current_Game_Context().m_coop_menu_links;
+    return links != nullptr && links->m_network != nullptr ? links->m_network : Get_Network();
 }
 
 Online_Matching* Get_Coop_Menu_Matching()
 {
-    return g_links != nullptr && g_links->m_matching != nullptr ? g_links->m_matching : Get_Online_Matching();
+    const Coop_Menu_Links* links = Current_Game_Context().m_coop_menu_links;
+    return links != nullptr && links->m_matching != nullptr ? links->m_matching : Get_Online_Matching();
 }

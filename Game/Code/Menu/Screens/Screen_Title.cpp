@@ -59,7 +59,7 @@ void Screen_Title::Enter()
         events->Clear();
     if (Master_Stream_Container* streams = Master_Stream_Container::Instance())
         streams->Garbage_Collect();
-    Set_Online_Presence(1);
+    Set_Online_Presence(Online_Presence_Title);
 }
 
 s32 Screen_Title::Handle_Menu_Exception(u32 code)

@@ -4,6 +4,7 @@
 
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Network_Error.h"
 #include "Network/Network_Gamer.h"
 

@@ -2,6 +2,7 @@
 #include "Core/Log_Capture.h"
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "Network/Tests/Loopback_Network.h"
 
@@ -57,14 +58,18 @@ TEST(Network_Impl_Test, ManagersUseTheGamesNetworkAndOnlineMatching)
     Owner_Ptr<Network> network;
     Create_Network(network);
     Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    // Links made without a network take the game's.
+    Network_Event_Link system_link;
+    Network_Event_Link game_link;
     Owner_Ptr<Event_Manager> system;
     Owner_Ptr<Event_Manager> game;
-    Create_Event_Manager(system, true);
-    Create_Event_Manager(game, false);
+    Create_Event_Manager(system, true, &system_link);
+    Create_Event_Manager(game, false, &game_link);
     ASSERT_EQ(log->Lines().size(), 2u);
     EXPECT_EQ(log->Lines()[0].m_text, "Event_Manager NLID: 2");
     EXPECT_EQ(log->Lines()[1].m_text, "Event_Manager NLID: 1");
-    EXPECT_EQ(system->Get_Listener_Network(), network.Get());
+    EXPECT_EQ(system_link.Get_Link_Network(), network.Get());
+    EXPECT_EQ(system->Get_Link(), &system_link);
 
     // Online matching comes after the managers and is looked up at each post.
     const u32 kind = 18;

@@ -3,10 +3,10 @@
 
 #include "Audio/Audio_Event_Control.h"
 #include "Base/Types.h"
-#include "Containers/Global_Singleton.h"
 #include "Containers/Owner_Ptr.h"
 #include "Core/MiniMD5.h"
 #include "System/Audio/Audio_Slot_Pool.h"
+#include "System/Game_Context.h"
 
 /// Music modes: which fixed track plays in the menus and cinematics.
 enum Music_Mode : JQZ_ORVO::s32 {
@@ -18,10 +18,13 @@ enum Music_Mode : JQZ_ORVO::s32 {
     Music_Mode_Credits = 5,      ///< "music_credits"
 };
 
-/// The one mixer (reached through Instance()); main thread only.
-class Sub_Category_Mixer : public JQZ_ORVO::Global_Singleton<Sub_Category_Mixer> {
+/// The game's mixer (reached through Instance(): the current game context's); main thread only.
+class Sub_Category_Mixer {
 public:
-    ~Sub_Category_Mixer() override = default;
+    /// The current game context's mixer (null when none exists).
+    static Sub_Category_Mixer* Instance() { return Current_Game_Context().m_mixer; }
+
+    virtual ~Sub_Category_Mixer() = default;
 
     /// Fades every track out and starts the mode's track; nothing when mode is current and not forced.
     virtual void Set_Music_Mode(JQZ_ORVO::s32 mode, bool force) = 0;
@@ -39,6 +42,10 @@ public:
     virtual void Set_Music_Track(JQZ_Core_Dec_2005::MiniMD5_Id id) = 0;
     /// Fades the current music track out.
     virtual void Stop_Music_Track() = 0;
+
+private:
+    // Registers in the game context current at construction; leaves it as it goes.
+    Game_Context_Entry<Sub_Category_Mixer> m_context_entry{&Game_Context::m_mixer, this};
 };
 
 /// One playing track.
@@ -91,5 +98,5 @@ private:
     JQZ_ORVO::s32 m_music_mode = Music_Mode_None;
 };
 
-/// Makes the mixer into out; it becomes the global instance.
+/// Makes the mixer into out; it becomes the current game context's.
 void Create_Sub_Category_Mixer(JQZ_ORVO::Owner_Ptr<Sub_Category_Mixer>& out);

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Containers/Global_Singleton.h"
 #include "Containers/Owner_Ptr.h"
 #include "System/Input/Controller.h"
+#include "System/Game_Context.h"
 
 /// Number of game actions in the default tables.
 constexpr JQZ_ORVO::u32 Game_Action_Count = 75;
@@ -99,9 +99,12 @@ public:
     virtual void Update(float seconds) = 0;
 };
 
-/// The controls object: one per run, published as Global_Singleton<Tessery_Controls>.
-class Tessery_Controls : public JQZ_ORVO::Global_Singleton<Tessery_Controls>, public Game_Controls {
+/// The controls object: one per game, published in the game context current at its construction.
+class Tessery_Controls : public Game_Controls {
 public:
+    /// The current game context's controls (null when none exists).
+    static Tessery_Controls* Instance() { return Current_Game_Context().m_controls; }
+
     /// Effects one motor can hold.
     static constexpr JQZ_ORVO::u32 Max_Effects = 4;
 
@@ -131,6 +134,10 @@ private:
     bool m_paused = false;
     bool m_enabled = true;
     JQZ_ORVO::s32 m_pad;
+
+private:
+    // Registers in the game context current at construction; leaves it as it goes.
+    Game_Context_Entry<Tessery_Controls> m_context_entry{&Game_Context::m_controls, this};
 };
 
 /// Makes the controls object for pad (the runner gives 0).

@@ -6,6 +6,7 @@
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screen_Registry.h"
@@ -20,6 +21,7 @@
 #include "Network/Online_Matching_Steam.h"
 #include "Network/Online_Platform.h"
 #include "Online/Online_Context.h"
+#include "System/Game_Context.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -72,10 +74,12 @@ const Game_Stand_In* Started_Game(const Screen_Change_Request& request, bool* wi
 }
 
 // One user of the online layer with its menus: network, system events, matching, a pad and the
-// screen it shows. Its steps run with its objects as the game's.
+// screen it shows, all registered in a game context of its own. Its steps run under that context.
 struct Machine {
     std::unique_ptr<Online_Context> m_context;
+    Game_Context m_game;
     std::unique_ptr<Network_Impl> m_network;
+    std::unique_ptr<Network_Event_Link> m_event_link;
     std::unique_ptr<Event_Manager> m_events;
     std::unique_ptr<Online_Matching_Steam> m_matching;
     Coop_Menu_Links m_links;
@@ -83,29 +87,25 @@ struct Machine {
     Ref_Ptr<Scripted_Controller> m_pad{new Scripted_Controller};
     Ref_Ptr<Menu_Screen> m_screen;
 
+    // Makes the machine's context (and its online user) current.
     class Scope {
     public:
-        explicit Scope(Machine& machine) : m_context(*machine.m_context)
-        {
-            Set_Event_Managers(nullptr, machine.m_events.get());
-            Set_Coop_Menu_Links(&machine.m_links);
-        }
-        ~Scope()
-        {
-            Set_Coop_Menu_Links(nullptr);
-            Set_Event_Managers(nullptr, nullptr);
-        }
+        explicit Scope(Machine& machine) : m_scope(machine.m_game) {}
 
     private:
-        Online_Context_Scope m_context;
+        Game_Context_Scope m_scope;
     };
 
     void Make(const Online_Config& config)
     {
         m_context = std::make_unique<Online_Context>(config);
-        Online_Context_Scope scope(*m_context);
+        m_game.m_online_context = m_context.get();
+        Scope scope(*this);
         m_network = std::make_unique<Network_Impl>();
-        m_events = std::make_unique<Event_Manager>(true, m_network.get(), nullptr);
+        m_event_link = std::make_unique<Network_Event_Link>(m_network.get());
+        m_events = std::make_unique<Event_Manager>(true, m_event_link.get());
+        Set_Event_Managers(nullptr, m_events.get());
+        Set_Coop_Menu_Links(&m_links);
         Matching_Links links;
         links.m_network = m_network.get();
         links.m_system_events = m_events.get();
@@ -123,9 +123,13 @@ struct Machine {
         Scope scope(*this);
         m_screen = Ref_Ptr<Menu_Screen>();
         m_matching.reset();
+        Set_Coop_Menu_Links(nullptr);
+        Set_Event_Managers(nullptr, nullptr);
         m_events.reset();
+        m_event_link.reset();
         m_network.reset();
         m_context.reset();
+        m_game.m_online_context = nullptr;
     }
     // Enters the screen and runs its first step, which builds its list.
     void Show(const Ref_Ptr<Menu_Screen>& screen)

@@ -5,6 +5,7 @@
 #include "Menu/Tests/Scripted_Controller.h"
 
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Screen_Challenge_Begin.h"

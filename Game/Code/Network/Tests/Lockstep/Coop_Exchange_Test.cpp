@@ -1,6 +1,7 @@
 // Two machines joined in process through their system event managers: the co-op menu states
 // and the input packets travel as system events, and what the peer may not send is refused.
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Coop_Menu_State.h"
 #include "Network/Tests/Loopback_Network.h"
@@ -30,8 +31,10 @@ protected:
     Loopback_Network m_host_net{false};
     Loopback_Network m_client_net{true};
     Fixed_Online_Matching m_matching{2};
-    Event_Manager m_host_system{true, &m_host_net, &m_matching};
-    Event_Manager m_client_system{true, &m_client_net, &m_matching};
+    Network_Event_Link m_host_link{&m_host_net, &m_matching};
+    Network_Event_Link m_client_link{&m_client_net, &m_matching};
+    Event_Manager m_host_system{true, &m_host_link};
+    Event_Manager m_client_system{true, &m_client_link};
 };
 
 // Counts the notify events a system manager delivers.

@@ -2,6 +2,7 @@
 // and waits for a client to join and leave. Exit 0 when both happened, 2 when the guard ran out.
 // Usage: Matching_Peer <rendezvous folder> <preference folder>
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Matching_Steam.h"
 #include "Network/Tests/Lockstep/Real_Time_Step.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
         return 1;
     Online_Context_Scope scope(context);
     Network_Impl network;
-    Event_Manager events(true, &network, nullptr);
+    Network_Event_Link event_link(&network);
+    Event_Manager events(true, &event_link);
     Matching_Links links;
     links.m_network = &network;
     links.m_system_events = &events;

@@ -3,6 +3,7 @@
 #include "Core/Log_Capture.h"
 #include "Events/Event_Listener.h"
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Tests/Loopback_Network.h"
 #include "Network/Network_Clock.h"
 #include "Network/Network_Error.h"
@@ -70,7 +71,7 @@ struct Machine {
 
     float m_clock = 1000.0f;
     Loopback_Network m_network;
-    Event_Manager m_events;
+    Linked_Event_Manager m_events;
     Network_Synchronizer_Manager m_manager;
     Recording_Owner m_owner;
     Error_Recorder m_errors;

@@ -7,6 +7,7 @@
 #include "Network/Tests/Lockstep/Real_Time_Step.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "Network/Network_Wire.h"
 #include "Network/Online_Matching_Steam.h"
@@ -32,6 +33,7 @@ constexpr float Step = 1.0f / 60.0f;
 struct Machine {
     std::unique_ptr<Online_Context> m_context;
     std::unique_ptr<Network_Impl> m_network;
+    std::unique_ptr<Network_Event_Link> m_event_link;
     std::unique_ptr<Event_Manager> m_events;
     std::unique_ptr<Online_Matching_Steam> m_matching;
 
@@ -42,7 +44,8 @@ struct Machine {
         m_network = std::make_unique<Network_Impl>();
         Matching_Links links;
         links.m_network = m_network.get();
-        m_events = std::make_unique<Event_Manager>(true, m_network.get(), nullptr);
+        m_event_link = std::make_unique<Network_Event_Link>(m_network.get());
+        m_events = std::make_unique<Event_Manager>(true, m_event_link.get());
         links.m_system_events = m_events.get();
         m_matching = std::make_unique<Online_Matching_Steam>(links);
         m_network->Set_Matching(m_matching.get());
@@ -61,6 +64,7 @@ struct Machine {
         Online_Context_Scope scope(*m_context);
         m_matching.reset();
         m_events.reset();
+        m_event_link.reset();
         m_network.reset();
         m_context.reset();
     }

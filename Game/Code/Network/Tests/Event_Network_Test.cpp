@@ -3,6 +3,7 @@
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
 #include "Events/Tests/Event_Test_Support.h"
+#include "Network/Network_Event_Link.h"
 #include "Network/Tests/Loopback_Network.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ TEST(Event_Post_Flags_Test, EachFlagOnEachMachine)
         SCOPED_TRACE(testing::Message() << "flags " << c.m_flags << " on " << Role_Name(c.m_role));
         Loopback_Network network(c.m_role == Role::client);
         Fixed_Online_Matching matching(c.m_role == Role::single ? 1 : 2);
-        Event_Manager manager(true, &network, &matching);
+        Network_Event_Link link(&network, &matching);
+        Event_Manager manager(true, &link);
         std::vector<Delivery> journal;
         Recording_Listener listener(Event_Ids::notify, journal);
         manager.Add_Listener(&listener);
@@ -89,7 +91,8 @@ TEST(Event_Post_Flags_Test, GameplayManagerNeverSends)
         SCOPED_TRACE(flags);
         Loopback_Network network(false);
         Fixed_Online_Matching matching(2);
-        Event_Manager manager(false, &network, &matching);
+        Network_Event_Link link(&network, &matching);
+        Event_Manager manager(false, &link);
         EXPECT_EQ(manager.Get_NLID(), Event_Manager::game_nlid);
         const u32 payload = 1;
         manager.Post(Event_Ids::notify, &payload, 4, flags);
@@ -100,7 +103,8 @@ TEST(Event_Post_Flags_Test, GameplayManagerNeverSends)
 TEST(Event_Post_Flags_Test, NoNetworkMeansALoneHost)
 {
     // Before the game's network exists every manager is a lone machine's.
-    Event_Manager manager(true, nullptr, nullptr);
+    Network_Event_Link link;
+    Event_Manager manager(true, &link);
     std::vector<Delivery> journal;
     Recording_Listener listener(Event_Ids::notify, journal);
     manager.Add_Listener(&listener);
@@ -115,7 +119,8 @@ TEST(Event_Post_Flags_Test, PayloadLargerThanThePostBufferIsNotSent)
 {
     Loopback_Network network(false);
     Fixed_Online_Matching matching(2);
-    Event_Manager manager(true, &network, &matching);
+    Network_Event_Link link(&network, &matching);
+    Event_Manager manager(true, &link);
     std::vector<Delivery> journal;
     Recording_Listener listener(Event_Ids::challenge_end, journal);
     manager.Add_Listener(&listener);
@@ -152,10 +157,14 @@ protected:
     Loopback_Network m_host_net{false};
     Loopback_Network m_client_net{true};
     Fixed_Online_Matching m_matching{2};
-    Event_Manager m_host_game{false, &m_host_net, &m_matching};
-    Event_Manager m_host_system{true, &m_host_net, &m_matching};
-    Event_Manager m_client_game{false, &m_client_net, &m_matching};
-    Event_Manager m_client_system{true, &m_client_net, &m_matching};
+    Network_Event_Link m_host_game_link{&m_host_net, &m_matching};
+    Network_Event_Link m_host_system_link{&m_host_net, &m_matching};
+    Network_Event_Link m_client_game_link{&m_client_net, &m_matching};
+    Network_Event_Link m_client_system_link{&m_client_net, &m_matching};
+    Event_Manager m_host_game{false, &m_host_game_link};
+    Event_Manager m_host_system{true, &m_host_system_link};
+    Event_Manager m_client_game{false, &m_client_game_link};
+    Event_Manager m_client_system{true, &m_client_system_link};
     std::vector<Delivery> m_journal;
 };
 

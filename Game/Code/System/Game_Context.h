@@ -1,0 +1,118 @@
+// Game_Context: the app-wide services of one running game, the current context and its scope.
+#pragma once
+
+// Forward declarations only: every layer reads the context, so it must sit below them all.
+class Achievements;
+class Coop_Menu_State;
+class Event_Manager;
+class Flash_Manager;
+class Local_Sample_Source;
+class Lua_Game_Services;
+class Menu_Manager;
+class Network;
+class Network_Synchronizer_Manager;
+class Online_Context;
+class Online_Matching;
+class Online_Platform;
+class Online_Rankings;
+class Save;
+class Step_Frame_Listener;
+class Sub_Category_Mixer;
+class Tessery_Controls;
+class Transition_Overlay;
+class View_Manager;
+struct Coop_Menu_Links;
+
+/// What one game reaches through the named accessors (Get_Event_Manager, Save::Instance...).
+/// The context owns nothing: whoever creates a service registers it here (or the service
+/// registers itself into the context current at its construction) and removes it again.
+/// A null member means "none", exactly as the accessor answered before a service existed.
+struct Game_Context {
+    // Events.
+    Event_Manager* m_event_manager = nullptr;
+    Event_Manager* m_system_event_manager = nullptr;
+
+    // Network and the online platform.
+    Network* m_network = nullptr;
+    Online_Matching* m_online_matching = nullptr;
+    Network_Synchronizer_Manager* m_synchronizer_manager = nullptr;
+    Local_Sample_Source* m_local_sample_source = nullptr;
+    Step_Frame_Listener* m_step_frame_listener = nullptr;
+    Online_Platform* m_online_platform = nullptr;
+    Online_Rankings* m_online_rankings = nullptr;
+    Achievements* m_achievements = nullptr;
+    /// The online layer's user of this game; a scope makes it current together with this
+    /// context (left alone when null).
+    Online_Context* m_online_context = nullptr;
+
+    // Co-op menus.
+    Coop_Menu_State* m_coop_menu_state = nullptr;
+    const Coop_Menu_Links* m_coop_menu_links = nullptr;
+
+    // System.
+    Save* m_save = nullptr;
+    Tessery_Controls* m_controls = nullptr;
+    Sub_Category_Mixer* m_mixer = nullptr;
+
+    // Presentation.
+    Menu_Manager* m_menu_manager = nullptr;
+    Flash_Manager* m_flash_manager = nullptr;
+    View_Manager* m_view_manager = nullptr;
+    Transition_Overlay* m_transition_overlay = nullptr;
+
+    // Scripting.
+    Lua_Game_Services* m_lua_game_services = nullptr;
+
+    // The running game's level parts (filled by the game manager)
+};
+
+/// The current context: the one a scope made current, else the process's default context
+/// (so a program that runs one game never needs a scope).
+Game_Context& Current_Game_Context();
+
+/// The process's default context (current when no scope is active).
+Game_Context& Default_Game_Context();
+
+/// Makes a context current (and its online context, when it has one) for a scope, then
+/// restores the previous ones, also when the scope is left by an exception. Switch contexts on
+/// the main thread only, while no other thread reads the accessors.
+class Game_Context_Scope {
+public:
+    explicit Game_Context_Scope(Game_Context& context);
+    ~Game_Context_Scope();
+    Game_Context_Scope(const Game_Context_Scope&) = delete;
+    Game_Context_Scope& operator=(const Game_Context_Scope&) = delete;
+
+private:
+    Game_Context* m_previous;
+    Online_Context* m_previous_online;
+    bool m_switched_online;
+};
+
+/// A service's entry in the context current at its construction: the constructor stores the
+/// object in the given member, the destructor clears it only if the object is still the one
+/// registered there (a newer one may have taken the place), in the context it registered in.
+template <class T>
+class Game_Context_Entry {
+public:
+    Game_Context_Entry(T* Game_Context::*member, T* object)
+        : m_context(&Current_Game_Context()), m_member(member), m_object(object)
+    {
+        m_context->*m_member = object;
+    }
+    ~Game_Context_Entry()
+    {
+        if (m_context->*m_member == m_object)
+            m_context->*m_member = nullptr;
+    }
+    Game_Context_Entry(const Game_Context_Entry&) = delete;
+    Game_Context_Entry& operator=(const Game_Context_Entry&) = delete;
+
+    /// The context the object registered in.
+    Game_Context& Context() const { return *m_context; }
+
+private:
+    Game_Context* m_context;
+    T* Game_Context::*m_member;
+    T* m_object;
+};
