@@ -26,6 +26,12 @@ endif()
 set(TESSERY_EMULATOR "" CACHE FILEPATH "Runs every test program under this emulator (qemu-i386-static)")
 option(TESSERY_I386_EMULATED "i386 programs run under an emulator on this machine" OFF)
 
+# Every test's guard: a hang fails within it rather than holding CI. No test may need longer; one
+# that would is made cheaper or split, never given a longer guard.
+set(TESSERY_TEST_TIMEOUT 600)
+# The shards a whole test binary is split into where test programs run under an emulator.
+set(_tessery_emulated_shards 4)
+
 set(_tessery_test_env "TESSERY_ASSERT_ANSWER=fail")
 if(TESSERY_EMULATOR)
   list(APPEND _tessery_test_env "TESSERY_TEST_EMULATOR=${TESSERY_EMULATOR}")
@@ -95,11 +101,20 @@ function(tessery_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${_labels}")
+      PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+  elseif(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
+    # Under an emulator a whole binary can outlast the guard: its cases are split into shards
+    # (GoogleTest's own sharding), each a test of its own, which also lets the shards go side by side.
+    foreach(_shard RANGE 1 ${_tessery_emulated_shards})
+      math(EXPR _index "${_shard} - 1")
+      set(_shard_name "${name}_${_shard}_of_${_tessery_emulated_shards}")
+      add_test(NAME ${_shard_name} COMMAND /usr/bin/env GTEST_TOTAL_SHARDS=${_tessery_emulated_shards}
+        GTEST_SHARD_INDEX=${_index} ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
+      set_tests_properties(${_shard_name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
-    # A whole binary under an emulator with the sanitizers on a small machine takes a while.
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 2400)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
   endif()
 endfunction()
 
