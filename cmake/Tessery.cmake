@@ -46,6 +46,28 @@ if(TESSERY_SANITIZE AND (TESSERY_EMULATOR OR TESSERY_I386_EMULATED))
   set(_tessery_emulated ON)
 endif()
 
+# The tests a build holds, named by labels: each preset in CMakePresets.json sets its list, the one
+# place that says what its run covers. Every test also carries the label of its kind, given by
+# tessery_add_test: "unit" (starts no program and draws nothing), "gl" (draws with OpenGL in its
+# own process) or "program" (starts the game: its environment names TESSERY_PROGRAM). A test is
+# built and registered when one of its labels is listed (an empty list: every test); the others are
+# left out of the build, so a preset compiles only what it runs.
+set(TESSERY_TEST_LABELS "" CACHE STRING "Build and register only the tests with one of these labels (empty: all)")
+
+# tessery_test_selected(<out> <label...>): whether a test with these labels is in this build's set.
+function(tessery_test_selected out)
+  set(_selected FALSE)
+  if(NOT TESSERY_TEST_LABELS)
+    set(_selected TRUE)
+  endif()
+  foreach(_label IN LISTS ARGN)
+    if(_label IN_LIST TESSERY_TEST_LABELS)
+      set(_selected TRUE)
+    endif()
+  endforeach()
+  set(${out} ${_selected} PARENT_SCOPE)
+endfunction()
+
 # tessery_add_test(<name> LABEL <label...> SOURCES <files...> [LIBS <targets...>]
 #                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK] [GL])
 # One GoogleTest executable, run as one CTest test carrying the label: starting a process per test
@@ -69,9 +91,24 @@ function(tessery_add_test name)
   if(NOT T_LABEL)
     message(FATAL_ERROR "tessery_add_test(${name}): a LABEL is required")
   endif()
-  add_executable(${name} ${T_SOURCES})
+  set(_kind unit)
+  if(T_GL)
+    set(_kind gl)
+  endif()
+  if(T_ENVIRONMENT MATCHES "(^|;)TESSERY_PROGRAM=")
+    set(_kind program)
+  endif()
+  list(APPEND T_LABEL ${_kind})
+  tessery_test_selected(_selected ${T_LABEL})
   # Test_Support (libs/Core/Testing): helpers only tests see (log capture, scratch folders, waiting
   # on a condition and the like).
+  if(NOT _selected)
+    # Outside this build's set: the target exists (callers add to it) but is neither built nor run.
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
