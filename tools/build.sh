@@ -3,6 +3,7 @@
 # tools/build.sh [default|sanitize|i386|i386-sanitize]
 # TESSERY_EMULATE=1 runs every test program of an i386 preset under qemu-i386 even where i386 runs
 # natively. TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
+# TESSERY_TEST_LABELS='unit;gl;program' (say) builds another set of tests than the preset's.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
@@ -23,6 +24,9 @@ case "$PRESET" in
 esac
 WERROR=OFF
 [ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
+# TESSERY_TEST_LABELS, when set, replaces the preset's set of tests (CMakePresets.json) for this build.
+SET_OF_TESTS=()
+[ -n "${TESSERY_TEST_LABELS+set}" ] && SET_OF_TESTS=("-DTESSERY_TEST_LABELS=$TESSERY_TEST_LABELS")
 cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" \
-  -DTESSERY_WERROR="$WERROR" >/dev/null
+  -DTESSERY_WERROR="$WERROR" "${SET_OF_TESTS[@]}" >/dev/null
 cmake --build --preset "$PRESET"
