@@ -6,8 +6,10 @@
 add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off -D_FILE_OFFSET_BITS=64)
 
 add_compile_options(-Wall -Wextra
-  # __FILE__ relative to the tree: assertion reports name files without the build machine's paths.
-  "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+  # __FILE__ and the debug information's paths relative to the tree: assertion reports name files
+  # without the build machine's paths, and an object compiled in one clone serves every other one
+  # from the compiler cache (tools/build.sh sets its base folder to the tree).
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 # The build stays warning-free: CI turns every warning into an error.
 if(TESSERY_WERROR)
   add_compile_options(-Werror)

@@ -22,6 +22,10 @@ case "$PRESET" in
     [ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && EMULATED=ON
     ;;
 esac
+# One compiler cache serves every clone of the tree on the machine: ccache hashes the paths inside
+# the tree relative to its root (cmake/Tessery.cmake maps the debug information's paths alike), so a
+# fresh clone elsewhere compiles from what the developer's own builds left.
+export CCACHE_BASEDIR="$ROOT"
 WERROR=OFF
 [ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
 # TESSERY_TEST_LABELS, when set, replaces the preset's set of tests (CMakePresets.json) for this build.
