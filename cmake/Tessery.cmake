@@ -41,6 +41,10 @@ endif()
 if(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
   list(APPEND _tessery_test_env "TESSERY_TEST_I386_EMULATED=1")
 endif()
+set(_tessery_gallium_driver llvmpipe)
+if(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
+  set(_tessery_gallium_driver softpipe)
+endif()
 set(_tessery_emulated OFF)
 if(TESSERY_SANITIZE AND (TESSERY_EMULATOR OR TESSERY_I386_EMULATED))
   # LeakSanitizer needs ptrace, which qemu-user lacks: an instrumented program would hang at exit.
@@ -80,11 +84,12 @@ function(tessery_add_test name)
   # LABEL takes one or more labels: a binary that also holds the tests of a later mend carries both.
   cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_GL)
-    # softpipe is Mesa's renderer without a JIT: llvmpipe's generated code crashed under qemu on two
-    # cores. Mesa leaks by itself, and under ASan it outgrows a 32-bit address space when one process
-    # makes a context for every test, so sanitized each test gets a process of its own, and under
-    # the emulator even one context needs ASan's quarantine off.
-    list(APPEND T_ENVIRONMENT SDL_VIDEODRIVER=offscreen GALLIUM_DRIVER=softpipe)
+    # Mesa's software renderers, chosen for the test and the programs it starts: llvmpipe draws
+    # many times faster, but its generated code crashed under qemu on two cores, so under an
+    # emulator softpipe (no JIT) draws instead. Mesa leaks by itself, and under ASan it outgrows a
+    # 32-bit address space when one process makes a context for every test, so sanitized each test
+    # gets a process of its own, and under the emulator even one context needs ASan's quarantine off.
+    list(APPEND T_ENVIRONMENT SDL_VIDEODRIVER=offscreen GALLIUM_DRIVER=${_tessery_gallium_driver})
     set(T_NO_LEAK_CHECK ON)
     if(TESSERY_SANITIZE)
       set(T_EACH_IN_OWN_PROCESS ON)

@@ -26,6 +26,10 @@ std::string Read_Whole_File(const std::string& path);
 /// The capture at path as ARGB8888 pixels (the caller frees them), or null.
 SDL_Surface* Load_Capture(const std::string& path);
 
+/// Keys that skip the splash clip and wait until the title is shown: a run from the start whose
+/// checks are not about the splash spends its seconds elsewhere.
+inline constexpr const char* Skip_To_Title_Keys = "Screen=Screen_Splash,Return,Screen=Screen_Title";
+
 class Program_Run {
 public:
     /// A guard only, well inside the test's own time-out, so that a hang fails here and says what
