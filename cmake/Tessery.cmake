@@ -16,6 +16,19 @@ if(TESSERY_WERROR)
 endif()
 # Stack traces resolve the program's own symbols through dladdr.
 add_link_options(-rdynamic)
+# lld links the many test programs several times faster than the default linker (which stays where
+# lld is missing).
+find_program(TESSERY_LLD ld.lld)
+if(TESSERY_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+# Test programs keep line tables only (file and line in every stack and sanitizer report): full
+# debug information made their objects four times larger and their compiles a third slower. The
+# program and the libraries keep the build type's full debug information.
+set(TESSERY_TEST_DEBUG_OPTIONS "")
+if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  set(TESSERY_TEST_DEBUG_OPTIONS -g1)
+endif()
 
 if(TESSERY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -117,6 +130,7 @@ function(tessery_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${TESSERY_TEST_DEBUG_OPTIONS})
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
   # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.
