@@ -23,7 +23,7 @@ constexpr int Width = 320, Height = 240;
 constexpr int Prompt_X0 = 200, Prompt_X1 = 310, Prompt_Y0 = 185, Prompt_Y1 = 200;
 
 // Down to the settings (as the start-up frame test goes), then down twice to the gamma line.
-const char* const To_Gamma_Line = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Settings,Down,Down";
+const char* const To_Gamma_Line = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Settings,F13:60,Down,Down";
 
 SDL_Surface* Capture(Program_Run& run, const std::string& keys)
 {

@@ -122,8 +122,9 @@ TEST_F(Startup_Frame_Test, Accept_On_The_Title_Opens_The_Main_Menu_In_Its_Place)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // The gate waits until the main menu is on top with its fade-in over, past the load screen.
-    ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main"));
+    // The gate waits until the main menu is on top with its fade-in over, past the load screen; F13
+    // (no key of the game's), held a second, lets its lines settle.
+    ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main,F13:60"));
     // Solo play, multiplayer, leaderboards, options and exit: five lines, no continue without a save.
     Expect_Ink(First_Line);
     Expect_Ink(Fourth_Line);
@@ -136,7 +137,7 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,"
-                                    "Screen=Screen_Settings"));
+                                    "Screen=Screen_Settings,F13:60"));
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);
