@@ -6,14 +6,29 @@
 add_compile_options(-msse2 -mfpmath=sse -ffp-contract=off -D_FILE_OFFSET_BITS=64)
 
 add_compile_options(-Wall -Wextra
-  # __FILE__ relative to the tree: assertion reports name files without the build machine's paths.
-  "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+  # __FILE__ and the debug information's paths relative to the tree: assertion reports name files
+  # without the build machine's paths, and an object compiled in one clone serves every other one
+  # from the compiler cache (tools/build.sh sets its base folder to the tree).
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 # The build stays warning-free: CI turns every warning into an error.
 if(TESSERY_WERROR)
   add_compile_options(-Werror)
 endif()
 # Stack traces resolve the program's own symbols through dladdr.
 add_link_options(-rdynamic)
+# lld links the many test programs several times faster than the default linker (which stays where
+# lld is missing).
+find_program(TESSERY_LLD ld.lld)
+if(TESSERY_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+# Test programs keep line tables only (file and line in every stack and sanitizer report): full
+# debug information made their objects four times larger and their compiles a third slower. The
+# program and the libraries keep the build type's full debug information.
+set(TESSERY_TEST_DEBUG_OPTIONS "")
+if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  set(TESSERY_TEST_DEBUG_OPTIONS -g1)
+endif()
 
 if(TESSERY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -26,6 +41,12 @@ endif()
 set(TESSERY_EMULATOR "" CACHE FILEPATH "Runs every test program under this emulator (qemu-i386-static)")
 option(TESSERY_I386_EMULATED "i386 programs run under an emulator on this machine" OFF)
 
+# Every test's guard: a hang fails within it rather than holding CI. No test may need longer; one
+# that would is made cheaper or split, never given a longer guard.
+set(TESSERY_TEST_TIMEOUT 600)
+# The shards a whole test binary is split into where test programs run under an emulator.
+set(_tessery_emulated_shards 4)
+
 set(_tessery_test_env "TESSERY_ASSERT_ANSWER=fail")
 if(TESSERY_EMULATOR)
   list(APPEND _tessery_test_env "TESSERY_TEST_EMULATOR=${TESSERY_EMULATOR}")
@@ -33,12 +54,38 @@ endif()
 if(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
   list(APPEND _tessery_test_env "TESSERY_TEST_I386_EMULATED=1")
 endif()
+set(_tessery_gallium_driver llvmpipe)
+if(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
+  set(_tessery_gallium_driver softpipe)
+endif()
 set(_tessery_emulated OFF)
 if(TESSERY_SANITIZE AND (TESSERY_EMULATOR OR TESSERY_I386_EMULATED))
   # LeakSanitizer needs ptrace, which qemu-user lacks: an instrumented program would hang at exit.
   message(STATUS "Leak detection is off: i386 programs run under an emulator here")
   set(_tessery_emulated ON)
 endif()
+
+# The tests a build holds, named by labels: each preset in CMakePresets.json sets its list, the one
+# place that says what its run covers. Every test also carries the label of its kind, given by
+# tessery_add_test: "unit" (starts no program and draws nothing), "gl" (draws with OpenGL in its
+# own process) or "program" (starts the game: its environment names TESSERY_PROGRAM). A test is
+# built and registered when one of its labels is listed (an empty list: every test); the others are
+# left out of the build, so a preset compiles only what it runs.
+set(TESSERY_TEST_LABELS "" CACHE STRING "Build and register only the tests with one of these labels (empty: all)")
+
+# tessery_test_selected(<out> <label...>): whether a test with these labels is in this build's set.
+function(tessery_test_selected out)
+  set(_selected FALSE)
+  if(NOT TESSERY_TEST_LABELS)
+    set(_selected TRUE)
+  endif()
+  foreach(_label IN LISTS ARGN)
+    if(_label IN_LIST TESSERY_TEST_LABELS)
+      set(_selected TRUE)
+    endif()
+  endforeach()
+  set(${out} ${_selected} PARENT_SCOPE)
+endfunction()
 
 # tessery_add_test(<name> LABEL <label...> SOURCES <files...> [LIBS <targets...>]
 #                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK] [GL])
@@ -50,11 +97,12 @@ function(tessery_add_test name)
   # LABEL takes one or more labels: a binary that also holds the tests of a later mend carries both.
   cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_GL)
-    # softpipe is Mesa's renderer without a JIT: llvmpipe's generated code crashed under qemu on two
-    # cores. Mesa leaks by itself, and under ASan it outgrows a 32-bit address space when one process
-    # makes a context for every test, so sanitized each test gets a process of its own, and under
-    # the emulator even one context needs ASan's quarantine off.
-    list(APPEND T_ENVIRONMENT SDL_VIDEODRIVER=offscreen GALLIUM_DRIVER=softpipe)
+    # Mesa's software renderers, chosen for the test and the programs it starts: llvmpipe draws
+    # many times faster, but its generated code crashed under qemu on two cores, so under an
+    # emulator softpipe (no JIT) draws instead. Mesa leaks by itself, and under ASan it outgrows a
+    # 32-bit address space when one process makes a context for every test, so sanitized each test
+    # gets a process of its own, and under the emulator even one context needs ASan's quarantine off.
+    list(APPEND T_ENVIRONMENT SDL_VIDEODRIVER=offscreen GALLIUM_DRIVER=${_tessery_gallium_driver})
     set(T_NO_LEAK_CHECK ON)
     if(TESSERY_SANITIZE)
       set(T_EACH_IN_OWN_PROCESS ON)
@@ -63,10 +111,26 @@ function(tessery_add_test name)
   if(NOT T_LABEL)
     message(FATAL_ERROR "tessery_add_test(${name}): a LABEL is required")
   endif()
-  add_executable(${name} ${T_SOURCES})
+  set(_kind unit)
+  if(T_GL)
+    set(_kind gl)
+  endif()
+  if(T_ENVIRONMENT MATCHES "(^|;)TESSERY_PROGRAM=")
+    set(_kind program)
+  endif()
+  list(APPEND T_LABEL ${_kind})
+  tessery_test_selected(_selected ${T_LABEL})
   # Test_Support (libs/Core/Testing): helpers only tests see (log capture, scratch folders, waiting
   # on a condition and the like).
+  if(NOT _selected)
+    # Outside this build's set: the target exists (callers add to it) but is neither built nor run.
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${TESSERY_TEST_DEBUG_OPTIONS})
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
   # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.
@@ -95,11 +159,20 @@ function(tessery_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${_labels}")
+      PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+  elseif(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
+    # Under an emulator a whole binary can outlast the guard: its cases are split into shards
+    # (GoogleTest's own sharding), each a test of its own, which also lets the shards go side by side.
+    foreach(_shard RANGE 1 ${_tessery_emulated_shards})
+      math(EXPR _index "${_shard} - 1")
+      set(_shard_name "${name}_${_shard}_of_${_tessery_emulated_shards}")
+      add_test(NAME ${_shard_name} COMMAND /usr/bin/env GTEST_TOTAL_SHARDS=${_tessery_emulated_shards}
+        GTEST_SHARD_INDEX=${_index} ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
+      set_tests_properties(${_shard_name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
-    # A whole binary under an emulator with the sanitizers on a small machine takes a while.
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT 2400)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
   endif()
 endfunction()
 

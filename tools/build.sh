@@ -3,6 +3,7 @@
 # tools/build.sh [default|sanitize|i386|i386-sanitize]
 # TESSERY_EMULATE=1 runs every test program of an i386 preset under qemu-i386 even where i386 runs
 # natively. TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
+# TESSERY_TEST_LABELS='unit;gl;program' (say) builds another set of tests than the preset's.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
@@ -21,8 +22,15 @@ case "$PRESET" in
     [ "$("$ROOT/tools/i386_mode.sh")" = emulated ] && EMULATED=ON
     ;;
 esac
+# One compiler cache serves every clone of the tree on the machine: ccache hashes the paths inside
+# the tree relative to its root (cmake/Tessery.cmake maps the debug information's paths alike), so a
+# fresh clone elsewhere compiles from what the developer's own builds left.
+export CCACHE_BASEDIR="$ROOT"
 WERROR=OFF
 [ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
+# TESSERY_TEST_LABELS, when set, replaces the preset's set of tests (CMakePresets.json) for this build.
+SET_OF_TESTS=()
+[ -n "${TESSERY_TEST_LABELS+set}" ] && SET_OF_TESTS=("-DTESSERY_TEST_LABELS=$TESSERY_TEST_LABELS")
 cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" \
-  -DTESSERY_WERROR="$WERROR" >/dev/null
+  -DTESSERY_WERROR="$WERROR" "${SET_OF_TESTS[@]}" >/dev/null
 cmake --build --preset "$PRESET"

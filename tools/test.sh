@@ -8,11 +8,19 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
 shift || true
+started=$(date +%s)
 "$ROOT/tools/setup.sh" "$PRESET"
 if [ "$PRESET" = i386-sanitize ] &&
    { [ "${TESSERY_EMULATE:-0}" = 1 ] || [ "$("$ROOT/tools/i386_mode.sh")" = emulated ]; }; then
   echo "test: leak detection is off: i386 programs run under an emulator here"
 fi
+set_up=$(date +%s)
 "$ROOT/tools/build.sh" "$PRESET"
+built=$(date +%s)
 cd "$ROOT"
-ctest --preset "$PRESET" -j "$(nproc)" "$@"
+status=0
+ctest --preset "$PRESET" -j "$(nproc)" "$@" || status=$?
+tested=$(date +%s)
+# What the run cost, step by step (tools/ci_time.sh collects these lines).
+echo "test: $PRESET: set-up $((set_up - started)) s, build $((built - set_up)) s, tests $((tested - built)) s on $(nproc) cores"
+exit "$status"

@@ -34,7 +34,7 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
         EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
     }
     EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
-    ASSERT_TRUE(both_in) << "host:\n" << host.Console() << "\nclient:\n" << client.Console();
+    ASSERT_TRUE(both_in) << "waited for \"" << Coop_In_Level << "\" from both; host:\n" << host.Console() << "\nclient:\n" << client.Console();
 
     const std::string host_log = host.Console();
     const std::string client_log = client.Console();

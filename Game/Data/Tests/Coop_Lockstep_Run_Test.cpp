@@ -144,7 +144,7 @@ void Replay(const std::string& player_0_file, const std::string& player_1_file, 
     }
     EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
     const std::string host_log = host.Console(), client_log = client.Console();
-    ASSERT_TRUE(both_played) << "host:\n" << host_log << "\nclient:\n" << client_log;
+    ASSERT_TRUE(both_played) << "waited for \"" << last << "\" from both; host:\n" << host_log << "\nclient:\n" << client_log;
 
     for (const std::string* log : {&host_log, &client_log}) {
         EXPECT_EQ(seed, Seed(*log)) << "the recorded game's seed";
@@ -220,7 +220,7 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
     const std::string host_log = host.Console();
     const std::string client_log = client.Console();
-    ASSERT_TRUE(both_played) << "host:\n" << host_log << "\nclient:\n" << client_log;
+    ASSERT_TRUE(both_played) << "waited for \"" << last << "\" from both; host:\n" << host_log << "\nclient:\n" << client_log;
 
     // Every check the two made agrees, and neither saw a mismatch or refused a hash.
     const std::map<unsigned, std::string> host_hashes = Hashes(host_log), client_hashes = Hashes(client_log);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,8 @@ inline const std::string Coop_Client_Keys =
 constexpr const char* Coop_In_Level = "levels.meadow_gate: first update";
 
 // Two programs share the processors, each from its start through the splash, the menus and a
-// level load: under an emulator on a busy machine a phase may take many minutes. Only a guard.
-constexpr std::chrono::minutes Coop_Phase_Time_Out{40};
+// level load. Only a guard, inside the test's own time-out, so that a hang fails naming its phase.
+constexpr std::chrono::minutes Coop_Phase_Time_Out{4};
 
 /// The options of one of the pair: its keys, the shared rendezvous folder, and more environment.
 inline Program_Run::Options Coop_Options(const Program_Run& run, const std::string& keys, const std::string& online_dir,
@@ -69,6 +70,9 @@ inline pid_t Coop_Start_Client_When_Open(Program_Run& client, const Program_Run:
             return !std::filesystem::is_empty(online_dir + "/lobbies", none) && !none;
         },
         Coop_Phase_Time_Out);
+    if (!open)
+        ADD_FAILURE() << "the host's lobby did not open in " << online_dir << " within "
+                      << Coop_Phase_Time_Out.count() << " min";
     return open ? client.Start(options) : -1;
 }
 

@@ -35,10 +35,15 @@ struct Picture_Case {
 };
 
 // Main menu, options (the fourth line), then the options' lines: controls second, concept art fourth.
+// Each screen is waited for until shown; F13 (no key of the game's), held a second at the end, lets
+// the picture fade in.
 const Picture_Case Cases[] = {
-    {"the gallery's locked picture", "Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Down,Return,F13:240",
+    {"the gallery's locked picture",
+     "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Down,Return,"
+     "Screen=Screen_Concept_Art,F13:60",
      -1.0, 1.0, -0.5, 0.7, {140, 140, 153}, {77, 77, 87}},
-    {"the controls screen's keyboard", "Return,F13:240,Down,Down,Down,Return,F13:240,Down,Return,F13:240",
+    {"the controls screen's keyboard",
+     "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Return,Screen=Screen_Controls,F13:60",
      -0.45, 0.45, -0.28, 0.4, {191, 199, 217}, {82, 87, 102}},
 };
 
@@ -73,8 +78,7 @@ TEST(Menu_Picture_Frame_Test, Pictures_Show_In_Their_Boxes)
         options.arguments = {"-nocontrolfocus"};
         options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
                                {"TESSERY_CAPTURE_PATH", path},
-                               {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"},
-                               {"TESSERY_CAPTURE_KEYS", c.keys}};
+                               {"TESSERY_CAPTURE_KEYS", std::string(Testing::Skip_To_Title_Keys) + "," + c.keys}};
         ASSERT_EQ(0, run.Run(options)) << run.Console();
         SDL_Surface* pixels = Testing::Load_Capture(path);
         ASSERT_NE(nullptr, pixels) << SDL_GetError();

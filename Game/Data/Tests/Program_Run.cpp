@@ -176,6 +176,9 @@ int Program_Run::Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out)
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the program in " << m_dir << " had not ended after "
+                  << std::chrono::duration_cast<std::chrono::seconds>(time_out).count()
+                  << " s and was killed; its console ended with:\n" << Console_Tail();
     return -1;
 }
 
@@ -217,7 +220,22 @@ std::string Program_Run::Console()
 
 bool Program_Run::Wait_For_Console(const char* text)
 {
-    return Poll_Until([&] { return Console().find(text) != std::string::npos; }, Run_Time_Out);
+    if (Poll_Until([&] { return Console().find(text) != std::string::npos; }, Run_Time_Out))
+        return true;
+    ADD_FAILURE() << "waited " << std::chrono::duration_cast<std::chrono::seconds>(Run_Time_Out).count()
+                  << " s for \"" << text << "\" in the program's console; it ended with:\n" << Console_Tail();
+    return false;
+}
+
+std::string Program_Run::Console_Tail()
+{
+    const std::string text = Console();
+    size_t start = text.size();
+    for (int lines = 0; lines < 20 && start > 0; ++lines) {
+        const size_t newline = text.rfind('\n', start - 1);
+        start = newline == std::string::npos ? 0 : newline;
+    }
+    return text.substr(start);
 }
 
 void Program_Run::Close_Terminal()

@@ -26,10 +26,15 @@ std::string Read_Whole_File(const std::string& path);
 /// The capture at path as ARGB8888 pixels (the caller frees them), or null.
 SDL_Surface* Load_Capture(const std::string& path);
 
+/// Keys that skip the splash clip and wait until the title is shown: a run from the start whose
+/// checks are not about the splash spends its seconds elsewhere.
+inline constexpr const char* Skip_To_Title_Keys = "Screen=Screen_Splash,Return,Screen=Screen_Title";
+
 class Program_Run {
 public:
-    /// A run under a software rasteriser and an emulator on a busy machine: a long guard.
-    static constexpr std::chrono::milliseconds Run_Time_Out{1200000};
+    /// A guard only, well inside the test's own time-out, so that a hang fails here and says what
+    /// it waited for: a run under the sanitizers on two busy cores ends far sooner.
+    static constexpr std::chrono::milliseconds Run_Time_Out{240000};
 
     /// Where the program's console goes: a terminal of its own (so that it colours its lines), or
     /// a file in the folder.
@@ -69,7 +74,8 @@ public:
 
     /// Starts the program in the folder; -1 when it could not.
     pid_t Start(const Options& options);
-    /// The exit code, or -1 when it did not end before the guard gave up (it is then killed).
+    /// The exit code, or -1 when it did not end before the guard gave up (it is then killed, and the
+    /// test fails naming the wait and the console's last lines).
     int Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out = Run_Time_Out);
     /// SIGINT, then the exit code as Wait_For_Exit gives it.
     int Interrupt_And_Wait(pid_t pid);
@@ -80,12 +86,15 @@ public:
     std::string Console();
     /// The console file's text of the run that wrote it.
     std::string Console_File(const std::string& name) const { return Read_Whole_File(m_dir + "/" + name); }
+    /// True once the console holds text; else, after the guard, false and a failure naming the text.
     bool Wait_For_Console(const char* text);
     /// Once the program has ended: waits until its terminal's output is all read, and closes it.
     void Close_Terminal();
     void Clear_Console();
 
 private:
+    /// The console's last lines, for a failure's message.
+    std::string Console_Tail();
     /// Writes the settings file with the graphics quality the run or the build asks for, if any.
     void Write_Graphics_Quality(const Options& options) const;
 

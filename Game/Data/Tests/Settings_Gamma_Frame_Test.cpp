@@ -23,7 +23,7 @@ constexpr int Width = 320, Height = 240;
 constexpr int Prompt_X0 = 200, Prompt_X1 = 310, Prompt_Y0 = 185, Prompt_Y1 = 200;
 
 // Down to the settings (as the start-up frame test goes), then down twice to the gamma line.
-const char* const To_Gamma_Line = "Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Return,F13:240,Down,Down";
+const char* const To_Gamma_Line = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Settings,F13:60,Down,Down";
 
 SDL_Surface* Capture(Program_Run& run, const std::string& keys)
 {
@@ -33,8 +33,7 @@ SDL_Surface* Capture(Program_Run& run, const std::string& keys)
     options.arguments = {"-nocontrolfocus"};
     options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
                            {"TESSERY_CAPTURE_PATH", path},
-                           {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"},
-                           {"TESSERY_CAPTURE_KEYS", keys}};
+                           {"TESSERY_CAPTURE_KEYS", std::string(Testing::Skip_To_Title_Keys) + "," + keys}};
     EXPECT_EQ(0, run.Run(options)) << run.Console();
     SDL_Surface* pixels = Testing::Load_Capture(path);
     return pixels;

@@ -45,9 +45,13 @@ protected:
             SDL_FreeSurface(m_pixels);
     }
 
-    // Runs from the start to the title, presses keys there, and captures a frame afterwards.
-    void Capture(const char* keys) { Capture_After("Screen_Title", "5", keys); }
-    void Capture_After(const char* screen, const char* frames, const char* keys)
+    // Runs from the start to the title (the splash skipped: the tests of the splash watch it whole),
+    // presses keys there, and captures a frame afterwards.
+    void Capture(const char* keys)
+    {
+        Capture_After("", "5", std::string(Testing::Skip_To_Title_Keys) + (*keys != '\0' ? "," : "") + keys);
+    }
+    void Capture_After(const char* screen, const char* frames, const std::string& keys)
     {
         const std::string path = m_run.Dir() + "/frame.bmp";
         Program_Run::Options options;
@@ -57,7 +61,7 @@ protected:
         options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
                                {"TESSERY_CAPTURE_PATH", path},
                                {"TESSERY_CAPTURE_AFTER_SCREEN", screen}};
-        if (*keys != '\0')
+        if (!keys.empty())
             options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
         ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
         m_pixels = Testing::Load_Capture(path);
@@ -118,8 +122,9 @@ TEST_F(Startup_Frame_Test, Accept_On_The_Title_Opens_The_Main_Menu_In_Its_Place)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // F13 does nothing: held, it lets the load screen and the fades pass.
-    ASSERT_NO_FATAL_FAILURE(Capture("Return,F13:240"));
+    // The gate waits until the main menu is on top with its fade-in over, past the load screen; F13
+    // (no key of the game's), held a second, lets its lines settle.
+    ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main,F13:60"));
     // Solo play, multiplayer, leaderboards, options and exit: five lines, no continue without a save.
     Expect_Ink(First_Line);
     Expect_Ink(Fourth_Line);
@@ -131,7 +136,8 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    ASSERT_NO_FATAL_FAILURE(Capture("Return,F13:240,Down,Down,Down,Return,F13:240,Down,Down,Return,F13:240"));
+    ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,"
+                                    "Screen=Screen_Settings,F13:60"));
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);

@@ -57,7 +57,7 @@ protected:
         options.environment = {{"TESSERY_BENCHMARK", "1"},
                                {"TESSERY_BENCHMARK_STEPS", std::to_string(Measured_Steps)},
                                {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"}};
-        return m_run.Run(options, std::chrono::minutes(30));
+        return m_run.Run(options);
     }
 
     Program_Run m_run;

@@ -102,7 +102,9 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_Show_In_Their_Colours_Abov
         for (const Found* f : {&dark, &light}) {
             if (f->count == 0)
                 continue;
-            EXPECT_LT(f->max_y, floor_row) << "above the floor";
+            // A bullet striking the floor may touch its top row in the frame of the strike (a fast
+            // renderer draws every step), never lie below it.
+            EXPECT_LE(f->max_y, floor_row) << "above the floor";
         }
         SDL_FreeSurface(frame);
         if (dark.count > 0 && light.count > 0) {

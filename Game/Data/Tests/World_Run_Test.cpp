@@ -196,7 +196,8 @@ TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place
          2.0,
          0.0,
          {{"sky (layer 1)", 2.0, 6.0, 60.0, 0x3060C0},
-          {"hills (layer 2), left of the player", 0.8, -5.0, 20.0, 0x206020},
+          // Clear of the glow left of the entry, which a fast machine still shows five frames in.
+          {"hills (layer 2), left of the player", -1.0, -5.0, 20.0, 0x206020},
           {"ground", 2.0, -6.7, 0.0, 0x805020},
           {"red block", -6.0, -4.0, 0.0, 0xE02020},
           {"red block's left edge", -7.5, -4.0, 0.0, 0xE02020},

@@ -71,9 +71,9 @@ protected:
         return pid;
     }
 
-    // A whole run (120 frames drawn by a software rasteriser under an emulator, on a machine that may
-    // be busy with other builds) takes far longer than one condition: its guard is longer too.
-    static constexpr std::chrono::milliseconds Run_Time_Out{1200000};
+    // A whole run takes longer than one condition: its guard is longer too, yet well inside the
+    // test's own time-out, so that a hang fails here and names what it waited for.
+    static constexpr std::chrono::milliseconds Run_Time_Out{240000};
 
     // The exit code, or -1 when it did not end before the guard gave up (it is then killed).
     int Wait_For_Exit(pid_t pid)
@@ -83,12 +83,16 @@ protected:
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program had not ended after " << Run_Time_Out.count() / 1000 << " s and was killed";
         return -1;
     }
 
     bool Wait_For_Log(const char* text)
     {
-        return Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; }, Run_Time_Out);
+        if (Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; }, Run_Time_Out))
+            return true;
+        ADD_FAILURE() << "waited " << Run_Time_Out.count() / 1000 << " s for \"" << text << "\" in " << m_pref << "log.txt";
+        return false;
     }
 
     // True once the task bagger's workers (one per processor of the affinity mask but one, at
