@@ -1,7 +1,7 @@
 // The global functions and constant tables that every gameplay script state shares.
 #pragma once
 
-#include "Scripting/Lua_Minimd5.h"
+#include "Util/Lua_Minimd5.h"
 
 struct lua_State;
 

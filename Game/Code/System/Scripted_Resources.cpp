@@ -5,7 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
 #include "Exceptions/Assert.h"
-#include "Scripting/Lua_Minimd5.h"
+#include "Util/Lua_Minimd5.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
 #include "System/Game_Resources.h"

@@ -12,7 +12,7 @@
 #include "Menu/Screens/Screen_Splash.h"
 #include "Network/Achievements.h"
 #include "Scripting/Menu_Layout.h"
-#include "System/Auto_Save_Icon.h"
+#include "Menu/Auto_Save_Icon.h"
 #include "System/Command_Line_Options.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Online_Rankings_Tessery.h"

@@ -6,7 +6,7 @@
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Boot_Sequence.h"
 #include "Network/Network_Synchronizer.h"
-#include "System/Auto_Save_Icon.h"
+#include "Menu/Auto_Save_Icon.h"
 #include "System/Save.h"
 
 /// Loads the data in order and pushes the splash. With "-startup_level:" on the command line (an

@@ -26,7 +26,7 @@
 #include "Flash/Transition_Overlay.h"
 #include "Scripting/Menu_Layout.h"
 #include "System/Achievements_Tessery.h"
-#include "System/Auto_Save_Icon.h"
+#include "Menu/Auto_Save_Icon.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"

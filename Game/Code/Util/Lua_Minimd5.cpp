@@ -1,5 +1,5 @@
 // Lua_Minimd5: checks the hexadecimal text and pushes the id.
-#include "Scripting/Lua_Minimd5.h"
+#include "Util/Lua_Minimd5.h"
 
 #include "Base/Types.h"
 #include "Scripting/Script_Instance.h"

@@ -10,7 +10,7 @@
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Instance_Impl.h"
 #include "Streaming/Stream.h"
-#include "System/Auto_Save_Icon.h"
+#include "Menu/Auto_Save_Icon.h"
 #include "System/Save.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The auto-save icon: its quads, shown while a save is being written.
-#include "System/Auto_Save_Icon.h"
+#include "Menu/Auto_Save_Icon.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
