@@ -17,6 +17,7 @@
 
 class Entity_State_Visitor;
 class Entity_Variables;
+struct Level_Services;
 
 /// Classes of objects (obj type); level objects use 3 to 51.
 enum Entity_Type : JQZ_ORVO::s32 {
@@ -108,6 +109,14 @@ public:
     virtual void On_Death(const Damage_Info& info);
 
     // Accessors.
+    /// The level this object was added to (null until a manager adds it).
+    Level_Services* Get_Level() const { return m_level; }
+    /// The manager adding this object hands it the level.
+    void Set_Level(Level_Services* level)
+    {
+        m_level = level;
+        On_Added_To_Level();
+    }
     JQZ_ORVO::u32 Get_Obj_Id() const { return m_obj_id; }
     JQZ_ORVO::s32 Get_Obj_Type() const { return m_obj_type; }
     bool Is_Obj_Type(JQZ_ORVO::s32 type) const { return m_obj_type == type; }
@@ -213,6 +222,10 @@ public:
     void Update_Viewport_Box();
 
 protected:
+    /// The object has just been given its level (the base does nothing).
+    virtual void On_Added_To_Level() {}
+
+    Level_Services* m_level = nullptr;
     Lua_Accessor m_accessor;
     JQZ_ORVO::Vec2 m_position;
     float m_rotation;
