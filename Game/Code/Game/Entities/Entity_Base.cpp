@@ -569,11 +569,11 @@ void Entity_Base::Load_State(Entity_Variables* variables, u32 level_id)
     Restore_State(visitor);
 }
 
-void Entity_Base::Store_State(Entity_Variables* variables, u32 level_id, bool record)
+void Entity_Base::Store_State(Entity_Variables* variables, u32 level_id, bool record, Entity_State_Recorder* recorder)
 {
     if (m_item_id == 0)
         return;
-    Entity_State_Visitor visitor(variables, level_id, m_item_id, record);
+    Entity_State_Visitor visitor(variables, level_id, m_item_id, record, recorder);
     Visit_State(visitor);
 }
 

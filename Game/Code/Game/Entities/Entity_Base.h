@@ -15,6 +15,7 @@
 #include "Game/Entities/Viewport_Ref.h"
 #include "K_Olva/Vec2.h"
 
+class Entity_State_Recorder;
 class Entity_State_Visitor;
 class Entity_Variables;
 struct Level_Services;
@@ -206,7 +207,9 @@ public:
     void Release_Collision_Box();
     /// Restore_State or Visit_State through a visitor, unless the item id is 0.
     void Load_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id);
-    void Store_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record);
+    /// With record set, the deterministic values go to recorder.
+    void Store_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record,
+                     Entity_State_Recorder* recorder = nullptr);
     /// Plays a game audio event at the position.
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control Play_Audio_Event(JQZ_ORVO::s32 event_index);
     /// Plays the game audio event with that id at the position (id 0: nothing).

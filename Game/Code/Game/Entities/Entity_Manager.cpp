@@ -424,12 +424,13 @@ void Entity_Manager::Load_Entity_States(Entity_Variables* variables, u32 level_i
     }
 }
 
-void Entity_Manager::Store_Entity_States(Entity_Variables* variables, u32 level_id, bool record)
+void Entity_Manager::Store_Entity_States(Entity_Variables* variables, u32 level_id, bool record,
+                                         Entity_State_Recorder* recorder)
 {
     for (u32 i = 0; i < m_entities_cnt; ++i) {
         Entity_Base* entity = m_entities[i];
         if (entity != nullptr && entity->Is_Initialized() && entity->Is_Alive() && entity->Get_Viewport_Obj() != nullptr)
-            entity->Store_State(variables, level_id, record);
+            entity->Store_State(variables, level_id, record, recorder);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Util/Fast_Random.h"
 
 class Entity_Base;
+class Entity_State_Recorder;
 class Entity_Variables;
 struct Level_Services;
 
@@ -91,7 +92,8 @@ public:
     void Unpause_All(bool game_pause);
     /// Load_State / Store_State on every initialized, live entity with a viewport.
     void Load_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id);
-    void Store_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record);
+    void Store_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record,
+                             Entity_State_Recorder* recorder = nullptr);
     /// Gives the entity its view object (shared with its group).
     void Register_Viewport(Entity_Base* entity);
 

@@ -130,11 +130,9 @@ TEST(Deterministic_Variables, Receives_What_Entity_Visitors_With_The_Record_Flag
 {
     Deterministic_Variables recorder;
     recorder.Set_Enabled(true);
-    Set_Entity_State_Recorder(&recorder);
     const float value = 4.0f;
-    Entity_State_Visitor(nullptr, 7, 99, true).Add_Deterministic(0xABCD, &value, sizeof(value));
-    Entity_State_Visitor(nullptr, 7, 99, false).Add_Deterministic(0xABCD, &value, sizeof(value));
-    Set_Entity_State_Recorder(nullptr);
+    Entity_State_Visitor(nullptr, 7, 99, true, &recorder).Add_Deterministic(0xABCD, &value, sizeof(value));
+    Entity_State_Visitor(nullptr, 7, 99, false, &recorder).Add_Deterministic(0xABCD, &value, sizeof(value));
     ASSERT_EQ(recorder.Get_Entries().size(), 1u);
     EXPECT_EQ(recorder.Get_Entries()[0].m_name_id, 0xABCDu);
     EXPECT_EQ(recorder.Get_Entries()[0].m_size, 4u);
