@@ -9,6 +9,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Step_Hash.h"
 #include "Game/Entities/Decoration_Manager.h"
+#include "Game/Entities/Particle_Decoration.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -25,6 +26,7 @@
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
 #include "Game/Level_Manager.h"
+#include "Menu/Menu_Manager.h"
 #include "Engine/Level.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
@@ -132,6 +134,8 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     if (Transition_Overlay* overlay = Get_Transition_Overlay())
         overlay->Start_Effect(1, true, true);
     m_hud.Reset(new Hud_Overlay(params.Is_Coop()));
+    m_hud->Set_Level(&m_level_services);
+    m_screen_effects.Reset(new Shader_Screen_Effects);
 
     Create_Save_Game_Data(m_save_game);
     Create_Save_Game_Data(m_level_start_snapshot);
@@ -168,6 +172,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     }
 
     m_entity_defs = Entity_Def_Manager::Create();
+    m_entity_defs->Set_Coop_Game(Is_Coop_Game());
     m_entity_defs->Initialize();
     m_barrage_defs = Barrage_Def_Manager::Create();
     m_barrage_defs->Load();
@@ -370,6 +375,14 @@ void Game_Manager::Start_Cutscene(u32 id, bool use_overlay, bool keep_control)
 void Game_Manager::Skip_Cutscene() { m_cutscene_state_machine.Skip(); }
 void Game_Manager::End_Cutscene() { m_cutscene_state_machine.End(); }
 bool Game_Manager::Is_Cutscene_Active() const { return m_cutscene_state_machine.Is_Active(); }
+
+bool Game_Manager::Is_Host_Machine() const { return Is_Network_Host(); }
+
+bool Game_Manager::Is_Client_Machine() const
+{
+    const Network* network = Get_Network();
+    return network != nullptr && network->Is_Client();
+}
 bool Game_Manager::Is_Transition_Active() const { return m_transition_state_machine.Is_Transition_Active(); }
 
 void Game_Manager::Update(float dt)
@@ -496,7 +509,8 @@ void Game_Manager::Level_Create()
     if (JQZ_Core_Dec_2005::g_log_normal_enabled)
         JQZ_LOG("Mem: Level_Create() asdf: %d", Memory_Heap_Total());
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
-    m_entity_manager.Reset(new Entity_Manager);
+    Fill_Level_Services();
+    m_entity_manager.Reset(new Entity_Manager(m_level_services));
     m_level_manager->Run_Spawner(m_cameras[0], m_cameras[1]);
     Shader_Effect_Control::Reset_All();
     Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
@@ -531,6 +545,7 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     m_level_script.Reset();
     m_player_manager.Reset();
     m_decoration_manager.Reset();
+    m_decoration_particles.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 4");
     m_physical_particle_manager.Reset();
     m_particle_manager.Reset();
@@ -539,11 +554,13 @@ void Game_Manager::Level_Destroy(bool skip_gather)
         Set_Entity_View_Source(nullptr);
     m_viewport_checker.Reset();
     m_tutorial_popups.Reset();
+    Fill_Level_Services();
     JQZ_LOG("Game_Manager::Level_Destroy: 5");
     m_level_manager->Unload_Layers();
     m_controller_buffer.Reset();
     m_cameras[0] = Ref_Ptr<Ingame_Camera>();
     m_cameras[1] = Ref_Ptr<Ingame_Camera>();
+    Fill_Level_Services();
     m_cutscene_state_machine.On_Level_Destroy();
     m_level_created = false;
     JQZ_LOG("Game_Manager::Level_Destroy: (end)");
@@ -561,12 +578,17 @@ void Game_Manager::Create_Level_Parts()
     m_physical_particle_manager = Create_Physical_Particle_Manager(m_collision_manager.Get(), m_particle_manager.Get());
     m_tutorial_popups.Reset(Create_Tutorial_Popups(m_fader.Get(), Is_Story()));
     Create_Decoration_Manager(m_decoration_manager);
+    m_decoration_particles.Reset(new Level_Decoration_Particles(*m_particle_manager));
+    m_decoration_manager->Set_Particles(m_decoration_particles.Get());
     // The players are made once the level knows where they enter it (the player set-up job).
-    m_player_manager.Reset(new Player_Manager);
+    m_player_manager.Reset(new Player_Manager(&m_level_services));
     m_level_script.Reset(new Level_Script);
     m_cameras[0] = Create_Ingame_Camera(Camera_Id_1);
     m_cameras[1] = Create_Ingame_Camera(Camera_Id_2);
+    m_cameras[0]->Set_Level(&m_level_services);
+    m_cameras[1]->Set_Level(&m_level_services);
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
+    m_bullet_manager->Set_Level(&m_level_services);
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
     if (!m_step_hash_exchange) {
         const bool online = coop && network != nullptr && network->Is_Connected();
@@ -574,6 +596,38 @@ void Game_Manager::Create_Level_Parts()
         m_step_hash_exchange.Reset(new Step_Hash_Exchange(
             Step_Hash_Interval_Or_Default(JQZ_Ombrelite_Jul_2007::Get_Step_Hash_Interval()), online));
     }
+    Fill_Level_Services();
+}
+
+void Game_Manager::Fill_Level_Services()
+{
+    Level_Services& level = m_level_services;
+    level.particles = m_particle_manager.Get();
+    level.physical_particles = m_physical_particle_manager.Get();
+    level.players = m_player_manager.Get();
+    level.cameras[0] = m_cameras[0].Get();
+    level.cameras[1] = m_cameras[1].Get();
+    level.collision = m_collision_manager.Get();
+    level.bullets = m_bullet_manager.Get();
+    level.events = Get_Event_Manager();
+    level.decorations = m_decoration_manager.Get();
+    level.level_manager = m_level_manager.Get();
+    level.views = m_viewport_checker.Get();
+    level.session = this;
+    level.level_id = m_level_manager ? m_level_manager->Get_Level_Id() : 0;
+    level.level_group = m_world_topology ? World_Topology::Get_Group_Index(m_world_topology->Get_Level_Group_Id(level.level_id))
+                                        : World_Topology::Unknown_Group_Index;
+    level.topology = m_world_topology.Get();
+    level.variables = m_entity_variables.Get();
+    level.story = Is_Story();
+    level.coop = Is_Coop_Game();
+    const Online_Matching* matching = Get_Online_Matching();
+    level.has_session_seed = matching != nullptr;
+    level.session_seed = matching != nullptr ? matching->Get_Session_Seed() : 0;
+    level.hud = m_hud.Get();
+    level.score = m_arcade_score.Get();
+    level.effects = m_screen_effects.Get();
+    level.text = Get_Menu_Manager();
 }
 
 void Game_Manager::Update_Entities(float dt)

@@ -4,6 +4,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Game_Events.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Camera/Ingame_Camera.h"
@@ -25,6 +26,7 @@ class Bullet_Manager;
 class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
+class Decoration_Particles;
 class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
@@ -46,7 +48,8 @@ class Game_Manager : private System_Event_Handler<Transition_Record>,
                      private Game_Event_Handler<Challenge_Teleporter_Event>,
                      private Network_Synchronizer_Owner,
                      public Level_Owner,
-                     public Level_Flow_Host {
+                     public Level_Flow_Host,
+                     public Level_Session {
 public:
     enum State : JQZ_ORVO::s32 { state_idle = 1, state_level_startup = 2, state_gameplay = 3 };
     /// Error texts (localised string ids).
@@ -140,6 +143,8 @@ public:
     /// The job sequence while starting up (null otherwise).
     Task_Sequence* Get_Startup_Sequence() const { return m_startup.Get(); }
 
+    /// The context the level's gameplay runs in (its parts null outside a level).
+    Level_Services& Get_Level_Services() { return m_level_services; }
     // The parts of the level (null outside a level).
     Player_Manager* Get_Player_Manager() override { return m_player_manager.Get(); }
     Viewport_Checker* Get_Viewport_Checker() const { return m_viewport_checker.Get(); }
@@ -169,6 +174,9 @@ public:
     JQZ_ORVO::u32 Get_Current_Level_Id() const override;
     JQZ_ORVO::s32 Get_Current_Level_Group() const override;
     Save_Game_Data* Get_Current_Save_Data() override { return m_save_game.Get(); }
+    // Level_Session
+    bool Is_Host_Machine() const override;
+    bool Is_Client_Machine() const override;
     void Read_Progression(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& out) override;
     void Write_Progression(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record) override;
     void Start_Disk_Save() override;
@@ -204,8 +212,15 @@ protected:
     JQZ_ORVO::Owner_Ptr<Step_Hash_Exchange> m_step_hash_exchange;
     JQZ_ORVO::Owner_Ptr<Tutorial_Popups> m_tutorial_popups;
     JQZ_ORVO::Ref_Ptr<Ingame_Camera> m_cameras[2];
+    Level_Services m_level_services;
+    /// What the level's gameplay starts of the full-screen effects.
+    JQZ_ORVO::Owner_Ptr<Screen_Effects> m_screen_effects;
+    /// The level's particle manager as the decorations use it.
+    JQZ_ORVO::Owner_Ptr<Decoration_Particles> m_decoration_particles;
 
 private:
+    /// Hands the level's parts and facts made so far to the context.
+    void Fill_Level_Services();
     /// The arcade chapter's or the co-op room's time limit for the level now played (FLT_MAX: none).
     float Current_Time_Limit() const;
     void On_Event(const Transition_Record* payload) override;

@@ -338,8 +338,8 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
         return;
     Entity_Base* entity = entities->Find_Entity_By_Item_Id(0, last.m_words[1]);
     // No entity of that id: the checkpoint is one of the boss's phases.
-    if (entity == nullptr && Boss_Base::Get_Current_Boss() != nullptr) {
-        Boss_Base* boss = Boss_Base::Get_Current_Boss();
+    Boss_Base* boss = Boss_Base::Get_Current_Boss(game.Get_Level_Services());
+    if (entity == nullptr && boss != nullptr) {
         players->Set_Spawn_Pos(boss->Get_Checkpoint_Pos(last.m_words[1]), 1);
         boss->Start_From_Checkpoint(last.m_words[1]);
         return;

@@ -83,23 +83,20 @@ u32 Step_Hash::Finish()
 u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)
 {
     Begin();
-    Entity_State_Recorder* previous = Get_Entity_State_Recorder();
-    Set_Entity_State_Recorder(this);
     if (players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             Player_Actor* player = players->Get_Player(i);
             if (player == nullptr)
                 continue;
-            Entity_State_Visitor visitor(nullptr, 0, Player_Owner_Base + i, true);
+            Entity_State_Visitor visitor(nullptr, 0, Player_Owner_Base + i, true, this);
             player->Visit_State(visitor);
         }
     }
     if (entities != nullptr) {
-        entities->Store_Entity_States(nullptr, 0, true);
+        entities->Store_Entity_States(nullptr, 0, true, this);
         const u32 cursor = entities->Get_Random().Get_Cursor();
         Record(Random_Owner, random_cursor, &cursor, 4, 0);
     }
-    Set_Entity_State_Recorder(previous);
     if (bullets != nullptr)
         Add_Bullets(*bullets);
     return Finish();

@@ -394,3 +394,10 @@ void Create_Menu_Layer_Full_Screen_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u
     const float corner1[2] = {Target_Aspect + 0.001f, -1.001f};
     Create_Menu_Layer_Quad(out, view, mesh_key, corner0, corner1, alpha, render_slot);
 }
+
+JQZ_Ombrelite_Jul_2007::Font_Object* Menu_Manager::Get_Layer_Text_Object(s32 layer, u32 length, u32 font_index)
+{
+    Menu_Font_Cache* cache = Get_Font_Cache(layer);
+    return cache != nullptr ? cache->Get_Text_Object(length, 0.0f, 0.0f, font_index, static_cast<s32>(font_index))
+                            : nullptr;
+}

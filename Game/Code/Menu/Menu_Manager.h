@@ -5,6 +5,7 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Entities/Level_Sinks.h"
 #include "Scenery/Screen_Quad.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -22,7 +23,7 @@ class Menu_Screen;
 constexpr JQZ_ORVO::u32 Menu_Quad_Render_Slot = 7;
 
 /// The game-wide owner of what the menus show. Main thread only.
-class Menu_Manager {
+class Menu_Manager : public Text_Layer {
 public:
     /// Screens the stack holds.
     static constexpr JQZ_ORVO::s32 Max_Screens = 16;
@@ -41,6 +42,9 @@ public:
     virtual Menu_Font_Cache* Get_Font_Cache(JQZ_ORVO::s32 view) = 0;
     virtual JQZ_Ombrelite_Jul_2007::Level* Get_Layer_Level(JQZ_ORVO::s32 view) = 0;
     virtual JQZ_Ombrelite_Jul_2007::Particle_System* Get_Layer_Particles(JQZ_ORVO::s32 view) = 0;
+    /// Text_Layer: a font object of view's cache (layer is the view).
+    JQZ_Ombrelite_Jul_2007::Font_Object* Get_Layer_Text_Object(JQZ_ORVO::s32 layer, JQZ_ORVO::u32 length,
+                                                              JQZ_ORVO::u32 font_index) override;
     /// Some screen on the stack has exactly that name.
     virtual bool Is_Screen_In_Stack(const char* name) const = 0;
     virtual void Reset_Invitation_State() = 0;

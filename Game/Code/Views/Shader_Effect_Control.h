@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Game/Entities/Level_Sinks.h"
 #include "Views/Shader_Effect_Configs.h"
 #include "Views/Timed_Shader_Effects.h"
 
@@ -106,3 +107,14 @@ JQZ_ORVO::u32 Get_Current_Config(JQZ_ORVO::s32 kind);
 bool Is_Initialized();
 
 } // namespace Shader_Effect_Control
+
+/// The control as the gameplay's screen effects.
+class Shader_Screen_Effects final : public Screen_Effects {
+public:
+    void Start_Effect(JQZ_ORVO::u32 effect_id) override { Shader_Effect_Control::Start_Effect(effect_id); }
+    void Set_Player_Flow(JQZ_ORVO::s32 player, bool also_shared, JQZ_ORVO::s32 flow) override
+    {
+        Shader_Effect_Control::Set_Player_Flow(player, also_shared, flow);
+    }
+    void Set_Radial_Center(const float centre[2]) override { Shader_Effect_Control::Set_Radial_Center(centre); }
+};

@@ -48,32 +48,6 @@ namespace {
 
 constexpr float Step_Time = 1.0f / 60.0f;
 
-// The game's particle manager as the decorations' particles, as the running game hands it out.
-class Manager_Particles final : public Decoration_Particles {
-public:
-    explicit Manager_Particles(Particle_Manager& manager) : m_manager(manager) {}
-    void Get_Effect(s32 layer, u32 id, s32 slot) override { m_manager.Get_Effect(layer, id, slot); }
-    void Spawn_Attached(Ref_Ptr<Particle_Effect_Instance>& out, s32 layer, u32 id, s32 slot) override
-    {
-        m_manager.Spawn_Attached(out, layer, id, slot);
-    }
-    void Spawn_Attached_Current(Ref_Ptr<Particle_Effect_Instance>& out, u32 id, s32 slot) override
-    {
-        m_manager.Spawn_Attached_Current(out, id, slot);
-    }
-    void Spawn_One_Shot(s32 layer, u32 id, const JQZ_ORVO::Mtx44& transform, s32 slot) override
-    {
-        m_manager.Spawn_One_Shot(layer, id, transform, slot);
-    }
-    void Spawn_One_Shot_Current(u32 id, const JQZ_ORVO::Mtx44& transform, s32 slot) override
-    {
-        m_manager.Spawn_One_Shot_Current(id, transform, slot);
-    }
-
-private:
-    Particle_Manager& m_manager;
-};
-
 // The blend object of the first node below the scene decoration's root that has one.
 Blend_Object_Impl* Find_Cloth(const Scene_Decoration& scene)
 {
@@ -161,9 +135,9 @@ protected:
         ASSERT_TRUE(Step_Until([&] { return m_levels->Is_Level_Loaded(); }));
         m_levels->Build_Level(false, m_cameras[0], m_cameras[1]);
         m_particles = Create_Particle_Manager(m_levels->Get_Particle_Source());
-        m_particle_adapter = std::make_unique<Manager_Particles>(*m_particles);
-        Set_Decoration_Particles(m_particle_adapter.get());
+        m_particle_adapter = std::make_unique<Level_Decoration_Particles>(*m_particles);
         Create_Decoration_Manager(m_decorations);
+        m_decorations->Set_Particles(m_particle_adapter.get());
         m_levels->Run_Spawner(m_cameras[0], m_cameras[1]);
     }
 
@@ -171,7 +145,6 @@ protected:
     void Leave()
     {
         m_decorations.Reset();
-        Set_Decoration_Particles(nullptr);
         m_particle_adapter.reset();
         m_particles.Reset();
         if (m_levels)
@@ -215,7 +188,7 @@ protected:
     Ref_Ptr<World_Topology> m_topology;
     std::unique_ptr<Level_Manager> m_levels;
     Owner_Ptr<Particle_Manager> m_particles;
-    std::unique_ptr<Manager_Particles> m_particle_adapter;
+    std::unique_ptr<Level_Decoration_Particles> m_particle_adapter;
     Owner_Ptr<Decoration_Manager> m_decorations;
 };
 

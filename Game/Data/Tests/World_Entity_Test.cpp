@@ -16,6 +16,7 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
@@ -122,7 +123,7 @@ protected:
         Set_Entity_View_Source(&m_view);
         m_definitions = Entity_Def_Manager::Create();
         m_definitions->Initialize();
-        m_entities = std::make_unique<Entity_Manager>();
+        m_entities = std::make_unique<Entity_Manager>(m_level_services);
         m_spawner = std::make_unique<Spawner_Script>();
         m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
         m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
@@ -192,6 +193,8 @@ protected:
     Owner_Ptr<Event_Manager> m_events;
     Viewport_Checker m_view;
     Owner_Ptr<Entity_Def_Manager> m_definitions;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Spawner_Script> m_spawner;
 };

@@ -3,8 +3,8 @@
 
 #include "Core/Log.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -30,8 +30,7 @@ Ingame_Camera::~Ingame_Camera() = default;
 
 void Ingame_Camera::Update(float dt, const Player_Input_Frame&, u32 focus)
 {
-    Game_Manager* game = Game_Manager::Get();
-    const Player_Manager* players = game != nullptr ? game->Get_Player_Manager() : nullptr;
+    const Player_Manager* players = Level_Players(m_level);
     Vec2 p;
     Update_Focus(dt, players != nullptr && players->Get_Camera_Focus(focus, p) ? &p : nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+struct Level_Services;
 struct Player_Input_Frame;
 
 /// One per player; the game manager holds two.
@@ -35,6 +36,8 @@ public:
     ~Ingame_Camera() override;
 
     JQZ_ORVO::u32 Get_Id() const { return m_name_id; }
+    /// The level whose players the camera follows (null: none).
+    void Set_Level(const Level_Services* level) { m_level = level; }
 
     /// One gameplay step with the player of index focus as the focus (what the player manager reports).
     virtual void Update(float dt, const Player_Input_Frame& frame, JQZ_ORVO::u32 focus);
@@ -84,6 +87,7 @@ private:
     JQZ_ORVO::u32 m_mode = mode_follow;
     Cutscene_Path m_path;
     JQZ_ORVO::u32 m_name_id;
+    const Level_Services* m_level = nullptr;
     JQZ_ORVO::Vec3 m_output = {0.0f, 0.0f, standard_z};
     bool m_smooth_fixed = true;
     JQZ_ORVO::Vec3 m_fixed_point;

@@ -3,6 +3,7 @@
 #include "Game/Entities/Actor_Enemy.h"
 
 #include "Game/Entities/Anim_Name_Table.h"
+#include "Game/Entities/Level_Services.h"
 
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -122,7 +123,7 @@ void Actor_Enemy::Create_Attached_Objs()
 
 void Actor_Enemy::Fire_Pfx(u32 effect_id, const Vec2& at)
 {
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_level))
         particles->Spawn_One_Shot_Current(effect_id, Translation(at), -1);
 }
 
@@ -137,7 +138,7 @@ void Actor_Enemy::Release_Pfx(Ref_Ptr<Particle_Effect_Instance>& effect)
 Ref_Ptr<Particle_Effect_Instance> Actor_Enemy::Start_Own_Pfx(u32 effect_id, const Vec2& at)
 {
     Ref_Ptr<Particle_Effect_Instance> effect;
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_level))
         particles->Spawn_Attached_Current(effect, effect_id, -1);
     if (effect) {
         effect->Set_Transform(Translation(at));
@@ -360,7 +361,7 @@ void Actor_Enemy::Update_Graphics(float dt)
 void Actor_Enemy::Behavior_Step(float dt)
 {
     // The engaged player: kept unless the other one is clearly (a fifth) closer or it is gone.
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     const Player_Actor* engaged = nullptr;
     if (players != nullptr) {
         const Player_Actor* p = players->Get_Player(m_cur_engaged_player);

@@ -311,7 +311,7 @@ public:
     JQZ_ORVO::s32 Get_Last_Attacker() const { return m_last_attacker; }
     JQZ_ORVO::s32 Get_Combo_Count() const { return m_combo_count; }
     /// A one-shot effect at a point (through the particle manager attached objects use).
-    static void Fire_Pfx(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at);
+    void Fire_Pfx(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at);
     /// The effects that follow us (null when none runs, or without a particle manager).
     JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Flow_Pfx() const { return m_flow_pfx.Get(); }
     JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Stun_Pfx() const { return m_stun_pfx.Get(); }

@@ -11,12 +11,11 @@
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Hud/Arcade_Score.h"
 #include "System/Achievements_Tessery.h"
 
 #include "Core/Log.h"
@@ -54,19 +53,18 @@ float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 bool Is_Player_Index(s32 attacker) { return attacker == 0 || attacker == 1; }
 
-Player_Actor* Player_At(s32 index)
+Player_Actor* Player_At(const Level_Services* level, s32 index)
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(level);
     return players != nullptr && index >= 0 ? players->Get_Player(static_cast<u32>(index)) : nullptr;
 }
 
-void Fire(const char* effect, const Vec2& position) { Actor_Enemy::Fire_Pfx(Generate_MiniMD5(effect), position); }
 
 // The local player when it stands within 20 units of at: the achievements count only what this
 // machine's player sees.
-const Player_Actor* Local_Player_Near(const Vec2& at)
+const Player_Actor* Local_Player_Near(const Level_Services* level, const Vec2& at)
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(level);
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     if (local == nullptr)
         return nullptr;
@@ -348,7 +346,7 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
         const bool spikes = type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes());
         if (spikes && owner->Get_Contact_Damage() == 0.0f)
             break;
-        if (spikes && m_def->protoscene_id == spike_achievement_scene && Local_Player_Near(m_position) != nullptr)
+        if (spikes && m_def->protoscene_id == spike_achievement_scene && Local_Player_Near(m_level, m_position) != nullptr)
             Unlock_Achievement(achievement_environmental_exterminator);
         Damage_Info info{};
         info.m_damage = m_health;
@@ -618,9 +616,9 @@ void Actor_Enemy::Apply_Damage(const Damage_Info& info)
         ++m_kill_hits;
         static const u32 drop_bomb = Generate_MiniMD5("drop_bomb");
         static const u32 kamikazer = Generate_MiniMD5("kamikazer");
-        if (const Player_Actor* local = Local_Player_Near(m_position)) {
+        if (const Player_Actor* local = Local_Player_Near(m_level, m_position)) {
             // The attacker is the one of an earlier hit: this hit's is stored below.
-            if (m_def->actor_type_md5 == drop_bomb && m_kill_hits > 1 && Player_At(m_last_attacker) == local)
+            if (m_def->actor_type_md5 == drop_bomb && m_kill_hits > 1 && Player_At(m_level, m_last_attacker) == local)
                 Unlock_Achievement(achievement_two_birds);
             else if (m_def->actor_type_md5 == kamikazer)
                 Unlock_Achievement(achievement_thats_teamwork);
@@ -653,8 +651,8 @@ void Actor_Enemy::Apply_Damage(const Damage_Info& info)
     Hit_Effects(info);
     Hit_Reaction(info);
     if (ok && m_reward_points && (entry == nullptr || !entry->is_shield || breaks) && info.m_shielded_hit == 0 && from_player &&
-        !Player_Game_Link::Is_Story()) {
-        if (Arcade_Score* score = Player_Game_Link::Get_Arcade_Score()) {
+        !Level_Is_Story(m_level)) {
+        if (Score_Sink* score = Level_Score(m_level)) {
             const Vec2 at = Col_Obj_Centre(info.m_col_obj_id);
             score->Add_Score(static_cast<u32>(info.m_attacker_id), m_def->enemy_type == enemy_boss ? 500 : 100, 4, at.x,
                              at.y, static_cast<float>(m_facing_dir), true, true);
@@ -669,7 +667,7 @@ void Actor_Enemy::Hit_Effects(const Damage_Info& info)
         for (u32 i = 0; i < m_col_objs.size(); ++i) {
             const Collision_Info& entry = m_def->collisions[i];
             if (m_col_objs[i].enabled && !entry.is_attack && !entry.is_explosion)
-                Fire("MeleeHitKill", Col_Obj_Centre(static_cast<s32>(i)));
+                Fire_Pfx(Generate_MiniMD5("MeleeHitKill"), Col_Obj_Centre(static_cast<s32>(i)));
         }
         return;
     }
@@ -684,17 +682,17 @@ void Actor_Enemy::Hit_Effects(const Damage_Info& info)
         static const char* const effects[] = {"MeleeHitRightLight", "MeleeHitRightLightSotG", "MeleeHitRightDark",
                                               "MeleeHitRightDarkSotG", "MeleeHitKill", "MeleeHitKillSotG", "MeleeHitWrong"};
         const u32 index = !correct ? 6u : (dead ? 4u : (shape_align == Flow_Align::DARK ? 2u : 0u));
-        Fire(effects[index], info.m_hit_pos);
+        Fire_Pfx(Generate_MiniMD5(effects[index]), info.m_hit_pos);
         return;
     }
     if (type == attack_smite || type == attack_charged)
-        Fire("MeleeBigHitShield", info.m_hit_pos);
+        Fire_Pfx(Generate_MiniMD5("MeleeBigHitShield"), info.m_hit_pos);
     else if (type == attack_focus_beam)
         return;
     else if ((type & static_cast<u32>(entry->shield_brk_mask)) == 0)
-        Fire("MeleeHitShield", info.m_hit_pos);
+        Fire_Pfx(Generate_MiniMD5("MeleeHitShield"), info.m_hit_pos);
     else
-        Fire("MeleeHitShatter", info.m_hit_pos);
+        Fire_Pfx(Generate_MiniMD5("MeleeHitShatter"), info.m_hit_pos);
 }
 
 void Actor_Enemy::Hit_Reaction(const Damage_Info& info)
@@ -830,16 +828,16 @@ void Actor_Enemy::On_Death(const Damage_Info& info)
     Hit_Reaction(info);
     Drop_Pickups();
     if (m_stunned)
-        Fire("EnemyStunnedHit", Stun_Pfx_Position());
+        Fire_Pfx(Generate_MiniMD5("EnemyStunnedHit"), Stun_Pfx_Position());
     const bool instant = info.m_attacker_id == attacker_instant_kill;
     if (!instant)
         Hit_Effects(info);
     else
-        Fire("MeleeHitKill", m_bounds_col_obj ? m_bounds_col_obj->Get_World_Box().Get_Center() : m_position);
+        Fire_Pfx(Generate_MiniMD5("MeleeHitKill"), m_bounds_col_obj ? m_bounds_col_obj->Get_World_Box().Get_Center() : m_position);
     const Vec2 at = instant ? (m_bounds_col_obj ? m_bounds_col_obj->Get_World_Box().Get_Center() : m_position)
                             : Col_Obj_Centre(info.m_col_obj_id);
-    Arcade_Score* score = Player_Game_Link::Get_Arcade_Score();
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Score_Sink* score = Level_Score(m_level);
+    Player_Manager* players = Level_Players(m_level);
     if (score == nullptr)
         return;
     const s32 points = Get_Kill_Score((static_cast<u32>(info.m_attack_type) & special_mask) != 0 ? 1u : 0u);
@@ -869,11 +867,11 @@ void Actor_Enemy::Drop_Pickups()
                      m_position.y - m_def->drop_offset.x * s + m_def->drop_offset.y * c};
     if (m_def->drop_rate_mult > 0.0f && Is_Player_Index(m_last_attacker)) {
         const float r = entities->Get_Random().Next_Float();
-        const Player_Actor* player = Player_At(m_last_attacker);
+        const Player_Actor* player = Player_At(m_level, m_last_attacker);
         // A dead player's hit drops nothing at all.
         if (player != nullptr && !(player->Get_Health() > 0.0f))
             return;
-        Player_Manager* players = Level_Obj_Support::Get_Players();
+        Player_Manager* players = Level_Players(m_level);
         if (player != nullptr && players != nullptr && player->Get_Health() < player->Get_Health_Max() &&
             !Health_Pack_On_Screen(*entities) && r < players->Get_Health_Factor() * m_def->drop_rate_mult) {
             if (Collectable_Obj* pack = Collectable_Obj::Spawn_Collectable_At(Collectable_Kind::health_pack, at, false)) {
@@ -890,7 +888,7 @@ void Actor_Enemy::Drop_Pickups()
             Collectable_Obj::Spawn_Collectable(kind, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
         }
     }
-    if (!Player_Game_Link::Is_Story())
+    if (!Level_Is_Story(m_level))
         for (s32 i = 0; i < m_def->mult_drop; ++i)
             Collectable_Obj::Spawn_Collectable(Collectable_Kind::multiplier, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
 }
@@ -906,8 +904,8 @@ void Actor_Enemy::Death_Step(float dt)
     }
     if (m_def->flow_drop != 0 && m_flow_drop_pending && m_death_time > 0.7f) {
         m_flow_drop_pending = false;
-        Player_Actor* first = Player_At(0);
-        Player_Actor* attacker = Player_At(m_last_attacker);
+        Player_Actor* first = Player_At(m_level, 0);
+        Player_Actor* attacker = Player_At(m_level, m_last_attacker);
         if (first != nullptr && attacker != nullptr && attacker->Get_Health() > 0.0f &&
             (first->Has_Ability(0x200) || first->Has_Ability(0x400) || first->Has_Ability(0x800)))
             attacker->Spawn_Attracted_Balls(static_cast<u32>(m_def->flow_drop), m_position, false);
@@ -960,7 +958,7 @@ void Actor_Enemy::Kill()
     if (m_bounds_col_obj)
         m_bounds_col_obj->Disable();
     if (m_def->default_death_pfx && m_health <= 0.0f)
-        Fire("EnemyDeath", {m_position.x + m_def->death_pfx_offset.x, m_position.y + m_def->death_pfx_offset.y});
+        Fire_Pfx(Generate_MiniMD5("EnemyDeath"), {m_position.x + m_def->death_pfx_offset.x, m_position.y + m_def->death_pfx_offset.y});
     Entity_Base::Kill();
 }
 

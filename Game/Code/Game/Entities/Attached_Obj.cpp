@@ -10,7 +10,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Hit_Reaction_Table.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "Game/Running_Level_Resources.h"
 #include "Util/Blend_Mesh_Util.h"
@@ -67,23 +67,9 @@ Mtx44 Rot_Z(float a)
 // owners (and levels) never share an id.
 u32 g_next_spawner_id = Attached_Obj::first_spawner_id;
 
-Particle_Manager* g_particle_manager = nullptr;
 Attached_Blend_Finder g_blend_finder = nullptr;
 
 } // namespace
-
-Particle_Manager* Get_Attached_Particle_Manager()
-{
-    if (g_particle_manager != nullptr)
-        return g_particle_manager;
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
-}
-
-void Set_Attached_Particle_Manager(Particle_Manager* manager)
-{
-    g_particle_manager = manager;
-}
 
 void Set_Attached_Blend_Finder(Attached_Blend_Finder finder)
 {
@@ -175,7 +161,7 @@ void Attached_Obj::Create_Particles()
 {
     if (m_obj_def.particle_md5 == 0)
         return;
-    Particle_Manager* particles = Get_Attached_Particle_Manager();
+    Particle_Manager* particles = Level_Particles(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     if (particles == nullptr)
         return;
     // More than the room is invalid data: the first ones are kept.
@@ -447,7 +433,7 @@ void Attached_Obj::Set_Pfx_Rate(float rate)
 
 void Attached_Obj::Spawn_Particle()
 {
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_owner != nullptr ? m_owner->Get_Level() : nullptr))
         particles->Spawn_One_Shot(Particle_Layer(*particles), m_obj_def.particle_md5, Get_World_Transform(), -1);
 }
 

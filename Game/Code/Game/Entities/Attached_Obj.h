@@ -50,11 +50,6 @@ public:
     virtual JQZ_ORVO::u32 Get_Attached_Count() const = 0;
 };
 
-/// Installs the particle manager attached objects spawn through (null: the game manager's).
-/// The particle manager effects are made in: the installed one, else the game manager's.
-Particle_Manager* Get_Attached_Particle_Manager();
-void Set_Attached_Particle_Manager(Particle_Manager* manager);
-
 /// Makes into out the blend animator of blend animation id (global: from the global resources)
 /// for a protoscene; out stays empty when there is none.
 using Attached_Blend_Finder = void (*)(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator>& out,

@@ -5,7 +5,7 @@ Decoration* Create_Decoration(const Decoration_Def& def, Decoration_Manager& man
 {
     switch (def.kind) {
     case Deco_Particle:
-        return new Particle_Decoration(def);
+        return new Particle_Decoration(def, manager.Get_Particles());
     case Deco_Scene:
         return new Scene_Decoration(def, manager);
     case Deco_Dummy:
@@ -15,7 +15,7 @@ Decoration* Create_Decoration(const Decoration_Def& def, Decoration_Manager& man
     case Deco_Audio_Area:
         return new Audio_Area_Decoration(def);
     case Deco_Particle_Reaction_Area:
-        return new Particle_Reaction_Area(def);
+        return new Particle_Reaction_Area(def, manager.Get_Particles());
     case Deco_Tutorial_Control:
         return new Tutorial_Control_Decoration(def);
     default:

@@ -8,6 +8,7 @@
 #include "K_Olva/Vec3.h"
 
 class Decoration;
+class Decoration_Particles;
 
 /// Decoration kinds (the scripts' DECO_ constants).
 enum Decoration_Kind : JQZ_ORVO::s32 {
@@ -115,6 +116,9 @@ public:
     /// The decoration of id, or null.
     Decoration* Find(JQZ_ORVO::u32 id) const;
     JQZ_ORVO::u32 Get_Count() const { return m_count; }
+    /// The particle operations the decorations spawned from now on use (null: none; not owned).
+    void Set_Particles(Decoration_Particles* particles) { m_particles = particles; }
+    Decoration_Particles* Get_Particles() const { return m_particles; }
     Decoration* Get_Decoration(JQZ_ORVO::u32 index) const { return index < m_count ? m_decorations[index] : nullptr; }
 
 private:
@@ -130,6 +134,7 @@ private:
 
     Decoration* m_decorations[max_decorations];
     JQZ_ORVO::u32 m_count = 0;
+    Decoration_Particles* m_particles = nullptr;
     Map_Entry* m_buckets[bucket_count];
 };
 

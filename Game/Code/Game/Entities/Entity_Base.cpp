@@ -10,8 +10,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Entity_Variables.h"
-#include "Game/Game_Manager.h"
-#include "Game/Level_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "System/Audio/Audio_Event.h"
 
 #include <algorithm>
@@ -104,7 +103,7 @@ Entity_Base::~Entity_Base()
 void Entity_Base::Initialize()
 {
     if (m_parent_id != 0) {
-        Entity_Manager* manager = Get_Entity_Manager();
+        Entity_Manager* manager = m_level != nullptr ? m_level->entities : nullptr;
         Entity_Base* parent = manager ? manager->Find_Entity_By_Item_Id(0, m_parent_id) : nullptr;
         if (parent == nullptr) {
             JQZ_LOG_ERROR("Error! Invalid parent entity '0x%08X'", m_parent_id);
@@ -416,11 +415,10 @@ void Entity_Base::Restore_State(Entity_State_Visitor&) {}
 
 void Entity_Base::Save_Variables()
 {
-    Game_Manager* game = Game_Manager::Get();
-    Entity_Variables* variables = game ? game->Get_Entity_Variables() : nullptr;
+    Entity_Variables* variables = m_level != nullptr ? m_level->variables : nullptr;
     if (variables == nullptr || variables->Get_State() != Entity_Variables::state_none)
         return;
-    const u32 level = game->Get_Level_Manager() ? game->Get_Level_Manager()->Get_Level_Id() : 0;
+    const u32 level = m_level->level_id;
     variables->Begin_Save();
     Store_State(variables, level, false);
     variables->End();
@@ -571,11 +569,11 @@ void Entity_Base::Load_State(Entity_Variables* variables, u32 level_id)
     Restore_State(visitor);
 }
 
-void Entity_Base::Store_State(Entity_Variables* variables, u32 level_id, bool record)
+void Entity_Base::Store_State(Entity_Variables* variables, u32 level_id, bool record, Entity_State_Recorder* recorder)
 {
     if (m_item_id == 0)
         return;
-    Entity_State_Visitor visitor(variables, level_id, m_item_id, record);
+    Entity_State_Visitor visitor(variables, level_id, m_item_id, record, recorder);
     Visit_State(visitor);
 }
 

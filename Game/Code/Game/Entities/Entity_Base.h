@@ -15,8 +15,10 @@
 #include "Game/Entities/Viewport_Ref.h"
 #include "K_Olva/Vec2.h"
 
+class Entity_State_Recorder;
 class Entity_State_Visitor;
 class Entity_Variables;
+struct Level_Services;
 
 /// Classes of objects (obj type); level objects use 3 to 51.
 enum Entity_Type : JQZ_ORVO::s32 {
@@ -108,6 +110,14 @@ public:
     virtual void On_Death(const Damage_Info& info);
 
     // Accessors.
+    /// The level this object was added to (null until a manager adds it).
+    Level_Services* Get_Level() const { return m_level; }
+    /// The manager adding this object hands it the level.
+    void Set_Level(Level_Services* level)
+    {
+        m_level = level;
+        On_Added_To_Level();
+    }
     JQZ_ORVO::u32 Get_Obj_Id() const { return m_obj_id; }
     JQZ_ORVO::s32 Get_Obj_Type() const { return m_obj_type; }
     bool Is_Obj_Type(JQZ_ORVO::s32 type) const { return m_obj_type == type; }
@@ -197,7 +207,9 @@ public:
     void Release_Collision_Box();
     /// Restore_State or Visit_State through a visitor, unless the item id is 0.
     void Load_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id);
-    void Store_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record);
+    /// With record set, the deterministic values go to recorder.
+    void Store_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record,
+                     Entity_State_Recorder* recorder = nullptr);
     /// Plays a game audio event at the position.
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control Play_Audio_Event(JQZ_ORVO::s32 event_index);
     /// Plays the game audio event with that id at the position (id 0: nothing).
@@ -213,6 +225,10 @@ public:
     void Update_Viewport_Box();
 
 protected:
+    /// The object has just been given its level (the base does nothing).
+    virtual void On_Added_To_Level() {}
+
+    Level_Services* m_level = nullptr;
     Lua_Accessor m_accessor;
     JQZ_ORVO::Vec2 m_position;
     float m_rotation;

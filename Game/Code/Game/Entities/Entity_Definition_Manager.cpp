@@ -3,7 +3,6 @@
 
 #include "Game/Entities/Entity_Creators.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Game_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -194,8 +193,7 @@ void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State
     script.Register_Instance_Function("ENTITY_DEF_reset_all", Lua_Reset_All);
 
     script.Set_Global_Bool("IS_PS3", false);
-    const Game_Manager* game = Game_Manager::Get();
-    script.Set_Global_Bool("IS_COOP", game != nullptr && game->Is_Coop_Game());
+    script.Set_Global_Bool("IS_COOP", m_coop_game);
     for (const Constant& constant : k_Constants)
         script.Set_Global_Int(constant.name, constant.value);
 

@@ -58,6 +58,8 @@ public:
 
     /// Registers the built-in creators and runs the definition script.
     virtual void Initialize();
+    /// The definition script sees IS_COOP as this (set before Initialize; off by default).
+    void Set_Coop_Game(bool coop) { m_coop_game = coop; }
     /// Prepares the listed effects and the pooled protoscenes for a new level.
     virtual void Preload_Level();
     /// The entity of the creator registered under def_id; null when there is none.
@@ -102,6 +104,7 @@ public:
 
 private:
     Entity_Def_Script m_script;
+    bool m_coop_game = false;
     std::map<JQZ_ORVO::u32, JQZ_ORVO::Ref_Ptr<Callback_Interface>> m_factories;
     JQZ_ORVO::Vector<JQZ_ORVO::u32> m_particles;
     Lua_Accessor m_entity_attributes;

@@ -5,6 +5,7 @@
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Particle_Manager.h"
 
@@ -110,7 +111,7 @@ u32 Entity_Generator::Get_Child_Item_Id() const
 void Entity_Generator::On_Child_Added(Entity_Base* child)
 {
     if (m_spawn_pfx != 0)
-        if (Particle_Manager* particles = Get_Attached_Particle_Manager()) {
+        if (Particle_Manager* particles = Level_Particles(m_level)) {
             Mtx44 at = Mtx44::Identity();
             at.m[12] = m_position.x;
             at.m[13] = m_position.y;

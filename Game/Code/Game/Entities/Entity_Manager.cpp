@@ -4,12 +4,8 @@
 #include "Core/Log.h"
 #include "Core/Timer.h"
 #include "Game/Entities/Entity_Base.h"
-#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
-#include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
-#include "Game/Game_Manager.h"
-#include "Network/Online_Matching.h"
+#include "Game/Entities/Level_Services.h"
 #include "System/Audio/Audio_Event.h"
-#include "Views/Shader_Effect_Control.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,12 +75,14 @@ bool Fixed_Seed(u32& seed)
 
 } // namespace
 
-Entity_Manager::Entity_Manager(Entity_Factory* factory) : m_factory(factory), m_random(0)
+Entity_Manager::Entity_Manager(Level_Services& level, Entity_Factory* factory)
+    : m_level(level), m_factory(factory), m_random(0)
 {
     g_entity_manager = this;
+    m_level.entities = this;
+    m_level.random = &m_random;
     // Each level counts its own pickups.
-    Collectable_Obj::Reset_Level_Collectable_Counts();
-    Breakable_Def::Reset_Level_Vase_Counts();
+    m_level.stats.Reset_Level_Counts();
     Clear();
 }
 
@@ -99,6 +97,10 @@ Entity_Manager::~Entity_Manager()
     delete[] m_viewport_check;
     if (g_entity_manager == this)
         g_entity_manager = nullptr;
+    if (m_level.entities == this) {
+        m_level.entities = nullptr;
+        m_level.random = nullptr;
+    }
 }
 
 void Entity_Manager::Clear()
@@ -146,6 +148,7 @@ Entity_Base* Entity_Manager::Create_Entity(u32 def_id, const Vec2& position, flo
     m_entities_cnt = std::max(m_entities_cnt, slot + 1);
     ++m_creation_counter;
     entity->Set_Definition_Id(def_id);
+    entity->Set_Level(&m_level);
     delete m_entities[slot];
     m_entities[slot] = entity;
     m_active_entities[slot] = nullptr;
@@ -227,11 +230,9 @@ void Entity_Manager::Initialize()
     }
     m_runtime = true;
     u32 seed;
-    Game_Manager* game = Game_Manager::Get();
-    Online_Matching* matching = Get_Online_Matching();
     if (!Fixed_Seed(seed)) {
-        if (game != nullptr && game->Is_Coop_Game() && matching != nullptr)
-            seed = matching->Get_Session_Seed();
+        if (m_level.coop && m_level.has_session_seed)
+            seed = m_level.session_seed;
         else
             seed = static_cast<u32>(JQZ_Core_Dec_2005::Read_Timer());
     }
@@ -338,8 +339,8 @@ void Entity_Manager::Update(float dt)
         const float old = m_timed_swap_timer;
         m_timed_swap_timer += step;
         const float warning = std::clamp(m_timed_swap_interval - 0.3f, 0.0f, 1000.0f);
-        if (warning > old && m_timed_swap_timer >= warning)
-            Shader_Effect_Control::Start_Effect(Swap_Warning_Effect_Id);
+        if (warning > old && m_timed_swap_timer >= warning && m_level.effects != nullptr)
+            m_level.effects->Start_Effect(Swap_Warning_Effect_Id);
         if (m_timed_swap_timer >= m_timed_swap_interval) {
             m_timed_swap_timer = 0.0f;
             Audio_Event::Play(Swap_Audio_Event);
@@ -423,12 +424,13 @@ void Entity_Manager::Load_Entity_States(Entity_Variables* variables, u32 level_i
     }
 }
 
-void Entity_Manager::Store_Entity_States(Entity_Variables* variables, u32 level_id, bool record)
+void Entity_Manager::Store_Entity_States(Entity_Variables* variables, u32 level_id, bool record,
+                                         Entity_State_Recorder* recorder)
 {
     for (u32 i = 0; i < m_entities_cnt; ++i) {
         Entity_Base* entity = m_entities[i];
         if (entity != nullptr && entity->Is_Initialized() && entity->Is_Alive() && entity->Get_Viewport_Obj() != nullptr)
-            entity->Store_State(variables, level_id, record);
+            entity->Store_State(variables, level_id, record, recorder);
     }
 }
 

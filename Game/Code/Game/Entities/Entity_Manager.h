@@ -8,7 +8,9 @@
 #include "Util/Fast_Random.h"
 
 class Entity_Base;
+class Entity_State_Recorder;
 class Entity_Variables;
+struct Level_Services;
 
 /// Builds the entity of a definition (the entity definition manager implements it).
 class Entity_Factory {
@@ -57,8 +59,9 @@ public:
     /// Most entities.
     static constexpr JQZ_ORVO::u32 max_entities = 1024;
 
-    /// Entities are built through factory (null: the installed one at each creation).
-    explicit Entity_Manager(Entity_Factory* factory = nullptr);
+    /// Entities are built through factory (null: the installed one at each creation) and given
+    /// level; the manager registers itself and its random generator there and restarts its counts.
+    explicit Entity_Manager(Level_Services& level, Entity_Factory* factory = nullptr);
     ~Entity_Manager() override;
 
     /// Deletes every entity and restarts ids and slots.
@@ -89,7 +92,8 @@ public:
     void Unpause_All(bool game_pause);
     /// Load_State / Store_State on every initialized, live entity with a viewport.
     void Load_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id);
-    void Store_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record);
+    void Store_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record,
+                             Entity_State_Recorder* recorder = nullptr);
     /// Gives the entity its view object (shared with its group).
     void Register_Viewport(Entity_Base* entity);
 
@@ -104,6 +108,8 @@ public:
     float Get_Time_Scale() const { return m_time_scale; }
     void Set_Time_Scale(float scale) { m_time_scale = scale; }
     Fast_Random& Get_Random() { return m_random; }
+    /// The level this manager's entities run in.
+    Level_Services& Get_Level() const { return m_level; }
     bool Is_Runtime() const { return m_runtime; }
     bool Is_Paused() const { return m_paused; }
     /// One more than the highest slot used since the last clear.
@@ -127,6 +133,7 @@ private:
     void Free_Slot(JQZ_ORVO::u32 slot);
     static bool Takes_Part(const Entity_Base* entity);
 
+    Level_Services& m_level;
     Entity_Factory* m_factory;
     Entity_Base* m_entities[max_entities] = {};
     Entity_Base* m_active_entities[max_entities] = {};

@@ -5,22 +5,9 @@
 
 using namespace JQZ_ORVO;
 
-namespace {
-Entity_State_Recorder* g_entity_state_recorder = nullptr;
-}
-
-void Set_Entity_State_Recorder(Entity_State_Recorder* recorder)
-{
-    g_entity_state_recorder = recorder;
-}
-
-Entity_State_Recorder* Get_Entity_State_Recorder()
-{
-    return g_entity_state_recorder;
-}
-
-Entity_State_Visitor::Entity_State_Visitor(Entity_Variables* variables, u32 level_id, u32 entity_id, bool record)
-    : m_variables(variables), m_entity_id(entity_id), m_level_id(level_id), m_record(record)
+Entity_State_Visitor::Entity_State_Visitor(Entity_Variables* variables, u32 level_id, u32 entity_id, bool record,
+                                           Entity_State_Recorder* recorder)
+    : m_variables(variables), m_entity_id(entity_id), m_level_id(level_id), m_record(record), m_recorder(recorder)
 {
 }
 
@@ -36,8 +23,8 @@ void Entity_State_Visitor::Add_Persistent(u32 name_id, const s32* value, u32 siz
 
 void Entity_State_Visitor::Add_Deterministic(u32 name_id, const void* data, u32 size)
 {
-    if (m_record && g_entity_state_recorder != nullptr)
-        g_entity_state_recorder->Record(m_entity_id, name_id, data, size, 0);
+    if (m_record && m_recorder != nullptr)
+        m_recorder->Record(m_entity_id, name_id, data, size, 0);
 }
 
 bool Entity_State_Visitor::Get_Persistent(s32* value, u32 size) const

@@ -15,15 +15,12 @@ public:
                         JQZ_ORVO::u32 flags) = 0;
 };
 
-/// Installs the recorder that visitors with the record flag reach (null: none).
-void Set_Entity_State_Recorder(Entity_State_Recorder* recorder);
-/// The installed recorder, or null.
-Entity_State_Recorder* Get_Entity_State_Recorder();
-
 /// Built on the stack for one Visit_State or Restore_State call.
 class Entity_State_Visitor {
 public:
-    Entity_State_Visitor(Entity_Variables* variables, JQZ_ORVO::u32 level_id, JQZ_ORVO::u32 entity_id, bool record);
+    /// With record set, the deterministic values go to recorder (null: nowhere).
+    Entity_State_Visitor(Entity_Variables* variables, JQZ_ORVO::u32 level_id, JQZ_ORVO::u32 entity_id, bool record,
+                         Entity_State_Recorder* recorder = nullptr);
 
     /// A persistent int: with record set, as Add_Deterministic; otherwise stored under (level,
     /// entity). The name id is not part of the key: a second persistent value overwrites the first.
@@ -38,4 +35,5 @@ public:
     JQZ_ORVO::u32 m_entity_id;
     JQZ_ORVO::u32 m_level_id;
     bool m_record;
+    Entity_State_Recorder* m_recorder;
 };

@@ -4,12 +4,11 @@
 #include "Core/MiniMD5.h"
 #include "Engine/DG_Transform.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 
 using namespace JQZ_ORVO;
 
 namespace {
-
-Level_Obj_Services* g_level_obj_services = nullptr;
 
 // Strict on both axes: touching boxes do not overlap.
 bool Overlaps(const AA_Box_2D& a, const AA_Box_2D& b)
@@ -18,16 +17,6 @@ bool Overlaps(const AA_Box_2D& a, const AA_Box_2D& b)
 }
 
 } // namespace
-
-void Set_Level_Obj_Services(Level_Obj_Services* services)
-{
-    g_level_obj_services = services;
-}
-
-Level_Obj_Services* Get_Level_Obj_Services()
-{
-    return g_level_obj_services;
-}
 
 Level_Obj_Entity::Level_Obj_Entity(s32 obj_type, u32 obj_id, const Vec2& position, float rotation, u32 default_proto_id)
     : Entity_Base(obj_id, position, rotation, default_proto_id)
@@ -59,7 +48,7 @@ void Level_Obj_Entity::Update(float dt)
     const float ey = (m_trigger_area_box.max_y - m_trigger_area_box.min_y) * 0.5f;
     const AA_Box_2D area = {cx - ex, cy - ey, cx + ex, cy + ey};
     m_player_inside = false;
-    Level_Obj_Services* services = g_level_obj_services;
+    Level_Obj_Services* services = m_level != nullptr ? m_level->level_objects : nullptr;
 
     if (m_tutorial_id == tutorial_none) {
         m_tutorial_state = tutorial_done;

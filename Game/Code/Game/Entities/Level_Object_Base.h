@@ -4,7 +4,8 @@
 #include "Game/Entities/Entity_Base.h"
 
 /// What a level object's trigger area asks of the running game: the mode, the local players'
-/// collision boxes, tutorial marks and the HUD's tips.
+/// collision boxes, tutorial marks and the HUD's tips. The level hands it over (none: trigger
+/// areas do nothing).
 class Level_Obj_Services {
 public:
     virtual ~Level_Obj_Services() = default;
@@ -19,10 +20,6 @@ public:
     /// The HUD's tip, given once per player.
     virtual void Show_Tip(JQZ_ORVO::s32 tip_id) = 0;
 };
-
-/// Installs the services level objects use (null: none; trigger areas then do nothing).
-void Set_Level_Obj_Services(Level_Obj_Services* services);
-Level_Obj_Services* Get_Level_Obj_Services();
 
 /// A level object: obj type, the level-object collision group, "show_on_map", and a trigger area
 /// that gives a local player a tutorial and a HUD tip.

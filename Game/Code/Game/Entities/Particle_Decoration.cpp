@@ -1,54 +1,31 @@
 // Particle_Decoration: the effect instance, its switching and its invoke events.
 #include "Game/Entities/Particle_Decoration.h"
 
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 
-namespace {
+void Level_Decoration_Particles::Get_Effect(s32 layer, u32 id, s32 slot) { m_manager.Get_Effect(layer, id, slot); }
 
-Decoration_Particles* g_particles = nullptr;
-
-// The running game's particle manager.
-class Game_Particles final : public Decoration_Particles {
-public:
-    static Particle_Manager* Manager()
-    {
-        Game_Manager* game = Game_Manager::Get();
-        return game != nullptr ? game->Get_Particle_Manager() : nullptr;
-    }
-    void Get_Effect(s32 layer, u32 id, s32 slot) override { Manager()->Get_Effect(layer, id, slot); }
-    void Spawn_Attached(Ref_Ptr<Particle_Effect_Instance>& out, s32 layer, u32 id, s32 slot) override
-    {
-        Manager()->Spawn_Attached(out, layer, id, slot);
-    }
-    void Spawn_Attached_Current(Ref_Ptr<Particle_Effect_Instance>& out, u32 id, s32 slot) override
-    {
-        Manager()->Spawn_Attached_Current(out, id, slot);
-    }
-    void Spawn_One_Shot(s32 layer, u32 id, const Mtx44& transform, s32 slot) override
-    {
-        Manager()->Spawn_One_Shot(layer, id, transform, slot);
-    }
-    void Spawn_One_Shot_Current(u32 id, const Mtx44& transform, s32 slot) override
-    {
-        Manager()->Spawn_One_Shot_Current(id, transform, slot);
-    }
-};
-
-Game_Particles g_game_particles;
-
-} // namespace
-
-void Set_Decoration_Particles(Decoration_Particles* particles) { g_particles = particles; }
-
-Decoration_Particles* Get_Decoration_Particles()
+void Level_Decoration_Particles::Spawn_Attached(Ref_Ptr<Particle_Effect_Instance>& out, s32 layer, u32 id, s32 slot)
 {
-    if (g_particles != nullptr)
-        return g_particles;
-    return Game_Particles::Manager() != nullptr ? &g_game_particles : nullptr;
+    m_manager.Spawn_Attached(out, layer, id, slot);
+}
+
+void Level_Decoration_Particles::Spawn_Attached_Current(Ref_Ptr<Particle_Effect_Instance>& out, u32 id, s32 slot)
+{
+    m_manager.Spawn_Attached_Current(out, id, slot);
+}
+
+void Level_Decoration_Particles::Spawn_One_Shot(s32 layer, u32 id, const Mtx44& transform, s32 slot)
+{
+    m_manager.Spawn_One_Shot(layer, id, transform, slot);
+}
+
+void Level_Decoration_Particles::Spawn_One_Shot_Current(u32 id, const Mtx44& transform, s32 slot)
+{
+    m_manager.Spawn_One_Shot_Current(id, transform, slot);
 }
 
 void Stop_Particle_Instance(Ref_Ptr<Particle_Effect_Instance>& instance)
@@ -60,10 +37,11 @@ void Stop_Particle_Instance(Ref_Ptr<Particle_Effect_Instance>& instance)
     instance.Reset();
 }
 
-Particle_Decoration::Particle_Decoration(const Decoration_Def& def) : Decoration(def)
+Particle_Decoration::Particle_Decoration(const Decoration_Def& def, Decoration_Particles* particles)
+    : Decoration(def), m_particles(particles)
 {
-    if (Decoration_Particles* particles = Get_Decoration_Particles())
-        particles->Get_Effect(m_def.layer_idx, m_def.asset_md5, m_def.draw_slot_override);
+    if (m_particles != nullptr)
+        m_particles->Get_Effect(m_def.layer_idx, m_def.asset_md5, m_def.draw_slot_override);
 }
 
 Particle_Decoration::~Particle_Decoration()
@@ -74,10 +52,9 @@ Particle_Decoration::~Particle_Decoration()
 
 void Particle_Decoration::Activate()
 {
-    Decoration_Particles* particles = Get_Decoration_Particles();
     Ref_Ptr<Particle_Effect_Instance> instance;
-    if (particles != nullptr)
-        particles->Spawn_Attached(instance, m_def.layer_idx, m_def.asset_md5, m_def.draw_slot_override);
+    if (m_particles != nullptr)
+        m_particles->Spawn_Attached(instance, m_def.layer_idx, m_def.asset_md5, m_def.draw_slot_override);
     m_instance = instance;
     if (!m_instance)
         return;

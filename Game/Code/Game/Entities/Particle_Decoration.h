@@ -26,10 +26,24 @@ public:
     virtual void Spawn_One_Shot_Current(JQZ_ORVO::u32 id, const JQZ_ORVO::Mtx44& transform, JQZ_ORVO::s32 slot) = 0;
 };
 
-/// Installs the particle operations (null removes them; not owned).
-void Set_Decoration_Particles(Decoration_Particles* particles);
-/// The installed operations, else the running game's particle manager, else null.
-Decoration_Particles* Get_Decoration_Particles();
+class Particle_Manager;
+
+/// The level's particle manager as the decorations' particle operations.
+class Level_Decoration_Particles final : public Decoration_Particles {
+public:
+    explicit Level_Decoration_Particles(Particle_Manager& manager) : m_manager(manager) {}
+    void Get_Effect(JQZ_ORVO::s32 layer, JQZ_ORVO::u32 id, JQZ_ORVO::s32 slot) override;
+    void Spawn_Attached(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, JQZ_ORVO::s32 layer,
+                        JQZ_ORVO::u32 id, JQZ_ORVO::s32 slot) override;
+    void Spawn_Attached_Current(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out,
+                                JQZ_ORVO::u32 id, JQZ_ORVO::s32 slot) override;
+    void Spawn_One_Shot(JQZ_ORVO::s32 layer, JQZ_ORVO::u32 id, const JQZ_ORVO::Mtx44& transform,
+                        JQZ_ORVO::s32 slot) override;
+    void Spawn_One_Shot_Current(JQZ_ORVO::u32 id, const JQZ_ORVO::Mtx44& transform, JQZ_ORVO::s32 slot) override;
+
+private:
+    Particle_Manager& m_manager;
+};
 
 /// Rate 0, stop and release (an empty instance is ignored).
 void Stop_Particle_Instance(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& instance);
@@ -37,7 +51,8 @@ void Stop_Particle_Instance(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_E
 /// Decoration kind 0; also the child of a scene's particle locator.
 class Particle_Decoration final : public Decoration, private Game_Event_Handler<Event_Invoke> {
 public:
-    explicit Particle_Decoration(const Decoration_Def& def);
+    /// The effect is made through particles (null: none is made).
+    Particle_Decoration(const Decoration_Def& def, Decoration_Particles* particles);
     ~Particle_Decoration() override;
 
     /// A new instance at the spawn transform (or on the locator); an earlier one is replaced.
@@ -58,4 +73,5 @@ private:
     JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Transform> m_node;
     bool m_attached = false;
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_instance;
+    Decoration_Particles* m_particles;
 };

@@ -8,7 +8,8 @@
 
 using namespace JQZ_ORVO;
 
-Particle_Reaction_Area::Particle_Reaction_Area(const Decoration_Def& def) : Decoration(def), m_area(Decoration_Area(def))
+Particle_Reaction_Area::Particle_Reaction_Area(const Decoration_Def& def, Decoration_Particles* particles)
+    : Decoration(def), m_area(Decoration_Area(def)), m_particles(particles)
 {
 }
 
@@ -68,6 +69,6 @@ void Particle_Reaction_Area::React()
     // The effect's up axis follows the surface normal.
     const Mtx44 at = {{ny, -nx, 0.0f, 0.0f, nx, ny, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, hit.point.x, hit.point.y,
                        0.0f, 1.0f}};
-    if (Decoration_Particles* particles = Get_Decoration_Particles())
-        particles->Spawn_One_Shot_Current(m_def.reaction_particle_asset_md5, at, -1);
+    if (m_particles != nullptr)
+        m_particles->Spawn_One_Shot_Current(m_def.reaction_particle_asset_md5, at, -1);
 }

@@ -3,11 +3,14 @@
 
 #include "Game/Entities/Decoration.h"
 
+class Decoration_Particles;
+
 /// Decoration kind 5: at a steady interval, a segment through the area is cast at the collision
 /// world and the reaction effect is thrown where it hits, facing the surface.
 class Particle_Reaction_Area final : public Decoration {
 public:
-    explicit Particle_Reaction_Area(const Decoration_Def& def);
+    /// The reaction effects are thrown through particles (null: none is).
+    Particle_Reaction_Area(const Decoration_Def& def, Decoration_Particles* particles);
 
     void Activate() override { m_active = true; }
     void Deactivate() override { m_active = false; }
@@ -23,4 +26,5 @@ private:
     JQZ_ORVO::AA_Box_2D m_area;
     bool m_active = false;
     float m_timer = 0.0f;
+    Decoration_Particles* m_particles;
 };

@@ -507,7 +507,7 @@ void Scene_Decoration::Set_Transform(const Mtx44& transform)
 void Scene_Decoration::React_To_Player()
 {
     if (m_def.reaction_particle_asset_md5 != 0)
-        if (Decoration_Particles* particles = Get_Decoration_Particles())
+        if (Decoration_Particles* particles = m_manager.Get_Particles())
             particles->Spawn_One_Shot(m_def.layer_idx, m_def.reaction_particle_asset_md5, m_def.spawn_transform, -1);
     if (m_def.reaction_sound_asset_md5 != 0) {
         const Vec3 p = m_def.Get_Position();
@@ -518,7 +518,7 @@ void Scene_Decoration::React_To_Player()
 void Scene_Decoration::Attached_Particle_Fire(u32 particle_id, const Vec3& offset)
 {
     Stop_Particle_Instance(m_attached);
-    if (Decoration_Particles* particles = Get_Decoration_Particles())
+    if (Decoration_Particles* particles = m_manager.Get_Particles())
         particles->Spawn_Attached_Current(m_attached, particle_id, -1);
     if (!m_attached)
         return;

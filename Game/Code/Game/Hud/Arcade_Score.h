@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
+#include "Game/Entities/Level_Sinks.h"
 #include "K_Olva/Vec2.h"
 #include "Scripting/Menu_Layout.h"
 
@@ -15,7 +16,7 @@ class Screen_Quad;
 
 /// The arcade and challenge score, drawn natively over the game in menu layer 1: the time left,
 /// each player's rolling score, multiplier and multiplier bar, and the floating popups.
-class Arcade_Score {
+class Arcade_Score : public Score_Sink {
 public:
     static constexpr int Max_Popups = 16;
     /// Seconds a score takes to roll to its new value.
@@ -47,7 +48,7 @@ public:
     };
 
     explicit Arcade_Score(JQZ_ORVO::u32 players);
-    virtual ~Arcade_Score();
+    ~Arcade_Score() override;
     Arcade_Score(const Arcade_Score&) = delete;
     Arcade_Score& operator=(const Arcade_Score&) = delete;
     /// Once per gameplay frame; hidden while a cutscene runs (the clock then stands, the texts
@@ -60,18 +61,18 @@ public:
     void Set_Time_Limit(float seconds) { m_time_limit = seconds; }
     float Get_Time_Left() const { return Get_Time_Limit() - m_clock; }
     bool Is_Time_Up() const { return m_clock > Get_Time_Limit(); }
-    JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_score[player] : 0; }
-    JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier[player] : 1; }
+    JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32 player) const override { return player < 2 ? m_score[player] : 0; }
+    JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32 player) const override { return player < 2 ? m_multiplier[player] : 1; }
     void Reset();
     /// Adds points (times the player's multiplier when asked) to the player's score; the score
     /// never falls below 0. The popup's style, position and direction are for the floating text.
-    virtual void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
-                           float direction, bool apply_multiplier, bool show_popup);
+    void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
+                   float direction, bool apply_multiplier, bool show_popup) override;
     JQZ_ORVO::u32 Get_Player_Count() const { return m_players; }
     /// Reasons 0 to 4 add 1, 5 subtracts 1, 6 subtracts 10; the multiplier stays within 1 to 10.
-    virtual void Change_Multiplier(JQZ_ORVO::u32 player, JQZ_ORVO::u32 reason);
+    void Change_Multiplier(JQZ_ORVO::u32 player, JQZ_ORVO::u32 reason) override;
     /// The bar towards the next multiplier, clamped to [0, 1].
-    virtual void Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value);
+    void Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value) override;
     float Get_Multiplier_Bar(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier_bar[player] : 0.0f; }
     /// The score as shown: it rolls to the score over Roll_Seconds after every change.
     JQZ_ORVO::u64 Get_Displayed_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_displayed[player] : 0; }

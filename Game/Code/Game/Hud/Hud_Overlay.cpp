@@ -4,11 +4,11 @@
 #include "Core/Log.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Hud/Hud_Counter.h"
 #include "Game/Hud/Hud_Text.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Text_Color.h"
@@ -98,8 +98,7 @@ void Hud_Overlay::Level_Reset()
 
 bool Hud_Overlay::Read_Status(Status out[2], bool boss_keys[2]) const
 {
-    Game_Manager* game = Game_Manager::Get();
-    const Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    const Player_Manager* players = Level_Players(m_level);
     if (!players || int(players->Get_Player_Count()) != m_players)
         return false;
     for (int i = 0; i < m_players; ++i) {
@@ -140,12 +139,11 @@ void Hud_Overlay::Update_Player_Status()
 
 bool Hud_Overlay::Read_Counter_Input(Counter_Input& out) const
 {
-    Game_Manager* game = Game_Manager::Get();
-    const Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    const Player_Manager* players = Level_Players(m_level);
     if (!players)
         return false;
-    out.story = game->Is_Story();
-    out.cutscene = game->Is_Cutscene_Active();
+    out.story = m_level->story;
+    out.cutscene = m_level->Is_Cutscene_Active();
     out.local = players->Get_Local_Player_Index();
     for (u32 i = 0; i < 2 && i < players->Get_Player_Count(); ++i)
         if (const Player_Actor* player = players->Get_Player(i)) {

@@ -4,11 +4,13 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Entities/Level_Sinks.h"
 #include "Scripting/Menu_Layout.h"
 
 #include <string>
 
 class Flash_Overlay;
+struct Level_Services;
 class Hud_Counter;
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -17,7 +19,7 @@ class Screen_Quad;
 }
 
 /// The operations of the HUD that the game calls.
-class Hud_Overlay {
+class Hud_Overlay : public Hud_Sink {
 public:
     /// Tips the game shows.
     enum Tip : JQZ_ORVO::u32 { tip_savepoint_hit = 25, tip_checkpoint = 26, tip_shown_three_times = 44, tip_never = 70 };
@@ -29,12 +31,12 @@ public:
 
     /// Opens the "hud" movie when a Flash manager exists.
     explicit Hud_Overlay(bool coop);
-    virtual ~Hud_Overlay();
+    ~Hud_Overlay() override;
     Hud_Overlay(const Hud_Overlay&) = delete;
     Hud_Overlay& operator=(const Hud_Overlay&) = delete;
 
     /// Shows or hides the movie's display.
-    virtual void Set_Visible(bool visible);
+    void Set_Visible(bool visible) override;
     bool Is_Visible() const { return m_visible; }
     /// The level starts again: the movie resets and every status is sent anew.
     virtual void Level_Reset();
@@ -42,14 +44,16 @@ public:
     virtual void Update(float dt, bool hidden);
     virtual void Clear_Tips();
     /// Shows a HUD tip (player 0xFF: the local player): tip 70 never, tip 44 at most three times.
-    virtual void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player);
+    void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) override;
     /// Queues a text; a text already queued, or a ninth, is dropped.
-    virtual void Queue_Tip(const char* text);
+    void Queue_Tip(const char* text) override;
     /// Queues the text of a localised text id.
-    virtual void Queue_Tip_Text_Id(JQZ_ORVO::u32 text_id);
+    void Queue_Tip_Text_Id(JQZ_ORVO::u32 text_id) override;
     /// The boss bar: active, health of maximum, the name's text id.
-    virtual void Set_Boss_Status(bool active, float health, float health_max, JQZ_ORVO::u32 name_text_id);
+    void Set_Boss_Status(bool active, float health, float health_max, JQZ_ORVO::u32 name_text_id) override;
     bool Is_Coop() const { return m_coop; }
+    /// The level whose players the HUD shows (null: none).
+    void Set_Level(const Level_Services* level) { m_level = level; }
 
     int Get_Tip_Count() const { return m_tip_count; }
     const std::string& Get_Tip(int i) const { return m_tips[i]; }
@@ -95,6 +99,7 @@ private:
     void Draw_Tip(const char* text, float alpha);
     void Make_Tip_Box();
 
+    const Level_Services* m_level = nullptr;
     bool m_coop;
     bool m_visible = true;
     int m_players;

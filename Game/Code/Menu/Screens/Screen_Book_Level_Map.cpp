@@ -358,8 +358,8 @@ void Screen_Ingame_Level_Map::Display(float dt)
     if (game != nullptr && game->Is_Story()) {
         char meta[64];
         std::snprintf(meta, sizeof(meta), "%s %u/%u", Font_Images::Get_Image_Text(97),
-                      Collectable_Obj::Level_Collected_Cnt[Collectable_Kind::meta],
-                      Collectable_Obj::Level_Total_Cnt[Collectable_Kind::meta]);
+                      game->Get_Level_Services().stats.collectable_taken[Collectable_Kind::meta],
+                      game->Get_Level_Services().stats.collectable_total[Collectable_Kind::meta]);
         m_gui.Draw_Text("CurrentMeta", meta, Text_Color::Default, false, nullptr, 0.0f, Map_View, -1, 1.0f);
     }
 }

@@ -113,7 +113,8 @@ void Screen_Ingame_Progress::Display(float dt)
             other = players->Get_Player(i);
     Progress_Figures figures;
     Get_Progress_Figures(local->Get_Progress(), other ? &other->Get_Progress() : nullptr,
-                         Collectable_Obj::Level_Collected_Cnt, Collectable_Obj::Level_Total_Cnt, figures);
+                         game->Get_Level_Services().stats.collectable_taken,
+                         game->Get_Level_Services().stats.collectable_total, figures);
 
     char box[32];
     for (u32 i = 0; i < Progress_Ability_Count; ++i) {

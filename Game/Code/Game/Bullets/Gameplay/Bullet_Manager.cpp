@@ -5,9 +5,9 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
 
 #include "Core/Log.h"
 
@@ -255,10 +255,8 @@ void Bullet_Manager::On_Event(const Barrage_Death_Event* payload)
 Player_Actor* Bullet_Manager::Get_Player(u32 i) const
 {
     Player_Manager* players = m_players;
-    if (players == nullptr) {
-        Game_Manager* game = Game_Manager::Get();
-        players = game != nullptr ? game->Get_Player_Manager() : nullptr;
-    }
+    if (players == nullptr && m_level != nullptr)
+        players = m_level->players;
     return players != nullptr && i < 2 ? players->Get_Player(i) : nullptr;
 }
 

@@ -21,6 +21,7 @@ class Collision_Manager;
 class Entity_Base;
 class Player_Actor;
 class Player_Manager;
+struct Level_Services;
 
 /// Event 23: ends a barrage family. Its posters write one byte of kill flag in an 8-byte record;
 /// only that byte is read, so whatever fills the rest never kills bullets.
@@ -76,6 +77,9 @@ public:
     virtual JQZ_ORVO::u32 Get_Player_Positions(JQZ_ORVO::Vec2 out[2]) const;
     /// The players bullets hit: those of players, else the running game's.
     void Set_Players(Player_Manager* players) { m_players = players; }
+    /// The level the bullets fly in (its players when none are set).
+    void Set_Level(Level_Services* level) { m_level = level; }
+    Level_Services* Get_Level() const { return m_level; }
     /// Player i (0 or 1), or null.
     Player_Actor* Get_Player(JQZ_ORVO::u32 i) const;
 
@@ -104,6 +108,7 @@ private:
     bool m_level_collision = true;
     Cast_Helper m_level_cast;
     Player_Manager* m_players = nullptr;
+    Level_Services* m_level = nullptr;
 };
 
 /// The live manager (the last one constructed), or null.

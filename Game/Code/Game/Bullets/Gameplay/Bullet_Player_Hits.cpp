@@ -84,7 +84,7 @@ void Bullet_Player_Hits::Beam_Of_Player(Bullet_Entity& bullet)
     bullet.m_beam_length = Beam_Length({result.m_hit_pos.x - d.m_position.x, result.m_hit_pos.y - d.m_position.y});
     const Vec2 end = {d.m_position.x + d.m_dir_vec.x * bullet.m_beam_length,
                       d.m_position.y + d.m_dir_vec.y * bullet.m_beam_length};
-    Combat_Effects::Spawn_Facing(static_cast<u32>(d.m_info.m_hit_player_effect), end, d.m_dir_vec);
+    Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), end, d.m_dir_vec);
 }
 
 bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, Vec2& hit_point)
@@ -103,7 +103,7 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
         // The beam starts inside the circle: it ends where it starts.
         bullet.m_beam_length = 0.0f;
         hit_point = d.m_position;
-        Combat_Effects::Spawn_Facing(static_cast<u32>(d.m_info.m_hit_player_effect), d.m_position, {-u.x, -u.y});
+        Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), d.m_position, {-u.x, -u.y});
         return true;
     }
     const float b = delta.x * u.x + delta.y * u.y;
@@ -117,7 +117,7 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
     hit_point = {d.m_position.x + u.x * t, d.m_position.y + u.y * t};
     const Vec2 a = Normalised({hit_point.x - centre.x, hit_point.y - centre.y});
     const Vec2 s = Normalised({d.m_position.x - centre.x, d.m_position.y - centre.y});
-    Combat_Effects::Spawn_Facing(static_cast<u32>(d.m_info.m_hit_player_effect), hit_point,
+    Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), hit_point,
                                  Normalised({a.x + s.x, a.y + s.y}));
     return true;
 }
@@ -129,7 +129,7 @@ void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Actor& player, const 
     if (player.Get_Flow_Align() == bullet.m_alignment) {
         if (!beam) {
             const Vec2 centre = player.Get_Center_Pos();
-            Combat_Effects::Spawn_Facing(static_cast<u32>(d.m_info.m_hit_player_effect), d.m_position,
+            Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), d.m_position,
                                          {d.m_position.x - centre.x, d.m_position.y - centre.y});
         }
         player.Show_Absorb_At(hit_point);

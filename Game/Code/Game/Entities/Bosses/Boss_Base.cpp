@@ -3,10 +3,9 @@
 
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Scripting/Lua_Game_Services.h"
 #include "System/Achievements_Tessery.h"
 
@@ -24,27 +23,27 @@ const Boss_Name_Ids g_boss_names = {
 #undef TESSERY_BOSS_NAME_VALUE
 };
 
-Boss_Base* g_active_boss = nullptr;
-
-namespace {
-// The statistics flag word the bosses mark their defeats in (kept for the session).
-u32 g_boss_stat_bits = 0;
-} // namespace
-
 Boss_Base::Boss_Base(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
     : Actor_Enemy(obj_id, position, rotation, def, state)
 {
-    // One boss at a time: a second one lives on as a plain enemy that nobody reaches as the boss.
-    if (g_active_boss != nullptr)
-        JQZ_LOG_ERROR("Boss_Base: a boss is already active; this one is not made the active boss");
-    else
-        g_active_boss = this;
 }
 
 Boss_Base::~Boss_Base()
 {
-    if (g_active_boss == this)
-        g_active_boss = nullptr;
+    if (m_level != nullptr && m_level->stats.active_boss == this)
+        m_level->stats.active_boss = nullptr;
+}
+
+void Boss_Base::On_Added_To_Level()
+{
+    Actor_Enemy::On_Added_To_Level();
+    if (m_level == nullptr)
+        return;
+    // One boss at a time: a second one lives on as a plain enemy that nobody reaches as the boss.
+    if (m_level->stats.active_boss != nullptr)
+        JQZ_LOG_ERROR("Boss_Base: a boss is already active; this one is not made the active boss");
+    else
+        m_level->stats.active_boss = this;
 }
 
 void Boss_Base::Initialize()
@@ -84,7 +83,7 @@ void Boss_Base::Checkpoint(u32 checkpoint_id)
 
 void Boss_Base::On_Event(const Checkpoint_Activation_Event*)
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     if (local == nullptr)
         return;
@@ -94,7 +93,7 @@ void Boss_Base::On_Event(const Checkpoint_Activation_Event*)
         progress.m_progress_flags |= Player_Progression::flag_checkpoint_reached;
         tip = tip_first_checkpoint;
     }
-    if (Hud_Overlay* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+    if (Hud_Sink* hud = Level_Hud(m_level))
         hud->Show_Tip(tip, players->Get_Local_Player_Index());
 }
 
@@ -128,7 +127,7 @@ void Boss_Base::Kill_Other_Enemies()
         if (other == this || other == nullptr || !other->Is_Alive())
             continue;
         const AA_Box_2D box = other->Get_Collision_Box();
-        Level_Obj_Support::Fire_Particle(death_effect, {(box.min_x + box.max_x) * 0.5f, (box.min_y + box.max_y) * 0.5f});
+        Level_Obj_Support::Fire_Particle(m_level, death_effect, {(box.min_x + box.max_x) * 0.5f, (box.min_y + box.max_y) * 0.5f});
         if (Actor_Enemy* enemy = dynamic_cast<Actor_Enemy*>(other))
             enemy->Kill();
         else
@@ -142,12 +141,13 @@ void Boss_Base::Set_Stat_Bit(u32 bit)
         JQZ_LOG_ERROR("Boss: statistics bit %u is out of range", bit);
         return;
     }
-    g_boss_stat_bits |= 1u << bit;
+    if (m_level != nullptr)
+        m_level->stats.boss_stat_bits |= 1u << bit;
 }
 
 void Boss_Base::Check_No_Damage_Achievement()
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     if (local != nullptr && local->Get_Progress().m_level_damage_taken == 0)
         Unlock_Achievement(no_damage_achievement);

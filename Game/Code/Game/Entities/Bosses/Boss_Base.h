@@ -5,6 +5,7 @@
 
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Game_Events.h"
 
 /// Name ids the bosses compare against, computed once at start-up in this order.
@@ -101,10 +102,6 @@ struct Boss_Name_Ids {
 /// Filled at start-up (static initialisation of Boss_Base.cpp).
 extern const Boss_Name_Ids g_boss_names;
 
-class Boss_Base;
-/// The active boss (null when none).
-extern Boss_Base* g_active_boss;
-
 class Boss_Base : public Actor_Enemy, private Game_Event_Handler<Checkpoint_Activation_Event> {
 public:
     /// Tips the checkpoint handler shows: the first boss checkpoint, and one reached again.
@@ -116,6 +113,8 @@ public:
     Boss_Base(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
               lua_State* state);
     ~Boss_Base() override;
+    /// The first boss of a level is its active boss.
+    void On_Added_To_Level() override;
 
     /// The enemy's own, then every mesh's local box is made huge so that the boss is never culled.
     void Initialize() override;
@@ -127,7 +126,8 @@ public:
     /// The level restarts at checkpoint_id: the next update hands it to the script.
     virtual void Start_From_Checkpoint(JQZ_ORVO::u32 checkpoint_id);
 
-    static Boss_Base* Get_Current_Boss() { return g_active_boss; }
+    /// The level's active boss (null when none).
+    static Boss_Base* Get_Current_Boss(const Level_Services& level) { return level.stats.active_boss; }
     bool Has_Start_Checkpoint() const { return m_start_checkpoint_id != 0; }
     JQZ_ORVO::u32 Get_Start_Checkpoint() const { return m_start_checkpoint_id; }
 
@@ -140,9 +140,9 @@ public:
     /// Every other live enemy leaves with a death puff.
     void Kill_Other_Enemies();
     /// Sets bit (0 to 31) of the boss statistics flag word.
-    static void Set_Stat_Bit(JQZ_ORVO::u32 bit);
+    void Set_Stat_Bit(JQZ_ORVO::u32 bit);
     /// The no-damage achievement when the local player took no damage in the level.
-    static void Check_No_Damage_Achievement();
+    void Check_No_Damage_Achievement();
     /// Pushes the boss back in depth.
     void Set_Depth_20() { m_depth = 20.0f; }
     float Get_Depth() const { return m_depth; }

@@ -3,7 +3,6 @@
 
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Chaos_Tractor.h"
 #include "Game/Entities/Decoration_Manager.h"
@@ -11,11 +10,11 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Ball_Of_Awesome.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "Scenery/Generated_Mesh.h"
@@ -50,12 +49,13 @@ constexpr u32 ladder_item = 0xECB3FFBCu;
 constexpr u32 ring_scene_a = 0xC626C589u;
 constexpr u32 ring_scene_b = 0x540FFA6Fu;
 
-Player_Manager* Players() { return Level_Obj_Support::Get_Players(); }
+Player_Manager* Players(const Level_Services* level) { return Level_Players(level); }
 
 /// The ball's particles: effects of game resources from the level's particle manager, kept in a
 /// fixed table of handles (none without a particle manager).
 class Ball_Particles : public Skeleton_Particles {
 public:
+    explicit Ball_Particles(const Level_Services* level) : m_level(level) {}
     /// Every point's two particles and every node's arm particles at once.
     static constexpr u32 capacity =
         Ball_Of_Awesome_Data::points * 2 + Ball_Of_Awesome::max_nodes * Ball_Of_Awesome::max_arm_particles * 2;
@@ -67,7 +67,7 @@ public:
     }
     s32 Create(u32 resource) override
     {
-        Particle_Manager* particles = Get_Attached_Particle_Manager();
+        Particle_Manager* particles = Level_Particles(m_level);
         if (particles == nullptr)
             return -1;
         for (u32 i = 0; i < capacity; ++i)
@@ -114,6 +114,7 @@ private:
         return Is_Alive(handle) ? m_effects[handle].Get() : nullptr;
     }
 
+    const Level_Services* m_level;
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_effects[capacity];
     bool m_used[capacity] = {};
 };
@@ -155,7 +156,7 @@ Boss_Chaos::~Boss_Chaos()
 void Boss_Chaos::Initialize()
 {
     // The ball's node beams need a device's mesh store; without one it shows its particles only.
-    m_ball_particles.Reset(new Ball_Particles());
+    m_ball_particles.Reset(new Ball_Particles(m_level));
     m_ball.Reset(new Ball_Of_Awesome(nullptr, JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc{}, *m_ball_particles));
     Boss_Base::Initialize();
     m_view_radius = 100000.0f;
@@ -190,7 +191,7 @@ Vec2 Boss_Chaos::Get_Checkpoint_Pos(u32) { return {0.5f, 110.0f}; }
 
 void Boss_Chaos::Set_Players_Input(bool on)
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (players == nullptr)
         return;
     for (u32 i = 0; i < players->Get_Player_Count(); ++i)
@@ -202,7 +203,7 @@ void Boss_Chaos::Set_Players_Input(bool on)
 
 void Boss_Chaos::Set_Players_Visible(bool on)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(m_level))
         players->Set_Players_Visible(on);
 }
 
@@ -247,7 +248,7 @@ void Boss_Chaos::On_Invoke_Queued(const Event_Invoke& invoke)
 void Boss_Chaos::On_Death(const Damage_Info& info)
 {
     Boss_Base::On_Death(info);
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (players != nullptr) {
         players->Set_Time_Scale(0.1f);
         players->Set_Awesome(true);
@@ -256,8 +257,8 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
         entities->Set_Time_Scale(0.1f);
     const Player_Actor* killer =
         players != nullptr && info.m_attacker_id >= 0 ? players->Get_Player(static_cast<u32>(info.m_attacker_id)) : nullptr;
-    for (u32 i = 0; i < Boss_Cameras::count; ++i)
-        if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+    for (u32 i = 0; i < Level_Services::camera_count; ++i)
+        if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
             camera->Set_Fixed_Mode(true, true);
             if (killer != nullptr)
                 camera->Set_Fixed_Point({killer->Get_Position().x, killer->Get_Position().y, -70.0f});
@@ -282,7 +283,7 @@ void Boss_Chaos::Start_Tractor_Beam(float hold)
     rotater->Start();
     rotater->Set_Objects_Visible(true);
     Chaos_Tractor* beam = rotater->Get_Tractor_Beam();
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (beam == nullptr || players == nullptr)
         return;
     beam->Set_Active(true);
@@ -297,7 +298,7 @@ void Boss_Chaos::Rescue_Fallen_Players()
     // Without a beam to carry the player back, a fallen player would be hurt on every step.
     Chaos_Rotater* rotater = Rotater();
     Chaos_Tractor* beam = rotater != nullptr ? rotater->Get_Tractor_Beam() : nullptr;
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (beam == nullptr || players == nullptr)
         return;
     for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
@@ -336,7 +337,7 @@ void Boss_Chaos::Enable_Launchpads()
 {
     m_launchpads_on = true;
     Entity_Manager* entities = Get_Entity_Manager();
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     const u32 player_count = players != nullptr ? players->Get_Player_Count() : 0;
     for (u32 i = 0; i < m_launchpad_count && entities != nullptr; ++i)
         if (auto* pad = dynamic_cast<Launchpad_Obj*>(entities->Get_Entity(m_launchpad_ids[i]))) {
@@ -352,7 +353,7 @@ void Boss_Chaos::Update_Launchpads(float dt)
     if (!m_launchpads_on)
         return;
     Entity_Manager* entities = Get_Entity_Manager();
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (entities == nullptr || players == nullptr)
         return;
     // Each player's pad slides under it along the arena's floor.
@@ -368,8 +369,8 @@ void Boss_Chaos::Update_Launchpads(float dt)
 
 void Boss_Chaos::Take_Cameras()
 {
-    for (u32 i = 0; i < Boss_Cameras::count; ++i)
-        if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+    for (u32 i = 0; i < Level_Services::camera_count; ++i)
+        if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
             m_cam_start = camera->Get_Position_XY();
             m_cam_distance = camera->Get_Position().z;
             camera->Set_Fixed_Mode(true, false);
@@ -381,13 +382,13 @@ void Boss_Chaos::Take_Cameras()
 void Boss_Chaos::Update_Intro(float dt)
 {
     m_intro_timer += dt;
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     switch (m_intro_state) {
     case 10:
         Take_Cameras();
         Set_Players_Input(false);
         if (m_flashback)
-            if (Hud_Overlay* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+            if (Hud_Sink* hud = Level_Hud(m_level))
                 hud->Set_Visible(false);
         if (Chaos_Rotater* rotater = Rotater())
             rotater->Set_Objects_Visible(false);
@@ -397,8 +398,8 @@ void Boss_Chaos::Update_Intro(float dt)
     case 11: {
         const float k = std::clamp(m_intro_timer / 4.0f, 0.0f, 1.0f);
         const float g = (1.0f - std::cos(k * k_pi)) * 0.5f;
-        for (u32 i = 0; i < Boss_Cameras::count; ++i)
-            if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+        for (u32 i = 0; i < Level_Services::camera_count; ++i)
+            if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
                 m_cam_distance += (-100.0f - m_cam_distance) * dt;
                 const Vec2 p = Lerp(m_cam_start, m_position, g);
                 camera->Set_Fixed_Point({p.x, p.y, m_cam_distance});
@@ -406,7 +407,7 @@ void Boss_Chaos::Update_Intro(float dt)
         if (m_intro_timer > 4.0f) {
             Send_Invoke_Event(g_boss_names.chaos_init_level_script);
             static const u32 orb = Generate_MiniMD5("BossChaosOrbAppear");
-            Level_Obj_Support::Fire_Particle(orb, m_position);
+            Level_Obj_Support::Fire_Particle(m_level, orb, m_position);
             m_intro_timer = 0.0f;
             m_intro_state = 12;
         }
@@ -449,9 +450,9 @@ void Boss_Chaos::Update_Intro(float dt)
         break;
     case 15: {
         const float e = (1.0f - std::cos(m_intro_timer / 3.0f * k_pi)) * 0.5f;
-        for (u32 i = 0; i < Boss_Cameras::count; ++i) {
+        for (u32 i = 0; i < Level_Services::camera_count; ++i) {
             const Player_Actor* player = players != nullptr ? players->Get_Player(i) : nullptr;
-            Ingame_Camera* camera = Boss_Cameras::Get(i);
+            Ingame_Camera* camera = Level_Camera(m_level, i);
             if (player == nullptr || camera == nullptr)
                 continue;
             m_cam_distance += (-95.0f - m_cam_distance) * 0.02f;
@@ -476,7 +477,7 @@ void Boss_Chaos::Follow_Cameras(float dt)
 {
     if (!m_cam_on)
         return;
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (players == nullptr)
         return;
     const float near = m_phase_done ? 12.0f : 1.0f;
@@ -484,9 +485,9 @@ void Boss_Chaos::Follow_Cameras(float dt)
     const float d_near = m_phase_done ? -100.0f : -95.0f;
     const float d_far = m_phase_done ? -125.0f : -95.0f;
     const float min_y = m_phase_done ? 134.5f : 132.5f;
-    for (u32 i = 0; i < Boss_Cameras::count; ++i) {
+    for (u32 i = 0; i < Level_Services::camera_count; ++i) {
         const Player_Actor* player = players->Get_Player(i);
-        Ingame_Camera* camera = Boss_Cameras::Get(i);
+        Ingame_Camera* camera = Level_Camera(m_level, i);
         if (player == nullptr || camera == nullptr)
             continue;
         const Vec2 focus = player->Get_Center_Pos();
@@ -616,7 +617,7 @@ void Boss_Chaos::Update_Flow_Swap(float dt)
     if (m_swap_timer > 5.0f && !m_swap_warning_on) {
         m_swap_warning_on = true;
         if (!m_flashback)
-            Level_Obj_Support::Fire_Particle(flow_swap_warning, m_position);
+            Level_Obj_Support::Fire_Particle(m_level, flow_swap_warning, m_position);
     }
     if (m_swap_timer > 5.35f) {
         m_swap_warning_on = false;
@@ -743,7 +744,7 @@ void Boss_Chaos::Update_Ending(float dt)
         float r = 0.0f;
         if (Entity_Manager* entities = Get_Entity_Manager())
             r = (2.0f * entities->Get_Random().Next_Float() - 1.0f) * 10.0f;
-        Level_Obj_Support::Fire_Particle(end_explosion, {m_position.x + r, m_position.y + r});
+        Level_Obj_Support::Fire_Particle(m_level, end_explosion, {m_position.x + r, m_position.y + r});
         m_explosion_timer = 0.0f;
     }
     // The story's end, its statistic and the achievement check happen once, not on every later

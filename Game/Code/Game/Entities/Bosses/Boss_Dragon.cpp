@@ -5,7 +5,6 @@
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Collision_Skeleton.h"
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
@@ -13,6 +12,7 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Protoscene_Helper.h"
@@ -105,7 +105,7 @@ Mtx44 Beam_Frame(float angle, const Vec2& at)
     return m;
 }
 
-Player_Manager* Players() { return Level_Obj_Support::Get_Players(); }
+Player_Manager* Players(const Level_Services* level) { return Level_Players(level); }
 
 } // namespace
 
@@ -141,7 +141,7 @@ void Boss_Dragon::Initialize()
 {
     Boss_Base::Initialize();
     Protoscene_Helper* proto = Get_Proto();
-    Particle_Manager* particles = Get_Attached_Particle_Manager();
+    Particle_Manager* particles = Level_Particles(m_level);
 
     // The spine: its bones, an ash effect on each and a collision skeleton over them.
     std::vector<u32> spine_names;
@@ -277,7 +277,7 @@ void Boss_Dragon::Screen_Activate()
                     m_doomed.push_back(list[i]->Get_Obj_Id());
         }
     }
-    if (Player_Manager* players = Players()) {
+    if (Player_Manager* players = Players(m_level)) {
         float leftmost = 1e30f;
         for (u32 i = 0; i < players->Get_Player_Count(); ++i)
             if (const Player_Actor* player = players->Get_Player(i))
@@ -351,20 +351,20 @@ bool Boss_Dragon::Get_Beam_Transform(const Attack_Info& attack, Mtx44& out)
 
 void Boss_Dragon::Set_Fixed_Cameras(bool on)
 {
-    for (u32 i = 0; i < Boss_Cameras::count; ++i)
-        if (Ingame_Camera* camera = Boss_Cameras::Get(i))
+    for (u32 i = 0; i < Level_Services::camera_count; ++i)
+        if (Ingame_Camera* camera = Level_Camera(m_level, i))
             camera->Set_Fixed_Mode(on, true);
 }
 
 void Boss_Dragon::Set_Players_Input(bool on)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(m_level))
         players->Set_Input_Enabled(on);
 }
 
 void Boss_Dragon::Set_Players_Awesome(bool on)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(m_level))
         players->Set_Awesome(on);
 }
 
@@ -469,7 +469,7 @@ void Boss_Dragon::On_Invoke_Queued(const Event_Invoke& invoke)
         Entity_Manager* entities = Get_Entity_Manager();
         Entity_Base* platform = m_has_platform && entities != nullptr ? entities->Get_Entity(m_platform_id) : nullptr;
         if (platform != nullptr) {
-            Level_Obj_Support::Fire_Particle(n.dragon_break_elevator, platform->Get_Position());
+            Level_Obj_Support::Fire_Particle(m_level, n.dragon_break_elevator, platform->Get_Position());
             platform->Kill();
         }
         if (m_spine)
@@ -617,7 +617,7 @@ void Boss_Dragon::Update(float dt)
         if (m_state_timer > 0.2f) {
             if (m_explosion_count > 0) {
                 m_state_timer = 0.0f;
-                Level_Obj_Support::Fire_Particle(g_boss_names.dragon_death, m_explosions[0]);
+                Level_Obj_Support::Fire_Particle(m_level, g_boss_names.dragon_death, m_explosions[0]);
                 std::copy(m_explosions + 1, m_explosions + m_explosion_count, m_explosions);
                 --m_explosion_count;
             } else {
@@ -648,9 +648,9 @@ void Boss_Dragon::Update(float dt)
     if (m_state == state_battle_fly_up || m_state == state_battle) {
         m_bob_angle += 3.0f * dt;
         const float y = std::sin(m_bob_angle) * 1.5f + m_position.y + 6.0f;
-        if (Player_Manager* players = Players())
-            for (u32 i = 0; i < players->Get_Player_Count() && i < Boss_Cameras::count; ++i)
-                if (Ingame_Camera* camera = Boss_Cameras::Get(i))
+        if (Player_Manager* players = Players(m_level))
+            for (u32 i = 0; i < players->Get_Player_Count() && i < Level_Services::camera_count; ++i)
+                if (Ingame_Camera* camera = Level_Camera(m_level, i))
                     if (const Player_Actor* player = players->Get_Player(i))
                         camera->Set_Fixed_Point({player->Get_Position().x, y, -90.0f});
     }
@@ -690,7 +690,7 @@ void Boss_Dragon::Update(float dt)
 void Boss_Dragon::Start_Speedlines()
 {
     Stop_Speedlines();
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_level))
         particles->Spawn_Attached(m_particles_speedlines, particles->Get_Current_Layer(),
                                   g_boss_names.dragon_speedlines, -1);
     m_speedlines_on = true;
@@ -748,7 +748,7 @@ void Boss_Dragon::Cleanup(float x, bool silent)
         }
         if (doomed != nullptr && doomed->Is_Alive()) {
             if (!silent)
-                Level_Obj_Support::Fire_Game_Resource(resource_doomed_explosion, doomed->Get_Position());
+                Level_Obj_Support::Fire_Game_Resource(m_level, resource_doomed_explosion, doomed->Get_Position());
             doomed->Kill();
         }
         m_doomed.erase(m_doomed.begin() + static_cast<std::ptrdiff_t>(i));
@@ -757,7 +757,7 @@ void Boss_Dragon::Cleanup(float x, bool silent)
 
 void Boss_Dragon::Update_Beams(float dt)
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (players == nullptr)
         return;
     const float r = players->Get_Players_Bounds().max_x;
@@ -804,20 +804,20 @@ void Boss_Dragon::Update_Beams(float dt)
 
 float Boss_Dragon::Fall_Height() const
 {
-    const Player_Manager* players = Players();
+    const Player_Manager* players = Players(m_level);
     const float left = players != nullptr ? players->Get_Players_Bounds().min_x : 0.0f;
     return m_middle_point.x > left ? m_fall_point_a.y : m_fall_point_b.y;
 }
 
 void Boss_Dragon::Update_Teleports(float dt)
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (players == nullptr)
         return;
     const float fall_height = Fall_Height();
     float left_edge = 1e30f;
-    for (u32 i = 0; i < Boss_Cameras::count; ++i)
-        if (Ingame_Camera* camera = Boss_Cameras::Get(i))
+    for (u32 i = 0; i < Level_Services::camera_count; ++i)
+        if (Ingame_Camera* camera = Level_Camera(m_level, i))
             left_edge = std::min(left_edge, camera->Get_View_Bounds().min_x);
     const float front = Get_Bone_World_Pos(m_muzzle_front).x + 5.0f;
     const bool chase = m_state == state_chase;
@@ -883,7 +883,7 @@ void Boss_Dragon::Update_Teleports(float dt)
             t.timer -= dt;
             if (t.timer < 0.0f) {
                 JQZ_LOG("Teleportation of player %u is complete.", i);
-                Level_Obj_Support::Fire_Game_Resource(resource_teleport_end, t.target);
+                Level_Obj_Support::Fire_Game_Resource(m_level, resource_teleport_end, t.target);
                 player->Teleport(t.target, false);
                 t.state = teleport_idle;
                 t.timer = 0.0f;
@@ -908,19 +908,19 @@ void Boss_Dragon::Start_Teleport(u32 i)
     t.timer = t.duration;
     t.start = t.current;
     t.state = teleport_moving;
-    Level_Obj_Support::Fire_Game_Resource(resource_teleport_start, t.target);
+    Level_Obj_Support::Fire_Game_Resource(m_level, resource_teleport_start, t.target);
     JQZ_LOG("Teleportation of player %u started.", i);
 }
 
 void Boss_Dragon::Aim_Cameras()
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(m_level);
     if (players == nullptr)
         return;
     const float fall_height = Fall_Height();
-    for (u32 i = 0; i < players->Get_Player_Count() && i < Boss_Cameras::count; ++i) {
+    for (u32 i = 0; i < players->Get_Player_Count() && i < Level_Services::camera_count; ++i) {
         const Player_Actor* player = players->Get_Player(i);
-        Ingame_Camera* camera = Boss_Cameras::Get(i);
+        Ingame_Camera* camera = Level_Camera(m_level, i);
         if (player == nullptr || camera == nullptr)
             continue;
         const Teleport& t = m_teleports[i];

@@ -7,7 +7,7 @@
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include "Core/Log.h"
@@ -46,10 +46,6 @@ void Register_Golem_Anim_Names()
     (void)registered;
 }
 
-Particle_Manager* Particles()
-{
-    return Get_Attached_Particle_Manager();
-}
 
 Mtx44 Placed(const Vec3& at, float angle)
 {
@@ -68,10 +64,10 @@ Mtx44 Placed(const Vec3& at, float angle)
 
 // A looping effect at transform (null without a particle manager).
 // An effect in the level's current layer; render slot -1 takes the effect's default slot.
-Boss_Golem::Effect Start_Effect(u32 effect_id, s32 render_slot, const Mtx44& transform)
+Boss_Golem::Effect Start_Effect(const Level_Services* level, u32 effect_id, s32 render_slot, const Mtx44& transform)
 {
     Boss_Golem::Effect effect;
-    if (Particle_Manager* particles = Particles()) {
+    if (Particle_Manager* particles = Level_Particles(level)) {
         particles->Spawn_Attached_Current(effect, effect_id, render_slot);
         if (effect)
             effect->Set_Transform(transform);
@@ -200,7 +196,7 @@ void Boss_Golem::Initialize()
     // The bones that glow while the golem charges.
     for (u32 i = 0; i < bone_particle_count; ++i) {
         m_bones[m_bone_count++] = proto != nullptr ? proto->Find_Bone_Index(k_Bone_Names[i]) : -1;
-        m_bone_particles[m_bone_particle_count++] = Start_Effect(bone_effect, -1, Mtx44::Identity());
+        m_bone_particles[m_bone_particle_count++] = Start_Effect(m_level, bone_effect, -1, Mtx44::Identity());
     }
     Set_Bone_Particles(0.0f);
     if (m_weapon != nullptr)
@@ -321,7 +317,7 @@ void Boss_Golem::On_State_Enter(u32 name_id)
         Set_Depth_20();
         for (Part& part : m_parts) {
             Stop_Effect(part.effect);
-            part.effect = Start_Effect(dying_part_effect, k_Part_Slot, Placed(Node_Position(part.node), 0.0f));
+            part.effect = Start_Effect(m_level, dying_part_effect, k_Part_Slot, Placed(Node_Position(part.node), 0.0f));
         }
         Set_Stat_Bit(0);
         Check_No_Damage_Achievement();
@@ -365,10 +361,9 @@ void Boss_Golem::On_Invoke_Event(const Event_Invoke& invoke)
         if (Spikes_Wave* wave = Get_Brain_Obj())
             wave->Trigger();
     } else if (id == event_first_charge) {
-        if (Game_Manager* game = Game_Manager::Get())
-            if (Physical_Particle_Manager* physical = game->Get_Physical_Particle_Manager())
-                physical->Break_Up(m_body_set, Break_Up_Params{m_position.x, m_position.y - 5.0f, 10.0f, 10.0f, true}, 0,
-                                   0.0f);
+        if (Physical_Particle_Manager* physical = Level_Physical_Particles(m_level))
+            physical->Break_Up(m_body_set, Break_Up_Params{m_position.x, m_position.y - 5.0f, 10.0f, 10.0f, true}, 0,
+                               0.0f);
         Start_Charge();
     }
 }
@@ -379,10 +374,10 @@ void Boss_Golem::Part_Hit(u32 index)
     const Vec3 at = Node_Position(part.node);
     const float angle = std::atan2(at.x - m_position.x, at.y - m_position.y);
     const Mtx44 transform = Placed(at, angle);
-    if (Particle_Manager* particles = Particles())
+    if (Particle_Manager* particles = Level_Particles(m_level))
         particles->Spawn_One_Shot_Current(k_parts[index].particle, transform, k_Part_Slot);
     Stop_Effect(part.effect);
-    part.effect = Start_Effect(k_parts[index].effect, k_Part_Slot, transform);
+    part.effect = Start_Effect(m_level, k_parts[index].effect, k_Part_Slot, transform);
 }
 
 void Boss_Golem::Start_Charge()
@@ -544,7 +539,7 @@ void Boss_Golem::Rain_Step(float dt)
         const float r3 = m_rock_random.Next_Fraction();
         const float r4 = m_rock_random.Next_Fraction();
         Rock rock{2.0f * k_Pi * r1, 0.0f, r2 + 0.5f, (4.0f * r4 + 1.0f) * (2.0f * r3 - 1.0f), {}};
-        rock.effect = Start_Effect(rock_effect, -1, Placed(Rock_Point(rock.progress, rock.angle), 0.0f));
+        rock.effect = Start_Effect(m_level, rock_effect, -1, Placed(Rock_Point(rock.progress, rock.angle), 0.0f));
         m_rocks.push_back(std::move(rock));
     }
 }
@@ -566,7 +561,7 @@ void Boss_Golem::Rocks_Step(float dt)
         rock.progress += rock.speed * dt;
         const Vec3 at = Rock_Point(rock.progress, rock.angle);
         if ((rock.speed > 0.0f && rock.progress > limit) || rock.progress < 0.0f) {
-            if (Particle_Manager* particles = Particles())
+            if (Particle_Manager* particles = Level_Particles(m_level))
                 particles->Spawn_One_Shot_Current(rock_burst, Placed(at, 0.0f), -1);
             Stop_Effect(rock.effect);
             // The last rock takes its place.

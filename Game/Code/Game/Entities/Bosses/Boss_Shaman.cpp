@@ -4,19 +4,18 @@
 #include "Game/Camera/Camera_Offsets.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Shaman_Hands.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Entities/Viewport_Ref.h"
 #include "Game/Game_Events.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Particle_Manager.h"
 #include "Scripting/Lua_Game_Services.h"
 
@@ -116,7 +115,7 @@ Boss_Shaman::~Boss_Shaman()
         Release_Effect(fx);
 }
 
-Player_Manager* Boss_Shaman::Players() const { return Level_Obj_Support::Get_Players(); }
+Player_Manager* Boss_Shaman::Players() const { return Level_Players(m_level); }
 
 Platform_Normal* Boss_Shaman::Find_Platform(u32 platform_id) const
 {
@@ -166,13 +165,13 @@ void Boss_Shaman::Release_Effect(Effect_Ref& effect)
 
 void Boss_Shaman::Attach_Effect(Effect_Ref& out, u32 effect_id, s32 layer)
 {
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_level))
         particles->Spawn_Attached(out, layer, effect_id, -1);
 }
 
 void Boss_Shaman::One_Shot(u32 effect_id, const Vec2& at)
 {
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_level))
         particles->Spawn_One_Shot_Current(effect_id, Translation(at), -1);
 }
 
@@ -286,8 +285,8 @@ void Boss_Shaman::On_Invoke_Queued(const Event_Invoke& invoke)
         if (m_stage == stage_idle) {
             m_stage = stage_started;
             JQZ_LOG("Boss started. Using custom camera...");
-            for (u32 i = 0; i < Boss_Cameras::count; ++i)
-                if (Ingame_Camera* camera = Boss_Cameras::Get(i)) {
+            for (u32 i = 0; i < Level_Services::camera_count; ++i)
+                if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
                     camera->Set_Fixed_Mode(true, true);
                     camera->Set_Fixed_Point({m_camera_x, m_camera_y, m_camera_z});
                 }
@@ -420,7 +419,7 @@ void Boss_Shaman::Check_Fall()
         if (!Every_Player_Below(m_fall_line_y))
             return;
         JQZ_LOG("Players outside of screen.");
-        if (const Ingame_Camera* camera = Boss_Cameras::Get(0)) {
+        if (const Ingame_Camera* camera = Level_Camera(m_level, 0)) {
             const AA_Box_2D view = camera->Get_View_Bounds();
             m_view_top = view.max_y;
             m_view_bottom = view.min_y;
@@ -664,8 +663,8 @@ void Boss_Shaman::Set_Scroll_Speeds(float factor_of_base)
 
 void Boss_Shaman::Set_Fixed_Camera_Point(float y)
 {
-    for (u32 i = 0; i < Boss_Cameras::count; ++i)
-        if (Ingame_Camera* camera = Boss_Cameras::Get(i))
+    for (u32 i = 0; i < Level_Services::camera_count; ++i)
+        if (Ingame_Camera* camera = Level_Camera(m_level, i))
             camera->Set_Fixed_Point({m_camera_x, y, m_camera_z});
     if (m_fall_fx)
         m_fall_fx->Set_Transform(Translation({m_camera_x, y}, m_camera_z));
@@ -795,7 +794,7 @@ void Boss_Shaman::Update_Gather()
 void Boss_Shaman::Update(float dt)
 {
     m_tween.Advance(dt);
-    if (Hud_Overlay* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+    if (Hud_Sink* hud = Level_Hud(m_level))
         hud->Set_Boss_Status(m_stage >= stage_started && m_stage <= stage_revenge, m_health, m_health_max,
                              boss_name_text);
     Update_Stage(dt);

@@ -8,6 +8,7 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
@@ -216,7 +217,7 @@ bool Boss_Spider::Get_Beam_Transform(const Attack_Info& attack, Mtx44& out)
     if (m_head != nullptr && m_head->Get_Proto() != nullptr)
         eye_world = m_head->Get_Proto()->Get_Bone_Matrix(m_eyeball_bone) * m_head->Get_Proto()->Get_Root_Transform();
     const Vec3 eye = {eye_world.m[12], eye_world.m[13], eye_world.m[14]};
-    const Entity_Base* player = Choose_Beam_Target(Level_Obj_Support::Get_Players(), eye);
+    const Entity_Base* player = Choose_Beam_Target(Level_Players(m_level), eye);
     // With nobody to aim at, the beam looks straight ahead into the scene.
     const Vec3 target = player != nullptr ? Vec3{player->Get_Position().x, player->Get_Position().y, eye.z - 60.0f}
                                           : Vec3{eye.x, eye.y, eye.z - 60.0f};

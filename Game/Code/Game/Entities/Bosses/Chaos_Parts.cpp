@@ -10,6 +10,7 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Gfx_Effects/Attracted_Texture.h"
@@ -101,7 +102,7 @@ void Chaos_Node::Set_Flow_Align_Raw(s32 value)
     }
     m_flow_align = value;
     Play_Audio_Event(value == Flow_Align::LIGHT ? 81 : 80);
-    Level_Obj_Support::Fire_Game_Resource(value == Flow_Align::LIGHT ? 137 : 136, m_position);
+    Level_Obj_Support::Fire_Game_Resource(m_level, value == Flow_Align::LIGHT ? 137 : 136, m_position);
     if (Chaos_Beam* beam = Beam())
         beam->Set_Flow_Align_Raw(value);
 }
@@ -114,7 +115,7 @@ void Chaos_Node::Apply_Damage(const Damage_Info& info)
         Send_Invoke_Event(attacked);
         Play_Audio_Event(audio_node_hit);
         static const u32 hit_effect = Generate_MiniMD5("BossChaosNodeHit");
-        Level_Obj_Support::Fire_Particle(hit_effect, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, hit_effect, m_position);
         m_hit_flash = 0.5f;
         m_hit_cooldown = 0.5f;
     }
@@ -127,14 +128,14 @@ void Chaos_Node::On_Death(const Damage_Info&)
     for (u32 i = 0; i < 5 && entities != nullptr; ++i) {
         Fast_Random& random = entities->Get_Random();
         const Vec2 at{m_position.x + random.Next_Float() * 2.0f - 1.0f, m_position.y + random.Next_Float() * 2.0f - 1.0f};
-        Level_Obj_Support::Fire_Particle(dark ? debris_dark : debris_light, at);
+        Level_Obj_Support::Fire_Particle(m_level, dark ? debris_dark : debris_light, at);
     }
     if (Chaos_Beam* beam = Beam())
         beam->Kill();
     m_has_beam = false;
     Set_Visible(false);
     // A health pack only while some player is down to one point of health.
-    if (Player_Manager* players = Level_Obj_Support::Get_Players())
+    if (Player_Manager* players = Level_Players(m_level))
         if (players->Get_Health_Factor() * 0.7f > 0.1f)
             Collectable_Obj::Spawn_Collectable_At(health_pack_kind, m_position, true);
     // The node stays alive to hop back into the boss (its dying step) and reports itself there.
@@ -182,11 +183,11 @@ void Chaos_Node::Dying_Step(float dt)
     const float length = std::sqrt(d.x * d.x + d.y * d.y);
     if (length > 1.5f) {
         m_position = {m_position.x - d.x / length * 1.5f, m_position.y - d.y / length * 1.5f};
-        Level_Obj_Support::Fire_Particle(dark ? trail_dark : trail_light, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, dark ? trail_dark : trail_light, m_position);
         return;
     }
     Play_Audio_Event(audio_node_gone);
-    Level_Obj_Support::Fire_Particle(dark ? explosion_dark : explosion_light, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, dark ? explosion_dark : explosion_light, m_position);
     static const u32 destroyed = Generate_MiniMD5("boss_chaos_node_destroyed");
     Level_Obj_Support::Post_Invoke(1, -1, 0, static_cast<s32>(m_obj_id), m_obj_type, destroyed);
     m_reported = true;
@@ -298,7 +299,7 @@ void Chaos_Beam::Update_Transform()
 void Chaos_Beam::Start_Contact(Contact& contact)
 {
     contact.shown = true;
-    Particle_Manager* particles = Get_Attached_Particle_Manager();
+    Particle_Manager* particles = Level_Particles(m_level);
     if (particles == nullptr)
         return;
     const u32 effect =
@@ -398,7 +399,7 @@ void Chaos_Platform::Initialize()
     // Drawn only where a device exists; the effect's own generator keeps drawing out of the game.
     m_texture.Reset(new Attracted_Texture(nullptr, JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc{}, 0));
     Set_Visible(false);
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager()) {
+    if (Particle_Manager* particles = Level_Particles(m_level)) {
         static const u32 glow = Generate_MiniMD5("BossChaosPlatform");
         particles->Spawn_Attached_Current(m_particles, glow, -1);
         if (m_particles)
@@ -464,7 +465,7 @@ void Chaos_Platform::Update(float dt)
     if (m_texture && m_state != state_gone) {
         Vec2 attractors[4];
         u32 count = 0;
-        if (Player_Manager* players = Level_Obj_Support::Get_Players())
+        if (Player_Manager* players = Level_Players(m_level))
             for (u32 i = 0; i < players->Get_Player_Count() && i < 2; ++i)
                 if (const Player_Actor* player = players->Get_Player(i)) {
                     const Vec2 p = player->Get_Position();
@@ -532,6 +533,12 @@ Chaos_Rotater::Chaos_Rotater(u32 obj_id, const Vec2& position, float rotation)
     : Level_Obj_Entity(obj_type, obj_id, position, rotation, 0)
 {
     m_objects.emplace_back(); // the placeholder every operation skips
+}
+
+void Chaos_Rotater::On_Added_To_Level()
+{
+    Level_Obj_Entity::On_Added_To_Level();
+    m_own_tractor.Set_Level(m_level);
 }
 
 void Chaos_Rotater::Initialize()

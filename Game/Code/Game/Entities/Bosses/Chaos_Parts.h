@@ -185,6 +185,8 @@ public:
 
     Chaos_Rotater(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
 
+    /// The own tractor beam carries the level's players.
+    void On_Added_To_Level() override;
     void Initialize() override;
     void Update(float dt) override;
 

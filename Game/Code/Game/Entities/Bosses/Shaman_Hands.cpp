@@ -5,9 +5,9 @@
 #include "Game/Bullets/Resources/Bullet_Type.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Boss_Shaman.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Particle_Manager.h"
 #include "Scripting/Lua_Game_Services.h"
@@ -77,7 +77,7 @@ Shaman_Hand::~Shaman_Hand() = default;
 void Shaman_Hand::Show(const Vec2& position, float time)
 {
     m_position = position;
-    const Ingame_Camera* camera = Boss_Cameras::Get(0);
+    const Ingame_Camera* camera = Level_Camera(m_owner.Get_Level(), 0);
     float centre = 0.0f;
     if (camera != nullptr) {
         const AA_Box_2D view = camera->Get_View_Bounds();
@@ -333,7 +333,7 @@ void Shaman_Right_Hand::Fire()
         m_charge_effects[k].Reset();
     }
     m_charge_count = 0;
-    if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+    if (Particle_Manager* particles = Level_Particles(m_owner.Get_Level()))
         particles->Spawn_Attached(m_shot_effect, -1, dark ? shot_dark : shot_light, 10);
     float s = Bullet_Type::Get_Info(Bullet_Type::beam_shaman, m_alignment).m_collision_radius;
     if (!m_right_of_centre)
@@ -370,7 +370,7 @@ void Shaman_Right_Hand::Update(float dt)
             m_state = state_charging;
             m_timer = 1.0f;
             Set_Actor_State("attack_idle");
-            if (Particle_Manager* particles = Get_Attached_Particle_Manager())
+            if (Particle_Manager* particles = Level_Particles(m_owner.Get_Level()))
                 for (m_charge_count = 0; m_charge_count < 3; ++m_charge_count)
                     particles->Spawn_Attached(m_charge_effects[m_charge_count], -1, dark ? charge_dark : charge_light,
                                               -1);

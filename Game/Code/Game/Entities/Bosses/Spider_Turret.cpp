@@ -7,9 +7,9 @@
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 
 #include "Core/Log.h"
@@ -75,8 +75,7 @@ void Spider_Turret::Initialize()
         Fit_Collision_Box_Square(proto->Get_Bounds(), 1.0f);
     Level_Obj_Entity::Initialize();
     m_muzzle = Get_Proto() != nullptr ? Get_Proto()->Find_Tagged_Node(k_Muzzle_Tag, false) : nullptr;
-    Game_Manager* game = Game_Manager::Get();
-    if (Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr) {
+    if (Particle_Manager* particles = Level_Particles(m_level)) {
         Mtx44 at = Mtx44::Identity();
         at.m[12] = m_position.x;
         at.m[13] = m_position.y;
@@ -201,7 +200,7 @@ void Spider_Turret::On_Event(const Event_Invoke* payload)
                 (*effect)->Stop();
             *effect = {};
         }
-        Level_Obj_Support::Fire_Particle(k_Shut_Down_Particle, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, k_Shut_Down_Particle, m_position);
         Send_Invoke_Event(event_near_hit_done);
         Send_Invoke_Event(event_firing);
         Rumble(1.0f, 1.0f);
@@ -210,11 +209,11 @@ void Spider_Turret::On_Event(const Event_Invoke* payload)
         Set_State(state_enabling);
     }
     if (before == 1 && m_lamp_count == 2) {
-        Level_Obj_Support::Fire_Particle(k_Enabled_Particle, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, k_Enabled_Particle, m_position);
         Send_Invoke_Event(event_enable);
     } else if (before == 0 && m_lamp_count == 1) {
         Set_Strength(m_cooling_effect, 0.5f);
-        Level_Obj_Support::Fire_Particle(k_First_Lamp_Particle, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, k_First_Lamp_Particle, m_position);
     }
 }
 
@@ -258,7 +257,7 @@ Vec2 Spider_Turret::Muzzle_Position() const
 
 void Spider_Turret::Rumble(float strength, float seconds)
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     if (Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr)
         local->Play_Rumble(strength, seconds);
 }
@@ -305,7 +304,7 @@ void Spider_Turret::Enter(u32 state)
     }
     case state_shooting: {
         const Shot& shot = m_far_shot ? k_Far_Shot : k_Near_Shot;
-        Level_Obj_Support::Fire_Particle(shot.particle, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, shot.particle, m_position);
         Bullet_Manager* bullets = Get_Bullet_Manager();
         const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(Muzzle_Position(), m_rotation * 180.0f / k_Pi,
                                                                         shot.barrage, 0, true, nullptr, 4)
@@ -384,7 +383,7 @@ void Spider_Turret::Update(float dt)
         Send_Invoke_Event(event_shot_ended);
         u32 next = state_cooling;
         if (near_hit) {
-            Level_Obj_Support::Fire_Particle(k_Shut_Down_Particle, m_position);
+            Level_Obj_Support::Fire_Particle(m_level, k_Shut_Down_Particle, m_position);
             Send_Invoke_Event(event_near_hit_done);
             Send_Invoke_Event(event_firing);
             const Entity_Base* spider = Get_Spider();

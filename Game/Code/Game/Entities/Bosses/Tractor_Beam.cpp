@@ -3,9 +3,9 @@
 #include "Game/Entities/Bosses/Tractor_Beam.h"
 
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 
 #include "Core/Log.h"
@@ -33,9 +33,9 @@ Vec2 Unit(const Vec2& v)
     return length > 0.0f ? Vec2{v.x / length, v.y / length} : Vec2{0.0f, 0.0f};
 }
 
-Player_Actor* Player(u32 index)
+Player_Actor* Player(const Level_Services* level, u32 index)
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(level);
     return players != nullptr ? players->Get_Player(index) : nullptr;
 }
 
@@ -95,13 +95,13 @@ void Tractor_Beam::Release(u32 player, bool blink)
     if (record.effect)
         record.effect->Stop();
     record.effect = {};
-    Player_Actor* actor = Player(player);
+    Player_Actor* actor = Player(m_level, player);
     if (actor == nullptr)
         return;
     actor->Set_Ethereal(false, false);
     if (blink) {
         actor->Start_Blink(7, 0.45f, false);
-        Level_Obj_Support::Fire_Particle(Generate_MiniMD5("BossChaosTractorbeamDone"), actor->Get_Center_Pos());
+        Level_Obj_Support::Fire_Particle(m_level, Generate_MiniMD5("BossChaosTractorbeamDone"), actor->Get_Center_Pos());
     }
 }
 
@@ -109,7 +109,7 @@ void Tractor_Beam::Update(float dt, const Vec2* landing, u32 count)
 {
     if (!m_active)
         return;
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     const u32 player_count = players != nullptr ? players->Get_Player_Count() : 0;
     for (u32 i = 0; i < player_count && i < max_players; ++i) {
         Player_Actor* actor = players->Get_Player(i);
@@ -123,8 +123,7 @@ void Tractor_Beam::Update(float dt, const Vec2* landing, u32 count)
             record.ball = actor->Get_Position();
             record.direction = Unit({m_centre.x - record.ball.x, m_centre.y - record.ball.y});
             record.state = record.wait_first ? state_waiting : state_carried;
-            Game_Manager* game = Game_Manager::Get();
-            if (Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr) {
+            if (Particle_Manager* particles = Level_Particles(m_level)) {
                 particles->Spawn_Attached_Current(record.effect, Generate_MiniMD5("BossChaosTractorBeam"), -1);
                 if (record.effect)
                     record.effect->Set_Transform(At(actor->Get_Center_Pos()));

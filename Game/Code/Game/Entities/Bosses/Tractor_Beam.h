@@ -12,6 +12,8 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Particle_Effect_Instance;
 }
 
+struct Level_Services;
+
 class Tractor_Beam final : public Chaos_Tractor {
 public:
     static constexpr JQZ_ORVO::u32 max_players = 2;
@@ -47,6 +49,8 @@ public:
     void Update(float dt, const JQZ_ORVO::Vec2* landing, JQZ_ORVO::u32 count) override;
 
     const Record& Get_Record(JQZ_ORVO::u32 player) const { return m_records[player]; }
+    /// The level whose players the beam carries (null: none).
+    void Set_Level(const Level_Services* level) { m_level = level; }
 
     float m_radius = 0.0f;
     JQZ_ORVO::Vec2 m_centre = {0.0f, 0.0f};
@@ -56,4 +60,5 @@ private:
 
     Record m_records[max_players];
     bool m_active = false;
+    const Level_Services* m_level = nullptr;
 };

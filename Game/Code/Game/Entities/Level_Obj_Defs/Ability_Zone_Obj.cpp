@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
@@ -77,7 +78,7 @@ void Ability_Zone_Obj::On_Event(const Event_Invoke* invoke)
     if ((invoke->m_kind & 0xFF) == 0)
         return;
     const u32 event_id = static_cast<u32>(invoke->m_event_id);
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     const u32 count = players != nullptr ? players->Get_Player_Count() : 0;
     if (event_id == m_enable_event_id && m_enable_event_id != 0) {
         m_enabled = true;

@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Engine/DG_Transform.h"
+#include "Game/Entities/Level_Services.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -72,7 +73,7 @@ void Animated_Obj::Set_Obj_State(const char* value)
 void Animated_Obj::Enter_Activating()
 {
     Set_Obj_State("activate");
-    Level_Obj_Support::Fire_Particle(m_pfx_activate, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, m_pfx_activate, m_position);
     m_sound.Play(m_sfx_activate, true);
     m_activated = true;
 }
@@ -80,7 +81,7 @@ void Animated_Obj::Enter_Activating()
 void Animated_Obj::Enter_Deactivating()
 {
     Set_Obj_State("deactivate");
-    Level_Obj_Support::Fire_Particle(m_pfx_deactivate, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, m_pfx_deactivate, m_position);
     m_sound.Play(m_sfx_deactivate, true);
     m_activated = false;
 }

@@ -3,7 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -16,10 +16,9 @@ constexpr u32 k_Radial_Impulse = 0x9FD21FD1u;
 // Game audio event "enemy_boss04_blockbreak".
 constexpr s32 k_Break_Sound = 138;
 
-Physical_Particle_Manager* Debris()
+Physical_Particle_Manager* Debris(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Physical_Particle_Manager() : nullptr;
+    return level != nullptr ? level->physical_particles : nullptr;
 }
 
 } // namespace
@@ -35,7 +34,7 @@ Breakable_Block_Obj::Breakable_Block_Obj(u32 obj_id, const Vec2& position, float
 Breakable_Block_Obj::~Breakable_Block_Obj()
 {
     if (m_body_set) {
-        if (Physical_Particle_Manager* debris = Debris())
+        if (Physical_Particle_Manager* debris = Debris(m_level))
             debris->Unregister(*m_body_set);
         m_body_set->Clear();
     }
@@ -88,9 +87,9 @@ void Breakable_Block_Obj::On_Death(const Damage_Info& info)
     Entity_Base::On_Death(info);
     m_health = 0.0f;
     Release_Collision_Box();
-    Level_Obj_Support::Fire_Particle(k_Break_Particle, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, k_Break_Particle, m_position);
     const Break_Up_Params params = Impulse_For(m_custom_impulse, m_position, info.m_attack_impulse, m_random);
-    if (Physical_Particle_Manager* debris = Debris())
+    if (Physical_Particle_Manager* debris = Debris(m_level))
         if (m_body_set)
             debris->Break_Up(*m_body_set, params, 0, 2.0f);
     m_armed = 1;
@@ -119,7 +118,7 @@ void Breakable_Block_Obj::Screen_Deactivate()
     Level_Obj_Entity::Screen_Deactivate();
     if (m_health < 0.1f) {
         if (m_body_set)
-            if (Physical_Particle_Manager* debris = Debris())
+            if (Physical_Particle_Manager* debris = Debris(m_level))
                 debris->Unregister(*m_body_set);
         Kill();
     }

@@ -8,9 +8,9 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"
@@ -20,8 +20,6 @@
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
-u32 Breakable_Def::Level_Vase_Cnt = 0;
-u32 Breakable_Def::Level_Vase_Broken_Cnt = 0;
 
 namespace {
 
@@ -34,15 +32,14 @@ constexpr u32 no_attacker_index = 255;
 // Game resource "BreakableFloorRubble".
 constexpr u32 k_Rubble_Resource = 178;
 
-Physical_Particle_Manager* Debris()
+Physical_Particle_Manager* Debris(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Physical_Particle_Manager() : nullptr;
+    return level != nullptr ? level->physical_particles : nullptr;
 }
 
-Player_Actor* Player_At(u32 index)
+Player_Actor* Player_At(const Level_Services* level, u32 index)
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(level);
     return players != nullptr && index < 2 ? players->Get_Player(index) : nullptr;
 }
 
@@ -51,12 +48,6 @@ Player_Actor* Player_At(u32 index)
 Hit_Record Hit_Record::From_Damage(const Damage_Info& info)
 {
     return {info.m_attacker_pos, info.m_attack_impulse, info.m_attack_type == Breakable_Def::attack_hit_pos_player};
-}
-
-void Breakable_Def::Reset_Level_Vase_Counts()
-{
-    Level_Vase_Cnt = 0;
-    Level_Vase_Broken_Cnt = 0;
 }
 
 Breakable_Def::Breakable_Def(u32 obj_id, const Vec2& position, float rotation)
@@ -105,7 +96,7 @@ Breakable_Def::~Breakable_Def()
 {
     Stop_Rubble();
     if (m_body_set) {
-        if (Physical_Particle_Manager* debris = Debris())
+        if (Physical_Particle_Manager* debris = Debris(m_level))
             debris->Unregister(*m_body_set);
         m_body_set->Clear();
     }
@@ -165,11 +156,12 @@ void Breakable_Def::Initialize()
         m_floor_checker = std::make_unique<Ground_Checker>(this);
 
     if (m_reward == reward_vase_goodies_drop) {
-        ++Level_Vase_Cnt;
-        Collectable_Obj::Add_Level_Total(0, g_large_vase_small_coin_count);
-        Collectable_Obj::Add_Level_Total(1, g_large_vase_large_coin_count);
+        if (m_level != nullptr)
+            ++m_level->stats.vases;
+        Collectable_Obj::Add_Level_Total(Level_Stats_Of(m_level), 0, g_large_vase_small_coin_count);
+        Collectable_Obj::Add_Level_Total(Level_Stats_Of(m_level), 1, g_large_vase_large_coin_count);
     } else if (m_reward != reward_none && m_reward_count > 0) {
-        Collectable_Obj::Add_Level_Total(m_reward, static_cast<u32>(m_reward_count));
+        Collectable_Obj::Add_Level_Total(Level_Stats_Of(m_level), m_reward, static_cast<u32>(m_reward_count));
     }
     Update_Transform();
 }
@@ -179,14 +171,14 @@ bool Breakable_Def::Can_Be_Hit(u32 attacker, u32 attack_type)
     if ((attack_type & m_accepted_attack_mask) == 0)
         return false;
     if (attacker != no_attacker_index && m_obj_type == type_floor) {
-        const Player_Actor* player = Player_At(attacker);
+        const Player_Actor* player = Player_At(m_level, attacker);
         const AA_Box_2D box = Get_Collision_Box();
         if (player == nullptr || !(player->Get_Position().x > box.min_x - 0.5f && player->Get_Position().x < box.max_x + 0.5f))
             return false;
     }
     if (attacker != no_attacker_index && m_obj_type == type_shatter) {
         // The swing that is already hitting something else does not shatter it too.
-        const Player_Actor* player = Player_At(attacker);
+        const Player_Actor* player = Player_At(m_level, attacker);
         if (player != nullptr && player->Get_Atk_Handler().Get_Attack_Id() == attack_type &&
             player->Get_Atk_Handler().Get_Hit_Result().m_kind != Player_Hit_Result::kind_wall)
             return false;
@@ -201,7 +193,7 @@ s32 Breakable_Def::Get_Map_Marker(bool& second) const
     if (m_obj_type != type_wall_charge)
         return m_map_marker;
     second = true;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     return local != nullptr && local->Has_Ability(Player_Ability::at_charge_attack) ? marker_wall_charge_open
                                                                                      : m_map_marker;
@@ -216,10 +208,10 @@ float Breakable_Def::Get_Hit_Interval()
 
 void Breakable_Def::Receive_Damage(const Damage_Info& info)
 {
-    const Player_Actor* player = Player_At(static_cast<u32>(info.m_attacker_id));
+    const Player_Actor* player = Player_At(m_level, static_cast<u32>(info.m_attacker_id));
     if (m_flow_align != Flow_Align::UNDEFINED && player != nullptr && player->Get_Flow_Align() != m_flow_align) {
         Play_Sfx(m_hit_sfx);
-        Level_Obj_Support::Fire_Particle(m_hit_pfx, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, m_hit_pfx, m_position);
         return;
     }
     Level_Obj_Entity::Receive_Damage(info);
@@ -243,7 +235,7 @@ void Breakable_Def::Apply_Damage(const Damage_Info& info)
         Post_Anim_Event(break_event);
     }
     Play_Sfx(m_hit_sfx);
-    Level_Obj_Support::Fire_Particle(m_hit_pfx, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, m_hit_pfx, m_position);
     if (m_obj_type != type_wall_bomb && m_obj_type != type_floor_bomb) {
         Hit_Record hit = Hit_Record::From_Damage(damage);
         if (m_obj_type == type_floor)
@@ -257,7 +249,7 @@ void Breakable_Def::Apply_Damage(const Damage_Info& info)
 
 void Breakable_Def::Throw_Pieces(const Hit_Record& hit, s32 mode)
 {
-    Physical_Particle_Manager* debris = Debris();
+    Physical_Particle_Manager* debris = Debris(m_level);
     if (debris == nullptr || !m_body_set)
         return;
     const Break_Up_Params params = {hit.origin.x, hit.origin.y, hit.direction.x, hit.direction.y, hit.radial};
@@ -284,9 +276,9 @@ void Breakable_Def::Break(u32 attacker, const Hit_Record& hit)
     if (m_disappear_on_death)
         Kill();
     Play_Sfx(m_break_sfx);
-    Level_Obj_Support::Fire_Particle(m_break_pfx, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, m_break_pfx, m_position);
     if (m_obj_type == type_floor) {
-        if (Player_Actor* player = Player_At(attacker)) {
+        if (Player_Actor* player = Player_At(m_level, attacker)) {
             Start_Camera_Shake(1.2f, 0.2f);
             player->Play_Rumble(0.7f, 0.15f);
         }
@@ -308,7 +300,8 @@ void Breakable_Def::Drop_Reward(u32 attacker)
         return;
     const Vec2 up = {0.0f, 0.0f};
     if (m_reward == reward_vase_goodies_drop) {
-        ++Level_Vase_Broken_Cnt;
+        if (m_level != nullptr)
+            ++m_level->stats.vases_broken;
         for (u32 i = 0; i < g_large_vase_small_coin_count; ++i)
             Collectable_Obj::Spawn_Collectable(0, m_position, up, 3.0f, 7.0f, 11.0f, 0.7f, true);
         for (u32 i = 0; i < g_large_vase_large_coin_count; ++i)
@@ -316,11 +309,11 @@ void Breakable_Def::Drop_Reward(u32 attacker)
         return;
     }
     if (m_reward == 4) {
-        Player_Actor* player = Player_At(attacker);
+        Player_Actor* player = Player_At(m_level, attacker);
         if (player == nullptr) {
             float best = 0.0f;
             for (u32 i = 0; i < 2; ++i) {
-                Player_Actor* candidate = Player_At(i);
+                Player_Actor* candidate = Player_At(m_level, i);
                 if (candidate == nullptr)
                     continue;
                 const float dx = candidate->Get_Position().x - m_position.x;
@@ -371,8 +364,7 @@ void Breakable_Def::Update_Rubble()
     }
     if (m_pulse_particle)
         return;
-    Game_Manager* game = Game_Manager::Get();
-    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    Particle_Manager* particles = m_level != nullptr ? m_level->particles : nullptr;
     const u32 effect = Get_Game_Resource(k_Rubble_Resource);
     if (particles == nullptr || effect == 0)
         return;
@@ -439,6 +431,7 @@ void Breakable_Def::Restore_State(Entity_State_Visitor& visitor)
     if (!Level_Obj_Support::Read_Persistent(visitor, m_broken) || !m_broken)
         return;
     if (Is_Vase())
-        ++Level_Vase_Broken_Cnt;
+        if (m_level != nullptr)
+            ++m_level->stats.vases_broken;
     Release_Collision_Box();
 }

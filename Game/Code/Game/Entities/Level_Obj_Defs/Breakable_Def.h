@@ -43,11 +43,6 @@ public:
     /// The attack type of a hit from the player's position (HIT_POS_PLAYER): pieces fly radially.
     static constexpr JQZ_ORVO::s32 attack_hit_pos_player = 0xFFFE;
 
-    /// Vases in the level and vases broken in it.
-    static JQZ_ORVO::u32 Level_Vase_Cnt;
-    static JQZ_ORVO::u32 Level_Vase_Broken_Cnt;
-    /// Both vase counters to 0 (the entity manager's constructor calls it).
-    static void Reset_Level_Vase_Counts();
 
     Breakable_Def(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
     ~Breakable_Def() override;

@@ -48,7 +48,7 @@ void Button_Obj::Update(float dt)
     if (m_ground_checker) {
         m_ground_checker->Update();
         m_pressed = m_ground_checker->Is_Satisfied(m_players_required) &&
-                    Checker_Util::Are_Enough_Players(m_players_required, m_ground_checker->Get_Flags(), m_flow_align);
+                    Checker_Util::Are_Enough_Players(m_level, m_players_required, m_ground_checker->Get_Flags(), m_flow_align);
     } else if (m_player_checker) {
         const s32 result = m_player_checker->Check(m_players_required);
         if (result == Player_Checker::result_satisfied)

@@ -6,11 +6,9 @@
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
-#include "Game/Game_Manager.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Particle_Manager.h"
 #include "Game/World_Topology.h"
 #include "K_Olva/Mtx44.h"
@@ -31,16 +29,16 @@ constexpr u32 k_Portal_Resource = 190;
 // Localised text "hint_unlocked_challenge".
 constexpr u32 k_Unlocked_Text = 302;
 
-bool Player_Alive(u32 index)
+bool Player_Alive(const Level_Services* level, u32 index)
 {
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(level);
     const Player_Actor* player = players != nullptr ? players->Get_Player(index) : nullptr;
     return player != nullptr && player->Is_Alive();
 }
 
-u32 Player_Count()
+u32 Player_Count(const Level_Services* level)
 {
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(level);
     return players != nullptr ? players->Get_Player_Count() : 0;
 }
 
@@ -75,8 +73,8 @@ void Challenge_Base::Load_Protoscenes(const u32 (&ids)[4])
 
 s32 Challenge_Base::Count_Ready() const
 {
-    return static_cast<s32>(m_inside[0] && Player_Alive(0)) +
-           static_cast<s32>(m_inside[1] && (Player_Count() < 2 || Player_Alive(1)));
+    return static_cast<s32>(m_inside[0] && Player_Alive(m_level, 0)) +
+           static_cast<s32>(m_inside[1] && (Player_Count(m_level) < 2 || Player_Alive(m_level, 1)));
 }
 
 void Challenge_Base::On_Invoke(const Event_Invoke& invoke)
@@ -177,7 +175,7 @@ void Challenge_Event_Obj::Initialize()
 void Challenge_Event_Obj::On_All_Ready()
 {
     static const u32 activate = Id("ChallengeGoalActivate");
-    Level_Obj_Support::Fire_Particle(activate, Get_Locator_Point());
+    Level_Obj_Support::Fire_Particle(m_level, activate, Get_Locator_Point());
     m_armed = true;
     m_timer = 1.0f;
     const Challenge_Goal_Event event = {m_item_id, 1};
@@ -219,9 +217,8 @@ void Challenge_Teleporter::Initialize()
         Fit_Collision_Box_Square(m_proto->Get_Bounds(), 0.7f);
     else if (!m_collision_box)
         Create_Collision_Box();
-    m_second_marker = Level_Obj_Support::Is_Coop() ? second_marker_coop : second_marker_single;
-    Game_Manager* game = Game_Manager::Get();
-    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    m_second_marker = Level_Obj_Support::Is_Coop(m_level) ? second_marker_coop : second_marker_single;
+    Particle_Manager* particles = m_level != nullptr ? m_level->particles : nullptr;
     const u32 portal = Get_Game_Resource(k_Portal_Resource);
     if (particles != nullptr && portal != 0) {
         particles->Spawn_Attached_Current(m_portal, portal, -1);
@@ -303,7 +300,7 @@ std::string Challenge_Teleporter::Unlocked_Message(const char* text, const char*
     return message;
 }
 
-bool Challenge_Teleporter::Unlock_For_Level(Save& save, const World_Topology* topology, u32 level_id, Hud_Overlay* hud)
+bool Challenge_Teleporter::Unlock_For_Level(Save& save, const World_Topology* topology, u32 level_id, Hud_Sink* hud)
 {
     const s32 challenge = Challenge_Number(topology, level_id);
     if (challenge < 0)
@@ -327,8 +324,6 @@ bool Challenge_Teleporter::Unlock_For_Level(Save& save, const World_Topology* to
 void Challenge_Teleporter::On_Invoke(const Event_Invoke& invoke)
 {
     Challenge_Base::On_Invoke(invoke);
-    const Game_Manager* game = Game_Manager::Get();
     if (Save* save = Save::Instance())
-        Unlock_For_Level(*save, game != nullptr ? game->Get_World_Topology() : nullptr, m_level_id,
-                         Player_Game_Link::Get_Hud());
+        Unlock_For_Level(*save, m_level != nullptr ? m_level->topology : nullptr, m_level_id, Level_Hud(m_level));
 }

@@ -12,7 +12,7 @@
 
 #include <string>
 
-class Hud_Overlay;
+class Hud_Sink;
 class Save;
 class World_Topology;
 
@@ -98,7 +98,7 @@ public:
     /// Unlocks the challenge of level_id in the save's unlocks: logs it, shows the message on the
     /// HUD (when there is one) and saves. False when there is nothing new to unlock.
     static bool Unlock_For_Level(Save& save, const World_Topology* topology, JQZ_ORVO::u32 level_id,
-                                 Hud_Overlay* hud);
+                                 Hud_Sink* hud);
 
     void Initialize() override;
     /// The base's, then the challenge of "level_id" is unlocked in the save's global unlocks; a

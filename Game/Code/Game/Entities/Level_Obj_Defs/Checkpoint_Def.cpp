@@ -4,11 +4,9 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Game_Manager.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
@@ -27,10 +25,9 @@ constexpr u32 k_Deactivation_Done = 0x58F98318u;
 constexpr u32 k_Tip_Reached = 8;
 constexpr u32 k_Tip_Activated = 24;
 
-Particle_Manager* Particles()
+Particle_Manager* Particles(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return level != nullptr ? level->particles : nullptr;
 }
 
 } // namespace
@@ -77,10 +74,10 @@ void Checkpoint_Def::Update(float dt)
         m_players_inside = false;
     }
 
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     m_players_alive = local != nullptr && local->Is_Alive();
-    if (Level_Obj_Support::Is_Coop() && players != nullptr) {
+    if (Level_Obj_Support::Is_Coop(m_level) && players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             const Player_Actor* other = players->Get_Player(i);
             if (other != nullptr && other != local && !other->Is_Alive())
@@ -125,13 +122,13 @@ void Checkpoint_Def::On_Event(const Checkpoint_Activation_Event* payload)
         return;
     m_flags |= flag_activated;
     static const u32 active_pfx = Generate_MiniMD5("CheckpointActive");
-    Level_Obj_Support::Fire_Particle(active_pfx, Get_Locator_Point());
+    Level_Obj_Support::Fire_Particle(m_level, active_pfx, Get_Locator_Point());
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_color_tween.Start(white, white, 0.5f, -1.0f, -1.0f);
     static const u32 activation_sfx = Generate_MiniMD5("fx_checkpoint_activation");
     Play_Sfx(activation_sfx);
 
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     if (local != nullptr) {
         Player_Progression& progress = local->Get_Progress();
@@ -140,7 +137,7 @@ void Checkpoint_Def::On_Event(const Checkpoint_Activation_Event* payload)
             progress.m_progress_flags |= Player_Progression::flag_checkpoint_reached;
             tip = k_Tip_Reached;
         }
-        if (Hud_Overlay* hud = Player_Game_Link::Get_Hud())
+        if (Hud_Sink* hud = Level_Hud(m_level))
             hud->Show_Tip(tip, 0xFF);
     }
     static const u32 activate = Generate_MiniMD5("event_activate");
@@ -154,7 +151,7 @@ void Checkpoint_Def::Start_Looping_Particles()
 {
     if (m_particles)
         return;
-    Particle_Manager* particles = Particles();
+    Particle_Manager* particles = Particles(m_level);
     if (particles == nullptr)
         return;
     static const u32 looping = Generate_MiniMD5("CheckpointLooping");
@@ -235,13 +232,11 @@ bool Checkpoint_Def::Is_Shown_On_Map() { return m_show_on_map && (m_flags & flag
 
 bool Checkpoint_Def::Is_Last_Checkpoint() const
 {
-    Game_Manager* game = Game_Manager::Get();
-    if (game == nullptr || game->Get_Level_Manager() == nullptr)
+    if (m_level == nullptr || m_level->level_manager == nullptr)
         return false;
-    Ref_Ptr<Save_Game_Data> save;
-    game->Get_Save_Game(save);
-    if (!save)
+    Save_Game_Data* save = m_level->Get_Save_Data();
+    if (save == nullptr)
         return false;
     const Saved_Location last = save->Get_Last_Checkpoint().Get();
-    return last.m_words[0] == game->Get_Level_Manager()->Get_Level_Id() && last.m_words[1] == m_item_id;
+    return last.m_words[0] == m_level->level_id && last.m_words[1] == m_item_id;
 }

@@ -8,10 +8,10 @@
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "Util/Fast_Random.h"
@@ -22,9 +22,6 @@
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
-u32 Collectable_Obj::Level_Total_Cnt[Collectable_Obj::counter_count] = {};
-u32 Collectable_Obj::Level_Collected_Cnt[Collectable_Obj::counter_count] = {};
-u32 Collectable_Obj::Level_Total = 0;
 
 namespace {
 
@@ -65,35 +62,25 @@ constexpr u32 attack_sword_mask = 0x1F;
 
 bool Valid_Kind(s32 kind) { return kind >= 0 && kind < Collectable_Obj::kind_count; }
 
-Particle_Manager* Particles()
+Particle_Manager* Particles(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return level != nullptr ? level->particles : nullptr;
 }
 
-bool Cutscene_Active()
-{
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr && game->Is_Cutscene_Active();
-}
+bool Cutscene_Active(const Level_Services* level) { return level != nullptr && level->Is_Cutscene_Active(); }
 
 } // namespace
 
-void Collectable_Obj::Reset_Level_Collectable_Counts()
-{
-    std::fill(Level_Total_Cnt, Level_Total_Cnt + counter_count, 0u);
-    std::fill(Level_Collected_Cnt, Level_Collected_Cnt + counter_count, 0u);
-    Level_Total = 0;
-}
-
-void Collectable_Obj::Add_Level_Total(s32 kind, u32 count)
+void Collectable_Obj::Add_Level_Total(Level_Stats* stats, s32 kind, u32 count)
 {
     if (!Valid_Kind(kind)) {
         JQZ_LOG_ERROR("Collectable: kind %d is not 0 to 10; not counted in the level totals", kind);
         return;
     }
-    Level_Total_Cnt[kind] += count;
-    Level_Total += count;
+    if (stats == nullptr)
+        return;
+    stats->collectable_total[kind] += count;
+    stats->collectable_sum += count;
 }
 
 s32 Collectable_Obj::Collectable_Tip_Id(s32 kind) { return Valid_Kind(kind) ? k_Tip_Ids[kind] : tip_none; }
@@ -164,7 +151,7 @@ void Collectable_Obj::Initialize()
     const Entity_Manager* entities = Get_Entity_Manager();
     m_placed = entities == nullptr || !entities->Is_Runtime();
     if (m_placed)
-        Add_Level_Total(m_collectable_type, 1);
+        Add_Level_Total(Level_Stats_Of(m_level), m_collectable_type, 1);
 
     const Kind_Ids& ids = k_Kind_Ids[m_collectable_type];
     m_collect_pfx = *ids.collect_pfx;
@@ -245,7 +232,7 @@ void Collectable_Obj::Update(float dt)
         m_removal_timer -= dt;
         if (m_removal_timer < 0.0f) {
             m_removing_boss_key = false;
-            if (Level_Obj_Services* services = Get_Level_Obj_Services())
+            if (Level_Obj_Services* services = m_level != nullptr ? m_level->level_objects : nullptr)
                 services->Mark_Collected(m_collector_id, static_cast<s32>(boss_key_item));
             Kill();
         }
@@ -254,7 +241,7 @@ void Collectable_Obj::Update(float dt)
 
 void Collectable_Obj::Update_Expiry(float dt)
 {
-    if (!m_landed || m_placed || m_collectable_type > kind_multiplier || Cutscene_Active())
+    if (!m_landed || m_placed || m_collectable_type > kind_multiplier || Cutscene_Active(m_level))
         return;
     const float lifetime =
         m_collectable_type == kind_multiplier ? g_multiplier_pickup_lifetime : g_small_coin_pickup_lifetime;
@@ -271,7 +258,7 @@ void Collectable_Obj::Update_Expiry(float dt)
         }
     }
     if (m_age > lifetime) {
-        Level_Obj_Support::Fire_Particle(m_collect_pfx, Effect_Point());
+        Level_Obj_Support::Fire_Particle(m_level, m_collect_pfx, Effect_Point());
         m_available = false;
         Kill();
     }
@@ -339,13 +326,13 @@ void Collectable_Obj::Collect(u32 collector_id)
 {
     m_collector_id = collector_id;
     if (m_available) {
-        Level_Obj_Support::Fire_Particle(m_collect_pfx, Effect_Point());
+        Level_Obj_Support::Fire_Particle(m_level, m_collect_pfx, Effect_Point());
         if (m_event_id != 0)
             Send_Invoke_Event(m_event_id);
         Stop_Normal_Effect();
         Play_Sfx(m_collect_sfx);
-        if (is_countable)
-            ++Level_Collected_Cnt[m_collectable_type];
+        if (is_countable && m_level != nullptr)
+            ++m_level->stats.collectable_taken[m_collectable_type];
         if (m_collectable_type >= kind_first_key) {
             Set_Visible(false);
             m_removing_boss_key = true;
@@ -371,7 +358,7 @@ s32 Collectable_Obj::Offer_To_Player(u32 player_index, bool below_full_health)
     Collect(player_index);
     const Collectable_Event event = {m_obj_id, player_index, static_cast<u32>(kind)};
     Post_Local_Game_Event(Event_Ids::collectable, &event, sizeof(event));
-    Level_Obj_Services* services = Get_Level_Obj_Services();
+    Level_Obj_Services* services = m_level != nullptr ? m_level->level_objects : nullptr;
     // Coins tell nothing in story play; every other mode names them.
     if (kind <= 1 && (services == nullptr || services->Is_Story()))
         return tip_none;
@@ -395,7 +382,7 @@ void Collectable_Obj::Screen_Activate()
     }
     if (m_looping_sfx != 0)
         m_looping_sound.Play(m_looping_sfx, true);
-    Particle_Manager* particles = Particles();
+    Particle_Manager* particles = Particles(m_level);
     if (particles != nullptr && m_normal_pfx != 0 && !m_normal_effect) {
         particles->Spawn_Attached_Current(m_normal_effect, m_normal_pfx, -1);
         if (m_normal_effect) {
@@ -432,8 +419,8 @@ void Collectable_Obj::Restore_State(Entity_State_Visitor& visitor)
     Level_Obj_Entity::Restore_State(visitor);
     if (!Level_Obj_Support::Read_Persistent(visitor, m_collected) || !m_collected)
         return;
-    if (Valid_Kind(m_collectable_type))
-        ++Level_Collected_Cnt[m_collectable_type];
+    if (Valid_Kind(m_collectable_type) && m_level != nullptr)
+        ++m_level->stats.collectable_taken[m_collectable_type];
     m_available = false;
     Kill();
 }
@@ -455,7 +442,7 @@ void Collectable_Obj::Apply_Damage(const Damage_Info& info)
     if (m_proto && m_proto->Get_Anim_Script() != nullptr)
         m_proto->Get_Anim_Script()->Set_Time_Scale((3.0f - m_health) * 2.0f);
     static const u32 hit_kill = Generate_MiniMD5("MeleeHitKill");
-    Level_Obj_Support::Fire_Particle(hit_kill, {m_position.x, m_position.y + 0.8f});
+    Level_Obj_Support::Fire_Particle(m_level, hit_kill, {m_position.x, m_position.y + 0.8f});
 }
 
 void Collectable_Obj::On_Death(const Damage_Info& info)
@@ -463,7 +450,7 @@ void Collectable_Obj::On_Death(const Damage_Info& info)
     Level_Obj_Entity::On_Death(info);
     static const u32 used_pack = Generate_MiniMD5("PlayerUsedHealthPack");
     static const u32 heart_break = Generate_MiniMD5("fx_heart_break");
-    Level_Obj_Support::Fire_Particle(used_pack, {m_position.x, m_position.y + 0.6f});
+    Level_Obj_Support::Fire_Particle(m_level, used_pack, {m_position.x, m_position.y + 0.6f});
     Play_Sfx(heart_break);
     m_available = false;
     for (u32 i = 0; i < g_broken_heart_coins; ++i)

@@ -11,6 +11,8 @@ class Enemy_Mover_Hug_Surface;
 
 /// A pickup: pops in, floats, falls and bounces or stands; a player takes it by touch. Dropped coins
 /// and multipliers expire; health packs break under sword hits; a taken one stays gone in the save.
+struct Level_Stats;
+
 class Collectable_Obj : public Level_Obj_Entity {
 public:
     static constexpr JQZ_ORVO::s32 type_id = 18;
@@ -19,17 +21,9 @@ public:
     static constexpr JQZ_ORVO::u32 counter_count = 12;
     enum Motion : JQZ_ORVO::s32 { motion_floating = 1, motion_dropped = 2, motion_static = 3 };
 
-    /// Collectables of each kind placed in the level or held by its breakables.
-    static JQZ_ORVO::u32 Level_Total_Cnt[counter_count];
-    /// Collectables of each kind taken in the level.
-    static JQZ_ORVO::u32 Level_Collected_Cnt[counter_count];
-    /// The level's total of collectables.
-    static JQZ_ORVO::u32 Level_Total;
-    /// Every level counter to 0 (the entity manager's constructor calls it).
-    static void Reset_Level_Collectable_Counts();
     /// Adds count to the level's totals of kind (and the level's total); a kind outside 0 to 10 is
-    /// an error line and changes nothing.
-    static void Add_Level_Total(JQZ_ORVO::s32 kind, JQZ_ORVO::u32 count);
+    /// an error line and changes nothing, and so does a null stats.
+    static void Add_Level_Total(Level_Stats* stats, JQZ_ORVO::s32 kind, JQZ_ORVO::u32 count);
     /// HUD tip shown when a kind is taken (kinds outside 0 to 10: none).
     static JQZ_ORVO::s32 Collectable_Tip_Id(JQZ_ORVO::s32 kind);
 

@@ -5,7 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 
@@ -36,10 +36,9 @@ const Border_Edge k_Edges[5] = {
     {{1.0f, -1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, false, 0.0f},
 };
 
-Particle_Manager* Particles()
+Particle_Manager* Particles(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return level != nullptr ? level->particles : nullptr;
 }
 
 } // namespace
@@ -113,7 +112,7 @@ void Damage_Obj::Build_Border()
     const float spacing = n > 0 ? length / static_cast<float>(n) : 0.0f;
     const Vec2 first = {centre.x + edge.corner.x * half.x + edge.inward.x * m_particle_border_offset,
                         centre.y + edge.corner.y * half.y + edge.inward.y * m_particle_border_offset};
-    Particle_Manager* particles = Particles();
+    Particle_Manager* particles = Particles(m_level);
     const float c = std::cos(edge.rotation);
     const float s = std::sin(edge.rotation);
     for (s32 i = 0; i <= n; ++i) {
@@ -164,7 +163,7 @@ void Damage_Obj::On_Invoke(const Event_Invoke& invoke)
     if (static_cast<u32>(invoke.m_event_id) == m_event_id && m_event_id != 0)
         Set_Switched_On(true);
     else
-        Level_Obj_Support::Fire_Particle(m_pfx, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, m_pfx, m_position);
 }
 
 void Damage_Obj::On_Event(const Event_Invoke* invoke)

@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,9 +53,9 @@ void Energy_Ball::Burst()
     static const u32 burst_dark = Generate_MiniMD5("MeleeHitRightDark");
     static const u32 burst_light = Generate_MiniMD5("MeleeHitRightLight");
     if (m_flow_align == Flow_Align::DARK)
-        Level_Obj_Support::Fire_Particle(burst_dark, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, burst_dark, m_position);
     else if (m_flow_align == Flow_Align::LIGHT)
-        Level_Obj_Support::Fire_Particle(burst_light, m_position);
+        Level_Obj_Support::Fire_Particle(m_level, burst_light, m_position);
     Kill();
 }
 

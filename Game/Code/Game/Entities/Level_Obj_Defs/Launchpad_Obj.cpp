@@ -7,6 +7,7 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -65,7 +66,7 @@ s32 Launchpad_Obj::Get_Map_Marker() const
 {
     if (!m_enabled)
         return Marker_None;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     if (local != nullptr && !local->Has_Ability(Launch_Ability))
         return Marker_Pad_Locked;
@@ -145,7 +146,7 @@ bool Spikes_Dynamic_Obj::Is_Flow_Spikes() const
 bool Spikes_Dynamic_Obj::All_Players_Have_Flow() const
 {
     const u8 both[2] = {1, 1};
-    return Checker_Util::Are_Enough_Players(2, both, m_flow_align);
+    return Checker_Util::Are_Enough_Players(m_level, 2, both, m_flow_align);
 }
 
 void Spikes_Dynamic_Obj::Initialize()
@@ -231,7 +232,7 @@ void Spikes_Dynamic_Obj::Attack()
     m_mover.Scale_Durations(m_attack_time);
     Start_Moving();
     Play_Sfx(strike_sfx);
-    Level_Obj_Support::Fire_Game_Resource(Spikes_From_Ground, m_position);
+    Level_Obj_Support::Fire_Game_Resource(m_level, Spikes_From_Ground, m_position);
 }
 
 bool Spikes_Dynamic_Obj::Path_End_Reached() const

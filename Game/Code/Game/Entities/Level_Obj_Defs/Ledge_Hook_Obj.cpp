@@ -9,6 +9,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
 
@@ -71,7 +72,7 @@ bool Ledge_Hook_Obj::Box_Blocks(const AA_Box_2D& box, float side) const
 void Ledge_Hook_Obj::Check_Grabbable()
 {
     m_grabbable = false;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     if (players == nullptr)
         return;
     const Vec2 to_player = players->Get_Vector_To_Nearest_Player(m_position);

@@ -1,10 +1,10 @@
-// Level_Obj_Support: the players' link, invoke posting and one-shot particles.
+// Level_Obj_Support: the co-op test, invoke posting and one-shot particles.
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"
@@ -14,8 +14,6 @@ using namespace JQZ_ORVO;
 namespace Level_Obj_Support {
 
 namespace {
-Player_Manager* g_players = nullptr;
-
 Mtx44 Translation(const Vec2& position)
 {
     Mtx44 m = Mtx44::Identity();
@@ -25,22 +23,9 @@ Mtx44 Translation(const Vec2& position)
 }
 } // namespace
 
-Player_Manager* Get_Players()
+bool Is_Coop(const Level_Services* level)
 {
-    if (g_players != nullptr)
-        return g_players;
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Player_Manager() : nullptr;
-}
-
-void Set_Players(Player_Manager* players)
-{
-    g_players = players;
-}
-
-bool Is_Coop()
-{
-    const Player_Manager* players = Get_Players();
+    const Player_Manager* players = Level_Players(level);
     return players != nullptr && players->Is_Coop();
 }
 
@@ -52,19 +37,17 @@ void Post_Invoke(u32 kind, s32 target_id, s32 target_type, s32 sender_id, s32 se
         events->Post(Event_Ids::invoke, &invoke, sizeof(invoke), Event_Post_Local);
 }
 
-void Fire_Particle(u32 effect_id, const Vec2& position)
+void Fire_Particle(const Level_Services* level, u32 effect_id, const Vec2& position)
 {
     if (effect_id == 0)
         return;
-    Game_Manager* game = Game_Manager::Get();
-    if (Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr)
+    if (Particle_Manager* particles = Level_Particles(level))
         particles->Spawn_One_Shot_Current(effect_id, Translation(position), -1);
 }
 
-void Fire_Game_Resource(u32 resource, const Vec2& position)
+void Fire_Game_Resource(const Level_Services* level, u32 resource, const Vec2& position)
 {
-    Game_Manager* game = Game_Manager::Get();
-    if (Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr)
+    if (Particle_Manager* particles = Level_Particles(level))
         particles->Spawn_One_Shot_By_Resource_Current(resource, Translation(position), -1);
 }
 

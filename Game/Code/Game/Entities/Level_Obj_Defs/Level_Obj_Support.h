@@ -1,4 +1,4 @@
-// Level_Obj_Support: what the level objects share: the players they watch, invoke posting,
+// Level_Obj_Support: what the level objects share: the co-op test, invoke posting,
 // fire-and-forget particles and persistent members kept in the 4-byte slot of the entity variables.
 #pragma once
 
@@ -10,25 +10,21 @@
 #include <type_traits>
 
 class Entity_Base;
-class Player_Manager;
+struct Level_Services;
 
 namespace Level_Obj_Support {
 
-/// The players the level objects watch: the installed manager, else the game manager's.
-Player_Manager* Get_Players();
-/// Installs the players' manager (the level-flow host's; null: the game manager's again).
-void Set_Players(Player_Manager* players);
-/// Whether the game is played in co-op.
-bool Is_Coop();
+/// Whether the level's players play in co-op (no level or no players: not).
+bool Is_Coop(const Level_Services* level);
 
 /// Posts invoke (27) locally: {kind, target id and type, sender id and type, event id, 0}.
 void Post_Invoke(JQZ_ORVO::u32 kind, JQZ_ORVO::s32 target_id, JQZ_ORVO::s32 target_type, JQZ_ORVO::s32 sender_id,
                  JQZ_ORVO::s32 sender_type, JQZ_ORVO::u32 event_id);
 
-/// A particle effect played once at a point (id 0 or no particle manager: nothing).
-void Fire_Particle(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& position);
-/// The effect of a numbered game resource played once at a point.
-void Fire_Game_Resource(JQZ_ORVO::u32 resource, const JQZ_ORVO::Vec2& position);
+/// A particle effect played once at a point of level (id 0 or no particle manager: nothing).
+void Fire_Particle(const Level_Services* level, JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& position);
+/// The effect of a numbered game resource played once at a point of level.
+void Fire_Game_Resource(const Level_Services* level, JQZ_ORVO::u32 resource, const JQZ_ORVO::Vec2& position);
 
 /// Offers a member of at most four bytes as a persistent value: the stored slot is four bytes,
 /// the member's bytes in its low end and zeros above.

@@ -5,7 +5,7 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include <algorithm>
@@ -16,16 +16,14 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-Physical_Particle_Manager* Debris()
+Physical_Particle_Manager* Debris(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Physical_Particle_Manager() : nullptr;
+    return level != nullptr ? level->physical_particles : nullptr;
 }
 
-Particle_Manager* Particles()
+Particle_Manager* Particles(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return level != nullptr ? level->particles : nullptr;
 }
 
 Damage_Info Self_Damage()
@@ -65,7 +63,7 @@ Physics_Rock_Obj::~Physics_Rock_Obj()
 {
     Stop_Trail();
     if (m_body_set) {
-        if (Physical_Particle_Manager* debris = Debris())
+        if (Physical_Particle_Manager* debris = Debris(m_level))
             debris->Unregister(*m_body_set);
         m_body_set->Clear();
     }
@@ -91,7 +89,7 @@ void Physics_Rock_Obj::Initialize()
     if (m_event_id != 0)
         Set_Active(false);
     if (m_trail_particle_id != 0)
-        if (Particle_Manager* particles = Particles())
+        if (Particle_Manager* particles = Particles(m_level))
             particles->Spawn_Attached_Current(m_trail, m_trail_particle_id, -1);
 }
 
@@ -179,7 +177,7 @@ void Physics_Rock_Obj::Stop_Trail()
 
 void Physics_Rock_Obj::On_Death(const Damage_Info& info)
 {
-    Level_Obj_Support::Fire_Particle(m_break_particle_id, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, m_break_particle_id, m_position);
     Play_Sfx(m_break_sound_id);
     Stop_Trail();
     if (!m_body_set) {
@@ -191,7 +189,7 @@ void Physics_Rock_Obj::On_Death(const Damage_Info& info)
     // The pieces' flight time is drawn from the rock's own sequence, never from the debris
     // manager's: what is drawn there is only how the pieces look.
     const float flight = 1.5f + m_random.Next_Float();
-    if (Physical_Particle_Manager* debris = Debris()) {
+    if (Physical_Particle_Manager* debris = Debris(m_level)) {
         const Break_Up_Params params = {m_position.x, m_position.y, info.m_attack_impulse.x, info.m_attack_impulse.y,
                                         false};
         debris->Break_Up(*m_body_set, params, 0, flight);

@@ -8,6 +8,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -306,7 +307,7 @@ void Platform_Normal::Update(float dt)
     Level_Obj_Node::Move_Children();
     m_position = position;
     if (is_powered) {
-        const Player_Manager* players = Level_Obj_Support::Get_Players();
+        const Player_Manager* players = Level_Players(m_level);
         const bool flow_differs =
             Is_Light_Or_Dark(m_flow_align) && (players == nullptr || players->Get_Common_Flow() != m_flow_align);
         if (!m_ground_checker->Is_Satisfied(players_required) || flow_differs) {
@@ -340,7 +341,7 @@ void Platform_Normal::Update_Breaking(float dt)
         }
         m_break_time_left -= dt;
         if (m_break_time_left < 0.0f) {
-            Level_Obj_Support::Fire_Particle(m_break_pfx, m_position);
+            Level_Obj_Support::Fire_Particle(m_level, m_break_pfx, m_position);
             Play_Sfx(m_break_sfx);
             m_break_state = break_broken;
         }
@@ -424,15 +425,15 @@ void Platform_Flow_Powered::Start_Moving()
 
 void Platform_Flow_Powered::Start_Return()
 {
-    if (!Level_Obj_Support::Is_Coop())
+    if (!Level_Obj_Support::Is_Coop(m_level))
         m_glow.Start_Value(Glow_Idle, Glow_Idle, m_return_wait > 0.0f ? m_return_wait : Glow_Ramp_Time, -1.0f, -1.0f);
     Platform_Normal::Start_Return();
 }
 
 void Platform_Flow_Powered::Return_If_Moved()
 {
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
-    if (Level_Obj_Support::Is_Coop() && players != nullptr) {
+    const Player_Manager* players = Level_Players(m_level);
+    if (Level_Obj_Support::Is_Coop(m_level) && players != nullptr) {
         // Half power: one of the two players stands on it with its flow.
         u32 sum = 0;
         for (u32 i = 0; i < players->Get_Player_Count() && i < 2; ++i) {
@@ -515,7 +516,7 @@ void Platform_Flow_Activated::Set_Activated(bool activated)
     Set_Sub_Entities_Active(activated, 3);
     Set_Sub_Entities_Active(activated, 50);
     if (activated)
-        Level_Obj_Support::Fire_Particle(m_flow_align == Flow_Align::DARK ? activation_pfx_dark : activation_pfx_light,
+        Level_Obj_Support::Fire_Particle(m_level, m_flow_align == Flow_Align::DARK ? activation_pfx_dark : activation_pfx_light,
                                          m_position);
 }
 
@@ -529,7 +530,7 @@ bool Platform_Flow_Activated::Is_Blocked()
         box = m_collision_box->Get_World_Box();
     else
         return false;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     if (players != nullptr && players->Is_Any_Player_In_Box(box))
         return true;
     if (Entity_Manager* entities = Get_Entity_Manager()) {
@@ -548,7 +549,7 @@ void Platform_Flow_Activated::Check_Activation()
     if (!m_check_enabled)
         return;
     bool wanted = false;
-    if (const Player_Manager* players = Level_Obj_Support::Get_Players())
+    if (const Player_Manager* players = Level_Players(m_level))
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             const Player_Actor* player = players->Get_Player(i);
             if (player != nullptr && player->Is_Alive() && player->Get_Flow_Align() == m_flow_align)

@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
@@ -23,24 +24,24 @@ bool Is_Light_Or_Dark(s32 flow)
 
 } // namespace
 
-bool Checker_Util::Are_Enough_Players(u32 required, const u8* flags, s32 flow)
+bool Checker_Util::Are_Enough_Players(const Level_Services* level, u32 required, const u8* flags, s32 flow)
 {
     if (!Is_Light_Or_Dark(flow))
         return true;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(level);
     u32 n = 0;
     for (u32 i = 0; players != nullptr && i < players->Get_Player_Count() && i < 2; ++i) {
         const Player_Actor* player = players->Get_Player(i);
         if (flags[i] != 0 && player != nullptr && (!player->Is_Alive() || player->Get_Flow_Align() == flow))
             ++n;
     }
-    return n >= (Level_Obj_Support::Is_Coop() ? required : 1u);
+    return n >= (Level_Obj_Support::Is_Coop(level) ? required : 1u);
 }
 
 void Ground_Checker::Update()
 {
     m_on_object[0] = m_on_object[1] = 0;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     for (u32 i = 0; players != nullptr && i < players->Get_Player_Count() && i < 2; ++i) {
         const Player_Actor* player = players->Get_Player(i);
         m_on_object[i] = player != nullptr && player->Is_Alive() && m_owner != nullptr &&
@@ -50,12 +51,12 @@ void Ground_Checker::Update()
 
 bool Ground_Checker::Is_Satisfied(u32 required) const
 {
-    return Count() == (Level_Obj_Support::Is_Coop() ? required : 1u);
+    return Count() == (Level_Obj_Support::Is_Coop(m_owner != nullptr ? m_owner->Get_Level() : nullptr) ? required : 1u);
 }
 
 void Player_Checker::Update_Inside()
 {
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     const AA_Box_2D box = m_owner->Get_Collision_Box();
     for (u32 i = 0; i < 2; ++i) {
         Player_Actor* player = players != nullptr ? players->Get_Player(i) : nullptr;
@@ -75,8 +76,9 @@ s32 Player_Checker::Check(u32 required)
         m_changed = false;
         m_result = result_unsatisfied;
         const u32 n = static_cast<u32>(m_inside[0] != 0) + (m_inside[1] != 0);
-        const bool enough = Level_Obj_Support::Is_Coop() ? n >= required : n > 0;
-        if (enough && Checker_Util::Are_Enough_Players(required, m_inside, m_owner->Get_Flow_Align()))
+        const bool enough = Level_Obj_Support::Is_Coop(m_owner != nullptr ? m_owner->Get_Level() : nullptr) ? n >= required : n > 0;
+        if (enough &&
+            Checker_Util::Are_Enough_Players(m_owner->Get_Level(), required, m_inside, m_owner->Get_Flow_Align()))
             m_result = result_satisfied;
     }
     return m_result == old ? result_none : m_result;
@@ -90,7 +92,7 @@ bool Player_Checker::Is_Player_Inside(u32 i)
     const s32 flow = m_owner->Get_Flow_Align();
     if (!Is_Light_Or_Dark(flow))
         return true;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     const Player_Actor* player = players != nullptr ? players->Get_Player(i) : nullptr;
     return player != nullptr && player->Get_Flow_Align() == flow;
 }

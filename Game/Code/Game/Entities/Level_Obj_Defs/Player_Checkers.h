@@ -8,10 +8,12 @@
 
 class Entity_Base;
 
+struct Level_Services;
+
 namespace Checker_Util {
 /// True for an owner of neither light nor dark flow; otherwise whether the players whose flag is
 /// set and who are dead or of that flow number at least required (co-op) or one.
-bool Are_Enough_Players(JQZ_ORVO::u32 required, const JQZ_ORVO::u8* flags, JQZ_ORVO::s32 flow);
+bool Are_Enough_Players(const Level_Services* level, JQZ_ORVO::u32 required, const JQZ_ORVO::u8* flags, JQZ_ORVO::s32 flow);
 } // namespace Checker_Util
 
 /// The players standing on the owner's collision.

@@ -5,7 +5,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include <algorithm>
@@ -72,8 +72,7 @@ void Rain_Obj::On_Event(const Event_Invoke* invoke)
     const Vec2 along = {p2.x - p1.x, p2.y - p1.y};
     const float length = std::sqrt(along.x * along.x + along.y * along.y);
     const float angle = std::atan2(s.x, s.y);
-    Game_Manager* game = Game_Manager::Get();
-    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    Particle_Manager* particles = m_level != nullptr ? m_level->particles : nullptr;
     m_warning_count = 0;
     float t = 0.0f;
     for (; t < length; t += k_Warning_Spacing) {

@@ -5,6 +5,7 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -123,7 +124,7 @@ void Shake_Generator::Receive_Damage(const Damage_Info&)
     m_size_tween.Set_Value(0.0f);
     m_state = state_idle;
     Set_Hittable(false);
-    Level_Obj_Support::Fire_Particle(Burst_Pfx, m_position);
+    Level_Obj_Support::Fire_Particle(m_level, Burst_Pfx, m_position);
 }
 
 void Shake_Generator::Visit_State(Entity_State_Visitor& visitor)

@@ -7,6 +7,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Hit_Reaction_Table.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -21,9 +22,9 @@ namespace {
 
 u32 Id(const char* name) { return Generate_MiniMD5(name); }
 
-const Player_Actor* Player_At(u32 index)
+const Player_Actor* Player_At(const Level_Services* level, u32 index)
 {
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(level);
     return players != nullptr ? players->Get_Player(index) : nullptr;
 }
 
@@ -61,7 +62,7 @@ void Shrine_Obj::Initialize()
     Create_Protoscene(m_health_mode ? g_shrine_health_default_proto_id : g_shrine_flow_default_proto_id,
                       nullptr); // players stand in it
     Level_Obj_Entity::Initialize();
-    m_glow.Start(k_Glow[m_health_mode ? 0 : 1], Station_Transform(m_position, 0.0f));
+    m_glow.Start(m_level, k_Glow[m_health_mode ? 0 : 1], Station_Transform(m_position, 0.0f));
     m_glow.Set_Intensity(0.0f);
     char name[64];
     std::snprintf(name, sizeof(name), "objects_shrine_crystal_%s_%d", m_health_mode ? "health" : "flow", 5);
@@ -96,7 +97,7 @@ void Shrine_Obj::On_Invoke(const Event_Invoke& invoke)
 
 bool Shrine_Obj::Can_Refill(u32 index) const
 {
-    const Player_Actor* player = Player_At(index);
+    const Player_Actor* player = Player_At(m_level, index);
     if (index > 1 || !m_inside[index] || player == nullptr || !player->Is_Alive() || player->Get_Health() <= 0.0f)
         return false;
     if (m_health_mode)
@@ -194,7 +195,7 @@ void Upgrade_Shrine::Initialize()
         Vec2 at = {locator.m[12], locator.m[13]};
         if (!m_proto)
             at = m_position;
-        m_smoke.Start(k_Smoke[kind], Station_Transform(at, 0.0f));
+        m_smoke.Start(m_level, k_Smoke[kind], Station_Transform(at, 0.0f));
     }
     Set_Collision_Box_Size(3.0f, 4.0f);
     m_box_offset = {0.0f, 2.0f};
@@ -215,7 +216,7 @@ void Upgrade_Shrine::Refresh_Prices()
         return;
     const u32 kind = static_cast<u32>(m_upgrade_type);
     for (u32 i = 0; i < 2; ++i) {
-        const Player_Actor* player = Player_At(i);
+        const Player_Actor* player = Player_At(m_level, i);
         if (player == nullptr)
             continue;
         const Player_Progression& progress = player->Get_Progress();
@@ -269,7 +270,7 @@ bool Upgrade_Shrine::Can_Use(u32 index) const
 {
     if (!Is_Valid_Type() || index > 1 || (m_flags & (1u << (1 + index))) != 0)
         return false;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     if (players == nullptr)
         return false;
     const Vec2 c = {m_position.x + m_box_offset.x, m_position.y + m_box_offset.y};
@@ -294,18 +295,18 @@ void Upgrade_Shrine::Set_Used(u32 index)
 
 void Upgrade_Shrine::Play_Used(u32 index)
 {
-    const Player_Actor* player = Player_At(index);
+    const Player_Actor* player = Player_At(m_level, index);
     if (player == nullptr || !Is_Valid_Type())
         return;
-    Level_Obj_Support::Fire_Game_Resource(k_Used[m_upgrade_type], player->Get_Center_Pos());
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    Level_Obj_Support::Fire_Game_Resource(m_level, k_Used[m_upgrade_type], player->Get_Center_Pos());
+    const Player_Manager* players = Level_Players(m_level);
     if (players != nullptr && players->Get_Local_Player_Index() == index)
         m_fade_time = 1.0f;
 }
 
 bool Upgrade_Shrine::Is_Available() const
 {
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     const u32 local = players != nullptr ? players->Get_Local_Player_Index() : 0;
     return local < 2 && (m_flags & (1u << (1 + local))) == 0;
 }

@@ -7,6 +7,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Static_Attributes.h"
 
 #include <algorithm>
@@ -152,7 +153,7 @@ void Spikes_Wave::Spawn_Spike()
     spike.shown = 0;
     const Vec2 start = Get_Start_Point();
     const float along = Vec_Length(m_pos);
-    Level_Obj_Support::Fire_Particle(Rise_Pfx, {start.x + along * m_dir.x, start.y + along * m_dir.y});
+    Level_Obj_Support::Fire_Particle(m_level, Rise_Pfx, {start.x + along * m_dir.x, start.y + along * m_dir.y});
     m_raised.push_back(m_pos.x * m_dir.x + m_pos.y * m_dir.y);
     m_pos = {m_pos.x + m_pos_vec.x, m_pos.y + m_pos_vec.y};
     m_spawn_timer = g_spikes_wave_time;
@@ -185,7 +186,7 @@ void Spikes_Wave::Update(float dt)
             float g = spike.phase_time / g_spikes_wave_up_time;
             if (g > 1.0f) {
                 const Vec2 start = Get_Start_Point();
-                Level_Obj_Support::Fire_Particle(Top_Pfx, {start.x + spike.top.x, start.y + spike.top.y});
+                Level_Obj_Support::Fire_Particle(m_level, Top_Pfx, {start.x + spike.top.x, start.y + spike.top.y});
                 spike.phase = spike_sinking;
                 spike.phase_time = 0.0f;
                 g = 1.0f;
@@ -220,7 +221,7 @@ void Spikes_Wave::Update(float dt)
                 Spawn_Spike();
             } else {
                 const Vec2 start = Get_Start_Point();
-                Level_Obj_Support::Fire_Particle(End_Pfx, {start.x + m_path_length * m_dir.x,
+                Level_Obj_Support::Fire_Particle(m_level, End_Pfx, {start.x + m_path_length * m_dir.x,
                                                            start.y + m_path_length * m_dir.y + 0.5f * g_spikes_wave_height});
                 m_state = wave_finishing;
             }

@@ -1,7 +1,7 @@
 // Station_Effect: the held particle of a level object.
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "System/Game_Resources.h"
@@ -12,14 +12,13 @@ using namespace JQZ_ORVO;
 
 Station_Effect::~Station_Effect() { Stop(); }
 
-void Station_Effect::Start(u32 resource, const Mtx44& transform)
+void Station_Effect::Start(const Level_Services* level, u32 resource, const Mtx44& transform)
 {
     if (m_running)
         return;
     m_running = true;
     m_resource = resource;
-    Game_Manager* game = Game_Manager::Get();
-    Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    Particle_Manager* particles = level != nullptr ? level->particles : nullptr;
     if (particles == nullptr)
         return;
     particles->Spawn_Attached_Current(m_instance, Get_Game_Resource(resource), -1);

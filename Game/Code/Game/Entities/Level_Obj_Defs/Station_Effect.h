@@ -7,6 +7,8 @@
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec2.h"
 
+struct Level_Services;
+
 namespace JQZ_Ombrelite_Jul_2007 {
 class Particle_Effect_Instance;
 }
@@ -18,10 +20,10 @@ public:
     Station_Effect(const Station_Effect&) = delete;
     Station_Effect& operator=(const Station_Effect&) = delete;
 
-    /// Attaches the effect of game resource number resource at transform when none is held;
+    /// Attaches the effect of game resource number resource at transform in level when none is held;
     /// without a particle manager (or resource) only the running flag is set, so the logic
     /// that follows it runs the same with and without graphics.
-    void Start(JQZ_ORVO::u32 resource, const JQZ_ORVO::Mtx44& transform);
+    void Start(const Level_Services* level, JQZ_ORVO::u32 resource, const JQZ_ORVO::Mtx44& transform);
     /// Stops and drops the effect.
     void Stop();
     void Move(const JQZ_ORVO::Mtx44& transform);

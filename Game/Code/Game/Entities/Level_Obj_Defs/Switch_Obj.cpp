@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -90,17 +91,17 @@ void Switch_Obj::Receive_Damage(const Damage_Info& info)
     if (m_flow_align != Flow_Align::NEUTRAL) {
         if (info.m_attacker_id == k_No_Attacker || info.m_attacker_id < 0)
             return;
-        const Player_Manager* players = Level_Obj_Support::Get_Players();
+        const Player_Manager* players = Level_Players(m_level);
         const Player_Actor* attacker = players != nullptr ? players->Get_Player(static_cast<u32>(info.m_attacker_id)) : nullptr;
         if (attacker == nullptr || attacker->Get_Flow_Align() != m_flow_align)
             return;
     }
     if (m_stomp_mode) {
-        Level_Obj_Support::Fire_Game_Resource(resource_stomp_switch_activate, m_position);
+        Level_Obj_Support::Fire_Game_Resource(m_level, resource_stomp_switch_activate, m_position);
         Play_Sfx(Generate_MiniMD5("enemy_boss03_nodestomp"));
     } else {
         const AA_Box_2D box = Has_Collision_Box() ? Get_Collision_Box() : AA_Box_2D{m_position.x, m_position.y, m_position.x, m_position.y};
-        Level_Obj_Support::Fire_Game_Resource(resource_melee_hit_kill, box.Get_Center());
+        Level_Obj_Support::Fire_Game_Resource(m_level, resource_melee_hit_kill, box.Get_Center());
         Play_Sfx(Generate_MiniMD5("object_puzzle_lock_click"));
     }
     Activate();

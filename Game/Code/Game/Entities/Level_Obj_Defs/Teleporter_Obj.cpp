@@ -5,9 +5,9 @@
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/World_Status.h"
 #include "System/Save_Game_Data.h"
@@ -67,16 +67,12 @@ bool Teleporter_Obj::Register_Teleport(World_Status& status, const World_Topolog
 
 bool Teleporter_Obj::Register_Level_Teleport()
 {
-    Game_Manager* game = Game_Manager::Get();
-    const World_Topology* topology = game != nullptr ? game->Get_World_Topology() : nullptr;
-    const Level_Manager* level = game != nullptr ? game->Get_Level_Manager() : nullptr;
-    Ref_Ptr<Save_Game_Data> save;
-    if (game != nullptr)
-        game->Get_Save_Game(save);
-    if (topology == nullptr || level == nullptr || !save)
+    const World_Topology* topology = m_level != nullptr ? m_level->topology : nullptr;
+    Save_Game_Data* save = m_level != nullptr ? m_level->Get_Save_Data() : nullptr;
+    if (topology == nullptr || m_level->level_manager == nullptr || save == nullptr)
         return false;
     World_Status status = save->Get_World_Status().Get();
-    if (!Register_Teleport(status, *topology, level->Get_Level_Id()))
+    if (!Register_Teleport(status, *topology, m_level->level_id))
         return false;
     save->Get_World_Status().Set(status);
     return true;
@@ -97,7 +93,7 @@ void Teleporter_Obj::Set_Player_Inside(const Player_Actor& player, bool inside)
         }
         if ((m_flags & flag_ability_seen) == 0 && player.Has_Ability(ability_map_teleport)) {
             m_flags |= flag_ability_seen;
-            m_portal.Start(k_Portal, Station_Transform(m_position, 0.0f));
+            m_portal.Start(m_level, k_Portal, Station_Transform(m_position, 0.0f));
         }
         Play_Audio_Event(k_Activation_Sound);
     }
@@ -108,7 +104,7 @@ bool Teleporter_Obj::Is_Ready() const
 {
     if ((m_flags & flag_ability_seen) == 0)
         return false;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     const u32 count = players != nullptr ? players->Get_Player_Count() : 0;
     if (count == 0)
         return false;
@@ -125,7 +121,7 @@ void Teleporter_Obj::Update_Ready()
     if (!Is_Ready())
         m_ready.Stop();
     else
-        m_ready.Start(k_Portal_Rays, Station_Transform(m_position, 0.0f));
+        m_ready.Start(m_level, k_Portal_Rays, Station_Transform(m_position, 0.0f));
 }
 
 void Teleporter_Obj::Update_Graphics(float dt)
@@ -153,7 +149,7 @@ void Teleporter_Obj::Screen_Activate()
     if ((m_flags & flag_activated) != 0)
         Post_Anim_Event(Id("event_activate")); // the station looks active again
     if ((m_flags & flag_ability_seen) != 0) {
-        m_portal.Start(k_Portal, Station_Transform(m_position, 0.0f));
+        m_portal.Start(m_level, k_Portal, Station_Transform(m_position, 0.0f));
         Update_Ready();
     }
     m_flags |= flag_seen;

@@ -1,11 +1,10 @@
 // Text_Sign_Obj: measured at Initialize, written every drawn frame through the menu font cache.
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Level_Manager.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Font_Cache.h"
-#include "Menu/Menu_Manager.h"
+#include "Render/Font_Object.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <cstring>
@@ -14,18 +13,11 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Menu_Font_Cache* Sign_Font_Cache()
+JQZ_Ombrelite_Jul_2007::Font_Object* Text_Object(const Level_Services* level, const char* text)
 {
-    Menu_Manager* menus = Get_Menu_Manager();
-    return menus != nullptr ? menus->Get_Font_Cache(Text_Sign_Obj::menu_layer) : nullptr;
-}
-
-JQZ_Ombrelite_Jul_2007::Font_Object* Text_Object(const char* text)
-{
-    Menu_Font_Cache* cache = Sign_Font_Cache();
-    return cache != nullptr ? cache->Get_Text_Object(static_cast<u32>(std::strlen(text)), 0.0f, 0.0f,
-                                                     Text_Sign_Obj::font_index,
-                                                     static_cast<s32>(Text_Sign_Obj::font_index))
+    Text_Layer* layer = level != nullptr ? level->text : nullptr;
+    return layer != nullptr ? layer->Get_Layer_Text_Object(Text_Sign_Obj::menu_layer,
+                                                          static_cast<u32>(std::strlen(text)), Text_Sign_Obj::font_index)
                             : nullptr;
 }
 
@@ -59,7 +51,7 @@ const char* Text_Sign_Obj::Get_Text() const
 void Text_Sign_Obj::Initialize()
 {
     const char* text = Get_Text();
-    if (JQZ_Ombrelite_Jul_2007::Font_Object* node = Text_Object(text)) {
+    if (JQZ_Ombrelite_Jul_2007::Font_Object* node = Text_Object(m_level, text)) {
         const Vec2 size = node->Measure_Text(text, {text_scale, text_scale}, 10000.0f);
         m_half_width = size.x * 0.5f;
         m_half_height = size.y * 0.5f;
@@ -70,9 +62,8 @@ void Text_Sign_Obj::Initialize()
 void Text_Sign_Obj::Update_Graphics(float dt)
 {
     const char* text = Get_Text();
-    Game_Manager* game = Game_Manager::Get();
-    const Level_Manager* level = game != nullptr ? game->Get_Level_Manager() : nullptr;
-    JQZ_Ombrelite_Jul_2007::Font_Object* node = level != nullptr && *text != 0 ? Text_Object(text) : nullptr;
+    const Level_Manager* level = m_level != nullptr ? m_level->level_manager : nullptr;
+    JQZ_Ombrelite_Jul_2007::Font_Object* node = level != nullptr && *text != 0 ? Text_Object(m_level, text) : nullptr;
     if (node != nullptr) {
         const Vec2 at = level->Project_To_Screen({m_position.x, m_position.y, 0.0f});
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};

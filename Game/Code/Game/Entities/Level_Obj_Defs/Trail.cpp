@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
 #include <cmath>
@@ -88,7 +89,7 @@ void Trail::Advance(u32 k)
         m_wobble = m_random.Next_Float();
         Play_Sfx(woosh);
     } else {
-        Level_Obj_Support::Fire_Game_Resource(Guide_Trail_End, m_orb);
+        Level_Obj_Support::Fire_Game_Resource(m_level, Guide_Trail_End, m_orb);
         m_enabled = false;
         m_current = m_point_count;
         m_sound.Stop();
@@ -114,7 +115,7 @@ void Trail::Update(float dt)
         if (m_sound.Is_Set())
             m_sound.Set_Position(m_orb);
     }
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     if (players == nullptr)
         return;
     const Point& point = m_points[m_current];

@@ -11,10 +11,10 @@
 #include "Game/Entities/Entity_State_Visitor.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Game_Events.h"
-#include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
 
@@ -43,13 +43,10 @@ std::vector<Transition_Obj*>& Living()
     return objects;
 }
 
-bool In_Boss_Room_Group()
+bool In_Boss_Room_Group(const Level_Services* level)
 {
-    const Game_Manager* game = Game_Manager::Get();
-    const World_Topology* topology = game != nullptr ? game->Get_World_Topology() : nullptr;
-    const Level_Manager* level = game != nullptr ? game->Get_Level_Manager() : nullptr;
-    return topology != nullptr && level != nullptr &&
-           World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(level->Get_Level_Id())) == k_Boss_Room_Group;
+    return level != nullptr && level->topology != nullptr && level->level_manager != nullptr &&
+           level->level_group == k_Boss_Room_Group;
 }
 
 } // namespace
@@ -155,7 +152,7 @@ void Transition_Obj::Initialize()
             zone->Set_Box_Offset({0.0f, full * 0.5f});
         }
     if (Is_Boss_Door()) {
-        const bool open_room = In_Boss_Room_Group();
+        const bool open_room = In_Boss_Room_Group(m_level);
         m_flags = open_room ? (m_flags | flag_unlocked) : (m_flags & ~static_cast<u32>(flag_unlocked));
         m_glow.Set_Value(open_room ? 1.0f : 0.2f);
     }
@@ -186,7 +183,7 @@ void Transition_Obj::Start_Boss_Lights()
         return;
     const float b = m_half_width;
     for (int i = 0; i < 3; ++i)
-        m_boss_lights[i].Start(k_Boss_Light, Station_Transform({m_position.x + i * b - b, m_position.y}, 0.0f));
+        m_boss_lights[i].Start(m_level, k_Boss_Light, Station_Transform({m_position.x + i * b - b, m_position.y}, 0.0f));
 }
 
 void Transition_Obj::Stop_Boss_Lights()
@@ -239,7 +236,7 @@ void Transition_Obj::Set_State(s32 state)
         m_triggable = false;
         m_flags |= flag_in_use;
         Set_Body_Physics(false);
-        if (Player_Manager* players = Level_Obj_Support::Get_Players()) {
+        if (Player_Manager* players = Level_Players(m_level)) {
             players->Set_Input_Enabled(false);
             players->Set_Awesome(true);
             players->Walk_Players_To(Get_Exit_Point().x);
@@ -277,7 +274,7 @@ void Transition_Obj::Set_Unlocked(bool on)
 
 s32 Transition_Obj::Count_Players_In_Front()
 {
-    Player_Manager* players = Level_Obj_Support::Get_Players();
+    Player_Manager* players = Level_Players(m_level);
     if (players == nullptr || !m_collision_box)
         return 0;
     const AA_Box_2D front = Get_Collision_Box();
@@ -299,8 +296,8 @@ void Transition_Obj::Update(float dt)
 {
     const s32 n = Count_Players_In_Front();
     m_players_in_front = n;
-    Player_Manager* players = Level_Obj_Support::Get_Players();
-    const bool coop = Level_Obj_Support::Is_Coop();
+    Player_Manager* players = Level_Players(m_level);
+    const bool coop = Level_Obj_Support::Is_Coop(m_level);
     bool near = true;
     if (Is_Boss_Door()) {
         near = false;

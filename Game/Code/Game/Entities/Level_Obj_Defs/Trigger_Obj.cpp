@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
 using namespace JQZ_ORVO;
@@ -42,14 +43,14 @@ void Trigger_Obj::Update(float dt)
     }
     if (m_fired)
         return;
-    const u32 required = Level_Obj_Support::Is_Coop() ? m_players_required : 1u;
+    const u32 required = Level_Obj_Support::Is_Coop(m_level) ? m_players_required : 1u;
     u32 passed = 0;
     for (u32 i = 0; i < 2; ++i) {
         if (m_passed[i] == 0 && m_checker->Is_Player_Inside(i))
             m_passed[i] = 1;
         passed += m_passed[i];
     }
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     if (passed == required && players != nullptr && players->Are_All_Players_Alive()) {
         m_fired = true;
         Send(true);

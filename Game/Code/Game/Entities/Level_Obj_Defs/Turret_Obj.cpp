@@ -12,6 +12,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -141,7 +142,7 @@ void Turret_Def::Update(float dt)
     m_lifetime += dt;
     if (m_lifetime < m_initial_delay)
         return;
-    const Player_Manager* players = Level_Obj_Support::Get_Players();
+    const Player_Manager* players = Level_Players(m_level);
     const bool have_players = players != nullptr && players->Get_Player_Count() > 0;
     const Vec2 to_player = have_players ? players->Get_Vector_To_Nearest_Player(m_position) : Vec2{0.0f, 0.0f};
     const float distance = std::sqrt(to_player.x * to_player.x + to_player.y * to_player.y);
@@ -197,7 +198,7 @@ void Turret_Def::Prepare()
     if (Fires_Beam())
         Stop_Firing();
     if (m_prepare_particle != 0)
-        m_prepare_effect.Start(m_prepare_particle, Station_Transform(Get_Origin(), m_cur_rot));
+        m_prepare_effect.Start(m_level, m_prepare_particle, Station_Transform(Get_Origin(), m_cur_rot));
     if (Has_Anim_Script())
         Post_Anim_Event(Id("event_prepare_shoot"));
     m_flash.Start_Value(0.7f, 0.7f, g_turret_prepare_time_offset, -1.0f, -1.0f);
@@ -209,7 +210,7 @@ void Turret_Def::Fire()
     m_flash.Start_Value(1.0f, 1.0f, 0.3f, -1.0f, -1.0f);
     const Vec2 origin = Get_Origin();
     if (m_muzzle_particle != 0)
-        Level_Obj_Support::Fire_Game_Resource(m_muzzle_particle, origin);
+        Level_Obj_Support::Fire_Game_Resource(m_level, m_muzzle_particle, origin);
     if (Is_Bomb_Turret()) {
         Entity_Manager* entities = Get_Entity_Manager();
         auto* generator =
@@ -269,7 +270,7 @@ void Turret_Def::On_Kill()
 void Turret_Def::On_Death(const Damage_Info& info)
 {
     Level_Obj_Entity::On_Death(info);
-    Level_Obj_Support::Fire_Game_Resource(k_Death_Particle, m_position);
+    Level_Obj_Support::Fire_Game_Resource(m_level, k_Death_Particle, m_position);
 }
 
 void Turret_Def::Apply_Visibility()

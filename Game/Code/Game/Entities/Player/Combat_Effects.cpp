@@ -1,7 +1,7 @@
 // Combat_Effects: one-shots through the game's particle manager.
 #include "Game/Entities/Player/Combat_Effects.h"
 
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"
@@ -12,10 +12,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Particle_Manager* Particles()
+Particle_Manager* Particles(const Level_Services* level)
 {
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Particle_Manager() : nullptr;
+    return level != nullptr ? level->particles : nullptr;
 }
 
 Mtx44 Transform(const Vec2& position, float angle)
@@ -28,10 +27,10 @@ Mtx44 Transform(const Vec2& position, float angle)
 
 namespace Combat_Effects {
 
-void Start(Effect_Ref& out, u32 resource, const Vec2& position, float angle)
+void Start(const Level_Services* level, Effect_Ref& out, u32 resource, const Vec2& position, float angle)
 {
     out.Reset();
-    Particle_Manager* particles = Particles();
+    Particle_Manager* particles = Particles(level);
     if (particles == nullptr)
         return;
     particles->Spawn_Attached_Current(out, Get_Game_Resource(resource), -1);
@@ -54,18 +53,18 @@ void Stop(Effect_Ref& effect)
     effect.Reset();
 }
 
-void Spawn(u32 resource, const Vec2& position, float angle)
+void Spawn(const Level_Services* level, u32 resource, const Vec2& position, float angle)
 {
-    if (Particle_Manager* particles = Particles())
+    if (Particle_Manager* particles = Particles(level))
         particles->Spawn_One_Shot_By_Resource_Current(resource, Transform(position, angle), -1);
 }
 
-void Spawn_Facing(u32 resource, const Vec2& position, const Vec2& direction)
+void Spawn_Facing(const Level_Services* level, u32 resource, const Vec2& position, const Vec2& direction)
 {
     // Up (0, 1) turned onto the direction: the game angle of a vector is atan2(x, y), clockwise,
     // which is a counter-clockwise turn by its negative.
     const bool zero = direction.x == 0.0f && direction.y == 0.0f;
-    Spawn(resource, position, zero ? 0.0f : -std::atan2(direction.x, direction.y));
+    Spawn(level, resource, position, zero ? 0.0f : -std::atan2(direction.x, direction.y));
 }
 
 } // namespace Combat_Effects

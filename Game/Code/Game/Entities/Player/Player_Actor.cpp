@@ -1,5 +1,6 @@
 // Player_Actor: construction, the step and frame order, the listeners and the small services.
 #include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Move_State.h"
 
 #include "Core/Log.h"
@@ -15,11 +16,9 @@
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "System/Game_Resources.h"
 #include "System/Input/Tessery_Controls.h"
 
@@ -286,7 +285,7 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
     if (Teleporter_Obj* station = type == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr)
         station->Set_Player_Inside(*this, true);
     if (const Upgrade_Shrine* shrine = type == Upgrade_Shrine::type_id ? dynamic_cast<Upgrade_Shrine*>(entity) : nullptr)
-        Offer_Upgrade(*shrine, Player_Game_Link::Get_Hud());
+        Offer_Upgrade(*shrine, Level_Hud(m_level));
     const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));
@@ -353,7 +352,7 @@ void Player_Actor::Set_Flashback_Mesh(bool on)
 
 void Player_Actor::Show_Tip(u32 tip, bool local_only)
 {
-    Hud_Overlay* hud = Player_Game_Link::Get_Hud();
+    Hud_Sink* hud = Level_Hud(m_level);
     if (hud == nullptr)
         return;
     if (local_only) {

@@ -26,7 +26,7 @@
 
 class Actor_Enemy;
 class Game_Controller;
-class Hud_Overlay;
+class Hud_Sink;
 class Upgrade_Shrine;
 class Player_Beam_Attack;
 class Player_Bullet_Absorber;
@@ -193,7 +193,7 @@ public:
     bool Is_At_Upgrade_Shrine(bool with_coins = false) const { return Find_Upgrade_Shrine(with_coins) != nullptr; }
     /// The price popup of a shrine the player starts touching: shown on the local player's
     /// machine when the shrine may be used, at most once in 12 seconds; true when shown.
-    bool Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Overlay* hud);
+    bool Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Sink* hud);
     /// An attack press in a usable shrine whose price the coins reach: the shrine is told and the
     /// upgrading state pays; true when started.
     bool Start_Upgrade(Upgrade_Shrine& shrine);

@@ -148,7 +148,7 @@ void Player_Atk_Handler::Update(float dt)
         if (wall.hit) {
             m_hit_result.m_kind = Player_Hit_Result::kind_wall;
             m_player->Play_Audio_Event(Sound_Wall);
-            Combat_Effects::Spawn(Effect_Wall, wall.point, -0.5f * Pi * facing);
+            Combat_Effects::Spawn(m_player->Get_Level(), Effect_Wall, wall.point, -0.5f * Pi * facing);
         }
         if (m_hit_box)
             m_player->Hit_Pass(m_hit_result, *m_hit_box, m_hit_result.m_kind);

@@ -63,7 +63,7 @@ void Player_Beam_Attack_Impl::Start(const Vec2& aim)
     m_barrage = Bullet_Manager::no_barrage;
     const bool dark = m_owner != nullptr && m_owner->Get_Flow_Align() == Flow_Align::DARK;
     const Vec2 at = m_owner != nullptr ? m_owner->Get_Center_Pos() : m_origin;
-    Combat_Effects::Start(m_charge_effect, dark ? Res_Charge_Dark : Res_Charge_Light, at, -m_angle);
+    Combat_Effects::Start(m_owner != nullptr ? m_owner->Get_Level() : nullptr, m_charge_effect, dark ? Res_Charge_Dark : Res_Charge_Light, at, -m_angle);
 }
 
 void Player_Beam_Attack_Impl::Update(const Vec2& aim, float dt)

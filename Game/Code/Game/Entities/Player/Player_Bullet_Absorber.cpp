@@ -41,7 +41,7 @@ Player_Bullet_Absorber::~Player_Bullet_Absorber()
         bullets->Kill_Bullets(Bullet_Manager::kill_caught_bullets);
 }
 
-void Player_Bullet_Absorber::Start(const Vec2& position)
+void Player_Bullet_Absorber::Start(const Level_Services* level, const Vec2& position)
 {
     m_absorbed_cnt_total = 0;
     m_absorbed_cnt = 0;
@@ -50,7 +50,7 @@ void Player_Bullet_Absorber::Start(const Vec2& position)
     m_time = 0.0f;
     m_done = 0;
     m_active = 1;
-    Combat_Effects::Start(m_absorb_pfx, Res_Absorb_Effect, position, 0.0f);
+    Combat_Effects::Start(level, m_absorb_pfx, Res_Absorb_Effect, position, 0.0f);
     if (Bullet_Manager* bullets = Get_Bullet_Manager())
         bullets->Set_Counter_Target(this);
     Place_Shield(Shield_Scale, 1.0f);

@@ -8,6 +8,7 @@
 #include "Particles/Particle_System.h"
 
 class Protoscene_Helper;
+struct Level_Services;
 
 /// One per character, owned by it. Start hands it to the bullet manager, which catches the bullets
 /// in reach while it is active and calls Absorb_One as each reaches the shield.
@@ -22,7 +23,7 @@ public:
     Player_Bullet_Absorber(const Player_Bullet_Absorber&) = delete;
     Player_Bullet_Absorber& operator=(const Player_Bullet_Absorber&) = delete;
 
-    void Start(const JQZ_ORVO::Vec2& position);
+    void Start(const Level_Services* level, const JQZ_ORVO::Vec2& position);
     void Update(const JQZ_ORVO::Vec2& position, float dt);
     void Stop();
 

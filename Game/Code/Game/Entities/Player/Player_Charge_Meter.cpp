@@ -36,7 +36,7 @@ void Player_Charge_Meter::Update(bool held, float dt)
         m_state = state_charged;
         m_timer = 0.0f;
         if (m_player != nullptr)
-            Combat_Effects::Spawn(Effect_Charged, m_player->Get_Center_Pos(), 0.0f);
+            Combat_Effects::Spawn(m_player->Get_Level(), Effect_Charged, m_player->Get_Center_Pos(), 0.0f);
     }
 }
 

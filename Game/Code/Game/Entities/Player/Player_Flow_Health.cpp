@@ -5,11 +5,10 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Hud/Arcade_Score.h"
 #include "System/Achievements_Tessery.h"
 
 #include <algorithm>
@@ -198,7 +197,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
     const u32 taken = whole >= 4294967295.0 ? 0xFFFFFFFFu : (whole > 0.0 ? static_cast<u32>(whole) : 0u);
     m_progress.m_level_damage_taken = std::max(m_progress.m_level_damage_taken, m_progress.m_level_damage_taken + taken);
     m_progress.m_total_damage_taken = std::max(m_progress.m_total_damage_taken, m_progress.m_total_damage_taken + taken);
-    if (Arcade_Score* score = Player_Game_Link::Get_Arcade_Score()) {
+    if (Score_Sink* score = Level_Score(m_level)) {
         const u64 sum = (score->Get_Score(1) & 0xFFFFFFFFull) + score->Get_Score(0);
         const Vec2 centre = Get_Center_Pos();
         if (sum % 100 != 99)
@@ -238,9 +237,9 @@ void Player_Actor::Kill(const Damage_Info& info)
     }
     m_revive_alpha = 0.0f;
     m_alive = false;
-    if (!Player_Game_Link::Is_Story()) {
+    if (!Level_Is_Story(m_level)) {
         m_progress.m_multiplier_pickups = 0;
-        if (Arcade_Score* score = Player_Game_Link::Get_Arcade_Score()) {
+        if (Score_Sink* score = Level_Score(m_level)) {
             score->Set_Multiplier_Bar(m_index, 0.0f);
             score->Change_Multiplier(m_index, Reason_Death);
         }
@@ -262,7 +261,7 @@ void Player_Actor::Update_Doom(float dt)
     if (!m_doomed)
         return;
     m_doom_timer -= dt;
-    if (m_doom_timer >= 0.0f || Player_Game_Link::Is_Cutscene_Active() || m_is_awesome ||
+    if (m_doom_timer >= 0.0f || Level_Is_Cutscene_Active(m_level) || m_is_awesome ||
         m_blink_kind == blink_invincible)
         return;
     m_doomed = 0;
@@ -439,7 +438,7 @@ void Player_Actor::Take_Collectable(u32 kind)
         return;
     ++m_progress.m_collected[kind];
     ++m_progress.m_collected_2[kind];
-    Arcade_Score* score = Player_Game_Link::Get_Arcade_Score();
+    Score_Sink* score = Level_Score(m_level);
     const Vec2 centre = Get_Center_Pos();
     const float dir = static_cast<float>(m_facing_dir);
     switch (kind) {
@@ -467,17 +466,17 @@ void Player_Actor::Take_Collectable(u32 kind)
         const u32 amount = kind == Collectable_Kind::small_coin ? g_coin_pickup_amount_small : g_coin_pickup_amount_normal;
         m_progress.m_coins += amount;
         m_progress.m_coins_collected += amount;
-        if (!Player_Game_Link::Is_Story() && score != nullptr)
+        if (!Level_Is_Story(m_level) && score != nullptr)
             score->Add_Score(m_index, kind == Collectable_Kind::small_coin ? 100 : 1000, 0, centre.x, centre.y, dir, true,
                              true);
-        if (Player_Game_Link::Is_Story() && !Player_Game_Link::Is_Coop())
+        if (Level_Is_Story(m_level) && !Level_Is_Coop(m_level))
             Note_Money_Achievement(m_progress.m_coins_collected);
         break;
     }
     case Collectable_Kind::meta:
-        if (!Player_Game_Link::Is_Story() && score != nullptr)
+        if (!Level_Is_Story(m_level) && score != nullptr)
             score->Add_Score(m_index, 5000, Score_Meta, centre.x, centre.y, dir, true, true);
-        if (Player_Game_Link::Is_Story() && !Player_Game_Link::Is_Coop())
+        if (Level_Is_Story(m_level) && !Level_Is_Coop(m_level))
             Note_Collectable_Achievement(m_progress.m_collected[kind]);
         break;
     default:

@@ -9,13 +9,12 @@
 #include "Game/Camera/Camera_Offsets.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Hud/Arcade_Score.h"
 #include "System/Achievements_Tessery.h"
 #include "System/Input/Tessery_Controls.h"
 
@@ -474,7 +473,7 @@ void Player_Actor::Hit_Entity(Entity_Base& entity, Player_Hit_Result& result)
         Pause(interval);
     const s32 type = entity.Get_Obj_Type();
     if ((t & melee_mask) != 0 && type != Type_Switch && type != Type_Collectable) {
-        Combat_Effects::Spawn(strong ? Effect_Melee_Strong : Effect_Melee_Weak,
+        Combat_Effects::Spawn(m_level, strong ? Effect_Melee_Strong : Effect_Melee_Weak,
                               {m_position.x + static_cast<float>(m_facing_dir) * 1.8f, m_position.y + 1.1f}, 0.0f);
         Play_Audio_Event(strong ? Sound_Strong_P0 : Sound_Weak);
     }
@@ -535,7 +534,7 @@ void Player_Actor::Send_Damage(Actor_Enemy& enemy, const Collision_Object& objec
 void Player_Actor::Score_Hit(Entity_Base& entity, u32 type, bool strong, bool lethal, const Vec2& position)
 {
     const bool enemy = entity.Get_Obj_Type() == entity_type_enemy;
-    Arcade_Score* score = enemy ? nullptr : Player_Game_Link::Get_Arcade_Score();
+    Score_Sink* score = enemy ? nullptr : Level_Score(m_level);
     const float dir = static_cast<float>(m_facing_dir);
     if (lethal) {
         ++m_progress.m_level_kills;
@@ -629,7 +628,7 @@ void Player_Actor::Start_Special(u32 type)
         break;
     case special_attack_bullet_shield:
         Play_Audio_Event(Sound_Shield);
-        m_absorber->Start(centre);
+        m_absorber->Start(m_level, centre);
         m_charge_meter->Reset();
         break;
     case special_attack_focus_beam:
@@ -644,14 +643,14 @@ void Player_Actor::Start_Special(u32 type)
         Play_Audio_Event(Sound_Charged);
         if (m_states->Get_Prev_State_Id() != Player_States::State_Wall_Jump)
             Update_Facing(m_input_state.input_x, true);
-        Combat_Effects::Spawn(m_flow_align == Flow_Align::DARK ? Effect_Charged_Dark : Effect_Charged_Light, centre,
+        Combat_Effects::Spawn(m_level, m_flow_align == Flow_Align::DARK ? Effect_Charged_Dark : Effect_Charged_Light, centre,
                               m_facing_dir == -1 ? Pi : 0.0f);
         m_charge_meter->Reset();
         m_velocity = {static_cast<float>(m_facing_dir) * 20.0f, 0.0f};
         break;
     case special_attack_bullet_shield_atk: {
         Play_Audio_Event(Sound_Burst);
-        Combat_Effects::Spawn(m_absorber->Get_Progress() >= 1.0f ? Effect_Burst_Full : Effect_Burst_Part, centre, 0.0f);
+        Combat_Effects::Spawn(m_level, m_absorber->Get_Progress() >= 1.0f ? Effect_Burst_Full : Effect_Burst_Part, centre, 0.0f);
         m_special_offset = {0.0f, 0.0f};
         Place_Special_Box();
         if (Bullet_Manager* bullets = Get_Bullet_Manager())
@@ -664,7 +663,7 @@ void Player_Actor::Start_Special(u32 type)
         Play_Audio_Event(Sound_Stomp);
         break;
     case special_move_stomp_impact:
-        Combat_Effects::Spawn(m_flow_align == Flow_Align::DARK    ? Effect_Impact_Dark
+        Combat_Effects::Spawn(m_level, m_flow_align == Flow_Align::DARK    ? Effect_Impact_Dark
                               : m_flow_align == Flow_Align::LIGHT ? Effect_Impact_Light
                                                                   : Effect_Impact_Neutral,
                               m_position, 0.0f);
@@ -735,7 +734,7 @@ void Player_Actor::Refresh_Special_Effect()
         resource = 88 - column;
     Combat_Effects::Stop(m_special_effect);
     if (resource != 0)
-        Combat_Effects::Start(m_special_effect, resource, m_position, 0.0f);
+        Combat_Effects::Start(m_level, m_special_effect, resource, m_position, 0.0f);
 }
 
 void Player_Actor::Update_Special(float dt)

@@ -6,14 +6,13 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Camera_Offsets.h"
-#include "Game/Entities/Player/Player_Game_Link.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Game_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Level_Manager.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
-#include "Views/Shader_Effect_Control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +35,7 @@ bool Boxes_Overlap(const AA_Box_2D& a, const AA_Box_2D& b)
 
 } // namespace
 
-Player_Manager::Player_Manager() = default;
+Player_Manager::Player_Manager(Level_Services* level) : m_level(level) {}
 
 Player_Manager::~Player_Manager()
 {
@@ -58,7 +57,7 @@ void Player_Manager::Set_Spawn_Pos(const Vec2& position, s32 facing)
 void Player_Manager::Create_Players(bool coop)
 {
     m_is_coop_game = coop ? 1 : 0;
-    const bool client = Player_Game_Link::Is_Client();
+    const bool client = m_level != nullptr && m_level->Is_Client();
     m_local_player_id = coop && client ? 1 : 0;
     m_other_player_id = coop ? (client ? 0 : 1) : no_local_player;
     const u32 count = coop ? 2 : 1;
@@ -70,10 +69,12 @@ void Player_Manager::Create_Players(bool coop)
             continue;
         }
         const Vec2 at = {first.x + static_cast<float>(i) * offset, first.y};
-        if (m_players[i])
+        if (m_players[i]) {
             m_players[i]->Teleport(at, false);
-        else
+        } else {
             m_players[i].reset(new Player_Actor(this, i, at, Player_States::State_Falling));
+            m_players[i]->Set_Level(m_level);
+        }
         m_players[i]->Set_Facing_Dir(m_spawn_facing);
     }
     m_count = count;
@@ -115,11 +116,13 @@ void Player_Manager::Update_Shared_Effects()
     const bool client = m_local_player_id == 1;
     if (m_count > 0) {
         const s32 first = m_players[0]->Get_Flow_Align();
-        Shader_Effect_Control::Set_Player_Flow(0, !client, first);
-        if (!m_is_coop_game || m_count < 2)
-            Shader_Effect_Control::Set_Player_Flow(1, true, first);
-        else
-            Shader_Effect_Control::Set_Player_Flow(1, client, m_players[1]->Get_Flow_Align());
+        if (Screen_Effects* effects = m_level != nullptr ? m_level->effects : nullptr) {
+            effects->Set_Player_Flow(0, !client, first);
+            if (!m_is_coop_game || m_count < 2)
+                effects->Set_Player_Flow(1, true, first);
+            else
+                effects->Set_Player_Flow(1, client, m_players[1]->Get_Flow_Align());
+        }
     }
     const Player_Actor* local = m_local_player_id < m_count ? m_players[m_local_player_id].get() : nullptr;
     if (local == nullptr)
@@ -133,11 +136,11 @@ void Player_Manager::Update_Shared_Effects()
         audio->Set_Listener(listener, Vec3(0.0f, 0.0f, 0.0f));
     }
     Set_Camera_Focus_Point(p.x, p.y + 1.2f);
-    const Game_Manager* game = Game_Manager::Get();
-    if (const Level_Manager* level = game ? game->Get_Level_Manager() : nullptr) {
+    const Level_Manager* level = m_level != nullptr ? m_level->level_manager : nullptr;
+    if (level != nullptr && m_level->effects != nullptr) {
         const Vec2 uv = level->Project_To_Screen_UV(Vec3(p.x, p.y + 1.2f, 0.0f));
         const float centre[2] = {uv.x, uv.y};
-        Shader_Effect_Control::Set_Radial_Center(centre);
+        m_level->effects->Set_Radial_Center(centre);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 struct Player_Input_Frame;
+struct Level_Services;
 class Game_Controller;
 
 /// Owns the players in player order, steps them once per gameplay step and routes the flow,
@@ -35,8 +36,10 @@ public:
     static constexpr JQZ_ORVO::u32 player_1_name_id = 0xD5330995u;
     static constexpr JQZ_ORVO::u32 player_2_name_id = 0x61D8E305u;
 
-    Player_Manager();
+    /// The players run in level (null: outside any, as tools and some tests do).
+    explicit Player_Manager(Level_Services* level = nullptr);
     virtual ~Player_Manager();
+    Level_Services* Get_Level() const { return m_level; }
 
     // Creation and stepping.
     void Set_Spawn_Pos(const JQZ_ORVO::Vec2& position, JQZ_ORVO::s32 facing);
@@ -141,6 +144,7 @@ private:
     float m_time_scale = 1.0f;
     std::unique_ptr<Player_Actor> m_players[max_players];
     JQZ_ORVO::u32 m_count = 0;
+    Level_Services* m_level = nullptr;
     JQZ_ORVO::u8 m_is_coop_game = 0;
     JQZ_ORVO::u8 m_same_flow_attack = 0;
     JQZ_ORVO::u8 m_swapped_flow_control = 0;

@@ -265,7 +265,7 @@ void State_Landing::Enter()
     m_quiet = m_prev_id == Ids::State_Ground_Stomp || m_prev_id == Ids::State_Power_Dash ? 1 : 0;
     if (!m_quiet) {
         m_player->Play_Audio_Event(Sound_Landing);
-        Combat_Effects::Spawn(Effect_Landing, m_player->Get_Position(), 0.0f);
+        Combat_Effects::Spawn(m_player->Get_Level(), Effect_Landing, m_player->Get_Position(), 0.0f);
     }
 }
 

@@ -75,7 +75,7 @@ void State_Standing::Enter()
         m_stand_type = 5;
     } else if (m_prev_id == Ids::State_Falling && std::fabs(m_player->Get_Land_Vel()) > Soft_Landing_Speed) {
         m_stand_type = 3;
-        Combat_Effects::Spawn(Effect_Soft_Landing, m_player->Get_Position(), 0.0f);
+        Combat_Effects::Spawn(m_player->Get_Level(), Effect_Soft_Landing, m_player->Get_Position(), 0.0f);
     } else if (m_player->Is_Injured()) {
         m_stand_type = 1;
     } else if (m_player->Is_At_Ledge_Edge()) {
@@ -205,7 +205,7 @@ void State_Walking::Enter()
     if (m_prev_id == Ids::State_Landing)
         m_phase = 0;
     if (m_phase <= 1)
-        Combat_Effects::Spawn(Effect_Soft_Landing, m_player->Get_Position(), 0.0f);
+        Combat_Effects::Spawn(m_player->Get_Level(), Effect_Soft_Landing, m_player->Get_Position(), 0.0f);
     if (m_prev_id == Ids::State_Climbing_Ledge || m_prev_id == Ids::State_Ground_Slide)
         m_phase = 5;
     if (m_prev_id == Ids::State_Attack || m_prev_id == Ids::State_Charge_Attack || m_prev_id == Ids::State_Special_Smite_Attack)
@@ -247,7 +247,7 @@ void State_Walking::Apply_Anim_Vars()
     const Player_Anim_Names& n = Anim_Names();
     const Player_Input_State& in = Input();
     if (Anim_Event(n.anim_footstep)) {
-        Combat_Effects::Spawn_Facing(Effect_Footstep, m_player->Get_Position(), {Facing(), 0.0f});
+        Combat_Effects::Spawn_Facing(m_player->Get_Level(), Effect_Footstep, m_player->Get_Position(), {Facing(), 0.0f});
         const Entity_Base* under = m_player->Get_Object_Under();
         m_player->Play_Audio_Event(under != nullptr && under->Get_Obj_Type() == Type_Alt_Footstep ? Sound_Footstep_Alt
                                                                                                  : Sound_Footstep);

@@ -289,7 +289,7 @@ void State_Wall_Attach::Enter()
     }
     m_dropped = 0;
     const Vec2 p = m_player->Get_Position();
-    Combat_Effects::Start(m_attach_effect, Effect_Wall_Attach, {p.x + Facing() * 0.3f, p.y - 0.1f}, 0.0f);
+    Combat_Effects::Start(m_player->Get_Level(), m_attach_effect, Effect_Wall_Attach, {p.x + Facing() * 0.3f, p.y - 0.1f}, 0.0f);
     m_player->Play_Audio_Event(Sound_Grab);
     m_player->Init_Wall_Attach();
 }
@@ -346,7 +346,7 @@ void State_Wall_Jump::Enter()
     m_player->Set_Facing_Dir(-m_player->Get_Facing_Dir());
     m_player->Start_Jump();
     Set_Vel(Facing() * g_wall_jump_vel_x, g_wall_jump_vel_y);
-    Combat_Effects::Spawn_Facing(Effect_Wall_Jump, m_player->Get_Position(), {Facing(), 0.0f});
+    Combat_Effects::Spawn_Facing(m_player->Get_Level(), Effect_Wall_Jump, m_player->Get_Position(), {Facing(), 0.0f});
     m_player->Play_Audio_Event(Sound_Wall_Jump);
     m_player->Play_Audio_Event(Sound_Wall_Jump_Voice);
     m_time = 0.0f;

@@ -5,9 +5,9 @@
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Localization/Tag_DB.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ Upgrade_Shrine* Player_Actor::Find_Upgrade_Shrine(bool affordable) const
     return nullptr;
 }
 
-bool Player_Actor::Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Overlay* hud)
+bool Player_Actor::Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Sink* hud)
 {
     if (m_shrine_popup_timer > 0.0f || !shrine.Can_Use(m_index) || !Is_Local_Player())
         return false;

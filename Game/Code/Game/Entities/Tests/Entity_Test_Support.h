@@ -5,6 +5,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Viewport_Ref.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,7 @@ protected:
         Set_Event_Managers(&m_events, &m_system_events);
         Set_Entity_View_Source(&m_views);
         m_log = std::make_unique<JQZ_Core_Dec_2005::Scoped_Log_Capture>(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
-        m_manager = std::make_unique<Entity_Manager>(&m_factory);
+        m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
     void TearDown() override
     {
@@ -173,5 +174,7 @@ protected:
     Journal_Factory m_factory{m_journal};
     Test_View_Source m_views;
     std::unique_ptr<JQZ_Core_Dec_2005::Scoped_Log_Capture> m_log;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_manager;
 };

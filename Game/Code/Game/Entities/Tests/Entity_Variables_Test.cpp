@@ -175,9 +175,8 @@ TEST(Entity_State_Visitor_Test, PersistentValuesGoToTheTableDeterministicOnesToT
 {
     auto table = Make_Table();
     List_Recorder recorder;
-    Set_Entity_State_Recorder(&recorder);
 
-    Entity_State_Visitor store(table.get(), 10, 77, false);
+    Entity_State_Visitor store(table.get(), 10, 77, false, &recorder);
     s32 value = 0;
     EXPECT_FALSE(store.Get_Persistent(&value));
     s32 untouched = 1234;
@@ -195,11 +194,10 @@ TEST(Entity_State_Visitor_Test, PersistentValuesGoToTheTableDeterministicOnesToT
     EXPECT_EQ(value, 6);
 
     // With the record flag nothing reaches the table; both kinds reach the recorder.
-    Entity_State_Visitor record(table.get(), 10, 78, true);
+    Entity_State_Visitor record(table.get(), 10, 78, true, &recorder);
     const float f = 2.5f;
     record.Add_Persistent(111, &first);
     record.Add_Deterministic(444, &f, 4);
-    Set_Entity_State_Recorder(nullptr);
     EXPECT_FALSE(table->Has(10, 78));
     ASSERT_EQ(recorder.m_records.size(), 2u);
     EXPECT_EQ(recorder.m_records[0].entity, 78u);

@@ -65,16 +65,16 @@ protected:
     void SetUp() override
     {
         Entity_Fixture::SetUp();
-        Set_Level_Obj_Services(&m_services);
+        m_level_services.level_objects = &m_services;
         m_services.Place(0, -50.0f);
         m_services.Place(1, -50.0f);
         m_object = std::make_unique<Test_Level_Obj>(0x00FF0001u, Vec2{0.0f, 0.0f});
+        m_object->Set_Level(&m_level_services);
         m_object->Set_Tip_Area({-2.0f, -2.0f, 2.0f, 2.0f}, {0.0f, 0.0f});
     }
     void TearDown() override
     {
         m_object.reset();
-        Set_Level_Obj_Services(nullptr);
         Entity_Fixture::TearDown();
     }
     /// Moves the first player to x and runs one update; returns the HUD and tutorial calls it made.
@@ -164,6 +164,7 @@ TEST_F(Level_Object_Test, TheObjectMayChangeOrQueueItsTip)
     };
     for (const Case& c : cases) {
         Test_Level_Obj object(0x00FF0003u, {0.0f, 0.0f});
+        object.Set_Level(&m_level_services);
         object.Set_Tip_Area({-1.0f, -1.0f, 1.0f, 1.0f}, {0.0f, 0.0f});
         object.Set_Tip_Id(9);
         object.m_replace_tip = c.replace;
@@ -179,6 +180,7 @@ TEST_F(Level_Object_Test, TheObjectMayChangeOrQueueItsTip)
 TEST_F(Level_Object_Test, TheAreaFromTheSceneIsScaledAndOffset)
 {
     Test_Level_Obj object(0x00FF0004u, {10.0f, 0.0f});
+    object.Set_Level(&m_level_services);
     object.Create_Protoscene(0x77, nullptr);
     object.Get_Proto()->Set_Bounds({0.0f, 0.0f, 4.0f, 2.0f});
     object.Set_Attribute(JQZ_Core_Dec_2005::Generate_MiniMD5("scale_x"), Lua_Attribute_Value::Number(2.0f));

@@ -139,11 +139,9 @@ TEST(Entity_State_Recorder, Receives_What_Entity_Visitors_With_The_Record_Flag_O
         }
         std::vector<Offer> offers;
     } recorder;
-    Set_Entity_State_Recorder(&recorder);
     const float value = 4.0f;
-    Entity_State_Visitor(nullptr, 7, 99, true).Add_Deterministic(0xABCD, &value, sizeof(value));
-    Entity_State_Visitor(nullptr, 7, 99, false).Add_Deterministic(0xABCD, &value, sizeof(value));
-    Set_Entity_State_Recorder(nullptr);
+    Entity_State_Visitor(nullptr, 7, 99, true, &recorder).Add_Deterministic(0xABCD, &value, sizeof(value));
+    Entity_State_Visitor(nullptr, 7, 99, false, &recorder).Add_Deterministic(0xABCD, &value, sizeof(value));
     ASSERT_EQ(recorder.offers.size(), 1u) << "only the visitor with the record flag offers";
     EXPECT_EQ(recorder.offers[0].entity_id, 99u);
     EXPECT_EQ(recorder.offers[0].name_id, 0xABCDu);

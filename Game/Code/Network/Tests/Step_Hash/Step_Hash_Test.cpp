@@ -1,5 +1,11 @@
-// Step_Hash: the hash follows every offered value and the owners' ids, not the order of owners.
+// Step_Hash: the hash follows every offered value and the owners' ids, not the order of owners, and
+// the entities hand their state to the hash being computed.
 #include "Game/Step_Hash.h"
+
+#include "Events/Event_Manager.h"
+#include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +86,40 @@ INSTANTIATE_TEST_SUITE_P(
         Change_Case{"a member fewer", {Base_State[0], Base_State[1], Base_State[3]}}),
     [](const ::testing::TestParamInfo<Change_Case>& info) { return "case_" + std::to_string(info.index); });
 
-TEST(Step_Hash_Test, Computing_Leaves_The_Installed_Recorder_In_Place)
+// A plain entity with an item id, so that the manager offers its state.
+class Marked_Entity : public Entity_Base {
+public:
+    Marked_Entity(u32 obj_id, const Vec2& at) : Entity_Base(obj_id, at, 0.0f, 0) { m_item_id = 0x51; }
+};
+
+class Marked_Factory : public Entity_Factory {
+public:
+    Entity_Base* Create_Entity(u32, u32 obj_id, const Vec2& at, float) override { return new Marked_Entity(obj_id, at); }
+};
+
+// The event managers the entity manager's handlers join.
+class Step_Hash_Entities_Test : public ::testing::Test {
+protected:
+    void SetUp() override { Set_Event_Managers(&m_events, &m_system_events); }
+    void TearDown() override { Set_Event_Managers(nullptr, nullptr); }
+    Event_Manager m_events{false};
+    Event_Manager m_system_events{true};
+};
+
+TEST_F(Step_Hash_Entities_Test, The_Entities_Offer_Their_State_To_The_Hash_Being_Computed)
 {
-    Step_Hash outer, inner;
-    Set_Entity_State_Recorder(&outer);
-    inner.Compute(nullptr, nullptr, nullptr);
-    EXPECT_EQ(&outer, Get_Entity_State_Recorder());
-    Set_Entity_State_Recorder(nullptr);
+    Level_Services level;
+    Marked_Factory factory;
+    Entity_Manager entities(level, &factory);
+    Entity_Base* entity = entities.Create_Entity(1, {1.0f, 2.0f}, 0.0f, 0xFFFF);
+    ASSERT_NE(entity, nullptr);
+    entities.Initialize();
+    Step_Hash hash;
+    const u32 before = hash.Compute(nullptr, &entities, nullptr);
+    EXPECT_EQ(before, hash.Compute(nullptr, &entities, nullptr));
+    entity->Set_Position({1.0f, 2.5f});
+    EXPECT_NE(before, hash.Compute(nullptr, &entities, nullptr)) << "the entity's position is part of the hash";
+    // A second hash over the same step agrees: each computation gets the values itself.
+    Step_Hash other;
+    EXPECT_EQ(other.Compute(nullptr, &entities, nullptr), hash.Compute(nullptr, &entities, nullptr));
 }

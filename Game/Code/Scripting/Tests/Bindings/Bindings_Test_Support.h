@@ -7,6 +7,7 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_Variables.h"
+#include "Game/Entities/Level_Services.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Entity_Classes.h"
 #include "Scripting/Lua_Game_Services.h"
@@ -190,7 +191,7 @@ protected:
     {
         Set_Event_Managers(&m_events, nullptr);
         m_events.Add_Listener(&m_invokes);
-        m_entities = std::make_unique<Entity_Manager>(&m_factory);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_services.entities = m_entities.get();
         m_services.variables = &m_variables;
         Set_Lua_Game_Services(&m_services);
@@ -251,6 +252,8 @@ protected:
     Event_Manager m_events{false};
     Invoke_Listener m_invokes;
     Test_Factory m_factory;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     Entity_Variables m_variables;
     Test_Services m_services;

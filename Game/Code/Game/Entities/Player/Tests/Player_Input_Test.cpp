@@ -224,11 +224,9 @@ TEST_F(Player_Input_Test, The_Visit_Offers_The_Deterministic_Members_In_Order)
         std::vector<std::pair<u32, u32>> offered;
     } recorder;
     Player_Actor& p = Spawn({0.0f, 5.0f});
-    Set_Entity_State_Recorder(&recorder);
-    Entity_State_Visitor visitor(nullptr, 0, 0, true);
+    Entity_State_Visitor visitor(nullptr, 0, 0, true, &recorder);
     const Player_Progression before = p.Get_Progress();
     p.Visit_State(visitor);
-    Set_Entity_State_Recorder(nullptr);
     EXPECT_EQ(std::memcmp(&before, &p.Get_Progress(), sizeof before), 0);
     ASSERT_EQ(recorder.offered.size(), 12u + 40u);
     const u32 cur_state = JQZ_Core_Dec_2005::Generate_MiniMD5("m_states->Get_Cur_State_Id()");

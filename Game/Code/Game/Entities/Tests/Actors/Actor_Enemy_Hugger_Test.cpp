@@ -51,7 +51,7 @@ protected:
     Actor_Enemy* Crawler_At(const Vec2& position)
     {
         Dispatch();
-        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         auto* crawler = dynamic_cast<Actor_Enemy*>(Place("crawler"));
         EXPECT_NE(crawler, nullptr);
         if (crawler != nullptr) {

@@ -38,7 +38,7 @@ protected:
     {
         Dispatch();
         m_entities.reset();
-        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         auto* generator = dynamic_cast<Entity_Generator*>(
             m_entities->Create_Entity(Id("entity_generator"), Vec2{1, 1}, 0.0f, 0xFFFFu));
         EXPECT_NE(generator, nullptr);

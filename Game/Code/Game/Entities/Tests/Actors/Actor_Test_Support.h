@@ -67,6 +67,7 @@ protected:
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 
 #include <memory>
 #include <vector>
@@ -103,7 +104,7 @@ protected:
     void Build_World(const char* definitions)
     {
         Run_Defs(definitions);
-        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         m_invokes = std::make_unique<Invoke_Recorder>();
     }
 
@@ -181,6 +182,8 @@ protected:
     }
 
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Invoke_Recorder> m_invokes;
 };

@@ -3,6 +3,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Viewport_Ref.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +51,8 @@ void BM_Entity_Manager_Update_1024_Movers(benchmark::State& state)
     Set_Entity_View_Source(&views);
     Mover_Factory factory;
     {
-        auto manager = std::make_unique<Entity_Manager>(&factory);
+        Level_Services level;
+        auto manager = std::make_unique<Entity_Manager>(level, &factory);
         for (u32 i = 0; i < Entity_Manager::max_entities; ++i)
             manager->Create_Entity(1000, {static_cast<float>(i), 0.0f}, 0.0f, 0xFFFF);
         manager->Initialize();

@@ -8,7 +8,6 @@
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Hud/Hud_Overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -73,19 +72,19 @@ protected:
 
 TEST_F(Boss_Base_Test, The_Active_Boss_Is_The_First_Boss_Alive_Until_It_Goes)
 {
-    EXPECT_EQ(Boss_Base::Get_Current_Boss(), nullptr);
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(m_level_services), nullptr);
     Actor_Enemy* golem = Spawn("golem");
-    EXPECT_EQ(Boss_Base::Get_Current_Boss(), golem);
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(m_level_services), golem);
     // A second boss while one lives is refused the role, and its end leaves the first in place.
     Actor_Enemy* spider = Spawn("spider");
-    EXPECT_EQ(Boss_Base::Get_Current_Boss(), golem);
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(m_level_services), golem);
     EXPECT_TRUE(Logged("a boss is already active"));
     spider->Kill();
     Dispatch();
-    EXPECT_EQ(Boss_Base::Get_Current_Boss(), golem);
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(m_level_services), golem);
     golem->Kill();
     Dispatch();
-    EXPECT_EQ(Boss_Base::Get_Current_Boss(), nullptr);
+    EXPECT_EQ(Boss_Base::Get_Current_Boss(m_level_services), nullptr);
 }
 
 TEST_F(Boss_Base_Test, A_Restart_At_A_Boss_Checkpoint_Reaches_The_Script_Once_And_Is_Not_Activated_Again)
@@ -140,16 +139,10 @@ TEST_F(Boss_Base_Test, Kill_Other_Enemies_Leaves_The_Boss_Alone)
 }
 
 // The HUD's tips as the local player is shown them.
-class Tip_Hud : public Hud_Overlay {
+class Tip_Hud : public Null_Level_Sinks {
 public:
-    Tip_Hud() : Hud_Overlay(false) {}
     void Show_Tip(u32 tip, u32 player) override { tips.push_back({tip, player}); }
     std::vector<std::pair<u32, u32>> tips;
-};
-class Hud_Services : public Boss_Test::Level_Services {
-public:
-    Hud_Overlay* Get_Hud_Overlay() override { return &hud; }
-    Tip_Hud hud;
 };
 
 TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones_The_Other)
@@ -160,8 +153,10 @@ TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones
     players.Set_Spawn_Pos({0.0f, 0.0f}, 1);
     players.Create_Players(false);
     players.Initialize_Players();
-    Level_Obj_Support::Set_Players(&players);
-    Hud_Services services;
+    m_level_services.players = &players;
+    Tip_Hud hud;
+    m_level_services.hud = &hud;
+    Boss_Test::Script_Services services;
     Set_Lua_Game_Services(&services);
 
     auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
@@ -171,12 +166,13 @@ TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones
     Dispatch();
     const std::vector<std::pair<u32, u32>> expected = {{Boss_Base::tip_first_checkpoint, 0},
                                                        {Boss_Base::tip_checkpoint_again, 0}};
-    EXPECT_EQ(services.hud.tips, expected);
+    EXPECT_EQ(hud.tips, expected);
 
     boss->Kill();
     Dispatch();
     Set_Lua_Game_Services(nullptr);
-    Level_Obj_Support::Set_Players(nullptr);
+    m_level_services.hud = nullptr;
+    m_level_services.players = nullptr;
 }
 
 TEST(Boss_Names, Shared_Names_Give_The_Same_Id_And_Ids_Follow_Their_Names)

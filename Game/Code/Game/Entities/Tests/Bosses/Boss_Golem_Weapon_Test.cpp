@@ -9,6 +9,7 @@
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
@@ -172,12 +173,12 @@ protected:
         Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
-        Set_Attached_Particle_Manager(&m_particles);
+        m_level_services.particles = &m_particles;
         static_cast<Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
         m_defs = Entity_Def_Manager::Create();
         m_defs->Initialize();
-        m_entities = std::make_unique<Entity_Manager>(m_defs.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
         m_golem = dynamic_cast<Boss_Golem*>(m_entities->Create_Entity(Md5("golem"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));
         ASSERT_NE(m_golem, nullptr);
         m_entities->Initialize();
@@ -191,7 +192,6 @@ protected:
         m_entities.reset();
         m_defs.Reset();
         m_scripting.Reset();
-        Set_Attached_Particle_Manager(nullptr);
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
         Proto_Fixture::TearDown();
@@ -223,6 +223,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     Counting_Particles m_particles;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_defs;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     Boss_Golem* m_golem = nullptr;
 };

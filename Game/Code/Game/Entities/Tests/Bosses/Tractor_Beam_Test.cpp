@@ -5,6 +5,7 @@
 
 #include "Game/Entities/Bosses/Tractor_Beam.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 
 #include <cmath>
@@ -19,7 +20,8 @@ protected:
     void SetUp() override
     {
         Player_Fixture::SetUp();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
+        m_beam.Set_Level(&m_level_services);
         m_beam.m_centre = {0.0f, 6.0f};
         m_beam.m_radius = 3.0f;
         m_beam.Set_Active(true);
@@ -27,7 +29,6 @@ protected:
     void TearDown() override
     {
         m_beam.Set_Active(false);
-        Level_Obj_Support::Set_Players(nullptr);
         Player_Fixture::TearDown();
     }
 
@@ -44,6 +45,7 @@ protected:
         return -1;
     }
 
+    Level_Services m_level_services;
     Tractor_Beam m_beam;
     std::vector<Vec2> m_landing = {{4.0f, 3.0f}, {-2.0f, 8.0f}, {5.0f, 9.0f}};
     std::vector<Vec2> m_path;

@@ -4,7 +4,6 @@
 #include "Actor_Test_Support.h"
 
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Chaos_Tractor.h"
@@ -12,6 +11,7 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Gfx_Effects/Ball_Of_Awesome.h"
@@ -41,12 +41,9 @@ protected:
     {
         World_Fixture::SetUp();
         Build_World(k_Definitions);
-        Ingame_Camera* none[2] = {nullptr, nullptr};
-        Boss_Cameras::Install(none);
     }
     void TearDown() override
     {
-        Boss_Cameras::Install(nullptr);
         World_Fixture::TearDown();
     }
 
@@ -267,12 +264,11 @@ protected:
         Boss_Chaos_Test::SetUp();
         Create_Collision_Manager(m_collision);
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
     }
     void TearDown() override
     {
         m_entities.reset();
-        Level_Obj_Support::Set_Players(nullptr);
         m_players.reset();
         m_collision.Reset();
         Boss_Chaos_Test::TearDown();
@@ -280,9 +276,9 @@ protected:
     // A new arena: no entities, fresh players at at (two in co-op).
     void New_Arena(const Vec2& at, bool coop)
     {
-        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
         m_players->Set_Spawn_Pos(at, 1);
         m_players->Create_Players(coop);
         m_players->Initialize_Players();

@@ -6,7 +6,6 @@
 
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Bosses/Boss_Dragon.h"
 #include "Game/Entities/Entity_Manager.h"
@@ -45,13 +44,14 @@ protected:
         Build_World(k_Definitions);
         Create_Collision_Manager(m_collision);
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
-        Set_Attached_Particle_Manager(&m_particles);
+        m_level_services.players = m_players.get();
+        m_level_services.particles = &m_particles;
         Set_Lua_Game_Services(&m_services);
         m_cameras[0] = Create_Ingame_Camera(Id("camera_0"));
         m_cameras[1] = Create_Ingame_Camera(Id("camera_1"));
         Ingame_Camera* cameras[2] = {m_cameras[0].Get(), m_cameras[1].Get()};
-        Boss_Cameras::Install(cameras);
+        m_level_services.cameras[0] = cameras[0];
+        m_level_services.cameras[1] = cameras[1];
         // Middle at x 100, end at x 200; falling below y -10 loses a player.
         m_services.points[0x0B748990u] = {100.0f, 0.0f};
         m_services.points[0x29964307u] = {200.0f, 0.0f};
@@ -63,10 +63,7 @@ protected:
     {
         m_invokes.reset();
         m_entities.reset();
-        Boss_Cameras::Install(nullptr);
         Set_Lua_Game_Services(nullptr);
-        Set_Attached_Particle_Manager(nullptr);
-        Level_Obj_Support::Set_Players(nullptr);
         m_players.reset();
         m_collision.Reset();
         World_Fixture::TearDown();
@@ -105,7 +102,7 @@ protected:
     Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Player_Manager> m_players;
     Boss_Test::Counting_Particles m_particles;
-    Boss_Test::Level_Services m_services;
+    Boss_Test::Script_Services m_services;
     Ref_Ptr<Ingame_Camera> m_cameras[2];
 };
 
@@ -154,7 +151,7 @@ TEST_F(Boss_Dragon_Test, A_Fallen_Player_Is_Carried_To_The_Nearer_Mark_Taking_At
         dragon.Kill();
         Dispatch();
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
     }
 }
 
@@ -217,7 +214,7 @@ TEST_F(Boss_Dragon_Test, The_End_Burns_Along_The_Spine_One_Explosion_Each_Fifth_
     Run(dragon, static_cast<int>(explosions) * 13 + 30);
     EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_exploded);
     EXPECT_EQ(Sent(0xD95A3909u), 1u);
-    EXPECT_EQ(m_particles.one_shots[g_boss_names.dragon_death], 0u) << "no level to place them in a test";
+    EXPECT_EQ(m_particles.one_shots[g_boss_names.dragon_death], explosions) << "each explosion shows the death effect";
 }
 
 } // namespace

@@ -6,12 +6,12 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Bosses/Boss_Cameras.h"
 #include "Game/Entities/Bosses/Boss_Shaman.h"
 #include "Game/Entities/Bosses/Shaman_Hands.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
@@ -53,11 +53,9 @@ protected:
         World_Fixture::SetUp();
         Build_World(k_Definitions);
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
-        Set_Attached_Particle_Manager(&m_particles);
+        m_level_services.players = m_players.get();
+        m_level_services.particles = &m_particles;
         Set_Lua_Game_Services(&m_services);
-        Ingame_Camera* none[2] = {nullptr, nullptr};
-        Boss_Cameras::Install(none);
         m_services.points[Boss_Shaman::point_fall_line] = {0.0f, Fall_Line};
         m_services.points[Boss_Shaman::point_camera] = {0.0f, 0.0f};
         m_services.points[Boss_Shaman::point_camera_stop] = {0.0f, -1000.0f};
@@ -68,10 +66,7 @@ protected:
         m_notifies.reset();
         m_invokes.reset();
         m_entities.reset();
-        Boss_Cameras::Install(nullptr);
         Set_Lua_Game_Services(nullptr);
-        Set_Attached_Particle_Manager(nullptr);
-        Level_Obj_Support::Set_Players(nullptr);
         m_players.reset();
         World_Fixture::TearDown();
     }
@@ -174,17 +169,16 @@ protected:
     {
         m_invokes.reset();
         m_entities.reset();
-        Level_Obj_Support::Set_Players(nullptr);
         m_players.reset();
-        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         m_invokes = std::make_unique<Actor_Test::Invoke_Recorder>();
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
     }
 
     std::unique_ptr<Player_Manager> m_players;
     Boss_Test::Counting_Particles m_particles;
-    Boss_Test::Level_Services m_services;
+    Boss_Test::Script_Services m_services;
     std::unique_ptr<Notify_Recorder> m_notifies;
 };
 

@@ -31,7 +31,7 @@ public:
     std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> one_shots;
 };
 
-class Level_Services : public Lua_Game_Services {
+class Script_Services : public Lua_Game_Services {
 public:
     Entity_Manager* Get_Entity_Manager() override { return ::Get_Entity_Manager(); }
     Entity_Variables* Get_Entity_Variables() override { return nullptr; }

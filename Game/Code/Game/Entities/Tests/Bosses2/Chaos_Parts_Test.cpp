@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         Object_Fixture::SetUp();
-        m_entities = std::make_unique<Entity_Manager>(&m_chaos);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_chaos);
         m_damage = std::make_unique<Player_Test::Event_Log>(Event_Ids::entity_damage);
     }
     void TearDown() override
@@ -130,7 +130,7 @@ TEST_F(Chaos_Parts_Test, A_Beam_Hurts_A_Player_On_Its_Line_And_Goes_With_Its_Nod
         SCOPED_TRACE(c.name);
         // A fresh player each time: one just hurt blinks and cannot be hurt again for a while.
         m_players = std::make_unique<Player_Manager>();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
         Spawn({0.0f, 0.0f});
         Entity_Base* boss = Make(plain_definition, c.boss);
         auto* node = static_cast<Chaos_Node*>(Make(Boss_Chaos::node_definition, c.node));

@@ -272,16 +272,15 @@ protected:
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         Set_Decoration_Resources(this);
-        Set_Decoration_Particles(&m_particles);
         Set_Entity_View_Source(&m_checker);
         Seed_Decoration_Rand(1);
         m_manager = std::make_unique<Decoration_Manager>();
+        m_manager->Set_Particles(&m_particles);
     }
     void TearDown() override
     {
         m_manager.reset();
         Set_Entity_View_Source(nullptr);
-        Set_Decoration_Particles(nullptr);
         Set_Decoration_Resources(nullptr);
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();

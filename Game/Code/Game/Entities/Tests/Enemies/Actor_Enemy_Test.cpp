@@ -711,7 +711,7 @@ TEST_F(Actor_Enemy_Test, A_Dual_Enemy_Allowed_To_Swap_Changes_Its_Flow_Each_Inte
             flow_align = FLOW_ALIGN_LIGHT, flow_swap_interval = 0.5,
             __main_actor_def__ = { Init = function(p, a) a:Allow_Flow_Swap(true) end, Update = function() end } })
     )");
-    m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+    m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
     Actor_Enemy* twin = Spawn_Enemy("twin", {0.0f, 0.0f});
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->Get_Flow_Align(), 1);

@@ -60,7 +60,7 @@ protected:
     {
         World_Fixture::SetUp();
         s_test = this;
-        Set_Attached_Particle_Manager(&m_particles);
+        m_level_services.particles = &m_particles;
         Set_Attached_Blend_Finder(&Finder);
         Build_World(k_Definitions);
         Create_Collision_Manager(m_collision);
@@ -70,7 +70,6 @@ protected:
         World_Fixture::TearDown();
         m_collision.Reset();
         Set_Attached_Blend_Finder(nullptr);
-        Set_Attached_Particle_Manager(nullptr);
         s_test = nullptr;
     }
 
@@ -291,7 +290,7 @@ TEST_F(Enemy_Effects_Test, Only_A_Figure_With_Both_Looks_Answers_A_Swap)
             flow_align = FLOW_ALIGN_LIGHT, has_changing_dir_anim = false,
             __main_actor_def__ = { Init = function() end, Update = function() end } })
     )").c_str());
-    m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+    m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
     struct Case {
         const char* definition;
         s32 after;

@@ -65,13 +65,12 @@ protected:
         m_players->Set_Spawn_Pos({0.0f, 0.0f}, 1);
         m_players->Create_Players(false);
         m_players->Initialize_Players();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
         Open_Achievements();
     }
     void TearDown() override
     {
         Close_Achievements();
-        Level_Obj_Support::Set_Players(nullptr);
         m_players.reset();
         World_Fixture::TearDown();
         m_level.clear();

@@ -7,6 +7,7 @@
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 #include "Scenery/Tridex_Mesh_Node.h"
@@ -50,7 +51,7 @@ protected:
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
         m_manager = Entity_Def_Manager::Create();
         m_manager->Initialize();
-        m_entities = std::make_unique<Entity_Manager>(m_manager.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
     }
     void TearDown() override
     {
@@ -96,6 +97,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_manager;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
 };
 

@@ -19,6 +19,7 @@ protected:
                                      std::initializer_list<std::pair<const char*, Lua_Attribute_Value>> keys = {})
     {
         auto hazard = std::make_unique<Damage_Obj>(0x40, at, 0.0f);
+        hazard->Set_Level(&m_level_services);
         for (const auto& key : keys)
             hazard->Set_Attribute(Id(key.first), key.second);
         hazard->Set_Box_Size(width, height);

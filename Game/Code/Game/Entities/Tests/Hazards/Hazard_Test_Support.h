@@ -71,7 +71,7 @@ protected:
         m_objects.clear();
         m_after_step = nullptr;
         m_entities.reset();
-        m_entities = std::make_unique<Entity_Manager>(&m_hazards);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_hazards);
     }
     /// A new object of that type: keys set, path points added, initialised and on screen.
     template <class T>

@@ -23,6 +23,7 @@ protected:
     std::unique_ptr<Ledge_Hook_Obj> Make_Hook(bool disable_climb = false)
     {
         auto hook = std::make_unique<Ledge_Hook_Obj>(0x50, Vec2{5.0f, 0.0f}, 1.0f);
+        hook->Set_Level(&m_level_services);
         hook->Set_Attribute(Id("disable_climb"), Lua_Attribute_Value::Bool(disable_climb));
         hook->Initialize();
         return hook;
@@ -86,6 +87,7 @@ TEST_F(Ledge_Hook_Test, A_Hook_Facing_Left_Looks_Across_Its_Own_Ledge)
     Spawn({-1.0f, -2.0f});
     Add_Object_Box({-1.05f, -1.1f, 0.0f, -0.1f}); // below the hook on the open side: not against it
     auto hook = std::make_unique<Ledge_Hook_Obj>(0x51, Vec2{0.0f, 0.0f}, -1.0f);
+    hook->Set_Level(&m_level_services);
     hook->Initialize();
     hook->Post_Update(Player_Test::Step);
     EXPECT_EQ(-1.0f, hook->Get_Side());
@@ -120,6 +122,7 @@ TEST_F(Ledge_Hook_Test, The_Circle_Lies_In_The_Ledge_Hook_Group_And_Follows_The_
 TEST_F(Ledge_Hook_Test, A_Hook_Without_Rotation_Warns)
 {
     Ledge_Hook_Obj hook(0x52, {2.0f, 3.0f}, 0.0f);
+    hook.Set_Level(&m_level_services);
     EXPECT_EQ(1, Logged("Ledge hook at position (2.00, 3.00) did not have a valid rotation"));
 }
 

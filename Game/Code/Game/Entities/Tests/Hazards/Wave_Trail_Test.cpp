@@ -35,6 +35,7 @@ protected:
     std::unique_ptr<Spikes_Wave> Make_Wave(const std::vector<Vec2>& path)
     {
         auto wave = std::make_unique<Spikes_Wave>(0x70, path.empty() ? Vec2{0.0f, 0.0f} : path[0], 0.0f);
+        wave->Set_Level(&m_level_services);
         wave->Set_Attribute(Id("done_event_id"), Lua_Attribute_Value::Id(Id("wave_done")));
         for (const Vec2& p : path)
             wave->Get_Path_Mover().Add_Point(p, 1.0f, -1);
@@ -128,6 +129,7 @@ protected:
     std::unique_ptr<Trail> Make_Trail(u32 item_id = 0)
     {
         auto trail = std::make_unique<Trail>(0x80, Vec2{0.0f, 0.0f}, 0.0f);
+        trail->Set_Level(&m_level_services);
         trail->Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(item_id));
         trail->Add_Point({0.0f, 0.0f}, false, 0);
         trail->Add_Point({10.0f, 0.0f}, true, 0);
@@ -202,6 +204,7 @@ TEST_F(Trail_Test, The_Disable_Event_Hides_The_Trail_Until_Enabled)
 {
     Spawn({-40.0f, 0.0f});
     auto trail = std::make_unique<Trail>(0x81, Vec2{0.0f, 0.0f}, 0.0f);
+    trail->Set_Level(&m_level_services);
     trail->Set_Attribute(Id("enable_event_id"), Lua_Attribute_Value::Id(Id("trail_on")));
     trail->Set_Attribute(Id("disable_event_id"), Lua_Attribute_Value::Id(Id("trail_off")));
     trail->Add_Point({0.0f, 0.0f}, true, 0);

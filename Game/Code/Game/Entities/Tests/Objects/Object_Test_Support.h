@@ -10,6 +10,7 @@
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Level_Obj_Defs/Switch_Obj.h"
 #include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Level_Services.h"
 
 #include <cstring>
 #include <deque>
@@ -74,9 +75,9 @@ protected:
     void SetUp() override
     {
         Player_Fixture::SetUp();
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_level_services.players = m_players.get();
         Set_Entity_View_Source(&m_views);
-        m_entities = std::make_unique<Entity_Manager>(&m_factory);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_invokes = std::make_unique<Invoke_Log>();
     }
     void TearDown() override
@@ -84,7 +85,6 @@ protected:
         m_invokes.reset();
         m_entities.reset();
         Set_Entity_View_Source(nullptr);
-        Level_Obj_Support::Set_Players(nullptr);
         Player_Fixture::TearDown();
     }
     /// Posts an invoke as another object would and delivers it.
@@ -95,6 +95,8 @@ protected:
     }
     Object_Factory m_factory;
     Null_View_Source m_views;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Invoke_Log> m_invokes;
 };

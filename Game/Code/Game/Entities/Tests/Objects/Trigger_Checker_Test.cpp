@@ -24,6 +24,7 @@ protected:
     std::unique_ptr<Trigger_Obj> Make_Trigger(u32 required, bool pass_through, s32 flow = Flow_Align::NEUTRAL)
     {
         auto trigger = std::make_unique<Trigger_Obj>(0x31, Vec2{10.0f, 1.0f}, 0.0f);
+        trigger->Set_Level(&m_level_services);
         trigger->Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("zone_event")));
         trigger->Set_Attribute(Id("players_required"), Lua_Attribute_Value::Id(required));
         trigger->Set_Attribute(Id("pass_through"), Lua_Attribute_Value::Bool(pass_through));
@@ -126,16 +127,17 @@ TEST_F(Trigger_Test, Ground_Checker_Counts_Exactly_In_Coop_And_One_Alone)
     const u8 first[2] = {1, 0};
     Player(0).Set_Player_Flow(Flow_Align::LIGHT);
     Player(1).Set_Player_Flow(Flow_Align::DARK);
-    EXPECT_TRUE(Checker_Util::Are_Enough_Players(2, both, Flow_Align::NEUTRAL));
-    EXPECT_FALSE(Checker_Util::Are_Enough_Players(2, both, Flow_Align::LIGHT));
-    EXPECT_TRUE(Checker_Util::Are_Enough_Players(1, first, Flow_Align::LIGHT));
-    EXPECT_FALSE(Checker_Util::Are_Enough_Players(1, first, Flow_Align::DARK));
+    EXPECT_TRUE(Checker_Util::Are_Enough_Players(&m_level_services, 2, both, Flow_Align::NEUTRAL));
+    EXPECT_FALSE(Checker_Util::Are_Enough_Players(&m_level_services, 2, both, Flow_Align::LIGHT));
+    EXPECT_TRUE(Checker_Util::Are_Enough_Players(&m_level_services, 1, first, Flow_Align::LIGHT));
+    EXPECT_FALSE(Checker_Util::Are_Enough_Players(&m_level_services, 1, first, Flow_Align::DARK));
 }
 
 TEST_F(Trigger_Test, A_Button_Without_Collision_Is_Pressed_While_A_Player_Is_In_It_And_Rises_When_Released)
 {
     Spawn({0.0f, 0.5f});
     Button_Obj button(0x41, {10.0f, 0.5f}, 0.0f);
+    button.Set_Level(&m_level_services);
     button.Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("plate")));
     button.Set_Attribute(Id("collision_enabled"), Lua_Attribute_Value::Bool(false));
     button.Set_Box_Size(2.0f, 1.0f);
@@ -165,6 +167,7 @@ TEST_F(Ability_Zone_Test, Wall_Jumping_Is_Taken_Inside_And_Given_Back_Outside)
 {
     Player_Actor& player = Spawn({0.0f, 0.5f});
     Ability_Zone_Obj zone(0x51, {10.0f, 1.0f}, 0.0f);
+    zone.Set_Level(&m_level_services);
     zone.Set_Attribute(Id("wall_jump"), Lua_Attribute_Value::Bool(true));
     zone.Set_Box_Size(4.0f, 2.0f);
     zone.Initialize();
@@ -189,6 +192,7 @@ TEST_F(Ability_Zone_Test, A_Dark_Zone_Makes_A_Light_Capable_Player_Light_Inside_
     progress.m_abilities_enabled |= Player_Ability::at_light_flow | Player_Ability::at_dark_flow;
     player.Set_Player_Flow(Flow_Align::DARK);
     Ability_Zone_Obj zone(0x52, {10.0f, 1.0f}, 0.0f);
+    zone.Set_Level(&m_level_services);
     zone.Set_Attribute(Id("dark_flow"), Lua_Attribute_Value::Bool(true));
     zone.Set_Attribute(Id("disable_event_id"), Lua_Attribute_Value::Id(Id("zone_off")));
     zone.Set_Attribute(Id("enable_event_id"), Lua_Attribute_Value::Id(Id("zone_on")));

@@ -46,6 +46,7 @@ protected:
     Switch_Obj& Make(const char* flow = nullptr)
     {
         m_switch = std::make_unique<Switch_Obj>(0x21, Vec2{0.0f, 0.0f}, 0.0f);
+        m_switch->Set_Level(&m_level_services);
         m_switch->Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("gate")));
         if (flow != nullptr)
             m_switch->Set_Attribute(Id("flow_align"), Lua_Attribute_Value::Number(std::atof(flow)));
@@ -109,6 +110,7 @@ TEST_F(Switch_Test, A_Light_Switch_Takes_Only_Hits_Of_A_Light_Player)
 TEST_F(Switch_Test, A_Stomp_Switch_Takes_Only_Stomps_And_At_Once)
 {
     m_switch = std::make_unique<Switch_Obj>(0x22, Vec2{0.0f, 0.0f}, 0.0f);
+    m_switch->Set_Level(&m_level_services);
     m_switch->Set_Attribute(Id("stomp_mode"), Lua_Attribute_Value::Bool(true));
     m_switch->Initialize();
     EXPECT_EQ(Switch_Obj::stomp_attack_mask, m_switch->Get_Attack_Mask());
@@ -120,6 +122,7 @@ TEST_F(Switch_Test, A_Stomp_Switch_Takes_Only_Stomps_And_At_Once)
 TEST_F(Switch_Test, A_Timed_Switch_Blinks_Towards_Its_End_And_Disables_Itself)
 {
     m_switch = std::make_unique<Switch_Obj>(0x23, Vec2{0.0f, 0.0f}, 0.0f);
+    m_switch->Set_Level(&m_level_services);
     m_switch->Set_Attribute(Id("timed_disable"), Lua_Attribute_Value::Number(5.0f));
     m_switch->Set_Attribute(Id("enable_event_id"), Lua_Attribute_Value::Id(Id("on")));
     m_switch->Set_Attribute(Id("disable_event_id"), Lua_Attribute_Value::Id(Id("off")));
@@ -160,6 +163,7 @@ TEST_F(Switch_Test, A_Timed_Switch_Blinks_Towards_Its_End_And_Disables_Itself)
 TEST_F(Switch_Test, Hitting_A_Timed_Switch_Stops_Its_Countdown)
 {
     m_switch = std::make_unique<Switch_Obj>(0x24, Vec2{0.0f, 0.0f}, 0.0f);
+    m_switch->Set_Level(&m_level_services);
     m_switch->Set_Attribute(Id("timed_disable"), Lua_Attribute_Value::Number(5.0f));
     m_switch->Initialize();
     m_switch->Disable();

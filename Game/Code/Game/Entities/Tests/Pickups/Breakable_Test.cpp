@@ -48,7 +48,7 @@ TEST_F(Breakable_Test, Rewards_Count_In_The_Level_Totals_And_Drop_When_It_Breaks
         s32 reward;
         s32 count;
         const char* kind;
-        std::vector<u32> totals; // Level_Total_Cnt, kinds 0 to 3
+        std::vector<u32> totals; // the level's collectable totals, kinds 0 to 3
         std::vector<u32> dropped; // kinds 0 to 3
     };
     const Row rows[] = {
@@ -60,20 +60,20 @@ TEST_F(Breakable_Test, Rewards_Count_In_The_Level_Totals_And_Drop_When_It_Breaks
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Breakable_Def& breakable =
             Place_Breakable({{"reward", Lua_Attribute_Value::Number(static_cast<float>(row.reward))},
                              {"reward_count", Lua_Attribute_Value::Number(static_cast<float>(row.count))}});
         if (row.kind != nullptr)
             breakable.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(Id(row.kind)));
         m_entities->Initialize();
-        const std::vector<u32> totals(Collectable_Obj::Level_Total_Cnt, Collectable_Obj::Level_Total_Cnt + 4);
+        const std::vector<u32> totals(m_level_services.stats.collectable_total, m_level_services.stats.collectable_total + 4);
         EXPECT_EQ(totals, row.totals);
-        EXPECT_EQ(Breakable_Def::Level_Vase_Cnt, row.reward == 11 ? 1u : 0u);
+        EXPECT_EQ(m_level_services.stats.vases, row.reward == 11 ? 1u : 0u);
 
         breakable.Break(0xFFFF, {{4.0f, 1.0f}, {0.0f, 0.0f}, false});
         Dispatch(); // the dropped collectables are initialised
-        EXPECT_EQ(Breakable_Def::Level_Vase_Broken_Cnt, row.reward == 11 ? 1u : 0u);
+        EXPECT_EQ(m_level_services.stats.vases_broken, row.reward == 11 ? 1u : 0u);
         std::vector<u32> dropped = Dropped();
         dropped.resize(4);
         EXPECT_EQ(dropped, row.dropped);
@@ -84,7 +84,7 @@ TEST_F(Breakable_Test, Rewards_Count_In_The_Level_Totals_And_Drop_When_It_Breaks
             EXPECT_GT(drop.Get_Velocity().y, 5.9f) << "thrown upwards";
         }
         // Dropped ones are no placed ones: the totals stay as the breakable set them.
-        const std::vector<u32> after(Collectable_Obj::Level_Total_Cnt, Collectable_Obj::Level_Total_Cnt + 4);
+        const std::vector<u32> after(m_level_services.stats.collectable_total, m_level_services.stats.collectable_total + 4);
         EXPECT_EQ(after, row.totals);
     }
 }
@@ -106,7 +106,7 @@ TEST_F(Breakable_Test, Each_Kind_Accepts_Its_Own_Attacks_And_A_Hit_Cools_Down)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Breakable_Def& breakable = Place_Breakable({{"health", Lua_Attribute_Value::Number(3.0f)}});
         if (*row.kind != '\0')
             breakable.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(Id(row.kind)));
@@ -196,7 +196,7 @@ TEST_F(Breakable_Test, A_Broken_Vase_Stays_Broken_After_A_Reload_And_Counts_As_B
     variables.End();
     Dispatch();
 
-    m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+    m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
     Breakable_Def& again = Place_Breakable({{"reward", Lua_Attribute_Value::Number(11.0f)},
                                             {"item_id", Lua_Attribute_Value::Id(Id("vase_a"))}});
     m_entities->Initialize();
@@ -205,8 +205,8 @@ TEST_F(Breakable_Test, A_Broken_Vase_Stays_Broken_After_A_Reload_And_Counts_As_B
     variables.End();
     EXPECT_TRUE(again.Is_Broken());
     EXPECT_FALSE(again.Has_Collision_Box());
-    EXPECT_EQ(Breakable_Def::Level_Vase_Cnt, 1u);
-    EXPECT_EQ(Breakable_Def::Level_Vase_Broken_Cnt, 1u);
+    EXPECT_EQ(m_level_services.stats.vases, 1u);
+    EXPECT_EQ(m_level_services.stats.vases_broken, 1u);
     EXPECT_FALSE(again.Can_Be_Hit(255, 1));
 }
 
@@ -221,7 +221,7 @@ TEST_F(Breakable_Test, A_Floor_Knows_Who_Stands_On_It_And_Shakes_The_Camera_Only
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Stop_Camera_Shake();
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Player_Actor& player = Spawn({4.0f, 1.5f});
         Breakable_Def& floor = Place<Breakable_Def>("breakable", {4.0f, 0.25f});
         floor.Set_Attribute(Id("breakable_type"), Lua_Attribute_Value::Id(Id("breakable_floor")));
@@ -268,7 +268,7 @@ TEST_F(Breakable_Test, The_Map_Marks_Each_Kind_Until_It_Breaks_And_Charge_Walls_
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Player_Actor& player = Spawn({0.0f, 0.5f});
         Breakable_Def& breakable = Place_Breakable({});
         if (*row.kind != '\0')

@@ -231,7 +231,7 @@ TEST_F(Challenge_Test, A_Visited_Teleporter_Stays_On_The_Map_After_A_Reload)
     teleporter.Store_State(&variables, level, false);
     variables.End();
 
-    m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+    m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
     auto& again = Place<Challenge_Teleporter>("challenge_teleporter", {5.0f, 1.0f});
     again.Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(Id("tp_a")));
     m_entities->Initialize();

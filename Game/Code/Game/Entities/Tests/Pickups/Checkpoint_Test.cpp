@@ -184,7 +184,7 @@ TEST_F(Checkpoint_Test, Activated_And_Seen_Survive_A_Reload_And_Put_It_On_The_Ma
     variables.End();
     EXPECT_EQ(variables.Get(level, Id("cp_a")), 3);
 
-    m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+    m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
     Checkpoint_Def& again = Place_Checkpoint("cp_a");
     m_entities->Initialize();
     variables.Begin_Load();

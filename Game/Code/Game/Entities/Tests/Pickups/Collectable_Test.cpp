@@ -48,15 +48,15 @@ TEST_F(Collectable_Test, Each_Kind_Moves_Waits_Counts_And_Is_Taken_As_Its_Row_Sa
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Collectable_Obj& collectable = Place_Kind(row.kind);
         m_entities->Initialize();
         ASSERT_TRUE(collectable.Is_Alive());
         EXPECT_TRUE(collectable.Is_Placed());
         EXPECT_EQ(collectable.Get_Motion(), row.motion);
         EXPECT_FLOAT_EQ(collectable.Get_Pickup_Delay(), row.delay);
-        EXPECT_EQ(Collectable_Obj::Level_Total_Cnt[row.kind], 1u);
-        EXPECT_EQ(Collectable_Obj::Level_Total, 1u);
+        EXPECT_EQ(m_level_services.stats.collectable_total[row.kind], 1u);
+        EXPECT_EQ(m_level_services.stats.collectable_sum, 1u);
         // Placed ones wait out the same delay as dropped ones.
         EXPECT_EQ(collectable.Can_Be_Collected(), row.delay == 0.0f);
 
@@ -70,7 +70,7 @@ TEST_F(Collectable_Test, Each_Kind_Moves_Waits_Counts_And_Is_Taken_As_Its_Row_Sa
         EXPECT_EQ(at.x != 5.0f || at.y != 3.0f, !row.key) << "floating moves, static stays";
 
         collectable.Collect(0);
-        EXPECT_EQ(Collectable_Obj::Level_Collected_Cnt[row.kind], 1u);
+        EXPECT_EQ(m_level_services.stats.collectable_taken[row.kind], 1u);
         EXPECT_TRUE(collectable.Is_Collected());
         // A key goes 0.3 s after it was taken; everything else at once.
         EXPECT_EQ(collectable.Is_Alive(), row.key);
@@ -86,20 +86,20 @@ TEST_F(Collectable_Test, A_Kind_Above_10_Is_Refused_Uncounted)
 {
     for (s32 kind : {11, -1, 12}) {
         SCOPED_TRACE(kind);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Collectable_Obj& collectable = Place_Kind(kind);
         m_entities->Initialize();
         EXPECT_FALSE(collectable.Is_Alive());
         EXPECT_FALSE(collectable.Is_Available());
-        EXPECT_EQ(Collectable_Obj::Level_Total, 0u);
+        EXPECT_EQ(m_level_services.stats.collectable_sum, 0u);
         for (u32 i = 0; i < Collectable_Obj::counter_count; ++i)
-            EXPECT_EQ(Collectable_Obj::Level_Total_Cnt[i], 0u) << i;
+            EXPECT_EQ(m_level_services.stats.collectable_total[i], 0u) << i;
         Dispatch();
     }
     EXPECT_EQ(Logged("is not 0 to 10; definition refused"), 3);
     // Breakables add their rewards to the same counters and refuse the same kinds.
-    Collectable_Obj::Add_Level_Total(11, 4);
-    EXPECT_EQ(Collectable_Obj::Level_Total, 0u);
+    Collectable_Obj::Add_Level_Total(&m_level_services.stats, 11, 4);
+    EXPECT_EQ(m_level_services.stats.collectable_sum, 0u);
 }
 
 TEST_F(Collectable_Test, A_Dropped_Coin_Falls_Lands_Blinks_In_Its_Second_Half_And_Expires)
@@ -110,7 +110,7 @@ TEST_F(Collectable_Test, A_Dropped_Coin_Falls_Lands_Blinks_In_Its_Second_Half_An
     Dispatch(); // the manager initialises what was spawned
     EXPECT_FALSE(coin->Is_Placed());
     EXPECT_EQ(coin->Get_Motion(), Collectable_Obj::motion_dropped);
-    EXPECT_EQ(Collectable_Obj::Level_Total, 0u) << "only placed ones count in the totals";
+    EXPECT_EQ(m_level_services.stats.collectable_sum, 0u) << "only placed ones count in the totals";
 
     int steps = 0;
     while (!coin->Is_Landed() && steps < 300) {
@@ -138,7 +138,7 @@ TEST_F(Collectable_Test, A_Dropped_Coin_Falls_Lands_Blinks_In_Its_Second_Half_An
     EXPECT_FALSE(coin->Is_Alive());
     EXPECT_GT(coin->Get_Age(), 8.0f);
     EXPECT_FALSE(coin->Is_Collected());
-    EXPECT_EQ(Collectable_Obj::Level_Collected_Cnt[0], 0u) << "an expired coin is not counted";
+    EXPECT_EQ(m_level_services.stats.collectable_taken[0], 0u) << "an expired coin is not counted";
 }
 
 TEST_F(Collectable_Test, A_Player_Takes_A_Coin_By_Touch_And_A_Health_Pack_Only_When_Hurt)
@@ -169,7 +169,7 @@ TEST_F(Collectable_Test, A_Player_Takes_A_Coin_By_Touch_And_A_Health_Pack_Only_W
     EXPECT_EQ(taken.At(0).m_kind, 1u);
     EXPECT_EQ(m_entities->Get_Entity(coin), nullptr);
     EXPECT_EQ(player.Get_Progress().m_collected[1], coins_before + 1);
-    EXPECT_EQ(Collectable_Obj::Level_Collected_Cnt[1], 1u);
+    EXPECT_EQ(m_level_services.stats.collectable_taken[1], 1u);
     EXPECT_NE(m_entities->Get_Entity(pack), nullptr) << "a player at full health leaves the health pack";
 
     player.Set_Health(player.Get_Health_Max() * 0.5f);
@@ -199,7 +199,7 @@ TEST_F(Collectable_Test, A_Taken_Collectable_Stays_Gone_After_A_Reload_And_Count
     variables.End();
     EXPECT_EQ(variables.Get(level, Id("coin_a")), 1);
 
-    m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+    m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
     Collectable_Obj& again = Place_Kind(1);
     again.Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(Id("coin_a")));
     m_entities->Initialize();
@@ -207,8 +207,8 @@ TEST_F(Collectable_Test, A_Taken_Collectable_Stays_Gone_After_A_Reload_And_Count
     again.Load_State(&variables, level);
     variables.End();
     EXPECT_FALSE(again.Is_Alive());
-    EXPECT_EQ(Collectable_Obj::Level_Collected_Cnt[1], 1u);
-    EXPECT_EQ(Collectable_Obj::Level_Total_Cnt[1], 1u);
+    EXPECT_EQ(m_level_services.stats.collectable_taken[1], 1u);
+    EXPECT_EQ(m_level_services.stats.collectable_total[1], 1u);
 }
 
 TEST_F(Collectable_Test, A_Health_Pack_Breaks_Under_Three_Sword_Hits_Into_Five_Uncountable_Coins)

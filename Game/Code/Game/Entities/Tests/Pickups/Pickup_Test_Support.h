@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         Object_Fixture::SetUp();
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Add_Floor();
     }
     /// An object of the definition, created while the level is built (not yet running).

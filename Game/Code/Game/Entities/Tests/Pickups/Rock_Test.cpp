@@ -57,7 +57,7 @@ TEST_F(Rock_Test, A_Rock_Breaks_On_The_Wall_It_Meets_And_Otherwise_After_Five_Se
     Add_Box(6.0f, 2.0f, 7.0f, 6.0f);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Physics_Rock_Obj& rock = Place_Rock(row.start, 1.5707964f, 5.0f, row.impact_break);
         m_entities->Initialize();
         EXPECT_NEAR(rock.Get_Velocity().x, 5.0f, 1e-4f) << "angle pi/2 points right";
@@ -77,7 +77,7 @@ TEST_F(Rock_Test, A_Rock_With_Pieces_Dies_When_Their_Flight_Drawn_From_Its_Id_Is
     const u32 ids[] = {0x00020001u, 0x00020077u, 0x000200F3u};
     for (const u32 id : ids) {
         SCOPED_TRACE(id);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Physics_Rock_Obj rock(id, {3.0f, 4.0f}, 0.0f);
         rock.Initialize();
         rock.Set_Body_Set(std::make_unique<Physics_Body_Set>());
@@ -120,7 +120,7 @@ TEST_F(Rock_Test, A_Boulder_Rolls_By_Its_Own_Spin_Hurts_Players_And_Shatters_On_
     const u32 ids[] = {0x00030001u, 0x00030042u, 0x000300C0u};
     for (const u32 id : ids) {
         SCOPED_TRACE(id);
-        m_entities = std::make_unique<Entity_Manager>(&m_pickups);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Boulder_Obj boulder(id, {2.0f, 6.0f}, 0.0f);
         boulder.Set_Attribute(Id("velocity_y"), Lua_Attribute_Value::Number(-6.0f));
         boulder.Initialize();

@@ -6,6 +6,7 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -48,7 +49,7 @@ protected:
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Carrier)), k_Carrier);
         m_defs = Entity_Def_Manager::Create();
         m_defs->Initialize();
-        m_entities = std::make_unique<Entity_Manager>(m_defs.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
         m_actor = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("carrier"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));
         ASSERT_NE(m_actor, nullptr);
         m_actor->Initialize(); // the script's Init keeps the actor object
@@ -74,6 +75,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<Scripting> m_scripting;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_defs;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     Actor_Enemy* m_actor = nullptr;
 };

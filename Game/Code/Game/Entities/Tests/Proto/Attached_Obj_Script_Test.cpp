@@ -9,6 +9,7 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -42,7 +43,7 @@ protected:
         Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
-        Set_Attached_Particle_Manager(&m_particles);
+        m_level_services.particles = &m_particles;
         s_recorders = &m_recorders;
         Set_Attached_Blend_Finder(&Finder);
         static_cast<Scripting_Impl*>(m_scripting.Get())
@@ -50,7 +51,7 @@ protected:
         m_defs = Entity_Def_Manager::Create();
         m_defs->Initialize();
         m_defs->Get_Hit_Reactions().Set(0, 1, true, false, {3.0f, 5.0f});
-        m_entities = std::make_unique<Entity_Manager>(m_defs.Get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
         m_actor = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("rider"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));
         ASSERT_NE(m_actor, nullptr);
         m_actor->Initialize(); // the script's Init keeps the actor object
@@ -68,7 +69,6 @@ protected:
         m_scripting.Reset();
         Set_Attached_Blend_Finder(nullptr);
         s_recorders = nullptr;
-        Set_Attached_Particle_Manager(nullptr);
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
         Proto_Fixture::TearDown();
@@ -119,6 +119,8 @@ protected:
     Recording_Particles m_particles;
     std::vector<Recording_Animator*> m_recorders;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_defs;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     Actor_Enemy* m_actor = nullptr;
     Attached_Obj* m_object = nullptr;

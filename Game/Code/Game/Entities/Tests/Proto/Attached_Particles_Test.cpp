@@ -5,6 +5,7 @@
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Hit_Reaction_Table.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include "Attached_Test_Support.h"
@@ -34,11 +35,11 @@ protected:
     void SetUp() override
     {
         Set_Event_Managers(&m_events, &m_system_events);
-        Set_Attached_Particle_Manager(&m_particles);
+        m_level.particles = &m_particles;
+        m_owner.Set_Level(&m_level);
     }
     void TearDown() override
     {
-        Set_Attached_Particle_Manager(nullptr);
         Set_Event_Managers(nullptr, nullptr);
     }
     static Attached_Obj_Info Info(s32 count, s32 layer = -1)
@@ -57,6 +58,7 @@ protected:
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
     Recording_Particles m_particles;
+    Level_Services m_level;
     Carrier m_owner;
 };
 

@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 
 using namespace Proto_Test;
 using JQZ_ORVO::Ref_Ptr;
@@ -48,7 +49,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
-        m_manager = std::make_unique<Entity_Manager>(&m_factory);
+        m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
     void TearDown() override
     {
@@ -60,6 +61,8 @@ protected:
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
     Flag_Factory m_factory;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_manager;
 };
 

@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         Object_Fixture::SetUp();
-        m_entities = std::make_unique<Entity_Manager>(&m_stations);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_stations);
         Add_Floor();
     }
     void TearDown() override

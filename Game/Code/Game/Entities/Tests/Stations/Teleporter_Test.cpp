@@ -39,6 +39,7 @@ protected:
     {
         Spawn({0.0f, 0.5f}, coop);
         m_station = std::make_unique<Scripted_Teleporter>(900, Vec2{0.0f, 0.0f}, 0.0f);
+        m_station->Set_Level(&m_level_services);
         m_station->Initialize();
         return *m_station;
     }

@@ -5,6 +5,7 @@
 
 #include "Flow_Test_Host.h"
 #include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Game_Events.h"
 #include "Game/Transition_State_Machine.h"
@@ -169,13 +170,15 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
 {
     const Strip_Width strip;
     Flow_Test::Host host;
-    Level_Obj_Support::Set_Players(&host.m_players);
+    Level_Services level;
+    level.players = &host.m_players;
     host.m_players.Set_Input_Enabled(false);
     Transition_State_Machine machine(host);
     Flow_Test::Event_Catcher execute(host.m_system_events.Get(), Event_Ids::transition_execute);
     const auto id = [](const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); };
 
     auto leaving = std::make_unique<Transition_Obj>(900, Vec2{Gate_X, 0.0f}, 0.0f);
+    leaving->Set_Level(&level);
     leaving->Set_Attribute(id("item_id"), Lua_Attribute_Value::Id(id("portal_east")));
     leaving->Initialize();
     Player_Actor& player = *host.m_players.Get_Player(0);
@@ -203,6 +206,7 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
     // The next level: its gate is named by the connection's entry.
     leaving.reset();
     Transition_Obj arriving(901, Vec2{0.0f, 0.0f}, 0.0f);
+    arriving.Set_Level(&level);
     arriving.Set_Attribute(id("item_id"), Lua_Attribute_Value::Id(id("portal_west")));
     arriving.Set_Attribute(id("dir"), Lua_Attribute_Value::Number(0.0f));
     arriving.Initialize();
@@ -219,7 +223,6 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
     arriving.Update(Dt);
     EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_none);
     EXPECT_EQ(arriving.m_state, Transition_Obj::state_closed) << "closed behind the players";
-    Level_Obj_Support::Set_Players(nullptr);
 }
 
 } // namespace

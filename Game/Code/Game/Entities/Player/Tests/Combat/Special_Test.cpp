@@ -144,7 +144,7 @@ TEST(Bullet_Absorber, Progress_Counts_Absorbed_Bullets_Of_Thirty)
                         {35, 30, 1.0f, false},       {35, 35, 1.0f, true}};
     for (const Row& row : rows) {
         Player_Bullet_Absorber shield;
-        shield.Start({1.0f, 2.0f});
+        shield.Start(nullptr, {1.0f, 2.0f});
         shield.Add_To_Total(row.caught);
         for (u32 i = 0; i < row.absorbed; ++i)
             shield.Absorb_One();
@@ -157,7 +157,7 @@ TEST(Bullet_Absorber, Progress_Counts_Absorbed_Bullets_Of_Thirty)
 TEST(Bullet_Absorber, Catches_For_A_Moment_And_Ends_Empty_After_Its_Time)
 {
     Player_Bullet_Absorber shield;
-    shield.Start({0.0f, 0.0f});
+    shield.Start(nullptr, {0.0f, 0.0f});
     EXPECT_TRUE(shield.Is_Active());
     EXPECT_FLOAT_EQ(shield.Get_Radius(), 12.0f);
     for (int i = 0; i < 13; ++i)
@@ -172,7 +172,7 @@ TEST(Bullet_Absorber, Catches_For_A_Moment_And_Ends_Empty_After_Its_Time)
     // An arrival nobody counted in is no charge; a new start clears everything.
     shield.Absorb_One();
     EXPECT_EQ(shield.Get_Absorbed(), 0u);
-    shield.Start({0.0f, 0.0f});
+    shield.Start(nullptr, {0.0f, 0.0f});
     EXPECT_FALSE(shield.Is_Done());
     EXPECT_TRUE(shield.Is_Active());
 }

@@ -7,6 +7,7 @@
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Static_Attributes.h"
 
 #include <cmath>
@@ -51,12 +52,11 @@ protected:
     void SetUp() override
     {
         Moves_Fixture::SetUp();
-        m_entities = std::make_unique<Entity_Manager>(&m_factory);
-        Level_Obj_Support::Set_Players(m_players.get());
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
+        m_level_services.players = m_players.get();
     }
     void TearDown() override
     {
-        Level_Obj_Support::Set_Players(nullptr);
         m_entities.reset();
         Moves_Fixture::TearDown();
     }
@@ -100,6 +100,8 @@ protected:
     }
 
     Hold_Factory m_factory;
+    /// The level the entities run in; it outlives them.
+    Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     Ledge_Hook_Obj* m_hook = nullptr;
 };
