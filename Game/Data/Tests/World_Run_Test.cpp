@@ -216,7 +216,9 @@ TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place
           {"ground", 2.0, -6.7, 0.0, 0x404040},
           {"top step", 4.0, -1.0, 0.0, 0xA0A0A0},
           {"lowest step's left edge", -5.5, -5.0, 0.0, 0xA0A0A0},
-          {"hills left of the lowest step", -6.5, -5.0, 0.0, 0x606060},
+          // Above the shooters' line of fire: how far their volleys have flown by the captured
+          // frame depends on how many steps a frame ran.
+          {"hills left of the lowest step", -6.5, -3.2, 0.0, 0x606060},
           {"green square (layer 4)", -7.0, 4.0, -10.0, 0x20E020},
           {"blue square (layer 5)", 9.0, 4.0, -20.0, 0x2020E0}}},
     };
