@@ -190,13 +190,16 @@ TEST(System_Cycler, Installs_The_Out_Of_Memory_Handler_That_Reports_Then_Throws_
 TEST(Cycler_Clock_Impl, Sleeps_Through_A_Wait_Without_Spinning)
 {
     Cycler_Clock_Impl clock;
+    // A first short wait sets up the thread starter, whose start-up would count as CPU time.
+    clock.Wait(0.0f);
     const clock_t cpu_before = clock_t(std::clock());
     const JQZ_Core_Dec_2005::Timer_Reading before = clock.Now();
-    clock.Wait(0.02f);
+    clock.Wait(0.1f);
     const float waited = JQZ_Core_Dec_2005::Timer_Seconds_Between(clock.Now(), before);
     const double cpu = double(std::clock() - cpu_before) / CLOCKS_PER_SEC;
-    EXPECT_GE(waited, 0.015f);
-    EXPECT_LT(cpu, 0.008);
+    EXPECT_GE(waited, 0.095f);
+    // Spinning would spend about the whole wait; half of it leaves room for a loaded machine.
+    EXPECT_LT(cpu, 0.05);
 }
 
 TEST(Game_Runner_Control_Impl, Starts_Unset_And_Sets_The_Frame_Cap_With_The_Rate)
