@@ -195,7 +195,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
             m_save_game->Get_Last_Checkpoint().Set(Saved_Location{{m_start_level, 0}});
     }
     Synchronize(0, true, 1024);
-    m_arcade_score.Reset(new Arcade_Score(params.Is_Coop() ? 2 : 1));
+    m_arcade_score.Reset(new Arcade_Score(params.Is_Coop() ? 2 : 1, this));
 }
 
 Game_Manager::~Game_Manager()

@@ -67,20 +67,18 @@ struct Arcade_Score::Nodes {
     Owner_Ptr<Font_Object> popup[Max_Popups];
 };
 
-Arcade_Score::Arcade_Score(u32 players) : m_players(std::min(players, 2u)) {}
+Arcade_Score::Arcade_Score(u32 players, const Game_Manager* game) : m_players(std::min(players, 2u)), m_game(game) {}
 
 Arcade_Score::~Arcade_Score() = default;
 
 bool Arcade_Score::Is_Score_Game() const
 {
-    const Game_Manager* game = Game_Manager::Get();
-    return game && (game->Is_Arcade() || game->Is_Challenge());
+    return m_game && (m_game->Is_Arcade() || m_game->Is_Challenge());
 }
 
 JQZ_ORVO::Vec2 Arcade_Score::Project(float x, float y) const
 {
-    const Game_Manager* game = Game_Manager::Get();
-    const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr;
+    const Level_Manager* levels = m_game ? m_game->Get_Level_Manager() : nullptr;
     return levels ? levels->Project_To_Screen(JQZ_ORVO::Vec3{x, y, 0.0f}) : JQZ_ORVO::Vec2{x, y};
 }
 

@@ -13,6 +13,7 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Font_Object;
 class Screen_Quad;
 }
+class Game_Manager;
 
 /// The arcade and challenge score, drawn natively over the game in menu layer 1: the time left,
 /// each player's rolling score, multiplier and multiplier bar, and the floating popups.
@@ -47,7 +48,9 @@ public:
         float scale = 1.0f;
     };
 
-    explicit Arcade_Score(JQZ_ORVO::u32 players);
+    /// game: the running game that owns the score (its mode and its level's projection); none in
+    /// tests of the score alone.
+    explicit Arcade_Score(JQZ_ORVO::u32 players, const Game_Manager* game = nullptr);
     ~Arcade_Score() override;
     Arcade_Score(const Arcade_Score&) = delete;
     Arcade_Score& operator=(const Arcade_Score&) = delete;
@@ -114,6 +117,7 @@ private:
     void Hide_All();
 
     JQZ_ORVO::u32 m_players;
+    const Game_Manager* m_game;
     float m_clock = 0.0f;
     float m_time_limit = 0.0f;
     JQZ_ORVO::u64 m_score[2] = {};
