@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "D3D9/gl33/GL33_Direct3D.h"
 #include "Engine/Engine_Runner.h"
+#include "Engine/System_Cycler.h"
 #include "Game/Game_Logic_Impl.h"
 #include "Main/Benchmark.h"
 #include "Main/Frame_Capture.h"
@@ -19,6 +20,9 @@
 #include "System/Render_Slots.h"
 
 #include <SDL.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -74,6 +78,12 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     setup.render_slots = &slots;
     Get_Rim_Shader_Param_Table(setup.parameter_mappings_begin, setup.parameter_mappings_end);
     setup.create_controls = Create_Game_Controls;
+    // Recorded runs must reach the same game time at the same frame on a loaded machine too.
+    JQZ_Ombrelite_Jul_2007::Cycler_Clock_Paced paced_clock;
+    if (const char* paced = std::getenv("TESSERY_PACED_FRAMES"); paced != nullptr && std::string(paced) == "1") {
+        JQZ_LOG("Frames paced by the frame cap: one step each, at full speed");
+        setup.clock = &paced_clock;
+    }
 
     Init_Steam();
     vzn::Init_Platform(Forward_Platform_Log);

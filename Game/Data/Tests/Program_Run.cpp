@@ -47,8 +47,12 @@ SDL_Surface* Load_Capture(const std::string& path)
 Program_Run::Options Program_Run::Capture_Options(const std::string& path, const char* frames)
 {
     Options options;
-    // Frames are counted from the level's entry, whatever the speed of the machine.
-    options.environment = {{"TESSERY_CAPTURE_FRAMES", frames}, {"TESSERY_CAPTURE_IN_LEVEL", "1"}, {"TESSERY_CAPTURE_PATH", path}};
+    // Frames are counted from the level's entry, and each frame is one step, whatever the speed of
+    // the machine.
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
+                           {"TESSERY_CAPTURE_IN_LEVEL", "1"},
+                           {"TESSERY_CAPTURE_PATH", path},
+                           {"TESSERY_PACED_FRAMES", "1"}};
     return options;
 }
 

@@ -198,7 +198,7 @@ int Run_Engine(void*, void*, const char* command_line, int, Game_Logic_Factory c
             create_renderer(renderer, setup.render_slots);
 
         Owner_Ptr<Game_Runner> runner;
-        Create_Game_Runner(runner);
+        Create_Game_Runner(runner, setup.clock);
 
         Owner_Ptr<Game_Logic> logic;
         JQZ_ASSERT(create_logic != nullptr);

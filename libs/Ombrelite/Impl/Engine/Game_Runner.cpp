@@ -104,7 +104,10 @@ void Game_Runner_Impl::Run_Frame_Unguarded()
     --m_rate_countdown;
 }
 
-void Create_Game_Runner(JQZ_ORVO::Owner_Ptr<Game_Runner>& out) { out.Reset(new Game_Runner_Impl); }
+void Create_Game_Runner(JQZ_ORVO::Owner_Ptr<Game_Runner>& out, Cycler_Clock* clock)
+{
+    out.Reset(new Game_Runner_Impl(clock));
+}
 
 bool Pump_Platform_Events()
 {

@@ -56,6 +56,13 @@ void Cycler_Clock_Impl::Wait(float remaining)
         starter->Yield();
 }
 
+Cycler_Clock_Paced::Cycler_Clock_Paced() : m_now(JQZ_Core_Dec_2005::Read_Timer()) {}
+
+void Cycler_Clock_Paced::Wait(float remaining)
+{
+    JQZ_Core_Dec_2005::Timer_Add_Seconds(m_now, remaining > 0.0f ? remaining : 1e-4f);
+}
+
 JQZ_ORVO::Vector<JQZ_Pivrex_Sep_2002::Pollable_Device*>& Get_Extra_Pollable_Devices()
 {
     static JQZ_ORVO::Vector<JQZ_Pivrex_Sep_2002::Pollable_Device*> s_devices;

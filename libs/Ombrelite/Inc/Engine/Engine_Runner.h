@@ -12,6 +12,8 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
+class Cycler_Clock;
+
 /// The game's handler of its own command-line words; offered every word before the engine.
 class Command_Line_Option_Handler {
 public:
@@ -47,6 +49,8 @@ struct Engine_Setup {
     const Parameter_Mapping* parameter_mappings_end = nullptr;
     /// The game's controls factory (null: the run has no controls object).
     Engine_Controls_Factory create_controls = nullptr;
+    /// The clock the runner paces frames and steps by (kept, not owned; null: the real clock).
+    Cycler_Clock* clock = nullptr;
 };
 
 /// The runner's command-line state while the words are taken.

@@ -58,8 +58,8 @@ private:
     JQZ_ORVO::Owner_Ptr<Ingame_Profiler> m_profiler;
 };
 
-/// Makes a Game_Runner_Impl on the real clock.
-void Create_Game_Runner(JQZ_ORVO::Owner_Ptr<Game_Runner>& out);
+/// Makes a Game_Runner_Impl on clock (kept, not owned), or on the real clock when it is null.
+void Create_Game_Runner(JQZ_ORVO::Owner_Ptr<Game_Runner>& out, Cycler_Clock* clock = nullptr);
 
 /// Hands every pending SDL event to the platform layer; false when one of them was a quit event.
 bool Pump_Platform_Events();

@@ -35,6 +35,21 @@ public:
     void Wait(float remaining) override;
 };
 
+/// A clock that moves only while the cycler waits for the frame cap: every frame lasts exactly the
+/// cap and runs one step, however long the machine took to draw it, and nothing sleeps. For runs
+/// that must reach the same game time at the same frame on any machine (recorded captures).
+class Cycler_Clock_Paced : public Cycler_Clock {
+public:
+    /// Starts at the real clock's reading.
+    Cycler_Clock_Paced();
+    JQZ_Core_Dec_2005::Timer_Reading Now() override { return m_now; }
+    /// Passes the remaining time at once (a moment when none remains, so that a wait always ends).
+    void Wait(float remaining) override;
+
+private:
+    JQZ_Core_Dec_2005::Timer_Reading m_now;
+};
+
 /// Steps and skipped steps of one frame.
 struct Cycler_Frame_Result {
     /// Steps run.

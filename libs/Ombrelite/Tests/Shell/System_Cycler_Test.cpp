@@ -7,12 +7,14 @@
 #include "Exceptions/Assertion_Report.h"
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using Shell_Test::Fake_Clock;
@@ -200,6 +202,24 @@ TEST(Cycler_Clock_Impl, Sleeps_Through_A_Wait_Without_Spinning)
     EXPECT_GE(waited, 0.095f);
     // Spinning would spend about the whole wait; half of it leaves room for a loaded machine.
     EXPECT_LT(cpu, 0.05);
+}
+
+TEST(Cycler_Clock_Paced, Runs_One_Step_Of_One_Frame_Time_Per_Frame_However_Slow_The_Steps)
+{
+    Cycler_Clock_Paced clock;
+    Scripted_Logic logic;
+    Game_Runner_Impl runner(&clock);
+    runner.Get_Control().Set_Update_Rate(60.0f);
+    // Each step takes well over two steps of real time: the real clock would run up to five per
+    // frame to catch up.
+    logic.m_on_step = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+    for (int frame = 1; frame <= 8; ++frame)
+        runner.Run_Frame();
+    EXPECT_EQ(8, logic.m_steps);
+    ASSERT_EQ(8u, logic.m_frame_times.size());
+    // The first frame counts from the runner's start; every later one lasts the frame cap.
+    for (size_t frame = 1; frame < logic.m_frame_times.size(); ++frame)
+        EXPECT_FLOAT_EQ(S, logic.m_frame_times[frame]) << "frame " << frame + 1;
 }
 
 TEST(Game_Runner_Control_Impl, Starts_Unset_And_Sets_The_Frame_Cap_With_The_Rate)
