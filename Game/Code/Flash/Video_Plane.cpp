@@ -12,7 +12,7 @@
 #include "Scenery/Minidex.h"
 #include "Scenery/Screen_Quad.h"
 #include "Streaming/Stream.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 #include "Video/Movie_Planes.h"
 #include "Video/Movie_Player.h"
 

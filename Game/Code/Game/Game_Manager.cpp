@@ -11,10 +11,11 @@
 #include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Particle_Decoration.h"
 #include "Game/Entities/Entity_Definition_Manager.h"
+#include "Game/Entity_Kinds.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Resource_Set.h"
@@ -171,7 +172,7 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
         m_save_game->Get_Game_Session_Params().Set(params);
     }
 
-    m_entity_defs = Entity_Def_Manager::Create();
+    m_entity_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
     m_entity_defs->Set_Coop_Game(Is_Coop_Game());
     m_entity_defs->Initialize();
     m_barrage_defs = Barrage_Def_Manager::Create();
@@ -503,7 +504,8 @@ void Game_Manager::Level_Create()
     if (JQZ_Ombrelite_Jul_2007::Level* level = m_level_manager->Get_Gameplay_Level())
         if (level->m_minidex)
             m_bullet_manager->Get_Gfx().Attach_To_Level(*level->m_minidex, m_particle_manager.Get(),
-                                                        m_level_manager->Get_Scene_Source());
+                                                        m_level_manager->Get_Scene_Source(),
+                                                        Get_View_Mesh_Batch_Manager());
     m_particle_manager->Preload();
     m_entity_defs->Preload_Level();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled)
@@ -611,7 +613,6 @@ void Game_Manager::Fill_Level_Services()
     level.bullets = m_bullet_manager.Get();
     level.events = Get_Event_Manager();
     level.decorations = m_decoration_manager.Get();
-    level.level_manager = m_level_manager.Get();
     level.views = m_viewport_checker.Get();
     level.session = this;
     level.level_id = m_level_manager ? m_level_manager->Get_Level_Id() : 0;
@@ -621,6 +622,8 @@ void Game_Manager::Fill_Level_Services()
     level.variables = m_entity_variables.Get();
     level.story = Is_Story();
     level.coop = Is_Coop_Game();
+    level.game = this;
+    level.arcade = Is_Arcade();
     const Online_Matching* matching = Get_Online_Matching();
     level.has_session_seed = matching != nullptr;
     level.session_seed = matching != nullptr ? matching->Get_Session_Seed() : 0;
@@ -628,6 +631,22 @@ void Game_Manager::Fill_Level_Services()
     level.score = m_arcade_score.Get();
     level.effects = m_screen_effects.Get();
     level.text = Get_Menu_Manager();
+}
+
+Vec2 Game_Manager::Project_To_Screen(const Vec3& p) const
+{
+    return m_level_manager ? m_level_manager->Project_To_Screen(p) : Vec2{p.x, p.y};
+}
+
+Vec2 Game_Manager::Project_To_Screen_UV(const Vec3& p) const
+{
+    return m_level_manager ? m_level_manager->Project_To_Screen_UV(p) : Vec2{0.0f, 0.0f};
+}
+
+Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Game_Manager::Get_Level_Resource_Set() const
+{
+    const Level_Resources* resources = m_level_manager ? m_level_manager->Get_Level_Resources() : nullptr;
+    return resources != nullptr ? resources->Get_Resource_Set() : Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>();
 }
 
 void Game_Manager::Update_Entities(float dt)

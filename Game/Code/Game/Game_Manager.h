@@ -49,7 +49,8 @@ class Game_Manager : private System_Event_Handler<Transition_Record>,
                      private Network_Synchronizer_Owner,
                      public Level_Owner,
                      public Level_Flow_Host,
-                     public Level_Session {
+                     public Level_Session,
+                     public Level_Game_Link {
 public:
     enum State : JQZ_ORVO::s32 { state_idle = 1, state_level_startup = 2, state_gameplay = 3 };
     /// Error texts (localised string ids).
@@ -182,6 +183,10 @@ public:
     void Start_Disk_Save() override;
     JQZ_ORVO::String Get_Localized_Text(JQZ_ORVO::u32 text_id) override;
     JQZ_ORVO::String Get_Region_Name(JQZ_ORVO::s32 group) override;
+    // Level_Game_Link
+    JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3& p) const override;
+    JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3& p) const override;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const override;
 
 protected:
     /// Makes the parts of a new level (Level_Create).

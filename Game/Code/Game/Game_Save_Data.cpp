@@ -3,12 +3,12 @@
 
 #include "Core/Log.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
 #include "Network/Network.h"
+#include "System/Entity_Variables.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 

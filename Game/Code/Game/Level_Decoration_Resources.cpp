@@ -3,9 +3,10 @@
 
 #include "Game/Level_Manager.h"
 #include "Game/Level_Protoscene_Source.h"
+#include "Game/Level_Resource_Set.h"
 #include "Resources/Resource_Set.h"
+#include "System/Blend_Mesh_Util.h"
 #include "System/Game_Resources.h"
-#include "Util/Blend_Mesh_Util.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -31,9 +32,18 @@ void Level_Decoration_Resources::Find_Global_Scene_By_Index(Resource_Handle& out
         m_scenes.Find_Scene(out, global->Map_Index(static_cast<u32>(index)), true);
 }
 
+// g++ 12 takes the set's release through its second base for a free of a non-heap pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Level_Decoration_Resources::Find_Blend_Animation(u32 id)
 {
     Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Find_Blend_Animation_Data(id, true);
+    if (data)
+        return data;
     // The level's set is the one of the level manager these resources belong to.
-    return data ? data : Find_Level_Blend_Animation_Data(id, m_levels.Get_Level_Resources());
+    Ref_Ptr<Resource_Set> level_set;
+    if (const Level_Resources* level = m_levels.Get_Level_Resources())
+        level_set = level->Get_Resource_Set();
+    return Find_Blend_Animation_Data(id, false, level_set.Get());
 }
+#pragma GCC diagnostic pop

@@ -28,8 +28,8 @@
 #include "Scripting/Scripting.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
+#include "System/Master_Stream.h"
 #include "System/Master_Stream_Container.h"
-#include "Util/Master_Stream.h"
 #include "Views/View_Manager.h"
 #include "Visibility/Game_Space_Partition.h"
 
@@ -196,8 +196,9 @@ void Level_Manager::Load_Level(World_Topology* topology, u32 level_id)
     m_next_level_resources = Ref_Ptr<Level_Resources>();
     if (Master_Stream_Container* streams = Master_Stream_Container::Instance())
         streams->Garbage_Collect();
-    if (topology != nullptr)
-        m_next_level_resources = topology->Create_Level_Resources(level_id);
+    // Only a level the topology defines has resources to load.
+    if (const char* name = topology != nullptr ? topology->Get_Level_Name(level_id) : nullptr)
+        m_next_level_resources = Create_Level_Resources(name);
     if (!m_next_level_resources) {
         // An entry must end: a level the topology does not define is built empty.
         JQZ_LOG_ERROR("Level_Manager: level 0x%08X is not defined in the world topology.", level_id);

@@ -7,7 +7,7 @@
 #include "Resources/Resource_Set.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;

@@ -6,7 +6,7 @@
 #include "Exceptions/Assert.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;

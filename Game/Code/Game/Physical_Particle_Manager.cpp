@@ -3,7 +3,6 @@
 
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Game_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "System/Game_Resources.h"
@@ -88,11 +87,6 @@ Physics_Body_Set::Physics_Body_Set(const AA_Box_2D& object_box, DG_Collection* r
 
 void Physics_Body_Set::Clear()
 {
-    if (m_bodies.Is_Empty())
-        return;
-    if (Game_Manager* game = Game_Manager::Get())
-        if (Physical_Particle_Manager* manager = game->Get_Physical_Particle_Manager())
-            manager->Unregister(*this);
     while (!m_bodies.Is_Empty())
         m_bodies.Pop_Back();
 }

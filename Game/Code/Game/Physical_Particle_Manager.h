@@ -80,8 +80,8 @@ public:
     /// Releases the pieces; their owner clears the set first when some may still fly.
     ~Physics_Body_Set() = default;
 
-    /// Ends the flight of its flying pieces in the game's physical particle manager, then
-    /// releases every piece (last first).
+    /// Releases every piece (last first). Pieces that may still fly are unregistered from the
+    /// physical particle manager that launched them first (Physical_Particle_Manager::Unregister).
     void Clear();
     /// True when a piece is flying.
     bool Any_Body_In_State_1() const;

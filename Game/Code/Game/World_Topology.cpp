@@ -2,12 +2,11 @@
 #include "Game/World_Topology.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Level_Resource_Set.h"
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Error.h"
-#include "Scripting/Lua_Helpers.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
+#include "Util/Lua_Minimd5.h"
 #include "System/Game_Resources.h"
 #include "System/Save_Game_Data.h"
 
@@ -287,13 +286,9 @@ const World_Topology::Level_Record* World_Topology::Find(u32 level) const
     return nullptr;
 }
 
-Ref_Ptr<Level_Resources> World_Topology::Create_Level_Resources(u32 level) const
-{
-    const Level_Record* record = Find(level);
-    return record ? ::Create_Level_Resources(record->m_name.C_Str()) : Ref_Ptr<Level_Resources>();
-}
-
 u32 World_Topology::Get_Startup_Level() const { return m_startup_level; }
+
+s32 World_Topology::Get_Level_Group_Index(u32 level) const { return Get_Group_Index(Get_Level_Group_Id(level)); }
 
 bool World_Topology::Is_Level_Defined(u32 level) const { return Find(level) != nullptr; }
 

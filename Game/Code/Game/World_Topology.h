@@ -5,8 +5,8 @@
 #include "Containers/Ref_Counted.h"
 #include "Containers/Vector.h"
 #include "String/String.h"
+#include "System/World_Status.h"
 
-class Level_Resources;
 class Save_Game_Data;
 
 /// One co-op challenge room or arcade chapter; an unset entry is {0xFFFFFFFF, 0.0, -1}.
@@ -28,7 +28,7 @@ struct Level_List_Item {
 
 /// Filled by the world's topology script at every load; answers queries by level id (the minimd5
 /// id of the level's name). Main thread only.
-class World_Topology : public JQZ_ORVO::Ref_Counted {
+class World_Topology : public JQZ_ORVO::Ref_Counted, public Level_Groups {
 public:
     static constexpr JQZ_ORVO::u32 Max_Levels = 128;          ///< room for level records
     static constexpr JQZ_ORVO::u32 Max_Connections = 8;       ///< room for connections per level
@@ -64,8 +64,6 @@ public:
 
     /// Resets, then runs the world's topology script with save (may be null) for its saved globals.
     virtual void Load(Save_Game_Data* save);
-    /// A new resource set for the level (empty when the level is not defined).
-    virtual JQZ_ORVO::Ref_Ptr<Level_Resources> Create_Level_Resources(JQZ_ORVO::u32 level) const;
     /// The level a new game starts in (0 when not set).
     virtual JQZ_ORVO::u32 Get_Startup_Level() const;
     /// True when the level was defined.
@@ -103,6 +101,9 @@ public:
     virtual void Get_Level_List(JQZ_ORVO::Vector<Level_List_Item>& out, bool skip_disabled) const;
     /// The level's name (null when it is not defined).
     virtual const char* Get_Level_Name(JQZ_ORVO::u32 level) const;
+
+    /// Get_Group_Index of the level's group.
+    JQZ_ORVO::s32 Get_Level_Group_Index(JQZ_ORVO::u32 level) const override;
 
     /// 0 to 6 for the seven known group ids, 8 for any other.
     static JQZ_ORVO::s32 Get_Group_Index(JQZ_ORVO::u32 group_id);

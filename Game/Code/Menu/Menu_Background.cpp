@@ -2,12 +2,12 @@
 #include "Menu/Menu_Background.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/World_Status.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Screen.h"
 #include "Scripting/Menu_Layout.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
+#include "System/World_Status.h"
 
 #include <algorithm>
 #include <cstring>

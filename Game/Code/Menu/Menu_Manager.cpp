@@ -20,7 +20,7 @@
 #include "Streaming/Stream.h"
 #include "System/Game_Context.h"
 #include "System/Game_Resources.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 #include "Views/View_Manager.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "Streaming/Stream.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Audio/Audio_Event.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 
 #include <algorithm>
 

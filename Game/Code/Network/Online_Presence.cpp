@@ -2,7 +2,6 @@
 #include "Network/Online_Presence.h"
 
 #include "Core/Log.h"
-#include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Online/Online_Interfaces.h"
 #include "String/String.h"
@@ -31,19 +30,6 @@ s32 Playing_Format_Id(const Online_Presence_Game& game)
     default:
         return -1;
     }
-}
-
-s32 Place_Text_Id(const Online_Presence_Game& game)
-{
-    if (game.m_topology == nullptr)
-        return -1;
-    if (game.m_mode == Online_Presence_Game::mode_challenge)
-        return game.m_topology->Get_Level_Text_Id(game.m_level);
-    // The chapter; in the boss rooms' group, the room's place in it.
-    s32 index = World_Topology::Get_Group_Index(game.m_topology->Get_Level_Group_Id(game.m_level));
-    if (index == 6)
-        index = static_cast<s32>(game.m_topology->Get_Index_In_Group(game.m_level));
-    return World_Topology::Get_Group_Text_Id(index);
 }
 
 // Longer texts are cut between characters; the rest of the buffer stays zero.
@@ -102,7 +88,7 @@ bool Format_Online_Presence(u32 kind, const Online_Presence_Game* game, char (&o
     const Online_Presence_Game& playing = game != nullptr ? *game : none;
     // Each text is copied before the next is asked for: the database reuses one buffer.
     const String format = Text(Playing_Format_Id(playing));
-    const String place = Text(Place_Text_Id(playing));
+    const String place = Text(playing.m_place_text_id);
     Fill(Substitute(format, place), out);
     return true;
 }

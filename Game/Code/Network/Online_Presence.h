@@ -3,8 +3,6 @@
 
 #include "Base/Types.h"
 
-class World_Topology;
-
 /// Presence kinds.
 enum Online_Presence_Kind : JQZ_ORVO::u32 {
     Online_Presence_Idle = 0,
@@ -22,9 +20,8 @@ struct Online_Presence_Game {
     enum Mode : JQZ_ORVO::u32 { mode_other, mode_story, mode_arcade, mode_challenge };
     Mode m_mode = mode_other;
     bool m_coop = false;
-    JQZ_ORVO::u32 m_level = 0;
-    /// The running game's world (null: no place).
-    const World_Topology* m_topology = nullptr;
+    /// The text that names where the game is: its chapter, or its level in a challenge (-1: no place).
+    JQZ_ORVO::s32 m_place_text_id = -1;
 };
 
 /// The presence text of kind in the current language; false (and out untouched) for a kind that

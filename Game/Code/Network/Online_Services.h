@@ -3,9 +3,9 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Network/Achievements.h"
+#include "Network/Achievements_Tessery.h"
 #include "Network/Online_Matching_Steam.h"
 #include "Network/Online_Platform.h"
 #include "Network/Online_Rankings.h"
-#include "System/Achievements_Tessery.h"
 
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out);

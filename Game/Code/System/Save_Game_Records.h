@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Game/Entities/Entity_Variables.h"
-#include "Game/World_Status.h"
+#include "System/Entity_Variables.h"
+#include "System/World_Status.h"
 
 #include <cstring>
 

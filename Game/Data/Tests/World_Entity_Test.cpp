@@ -18,6 +18,7 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entity_Kinds.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/Viewport_Checker.h"
@@ -121,7 +122,7 @@ protected:
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         Set_Entity_View_Source(&m_view);
-        m_definitions = Entity_Def_Manager::Create();
+        m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_definitions->Initialize();
         m_entities = std::make_unique<Entity_Manager>(m_level_services);
         m_spawner = std::make_unique<Spawner_Script>();

@@ -218,7 +218,8 @@ void Actor_Enemy::Initialize()
         if (m_def->mesh_bb_size != 0.0f)
             proto->Set_Mesh_Bounds({m_def->mesh_bb_size, m_def->mesh_bb_size, m_def->mesh_bb_size});
         if (m_def->blend_anim_id != 0 && !m_blend_anim)
-            Find_Attached_Blend_Animation(m_blend_anim, *proto, m_def->blend_anim_id, m_def->global_protoscene);
+            Find_Attached_Blend_Animation(m_blend_anim, *proto, m_def->blend_anim_id, m_def->global_protoscene,
+                                          m_level);
     }
     // The attached objects sit on the scene's bones: without a scene they wait for one.
     if (m_attached.empty() && Has_Proto())

@@ -16,7 +16,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

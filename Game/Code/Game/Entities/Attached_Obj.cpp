@@ -12,8 +12,8 @@
 #include "Game/Entities/Hit_Reaction_Table.h"
 #include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
-#include "Game/Running_Level_Resources.h"
-#include "Util/Blend_Mesh_Util.h"
+#include "Resources/Resource_Set.h"
+#include "System/Blend_Mesh_Util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,8 @@ void Set_Attached_Blend_Finder(Attached_Blend_Finder finder)
     g_blend_finder = finder;
 }
 
-void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global)
+void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_Helper& proto, u32 id, bool global,
+                                   const Level_Services* level)
 {
     out.Reset();
     if (g_blend_finder != nullptr) {
@@ -85,8 +86,11 @@ void Find_Attached_Blend_Animation(Owner_Ptr<Blend_Animator>& out, Protoscene_He
     }
     // The animation plays onto the protoscene's (first) blend mesh; without one there is nothing to drive.
     const Proto_Mesh_Set& blends = proto.Get_Mesh_Data_Blend();
-    if (blends.Get_Count() > 0)
-        Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global, Get_Running_Level_Resources());
+    if (blends.Get_Count() == 0)
+        return;
+    const Ref_Ptr<Resource_Set> level_set =
+        !global && Level_In_Game(level) ? level->game->Get_Level_Resource_Set() : Ref_Ptr<Resource_Set>();
+    Find_Blend_Animation(out, blends.Get_Entry(0).m_blend, id, global, level_set.Get());
 }
 
 /// Runs Update_Transform whenever the graph updates it, after the owner's protoscene.
@@ -116,7 +120,8 @@ Attached_Obj::Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bo
             m_proto->Load(info.proto_md5, info.global_proto, nullptr, 0, 0, owner->Get_Scale());
             m_proto->Create_Collision_Obj(owner, {1.0f, 1.0f});
             if (info.blend_anim_id != 0)
-                Find_Attached_Blend_Animation(m_animator, *m_proto, info.blend_anim_id, info.global_blend_anim);
+                Find_Attached_Blend_Animation(m_animator, *m_proto, info.blend_anim_id, info.global_blend_anim,
+                                              owner->Get_Level());
         }
         Apply_Flow_Align();
     }
@@ -189,7 +194,7 @@ void Attached_Obj::Create_Light_Dark_Protos()
         proto->Set_Visible(false, true);
         if (m_obj_def.blend_anim_ids[i] != 0)
             Find_Attached_Blend_Animation(m_spare_animators[i], *proto, m_obj_def.blend_anim_ids[i],
-                                          m_obj_def.global_blend_anim);
+                                          m_obj_def.global_blend_anim, m_owner->Get_Level());
         m_spare_protos[i] = std::move(proto);
     }
 }

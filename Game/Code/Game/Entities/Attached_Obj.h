@@ -21,6 +21,7 @@ class Entity_Base;
 class Entity_Generator;
 class Hit_Reaction_Table;
 class Particle_Manager;
+struct Level_Services;
 
 /// How an attached object turns (rot_mode).
 enum Attached_Rotate_Mode : JQZ_ORVO::s32 {
@@ -56,9 +57,11 @@ using Attached_Blend_Finder = void (*)(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_200
                                        Protoscene_Helper& proto, JQZ_ORVO::u32 id, bool global);
 /// Installs the finder attached objects use (null: the game's).
 void Set_Attached_Blend_Finder(Attached_Blend_Finder finder);
-/// The installed finder's answer, else the animation on the protoscene's first blend mesh.
+/// The installed finder's answer, else the animation on the protoscene's first blend mesh (not global:
+/// from the resources of the level the game runs, none without one).
 void Find_Attached_Blend_Animation(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator>& out,
-                                   Protoscene_Helper& proto, JQZ_ORVO::u32 id, bool global);
+                                   Protoscene_Helper& proto, JQZ_ORVO::u32 id, bool global,
+                                   const Level_Services* level);
 
 /// Built and updated by its owner; lives as long as the owner. It listens to entity_spawn to hand
 /// what its spawner made to the spawner (which the entity manager does not know).

@@ -9,9 +9,9 @@
 #include "Game/Entities/Anim_Name_Table.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Entity_State_Visitor.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Services.h"
 #include "System/Audio/Audio_Event.h"
+#include "System/Entity_Variables.h"
 
 #include <algorithm>
 #include <cstdio>

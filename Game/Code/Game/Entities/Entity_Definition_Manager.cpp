@@ -2,14 +2,14 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 
 #include "Game/Entities/Entity_Creators.h"
+#include "Game/Entities/Lua_Set_Obj_Param.h"
 #include "Game/Entities/Static_Attributes.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Lua_Error.h"
-#include "Scripting/Lua_Helpers.h"
-#include "Scripting/Lua_Set_Obj_Param.h"
+#include "Scripting/Lua_Enums.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 
@@ -156,12 +156,13 @@ void Entity_Def_Script::Register_Functions(lua_State* state)
     m_manager->Register_Functions(*this, state);
 }
 
-Owner_Ptr<Entity_Def_Manager> Entity_Def_Manager::Create()
+Owner_Ptr<Entity_Def_Manager> Entity_Def_Manager::Create(const Entity_Kinds& kinds)
 {
-    return Owner_Ptr<Entity_Def_Manager>(new Entity_Def_Manager());
+    return Owner_Ptr<Entity_Def_Manager>(new Entity_Def_Manager(kinds));
 }
 
-Entity_Def_Manager::Entity_Def_Manager() : m_script(this), m_hit_reactions(new Hit_Reaction_Table())
+Entity_Def_Manager::Entity_Def_Manager(const Entity_Kinds& kinds)
+    : m_kinds(kinds), m_script(this), m_hit_reactions(new Hit_Reaction_Table())
 {
     Set_Entity_Factory(this);
 }
@@ -184,7 +185,8 @@ void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State
     }
     JQZ_Ombrelite_Jul_2007::Register_Script_Math(state);
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(&script);
-    Register_Lua_Helpers(&script);
+    if (m_kinds.shared_functions != nullptr)
+        m_kinds.shared_functions(&script);
     Register_Lua_Enums(&script);
     Localization_Ids::Register_Lua(script);
     script.Register_Instance_Function("ACTOR_Register_Def", Lua_Register_Def);

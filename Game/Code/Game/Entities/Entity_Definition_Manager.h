@@ -25,6 +25,34 @@ public:
     virtual Entity_Base* Create(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation) = 0;
 };
 
+/// The kinds a game's entities come in, which the session hands the definitions: the built-in classes
+/// by name, the actor classes (the bosses) by class id, and the functions the definition script
+/// shares with the game's other scripts. The tables are the session's and outlive the definitions.
+struct Entity_Kinds {
+    using Make = Entity_Base* (*)(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    using Make_Actor = Entity_Base* (*)(const Actor_Def& def, lua_State* state, JQZ_ORVO::u32 obj_id,
+                                        const JQZ_ORVO::Vec2& position, float rotation);
+    using Register_Functions = void (*)(JQZ_Ombrelite_Jul_2007::Script_Instance* instance);
+
+    struct Built_In {
+        const char* name; ///< registered under its minimd5; null: under key
+        JQZ_ORVO::u32 key;
+        Make make;
+    };
+    struct Actor_Class {
+        JQZ_ORVO::u32 class_id; ///< the actor_class an actor definition names
+        Make_Actor make;
+    };
+
+    const Built_In* built_ins = nullptr;
+    JQZ_ORVO::u32 built_in_count = 0;
+    /// An actor class not listed is a plain enemy (Actor_Enemy).
+    const Actor_Class* actor_classes = nullptr;
+    JQZ_ORVO::u32 actor_class_count = 0;
+    /// Registers the shared functions in the definition script (null: none).
+    Register_Functions shared_functions = nullptr;
+};
+
 /// What level preparation asks of the particle manager and the protoscene pool.
 class Entity_Def_Preloader {
 public:
@@ -50,10 +78,10 @@ private:
 /// factory. Main thread only.
 class Entity_Def_Manager : public JQZ_ORVO::Global_Singleton<Entity_Def_Manager>, public Entity_Factory {
 public:
-    /// The game manager's factory.
-    static JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> Create();
+    /// The game manager's factory: definitions of entities of kinds.
+    static JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> Create(const Entity_Kinds& kinds);
 
-    Entity_Def_Manager();
+    explicit Entity_Def_Manager(const Entity_Kinds& kinds);
     ~Entity_Def_Manager() override;
 
     /// Registers the built-in creators and runs the definition script.
@@ -71,7 +99,7 @@ public:
     /// The stored actor definition of id, or null.
     virtual const Actor_Def* Find_Definition(JQZ_ORVO::u32 id) const;
 
-    /// The 44 built-in creators.
+    /// The creators of the kinds' built-in classes.
     void Register_Creators();
     /// Stores creator under id, replacing an earlier one.
     void Register_Factory(JQZ_ORVO::u32 id, JQZ_ORVO::Ref_Ptr<Callback_Interface> creator);
@@ -83,7 +111,7 @@ public:
     }
     /// An actor creator for the stored definition of actor_type.
     void Register_Actor_Creator(JQZ_ORVO::u32 actor_type, lua_State* state);
-    /// Builds the boss or enemy class that the definition's actor_class names.
+    /// Builds the kinds' actor class that the definition's actor_class names, else a plain enemy.
     Entity_Base* Create_By_Class(const Actor_Def& def, lua_State* state, JQZ_ORVO::u32 obj_id,
                                  const JQZ_ORVO::Vec2& position, float rotation);
     /// Drops every creator and the hit reactions, then registers the built-in creators again.
@@ -103,6 +131,7 @@ public:
     void Register_Functions(Entity_Def_Script& script, lua_State* state);
 
 private:
+    Entity_Kinds m_kinds;
     Entity_Def_Script m_script;
     bool m_coop_game = false;
     std::map<JQZ_ORVO::u32, JQZ_ORVO::Ref_Ptr<Callback_Interface>> m_factories;

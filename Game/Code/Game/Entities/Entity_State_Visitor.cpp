@@ -1,7 +1,7 @@
 // Entity_State_Visitor: persistent values into the entity variables, deterministic ones to the recorder.
 #include "Game/Entities/Entity_State_Visitor.h"
 
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 
 using namespace JQZ_ORVO;
 

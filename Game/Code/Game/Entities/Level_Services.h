@@ -2,7 +2,14 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Sinks.h"
+#include "K_Olva/Vec2.h"
+#include "K_Olva/Vec3.h"
+
+namespace JQZ_Ombrelite_Jul_2007 {
+class Resource_Set;
+}
 
 class Boss_Base;
 class Bullet_Manager;
@@ -14,7 +21,6 @@ class Entity_View_Source;
 class Event_Manager;
 class Fast_Random;
 class Ingame_Camera;
-class Level_Manager;
 class Level_Obj_Services;
 class Particle_Manager;
 class Physical_Particle_Manager;
@@ -60,6 +66,22 @@ public:
     virtual bool Is_Client_Machine() const = 0;
 };
 
+// Level facts and services for the kinds
+/// What the kinds ask of the game that runs the level: the screen it shows, the level's resources
+/// and a move to another level. The session implements it; a bare context (tests, tools) has none.
+class Level_Game_Link {
+public:
+    virtual ~Level_Game_Link() = default;
+    /// Where a point of the gameplay layer shows on screen, in pixels.
+    virtual JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3& p) const = 0;
+    /// Project_To_Screen as (u, v): (0, 0) the gameplay view's top left, (1, 1) its bottom right.
+    virtual JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3& p) const = 0;
+    /// The set that holds the running level's resources (empty while no level is loaded).
+    virtual JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const = 0;
+    /// Asks for the transition to level with value, of type (a transition type).
+    virtual void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) = 0;
+};
+
 /// The level's parts and facts. The session fills it when it builds a level and hands it to the
 /// entity manager, which hands it to every entity it adds. Any part may be null (tests, tools).
 struct Level_Services {
@@ -76,7 +98,6 @@ struct Level_Services {
     Decoration_Manager* decorations = nullptr;
     /// Set by the entity manager built on this context.
     Entity_Manager* entities = nullptr;
-    Level_Manager* level_manager = nullptr;
     Protoscene_Source* protoscenes = nullptr;
     Entity_View_Source* views = nullptr;
     Level_Session* session = nullptr;
@@ -95,6 +116,12 @@ struct Level_Services {
     /// The co-op session's shared seed, when there is one.
     bool has_session_seed = false;
     JQZ_ORVO::u32 session_seed = 0;
+
+    // Level facts and services for the kinds
+    /// The game running the level (null: a bare context, where the kinds leave the game alone).
+    Level_Game_Link* game = nullptr;
+    /// An arcade run is played.
+    bool arcade = false;
 
     /// The entity random generator (the entity manager's).
     Fast_Random* random = nullptr;
@@ -131,3 +158,7 @@ inline Ingame_Camera* Level_Camera(const Level_Services* level, JQZ_ORVO::u32 in
 {
     return level != nullptr ? level->Get_Camera(index) : nullptr;
 }
+
+// Level facts and services for the kinds
+/// The level runs in a game (not in a bare context of a test or tool).
+inline bool Level_In_Game(const Level_Services* level) { return level != nullptr && level->game != nullptr; }

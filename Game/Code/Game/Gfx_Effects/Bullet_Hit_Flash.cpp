@@ -4,8 +4,8 @@
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
 #include "System/Audio/Audio_Event.h"
+#include "System/Blend_Mesh_Util.h"
 #include "System/Game_Resources.h"
-#include "Util/Blend_Mesh_Util.h"
 
 #include "Core/Log.h"
 #include "Engine/DG_Factory.h"

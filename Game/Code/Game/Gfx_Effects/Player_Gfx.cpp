@@ -4,7 +4,7 @@
 #include "Game/Entities/Flow_Align.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 
 #include "Core/Log.h"
 #include "Engine/Level.h"

@@ -15,8 +15,8 @@
 #include "Menu/Auto_Save_Icon.h"
 #include "System/Command_Line_Options.h"
 #include "System/Localization/Localization_Ids.h"
-#include "System/Online_Rankings_Tessery.h"
-#include "Util/Master_Stream.h"
+#include "Network/Online_Rankings_Tessery.h"
+#include "System/Master_Stream.h"
 
 using namespace JQZ_ORVO;
 

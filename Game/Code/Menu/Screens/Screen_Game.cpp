@@ -25,12 +25,12 @@
 #include "Network/Online_Matching.h"
 #include "Flash/Transition_Overlay.h"
 #include "Scripting/Menu_Layout.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 #include "Menu/Auto_Save_Icon.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 #include "Views/View_Manager.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Text_Modifiers.h"
 #include "Network/Online_Platform.h"
+#include "Network/Online_Rankings_Tessery.h"
 #include "Network/Rankings_Cache.h"
 #include "Online/Online_Interfaces.h"
 #include "System/Input/Controller.h"
@@ -16,7 +17,6 @@
 #include "System/Localization/Font_Images.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Master_Stream_Container.h"
-#include "System/Online_Rankings_Tessery.h"
 #include "Util/Score_Text.h"
 
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include "Engine/DG_Collection.h"
 #include "Engine/DG_Transform.h"
 #include "Game/Game_Manager.h"
-#include "Game/World_Status.h"
 #include "Game/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
@@ -15,6 +14,7 @@
 #include "Menu/Screens/Screen_Book.h"
 #include "Network/Coop_Menu_State.h"
 #include "Resources/Resource_Set.h"
+#include "System/World_Status.h"
 // The record's members are all ids, so the compiler sees the one member kind and warns about the
 // other kinds' branches that can never reach it.
 #pragma GCC diagnostic push

@@ -2,7 +2,6 @@
 #include "Installed_Texts.h"
 #include "Online_Layer_Test.h"
 
-#include "Game/World_Topology.h"
 #include "Network/Online_Presence.h"
 #include "Online/enet/Online_Backend.h"
 
@@ -12,24 +11,6 @@
 using namespace JQZ_ORVO;
 
 namespace {
-
-// A world whose one level sits in a chosen group, at a chosen place in it.
-class Placed_Level_Topology : public World_Topology {
-public:
-    Placed_Level_Topology(s32 group_index, u32 index_in_group, const char* level_text)
-        : m_group_id(Get_Group_Id(group_index)), m_index_in_group(index_in_group),
-          m_level_text_id(Localization_Ids::Find_String_Id(level_text))
-    {
-    }
-    JQZ_ORVO::s32 Get_Level_Text_Id(u32) const override { return m_level_text_id; }
-    JQZ_ORVO::u32 Get_Index_In_Group(u32) const override { return m_index_in_group; }
-    JQZ_ORVO::u32 Get_Level_Group_Id(u32) const override { return m_group_id; }
-
-private:
-    u32 m_group_id;
-    u32 m_index_in_group;
-    s32 m_level_text_id;
-};
 
 const Installed_Texts::Texts Presence_Texts = {
     {"online_presence_idle", "Idle"},
@@ -45,6 +26,8 @@ const Installed_Texts::Texts Presence_Texts = {
     {"chapter_name_3", "The Glass Wood"},
     {"boss_golem", "The Golem's Hall"},
 };
+
+s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 std::string Format(u32 kind, const Online_Presence_Game* game)
 {
@@ -62,15 +45,14 @@ TEST(Online_Presence, Each_Kind_And_Game_Gives_Its_Text)
 {
     Installed_Texts texts(Presence_Texts);
     using Game = Online_Presence_Game;
-    const Ref_Ptr<World_Topology> chapter(new Placed_Level_Topology(2, 0, "boss_golem"));
-    // In the boss rooms' group the place is the room's place in the group, read as a chapter.
-    const Ref_Ptr<World_Topology> boss_room(new Placed_Level_Topology(6, 3, "boss_golem"));
+    const s32 vale = Text_Id("chapter_name_2");
+    const s32 hall = Text_Id("boss_golem");
     const struct {
         const char* what;
         u32 kind;
         bool has_game;
         Game game;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"idle", 0, false, {}, "Idle"},
         {"title", 1, false, {}, "At the title screen"},
@@ -78,14 +60,14 @@ TEST(Online_Presence, Each_Kind_And_Game_Gives_Its_Text)
         {"lobby", 3, false, {}, "Waiting for a partner"},
         {"unknown kind", 5, false, {}, "<unchanged>"},
         {"unknown kind", 0xFFFFFFFFu, false, {}, "<unchanged>"},
-        {"story alone", 4, true, {Game::mode_story, false, 1, chapter.Get()}, "Story alone: The Sunken Vale"},
-        {"story together", 4, true, {Game::mode_story, true, 1, chapter.Get()}, "Story together: The Sunken Vale"},
-        {"arcade alone", 4, true, {Game::mode_arcade, false, 1, chapter.Get()}, "Arcade alone: The Sunken Vale"},
-        {"arcade together", 4, true, {Game::mode_arcade, true, 1, chapter.Get()}, "Arcade together: The Sunken Vale"},
-        {"challenge names the level", 4, true, {Game::mode_challenge, true, 1, chapter.Get()},
-         "Challenge: The Golem's Hall"},
-        {"boss room", 4, true, {Game::mode_story, false, 1, boss_room.Get()}, "Story alone: The Glass Wood"},
-        {"no mode", 4, true, {Game::mode_other, false, 1, chapter.Get()}, L10n::Missing_Text},
+        {"story alone", 4, true, {Game::mode_story, false, vale}, "Story alone: The Sunken Vale"},
+        {"story together", 4, true, {Game::mode_story, true, vale}, "Story together: The Sunken Vale"},
+        {"arcade alone", 4, true, {Game::mode_arcade, false, vale}, "Arcade alone: The Sunken Vale"},
+        {"arcade together", 4, true, {Game::mode_arcade, true, vale}, "Arcade together: The Sunken Vale"},
+        {"challenge", 4, true, {Game::mode_challenge, true, hall}, "Challenge: The Golem's Hall"},
+        {"no place", 4, true, {Game::mode_story, false, -1},
+         std::string("Story alone: ") + L10n::Missing_Text},
+        {"no mode", 4, true, {Game::mode_other, false, vale}, L10n::Missing_Text},
         {"no game", 4, false, {}, L10n::Missing_Text},
     };
     for (const auto& c : cases)
@@ -100,11 +82,9 @@ TEST(Online_Presence, The_Format_Text_Fills_Only_Its_First_Place_And_Long_Texts_
                            {"chapter_name_2", "Vale"},
                            {"online_presence_playing_arcade_sp", "%s!"},
                            {"chapter_name_3", long_place}});
-    const Ref_Ptr<World_Topology> vale(new Placed_Level_Topology(2, 0, "boss_golem"));
-    const Ref_Ptr<World_Topology> far(new Placed_Level_Topology(3, 0, "boss_golem"));
-    const Online_Presence_Game story = {Online_Presence_Game::mode_story, false, 1, vale.Get()};
+    const Online_Presence_Game story = {Online_Presence_Game::mode_story, false, Text_Id("chapter_name_2")};
     EXPECT_EQ(Format(4, &story), "%d Vale and %s %n 50%");
-    const Online_Presence_Game arcade = {Online_Presence_Game::mode_arcade, false, 1, far.Get()};
+    const Online_Presence_Game arcade = {Online_Presence_Game::mode_arcade, false, Text_Id("chapter_name_3")};
     EXPECT_EQ(Format(4, &arcade), std::string(1022, 'x'));
 }
 

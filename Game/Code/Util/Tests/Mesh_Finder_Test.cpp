@@ -2,8 +2,8 @@
 #include "Scene_Test_Fixture.h"
 
 #include "Core/MiniMD5.h"
+#include "System/Master_Stream.h"
 #include "System/Master_Stream_Container.h"
-#include "Util/Master_Stream.h"
 #include "Util/Mesh_Finder.h"
 
 #include <utility>

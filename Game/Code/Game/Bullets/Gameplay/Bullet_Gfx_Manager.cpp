@@ -3,10 +3,9 @@
 
 #include "Game/Gfx_Effects/Beam_Geom_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
-#include "Game/Level_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "System/Game_Resources.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 #include "Util/Mesh_Finder.h"
 
 #include "Core/Log.h"
@@ -168,7 +167,8 @@ void Bullet_Gfx_Manager::Create_Beam_Meshes(Minidex& minidex, const Generated_Me
     }
 }
 
-void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* particles, Stream_Scene_Source* source)
+void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* particles, Stream_Scene_Source* source,
+                                         Mesh_Batch_Manager* batches)
 {
     const JQZ_ORVO::Ref_Ptr<Stream> stream = Get_Master_Stream();
     Streaming_Database* database = stream ? stream->Get_When_Ready() : nullptr;
@@ -184,7 +184,6 @@ void Bullet_Gfx_Manager::Attach_To_Level(Minidex& minidex, Particle_Manager* par
     if (particles != nullptr)
         m_sparks = &m_particle_sparks;
 
-    Mesh_Batch_Manager* batches = Get_View_Mesh_Batch_Manager();
     const Ref_Ptr<Resource_Set> global = Get_Global_Resource_Set();
     if (source == nullptr || batches == nullptr || !global)
         return;

@@ -119,10 +119,11 @@ public:
     void Set_Spark_Spawner(Beam_Spark_Spawner* spawner) { m_sparks = spawner; }
     /// Draws into the gameplay level just built (the master stream's generated-mesh table gives the
     /// beams' materials) and throws the sparks through particles; nothing without a master stream.
-    /// With source, the bullets draw the meshes of the global "bullets_all" scene through the view
-    /// manager's mesh batches.
+    /// With source and batches (the view manager's), the bullets draw the meshes of the global
+    /// "bullets_all" scene through those mesh batches.
     void Attach_To_Level(JQZ_Ombrelite_Jul_2007::Minidex& minidex, Particle_Manager* particles,
-                         JQZ_Ombrelite_Jul_2007::Stream_Scene_Source* source = nullptr);
+                         JQZ_Ombrelite_Jul_2007::Stream_Scene_Source* source = nullptr,
+                         JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* batches = nullptr);
     /// Binds each mesh row to the mesh of scene whose node carries the row's name as its
     /// "item_name", and hands the draw records to a batch of batches. A row without a mesh is
     /// logged and its bullets are not drawn; false when any row lacks one. stream must outlive the

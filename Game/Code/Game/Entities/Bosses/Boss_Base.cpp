@@ -1,13 +1,13 @@
 // Boss_Base: the active boss, boss checkpoints and the helpers the bosses share.
 #include "Game/Entities/Bosses/Boss_Base.h"
 
+#include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -105,10 +105,19 @@ Vec2 Boss_Base::Get_Bone_World_Pos(s32 bone_index) const
     return {bone.m[12] * m_scale.x + m_position.x, bone.m[13] * m_scale.y + m_position.y};
 }
 
-Vec2 Boss_Base::Get_Level_Point(u32 id)
+bool Boss_Base::Find_Level_Point(u32 id, Vec3& out) const
+{
+    Decoration_Manager* decorations = m_level != nullptr ? m_level->decorations : nullptr;
+    if (decorations == nullptr || !decorations->Exists(id))
+        return false;
+    decorations->Get_Location(out, id);
+    return true;
+}
+
+Vec2 Boss_Base::Get_Level_Point(u32 id) const
 {
     Vec3 position{0.0f, 0.0f, 0.0f};
-    if (!Get_Lua_Game_Services().Find_Deco_Node(id, position))
+    if (!Find_Level_Point(id, position))
         JQZ_LOG_WARNING("Boss: the level has no point 0x%08X", id);
     return {position.x, position.y};
 }

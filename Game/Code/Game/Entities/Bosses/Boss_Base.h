@@ -136,7 +136,9 @@ public:
     /// The world position of bone index.
     JQZ_ORVO::Vec2 Get_Bone_World_Pos(JQZ_ORVO::s32 bone_index) const;
     /// The position of the level's point id ((0, 0) when the level has none).
-    static JQZ_ORVO::Vec2 Get_Level_Point(JQZ_ORVO::u32 id);
+    JQZ_ORVO::Vec2 Get_Level_Point(JQZ_ORVO::u32 id) const;
+    /// The position of the level's point id (a decoration node); false when the level has none.
+    bool Find_Level_Point(JQZ_ORVO::u32 id, JQZ_ORVO::Vec3& out) const;
     /// Every other live enemy leaves with a death puff.
     void Kill_Other_Enemies();
     /// Sets bit (0 to 31) of the boss statistics flag word.

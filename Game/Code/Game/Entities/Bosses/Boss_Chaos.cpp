@@ -19,7 +19,6 @@
 #include "Particles/Particle_System.h"
 #include "Scenery/Generated_Mesh.h"
 #include "System/Game_Resources.h"
-#include "Scripting/Lua_Game_Services.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

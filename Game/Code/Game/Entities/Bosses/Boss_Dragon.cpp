@@ -18,7 +18,6 @@
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Particle_Manager.h"
 #include "Game/Viewport_Checker.h"
-#include "Scripting/Lua_Game_Services.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -174,9 +173,8 @@ void Boss_Dragon::Initialize()
     }
 
     Vec3 point{0.0f, 0.0f, 0.0f};
-    Lua_Game_Services& services = Get_Lua_Game_Services();
     auto locator = [&](u32 id, Vec2& out) {
-        if (services.Find_Deco_Node(id, point))
+        if (Find_Level_Point(id, point))
             out = {point.x, point.y};
         else
             JQZ_LOG_WARNING("Boss_Dragon: the level has no locator 0x%08X", id);
@@ -222,12 +220,11 @@ void Boss_Dragon::Initialize()
 void Boss_Dragon::Read_Locators(const char* format, std::vector<Vec2>& out) const
 {
     out.clear();
-    Lua_Game_Services& services = Get_Lua_Game_Services();
     for (u32 n = 1; n <= max_locators; ++n) {
         char name[128];
         std::snprintf(name, sizeof(name), format, static_cast<int>(n));
         Vec3 point{0.0f, 0.0f, 0.0f};
-        if (!services.Find_Deco_Node(Generate_MiniMD5(name), point))
+        if (!Find_Level_Point(Generate_MiniMD5(name), point))
             continue;
         const Vec2 p{point.x, point.y};
         const auto at = std::find_if(out.begin(), out.end(), [&](const Vec2& q) { return q.x > p.x; });

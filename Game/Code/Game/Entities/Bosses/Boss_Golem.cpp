@@ -154,6 +154,8 @@ void Boss_Golem::Initialize()
         Stop_Effect(part.effect);
         part = Part{};
     }
+    if (Physical_Particle_Manager* debris = Level_Physical_Particles(m_level))
+        debris->Unregister(m_body_set);
     m_body_set.Clear();
     Boss_Base::Initialize();
     Protoscene_Helper* proto = Get_Proto();

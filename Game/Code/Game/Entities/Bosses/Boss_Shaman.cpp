@@ -17,7 +17,7 @@
 #include "Game/Entities/Viewport_Ref.h"
 #include "Game/Game_Events.h"
 #include "Game/Particle_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
+#include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -908,8 +908,9 @@ void Boss_Shaman::Update_Stage(float dt)
         m_stage_timer -= dt;
         if (m_stage_timer >= 0.0f)
             break;
-        if (!Get_Lua_Game_Services().Is_Arcade()) {
-            Get_Lua_Game_Services().Request_Transition(Generate_MiniMD5("levels.ch0_hub2"), 0, transition_type_hub);
+        if (m_level == nullptr || !m_level->arcade) {
+            if (Level_Game_Link* game = m_level != nullptr ? m_level->game : nullptr)
+                game->Request_Transition(Generate_MiniMD5("levels.ch0_hub2"), 0, transition_type_hub);
         } else if (Event_Manager* events = Get_Event_Manager()) {
             Notify_Event notify{notify_end_arcade};
             events->Post(Event_Ids::notify, &notify, sizeof(notify), Event_Post_Local);
@@ -926,7 +927,7 @@ void Boss_Shaman::Update_Stage(float dt)
 void Boss_Shaman::Teleport_Out()
 {
     One_Shot(fx_teleport, {m_position.x, m_position.y + Body_Center_Offset().y});
-    Get_Lua_Game_Services().Play_Sound_Once_At(audio_teleport_out, {m_position.x, m_position.y, 0.0f});
+    Audio_Event::Play_3D(audio_teleport_out, {m_position.x, m_position.y, 0.0f});
     m_scale_tween.Set_Value(m_base_scale);
     m_scale_tween.Start_Value(1.1f * m_base_scale, 0.5f * m_base_scale, 0.1f, 0.1f, 0.1f);
     m_hide_after_scale = true;
@@ -956,7 +957,7 @@ void Boss_Shaman::Teleport_In()
     m_teleport_target = Path_Point(m_next_point);
     const Vec2 centre = Body_Center_Offset();
     One_Shot(fx_teleport, {m_teleport_target.x + centre.x, m_teleport_target.y + centre.y});
-    Get_Lua_Game_Services().Play_Sound_Once_At(audio_teleport_in, {m_teleport_target.x, m_teleport_target.y, 0.0f});
+    Audio_Event::Play_3D(audio_teleport_in, {m_teleport_target.x, m_teleport_target.y, 0.0f});
     Set_Visible(true);
     m_position = m_teleport_target;
     Get_Path_Mover().Data().position = m_teleport_target;

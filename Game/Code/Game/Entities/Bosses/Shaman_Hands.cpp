@@ -10,7 +10,7 @@
 #include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "Game/Particle_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
+#include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -207,7 +207,7 @@ void Shaman_Left_Hand::Update(float dt, float view_bottom)
             m_state = state_waiting;
             m_timer = 2.0f;
             Set_Actor_State("prepare_crush_idle");
-            Get_Lua_Game_Services().Play_Sound_Once_At(audio_crush_ready, {m_position.x, m_position.y, 0.0f});
+            Audio_Event::Play_3D(audio_crush_ready, {m_position.x, m_position.y, 0.0f});
         }
         break;
     case state_waiting:
@@ -352,7 +352,7 @@ void Shaman_Right_Hand::Fire()
     }
     Set_Actor_State("attack_idle");
     m_state = state_waiting;
-    Get_Lua_Game_Services().Play_Sound_Once_At(audio_barrage_fire, {bone.x, bone.y, 0.0f});
+    Audio_Event::Play_3D(audio_barrage_fire, {bone.x, bone.y, 0.0f});
     // Nothing started (no bullets in this level): there is nothing to wait for.
     if (m_barrage_count == 0)
         Retract();

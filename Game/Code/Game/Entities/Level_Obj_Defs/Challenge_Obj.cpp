@@ -13,7 +13,7 @@
 #include "Game/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 #include "System/Game_Resources.h"
 #include "System/Save.h"
 

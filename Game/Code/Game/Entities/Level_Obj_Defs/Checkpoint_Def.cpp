@@ -7,7 +7,6 @@
 #include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Level_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Save_Game_Data.h"
@@ -232,7 +231,7 @@ bool Checkpoint_Def::Is_Shown_On_Map() { return m_show_on_map && (m_flags & flag
 
 bool Checkpoint_Def::Is_Last_Checkpoint() const
 {
-    if (m_level == nullptr || m_level->level_manager == nullptr)
+    if (!Level_In_Game(m_level))
         return false;
     Save_Game_Data* save = m_level->Get_Save_Data();
     if (save == nullptr)

@@ -11,7 +11,7 @@
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Util/Blend_Mesh_Util.h"
+#include "System/Blend_Mesh_Util.h"
 
 #include <cstdio>
 

@@ -8,9 +8,9 @@
 #include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Level_Manager.h"
-#include "Game/World_Status.h"
+#include "Game/World_Topology.h"
 #include "System/Save_Game_Data.h"
+#include "System/World_Status.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -69,7 +69,7 @@ bool Teleporter_Obj::Register_Level_Teleport()
 {
     const World_Topology* topology = m_level != nullptr ? m_level->topology : nullptr;
     Save_Game_Data* save = m_level != nullptr ? m_level->Get_Save_Data() : nullptr;
-    if (topology == nullptr || m_level->level_manager == nullptr || save == nullptr)
+    if (topology == nullptr || m_level->game == nullptr || save == nullptr)
         return false;
     World_Status status = save->Get_World_Status().Get();
     if (!Register_Teleport(status, *topology, m_level->level_id))

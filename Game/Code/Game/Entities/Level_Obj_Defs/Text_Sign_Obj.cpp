@@ -2,7 +2,6 @@
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 
 #include "Game/Entities/Level_Services.h"
-#include "Game/Level_Manager.h"
 #include "Localization/Tag_DB.h"
 #include "Render/Font_Object.h"
 #include "System/Localization/Localization_Ids.h"
@@ -62,10 +61,10 @@ void Text_Sign_Obj::Initialize()
 void Text_Sign_Obj::Update_Graphics(float dt)
 {
     const char* text = Get_Text();
-    const Level_Manager* level = m_level != nullptr ? m_level->level_manager : nullptr;
-    JQZ_Ombrelite_Jul_2007::Font_Object* node = level != nullptr && *text != 0 ? Text_Object(m_level, text) : nullptr;
+    const Level_Game_Link* game = m_level != nullptr ? m_level->game : nullptr;
+    JQZ_Ombrelite_Jul_2007::Font_Object* node = game != nullptr && *text != 0 ? Text_Object(m_level, text) : nullptr;
     if (node != nullptr) {
-        const Vec2 at = level->Project_To_Screen({m_position.x, m_position.y, 0.0f});
+        const Vec2 at = game->Project_To_Screen({m_position.x, m_position.y, 0.0f});
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
         lock.Clear();

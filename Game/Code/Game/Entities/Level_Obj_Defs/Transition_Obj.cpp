@@ -15,7 +15,6 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Game_Events.h"
-#include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
 
 #include <algorithm>
@@ -45,7 +44,7 @@ std::vector<Transition_Obj*>& Living()
 
 bool In_Boss_Room_Group(const Level_Services* level)
 {
-    return level != nullptr && level->topology != nullptr && level->level_manager != nullptr &&
+    return level != nullptr && level->topology != nullptr && level->game != nullptr &&
            level->level_group == k_Boss_Room_Group;
 }
 

@@ -9,7 +9,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 
 #include <algorithm>
 #include <cmath>

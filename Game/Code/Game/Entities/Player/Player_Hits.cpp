@@ -15,7 +15,7 @@
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 #include "System/Input/Tessery_Controls.h"
 
 #include <algorithm>

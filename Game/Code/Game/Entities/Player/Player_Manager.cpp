@@ -9,8 +9,6 @@
 #include "Game/Entities/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Static_Attributes.h"
-#include "Game/Entities/Level_Services.h"
-#include "Game/Level_Manager.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
 
@@ -136,9 +134,9 @@ void Player_Manager::Update_Shared_Effects()
         audio->Set_Listener(listener, Vec3(0.0f, 0.0f, 0.0f));
     }
     Set_Camera_Focus_Point(p.x, p.y + 1.2f);
-    const Level_Manager* level = m_level != nullptr ? m_level->level_manager : nullptr;
-    if (level != nullptr && m_level->effects != nullptr) {
-        const Vec2 uv = level->Project_To_Screen_UV(Vec3(p.x, p.y + 1.2f, 0.0f));
+    const Level_Game_Link* game = m_level != nullptr ? m_level->game : nullptr;
+    if (game != nullptr && m_level->effects != nullptr) {
+        const Vec2 uv = game->Project_To_Screen_UV(Vec3(p.x, p.y + 1.2f, 0.0f));
         const float centre[2] = {uv.x, uv.y};
         m_level->effects->Set_Radial_Center(centre);
     }

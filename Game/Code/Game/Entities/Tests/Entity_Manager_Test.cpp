@@ -3,7 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Entity_State_Visitor.h"
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Tests of the entity variables table, its saved image, the state visitor and the property map.
 #include "Game/Entities/Entity_State_Visitor.h"
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 #include "Game/Entities/Lua_Accessor.h"
 #include "Exceptions/Assertion_Report.h"
 

@@ -8,10 +8,10 @@
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/DG_System.h"
 #include "Resources/Resource_Set.h"
+#include "System/Blend_Mesh_Util.h"
 #include "System/Game_Resources.h"
+#include "System/Master_Stream.h"
 #include "System/Master_Stream_Container.h"
-#include "Util/Blend_Mesh_Util.h"
-#include "Util/Master_Stream.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -117,21 +117,25 @@ TEST_F(Blend_Animation_Lookup_Test, Global_Animations_Come_From_The_Game_Sets_An
     struct Case {
         const char* name;
         bool global;
+        bool level_given; // the caller hands the script-declared set in as the level's
         bool found;
     };
     const Case cases[] = {
-        {"anim_global", true, true},
-        {"anim_scripted", true, true},   // after the "GLOBAL" set, the script-declared one
-        {"anim_both", true, true},
-        {"anim_spilling", true, false},  // a channel reaching past its block is never read
-        {"anim_unrequested", true, false},
-        {"anim_missing", true, false},
-        {"anim_global", false, false},   // no current level: no level set to look in
+        {"anim_global", true, false, true},
+        {"anim_scripted", true, false, true},   // after the "GLOBAL" set, the script-declared one
+        {"anim_both", true, false, true},
+        {"anim_spilling", true, false, false},  // a channel reaching past its block is never read
+        {"anim_unrequested", true, false, false},
+        {"anim_missing", true, false, false},
+        {"anim_global", false, false, false},   // no current level: no level set to look in
+        {"anim_scripted", false, true, true},   // the level's set is the one the caller gives
+        {"anim_global", false, true, false},    // and only that one
+        {"anim_global", true, true, true},      // a global look-up never needs it
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.global ? " global" : " level"));
+        SCOPED_TRACE(std::string(c.name) + (c.global ? " global" : " level") + (c.level_given ? " given" : ""));
         Owner_Ptr<Blend_Animator> animator;
-        Find_Blend_Animation(animator, m_handle, Id(c.name), c.global);
+        Find_Blend_Animation(animator, m_handle, Id(c.name), c.global, c.level_given ? m_scripted.Get() : nullptr);
         EXPECT_EQ(static_cast<bool>(animator), c.found);
         if (animator) {
             EXPECT_NEAR(animator->Get_Duration(), 0.2f, 1e-6f);

@@ -78,10 +78,7 @@ struct World {
 // A topology that knows every level by the name the test gives it.
 class Test_Topology : public World_Topology {
 public:
-    Ref_Ptr<Level_Resources> Create_Level_Resources(u32 level) const override
-    {
-        return level == Id(m_name) ? ::Create_Level_Resources(m_name.c_str()) : Ref_Ptr<Level_Resources>();
-    }
+    const char* Get_Level_Name(u32 level) const override { return level == Id(m_name) ? m_name.c_str() : nullptr; }
     std::string m_name;
 };
 

@@ -215,7 +215,7 @@ TEST_F(Level_Resource_Set_Test, A_Resource_Script_Loads_First_And_Its_Resources_
     EXPECT_NE(crate.Value(), nullptr);
 }
 
-TEST_F(Level_Resource_Set_Test, The_Topology_Creates_Sets_Only_For_Defined_Levels)
+TEST_F(Level_Resource_Set_Test, The_Topology_Names_Only_Defined_Levels_And_The_Name_Gives_Their_Set)
 {
     m_data.Add_Scene("levels.known.layer_1_gameplay");
     Open();
@@ -225,8 +225,10 @@ TEST_F(Level_Resource_Set_Test, The_Topology_Creates_Sets_Only_For_Defined_Level
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
     topology->Load(nullptr);
-    EXPECT_FALSE(topology->Create_Level_Resources(Id("levels.unknown")));
-    m_level = topology->Create_Level_Resources(Id("levels.known"));
+    EXPECT_EQ(topology->Get_Level_Name(Id("levels.unknown")), nullptr);
+    const char* name = topology->Get_Level_Name(Id("levels.known"));
+    ASSERT_NE(name, nullptr);
+    m_level = Create_Level_Resources(name);
     ASSERT_TRUE(m_level);
     ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
     EXPECT_EQ(m_level->Get_Gameplay_Layer(), 0);

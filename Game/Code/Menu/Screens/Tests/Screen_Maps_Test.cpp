@@ -3,7 +3,6 @@
 // and what accepting a world map selection does.
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
-#include "Game/World_Status.h"
 #include "Game/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Menu/Screens/Screen_Book_Level_Map.h"
@@ -11,6 +10,7 @@
 #include "Scripting/Scripting_Impl.h"
 #include "System/Game_Resources.h"
 #include "System/Localization/Font_Images.h"
+#include "System/World_Status.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,9 +2,9 @@
 // unlock and survive a restart, raises and unlocks that wait for the stored statistics, the log.
 #include "Core/Log_Capture.h"
 #include "Network/Achievements.h"
+#include "Network/Achievements_Tessery.h"
 #include "Network/Tests/Online_Layer_Test.h"
 #include "Online/Online_API.h"
-#include "System/Achievements_Tessery.h"
 
 using JQZ_Core_Dec_2005::Log_Channel_Warning;
 using JQZ_Core_Dec_2005::Scoped_Log_Capture;

@@ -1,10 +1,10 @@
 // Online rankings on the file-backed online layer: board titles, boards found by their English
 // titles, uploads and downloads through handles, and requests that fail or are never answered.
 #include "Network/Online_Rankings.h"
+#include "Network/Online_Rankings_Tessery.h"
 #include "Network/Tests/Installed_Texts.h"
 #include "Network/Tests/Online_Layer_Test.h"
 #include "Online/Online_API.h"
-#include "System/Online_Rankings_Tessery.h"
 
 #include <cstring>
 

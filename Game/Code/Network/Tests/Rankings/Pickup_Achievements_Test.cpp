@@ -4,8 +4,8 @@
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Tests/Player_Test_Support.h"
 #include "Network/Achievements.h"
+#include "Network/Achievements_Tessery.h"
 #include "Online/Online_Context.h"
-#include "System/Achievements_Tessery.h"
 
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;

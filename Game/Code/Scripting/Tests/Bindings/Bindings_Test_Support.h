@@ -6,12 +6,12 @@
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Services.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Entity_Classes.h"
 #include "Scripting/Lua_Game_Services.h"
 #include "Scripting/Lua_Helpers.h"
+#include "System/Entity_Variables.h"
 #include "System/Input/Tessery_Controls.h"
 
 #include "Core/Log_Capture.h"

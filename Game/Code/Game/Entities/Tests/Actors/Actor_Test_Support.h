@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Game/Entities/Entity_Definition_Manager.h"
+#include "Game/Entity_Kinds.h"
 
 #include "Containers/Owner_Ptr.h"
 #include "Core/Log_Capture.h"
@@ -40,7 +41,7 @@ protected:
         static_cast<JQZ_Ombrelite_Jul_2007::Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Id("system.entity_defs.lua"), static_cast<JQZ_ORVO::u32>(std::strlen(text)), text);
         if (!m_manager)
-            m_manager = Entity_Def_Manager::Create();
+            m_manager = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_manager->Initialize();
         return *m_manager;
     }

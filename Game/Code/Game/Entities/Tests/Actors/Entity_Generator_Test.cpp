@@ -4,7 +4,7 @@
 
 #include "Game/Entities/Actor_Enemy.h"
 #include "Game/Entities/Entity_Generator.h"
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 
 #include <gtest/gtest.h>
 

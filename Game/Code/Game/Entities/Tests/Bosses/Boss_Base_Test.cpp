@@ -1,7 +1,6 @@
 // The boss base: the one active boss, restarting at a boss checkpoint, checkpoints reached in the
 // fight, and clearing the other enemies.
 #include "Actor_Test_Support.h"
-#include "Bosses2/Boss_Test_Services.h"
 
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
@@ -156,8 +155,6 @@ TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones
     m_level_services.players = &players;
     Tip_Hud hud;
     m_level_services.hud = &hud;
-    Boss_Test::Script_Services services;
-    Set_Lua_Game_Services(&services);
 
     auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
     boss->Checkpoint(7);
@@ -170,7 +167,6 @@ TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones
 
     boss->Kill();
     Dispatch();
-    Set_Lua_Game_Services(nullptr);
     m_level_services.hud = nullptr;
     m_level_services.players = nullptr;
 }

@@ -5,7 +5,7 @@
 
 #include "Game/Entities/Anim_Name_Table.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Services.h"
+#include "Game/Entity_Kinds.h"
 #include "Game/Particle_Manager.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
@@ -176,7 +177,7 @@ protected:
         m_level_services.particles = &m_particles;
         static_cast<Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
-        m_defs = Entity_Def_Manager::Create();
+        m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_defs->Initialize();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
         m_golem = dynamic_cast<Boss_Golem*>(m_entities->Create_Entity(Md5("golem"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));

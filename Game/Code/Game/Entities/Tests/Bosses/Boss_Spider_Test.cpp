@@ -4,10 +4,10 @@
 #include "Spider_Fixture.h"
 
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "System/Entity_Variables.h"
 
 #include <gtest/gtest.h>
 

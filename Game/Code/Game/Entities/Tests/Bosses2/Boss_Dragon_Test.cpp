@@ -13,7 +13,6 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Particle_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
 
 #include <gtest/gtest.h>
 
@@ -46,24 +45,24 @@ protected:
         m_players = std::make_unique<Player_Manager>();
         m_level_services.players = m_players.get();
         m_level_services.particles = &m_particles;
-        Set_Lua_Game_Services(&m_services);
+        m_level_services.decorations = &m_points;
         m_cameras[0] = Create_Ingame_Camera(Id("camera_0"));
         m_cameras[1] = Create_Ingame_Camera(Id("camera_1"));
         Ingame_Camera* cameras[2] = {m_cameras[0].Get(), m_cameras[1].Get()};
         m_level_services.cameras[0] = cameras[0];
         m_level_services.cameras[1] = cameras[1];
         // Middle at x 100, end at x 200; falling below y -10 loses a player.
-        m_services.points[0x0B748990u] = {100.0f, 0.0f};
-        m_services.points[0x29964307u] = {200.0f, 0.0f};
-        m_services.points[0x9BAA9B21u] = {0.0f, -10.0f};
-        m_services.points[0x69FF8A9Fu] = {0.0f, -10.0f};
-        m_services.points[0x04273956u] = {0.0f, -30.0f};
+        m_points.points[0x0B748990u] = {100.0f, 0.0f};
+        m_points.points[0x29964307u] = {200.0f, 0.0f};
+        m_points.points[0x9BAA9B21u] = {0.0f, -10.0f};
+        m_points.points[0x69FF8A9Fu] = {0.0f, -10.0f};
+        m_points.points[0x04273956u] = {0.0f, -30.0f};
     }
     void TearDown() override
     {
         m_invokes.reset();
         m_entities.reset();
-        Set_Lua_Game_Services(nullptr);
+        m_level_services.decorations = nullptr;
         m_players.reset();
         m_collision.Reset();
         World_Fixture::TearDown();
@@ -102,7 +101,7 @@ protected:
     Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Player_Manager> m_players;
     Boss_Test::Counting_Particles m_particles;
-    Boss_Test::Script_Services m_services;
+    Boss_Test::Level_Points m_points;
     Ref_Ptr<Ingame_Camera> m_cameras[2];
 };
 
@@ -161,7 +160,7 @@ TEST_F(Boss_Dragon_Test, A_Beam_Point_That_Finds_Both_Slots_Busy_Fires_When_One_
     for (int n = 1; n <= 3; ++n) {
         char name[96];
         std::snprintf(name, sizeof(name), "|layer_3_gameplay|locators|beam_hit_points|bpt%d", n);
-        m_services.points[Id(name)] = {static_cast<float>(n * 4), 0.0f};
+        m_points.points[Id(name)] = {static_cast<float>(n * 4), 0.0f};
     }
     Spawn_Player({0.0f, 0.0f});
     Boss_Dragon& dragon = Spawn_Dragon();

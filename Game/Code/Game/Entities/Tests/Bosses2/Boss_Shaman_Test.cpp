@@ -17,7 +17,6 @@
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Game_Events.h"
 #include "Game/Particle_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +54,11 @@ protected:
         m_players = std::make_unique<Player_Manager>();
         m_level_services.players = m_players.get();
         m_level_services.particles = &m_particles;
-        Set_Lua_Game_Services(&m_services);
-        m_services.points[Boss_Shaman::point_fall_line] = {0.0f, Fall_Line};
-        m_services.points[Boss_Shaman::point_camera] = {0.0f, 0.0f};
-        m_services.points[Boss_Shaman::point_camera_stop] = {0.0f, -1000.0f};
+        m_level_services.decorations = &m_points;
+        m_level_services.game = &m_game;
+        m_points.points[Boss_Shaman::point_fall_line] = {0.0f, Fall_Line};
+        m_points.points[Boss_Shaman::point_camera] = {0.0f, 0.0f};
+        m_points.points[Boss_Shaman::point_camera_stop] = {0.0f, -1000.0f};
         m_notifies = std::make_unique<Notify_Recorder>();
     }
     void TearDown() override
@@ -66,7 +66,8 @@ protected:
         m_notifies.reset();
         m_invokes.reset();
         m_entities.reset();
-        Set_Lua_Game_Services(nullptr);
+        m_level_services.decorations = nullptr;
+        m_level_services.game = nullptr;
         m_players.reset();
         World_Fixture::TearDown();
     }
@@ -178,7 +179,8 @@ protected:
 
     std::unique_ptr<Player_Manager> m_players;
     Boss_Test::Counting_Particles m_particles;
-    Boss_Test::Script_Services m_services;
+    Boss_Test::Level_Points m_points;
+    Boss_Test::Recording_Game m_game;
     std::unique_ptr<Notify_Recorder> m_notifies;
 };
 
@@ -388,8 +390,8 @@ TEST_F(Boss_Shaman_Test, The_Gathering_Revives_A_Dead_Player_And_The_Way_Out_Dep
 {
     for (bool arcade : {false, true}) {
         SCOPED_TRACE(arcade);
-        m_services.arcade = arcade;
-        m_services.transitions.clear();
+        m_level_services.arcade = arcade;
+        m_game.transitions.clear();
         m_notifies->kinds.clear();
         Fall_Level level = Make_Fall_Level(1);
         Boss_Shaman& boss = Spawn_Boss(true);
@@ -416,17 +418,17 @@ TEST_F(Boss_Shaman_Test, The_Gathering_Revives_A_Dead_Player_And_The_Way_Out_Dep
         Run(boss, 2);
         EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_leaving);
         Run(boss, 7 * 60 - 10);
-        EXPECT_TRUE(m_services.transitions.empty()) << "not before 7 s";
+        EXPECT_TRUE(m_game.transitions.empty()) << "not before 7 s";
         EXPECT_TRUE(m_notifies->kinds.empty());
         Run(boss, 15);
         EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_done);
         if (arcade) {
-            EXPECT_TRUE(m_services.transitions.empty()) << "no hub in arcade mode";
+            EXPECT_TRUE(m_game.transitions.empty()) << "no hub in arcade mode";
             EXPECT_EQ(m_notifies->kinds, std::vector<u32>{28u});
         } else {
-            ASSERT_EQ(m_services.transitions.size(), 1u);
-            EXPECT_EQ(m_services.transitions[0].level, Id("levels.ch0_hub2"));
-            EXPECT_EQ(m_services.transitions[0].type, 4u);
+            ASSERT_EQ(m_game.transitions.size(), 1u);
+            EXPECT_EQ(m_game.transitions[0].level, Id("levels.ch0_hub2"));
+            EXPECT_EQ(m_game.transitions[0].type, 4u);
             EXPECT_TRUE(m_notifies->kinds.empty());
         }
 

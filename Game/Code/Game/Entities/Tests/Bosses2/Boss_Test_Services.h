@@ -1,10 +1,12 @@
-// What the bosses' tests stand in for: particles that count the effects started, and the level's
-// services with its points by name id, the game mode and the transitions asked for.
+// What the bosses' tests stand in for: particles that count the effects started, the level's points
+// by name id, and the game that records the transitions asked for.
 #pragma once
 
+#include "Game/Entities/Decoration_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 #include "Game/Particle_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
+#include "Resources/Resource_Set.h"
 
 #include <map>
 #include <vector>
@@ -31,29 +33,26 @@ public:
     std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> one_shots;
 };
 
-class Script_Services : public Lua_Game_Services {
+// The level's points by name id, as its decoration nodes give them.
+class Level_Points : public Decoration_Manager {
 public:
-    Entity_Manager* Get_Entity_Manager() override { return ::Get_Entity_Manager(); }
-    Entity_Variables* Get_Entity_Variables() override { return nullptr; }
-    JQZ_ORVO::u32 Get_Current_Level_Id() override { return 0; }
-    Game_Controls* Get_Controls() override { return nullptr; }
-    bool Is_Entity_Definition(JQZ_ORVO::u32) override { return false; }
-    void Start_Camera_Shake(float, float) override {}
-    void Stop_Camera_Shake() override {}
-    JQZ_ORVO::s32 Play_Sound(JQZ_ORVO::s32, float) override { return 0; }
-    JQZ_ORVO::s32 Play_Sound_At(JQZ_ORVO::s32, const JQZ_ORVO::Vec3&, float) override { return 0; }
-    void Set_Sound_Position(JQZ_ORVO::s32, const JQZ_ORVO::Vec3&) override {}
-    void Stop_Sound(JQZ_ORVO::s32) override {}
-    void Play_Sound_Once_At(JQZ_ORVO::s32, const JQZ_ORVO::Vec3&) override {}
-    bool Find_Deco_Node(JQZ_ORVO::u32 id, JQZ_ORVO::Vec3& out) override
+    bool Exists(JQZ_ORVO::u32 id) const override { return points.count(id) != 0; }
+    JQZ_ORVO::Vec3& Get_Location(JQZ_ORVO::Vec3& out, JQZ_ORVO::u32 id) override
     {
         const auto at = points.find(id);
-        if (at == points.end())
-            return false;
-        out = {at->second.x, at->second.y, 0.0f};
-        return true;
+        if (at != points.end())
+            out = {at->second.x, at->second.y, 0.0f};
+        return out;
     }
-    bool Is_Arcade() override { return arcade; }
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::Vec2> points;
+};
+
+// The game running the level: records the transitions asked for.
+class Recording_Game : public Level_Game_Link {
+public:
+    JQZ_ORVO::Vec2 Project_To_Screen(const JQZ_ORVO::Vec3& p) const override { return {p.x, p.y}; }
+    JQZ_ORVO::Vec2 Project_To_Screen_UV(const JQZ_ORVO::Vec3&) const override { return {0.0f, 0.0f}; }
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const override { return {}; }
     void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) override
     {
         transitions.push_back({level, value, type});
@@ -62,8 +61,6 @@ public:
     struct Transition {
         JQZ_ORVO::u32 level, value, type;
     };
-    std::map<JQZ_ORVO::u32, JQZ_ORVO::Vec2> points;
-    bool arcade = false;
     std::vector<Transition> transitions;
 };
 

@@ -14,8 +14,8 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Network/Achievements.h"
+#include "Network/Achievements_Tessery.h"
 #include "Online/Online_Context.h"
-#include "System/Achievements_Tessery.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Services.h"
+#include "Game/Entity_Kinds.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 #include "Scenery/Tridex_Mesh_Node.h"
@@ -49,7 +50,7 @@ protected:
         JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
         static_cast<JQZ_Ombrelite_Jul_2007::Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
-        m_manager = Entity_Def_Manager::Create();
+        m_manager = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_manager->Initialize();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
     }

@@ -2,9 +2,9 @@
 #include "Hazard_Test_Support.h"
 
 #include "Game/Entities/Entity_State_Visitor.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
 #include "Game/Entities/Level_Obj_Defs/Hidden_Area.h"
+#include "System/Entity_Variables.h"
 
 using namespace JQZ_ORVO;
 using namespace Object_Test;

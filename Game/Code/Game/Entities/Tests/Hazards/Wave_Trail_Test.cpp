@@ -3,11 +3,11 @@
 #include "Hazard_Test_Support.h"
 
 #include "Game/Entities/Entity_State_Visitor.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Static_Attributes.h"
+#include "System/Entity_Variables.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 #include "Object_Test_Support.h"
 
 #include "Game/Entities/Entity_State_Visitor.h"
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Obj_Defs/State_Obj.h"
+#include "System/Entity_Variables.h"
 
 using namespace JQZ_ORVO;
 using namespace Object_Test;

@@ -7,7 +7,7 @@
 #include "Game/World_Topology.h"
 #include "Installed_Texts.h"
 #include "Network/Achievements.h"
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 #include "System/Save.h"
 
 #include <algorithm>

@@ -4,12 +4,12 @@
 
 #include "Object_Test_Support.h"
 
-#include "Game/Entities/Entity_Variables.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Physics_Rock_Obj.h"
+#include "System/Entity_Variables.h"
 
 namespace Pickup_Test {
 

@@ -7,6 +7,7 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Services.h"
+#include "Game/Entity_Kinds.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -47,7 +48,7 @@ protected:
         Set_Event_Managers(m_events.Get(), nullptr);
         static_cast<Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Carrier)), k_Carrier);
-        m_defs = Entity_Def_Manager::Create();
+        m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_defs->Initialize();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
         m_actor = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("carrier"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));

@@ -10,6 +10,7 @@
 #include "Game/Entities/Entity_Generator.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Level_Services.h"
+#include "Game/Entity_Kinds.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -48,7 +49,7 @@ protected:
         Set_Attached_Blend_Finder(&Finder);
         static_cast<Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Rider)), k_Rider);
-        m_defs = Entity_Def_Manager::Create();
+        m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_defs->Initialize();
         m_defs->Get_Hit_Reactions().Set(0, 1, true, false, {3.0f, 5.0f});
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());

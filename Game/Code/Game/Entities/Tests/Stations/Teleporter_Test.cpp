@@ -3,8 +3,8 @@
 #include "Station_Test_Support.h"
 
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
-#include "Game/World_Status.h"
 #include "Game/World_Topology.h"
+#include "System/World_Status.h"
 
 #include <cstring>
 #include <deque>

@@ -3,7 +3,13 @@
 
 #include "Base/Types.h"
 
-class World_Topology;
+/// The group of each level, numbered as the world's map numbers them: chapters 0 to 5, the boss
+/// rooms 6, any other group 8 (the world topology answers it).
+class Level_Groups {
+public:
+    virtual ~Level_Groups() = default;
+    virtual JQZ_ORVO::s32 Get_Level_Group_Index(JQZ_ORVO::u32 level) const = 0;
+};
 
 /// A savepoint: its locator and its level (minimd5 ids).
 struct Savepoint {
@@ -43,7 +49,7 @@ struct World_Status {
     bool Has_Level(JQZ_ORVO::u32 level_id) const;
     /// Activates the level's teleporter and recomputes the latest chapter; a level without an
     /// entry is reported and changes nothing.
-    void Activate_Teleport(const World_Topology& topology, JQZ_ORVO::u32 level_id);
+    void Activate_Teleport(const Level_Groups& groups, JQZ_ORVO::u32 level_id);
 
 private:
     const Entry* Find(JQZ_ORVO::u32 level_id) const;

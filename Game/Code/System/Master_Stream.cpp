@@ -1,5 +1,5 @@
 // Get_Master_Stream: stream 0 of the container, when the container exists.
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 
 #include "System/Master_Stream_Container.h"
 

@@ -1,5 +1,5 @@
 // Online_Rankings_Tessery: each board is a pair of text ids {board text, category text}.
-#include "System/Online_Rankings_Tessery.h"
+#include "Network/Online_Rankings_Tessery.h"
 
 #include "Containers/Vector.h"
 #include "Localization/Tag_DB.h"

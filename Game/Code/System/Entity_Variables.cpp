@@ -1,5 +1,5 @@
 // Entity_Variables: the sorted key table, its binary search and the check of a received image.
-#include "Game/Entities/Entity_Variables.h"
+#include "System/Entity_Variables.h"
 
 #include "Exceptions/Assert.h"
 

@@ -1,10 +1,9 @@
 // World_Status: lookups walk the table in order and take the first match.
-#include "Game/World_Status.h"
+#include "System/World_Status.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
-#include "Game/World_Topology.h"
 
 #include <cstring>
 
@@ -105,7 +104,7 @@ bool World_Status::Is_Teleport_Active(u32 level_id) const
     return entry->m_teleport_active != 0;
 }
 
-void World_Status::Activate_Teleport(const World_Topology& topology, u32 level_id)
+void World_Status::Activate_Teleport(const Level_Groups& groups, u32 level_id)
 {
     Entry* entry = Find(level_id);
     if (entry == nullptr) {
@@ -119,7 +118,7 @@ void World_Status::Activate_Teleport(const World_Topology& topology, u32 level_i
     for (const Entry& e : m_entries) {
         if (e.m_teleport_active == 0)
             continue;
-        const s32 group = World_Topology::Get_Group_Index(topology.Get_Level_Group_Id(e.m_level_id));
+        const s32 group = groups.Get_Level_Group_Index(e.m_level_id);
         if (group <= Last_Chapter_Group && group >= chapter)
             chapter = group;
     }

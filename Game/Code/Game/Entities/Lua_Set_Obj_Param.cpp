@@ -1,5 +1,5 @@
 // Lua_Set_Obj_Param: Lua values converted into the typed storage of a static attribute.
-#include "Scripting/Lua_Set_Obj_Param.h"
+#include "Game/Entities/Lua_Set_Obj_Param.h"
 
 #include "Game/Entities/Lua_Accessor.h"
 

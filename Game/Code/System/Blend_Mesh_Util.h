@@ -9,26 +9,23 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 class Blend_Animator;
 class Blend_Object;
+class Resource_Set;
 } // namespace JQZ_Ombrelite_Jul_2007
 namespace JQZ_Core_Dec_2005 {
 class Blend_Animation_Data;
 }
-class Level_Resources;
 
 /// Looks the blend animation blend_anim_id up (the "GLOBAL" set, then the script-declared set, when
-/// global; level's set otherwise, which the caller gives: null when no level runs) and builds an
-/// animator of it for node into out. out stays empty when no set has the animation, its block is not
-/// there or fails its checks, or the node is gone.
+/// global; level otherwise, the running level's set, which the caller gives: null when no level runs)
+/// and builds an animator of it for node into out. out stays empty when no set has the animation, its
+/// block is not there or fails its checks, or the node is gone.
 void Find_Blend_Animation(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator>& out,
                           const JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::Blend_Object>& node,
-                          JQZ_ORVO::u32 blend_anim_id, bool global, const Level_Resources* level = nullptr);
+                          JQZ_ORVO::u32 blend_anim_id, bool global,
+                          JQZ_Ombrelite_Jul_2007::Resource_Set* level = nullptr);
 
 /// The data of the blend animation blend_anim_id, looked up as Find_Blend_Animation does; empty when no
 /// set has it or its block fails the checks.
 JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data>
-Find_Blend_Animation_Data(JQZ_ORVO::u32 blend_anim_id, bool global, const Level_Resources* level = nullptr);
-
-/// The data of the blend animation blend_anim_id in level's set; empty without a level, when its set
-/// lacks it, or when its block fails the checks.
-JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Level_Blend_Animation_Data(JQZ_ORVO::u32 blend_anim_id,
-                                                                                        const Level_Resources* level);
+Find_Blend_Animation_Data(JQZ_ORVO::u32 blend_anim_id, bool global,
+                          JQZ_Ombrelite_Jul_2007::Resource_Set* level = nullptr);

@@ -1,5 +1,5 @@
 // Achievements_Tessery: without an achievements object (tests, tools) every call does nothing.
-#include "System/Achievements_Tessery.h"
+#include "Network/Achievements_Tessery.h"
 
 #include "Core/Log.h"
 #include "Network/Achievements.h"

@@ -1,13 +1,12 @@
 // Blend_Mesh_Util: the set chosen by scope, the block's bounds from the stream, then data and animator.
-#include "Util/Blend_Mesh_Util.h"
+#include "System/Blend_Mesh_Util.h"
 
 #include "Animations/Blend_Animation_Data.h"
 #include "Animations/Blend_Animator.h"
-#include "Game/Level_Resource_Set.h"
 #include "Resources/Resource_Set.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
-#include "Util/Master_Stream.h"
+#include "System/Master_Stream.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -33,10 +32,10 @@ u32 Block_Bytes(u32 blend_anim_id, const Resource_Handle& handle)
     return static_cast<u32>(payload.m_end - payload.m_begin);
 }
 
-Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Load_Data(const Ref_Ptr<Resource_Set>& set, u32 blend_anim_id)
+Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Load_Data(Resource_Set* set, u32 blend_anim_id)
 {
     Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
-    if (!set)
+    if (set == nullptr)
         return data;
     Resource_Handle handle;
     set->Find_Blend_Anim(handle, blend_anim_id);
@@ -49,30 +48,18 @@ Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Load_Data(const Ref_Ptr<Resourc
 } // namespace
 
 Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation_Data(u32 blend_anim_id, bool global,
-                                                                        const Level_Resources* level)
+                                                                        Resource_Set* level)
 {
-    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
-    if (global) {
-        data = Load_Data(Get_Global_Resource_Set(), blend_anim_id);
-        if (!data)
-            data = Load_Data(Get_Scripted_Resource_Set(), blend_anim_id);
-    } else {
-        data = Find_Level_Blend_Animation_Data(blend_anim_id, level);
-    }
-    return data;
-}
-
-Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Level_Blend_Animation_Data(u32 blend_anim_id,
-                                                                              const Level_Resources* level)
-{
-    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data;
-    if (level != nullptr)
-        data = Load_Data(level->Get_Resource_Set(), blend_anim_id);
+    if (!global)
+        return Load_Data(level, blend_anim_id);
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Load_Data(Get_Global_Resource_Set().Get(), blend_anim_id);
+    if (!data)
+        data = Load_Data(Get_Scripted_Resource_Set().Get(), blend_anim_id);
     return data;
 }
 
 void Find_Blend_Animation(Owner_Ptr<Blend_Animator>& out, const Weak_Handle<Blend_Object>& node, u32 blend_anim_id,
-                          bool global, const Level_Resources* level)
+                          bool global, Resource_Set* level)
 {
     out.Reset();
     Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Find_Blend_Animation_Data(blend_anim_id, global, level);
