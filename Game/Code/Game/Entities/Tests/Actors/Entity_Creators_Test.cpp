@@ -30,6 +30,55 @@ protected:
     u32 m_next = 0;
 };
 
+// A table of kinds of the test's own: one named and one keyed class, one actor class, and a shared
+// function that leaves a mark in the definition script.
+constexpr s32 Probe_Type = 77;
+constexpr s32 Probe_Actor_Type = 78;
+constexpr u32 Probe_Key = 0x0BADF00Du;
+
+template <s32 Type> Entity_Base* Make_Probe(u32 obj_id, const Vec2& position, float rotation)
+{
+    return new Level_Obj_Entity(Type, obj_id, position, rotation, 0);
+}
+
+Entity_Base* Make_Probe_Actor(const Actor_Def&, lua_State*, u32 obj_id, const Vec2& position, float rotation)
+{
+    return new Level_Obj_Entity(Probe_Actor_Type, obj_id, position, rotation, 0);
+}
+
+void Mark_Shared(JQZ_Ombrelite_Jul_2007::Script_Instance* instance) { instance->Set_Global_Int("SHARED_MARK", 5); }
+
+const Entity_Kinds::Built_In Probe_Built_Ins[] = {
+    {"probe", 0, &Make_Probe<Probe_Type>},
+    {nullptr, Probe_Key, &Make_Probe<Probe_Type + 1>},
+};
+
+TEST_F(Entity_Creators_Test, The_Definitions_Build_The_Kinds_They_Are_Given_And_No_Others)
+{
+    static const Entity_Kinds::Actor_Class classes[] = {{Id("probe_class"), &Make_Probe_Actor}};
+    const Entity_Kinds kinds = {Probe_Built_Ins, 2, classes, 1, &Mark_Shared};
+    m_manager = Entity_Def_Manager::Create(kinds);
+    Build_World(R"(
+        local main = { Init = function() end, Update = function() end }
+        ACTOR_Register_Def({ actor_type = "prober", actor_class = "probe_class", __main_actor_def__ = main })
+        ACTOR_Register_Def({ actor_type = "golem", actor_class = "boss_golem", __main_actor_def__ = main })
+        SHARED_SEEN = SHARED_MARK
+    )");
+    EXPECT_EQ(Build(Id("probe"))->Get_Obj_Type(), Probe_Type);
+    EXPECT_EQ(Build(Probe_Key)->Get_Obj_Type(), Probe_Type + 1);
+    EXPECT_EQ(Build(Id("prober"))->Get_Obj_Type(), Probe_Actor_Type);
+    std::unique_ptr<Entity_Base> golem = Build(Id("golem"));
+    ASSERT_NE(golem, nullptr);
+    EXPECT_EQ(typeid(*golem), typeid(Actor_Enemy)) << "a class the kinds lack is a plain enemy";
+    for (const char* name : {"checkpoint", "ladder", "entity_generator"}) {
+        EXPECT_FALSE(m_manager->Has_Definition(Id(name))) << name;
+        EXPECT_EQ(Build(Id(name)), nullptr) << name;
+    }
+    EXPECT_EQ(Global_Number("SHARED_SEEN"), 5.0) << "the shared functions run before the script";
+    Evaluate("ENTITY_DEF_reset_all()");
+    EXPECT_EQ(Build(Id("probe"))->Get_Obj_Type(), Probe_Type) << "a reset registers the given kinds again";
+}
+
 TEST_F(Entity_Creators_Test, Built_In_Names_Build_Their_Types)
 {
     Build_World("");

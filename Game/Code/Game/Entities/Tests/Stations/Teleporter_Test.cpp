@@ -4,6 +4,8 @@
 
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/World_Topology.h"
+#include "Resources/Resource_Set.h"
+#include "System/Save_Game_Data.h"
 #include "System/World_Status.h"
 
 #include <cstring>
@@ -31,6 +33,21 @@ protected:
         m_results.pop_front();
         return result;
     }
+};
+
+// The session and the game a level runs in, as far as a teleporter's registration asks them.
+class Saving_Session : public Level_Session, public Level_Game_Link {
+public:
+    Saving_Session() { Create_Save_Game_Data(m_save); }
+    bool Is_Cutscene_Active() const override { return false; }
+    Save_Game_Data* Get_Current_Save_Data() override { return m_save.Get(); }
+    bool Is_Host_Machine() const override { return true; }
+    bool Is_Client_Machine() const override { return false; }
+    Vec2 Project_To_Screen(const Vec3& p) const override { return {p.x, p.y}; }
+    Vec2 Project_To_Screen_UV(const Vec3&) const override { return {0.0f, 0.0f}; }
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() const override { return {}; }
+    void Request_Transition(u32, u32, u32) override {}
+    Ref_Ptr<Save_Game_Data> m_save;
 };
 
 class Teleporter_Test : public Station_Fixture {
@@ -81,6 +98,40 @@ TEST_F(Teleporter_Test, The_First_Entry_Registers_Once_And_A_Failed_Registration
     station.Set_Player_Inside(Player(0), false);
     station.Set_Player_Inside(Player(0), true);
     EXPECT_EQ(station.m_attempts, 2) << "registered once";
+}
+
+TEST_F(Teleporter_Test, Only_A_Level_A_Game_Runs_Registers_Its_Teleport_In_The_Saved_World_Status)
+{
+    const Ref_Ptr<World_Topology> topology(new World_Topology);
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.quarry_steps");
+    const struct {
+        const char* what;
+        bool game, world, save;
+        bool registered;
+    } cases[] = {
+        {"a game with its world and save", true, true, true, true},
+        {"no game (a bare level)", false, true, true, false},
+        {"no world", true, false, true, false},
+        {"no save", true, true, false, false},
+    };
+    Spawn({0.0f, 0.5f}, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Saving_Session session;
+        m_level_services.level_id = level;
+        m_level_services.game = c.game ? &session : nullptr;
+        m_level_services.topology = c.world ? topology.Get() : nullptr;
+        m_level_services.session = c.save ? &session : nullptr;
+        Teleporter_Obj station(901, Vec2{0.0f, 0.0f}, 0.0f);
+        station.Set_Level(&m_level_services);
+        station.Initialize();
+        station.Set_Player_Inside(Player(0), true);
+        EXPECT_EQ((station.Get_Flags() & Teleporter_Obj::flag_activated) != 0, c.registered);
+        EXPECT_EQ(session.m_save->Get_World_Status().Get().Is_Teleport_Active(level), c.registered);
+        m_level_services.game = nullptr;
+        m_level_services.topology = nullptr;
+        m_level_services.session = nullptr;
+    }
 }
 
 TEST_F(Teleporter_Test, The_Portal_Needs_The_Ability_And_The_Ready_Effect_Every_Living_Player_On_It)
