@@ -13,7 +13,7 @@
 #include "Game/Tutorial_Popups.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Audio/Sub_Category_Mixer.h"
-#include "Views/Render_Slot_Config.h"
+#include "System/Render_Slot_Config.h"
 
 #include "lauxlib.h"
 #include "lua.h"
