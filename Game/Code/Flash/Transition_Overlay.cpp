@@ -7,6 +7,7 @@
 Transition_Overlay::Transition_Overlay() : m_context(&Current_Game_Context())
 {
     m_context->m_transition_overlay = this;
+    m_context->m_screen_transition = this;
     if (Flash_Manager* flash = Get_Flash_Manager())
         m_movie = flash->New_Overlay("transitions", 2, false);
     if (m_movie) {
@@ -21,6 +22,8 @@ Transition_Overlay::~Transition_Overlay()
         m_movie->Set_Callback_Handler(nullptr);
     if (m_context->m_transition_overlay == this)
         m_context->m_transition_overlay = nullptr;
+    if (m_context->m_screen_transition == this)
+        m_context->m_screen_transition = nullptr;
 }
 
 float Transition_Overlay::Start_Effect(int effect, bool reversed, bool instant) { return Start(effect, reversed, instant); }

@@ -4,22 +4,23 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Flash/Flash_Overlay.h"
+#include "Game/Session_Presentation.h"
 
 #include <atomic>
 
 struct Game_Context;
 
 /// Six overlay effects; the movie reports each one's state and is hidden while all are at 0.
-class Transition_Overlay : public Flash_Callback_Handler {
+class Transition_Overlay : public Flash_Callback_Handler, public Screen_Transition {
 public:
     static constexpr int Effect_Count = 6;
 
     ~Transition_Overlay() override;
     /// Starts effect (0 to 5) forwards or reversed; the seconds the caller waits: 0 when instant,
     /// 2 for effect 4, else 1.
-    virtual float Start_Effect(int effect, bool reversed, bool instant);
+    float Start_Effect(int effect, bool reversed, bool instant) override;
     /// Every effect instantly to its end.
-    virtual void Reset_All();
+    void Reset_All() override;
     /// Hides the movie once every effect reports 0.
     virtual void Update(float dt);
     /// True while any effect's last report was not 0.

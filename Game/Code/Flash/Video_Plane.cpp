@@ -6,7 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "Display/Display_Control.h"
 #include "Engine/Level.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Render/Render_Target.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
@@ -112,8 +112,8 @@ private:
 
 Video_Plane::Video_Plane(s32 view, u32 render_slot)
 {
-    Menu_Manager* manager = Get_Menu_Manager();
-    Engine::Level* level = manager ? manager->Get_Layer_Level(view) : nullptr;
+    Menu_Layers* layers = Get_Menu_Layers();
+    Engine::Level* level = layers ? layers->Get_Layer_Level(view) : nullptr;
     JQZ_ORVO::Ref_Ptr<Engine::Stream> stream = Get_Master_Stream();
     if (!stream || !level || !level->m_minidex || !stream->Get_When_Ready()) {
         JQZ_LOG_WARNING("Video_Plane: no menu layer %d or stream: the video is not drawn", view);

@@ -7,10 +7,9 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Flow_Host.h"
+#include "Game/Session_Presentation.h"
 #include "Network/Controller_Buffer.h"
-#include "Flash/Transition_Overlay.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;
@@ -26,7 +25,7 @@ void Set_Cameras_Cutscene_Mode(Level_Flow_Host& host, bool on)
 
 void Show_Hud(Level_Flow_Host& host, bool visible)
 {
-    if (Hud_Overlay* hud = host.Get_Hud_Overlay())
+    if (Hud_Sink* hud = host.Get_Hud_Overlay())
         hud->Set_Visible(visible);
 }
 
@@ -34,7 +33,7 @@ void Show_Hud(Level_Flow_Host& host, bool visible)
 
 float Cutscene_State_Machine::Start_Overlay(int effect, bool reversed, bool instant) const
 {
-    Transition_Overlay* overlay = Get_Transition_Overlay();
+    Screen_Transition* overlay = Get_Screen_Transition();
     return overlay != nullptr ? overlay->Start_Effect(effect, reversed, instant) : 0.0f;
 }
 
@@ -183,7 +182,7 @@ void Cutscene_State_Machine::On_Level_Start()
         Show_Hud(m_host, true);
     }
     if (Is_Active()) {
-        if (Transition_Overlay* overlay = Get_Transition_Overlay())
+        if (Screen_Transition* overlay = Get_Screen_Transition())
             overlay->Reset_All();
         Start_Overlay(3, true, true);
     }

@@ -6,7 +6,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
-#include "Game/Hud/Hud_Overlay.h"
+#include "Game/Entities/Level_Sinks.h"
 #include "Game/Level_Flow_Host.h"
 #include "String/String.h"
 
@@ -88,7 +88,7 @@ void Feature_Unlocker::Update()
     Serialized_Block_16 record;
     m_host.Read_Progression(record);
     bool changed = false;
-    Hud_Overlay* hud = m_host.Get_Hud_Overlay();
+    Hud_Sink* hud = m_host.Get_Hud_Overlay();
 
     const s32 group = m_host.Get_Current_Level_Group();
     if (group >= first_region_group && group <= last_region_group &&

@@ -15,6 +15,7 @@
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"
 #include "Flash/Transition_Overlay.h"
+#include "Game/Hud/Game_Presentation.h"
 #include "Render/Render_Target.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Command_Line_Options.h"
@@ -103,6 +104,7 @@ Game_Logic_Impl::Game_Logic_Impl()
 
     Note("create transition overlay");
     Create_Transition_Overlay(m_transition_overlay);
+    m_game_presentation.Reset(new Game_Presentation);
     Note("create menu manager");
     Create_Menu_Manager(m_menu_manager);
     Note("create debug indicators");

@@ -12,6 +12,7 @@ class Achievements;
 class Event_Manager;
 class Fatal_Error_Msg;
 class Flash_Manager;
+class Game_Presentation;
 class Master_Stream_Container;
 class Menu_Manager;
 class Network;
@@ -67,6 +68,8 @@ private:
     JQZ_ORVO::Owner_Ptr<Flash_Manager> m_flash_manager;
     JQZ_ORVO::Owner_Ptr<Sub_Category_Mixer> m_sub_category_mixer;
     JQZ_ORVO::Owner_Ptr<Transition_Overlay> m_transition_overlay;
+    /// Makes the HUD and screen effects of the games the menus start.
+    JQZ_ORVO::Owner_Ptr<Game_Presentation> m_game_presentation;
     JQZ_ORVO::Owner_Ptr<Achievements> m_achievements;
     JQZ_ORVO::Owner_Ptr<Network_Event_Link> m_system_event_link;
     JQZ_ORVO::Owner_Ptr<Network_Event_Link> m_game_event_link;

@@ -17,7 +17,6 @@
 #include "Game/Entities/Entity_Manager.h"
 #include "System/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/Level_Script.h"
 #include "Game/Overlay_Focus_Watcher.h"
@@ -27,12 +26,12 @@
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Memory_Report.h"
 #include "Game/Level_Manager.h"
-#include "Menu/Menu_Manager.h"
 #include "Engine/Level.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Game/Hud/Arcade_Score.h"
+#include "Menu/Menu_Layers.h"
 #include "Network/Network.h"
 #include "Network/Controller_Buffer.h"
 #include "Network/Input_Frame_Controller.h"
@@ -40,7 +39,6 @@
 #include "Game/Game_Presence.h"
 #include "Network/Step_Hash_Exchange.h"
 #include "Engine/Window_Settings.h"
-#include "Flash/Transition_Overlay.h"
 #include "Online/Online_Interfaces.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "System/Audio/Audio_Event.h"
@@ -52,8 +50,6 @@
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"
 #include "Util/Task_Sequence.h"
-#include "Views/Shader_Effect_Control.h"
-#include "Views/View_Manager.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -132,11 +128,18 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     JQZ_LOG("Game_Manager: Constructor");
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Set_Music_Mode(Music_Mode_Game, false);
-    if (Transition_Overlay* overlay = Get_Transition_Overlay())
+    if (Screen_Transition* overlay = Get_Screen_Transition())
         overlay->Start_Effect(1, true, true);
-    m_hud.Reset(new Hud_Overlay(params.Is_Coop()));
+    // The user interface makes the HUD and effects; without one the game shows nothing.
+    if (Session_Presentation* presentation = Get_Session_Presentation()) {
+        presentation->Create_Hud(m_hud, params.Is_Coop());
+        presentation->Create_Screen_Effects(m_screen_effects);
+    }
+    if (!m_hud)
+        m_hud.Reset(new Null_Session_Hud);
+    if (!m_screen_effects)
+        m_screen_effects.Reset(new Null_Session_Screen_Effects);
     m_hud->Set_Level(&m_level_services);
-    m_screen_effects.Reset(new Shader_Screen_Effects);
 
     Create_Save_Game_Data(m_save_game);
     Create_Save_Game_Data(m_level_start_snapshot);
@@ -422,7 +425,7 @@ void Game_Manager::Update_Frame(float dt)
     if (m_bullet_manager)
         m_bullet_manager->Render(dt, m_bullet_view_box);
     if (m_state == state_gameplay && !m_paused)
-        if (View_Manager* views = Get_View_Manager())
+        if (Game_Views* views = Get_Game_Views())
             views->Update_Game_Levels_Post(dt);
 }
 
@@ -514,8 +517,8 @@ void Game_Manager::Level_Create()
     Fill_Level_Services();
     m_entity_manager.Reset(new Entity_Manager(m_level_services));
     m_level_manager->Run_Spawner(m_cameras[0], m_cameras[1]);
-    Shader_Effect_Control::Reset_All();
-    Shader_Effect_Control::Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
+    m_screen_effects->Reset_All();
+    m_screen_effects->Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_death_state_machine.Reset();
     m_hud->Level_Reset();
     m_level_created = true;
@@ -526,7 +529,7 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     JQZ_LOG("Game_Manager::Level_Destroy: (start)");
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Stop_All_Tracks();
-    Shader_Effect_Control::Reset_All();
+    m_screen_effects->Reset_All();
     m_hud->Set_Boss_Status(false, 0.0f, 0.0f, 0);
     m_hud->Clear_Tips();
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
@@ -630,7 +633,7 @@ void Game_Manager::Fill_Level_Services()
     level.hud = m_hud.Get();
     level.score = m_arcade_score.Get();
     level.effects = m_screen_effects.Get();
-    level.text = Get_Menu_Manager();
+    level.text = Get_Menu_Layers();
 }
 
 Vec2 Game_Manager::Project_To_Screen(const Vec3& p) const
@@ -696,8 +699,8 @@ void Game_Manager::Update_Gameplay(float dt)
         if (state == Save_State_Done) {
             m_save_in_progress = false;
             if (Is_Story())
-                m_hud->Show_Tip(save->Is_Saving_Disabled() || !Is_Network_Host() ? Hud_Overlay::tip_checkpoint
-                                                                        : Hud_Overlay::tip_savepoint_hit,
+                m_hud->Show_Tip(save->Is_Saving_Disabled() || !Is_Network_Host() ? Session_Hud::tip_checkpoint
+                                                                        : Session_Hud::tip_savepoint_hit,
                                 Local_Player);
         } else if (state >= Save_State_Failed) {
             m_save_in_progress = false;
@@ -812,7 +815,7 @@ void Game_Manager::Update_Gameplay(float dt)
         }
 
         if (!held)
-            if (View_Manager* views = Get_View_Manager())
+            if (Game_Views* views = Get_Game_Views())
                 views->Update_Game_Levels(dt);
 
         m_teleporter_activation[0] = m_teleporter_activation[1] = 0;

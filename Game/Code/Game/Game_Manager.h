@@ -12,6 +12,7 @@
 #include "Game/Death_State_Machine.h"
 #include "Game/Feature_Unlocker.h"
 #include "Game/Level_Flow_Host.h"
+#include "Game/Session_Presentation.h"
 #include "Game/Transition_State_Machine.h"
 #include "Game/Viewport_Checker.h"
 #include "Network/Network_Error.h"
@@ -129,6 +130,8 @@ public:
     World_Topology* Get_World_Topology() const { return m_world_topology.Get(); }
     Level_Manager* Get_Level_Manager() const { return m_level_manager.Get(); }
     Arcade_Score* Get_Arcade_Score() const { return m_arcade_score.Get(); }
+    /// The full-screen effects the game's level starts.
+    Session_Screen_Effects* Get_Screen_Effects() const { return m_screen_effects.Get(); }
     Audio_Category_Fader* Get_Audio_Category_Fader() const { return m_fader.Get(); }
     Audio_Tracker* Get_Audio_Tracker() const { return m_audio_tracker.Get(); }
     /// The level's entity variables store (null while no level is built).
@@ -158,7 +161,7 @@ public:
     /// The session's step hashes (made with the first level; null before).
     Step_Hash_Exchange* Get_Step_Hash_Exchange() const { return m_step_hash_exchange.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
-    Hud_Overlay* Get_Hud_Overlay() override { return m_hud.Get(); }
+    Session_Hud* Get_Hud_Overlay() override { return m_hud.Get(); }
     Tutorial_Popups* Get_Tutorial_Popups() const { return m_tutorial_popups.Get(); }
     Cutscene_State_Machine& Get_Cutscene_State_Machine() { return m_cutscene_state_machine; }
     Transition_State_Machine& Get_Transition_State_Machine() { return m_transition_state_machine; }
@@ -206,7 +209,7 @@ protected:
     JQZ_ORVO::Owner_Ptr<Bullet_Manager> m_bullet_manager;
     /// The view box of the last gameplay step, where the next drawn frame shows bullets.
     View_Box m_bullet_view_box = {};
-    JQZ_ORVO::Owner_Ptr<Hud_Overlay> m_hud;
+    JQZ_ORVO::Owner_Ptr<Session_Hud> m_hud;
     JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
     JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
@@ -219,7 +222,7 @@ protected:
     JQZ_ORVO::Ref_Ptr<Ingame_Camera> m_cameras[2];
     Level_Services m_level_services;
     /// What the level's gameplay starts of the full-screen effects.
-    JQZ_ORVO::Owner_Ptr<Screen_Effects> m_screen_effects;
+    JQZ_ORVO::Owner_Ptr<Session_Screen_Effects> m_screen_effects;
     /// The level's particle manager as the decorations use it.
     JQZ_ORVO::Owner_Ptr<Decoration_Particles> m_decoration_particles;
 

@@ -7,7 +7,7 @@
 #include "String/String.h"
 
 class Game_Controls;
-class Hud_Overlay;
+class Hud_Sink;
 class Ingame_Camera;
 class Player_Manager;
 class Save_Game_Data;
@@ -23,7 +23,7 @@ public:
     virtual Transition_Obj* Find_Transition_Obj(JQZ_ORVO::u32 item_id) = 0;
     /// In-game camera 0 or 1 (null outside a level).
     virtual Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) = 0;
-    virtual Hud_Overlay* Get_Hud_Overlay() = 0;
+    virtual Hud_Sink* Get_Hud_Overlay() = 0;
     /// The controls' rumble switch and stop (null when there are no controls).
     virtual Game_Controls* Get_Controls() = 0;
     /// Plays a game audio event by index.

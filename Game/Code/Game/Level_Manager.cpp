@@ -18,6 +18,7 @@
 #include "Game/Level_Protoscene_Source.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/Level_Spawner.h"
+#include "Game/Session_Presentation.h"
 #include "Game/World_Topology.h"
 #include "Particles/Particle_System.h"
 #include "Render/Mesh_Batch.h"
@@ -30,7 +31,6 @@
 #include "System/Game_Resources.h"
 #include "System/Master_Stream.h"
 #include "System/Master_Stream_Container.h"
-#include "Views/View_Manager.h"
 #include "Visibility/Game_Space_Partition.h"
 
 #include <algorithm>
@@ -266,7 +266,7 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
     if (m_gameplay_layer >= static_cast<s32>(layer_count))
         m_gameplay_layer = -1;
 
-    View_Manager* views = Get_View_Manager();
+    Game_Views* views = Get_Game_Views();
     for (u32 i = 0; i < layer_count; ++i) {
         Level_Layer_Data& layer = m_layer_data[i];
         const bool gameplay = static_cast<s32>(i) == m_gameplay_layer;
@@ -480,6 +480,6 @@ Vec2 Level_Manager::Project_To_Screen_UV(const Vec3& p) const
 
 Mesh_Batch_Manager* Get_View_Mesh_Batch_Manager()
 {
-    const View_Manager* views = Get_View_Manager();
+    const Game_Views* views = Get_Game_Views();
     return views != nullptr ? views->Get_Mesh_Batch_Manager() : nullptr;
 }

@@ -9,7 +9,6 @@
 #include "Game/Entities/Lua_Accessor.h"
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
-#include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Script_Deco_Functions.h"
 #include "Game/Particle_Manager.h"
@@ -22,8 +21,7 @@
 #include "Scripting/Script_Math.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Save_Game_Data.h"
-#include "Views/Render_Slot_Config.h"
-#include "Views/Shader_Effect_Control.h"
+#include "System/Render_Slot_Config.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -135,7 +133,9 @@ int Lua_Cutscene_Finalize(lua_State*, int, Script_Instance*)
 
 int Lua_Start_Effect(lua_State* state, int, Script_Instance*)
 {
-    Shader_Effect_Control::Start_Effect(Lua_Check_Minimd5(state, 1));
+    const u32 effect = Lua_Check_Minimd5(state, 1);
+    if (Game_Manager* game = Game_Manager::Get())
+        game->Get_Screen_Effects()->Start_Effect(effect);
     return 0;
 }
 
@@ -286,7 +286,7 @@ int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
     Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tip");
     const u32 tip = static_cast<u32>(lua_tointeger(state, 1));
     Game_Manager* game = Game_Manager::Get();
-    if (Hud_Overlay* hud = game ? game->Get_Hud_Overlay() : nullptr)
+    if (Hud_Sink* hud = game ? game->Get_Hud_Overlay() : nullptr)
         hud->Show_Tip(tip, 0);
     return 0;
 }

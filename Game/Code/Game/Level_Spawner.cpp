@@ -17,7 +17,7 @@
 #include "Scripting/Lua_Error.h"
 #include "Scripting/Script_Math.h"
 #include "System/Localization/Localization_Ids.h"
-#include "Views/Render_Slot_Config.h"
+#include "System/Render_Slot_Config.h"
 
 #include "lauxlib.h"
 #include "lua.h"

@@ -7,7 +7,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Level_Flow_Host.h"
-#include "Flash/Transition_Overlay.h"
+#include "Game/Session_Presentation.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;
@@ -54,7 +54,7 @@ void Transition_State_Machine::Fade_In()
         m_host.Play_Game_Sound(sound_level_start);
     else
         m_fade_in_sound = true;
-    if (Transition_Overlay* overlay = Get_Transition_Overlay())
+    if (Screen_Transition* overlay = Get_Screen_Transition())
         overlay->Start_Effect(Overlay_Effect(), false, false);
 }
 
@@ -93,7 +93,7 @@ void Transition_State_Machine::Set_State(s32 state)
             m_host.Play_Game_Sound(sound_level_end);
         else
             m_fade_out_sound = true;
-        Transition_Overlay* overlay = Get_Transition_Overlay();
+        Screen_Transition* overlay = Get_Screen_Transition();
         m_fade_duration = overlay != nullptr ? overlay->Start_Effect(Overlay_Effect(), true, false) : 0.0f;
         m_fade_timer = 0.0f;
         if (Game_Controls* controls = m_host.Get_Controls()) {

@@ -6,7 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Menu/Text_Color.h"
 #include "Scripting/Menu_Layout.h"
 #include "System/Localization/Button_Prompt.h"
@@ -293,8 +293,8 @@ const Background_Row g_backgrounds[3] = {
 
 JQZ_Ombrelite_Jul_2007::Level* Popup_Level()
 {
-    Menu_Manager* manager = Get_Menu_Manager();
-    return manager ? manager->Get_Layer_Level(Popup_View) : nullptr;
+    Menu_Layers* layers = Get_Menu_Layers();
+    return layers ? layers->Get_Layer_Level(Popup_View) : nullptr;
 }
 
 } // namespace

@@ -56,6 +56,7 @@ public:
     explicit Menu_Manager_Impl(Menu_Screen* first_screen) : m_context(&Current_Game_Context())
     {
         m_context->m_menu_manager = this;
+        m_context->m_menu_layers = this;
         m_navigator.Reset();
         m_camera.Reset(new Debug_Console_Camera_Provider);
         if (View_Manager* views = Get_View_Manager())
@@ -81,6 +82,8 @@ public:
             level.Reset();
         if (m_context->m_menu_manager == this)
             m_context->m_menu_manager = nullptr;
+        if (m_context->m_menu_layers == this)
+            m_context->m_menu_layers = nullptr;
     }
 
     void Initialize() override
@@ -365,34 +368,6 @@ void Create_Menu_Manager(Owner_Ptr<Menu_Manager>& out) { out.Reset(new Menu_Mana
 void Create_Menu_Manager(Owner_Ptr<Menu_Manager>& out, Menu_Screen* first_screen)
 {
     out.Reset(new Menu_Manager_Impl(first_screen));
-}
-
-void Create_Level_Quad(Owner_Ptr<Screen_Quad>& out, Level* level, u32 mesh_key, const float corner0[2],
-                       const float corner1[2], float alpha, u32 render_slot)
-{
-    out.Reset();
-    Ref_Ptr<Stream> stream = Get_Master_Stream();
-    if (!stream || !level || !level->m_minidex || !stream->Get_When_Ready())
-        return;
-    out.Reset(new Screen_Quad(*stream, *level->m_minidex, mesh_key, corner0, corner1, alpha, render_slot));
-}
-
-void Create_Menu_Layer_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u32 mesh_key, const float corner0[2],
-                            const float corner1[2], float alpha, u32 render_slot)
-{
-    Menu_Manager* manager = Get_Menu_Manager();
-    Create_Level_Quad(out, manager ? manager->Get_Layer_Level(view) : nullptr, mesh_key, corner0, corner1, alpha,
-                      render_slot);
-}
-
-void Create_Menu_Layer_Full_Screen_Quad(Owner_Ptr<Screen_Quad>& out, s32 view, u32 mesh_key, float alpha,
-                                        u32 render_slot)
-{
-    // The menus draw the 16:9 picture whatever the window's shape (the window only letterboxes
-    // it), so the quad spans that picture, a little past its edges, not the window's aspect.
-    const float corner0[2] = {-Target_Aspect - 0.001f, 1.001f};
-    const float corner1[2] = {Target_Aspect + 0.001f, -1.001f};
-    Create_Menu_Layer_Quad(out, view, mesh_key, corner0, corner1, alpha, render_slot);
 }
 
 JQZ_Ombrelite_Jul_2007::Font_Object* Menu_Manager::Get_Layer_Text_Object(s32 layer, u32 length, u32 font_index)

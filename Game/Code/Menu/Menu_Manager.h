@@ -5,7 +5,7 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
-#include "Game/Entities/Level_Sinks.h"
+#include "Menu/Menu_Layers.h"
 #include "Scenery/Screen_Quad.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -19,11 +19,8 @@ class Menu_Font_Cache;
 class Menu_Navigator;
 class Menu_Screen;
 
-/// Render slot of the menus' boxes and quads (texts draw above, in the font cache's slot).
-constexpr JQZ_ORVO::u32 Menu_Quad_Render_Slot = 7;
-
 /// The game-wide owner of what the menus show. Main thread only.
-class Menu_Manager : public Text_Layer {
+class Menu_Manager : public Menu_Layers {
 public:
     /// Screens the stack holds.
     static constexpr JQZ_ORVO::s32 Max_Screens = 16;
@@ -40,7 +37,6 @@ public:
     virtual void Update(float dt) = 0;
     /// The layer of view (6 to 10), or null.
     virtual Menu_Font_Cache* Get_Font_Cache(JQZ_ORVO::s32 view) = 0;
-    virtual JQZ_Ombrelite_Jul_2007::Level* Get_Layer_Level(JQZ_ORVO::s32 view) = 0;
     virtual JQZ_Ombrelite_Jul_2007::Particle_System* Get_Layer_Particles(JQZ_ORVO::s32 view) = 0;
     /// Text_Layer: a font object of view's cache (layer is the view).
     JQZ_Ombrelite_Jul_2007::Font_Object* Get_Layer_Text_Object(JQZ_ORVO::s32 layer, JQZ_ORVO::u32 length,
@@ -74,16 +70,3 @@ Menu_Manager* Get_Menu_Manager();
 void Create_Menu_Manager(JQZ_ORVO::Owner_Ptr<Menu_Manager>& out);
 /// Creates the manager with first_screen as its pending first push.
 void Create_Menu_Manager(JQZ_ORVO::Owner_Ptr<Menu_Manager>& out, Menu_Screen* first_screen);
-
-/// A quad of the master stream in the scene of menu view's layer; none without the stream or layer.
-void Create_Menu_Layer_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out, JQZ_ORVO::s32 view,
-                            JQZ_ORVO::u32 mesh_key, const float corner0[2], const float corner1[2], float alpha,
-                            JQZ_ORVO::u32 render_slot);
-/// The same over the whole 16:9 menu picture, whatever the window's shape.
-void Create_Menu_Layer_Full_Screen_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out,
-                                        JQZ_ORVO::s32 view, JQZ_ORVO::u32 mesh_key, float alpha,
-                                        JQZ_ORVO::u32 render_slot);
-/// The same in a given level.
-void Create_Level_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out,
-                       JQZ_Ombrelite_Jul_2007::Level* level, JQZ_ORVO::u32 mesh_key, const float corner0[2],
-                       const float corner1[2], float alpha, JQZ_ORVO::u32 render_slot);

@@ -4,8 +4,7 @@
 #include "Game/Entities/Attached_Obj.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Hud/Hud_Overlay.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Entities/Level_Sinks.h"
 #include "Scripting/Lua_Actor_Attached.h"
 #include "Scripting/Lua_Class_Binding.h"
 #include "Scripting/Lua_Error.h"
@@ -636,7 +635,7 @@ int Update_Boss_Hud(void* o, lua_State* L)
     Actor_Enemy* actor = Actor_Of(o);
     const bool show = To_Bool(L, 1);
     const lua_Integer option = luaL_optinteger(L, 2, 0);
-    if (Hud_Overlay* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+    if (Hud_Sink* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
         hud->Set_Boss_Status(show, actor->Get_Health(), actor->Get_Health_Max(), static_cast<u32>(option));
     return 0;
 }
@@ -661,7 +660,7 @@ int Give_Player_Points(void* o, lua_State* L)
     }
     Lua_Game_Services& services = Get_Lua_Game_Services();
     Player_Manager* players = services.Get_Player_Manager();
-    Arcade_Score* score = services.Get_Arcade_Score();
+    Score_Sink* score = services.Get_Arcade_Score();
     if (players == nullptr || score == nullptr)
         return 0;
     const s32 style = actor->Get_Def().enemy_type == enemy_boss ? 7 : 6;

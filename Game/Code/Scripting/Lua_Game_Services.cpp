@@ -6,6 +6,7 @@
 #include "Game/Entities/Entity_Definition_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Audio/Audio_Tracker.h"
 #include "System/Game_Context.h"
@@ -87,12 +88,12 @@ public:
         Game_Manager* game = Game_Manager::Get();
         return game != nullptr ? game->Get_Player_Manager() : nullptr;
     }
-    Hud_Overlay* Get_Hud_Overlay() override
+    Hud_Sink* Get_Hud_Overlay() override
     {
         Game_Manager* game = Game_Manager::Get();
         return game != nullptr ? game->Get_Hud_Overlay() : nullptr;
     }
-    Arcade_Score* Get_Arcade_Score() override
+    Score_Sink* Get_Arcade_Score() override
     {
         Game_Manager* game = Game_Manager::Get();
         return game != nullptr ? game->Get_Arcade_Score() : nullptr;

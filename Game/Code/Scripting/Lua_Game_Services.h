@@ -4,12 +4,12 @@
 #include "Base/Types.h"
 #include "K_Olva/Vec3.h"
 
-class Arcade_Score;
 class Entity_Manager;
 class Entity_Variables;
 class Game_Controls;
-class Hud_Overlay;
+class Hud_Sink;
 class Player_Manager;
+class Score_Sink;
 
 /// The running game's parts as the script bindings use them. Every getter may answer null (no
 /// level, no game): the bindings then do nothing and answer as for an empty level.
@@ -37,8 +37,8 @@ public:
     virtual bool Find_Deco_Node(JQZ_ORVO::u32 node_id, JQZ_ORVO::Vec3& position) = 0;
     /// The players, the HUD and the arcade scores (none unless a game runs).
     virtual Player_Manager* Get_Player_Manager() { return nullptr; }
-    virtual Hud_Overlay* Get_Hud_Overlay() { return nullptr; }
-    virtual Arcade_Score* Get_Arcade_Score() { return nullptr; }
+    virtual Hud_Sink* Get_Hud_Overlay() { return nullptr; }
+    virtual Score_Sink* Get_Arcade_Score() { return nullptr; }
     /// Whether an arcade run is played (false without a game).
     virtual bool Is_Arcade() { return false; }
     /// Asks the game for the transition to level (nothing without a game).

@@ -6,8 +6,10 @@ class Achievements;
 class Coop_Menu_State;
 class Event_Manager;
 class Flash_Manager;
+class Game_Views;
 class Local_Sample_Source;
 class Lua_Game_Services;
+class Menu_Layers;
 class Menu_Manager;
 class Network;
 class Network_Synchronizer_Manager;
@@ -16,6 +18,8 @@ class Online_Matching;
 class Online_Platform;
 class Online_Rankings;
 class Save;
+class Screen_Transition;
+class Session_Presentation;
 class Step_Frame_Listener;
 class Sub_Category_Mixer;
 class Tessery_Controls;
@@ -59,6 +63,11 @@ struct Game_Context {
     Flash_Manager* m_flash_manager = nullptr;
     View_Manager* m_view_manager = nullptr;
     Transition_Overlay* m_transition_overlay = nullptr;
+    // The same objects as the layers below see them (each registers both), and the maker of a game's HUD.
+    Menu_Layers* m_menu_layers = nullptr;
+    Game_Views* m_game_views = nullptr;
+    Screen_Transition* m_screen_transition = nullptr;
+    Session_Presentation* m_session_presentation = nullptr;
 
     // Scripting.
     Lua_Game_Services* m_lua_game_services = nullptr;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Game/Entities/Level_Sinks.h"
+#include "Game/Session_Presentation.h"
 #include "Views/Shader_Effect_Configs.h"
 #include "Views/Timed_Shader_Effects.h"
 
@@ -109,8 +109,10 @@ bool Is_Initialized();
 } // namespace Shader_Effect_Control
 
 /// The control as the gameplay's screen effects.
-class Shader_Screen_Effects final : public Screen_Effects {
+class Shader_Screen_Effects final : public Session_Screen_Effects {
 public:
+    void Reset_All() override { Shader_Effect_Control::Reset_All(); }
+    void Set_Level_Bloom(JQZ_ORVO::u32 bloom_id) override { Shader_Effect_Control::Set_Level_Bloom(bloom_id); }
     void Start_Effect(JQZ_ORVO::u32 effect_id) override { Shader_Effect_Control::Start_Effect(effect_id); }
     void Set_Player_Flow(JQZ_ORVO::s32 player, bool also_shared, JQZ_ORVO::s32 flow) override
     {

@@ -145,6 +145,7 @@ public:
 View_Manager::View_Manager() : m_context(&Current_Game_Context())
 {
     m_context->m_view_manager = this;
+    m_context->m_game_views = this;
     for (u32 layer = 0; layer < 3; ++layer)
         m_flash_layers[layer] = new Flash_Layer_Callback(s32(layer));
     for (u32 i = 0; i < Slot_Count; ++i) {
@@ -214,6 +215,8 @@ View_Manager::~View_Manager()
         slot.m_view.Reset();
     if (m_context->m_view_manager == this)
         m_context->m_view_manager = nullptr;
+    if (m_context->m_game_views == this)
+        m_context->m_game_views = nullptr;
 }
 
 void View_Manager::Set_View_Camera(u32 view, u32 provider_id)

@@ -5,6 +5,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Display/Display_Control.h"
+#include "Game/Session_Presentation.h"
 
 namespace JQZ_ORVO {
 class Binding_Handle;
@@ -32,10 +33,10 @@ struct Game_Context;
 /// high-quality picture; with a render device they are made at construction (the effects once the
 /// boot data is there), those of the picture's size at the display's picture size. Without a device
 /// there are no targets or effects, and the sequences bind nothing.
-class View_Manager : public JQZ_Ombrelite_Jul_2007::Display_Resize_Listener {
+class View_Manager : public JQZ_Ombrelite_Jul_2007::Display_Resize_Listener, public Game_Views {
 public:
     View_Manager();
-    virtual ~View_Manager();
+    ~View_Manager() override;
     View_Manager(const View_Manager&) = delete;
     View_Manager& operator=(const View_Manager&) = delete;
 
@@ -50,22 +51,22 @@ public:
     /// Per rendered frame: the menu levels' late parts.
     virtual void Update_Menu_Levels_Post(float dt);
     /// Per gameplay step unless a popup holds the game.
-    virtual void Update_Game_Levels(float dt);
+    void Update_Game_Levels(float dt) override;
     /// Per rendered frame during unpaused gameplay.
-    virtual void Update_Game_Levels_Post(float dt);
+    void Update_Game_Levels_Post(float dt) override;
 
     /// Slot view shows through the camera provider registered under provider_id.
-    virtual void Set_View_Camera(JQZ_ORVO::u32 view, JQZ_ORVO::u32 provider_id);
+    void Set_View_Camera(JQZ_ORVO::u32 view, JQZ_ORVO::u32 provider_id) override;
     /// Slot view shows the scene of the level registered under level_id; clear_depth clears depth first.
-    virtual void Set_View_Level(JQZ_ORVO::u32 view, JQZ_ORVO::u32 level_id, bool gameplay, bool clear_depth);
+    void Set_View_Level(JQZ_ORVO::u32 view, JQZ_ORVO::u32 level_id, bool gameplay, bool clear_depth) override;
     /// The front view shows the colour-key level level_id; depth is the fog window's length.
-    virtual void Set_Front_View_Scene(JQZ_ORVO::u32 level_id, float depth);
+    void Set_Front_View_Scene(JQZ_ORVO::u32 level_id, float depth) override;
     /// Stores the mode (0 menus without updates, 1 game, 2 menus) and installs its render sequence.
-    virtual void Set_View_Mode(JQZ_ORVO::s32 mode);
+    void Set_View_Mode(JQZ_ORVO::s32 mode) override;
     /// Builds the current mode's sequence again.
     void Refresh_View_Mode() { Set_View_Mode(m_view_mode); }
     /// The batched meshes of the game's views.
-    JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const;
+    JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const override;
 
     /// Makes (or makes again) the targets of the picture's size: both depth buffers and four colour
     /// targets at width x height, the two light-shaft targets at half that.

@@ -2,7 +2,7 @@
 #include "Flash/Movies/Hud_Movie.h"
 
 #include "Core/MiniMD5.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Scenery/Screen_Quad.h"
 
 #include <algorithm>
@@ -117,8 +117,7 @@ void Hud_Movie::Make_Quads()
 {
     if (m_quads_made)
         return;
-    const Menu_Manager* menus = Get_Menu_Manager();
-    if (!menus)
+    if (!Get_Menu_Layers())
         return;
     const JQZ_ORVO::u32 back = Generate_MiniMD5("MENU_BG_LIST");
     const JQZ_ORVO::u32 keys[2] = {Generate_MiniMD5("HUD_HEALTH"), Generate_MiniMD5("HUD_FLOW")};

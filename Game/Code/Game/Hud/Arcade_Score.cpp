@@ -6,7 +6,7 @@
 #include "Game/Hud/Hud_Text.h"
 #include "Game/Level_Manager.h"
 #include "K_Olva/Vec3.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Menu/Text_Color.h"
 #include "Render/Font_Object.h"
 #include "Scenery/Screen_Quad.h"
@@ -234,7 +234,7 @@ void Arcade_Score::Write_Nodes()
                      std::any_of(std::begin(m_popup_text), std::end(m_popup_text),
                                  [](const Shown_Text& t) { return t.visible; });
     if (!m_nodes) {
-        if (!any || !Get_Menu_Manager())
+        if (!any || !Get_Menu_Layers())
             return;
         // Made once the score is first drawn: story games never need them.
         m_nodes.Reset(new Nodes);

@@ -2,7 +2,7 @@
 #include "Game/Hud/Hud_Counter.h"
 
 #include "Game/Hud/Hud_Text.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Menu/Text_Color.h"
 #include "Render/Font_Object.h"
 #include "Scenery/Screen_Quad.h"

@@ -10,7 +10,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Menu/Text_Color.h"
 #include "Render/Font_Object.h"
 #include "Scenery/Screen_Quad.h"

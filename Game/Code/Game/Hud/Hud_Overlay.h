@@ -4,7 +4,7 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
-#include "Game/Entities/Level_Sinks.h"
+#include "Game/Session_Presentation.h"
 #include "Scripting/Menu_Layout.h"
 
 #include <string>
@@ -19,10 +19,8 @@ class Screen_Quad;
 }
 
 /// The operations of the HUD that the game calls.
-class Hud_Overlay : public Hud_Sink {
+class Hud_Overlay : public Session_Hud {
 public:
-    /// Tips the game shows.
-    enum Tip : JQZ_ORVO::u32 { tip_savepoint_hit = 25, tip_checkpoint = 26, tip_shown_three_times = 44, tip_never = 70 };
     static constexpr int Max_Tips = 8;
     static constexpr JQZ_ORVO::s32 Tip_Audio_Event = 102;
     /// The tip box's texture id.
@@ -39,10 +37,10 @@ public:
     void Set_Visible(bool visible) override;
     bool Is_Visible() const { return m_visible; }
     /// The level starts again: the movie resets and every status is sent anew.
-    virtual void Level_Reset();
+    void Level_Reset() override;
     /// Once per frame of play: status to the movie, then the tip queue.
-    virtual void Update(float dt, bool hidden);
-    virtual void Clear_Tips();
+    void Update(float dt, bool hidden) override;
+    void Clear_Tips() override;
     /// Shows a HUD tip (player 0xFF: the local player): tip 70 never, tip 44 at most three times.
     void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) override;
     /// Queues a text; a text already queued, or a ninth, is dropped.
@@ -53,7 +51,7 @@ public:
     void Set_Boss_Status(bool active, float health, float health_max, JQZ_ORVO::u32 name_text_id) override;
     bool Is_Coop() const { return m_coop; }
     /// The level whose players the HUD shows (null: none).
-    void Set_Level(const Level_Services* level) { m_level = level; }
+    void Set_Level(const Level_Services* level) override { m_level = level; }
 
     int Get_Tip_Count() const { return m_tip_count; }
     const std::string& Get_Tip(int i) const { return m_tips[i]; }

@@ -4,7 +4,7 @@
 #include "Engine/Level.h"
 #include "K_Olva/Mtx44.h"
 #include "Menu/Menu_Font_Cache.h"
-#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Layers.h"
 #include "Render/Font_Record.h"
 #include "Scripting/Menu_Layout.h"
 #include "System/Game_Resources.h"
@@ -18,8 +18,8 @@ namespace {
 
 Level* Hud_Level()
 {
-    Menu_Manager* menus = Get_Menu_Manager();
-    return menus ? menus->Get_Layer_Level(View) : nullptr;
+    Menu_Layers* layers = Get_Menu_Layers();
+    return layers ? layers->Get_Layer_Level(View) : nullptr;
 }
 
 // g++ 12 takes the set's release through its second base for a free of a non-heap pointer.

@@ -27,6 +27,7 @@
 #include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "System/Command_Line_Options.h"
+#include "System/Game_Context.h"
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"
 #include "Util/Task_Sequence.h"
@@ -826,4 +827,96 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->Get_Flags() & Checkpoint_Def::flag_activated, 0u);
     EXPECT_NEAR(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x, 20.0f, 0.01f);
+}
+
+namespace {
+
+// A presentation whose HUD and effects write what the game asks of them to one list.
+class Recording_Presentation final : public Session_Presentation {
+public:
+    class Hud final : public Session_Hud {
+    public:
+        explicit Hud(std::vector<std::string>& calls) : m_calls(calls) {}
+        void Set_Visible(bool visible) override { m_calls.push_back(visible ? "hud shown" : "hud hidden"); }
+        void Show_Tip(u32 tip, u32) override { m_calls.push_back("tip " + std::to_string(tip)); }
+        void Queue_Tip(const char*) override {}
+        void Queue_Tip_Text_Id(u32) override {}
+        void Set_Boss_Status(bool active, float, float, u32) override
+        {
+            m_calls.push_back(active ? "boss bar" : "no boss bar");
+        }
+        void Set_Level(const Level_Services* level) override { m_level = level; }
+        void Level_Reset() override { m_calls.push_back("hud level reset"); }
+        void Update(float, bool) override { ++m_updates; }
+        void Clear_Tips() override { m_calls.push_back("tips cleared"); }
+        const Level_Services* m_level = nullptr;
+        int m_updates = 0;
+
+    private:
+        std::vector<std::string>& m_calls;
+    };
+    class Effects final : public Session_Screen_Effects {
+    public:
+        explicit Effects(std::vector<std::string>& calls) : m_calls(calls) {}
+        void Start_Effect(u32 effect) override { m_calls.push_back("effect " + std::to_string(effect)); }
+        void Set_Player_Flow(s32, bool, s32) override {}
+        void Set_Radial_Center(const float[2]) override {}
+        void Reset_All() override { m_calls.push_back("effects reset"); }
+        void Set_Level_Bloom(u32 bloom) override { m_calls.push_back("bloom " + std::to_string(bloom)); }
+
+    private:
+        std::vector<std::string>& m_calls;
+    };
+
+    void Create_Hud(Owner_Ptr<Session_Hud>& out, bool coop) override
+    {
+        m_calls.push_back(coop ? "hud for two" : "hud for one");
+        out.Reset(m_hud = new Hud(m_calls));
+    }
+    void Create_Screen_Effects(Owner_Ptr<Session_Screen_Effects>& out) override
+    {
+        out.Reset(m_effects = new Effects(m_calls));
+    }
+
+    std::vector<std::string> m_calls;
+    Hud* m_hud = nullptr;
+    Effects* m_effects = nullptr;
+};
+
+} // namespace
+
+// The game shows what the context's presentation makes: its HUD follows the level's services and
+// plays along, and every level built resets the effects before setting its bloom; the level torn
+// down resets the HUD's tips, boss bar and the effects.
+TEST_F(Game_Manager_Test, The_Hud_And_Effects_Come_From_The_Contexts_Presentation)
+{
+    Open_Streams();
+    Recording_Presentation presentation;
+    Game_Context_Entry<Session_Presentation> entry(&Game_Context::m_session_presentation, &presentation);
+    const u32 first = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.test_first");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, first, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_NE(presentation.m_hud, nullptr);
+    ASSERT_NE(presentation.m_effects, nullptr);
+    EXPECT_EQ(m_game->Get_Hud_Overlay(), presentation.m_hud);
+    EXPECT_EQ(m_game->Get_Screen_Effects(), presentation.m_effects);
+    EXPECT_EQ(presentation.m_hud->m_level, &m_game->Get_Level_Services());
+    EXPECT_EQ(presentation.m_calls, std::vector<std::string>{"hud for one"});
+
+    presentation.m_calls.clear();
+    ASSERT_TRUE(Run_Until_Gameplay());
+    EXPECT_EQ(m_game->Get_Level_Services().hud, presentation.m_hud);
+    EXPECT_EQ(m_game->Get_Level_Services().effects, presentation.m_effects);
+    const u32 bloom = m_game->Get_World_Topology()->Get_Level_Extra_Id(first);
+    const std::vector<std::string> built{"effects reset", "bloom " + std::to_string(bloom), "hud level reset"};
+    ASSERT_GE(presentation.m_calls.size(), built.size());
+    EXPECT_EQ(std::vector<std::string>(presentation.m_calls.end() - 3, presentation.m_calls.end()), built);
+    const int updates = presentation.m_hud->m_updates;
+    for (int i = 0; i < 10; ++i)
+        Run_Step();
+    EXPECT_GT(presentation.m_hud->m_updates, updates) << "the HUD runs while the level plays";
+
+    presentation.m_calls.clear();
+    std::vector<std::string>& calls = presentation.m_calls;
+    m_game.Reset();
+    EXPECT_EQ(calls, (std::vector<std::string>{"effects reset", "no boss bar", "tips cleared"}));
 }

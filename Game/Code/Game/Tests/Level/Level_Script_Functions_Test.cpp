@@ -13,7 +13,7 @@
 #include "Game/Tutorial_Popups.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Audio/Sub_Category_Mixer.h"
-#include "Views/Render_Slot_Config.h"
+#include "System/Render_Slot_Config.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -220,6 +220,15 @@ struct Recording_Hud : Hud_Overlay {
     std::vector<std::string> m_calls;
 };
 
+struct Recording_Effects final : Session_Screen_Effects {
+    void Start_Effect(u32 effect) override { m_calls.push_back("effect " + std::to_string(effect)); }
+    void Set_Player_Flow(s32, bool, s32) override {}
+    void Set_Radial_Center(const float[2]) override {}
+    void Reset_All() override {}
+    void Set_Level_Bloom(u32) override {}
+    std::vector<std::string> m_calls;
+};
+
 struct Recording_Popups : Tutorial_Popups {
     Recording_Popups() : Tutorial_Popups(nullptr, true) {}
     void Show(s32 id, s32 player) override { m_calls.push_back("popup " + std::to_string(id) + " " + std::to_string(player)); }
@@ -252,6 +261,7 @@ public:
     explicit Script_Test_Game(bool coop) : Game_Manager(Session(coop), false)
     {
         m_hud.Reset(m_recording_hud = new Recording_Hud);
+        m_screen_effects.Reset(m_effects = new Recording_Effects);
         m_tutorial_popups.Reset(m_popups = new Recording_Popups);
         m_particle_manager.Reset(m_particles = new Recording_Particles);
         m_player_manager.Reset(m_players = new Player_Manager);
@@ -271,6 +281,7 @@ public:
     Ingame_Camera& Camera(u32 i) { return *m_cameras[i]; }
 
     Recording_Hud* m_recording_hud = nullptr;
+    Recording_Effects* m_effects = nullptr;
     Recording_Popups* m_popups = nullptr;
     Recording_Particles* m_particles = nullptr;
     Player_Manager* m_players = nullptr;
@@ -577,7 +588,7 @@ TEST_F(Level_Script_Game_Test, Cameras_Go_To_The_Players_And_Report_The_Local_On
     }
 }
 
-// Tracks and music go to the mixer; the cutscene functions to the game with their defaults; tips
+// Tracks and music go to the mixer, effects to the game's screen effects; the cutscene functions to the game with their defaults; tips
 // to the HUD for the local player; tutorials 0 to 33 to the popups for everybody.
 TEST_F(Level_Script_Game_Test, Audio_Cutscenes_Tips_And_Tutorials_Reach_Their_Services)
 {
@@ -590,6 +601,8 @@ TEST_F(Level_Script_Game_Test, Audio_Cutscenes_Tips_And_Tutorials_Reach_Their_Se
                    "CONTROL_start_effect(generate_minimd5('flash')) return 'ok'"),
               "ok");
     EXPECT_EQ(mixer.m_calls, (std::vector<std::string>{"track " + a, "music " + m}));
+    const std::string flash = std::to_string(JQZ_Core_Dec_2005::Generate_MiniMD5("flash"));
+    EXPECT_EQ(m_game->m_effects->m_calls, std::vector<std::string>{"effect " + flash}) << "effects go to the game's";
 
     const std::string id = "generate_minimd5('intro')";
     EXPECT_EQ(Eval("ENGINE_cutscene_init(" + id + ") ENGINE_cutscene_init(" + id + ", false, true) ENGINE_cutscene_init(" +

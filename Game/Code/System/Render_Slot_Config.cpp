@@ -1,5 +1,5 @@
 // Render_Slot_Config: the slot names in slot order.
-#include "Views/Render_Slot_Config.h"
+#include "System/Render_Slot_Config.h"
 
 #include <cstring>
 
