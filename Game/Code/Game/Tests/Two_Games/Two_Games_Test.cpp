@@ -5,6 +5,7 @@
 #include "Loopback_Network.h"
 
 #include "Core/MiniMD5.h"
+#include "Core/Poll_Until.h"
 #include "Engine/Window_Settings.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Entity_Manager.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -250,13 +252,21 @@ protected:
         m_client.Run_Frame();
     }
 
-    // Both games into gameplay; the time the data takes to arrive is the machine's, not the game's.
+    // Both games into gameplay. The time the data takes to arrive from the loader threads is the
+    // machine's, not the game's (an emulated one is slow), so the guard only catches a hang.
     bool Both_In_Gameplay()
     {
-        return Step_Until([&] {
-            return (m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay()) ||
-                   m_host.m_game->Get_Error_Text_Id() >= 0 || m_client.m_game->Get_Error_Text_Id() >= 0;
-        }) && m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay();
+        const bool ended = Testing::Poll_Until(
+            [&] {
+                m_container->Update();
+                m_scripting->Update();
+                m_resources->Update_All(Step);
+                Step_More();
+                return (m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay()) ||
+                       m_host.m_game->Get_Error_Text_Id() >= 0 || m_client.m_game->Get_Error_Text_Id() >= 0;
+            },
+            std::chrono::minutes(5));
+        return ended && m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay();
     }
 
     // Frames of both machines until each has taken steps gameplay steps (false: a guard of frames
