@@ -60,8 +60,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Game_Manager* g_game_manager = nullptr;
-
 // Music modes of the mixer that the game sets.
 constexpr s32 Music_Mode_Game = 4;
 constexpr s32 Music_Mode_Menu = 2;
@@ -109,20 +107,19 @@ void Copy_Save(Save_Game_Data& from, Save_Game_Data& to)
 
 void Current_Save_Source(Ref_Ptr<Save_Game_Data>& out)
 {
-    if (g_game_manager != nullptr)
-        g_game_manager->Get_Save_Game(out);
+    if (Game_Manager* game = Game_Manager::Get())
+        game->Get_Save_Game(out);
     else
         out = Ref_Ptr<Save_Game_Data>();
 }
 
 } // namespace
 
-Game_Manager* Game_Manager::Get() { return g_game_manager; }
+Game_Manager* Game_Manager::Get() { return Current_Game_Context().m_game_manager; }
 
 Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_session_spawn)
     : Network_Synchronizer_Owner(0), m_use_session_spawn(use_session_spawn)
 {
-    g_game_manager = this;
     m_fader.Reset(new Audio_Category_Fader);
     Create_Audio_Tracker(m_audio_tracker);
     JQZ_LOG("Game_Manager: Constructor");
@@ -215,8 +212,6 @@ Game_Manager::~Game_Manager()
     if (Master_Stream_Container* streams = Master_Stream_Container::Instance())
         streams->Garbage_Collect();
     Set_Current_Save_Game_Source(nullptr);
-    if (g_game_manager == this)
-        g_game_manager = nullptr;
 }
 
 bool Game_Manager::Is_Coop_Game() const { return m_save_game->Is_Coop(); }

@@ -17,6 +17,7 @@
 #include "Game/Viewport_Checker.h"
 #include "Network/Network_Error.h"
 #include "Network/Network_Synchronizer.h"
+#include "System/Game_Context.h"
 #include "System/Save_Game_Data.h"
 
 class Arcade_Score;
@@ -279,6 +280,9 @@ private:
     bool m_presence_pending = false;
     bool m_arcade_chapter_started = false;
     bool m_save_in_progress = false;
+    /// Last, so the game is "the" game of its context from the first line of the constructor's
+    /// body to the last line of the destructor's.
+    Game_Context_Entry<Game_Manager> m_context_entry{&Game_Context::m_game_manager, this};
 };
 
 /// The network error for the in-game screens: online matching's own, else in an online co-op game

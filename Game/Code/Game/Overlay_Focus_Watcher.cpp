@@ -6,21 +6,14 @@
 
 #include <SDL.h>
 
-namespace {
-Overlay_Focus_Watcher* g_watcher = nullptr;
-} // namespace
-
 Overlay_Focus_Watcher::Overlay_Focus_Watcher()
 {
-    g_watcher = this;
     m_overlay_callback.Register(this, &Overlay_Focus_Watcher::On_Overlay_Activated);
 }
 
 Overlay_Focus_Watcher::~Overlay_Focus_Watcher()
 {
     m_overlay_callback.Unregister();
-    if (g_watcher == this)
-        g_watcher = nullptr;
 }
 
 void Overlay_Focus_Watcher::On_Overlay_Activated(GameOverlayActivated_t* info)
@@ -41,7 +34,7 @@ void Overlay_Focus_Watcher::Update()
 
 void Overlay_Focus_Watcher::Apply_Cursor() const { vzn::Show_Cursor(Is_System_UI_On()); }
 
-Overlay_Focus_Watcher* Get_Overlay_Focus_Watcher() { return g_watcher; }
+Overlay_Focus_Watcher* Get_Overlay_Focus_Watcher() { return Current_Game_Context().m_overlay_focus_watcher; }
 
 void Create_Overlay_Focus_Watcher(JQZ_ORVO::Owner_Ptr<Overlay_Focus_Watcher>& out)
 {

@@ -18,9 +18,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// Appended cache entries, spacing the round-trip probes (shared by every buffer).
-u32 g_cache_appends = 0;
-
 // The most frames the peer can add with one packet (six samples of two frames).
 constexpr u32 Max_New_Frames = 2 * Player_Input_Packet::max_packet_count;
 // The longest run of changes kept for later samples.
@@ -266,9 +263,11 @@ void Controller_Buffer::Append_To_Cache()
 {
     const Ring& own = m_rings[m_this_player_id];
     m_packet.m_frame_n = own.Back().m_frame;
-    ++g_cache_appends;
-    if (m_probe_frame == 0 && g_cache_appends >= 30) {
-        g_cache_appends = 0;
+    // The count goes on over the game's buffers (a level's buffer replaces the last one's).
+    u32& appends = Current_Game_Context().m_input_cache_appends;
+    ++appends;
+    if (m_probe_frame == 0 && appends >= 30) {
+        appends = 0;
         m_probe_frame = own.Back().m_frame;
     }
     if (m_controller_data_cache_count >= ring_size) {

@@ -6,7 +6,7 @@
 namespace {
 
 // Constant-initialised, so the accessors work during static initialisation and after main
-// returns; the context holds only pointers, so nothing runs at exit either.
+// returns; the context holds only pointers and counters, so nothing runs at exit either.
 constinit Game_Context g_default_context{};
 constinit Game_Context* g_current_context = &g_default_context;
 

@@ -3,9 +3,19 @@
 
 // Forward declarations only: every layer reads the context, so it must sit below them all.
 class Achievements;
+class Barrage_Def_Manager;
+class Bullet_Manager;
+class Collision_Manager;
 class Coop_Menu_State;
+class Decoration_Manager;
+class Decoration_Resources;
+class Entity_Def_Manager;
+class Entity_Factory;
+class Entity_Manager;
+class Entity_View_Source;
 class Event_Manager;
 class Flash_Manager;
+class Game_Manager;
 class Game_Views;
 class Local_Sample_Source;
 class Lua_Game_Services;
@@ -17,6 +27,8 @@ class Online_Context;
 class Online_Matching;
 class Online_Platform;
 class Online_Rankings;
+class Overlay_Focus_Watcher;
+class Protoscene_Source;
 class Save;
 class Screen_Transition;
 class Session_Presentation;
@@ -48,6 +60,9 @@ struct Game_Context {
     /// The online layer's user of this game; a scope makes it current together with this
     /// context (left alone when null).
     Online_Context* m_online_context = nullptr;
+    /// Entries appended to the send caches of the game's co-op input buffers, which space their
+    /// round-trip probes.
+    unsigned m_input_cache_appends = 0;
 
     // Co-op menus.
     Coop_Menu_State* m_coop_menu_state = nullptr;
@@ -63,6 +78,7 @@ struct Game_Context {
     Flash_Manager* m_flash_manager = nullptr;
     View_Manager* m_view_manager = nullptr;
     Transition_Overlay* m_transition_overlay = nullptr;
+    Overlay_Focus_Watcher* m_overlay_focus_watcher = nullptr;
     // The same objects as the layers below see them (each registers both), and the maker of a game's HUD.
     Menu_Layers* m_menu_layers = nullptr;
     Game_Views* m_game_views = nullptr;
@@ -72,7 +88,21 @@ struct Game_Context {
     // Scripting.
     Lua_Game_Services* m_lua_game_services = nullptr;
 
-    // The running game's level parts (filled by the game manager)
+    // The running game's level parts: each registers itself when made (the level manager lends
+    // its scene sources), so two games in one process never see each other's.
+    Game_Manager* m_game_manager = nullptr;
+    /// The entity definitions (the factory) and the barrage definitions of the running game.
+    Entity_Def_Manager* m_entity_defs = nullptr;
+    Entity_Factory* m_entity_factory = nullptr;
+    Barrage_Def_Manager* m_barrage_defs = nullptr;
+    Entity_Manager* m_entity_manager = nullptr;
+    Bullet_Manager* m_bullet_manager = nullptr;
+    Collision_Manager* m_collision_manager = nullptr;
+    Decoration_Manager* m_decoration_manager = nullptr;
+    /// What the loaded level lends its entities: scene sources, decoration resources, the view test.
+    Protoscene_Source* m_protoscene_source = nullptr;
+    Decoration_Resources* m_decoration_resources = nullptr;
+    Entity_View_Source* m_entity_view_source = nullptr;
 };
 
 /// The current context: the one a scope made current, else the process's default context
@@ -116,6 +146,15 @@ public:
     }
     Game_Context_Entry(const Game_Context_Entry&) = delete;
     Game_Context_Entry& operator=(const Game_Context_Entry&) = delete;
+
+    /// Leaves the context now, for an object that must no longer be found while it goes (the
+    /// destructor then changes nothing).
+    void Leave()
+    {
+        if (m_context->*m_member == m_object)
+            m_context->*m_member = nullptr;
+        m_object = nullptr;
+    }
 
     /// The context the object registered in.
     Game_Context& Context() const { return *m_context; }

@@ -10,6 +10,8 @@ namespace {
 constexpr float Wobble_Rate = 0.1f;
 constexpr float Min_Direction_Sq = 1.4210855e-14f;
 
+// One set for the process: the offsets move only the drawn view, never a game's step, so games side
+// by side in one process may share them.
 Camera_Offset_State g_camera_offsets;
 
 } // namespace

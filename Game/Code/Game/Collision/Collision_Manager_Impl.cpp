@@ -21,8 +21,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Collision_Manager* g_collision_manager = nullptr;
-
 constexpr u32 Crowded_Pass = 256;
 constexpr float Point_Margin = 0.1f;
 
@@ -101,8 +99,6 @@ Collision_Manager_Impl::~Collision_Manager_Impl()
         walker->m_manager = nullptr;
     }
     m_world.reset();
-    if (g_collision_manager == this)
-        g_collision_manager = nullptr;
 }
 
 namespace {
@@ -445,11 +441,12 @@ void Collision_Manager_Impl::Query_Box(Cast_Helper& caster, const AA_Box_2D& box
 
 void Create_Collision_Manager(Owner_Ptr<Collision_Manager>& out)
 {
-    out = Owner_Ptr<Collision_Manager>(new Collision_Manager_Impl);
-    g_collision_manager = out.Get();
+    auto* manager = new Collision_Manager_Impl;
+    manager->m_context_entry = std::make_unique<Game_Context_Entry<Collision_Manager>>(&Game_Context::m_collision_manager, manager);
+    out = Owner_Ptr<Collision_Manager>(manager);
 }
 
 Collision_Manager* Get_Collision_Manager()
 {
-    return g_collision_manager;
+    return Current_Game_Context().m_collision_manager;
 }

@@ -3,12 +3,12 @@
 
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Level_Services.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
-#include "Network/Network.h"
 #include "Scripting/Lua_Error.h"
 
 #include "lauxlib.h"
@@ -244,8 +244,8 @@ void Actor_State_Handler::Update(float dt)
             return;
     }
     Actor_Change_State_Event payload{};
-    const Network* network = Get_Network();
-    payload.m_from_client = network != nullptr && !network->Is_Host() ? 1u : 0u;
+    const Level_Services* level = m_actor->Get_Level();
+    payload.m_from_client = level != nullptr && level->Is_Client() ? 1u : 0u;
     payload.m_obj_id = m_actor->Get_Obj_Id();
     payload.m_state_id = m_next_state;
     payload.m_x = m_actor->Get_Position().x;

@@ -40,15 +40,10 @@ Decoration_Def::Decoration_Def() : spawn_transform(Mtx44::Identity())
     Info::Add("reaction_particle_direction", Member_Type_Int, &Decoration_Def::reaction_particle_direction);
 }
 
-namespace {
-Decoration_Manager* g_current = nullptr;
-} // namespace
-
-Decoration_Manager* Get_Decoration_Manager() { return g_current; }
+Decoration_Manager* Get_Decoration_Manager() { return Current_Game_Context().m_decoration_manager; }
 
 Decoration_Manager::Decoration_Manager()
 {
-    g_current = this;
     for (Decoration*& decoration : m_decorations)
         decoration = nullptr;
     for (Map_Entry*& bucket : m_buckets)
@@ -57,8 +52,7 @@ Decoration_Manager::Decoration_Manager()
 
 Decoration_Manager::~Decoration_Manager()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    m_context_entry.Leave();
     for (Map_Entry*& bucket : m_buckets)
         while (bucket != nullptr) {
             Map_Entry* next = bucket->next;

@@ -6,6 +6,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec3.h"
+#include "System/Game_Context.h"
 
 class Decoration;
 class Decoration_Particles;
@@ -116,6 +117,8 @@ public:
     /// The decoration of id, or null.
     Decoration* Find(JQZ_ORVO::u32 id) const;
     JQZ_ORVO::u32 Get_Count() const { return m_count; }
+    /// A fresh id for a decoration a scene spawns as its child (above the ids of the scene data).
+    JQZ_ORVO::u32 Next_Child_Id() { return ++m_child_id; }
     /// The particle operations the decorations spawned from now on use (null: none; not owned).
     void Set_Particles(Decoration_Particles* particles) { m_particles = particles; }
     Decoration_Particles* Get_Particles() const { return m_particles; }
@@ -136,6 +139,9 @@ private:
     JQZ_ORVO::u32 m_count = 0;
     Decoration_Particles* m_particles = nullptr;
     Map_Entry* m_buckets[bucket_count];
+    JQZ_ORVO::u32 m_child_id = 0x7F000000u;
+    /// The current game's decoration manager from the constructor's body until its destructor starts.
+    Game_Context_Entry<Decoration_Manager> m_context_entry{&Game_Context::m_decoration_manager, this};
 };
 
 /// The manager of the current level (the one made last and not yet deleted), or null.

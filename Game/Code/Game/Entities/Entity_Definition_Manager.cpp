@@ -161,17 +161,14 @@ Owner_Ptr<Entity_Def_Manager> Entity_Def_Manager::Create(const Entity_Kinds& kin
     return Owner_Ptr<Entity_Def_Manager>(new Entity_Def_Manager(kinds));
 }
 
+Entity_Def_Manager* Entity_Def_Manager::Instance() { return Current_Game_Context().m_entity_defs; }
+
 Entity_Def_Manager::Entity_Def_Manager(const Entity_Kinds& kinds)
     : m_kinds(kinds), m_script(this), m_hit_reactions(new Hit_Reaction_Table())
 {
-    Set_Entity_Factory(this);
 }
 
-Entity_Def_Manager::~Entity_Def_Manager()
-{
-    if (Get_Entity_Factory() == this)
-        Set_Entity_Factory(nullptr);
-}
+Entity_Def_Manager::~Entity_Def_Manager() = default;
 
 void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State* state)
 {

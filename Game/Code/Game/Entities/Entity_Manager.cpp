@@ -15,9 +15,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Entity_Factory* g_entity_factory = nullptr;
-Entity_Manager* g_entity_manager = nullptr;
-
 // Shader effect that warns of the coming timed flow swap, and the sound of the swap.
 constexpr u32 Swap_Warning_Effect_Id = 0xD7F2A72Du;
 constexpr s32 Swap_Audio_Event = 70;
@@ -42,17 +39,17 @@ AA_Box_2D Union(const AA_Box_2D& a, const AA_Box_2D& b)
 
 void Set_Entity_Factory(Entity_Factory* factory)
 {
-    g_entity_factory = factory;
+    Current_Game_Context().m_entity_factory = factory;
 }
 
 Entity_Factory* Get_Entity_Factory()
 {
-    return g_entity_factory;
+    return Current_Game_Context().m_entity_factory;
 }
 
 Entity_Manager* Get_Entity_Manager()
 {
-    return g_entity_manager;
+    return Current_Game_Context().m_entity_manager;
 }
 
 namespace {
@@ -78,7 +75,6 @@ bool Fixed_Seed(u32& seed)
 Entity_Manager::Entity_Manager(Level_Services& level, Entity_Factory* factory)
     : m_level(level), m_factory(factory), m_random(0)
 {
-    g_entity_manager = this;
     m_level.entities = this;
     m_level.random = &m_random;
     // Each level counts its own pickups.
@@ -95,8 +91,6 @@ Entity_Manager::~Entity_Manager()
         m_entities[i] = nullptr;
     }
     delete[] m_viewport_check;
-    if (g_entity_manager == this)
-        g_entity_manager = nullptr;
     if (m_level.entities == this) {
         m_level.entities = nullptr;
         m_level.random = nullptr;
@@ -126,7 +120,7 @@ Entity_Base* Entity_Manager::Create_Entity(u32 def_id, const Vec2& position, flo
         JQZ_LOG_ERROR("Entity_Manager: all %u entity slots are taken, entity 0x%08X not created", max_entities, def_id);
         return nullptr;
     }
-    Entity_Factory* factory = m_factory != nullptr ? m_factory : g_entity_factory;
+    Entity_Factory* factory = m_factory != nullptr ? m_factory : Get_Entity_Factory();
     if (factory == nullptr) {
         JQZ_LOG_ERROR("Entity_Manager: no entity definitions to create entity 0x%08X", def_id);
         return nullptr;

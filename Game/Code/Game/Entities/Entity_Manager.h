@@ -5,6 +5,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Entity_Events.h"
 #include "K_Olva/Vec2.h"
+#include "System/Game_Context.h"
 #include "Util/Fast_Random.h"
 
 class Entity_Base;
@@ -21,7 +22,7 @@ public:
                                        float rotation) = 0;
 };
 
-/// Installs the factory that managers built without one use (null: none).
+/// Installs the factory that managers built without one use in the current game (null: none).
 void Set_Entity_Factory(Entity_Factory* factory);
 /// The installed factory, or null.
 Entity_Factory* Get_Entity_Factory();
@@ -155,6 +156,8 @@ private:
     JQZ_ORVO::u32 m_collidable_count = 0;
     Entity_Base* m_onscreen_enemies[max_entities] = {};
     JQZ_ORVO::u32 m_onscreen_enemy_count = 0;
+    /// Last: the manager of its game's context while its constructor and destructor bodies run.
+    Game_Context_Entry<Entity_Manager> m_context_entry{&Game_Context::m_entity_manager, this};
 };
 
 /// The level's entity manager (the last one built that still lives), or null.

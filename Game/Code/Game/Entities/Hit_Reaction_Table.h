@@ -39,5 +39,6 @@ struct Upgrade_Params {
     }
 };
 
-/// The one set of upgrade values.
+/// The one set of upgrade values, filled by the entity definition script of the one data file: every
+/// game in the process loads the same values, so they stay process-wide.
 extern Upgrade_Params g_upgrade_params;

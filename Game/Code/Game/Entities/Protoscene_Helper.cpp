@@ -8,6 +8,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Entity_Base.h"
 #include "Game/Entities/Entity_Manager.h"
+#include "System/Game_Context.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,8 +17,6 @@ using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
-
-Protoscene_Source* g_protoscene_source = nullptr;
 
 /// The node attribute "item_name": it names a definition or a tag.
 u32 Item_Name_Attribute()
@@ -74,12 +73,12 @@ DG_Transform* Node_Transform(const DG_Collection& node)
 
 void Set_Protoscene_Source(Protoscene_Source* source)
 {
-    g_protoscene_source = source;
+    Current_Game_Context().m_protoscene_source = source;
 }
 
 Protoscene_Source* Get_Protoscene_Source()
 {
-    return g_protoscene_source;
+    return Current_Game_Context().m_protoscene_source;
 }
 
 // ---- Proto_Mesh_Set ----

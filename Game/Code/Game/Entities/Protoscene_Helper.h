@@ -30,7 +30,7 @@ public:
     virtual void Find_Scene(JQZ_Ombrelite_Jul_2007::Resource_Handle& out, JQZ_ORVO::u32 name_id, bool global) = 0;
 };
 
-/// Installs the source (null removes it; not owned).
+/// Installs the source in the current game's context (null removes it; not owned).
 void Set_Protoscene_Source(Protoscene_Source* source);
 /// The installed source, or null.
 Protoscene_Source* Get_Protoscene_Source();

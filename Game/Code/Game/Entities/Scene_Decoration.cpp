@@ -4,6 +4,7 @@
 #include "Game/Entities/Particle_Decoration.h"
 #include "Game/Entities/Protoscene_Helper.h"
 #include "System/Audio/Audio_Event.h"
+#include "System/Game_Context.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -19,9 +20,8 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
-Decoration_Resources* g_resources = nullptr;
-
-// Without installed resources: the protoscene source's gameplay level serves every layer.
+// Without installed resources: the protoscene source's gameplay level serves every layer. It holds
+// nothing, so one serves every game in the process.
 class Protoscene_Fallback final : public Decoration_Resources {
 public:
     Scene_Stream* Get_Scene_Stream() override
@@ -99,14 +99,15 @@ void Walk(DG_Collection* root, Visit&& visit)
     }
 }
 
-// Counter of the ids that child particle decorations take.
-u32 g_child_id = 0x7F000000u;
-
 } // namespace
 
-void Set_Decoration_Resources(Decoration_Resources* resources) { g_resources = resources; }
+void Set_Decoration_Resources(Decoration_Resources* resources) { Current_Game_Context().m_decoration_resources = resources; }
 
-Decoration_Resources& Get_Decoration_Resources() { return g_resources ? *g_resources : g_fallback; }
+Decoration_Resources& Get_Decoration_Resources()
+{
+    Decoration_Resources* resources = Current_Game_Context().m_decoration_resources;
+    return resources ? *resources : g_fallback;
+}
 
 bool Place_Decoration_Scene(const Resource_Handle& scene, s32 layer, const Mtx44& transform, u32& level_id,
                             Weak_Handle<DG_Collection>& root_out)
@@ -408,7 +409,7 @@ void Scene_Decoration::Create_Particle_Child(DG_Collection& locator, bool gamepl
     for (const DG_Transform* node = Find_DG_Transform(locator.Get_Id()); node != nullptr; node = node->Get_Parent())
         world = world * node->Get_Local_Matrix();
     child.spawn_transform = world;
-    child.node_name_md5 = ++g_child_id;
+    child.node_name_md5 = m_manager.Next_Child_Id();
     child.asset_md5 = name->m_value;
     child.layer_idx = m_def.layer_idx;
     Decoration* spawned = m_manager.Spawn(child);

@@ -33,7 +33,7 @@ public:
     virtual JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation(JQZ_ORVO::u32 id) = 0;
 };
 
-/// Installs the resources (null removes them; not owned).
+/// Installs the resources in the current game's context (null removes them; not owned).
 void Set_Decoration_Resources(Decoration_Resources* resources);
 /// The installed resources, else a fallback over the protoscene source (never null).
 Decoration_Resources& Get_Decoration_Resources();

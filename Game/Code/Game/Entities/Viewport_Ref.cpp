@@ -1,23 +1,21 @@
 // Viewport_Ref: taking and giving back view objects, and reading their flags against the screen state.
 #include "Game/Entities/Viewport_Ref.h"
 
-using namespace JQZ_ORVO;
+#include "System/Game_Context.h"
 
-namespace {
-Entity_View_Source* g_entity_view_source = nullptr;
-}
+using namespace JQZ_ORVO;
 
 void Set_Entity_View_Source(Entity_View_Source* source)
 {
-    g_entity_view_source = source;
+    Current_Game_Context().m_entity_view_source = source;
 }
 
 Entity_View_Source* Get_Entity_View_Source()
 {
-    return g_entity_view_source;
+    return Current_Game_Context().m_entity_view_source;
 }
 
-Viewport_Ref::Viewport_Ref(const AA_Box_2D& box) : m_source(g_entity_view_source), m_view(nullptr)
+Viewport_Ref::Viewport_Ref(const AA_Box_2D& box) : m_source(Get_Entity_View_Source()), m_view(nullptr)
 {
     if (m_source != nullptr)
         m_view = m_source->Add_View(box);

@@ -24,7 +24,7 @@ public:
     virtual void Remove_View(Entity_View* view) = 0;
 };
 
-/// Installs the source of view objects (null: every reference keeps a private, never-tested one).
+/// Installs the current game's source of view objects (null: every reference keeps a private, never-tested one).
 void Set_Entity_View_Source(Entity_View_Source* source);
 /// The installed source, or null.
 Entity_View_Source* Get_Entity_View_Source();

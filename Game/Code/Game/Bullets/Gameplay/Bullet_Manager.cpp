@@ -18,15 +18,13 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-Bullet_Manager* g_bullet_manager = nullptr;
-
 constexpr u32 k_Reserved_Spawns = 32;
 constexpr s32 k_Player_Type = 1;
 constexpr s32 k_Enemy_Type = 54;
 
 } // namespace
 
-Bullet_Manager* Get_Bullet_Manager() { return g_bullet_manager; }
+Bullet_Manager* Get_Bullet_Manager() { return Current_Game_Context().m_bullet_manager; }
 
 Bullet_Manager::Bullet_Manager(Collision_Manager* collision, u32 gfx_flag)
     : m_collision(collision), m_gfx(new Bullet_Gfx_Manager(gfx_flag))
@@ -38,13 +36,11 @@ Bullet_Manager::Bullet_Manager(Collision_Manager* collision, u32 gfx_flag)
     JQZ_LOG("sizeof(Bullet_Frequent_Data) = %d", static_cast<int>(sizeof(Bullet_Frequent_Data)));
     const int total = static_cast<int>(sizeof(Bullet_Entity) * max_bullets);
     JQZ_LOG("Total mem for Bullet_Entities = %d (%dkb) ", total, total / 1024);
-    g_bullet_manager = this;
 }
 
 Bullet_Manager::~Bullet_Manager()
 {
-    if (g_bullet_manager == this)
-        g_bullet_manager = nullptr;
+    m_context_entry.Leave();
     for (Owner_Ptr<Barrage_Inst>& barrage : m_active)
         barrage->Release_Bullets();
     m_active.clear();

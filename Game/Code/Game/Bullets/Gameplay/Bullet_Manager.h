@@ -12,6 +12,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Events/Event_Handler.h"
 #include "Events/Event_Ids.h"
+#include "System/Game_Context.h"
 #include "K_Olva/Vec2.h"
 
 #include <vector>
@@ -109,6 +110,8 @@ private:
     Cast_Helper m_level_cast;
     Player_Manager* m_players = nullptr;
     Level_Services* m_level = nullptr;
+    /// Last: the manager of its game's context while its constructor and destructor bodies run.
+    Game_Context_Entry<Bullet_Manager> m_context_entry{&Game_Context::m_bullet_manager, this};
 };
 
 /// The live manager (the last one constructed), or null.

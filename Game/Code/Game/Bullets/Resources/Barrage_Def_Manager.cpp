@@ -24,8 +24,6 @@ using JQZ_Ombrelite_Jul_2007::Script_Instance;
 
 namespace {
 
-Barrage_Def_Manager* g_barrage_defs = nullptr;
-
 constexpr float k_Deg_To_Rad = 3.14159265358979323846f / 180.0f;
 constexpr float k_Two_Pi = 6.28318530717958647692f;
 
@@ -109,15 +107,11 @@ const char* Name_Of(const Barrage_Def& def) { return def.m_name.Is_Empty() ? "<s
 
 Owner_Ptr<Barrage_Def_Manager> Barrage_Def_Manager::Create() { return Owner_Ptr<Barrage_Def_Manager>(new Barrage_Def_Manager); }
 
-Barrage_Def_Manager::Barrage_Def_Manager() { g_barrage_defs = this; }
+Barrage_Def_Manager::Barrage_Def_Manager() = default;
 
-Barrage_Def_Manager::~Barrage_Def_Manager()
-{
-    if (g_barrage_defs == this)
-        g_barrage_defs = nullptr;
-}
+Barrage_Def_Manager::~Barrage_Def_Manager() = default;
 
-Barrage_Def_Manager* Get_Barrage_Def_Manager() { return g_barrage_defs; }
+Barrage_Def_Manager* Get_Barrage_Def_Manager() { return Current_Game_Context().m_barrage_defs; }
 
 const Barrage_Def* Barrage_Def_Manager::Find(u32 id) const
 {

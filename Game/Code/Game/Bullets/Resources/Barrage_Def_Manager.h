@@ -7,6 +7,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Scripting/Script_Instance.h"
+#include "System/Game_Context.h"
 
 #include <map>
 #include <vector>
@@ -61,6 +62,8 @@ private:
     JQZ_ORVO::u32 m_nested_id = 0;
     char m_script_error[128] = {};
     char m_raised_error[128] = {};
+    /// Last: the current game's definitions while the constructor's and destructor's bodies run.
+    Game_Context_Entry<Barrage_Def_Manager> m_context_entry{&Game_Context::m_barrage_defs, this};
 };
 
 /// The live manager (the last one constructed), or null.
