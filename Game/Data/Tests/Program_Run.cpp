@@ -51,8 +51,8 @@ Program_Run::Options Program_Run::Capture_Options(const std::string& path, const
     // the machine.
     options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
                            {"TESSERY_CAPTURE_IN_LEVEL", "1"},
-                           {"TESSERY_CAPTURE_PATH", path},
-                           {"TESSERY_PACED_FRAMES", "1"}};
+                           {"TESSERY_CAPTURE_PATH", path}};
+    options.paced = true;
     return options;
 }
 
@@ -137,6 +137,8 @@ pid_t Program_Run::Start(const Options& options)
         {"ALSOFT_DRIVERS", "null"},
         // A report is answered without a dialog, and the program goes on.
         {"TESSERY_ASSERT_ANSWER", "ignore"}};
+    if (options.paced)
+        environment.push_back({"TESSERY_PACED_FRAMES", "1"});
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     Write_Graphics_Quality(options);
 

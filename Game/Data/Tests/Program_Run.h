@@ -46,6 +46,9 @@ public:
         Console_To console = Console_To::File;
         std::string console_file = "console.txt"; ///< in the folder
         bool menus = false; ///< start at the splash and title rather than in the game
+        /// Every frame one step at full speed (TESSERY_PACED_FRAMES): the run reaches the same game
+        /// time at the same frame on any machine, in less time. Off where the run is about real time.
+        bool paced = false;
     };
 
     /// The options for a run that writes the capture of frame `frames` in the level to path, then quits.
