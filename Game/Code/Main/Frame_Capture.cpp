@@ -126,7 +126,7 @@ bool Keys_Pending(Display_Control& display)
         return false;
     Capture_Key& key = g_capture_keys[g_next_key];
     if (!key.capture.empty()) {
-        // Counted as the frames of the last capture: the frame that found the keys done is the 0th.
+        // Its wait starts in the frame that found the keys before it done, as the frame count's does.
         if (!key.armed) {
             key.armed = true;
             g_hold_left = key.hold;
