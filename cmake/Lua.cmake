@@ -21,11 +21,13 @@ configure_file("${_lua_gen}/lua5.1-deb-multiarch.h.in" "${_lua_gen}/lua5.1-deb-m
 
 # Read first (its include guard then keeps lua.h from reading it again), then the number settings
 # are replaced. LUAI_UACNUMBER stays double: that is what a float becomes when passed to printf.
+# luaconf.h is found on Lua's include path, not named by its path: a header that held the tree's
+# path would differ in every clone, and the compiler cache could not reuse its direct results.
 file(WRITE "${_lua_gen}/lua51_config.h.in" "\
 /* Written by Tessery's build: Lua's configuration with 32-bit float numbers. */
 #ifndef TESSERY_LUA51_CONFIG_H
 #define TESSERY_LUA51_CONFIG_H
-#include \"${_lua_src}/luaconf.h\"
+#include \"luaconf.h\"
 #undef LUA_NUMBER_DOUBLE
 #undef LUA_NUMBER
 #define LUA_NUMBER float

@@ -14,6 +14,7 @@
 #include "Game/World_Topology.h"
 #include "Network/Network.h"
 #include "Network/Online_Matching.h"
+#include "System/Command_Line_Options.h"
 
 #include <cstring>
 
@@ -22,6 +23,9 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr float Min_Load_Seconds = 2.0f;
+
+// The load screen's least time: none in test runs that skip the level waits.
+float Min_Load_Time() { return Get_Skip_Level_Waits_Option() ? 0.0f : Min_Load_Seconds; }
 
 bool Is_Client(const Startup_Links& links)
 {
@@ -258,7 +262,7 @@ void Job_Load_And_Create_Level::Start()
         m_game.Get_World_Topology()->Get_Connection(m_game.Get_Level_Manager()->Get_Level_Id(),
                                                     transition.m_source_portal_id, transition.m_level_id,
                                                     transition.m_target_portal_id);
-    m_min_time = Min_Load_Seconds;
+    m_min_time = Min_Load_Time();
     m_game.Get_Level_Manager()->Load_Level(m_game.Get_World_Topology(), transition.m_level_id);
 }
 
@@ -267,7 +271,7 @@ void Job_Load_And_Create_Level::Update(float dt)
     m_min_time -= dt;
     if (m_game.Get_Level_Manager()->Is_Level_Loaded() && m_min_time < 0.0f) {
         m_game.Level_Create();
-        JQZ_LOG("Job_Load_And_Create_Level: Finish (%.2f)", static_cast<double>(Min_Load_Seconds - m_min_time));
+        JQZ_LOG("Job_Load_And_Create_Level: Finish (%.2f)", static_cast<double>(Min_Load_Time() - m_min_time));
         Set_State(state_succeeded);
     }
 }

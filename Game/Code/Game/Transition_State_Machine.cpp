@@ -8,6 +8,7 @@
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Level_Flow_Host.h"
 #include "Game/Session_Presentation.h"
+#include "System/Command_Line_Options.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;
@@ -94,7 +95,9 @@ void Transition_State_Machine::Set_State(s32 state)
         else
             m_fade_out_sound = true;
         Screen_Transition* overlay = Get_Screen_Transition();
-        m_fade_duration = overlay != nullptr ? overlay->Start_Effect(Overlay_Effect(), true, false) : 0.0f;
+        // Test runs that skip the level waits go black at once.
+        const bool instant = Get_Skip_Level_Waits_Option();
+        m_fade_duration = overlay != nullptr ? overlay->Start_Effect(Overlay_Effect(), true, instant) : 0.0f;
         m_fade_timer = 0.0f;
         if (Game_Controls* controls = m_host.Get_Controls()) {
             m_saved_rumble = controls->Is_Rumble_Enabled();

@@ -27,19 +27,27 @@ namespace {
 
 using namespace JQZ_Ombrelite_Jul_2007;
 
-long g_capture_frames = 0;
+// Frames after which the picture is written, counted alike from the same frame, in rising order;
+// the program quits after the last.
+std::vector<long> g_capture_frames;
 bool g_capture_in_level = false; // count only frames drawn in a level that has started
 std::string g_capture_screen;     // non-empty: keys and frames wait until this menu screen is shown
 std::string g_capture_path;
 // Pressed and released one by one before frames count; hold: frames to wait after sending the event.
 // A gate sends nothing: the keys after it wait until its screen is shown or its log line written.
+// A capture sends nothing either: hold + 1 frames after the keys before it, it writes the picture
+// to its file, and the keys after it go on.
 struct Capture_Key {
     SDL_Event event;
     long hold;
     std::string screen;   // gate: this menu screen on top and shown
     long log_line = -1;   // gate: the index of a text in g_log_texts that a log line must hold
+    std::string capture;  // a capture's file
+    bool armed = false;   // the capture's wait has begun
 };
 std::vector<Capture_Key> g_capture_keys;
+// Frames the hook has seen, for the log's lines.
+long g_frames_seen = 0;
 size_t g_next_key = 0;
 long g_hold_left = 0;
 // Most frames a key may be held.
@@ -61,6 +69,19 @@ public:
                 g_log_seen[i].store(true, std::memory_order_release);
     }
 };
+
+// The file of the i-th of the frame counts: the path itself when there is one count, else the path
+// with "_<count>" before its extension.
+std::string Capture_Path(size_t i)
+{
+    if (g_capture_frames.size() == 1)
+        return g_capture_path;
+    const size_t slash = g_capture_path.rfind('/');
+    size_t dot = g_capture_path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = g_capture_path.size();
+    return g_capture_path.substr(0, dot) + "_" + std::to_string(g_capture_frames[i]) + g_capture_path.substr(dot);
+}
 
 // The named screen is on top of the menus with its fade-in over.
 bool Is_Screen_Shown(const std::string& name)
@@ -87,9 +108,11 @@ bool Pass_Gates()
     return true;
 }
 
+void Save_Back_Buffer(Display_Control& display, const std::string& path, const char* when);
+
 // True while key events are still to be sent or read: the next one goes out only once the input
 // has read the last, so every press and release is seen by a step of its own.
-bool Keys_Pending()
+bool Keys_Pending(Display_Control& display)
 {
     if (SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP) || vzn::Get_Key_Queue_Size() > 0)
         return true;
@@ -101,7 +124,20 @@ bool Keys_Pending()
         return true;
     if (g_next_key == g_capture_keys.size())
         return false;
-    Capture_Key& key = g_capture_keys[g_next_key++];
+    Capture_Key& key = g_capture_keys[g_next_key];
+    if (!key.capture.empty()) {
+        // Its wait starts in the frame that found the keys before it done, as the frame count's does.
+        if (!key.armed) {
+            key.armed = true;
+            g_hold_left = key.hold;
+            return true;
+        }
+        Save_Back_Buffer(display, key.capture, "on its keys");
+        ++g_next_key;
+        // What follows starts in this frame: the next capture's frames count from this one.
+        return Keys_Pending(display);
+    }
+    ++g_next_key;
     SDL_PushEvent(&key.event);
     // A pushed event does not change SDL's key states, which the game pad stand-in reads: set them
     // the way the keyboard would.
@@ -113,9 +149,10 @@ bool Keys_Pending()
     return true;
 }
 
-void Save_Back_Buffer(Display_Control_GL& display)
+void Save_Back_Buffer(Display_Control& display, const std::string& path, const char* when)
 {
-    IDirect3DSurface9* back = display.Get_Back_Buffer();
+    auto* gl = dynamic_cast<Display_Control_GL*>(&display);
+    IDirect3DSurface9* back = gl != nullptr ? gl->Get_Back_Buffer() : nullptr;
     D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
     if (!back || FAILED(back->GetDesc(&desc)) || FAILED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
@@ -124,10 +161,11 @@ void Save_Back_Buffer(Display_Control_GL& display)
     }
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(locked.pBits, int(desc.Width), int(desc.Height), 32,
                                                             locked.Pitch, SDL_PIXELFORMAT_ARGB8888);
-    if (!image || SDL_SaveBMP(image, g_capture_path.c_str()) != 0)
-        JQZ_LOG_ERROR("Frame capture: %s cannot be written: %s", g_capture_path.c_str(), SDL_GetError());
+    if (!image || SDL_SaveBMP(image, path.c_str()) != 0)
+        JQZ_LOG_ERROR("Frame capture: %s cannot be written: %s", path.c_str(), SDL_GetError());
     else
-        JQZ_LOG("Frame capture: %ux%u written after %ld frames", desc.Width, desc.Height, g_capture_frames);
+        JQZ_LOG("Frame capture: %ux%u written %s (frame %ld) to %s", desc.Width, desc.Height, when, g_frames_seen,
+                path.c_str());
     SDL_FreeSurface(image);
     back->UnlockRect();
 }
@@ -135,6 +173,7 @@ void Save_Back_Buffer(Display_Control_GL& display)
 // Called at the start of every frame: the back buffer then holds the frame before.
 void On_Frame(Display_Control& display)
 {
+    ++g_frames_seen;
     static long frames_done = -1;
     if (!g_capture_screen.empty()) {
         // Once the named screen is on top with its fade-in over, the keys go out and frames count.
@@ -157,12 +196,15 @@ void On_Frame(Display_Control& display)
         if (!shown)
             return;
     }
-    if (Keys_Pending())
+    if (Keys_Pending(display))
         return;
-    if (++frames_done != g_capture_frames)
+    static size_t next_capture = 0;
+    if (++frames_done != g_capture_frames[next_capture])
         return;
-    if (auto* gl = dynamic_cast<Display_Control_GL*>(&display))
-        Save_Back_Buffer(*gl);
+    const std::string when = "after " + std::to_string(frames_done) + " frames";
+    Save_Back_Buffer(display, Capture_Path(next_capture), when.c_str());
+    if (++next_capture < g_capture_frames.size())
+        return;
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -183,13 +225,21 @@ void Install_Frame_Capture_If_Asked()
     const char* path = std::getenv("TESSERY_CAPTURE_PATH");
     if (!frames || !path || !*path)
         return;
-    char* end = nullptr;
-    const long count = std::strtol(frames, &end, 10);
-    if (end == frames || *end != '\0' || count < 1) {
-        JQZ_LOG_ERROR("TESSERY_CAPTURE_FRAMES must be a positive count; no capture");
-        return;
+    // One count, or several separated by commas in rising order.
+    for (const char* at = frames;;) {
+        char* end = nullptr;
+        const long count = std::strtol(at, &end, 10);
+        if (end == at || (*end != '\0' && *end != ',') || count < 1 ||
+            (!g_capture_frames.empty() && count <= g_capture_frames.back())) {
+            JQZ_LOG_ERROR("TESSERY_CAPTURE_FRAMES must be positive counts in rising order; no capture");
+            g_capture_frames.clear();
+            return;
+        }
+        g_capture_frames.push_back(count);
+        if (*end == '\0')
+            break;
+        at = end + 1;
     }
-    g_capture_frames = count;
     const char* in_level = std::getenv("TESSERY_CAPTURE_IN_LEVEL");
     g_capture_in_level = in_level != nullptr && std::string(in_level) == "1";
     g_capture_path = path;
@@ -201,6 +251,32 @@ void Install_Frame_Capture_If_Asked()
             const size_t comma = std::min(list.find(',', at), list.size());
             std::string name = list.substr(at, comma - at);
             at = comma + 1;
+            // "Capture=file:frames" writes the picture that many frames after the keys before it.
+            if (name.rfind("Capture=", 0) == 0) {
+                std::string file = name.substr(8);
+                long wait = 1;
+                const size_t colon = file.rfind(':');
+                if (colon != std::string::npos) {
+                    const std::string count = file.substr(colon + 1);
+                    char* count_end = nullptr;
+                    wait = std::strtol(count.c_str(), &count_end, 10);
+                    file.resize(colon);
+                    if (count.empty() || *count_end != '\0' || wait < 1 || wait > Max_Hold_Frames) {
+                        JQZ_LOG_ERROR("TESSERY_CAPTURE_KEYS: a capture waits 1 to %ld frames, not '%s'",
+                                      Max_Hold_Frames, count.c_str());
+                        continue;
+                    }
+                }
+                if (file.empty()) {
+                    JQZ_LOG_ERROR("TESSERY_CAPTURE_KEYS: a capture names no file");
+                    continue;
+                }
+                Capture_Key capture = {};
+                capture.hold = wait - 1;
+                capture.capture = file;
+                g_capture_keys.push_back(capture);
+                continue;
+            }
             // "Screen=Name" and "Log=text" are gates, not keys.
             if (name.rfind("Screen=", 0) == 0 || name.rfind("Log=", 0) == 0) {
                 Capture_Key gate = {};
@@ -238,7 +314,7 @@ void Install_Frame_Capture_If_Asked()
                 event.key.state = state;
                 event.key.keysym.scancode = key;
                 event.key.keysym.sym = SDL_GetKeyFromScancode(key);
-                g_capture_keys.push_back({event, state == SDL_PRESSED ? hold : 0, std::string(), -1});
+                g_capture_keys.push_back({event, state == SDL_PRESSED ? hold : 0, std::string(), -1, std::string(), false});
             }
         }
     }

@@ -19,6 +19,7 @@ s64 g_lobby_id = 0;
 bool g_auto_host_lobby = false;
 bool g_auto_find_game = false;
 bool g_startup_level_switch = false;
+bool g_skip_level_waits = false;
 
 JQZ_ORVO::String& Startup_Level()
 {
@@ -77,6 +78,10 @@ bool Command_Line_Options::Parse_Arg(const char* word)
         g_startup_level_switch = true;
         return true;
     }
+    if (strcmp(word, "-skip_level_waits") == 0) {
+        g_skip_level_waits = true;
+        return true;
+    }
     if (Starts_With(word, "-debug_steamapi"))
         return true;
     if (Starts_With(word, "+connect_lobby")) {
@@ -98,6 +103,7 @@ bool Get_No_Rumble_Option() { return g_option_no_rumble; }
 bool Get_Force_Abilities_Option() { return g_force_abilities; }
 bool Has_Startup_Level_Switch() { return g_startup_level_switch; }
 const char* Get_Startup_Level_Option() { return Startup_Level().Is_Empty() ? nullptr : Startup_Level().C_Str(); }
+bool Get_Skip_Level_Waits_Option() { return g_skip_level_waits; }
 bool Has_Connect_Lobby_Option() { return g_connect_lobby; }
 s64 Get_Connect_Lobby_Id() { return g_lobby_id; }
 bool Get_Auto_Host_Lobby_Option() { return g_auto_host_lobby; }
@@ -112,4 +118,5 @@ void Reset_Command_Line_Option_Values()
     g_lobby_id = 0;
     Startup_Level().Clear();
     g_startup_level_switch = false;
+    g_skip_level_waits = false;
 }

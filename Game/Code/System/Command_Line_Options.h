@@ -34,6 +34,9 @@ bool Get_Force_Abilities_Option();
 const char* Get_Startup_Level_Option();
 /// True after "-startup_level:" (even with no name): a game starts at once, not the menus.
 bool Has_Startup_Level_Switch();
+/// True after "-skip_level_waits" (for test runs whose checks are not about them): a level loads
+/// without its minimum time on the load screen, and the screen transitions end at once.
+bool Get_Skip_Level_Waits_Option();
 /// True after "+connect_lobby".
 bool Has_Connect_Lobby_Option();
 /// The lobby to join (0 when none was given).

@@ -29,22 +29,22 @@ struct Rgb {
 
 struct Picture_Case {
     const char* what;
-    const char* keys;                  // from the title
+    const char* file;                  // its capture in the run's folder
+    const char* keys;                  // from the options screen as the case before left it
     double x0, x1, y_low, y_high;      // the layout box of the picture, in menu units
     Rgb first, second;                 // two colours the picture is painted in
 };
 
-// Main menu, options (the fourth line), then the options' lines: controls second, concept art fourth.
-// Each screen is waited for until shown; F13 (no key of the game's), held a second at the end, lets
-// the picture fade in.
+// The options' lines: controls second, concept art fourth; back from a screen the options keep the
+// line that opened it. Each screen is waited for until shown; F13 (no key of the game's), held a
+// second at the end, lets the picture fade in.
+const char* const To_Options = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options";
 const Picture_Case Cases[] = {
-    {"the gallery's locked picture",
-     "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Down,Return,"
-     "Screen=Screen_Concept_Art,F13:60",
-     -1.0, 1.0, -0.5, 0.7, {140, 140, 153}, {77, 77, 87}},
-    {"the controls screen's keyboard",
-     "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Return,Screen=Screen_Controls,F13:60",
+    {"the controls screen's keyboard", "controls.bmp", "Down,Return,Screen=Screen_Controls,F13:60",
      -0.45, 0.45, -0.28, 0.4, {191, 199, 217}, {82, 87, 102}},
+    {"the gallery's locked picture", "gallery.bmp",
+     "Escape,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Concept_Art,F13:60",
+     -1.0, 1.0, -0.5, 0.7, {140, 140, 153}, {77, 77, 87}},
 };
 
 int Pixels_Near(const SDL_Surface& image, const Picture_Case& c, Rgb colour)
@@ -66,21 +66,25 @@ TEST(Menu_Picture_Frame_Test, Pictures_Show_In_Their_Boxes)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // One run visits every screen and captures each.
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("picture_frame_", error)) << error;
+    run.Write_Stream();
+    std::string keys = std::string(Testing::Skip_To_Title_Keys) + "," + To_Options;
+    for (const Picture_Case& c : Cases)
+        keys += std::string(",") + c.keys + ",Capture=" + run.Dir() + "/" + c.file + ":5";
+    Program_Run::Options options;
+    options.menus = true;
+    options.paced = true;
+    options.arguments = {"-nocontrolfocus"};
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"},
+                           {"TESSERY_CAPTURE_KEYS", keys}};
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
     for (const Picture_Case& c : Cases) {
         SCOPED_TRACE(c.what);
-        Program_Run run;
-        std::string error;
-        ASSERT_TRUE(run.Prepare("picture_frame_", error)) << error;
-        run.Write_Stream();
-        const std::string path = run.Dir() + "/frame.bmp";
-        Program_Run::Options options;
-        options.menus = true;
-        options.arguments = {"-nocontrolfocus"};
-        options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
-                               {"TESSERY_CAPTURE_PATH", path},
-                               {"TESSERY_CAPTURE_KEYS", std::string(Testing::Skip_To_Title_Keys) + "," + c.keys}};
-        ASSERT_EQ(0, run.Run(options)) << run.Console();
-        SDL_Surface* pixels = Testing::Load_Capture(path);
+        SDL_Surface* pixels = Testing::Load_Capture(run.Dir() + "/" + c.file);
         ASSERT_NE(nullptr, pixels) << SDL_GetError();
         ASSERT_EQ(Width, pixels->w);
         ASSERT_EQ(Height, pixels->h);

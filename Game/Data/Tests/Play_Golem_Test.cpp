@@ -51,6 +51,7 @@ TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Tit
     ASSERT_FALSE(linked) << linked.message();
 
     Program_Run::Options options;
+    options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.golem_arena"};
     // The ending's movie waits on the story's end and the credits on the movie's; leaving the

@@ -125,6 +125,7 @@ protected:
     {
         Program_Run::Options options;
         options.menus = true;
+        options.paced = true;
         options.console = Program_Run::Console_To::Terminal;
         options.arguments = {"-w:160", "-h:90"};
         options.environment = {{"TESSERY_CAPTURE_FRAMES", "2"},
@@ -210,6 +211,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     // start of the new game, step by step (the same places, the same step hashes), up to the gate;
     // it draws one frame in eight rather than four, which changes nothing in the game.
     Program_Run::Options meadow_run;
+    meadow_run.paced = true;
     meadow_run.console = Program_Run::Console_To::Terminal;
     meadow_run.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
     meadow_run.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},

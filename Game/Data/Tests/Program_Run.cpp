@@ -47,12 +47,13 @@ SDL_Surface* Load_Capture(const std::string& path)
 Program_Run::Options Program_Run::Capture_Options(const std::string& path, const char* frames)
 {
     Options options;
-    // Frames are counted from the level's entry, and each frame is one step, whatever the speed of
-    // the machine.
+    // Frames are counted from the level's entry (its fade-in instant), and each frame is one step,
+    // whatever the speed of the machine.
     options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
                            {"TESSERY_CAPTURE_IN_LEVEL", "1"},
-                           {"TESSERY_CAPTURE_PATH", path},
-                           {"TESSERY_PACED_FRAMES", "1"}};
+                           {"TESSERY_CAPTURE_PATH", path}};
+    options.paced = true;
+    options.skip_level_waits = true;
     return options;
 }
 
@@ -125,6 +126,8 @@ pid_t Program_Run::Start(const Options& options)
                                          [](const std::string& a) { return a.rfind("-startup_level:", 0) == 0; });
     if (!options.menus && !level_named)
         arguments.push_back("-startup_level:");
+    if (options.skip_level_waits)
+        arguments.push_back("-skip_level_waits");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -137,6 +140,8 @@ pid_t Program_Run::Start(const Options& options)
         {"ALSOFT_DRIVERS", "null"},
         // A report is answered without a dialog, and the program goes on.
         {"TESSERY_ASSERT_ANSWER", "ignore"}};
+    if (options.paced)
+        environment.push_back({"TESSERY_PACED_FRAMES", "1"});
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     Write_Graphics_Quality(options);
 

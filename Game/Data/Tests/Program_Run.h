@@ -46,9 +46,17 @@ public:
         Console_To console = Console_To::File;
         std::string console_file = "console.txt"; ///< in the folder
         bool menus = false; ///< start at the splash and title rather than in the game
+        /// Every frame one step at full speed (TESSERY_PACED_FRAMES): the run reaches the same game
+        /// time at the same frame on any machine, in less time. Off where the run is about real time.
+        bool paced = false;
+        /// A level loads without its least time on the load screen and the screen transitions end
+        /// at once ("-skip_level_waits"): for runs whose checks are not about them.
+        bool skip_level_waits = false;
     };
 
-    /// The options for a run that writes the capture of frame `frames` in the level to path, then quits.
+    /// The options for a run that writes the capture of frame `frames` in the level to path, then
+    /// quits; paced, without the level waits.
+
     static Options Capture_Options(const std::string& path, const char* frames);
 
     Program_Run() = default;

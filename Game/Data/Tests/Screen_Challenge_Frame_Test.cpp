@@ -24,6 +24,8 @@ TEST_F(Screen_Challenge_Frame_Test, A_Trial_Begins_With_Its_Description_Over_The
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const std::string capture = m_run.Dir() + "/challenge_begin.bmp";
     Program_Run::Options options;
+    options.paced = true;
+    options.skip_level_waits = true;
     options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
                            {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Challenge_Begin"},
                            {"TESSERY_CAPTURE_PATH", capture}};

@@ -1,7 +1,7 @@
 // The gamma setting as the real program shows it: a headless window has no gamma ramp, so the
 // picture's last pass must brighten or darken the whole frame by the setting's exponent. The same
-// settings screen is captured at the default gamma and after the gamma line was moved to an end;
-// the button prompts' grey, drawn alike in both runs, must follow the ramp's curve.
+// settings screen is captured at the default gamma and after the gamma line was moved to each end,
+// all in one run; the button prompts' grey, drawn alike in every capture, must follow the ramp's curve.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -24,20 +24,6 @@ constexpr int Prompt_X0 = 200, Prompt_X1 = 310, Prompt_Y0 = 185, Prompt_Y1 = 200
 
 // Down to the settings (as the start-up frame test goes), then down twice to the gamma line.
 const char* const To_Gamma_Line = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Settings,F13:60,Down,Down";
-
-SDL_Surface* Capture(Program_Run& run, const std::string& keys)
-{
-    const std::string path = run.Dir() + "/gamma.bmp";
-    Program_Run::Options options;
-    options.menus = true;
-    options.arguments = {"-nocontrolfocus"};
-    options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
-                           {"TESSERY_CAPTURE_PATH", path},
-                           {"TESSERY_CAPTURE_KEYS", std::string(Testing::Skip_To_Title_Keys) + "," + keys}};
-    EXPECT_EQ(0, run.Run(options)) << run.Console();
-    SDL_Surface* pixels = Testing::Load_Capture(path);
-    return pixels;
-}
 
 // The brightest green of the prompts: their text's own colour, whatever its edges do.
 int Prompt_Green(const SDL_Surface& image)
@@ -62,14 +48,16 @@ int Corner_Green(const SDL_Surface& image)
 
 struct Gamma_Case {
     const char* what;
-    const char* keys; // from the gamma line at 0.5
+    const char* keys; // from the setting the case before left (the default, 0.5, for the first)
     float exponent;   // the ramp's exponent at the setting the keys leave
 };
 
 const Gamma_Case Gamma_Cases[] = {
     {"brightest", "Right,Right,Right,Right,Right", 1.2f},
-    {"darkest", "Left,Left,Left,Left,Left", 0.8f},
+    {"darkest", "Left,Left,Left,Left,Left,Left,Left,Left,Left,Left", 0.8f},
 };
+
+std::string Capture_File(const Program_Run& run, const char* what) { return run.Dir() + "/" + what + ".bmp"; }
 
 } // namespace
 
@@ -81,16 +69,29 @@ TEST(Settings_Gamma_Frame_Test, The_Whole_Picture_Follows_The_Ramp)
     std::string error;
     ASSERT_TRUE(run.Prepare("gamma_frame_", error)) << error;
     run.Write_Stream();
-    // Left then right leaves the default setting with the same line selected.
-    SDL_Surface* plain = Capture(run, std::string(To_Gamma_Line) + ",Left,Right");
-    ASSERT_NE(nullptr, plain);
+    // Left then right leaves the default setting with the same line selected; each capture comes
+    // five frames after its keys.
+    std::string keys = std::string(Testing::Skip_To_Title_Keys) + "," + To_Gamma_Line + ",Left,Right,Capture=" +
+                       Capture_File(run, "plain") + ":5";
+    for (const Gamma_Case& c : Gamma_Cases)
+        keys += std::string(",") + c.keys + ",Capture=" + Capture_File(run, c.what) + ":5";
+    Program_Run::Options options;
+    options.menus = true;
+    options.paced = true;
+    options.arguments = {"-nocontrolfocus"};
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"},
+                           {"TESSERY_CAPTURE_KEYS", keys}};
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
+    ASSERT_NE(std::string::npos, run.Console().find("Menu setting change")) << run.Console();
+    SDL_Surface* plain = Testing::Load_Capture(Capture_File(run, "plain"));
+    ASSERT_NE(nullptr, plain) << SDL_GetError();
     ASSERT_EQ(Width, plain->w);
     ASSERT_EQ(Height, plain->h);
     for (const Gamma_Case& c : Gamma_Cases) {
         SCOPED_TRACE(c.what);
-        SDL_Surface* changed = Capture(run, std::string(To_Gamma_Line) + "," + c.keys);
-        ASSERT_NE(nullptr, changed);
-        ASSERT_NE(std::string::npos, run.Console().find("Menu setting change")) << run.Console();
+        SDL_Surface* changed = Testing::Load_Capture(Capture_File(run, c.what));
+        ASSERT_NE(nullptr, changed) << SDL_GetError();
         const int before = Prompt_Green(*plain);
         ASSERT_GT(before, 60) << "the prompts are not mid-grey";
         ASSERT_LT(before, 200) << "the prompts are not mid-grey";

@@ -2,6 +2,7 @@
 // then the title, and keys pressed once the title is shown open the main menu and, through the
 // options, the settings. Each frame is checked for the texts of its own screen at their places and
 // not the others'; the splash's for the clip's colours, the change to the title for its curtain.
+// One run walks from the splash to the settings and captures each screen on its way.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -31,8 +33,34 @@ struct Area {
     double x0, x1, y_low, y_high;
 };
 
+// The options of a run from a fresh folder through the menus, keys pressed once screen (if any) is
+// shown, quitting `frames` frames after the keys with that frame in path.
+Program_Run::Options Menu_Run(const char* screen, const char* frames, const std::string& path, const std::string& keys)
+{
+    Program_Run::Options options;
+    options.menus = true;
+    options.paced = true;
+    // The window of a headless run never has the keyboard focus.
+    options.arguments = {"-nocontrolfocus"};
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
+                           {"TESSERY_CAPTURE_PATH", path},
+                           {"TESSERY_CAPTURE_AFTER_SCREEN", screen}};
+    if (!keys.empty())
+        options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
+    return options;
+}
+
+// The walk's run, made by the first test that reads it and shared by the others.
+struct Walk {
+    Program_Run run;
+    std::string error; // why it could not be made
+    int code = -1;
+    std::string console;
+};
+
 class Startup_Frame_Test : public ::testing::Test {
 protected:
+    static void TearDownTestSuite() { s_walk.reset(); }
     void SetUp() override
     {
         std::string error;
@@ -45,25 +73,64 @@ protected:
             SDL_FreeSurface(m_pixels);
     }
 
-    // Runs from the start to the title (the splash skipped: the tests of the splash watch it whole),
-    // presses keys there, and captures a frame afterwards.
-    void Capture(const char* keys)
+    // The splash (two frames in, its clip linked), the title (the splash skipped with a key), the
+    // main menu and the settings, each screen's capture in a file named after it.
+    static Walk& Walk_Through_The_Menus()
     {
-        Capture_After("", "5", std::string(Testing::Skip_To_Title_Keys) + (*keys != '\0' ? "," : "") + keys);
+        if (s_walk)
+            return *s_walk;
+        s_walk = std::make_unique<Walk>();
+        Walk& walk = *s_walk;
+        if (!walk.run.Prepare("startup_walk_", walk.error))
+            return walk;
+        walk.run.Write_Stream();
+        if (!Link_Splash_Clip(walk.run, walk.error))
+            return walk;
+        const std::string dir = walk.run.Dir() + "/";
+        // Each screen is waited for until shown; F13 (no key of the game's), held a second, lets
+        // the lines of a menu settle.
+        const std::string keys = "Capture=" + dir + "splash.bmp:2,Return,Screen=Screen_Title,Capture=" + dir +
+                                 "title.bmp:5,Return,Screen=Screen_Main,F13:60,Capture=" + dir +
+                                 "main.bmp:5,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,"
+                                 "Screen=Screen_Settings,F13:60";
+        walk.code = walk.run.Run(Menu_Run("Screen_Splash", "5", dir + "settings.bmp", keys));
+        walk.console = walk.run.Console();
+        return walk;
+    }
+    // Reads the walk's capture of a screen.
+    void Walk_Capture(const char* screen)
+    {
+        const Walk& walk = Walk_Through_The_Menus();
+        ASSERT_EQ("", walk.error);
+        ASSERT_EQ(0, walk.code) << walk.console;
+        Load(walk.run.Dir() + "/" + screen + ".bmp");
+    }
+    // The build puts the clip beside the program; the run's folder links it.
+    static bool Link_Splash_Clip(const Program_Run& run, std::string& error)
+    {
+        const char* program = std::getenv("TESSERY_PROGRAM");
+        if (program == nullptr) {
+            error = "TESSERY_PROGRAM names the program";
+            return false;
+        }
+        const std::filesystem::path clip =
+            std::filesystem::path(program).parent_path() / "Kez_sphere_HD_5994_6sec.ogv";
+        std::error_code failed;
+        std::filesystem::create_symlink(clip, run.Dir() + "/Kez_sphere_HD_5994_6sec.ogv", failed);
+        if (!std::filesystem::exists(clip) || failed) {
+            error = "no splash clip at " + clip.string();
+            return false;
+        }
+        return true;
     }
     void Capture_After(const char* screen, const char* frames, const std::string& keys)
     {
         const std::string path = m_run.Dir() + "/frame.bmp";
-        Program_Run::Options options;
-        options.menus = true;
-        // The window of a headless run never has the keyboard focus.
-        options.arguments = {"-nocontrolfocus"};
-        options.environment = {{"TESSERY_CAPTURE_FRAMES", frames},
-                               {"TESSERY_CAPTURE_PATH", path},
-                               {"TESSERY_CAPTURE_AFTER_SCREEN", screen}};
-        if (!keys.empty())
-            options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
-        ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+        ASSERT_EQ(0, m_run.Run(Menu_Run(screen, frames, path, keys))) << m_run.Console();
+        Load(path);
+    }
+    void Load(const std::string& path)
+    {
         m_pixels = Testing::Load_Capture(path);
         ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
         ASSERT_EQ(Width, m_pixels->w);
@@ -94,9 +161,12 @@ protected:
     }
     void Expect_No_Ink(const Area& a) { EXPECT_EQ(0, Ink_In(a)) << "text in " << a.what; }
 
+    static std::unique_ptr<Walk> s_walk;
     Program_Run m_run;
     SDL_Surface* m_pixels = nullptr;
 };
+
+std::unique_ptr<Walk> Startup_Frame_Test::s_walk;
 
 const Area Press_Start = {"the press-start line", -0.6, 0.6, -0.42, -0.3};
 const Area Version = {"the version corner", 1.3, 1.7, 0.87, 0.95};
@@ -111,8 +181,8 @@ TEST_F(Startup_Frame_Test, Title_Shows_Press_Start_And_The_Version)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    ASSERT_NO_FATAL_FAILURE(Capture(""));
-    ASSERT_NE(std::string::npos, m_run.Console().find("Enter Screen_Title")) << m_run.Console();
+    ASSERT_NO_FATAL_FAILURE(Walk_Capture("title"));
+    ASSERT_NE(std::string::npos, Walk_Through_The_Menus().console.find("Enter Screen_Title"));
     Expect_Ink(Press_Start);
     Expect_Ink(Version);
     Expect_No_Ink(First_Line);
@@ -122,9 +192,8 @@ TEST_F(Startup_Frame_Test, Accept_On_The_Title_Opens_The_Main_Menu_In_Its_Place)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // The gate waits until the main menu is on top with its fade-in over, past the load screen; F13
-    // (no key of the game's), held a second, lets its lines settle.
-    ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main,F13:60"));
+    // The walk waited until the main menu was on top with its fade-in over, past the load screen.
+    ASSERT_NO_FATAL_FAILURE(Walk_Capture("main"));
     // Solo play, multiplayer, leaderboards, options and exit: five lines, no continue without a save.
     Expect_Ink(First_Line);
     Expect_Ink(Fourth_Line);
@@ -136,8 +205,7 @@ TEST_F(Startup_Frame_Test, Options_Lead_To_The_Settings_Eight_Lines)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    ASSERT_NO_FATAL_FAILURE(Capture("Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options,Down,Down,Return,"
-                                    "Screen=Screen_Settings,F13:60"));
+    ASSERT_NO_FATAL_FAILURE(Walk_Capture("settings"));
     Expect_Ink(First_Line);
     Expect_Ink(Eighth_Line);
     Expect_No_Ink(Version);
@@ -159,16 +227,9 @@ TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // The build puts the clip beside the program; the run's folder links it.
-    const char* program = std::getenv("TESSERY_PROGRAM");
-    ASSERT_NE(nullptr, program);
-    const std::filesystem::path clip =
-        std::filesystem::path(program).parent_path() / "Kez_sphere_HD_5994_6sec.ogv";
-    ASSERT_TRUE(std::filesystem::exists(clip)) << clip;
-    std::filesystem::create_symlink(clip, m_run.Dir() + "/Kez_sphere_HD_5994_6sec.ogv");
     // The clip runs on the splash's own steps: two frames in, it is at its start whatever the speed.
-    Capture_After("Screen_Splash", "2", "");
-    EXPECT_EQ(std::string::npos, m_run.Console().find("Failed to open video")) << m_run.Console();
+    ASSERT_NO_FATAL_FAILURE(Walk_Capture("splash"));
+    EXPECT_EQ(std::string::npos, Walk_Through_The_Menus().console.find("Failed to open video"));
     struct Spot {
         const char* what;
         int px, py;

@@ -60,18 +60,23 @@ protected:
         ASSERT_TRUE(m_run.Prepare("world_bullet_frame_", error)) << error;
         m_run.Write_Stream();
     }
-    // The frame `frames` frames after the player walked west, or null.
-    SDL_Surface* Capture(const char* frames)
+    // One run capturing the frames counted in the list (rising, separated by commas) after the
+    // player walked west, each in the file Frame names; true when it ended well.
+    bool Play(const char* frames)
     {
-        const std::string path = m_run.Dir() + "/bullets.bmp";
-        std::remove(path.c_str());
-        Program_Run::Options options = Program_Run::Capture_Options(path, frames);
+        Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/bullets.bmp", frames);
         options.arguments = {"-nocontrolfocus", "-startup_level:levels.quarry_steps"};
         // The light shooter's first volley comes at once; the player walks west down the steps while
         // it flies.
         options.environment.push_back({"TESSERY_CAPTURE_KEYS", "A:25"});
-        EXPECT_EQ(0, m_run.Run(options)) << m_run.Console();
-        SDL_Surface* pixels = Testing::Load_Capture(path);
+        const int code = m_run.Run(options);
+        EXPECT_EQ(0, code) << m_run.Console();
+        return code == 0;
+    }
+    // The capture of the frame counted `frames` in the run's list, or null.
+    SDL_Surface* Frame(const char* frames)
+    {
+        SDL_Surface* pixels = Testing::Load_Capture(m_run.Dir() + "/bullets_" + frames + ".bmp");
         EXPECT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
         return pixels;
     }
@@ -87,10 +92,11 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_Show_In_Their_Colours_Abov
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // A volley lives some seconds and the next follows two seconds later, but a frame may fall where
     // one flow's bullets have all gone: one of a few frames shows both.
+    ASSERT_TRUE(Play("2,6,12"));
     bool both = false;
     for (const char* frames : {"2", "6", "12"}) {
         SCOPED_TRACE(frames);
-        SDL_Surface* frame = Capture(frames);
+        SDL_Surface* frame = Frame(frames);
         ASSERT_NE(nullptr, frame);
         int floor_row = -1;
         for (int y = frame->h - 1; y >= 0; --y)

@@ -1,6 +1,7 @@
 // The HUD as the real program draws it: in the level the player's health meter lies at the top left
 // of the picture, filled in its red while the player is unhurt, with the sky around it; once the
-// player has landed in the meadow the tip about the switch shows in its box at the right.
+// player has landed in the meadow the tip about the switch shows in its box at the right. One run
+// captures both frames.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -34,20 +36,53 @@ Rgb Pixel(const SDL_Surface* s, int x, int y)
     return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
 }
 
+// The run, made by the first test that reads it: frames 5 and 40 in the level.
+struct Hud_Run {
+    Program_Run run;
+    std::string error; // why it could not be made
+    int code = -1;
+    std::string console;
+};
+
+class World_Hud_Frame_Test : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { s_run.reset(); }
+    void TearDown() override
+    {
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+    }
+    // Loads the run's capture of that frame.
+    void Load_Frame(const char* frames)
+    {
+        if (!s_run) {
+            s_run = std::make_unique<Hud_Run>();
+            if (s_run->run.Prepare("world_hud_", s_run->error)) {
+                s_run->run.Write_Stream();
+                s_run->code = s_run->run.Run(Program_Run::Capture_Options(s_run->run.Dir() + "/hud.bmp", "5,40"));
+                s_run->console = s_run->run.Console();
+            }
+        }
+        ASSERT_EQ("", s_run->error);
+        ASSERT_EQ(0, s_run->code) << s_run->console;
+        m_pixels = Testing::Load_Capture(s_run->run.Dir() + "/hud_" + frames + ".bmp");
+        ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+    }
+
+    static std::unique_ptr<Hud_Run> s_run;
+    SDL_Surface* m_pixels = nullptr;
+};
+
+std::unique_ptr<Hud_Run> World_Hud_Frame_Test::s_run;
+
 } // namespace
 
-TEST(World_Hud_Frame_Test, The_Health_Meter_Is_Drawn_Full_At_The_Top_Left)
+TEST_F(World_Hud_Frame_Test, The_Health_Meter_Is_Drawn_Full_At_The_Top_Left)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("world_hud_", error)) << error;
-    run.Write_Stream();
-    const std::string capture = run.Dir() + "/hud.bmp";
-    ASSERT_EQ(0, run.Run(Program_Run::Capture_Options(capture, "5"))) << run.Console();
-    SDL_Surface* pixels = Testing::Load_Capture(capture);
-    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(Load_Frame("5"));
+    const SDL_Surface* pixels = m_pixels;
 
     struct Point {
         const char* what;
@@ -64,24 +99,17 @@ TEST(World_Hud_Frame_Test, The_Health_Meter_Is_Drawn_Full_At_The_Top_Left)
         const bool red = r > 0x90 && g < 0x50 && b < 0x50;
         EXPECT_EQ(p.red, red) << p.what << ": " << r << ", " << g << ", " << b;
     }
-    SDL_FreeSurface(pixels);
 }
 
-TEST(World_Hud_Frame_Test, The_Landing_Tip_Is_Written_In_Its_Box)
+TEST_F(World_Hud_Frame_Test, The_Landing_Tip_Is_Written_In_Its_Box)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("world_hud_tip_", error)) << error;
-    run.Write_Stream();
-    const std::string capture = run.Dir() + "/tip.bmp";
     // The player lands some 20 steps into the level; the tip, long enough to be held the longest,
-    // then shows for 4.8 s (288 steps), faded in after the first 8. A frame runs 1 to 5 steps, so
-    // frame 40 falls within it on a fast machine and a slow one.
-    ASSERT_EQ(0, run.Run(Program_Run::Capture_Options(capture, "40"))) << run.Console();
-    SDL_Surface* pixels = Testing::Load_Capture(capture);
-    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    // then shows for 4.8 s (288 steps), faded in after the first 8: frame 40 (a step each) falls
+    // within it.
+    ASSERT_NO_FATAL_FAILURE(Load_Frame("40"));
+    const SDL_Surface* pixels = m_pixels;
 
     // Inside the box (its layout box "HUDTipBG" less a pixel or two at each edge): the box's dark
     // blue where no letter is, and letters far brighter than it.
@@ -98,5 +126,4 @@ TEST(World_Hud_Frame_Test, The_Landing_Tip_Is_Written_In_Its_Box)
     EXPECT_GT(box, all / 2) << "the box is drawn";
     EXPECT_GT(letters, 20) << "the tip is written in it";
     EXPECT_GT(box + letters, all * 9 / 10) << "nothing else shows through";
-    SDL_FreeSurface(pixels);
 }

@@ -1,14 +1,17 @@
 // The real program over the built data, run headless from a folder of its own, with keys pressed
 // in the level: the console's key shows its title over the level, drawn from its font atlas; its
 // performance page's counter key shows the profiler's bars, also once the console is hidden. The
-// same frame without the keys shows the level alone.
+// same frame without the keys shows the level alone. One run captures the level, then the console,
+// then the bars.
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
@@ -19,39 +22,63 @@ namespace {
 // the 16:9 picture letterboxed to rows 30 to 210.
 constexpr int Title_Left = 30, Title_Right = 170, Title_Top = 34, Title_Bottom = 50;
 
+// The run's captures: the level alone, the console's title over it, and the bars with the console
+// hidden again.
+struct Overlay_Run {
+    Program_Run run;
+    std::string error; // why it could not be made
+    int code = -1;
+    std::string console;
+};
+
 class World_Overlay_Test : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void TearDownTestSuite() { s_run.reset(); }
+    void TearDown() override
     {
-        std::string error;
-        ASSERT_TRUE(m_run.Prepare("world_overlay_", error)) << error;
-        m_run.Write_Stream();
+        for (SDL_Surface* pixels : m_captures)
+            SDL_FreeSurface(pixels);
     }
 
-    // Runs the program until it has captured its fifth frame in the level after the keys (names
-    // separated by commas, or null) were pressed and released, and quit; the capture as ARGB
-    // pixels, or null.
-    SDL_Surface* Capture(const char* keys, const std::string& name)
+    // Runs the program once (for the first test that asks): five frames into the level the level
+    // alone, five after the console's key the console, and five after the performance page's
+    // counter was switched on and the console hidden, the bars.
+    static Overlay_Run& Run()
     {
-        const std::string path = m_run.Dir() + "/" + name + ".bmp";
-        Program_Run::Options options = Program_Run::Capture_Options(path, "5");
-        if (keys)
-            options.environment.emplace_back("TESSERY_CAPTURE_KEYS", keys);
-        options.console_file = name + ".out";
-        const pid_t pid = m_run.Start(options);
-        EXPECT_GT(pid, 0);
-        if (pid <= 0)
+        if (s_run)
+            return *s_run;
+        s_run = std::make_unique<Overlay_Run>();
+        Overlay_Run& r = *s_run;
+        if (!r.run.Prepare("world_overlay_", r.error))
+            return r;
+        r.run.Write_Stream();
+        Program_Run::Options options = Program_Run::Capture_Options(r.run.Dir() + "/bars.bmp", "5");
+        options.environment.emplace_back("TESSERY_CAPTURE_KEYS", "Capture=" + r.run.Dir() + "/plain.bmp:5,F1,Capture=" +
+                                                                     r.run.Dir() + "/console.bmp:5,F3,F3,F3,F5,F1");
+        r.code = r.run.Run(options);
+        r.console = r.run.Console();
+        return r;
+    }
+    // The run's capture of that name as ARGB pixels, or null.
+    SDL_Surface* Capture(const std::string& name)
+    {
+        const Overlay_Run& r = Run();
+        EXPECT_EQ("", r.error);
+        EXPECT_EQ(0, r.code) << r.console;
+        if (!r.error.empty())
             return nullptr;
-        EXPECT_EQ(0, m_run.Wait_For_Exit(pid)) << Output(name);
-        SDL_Surface* pixels = Testing::Load_Capture(path);
-        EXPECT_NE(nullptr, pixels) << SDL_GetError() << Output(name);
+        SDL_Surface* pixels = Testing::Load_Capture(r.run.Dir() + "/" + name + ".bmp");
+        EXPECT_NE(nullptr, pixels) << SDL_GetError() << r.console;
+        if (pixels != nullptr)
+            m_captures.push_back(pixels);
         return pixels;
     }
 
-    std::string Output(const std::string& name) const { return m_run.Console_File(name + ".out"); }
-
-    Program_Run m_run;
+    static std::unique_ptr<Overlay_Run> s_run;
+    std::vector<SDL_Surface*> m_captures;
 };
+
+std::unique_ptr<Overlay_Run> World_Overlay_Test::s_run;
 
 Uint32 Pixel(const SDL_Surface* s, int x, int y)
 {
@@ -105,8 +132,8 @@ TEST_F(World_Overlay_Test, The_Console_Key_Shows_The_Title_In_Glyphs_Over_The_Le
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    SDL_Surface* plain = Capture(nullptr, "plain");
-    SDL_Surface* console = Capture("F1", "console");
+    SDL_Surface* plain = Capture("plain");
+    SDL_Surface* console = Capture("console");
     ASSERT_NE(nullptr, plain);
     ASSERT_NE(nullptr, console);
     ASSERT_EQ(320, console->w);
@@ -118,26 +145,22 @@ TEST_F(World_Overlay_Test, The_Console_Key_Shows_The_Title_In_Glyphs_Over_The_Le
     EXPECT_EQ(0, yellow_plain);
     EXPECT_GT(yellow_console, 40);
     EXPECT_LT(yellow_console, area / 2);
-    SDL_FreeSurface(plain);
-    SDL_FreeSurface(console);
-    EXPECT_NE(std::string::npos, Output("console").find("Debug console shown"));
+    EXPECT_NE(std::string::npos, Run().console.find("Debug console shown"));
     // The console and the profiler found their meshes in the data.
-    EXPECT_EQ(std::string::npos, Output("console").find("has no usable entry in its table"));
+    EXPECT_EQ(std::string::npos, Run().console.find("has no usable entry in its table"));
 }
 
 TEST_F(World_Overlay_Test, The_Performance_Counter_Shows_The_Profiler_Bars_Also_With_The_Console_Hidden)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    SDL_Surface* plain = Capture(nullptr, "plain");
-    // Show the console, page on to "Performance", switch its counter on, hide the console.
-    SDL_Surface* bars = Capture("F1,F3,F3,F3,F5,F1", "bars");
+    SDL_Surface* plain = Capture("plain");
+    // The console shown, paged on to "Performance", its counter switched on, the console hidden.
+    SDL_Surface* bars = Capture("bars");
     ASSERT_NE(nullptr, plain);
     ASSERT_NE(nullptr, bars);
     EXPECT_EQ(0, Bar_Columns(plain));
     EXPECT_GE(Bar_Columns(bars), 2);
     // The console itself is hidden again.
     EXPECT_EQ(0, Title_Yellow_Pixels(bars));
-    SDL_FreeSurface(plain);
-    SDL_FreeSurface(bars);
 }

@@ -144,19 +144,31 @@ protected:
         ASSERT_TRUE(m_run.Prepare("world_player_run_", error)) << error;
         m_run.Write_Stream();
     }
-    // The player's world x in a frame captured with keys held first (none when empty), and the frame.
-    SDL_Surface* Capture(const Level_Case& c, const char* keys, const char* frames)
+    // A capture's file in the run's folder.
+    std::string File(const char* name) const { return m_run.Dir() + "/" + name + ".bmp"; }
+    // "Capture=<file>:<frames>" among the keys.
+    std::string Capture_Key(const char* name, const char* frames) const
     {
-        const std::string path = m_run.Dir() + "/player.bmp";
-        std::remove(path.c_str());
-        Program_Run::Options options = Program_Run::Capture_Options(path, frames);
+        return "Capture=" + File(name) + ":" + frames;
+    }
+    // One run in c's level: the keys (none when empty; captures among them write their files), then
+    // the frame `frames` after them captured as `last`; true when the run ended well.
+    bool Play(const Level_Case& c, const std::string& keys, const char* frames, const char* last)
+    {
+        Program_Run::Options options = Program_Run::Capture_Options(File(last), frames);
         options.arguments.push_back("-nocontrolfocus");
         if (c.argument != nullptr)
             options.arguments.push_back(c.argument);
-        if (*keys != '\0')
+        if (!keys.empty())
             options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
-        EXPECT_EQ(0, m_run.Run(options)) << m_run.Console();
-        SDL_Surface* pixels = Testing::Load_Capture(path);
+        const int code = m_run.Run(options);
+        EXPECT_EQ(0, code) << m_run.Console();
+        return code == 0;
+    }
+    // The run's capture of that name, or null.
+    SDL_Surface* Load(const char* name)
+    {
+        SDL_Surface* pixels = Testing::Load_Capture(File(name));
         EXPECT_NE(nullptr, pixels) << SDL_GetError() << m_run.Console();
         return pixels;
     }
@@ -192,7 +204,12 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
     };
     for (const Level_Case& c : cases) {
         SCOPED_TRACE(c.level);
-        SDL_Surface* standing = Capture(c, "", c.standing_frames);
+        // One run: the standing frame, then (where the run is checked) the right key held.
+        if (c.runs)
+            ASSERT_TRUE(Play(c, Capture_Key("standing", c.standing_frames) + ",D:90", "60", "ran"));
+        else
+            ASSERT_TRUE(Play(c, "", c.standing_frames, "standing"));
+        SDL_Surface* standing = Load("standing");
         ASSERT_NE(nullptr, standing);
         const Figure still = Find_Body(standing);
         ASSERT_GT(still.count, Body_Pixels) << "the figure is drawn";
@@ -212,9 +229,9 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         if (!c.runs)
             continue;
 
-        // Captured once the figure stands again: a frame holds more steps on a busy machine, and a
-        // frame taken just after the key's release could catch the figure mid-stop, half drawn.
-        SDL_Surface* ran = Capture(c, "D:90", "60");
+        // Captured once the figure stands again: a frame taken just after the key's release could
+        // catch the figure mid-stop, half drawn.
+        SDL_Surface* ran = Load("ran");
         ASSERT_NE(nullptr, ran);
         const Figure moved = Find_Body(ran);
         ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";
@@ -228,17 +245,22 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, false};
-    // An unbound key held first lets the player land before the attack.
-    SDL_Surface* standing = Capture(meadow, "F13:60", "3");
+    // One run: an unbound key held first lets the player land; the frames three after it, three
+    // after the attack's key, and five after the run that follows it.
+    ASSERT_TRUE(Play(meadow,
+                     "F13:60," + Capture_Key("standing", "3") + ",J," + Capture_Key("swinging", "3") +
+                         ",F13:40,D:90,F13:40",
+                     "5", "ran"));
+    SDL_Surface* standing = Load("standing");
     ASSERT_NE(nullptr, standing);
     const Figure still = Find_Body(standing);
     ASSERT_GT(still.count, Body_Pixels) << "the figure is drawn";
     const double still_x = Player_X(standing, meadow, still);
 
-    // A swing lasts 30 steps and a frame runs at most 5: three frames after the press the arm and the
-    // blade (with its trail) are mid-swing, far from where they rest. Standing frames differ by a
-    // few pixels at most (the idle breath, the cloth).
-    SDL_Surface* swinging = Capture(meadow, "F13:60,J", "3");
+    // A swing lasts 30 steps, a frame one: three frames after the press the arm and the blade (with
+    // its trail) are mid-swing, far from where they rest. Standing frames differ by a few pixels at
+    // most (the idle breath, the cloth).
+    SDL_Surface* swinging = Load("swinging");
     ASSERT_NE(nullptr, swinging);
     EXPECT_GT(Changed_Near_Figure(standing, swinging, still), 60) << "the arm and the sword bone moved";
     // A resting blade leaves at most a faint ribbon; the swinging one a broad opaque sweep about
@@ -253,7 +275,7 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
 
     // After the swing the right key runs the player on; it then stands a moment, so that the sword's
     // trail has faded off the body when the frame is taken.
-    SDL_Surface* ran = Capture(meadow, "F13:60,J,F13:40,D:90,F13:40", "5");
+    SDL_Surface* ran = Load("ran");
     ASSERT_NE(nullptr, ran);
     const Figure moved = Find_Body(ran);
     ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";

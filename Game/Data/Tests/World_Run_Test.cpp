@@ -47,11 +47,13 @@ protected:
         m_run.Link_Sounds();
     }
 
-    // Starts the program with its console on a terminal; extra is one more argument, or null; the
-    // environment is the run's beyond the common one.
+    // Starts the program with its console on a terminal, its frames paced and without the level
+    // waits; extra is one more argument, or null; the environment is the run's beyond the common one.
     pid_t Start(const char* extra = nullptr, Program_Run::Options options = {})
     {
         options.console = Program_Run::Console_To::Terminal;
+        options.paced = true;
+        options.skip_level_waits = true;
         if (extra != nullptr)
             options.arguments.push_back(extra);
         return m_run.Start(options);

@@ -199,6 +199,51 @@ TEST_F(Program_Run_Test, Draws_120_Frames_Through_The_OpenGL_Device_And_Its_Back
     SDL_FreeSurface(pixels);
 }
 
+// The frame of each capture's log line ("... (frame N) to <path>"), or -1 when none names the path.
+long Capture_Frame(const std::string& log, const std::string& path)
+{
+    const size_t at = log.find(") to " + path + "\n");
+    const size_t open = at == std::string::npos ? at : log.rfind("(frame ", at);
+    return open == std::string::npos ? -1 : std::strtol(log.c_str() + open + 7, nullptr, 10);
+}
+
+TEST_F(Program_Run_Test, One_Run_Captures_On_Its_Keys_And_At_Each_Listed_Frame_Then_Quits_After_The_Last)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string first = m_home + "/first.bmp", second = m_home + "/second.bmp";
+    // Each capture in the keys counts its frames from the one before it; the listed frames count
+    // from the last key, each written to a file of its own.
+    setenv("TESSERY_CAPTURE_KEYS", ("Capture=" + first + ":2,Capture=" + second + ":3").c_str(), 1);
+    setenv("TESSERY_CAPTURE_FRAMES", "1,4", 1);
+    setenv("TESSERY_CAPTURE_PATH", (m_home + "/frame.bmp").c_str(), 1);
+    pid_t pid = Start("offscreen", {"-windowed", "-w:320", "-h:240"});
+    unsetenv("TESSERY_CAPTURE_KEYS");
+    unsetenv("TESSERY_CAPTURE_FRAMES");
+    unsetenv("TESSERY_CAPTURE_PATH");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, Wait_For_Exit(pid));
+    const std::string log = Read_File(m_pref + "log.txt");
+    const long at_first = Capture_Frame(log, first);
+    ASSERT_GT(at_first, 0) << log;
+    struct Expected {
+        std::string path;
+        long frames_after_first;
+    };
+    for (const Expected& e : {Expected{second, 3}, Expected{m_home + "/frame_1.bmp", 4}, Expected{m_home + "/frame_4.bmp", 7}}) {
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(at_first + e.frames_after_first, Capture_Frame(log, e.path)) << log;
+        SDL_Surface* image = SDL_LoadBMP(e.path.c_str());
+        ASSERT_NE(nullptr, image) << SDL_GetError();
+        EXPECT_EQ(320, image->w);
+        SDL_FreeSurface(image);
+    }
+    // With a list no file takes the path itself; the run ended by itself once the last was written.
+    EXPECT_EQ(-1, Capture_Frame(log, m_home + "/frame.bmp"));
+    EXPECT_NE(std::string::npos, log.find("written after 4 frames (frame")) << log;
+    EXPECT_NE(std::string::npos, log.find("~System_Cycler - Remove log listener"));
+}
+
 TEST_F(Program_Run_Test, Exits_1_When_No_Window_Can_Be_Made)
 {
     pid_t pid = Start("no_such_video_driver", {"-noconsole"});

@@ -66,6 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         Option_Case{"engine_words", {"-windowed", "-w:640"}, {false, false}, false, false, false, false, false, 0, nullptr}),
     [](const ::testing::TestParamInfo<Option_Case>& info) { return info.param.name; });
 
+TEST(Command_Line_Options, Skip_Level_Waits_Is_A_Whole_Word_Off_Until_Given)
+{
+    Reset_Command_Line_Option_Values();
+    EXPECT_FALSE(Get_Skip_Level_Waits_Option());
+    EXPECT_FALSE(Get_Command_Line_Options()->Parse_Arg("-skip_level_waits_now"));
+    EXPECT_FALSE(Get_Skip_Level_Waits_Option());
+    EXPECT_TRUE(Get_Command_Line_Options()->Parse_Arg("-skip_level_waits"));
+    EXPECT_TRUE(Get_Skip_Level_Waits_Option());
+    Reset_Command_Line_Option_Values();
+    EXPECT_FALSE(Get_Skip_Level_Waits_Option());
+}
+
 TEST(Command_Line_Options, Help_Text_And_Platform)
 {
     EXPECT_STREQ("For command line parameter help, see Tessery Wiki", Get_Command_Line_Options()->Get_Help_Text().C_Str());

@@ -3,6 +3,7 @@
 #include "Flow_Test_Host.h"
 #include "Game/Entities/Static_Attributes.h"
 #include "Game/Transition_State_Machine.h"
+#include "System/Command_Line_Options.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -155,6 +156,19 @@ TEST_F(Transition_Test, Forced_Transitions_Fade_With_The_Effect_Of_Their_Type_An
     EXPECT_EQ(executed[1], (std::vector<u32>{Transition_Type::death_restart, 0, 3, 0}));
     EXPECT_EQ(m_machine.Get_Pending_Event().m_type, Transition_Type::other_entry_2);
     EXPECT_EQ(m_machine.Get_Pending_Event().m_target_portal_id, 8u);
+}
+
+TEST_F(Transition_Test, Skipping_The_Level_Waits_Goes_Black_At_Once_And_Keeps_The_Fade_In)
+{
+    Reset_Command_Line_Option_Values();
+    ASSERT_TRUE(Get_Command_Line_Options()->Parse_Arg("-skip_level_waits"));
+    Run({
+        {"forced: instant fade out", [&] { Post_Forced(Transition_Type::other_entry, 3, 0); }, 6, {"Effect out"},
+         {"1 r i"}, {}},
+        {"black at the next step", [&] { m_machine.Pre_Update(Step); }, 7, {"Screen is black", "Initiate"}, {}, {}},
+        {"the fade in as ever", [&] { m_machine.Level_Start(0); }, 0, {"Level_Start", "Done"}, {"1 - -"}, {}},
+    });
+    Reset_Command_Line_Option_Values();
 }
 
 TEST_F(Transition_Test, Players_Leave_A_Portal_On_Its_Facing_Side_Or_After_Three_Seconds)
