@@ -1,8 +1,10 @@
 # The layer check: no include of the game code runs from a lower layer to a higher one unless
-# tools/layer_exceptions.txt lists it (ranks in tools/layers.txt); and the check's own tests.
+# tools/layer_exceptions.txt lists it (ranks in tools/layers.txt), and the README's layout table names
+# every folder of the game code; and the check's own tests.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Game_Layer_Check
   COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/check_layers.py" --root "${CMAKE_SOURCE_DIR}/Game/Code"
-    --layers "${CMAKE_SOURCE_DIR}/tools/layers.txt" --exceptions "${CMAKE_SOURCE_DIR}/tools/layer_exceptions.txt")
+    --layers "${CMAKE_SOURCE_DIR}/tools/layers.txt" --exceptions "${CMAKE_SOURCE_DIR}/tools/layer_exceptions.txt"
+    --readme "${CMAKE_SOURCE_DIR}/README.md")
 add_test(NAME Layer_Check_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/check_layers_test.py")
 set_tests_properties(Game_Layer_Check Layer_Check_Tests PROPERTIES LABELS house TIMEOUT 120)

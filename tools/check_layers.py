@@ -7,6 +7,7 @@ occurs is an error too, so the list only shrinks.
 
     check_layers.py [--root Game/Code] [--layers tools/layers.txt] [--exceptions tools/layer_exceptions.txt]
     check_layers.py --seed     prints today's upward includes in the exceptions file's format
+    check_layers.py --readme README.md   also checks that the README's layout table names every folder
 """
 
 import argparse
@@ -169,6 +170,43 @@ def check(root, layers_path, exceptions_path):
     return problems
 
 
+def code_folders(root):
+    """Every folder under the code root that is not a test folder, relative to it."""
+    folders = set()
+    for folder, dirs, _ in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d != "Tests")
+        relative = os.path.relpath(folder, root).replace(os.sep, "/")
+        if relative != ".":
+            folders.add(relative)
+    return folders
+
+
+def readme_folders(readme):
+    """The folders the layout table of the README names: the backquoted words of its folder column
+    (the second), in the table that follows the "## Layout" heading."""
+    named = set()
+    in_layout = False
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("## "):
+                in_layout = line.strip() == "## Layout"
+                continue
+            cells = line.split("|")
+            if in_layout and line.startswith("|") and len(cells) > 3:
+                named.update(re.findall(r"`([^`]+)`", cells[2]))
+    return named
+
+
+def check_readme(root, readme):
+    """The lines to print when the README's layout table and the code's folders disagree."""
+    folders = code_folders(root)
+    named = readme_folders(readme)
+    problems = [f"{readme}: the layout table does not name the folder {f}" for f in sorted(folders - named)]
+    problems += [f"{readme}: the layout table names {f}, which is not a folder of the code"
+                 for f in sorted(named - folders) if not os.path.isfile(os.path.join(root, f + ".h"))]
+    return problems
+
+
 def family_of(edge):
     """The family an upward include belongs to, from the names of its two layers."""
     source, target = edge.from_layer.name, edge.to_layer.name
@@ -211,12 +249,15 @@ def main(argv):
     parser.add_argument("--layers", default=os.path.join(here, "layers.txt"))
     parser.add_argument("--exceptions", default=os.path.join(here, "layer_exceptions.txt"))
     parser.add_argument("--seed", action="store_true", help="print today's upward includes as exceptions")
+    parser.add_argument("--readme", help="a README whose layout table must name every code folder")
     args = parser.parse_args(argv)
     try:
         if args.seed:
             print("\n".join(seed(args.root, args.layers)))
             return 0
         problems = check(args.root, args.layers, args.exceptions)
+        if args.readme:
+            problems += check_readme(args.root, args.readme)
     except Layer_Error as error:
         print(error, file=sys.stderr)
         return 2

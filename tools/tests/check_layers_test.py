@@ -85,6 +85,25 @@ class Check_Layers_Test(unittest.TestCase):
             self.assertEqual(check_layers.seed(root, layers),
                              ["# events reach network", "Events/E.cpp -> Network/N.h", ""])
 
+    def test_readme_table_must_name_every_folder_and_only_folders(self):
+        readme = ("# T\n## Layout\n| rank | folder | holds |\n|---|---|---|\n"
+                  "| 1 | `Low`, `Low/Deep` | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | mid |\n"
+                  "| 3 | `High/Service` | a file, named |\n## Next\n| 9 | `Elsewhere` | another table |\n")
+        with tempfile.TemporaryDirectory() as top:
+            root = os.path.join(top, "Code")
+            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service.h", "High/Part/P.h"):
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                open(os.path.join(root, path), "w").close()
+            with open(os.path.join(top, "README.md"), "w", encoding="utf-8") as f:
+                f.write(readme)
+            problems = check_layers.check_readme(root, os.path.join(top, "README.md"))
+            problems = [p.replace(os.path.join(top, "README.md"), "README.md") for p in problems]
+            self.assertEqual(problems, [
+                "README.md: the layout table does not name the folder High",
+                "README.md: the layout table does not name the folder High/Part",
+                "README.md: the layout table names Gone, which is not a folder of the code",
+            ])
+
 
 if __name__ == "__main__":
     unittest.main()
