@@ -9,7 +9,7 @@
 #include "Game/Game_Events.h"
 #include "Game/Level_Flow_Host.h"
 #include "Game/Session_Presentation.h"
-#include "Network/Controller_Buffer.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 #include "System/Input/Tessery_Controls.h"
 
 using namespace JQZ_ORVO;

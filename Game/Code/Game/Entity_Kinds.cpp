@@ -9,8 +9,8 @@
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
-#include "Game/Entities/Entity_Definition_Manager.h"
-#include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Actors/Entity_Definition_Manager.h"
+#include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Area_Box_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
@@ -40,8 +40,8 @@
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
-#include "Game/Entities/Level_Object_Base.h"
-#include "Scripting/Lua_Helpers.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
+#include "Scripting/Bindings/Lua_Helpers.h"
 
 #include "Core/MiniMD5.h"
 

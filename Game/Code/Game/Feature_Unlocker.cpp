@@ -6,7 +6,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
-#include "Game/Entities/Level_Sinks.h"
+#include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/Level_Flow_Host.h"
 #include "String/String.h"
 

@@ -4,7 +4,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Game_Events.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Camera/Ingame_Camera.h"
@@ -16,7 +16,7 @@
 #include "Game/Transition_State_Machine.h"
 #include "Game/Viewport_Checker.h"
 #include "Network/Network_Error.h"
-#include "Network/Network_Synchronizer.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Game_Context.h"
 #include "System/Save_Game_Data.h"
 

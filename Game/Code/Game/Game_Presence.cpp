@@ -3,7 +3,7 @@
 
 #include "Game/Game_Manager.h"
 #include "Game/World_Topology.h"
-#include "Network/Online_Presence.h"
+#include "Network/Session/Online_Presence.h"
 
 using namespace JQZ_ORVO;
 

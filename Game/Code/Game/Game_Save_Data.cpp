@@ -2,7 +2,7 @@
 #include "Game/Game_Save_Data.h"
 
 #include "Core/Log.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"

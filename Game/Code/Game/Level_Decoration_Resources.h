@@ -1,7 +1,7 @@
 // Level_Decoration_Resources: decorations' scenes, layers and blend animations from the level manager.
 #pragma once
 
-#include "Game/Entities/Scene_Decoration.h"
+#include "Game/Entities/Decor/Scene_Decoration.h"
 
 class Level_Manager;
 class Level_Protoscene_Source;

@@ -24,7 +24,7 @@
 #include "Render/Mesh_Batch.h"
 #include "Resources/Resource_Set.h"
 #include "Scenery/Tridex_Mesh_Node.h"
-#include "Scripting/Lua_Helpers.h"
+#include "Scripting/Bindings/Lua_Helpers.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 #include "Streaming/Streaming_Database.h"

@@ -1,7 +1,7 @@
 // Level_Protoscene_Source: protoscenes found in the game's or the level's resources, placed in the gameplay level.
 #pragma once
 
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 
 class Level_Manager;
 

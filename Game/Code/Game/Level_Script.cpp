@@ -2,7 +2,7 @@
 #include "Game/Level_Script.h"
 
 #include "Events/Event_Manager.h"
-#include "Game/Level_Script_Functions.h"
+#include "Scripting/Bindings/Level_Script_Functions.h"
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"

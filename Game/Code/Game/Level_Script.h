@@ -3,7 +3,7 @@
 
 #include "Base/Types.h"
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Game_Events.h"
 #include "Scripting/Script_Instance.h"
 

@@ -5,7 +5,7 @@
 #include "Game/Entities/Bosses/Boss_Base.h"
 
 #include "Core/Log.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
@@ -13,7 +13,7 @@
 #include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
 #include "Network/Network.h"
-#include "Network/Online_Matching.h"
+#include "Network/Session/Online_Matching.h"
 #include "System/Command_Line_Options.h"
 
 #include <cstring>

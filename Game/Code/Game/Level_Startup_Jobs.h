@@ -7,7 +7,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Game_Events.h"
 #include "Network/Network_Listener.h"
-#include "Network/Network_Synchronizer.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Save_Game_Data.h"
 #include "Util/Task_Sequence.h"
 

@@ -4,7 +4,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
-#include "Game/Entities/Level_Sinks.h"
+#include "Game/Entities/Core/Level_Sinks.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Mesh_Batch_Manager;

@@ -3,7 +3,7 @@
 
 #include "Game/Bullets/Gameplay/Barrage_Inst.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 

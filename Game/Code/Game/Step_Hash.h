@@ -3,7 +3,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Non_Copyable.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 
 #include <vector>
 

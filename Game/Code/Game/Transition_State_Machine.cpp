@@ -5,7 +5,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Level_Flow_Host.h"
 #include "Game/Session_Presentation.h"
 #include "System/Command_Line_Options.h"

@@ -8,7 +8,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Layers.h"
 #include "Menu/Text_Color.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Audio/Audio_Category_Fader.h"
 #include "System/Audio/Audio_Event.h"

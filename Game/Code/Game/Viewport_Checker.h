@@ -4,7 +4,7 @@
 #include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "Containers/Non_Copyable.h"
-#include "Game/Entities/Viewport_Ref.h"
+#include "Game/Entities/Core/Viewport_Ref.h"
 
 /// A 2-D box in world units: min x, min y, max x, max y.
 using View_Box = JQZ_ORVO::AA_Box_2D;

@@ -3,7 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "System/Localization/Localization_Ids.h"
-#include "Scripting/Lua_Error.h"
+#include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
 #include "Util/Lua_Minimd5.h"

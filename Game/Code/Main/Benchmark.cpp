@@ -6,7 +6,7 @@
 #include "Engine/Game_Runner.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Render/Frame_Stats.h"
 #include "Render/Render_Sequence.h"

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "Game/Entities/Player/Player_Input_State.h"
-#include "Network/Controller_Buffer.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 
 #include <string>
 #include <vector>

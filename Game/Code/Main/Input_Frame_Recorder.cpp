@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "Main/Input_Frame_Feed.h"
-#include "Network/Input_Frame_Controller.h"
+#include "Network/Lockstep/Input_Frame_Controller.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "System/Save.h"
 
 using JQZ_ORVO::Owner_Ptr;

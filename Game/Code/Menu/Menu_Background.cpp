@@ -4,7 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Screen.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 #include "System/World_Status.h"

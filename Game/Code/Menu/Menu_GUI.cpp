@@ -7,7 +7,7 @@
 #include "Menu/Menu_Font_Cache.h"
 #include "Menu/Menu_Manager.h"
 #include "Render/Text_Layout.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "System/Localization/Button_Prompt.h"
 
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Resources/Resource_Set.h"
 #include "Scenery/Tridex_Mesh_Node.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "Streaming/Stream.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Audio/Audio_Event.h"

@@ -3,7 +3,7 @@
 
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 
 #include <algorithm>
 

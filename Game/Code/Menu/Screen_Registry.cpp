@@ -2,8 +2,8 @@
 #include "Menu/Screen_Registry.h"
 
 #include "Core/Log.h"
-#include "Menu/Screens/Screen_Game_Parameter_Select.h"
-#include "Menu/Screens/Screen_Multiplayer_Online.h"
+#include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
 
 #include <cstring>
 

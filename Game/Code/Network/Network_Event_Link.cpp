@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Network/Network.h"
-#include "Network/Online_Matching.h"
+#include "Network/Session/Online_Matching.h"
 #include "System/Game_Context.h"
 
 // The network hands every message to every listener whatever its id; the manager filters by its own.

@@ -3,10 +3,10 @@
 #include "Network/Network_Impl.h"
 
 #include "Core/Log.h"
-#include "Network/Network_Clock.h"
+#include "Network/Lockstep/Network_Clock.h"
 #include "Network/Network_Listener.h"
-#include "Network/Network_Wire.h"
-#include "Network/Online_Matching.h"
+#include "Network/Lockstep/Network_Wire.h"
+#include "Network/Session/Online_Matching.h"
 #include "Network/Online_Platform.h"
 #include "Online/Online_Context.h"
 #include "System/Game_Context.h"

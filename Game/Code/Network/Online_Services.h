@@ -2,10 +2,10 @@
 #pragma once
 
 #include "Containers/Owner_Ptr.h"
-#include "Network/Achievements.h"
-#include "Network/Achievements_Tessery.h"
-#include "Network/Online_Matching_Steam.h"
+#include "Network/Rankings/Achievements.h"
+#include "Network/Rankings/Achievements_Tessery.h"
+#include "Network/Session/Online_Matching_Steam.h"
 #include "Network/Online_Platform.h"
-#include "Network/Online_Rankings.h"
+#include "Network/Rankings/Online_Rankings.h"
 
 void Create_Online_Matching_Steam(JQZ_ORVO::Owner_Ptr<Online_Matching_Steam>& out);

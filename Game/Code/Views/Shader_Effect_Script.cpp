@@ -4,7 +4,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
-#include "Scripting/Config_Table_Util.h"
+#include "Scripting/Support/Config_Table_Util.h"
 #include "Scripting/Scripting.h"
 #include "System/Game_Resources.h"
 #include "Views/Shader_Effect_Control.h"

@@ -11,7 +11,7 @@
 #include "Installed_Texts.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
-#include "Menu/Screens/Screen_Flash_Cinematics.h"
+#include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
 #include "Movie/Movie.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Input/Controller.h"

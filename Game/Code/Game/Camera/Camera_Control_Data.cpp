@@ -5,7 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 
 #include <algorithm>
 #include <cmath>

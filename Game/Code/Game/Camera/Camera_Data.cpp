@@ -2,7 +2,7 @@
 #include "Game/Camera/Camera_Data.h"
 
 #include "Core/MiniMD5.h"
-#include "Scripting/Member_Info.h"
+#include "Scripting/Support/Member_Info.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;

@@ -3,7 +3,7 @@
 
 #include "Core/Log.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Ball_Of_Awesome: the sphere's points, the nodes' beams and the particles running along them.
 #include "Game/Gfx_Effects/Ball_Of_Awesome.h"
 
-#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Gfx_Effects/Beam_Geom_Helper.h"
 
 #include "Core/Log.h"

@@ -1,7 +1,7 @@
 // Bone_Util: walking the bone tree from the root.
 #include "Game/Gfx_Effects/Bone_Util.h"
 
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 
 #include "Core/Log.h"
 

@@ -1,7 +1,7 @@
 // Bullet_Hit_Flash: the flashes' fades, the colour fader and the sound.
 #include "Game/Gfx_Effects/Bullet_Hit_Flash.h"
 
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Blend_Mesh_Util.h"

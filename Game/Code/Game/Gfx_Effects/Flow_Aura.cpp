@@ -1,8 +1,8 @@
 // Flow_Aura: spawning on the sampled bone points, the three modes and the squares' mesh.
 #include "Game/Gfx_Effects/Flow_Aura.h"
 
-#include "Game/Entities/Flow_Align.h"
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Core/Flow_Align.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
 #include "Game/Gfx_Effects/Generated_Mesh_Util.h"
 

@@ -1,7 +1,7 @@
 // Gfx_Skeleton: segments from joint to joint filled at an even spacing.
 #include "Game/Gfx_Effects/Gfx_Skeleton.h"
 
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 
 #include "Core/Log.h"
 

@@ -1,7 +1,7 @@
 // Player_Cloth: layout, Verlet steps, constraints, pins and the mesh.
 #include "Game/Gfx_Effects/Player_Cloth.h"
 
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Generated_Mesh_Util.h"
 
 #include "Core/Log.h"

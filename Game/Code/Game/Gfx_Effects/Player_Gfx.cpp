@@ -1,8 +1,8 @@
 // Player_Gfx: where the player's effects are made and what each frame gives them.
 #include "Game/Gfx_Effects/Player_Gfx.h"
 
-#include "Game/Entities/Flow_Align.h"
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Core/Flow_Align.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "System/Master_Stream.h"
 

@@ -3,9 +3,9 @@
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
-#include "Game/Entities/Level_Sinks.h"
+#include "Game/Entities/Core/Level_Sinks.h"
 #include "K_Olva/Vec2.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 
 #include <string>
 

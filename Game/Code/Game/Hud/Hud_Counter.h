@@ -3,7 +3,7 @@
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Hud/Hud_Counter.h"
 #include "Game/Hud/Hud_Text.h"
 #include "Game/Entities/Player/Player_Actor.h"

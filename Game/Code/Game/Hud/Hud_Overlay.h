@@ -5,7 +5,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Game/Session_Presentation.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 
 #include <string>
 

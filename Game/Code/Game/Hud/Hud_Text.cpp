@@ -6,7 +6,7 @@
 #include "Menu/Menu_Font_Cache.h"
 #include "Menu/Menu_Layers.h"
 #include "Render/Font_Record.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "System/Game_Resources.h"
 
 using JQZ_ORVO::u32;

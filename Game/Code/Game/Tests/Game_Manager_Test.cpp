@@ -7,7 +7,7 @@
 #include "Core/MiniMD5.h"
 #include "Events/Event_Listener.h"
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"

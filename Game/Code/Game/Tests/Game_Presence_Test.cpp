@@ -4,7 +4,7 @@
 
 #include "Game/Game_Presence.h"
 #include "Game/World_Topology.h"
-#include "Network/Online_Presence.h"
+#include "Network/Session/Online_Presence.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "Localization/Tag_DB.h"
 #include "Flash/Flash_Manager.h"
 #include "Network/Network.h"
-#include "Network/Online_Matching.h"
+#include "Network/Session/Online_Matching.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Command_Line_Options.h"
 #include "System/Game_Resources.h"

@@ -7,7 +7,7 @@
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
 #include "Main/Input_Frame_Feed.h"
-#include "Network/Controller_Buffer.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 
 #include <gtest/gtest.h>
 

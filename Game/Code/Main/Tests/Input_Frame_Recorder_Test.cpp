@@ -10,7 +10,7 @@
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Main/Input_Frame_Recorder.h"
-#include "Network/Controller_Buffer.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Core/Poll_Until.h"
 #include "Persistence/Persistent_Data.h"
 #include "Scenery/Generated_Mesh.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Instance_Impl.h"
 #include "Streaming/Stream.h"

@@ -6,7 +6,7 @@
 #include "Engine/Level.h"
 #include "Menu/Menu_Screen.h"
 #include "Scenery/Tridex_Mesh_Node.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "Menu/Popup_Screen.h"
 #include "Menu/Selection_Cursor.h"
 #include "Menu/Text_Color.h"
-#include "Network/Online_Matching.h"
+#include "Network/Session/Online_Matching.h"
 #include "System/Input/Controller.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Found sessions: the list's order and the shared list's release.
-#include "Network/Available_Network_Session.h"
+#include "Network/Session/Available_Network_Session.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Online_Layer_Test.h"
 
 #include "Core/Log_Capture.h"
-#include "Network/Lobby_Data.h"
+#include "Network/Session/Lobby_Data.h"
 #include "Network/Network_Properties.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "Network/Network.h"
 #include "Network/Network_Listener.h"
-#include "Network/Online_Matching.h"
+#include "Network/Session/Online_Matching.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "Installed_Texts.h"
 #include "Online_Layer_Test.h"
 
-#include "Network/Online_Presence.h"
+#include "Network/Session/Online_Presence.h"
 #include "Online/enet/Online_Backend.h"
 
 #include <cstring>

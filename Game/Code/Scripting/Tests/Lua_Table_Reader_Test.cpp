@@ -1,7 +1,7 @@
 // The Lua table reader: values with defaults, raw and metatable lookups, stepping through sub-tables.
 #include "Scripting_Test_Instance.h"
 
-#include "Scripting/Lua_Table_Reader.h"
+#include "Scripting/Support/Lua_Table_Reader.h"
 
 #include "Core/MiniMD5.h"
 

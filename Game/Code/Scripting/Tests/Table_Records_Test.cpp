@@ -1,8 +1,8 @@
 // Records filled from Lua tables: Fill_Table over every member type, and the menu layout boxes.
 #include "Scripting_Test_Instance.h"
 
-#include "Scripting/Config_Table_Util.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Config_Table_Util.h"
+#include "Scripting/Support/Menu_Layout.h"
 
 #include "Core/MiniMD5.h"
 

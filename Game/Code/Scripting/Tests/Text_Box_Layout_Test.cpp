@@ -8,7 +8,7 @@
 #include "Render/Text_Layout.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
-#include "Scripting/Menu_Layout.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "Visibility/Dummy_Space_Partition.h"
 
 #include <gtest/gtest.h>

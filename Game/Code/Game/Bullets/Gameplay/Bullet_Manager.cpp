@@ -4,8 +4,8 @@
 #include "Game/Bullets/Gameplay/Bullet_Absorber.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
-#include "Game/Entities/Entity_Base.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 

@@ -6,10 +6,10 @@
 #include "Game/Bullets/Gameplay/Bullet_Entity.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Collision_Object.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Bullet_Type.h"
-#include "Scripting/Lua_Error.h"
-#include "Scripting/Lua_Table_Reader.h"
+#include "Scripting/Support/Lua_Error.h"
+#include "Scripting/Support/Lua_Table_Reader.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
 

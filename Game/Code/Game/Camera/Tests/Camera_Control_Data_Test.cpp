@@ -4,7 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Camera_Control_Data.h"
 #include "Game/Camera/Ingame_Camera.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Boss_Base: the active boss, boss checkpoints and the helpers the bosses share.
 #include "Game/Entities/Bosses/Boss_Base.h"
 
-#include "Game/Entities/Decoration_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Decor/Decoration_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Network/Achievements_Tessery.h"
+#include "Network/Rankings/Achievements_Tessery.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

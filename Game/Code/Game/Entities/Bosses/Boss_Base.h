@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Actor_Enemy.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Game_Events.h"
 
 /// Name ids the bosses compare against, computed once at start-up in this order.

@@ -7,7 +7,7 @@
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 
 #include <memory>
 #include <vector>

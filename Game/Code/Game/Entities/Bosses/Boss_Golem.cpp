@@ -1,13 +1,13 @@
 // Boss_Golem: charges, rocks, glows, the weapon's hit box, part hits, the spike wave and the death.
 #include "Game/Entities/Bosses/Boss_Golem.h"
 
-#include "Game/Entities/Anim_Name_Table.h"
-#include "Game/Entities/Attached_Obj.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Actors/Anim_Name_Table.h"
+#include "Game/Entities/Proto/Attached_Obj.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include "Core/Log.h"

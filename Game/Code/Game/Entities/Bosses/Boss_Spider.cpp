@@ -2,13 +2,13 @@
 #include "Game/Entities/Bosses/Boss_Spider.h"
 
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Decoration_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Decor/Decoration_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 

@@ -7,7 +7,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Bosses/Tractor_Beam.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
 
 #include <vector>

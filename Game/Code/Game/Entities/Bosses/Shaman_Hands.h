@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 
 #include "Containers/Ref_Counted.h"

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Particle_Effect_Instance;

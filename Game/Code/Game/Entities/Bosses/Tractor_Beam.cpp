@@ -3,7 +3,7 @@
 #include "Game/Entities/Bosses/Tractor_Beam.h"
 
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Particle_Manager.h"

@@ -2,9 +2,9 @@
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 

@@ -4,7 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Engine/DG_Transform.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;

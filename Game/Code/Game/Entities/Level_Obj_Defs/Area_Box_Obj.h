@@ -1,7 +1,7 @@
 // Enemy_Col_Box and Push_Out_Box: boxes lent to the collision world; whoever meets them reacts.
 #pragma once
 
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 /// A box of "width" x "height" about the position whose collision object follows the active flag.
 class Area_Box_Obj : public Level_Obj_Entity {

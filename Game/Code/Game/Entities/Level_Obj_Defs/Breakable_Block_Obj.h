@@ -1,7 +1,7 @@
 // Breakable_Block_Obj: a block that flies apart with a scripted impulse when its event arrives.
 #pragma once
 
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Physical_Particle_Manager.h"
 
 #include <memory>

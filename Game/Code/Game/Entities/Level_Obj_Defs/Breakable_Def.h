@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Physical_Particle_Manager.h"
 
 #include <memory>

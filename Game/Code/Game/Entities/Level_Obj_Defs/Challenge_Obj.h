@@ -5,8 +5,8 @@
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
-#include "Game/Entities/Level_Object_Base.h"
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Particles/Particle_System.h"
 #include "Persistence/Serialized_Value.h"
 

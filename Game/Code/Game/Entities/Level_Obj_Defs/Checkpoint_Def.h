@@ -4,7 +4,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Game_Events.h"
 #include "Particles/Particle_System.h"
 

@@ -4,7 +4,7 @@
 
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Particles/Particle_System.h"
 
 class Enemy_Mover_Hug_Surface;

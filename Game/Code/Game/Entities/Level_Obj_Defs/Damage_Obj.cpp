@@ -5,7 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 

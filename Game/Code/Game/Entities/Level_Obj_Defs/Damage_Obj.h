@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Particles/Particle_System.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;

@@ -4,7 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 #include <algorithm>
 #include <cmath>

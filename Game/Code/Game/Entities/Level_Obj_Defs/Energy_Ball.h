@@ -2,7 +2,7 @@
 // most four seconds and bursts on the level geometry.
 #pragma once
 
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 /// Fights for the enemies: touching players take its contact damage.
 class Energy_Ball : public Level_Obj_Entity {

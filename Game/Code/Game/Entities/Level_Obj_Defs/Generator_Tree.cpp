@@ -4,7 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Engine/DG_Collection.h"
 #include "Engine/DG_Transform.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 /// The covering mesh is stretched over the box; once revealed (persistent) it stays transparent.
 class Hidden_Area : public Level_Obj_Entity {

@@ -3,7 +3,7 @@
 
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 
 using namespace JQZ_ORVO;
 

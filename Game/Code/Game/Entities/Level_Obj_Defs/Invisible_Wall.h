@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Game/Collision/Collision_Body.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 class Invisible_Wall : public Level_Obj_Entity {
 public:

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
 
 /// The player reads its position and "is_super" when it touches it; disabled, it shrinks to half

@@ -1,7 +1,7 @@
 // Ledge_Hook_Obj: a point at a ledge edge that a player can hang from and climb over.
 #pragma once
 
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 /// A circle in the ledge-hook group; every step it works out whether it can be grabbed: a player
 /// within reach, nothing solid across the ledge, no box against its side or resting right above it.

@@ -2,7 +2,7 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Entity_Events.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "K_Olva/Vec2.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Actors/Entity_Generator.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
-#include "Game/Entities/Obj_Mover.h"
+#include "Game/Entities/Actors/Obj_Mover.h"
 
 class Moving_Obj : public Level_Obj_Node, public Obj_Mover_Owner {
 public:

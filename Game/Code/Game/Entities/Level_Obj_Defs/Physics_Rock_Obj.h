@@ -2,7 +2,7 @@
 // and the randomised boulder that falls in rock rain.
 #pragma once
 
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Physical_Particle_Manager.h"
 #include "Util/Fast_Random.h"
 

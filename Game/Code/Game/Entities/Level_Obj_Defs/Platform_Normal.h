@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"

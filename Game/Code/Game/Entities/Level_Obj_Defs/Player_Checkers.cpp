@@ -1,9 +1,9 @@
 // Player checkers: the players of the player manager tested against an owner entity.
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 
-#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 

@@ -4,7 +4,7 @@
 
 #include "Base/Types.h"
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 
 class Entity_Base;
 

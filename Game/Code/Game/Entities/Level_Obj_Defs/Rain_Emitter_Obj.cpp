@@ -2,10 +2,10 @@
 #include "Game/Entities/Level_Obj_Defs/Rain_Emitter_Obj.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include <algorithm>

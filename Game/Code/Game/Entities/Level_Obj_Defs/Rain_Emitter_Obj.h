@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
 
 class Rain_Obj : public Level_Obj_Entity, protected Game_Event_Handler<Event_Invoke> {

@@ -3,9 +3,9 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Groups.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;

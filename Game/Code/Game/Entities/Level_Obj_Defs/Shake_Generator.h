@@ -2,7 +2,7 @@
 // its prepare event, shakes and releases one entity on the spawn event, bursts when hit first.
 #pragma once
 
-#include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Util/Fast_Random.h"
 

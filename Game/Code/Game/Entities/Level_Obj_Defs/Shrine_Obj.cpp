@@ -5,12 +5,12 @@
 #include "Core/MiniMD5.h"
 #include "Engine/DG_Transform.h"
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Hit_Reaction_Table.h"
+#include "Game/Entities/Actors/Hit_Reaction_Table.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 #include "System/Blend_Mesh_Util.h"
 
 #include <cstdio>

@@ -7,8 +7,8 @@
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
-#include "Game/Entities/Level_Object_Base.h"
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 
 #include <string>
 

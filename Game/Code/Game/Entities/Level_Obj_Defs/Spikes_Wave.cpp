@@ -5,10 +5,10 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
-#include "Game/Entities/Level_Object_Base.h"
-#include "Game/Entities/Obj_Mover.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Actors/Obj_Mover.h"
 #include "Util/Fast_Random.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 
 using namespace JQZ_ORVO;

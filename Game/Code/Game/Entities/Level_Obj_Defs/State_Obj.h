@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 /// Settled states (activated, deactivated, disabled), the passing enabled state and four
 /// transition states whose ids are also the requests that lead into them. Requests are queued,

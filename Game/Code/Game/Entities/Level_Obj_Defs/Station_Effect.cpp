@@ -1,7 +1,7 @@
 // Station_Effect: the held particle of a level object.
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "System/Game_Resources.h"

@@ -1,7 +1,7 @@
 // Text_Sign_Obj: measured at Initialize, written every drawn frame through the menu font cache.
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Localization/Tag_DB.h"
 #include "Render/Font_Object.h"
 #include "System/Localization/Localization_Ids.h"

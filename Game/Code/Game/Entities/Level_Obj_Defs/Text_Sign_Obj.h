@@ -2,7 +2,7 @@
 // scripts set the text, either as it stands or as a string id shown in the current language.
 #pragma once
 
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
 
 class Trail : public Level_Obj_Entity, private Game_Event_Handler<Event_Invoke> {

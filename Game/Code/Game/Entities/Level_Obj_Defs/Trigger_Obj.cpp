@@ -2,9 +2,9 @@
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
 using namespace JQZ_ORVO;

@@ -8,14 +8,14 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Bullets/Resources/Bullet_Type.h"
-#include "Game/Entities/Entity_Generator.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Flow_Align.h"
+#include "Game/Entities/Actors/Entity_Generator.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Entities/Protoscene_Helper.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <algorithm>
 #include <cmath>

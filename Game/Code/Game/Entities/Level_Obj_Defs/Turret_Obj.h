@@ -3,11 +3,11 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Actor_Enemy.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 class Turret_Def : public Level_Obj_Entity,
                    protected Game_Event_Handler<Barrage_Death_Notify_Event>,

@@ -1,7 +1,7 @@
 // Combat_Effects: one-shots through the game's particle manager.
 #include "Game/Entities/Player/Combat_Effects.h"
 
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"

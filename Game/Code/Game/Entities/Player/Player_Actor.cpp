@@ -1,6 +1,6 @@
 // Player_Actor: construction, the step and frame order, the listeners and the small services.
 #include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Move_State.h"
 
 #include "Core/Log.h"
@@ -8,7 +8,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
@@ -18,7 +18,7 @@
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 #include "System/Game_Resources.h"
 #include "System/Input/Tessery_Controls.h"
 

@@ -1,7 +1,7 @@
 // Player_Anim_Names: the table of the player's animation names and its registration.
 #include "Game/Entities/Player/Player_Anim_Names.h"
 
-#include "Game/Entities/Anim_Name_Table.h"
+#include "Game/Entities/Actors/Anim_Name_Table.h"
 
 const char* const g_player_anim_names[] = {
     // Inputs.

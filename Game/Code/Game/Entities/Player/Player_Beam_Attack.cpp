@@ -4,7 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <algorithm>
 #include <cmath>

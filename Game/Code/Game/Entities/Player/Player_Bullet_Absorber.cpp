@@ -3,7 +3,7 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Player/Combat_Effects.h"
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "System/Game_Resources.h"
 
 #include <algorithm>

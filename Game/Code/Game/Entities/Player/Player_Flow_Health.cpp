@@ -4,12 +4,12 @@
 
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
-#include "Network/Achievements_Tessery.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
+#include "Network/Rankings/Achievements_Tessery.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,14 +8,14 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Camera/Camera_Offsets.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Actor_Enemy.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
-#include "Network/Achievements_Tessery.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
+#include "Network/Rankings/Achievements_Tessery.h"
 #include "System/Input/Tessery_Controls.h"
 
 #include <algorithm>

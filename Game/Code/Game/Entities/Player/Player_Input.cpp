@@ -2,7 +2,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "System/Input/Controller.h"
 

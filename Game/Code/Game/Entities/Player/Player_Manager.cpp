@@ -6,11 +6,11 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Camera_Offsets.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
-#include "Network/Controller_Buffer.h"
-#include "Network/Input_Frame_Controller.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
+#include "Network/Lockstep/Controller_Buffer.h"
+#include "Network/Lockstep/Input_Frame_Controller.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "Events/Event_Handler.h"
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Game_Events.h"

@@ -6,8 +6,8 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Movement_Util.h"
-#include "Game/Entities/Actor_Enemy.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
@@ -16,7 +16,7 @@
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <algorithm>
 #include <cmath>

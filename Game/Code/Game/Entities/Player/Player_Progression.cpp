@@ -1,7 +1,7 @@
 // Player_Progression: the record of a new character.
 #include "Game/Entities/Player/Player_Progression.h"
 
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Player_State_Machine: building the state table, requests, changes of state and the per-step update.
 #include "Game/Entities/Player/Player_State_Machine.h"
 
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include "Core/Log.h"
 #include "Exceptions/Assert.h"

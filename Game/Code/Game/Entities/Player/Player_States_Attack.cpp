@@ -2,7 +2,7 @@
 #include "Game/Entities/Player/Player_States_Attack.h"
 
 #include "Game/Entities/Player/Attack_Params.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 #include "Localization/Tag_DB.h"
 
 #include <algorithm>

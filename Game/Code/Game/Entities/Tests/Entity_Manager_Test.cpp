@@ -2,7 +2,7 @@
 #include "Entity_Test_Support.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "System/Entity_Variables.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 
 #include "Core/Log_Capture.h"
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Entity_Base.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Level_Services.h"
-#include "Game/Entities/Viewport_Ref.h"
+#include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Core/Viewport_Ref.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the entity variables table, its saved image, the state visitor and the property map.
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "System/Entity_Variables.h"
-#include "Game/Entities/Lua_Accessor.h"
+#include "Game/Entities/Core/Lua_Accessor.h"
 #include "Exceptions/Assertion_Report.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Entity_Test_Support.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 
 using namespace JQZ_ORVO;
 

@@ -4,7 +4,7 @@
 #include "Mesh_Test_Support.h"
 #include "Recording_Test_Device.h"
 
-#include "Game/Entities/Protoscene_Helper.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Bullet_Hit_Flash.h"
 
 #include "Core/Log_Capture.h"

@@ -2,7 +2,7 @@
 #include "Flow_Test_Host.h"
 #include "Game/Cutscene_State_Machine.h"
 #include "Game/Death_State_Machine.h"
-#include "Network/Controller_Buffer.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // objects from the level's viewport checker and come on screen through it.
 #include "Flow_Test_Host.h"
 
-#include "Game/Entities/Entity_Base.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Game_Manager.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
-#include "Game/Entities/Decoration_Manager.h"
+#include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Script.h"
@@ -14,7 +14,7 @@
 #include "Game/Physical_Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World_Topology.h"
-#include "Network/Controller_Buffer.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 #include "System/Save_Game_Data.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Tests of the transition state machine: a gate transition and the walk-in after the load, a
 // forced restart, and the portal's leaving test, each walked through by a table of events.
 #include "Flow_Test_Host.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Transition_State_Machine.h"
 #include "System/Command_Line_Options.h"
 

@@ -4,7 +4,7 @@
 #include "Entity_Test_Support.h"
 
 #include "Game/Camera/Ingame_Camera.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"

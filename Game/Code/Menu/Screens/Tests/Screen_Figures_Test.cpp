@@ -1,9 +1,9 @@
 // The figures the pages write: the progress page's abilities, collections and time played, and a
 // challenge's score numbers, summary and leaderboard upload values.
 #include "Game/Entities/Player/Player_Progression.h"
-#include "Menu/Screens/Screen_Challenge_Score.h"
-#include "Menu/Screens/Screen_Progress.h"
-#include "Menu/Screens/Screen_World_Map.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Score.h"
+#include "Menu/Screens/Front/Screen_Progress.h"
+#include "Menu/Screens/Ingame/Screen_World_Map.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

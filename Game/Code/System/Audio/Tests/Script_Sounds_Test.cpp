@@ -4,7 +4,7 @@
 
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
-#include "Scripting/Lua_Game_Services.h"
+#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "System/Audio/Audio_Tracker.h"
 
 using namespace Audio_Test;

@@ -4,7 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Events/Notify_Event.h"
 #include "Events/Tests/Event_Test_Support.h"
-#include "Network/Coop_Menu_State.h"
+#include "Network/Session/Coop_Menu_State.h"
 #include "Network/Network_Event_Link.h"
 #include "Network/Tests/Loopback_Network.h"
 #include "System/Game_Context.h"

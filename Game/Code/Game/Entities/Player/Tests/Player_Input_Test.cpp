@@ -3,10 +3,10 @@
 #include "Player_Test_Support.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Network/Input_Frame_Controller.h"
+#include "Network/Lockstep/Input_Frame_Controller.h"
 
 #include <cmath>
 #include <cstdio>

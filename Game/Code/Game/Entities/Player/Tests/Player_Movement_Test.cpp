@@ -3,7 +3,7 @@
 #include "Player_Test_Support.h"
 
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Tests of Player_State_Machine: building the table, requests, the order of a change and the control block.
 #include "Game/Entities/Player/Player_State_Machine.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include "Core/Log_Capture.h"
 #include "Exceptions/Assertion_Report.h"

@@ -1,10 +1,10 @@
 // Benchmark: one entity manager step over 1,024 live entities that only move, against a plain
 // loop of the same virtual moves (the reference measured in the same run).
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Entity_Base.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Level_Services.h"
-#include "Game/Entities/Viewport_Ref.h"
+#include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Core/Viewport_Ref.h"
 
 #include <benchmark/benchmark.h>
 

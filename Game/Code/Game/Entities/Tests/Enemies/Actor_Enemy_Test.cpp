@@ -6,7 +6,7 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
-#include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"

@@ -3,13 +3,13 @@
 // script drives.
 #include "Actor_Test_Support.h"
 
-#include "Proto/Attached_Test_Support.h"
+#include "Game/Entities/Proto/Tests/Attached_Test_Support.h"
 
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/DG_System.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Entities/Actor_Enemy.h"
-#include "Game/Entities/Entity_Generator.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 
 #include <gtest/gtest.h>

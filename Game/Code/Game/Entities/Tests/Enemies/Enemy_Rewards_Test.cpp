@@ -8,13 +8,13 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
-#include "Game/Entities/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Network/Achievements.h"
-#include "Network/Achievements_Tessery.h"
+#include "Network/Rankings/Achievements.h"
+#include "Network/Rankings/Achievements_Tessery.h"
 #include "Online/Online_Context.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // Enemies over a real packed scene: a dual figure shows the look of its alignment, a definition's
 // mesh box size reaches every mesh, and limbs are found (and faded) by their mesh ids.
-#include "Proto/Proto_Test_Support.h"
+#include "Game/Entities/Proto/Tests/Proto_Test_Support.h"
 
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
-#include "Game/Entities/Actor_Enemy.h"
-#include "Game/Entities/Entity_Definition_Manager.h"
-#include "Game/Entities/Entity_Manager.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Actors/Entity_Definition_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entity_Kinds.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"

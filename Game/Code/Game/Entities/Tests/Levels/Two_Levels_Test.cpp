@@ -2,7 +2,7 @@
 #include "Pickup_Test_Support.h"
 
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Services.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
 #include <gtest/gtest.h>

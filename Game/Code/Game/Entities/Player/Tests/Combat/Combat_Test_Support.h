@@ -8,7 +8,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Groups.h"
-#include "Game/Entities/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_States.h"
 

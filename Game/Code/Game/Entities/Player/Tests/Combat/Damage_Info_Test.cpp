@@ -1,5 +1,5 @@
 // The hit record's bytes, event 49's payload, the checked shape index and the invoke kind byte.
-#include "Game/Entities/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Events.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "Anim_Test_Support.h"
 #include "Core/MiniMD5.h"
 #include "Figure_Writer.h"
-#include "Game/Entities/Anim_Name_Table.h"
+#include "Game/Entities/Actors/Anim_Name_Table.h"
 #include "Game/Entities/Player/Attack_Params.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <fstream>
 #include <iterator>

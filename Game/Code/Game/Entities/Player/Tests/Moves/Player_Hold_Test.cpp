@@ -3,12 +3,12 @@
 #include "Moves_Test_Support.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Level_Object_Base.h"
-#include "Game/Entities/Level_Services.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "Moves_Test_Support.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cmath>
 

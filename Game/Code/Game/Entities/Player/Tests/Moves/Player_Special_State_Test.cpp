@@ -4,7 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
-#include "Game/Entities/Static_Attributes.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
 
 using namespace JQZ_ORVO;
 using namespace Moves_Test;

@@ -1,0 +1,23 @@
+// Static attributes: the globals with their initial values and their binding by name id.
+#include "Game/Entities/Actors/Static_Attributes.h"
+
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Lua_Accessor.h"
+
+// Defined in list order within this one file, so the derived values see their sources set.
+#define TESSERY_DEFINE_STATIC_ATTRIBUTE(kind, type, name, initial) type g_##name = initial;
+TESSERY_ENTITY_STATIC_ATTRIBUTES(TESSERY_DEFINE_STATIC_ATTRIBUTE)
+TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_DEFINE_STATIC_ATTRIBUTE)
+#undef TESSERY_DEFINE_STATIC_ATTRIBUTE
+
+void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map)
+{
+#define TESSERY_BIND_ENTITY(kind, type, name, initial) \
+    entity_map.Add_##kind(JQZ_Core_Dec_2005::Generate_MiniMD5(#name), &g_##name);
+#define TESSERY_BIND_PLAYER(kind, type, name, initial) \
+    player_map.Add_##kind(JQZ_Core_Dec_2005::Generate_MiniMD5(#name), &g_##name);
+    TESSERY_ENTITY_STATIC_ATTRIBUTES(TESSERY_BIND_ENTITY)
+    TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_BIND_PLAYER)
+#undef TESSERY_BIND_ENTITY
+#undef TESSERY_BIND_PLAYER
+}

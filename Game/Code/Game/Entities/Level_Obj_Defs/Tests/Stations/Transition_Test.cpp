@@ -1,0 +1,228 @@
+// Gates: the players counted in front open them partly and completely, the trigger strip starts the
+// transition (event 28), co-op partners, aligned gates, boss doors and their keys, and a whole level
+// change through the transition state machine with the gate of the next level opening and closing.
+#include "Station_Test_Support.h"
+
+#include "Flow_Test_Host.h"
+#include "Game/Entities/Core/Flow_Align.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Game_Events.h"
+#include "Game/Transition_State_Machine.h"
+
+using namespace JQZ_ORVO;
+using namespace Station_Test;
+
+namespace {
+
+// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.5 to 9.5,
+// and its trigger strip runs from 8.5 to 9.5.
+constexpr float Gate_X = 10.0f;
+
+/// The trigger strip's width comes from the game variables script; the tests give it one unit.
+class Strip_Width {
+public:
+    Strip_Width() : m_saved(g_transition_trigger_width) { g_transition_trigger_width = 1.0f; }
+    ~Strip_Width() { g_transition_trigger_width = m_saved; }
+
+private:
+    float m_saved;
+};
+
+class Gate_Test : public Station_Fixture {
+protected:
+    Transition_Obj& Make(bool coop, std::initializer_list<std::pair<const char*, Lua_Attribute_Value>> keys = {})
+    {
+        Spawn({0.0f, 0.5f}, coop);
+        Run(2);
+        auto& gate = Place<Transition_Obj>("transition", {Gate_X, 0.0f});
+        gate.Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(Id("gate_east")));
+        for (const auto& key : keys)
+            EXPECT_TRUE(gate.Set_Attribute(Id(key.first), key.second)) << key.first;
+        m_entities->Initialize();
+        return gate;
+    }
+    void Put(u32 player, float x) { Player(player).Teleport({x, 0.5f}, true); }
+    /// Steps the gate n times; the states it passed through, without repeats.
+    std::vector<s32> States(Transition_Obj& gate, int n)
+    {
+        std::vector<s32> seen;
+        for (int i = 0; i < n; ++i) {
+            gate.Update(Dt);
+            if (seen.empty() || seen.back() != gate.m_state)
+                seen.push_back(gate.m_state);
+        }
+        Dispatch();
+        return seen;
+    }
+    Strip_Width m_strip;
+};
+
+TEST_F(Gate_Test, One_Player_Opens_It_Walks_Into_The_Strip_And_Leaves_Through_It)
+{
+    Flow_Test::Event_Catcher gates(&m_system_events, Event_Ids::transition_gate);
+    auto& gate = Make(false);
+    EXPECT_EQ(States(gate, 3), (std::vector<s32>{Transition_Obj::state_closed}));
+
+    Put(0, 6.5f);
+    EXPECT_EQ(States(gate, 4), (std::vector<s32>{1, 2, 3, 4}));
+    EXPECT_TRUE(gate.Is_Triggable());
+
+    Put(0, 9.0f);
+    EXPECT_EQ(States(gate, 1), (std::vector<s32>{Transition_Obj::state_open}));
+    m_system_events.Dispatch(Dt);
+    ASSERT_EQ(gates.m_payloads.size(), 1u);
+    Transition_Gate_Event posted{};
+    std::memcpy(&posted, gates.m_payloads[0].data(), sizeof(posted));
+    EXPECT_EQ(posted.m_item_id, Id("gate_east"));
+    EXPECT_GE(Logged("Transition triggered."), 1);
+    EXPECT_FALSE(Player(0).Is_Input_Enabled()) << "the players walk out on their own";
+    EXPECT_TRUE(Player(0).Is_Walking_Automatically());
+    EXPECT_GT(gate.Get_Exit_Point().x, Gate_X);
+    EXPECT_NE(gate.m_flags & Transition_Obj::flag_in_use, 0u);
+}
+
+TEST_F(Gate_Test, Walking_Back_Out_Closes_It)
+{
+    auto& gate = Make(false);
+    Put(0, 6.5f);
+    States(gate, 4);
+    Put(0, 0.0f);
+    EXPECT_EQ(States(gate, 3), (std::vector<s32>{Transition_Obj::state_closing, Transition_Obj::state_closed}));
+    EXPECT_FALSE(gate.Is_Triggable());
+}
+
+TEST_F(Gate_Test, In_Co_Op_One_Player_Opens_It_Only_Partly_And_A_Leaving_Partner_Closes_It_Partly)
+{
+    auto& gate = Make(true);
+    Put(0, 6.5f);
+    Put(1, 20.0f);
+    EXPECT_EQ(States(gate, 6), (std::vector<s32>{1, 2}));
+    EXPECT_FALSE(gate.Is_Triggable());
+
+    Put(1, 7.5f);
+    EXPECT_EQ(States(gate, 3), (std::vector<s32>{3, 4}));
+    EXPECT_TRUE(gate.Is_Triggable());
+
+    Put(1, 20.0f);
+    EXPECT_EQ(States(gate, 1), (std::vector<s32>{Transition_Obj::state_opening_partially}));
+    EXPECT_FALSE(gate.Is_Triggable());
+    Put(0, 9.0f);
+    States(gate, 3);
+    EXPECT_NE(gate.m_state, Transition_Obj::state_open) << "one player cannot trigger it in co-op";
+}
+
+TEST_F(Gate_Test, An_Aligned_Gate_Counts_Only_Players_Of_Its_Alignment)
+{
+    struct Case {
+        s32 player;
+        bool opens;
+    };
+    const Case cases[] = {{Flow_Align::DARK, false}, {Flow_Align::LIGHT, true}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        auto& gate = Make(false, {{"flow_align", Lua_Attribute_Value::Number(static_cast<float>(Flow_Align::LIGHT))}});
+        Player(0).Grant_Ability(0x8);
+        Player(0).Grant_Ability(0x20);
+        Player(0).Set_Player_Flow(c.player);
+        Put(0, 6.5f);
+        States(gate, 2);
+        EXPECT_EQ(gate.m_state != Transition_Obj::state_closed, c.opens) << c.player;
+    }
+}
+
+TEST_F(Gate_Test, A_Boss_Door_Opens_For_A_Key_Holder_Nearby_And_Spends_The_Key)
+{
+    auto& door = Make(false, {{"boss_mode", Lua_Attribute_Value::Number(2.0f)}});
+    EXPECT_NEAR(door.Get_Glow(), 0.2f, 1e-5f) << "locked and dark";
+    Put(0, 6.5f);
+    EXPECT_EQ(States(door, 3), (std::vector<s32>{Transition_Obj::state_closed})) << "no key";
+
+    // The shaman's key is the second boss key.
+    const u32 key = Collectable_Kind::boss_key_golem + 1;
+    Player(0).Get_Progress().m_collected[key] = 1;
+    EXPECT_EQ(States(door, 4), (std::vector<s32>{1, 2, 3, 4}));
+    EXPECT_NE(door.m_flags & Transition_Obj::flag_unlocked, 0u);
+    EXPECT_TRUE(door.Are_Boss_Lights_On());
+    Put(0, 9.0f);
+    States(door, 1);
+    EXPECT_EQ(door.m_state, Transition_Obj::state_open);
+    EXPECT_EQ(Player(0).Get_Progress().m_collected[key], 0u) << "the key is spent";
+}
+
+TEST_F(Gate_Test, An_Enable_And_A_Disable_Event_Unlock_And_Lock_A_Gate)
+{
+    auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
+                              {"disable_event_id", Lua_Attribute_Value::Id(Id("gate_off"))}});
+    Post_Invoke(1, Id("gate_off"));
+    EXPECT_EQ(gate.m_flags & Transition_Obj::flag_unlocked, 0u);
+    Put(0, 6.5f);
+    EXPECT_EQ(States(gate, 3), (std::vector<s32>{Transition_Obj::state_closed}));
+    Post_Invoke(1, Id("gate_on"));
+    EXPECT_EQ(States(gate, 2), (std::vector<s32>{1, 2}));
+}
+
+// The whole level change: the gate of the first level posts event 28, the transition state machine
+// waits for it, walks the players out and asks for the new level; there the gate they arrive through
+// opens at once and closes behind them.
+TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_Its_Gate_Closes_Behind)
+{
+    const Strip_Width strip;
+    Flow_Test::Host host;
+    Level_Services level;
+    level.players = &host.m_players;
+    host.m_players.Set_Input_Enabled(false);
+    Transition_State_Machine machine(host);
+    Flow_Test::Event_Catcher execute(host.m_system_events.Get(), Event_Ids::transition_execute);
+    const auto id = [](const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); };
+
+    auto leaving = std::make_unique<Transition_Obj>(900, Vec2{Gate_X, 0.0f}, 0.0f);
+    leaving->Set_Level(&level);
+    leaving->Set_Attribute(id("item_id"), Lua_Attribute_Value::Id(id("portal_east")));
+    leaving->Initialize();
+    Player_Actor& player = *host.m_players.Get_Player(0);
+    player.Teleport({6.5f, 0.5f}, true);
+    for (int i = 0; i < 4; ++i)
+        leaving->Update(Dt);
+    player.Teleport({9.0f, 0.5f}, true);
+    leaving->Update(Dt);
+    ASSERT_EQ(leaving->m_state, Transition_Obj::state_open);
+
+    host.Dispatch();
+    EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_waiting_door);
+    machine.Update(Dt);
+    EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_waiting_ground) << "the gate is open";
+    machine.Update(Dt);
+    EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_running_out);
+    EXPECT_TRUE(player.Is_Walking_Automatically());
+    EXPECT_EQ(player.Get_Auto_Walk().Get_Target_X(), leaving->Get_Exit_Point().x);
+    player.Teleport({leaving->Get_Exit_Point().x, 0.5f}, true); // the walk's end, past the door
+    machine.Update(Dt);
+    machine.Pre_Update(10.0f);
+    host.Dispatch();
+    ASSERT_EQ(execute.m_payloads.size(), 1u) << "the level change is asked for";
+
+    // The next level: its gate is named by the connection's entry.
+    leaving.reset();
+    Transition_Obj arriving(901, Vec2{0.0f, 0.0f}, 0.0f);
+    arriving.Set_Level(&level);
+    arriving.Set_Attribute(id("item_id"), Lua_Attribute_Value::Id(id("portal_west")));
+    arriving.Set_Attribute(id("dir"), Lua_Attribute_Value::Number(0.0f));
+    arriving.Initialize();
+    EXPECT_GT(arriving.Get_Entry_Point().x, 0.0f) << "inside the level, east of a gate leading west";
+    machine.Level_Start(id("portal_west"));
+    EXPECT_EQ(arriving.m_state, Transition_Obj::state_entering);
+    arriving.Update(Dt);
+    EXPECT_EQ(arriving.m_state, Transition_Obj::state_entered) << "open at once, without moving";
+    machine.Update(Dt);
+    EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_waiting_players);
+    EXPECT_EQ(player.Get_Auto_Walk().Get_Target_X(), arriving.Get_Entry_Point().x) << "the players walk in";
+    player.Get_Auto_Walk().Deactivate(); // arrived
+    machine.Update(Dt);
+    arriving.Update(Dt);
+    EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_none);
+    EXPECT_EQ(arriving.m_state, Transition_Obj::state_closed) << "closed behind the players";
+}
+
+} // namespace

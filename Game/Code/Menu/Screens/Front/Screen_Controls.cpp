@@ -1,0 +1,93 @@
+// Screen_Controls: each labelled button shows the action the current preset gives it.
+#include "Menu/Screens/Front/Screen_Controls.h"
+
+#include "Core/MiniMD5.h"
+#include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Front/Screen_Load.h"
+#include "Scripting/Support/Menu_Layout.h"
+#include "System/Game_Resources.h"
+#include "System/Input/Controller.h"
+#include "System/Input/Tessery_Controls.h"
+#include "System/Localization/Button_Label_Mapping.h"
+#include "System/Localization/Localization_Ids.h"
+#include "System/Save.h"
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
+
+s32 Preset()
+{
+    Save* save = Save::Instance();
+    return save ? save->Get_Controller_Mapping().Get() : 0;
+}
+
+} // namespace
+
+Ref_Ptr<Menu_Screen> Create_Screen_Controls(bool pad_layout)
+{
+    return Ref_Ptr<Menu_Screen>(new Screen_Controls(pad_layout));
+}
+
+void Screen_Controls::Enter()
+{
+    Menu_Screen::Enter();
+    m_connected = Is_Any_Controller_Connected();
+    m_preset_changed = false;
+    m_gui.Set_Page(m_pad_layout && m_connected ? "ControllerXbox" : "ControllerPs3");
+    // The pad's or the keyboard's picture between the button labels; the base's Exit removes it.
+    if (Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set()) {
+        const char* picture = m_pad_layout ? "menu.controller_xbox" : "menu.controller_pc";
+        if (JQZ_Ombrelite_Jul_2007::DG_Collection* object =
+                Add_Scene_Object(8, set.Get(), JQZ_Core_Dec_2005::Generate_MiniMD5(picture), 0.0f, 0.0f, 0.0f))
+            Fit_Object_To_Layout_Box(object, Find_Menu_Layout_Box("Controller", "ControllerPic"), nullptr);
+    }
+}
+
+void Screen_Controls::Exit()
+{
+    Menu_Screen::Exit();
+    if (m_preset_changed)
+        if (Save* save = Save::Instance())
+            save->Start_Save();
+}
+
+void Screen_Controls::Update_Logic(float dt, Menu_Navigator& navigator)
+{
+    Menu_Screen::Update_Logic(dt, navigator);
+    if (Has_Change_Request())
+        return;
+    if (navigator.Back_Pressed() || Is_Any_Controller_Connected() != m_connected) {
+        Set_Change_Request(Make_Pop_Request("", Screen_Change_Request::Fade_Out_In), true);
+        return;
+    }
+    if (navigator.Get_Controller().Was_Pressed(Control_Switch_Preset)) {
+        Play_Menu_Sound("fx_next_item");
+        if (Save* save = Save::Instance())
+            save->Get_Controller_Mapping().Set((save->Get_Controller_Mapping().Get() + 1) % 2);
+        m_preset_changed = true;
+    }
+}
+
+void Screen_Controls::Display(float dt)
+{
+    Menu_Screen::Display(dt);
+    m_gui.Draw_Text_Id("Title", Text("menu_controls_title"), Text_Color::Gold, false, nullptr, 8);
+    const Action_Prompt prompts[2] = {{s32(Control_Switch_Preset), "choice_switch_controller_cfg"},
+                                      {Menu_Navigator::Control_Back, "choice_back"}};
+    Draw_Action_Prompts(m_gui, "ButtonHelp", prompts, 2, 8);
+    m_gui.Draw_Text_Id("ModeTitle", Text("menu_controls_current_mode"), Text_Color::Default, false, nullptr, 8);
+    const s32 preset = Preset();
+    m_gui.Draw_Text_Id("ModeValue", Text(preset == 0 ? "menu_controls_mode_default" : "menu_controls_mode_alternate"),
+                       Text_Color::Default, false, nullptr, 8);
+    const char* const* names = Button_Label_Mapping::Get_Table(m_pad_layout);
+    for (u32 i = 0; names && i < Controls_Button_Name_Count; ++i) {
+        if (!names[i] || !names[i][0])
+            continue;
+        const s32 text = Button_Label_Mapping::Find_By_Name(preset, names[i], m_pad_layout ? 0 : 1);
+        if (text >= 0)
+            m_gui.Draw_Text_Id(names[i], text, Text_Color::Default, false, nullptr, 8);
+    }
+}

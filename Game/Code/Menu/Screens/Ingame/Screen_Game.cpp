@@ -1,0 +1,508 @@
+// Screen_Game: the game's frame, its results as screens, the loading overlay and the save's host.
+#include "Menu/Screens/Ingame/Screen_Game.h"
+
+#include "Core/Log.h"
+#include "Engine/Level.h"
+#include "Events/Event_Manager.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Level_Manager.h"
+#include "Game/World_Topology.h"
+#include "Localization/Tag_DB.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_End.h"
+#include "Menu/Screens/Front/Screen_Credits.h"
+#include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
+#include "Menu/Screens/Ingame/Screen_Game_Error.h"
+#include "Menu/Screens/Coop/Screen_Network_Error.h"
+#include "Menu/Screens/Ingame/Screen_Book.h"
+#include "Menu/Screens/Ingame/Screen_Pause.h"
+#include "Network/Lockstep/Controller_Buffer.h"
+#include "Network/Session/Coop_Menu_State.h"
+#include "Network/Network.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
+#include "Network/Session/Online_Matching.h"
+#include "Flash/Transition_Overlay.h"
+#include "Scripting/Support/Menu_Layout.h"
+#include "Network/Rankings/Achievements_Tessery.h"
+#include "Menu/Auto_Save_Icon.h"
+#include "System/Localization/Localization_Ids.h"
+#include "System/Master_Stream_Container.h"
+#include "System/Save.h"
+#include "System/Master_Stream.h"
+#include "Views/View_Manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace JQZ_ORVO;
+using JQZ_Ombrelite_Jul_2007::Level;
+using JQZ_Ombrelite_Jul_2007::Screen_Quad;
+using JQZ_Ombrelite_Jul_2007::Stream;
+
+namespace {
+
+constexpr s32 Overlay_View = 7;
+constexpr s32 Button_Help_View = 6;
+constexpr u32 Prompt_Start_Challenge = 1u << 23;
+constexpr u32 Loading_Image_Render_Slot = Menu_Quad_Render_Slot;
+// The one level whose loading title names no chapter.
+constexpr u32 Untitled_Chapter_Level = 0x55456944;
+constexpr u32 Transition_Challenge_Teleport = 6;
+constexpr s32 Achievement_Arcade_Master = 7;
+constexpr s32 Achievement_Grand_Master = 11;
+constexpr s32 Result_Challenge_Room = 1;
+constexpr s32 Result_Arcade_Chapter = 2;
+constexpr s32 Result_Story_End = 3;
+constexpr s32 Result_Arcade_End = 4;
+
+s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
+
+const char* Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
+
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+Text_Color Faded(float alpha)
+{
+    Text_Color c = Text_Color::Default;
+    c.a *= alpha;
+    return c;
+}
+
+// The save object's consumers in the running game: the audio system for the volumes, the string
+// tables for its texts. The display has no gamma ramp, so the setting is kept in the options only.
+class Game_Save_Host final : public Save_Host {
+public:
+    void Apply_Gamma(float) override {}
+    String Get_Text(u32 tag_id) override { return String(L10n::Tag_DB::Get_Text(tag_id, true)); }
+};
+
+} // namespace
+
+Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session_spawn)
+    : m_params(params), m_use_session_spawn(use_session_spawn)
+{
+    if (Master_Stream_Container* streams = Master_Stream_Container::Instance())
+        streams->Garbage_Collect();
+    m_status_modifier = Create_Grow_Pulse_Modifier();
+    const u32* begin = nullptr;
+    const u32* end = nullptr;
+    World_Topology::Get_Level_Group_Asset_Ids(begin, end);
+    for (const u32* id = begin; id != end; ++id)
+        Add_Loading_Image(*id);
+    if (Event_Manager* events = Get_System_Event_Manager()) {
+        events->Add_Listener(&m_challenge_end_listener);
+        m_challenge_end_listening = true;
+        Create_Coop_Menu_State(m_coop_menu_state);
+    }
+    Host_Save();
+}
+
+Screen_Game::~Screen_Game()
+{
+    if (View_Manager* views = Get_View_Manager())
+        views->Set_View_Mode(2);
+    if (Transition_Overlay* overlay = Get_Transition_Overlay())
+        overlay->Reset_All();
+    m_game.Reset();
+    if (Online_Matching* matching = Get_Online_Matching())
+        matching->Close_Game();
+    for (u32 i = 0; i < m_loading_image_count; ++i)
+        m_loading_images[i].quad.Reset();
+    m_status_modifier.Reset();
+    m_coop_menu_state.Reset();
+    m_save_icon.Reset();
+    m_save.Reset();
+    m_save_host.reset();
+    if (m_challenge_end_listening)
+        if (Event_Manager* events = Get_System_Event_Manager())
+            events->Remove_Listener(&m_challenge_end_listener);
+}
+
+void Screen_Game::Host_Save()
+{
+    // Checkpoints save through the save object; when nothing before the game made one, the game
+    // screen does, loading the player's file first so that a save never writes over it unread.
+    if (Save::Instance() == nullptr) {
+        m_save_host = std::make_unique<Game_Save_Host>();
+        Save_Setup setup;
+        setup.m_host = m_save_host.get();
+        Create_Save(m_save, setup);
+        m_save->Start_Load();
+    }
+    Menu_Manager* manager = Get_Menu_Manager();
+    Level* level = manager ? manager->Get_Layer_Level(Menu_Manager::First_View + Menu_Manager::Layer_Count - 1)
+                           : nullptr;
+    Ref_Ptr<Stream> stream = Get_Master_Stream();
+    if (level == nullptr || !level->m_minidex || !stream || !stream->Get_When_Ready())
+        return;
+    Create_Auto_Save_Icon(m_save_icon, *stream, *level->m_minidex);
+    // The icon's quads are made about the origin; they stand at the centre of their box.
+    const Menu_Layout_Box* box = Find_Menu_Layout_Box("AutoSaveIcon", "Icon");
+    auto* icon = static_cast<Auto_Save_Icon_Impl*>(m_save_icon.Get());
+    if (box == nullptr)
+        return;
+    Mtx44 at = Mtx44::Identity();
+    at.m[12] = (box->left + box->right) / 2;
+    at.m[13] = (box->top + box->bottom) / 2;
+    for (Screen_Quad* quad : {icon->Get_Inner(), icon->Get_Outer()})
+        if (quad != nullptr)
+            quad->Set_Transform(at);
+}
+
+void Screen_Game::Add_Loading_Image(u32 id)
+{
+    if (m_loading_image_count >= Max_Loading_Images) {
+        JQZ_LOG_ERROR("Screen_Game: no more than %u loading images; 0x%08X refused", Max_Loading_Images, id);
+        return;
+    }
+    Loading_Image& image = m_loading_images[m_loading_image_count++];
+    image.id = id;
+    image.alpha = 0.0f;
+    if (const Menu_Layout_Box* box = Find_Menu_Layout_Box("InGame", "LoadingImage")) {
+        const float corner0[2] = {box->left, box->top};
+        const float corner1[2] = {box->right, box->bottom};
+        Create_Menu_Layer_Quad(image.quad, Overlay_View, id, corner0, corner1, 0.0f, Loading_Image_Render_Slot);
+    }
+}
+
+float Screen_Game::Get_Loading_Image_Alpha(u32 index) const
+{
+    return index < m_loading_image_count ? m_loading_images[index].alpha : 0.0f;
+}
+
+u32 Screen_Game::Get_Loading_Image_Id(u32 index) const
+{
+    return index < m_loading_image_count ? m_loading_images[index].id : 0;
+}
+
+void Screen_Game::Create_Game(Owner_Ptr<Game_Manager>& out)
+{
+    Create_Game_Manager(out, m_params, m_use_session_spawn);
+}
+
+s32 Screen_Game::Handle_Menu_Exception(u32 code)
+{
+    if (code == 0 || code == 1) {
+        const bool invitation = code == 1;
+        Ref_Ptr<Menu_Screen> error =
+            Create_Screen_Game_Error(Text_Id(invitation ? "xb_dest_action_accept_invite" : "xb_dest_action_sign_out"),
+                                     invitation);
+        Set_Change_Request(Make_Push_Request(error.Get(), Screen_Change_Request::Fade_In), true);
+        m_state = State_Error_Open;
+    }
+    return 2;
+}
+
+void Screen_Game::Enter()
+{
+    Menu_Screen::Enter();
+    m_gui.Set_Page("InGame");
+    if (!m_game)
+        Create_Game(m_game);
+    if (!m_game)
+        return;
+    if (m_game->Is_Quit_Requested()) {
+        Leave_To_Title();
+    } else if (Is_Coop()) {
+        m_state = State_Waiting_Coop;
+    } else {
+        m_state = State_Waiting_Network_Closed;
+        if (Network* network = Get_Network())
+            network->Shutdown();
+    }
+    m_game->Activate();
+}
+
+void Screen_Game::Exit()
+{
+    Menu_Screen::Exit();
+    if (!m_game)
+        return;
+    if (m_game->Is_Cutscene_Active()) {
+        // A page over a cutscene would leave it half played: it is finished at once instead.
+        m_game->Skip_Cutscene();
+        m_game->Update(0.16f);
+        m_game->End_Cutscene();
+        m_game->Update(0.16f);
+    } else {
+        m_game->Pause();
+    }
+    m_game->Deactivate();
+}
+
+void Screen_Game::Leave_To_Title()
+{
+    if (Is_Coop())
+        if (Online_Matching* matching = Get_Online_Matching())
+            matching->Close_Game();
+    // Until a title screen stands below the game, leaving goes back to the screen under it.
+    Menu_Manager* manager = Get_Menu_Manager();
+    const char* target = manager == nullptr || manager->Is_Screen_In_Stack("Screen_Title") ? "Screen_Title" : "";
+    Screen_Change_Request request = Make_Pop_Request(target, Screen_Change_Request::Fade_Out_In);
+    request.style = 1;
+    Set_Change_Request(request, true);
+}
+
+void Screen_Game::Update_Post(float dt)
+{
+    Menu_Screen::Update_Post(dt);
+    Network* network = Get_Network();
+    if (Is_Coop() && network != nullptr)
+        network->Update(0.0f);
+    if (Event_Manager* events = Get_System_Event_Manager())
+        events->Dispatch(dt);
+    if (Network_Synchronizer_Manager* synchronizers = Network_Synchronizer_Manager::Get())
+        synchronizers->Update(dt);
+    if (m_save_icon)
+        m_save_icon->Step(dt);
+    if (m_save && Save::Instance() == m_save.Get())
+        m_save->Update();
+    if (!m_game)
+        return;
+    switch (m_state) {
+    case State_Running:
+        m_game->Update(dt);
+        if (m_game->Get_Error_Text_Id() != -1) {
+            JQZ_LOG("Screen_Game: the game stopped (text %d)", m_game->Get_Error_Text_Id());
+            Ref_Ptr<Menu_Screen> error = Create_Screen_Game_Error(m_game->Get_Error_Text_Id(), false);
+            Set_Change_Request(Make_Replace_Request(error.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+        } else if (Is_Coop()) {
+            // A lost partner or a broken lock-step ends an online game on the network error screen.
+            Network_Error error;
+            if (Get_Coop_Network_Error(error).Is_Error()) {
+                JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
+                Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
+                Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+            }
+        }
+        break;
+    case State_Ready:
+        m_state = State_Running;
+        if (View_Manager* views = Get_View_Manager())
+            views->Set_View_Mode(1);
+        m_game->Resume();
+        if (m_coop_menu_state) {
+            m_coop_menu_state->Clear_Busy();
+            m_coop_menu_state->Send_State(0);
+        }
+        break;
+    case State_Waiting_Coop: {
+        const Online_Matching* matching = Get_Online_Matching();
+        const u32 state = matching ? matching->Get_State() : 0;
+        if (state == Online_Matching::state_starting || state == Online_Matching::state_playing) {
+            JQZ_LOG("Screen_Game: Network game started. Ready to begin.");
+            m_state = State_Ready;
+        }
+        break;
+    }
+    case State_Waiting_Network_Closed:
+        if (network == nullptr || !network->Is_Active()) {
+            JQZ_LOG("Screen_Game: Network closed. Ready to begin.");
+            m_state = State_Ready;
+        }
+        break;
+    case State_Game_Over:
+        break;
+    default:
+        // The partner keeps receiving this machine's input while a page covers the game; before
+        // the first level there is no buffer and nothing to send.
+        if (Controller_Buffer* buffer = m_game->Get_Controller_Buffer())
+            buffer->Send_Input_Packet();
+        break;
+    }
+}
+
+void Screen_Game::Update_Logic(float dt, Menu_Navigator& navigator)
+{
+    Menu_Screen::Update_Logic(dt, navigator);
+    if (!m_game)
+        return;
+    if (m_game->Is_Quit_Requested()) {
+        Leave_To_Title();
+        return;
+    }
+    Take_Result();
+    if (m_state == State_Running)
+        Take_Pause_Request();
+}
+
+void Screen_Game::Take_Result()
+{
+    const s32 request = m_game->Take_Screen_Request();
+    switch (request) {
+    case Result_Challenge_Room:
+    case Result_Arcade_Chapter: {
+        JQZ_LOG("Screen_Game: a challenge begins");
+        Ref_Ptr<Menu_Screen> begin = Create_Screen_Challenge_Begin(request == Result_Challenge_Room);
+        Open_Page(begin.Get(), State_Challenge_Begin);
+        break;
+    }
+    case Result_Story_End: {
+        if (Save* save = Save::Instance()) {
+            const JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save->Get_Global_Unlocks().Get();
+            u32 flags = 0;
+            std::memcpy(&flags, reinterpret_cast<const u8*>(&unlocks) + 12, 4);
+            if ((flags & 0x1Fu) == 0x1Fu)
+                Unlock_Achievement(Achievement_Grand_Master);
+        }
+        // The credits follow the ending; once they are over the game leaves to the title.
+        Ref_Ptr<Menu_Screen> credits = Create_Screen_Credits(2);
+        Ref_Ptr<Menu_Screen> ending = Create_Screen_Flash_Cinematics("ending", credits.Get());
+        Screen_Change_Request request = Make_Push_Request(ending.Get(), Screen_Change_Request::Fade_Out_In);
+        request.style = 2;
+        Set_Change_Request(request, true);
+        m_state = State_Game_Over;
+        break;
+    }
+    case Result_Arcade_End: {
+        // The run's result: this chapter's target against the time played, with the players'
+        // scores; the end screen shows it and uploads it.
+        Challenge_Result result;
+        std::memset(&result, 0, sizeof(result));
+        const World_Topology* topology = m_game->Get_World_Topology();
+        const Room_Entry* begin = nullptr;
+        const Room_Entry* end = nullptr;
+        if (topology != nullptr)
+            topology->Get_Arcade_Chapters(begin, end);
+        const u32 chapter = m_game->Get_Arcade_Chapter();
+        result.m_room_index = s32(chapter);
+        if (begin != nullptr && chapter < u32(end - begin))
+            result.m_room_time_limit = begin[chapter].m_time_limit;
+        Ref_Ptr<Save_Game_Data> save_game;
+        m_game->Get_Save_Game(save_game);
+        result.m_level_time = save_game ? save_game->Get_Time_Played().Get() : 0.0f;
+        m_game->Fill_Challenge_Players(result);
+        JQZ_LOG("Screen_Game: the arcade run ended (%.2f s of %.2f s)", double(result.m_level_time),
+                double(result.m_room_time_limit));
+        Ref_Ptr<Menu_Screen> results = Create_Screen_Challenge_End(result);
+        Screen_Change_Request change = Make_Push_Request(results.Get(), Screen_Change_Request::Fade_Out_In);
+        change.style = 2;
+        Set_Change_Request(change, true);
+        m_state = State_Game_Over;
+        if (result.m_room_time_limit > result.m_level_time)
+            Unlock_Achievement(Achievement_Arcade_Master);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Screen_Game::On_Event(const Challenge_End_Event* payload)
+{
+    Challenge_Result result;
+    std::memcpy(&result, &payload->m_result, sizeof(result));
+    Ref_Ptr<Menu_Screen> end = Create_Screen_Challenge_End(result);
+    Screen_Change_Request change = Make_Push_Request(end.Get(), Screen_Change_Request::Fade_Out_In);
+    change.style = 2;
+    Set_Change_Request(change, true);
+    m_state = State_Challenge_End;
+}
+
+void Screen_Game::Open_Page(Menu_Screen* page, s32 state)
+{
+    Set_Change_Request(Make_Push_Request(page, Screen_Change_Request::Fade_In), true);
+    m_state = state;
+}
+
+void Screen_Game::Take_Pause_Request()
+{
+    u32 level = 0;
+    u32 teleporter = 0;
+    m_game->Get_Teleporter_Activation(level, teleporter);
+    u32 origin = 0;
+    u32 reason = 0;
+    m_game->Take_Goal_Result(origin, reason);
+    if (origin == 1 && reason == 2) {
+        // A failed save asks for the in-game save screen every step; that screen is not there yet,
+        // and a line per step would flood the log.
+    } else if (origin == 1) {
+        JQZ_LOG("## Local system wants to pause the game (reason %d)", int(reason));
+        if (reason == 1 || reason == 3) {
+            Ref_Ptr<Menu_Screen> pause = Create_Screen_Pause();
+            Open_Page(pause.Get(), State_Page_Open);
+        } else if (reason == 4) {
+            Ref_Ptr<Menu_Screen> map = Create_Screen_Ingame_Level_Map();
+            Open_Page(map.Get(), State_Page_Open);
+        }
+    } else if (origin == 2) {
+        // The waiting screen of a partner's pause does not exist yet: play goes on.
+        JQZ_LOG("## Remote system wants to pause the game -> waiting screen");
+    } else if (level != 0 && teleporter != 0) {
+        Ref_Ptr<Save_Game_Data> save_game;
+        m_game->Get_Save_Game(save_game);
+        if (save_game)
+            save_game->Get_Last_Challenge_Teleporter().Set(Saved_Location{{m_game->Get_Current_Level_Id(), teleporter}});
+        m_game->Request_Transition(level, Transition_Challenge_Teleport);
+    }
+}
+
+void Screen_Game::Display(float dt)
+{
+    Menu_Screen::Display(dt);
+    if (m_state != State_Running || !m_game)
+        return;
+    Update_Loading_Overlay(dt);
+    // The players stand in a challenge teleporter: the prompt to start its challenge.
+    u32 level = 0;
+    u32 teleporter = 0;
+    m_game->Get_Teleporter_Activation(level, teleporter);
+    if (teleporter != 0)
+        m_gui.Draw_Button_Help(Prompt_Start_Challenge, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
+}
+
+void Screen_Game::Update_Loading_Overlay(float dt)
+{
+    s32 status = -1;
+    if (m_game->Is_Starting_Up())
+        status = Text_Id("loading");
+    if (Is_Coop() && m_params.Get_Game_Mode() == Game_Session_Parameters::Mode_Story && m_game->Is_Idle())
+        status = Text_Id("waiting_for_other_player");
+
+    const Level_Manager* levels = m_game->Get_Level_Manager();
+    const World_Topology* topology = m_game->Get_World_Topology();
+    // The level whose start-up runs; a level in play shows no title.
+    const u32 loading = levels != nullptr && m_game->Is_Starting_Up() ? levels->Get_Level_Id() : 0;
+    const u32 picture = loading != 0 && topology != nullptr ? World_Topology::Get_Level_Group_Asset_Id(*topology, loading) : 0;
+
+    for (u32 i = 0; i < m_loading_image_count; ++i) {
+        Loading_Image& image = m_loading_images[i];
+        image.alpha = Clamp01(image.alpha + (picture != 0 && image.id == picture ? dt : -2.0f * dt));
+        if (image.quad)
+            image.quad->Set_Alpha(image.alpha);
+    }
+
+    m_status_fade = Clamp01(m_status_fade + (status >= 0 ? dt : -2.0f * dt));
+    if (m_status_fade > 0.0f && status >= 0) {
+        m_status_modifier->Update(dt);
+        m_gui.Draw_Text("Loading", Text(status), Faded(m_status_fade), false, m_status_modifier.Get(), 0.0f,
+                        Overlay_View, -1, 1.0f);
+    }
+
+    if (loading != 0) {
+        m_shown_level = loading;
+        m_title_fade = Clamp01(m_title_fade + dt);
+    } else {
+        m_title_fade = Clamp01(m_title_fade - 2.0f * dt);
+    }
+    if (m_title_fade > 0.0f && m_shown_level != 0 && topology != nullptr) {
+        const Text_Color colour = Faded(m_title_fade);
+        if (!Is_Boss_Room_Level(m_shown_level) && m_shown_level != Untitled_Chapter_Level)
+            m_gui.Draw_Text("LoadingChapter", Text(topology->Get_Group_Text_Id_Of_Level(m_shown_level)), colour, false,
+                            nullptr, 0.0f, Overlay_View, -1, 1.0f);
+        m_gui.Draw_Text("LoadingLevel", Text(topology->Get_Level_Text_Id(m_shown_level)), colour, false, nullptr,
+                        0.0f, Overlay_View, -1, 1.0f);
+    }
+    if (m_title_fade <= 0.0f)
+        m_shown_level = 0;
+    (void)Button_Help_View;
+}
+
+Ref_Ptr<Menu_Screen> Create_Screen_Game(const Game_Session_Parameters& params)
+{
+    return Ref_Ptr<Menu_Screen>(new Screen_Game(params, false));
+}

@@ -1,0 +1,169 @@
+// Screen_Pause and Screen_Pause_Quit: the lines of the pause menu and the answers to the question.
+#include "Menu/Screens/Ingame/Screen_Pause.h"
+
+#include "Core/MiniMD5.h"
+#include "Game/Game_Manager.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Confirm.h"
+#include "Menu/Screens/Challenge/Screen_Leaderboards.h"
+#include "Menu/Screens/Front/Screen_Options.h"
+#include "Game/Hud/Arcade_Score.h"
+#include "Network/Network.h"
+#include "Network/Session/Coop_Menu_State.h"
+#include "Scripting/Support/Menu_Layout.h"
+#include "System/Input/Controller.h"
+#include "System/Localization/Localization_Ids.h"
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr s32 Menu_View = 8;
+constexpr u32 Control_Pause = 20;
+constexpr u32 Prompt_Select = 1;
+constexpr u32 Prompt_Back = 2;
+constexpr s32 Coop_State_Pause = 1;
+constexpr s32 Coop_State_Quit = 9;
+// The challenge lines wait until the challenge's clock has run this long.
+constexpr float Challenge_Lines_After = 0.1f;
+
+s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
+
+void Send_Coop_State(s32 state)
+{
+    if (Coop_Menu_State* coop = Get_Coop_Menu_State())
+        coop->Send_State(state);
+}
+
+} // namespace
+
+Pause_Challenge_Lines Get_Pause_Challenge_Lines()
+{
+    const Game_Manager* game = Game_Manager::Get();
+    if (game == nullptr || !Is_Network_Host())
+        return {};
+    const Arcade_Score* score = game->Get_Arcade_Score();
+    if (score == nullptr || !(score->Get_Clock() > Challenge_Lines_After))
+        return {};
+    const bool room = game->Is_Challenge();
+    return {room || game->Is_Arcade(), room};
+}
+
+bool Has_Coop_Network_Error()
+{
+    const Game_Manager* game = Game_Manager::Get();
+    if (game == nullptr || !game->Is_Coop_Game())
+        return false;
+    Network_Error error;
+    return Get_Coop_Network_Error(error).Is_Error();
+}
+
+Screen_Pause::Screen_Pause() = default;
+
+Screen_Pause::~Screen_Pause() = default;
+
+void Screen_Pause::Enter()
+{
+    Menu_Screen::Enter();
+    m_gui.Set_Page("Pause");
+    Send_Coop_State(Coop_State_Pause);
+    // The in-game menu background is a picture the menus' movie does not draw here: the lines get a
+    // panel of their own so that they stay readable over the level.
+    if (!m_panel)
+        if (const Menu_Layout_Box* box = Find_Menu_Layout_Box("Pause", "Background")) {
+            const float corner0[2] = {box->left, box->top};
+            const float corner1[2] = {box->right, box->bottom};
+            Create_Menu_Layer_Quad(m_panel, Menu_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"), corner0,
+                                   corner1, 0.0f, Menu_Quad_Render_Slot - 1);
+        }
+}
+
+void Screen_Pause::Exit()
+{
+    Menu_Screen::Exit();
+    if (m_panel)
+        m_panel->Set_Alpha(0.0f);
+}
+
+void Screen_Pause::Close()
+{
+    // A co-op game resumes only once both machines are back; the waiting screen that settles that
+    // is not there yet, so both kinds of game return straight to play.
+    Set_Change_Request(Make_Pop_Request("", Screen_Change_Request::Fade_Out_In), true);
+}
+
+void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
+{
+    Menu_Screen::Update_Logic(dt, navigator);
+    Begin_List("MenuSelection", true);
+    const bool resume = Add_Entry(Text_Id("menu_resume_game"), true);
+    const Pause_Challenge_Lines lines = Get_Pause_Challenge_Lines();
+    if (lines.retry && Add_Entry(Text_Id("menu_retry_challenge"), true)) {
+        Ref_Ptr<Menu_Screen> retry = Create_Screen_Retry_Challenge_Confirm();
+        Set_Change_Request(Make_Push_Request(retry.Get(), Screen_Change_Request::Fade_In), true);
+    }
+    if (lines.quit && Add_Entry(Text_Id("menu_quit_challenge"), true)) {
+        Ref_Ptr<Menu_Screen> quit = Create_Screen_Quit_Challenge_Confirm();
+        Set_Change_Request(Make_Push_Request(quit.Get(), Screen_Change_Request::Fade_In), true);
+    }
+    if (Add_Entry(Text_Id("menu_xb_leaderboards"), true)) {
+        Ref_Ptr<Menu_Screen> boards(new Screen_Leaderboards);
+        Set_Change_Request(Make_Push_Request(boards.Get(), Screen_Change_Request::Fade_Out_In), true);
+    }
+    if (Add_Entry(Text_Id("menu_xb_options"), true)) {
+        Ref_Ptr<Menu_Screen> options = Create_Screen_Options(true);
+        Set_Change_Request(Make_Push_Request(options.Get(), Screen_Change_Request::Fade_Out_In), true);
+    }
+    if (Add_Entry(Text_Id("menu_quit_game"), true)) {
+        Ref_Ptr<Menu_Screen> quit = Create_Screen_Pause_Quit();
+        Set_Change_Request(Make_Push_Request(quit.Get(), Screen_Change_Request::Fade_Out_In), true);
+    }
+    if (Has_Change_Request())
+        return;
+    if (resume || navigator.Back_Pressed() || navigator.Get_Controller().Was_Pressed(Control_Pause)) {
+        Close();
+        return;
+    }
+    if (Has_Coop_Network_Error())
+        Close();
+}
+
+void Screen_Pause::Display(float dt)
+{
+    Menu_Screen::Display(dt);
+    if (m_panel)
+        m_panel->Set_Alpha(m_gui.Get_Own_Alpha());
+    m_gui.Draw_Button_Help(Prompt_Select | Prompt_Back, 0, Menu_View, -1, 1.0f, "ButtonHelp");
+}
+
+void Screen_Pause_Quit::Enter()
+{
+    Popup_Screen::Enter();
+    Set_Texts({Text_Id("menu_quit_game_really"), Text_Id("yes"), Text_Id("no"), 1});
+    Send_Coop_State(Coop_State_Quit);
+}
+
+void Screen_Pause_Quit::Make_Option_Request(Screen_Change_Request& out, s32 chosen)
+{
+    if (chosen >= 0 && chosen == Text_Id("yes")) {
+        // The game screen, on top again, sees the request in its Enter and leaves to the title.
+        if (Game_Manager* game = Game_Manager::Get())
+            game->Request_Quit();
+        out = Make_Pop_Request("Screen_Game", Screen_Change_Request::Fade_Out_In);
+        out.style = 1;
+        return;
+    }
+    out = Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
+}
+
+void Screen_Pause_Quit::Update_Logic(float dt, Menu_Navigator& navigator)
+{
+    Popup_Screen::Update_Logic(dt, navigator);
+    if (!Has_Change_Request() && Has_Coop_Network_Error())
+        Set_Change_Request(Make_Pop_Request("", Screen_Change_Request::Fade_Out_In), true);
+}
+
+Ref_Ptr<Menu_Screen> Create_Screen_Pause() { return Ref_Ptr<Menu_Screen>(new Screen_Pause); }
+
+Ref_Ptr<Menu_Screen> Create_Screen_Pause_Quit() { return Ref_Ptr<Menu_Screen>(new Screen_Pause_Quit); }

@@ -1,0 +1,293 @@
+// The lock-step buffer: offline it hands input back a step later; online two buffers joined by a
+// link that drops, delays and reorders packets consume the same frames, and every press made on
+// either machine reaches both; forged packets are refused without harm; Disable never waits.
+#include "Events/Event_Manager.h"
+#include "Network/Lockstep/Controller_Buffer.h"
+#include "Network/Lockstep/Input_Frame_Controller.h"
+#include "System/Input/Tessery_Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr float Step = 1.0f / 60.0f;
+
+// Packets in flight between the two buffers; seeded, so every run is the same.
+class Lossy_Link {
+public:
+    struct Packet {
+        u32 m_to;
+        u32 m_due;
+        std::array<u8, Player_Input_Packet::Size> m_bytes;
+    };
+
+    void Send(u32 to, const u8 (&bytes)[Player_Input_Packet::Size])
+    {
+        if (m_lossy && Next() % 100 < 30)
+            return; // dropped
+        Packet p{to, m_now + (m_lossy ? Next() % 6 : 0), {}};
+        std::memcpy(p.m_bytes.data(), bytes, sizeof bytes);
+        m_in_flight.push_back(p);
+    }
+    // Packets due now, in an order of the link's choosing.
+    std::vector<Packet> Take_Due()
+    {
+        std::vector<Packet> due, later;
+        for (const Packet& p : m_in_flight)
+            (p.m_due <= m_now ? due : later).push_back(p);
+        m_in_flight.swap(later);
+        if (m_lossy)
+            for (size_t i = due.size(); i > 1; --i)
+                std::swap(due[i - 1], due[Next() % i]);
+        return due;
+    }
+    u32 Next()
+    {
+        m_state = m_state * 214013u + 2531011u;
+        return (m_state >> 16) & 0x7FFF;
+    }
+
+    bool m_lossy = true;
+    u32 m_now = 0;
+
+private:
+    u32 m_state = 12345;
+    std::vector<Packet> m_in_flight;
+};
+
+// A buffer whose pad and peer are the test's.
+class Linked_Buffer : public Controller_Buffer {
+public:
+    Linked_Buffer(u32 players, u32 this_player, Event_Manager* events, Lossy_Link* link)
+        : Controller_Buffer(players, this_player, events), m_link(link), m_this(this_player)
+    {
+    }
+    Controller_State m_pad = {};
+    u32 m_sent = 0;
+
+protected:
+    Controller_State Read_Pad(Game_Controller*) override { return m_pad; }
+    void Post_Packet(const u8 (&bytes)[Player_Input_Packet::Size]) override
+    {
+        ++m_sent;
+        if (m_link)
+            m_link->Send(1 - m_this, bytes);
+    }
+
+private:
+    Lossy_Link* m_link;
+    u32 m_this;
+};
+
+// The raw values a consumed frame carried.
+Controller_State Values_Of(const Player_Input_Frame& frame)
+{
+    Controller_State state = {};
+    auto* mapped = dynamic_cast<Mapped_Controller*>(frame.m_controller);
+    if (mapped != nullptr)
+        mapped->Get_Device()->Get_State(&state);
+    return state;
+}
+
+class Controller_Buffer_Test : public ::testing::Test {
+protected:
+    Controller_Buffer_Test()
+    {
+        Create_Event_Manager(m_events[0], true);
+        Create_Event_Manager(m_events[1], true);
+    }
+
+    Owner_Ptr<Event_Manager> m_events[2];
+};
+
+struct Consumed {
+    Controller_State m_players[2];
+    u32 m_requests[2];
+};
+
+bool Same(const Consumed& a, const Consumed& b)
+{
+    return std::memcmp(a.m_players, b.m_players, sizeof a.m_players) == 0 && a.m_requests[0] == b.m_requests[0] &&
+           a.m_requests[1] == b.m_requests[1];
+}
+
+u32 Rising_Edges(const std::vector<Consumed>& frames, u32 player, u32 value)
+{
+    u32 edges = 0;
+    float previous = 0.0f;
+    for (const Consumed& c : frames) {
+        if (c.m_players[player].values[value] > 0.5f && previous <= 0.5f)
+            ++edges;
+        previous = c.m_players[player].values[value];
+    }
+    return edges;
+}
+
+} // namespace
+
+TEST_F(Controller_Buffer_Test, Offline_The_Input_Comes_Back_One_Step_Later)
+{
+    Linked_Buffer buffer(1, 0, m_events[0].Get(), nullptr);
+    buffer.m_pad.values[Pad_A] = 1.0f;
+    EXPECT_EQ(buffer.Push_Local_Frame(nullptr, 0, 7, Step), 0u) << "the first step only takes the input";
+    buffer.m_pad.values[Pad_A] = 0.0f;
+    EXPECT_EQ(buffer.Push_Local_Frame(nullptr, 1, 9, Step), 1u);
+    EXPECT_EQ(Values_Of(buffer.Get_Player_Frame(0)).values[Pad_A], 1.0f) << "the previous step's sample";
+    EXPECT_EQ(buffer.Get_Player_Frame(0).m_request, 7u);
+    EXPECT_EQ(buffer.Get_Player_Frame(1).m_controller, nullptr) << "no second player";
+    EXPECT_EQ(buffer.Get_Player_Frame(1).m_request, 0u);
+    EXPECT_EQ(buffer.Push_Local_Frame(nullptr, 0, 0, Step), 1u);
+    EXPECT_EQ(buffer.Get_Player_Frame(0).m_request, 9u);
+    EXPECT_EQ(buffer.m_sent, 0u) << "a game of one player sends nothing";
+}
+
+TEST_F(Controller_Buffer_Test, Every_Game_Action_Reads_From_The_Consumed_Frame)
+{
+    // The player's controller of the step answers for actions past 31 too (the popups' quit).
+    Linked_Buffer buffer(1, 0, m_events[0].Get(), nullptr);
+    Control_Mapping_Table table;
+    Make_Default_Control_Mapping(&table, 0);
+    u32 quit_value = table.index[50];
+    ASSERT_LT(quit_value, u32(Controller_Value_Count)) << "the quit action is bound in the default mapping";
+    buffer.m_pad.values[quit_value] = 1.0f;
+    buffer.Push_Local_Frame(nullptr, 0, 0, Step);
+    buffer.m_pad.values[quit_value] = 0.0f;
+    ASSERT_EQ(buffer.Push_Local_Frame(nullptr, 0, 0, Step), 1u);
+    Input_Frame_Controller pad(buffer.Get_Player_Frame(0));
+    EXPECT_TRUE(pad.Was_Pressed(50));
+    EXPECT_TRUE(buffer.Get_Player_Frame(0).Is_Pressed(50));
+}
+
+TEST_F(Controller_Buffer_Test, Two_Buffers_Over_A_Lossy_Link_Consume_The_Same_Frames_And_Lose_No_Press)
+{
+    Lossy_Link link;
+    Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+    Linked_Buffer client(2, 1, m_events[1].Get(), &link);
+    Linked_Buffer* sides[2] = {&host, &client};
+    std::vector<Consumed> consumed[2];
+    u32 presses[2] = {};
+
+    const u32 script_steps = 1200, total_steps = 1800;
+    for (u32 step = 0; step < total_steps; ++step) {
+        link.m_now = step;
+        if (step == script_steps)
+            link.m_lossy = false; // the tail lets the last presses through
+        for (const Lossy_Link::Packet& p : link.Take_Due())
+            sides[p.m_to]->Receive_Packet(p.m_bytes.data(), u32(p.m_bytes.size()));
+        for (u32 s = 0; s < 2; ++s) {
+            Linked_Buffer& side = *sides[s];
+            // Short taps of one step, at different rhythms on each machine; a stick that moves.
+            const u32 period = s == 0 ? 7 : 11;
+            const bool tap = step < script_steps && step % period == 3;
+            side.m_pad.values[Pad_A] = tap ? 1.0f : 0.0f;
+            side.m_pad.values[Pad_Left_X] = float(int(step % 50) - 25) / 25.0f;
+            presses[s] += tap ? 1 : 0;
+            const u32 request = step % 13 == 0 ? step % 64 : 0;
+            if (side.Push_Local_Frame(nullptr, 0, request, Step) == 1) {
+                Consumed c = {};
+                for (u32 p = 0; p < 2; ++p) {
+                    c.m_players[p] = Values_Of(side.Get_Player_Frame(p));
+                    c.m_requests[p] = side.Get_Player_Frame(p).m_request;
+                }
+                consumed[s].push_back(c);
+            }
+        }
+    }
+    ASSERT_GT(consumed[0].size(), 600u) << "the game kept stepping";
+    ASSERT_GT(consumed[1].size(), 600u);
+    const size_t n = std::min(consumed[0].size(), consumed[1].size());
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_TRUE(Same(consumed[0][i], consumed[1][i])) << "frame " << i + 1 << " differs";
+    std::vector<Consumed> common(consumed[0].begin(), consumed[0].begin() + long(n));
+    EXPECT_EQ(Rising_Edges(common, 0, Pad_A), presses[0]) << "the host's presses";
+    EXPECT_EQ(Rising_Edges(common, 1, Pad_A), presses[1]) << "the client's presses";
+    EXPECT_EQ(host.Get_Refused_Packet_Count() + client.Get_Refused_Packet_Count(), 0u);
+}
+
+TEST_F(Controller_Buffer_Test, Forged_Input_Packets_Are_Refused_And_Change_Nothing)
+{
+    Lossy_Link link;
+    link.m_lossy = false;
+    Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+    host.Push_Local_Frame(nullptr, 0, 0, Step); // primed: frames 1 and 2 are ours
+
+    Player_Input_Packet honest;
+    honest.m_controller_data_count = 1;
+    honest.m_enabled = 1;
+    honest.m_controller_data_frame_start = 1;
+    honest.m_frame_n = 2;
+    struct Forgery {
+        const char* what;
+        void (*forge)(Player_Input_Packet&);
+    };
+    const Forgery forgeries[] = {
+        {"a newest frame 2^32 - 1 away", [](Player_Input_Packet& p) { p.m_frame_n = 0xFFFFFFFFu; }},
+        {"a newest frame past its samples", [](Player_Input_Packet& p) { p.m_frame_n = 3; }},
+        {"no samples for a new frame", [](Player_Input_Packet& p) { p.m_controller_data_count = 0; }},
+        {"a first frame after a gap", [](Player_Input_Packet& p) { p.m_controller_data_frame_start = 2; p.m_frame_n = 3; }},
+        {"a first frame of 0", [](Player_Input_Packet& p) { p.m_controller_data_frame_start = 0; }},
+        {"an acknowledgement of a frame never sent", [](Player_Input_Packet& p) { p.m_ack = 1000; }},
+        {"a consumed frame never sent", [](Player_Input_Packet& p) { p.m_consumed = 0xFFFFFFF0u; }},
+    };
+    u32 refused = 0;
+    for (const Forgery& f : forgeries) {
+        Player_Input_Packet forged = honest;
+        f.forge(forged);
+        u8 bytes[Player_Input_Packet::Size];
+        forged.Encode(bytes);
+        host.Receive_Packet(bytes, sizeof bytes);
+        EXPECT_EQ(host.Get_Refused_Packet_Count(), ++refused) << f.what;
+        EXPECT_EQ(host.Get_Ring_Count(1), 0u) << f.what;
+        EXPECT_TRUE(host.Is_Peer_Enabled()) << f.what;
+    }
+    const u8 cut[3] = {};
+    host.Receive_Packet(cut, sizeof cut);
+    EXPECT_EQ(host.Get_Refused_Packet_Count(), ++refused) << "a cut packet";
+
+    u8 bytes[Player_Input_Packet::Size];
+    honest.Encode(bytes);
+    host.Receive_Packet(bytes, sizeof bytes);
+    EXPECT_EQ(host.Get_Refused_Packet_Count(), refused) << "the honest packet";
+    EXPECT_EQ(host.Get_Ring_Count(1), 2u);
+    EXPECT_EQ(host.Push_Local_Frame(nullptr, 0, 0, Step), 1u) << "frame 1 of both players is there";
+}
+
+TEST_F(Controller_Buffer_Test, Disable_Returns_At_Once_And_Keeps_The_Frames_Until_The_Peer_Disables)
+{
+    Lossy_Link link;
+    link.m_lossy = false;
+    Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+    Linked_Buffer client(2, 1, m_events[1].Get(), &link);
+    Linked_Buffer* sides[2] = {&host, &client};
+    auto deliver = [&] {
+        for (const Lossy_Link::Packet& p : link.Take_Due())
+            sides[p.m_to]->Receive_Packet(p.m_bytes.data(), u32(p.m_bytes.size()));
+    };
+    for (int i = 0; i < 10; ++i) {
+        host.Push_Local_Frame(nullptr, 0, 0, Step);
+        client.Push_Local_Frame(nullptr, 0, 0, Step);
+        deliver();
+    }
+    ASSERT_GT(host.Get_Local_Consumed_Frame(), 0u);
+    host.Disable(); // the partner is still playing: nothing waits
+    EXPECT_FALSE(host.Is_Enabled());
+    EXPECT_GT(host.Get_Local_Consumed_Frame(), 0u) << "the frames stay while the peer plays";
+    deliver();
+    EXPECT_FALSE(client.Is_Peer_Enabled());
+    client.Disable();
+    deliver();
+    EXPECT_EQ(host.Get_Local_Consumed_Frame(), 0u) << "both disabled: the host starts afresh";
+    EXPECT_EQ(client.Get_Local_Consumed_Frame(), 0u);
+    host.Enable();
+    client.Enable();
+    deliver();
+    EXPECT_TRUE(host.Is_Peer_Enabled());
+    EXPECT_TRUE(client.Is_Peer_Enabled());
+}

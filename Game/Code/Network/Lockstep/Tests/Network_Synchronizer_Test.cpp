@@ -1,0 +1,333 @@
+// Tests of the network synchronizer: two machines in one process, each with its loopback network,
+// system event manager, synchronizer manager and a clock of its own that the test moves.
+#include "Core/Log_Capture.h"
+#include "Events/Event_Listener.h"
+#include "Events/Event_Manager.h"
+#include "Network/Network_Event_Link.h"
+#include "Network/Tests/Loopback_Network.h"
+#include "Network/Lockstep/Network_Clock.h"
+#include "Network/Network_Error.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr float Step = 1.0f / 60.0f;
+
+class Recording_Owner : public Network_Synchronizer_Owner {
+public:
+    Recording_Owner(u32 id_base, Network_Synchronizer_Manager& manager) : Network_Synchronizer_Owner(id_base, &manager) {}
+    void On_Synchronized(u32 n) override { m_done.push_back(n); }
+    void On_Synchronize_Failed(u32 n) override { m_failed.push_back(n); }
+    std::vector<u32> m_done;
+    std::vector<u32> m_failed;
+};
+
+// Network errors raised on one machine.
+class Error_Recorder : public System_Event_Handler<Network_Error_Event> {
+public:
+    explicit Error_Recorder(Event_Manager* events) : System_Event_Handler<Network_Error_Event>(events) {}
+    void On_Event(const Network_Error_Event* payload) override { m_codes.push_back(payload->m_code); }
+    std::vector<u32> m_codes;
+};
+
+struct Machine {
+    Machine(bool client, Online_Matching& matching)
+        : m_network(client), m_events(true, &m_network, &matching), m_manager(Links(matching), false),
+          m_owner(10, m_manager), m_errors(&m_events)
+    {
+    }
+    Synchronizer_Links Links(Online_Matching& matching)
+    {
+        Synchronizer_Links links;
+        links.m_events = &m_events;
+        links.m_network = &m_network;
+        links.m_matching = &matching;
+        links.m_clock = [this] { return m_clock; };
+        return links;
+    }
+    void Run_Step(float dt = Step)
+    {
+        m_network.Update(dt);
+        m_events.Dispatch(dt);
+        m_manager.Update(dt);
+        m_clock = Network_Clock::Add(m_clock, dt);
+    }
+    bool Ended() const { return !m_owner.m_done.empty() || !m_owner.m_failed.empty(); }
+    u32 Sent_Of_Event(u32 id) const
+    {
+        u32 count = 0;
+        for (const auto& m : m_network.m_sent)
+            count += m.m_bytes.size() >= 4 && m.m_bytes[0] == id && m.m_bytes[1] == 0 ? 1 : 0;
+        return count;
+    }
+
+    float m_clock = 1000.0f;
+    Loopback_Network m_network;
+    Linked_Event_Manager m_events;
+    Network_Synchronizer_Manager m_manager;
+    Recording_Owner m_owner;
+    Error_Recorder m_errors;
+};
+
+class Synchronizer_Test : public ::testing::Test {
+protected:
+    Synchronizer_Test() { Loopback_Network::Connect(m_host.m_network, m_client.m_network); }
+    bool Run_Both(int guard = 600)
+    {
+        for (int i = 0; i < guard; ++i) {
+            m_host.Run_Step();
+            m_client.Run_Step();
+            if (m_host.Ended() && m_client.Ended()) {
+                // The errors raised at the end arrive at the next dispatch.
+                m_host.m_events.Dispatch(Step);
+                m_client.m_events.Dispatch(Step);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
+    Fixed_Online_Matching m_matching{2};
+    Machine m_host{false, m_matching};
+    Machine m_client{true, m_matching};
+};
+
+} // namespace
+
+TEST_F(Synchronizer_Test, Both_Machines_Agree_On_A_Moment_And_Report_It_Once)
+{
+    struct Row {
+        const char* what;
+        float client_offset; // the client's clock ahead of the host's
+        bool client_first;
+    };
+    const Row rows[] = {
+        {"same clock, host asks first", 0.0f, false},
+        {"same clock, client asks first", 0.0f, true},
+        {"client clock 3 ms ahead", 0.003f, false},
+        {"clock near the end of its window", 0.0f, false},
+    };
+    for (const Row& row : rows) {
+        Fixed_Online_Matching matching{2};
+        Machine host{false, matching};
+        Machine client{true, matching};
+        Loopback_Network::Connect(host.m_network, client.m_network);
+        if (std::string(row.what).find("window") != std::string::npos)
+            host.m_clock = Network_Clock::Period - 0.05f;
+        client.m_clock = Network_Clock::Add(host.m_clock, row.client_offset);
+        if (row.client_first) {
+            client.m_owner.Synchronize(3, false, -1);
+            client.Run_Step();
+            host.m_clock = Network_Clock::Add(host.m_clock, Step);
+            host.m_owner.Synchronize(3, false, -1);
+        } else {
+            host.m_owner.Synchronize(3, false, -1);
+            host.Run_Step();
+            client.m_clock = Network_Clock::Add(client.m_clock, Step);
+            client.m_owner.Synchronize(3, false, -1);
+        }
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            host.Run_Step();
+            client.Run_Step();
+            ended = host.Ended() && client.Ended();
+        }
+        ASSERT_TRUE(ended) << row.what;
+        EXPECT_EQ(host.m_owner.m_done, std::vector<u32>{3}) << row.what;
+        EXPECT_EQ(client.m_owner.m_done, std::vector<u32>{3}) << row.what;
+        EXPECT_TRUE(host.m_errors.m_codes.empty() && client.m_errors.m_codes.empty()) << row.what;
+        EXPECT_GT(host.m_owner.Get_Synchronized_Time(), 0.0f) << row.what;
+        // One proposal (event 1) each way: the proposal and its acceptance.
+        EXPECT_EQ(host.Sent_Of_Event(Event_Ids::synchronizer), 1u) << row.what;
+        EXPECT_EQ(client.Sent_Of_Event(Event_Ids::synchronizer), 1u) << row.what;
+        EXPECT_EQ(host.m_manager.Find(&host.m_owner, 3), nullptr) << "the record is dropped";
+    }
+}
+
+TEST_F(Synchronizer_Test, Immediate_Synchronization_Ends_At_The_Answer)
+{
+    m_host.m_owner.Synchronize(0, true, -1);
+    m_client.m_owner.Synchronize(0, true, -1);
+    ASSERT_TRUE(Run_Both());
+    EXPECT_EQ(m_host.m_owner.m_done, std::vector<u32>{0});
+    EXPECT_EQ(m_client.m_owner.m_done, std::vector<u32>{0});
+    EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::synchronizer), 0u);
+}
+
+TEST_F(Synchronizer_Test, A_Lone_Machine_Completes_After_The_Delay_Without_A_Message)
+{
+    Fixed_Online_Matching alone{1};
+    Machine machine{false, alone};
+    machine.m_owner.Synchronize(1, false, -1);
+    machine.Run_Step(0.05f);
+    machine.Run_Step(0.05f);
+    EXPECT_TRUE(machine.m_owner.m_done.empty()) << "0.1 s have not yet run out";
+    machine.Run_Step(0.05f);
+    EXPECT_EQ(machine.m_owner.m_done, std::vector<u32>{1});
+    EXPECT_TRUE(machine.m_network.m_sent.empty());
+}
+
+TEST_F(Synchronizer_Test, A_Second_Request_Restarts_The_Running_Handshake)
+{
+    m_host.m_owner.Synchronize(2, false, -1);
+    Network_Synchronizer* first = m_host.m_manager.Find(&m_host.m_owner, 2);
+    ASSERT_NE(first, nullptr);
+    m_host.m_owner.Synchronize(2, false, -1);
+    EXPECT_EQ(m_host.m_manager.Find(&m_host.m_owner, 2), first);
+    m_client.m_owner.Synchronize(2, false, -1);
+    ASSERT_TRUE(Run_Both());
+    EXPECT_EQ(m_host.m_owner.m_done, std::vector<u32>{2});
+    EXPECT_EQ(m_client.m_owner.m_done, std::vector<u32>{2});
+}
+
+TEST_F(Synchronizer_Test, Forged_And_Foreign_Messages_Move_Nothing)
+{
+    m_client.m_owner.Synchronize(0, false, -1);
+    Network_Synchronizer* sync = m_client.m_manager.Find(&m_client.m_owner, 0);
+    ASSERT_NE(sync, nullptr);
+    struct Row {
+        const char* what;
+        bool init;
+        Synchronizer_Event event;
+    };
+    const float now = m_client.m_clock;
+    const Row rows[] = {
+        {"a request for another id", true, {11, 0, now, 0, 0}},
+        {"an answer to a client", true, {10, 1, now, 0, 0}},
+        {"an unknown init kind", true, {10, 9, now, 0, 0}},
+        {"a proposal before the request", false, {10, 0, 0.1f, now + 1.0f, 1}},
+        {"an acceptance nobody asked for", false, {10, 1, 0.1f, now + 1.0f, 1}},
+        {"an unknown kind", false, {10, 7, 0.1f, now + 1.0f, 1}},
+    };
+    for (const Row& row : rows) {
+        if (row.init) {
+            const Synchronizer_Init_Event init = {row.event.m_sync_id, row.event.m_kind, row.event.m_window};
+            m_client.m_events.Post(Event_Ids::synchronizer_init, &init, sizeof(init), Event_Post_Local);
+        } else {
+            m_client.m_events.Post(Event_Ids::synchronizer, &row.event, sizeof(row.event), Event_Post_Local);
+        }
+        m_client.m_events.Dispatch(Step);
+        EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_waiting_for_host) << row.what;
+        EXPECT_TRUE(m_client.m_network.m_sent.empty()) << row.what;
+    }
+
+    // Once the host's request is in, proposals with impossible numbers are still ignored.
+    const Synchronizer_Init_Event request = {10, 0, now};
+    m_client.m_events.Post(Event_Ids::synchronizer_init, &request, sizeof(request), Event_Post_Local);
+    m_client.m_events.Dispatch(Step);
+    ASSERT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Synchronizer_Event bad[] = {
+        {10, 0, nan, now + 1.0f, 1}, {10, 0, 0.1f, nan, 1}, {10, 0, -1.0f, now + 1.0f, 1},
+        {10, 0, 1e9f, now + 1.0f, 1}, {10, 0, 0.1f, 1e9f, 1},
+    };
+    for (const Synchronizer_Event& event : bad) {
+        m_client.m_events.Post(Event_Ids::synchronizer, &event, sizeof(event), Event_Post_Local);
+        m_client.m_events.Dispatch(Step);
+        EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
+    }
+    EXPECT_EQ(m_client.Sent_Of_Event(Event_Ids::synchronizer), 0u);
+}
+
+TEST_F(Synchronizer_Test, A_Late_Acceptance_Fails_Both_Machines_Each_Raising_Its_Own_Error)
+{
+    m_host.m_owner.Synchronize(5, false, -1);
+    m_client.m_owner.Synchronize(5, false, -1);
+    // Until the client has accepted the proposal.
+    for (int i = 0; i < 60 && m_client.Sent_Of_Event(Event_Ids::synchronizer) == 0; ++i) {
+        m_host.Run_Step();
+        m_client.Run_Step();
+    }
+    ASSERT_EQ(m_client.Sent_Of_Event(Event_Ids::synchronizer), 1u);
+    // The host's clock jumps past the agreed moment before the acceptance arrives.
+    m_host.m_clock = Network_Clock::Add(m_host.m_clock, 5.0f);
+    ASSERT_TRUE(Run_Both());
+    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{5});
+    EXPECT_EQ(m_client.m_owner.m_failed, std::vector<u32>{5});
+    EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
+    EXPECT_EQ(m_client.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
+    EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::network_error), 0u) << "network_error stays on its machine";
+    EXPECT_EQ(m_client.Sent_Of_Event(Event_Ids::network_error), 0u);
+    EXPECT_EQ(m_log->Count("We're out of sync"), 1);
+}
+
+TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_In_A_Give_Up_On_Both_Sides)
+{
+    m_host.m_owner.Synchronize(6, false, -1);
+    m_client.m_owner.Synchronize(6, false, -1);
+    m_host.Run_Step();
+    m_client.Run_Step();
+    // The 32nd proposal, already late when it arrives: the client gives up.
+    const Synchronizer_Event last = {16, Synchronizer_Event::kind_proposal, 0.05f,
+                                     Network_Clock::Add(m_client.m_clock, -1.0f), Network_Synchronizer::Max_Proposals};
+    m_client.m_events.Post(Event_Ids::synchronizer, &last, sizeof(last), Event_Post_Local);
+    ASSERT_TRUE(Run_Both());
+    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{6});
+    EXPECT_EQ(m_client.m_owner.m_failed, std::vector<u32>{6});
+    EXPECT_EQ(m_log->Count("Too many suggestions"), 1);
+    EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
+    EXPECT_EQ(m_client.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
+}
+
+TEST_F(Synchronizer_Test, A_Host_Without_Answer_Gives_Up_After_Its_Tries)
+{
+    m_host.m_owner.Synchronize(7, false, 3);
+    for (int i = 0; i < 120 && !m_host.Ended(); ++i)
+        m_host.Run_Step();
+    m_host.m_events.Dispatch(Step);
+    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{7});
+    EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::timeout});
+    EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::synchronizer_init), 3u);
+    EXPECT_EQ(m_log->Count("Too many tries"), 1);
+}
+
+TEST_F(Synchronizer_Test, An_Owner_That_Goes_Takes_Its_Synchronizations_With_It)
+{
+    {
+        Recording_Owner passing(40, m_host.m_manager);
+        passing.Synchronize(0, false, -1);
+        EXPECT_NE(m_host.m_manager.Find(&passing, 0), nullptr);
+    }
+    m_host.Run_Step();
+    EXPECT_TRUE(m_host.m_owner.m_done.empty());
+}
+
+TEST_F(Synchronizer_Test, Records_Travel_At_Their_Offsets_And_Cut_Ones_Are_Refused)
+{
+    m_host.m_clock = 1234.5f;
+    m_host.m_owner.Synchronize(8, false, -1);
+    ASSERT_EQ(m_host.m_network.m_sent.size(), 1u);
+    const std::vector<u8>& request = m_host.m_network.m_sent[0].m_bytes;
+    ASSERT_EQ(request.size(), 16u);
+    EXPECT_EQ(m_host.m_network.m_sent[0].m_type, Event_Manager::system_nlid);
+    const std::vector<u8> expected_head = {2, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<u8>(request.begin(), request.begin() + 12), expected_head);
+    float time;
+    std::memcpy(&time, request.data() + 12, 4);
+    EXPECT_EQ(time, 1234.5f);
+
+    m_client.m_owner.Synchronize(8, false, -1);
+    Network_Synchronizer* sync = m_client.m_manager.Find(&m_client.m_owner, 8);
+    ASSERT_NE(sync, nullptr);
+    const u32 dropped = m_client.m_events.Get_Dropped_Message_Count();
+    // The same request one byte short, and a proposal one byte short.
+    m_client.m_network.Deliver(Event_Manager::system_nlid, request.data(), 15);
+    const u8 short_proposal[4 + 19] = {1, 0, 0, 0, 18};
+    m_client.m_network.Deliver(Event_Manager::system_nlid, short_proposal, sizeof short_proposal);
+    m_client.m_events.Dispatch(Step);
+    EXPECT_EQ(m_client.m_events.Get_Dropped_Message_Count(), dropped + 2);
+    EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_waiting_for_host);
+    // The whole request is taken.
+    m_client.m_network.Deliver(Event_Manager::system_nlid, request.data(), 16);
+    m_client.m_events.Dispatch(Step);
+    EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
+}
