@@ -1,5 +1,6 @@
 // The fixed-step cycler against a fake clock, the rate control, and the runner's frame.
 #include "Core/Log_Capture.h"
+#include "Core/Timer.h"
 #include "Engine/Game_Runner.h"
 #include "Render/Frame_Stats.h"
 #include "Shell_Test_Support.h"
@@ -7,7 +8,6 @@
 #include "Exceptions/Assertion_Report.h"
 
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -210,9 +210,13 @@ TEST(Cycler_Clock_Paced, Runs_One_Step_Of_One_Frame_Time_Per_Frame_However_Slow_
     Scripted_Logic logic;
     Game_Runner_Impl runner(&clock);
     runner.Get_Control().Set_Update_Rate(60.0f);
-    // Each step takes well over two steps of real time: the real clock would run up to five per
-    // frame to catch up.
-    logic.m_on_step = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+    // Each step lasts until the real clock has moved well over two steps: on the real clock the
+    // runner would fall behind and stretch its frames; the paced clock must not see it.
+    logic.m_on_step = [](int) {
+        const JQZ_Core_Dec_2005::Timer_Reading start = JQZ_Core_Dec_2005::Read_Timer();
+        while (JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), start) < 2.5f * S)
+            std::this_thread::yield();
+    };
     for (int frame = 1; frame <= 8; ++frame)
         runner.Run_Frame();
     EXPECT_EQ(8, logic.m_steps);
