@@ -9,10 +9,11 @@ local chapter_hollow = minimd5_from_hex("0x65CAA379")
 reset_level_list()
 game_levels_begin()
 
-define_level("levels.meadow_gate", chapter_fields, 414, "meadow_haze")
-define_level("levels.quarry_steps", chapter_fields, 414, "quarry_dust")
-define_level("levels.hollow_camp", chapter_hollow, 414, "quarry_dust")
-define_level("levels.golem_arena", chapter_hollow, 414, "quarry_dust")
+-- Their names on the maps and loading titles: 404-407 `level_name_start_1` to `level_name_start_4`.
+define_level("levels.meadow_gate", chapter_fields, 404, "meadow_haze")
+define_level("levels.quarry_steps", chapter_fields, 405, "quarry_dust")
+define_level("levels.hollow_camp", chapter_hollow, 406, "quarry_dust")
+define_level("levels.golem_arena", chapter_hollow, 407, "quarry_dust")
 
 define_connection("levels.meadow_gate", "portal_east", "levels.quarry_steps", "portal_west")
 define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "portal_east")
