@@ -102,6 +102,7 @@ struct Block_Spec {
     std::vector<Manifest_Entry> m_entries;
     std::vector<u8> m_bytes;
     std::map<std::string, u32> m_labels;
+    std::map<u32, int> m_text_ids; // text entry id -> line of its first entry
     std::vector<Block_Ref> m_depends;
     std::vector<Pointer_Field> m_pointers;
     std::vector<Ref_Field> m_links;
@@ -583,6 +584,11 @@ void Parse_Text(const std::string& text, const std::string& base_dir, const std:
                 id = static_cast<u32>(Parse_Integer(key.substr(3), line_no, 0, 0xFFFFFFFFll));
             else
                 id = JQZ_Core_Dec_2005::Generate_MiniMD5(key.c_str());
+            // The loader keeps one entry per id: a second one would silently shadow the first.
+            const auto [first, fresh] = b.m_text_ids.emplace(id, line_no);
+            if (!fresh)
+                Fail(line_no, "text entry '" + key + "' is already in block '" + b.m_name + "' (line " +
+                                  std::to_string(first->second) + ")");
             const std::string entry_text = Unquote(t[2]);
             // Offsets of the markup spans are 16-bit.
             if (entry_text.size() > 0xFFFF)

@@ -146,6 +146,26 @@ TEST(Packer_Test, Text_Entries_Are_Written_As_The_Text_Block_Writer_Writes_Them)
     EXPECT_EQ(expected, r.m_blocks[0].m_payload);
 }
 
+TEST(Packer_Test, A_Text_Id_Twice_In_One_Block_Is_Refused_But_Each_Block_May_Hold_It)
+{
+    struct Case {
+        const char* description;
+        bool packs;
+        const char* error; ///< part of the error text when refused
+    } cases[] = {
+        {"block de RAWD\n  text_entry \"yes\" \"Ja\"\nblock en RAWD\n  text_entry \"yes\" \"Yes\"\n", true, ""},
+        {"block en RAWD\n  text_entry \"yes\" \"Yes\"\n  text_entry \"no\" \"No\"\n  text_entry \"yes\" \"Yes\"\n",
+         false, "line 4: text entry 'yes' is already in block 'en' (line 2)"},
+        // The same id by name and by number.
+        {"block en RAWD\n  text_entry id:7 \"a\"\n  text_entry id:7 \"b\"\n", false, "text entry 'id:7'"},
+    };
+    for (const Case& c : cases) {
+        Pack_Result r;
+        EXPECT_EQ(c.packs, Pack_Description(c.description, ".", r)) << c.description;
+        EXPECT_NE(std::string::npos, r.m_error.find(c.error)) << r.m_error;
+    }
+}
+
 TEST(Packer_Test, Sizes_And_Name_Ids_Are_Written_Where_Asked)
 {
     Pack_Result r;
