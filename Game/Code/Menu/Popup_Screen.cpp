@@ -29,7 +29,7 @@ Popup_Screen::~Popup_Screen()
 void Popup_Screen::Set_Texts(const Popup_Texts& texts)
 {
     m_message = texts.message;
-    m_option = texts.initial_option;
+    m_option = m_initial_option = texts.initial_option & 1;
     m_options[0].text_id = texts.first_option;
     m_options[1].text_id = texts.second_option;
     m_options[0].modifier = Create_List_Entry_Modifier();
@@ -39,7 +39,9 @@ void Popup_Screen::Set_Texts(const Popup_Texts& texts)
 void Popup_Screen::Enter()
 {
     Menu_Screen::Enter();
-    m_option = 0;
+    // The option the popup was made with, each time it comes on top: a question about something
+    // that cannot be undone stays on "no" even when its texts were set once at construction.
+    m_option = m_initial_option;
     m_gui.Set_Page("Popup");
 }
 

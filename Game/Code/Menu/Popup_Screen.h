@@ -42,5 +42,6 @@ private:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_box_quad;
     JQZ_ORVO::s32 m_message = -1;
     JQZ_ORVO::s32 m_option = 0;
+    JQZ_ORVO::s32 m_initial_option = 0;
     Option m_options[2];
 };

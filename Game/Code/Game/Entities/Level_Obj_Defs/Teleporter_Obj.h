@@ -34,6 +34,8 @@ public:
     void Set_Player_Inside(const Player_Actor& player, bool inside);
     /// The portal is shown and every player stands on it alive.
     bool Is_Ready() const;
+    /// Player index (0 or 1) stands on the station.
+    bool Has_Player_Inside(JQZ_ORVO::u32 index) const { return index < 2 && m_inside[index]; }
 
     /// Marks the level's teleport active in status; false (nothing changed) when the level has no
     /// entry there.

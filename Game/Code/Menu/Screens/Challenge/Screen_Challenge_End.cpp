@@ -8,6 +8,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Text_Placeholder.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End_Util.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Network/Session/Coop_Menu_State.h"
@@ -76,17 +77,8 @@ const char* Result_Name(const Challenge_Result& result)
 
 const char* Fill_Name_Placeholder(char* buffer, std::size_t size, const char* format, const char* name)
 {
-    if (buffer == nullptr || size == 0)
-        return "";
     // The format is a text of the data: only its "%s" is filled, never handed to printf.
-    const char* at = format != nullptr ? std::strstr(format, "%s") : nullptr;
-    if (format == nullptr)
-        format = "";
-    if (at == nullptr)
-        std::snprintf(buffer, size, "%s", format);
-    else
-        std::snprintf(buffer, size, "%.*s%s%s", int(at - format), format, name != nullptr ? name : "", at + 2);
-    return buffer;
+    return Fill_Placeholder(buffer, size, format, "%s", name);
 }
 
 Screen_Challenge_End::Screen_Challenge_End(const Challenge_Result& result)

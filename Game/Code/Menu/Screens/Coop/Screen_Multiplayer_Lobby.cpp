@@ -14,6 +14,7 @@
 #include "Menu/Screens/Coop/Screen_Multiplayer_Links.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Menu/Text_Color.h"
+#include "Menu/Text_Placeholder.h"
 #include "Network/Network.h"
 #include "Network/Session/Online_Matching.h"
 #include "Network/Session/Online_Presence.h"
@@ -353,8 +354,8 @@ void Screen_Multiplayer_Lobby::Update_Logic(float dt, Menu_Navigator& navigator)
                 text.m_user = navigator.Get_Player();
                 text.m_title.Assign(Text("network_game_invitation_title"));
                 char message[512];
-                std::snprintf(message, sizeof(message), Text("network_game_invitation_message"),
-                              matching->Get_Host_Gamer_Name());
+                Fill_Placeholder(message, sizeof(message), Text("network_game_invitation_message"), "%s",
+                                 matching->Get_Host_Gamer_Name());
                 text.m_message.Assign(message);
                 matching->Set_Session_Text(text);
             }
@@ -481,8 +482,8 @@ void Screen_Multiplayer_Lobby::Display(float dt)
     } else if (m_state == State_Joining) {
         char line[128];
         const u32 count = m_sessions.Get() != nullptr ? m_sessions->m_sessions.Size() : 0;
-        std::snprintf(line, sizeof(line), Text("menu_network_joining_game"),
-                      m_join_index < count ? m_sessions->m_sessions[m_join_index]->m_name.C_Str() : "");
+        Fill_Placeholder(line, sizeof(line), Text("menu_network_joining_game"), "%s",
+                         m_join_index < count ? m_sessions->m_sessions[m_join_index]->m_name.C_Str() : "");
         m_gui.Draw_Text("Message", line, Text_Color::Default, true, m_wave.Get(), 0, Menu_View, -1, 1.0f);
     } else if (m_state == State_Waiting) {
         m_gui.Draw_Text_Id("Message", Text_Id("menu_network_waiting_player"), Text_Color::Default, true, m_wave.Get(),

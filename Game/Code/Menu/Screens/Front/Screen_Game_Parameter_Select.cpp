@@ -7,6 +7,8 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
+#include "Menu/Screens/Front/Screen_Save_Modal.h"
+#include "Menu/Text_Placeholder.h"
 #include "Menu/Screens/Ingame/Screen_Game.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Links.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Lobby.h"
@@ -179,8 +181,10 @@ void Screen_Game_Parameter_Select::Enter()
 
 void Screen_Game_Parameter_Select::Slot_Line(u32 slot, char* out, u32 size) const
 {
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "%d", s32(slot + 1));
     char number[64];
-    std::snprintf(number, sizeof(number), Text("menu_save_slot"), s32(slot + 1));
+    Fill_Placeholder(number, sizeof(number), Text("menu_save_slot"), "%d", digits);
     const Save_Slot_Info& info = m_slots[slot];
     const char* kind = !info.m_has_data ? Text("menu_save_slot_empty")
                        : info.m_coop_game ? Text("menu_save_slot_coop_game")
@@ -273,7 +277,8 @@ void Screen_Game_Parameter_Select::Update_Logic(float dt, Menu_Navigator& naviga
                 std::snprintf(name, sizeof(name), "chapter_name_%d", i + 1);
                 chosen = Add_Entry(Text_Id(name), enabled);
             } else {
-                chosen = Add_Entry(known ? m_topology->Get_Level_Text_Id(level) : -1, enabled);
+                // A room this world does not hold shows as locked, never as a missing text.
+                chosen = Add_Entry(known ? m_topology->Get_Level_Text_Id(level) : Text_Id("menu_ca_locked"), enabled);
             }
             if (chosen) {
                 Set_Session_Param(m_params, Session_Param::Start_Level, s32(level));
@@ -414,11 +419,13 @@ Screen_Select_Save_Slot_Confirm::Screen_Select_Save_Slot_Confirm(u32 slot) : m_s
 void Screen_Select_Save_Slot_Confirm::Make_Option_Request(Screen_Change_Request& out, s32 chosen)
 {
     if (chosen == Text_Id("yes")) {
-        if (Save* save = Save::Instance()) {
+        if (Save* save = Save::Instance())
             save->Clear_Slot(m_slot);
-            // The cleared slot goes to disk at once; the screen below reads the slots anew on Enter.
-            save->Start_Save();
-        }
+        // The cleared slot goes to disk through the save screen, which shows a failed write and
+        // offers retry; returning, the screen below reads the slots anew on Enter.
+        out = Make_Replace_Request(Create_Screen_Save_Modal(false, "Screen_Game_Parameter_Select").Get(), "",
+                                   Screen_Change_Request::Fade_Out_In);
+        return;
     }
     out = Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
 }

@@ -7,6 +7,7 @@
 #include "Menu/Screens/Front/Screen_Concept_Art.h"
 #include "Menu/Screens/Front/Screen_Help.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
+#include "Network/Session/Coop_Menu_State.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -24,6 +25,9 @@ void Screen_Options::Enter()
 {
     Menu_Screen::Enter();
     m_gui.Set_Page("MainMenu");
+    // During a game the partner learns that this player is in the menus.
+    if (Coop_Menu_State* coop = Get_Coop_Menu_State())
+        coop->Send_State(1);
 }
 
 void Screen_Options::Update_Logic(float dt, Menu_Navigator& navigator)

@@ -4,6 +4,8 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Menu/Menu_Manager.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
+#include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Front/Screen_Load.h"
 #include "Menu/Screens/Front/Screen_Main_Menu.h"
 #include "Network/Session/Online_Matching.h"
@@ -89,11 +91,11 @@ void Screen_Title::Update_Logic(float dt, Menu_Navigator& navigator)
     const Online_Matching* matching = Get_Online_Matching();
     if (!m_invited && (!matching || matching->Get_Invite_Status() == Online_Matching::invite_status_none))
         return;
-    // The online menus do not exist in this build: the invitation is dropped where they would
-    // open, and the title goes on waiting for start.
+    // The online menu takes the invitation over: it joins the inviting game for player 0.
     JQZ_LOG("Screen_Title: Handling invitation...");
-    if (Online_Matching* m = Get_Online_Matching())
-        m->Clear_Invite();
+    Game_Session_Parameters params{};
+    Set_Session_Param(params, Session_Param::Online_Coop, 1);
+    Open_Menu(0, Create_Screen_Multiplayer_Online(params, true).Get(), true);
     m_invited = false;
 }
 

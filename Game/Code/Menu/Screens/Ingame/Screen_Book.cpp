@@ -56,7 +56,7 @@ Screen_Ingame_Base::~Screen_Ingame_Base() = default;
 
 void Screen_Ingame_Base::Return_To_Game()
 {
-    Screen_Change_Request request = Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
+    Screen_Change_Request request = Make_Back_To_Game_Request();
     request.style = 0;
     Set_Change_Request(request, true);
 }

@@ -14,6 +14,7 @@
 #include "Menu/Screens/Challenge/Screen_Challenge_End.h"
 #include "Menu/Screens/Front/Screen_Credits.h"
 #include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
+#include "Menu/Screens/Front/Screen_Save_Modal.h"
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
@@ -30,6 +31,7 @@
 #include "System/Localization/Localization_Ids.h"
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"
+#include "System/Input/Tessery_Controls.h"
 #include "System/Master_Stream.h"
 #include "Views/View_Manager.h"
 
@@ -257,6 +259,9 @@ void Screen_Game::Update_Post(float dt)
         events->Dispatch(dt);
     if (Network_Synchronizer_Manager* synchronizers = Network_Synchronizer_Manager::Get())
         synchronizers->Update(dt);
+    // Rumble runs out while a page covers the game as well, so a pad never keeps shaking.
+    if (Tessery_Controls* controls = Tessery_Controls::Instance())
+        controls->Update(dt);
     if (m_save_icon)
         m_save_icon->Step(dt);
     if (m_save && Save::Instance() == m_save.Get())
@@ -417,18 +422,18 @@ void Screen_Game::Take_Pause_Request()
     u32 origin = 0;
     u32 reason = 0;
     m_game->Take_Goal_Result(origin, reason);
-    if (origin == 1 && reason == 2) {
-        // A failed save asks for the in-game save screen every step; that screen is not there yet,
-        // and a line per step would flood the log.
-    } else if (origin == 1) {
+    if (origin == 1) {
         JQZ_LOG("## Local system wants to pause the game (reason %d)", int(reason));
-        if (reason == 1 || reason == 3) {
-            Ref_Ptr<Menu_Screen> pause = Create_Screen_Pause();
-            Open_Page(pause.Get(), State_Page_Open);
-        } else if (reason == 4) {
-            Ref_Ptr<Menu_Screen> map = Create_Screen_Ingame_Level_Map();
-            Open_Page(map.Get(), State_Page_Open);
-        }
+        Ref_Ptr<Menu_Screen> page;
+        if (reason == 1 || reason == 3)
+            page = Create_Screen_Pause();
+        else if (reason == 2)
+            page = Create_Screen_Save_Modal(true, "Screen_Game"); // a failed save: retry or go on without
+        else if (reason == 4)
+            page = m_game->Is_Local_Player_At_Ready_Teleporter() ? Create_Screen_Ingame_World_Map(true)
+                                                                 : Create_Screen_Ingame_Level_Map();
+        if (page)
+            Open_Page(page.Get(), State_Page_Open);
     } else if (origin == 2) {
         // The waiting screen of a partner's pause does not exist yet: play goes on.
         JQZ_LOG("## Remote system wants to pause the game -> waiting screen");

@@ -7,6 +7,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Confirm.h"
 #include "Menu/Screens/Challenge/Screen_Leaderboards.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Menu/Screens/Front/Screen_Options.h"
 #include "Game/Hud/Arcade_Score.h"
 #include "Network/Network.h"
@@ -50,6 +51,18 @@ Pause_Challenge_Lines Get_Pause_Challenge_Lines()
     return {room || game->Is_Arcade(), room};
 }
 
+Screen_Change_Request Make_Back_To_Game_Request()
+{
+    // In a co-op game both machines resume together: the waiting screen settles that (and takes a
+    // network error over); alone the page just goes.
+    const Game_Manager* game = Game_Manager::Get();
+    if (game != nullptr && game->Is_Coop_Game()) {
+        Ref_Ptr<Menu_Screen> waiting = Create_Screen_Multiplayer_Waiting(true);
+        return Make_Replace_Request(waiting.Get(), "", Screen_Change_Request::Fade_Out_In);
+    }
+    return Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);
+}
+
 bool Has_Coop_Network_Error()
 {
     const Game_Manager* game = Game_Manager::Get();
@@ -88,9 +101,7 @@ void Screen_Pause::Exit()
 
 void Screen_Pause::Close()
 {
-    // A co-op game resumes only once both machines are back; the waiting screen that settles that
-    // is not there yet, so both kinds of game return straight to play.
-    Set_Change_Request(Make_Pop_Request("", Screen_Change_Request::Fade_Out_In), true);
+    Set_Change_Request(Make_Back_To_Game_Request(), true);
 }
 
 void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)

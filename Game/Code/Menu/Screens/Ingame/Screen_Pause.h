@@ -43,3 +43,5 @@ Pause_Challenge_Lines Get_Pause_Challenge_Lines();
 
 /// The game's co-op network error, when a co-op game runs and has one.
 bool Has_Coop_Network_Error();
+/// The way from an in-game page back to play: through the waiting screen in a co-op game, else a pop.
+Screen_Change_Request Make_Back_To_Game_Request();

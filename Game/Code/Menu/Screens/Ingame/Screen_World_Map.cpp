@@ -11,6 +11,7 @@
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Resources/Resource_Set.h"
@@ -328,6 +329,9 @@ void Screen_Ingame_World_Map::Display(float dt)
     if (game == nullptr)
         return;
     if (!game->Is_Story()) {
+        // Outside the story the page tells what the current trial or arcade chapter asks.
+        if (game->Is_Arcade() || game->Is_Challenge())
+            Challenge_Desc(game->Is_Challenge() ? 2 : 1, game->Get_Current_Level_Id(), game->Get_World_Topology(), m_gui);
         m_gui.Draw_Button_Help(Prompt_Back, 0, Map_View, -1, 1.0f, "ButtonHelp");
         return;
     }

@@ -10,6 +10,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End.h"
+#include "Menu/Text_Placeholder.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End_Util.h"
 #include "Menu/Screens/Ingame/Screen_Game.h"
 #include "Network/Network_Impl.h"
@@ -343,6 +344,25 @@ TEST_F(Challenge_Screen_Test, The_Title_Fills_Only_The_Name_Into_The_Text)
     EXPECT_STREQ("Trial Quarry done", Fill_Name_Placeholder(text, sizeof(text), "Trial %s done", "Quarry"));
     EXPECT_STREQ("%d %n Quarry %s", Fill_Name_Placeholder(text, sizeof(text), "%d %n %s %s", "Quarry"));
     EXPECT_STREQ("no name", Fill_Name_Placeholder(text, sizeof(text), "no name", "Quarry"));
+    // A translated text fills its one placeholder; other conversions stay text, never arguments.
+    const struct {
+        const char* format;
+        const char* placeholder;
+        const char* value;
+        const char* expected;
+    } fills[] = {
+        {"Slot %d", "%d", "2", "Slot 2"},
+        {"%s %d %n slot %d", "%d", "3", "%s 3 %n slot %d"},
+        {"Joining %s...", "%s", "Ana", "Joining Ana..."},
+        {"100% of %s", "%s", "you", "100% of you"},
+        {"no placeholder %x", "%s", "Ana", "no placeholder %x"},
+        {nullptr, "%s", "Ana", ""},
+    };
+    for (const auto& f : fills)
+        EXPECT_STREQ(f.expected, Fill_Placeholder(text, sizeof(text), f.format, f.placeholder, f.value))
+            << (f.format ? f.format : "(null)");
+    char small[6];
+    EXPECT_STREQ("Slot ", Fill_Placeholder(small, sizeof(small), "Slot %d of many", "%d", "12345"));
 }
 
 TEST_F(Challenge_Screen_Test, Alone_The_Choice_Is_Carried_Out_The_Step_After_It_Is_Made)

@@ -11,7 +11,11 @@
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Confirm.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Lobby.h"
 #include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
+#include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
+#include "Menu/Screens/Front/Screen_Options.h"
+#include "Network/Session/Coop_Menu_State.h"
 #include "Menu/Screens/Ingame/Screen_Game.h"
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
@@ -19,6 +23,7 @@
 #include "Network/Network_Impl.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Input/Controller.h"
+#include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
@@ -74,6 +79,8 @@ public:
     bool Is_Challenge() const override { return challenge; }
     bool Is_Arcade() const override { return arcade; }
     u32 Get_Current_Level_Id() const override { return 0x1234; }
+    bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
+    bool Is_Coop_Game() const override { return coop; }
 
     std::vector<std::string> calls;
     std::vector<std::pair<u32, u32>> transitions;
@@ -84,6 +91,8 @@ public:
     s32 error = -1;
     bool cutscene = false;
     bool challenge = false, arcade = false;
+    bool at_teleporter = false;
+    bool coop = false;
 };
 
 class Test_Screen_Game final : public Screen_Game {
@@ -199,24 +208,60 @@ TEST_F(Screen_Game_Test, Pause_Requests_Open_Their_Pages)
 {
     struct Case {
         u32 origin, reason;
+        bool at_teleporter;
         const char* page; ///< "" none
     } cases[] = {
-        {1, 1, "Screen_Pause"},
-        {1, 3, "Screen_Pause"},
-        {1, 4, "Screen_Ingame_Level_Map"},
-        {1, 7, ""},
-        {0, 3, ""},
+        {1, 1, false, "Screen_Pause"},
+        {1, 3, false, "Screen_Pause"},
+        // A save that failed during play is shown, with retry and going on without saving.
+        {1, 2, false, "Screen_Save_Modal_Ingame"},
+        {1, 4, false, "Screen_Ingame_Level_Map"},
+        // At a ready station the map key opens the world map to travel from.
+        {1, 4, true, "Screen_Ingame_World_Map"},
+        {1, 3, true, "Screen_Pause"},
+        {1, 7, false, ""},
+        {0, 3, false, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin << "/" << c.reason << " " << c.at_teleporter);
         Fresh_Screen();
         Enter_And_Run();
         m_screen->game->pause_origin = c.origin;
         m_screen->game->pause_reason = c.reason;
+        m_screen->game->at_teleporter = c.at_teleporter;
         m_screen->Update_Logic(Step, m_navigator);
         const bool opened = *c.page != '\0';
-        EXPECT_EQ(c.page, Screen_Name(m_screen->Get_Own_Request())) << c.origin << "/" << c.reason;
-        EXPECT_EQ(opened ? Screen_Change_Request::Push : Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
+        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        EXPECT_EQ(c.page, Screen_Name(request));
+        EXPECT_EQ(opened ? Screen_Change_Request::Push : Screen_Change_Request::None, request.kind);
         EXPECT_EQ(opened ? Screen_Game::State_Page_Open : Screen_Game::State_Running, m_screen->Get_State());
+        if (Screen_Name(request) == "Screen_Ingame_World_Map") {
+            EXPECT_FALSE(static_cast<const Screen_Ingame_Base&>(*request.screen).Has_Page_Switching())
+                << "opened for teleporting";
+        }
+    }
+}
+
+TEST_F(Screen_Game_Test, Rumble_Runs_Out_In_Play_And_Under_A_Page)
+{
+    Owner_Ptr<Tessery_Controls> controls;
+    Create_Tessery_Controls(controls, 0);
+    Enter_And_Run();
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "covered" : "in play");
+        if (covered) {
+            m_screen->game->pause_origin = 1;
+            m_screen->game->pause_reason = 3;
+            m_screen->Update_Logic(Step, m_navigator);
+            ASSERT_EQ(Screen_Game::State_Page_Open, m_screen->Get_State());
+        }
+        controls->Trigger_Rumble_Both(1.0f, 0.1f);
+        ASSERT_EQ(1u, controls->Get_Effect_Count(0, 0));
+        // 0.1 s held and 0.2 s of fading: gone within half a second of menu updates.
+        for (int i = 0; i < 30; ++i)
+            m_screen->Update_Post(Step);
+        EXPECT_EQ(0u, controls->Get_Effect_Count(0, 0));
+        EXPECT_EQ(0u, controls->Get_Effect_Count(0, 1));
     }
 }
 
@@ -369,6 +414,62 @@ TEST_F(Screen_Game_Test, The_Pause_Menu_Closes_On_Resume_Back_Or_The_Pause_Contr
     }
 }
 
+TEST_F(Screen_Game_Test, Pages_Return_To_Play_Through_The_Waiting_Screen_Only_In_A_Coop_Game)
+{
+    Enter_And_Run();
+    struct Case {
+        const char* what;
+        Ref_Ptr<Menu_Screen> (*make)();
+        u32 control;
+    } cases[] = {
+        {"pause: back", Create_Screen_Pause, Menu_Navigator::Control_Back},
+        {"pause: pause control", Create_Screen_Pause, 20},
+        {"level map: map control", Create_Screen_Ingame_Level_Map, Screen_Ingame_Base::Control_Book},
+        {"progress: back", Create_Screen_Ingame_Progress, Menu_Navigator::Control_Back},
+        {"world map for travel: back", [] { return Create_Screen_Ingame_World_Map(true); }, Menu_Navigator::Control_Back},
+    };
+    for (const bool coop : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (coop ? " (co-op)" : ""));
+            m_screen->game->coop = coop;
+            Ref_Ptr<Menu_Screen> page = c.make();
+            page->Enter();
+            m_controller->Hold({});
+            Step_Screen(*page);
+            m_controller->Hold({c.control});
+            m_navigator.Update(Step);
+            page->Update_Logic(Step, m_navigator);
+            const Screen_Change_Request& request = page->Get_Own_Request();
+            EXPECT_EQ(coop ? Screen_Change_Request::Replace : Screen_Change_Request::Pop, request.kind);
+            EXPECT_EQ(coop ? "Screen_Multiplayer_Waiting" : "", Screen_Name(request));
+            m_controller->Hold({});
+        }
+    m_screen->game->coop = false;
+}
+
+TEST_F(Screen_Game_Test, The_Partner_Learns_Which_Page_This_Player_Has_Open)
+{
+    Enter_And_Run();
+    Coop_Menu_State* coop = Get_Coop_Menu_State();
+    ASSERT_NE(nullptr, coop);
+    struct Case {
+        const char* what;
+        Ref_Ptr<Menu_Screen> (*make)();
+        s32 state;
+    } cases[] = {
+        {"pause", Create_Screen_Pause, 1},
+        {"options over the pause menu", [] { return Create_Screen_Options(true); }, 1},
+        {"quit question", Create_Screen_Pause_Quit, 9},
+        {"level map", Create_Screen_Ingame_Level_Map, 4},
+    };
+    for (const Case& c : cases) {
+        coop->Send_State(0);
+        Ref_Ptr<Menu_Screen> page = c.make();
+        page->Enter();
+        EXPECT_EQ(c.state, coop->Get_Sent_State()) << c.what;
+    }
+}
+
 TEST_F(Screen_Game_Test, The_Challenge_Lines_Follow_The_Mode_And_Wait_For_The_Clock)
 {
     Enter_And_Run();
@@ -484,6 +585,39 @@ TEST_F(Screen_Game_Test, The_End_Of_An_Arcade_Run_Shows_Its_Result)
     EXPECT_EQ(75, summary.your_seconds);
     EXPECT_EQ(1200, summary.level_score);
     EXPECT_EQ(0, summary.result.m_result) << "an arcade run always reaches its end";
+}
+
+TEST_F(Screen_Game_Test, Questions_About_What_Cannot_Be_Undone_Start_On_No_Each_Time_They_Come_On_Top)
+{
+    struct Case {
+        const char* name;
+        Ref_Ptr<Menu_Screen> (*make)();
+    } cases[] = {
+        {"Screen_Pause_Quit", Create_Screen_Pause_Quit},
+        {"Screen_Select_Save_Slot_Confirm", [] { return Ref_Ptr<Menu_Screen>(new Screen_Select_Save_Slot_Confirm(1)); }},
+        {"Screen_Quit_Multiplayer_Confirm",
+         [] { return Ref_Ptr<Menu_Screen>(new Screen_Quit_Multiplayer_Confirm(true)); }},
+        {"Screen_Quit_Multiplayer_Confirm",
+         [] { return Ref_Ptr<Menu_Screen>(new Screen_Quit_Multiplayer_Confirm(false)); }},
+        {"Screen_Quit_Challenge_Confirm", Create_Screen_Quit_Challenge_Confirm},
+        {"Screen_Retry_Challenge_Confirm", Create_Screen_Retry_Challenge_Confirm},
+    };
+    for (const Case& c : cases) {
+        Ref_Ptr<Menu_Screen> screen = c.make();
+        ASSERT_STREQ(c.name, screen->Get_Name());
+        auto& popup = static_cast<Popup_Screen&>(*screen);
+        popup.Enter();
+        EXPECT_EQ(1, popup.Get_Option()) << c.name;
+        // Moved to "yes", covered and on top again: back on "no".
+        m_controller->Hold({Menu_Navigator::Control_Left});
+        m_navigator.Update(Step);
+        popup.Update_Logic(Step, m_navigator);
+        EXPECT_EQ(0, popup.Get_Option()) << c.name;
+        m_controller->Hold({});
+        popup.Exit();
+        popup.Enter();
+        EXPECT_EQ(1, popup.Get_Option()) << c.name;
+    }
 }
 
 TEST_F(Screen_Game_Test, Yes_To_The_Quit_Question_Returns_To_The_Game_Screen_Which_Leaves_To_The_Title)

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using JQZ_ORVO::Owner_Ptr;
@@ -460,4 +461,66 @@ TEST(Credit_Lines, Markers_Make_Headers_And_Columns)
     EXPECT_STREQ("a", lines[0].columns[0].C_Str());
     EXPECT_EQ(0, lines[1].column_count);
     EXPECT_STREQ("b", lines[2].columns[0].C_Str());
+}
+
+TEST_F(Startup_Menu_Test, Clearing_A_Save_Slot_Starts_On_No_And_Yes_Writes_Through_The_Save_Screen)
+{
+    constexpr u32 Clear_Save = 48;
+    Save_Slot(1);
+    Restart();
+    Open_Main_Menu(0);
+    Choose_Line(1); // solo play, below continue
+    ASSERT_TRUE(Run_Until_Top("Screen_Game_Parameter_Select"));
+    // The slot with data is selected and the clear control asks first.
+    while (Top()->Get_Selected_Index() < 1)
+        Press(Down);
+    const Bytes before = File();
+    Press(Clear_Save);
+    ASSERT_TRUE(Run_Until_Top("Screen_Select_Save_Slot_Confirm"));
+    EXPECT_EQ(1, static_cast<Popup_Screen*>(Top())->Get_Option()) << "no is offered first";
+    // Accepting straight away keeps the slot.
+    Press(Accept);
+    ASSERT_TRUE(Run_Until_Top("Screen_Game_Parameter_Select"));
+    EXPECT_TRUE(m_save->Slot_Has_Data(1));
+    EXPECT_EQ(before, File());
+    // Yes clears it, and the save screen writes the file before the list comes back.
+    Press(Clear_Save);
+    ASSERT_TRUE(Run_Until_Top("Screen_Select_Save_Slot_Confirm"));
+    Press(Left);
+    Press(Accept);
+    ASSERT_TRUE(Run_Until_Top("Screen_Game_Parameter_Select"));
+    EXPECT_EQ((std::vector<std::string>{"Screen_Title", "Screen_Main", "Screen_Game_Parameter_Select"}), Stack());
+    EXPECT_FALSE(m_save->Slot_Has_Data(1));
+    Restart();
+    Load();
+    EXPECT_FALSE(m_save->Slot_Has_Data(1)) << "the cleared slot was written";
+}
+
+TEST_F(Startup_Menu_Test, An_Invitation_Accepted_At_The_Title_Or_In_The_Main_Menu_Opens_The_Online_Menu)
+{
+    static bool invitation = false;
+    for (const bool in_main_menu : {false, true}) {
+        SCOPED_TRACE(in_main_menu ? "main menu" : "title");
+        m_manager.Reset();
+        if (in_main_menu) {
+            Open_Main_Menu(2);
+        } else {
+            Start(Create_Screen_Title().Get());
+            ASSERT_TRUE(Run_Until_Top("Screen_Title"));
+        }
+        invitation = true;
+        m_manager->Set_Invitation_Source([] { return std::exchange(invitation, false); });
+        // The online menu takes the invitation over; with no online service here it then reports
+        // the network's error in its place.
+        bool online = false;
+        for (int i = 0; i < 1200 && !online; ++i) {
+            Run();
+            online = Top_Name() == "Screen_Multiplayer_Online" || Top_Name() == "Screen_Network_Error";
+        }
+        ASSERT_TRUE(online) << Top_Name();
+        EXPECT_EQ("Screen_Title", Stack().front());
+        EXPECT_EQ(2u, Stack().size());
+        EXPECT_EQ(0, m_manager->Get_Controlling_Player()) << "player 0 takes the invitation";
+        EXPECT_EQ(2, m_manager->Get_Invitation_State());
+    }
 }
