@@ -136,8 +136,10 @@ do
     table.insert(boxes, box(p, "AbilitiesTitle", -1.6, -0.2, 0.68, 0.58, HORZ_LEFT, VERT_CENTER))
     for i = 0, 10 do
         local top = 0.55 - i * 0.12
-        table.insert(boxes, box(p, "Ability" .. i, -1.6, -1.5, top, top - 0.1, HORZ_CENTER, VERT_CENTER))
-        table.insert(boxes, box(p, "AbilityText" .. i, -1.45, -0.2, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+        -- Numbers are floats here: "Ability" .. i would read "Ability0.00000000000000".
+        table.insert(boxes, box(p, string.format("Ability%d", i), -1.6, -1.5, top, top - 0.1, HORZ_CENTER, VERT_CENTER))
+        table.insert(boxes, box(p, string.format("AbilityText%d", i), -1.45, -0.2, top, top - 0.1, HORZ_LEFT,
+                                VERT_CENTER))
     end
     local function line(name, value, top)
         table.insert(boxes, box(p, name, 0.1, 1.6, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
