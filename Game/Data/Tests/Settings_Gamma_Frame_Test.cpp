@@ -93,8 +93,9 @@ TEST(Settings_Gamma_Frame_Test, The_Whole_Picture_Follows_The_Ramp)
         SDL_Surface* changed = Testing::Load_Capture(Capture_File(run, c.what));
         ASSERT_NE(nullptr, changed) << SDL_GetError();
         const int before = Prompt_Green(*plain);
-        ASSERT_GT(before, 60) << "the prompts are not mid-grey";
-        ASSERT_LT(before, 200) << "the prompts are not mid-grey";
+        // Grey short of white, so that the ramps neither darken it to black nor lift it to white.
+        ASSERT_GT(before, 60) << "the prompts are not grey";
+        ASSERT_LT(before, 232) << "the prompts are not grey";
         const double expected = 255.0 * std::pow(before / 255.0, 1.0 / c.exponent);
         EXPECT_NEAR(expected, Prompt_Green(*changed), 2.0) << "from " << before;
         EXPECT_EQ(0, Corner_Green(*changed)) << "black stays black";

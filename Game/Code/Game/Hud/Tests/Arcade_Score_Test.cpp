@@ -2,6 +2,7 @@
 // pulse, the popups' lifetimes and pool, and products that would wrap in 32 bits; and what it
 // draws: the time, the scores, the multipliers with their bars, and the popups.
 #include "Game/Hud/Arcade_Score.h"
+#include "Menu/Text_Color.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,9 @@ TEST(Arcade_Score_Draw_Test, The_Time_Shows_Minutes_And_Seconds_Left_Red_Once_Pa
         const Arcade_Score::Shown_Text& time = score.Get_Time_Text();
         EXPECT_TRUE(time.visible);
         EXPECT_EQ(r.text, time.text);
-        EXPECT_EQ(0.5f, time.colour[0]);
-        EXPECT_EQ(r.red ? 0.0f : 0.5f, time.colour[1]);
+        const Text_Color& expected = r.red ? Text_Color::Red : Text_Color::Default;
+        EXPECT_EQ(expected.r, time.colour[0]);
+        EXPECT_EQ(expected.g, time.colour[1]);
     }
 }
 

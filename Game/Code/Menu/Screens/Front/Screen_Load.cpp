@@ -31,14 +31,28 @@ Screen_Change_Request Pop_One_Behind_Curtain()
 
 } // namespace
 
+const char* Format_Action_Prompts(char* buffer, u32 size, const Action_Prompt* prompts, u32 count)
+{
+    if (buffer == nullptr || size == 0)
+        return "";
+    buffer[0] = '\0';
+    for (u32 i = 0; i < count; ++i) {
+        const Action_Prompt& p = prompts[i];
+        if (p.paired_control >= 0)
+            Button_Prompt::Append({buffer, size}, Text(p.text_name), Button_Prompt::Get_Action_Font_Image(p.control, 0),
+                                  Button_Prompt::Get_Action_Font_Image(p.paired_control, 0));
+        else
+            Button_Prompt::Append({buffer, size}, Text(p.text_name), Button_Prompt::Get_Action_Font_Image(p.control, 1),
+                                  Button_Prompt::Get_Action_Font_Image(p.control, 0));
+    }
+    return buffer;
+}
+
 void Draw_Action_Prompts(const Menu_GUI& gui, const char* box, const Action_Prompt* prompts, u32 count, s32 view)
 {
-    char text[512] = "";
-    for (u32 i = 0; i < count; ++i)
-        Button_Prompt::Append({text, sizeof(text)}, Text(prompts[i].text_name),
-                              Button_Prompt::Get_Action_Font_Image(prompts[i].control, 1),
-                              Button_Prompt::Get_Action_Font_Image(prompts[i].control, 0));
-    gui.Draw_Text(box, text, Text_Color::Default, true, nullptr, 0, view, -1, 1);
+    char text[512];
+    gui.Draw_Text(box, Format_Action_Prompts(text, sizeof(text), prompts, count), Text_Color::Default, true, nullptr, 0,
+                  view, -1, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -304,6 +304,12 @@ void Screen_Settings::Update_Logic(float dt, Menu_Navigator& navigator)
     Set_Change_Request(Make_Replace_Request(popup.Get(), "", Screen_Change_Request::Fade_Out_In), true);
 }
 
+Action_Prompt Settings_Change_Prompt()
+{
+    // A value changes both ways: the prompt shows left and right, not the left glyph twice.
+    return {Menu_Navigator::Control_Left, "choice_change", Menu_Navigator::Control_Right};
+}
+
 void Screen_Settings::Display(float dt)
 {
     Menu_Screen::Display(dt);
@@ -312,8 +318,7 @@ void Screen_Settings::Display(float dt)
     if (m_gamma_picture)
         m_gamma_picture->Set_Alpha(m_gui.Get_Own_Alpha());
     const s32 selected = Get_Selected_Index();
-    Action_Prompt prompts[3] = {{Menu_Navigator::Control_Back, "choice_back"},
-                                {Menu_Navigator::Control_Left, "choice_change"}};
+    Action_Prompt prompts[3] = {{Menu_Navigator::Control_Back, "choice_back"}, Settings_Change_Prompt()};
     u32 count = 2;
     if (selected >= 3 && selected <= 5)
         prompts[count++] = {Menu_Navigator::Control_Accept, "choice_select"};

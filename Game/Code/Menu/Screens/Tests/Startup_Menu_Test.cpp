@@ -19,6 +19,7 @@
 #include "Menu/Screens/Front/Screen_Settings.h"
 #include "Menu/Screens/Front/Screen_Title.h"
 #include "System/Input/Controller.h"
+#include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Font_Images.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -523,4 +524,21 @@ TEST_F(Startup_Menu_Test, An_Invitation_Accepted_At_The_Title_Or_In_The_Main_Men
         EXPECT_EQ(0, m_manager->Get_Controlling_Player()) << "player 0 takes the invitation";
         EXPECT_EQ(2, m_manager->Get_Invitation_State());
     }
+}
+
+TEST_F(Startup_Menu_Test, The_Settings_Change_Prompt_Shows_Left_And_Right)
+{
+    const Action_Prompt change = Settings_Change_Prompt();
+    char line[256];
+    const std::string text = Format_Action_Prompts(line, sizeof(line), &change, 1);
+    const std::string left = Button_Prompt::Get_Action_Image_Text(Left, 0);
+    const std::string right = Button_Prompt::Get_Action_Image_Text(Right, 0);
+    ASSERT_NE(left, right);
+    EXPECT_EQ(0u, text.find(left + "/" + right)) << text;
+    // Other prompts keep one control in both label styles.
+    const Action_Prompt back = {s32(Back), "choice_back"};
+    const std::string back_text = Format_Action_Prompts(line, sizeof(line), &back, 1);
+    EXPECT_EQ(0u, back_text.find(std::string(Button_Prompt::Get_Action_Image_Text(Back, 1)) + "/" +
+                                 Button_Prompt::Get_Action_Image_Text(Back, 0)))
+        << back_text;
 }
