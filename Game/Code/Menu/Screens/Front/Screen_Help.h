@@ -4,6 +4,8 @@
 #include "Containers/Owner_Ptr.h"
 #include "Menu/Menu_Screen.h"
 
+#include <string>
+
 namespace JQZ_Pivrex_Sep_2002 {
 class Keyboard;
 }
@@ -33,3 +35,6 @@ private:
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Help();
+/// The keyboard's keys for the game's actions as the key map gives them now, two to a line
+/// ("Jump: Space   Attack: J"), the labels in the current language.
+std::string Format_Keyboard_Help();

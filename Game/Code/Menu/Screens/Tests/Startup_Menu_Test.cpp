@@ -542,3 +542,12 @@ TEST_F(Startup_Menu_Test, The_Settings_Change_Prompt_Shows_Left_And_Right)
                                  Button_Prompt::Get_Action_Image_Text(Back, 0)))
         << back_text;
 }
+
+TEST_F(Startup_Menu_Test, The_Help_Names_The_Keyboard_Keys_Of_The_Current_Key_Map)
+{
+    const std::string keys = Format_Keyboard_Help();
+    // The default map: W A S D to move, Space to jump, J to attack, M for the book, Escape to pause.
+    for (const char* name : {"W A S D", "Space", ": J", ": M", "Escape"})
+        EXPECT_NE(std::string::npos, keys.find(name)) << name << " in\n" << keys;
+    EXPECT_EQ(6, std::count(keys.begin(), keys.end(), '\n')) << "two keys to a line";
+}
