@@ -35,7 +35,9 @@ int Menu_Movie::Scene_Of(int value)
         return 1;
     if (value >= 2 && value <= 7)
         return 2;
-    if (value >= 8 && value <= 10)
+    // The in-game pages (maps, progress, a challenge's start and end) stand on panels of their
+    // own over the level: only the pause veils it.
+    if (value == 8)
         return 3;
     return 0;
 }

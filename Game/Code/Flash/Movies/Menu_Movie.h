@@ -7,8 +7,8 @@
 #include "Scenery/Screen_Quad.h"
 
 /// Takes the menu background's calls: the value of the scene to show (0 none, 1 the title, 2 to 7
-/// the main menu, 8 the pause, 9 the in-game pages, 10 a challenge's start) and the transition's
-/// phase. Draws in menu layer 2, under the menus' texts and panels.
+/// the main menu, 8 the pause; the in-game pages 9 and 10 show none) and the transition's phase.
+/// Draws in menu layer 2, under the menus' texts and panels.
 class Menu_Movie final : public Movie_View {
 public:
     static constexpr int Layer_Count = 2;

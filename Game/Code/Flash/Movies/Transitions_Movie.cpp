@@ -69,10 +69,11 @@ int Transitions_Movie::Panels(int index, float cover, Panel out[Max_Panels])
     // Panels span the 16:9 picture a little past its edges.
     const float w = 16.0f / 9.0f + 0.001f, h = 1.001f;
     switch (index) {
-    case 1:
+    case 0:
         out[0] = {-w, h, w, -h, cover, 1.0f};
         return 1;
     case 2:
+    case 5:
         out[0] = {-w, h, 0.0f, -h, cover, 1.0f};
         out[1] = {w, h, 0.0f, -h, cover, 1.0f};
         return 2;

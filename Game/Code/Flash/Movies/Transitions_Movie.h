@@ -9,8 +9,9 @@
 /// "_root.initiateOverlay"(index, direction, instant): direction -1 covers the picture, +1
 /// uncovers it; the run lasts 2 s for overlay 4, else 1 s, or nothing when instant. Each change
 /// is reported by the call-out "overlayStatus"(index, state). Each overlay has its own style:
-/// 0 a fade, 1 a wipe from the left, 2 two doors closing to the middle, 3 a wipe from the right,
-/// 4 blinds of alternating bands, 5 a fade.
+/// 0 a wipe from the left, 1 (between levels) a fade, 2 and 5 (a checkpoint's restart) two doors
+/// closing to the middle, 3 a wipe from the right, 4 (a restart after death) blinds of
+/// alternating bands.
 class Transitions_Movie final : public Movie_View {
 public:
     static constexpr int Overlay_Count = 6;

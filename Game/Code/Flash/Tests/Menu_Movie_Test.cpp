@@ -50,7 +50,7 @@ TEST_F(Menu_Movie_Test, Each_Background_Value_Shows_Its_Scene)
         bool emblem;
     } rows[] = {
         {1, 1, 1.0f, true},   {2, 2, 1.0f, false},  {7, 2, 1.0f, false}, {8, 3, 0.35f, false},
-        {10, 3, 0.35f, false}, {0, 0, 0.0f, false}, {11, 0, 0.0f, false}, {-3, 0, 0.0f, false},
+        {9, 0, 0.0f, false}, {10, 0, 0.0f, false}, {0, 0, 0.0f, false}, {11, 0, 0.0f, false}, {-3, 0, 0.0f, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value);

@@ -151,8 +151,8 @@ TEST_F(Transition_Overlay_Test, Each_Overlay_Covers_The_Picture_In_Its_Own_Shape
                                    // the middle, and right
         float second_right;        // and at the right of the second band
     } rows[] = {
-        {0, 0.49f, 0.49f, 0.49f, 0.49f}, {1, 1.0f, 0.0f, 0.0f, 0.0f}, {2, 1.0f, 0.0f, 1.0f, 1.0f},
-        {3, 0.0f, 1.0f, 1.0f, 1.0f},     {4, 1.0f, 0.0f, 0.0f, 1.0f}, {5, 0.49f, 0.49f, 0.49f, 0.49f},
+        {0, 1.0f, 0.0f, 0.0f, 0.0f}, {1, 0.49f, 0.49f, 0.49f, 0.49f}, {2, 1.0f, 0.0f, 1.0f, 1.0f},
+        {3, 0.0f, 1.0f, 1.0f, 1.0f}, {4, 1.0f, 0.0f, 0.0f, 1.0f},     {5, 1.0f, 0.0f, 1.0f, 1.0f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
