@@ -9,8 +9,12 @@
 #include <cstring>
 
 namespace {
-/// The top menu layer: a transition covers the menus as well.
-constexpr int Transition_View = 10;
+/// The transitions' movie layer is drawn right after the first menu layer (the HUD's) and under
+/// the others: a transition covers the game and its HUD, while the loading overlay and the menus
+/// show over it.
+constexpr int Transition_View = 6;
+/// Above the HUD's quads and texts in that layer.
+constexpr JQZ_ORVO::u32 Transition_Render_Slot = 16;
 } // namespace
 
 Transitions_Movie::~Transitions_Movie() = default;
@@ -116,7 +120,7 @@ void Transitions_Movie::Present(bool shown)
             const bool on = p < count;
             if (!quad && on) {
                 const float c0[2] = {panels[p].x0, panels[p].y0}, c1[2] = {panels[p].x1, panels[p].y1};
-                Create_Menu_Layer_Quad(quad, Transition_View, black, c0, c1, 0.0f, Menu_Quad_Render_Slot + 2);
+                Create_Menu_Layer_Quad(quad, Transition_View, black, c0, c1, 0.0f, Transition_Render_Slot);
             }
             if (!quad)
                 continue;
