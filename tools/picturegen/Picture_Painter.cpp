@@ -116,10 +116,21 @@ Hills Make_Hills(Lcg& random, float base, float amplitude)
 
 } // namespace
 
-Picture Paint_Concept_Art(u32 index)
+Picture Paint_Concept_Art(u32 index) { return Paint_Landscape(index, Concept_Art_Width, Concept_Art_Height); }
+
+const u32 Loading_Picture_Ids[Loading_Picture_Count] = {0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E, 0x5BA0D3BF,
+                                                        0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67};
+
+Picture Paint_Loading_Picture(u32 index)
+{
+    // Other seeds than the gallery's: the same palettes, other hills.
+    return Paint_Landscape(index + Concept_Art_Count, Loading_Picture_Width, Loading_Picture_Height);
+}
+
+Picture Paint_Landscape(u32 index, u32 width, u32 height)
 {
     const Palette& palette = g_palettes[index % Concept_Art_Count];
-    Picture p = Blank(Concept_Art_Width, Concept_Art_Height);
+    Picture p = Blank(width, height);
     const float w = float(p.width), h = float(p.height);
     Lcg random{0x5EED0000u + index * 7919u};
     for (u32 y = 0; y < p.height; ++y)
@@ -151,6 +162,122 @@ Picture Paint_Concept_Art(u32 index)
     Fill_Rect(p, figure_x - 2.0f, feet - 14.0f, figure_x + 2.0f, feet, figure);
     Fill_Disc(p, figure_x, feet - 17.0f, 3.0f, figure);
     return p;
+}
+
+namespace {
+// The menus' palettes: the title's dusk, the main menu's day, the pause's night.
+const u32 g_menu_palettes[Menu_Background_Kinds] = {0, 1, 2};
+
+void Clear(Picture& p, u32 x, u32 y)
+{
+    if (x < p.width && y < p.height)
+        std::memset(&p.texels[(size_t(y) * p.width + x) * 4], 0, 4);
+}
+
+// The menus' texts stand on their backgrounds in any colour brighter than a dim grey: the scenes
+// are painted dark enough for every line to read over them.
+constexpr float Menu_Brightness = 0.14f;
+
+void Dim(Picture& p, float brightness)
+{
+    for (size_t i = 0; i < p.texels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            p.texels[i + c] = u8(std::lround(float(p.texels[i + c]) * brightness));
+}
+
+// Hills that join at the picture's edges, so that a panning layer wraps without a seam.
+float Wrapping_Hill(float x, float width, float base, float amplitude, u32 seed)
+{
+    Lcg random{seed};
+    float h = 0.0f;
+    for (int i = 1; i <= 3; ++i) {
+        const float waves = float(i * 2 + int(random.Next() * 3.0f));
+        h += std::sin(x / width * 6.2831853f * waves + 6.2831853f * random.Next()) / float(i);
+    }
+    return base - amplitude * h;
+}
+} // namespace
+
+Picture Paint_Menu_Sky(u32 kind)
+{
+    const Palette& palette = g_palettes[g_menu_palettes[kind % Menu_Background_Kinds]];
+    Picture p = Blank(Menu_Background_Width, Menu_Background_Height);
+    const float w = float(p.width), h = float(p.height);
+    Lcg random{0xBACC0000u + kind * 104729u};
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x)
+            Put(p, x, y, Mix(palette.sky_top, palette.sky_bottom, float(y) / (h * 0.8f)));
+    if (palette.night)
+        for (int i = 0; i < 160; ++i)
+            Put(p, u32(random.Next() * w), u32(random.Next() * h * 0.6f), {1.0f, 1.0f, 0.95f});
+    Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.08f, palette.sun);
+    // The far range belongs to the sky: it moves with it.
+    for (u32 x = 0; x < p.width; ++x) {
+        const float top = Wrapping_Hill(float(x), w, h * 0.62f, h * 0.06f, 0xFA00u + kind);
+        for (u32 y = u32(std::max(0.0f, top)); y < p.height; ++y)
+            Put(p, x, y, Mix(palette.far_hills, palette.sky_bottom, 0.3f));
+    }
+    Dim(p, Menu_Brightness);
+    return p;
+}
+
+Picture Paint_Menu_Hills(u32 kind)
+{
+    const Palette& palette = g_palettes[g_menu_palettes[kind % Menu_Background_Kinds]];
+    Picture p = Blank(Menu_Background_Width, Menu_Background_Height);
+    const float w = float(p.width), h = float(p.height);
+    for (u32 x = 0; x < p.width; ++x) {
+        const float near = Wrapping_Hill(float(x), w, h * 0.78f, h * 0.07f, 0x4EA0u + kind);
+        const float ground = Wrapping_Hill(float(x), w, h * 0.9f, h * 0.03f, 0x6A00u + kind);
+        for (u32 y = 0; y < p.height; ++y) {
+            const float fy = float(y);
+            if (fy >= ground)
+                Put(p, x, y, palette.ground);
+            else if (fy >= near)
+                Put(p, x, y, Mix(palette.near_hills, palette.ground, (fy - near) / (h * 0.2f)));
+            else
+                Clear(p, x, y);
+        }
+    }
+    Dim(p, Menu_Brightness);
+    return p;
+}
+
+Picture Paint_Title_Emblem()
+{
+    Picture p = Blank(Emblem_Size, Emblem_Size);
+    const float c = float(Emblem_Size) / 2.0f;
+    const Colour ring = {0.82f, 0.66f, 0.3f}, light = {0.98f, 0.93f, 0.72f}, dark = {0.42f, 0.16f, 0.6f};
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= c * 0.82f && d <= c * 0.96f)
+                Put(p, x, y, ring);
+            else if (std::fabs(dx) + std::fabs(dy) <= c * 0.62f)
+                Put(p, x, y, dx < 0.0f ? light : dark);
+        }
+    return p;
+}
+
+std::string Screen_Picture_Description(const std::vector<Screen_Picture_Entry>& entries)
+{
+    std::string out = "# Screen pictures, written by tessery_picturegen: textured quads of the generated-mesh table.\n";
+    char line[768];
+    for (const Screen_Picture_Entry& e : entries) {
+        const char* n = e.prefix.c_str();
+        std::snprintf(line, sizeof line,
+                      "block %s_texture \"TEX \" compress=auto\n  file %s\n"
+                      "block %s_material \"MAT \"\n"
+                      "  zero 36\n  link screen_picture_shader\n  u32 0 0\n  zero 8\n  u8 0\n  zero 3\n"
+                      "  pointer textures\n  pointer textures_end\n  label textures\n"
+                      "  minimd5 \"DIFFUSE_MAP\"\n  u32 4 7\n  link %s_texture\n  label textures_end\n"
+                      "block %s_mesh MESH\n  u32 0 0 0\n  link %s_material\n  u32 0\n  pointer tweak\n"
+                      "  label tweak\n  zero 16\n",
+                      n, e.file_name.c_str(), n, n, n, n);
+        out += line;
+    }
+    return out;
 }
 
 Picture Paint_Locked_Picture()

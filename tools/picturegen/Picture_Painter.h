@@ -23,6 +23,40 @@ constexpr JQZ_ORVO::u32 Concept_Art_Height = 120;
 /// Gallery picture index (0 to 9): a landscape of its own palette and hills, with the sun or the
 /// moon and a small standing figure. The same index always gives the same texels.
 Picture Paint_Concept_Art(JQZ_ORVO::u32 index);
+/// A landscape of palette index (0 to 9) in any size: the gallery's pictures and the loading
+/// pictures are such landscapes.
+Picture Paint_Landscape(JQZ_ORVO::u32 index, JQZ_ORVO::u32 width, JQZ_ORVO::u32 height);
+
+/// The loading pictures: one 16:9 landscape per picture id of the world's level groups.
+constexpr JQZ_ORVO::u32 Loading_Picture_Count = 9;
+constexpr JQZ_ORVO::u32 Loading_Picture_Width = 256;
+constexpr JQZ_ORVO::u32 Loading_Picture_Height = 144;
+/// The texture ids the world's level groups name for their loading pictures, in painting order.
+extern const JQZ_ORVO::u32 Loading_Picture_Ids[Loading_Picture_Count];
+Picture Paint_Loading_Picture(JQZ_ORVO::u32 index);
+
+/// The menus' backgrounds, in layers that move apart: the sky (opaque) and a band of hills over
+/// a clear sky (the layer in front). Kind 0 is the title's dusk, 1 the main menu's day, 2 the
+/// pause's night, all painted dim so that the menus' texts read over them. Twice as wide as the
+/// screen so that a layer can pan across it.
+constexpr JQZ_ORVO::u32 Menu_Background_Kinds = 3;
+constexpr JQZ_ORVO::u32 Menu_Background_Width = 512;
+constexpr JQZ_ORVO::u32 Menu_Background_Height = 144;
+Picture Paint_Menu_Sky(JQZ_ORVO::u32 kind);
+Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
+/// The title's emblem on a clear square: a ring around a diamond, light on one side, dark on the other.
+constexpr JQZ_ORVO::u32 Emblem_Size = 128;
+Picture Paint_Title_Emblem();
+
+/// One picture drawn as a screen quad of the game-wide generated-mesh table: its texture file,
+/// the blocks' prefix (the mesh block is prefix + "_mesh").
+struct Screen_Picture_Entry {
+    std::string file_name;
+    std::string prefix;
+};
+/// The texture, material and mesh blocks of such pictures, drawn by the block "screen_picture_shader".
+std::string Screen_Picture_Description(const std::vector<Screen_Picture_Entry>& entries);
+
 /// What a locked page shows: a dim frame around a padlock.
 Picture Paint_Locked_Picture();
 

@@ -1,5 +1,6 @@
 // tessery_picturegen: writes the menus' pictures (the concept-art gallery, its locked picture and
-// the controls screen's pad and keyboard) as DDS textures with the stream description of their scenes.
+// the controls screen's pad and keyboard) as DDS textures with the stream description of their
+// scenes, and the screen pictures (loading pictures, menu backgrounds, the title's emblem) with theirs.
 #include "Picture_Painter.h"
 
 #include "Tool_Output.h"
@@ -13,7 +14,8 @@ int main(int argc, char** argv)
     if (argc != 2) {
         std::fputs("usage: tessery_picturegen <output folder>\n"
                    "  writes concept_art_1.dds .. concept_art_10.dds, concept_art_locked.dds,\n"
-                   "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt\n",
+                   "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
+                   "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds and screen_pictures.txt\n",
                    stderr);
         return 2;
     }
@@ -40,6 +42,38 @@ int main(int argc, char** argv)
                                                         "\"menu.controller_xbox\"", 1.0f, pad_y}});
     outputs.push_back({Paint_Controller_Picture(false), {"controller_keyboard.dds", "controller_keyboard",
                                                          "\"menu.controller_pc\"", 1.0f, pad_y}});
+    // The screen pictures: the loading pictures, the menus' background layers and the title's emblem.
+    struct Screen_Output {
+        Picture picture;
+        Screen_Picture_Entry entry;
+    };
+    std::vector<Screen_Output> screens;
+    for (JQZ_ORVO::u32 i = 0; i < Loading_Picture_Count; ++i) {
+        const std::string number = std::to_string(i + 1);
+        screens.push_back({Paint_Loading_Picture(i), {"loading_" + number + ".dds", "loading_" + number}});
+    }
+    for (JQZ_ORVO::u32 k = 0; k < Menu_Background_Kinds; ++k) {
+        const std::string number = std::to_string(k + 1);
+        screens.push_back({Paint_Menu_Sky(k), {"menu_sky_" + number + ".dds", "menu_sky_" + number}});
+        screens.push_back({Paint_Menu_Hills(k), {"menu_hills_" + number + ".dds", "menu_hills_" + number}});
+    }
+    screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
+    std::vector<Screen_Picture_Entry> screen_entries;
+    for (const Screen_Output& o : screens) {
+        screen_entries.push_back(o.entry);
+        if (!Tool_Output::Write_File(out_dir + "/" + o.entry.file_name, DDS_File(o.picture))) {
+            std::fprintf(stderr, "tessery_picturegen: cannot write '%s' into '%s'\n", o.entry.file_name.c_str(),
+                         out_dir.c_str());
+            return 1;
+        }
+    }
+    const std::string screen_description = Screen_Picture_Description(screen_entries);
+    if (!Tool_Output::Write_File(out_dir + "/screen_pictures.txt",
+                                 std::vector<JQZ_ORVO::u8>(screen_description.begin(), screen_description.end()))) {
+        std::fprintf(stderr, "tessery_picturegen: cannot write 'screen_pictures.txt' into '%s'\n", out_dir.c_str());
+        return 1;
+    }
+
     std::vector<Picture_Entry> entries;
     for (const Output& o : outputs) {
         entries.push_back(o.entry);

@@ -29,11 +29,12 @@ local boxes = {
     box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
-    -- The game screen's loading overlay: the status line, chapter and level. The world has no
-    -- loading pictures yet, so their box "LoadingImage" is left out and no picture quad is made.
+    -- The game screen's loading overlay: the status line, chapter and level over the level
+    -- group's loading picture (16:9, between the titles and the status line).
     box("InGame", "Loading", 0.6, 1.65, -0.8, -0.92, HORZ_RIGHT, VERT_CENTER),
     box("InGame", "LoadingChapter", -1.6, 1.0, 0.85, 0.73, HORZ_LEFT, VERT_CENTER),
     box("InGame", "LoadingLevel", -1.6, 1.0, 0.72, 0.6, HORZ_LEFT, VERT_CENTER),
+    box("InGame", "LoadingImage", -1.0, 1.0, 0.55, -0.575, HORZ_CENTER, VERT_CENTER),
     box("InGame", "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
     -- The HUD's coin counters under each player's meters, and its tip box at the right under the
     -- second player's meters, clear of the middle where the camera keeps the player.

@@ -7,9 +7,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -250,5 +252,55 @@ TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)
             EXPECT_GE(rgb[c], s.low[c]) << s.what << " channel " << c;
             EXPECT_LE(rgb[c], s.high[c]) << s.what << " channel " << c;
         }
+    }
+}
+
+// The menu movie's scenes behind the menus: the title's dusk with its emblem at the top, the main
+// menu's day; both dim enough that no text is mistaken for them, yet not black.
+TEST_F(Startup_Frame_Test, The_Title_And_The_Main_Menu_Stand_On_Their_Own_Scenes)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    struct Spot {
+        const char* what;
+        double x, y;
+        bool (*test)(const int rgb[3]);
+    };
+    const auto dim_not_black = [](const int c[3]) {
+        const int most = std::max(c[0], std::max(c[1], c[2]));
+        return most >= 6 && most <= 0x28;
+    };
+    const auto dusk = [](const int c[3]) { return c[0] >= 12 && c[0] <= 0x28 && c[0] > c[2]; };
+    const auto day = [](const int c[3]) { return c[2] >= 16 && c[2] <= 0x28 && c[2] > c[0]; };
+    const auto gold = [](const int c[3]) { return c[0] > 0x80 && c[1] > 0x50 && c[0] > c[2] + 0x30; };
+    const auto light = [](const int c[3]) { return c[0] > 0xB0 && c[1] > 0xB0 && c[2] > 0x80; };
+    const auto violet = [](const int c[3]) { return c[2] > 0x60 && c[2] > c[1] + 0x30; };
+    const Spot title[] = {
+        {"the dusk sky at the left", -1.5, 0.3, +dusk},
+        {"the hills at the bottom right", 1.5, -0.9, +dim_not_black},
+        {"the emblem's ring", 0.0, 0.62 + 0.178, +gold},
+        {"the emblem's light half", -0.05, 0.62, +light},
+        {"the emblem's dark half", 0.05, 0.62, +violet},
+    };
+    const Spot main_menu[] = {
+        {"the day sky at the top left", -1.5, 0.8, +day},
+        {"the hills at the bottom left", -1.5, -0.9, +dim_not_black},
+    };
+    struct Screen {
+        const char* capture;
+        const Spot* spots;
+        size_t count;
+    } screens[] = {{"title", title, std::size(title)}, {"main", main_menu, std::size(main_menu)}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.capture);
+        ASSERT_NO_FATAL_FAILURE(Walk_Capture(s.capture));
+        for (size_t i = 0; i < s.count; ++i) {
+            const Spot& spot = s.spots[i];
+            int rgb[3];
+            Colour_At(Pixel_X(spot.x), Pixel_Y(spot.y), rgb);
+            EXPECT_TRUE(spot.test(rgb)) << spot.what << ": " << rgb[0] << ", " << rgb[1] << ", " << rgb[2];
+        }
+        SDL_FreeSurface(m_pixels);
+        m_pixels = nullptr;
     }
 }

@@ -1,9 +1,11 @@
 // Tests of the menus' pictures: each gallery page is a picture of its own, the same each build; the
-// DDS file is what the texture reader expects; the description packs with the shared blocks it names.
+// DDS file is what the texture reader expects; the description packs with the shared blocks it names;
+// the screen pictures: loading landscapes, dim menu layers that wrap, the title's emblem.
 #include "Picture_Painter.h"
 
 #include "Packer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -92,4 +94,61 @@ TEST(Picture_Painter_Test, Description_Packs_Scenes_Under_Their_Manifest_Ids)
     for (size_t at = 0; at + 4 <= manifest.size(); at += 4)
         fixed_id_found |= Word(manifest, at) == 0x9FE8B3E4u;
     EXPECT_TRUE(fixed_id_found);
+}
+
+TEST(Picture_Painter_Test, Screen_Pictures_Are_Loading_Landscapes_Dim_Wrapping_Menu_Layers_And_An_Emblem)
+{
+    std::set<std::vector<u8>> loading;
+    for (u32 i = 0; i < Loading_Picture_Count; ++i) {
+        const Picture p = Paint_Loading_Picture(i);
+        ASSERT_EQ(Loading_Picture_Width, p.width);
+        ASSERT_EQ(Loading_Picture_Height, p.height);
+        EXPECT_TRUE(loading.insert(p.texels).second) << "loading picture " << i << " repeats another";
+    }
+    EXPECT_EQ(Loading_Picture_Count, std::set<u32>(Loading_Picture_Ids, Loading_Picture_Ids + Loading_Picture_Count).size());
+
+    auto texel = [](const Picture& p, u32 x, u32 y) { return Word(p.texels, (size_t(y) * p.width + x) * 4); };
+    for (u32 k = 0; k < Menu_Background_Kinds; ++k) {
+        SCOPED_TRACE(k);
+        const Picture sky = Paint_Menu_Sky(k), hills = Paint_Menu_Hills(k);
+        // Dim enough for any text to read over them.
+        for (const Picture* p : {&sky, &hills})
+            for (size_t t = 0; t < p->texels.size(); t += 4)
+                ASSERT_LE(std::max({p->texels[t], p->texels[t + 1], p->texels[t + 2]}), 0x24) << t;
+        // The sky is opaque; the hills clear above them and solid at the bottom, and their outline
+        // meets itself across the edges, so that a drifting layer shows no seam.
+        EXPECT_EQ(255, sky.texels[3]);
+        EXPECT_EQ(0u, texel(hills, 0, 0) >> 24);
+        EXPECT_EQ(255u, texel(hills, hills.width / 2, hills.height - 1) >> 24);
+        auto top = [&](u32 x) {
+            u32 y = 0;
+            while (y < hills.height && (texel(hills, x, y) >> 24) == 0)
+                ++y;
+            return int(y);
+        };
+        EXPECT_LE(std::abs(top(0) - top(hills.width - 1)), 2);
+    }
+    EXPECT_NE(Paint_Menu_Hills(0).texels, Paint_Menu_Hills(1).texels);
+    const Picture emblem = Paint_Title_Emblem();
+    EXPECT_EQ(0u, texel(emblem, 0, 0) >> 24);
+    EXPECT_EQ(255u, texel(emblem, Emblem_Size / 2, Emblem_Size / 2) >> 24);
+
+    // The description packs each picture as a mesh of the generated-mesh table's kind.
+    char dir_template[] = "/tmp/picturegen_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir_template));
+    const std::string dir = dir_template;
+    const std::vector<u8> bytes = DDS_File(emblem);
+    std::ofstream(dir + "/e.dds", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         std::streamsize(bytes.size()));
+    JQZ_Packer::Pack_Result packed;
+    const bool ok = JQZ_Packer::Pack_Description(
+        Screen_Picture_Description({{"e.dds", "emblem"}}) + "block screen_picture_shader SHDR\n  u32 0\n", dir, packed);
+    std::remove((dir + "/e.dds").c_str());
+    rmdir(dir.c_str());
+    ASSERT_TRUE(ok) << packed.m_error;
+    std::set<std::string> names;
+    for (const JQZ_Packer::Packed_Block& b : packed.m_blocks)
+        names.insert(b.m_name);
+    for (const char* expected : {"emblem_texture", "emblem_material", "emblem_mesh"})
+        EXPECT_EQ(1u, names.count(expected)) << expected;
 }

@@ -1,12 +1,14 @@
-// Hud_Movie: the HUD's calls, the meters' easing and their quads.
+// Hud_Movie: the HUD's calls, the meters' easing, and the quads and texts that show them.
 #include "Flash/Movies/Hud_Movie.h"
 
 #include "Core/MiniMD5.h"
+#include "Game/Hud/Hud_Text.h"
 #include "Menu/Menu_Layers.h"
 #include "Scenery/Screen_Quad.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -23,6 +25,53 @@ struct Bar {
 constexpr Bar Health_Bar = {-1.70f, 0.93f, -0.90f, 0.87f};
 constexpr Bar Flow_Bar = {-1.70f, 0.85f, -1.10f, 0.81f};
 constexpr Bar Boss_Bar = {-0.80f, -0.82f, 0.80f, -0.88f};
+// Left of the meters: the player's polarity; right of the flow meter: his boss key.
+constexpr Bar Polarity_Mark = {-1.77f, 0.93f, -1.72f, 0.81f};
+constexpr Bar Key_Mark = {-1.06f, 0.86f, -1.00f, 0.80f};
+/// Half the revive marker's and a notice icon's side.
+constexpr float Revive_Half = 0.05f, Notice_Half = 0.03f;
+/// The first notice's centre; later ones stack below it.
+constexpr float Notice_X = -1.67f, Notice_Y = 0.70f, Notice_Step = 0.09f;
+constexpr float Text_White[4] = {0.92f, 0.90f, 0.84f, 1.0f};
+
+// What a notice says for kinds 0 to 5 (small coin, coin, multiplier, health pack, flow, meta).
+const char* const g_notice_names[6] = {"+%d", "+%d", "x%d", "+%d", "+%d", "%d/%d"};
+
+void Show_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& quad, float alpha)
+{
+    if (quad)
+        quad->Set_Alpha(alpha);
+}
+
+void Make_Bar_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out, const Bar& bar, float mirror,
+                   JQZ_ORVO::u32 key, JQZ_ORVO::u32 slot)
+{
+    const float c0[2] = {std::min(bar.left * mirror, bar.right * mirror), bar.top};
+    const float c1[2] = {std::max(bar.left * mirror, bar.right * mirror), bar.bottom};
+    Create_Menu_Layer_Quad(out, Hud_View, key, c0, c1, 0.0f, slot);
+}
+
+void Make_Centred_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& out, float half, JQZ_ORVO::u32 key)
+{
+    const float c0[2] = {-half, half}, c1[2] = {half, -half};
+    Create_Menu_Layer_Quad(out, Hud_View, key, c0, c1, 0.0f, Menu_Quad_Render_Slot + 1);
+}
+
+void Write(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Font_Object>& node, const std::string& text, float x, float y,
+           float size, float alpha, JQZ_ORVO::u32 horizontal)
+{
+    if (!node)
+        return;
+    node->Set_Visible(alpha > 0.0f && !text.empty());
+    if (alpha <= 0.0f || text.empty())
+        return;
+    const float colour[4] = {Text_White[0], Text_White[1], Text_White[2], Text_White[3] * alpha};
+    JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
+    lock.Clear();
+    lock.Write_Text(text.c_str(), JQZ_ORVO::Vec2{x, y}, JQZ_ORVO::Vec2{size, size}, colour, horizontal, 1, 1000.0f,
+                    1.0f, 0, nullptr);
+    lock.Unlock();
+}
 
 float Fraction(double value, double maximum)
 {
@@ -63,8 +112,15 @@ bool Hud_Movie::On_Invoke(const char* path, const Movie_Value* args, unsigned co
         m_players = int(args[0].number);
         return true;
     }
-    if (std::strcmp(path, "_root.levelReset") == 0)
-        return count == 0;
+    if (std::strcmp(path, "_root.levelReset") == 0) {
+        if (count != 0)
+            return false;
+        // A level entered again starts without the last one's notices and marker.
+        for (Notice& notice : m_notices)
+            notice = Notice();
+        m_coop = Coop_Status();
+        return true;
+    }
     if (std::strcmp(path, "_root.changeStatus") == 0) {
         if (!Args_Match(args, count, "nnnnnn"))
             return false;
@@ -75,10 +131,22 @@ bool Hud_Movie::On_Invoke(const char* path, const Movie_Value* args, unsigned co
         // A player without flow powers reports -1 for both.
         m_has_flow[player] = args[4].number > 0.0;
         m_target[player][Flow] = Fraction(args[3].number, args[4].number);
+        m_flow_align[player] = args[5].number > 0.0 ? 1 : (args[5].number < 0.0 ? -1 : 0);
         return true;
     }
-    if (std::strcmp(path, "_root.eventUpdateCoopStatus") == 0)
-        return Args_Match(args, count, "nnnnnnn");
+    if (std::strcmp(path, "_root.eventUpdateCoopStatus") == 0) {
+        if (!Args_Match(args, count, "nnnnnnn"))
+            return false;
+        auto unit = [](double v) { return std::isfinite(v) ? float(std::clamp(v, -1.0, 1.0)) : -1.0f; };
+        m_coop.local_rescues = args[0].number != 0.0;
+        m_coop.other_x = unit(args[1].number);
+        m_coop.other_y = unit(args[2].number);
+        m_coop.running = args[3].number != 0.0;
+        m_coop.local_x = unit(args[4].number);
+        m_coop.local_y = unit(args[5].number);
+        m_coop.seconds = int(std::clamp(args[6].number, -1.0, 999.0));
+        return true;
+    }
     if (std::strcmp(path, "_root.setBossKeyStatus") == 0) {
         if (!Args_Match(args, count, "nn"))
             return false;
@@ -94,9 +162,26 @@ bool Hud_Movie::On_Invoke(const char* path, const Movie_Value* args, unsigned co
         m_boss_name = args[2].text;
         return true;
     }
-    if (std::strcmp(path, "_root.eventCollectableCollected") == 0)
-        return Args_Match(args, count, "nnn");
+    if (std::strcmp(path, "_root.eventCollectableCollected") == 0) {
+        if (!Args_Match(args, count, "nnn"))
+            return false;
+        const int kind = Index(args[0], 6);
+        if (kind < 0)
+            return false;
+        // The newest pick-up comes first; the oldest of a full list leaves.
+        for (int i = Max_Notices - 1; i > 0; --i)
+            m_notices[i] = m_notices[i - 1];
+        auto whole = [](double v) { return std::isfinite(v) ? int(std::clamp(v, -99999.0, 99999.0)) : 0; };
+        m_notices[0] = {true, kind, whole(args[1].number), whole(args[2].number), 0.0f};
+        return true;
+    }
     return false;
+}
+
+void Hud_Movie::Screen_To_Menu(float u, float v, float& x, float& y)
+{
+    x = (u * 2.0f - 1.0f) * (16.0f / 9.0f);
+    y = 1.0f - v * 2.0f;
 }
 
 void Hud_Movie::On_Advance(float dt)
@@ -110,6 +195,11 @@ void Hud_Movie::On_Advance(float dt)
             // Close enough is there: the meter stops rewriting its quad.
             if (std::fabs(target - shown) < 0.001f)
                 shown = target;
+        }
+    for (Notice& notice : m_notices)
+        if (notice.active) {
+            notice.age += std::max(dt, 0.0f);
+            notice.active = notice.age < Notice_Seconds;
         }
 }
 
@@ -138,6 +228,21 @@ void Hud_Movie::Make_Quads()
     const float f0[2] = {c0[0] + 0.01f, c0[1] - 0.01f}, f1[2] = {c1[0] - 0.01f, c1[1] + 0.01f};
     Create_Menu_Layer_Quad(m_quads[Max_Players * 4], Hud_View, back, c0, c1, 0.0f, Menu_Quad_Render_Slot);
     Create_Menu_Layer_Quad(m_quads[Max_Players * 4 + 1], Hud_View, keys[0], f0, f1, 0.0f, Menu_Quad_Render_Slot + 1);
+    const JQZ_ORVO::u32 light = Generate_MiniMD5("HUD_LIGHT"), dark = Generate_MiniMD5("HUD_DARK"),
+                        key = Generate_MiniMD5("HUD_BOSS_KEY");
+    for (int p = 0; p < m_players; ++p) {
+        const float mirror = p == 0 ? 1.0f : -1.0f;
+        Make_Bar_Quad(m_light[p], Polarity_Mark, mirror, light, Menu_Quad_Render_Slot + 1);
+        Make_Bar_Quad(m_dark[p], Polarity_Mark, mirror, dark, Menu_Quad_Render_Slot + 1);
+        Make_Bar_Quad(m_key[p], Key_Mark, mirror, key, Menu_Quad_Render_Slot + 1);
+    }
+    Make_Centred_Quad(m_revive, Revive_Half, Generate_MiniMD5("HUD_REVIVE"));
+    for (auto& icon : m_notice_icon)
+        Make_Centred_Quad(icon, Notice_Half, key);
+    Hud_Text::Create_Text(m_boss_text, 64);
+    Hud_Text::Create_Text(m_revive_text, 8);
+    for (auto& text : m_notice_text)
+        Hud_Text::Create_Text(text, 16);
     // Without the stream or the layer no quad was made: try again at a later frame.
     m_quads_made = bool(m_quads[0]);
 }
@@ -161,4 +266,60 @@ void Hud_Movie::Present(bool shown)
     }
     show(m_quads[Max_Players * 4], shown && m_boss_active, 1.0f);
     show(m_quads[Max_Players * 4 + 1], shown && m_boss_active, m_shown[0][Boss]);
+
+    // What shows now, as the tests and the quads read it.
+    Shown& d = m_drawn;
+    d = Shown();
+    for (int p = 0; p < Max_Players; ++p) {
+        const bool on = shown && p < m_players;
+        d.health[p] = on ? 1.0f : 0.0f;
+        d.flow[p] = on && m_has_flow[p] ? 1.0f : 0.0f;
+        d.light[p] = d.flow[p] > 0.0f && m_flow_align[p] > 0 ? 1.0f : 0.0f;
+        d.dark[p] = d.flow[p] > 0.0f && m_flow_align[p] < 0 ? 1.0f : 0.0f;
+        d.boss_key[p] = on && m_boss_key[p] ? 1.0f : 0.0f;
+        Show_Quad(m_light[p], d.light[p]);
+        Show_Quad(m_dark[p], d.dark[p]);
+        Show_Quad(m_key[p], d.boss_key[p]);
+    }
+    d.boss_bar = shown && m_boss_active ? 1.0f : 0.0f;
+    if (d.boss_bar > 0.0f)
+        d.boss_name = m_boss_name;
+    // A running resurrection marks the partner: the one to reach, or the one coming to help.
+    if (shown && m_players == 2 && m_coop.running && m_coop.other_x >= 0.0f && m_coop.other_y >= 0.0f) {
+        d.revive = 1.0f;
+        Screen_To_Menu(m_coop.other_x, m_coop.other_y, d.revive_x, d.revive_y);
+        d.revive_text = std::to_string(std::max(m_coop.seconds, 0));
+    }
+    Show_Quad(m_revive, d.revive);
+    if (m_revive && d.revive > 0.0f)
+        Hud_Text::Place_Quad(*m_revive, d.revive_x, d.revive_y, 1.0f);
+    for (int i = 0; i < Max_Notices; ++i) {
+        const Notice& n = m_notices[i];
+        if (!shown || !n.active)
+            continue;
+        // Fades out over its last half second.
+        d.notice[i] = std::clamp((Notice_Seconds - n.age) / 0.5f, 0.0f, 1.0f);
+        char text[32];
+        if (n.kind == 5)
+            std::snprintf(text, sizeof text, g_notice_names[5], n.count, n.total);
+        else
+            std::snprintf(text, sizeof text, g_notice_names[n.kind], n.count);
+        d.notice_text[i] = text;
+    }
+    for (int i = 0; i < Max_Notices; ++i) {
+        Show_Quad(m_notice_icon[i], d.notice[i]);
+        if (m_notice_icon[i] && d.notice[i] > 0.0f)
+            Hud_Text::Place_Quad(*m_notice_icon[i], Notice_X, Notice_Y - Notice_Step * float(i), 1.0f);
+    }
+    Write_Texts();
+}
+
+void Hud_Movie::Write_Texts()
+{
+    const Shown& d = m_drawn;
+    Write(m_boss_text, d.boss_name, 0.0f, (Boss_Bar.top + 0.07f), 0.09f, d.boss_bar, 1);
+    Write(m_revive_text, d.revive_text, d.revive_x, d.revive_y + Revive_Half + 0.05f, 0.08f, d.revive, 1);
+    for (int i = 0; i < Max_Notices; ++i)
+        Write(m_notice_text[i], d.notice_text[i], Notice_X + Notice_Half + 0.03f, Notice_Y - Notice_Step * float(i),
+              0.08f, d.notice[i], 0);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -120,4 +122,52 @@ TEST(Transition_Overlay_Calls_Test, Reports_Keep_The_Movie_Until_All_Are_Zero)
     EXPECT_EQ(0, movie->Unexpected_Calls());
     overlay.Reset();
     manager.Reset();
+}
+
+// Half way through covering, each overlay's own shape: where the picture is black, and how much
+// of it; at the end of the run all of it.
+TEST_F(Transition_Overlay_Test, Each_Overlay_Covers_The_Picture_In_Its_Own_Shape)
+{
+    // The alpha of black over a point of the picture.
+    auto black_at = [this](int index, float x, float y) {
+        const Transitions_Movie::Panel* panels = nullptr;
+        const int count = m_movie->Get_Shown_Panels(index, panels);
+        float alpha = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const Transitions_Movie::Panel& p = panels[i];
+            const float end = p.x0 + p.fill * (p.x1 - p.x0);
+            if (x >= std::min(p.x0, end) && x <= std::max(p.x0, end) && y <= std::max(p.y0, p.y1) &&
+                y >= std::min(p.y0, p.y1))
+                alpha = std::max(alpha, p.alpha);
+        }
+        return alpha;
+    };
+    const float edge = 1.7f;
+    // Heights inside the top band and the second band of the blinds.
+    const float top = 0.9f, second = 0.6f;
+    struct Row {
+        int index;
+        float left, middle, right; // black just short of half way at the top's left, just right of
+                                   // the middle, and right
+        float second_right;        // and at the right of the second band
+    } rows[] = {
+        {0, 1.0f, 0.0f, 0.0f, 0.0f}, {1, 0.49f, 0.49f, 0.49f, 0.49f}, {2, 1.0f, 0.0f, 1.0f, 1.0f},
+        {3, 0.0f, 1.0f, 1.0f, 1.0f}, {4, 1.0f, 0.0f, 0.0f, 1.0f},     {5, 1.0f, 0.0f, 1.0f, 1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index);
+        m_overlay->Start_Effect(r.index, true, false);
+        const float run = Transitions_Movie::Run_Seconds(r.index);
+        Step(run * 0.49f);
+        EXPECT_NEAR(r.left, black_at(r.index, -edge, top), 0.02f);
+        EXPECT_NEAR(r.middle, black_at(r.index, 0.1f, top), 0.02f);
+        EXPECT_NEAR(r.right, black_at(r.index, edge, top), 0.02f);
+        EXPECT_NEAR(r.second_right, black_at(r.index, edge, second), 0.02f);
+        Step(run);
+        for (float x : {-edge, -0.5f, 0.0f, 0.9f, edge})
+            for (float yy : {0.99f, 0.3f, -0.6f, -0.99f})
+                EXPECT_EQ(1.0f, black_at(r.index, x, yy)) << x << ", " << yy;
+        m_overlay->Reset_All();
+        Step(0.0f);
+    }
 }

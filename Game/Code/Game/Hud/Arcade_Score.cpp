@@ -2,6 +2,7 @@
 #include "Game/Hud/Arcade_Score.h"
 
 #include "Core/MiniMD5.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Hud/Hud_Text.h"
 #include "Game/Level_Manager.h"
@@ -82,6 +83,14 @@ JQZ_ORVO::Vec2 Arcade_Score::Project(float x, float y) const
     return levels ? levels->Project_To_Screen(JQZ_ORVO::Vec3{x, y, 0.0f}) : JQZ_ORVO::Vec2{x, y};
 }
 
+JQZ_ORVO::u32 Arcade_Score::Local_Player() const
+{
+    const Player_Manager* players = m_game ? const_cast<Game_Manager*>(m_game)->Get_Player_Manager() : nullptr;
+    return players ? players->Get_Local_Player_Index() : 0;
+}
+
+void Arcade_Score::Play_Sound(JQZ_ORVO::s32 event) { Audio_Event::Play(event); }
+
 int Arcade_Score::Get_Seconds_Left() const
 {
     // Whole seconds of each before subtracting: 90 s against 89.6 s played shows 0:01.
@@ -105,9 +114,9 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
     const int seconds = Get_Seconds_Left();
     if (seconds < m_previous_seconds) {
         if (seconds == 0)
-            Audio_Event::Play(Counter_End_Event);
+            Play_Sound(Counter_End_Event);
         else if (seconds > 0 && (seconds % 60 == 0 || seconds == 30 || seconds == 10 || seconds <= 5))
-            Audio_Event::Play(Counter_Event);
+            Play_Sound(Counter_Event);
     }
     m_previous_seconds = seconds;
 
@@ -322,7 +331,7 @@ void Arcade_Score::Reset()
 void Arcade_Score::Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 kind, float x, float y,
                              float direction, bool apply_multiplier, bool show_popup)
 {
-    if (player >= 2)
+    if (player >= 2 || !Is_Score_Game())
         return;
     const long long multiplier = apply_multiplier ? static_cast<long long>(m_multiplier[player]) : 1;
     // The product is taken in 64 bits and held to the 32-bit range the points travel in: a
@@ -358,7 +367,7 @@ void Arcade_Score::Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORV
 
 void Arcade_Score::Change_Multiplier(JQZ_ORVO::u32 player, JQZ_ORVO::u32 reason)
 {
-    if (player >= 2)
+    if (player >= 2 || !Is_Score_Game())
         return;
     int value = static_cast<int>(m_multiplier[player]);
     if (reason <= 4)
@@ -370,16 +379,15 @@ void Arcade_Score::Change_Multiplier(JQZ_ORVO::u32 player, JQZ_ORVO::u32 reason)
     const int old = static_cast<int>(m_multiplier[player]);
     const int now = std::clamp(value, 1, 10);
     m_multiplier[player] = static_cast<JQZ_ORVO::u32>(now);
-    if (now > old) {
+    if (now > old)
         m_pulse[player] = 1.0f;
-        Audio_Event::Play(Multiplier_Up_Event);
-    } else if (now < old) {
-        Audio_Event::Play(Multiplier_Down_Event);
-    }
+    // The partner's multiplier changes are heard on his own machine only.
+    if (player == Local_Player() && now != old)
+        Play_Sound(now > old ? Multiplier_Up_Event : Multiplier_Down_Event);
 }
 
 void Arcade_Score::Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value)
 {
-    if (player < 2)
+    if (player < 2 && Is_Score_Game())
         m_multiplier_bar[player] = std::clamp(value, 0.0f, 1.0f);
 }

@@ -69,6 +69,7 @@ public:
     void Reset();
     /// Adds points (times the player's multiplier when asked) to the player's score; the score
     /// never falls below 0. The popup's style, position and direction are for the floating text.
+    /// Outside arcade and challenge games the score, the multipliers and the bars stay as they are.
     void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
                    float direction, bool apply_multiplier, bool show_popup) override;
     JQZ_ORVO::u32 Get_Player_Count() const { return m_players; }
@@ -107,6 +108,10 @@ protected:
     virtual bool Is_Score_Game() const;
     /// The screen position (menu units) of a world point in the gameplay view.
     virtual JQZ_ORVO::Vec2 Project(float x, float y) const;
+    /// The index of the player this machine plays (the multiplier's sounds are his alone).
+    virtual JQZ_ORVO::u32 Local_Player() const;
+    /// Plays a game sound event.
+    virtual void Play_Sound(JQZ_ORVO::s32 event);
 
 private:
     /// The nodes the shown state is written to; made the first time the score is drawn.

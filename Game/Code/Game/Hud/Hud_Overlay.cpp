@@ -2,9 +2,11 @@
 #include "Game/Hud/Hud_Overlay.h"
 
 #include "Core/Log.h"
+#include "Events/Event_Manager.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "K_Olva/Vec3.h"
 #include "Game/Hud/Hud_Counter.h"
 #include "Game/Hud/Hud_Text.h"
 #include "Game/Entities/Player/Player_Actor.h"
@@ -51,6 +53,10 @@ const char* const g_tip_tags[] = {
     "hint_stomp", "hint_multiplier", "hint_heartbreaker", "hint_map"};
 constexpr u32 Tip_Tag_Count = sizeof g_tip_tags / sizeof g_tip_tags[0];
 
+// The tips arcade play leaves out: the meta always, the others from the third level group on.
+constexpr u32 Tip_Collected_Meta = 17, Tip_Collected_Coin = 18, Tip_Hittable_Switch = 29, Tip_Health_Pack = 62,
+              Tip_Heartbreaker = 67;
+
 } // namespace
 
 Hud_Overlay::Hud_Overlay(bool coop) : m_coop(coop), m_players(coop ? 2 : 1)
@@ -64,6 +70,10 @@ Hud_Overlay::Hud_Overlay(bool coop) : m_coop(coop), m_players(coop ? 2 : 1)
     if (m_coop)
         m_counters[1].Reset(new Hud_Counter("HUDCoin2", "HUDCoinText2"));
     Make_Tip_Box();
+    // The HUD may be made where no gameplay events flow (tools, tests): it then hears no pick-ups.
+    m_events = Get_Event_Manager();
+    if (m_events)
+        m_events->Add_Listener(&m_collectable_listener);
 }
 
 void Hud_Overlay::Make_Tip_Box()
@@ -80,7 +90,11 @@ void Hud_Overlay::Make_Tip_Box()
         Hud_Text::Create_Quad(m_tip_background, Tip_Background_Key, background, false, Menu_Quad_Render_Slot);
 }
 
-Hud_Overlay::~Hud_Overlay() = default;
+Hud_Overlay::~Hud_Overlay()
+{
+    if (m_events)
+        m_events->Remove_Listener(&m_collectable_listener);
+}
 
 void Hud_Overlay::Set_Visible(bool visible)
 {
@@ -133,8 +147,76 @@ void Hud_Overlay::Update_Player_Status()
                             double(now[i].flow), double(now[i].flow_max), now[i].flow_align);
         m_status[i] = now[i];
     }
-    if (m_movie)
-        m_movie->Invoke("_root.setBossKeyStatus", "%d, %d", keys[0] ? 1 : 0, keys[1] ? 1 : 0);
+    m_keys_known = true;
+    m_keys[0] = keys[0];
+    m_keys[1] = keys[1];
+}
+
+Hud_Overlay::Game_Facts Hud_Overlay::Read_Facts() const
+{
+    Game_Facts facts;
+    if (!m_level)
+        return facts;
+    facts.arcade = m_level->arcade;
+    facts.level_group = m_level->level_group;
+    if (const Player_Manager* players = Level_Players(m_level))
+        facts.local = players->Get_Local_Player_Index();
+    return facts;
+}
+
+bool Hud_Overlay::Read_Coop(Coop_Player out[2]) const
+{
+    const Player_Manager* players = Level_Players(m_level);
+    if (!m_coop || !players || players->Get_Player_Count() != 2)
+        return false;
+    for (u32 i = 0; i < 2; ++i) {
+        const Player_Actor* player = players->Get_Player(i);
+        if (!player)
+            return false;
+        Coop_Player& p = out[i];
+        p.alive = player->Is_Alive();
+        p.resurrecting = player->Is_Doomed();
+        p.seconds_left = player->Get_Doom_Timer();
+        const JQZ_ORVO::Vec2 centre = player->Get_Center_Pos();
+        if (m_level->game) {
+            const JQZ_ORVO::Vec2 uv = m_level->game->Project_To_Screen_UV(JQZ_ORVO::Vec3{centre.x, centre.y + 1.2f, 0.0f});
+            p.screen = {std::clamp(uv.x, 0.0f, 1.0f), std::clamp(uv.y, 0.0f, 1.0f)};
+        }
+    }
+    return true;
+}
+
+void Hud_Overlay::Update_Coop_Status()
+{
+    Coop_Player p[2];
+    if (!m_coop || !m_movie || !Read_Coop(p))
+        return;
+    const u32 local = std::min(Read_Facts().local, 1u);
+    const u32 other = 1 - local;
+    // The survivor whose partner's resurrection runs is the rescuer.
+    int rescuer = -1;
+    if (p[other].alive && p[other].resurrecting)
+        rescuer = int(other);
+    else if (p[local].alive && p[local].resurrecting)
+        rescuer = int(local);
+    if (rescuer < 0) {
+        m_movie->Invoke("_root.eventUpdateCoopStatus", "%d, %f, %f, %d, %f, %f, %d", 0, double(p[other].screen.x),
+                        double(p[other].screen.y), 0, -1.0, -1.0, -1);
+        return;
+    }
+    const float left = p[rescuer].seconds_left;
+    const s32 seconds = left > 0.0f ? s32(std::min(left, 1.0e6f)) : 0;
+    m_movie->Invoke("_root.eventUpdateCoopStatus", "%d, %f, %f, %d, %f, %f, %d", u32(rescuer) == local ? 1 : 0,
+                    double(p[other].screen.x), double(p[other].screen.y), 1, double(p[local].screen.x),
+                    double(p[local].screen.y), seconds);
+}
+
+void Hud_Overlay::On_Event(const Collectable_Player_Event* event)
+{
+    if (!m_movie || event->m_player_index != Read_Facts().local || event->m_kind >= 6)
+        return;
+    m_movie->Invoke("_root.eventCollectableCollected", "%d, %d, %d", s32(event->m_kind), s32(event->m_count),
+                    s32(event->m_total));
 }
 
 bool Hud_Overlay::Read_Counter_Input(Counter_Input& out) const
@@ -171,7 +253,11 @@ void Hud_Overlay::Update_Counters(float dt, bool hidden)
 
 void Hud_Overlay::Update(float dt, bool hidden)
 {
+    m_keys_known = false;
     Update_Player_Status();
+    Update_Coop_Status();
+    if (m_movie && m_keys_known)
+        m_movie->Invoke("_root.setBossKeyStatus", "%d, %d", m_keys[0] ? 1 : 0, m_keys[1] ? 1 : 0);
     Update_Counters(dt, hidden);
     Update_Tips(dt, hidden);
 }
@@ -200,12 +286,41 @@ void Hud_Overlay::Clear_Tips()
     m_tip_time = 0.0f;
 }
 
-void Hud_Overlay::Show_Tip(u32 tip, u32)
+bool Hud_Overlay::Was_Tip_Given(u32 tip, u32 player) const
+{
+    return player < 2 && tip < 128 && (m_given_tips[player][tip / 64] >> (tip % 64) & 1u) != 0;
+}
+
+void Hud_Overlay::Show_Tip(u32 tip, u32 player)
+{
+    if (tip == tip_never || tip >= 128)
+        return;
+    const Game_Facts facts = Read_Facts();
+    if (player == 0xFF)
+        player = facts.local;
+    if (player >= 2 || Was_Tip_Given(tip, player))
+        return;
+    m_given_tips[player][tip / 64] |= JQZ_ORVO::u64(1) << (tip % 64);
+    // The partner's tips are his machine's to show.
+    if (player == facts.local)
+        Queue_Tip_Id(tip);
+}
+
+void Hud_Overlay::Queue_Tip_Id(u32 tip)
 {
     if (tip == tip_never)
         return;
     if (tip == tip_shown_three_times && ++m_tip_44_shown > 3)
         return;
+    const Game_Facts facts = Read_Facts();
+    if (facts.arcade) {
+        // Arcade runs hold no metas, and from the third group on the player knows the basics.
+        if (tip == Tip_Collected_Meta)
+            return;
+        if (facts.level_group >= 2 && (tip == Tip_Collected_Coin || tip == Tip_Hittable_Switch ||
+                                       tip == Tip_Health_Pack || tip == Tip_Heartbreaker))
+            return;
+    }
     if (tip >= Tip_Tag_Count)
         return;
     const s32 id = Localization_Ids::Find_String_Id(g_tip_tags[tip]);

@@ -4,11 +4,15 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Events/Event_Listener.h"
+#include "Game/Entities/Player/Player_Events.h"
+#include "K_Olva/Vec2.h"
 #include "Game/Session_Presentation.h"
 #include "Scripting/Support/Menu_Layout.h"
 
 #include <string>
 
+class Event_Manager;
 class Flash_Overlay;
 struct Level_Services;
 class Hud_Counter;
@@ -41,8 +45,13 @@ public:
     /// Once per frame of play: status to the movie, then the tip queue.
     void Update(float dt, bool hidden) override;
     void Clear_Tips() override;
-    /// Shows a HUD tip (player 0xFF: the local player): tip 70 never, tip 44 at most three times.
+    /// Gives a HUD tip once per player (0xFF: the local player); only the local player's tips show.
     void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) override;
+    /// Shows a HUD tip on this machine: tip 70 never, tip 44 at most three times; arcade play
+    /// leaves out the tips that do not fit it.
+    void Queue_Tip_Id(JQZ_ORVO::u32 tip) override;
+    /// True once player has been given tip.
+    bool Was_Tip_Given(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) const;
     /// Queues a text; a text already queued, or a ninth, is dropped.
     void Queue_Tip(const char* text) override;
     /// Queues the text of a localised text id.
@@ -76,6 +85,24 @@ public:
     /// True when the last update drew the tip box.
     bool Is_Tip_Drawn() const { return m_tip_drawn; }
 
+    /// A pick-up of the gameplay event collectable_player: the local player's kinds below 6 go
+    /// to the movie.
+    void On_Event(const Collectable_Player_Event* event);
+
+    /// The facts of the running game the tips and the pick-ups depend on.
+    struct Game_Facts {
+        bool arcade = false;          ///< an arcade run is played
+        JQZ_ORVO::s32 level_group = 8; ///< the current level's group index
+        JQZ_ORVO::u32 local = 0;      ///< the local player's index
+    };
+    /// One player as the co-op markers need him.
+    struct Coop_Player {
+        bool alive = false;
+        bool resurrecting = false;    ///< his partner's resurrection runs
+        float seconds_left = 0.0f;    ///< of that resurrection
+        JQZ_ORVO::Vec2 screen = {};   ///< his centre raised by 1.2, in the gameplay view's [0, 1]
+    };
+
     /// What the coin counters show, read from the game each update.
     struct Counter_Input {
         bool story = false;          ///< the game is a story game
@@ -90,9 +117,13 @@ protected:
     virtual bool Read_Status(Status out[2], bool boss_keys[2]) const;
     /// The counters' input, or false when there is no game to read it from.
     virtual bool Read_Counter_Input(Counter_Input& out) const;
+    virtual Game_Facts Read_Facts() const;
+    /// Both players, or false outside a co-op game with its two players.
+    virtual bool Read_Coop(Coop_Player out[2]) const;
 
 private:
     void Update_Tips(float dt, bool hidden);
+    void Update_Coop_Status();
     void Update_Counters(float dt, bool hidden);
     void Draw_Tip(const char* text, float alpha);
     void Make_Tip_Box();
@@ -110,6 +141,13 @@ private:
     float m_tip_alpha = 0.0f;
     bool m_tip_fast = false;
     JQZ_ORVO::u32 m_tip_44_shown = 0;
+    // The tips each player has been given, one bit per tip.
+    JQZ_ORVO::u64 m_given_tips[2][2] = {};
+    // The boss keys the last status step read, sent after the co-op step.
+    bool m_keys[2] = {};
+    bool m_keys_known = false;
+    Event_Listener_Impl<Hud_Overlay, Collectable_Player_Event> m_collectable_listener{this};
+    Event_Manager* m_events = nullptr;
     JQZ_ORVO::Owner_Ptr<Hud_Counter> m_counters[2];
     // The tip box: its text laid out in "HUDTipText" over the background "HUDTipBG".
     Menu_Layout_Box m_tip_box;

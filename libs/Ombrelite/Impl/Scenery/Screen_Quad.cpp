@@ -24,11 +24,11 @@ Screen_Quad::~Screen_Quad() = default;
 Screen_Quad_Full_Screen::Screen_Quad_Full_Screen(Stream& stream, Minidex& minidex, JQZ_ORVO::u32 mesh_key,
                                                  float alpha, JQZ_ORVO::u32 render_slot)
 {
-    Display_Control* display = Display_Control::Instance();
-    const float aspect = display && display->Get_Settings() ? display->Get_Settings()->aspect : 1.0f;
-    m_x0 = -aspect - 0.001f;
+    // The window only letterboxes the game's 16:9 picture: the quad spans that picture, whatever
+    // the window's shape.
+    m_x0 = -Target_Aspect - 0.001f;
     m_y0 = 1.001f;
-    m_x1 = aspect + 0.001f;
+    m_x1 = Target_Aspect + 0.001f;
     m_y1 = -1.001f;
     Create_Node(stream, minidex, mesh_key, render_slot);
     Set_Alpha(alpha);

@@ -4,6 +4,7 @@
 #include "GL_Fixture.h"
 #include "Mesh_Test_Support.h"
 
+#include "Display/Display_Control.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Render/Effect_Passes.h"
 #include "Scenery/Generated_Mesh.h"
@@ -70,10 +71,11 @@ protected:
         });
     }
     /// Submits the quad and draws what it hands over; the red channel at (x, 32) for each x.
-    std::vector<u32> Draw(Screen_Quad& quad, std::initializer_list<UINT> xs)
+    std::vector<u32> Draw(Screen_Quad& quad, std::initializer_list<UINT> xs) { return Draw(quad, xs, m_view); }
+    std::vector<u32> Draw(Screen_Quad& quad, std::initializer_list<UINT> xs, const View_Setup& view)
     {
         Collect collect;
-        static_cast<Tridex_Generated_Mesh_Impl_ST*>(quad.Get_Mesh())->Submit(m_view, collect);
+        static_cast<Tridex_Generated_Mesh_Impl_ST*>(quad.Get_Mesh())->Submit(view, collect);
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         for (Tridex_Object* object : collect.objects) {
             EXPECT_EQ(1u, Begin_Effect(*object->m_draw_data->shader));
@@ -134,4 +136,28 @@ TEST_F(GL_Screen_Quad_Test, Alpha_Hides_Shows_And_Fills)
     quad.Set_Alpha(-0.2f);
     EXPECT_EQ(0.0f, quad.Get_Alpha());
     EXPECT_TRUE(mesh->Is_Hidden());
+}
+
+// The game draws one 16:9 picture whatever the window's shape: a full-screen quad spans that
+// picture edge to edge under the menus' projection (x from -16/9 to 16/9), and no more.
+TEST_F(GL_Screen_Quad_Test, A_Full_Screen_Quad_Spans_The_16_By_9_Picture)
+{
+    Scratch_Dir dir;
+    JQZ_Packer::Pack_Result packed;
+    ASSERT_TRUE(dir.Pack(k_world + Shader_Block("shader", 1, k_effect), packed));
+    ASSERT_TRUE(Open(packed));
+
+    JQZ_ORVO::Mtx44 picture = JQZ_ORVO::Mtx44::Identity();
+    picture.m[0] = 1.0f / Target_Aspect;
+    const View_Setup view{JQZ_ORVO::Mtx44::Identity(), picture, 1.5707964f, 1.0f, 10.0f, 1.0f};
+    Screen_Quad_Full_Screen quad(*m_stream, m_world.Get_Minidex(), 3, 1.0f, 0);
+    const std::vector<u32> red = Draw(quad, {0, 2, 32, 61, 63}, view);
+    for (size_t i = 0; i < red.size(); ++i)
+        EXPECT_TRUE(Near(128, red[i])) << i << ": " << red[i];
+    // Half filled it ends at the picture's middle.
+    quad.Set_Fill(0.5f);
+    const std::vector<u32> half = Draw(quad, {2, 29, 35, 61}, view);
+    EXPECT_TRUE(Near(128, half[0]) && Near(128, half[1])) << half[0] << " " << half[1];
+    EXPECT_EQ(0u, half[2]);
+    EXPECT_EQ(0u, half[3]);
 }

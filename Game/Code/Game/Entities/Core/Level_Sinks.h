@@ -12,8 +12,10 @@ class Hud_Sink {
 public:
     virtual ~Hud_Sink() = default;
     virtual void Set_Visible(bool visible) = 0;
-    /// A numbered tip for player (0xFF: the local player).
+    /// A numbered tip for player (0xFF: the local player), given once per player.
     virtual void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) = 0;
+    /// A numbered tip for this machine each time it is asked for (the HUD's own filters apply).
+    virtual void Queue_Tip_Id(JQZ_ORVO::u32 tip) { Show_Tip(tip, 0xFF); }
     /// A ready-made text behind the tips already queued.
     virtual void Queue_Tip(const char* text) = 0;
     virtual void Queue_Tip_Text_Id(JQZ_ORVO::u32 text_id) = 0;

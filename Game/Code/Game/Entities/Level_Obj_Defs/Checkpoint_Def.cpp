@@ -137,7 +137,7 @@ void Checkpoint_Def::On_Event(const Checkpoint_Activation_Event* payload)
             tip = k_Tip_Reached;
         }
         if (Hud_Sink* hud = Level_Hud(m_level))
-            hud->Show_Tip(tip, 0xFF);
+            hud->Queue_Tip_Id(tip);
     }
     static const u32 activate = Generate_MiniMD5("event_activate");
     Post_Anim_Event(activate);

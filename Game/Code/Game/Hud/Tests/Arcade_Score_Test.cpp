@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -18,10 +19,14 @@ class Test_Score : public Arcade_Score {
 public:
     explicit Test_Score(JQZ_ORVO::u32 players) : Arcade_Score(players) {}
     bool arcade = true;
+    JQZ_ORVO::u32 local = 0;
+    std::vector<JQZ_ORVO::s32> sounds;
 
 protected:
     bool Is_Score_Game() const override { return arcade; }
     JQZ_ORVO::Vec2 Project(float x, float y) const override { return {x, y}; }
+    JQZ_ORVO::u32 Local_Player() const override { return local; }
+    void Play_Sound(JQZ_ORVO::s32 event) override { sounds.push_back(event); }
 };
 
 void Expect_Colour(const float (&colour)[4], float r, float g, float b, float a)
@@ -36,7 +41,7 @@ void Expect_Colour(const float (&colour)[4], float r, float g, float b, float a)
 
 TEST(Arcade_Score_Test, Seconds_Left_Take_Whole_Seconds_Of_Each)
 {
-    Arcade_Score score(1);
+    Test_Score score(1);
     score.Set_Time_Limit(90.0f);
     score.Set_Clock(89.6f);
     EXPECT_EQ(1, score.Get_Seconds_Left());
@@ -47,7 +52,7 @@ TEST(Arcade_Score_Test, Seconds_Left_Take_Whole_Seconds_Of_Each)
 // A game without a time limit runs against the largest float: the seconds stay in range.
 TEST(Arcade_Score_Test, Seconds_Left_Without_A_Limit_Stay_In_Range)
 {
-    Arcade_Score score(1);
+    Test_Score score(1);
     score.Set_Time_Limit(FLT_MAX);
     score.Set_Clock(12.5f);
     EXPECT_EQ(1000000000 - 12, score.Get_Seconds_Left());
@@ -57,7 +62,7 @@ TEST(Arcade_Score_Test, Seconds_Left_Without_A_Limit_Stay_In_Range)
 
 TEST(Arcade_Score_Test, A_Score_Rolls_To_Its_Value_In_0_8_Seconds)
 {
-    Arcade_Score score(1);
+    Test_Score score(1);
     score.Change_Multiplier(0, 0);
     score.Change_Multiplier(0, 0);
     score.Add_Score(0, 100, 0, 0, 0, 1, true, false);
@@ -77,7 +82,7 @@ TEST(Arcade_Score_Test, A_Score_Rolls_To_Its_Value_In_0_8_Seconds)
 
 TEST(Arcade_Score_Test, The_Top_Multiplier_Hides_Its_Bar_Once_The_Pulse_Decays)
 {
-    Arcade_Score score(1);
+    Test_Score score(1);
     for (int i = 0; i < 9; ++i)
         score.Change_Multiplier(0, 0);
     EXPECT_EQ(10u, score.Get_Multiplier(0));
@@ -107,7 +112,7 @@ TEST(Arcade_Score_Test, Popup_Lifetimes)
         SCOPED_TRACE(testing::Message() << r.kind << " " << r.points);
         EXPECT_EQ(r.seconds, Arcade_Score::Popup_Lifetime(r.kind, r.points));
     }
-    Arcade_Score score(1);
+    Test_Score score(1);
     score.Add_Score(0, 60000, 3, 1, 2, -0.5f, false, true);
     const Arcade_Score::Popup& popup = score.Get_Popup(0);
     EXPECT_EQ(-1.0f, popup.direction);
@@ -119,7 +124,7 @@ TEST(Arcade_Score_Test, Popup_Lifetimes)
 
 TEST(Arcade_Score_Test, A_Seventeenth_Popup_Replaces_The_Oldest)
 {
-    Arcade_Score score(1);
+    Test_Score score(1);
     for (int i = 0; i < Arcade_Score::Max_Popups; ++i) {
         score.Add_Score(0, 1000 + i, 4, 0, 0, 1, false, true);
         score.Update(0.01f, false);
@@ -131,7 +136,7 @@ TEST(Arcade_Score_Test, A_Seventeenth_Popup_Replaces_The_Oldest)
 
 TEST(Arcade_Score_Test, Products_Past_32_Bits_Are_Held_To_The_32_Bit_Range)
 {
-    Arcade_Score score(1);
+    Test_Score score(1);
     for (int i = 0; i < 9; ++i)
         score.Change_Multiplier(0, 0);
     score.Add_Score(0, INT_MAX / 2, 6, 0, 0, 1, true, true);
@@ -240,6 +245,50 @@ TEST(Arcade_Score_Draw_Test, Popups_Rise_Fade_And_Grow_With_Their_Points)
         EXPECT_NEAR(3.0f + 1.0f + 0.1f, popup.position.y, 1e-5f);
         score.Update(r.lifetime, false);
         EXPECT_FALSE(score.Get_Popup_Text(0).visible);
+    }
+}
+
+TEST(Arcade_Score_Test, Outside_Score_Games_Points_Multipliers_And_Bars_Change_Nothing)
+{
+    Test_Score score(2);
+    score.arcade = false;
+    score.Add_Score(0, 100, 4, 0, 0, 1, false, true);
+    score.Change_Multiplier(1, 0);
+    score.Set_Multiplier_Bar(1, 0.5f);
+    EXPECT_EQ(0u, score.Get_Score(0));
+    EXPECT_FALSE(score.Get_Popup(0).active);
+    EXPECT_EQ(1u, score.Get_Multiplier(1));
+    EXPECT_EQ(0.0f, score.Get_Pulse(1));
+    EXPECT_EQ(0.0f, score.Get_Multiplier_Bar(1));
+    EXPECT_TRUE(score.sounds.empty());
+}
+
+TEST(Arcade_Score_Test, Multiplier_Sounds_Are_The_Local_Players_Alone)
+{
+    struct Row {
+        const char* what;
+        JQZ_ORVO::u32 player, reason, start;
+        std::vector<JQZ_ORVO::s32> sounds;
+        bool pulse;
+    } rows[] = {
+        {"local rise", 1, 0, 1, {14}, true},
+        {"local fall", 1, 5, 3, {15}, false},
+        {"partner's rise pulses unheard", 0, 0, 1, {}, true},
+        {"partner's fall unheard", 0, 6, 4, {}, false},
+        {"no change at the top", 1, 0, 10, {}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Test_Score score(2);
+        score.local = 1;
+        for (JQZ_ORVO::u32 i = 1; i < r.start; ++i)
+            score.Change_Multiplier(r.player, 0);
+        for (int i = 0; i < 200; ++i)
+            score.Update(0.0f, true);
+        score.sounds.clear();
+        score.Change_Multiplier(r.player, r.reason);
+        EXPECT_EQ(r.sounds, score.sounds);
+        EXPECT_EQ(r.pulse, score.Get_Pulse(r.player) == 1.0f);
     }
 }
 

@@ -1,5 +1,6 @@
 // The HUD over the "hud" movie, run by the Flash manager's threads: the calls it makes, the meters
 // they move, and the tip queue's timing.
+#include "Events/Event_Manager.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
 #include "Flash/Movies/Hud_Movie.h"
@@ -22,8 +23,18 @@ public:
     Status status[2];
     bool keys[2] = {};
     Counter_Input counters;
+    Game_Facts facts;
+    bool coop_known = false;
+    Coop_Player coop[2];
 
 protected:
+    Game_Facts Read_Facts() const override { return facts; }
+    bool Read_Coop(Coop_Player out[2]) const override
+    {
+        out[0] = coop[0];
+        out[1] = coop[1];
+        return coop_known;
+    }
     bool Read_Counter_Input(Counter_Input& out) const override
     {
         out = counters;
@@ -300,4 +311,202 @@ TEST(Hud_Counter_Test, The_Local_Players_Coins_Show_For_A_While_After_They_Chang
         hud.Update(1.0f, false);
     EXPECT_TRUE(counter.Is_Drawn());
     EXPECT_EQ("12", counter.Get_Text());
+}
+
+TEST(Hud_Tip_Test, Each_Tip_Is_Given_Once_Per_Player_And_Shows_Only_For_The_Local_One)
+{
+    struct Call {
+        JQZ_ORVO::u32 tip, player;
+        int queued; // tips the call queued
+    };
+    struct Row {
+        const char* what;
+        JQZ_ORVO::u32 local;
+        std::vector<Call> calls;
+    } rows[] = {
+        {"the local player's tip shows once", 0, {{8, 0, 1}, {8, 0, 0}, {8, 0xFF, 0}}},
+        {"no player means the local one", 1, {{8, 0xFF, 1}, {8, 1, 0}}},
+        {"the partner's tip is his alone", 0, {{8, 1, 0}, {8, 1, 0}, {8, 0, 1}}},
+        {"another tip is given anew", 0, {{8, 0, 1}, {9, 0, 1}}},
+        {"tip 70 never shows", 0, {{70, 0, 0}, {70, 0xFF, 0}}},
+        {"players past the second are refused", 0, {{8, 2, 0}, {8, 0, 1}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Test_Hud hud(true);
+        hud.facts.local = r.local;
+        for (const Call& c : r.calls) {
+            hud.Show_Tip(c.tip, c.player);
+            EXPECT_EQ(c.queued, hud.Get_Tip_Count()) << c.tip << " for " << c.player;
+            hud.Clear_Tips();
+        }
+    }
+    // The mark stays with the player even when his tip was not shown here.
+    Test_Hud hud(true);
+    hud.Show_Tip(12, 1);
+    EXPECT_TRUE(hud.Was_Tip_Given(12, 1));
+    EXPECT_FALSE(hud.Was_Tip_Given(12, 0));
+}
+
+TEST(Hud_Tip_Test, Arcade_Runs_Leave_Out_The_Tips_That_Do_Not_Fit_Them)
+{
+    struct Row {
+        bool arcade;
+        JQZ_ORVO::s32 group;
+        JQZ_ORVO::u32 tip;
+        bool shown;
+    } rows[] = {
+        {false, 5, 17, true}, {true, 0, 17, false}, {true, 0, 18, true},  {true, 1, 29, true},
+        {true, 2, 18, false}, {true, 2, 29, false}, {true, 3, 62, false}, {true, 7, 67, false},
+        {true, 2, 66, true},  {false, 4, 62, true}, {true, 2, 8, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "arcade " << r.arcade << " group " << r.group << " tip " << r.tip);
+        Test_Hud hud(false);
+        hud.facts.arcade = r.arcade;
+        hud.facts.level_group = r.group;
+        hud.Queue_Tip_Id(r.tip);
+        EXPECT_EQ(r.shown ? 1 : 0, hud.Get_Tip_Count());
+    }
+    // Tip 44 shows three times, whoever asks.
+    Test_Hud hud(false);
+    int shown = 0;
+    for (int i = 0; i < 5; ++i) {
+        hud.Queue_Tip_Id(44);
+        shown += hud.Get_Tip_Count();
+        hud.Clear_Tips();
+    }
+    EXPECT_EQ(3, shown);
+}
+
+TEST_F(Hud_Overlay_Test, A_Running_Resurrection_Marks_The_Partner_With_The_Seconds_Left)
+{
+    Use_Real_Movie();
+    m_hud.reset(new Test_Hud(true));
+    m_hud->coop_known = true;
+    m_hud->facts.local = 0;
+    m_hud->coop[0] = {true, false, 0.0f, {0.25f, 0.5f}};
+    m_hud->coop[1] = {false, false, 0.0f, {0.75f, 0.25f}};
+    Frame();
+    EXPECT_FALSE(m_movie->Get_Coop_Status().running);
+    EXPECT_EQ(0.0f, m_movie->Get_Shown_State().revive);
+
+    struct Row {
+        const char* what;
+        bool local_alive, local_running, other_alive, other_running;
+        float seconds;
+        bool running, local_rescues;
+        int shown_seconds;
+    } rows[] = {
+        {"the local player revives his partner", true, true, false, false, 4.7f, true, true, 4},
+        {"the partner comes to revive", false, false, true, true, 2.2f, true, false, 2},
+        {"a dead rescuer rescues nobody", false, true, false, true, 3.0f, false, false, -1},
+        {"time run out shows 0", true, true, false, false, -0.5f, true, true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_hud->coop[0].alive = r.local_alive;
+        m_hud->coop[0].resurrecting = r.local_running;
+        m_hud->coop[0].seconds_left = r.seconds;
+        m_hud->coop[1].alive = r.other_alive;
+        m_hud->coop[1].resurrecting = r.other_running;
+        m_hud->coop[1].seconds_left = r.seconds;
+        // The HUD calls the movie after its frame: the next frame shows what it was told.
+        Frame();
+        Frame();
+        const Hud_Movie::Coop_Status& status = m_movie->Get_Coop_Status();
+        EXPECT_EQ(r.running, status.running);
+        EXPECT_EQ(r.local_rescues, status.local_rescues);
+        EXPECT_EQ(r.shown_seconds, status.seconds);
+        EXPECT_FLOAT_EQ(0.75f, status.other_x);
+        const Hud_Movie::Shown& shown = m_movie->Get_Shown_State();
+        EXPECT_EQ(r.running ? 1.0f : 0.0f, shown.revive);
+        if (r.running) {
+            EXPECT_FLOAT_EQ(0.5f * 16.0f / 9.0f, shown.revive_x);
+            EXPECT_FLOAT_EQ(0.5f, shown.revive_y);
+            EXPECT_EQ(std::to_string(r.shown_seconds), shown.revive_text);
+        }
+    }
+}
+
+TEST_F(Hud_Overlay_Test, The_Local_Players_Pick_Ups_Reach_The_Movie_Through_The_Gameplay_Events)
+{
+    JQZ_ORVO::Owner_Ptr<Event_Manager> events;
+    Create_Event_Manager(events, false);
+    Set_Event_Managers(events.Get(), nullptr);
+    Use_Real_Movie();
+    m_hud.reset(new Test_Hud(true));
+    m_hud->facts.local = 1;
+    struct Row {
+        JQZ_ORVO::u32 player, kind, count, total;
+        bool shown;
+        const char* text;
+    } rows[] = {
+        {1, 1, 12, 42, true, "+12"}, {0, 1, 3, 42, false, ""}, {1, 6, 1, 42, false, ""},
+        {1, 5, 3, 13, true, "3/13"}, {1, 2, 4, 42, true, "x4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "player " << r.player << " kind " << r.kind);
+        const Hud_Movie::Notice before = m_movie->Get_Notice(0);
+        const Collectable_Player_Event event{r.player, r.kind, r.count, r.total};
+        Post_Local_Game_Event(Event_Ids::collectable_player, &event, sizeof event);
+        events->Dispatch(0.0f);
+        Frame();
+        const Hud_Movie::Notice& now = m_movie->Get_Notice(0);
+        if (r.shown) {
+            EXPECT_EQ(int(r.kind), now.kind);
+            EXPECT_EQ(int(r.count), now.count);
+            EXPECT_EQ(r.text, m_movie->Get_Shown_State().notice_text[0]);
+        } else {
+            EXPECT_EQ(before.kind, now.kind);
+            EXPECT_EQ(before.count, now.count);
+        }
+    }
+    // Three notices at most, newest first; each leaves after its time.
+    EXPECT_EQ(2, m_movie->Get_Notice(0).kind);
+    EXPECT_EQ(5, m_movie->Get_Notice(1).kind);
+    EXPECT_EQ(1, m_movie->Get_Notice(2).kind);
+    for (int i = 0; i < 200; ++i)
+        Frame();
+    EXPECT_FALSE(m_movie->Get_Notice(0).active);
+    EXPECT_EQ(0.0f, m_movie->Get_Shown_State().notice[0]);
+    m_hud.reset();
+    Set_Event_Managers(nullptr, nullptr);
+}
+
+TEST_F(Hud_Overlay_Test, Polarity_Boss_Keys_And_The_Boss_Name_Show_On_The_Movie)
+{
+    Use_Real_Movie();
+    m_hud.reset(new Test_Hud(true));
+    struct Row {
+        const char* what;
+        float flow_max;
+        JQZ_ORVO::s32 align;
+        bool key;
+        float light, dark, key_shown;
+    } rows[] = {
+        {"light", 10.0f, 1, false, 1.0f, 0.0f, 0.0f},
+        {"dark with a key", 10.0f, -1, true, 0.0f, 1.0f, 1.0f},
+        {"neutral", 10.0f, 0, false, 0.0f, 0.0f, 0.0f},
+        {"no flow powers yet", -1.0f, 1, true, 0.0f, 0.0f, 1.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_hud->status[1] = {50, 100, r.flow_max > 0.0f ? 5.0f : -1.0f, r.flow_max, r.align};
+        m_hud->keys[1] = r.key;
+        Frame();
+        Frame();
+        const Hud_Movie::Shown& shown = m_movie->Get_Shown_State();
+        EXPECT_EQ(r.light, shown.light[1]);
+        EXPECT_EQ(r.dark, shown.dark[1]);
+        EXPECT_EQ(r.key_shown, shown.boss_key[1]);
+        EXPECT_EQ(0.0f, shown.boss_key[0]);
+    }
+    m_hud->Set_Boss_Status(true, 30.0f, 40.0f, 0xFFFFFFu);
+    Frame();
+    EXPECT_EQ(1.0f, m_movie->Get_Shown_State().boss_bar);
+    EXPECT_EQ("MISSING_FROM_DB!", m_movie->Get_Shown_State().boss_name);
+    m_hud->Set_Boss_Status(false, 0.0f, 40.0f, 0xFFFFFFu);
+    Frame();
+    EXPECT_EQ("", m_movie->Get_Shown_State().boss_name);
 }

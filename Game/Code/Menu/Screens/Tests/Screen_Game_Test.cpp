@@ -573,6 +573,7 @@ TEST_F(Screen_Game_Test, The_End_Of_An_Arcade_Run_Shows_Its_Result)
     game.Get_Save_Game(save);
     ASSERT_TRUE(save);
     save->Get_Time_Played().Set(75.5f);
+    game.arcade = true;
     game.Get_Arcade_Score()->Add_Score(0, 1200, 0, 0.0f, 0.0f, 0.0f, false, false);
     game.result = 4;
     m_screen->Update_Logic(Step, m_navigator);

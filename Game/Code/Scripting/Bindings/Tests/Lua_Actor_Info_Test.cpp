@@ -43,6 +43,10 @@ public:
         Arcade_Score::Add_Score(player, points, style, x, y, direction, multiply, popup);
     }
     std::vector<std::string> calls;
+
+protected:
+    // Points count only in score games: these are an arcade game's.
+    bool Is_Score_Game() const override { return true; }
 };
 
 // The bindings' services with players, a HUD and scores.

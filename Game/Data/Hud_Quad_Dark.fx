@@ -1,0 +1,20 @@
+effect 1
+# HUD quads of the dark polarity mark, violet, faded by the vertex alpha, placed by the view's projection.
+param float4x4 TRANSFORMATION : TRANSFORMATION
+pass 0
+state ZEnable false
+state ZWriteEnable false
+state CullMode None
+state AlphaBlendEnable true
+state SrcBlend SrcAlpha
+state DestBlend InvSrcAlpha
+vertex
+in vec4 POSITION0;
+in vec4 COLOR0;
+out vec4 v_color;
+void main() { gl_Position = TRANSFORMATION * vec4(POSITION0.xyz, 1.0); v_color = COLOR0; }
+end
+fragment
+in vec4 v_color;
+void main() { COLOR0 = vec4(0.45, 0.16, 0.62, v_color.a); }
+end
