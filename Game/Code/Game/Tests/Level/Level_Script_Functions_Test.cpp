@@ -397,6 +397,31 @@ TEST_F(Level_Script_Game_Test, Player_Indices_Are_Checked)
     EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), Player_Manager::no_local_player) << "no other player to switch to";
 }
 
+// Whole-number arguments that no 32-bit value holds are script errors, and change nothing.
+TEST_F(Level_Script_Game_Test, Whole_Number_Arguments_Past_Their_Range_Or_NaN_Are_Refused)
+{
+    Start_Game(false);
+    m_game->Player(0).Set_Health_Max(6.0f);
+    m_game->Player(0).Set_Health(5.0f);
+    const s32 align = m_game->Player(0).Get_Flow_Align();
+    Expect_Results({
+        {"PLAYER_set_flow_align(0, 0/0)", "bad argument #2 to 'PLAYER_set_flow_align' (whole number from -2147483648 to 2147483647 expected, got nan)"},
+        {"PLAYER_set_flow_align(0, 3e9)", "bad argument #2 to 'PLAYER_set_flow_align' (whole number from"},
+        {"PLAYER_set_flow_align(0, -1e30)", "bad argument #2 to 'PLAYER_set_flow_align' (whole number from"},
+        {"PLAYER_gain_ability(0/0)", "bad argument #1 to 'PLAYER_gain_ability' (whole number from 0 to 4294967295"},
+        {"PLAYER_gain_ability(-1)", "bad argument #1 to 'PLAYER_gain_ability' (whole number from 0 to 4294967295"},
+        {"PLAYER_lose_ability(4294967296)", "bad argument #1 to 'PLAYER_lose_ability'"},
+        {"return PLAYER_has_ability(1e20)", "bad argument #1 to 'PLAYER_has_ability'"},
+        {"return PLAYER_has_boss_key(1/0)", "bad argument #1 to 'PLAYER_has_boss_key'"},
+        {"PLAYER_set_health(0/0)", "bad argument #1 to 'PLAYER_set_health'"},
+        {"PLAYER_single_set_health(0, 1e12)", "bad argument #2 to 'PLAYER_single_set_health'"},
+        // The largest float below 2^31 is still a whole 32-bit number.
+        {"return tostring(PLAYER_has_ability(2147483520))", "false"},
+    });
+    EXPECT_EQ(m_game->Player(0).Get_Flow_Align(), align);
+    EXPECT_FLOAT_EQ(m_game->Player(0).Get_Health(), 5.0f);
+}
+
 // Health, flow, polarity and abilities of one and of two players.
 TEST_F(Level_Script_Game_Test, Player_Values_Reach_Every_Player)
 {
