@@ -1,7 +1,7 @@
 // The sample world played by the real program from input-frame files: a new game from the title
 // goes through the meadow gate, the quarry steps and the hollow camp (buying its shrine's upgrade)
 // into the golem's arena, each level entered in turn with no error line; every gate the player
-// comes out of is saved, and a second run on the same preference folder continues at the last
+// comes out of is saved, and a second run on the same preference folder continues beside the last
 // one, the player and the HUD drawn.
 // The meadow's frames played again in a run that starts there step alike: the same step hashes and
 // the same places of the player.
@@ -189,7 +189,8 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_NE(std::string::npos, log.find("Starting save point save (Single)", arena)) << log;
     EXPECT_NE(std::string::npos, At(log, "Saving finished: Success."));
 
-    // Continue: the save brings the player back into the arena at its west gate.
+    // Continue: the save brings the player back into the arena beside its west gate, where the
+    // walk in through it ends, and the gate does not send them straight back.
     const std::string idle = m_run.Dir() + "/idle.frames";
     // Long enough for the level's fade-in to end before the picture.
     std::ofstream(idle) << "tessery-input-frames 1\n90 idle\nend\n";
@@ -199,12 +200,15 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_NE(std::string::npos, At(again, "starting a story game (continued, slot 0)")) << again;
     EXPECT_NE(std::string::npos, At(again, "levels.golem_arena: entered")) << again;
     EXPECT_EQ(std::string::npos, At(again, "levels.meadow_gate: entered")) << "not a new game";
+    EXPECT_EQ(std::string::npos, At(again, "levels.hollow_camp: entered")) << "the gate stays shut behind";
     const size_t step_0 = At(again, "Input frames: step 0 at ");
     ASSERT_NE(std::string::npos, step_0) << again;
     const size_t open = again.find('(', step_0);
     double x = 0.0, y = 0.0;
     ASSERT_EQ(2, std::sscanf(again.c_str() + open, "(%lf %lf)", &x, &y)) << again.substr(step_0, 80);
-    EXPECT_NEAR(x, -36.0, 0.5) << "at the arena's west gate";
+    // The gate stands at -36 and leads west; its walk in ends some 4.5 further east.
+    EXPECT_GT(x, -33.0) << "clear of the arena's west gate";
+    EXPECT_LT(x, -30.0) << "beside the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
 
     // The meadow's frames once more, in a run that starts there: the player steps as it did at the
