@@ -249,3 +249,70 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     SDL_FreeSurface(picture);
 }
 
+
+namespace {
+
+// Where each "Input frames: step N at ... (x y)" line of the log puts the player.
+std::vector<std::pair<double, double>> Player_Places(const std::string& log)
+{
+    std::vector<std::pair<double, double>> places;
+    for (size_t at = log.find("Input frames: step "); at != std::string::npos;
+         at = log.find("Input frames: step ", at + 1)) {
+        const size_t open = log.find('(', at);
+        double x = 0.0, y = 0.0;
+        if (open != std::string::npos && std::sscanf(log.c_str() + open, "(%lf %lf)", &x, &y) == 2)
+            places.emplace_back(x, y);
+    }
+    return places;
+}
+
+} // namespace
+
+// The gates between the quarry and the camp, both ways: walking back west out of the camp comes
+// out of the quarry's east gate onto its ground, and a jump into that gate still takes the player
+// on into the camp. Nowhere on the way does the player fall below the ground.
+TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_The_Quarrys_East_Gate)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string frames = m_run.Dir() + "/gates.frames";
+    // The camp's fade in; west from its entry into its west gate; the level change and the walk in
+    // at the quarry's east end; a jump east into the quarry's east gate; the level change back.
+    std::ofstream(frames) << "tessery-input-frames 1\n"
+                             "60 idle\n"
+                             "150 x=-1\n"
+                             "600 idle\n"
+                             "x=1 jump jump_held\n"
+                             "30 x=1 jump_held\n"
+                             "20 x=1\n"
+                             "600 idle\n"
+                             "end\n";
+    Program_Run::Options run;
+    run.paced = true;
+    run.console = Program_Run::Console_To::Terminal;
+    run.arguments = {"-w:160", "-h:90", "-startup_level:levels.hollow_camp"};
+    run.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                       {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/gates.bmp"},
+                       {"TESSERY_CAPTURE_KEYS", "Log=ended at step"},
+                       {"TESSERY_INPUT_FRAMES", frames},
+                       {"TESSERY_DRAW_EVERY", "8"},
+                       {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                       {"TESSERY_RANDOM_SEED", "66"}};
+    ASSERT_EQ(0, m_run.Run(run)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    const size_t camp = At(log, "levels.hollow_camp: entered");
+    ASSERT_NE(std::string::npos, camp) << log;
+    const size_t quarry = log.find("levels.quarry_steps: entered", camp);
+    ASSERT_NE(std::string::npos, quarry) << "west out of the camp into the quarry\n" << log;
+    const size_t back = log.find("levels.hollow_camp: entered", quarry);
+    EXPECT_NE(std::string::npos, back) << "the jump into the quarry's east gate led on into the camp\n" << log;
+    EXPECT_EQ(std::string::npos, At(log, "Death conditions met")) << log;
+    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    ASSERT_GE(places.size(), 15u) << log;
+    for (const auto& [x, y] : places) {
+        EXPECT_GT(y, -6.5) << "at x " << x << ": fallen below the ground";
+        EXPECT_LT(std::fabs(x), 48.0) << "past the ground's ends";
+    }
+}
