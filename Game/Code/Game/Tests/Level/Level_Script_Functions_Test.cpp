@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -687,7 +688,23 @@ TEST_F(Level_Script_Game_Test, Particles_Spawn_One_Shots_In_A_Layer_And_Slot)
     expected.m[13] = 2.0f;
     expected.m[14] = 3.0f;
     EXPECT_EQ(m_game->m_particles->m_transform, expected);
-    EXPECT_EQ(Render_Slot_Config::Find_Slot("bullets"), 8);
+    // Every slot's name finds its own id; anything else is slot 0.
+    const char* const names[] = {
+        "background_default", "game_2d_objects", "game_particle_back", "game_3d_objects",
+        "game_3d_objects_alpha", "game_3d_objects_add", "game_gen_01", "beams",
+        "bullets", "bullets_alpha", "game_particle_front", "game_gen_02",
+        "foreground_default", "foreground_game", "foreground_game_particle", "foreground_game_3d",
+        "foreground_front_deco", "foreground_particle", "add_color", "not_specified"};
+    ASSERT_EQ(std::size(names), static_cast<size_t>(Render_Slot_Config::Slot_Count));
+    for (s32 id = 0; id < static_cast<s32>(std::size(names)); ++id) {
+        EXPECT_EQ(Render_Slot_Config::Find_Slot(names[id]), id) << names[id];
+        EXPECT_STREQ(Render_Slot_Config::Get_Name(id), names[id]);
+    }
+    for (const char* other : {"Bullets", "bullets ", "bullet", "", "foreground"})
+        EXPECT_EQ(Render_Slot_Config::Find_Slot(other), 0) << "'" << other << "'";
+    EXPECT_EQ(Render_Slot_Config::Find_Slot(nullptr), 0);
+    EXPECT_EQ(Render_Slot_Config::Get_Name(20), nullptr);
+    EXPECT_EQ(Render_Slot_Config::Get_Name(-1), nullptr);
 }
 
 } // namespace
