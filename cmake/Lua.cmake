@@ -50,6 +50,43 @@ file(WRITE "${_lua_gen}/lua51_config.h.in" "\
 ")
 configure_file("${_lua_gen}/lua51_config.h.in" "${_lua_gen}/lua51_config.h" COPYONLY)
 
+# Lua's own float-to-integer conversions, needed only where Lua's core uses them (ltable.c and
+# lapi.c): kept out of the header every user of Lua reads.
+file(WRITE "${_lua_gen}/lua51_core_config.h.in" "\
+/* Written by Tessery's build: Lua's number conversions, for Lua's own files only. */
+#ifndef TESSERY_LUA51_CORE_CONFIG_H
+#define TESSERY_LUA51_CORE_CONFIG_H
+#include \"lua51_config.h\"
+/* Conversions defined for every float (a plain cast of NaN or of a value past the target's range
+   is undefined). lua_number2int decides whether a table key is a whole int: NaN, values past the
+   int range and INT_MIN (luaH_getnum computes key - 1) give 0, which then fails Lua's own check
+   that the key equals it, so such keys go to the hash part as other numbers do. lua_number2integer
+   (lua_tointeger, luaL_checkinteger) gives 0 for NaN and the nearest bound past the range; our
+   bindings refuse both through their own checked-number helper. */
+#include <stddef.h>
+#include <stdint.h>
+static inline int Tessery_Lua_Number_To_Int(float d)
+{
+  return (d > -2147483648.0f && d < 2147483648.0f) ? (int)d : 0;
+}
+static inline ptrdiff_t Tessery_Lua_Number_To_Integer(float d)
+{
+  if (!(d == d))
+    return 0;
+  if (d >= (float)PTRDIFF_MAX) /* rounds up to a power of two: past the range */
+    return PTRDIFF_MAX;
+  if (d <= (float)PTRDIFF_MIN)
+    return PTRDIFF_MIN;
+  return (ptrdiff_t)d;
+}
+#undef lua_number2int
+#define lua_number2int(i,d) ((i)=Tessery_Lua_Number_To_Int(d))
+#undef lua_number2integer
+#define lua_number2integer(i,d) ((i)=(lua_Integer)Tessery_Lua_Number_To_Integer(d))
+#endif
+")
+configure_file("${_lua_gen}/lua51_core_config.h.in" "${_lua_gen}/lua51_core_config.h" COPYONLY)
+
 # The core and the libraries the program opens: base (with coroutine), table, string, math, debug.
 set(_lua_files
   lapi.c lcode.c ldebug.c ldo.c ldump.c lfunc.c lgc.c llex.c lmem.c lobject.c lopcodes.c
@@ -66,8 +103,14 @@ add_library(lua51 STATIC ${_lua_files} "${CMAKE_CURRENT_LIST_DIR}/Lua_Messages.c
 target_include_directories(lua51 SYSTEM PUBLIC "${_lua_src}" "${_lua_gen}")
 # Every user of Lua's headers must see the same number type as Lua itself.
 target_compile_options(lua51 PUBLIC "SHELL:-include ${_lua_gen}/lua51_config.h")
+target_compile_options(lua51 PRIVATE "SHELL:-include ${_lua_gen}/lua51_core_config.h")
 # The configuration is read before Lua's files define LUA_CORE, so its core section needs it here.
 target_compile_definitions(lua51 PRIVATE "LUA_CORE=")
 # Lua's own code is not held to the project's warning settings.
 target_compile_options(lua51 PRIVATE -w)
+# UBSan leaves float-to-integer conversions past the range unchecked unless asked: Lua's own number
+# conversions are checked in the sanitized builds.
+if(TESSERY_SANITIZE)
+  target_compile_options(lua51 PRIVATE -fsanitize=float-cast-overflow -fno-sanitize-recover=float-cast-overflow)
+endif()
 target_link_libraries(lua51 PUBLIC m)

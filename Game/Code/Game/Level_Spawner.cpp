@@ -14,6 +14,7 @@
 #include "Network/Network.h"
 #include "Scripting/Support/Config_Table_Util.h"
 #include "Scripting/Bindings/Lua_Entity_Classes.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Script_Math.h"
 #include "System/Localization/Localization_Ids.h"
@@ -93,7 +94,7 @@ int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* inst
 {
     Lua_Check_Arg_Count(state, arg_count, 2, "Must be given 2 arguments.");
     Decoration_Def def;
-    def.kind = static_cast<s32>(luaL_checknumber(state, 1));
+    def.kind = Lua_Check_S32(state, 1);
     Fill_Table(def, state, 2);
     if (def.layer_idx < 0) {
         const Level_Manager* levels = Manager_Of(instance);
@@ -184,7 +185,7 @@ int Lua_Entry_Point(lua_State* state, int, Script_Instance*)
     if (!Spawner_Game_Mode_Ok(Optional_Text(state, 1), Current_Kind()))
         return 0;
     const JQZ_ORVO::Vec3 position = Check_Vec3_Argument(state, 2);
-    const s32 facing = lua_isnoneornil(state, 3) ? 1 : static_cast<s32>(luaL_checknumber(state, 3));
+    const s32 facing = lua_isnoneornil(state, 3) ? 1 : Lua_Check_S32(state, 3);
     Game_Manager* game = Game_Manager::Get();
     if (Player_Manager* players = game != nullptr ? game->Get_Player_Manager() : nullptr)
         players->Set_Spawn_Pos(JQZ_ORVO::Vec2{position.x, position.y}, facing);

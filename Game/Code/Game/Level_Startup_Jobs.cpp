@@ -7,6 +7,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
@@ -351,6 +352,13 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
     if (entity == nullptr) {
         JQZ_LOG_WARNING("Job_Player_Init: no entity has the last checkpoint's id 0x%08X; the level's entry is used",
                         last.m_words[1]);
+        return;
+    }
+    // A gate saved as the players came out of it: they start beside it, where its walk-in ends,
+    // facing into the level; on the gate itself its trigger would send them straight back.
+    if (entity->Is_Obj_Type(Transition_Obj::type_id)) {
+        const auto* gate = static_cast<const Transition_Obj*>(entity);
+        players->Set_Spawn_Pos(gate->Get_Entry_Point(), gate->m_faces_positive ? -1 : 1);
         return;
     }
     if (entity->Is_Obj_Type(Checkpoint_Def::type_id))

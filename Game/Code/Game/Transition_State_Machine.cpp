@@ -73,6 +73,11 @@ void Transition_State_Machine::Set_State(s32 state)
         if (m_transition != nullptr)
             m_transition->m_flags |= Transition_Obj::flag_in_use;
         break;
+    case transition_state_waiting_ground:
+        // A player who jumped into the gate may never land (past the gate lies no floor): the
+        // wait for the ground is bounded like the run out.
+        m_state_timer = running_out_time;
+        break;
     case transition_state_running_in: {
         JQZ_LOG("Transition_State_Machine: Player(s) running in");
         // The tuning value is read at each entry: the definition script may set it at any time.
@@ -178,8 +183,12 @@ void Transition_State_Machine::Update(float dt)
         break;
     }
     case transition_state_waiting_ground:
+        m_state_timer -= dt;
         if (players == nullptr || players->Are_All_Players_On_Ground()) {
             JQZ_LOG("Transition_State_Machine: Players are on ground");
+            Set_State(transition_state_running_out);
+        } else if (m_state_timer < 0.0f) {
+            JQZ_LOG("Transition_State_Machine: Players still in the air; running out");
             Set_State(transition_state_running_out);
         }
         break;

@@ -2,6 +2,7 @@
 #include "Game/World_Topology.h"
 
 #include "Core/MiniMD5.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
@@ -48,7 +49,7 @@ World_Topology& Topology_Of(JQZ_Ombrelite_Jul_2007::Script_Instance* instance)
     return static_cast<World_Topology_Script*>(instance)->m_topology;
 }
 
-s32 Check_Int(lua_State* state, int arg) { return static_cast<s32>(luaL_checkinteger(state, arg)); }
+s32 Check_Int(lua_State* state, int arg) { return Lua_Check_S32(state, arg); }
 
 int Lua_Set_Startup_Level(lua_State* state, int, JQZ_Ombrelite_Jul_2007::Script_Instance* instance)
 {

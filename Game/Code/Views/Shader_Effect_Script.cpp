@@ -6,6 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "Scripting/Support/Config_Table_Util.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "System/Game_Resources.h"
 #include "Views/Shader_Effect_Control.h"
 
@@ -149,7 +150,7 @@ int Lua_Set_Param_Table(lua_State* state, int arg_count, Script_Instance*)
     if (arg_count != 3)
         return luaL_argerror(state, 3, "3 arguments required: effect_id, effect_type, effect_param_table.");
     const JQZ_Core_Dec_2005::MiniMD5_Id id = JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(state, 1));
-    const s32 kind = static_cast<s32>(luaL_checkinteger(state, 2));
+    const s32 kind = Lua_Check_S32(state, 2);
     if (kind < 0 || kind >= Config_Kind_Count)
         return luaL_error(state, "Unknown effect type");
     float values[Max_Config_Params];

@@ -1,7 +1,7 @@
 // The sample world played by the real program from input-frame files: a new game from the title
 // goes through the meadow gate, the quarry steps and the hollow camp (buying its shrine's upgrade)
 // into the golem's arena, each level entered in turn with no error line; every gate the player
-// comes out of is saved, and a second run on the same preference folder continues at the last
+// comes out of is saved, and a second run on the same preference folder continues beside the last
 // one, the player and the HUD drawn.
 // The meadow's frames played again in a run that starts there step alike: the same step hashes and
 // the same places of the player.
@@ -189,7 +189,8 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_NE(std::string::npos, log.find("Starting save point save (Single)", arena)) << log;
     EXPECT_NE(std::string::npos, At(log, "Saving finished: Success."));
 
-    // Continue: the save brings the player back into the arena at its west gate.
+    // Continue: the save brings the player back into the arena beside its west gate, where the
+    // walk in through it ends, and the gate does not send them straight back.
     const std::string idle = m_run.Dir() + "/idle.frames";
     // Long enough for the level's fade-in to end before the picture.
     std::ofstream(idle) << "tessery-input-frames 1\n90 idle\nend\n";
@@ -199,12 +200,15 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_NE(std::string::npos, At(again, "starting a story game (continued, slot 0)")) << again;
     EXPECT_NE(std::string::npos, At(again, "levels.golem_arena: entered")) << again;
     EXPECT_EQ(std::string::npos, At(again, "levels.meadow_gate: entered")) << "not a new game";
+    EXPECT_EQ(std::string::npos, At(again, "levels.hollow_camp: entered")) << "the gate stays shut behind";
     const size_t step_0 = At(again, "Input frames: step 0 at ");
     ASSERT_NE(std::string::npos, step_0) << again;
     const size_t open = again.find('(', step_0);
     double x = 0.0, y = 0.0;
     ASSERT_EQ(2, std::sscanf(again.c_str() + open, "(%lf %lf)", &x, &y)) << again.substr(step_0, 80);
-    EXPECT_NEAR(x, -36.0, 0.5) << "at the arena's west gate";
+    // The gate stands at -36 and leads west; its walk in ends some 4.5 further east.
+    EXPECT_GT(x, -33.0) << "clear of the arena's west gate";
+    EXPECT_LT(x, -30.0) << "beside the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
 
     // The meadow's frames once more, in a run that starts there: the player steps as it did at the
@@ -245,3 +249,70 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     SDL_FreeSurface(picture);
 }
 
+
+namespace {
+
+// Where each "Input frames: step N at ... (x y)" line of the log puts the player.
+std::vector<std::pair<double, double>> Player_Places(const std::string& log)
+{
+    std::vector<std::pair<double, double>> places;
+    for (size_t at = log.find("Input frames: step "); at != std::string::npos;
+         at = log.find("Input frames: step ", at + 1)) {
+        const size_t open = log.find('(', at);
+        double x = 0.0, y = 0.0;
+        if (open != std::string::npos && std::sscanf(log.c_str() + open, "(%lf %lf)", &x, &y) == 2)
+            places.emplace_back(x, y);
+    }
+    return places;
+}
+
+} // namespace
+
+// The gates between the quarry and the camp, both ways: walking back west out of the camp comes
+// out of the quarry's east gate onto its ground, and a jump into that gate still takes the player
+// on into the camp. Nowhere on the way does the player fall below the ground.
+TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_The_Quarrys_East_Gate)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string frames = m_run.Dir() + "/gates.frames";
+    // The camp's fade in; west from its entry into its west gate; the level change and the walk in
+    // at the quarry's east end; a jump east into the quarry's east gate; the level change back.
+    std::ofstream(frames) << "tessery-input-frames 1\n"
+                             "60 idle\n"
+                             "150 x=-1\n"
+                             "600 idle\n"
+                             "x=1 jump jump_held\n"
+                             "30 x=1 jump_held\n"
+                             "20 x=1\n"
+                             "600 idle\n"
+                             "end\n";
+    Program_Run::Options run;
+    run.paced = true;
+    run.console = Program_Run::Console_To::Terminal;
+    run.arguments = {"-w:160", "-h:90", "-startup_level:levels.hollow_camp"};
+    run.environment = {{"TESSERY_CAPTURE_FRAMES", "1"},
+                       {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/gates.bmp"},
+                       {"TESSERY_CAPTURE_KEYS", "Log=ended at step"},
+                       {"TESSERY_INPUT_FRAMES", frames},
+                       {"TESSERY_DRAW_EVERY", "8"},
+                       {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                       {"TESSERY_RANDOM_SEED", "66"}};
+    ASSERT_EQ(0, m_run.Run(run)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    const size_t camp = At(log, "levels.hollow_camp: entered");
+    ASSERT_NE(std::string::npos, camp) << log;
+    const size_t quarry = log.find("levels.quarry_steps: entered", camp);
+    ASSERT_NE(std::string::npos, quarry) << "west out of the camp into the quarry\n" << log;
+    const size_t back = log.find("levels.hollow_camp: entered", quarry);
+    EXPECT_NE(std::string::npos, back) << "the jump into the quarry's east gate led on into the camp\n" << log;
+    EXPECT_EQ(std::string::npos, At(log, "Death conditions met")) << log;
+    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    ASSERT_GE(places.size(), 15u) << log;
+    for (const auto& [x, y] : places) {
+        EXPECT_GT(y, -6.5) << "at x " << x << ": fallen below the ground";
+        EXPECT_LT(std::fabs(x), 48.0) << "past the ground's ends";
+    }
+}

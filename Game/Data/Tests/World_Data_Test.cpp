@@ -135,7 +135,9 @@ bool Is_Solid(const std::vector<b2PolygonShape>& shapes, float x, float y)
 
 } // namespace
 
-// The gameplay layer's collision is where it draws ground, blocks and steps, and nowhere else.
+// The gameplay layer's collision is where it draws ground, blocks and steps, and nowhere else;
+// where a level has gates at its ends, the ground runs on past its drawn ends (out of the camera's
+// sight) under the points beyond the gates where arriving players come out.
 TEST_F(World_Data_Test, Each_Gameplay_Layer_Is_Solid_Where_It_Draws_Ground_Blocks_And_Steps)
 {
     const struct {
@@ -147,11 +149,14 @@ TEST_F(World_Data_Test, Each_Gameplay_Layer_Is_Solid_Where_It_Draws_Ground_Block
          {{-40, -30, 40, -6}, {-8, -6, -4, -2}, {4, -6, 8, 0}},
          {{0, -5}, {-6, -1}, {-9, -5}, {-3, -5}, {6, 1}, {3, -3}, {9, -3}, {-41, -10}, {41, -10}, {0, -31}}},
         {"levels.quarry_steps",
-         {{-40, -30, 40, -6}, {-6, -6, -2, -4}, {-2, -6, 2, -2}, {2, -6, 6, 0}},
-         {{-4, -3}, {0, -1}, {4, 1}, {-7, -5}, {7, -5}, {-41, -10}, {41, -10}, {0, -31}}},
+         {{-48, -30, 48, -6}, {-6, -6, -2, -4}, {-2, -6, 2, -2}, {2, -6, 6, 0}},
+         {{-4, -3}, {0, -1}, {4, 1}, {-7, -5}, {7, -5}, {-49, -10}, {49, -10}, {43, -5}, {0, -31}}},
         {"levels.hollow_camp",
-         {{-40, -30, 40, -6}, {-18, -6, -12, -4}, {12, -6, 16, -3}},
-         {{-15, -3}, {14, -2}, {-19, -5}, {-11, -5}, {11, -5}, {17, -5}, {-41, -10}, {41, -10}, {0, -31}}},
+         {{-48, -30, 48, -6}, {-18, -6, -12, -4}, {12, -6, 16, -3}},
+         {{-15, -3}, {14, -2}, {-19, -5}, {-11, -5}, {11, -5}, {17, -5}, {-49, -10}, {49, -10}, {0, -31}}},
+        {"levels.golem_arena",
+         {{-48, -30, 48, -6}, {-22, -6, -16, -4}, {16, -6, 22, -4}, {-40, -2, -38, 20}},
+         {{-19, -3}, {19, -3}, {-41, -5}, {-39, -3}, {0, -5}, {-49, -10}, {49, -10}, {0, -31}}},
     };
     Ref_Ptr<Stream> stream;
     m_container->Get_Stream(stream, 0);

@@ -199,6 +199,12 @@ bool Load_Mesh(Scene_Stream& stream, const Mesh_Item& item, const Mtx44& matrix,
     for (u32 v = 0; v < out.m_view.m_vertex_count; ++v) {
         const u8* p = out.m_view.m_vertices + Vertex_Size * v;
         const Vec3 placed = (Vec3{Read_F32(p), Read_F32(p + 4), Read_F32(p + 8)} * item.m_matrix) * matrix;
+        // Checked where it lands: a sound vertex may still be carried far off by a damaged matrix.
+        if (!(std::fabs(placed.x) <= Max_Level_Coordinate && std::fabs(placed.y) <= Max_Level_Coordinate)) {
+            JQZ_LOG_ERROR("Collision mesh %u: a vertex lies beyond the %g units a level may reach; it is left out.",
+                          item.m_block_id, static_cast<double>(Max_Level_Coordinate));
+            return false;
+        }
         out.m_points[v].Set(placed.x, placed.y);
     }
     return true;

@@ -30,7 +30,7 @@ bool Is_Valid_Polygon(const b2Vec2* corners, u32 count)
         const b2Vec2& a = corners[i];
         const b2Vec2& b = corners[(i + 1) % count];
         const b2Vec2& c = corners[(i + 2) % count];
-        if (!std::isfinite(a.x) || !std::isfinite(a.y))
+        if (!(std::fabs(a.x) <= Max_Level_Coordinate && std::fabs(a.y) <= Max_Level_Coordinate))
             return false;
         const b2Vec2 edge = b - a;
         if (edge.LengthSquared() < Min_Edge * Min_Edge)

@@ -20,6 +20,11 @@ struct Level_Surface_Shape {
 /// Most corners a polygon shape has (Box2D's limit).
 constexpr JQZ_ORVO::u32 Max_Polygon_Corners = 8;
 
+/// Farthest a level's collision corner may lie from the origin on either axis. Levels span tens
+/// to hundreds of units; Box2D's time of impact fails an assertion (and aborts) on shapes that
+/// reach 1e20 and more, so anything past this is damaged data.
+constexpr float Max_Level_Coordinate = 1.0e5f;
+
 /// Box2D turns counter-clockwise, the game clockwise: a game angle a is -a in the physics world.
 inline b2Rot Game_Rotation(float angle)
 {
@@ -33,7 +38,7 @@ inline b2Transform Game_Transform(const JQZ_ORVO::Vec2& position, float angle)
 }
 
 /// True when corners [0, count) form a polygon Box2D can take as it stands: 3 to 8 corners,
-/// finite, counter-clockwise, convex (a straight corner is allowed), no edge shorter than Box2D
+/// finite and within Max_Level_Coordinate, counter-clockwise, convex (a straight corner is allowed), no edge shorter than Box2D
 /// welds away and a positive area.
 bool Is_Valid_Polygon(const b2Vec2* corners, JQZ_ORVO::u32 count);
 

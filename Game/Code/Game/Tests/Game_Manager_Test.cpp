@@ -9,6 +9,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
@@ -687,6 +688,59 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->Get_Flags() & Checkpoint_Def::flag_activated, 0u);
     EXPECT_NEAR(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x, 20.0f, 0.01f);
+}
+
+// Continuing from a gate the players came out of starts them beside it, facing into the level,
+// clear of the strip that would send them straight back.
+TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_Into_The_Level)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
+         Script_Block("locators", "levels.scripted.locator_export.lua",
+                      "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
+                      "local w = ENTITY_create('transition', Vec3(-36.0, 0.0, 0.0), 0.0) "
+                      "w:Set_Obj_Param('item_id', 'portal_west') w:Set_Obj_Param('dir', 0) "
+                      "local e = ENTITY_create('transition', Vec3(38.0, 0.0, 0.0), 0.0) "
+                      "e:Set_Obj_Param('item_id', 'portal_east') e:Set_Obj_Param('dir', 1)"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    const struct {
+        const char* gate;
+        float inward; // the direction from the gate into the level
+    } cases[] = {{"portal_west", 1.0f}, {"portal_east", -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gate);
+        const u32 gate_id = JQZ_Core_Dec_2005::Generate_MiniMD5(c.gate);
+        m_game->Request_Transition(level, gate_id, Transition_Type::door);
+        for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+            Run_Step();
+        ASSERT_TRUE(Run_Until_Gameplay());
+        Run_Step(); // the gameplay step that performs the pending save
+        Ref_Ptr<Save_Game_Data> save;
+        m_game->Get_Save_Game(save);
+        ASSERT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], gate_id);
+
+        m_game->Request_Transition(level, 0, Transition_Type::last_checkpoint);
+        for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+            Run_Step();
+        ASSERT_TRUE(Run_Until_Gameplay());
+        auto* gate = static_cast<Transition_Obj*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Transition_Obj::type_id, gate_id));
+        ASSERT_NE(gate, nullptr);
+        Player_Actor& player = *m_game->Get_Player_Manager()->Get_Player(0);
+        EXPECT_NEAR(player.Get_Position().x, gate->Get_Entry_Point().x, 0.01f);
+        EXPECT_GT((player.Get_Position().x - gate->Get_Position().x) * c.inward, 4.0f) << "beside the gate, inside the level";
+        const AA_Box_2D body = player.Get_Bounds();
+        const AA_Box_2D& strip = gate->Get_Trigger_Box();
+        EXPECT_TRUE(body.max_x < strip.min_x || body.min_x > strip.max_x) << "clear of the gate's trigger";
+        EXPECT_EQ(player.Get_Facing_Dir(), static_cast<s32>(c.inward));
+        EXPECT_FALSE(m_game->Is_Starting_Up());
+    }
 }
 
 namespace {

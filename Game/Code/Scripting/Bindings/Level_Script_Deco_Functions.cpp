@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Decor/Scene_Decoration.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Error.h"
 
 #include "K_Olva/Default/Transforms_Default.h"
@@ -173,7 +174,7 @@ int Lua_Spawn_Decoration(lua_State* state, int count, Script_Instance*)
     def.spawn_transform = Mtx44_Translation(Lua_Check_Vec3(state, 3));
     if (count >= 4 && !lua_isnil(state, 4))
         def.blend_asset_md5 = Lua_Check_Minimd5(state, 4);
-    def.layer_idx = count >= 5 && !lua_isnil(state, 5) ? static_cast<s32>(luaL_checkinteger(state, 5))
+    def.layer_idx = count >= 5 && !lua_isnil(state, 5) ? Lua_Check_S32(state, 5)
                                : Get_Decoration_Resources().Get_Gameplay_Layer();
     def.activation_type = Deco_Activate_Always;
     def.kind = Deco_Scene;

@@ -14,6 +14,7 @@
 #include "Game/Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Network/Network.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Bindings/Lua_Helpers.h"
 #include "Scripting/Support/Lua_Table_Reader.h"
@@ -148,7 +149,7 @@ int Lua_Spawn_Particle(lua_State* state, int count, Script_Instance*)
     Game_Manager* game = Game_Manager::Get();
     s32 layer = -1;
     if (count >= 3)
-        layer = static_cast<s32>(luaL_checkinteger(state, 3));
+        layer = Lua_Check_S32(state, 3);
     else if (const Level_Manager* levels = game ? game->Get_Level_Manager() : nullptr)
         layer = levels->Get_Gameplay_Layer();
     const s32 slot = count == 4 ? Render_Slot_Config::Find_Slot(luaL_checkstring(state, 4)) : -1;
@@ -284,7 +285,7 @@ int Lua_Hud_Show_Level_Text(lua_State*, int, Script_Instance*)
 int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
 {
     Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tip");
-    const u32 tip = static_cast<u32>(lua_tointeger(state, 1));
+    const u32 tip = Lua_Check_U32(state, 1);
     Game_Manager* game = Game_Manager::Get();
     if (Hud_Sink* hud = game ? game->Get_Hud_Overlay() : nullptr)
         hud->Show_Tip(tip, 0);
@@ -294,7 +295,7 @@ int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
 int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance*)
 {
     Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tutorial id");
-    const lua_Integer id = lua_tointeger(state, 1);
+    const s32 id = Lua_Check_S32(state, 1);
     if (id < 0 || id > Last_Tutorial)
         Lua_Error_Printf(state, "Message id is bogus (%d not a message)", static_cast<int>(id));
     Game_Manager* game = Game_Manager::Get();

@@ -7,6 +7,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
@@ -76,7 +77,7 @@ Player_Actor& Check_Player(lua_State* state, int arg)
 
 int Lua_Set_Health(lua_State* state, int, Script_Instance*)
 {
-    const float value = static_cast<float>(lua_tointeger(state, 1));
+    const float value = static_cast<float>(Lua_Check_S32(state, 1));
     if (Player_Manager* players = Players())
         players->Set_All_Health(value);
     return 0;
@@ -85,7 +86,7 @@ int Lua_Set_Health(lua_State* state, int, Script_Instance*)
 int Lua_Single_Set_Health(lua_State* state, int, Script_Instance*)
 {
     Player_Actor* player = Find_Player(state, 1);
-    const float value = static_cast<float>(lua_tointeger(state, 2));
+    const float value = static_cast<float>(Lua_Check_S32(state, 2));
     if (player != nullptr)
         player->Set_Health(value);
     return 0;
@@ -133,7 +134,7 @@ int Lua_Full_Flow(lua_State*, int, Script_Instance*)
 int Lua_Set_Flow_Align(lua_State* state, int, Script_Instance*)
 {
     Player_Actor& player = Check_Player(state, 1);
-    player.Set_Player_Flow(static_cast<s32>(luaL_checkinteger(state, 2)));
+    player.Set_Player_Flow(Lua_Check_S32(state, 2));
     return 0;
 }
 
@@ -185,7 +186,7 @@ int Lua_Set_Location(lua_State* state, int, Script_Instance*)
 
 int Lua_Has_Ability(lua_State* state, int, Script_Instance*)
 {
-    const u32 mask = static_cast<u32>(lua_tointeger(state, 1));
+    const u32 mask = Lua_Check_U32(state, 1);
     Player_Manager* players = Players();
     const Player_Actor* first = players ? players->Get_Player(0) : nullptr;
     lua_pushboolean(state, first != nullptr && first->Has_Ability(mask));
@@ -194,23 +195,23 @@ int Lua_Has_Ability(lua_State* state, int, Script_Instance*)
 
 int Lua_Gain_Ability(lua_State* state, int, Script_Instance*)
 {
-    const u32 mask = static_cast<u32>(lua_tointeger(state, 1));
+    const u32 mask = Lua_Check_U32(state, 1);
     For_Each_Player([mask](Player_Actor& p) { p.Grant_Ability(mask); });
     return 0;
 }
 
 int Lua_Lose_Ability(lua_State* state, int, Script_Instance*)
 {
-    const u32 mask = static_cast<u32>(lua_tointeger(state, 1));
+    const u32 mask = Lua_Check_U32(state, 1);
     For_Each_Player([mask](Player_Actor& p) { p.Remove_Ability(mask); });
     return 0;
 }
 
 int Lua_Has_Boss_Key(lua_State* state, int, Script_Instance*)
 {
-    const lua_Integer key = lua_tointeger(state, 1);
+    const s32 key = Lua_Check_S32(state, 1);
     Player_Manager* players = Players();
-    lua_pushboolean(state, players != nullptr && key >= 0 && key < static_cast<lua_Integer>(Player_Actor::boss_key_cnt) &&
+    lua_pushboolean(state, players != nullptr && key >= 0 && key < static_cast<s32>(Player_Actor::boss_key_cnt) &&
                                players->Any_Player_Has_Item(static_cast<u32>(key)));
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Level_Sinks.h"
 #include "Scripting/Bindings/Lua_Actor_Attached.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Class_Binding.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Bindings/Lua_Game_Services.h"
@@ -322,7 +323,7 @@ int Swap_Obj_Flow_Align(void* o, lua_State* L)
 int Set_Obj_Flow_Align(void* o, lua_State* L)
 {
     Attached_Obj* object = Attached_Of(o, L);
-    object->Set_Flow_Align(static_cast<s32>(luaL_checkinteger(L, 2)));
+    object->Set_Flow_Align(Lua_Check_S32(L, 2));
     return 0;
 }
 
@@ -634,7 +635,7 @@ int Update_Boss_Hud(void* o, lua_State* L)
 {
     Actor_Enemy* actor = Actor_Of(o);
     const bool show = To_Bool(L, 1);
-    const lua_Integer option = luaL_optinteger(L, 2, 0);
+    const s32 option = Lua_Opt_S32(L, 2, 0);
     if (Hud_Sink* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
         hud->Set_Boss_Status(show, actor->Get_Health(), actor->Get_Health_Max(), static_cast<u32>(option));
     return 0;

@@ -11,6 +11,7 @@
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "Game/Entities/Actors/Obj_Mover.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Class_Binding.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "System/Localization/Localization_Ids.h"
@@ -179,7 +180,7 @@ int Chaos_Add_Point(void*, lua_State* L)
 {
     luaL_checkudata(L, 1, "vec3_mt");
     luaL_checknumber(L, 2);
-    luaL_checkinteger(L, 3);
+    Lua_Check_S32(L, 3);
     luaL_checkstring(L, 4);
     return 0;
 }
@@ -187,7 +188,7 @@ int Chaos_Add_Point(void*, lua_State* L)
 int Trail_Add_Point(void* object, lua_State* L)
 {
     const float* position = static_cast<const float*>(luaL_checkudata(L, 1, "vec3_mt"));
-    const bool marked = luaL_checkinteger(L, 2) != 0;
+    const bool marked = Lua_Check_S32(L, 2) != 0;
     const char* event_name = luaL_optstring(L, 3, "");
     if (Trail* trail = dynamic_cast<Trail*>(Entity_Of(object)))
         trail->Add_Point(Vec2{position[0], position[1]}, marked, event_name[0] != '\0' ? Generate_MiniMD5(event_name) : 0);

@@ -5,6 +5,7 @@
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Scripting/Bindings/Lua_Game_Services.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Entity_Variables.h"
 #include "System/Input/Tessery_Controls.h"
@@ -65,15 +66,21 @@ int Engine_Transform(lua_State* L, int n, Script_Instance*)
     return 1;
 }
 
+// A bit set as scripts write it: any 32-bit pattern, signed or not.
+s64 Bit_Arg(lua_State* L, int arg)
+{
+    return Lua_Check_Integer(L, arg, INT32_MIN, UINT32_MAX);
+}
+
 int Bit_Or(lua_State* L, int, Script_Instance*)
 {
-    lua_pushinteger(L, luaL_checkinteger(L, 1) | luaL_checkinteger(L, 2));
+    lua_pushinteger(L, static_cast<lua_Integer>(Bit_Arg(L, 1) | Bit_Arg(L, 2)));
     return 1;
 }
 
 int Bit_And(lua_State* L, int, Script_Instance*)
 {
-    lua_pushinteger(L, luaL_checkinteger(L, 1) & luaL_checkinteger(L, 2));
+    lua_pushinteger(L, static_cast<lua_Integer>(Bit_Arg(L, 1) & Bit_Arg(L, 2)));
     return 1;
 }
 
@@ -211,7 +218,7 @@ int Audio_Stop_Sound(lua_State* L, int n, Script_Instance*)
 {
     if (n != 1)
         luaL_argerror(L, 1, "Need 1 parameter, (minimd5 of audio event)");
-    Get_Lua_Game_Services().Stop_Sound(static_cast<s32>(luaL_checkinteger(L, 1)));
+    Get_Lua_Game_Services().Stop_Sound(Lua_Check_S32(L, 1));
     return 0;
 }
 
@@ -220,7 +227,7 @@ int Audio_Set_Sound_Pos(lua_State* L, int n, Script_Instance*)
     if (n != 2)
         luaL_argerror(L, 2, "Need 2 parameters");
     const Vec3 position = Lua_Check_Vec3(L, 2);
-    const s32 handle = static_cast<s32>(luaL_checkinteger(L, 1));
+    const s32 handle = Lua_Check_S32(L, 1);
     Get_Lua_Game_Services().Set_Sound_Position(handle, position);
     return 0;
 }
@@ -246,11 +253,11 @@ int Audio_Play_Deco_Sound(lua_State* L, int n, Script_Instance*)
 
 int Tip_From_Ability(lua_State* L, int, Script_Instance*)
 {
-    const lua_Integer ability = luaL_checkinteger(L, 1);
+    const u32 ability = Lua_Check_U32(L, 1);
     // The abilities are single bits 1 .. 2048; their tips run from 46 in the same order.
     lua_Integer tip = 0;
-    for (lua_Integer bit = 0; bit < 12; ++bit)
-        if (ability == (static_cast<lua_Integer>(1) << bit))
+    for (u32 bit = 0; bit < 12; ++bit)
+        if (ability == (1u << bit))
             tip = 46 + bit;
     lua_pushinteger(L, tip);
     return 1;

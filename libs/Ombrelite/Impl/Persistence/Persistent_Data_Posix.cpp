@@ -66,6 +66,28 @@ bool Write_Temp_File(const char* temp, const u8* data, u32 size, bool& interrupt
     return ok;
 }
 
+// True when the regular file at path holds exactly [data, data + size); its size is compared first,
+// so unlike files are not read.
+bool Same_File_Contents(const char* path, const u8* data, u32 size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(size);
+    u8 buffer[4096];
+    for (u32 done = 0; same && done < size;) {
+        const u32 want = size - done < sizeof(buffer) ? size - done : static_cast<u32>(sizeof(buffer));
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        same = n > 0 && std::memcmp(buffer, data + done, static_cast<size_t>(n)) == 0;
+        done += n > 0 ? static_cast<u32>(n) : 0;
+    }
+    ::close(fd);
+    return same;
+}
+
 // The rename is made durable too: a crash after a successful save must not bring back the old file.
 void Sync_Folder(const char* folder)
 {
@@ -183,9 +205,20 @@ bool Persistent_Data_Posix::Keep_Aside(const u8* begin, const u8* end, String& n
 {
     if (m_path.Is_Empty() || end < begin)
         return false;
+    // The same damaged file is loaded again at every start and every visit to the load screen:
+    // one kept copy of it is enough.
+    const u32 size = static_cast<u32>(end - begin);
+    for (u32 number = 1; number <= Max_Kept_Aside_Files; ++number) {
+        const String name = Kept_Aside_Name(number);
+        const String path = m_folder + name;
+        if (Same_File_Contents(path.C_Str(), begin, size)) {
+            name_out = name;
+            return true;
+        }
+    }
     const String temp = m_path + ".aside.tmp";
     bool interrupted = false;
-    if (!Write_Temp_File(temp.C_Str(), begin, static_cast<u32>(end - begin), interrupted))
+    if (!Write_Temp_File(temp.C_Str(), begin, size, interrupted))
         return false;
     // link() never replaces an existing file, so no earlier kept file is lost.
     for (u32 number = 1; number <= Max_Kept_Aside_Files; ++number) {

@@ -6,6 +6,7 @@
 #include "Online/Online_API.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace JQZ_ORVO;
 
@@ -100,6 +101,20 @@ bool Persistent_Data_Steam::Keep_Aside(const u8* begin, const u8* end, String& n
         return Persistent_Data_Posix::Keep_Aside(begin, end, name_out);
     if (end < begin || static_cast<u32>(end - begin) > Max_Save_File_Size)
         return false;
+    const s32 size = static_cast<s32>(end - begin);
+    // One kept copy per distinct damaged file: the same one is loaded again and again.
+    std::vector<u8> kept;
+    for (u32 number = 1; number <= Max_Kept_Aside_Files; ++number) {
+        const String name = Kept_Aside_Name(number);
+        if (!storage->FileExists(name.C_Str()) || storage->GetFileSize(name.C_Str()) != size)
+            continue;
+        kept.resize(static_cast<size_t>(size));
+        if (storage->FileRead(name.C_Str(), kept.data(), size) == size &&
+            (size == 0 || std::memcmp(kept.data(), begin, static_cast<size_t>(size)) == 0)) {
+            name_out = name;
+            return true;
+        }
+    }
     for (u32 number = 1; number <= Max_Kept_Aside_Files; ++number) {
         const String name = Kept_Aside_Name(number);
         if (storage->FileExists(name.C_Str()))

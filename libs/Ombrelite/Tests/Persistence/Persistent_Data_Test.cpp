@@ -207,4 +207,32 @@ TEST_F(Persistent_Data_Test, Kept_Files_Take_New_Names_And_Never_Replace_Each_Ot
     }
 }
 
+TEST_F(Persistent_Data_Test, The_Same_Damaged_File_Is_Kept_Once_However_Often_It_Is_Loaded)
+{
+    for (bool online : {false, true}) {
+        if (online)
+            Start_Online();
+        auto store = Steam_Store();
+        // b shares a's size and differs in its last byte only; c is a's first byte alone.
+        const Bytes a = {0xAA, 0x01}, b = {0xAA, 0x02}, c = {0xAA};
+        const struct {
+            const Bytes* bytes;
+            const char* name;
+        } keeps[] = {{&a, "SAVEGAME.DAT.unreadable-1"}, {&a, "SAVEGAME.DAT.unreadable-1"},
+                     {&b, "SAVEGAME.DAT.unreadable-2"}, {&a, "SAVEGAME.DAT.unreadable-1"},
+                     {&c, "SAVEGAME.DAT.unreadable-3"}, {&b, "SAVEGAME.DAT.unreadable-2"},
+                     {&c, "SAVEGAME.DAT.unreadable-3"}};
+        for (const auto& k : keeps) {
+            String name;
+            ASSERT_TRUE(store->Keep_Aside(k.bytes->data(), k.bytes->data() + k.bytes->size(), name)) << online;
+            EXPECT_EQ(std::string(name.C_Str()), k.name) << online;
+        }
+        auto path = [&](const std::string& name) { return online ? Remote_Path(name) : Disk_Path(name); };
+        EXPECT_EQ(Read(path("SAVEGAME.DAT.unreadable-1")), a);
+        EXPECT_EQ(Read(path("SAVEGAME.DAT.unreadable-2")), b);
+        EXPECT_EQ(Read(path("SAVEGAME.DAT.unreadable-3")), c);
+        EXPECT_FALSE(std::filesystem::exists(path("SAVEGAME.DAT.unreadable-4"))) << online;
+    }
+}
+
 } // namespace

@@ -98,7 +98,8 @@ HRESULT Effect_Base::GetParameterDesc(D3DXHANDLE hParameter, D3DXPARAMETER_DESC*
     pDesc->Annotations = 0;
     pDesc->StructMembers = 0;
     pDesc->Flags = 0;
-    pDesc->Bytes = p.bytes;
+    // A texture parameter holds the texture pointer: its size is the value slot's, not the source's.
+    pDesc->Bytes = p.param_class == D3DXPC_OBJECT ? static_cast<UINT>(m_values[i].bytes.size()) : p.bytes;
     return D3D_OK;
 }
 

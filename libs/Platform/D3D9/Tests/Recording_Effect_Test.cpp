@@ -70,7 +70,12 @@ TEST_F(Recording_Effect, SetValue_Keeps_Packed_Bytes_And_Holds_Textures)
     ASSERT_EQ(D3D_OK,
               m_device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
     D3DXHANDLE diffuse = m_effect->GetParameterBySemantic(nullptr, "DIFFUSE_MAP");
-    ASSERT_EQ(D3D_OK, m_effect->SetValue(diffuse, &texture, sizeof texture));
+    // The description gives the size a caller must pass: the texture pointer's.
+    D3DXPARAMETER_DESC desc{};
+    ASSERT_EQ(D3D_OK, m_effect->GetParameterDesc(diffuse, &desc));
+    EXPECT_EQ(D3DXPC_OBJECT, desc.Class);
+    EXPECT_EQ(sizeof texture, desc.Bytes);
+    ASSERT_EQ(D3D_OK, m_effect->SetValue(diffuse, &texture, desc.Bytes));
     EXPECT_EQ(1u, texture->Release()) << "the effect holds what it binds";
     m_effect->OnLostDevice();
     EXPECT_EQ(std::vector<std::string>{m_recorder.Name_Of(m_effect) + " effect refs=1"}, m_recorder.Live_Objects())

@@ -6,6 +6,10 @@
 #include "Game/Collision/Collision_Shapes.h"
 #include "K_Olva/Default/Transforms_Default.h"
 
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -398,6 +402,70 @@ TEST_F(Collision_Mesh_Util_Test, Meshes_That_Are_Cut_Short_Too_Large_Or_Missing_
         EXPECT_EQ(1, m_log->Count(Log_Channel_Error, "Collision mesh " + std::to_string(r.id) + ": " + r.reason)) << r.id;
     EXPECT_EQ(4u, m_log->Texts_Of(Log_Channel_Error).size());
     EXPECT_EQ(Tag_OBBT, m_stream.m_requested_tags[15]);
+}
+
+TEST_F(Collision_Mesh_Util_Test, Meshes_Reaching_Past_What_A_Level_Holds_Are_Refused_With_An_Error_Line)
+{
+    // A quad from the counter-clockwise corners given, as two triangles.
+    const auto quad = [](std::array<Vec2, 4> c) {
+        Mesh m{{{0, 1, 2}, {0, 2, 3}}, {}};
+        for (const Vec2& v : c)
+            m.vertices.push_back({v.x, v.y, 0});
+        return m;
+    };
+    const struct {
+        const char* name;
+        Mesh mesh;
+        Mtx44 matrix;
+        size_t built; // the node's matrix moves the sound mesh beside it as well
+    } cases[] = {
+        {"a convex polygon reaching 1e28", quad({{{-26, 2}, {26, 2}, {7e22f, 1e25f}, {-26, 1e28f}}}), Mtx44::Identity(), 1},
+        {"a box of 1e20", quad({{{-1e20f, -1e20f}, {1e20f, -1e20f}, {1e20f, 1e20f}, {-1e20f, 1e20f}}}), Mtx44::Identity(), 1},
+        {"just past the bound", Square(Max_Level_Coordinate, 0), Mtx44::Identity(), 1},
+        {"a small mesh its node carries far off", Square(), JQZ_ORVO::Mtx44_Translation({0, 3e9f, 0}), 0},
+    };
+    for (const auto& c : cases) {
+        m_log->Clear();
+        Add_Mesh(11, c.mesh);
+        Add_Mesh(12, Square());
+        const std::vector<Shape_Record> shapes = Build(Add_Scene(1, {11, 12}, c.matrix));
+        const std::vector<std::string> errors = m_log->Texts_Of(Log_Channel_Error);
+        ASSERT_LE(1u, errors.size()) << c.name;
+        EXPECT_NE(std::string::npos, errors[0].find("Collision mesh 11: a vertex lies beyond")) << c.name << "\n" << errors[0];
+        EXPECT_EQ(c.built, shapes.size()) << c.name;
+    }
+}
+
+void Keep_Shape(const b2PolygonShape& shape, u32, void* context)
+{
+    static_cast<std::vector<b2PolygonShape>*>(context)->push_back(shape);
+}
+
+TEST_F(Collision_Mesh_Util_Test, A_Mesh_Out_To_The_Bound_Is_Built_And_Bodies_Step_Against_It)
+{
+    // The reproducer's shape pulled in to the bound: Box2D must step a falling body beside it.
+    const float far = Max_Level_Coordinate;
+    Add_Mesh(10, {{{0, 1, 2}, {0, 2, 3}}, {{-26, 2, 0}, {26, 2, 0}, {far, far, 0}, {-26, far, 0}}});
+    std::vector<b2PolygonShape> shapes;
+    Collision_Mesh_Util::Build_Polygons(m_stream, *Add_Scene(1, {10}), Mtx44::Identity(), Keep_Shape, &shapes);
+    ASSERT_EQ(1u, shapes.size());
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(Log_Channel_Error));
+
+    b2World world(b2Vec2(0.0f, -10.0f));
+    b2BodyDef ground_def;
+    world.CreateBody(&ground_def)->CreateFixture(&shapes[0], 0.0f);
+    b2BodyDef box_def;
+    box_def.type = b2_dynamicBody;
+    box_def.bullet = true;
+    box_def.position.Set(0.0f, 1.0f);
+    box_def.linearVelocity.Set(3.0f, 40.0f);
+    b2Body* box = world.CreateBody(&box_def);
+    b2PolygonShape box_shape;
+    box_shape.SetAsBox(0.5f, 0.5f);
+    box->CreateFixture(&box_shape, 1.0f);
+    for (int step = 0; step < 240; ++step)
+        world.Step(1.0f / 60.0f, 10, 8);
+    EXPECT_TRUE(std::isfinite(box->GetPosition().x) && std::isfinite(box->GetPosition().y));
 }
 
 } // namespace

@@ -171,6 +171,26 @@ TEST_F(Transition_Test, Skipping_The_Level_Waits_Goes_Black_At_Once_And_Keeps_Th
     Reset_Command_Line_Option_Values();
 }
 
+TEST_F(Transition_Test, Players_Who_Jumped_Into_The_Gate_And_Never_Land_Still_Leave_After_Three_Seconds)
+{
+    Transition_Obj gate(5);
+    gate.m_x = 10.0f;
+    gate.m_faces_positive = true;
+    Place_Players(9.0f);
+    m_host.m_players.m_all_on_ground = false;
+    Run({
+        {"gate event", [&] { Post_Gate(5); }, 4, {"Gate Event"}, {}, {}},
+        {"door opens", [&] { gate.m_state = Transition_Obj::state_open; m_machine.Update(Step); }, 5, {"Door is open"}, {}, {}},
+        {"still in the air", [&] { m_machine.Update(2.9f); }, 5, {}, {}, {}},
+        {"falling past the gate for three seconds", [&] { m_machine.Update(0.2f); }, 1,
+         {"Players still in the air; running out", "Player(s) running out"}, {}, {}},
+        {"beyond the gate, still falling", [&] { Place_Players(11.0f); m_machine.Update(Step); }, 6, {"Effect out"}, {"1 r -"}, {}},
+        {"fade over", [&] { m_machine.Pre_Update(1.1f); }, 7, {"Screen is black", "Initiate"}, {}, {}},
+    });
+    m_host.Dispatch();
+    EXPECT_EQ(m_execute.Words().size(), 1u) << "the level change is asked for";
+}
+
 TEST_F(Transition_Test, Players_Leave_A_Portal_On_Its_Facing_Side_Or_After_Three_Seconds)
 {
     struct Case {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,31 @@ TEST_F(Level_Script_Game_Test, Player_Indices_Are_Checked)
     EXPECT_EQ(m_game->m_players->Get_Flow_Switcher(), Player_Manager::no_local_player) << "no other player to switch to";
 }
 
+// Whole-number arguments that no 32-bit value holds are script errors, and change nothing.
+TEST_F(Level_Script_Game_Test, Whole_Number_Arguments_Past_Their_Range_Or_NaN_Are_Refused)
+{
+    Start_Game(false);
+    m_game->Player(0).Set_Health_Max(6.0f);
+    m_game->Player(0).Set_Health(5.0f);
+    const s32 align = m_game->Player(0).Get_Flow_Align();
+    Expect_Results({
+        {"PLAYER_set_flow_align(0, 0/0)", "bad argument #2 to 'PLAYER_set_flow_align' (whole number from -2147483648 to 2147483647 expected, got nan)"},
+        {"PLAYER_set_flow_align(0, 3e9)", "bad argument #2 to 'PLAYER_set_flow_align' (whole number from"},
+        {"PLAYER_set_flow_align(0, -1e30)", "bad argument #2 to 'PLAYER_set_flow_align' (whole number from"},
+        {"PLAYER_gain_ability(0/0)", "bad argument #1 to 'PLAYER_gain_ability' (whole number from 0 to 4294967295"},
+        {"PLAYER_gain_ability(-1)", "bad argument #1 to 'PLAYER_gain_ability' (whole number from 0 to 4294967295"},
+        {"PLAYER_lose_ability(4294967296)", "bad argument #1 to 'PLAYER_lose_ability'"},
+        {"return PLAYER_has_ability(1e20)", "bad argument #1 to 'PLAYER_has_ability'"},
+        {"return PLAYER_has_boss_key(1/0)", "bad argument #1 to 'PLAYER_has_boss_key'"},
+        {"PLAYER_set_health(0/0)", "bad argument #1 to 'PLAYER_set_health'"},
+        {"PLAYER_single_set_health(0, 1e12)", "bad argument #2 to 'PLAYER_single_set_health'"},
+        // The largest float below 2^31 is still a whole 32-bit number.
+        {"return tostring(PLAYER_has_ability(2147483520))", "false"},
+    });
+    EXPECT_EQ(m_game->Player(0).Get_Flow_Align(), align);
+    EXPECT_FLOAT_EQ(m_game->Player(0).Get_Health(), 5.0f);
+}
+
 // Health, flow, polarity and abilities of one and of two players.
 TEST_F(Level_Script_Game_Test, Player_Values_Reach_Every_Player)
 {
@@ -662,7 +688,23 @@ TEST_F(Level_Script_Game_Test, Particles_Spawn_One_Shots_In_A_Layer_And_Slot)
     expected.m[13] = 2.0f;
     expected.m[14] = 3.0f;
     EXPECT_EQ(m_game->m_particles->m_transform, expected);
-    EXPECT_EQ(Render_Slot_Config::Find_Slot("bullets"), 8);
+    // Every slot's name finds its own id; anything else is slot 0.
+    const char* const names[] = {
+        "background_default", "game_2d_objects", "game_particle_back", "game_3d_objects",
+        "game_3d_objects_alpha", "game_3d_objects_add", "game_gen_01", "beams",
+        "bullets", "bullets_alpha", "game_particle_front", "game_gen_02",
+        "foreground_default", "foreground_game", "foreground_game_particle", "foreground_game_3d",
+        "foreground_front_deco", "foreground_particle", "add_color", "not_specified"};
+    ASSERT_EQ(std::size(names), static_cast<size_t>(Render_Slot_Config::Slot_Count));
+    for (s32 id = 0; id < static_cast<s32>(std::size(names)); ++id) {
+        EXPECT_EQ(Render_Slot_Config::Find_Slot(names[id]), id) << names[id];
+        EXPECT_STREQ(Render_Slot_Config::Get_Name(id), names[id]);
+    }
+    for (const char* other : {"Bullets", "bullets ", "bullet", "", "foreground"})
+        EXPECT_EQ(Render_Slot_Config::Find_Slot(other), 0) << "'" << other << "'";
+    EXPECT_EQ(Render_Slot_Config::Find_Slot(nullptr), 0);
+    EXPECT_EQ(Render_Slot_Config::Get_Name(20), nullptr);
+    EXPECT_EQ(Render_Slot_Config::Get_Name(-1), nullptr);
 }
 
 } // namespace

@@ -216,6 +216,36 @@ TEST_F(Lua_Helpers_Test, Count_Checks_Raise_Their_Own_Texts)
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(Lua_Helpers_Test, Whole_Numbers_Past_Their_Range_Or_NaN_Are_Script_Errors)
+{
+    const struct {
+        const char* call;
+        const char* text; // empty: no error, and the value the call returns
+        const char* value;
+    } cases[] = {
+        {"BIT_and(0/0, 1)", "bad argument #1 to 'BIT_and' (whole number from -2147483648 to 4294967295 expected, got nan)", ""},
+        {"BIT_or(1, 4294967296)", "bad argument #2 to 'BIT_or' (whole number from -2147483648 to 4294967295 expected", ""},
+        {"BIT_or(-1e30, 1)", "bad argument #1 to 'BIT_or'", ""},
+        {"TIP_from_ability(1/0)", "bad argument #1 to 'TIP_from_ability' (whole number from 0 to 4294967295", ""},
+        {"TIP_from_ability(-8)", "bad argument #1 to 'TIP_from_ability'", ""},
+        {"AUDIO_stop_sound(0/0)", "bad argument #1 to 'AUDIO_stop_sound'", ""},
+        {"AUDIO_set_sound_pos(3e9, Vec3(0, 0, 0))", "bad argument #1 to 'AUDIO_set_sound_pos'", ""},
+        // In range: fractions truncate toward zero, bit sets may be written signed or unsigned.
+        {"BIT_and(-1, 6.75)", "", "6"},
+        {"BIT_or(2147483520, 1) == 2147483520", "", "true"},
+        {"TIP_from_ability(2048)", "", "57"},
+    };
+    for (const auto& c : cases) {
+        const std::string result = Eval(c.call);
+        if (c.text[0] != '\0')
+            EXPECT_NE(result.find(c.text), std::string::npos) << c.call << "\n got: " << result;
+        else
+            EXPECT_EQ(result, c.value) << c.call;
+    }
+    EXPECT_TRUE(m_services.calls.empty());
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(Lua_Helpers_Test, Rumble_Shake_And_Sounds_Reach_The_Game)
 {
     m_services.deco_node = Id("node");
