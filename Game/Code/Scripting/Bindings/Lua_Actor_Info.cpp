@@ -39,7 +39,6 @@ Lua_Actor_Data& Data_Of(void* o) { return Actor_Of(o)->Get_State_Handler()->Get_
 float Number(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
 float To_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
 bool To_Bool(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
-u32 Name_Id(lua_State* L, int arg) { return Generate_MiniMD5(luaL_checkstring(L, arg)); }
 
 // The integer part of a number, saturated to the 32-bit range (NaN is 0): scripts may pass anything.
 s32 Truncate(lua_Number value)
@@ -519,27 +518,27 @@ int Is_In_State(void* o, lua_State* L)
 }
 int Post_Anim_Event(void* o, lua_State* L)
 {
-    Actor_Of(o)->Post_Anim_Event(Name_Id(L, 1));
+    Actor_Of(o)->Post_Anim_Event(luaL_checkstring(L, 1));
     return 0;
 }
 int Set_Anim_Input(void* o, lua_State* L)
 {
-    const u32 input = Name_Id(L, 1);
-    const u32 value = Name_Id(L, 2);
+    const char* input = luaL_checkstring(L, 1);
+    const char* value = luaL_checkstring(L, 2);
     Actor_Of(o)->Set_Anim_Input(input, value);
     return 0;
 }
 int Force_Anim_Input(void* o, lua_State* L)
 {
-    const u32 input = Name_Id(L, 1);
-    const u32 value = Name_Id(L, 2);
+    const char* input = luaL_checkstring(L, 1);
+    const char* value = luaL_checkstring(L, 2);
     Actor_Of(o)->Force_Anim_Input(input, value);
     return Last_Argument(L);
 }
 int Check_Anim_Event(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Has_Anim_Event(Lua_Check_Minimd5(L, 1))); }
 int Set_Anim_Input_Number(void* o, lua_State* L)
 {
-    const u32 input = Name_Id(L, 1);
+    const char* input = luaL_checkstring(L, 1);
     const float value = Number(L, 2);
     Actor_Of(o)->Set_Anim_Input_Number(input, value);
     return 0;

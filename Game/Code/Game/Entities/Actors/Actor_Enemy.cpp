@@ -2,7 +2,6 @@
 // movement and facing, and the operations its script calls.
 #include "Game/Entities/Actors/Actor_Enemy.h"
 
-#include "Game/Entities/Actors/Anim_Name_Table.h"
 #include "Game/Entities/Core/Level_Services.h"
 
 #include "Game/Collision/Collision_Groups.h"
@@ -30,21 +29,6 @@ using JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance;
 
 namespace {
 
-// The names an enemy passes its animation script, so that a figure's script can answer to them.
-const char* const g_enemy_anim_names[] = {
-    "move_speed", "changing_dir", "event_changed_dir", "event_change_dir_complete", "facing_dir", "facing_left",
-    "facing_right", "true", "false",
-    // What the sample world's enemies post or set on their figures from their scripts.
-    "event_die", "firing",
-};
-
-void Register_Enemy_Anim_Names()
-{
-    static const bool registered =
-        Anim_Name_Table::Register_All(g_enemy_anim_names, sizeof(g_enemy_anim_names) / sizeof(g_enemy_anim_names[0]));
-    (void)registered;
-}
-
 // The user-data attributes that name a scene node's mesh id and subset, as the scene pool reads
 // them: limbs are found by mesh id, and a dual figure's looks are subsets.
 constexpr u32 mesh_id_attribute = 0xE2B11470u;
@@ -65,7 +49,6 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
       m_accel_rate(def.accel_rate), m_def(&def), m_path_mover(obj_id), m_handler(state, this, def),
       m_move_mode(def.move_mode)
 {
-    Register_Enemy_Anim_Names();
     m_obj_type = entity_type_enemy;
     m_scale = def.scale;
     m_entity_align = entity_align_enemies;
@@ -347,11 +330,10 @@ void Actor_Enemy::Update_Graphics(float dt)
     if (m_stun_pfx)
         m_stun_pfx->Set_Transform(Translation(Stun_Pfx_Position()));
     if (Has_Anim_Script()) {
-        static const u32 move_speed_id = Generate_MiniMD5("move_speed");
-        Set_Anim_Input_Number(move_speed_id, m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
+        Set_Anim_Input_Number("move_speed", m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
         if (m_def->has_changing_dir_anim && m_turn_anim_pending && m_visible) {
-            Set_Anim_Input(Generate_MiniMD5("changing_dir"), Generate_MiniMD5("true"));
-            Post_Anim_Event(Generate_MiniMD5("event_changed_dir"));
+            Set_Anim_Input("changing_dir", "true");
+            Post_Anim_Event("event_changed_dir");
             m_changing_dir = true;
             m_turn_anim_pending = false;
             m_turn_elapsed = 0.0f;
@@ -961,7 +943,7 @@ void Actor_Enemy::Face_Target(bool with_anim)
         m_changing_dir = false;
         m_turn_anim_pending = false;
         if (Has_Anim_Script())
-            Set_Anim_Input(Generate_MiniMD5("changing_dir"), Generate_MiniMD5("false"));
+            Set_Anim_Input("changing_dir", "false");
     }
 }
 
@@ -986,14 +968,14 @@ void Actor_Enemy::Set_Facing_Dir(s32 direction, bool with_anim)
     Set_Facing_Dir(direction);
     m_facing_timer = 1.5f;
     if (Has_Anim_Script())
-        Set_Anim_Input(Generate_MiniMD5("facing_dir"), Generate_MiniMD5(direction < 0 ? "facing_left" : "facing_right"));
+        Set_Anim_Input("facing_dir", direction < 0 ? "facing_left" : "facing_right");
 }
 
-void Actor_Enemy::Force_Anim_Input(u32 input_id, u32 symbol_id)
+void Actor_Enemy::Force_Anim_Input(const char* input, const char* symbol)
 {
     m_changing_dir = false;
     m_turn_anim_pending = false;
-    Set_Anim_Input(input_id, symbol_id);
+    Set_Anim_Input(input, symbol);
     // The new input shows at once, not only after the next frame's update.
     Step_Anim_Script(1.0f / 60.0f);
 }

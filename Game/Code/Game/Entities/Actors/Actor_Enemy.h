@@ -284,7 +284,7 @@ public:
     void Set_Facing_Dir(JQZ_ORVO::s32 direction, bool with_anim);
     using Entity_Base::Set_Facing_Dir;
     /// Clears the turn and sets the input at once.
-    void Force_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id);
+    void Force_Anim_Input(const char* input, const char* symbol);
     /// An invoke with that event id arrived this frame.
     bool Check_Event(JQZ_ORVO::u32 event_id) const;
     void On_Event(const Event_Invoke* invoke) { On_Invoke_Event(*invoke); }
