@@ -559,7 +559,7 @@ int Send_Event(void* o, lua_State* L)
     return 0;
 }
 int Check_Event(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Check_Event(Lua_Check_Minimd5(L, 1))); }
-int Is_Event_Triggered(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Get_Event_Id() != 0); }
+int Is_Event_Triggered(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Get_Event_Triggered()); }
 int Get_Num_Points(void* o, lua_State* L)
 {
     lua_pushinteger(L, static_cast<lua_Integer>(Actor_Of(o)->Get_Path_Mover().Data().num_points));
@@ -784,7 +784,7 @@ Lua_Class_Entry g_actor_info[] = {
     MEMBER(2, Set_Anim_Input_Number, "Set_Anim_Input_Number(name, number) Sends a number to the anim script", Lua_Gone_Nothing),
     MEMBER(1, Send_Event, "Send_Event( event_id_md5 )", Lua_Gone_Nothing),
     MEMBER(1, Check_Event, "Check_Event( event_id_md5 ). Returns true if the event has occurred", Lua_Gone_False),
-    MEMBER(0, Is_Event_Triggered, "Returns true when we have an event id", Lua_Gone_False),
+    MEMBER(0, Is_Event_Triggered, "Returns true when our spawner gave us its event", Lua_Gone_False),
     MEMBER(0, Get_Num_Points, "", Lua_Gone_Zero),
     MEMBER(1, Get_Path_Point, "", Lua_Gone_Nil),
     MEMBER(1, In_Path_Point, "", Lua_Gone_False),
