@@ -34,6 +34,7 @@ else
     drifter_generator:Set_Obj_Param("spawn_interval", 0.0)
     drifter_generator:Set_Obj_Param("kills_required", 0)
     drifter_generator:Set_Obj_Param("check_overlap", false)
+    drifter_generator:Set_Obj_Param("move_dir", -1.0)
 end
 
 -- Level objects where the player meets them. The player lands at x = 2 inside the landing trigger,

@@ -28,6 +28,20 @@ for _, pickup in ipairs(pickups) do
 end
 Report_Missing(ENTITY_create("entities.walker", Vec3(4.0, -6.0, 0.0), 0.0), "walker")
 
+-- The hollow's wardens hold the trial's floor, one of each kind: a pacer walking its path by the
+-- entry, a stalker and a turncoat west of the walker, a bulwark and a burster beside it east of it
+-- (the burster's blast reaches the bulwark), and a warder guarding the goal.
+local pacer = ENTITY_create("entities.pacer", Vec3(-30.0, -6.0, 0.0), 0.0)
+if Report_Missing(pacer, "pacer") then
+    pacer:Add_Control_Node(Vec3(-30.0, -6.0, 0.0), 0.0, 0, "pacer_west", 0.5, nil, 2.0, 0.0)
+    pacer:Add_Control_Node(Vec3(-24.0, -6.0, 0.0), 0.0, 0, "pacer_east", 0.5, nil, 2.0, 0.0)
+end
+Report_Missing(ENTITY_create("entities.stalker", Vec3(-12.0, -6.0, 0.0), 0.0), "stalker")
+Report_Missing(ENTITY_create("entities.turncoat", Vec3(-7.0, -6.0, 0.0), 0.0), "turncoat")
+Report_Missing(ENTITY_create("entities.bulwark", Vec3(10.0, -6.0, 0.0), 0.0), "bulwark")
+Report_Missing(ENTITY_create("entities.burster", Vec3(11.5, -6.0, 0.0), 0.0), "burster")
+Report_Missing(ENTITY_create("entities.warder", Vec3(27.0, -6.0, 0.0), 0.0), "warder")
+
 -- The goal at the east end: standing in it ends the trial.
 local goal = ENTITY_create("challenge_goal", Vec3(locators.goal[1], locators.goal[2], 0.0), 0.0)
 if Report_Missing(goal, "goal") then

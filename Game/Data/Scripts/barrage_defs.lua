@@ -63,4 +63,8 @@ BARRAGE_DEF_add{ name = "Player_Beam_Attack", bullet_type = BEAM_PLAYER, num_bul
 BARRAGE_DEF_add{ name = "bench_orbit", bullet_type = BULLET_VERY_SMALL, alignment = ALIGN_DARK, num_bullets = 512,
                  dir_cone_size = 360, move_speed = 1.5, ang_vel = 90, lifetime = 0 }
 
+-- The warder's beam: one dark beam from its cap toward the player, held while the warder fires it.
+BARRAGE_DEF_add{ name = "warder_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,
+                 move_speed = 30, lifetime = 0 }
+
 BARRAGE_DEF_end()

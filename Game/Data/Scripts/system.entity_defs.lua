@@ -377,6 +377,345 @@ ACTOR_Register_Def({
     },
 })
 
+-- The hollow's wardens, each wearing one of the figures above. Every warden turns to the player
+-- it engages; its body takes the players' blows.
+local function Warden(definition)
+    definition.has_changing_dir_anim = false
+    definition.vis_radius = definition.vis_radius or 2
+    definition.damage = definition.damage or 1
+    definition.coin_drop = definition.coin_drop or 3
+    definition.points = definition.points or 500
+    definition.enemy_type = definition.enemy_type or ENEMY_MEDIUM
+    ACTOR_Register_Def(definition)
+end
+local function Slump(params, actor)
+    actor:Post_Anim_Event("event_die")
+end
+
+-- The pacer: walks its path back and forth (the level gives it the points), always looking where the
+-- path takes it, and strikes with its arm as it passes.
+Warden({
+    actor_type = "entities.pacer",
+    protoscene_id = "entities.walker",
+    move_mode = MOVE_MODE_PATTERN,
+    move_speed = 2.0,
+    health = 3,
+    flow_align = FLOW_ALIGN_DARK,
+    col_bounds = Vec3(1.0, 1.6, 0),
+    collisions = {
+        { dims = Vec3(1.0, 1.6, 0) },
+        { dims = Vec3(1.0, 0.6, 0), offset = Vec3(0.9, 0.6, 0), is_attack = true },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = { Init = function() end, Update = function() end, On_Killed = Slump },
+    states_table = {
+        {
+            __state_name__ = "pace",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Enable_Col_Obj_Safe(1, true)
+                actor:Set_Facing_Target(TARGET_PATH_VEL)
+                actor:Set_Behavior(BEHAVIOR_MOVE_PATH)
+            end,
+        },
+    },
+})
+
+-- The stalker: runs at the player it sees within twelve units; a hit sends it fleeing for a second
+-- and a half before it turns on them again.
+Warden({
+    actor_type = "entities.stalker",
+    protoscene_id = "entities.walker",
+    move_mode = MOVE_MODE_NORMAL,
+    move_speed = 3.0,
+    accel_rate = 12.0,
+    health = 4,
+    flow_align = FLOW_ALIGN_LIGHT,
+    stop_mode = STOP_LEDGE,
+    col_bounds = Vec3(1.0, 1.6, 0),
+    collisions = {
+        { dims = Vec3(1.0, 1.6, 0) },
+        { dims = Vec3(0.8, 0.8, 0), offset = Vec3(0.6, 0.6, 0), is_attack = true },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function() end,
+        Update = function() end,
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(1)
+        end,
+        On_Killed = Slump,
+    },
+    states_table = {
+        {
+            __state_name__ = "chase",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Enable_Col_Obj_Safe(1, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                actor:Set_Moving_Target(TARGET_PLAYER)
+                actor:Set_Behavior(BEHAVIOR_IDLE)
+            end,
+            Update = function(params, actor, dt)
+                if actor:Get_Dist(TARGET_PLAYER) < 12 then
+                    actor:Set_Behavior(BEHAVIOR_CHASE_TARGET)
+                else
+                    actor:Set_Behavior(BEHAVIOR_IDLE)
+                end
+            end,
+        },
+        {
+            __state_name__ = "flee",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(1, false)
+                actor:Set_Behavior(BEHAVIOR_EVADE_TARGET)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 1.5 then
+                    actor:Set_Next_State(0)
+                end
+            end,
+        },
+    },
+})
+
+-- The turncoat: a shooter of both flows that swaps its flow every three seconds; only a blow of the
+-- other flow than it has at that moment hurts it. It fires a shot of its flow while the player is near.
+Warden({
+    actor_type = "entities.turncoat",
+    protoscene_id = "entities.shooter",
+    move_mode = MOVE_MODE_NONE,
+    health = 3,
+    flow_align = FLOW_ALIGN_DARK,
+    has_dual_identity = true,
+    flow_swap_interval = 3.0,
+    col_bounds = Vec3(1.4, 1.0, 0),
+    collisions = {
+        { dims = Vec3(1.4, 1.0, 0) },
+    },
+    attacks = {
+        { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0), is_aligned = true },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+            actor:Allow_Flow_Swap(true)
+        end,
+        Update = function() end,
+        On_Killed = Slump,
+    },
+    states_table = {
+        {
+            __state_name__ = "watch",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                params.reload = 1.5
+            end,
+            Update = function(params, actor, dt)
+                params.reload = params.reload - dt
+                if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 14 then
+                    actor:Init_Attack(0)
+                    params.reload = 2.5
+                end
+            end,
+        },
+    },
+})
+
+-- The bulwark: it stands its ground, and a shield before its face turns every blow of the sword; a
+-- smite or a charged blow breaks through and stuns it for three seconds, while which any blow hurts.
+Warden({
+    actor_type = "entities.bulwark",
+    protoscene_id = "entities.walker",
+    move_mode = MOVE_MODE_NORMAL,
+    move_speed = 0.8,
+    health = 4,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    stop_mode = STOP_LEDGE_WALL,
+    col_bounds = Vec3(1.0, 1.6, 0),
+    stun_pfx_offset = Vec3(0, 2.0, 0),
+    collisions = {
+        -- 0: the body; the sword's blows glance off it unless it is stunned.
+        { dims = Vec3(1.0, 1.6, 0), ignore_hit_mask = 15 },
+        -- 1: the shield before it.
+        { dims = Vec3(0.4, 1.8, 0), offset = Vec3(0.8, 0.2, 0), is_shield = true, shield_brk_mask = 144 },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function() end,
+        Update = function() end,
+        On_Hit = function(params, actor)
+            local blow = actor:Get_Damage_Info().attack_type
+            if not actor:Is_Stunned() and (blow == P_ATTACK_SMITE or blow == P_ATTACK_CHARGED) then
+                actor:Set_Next_State(1)
+            end
+        end,
+        On_Killed = Slump,
+    },
+    states_table = {
+        {
+            __state_name__ = "guard",
+            Init = function(params, actor)
+                actor:Set_Stunned(false)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Enable_Col_Obj_Safe(1, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                actor:Set_Behavior(BEHAVIOR_IDLE)
+            end,
+        },
+        {
+            __state_name__ = "stunned",
+            Init = function(params, actor)
+                actor:Set_Stunned(true)
+                actor:Enable_Col_Obj_Safe(1, false)
+                actor:Set_Behavior(BEHAVIOR_IDLE)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 3.0 then
+                    actor:Set_Next_State(0)
+                end
+            end,
+        },
+    },
+})
+
+-- The burster: crawls toward the player and, close enough or struck, swells for a second and bursts;
+-- the blast hurts the player and kills the other wardens it reaches.
+Warden({
+    actor_type = "entities.burster",
+    protoscene_id = "entities.drifter",
+    move_mode = MOVE_MODE_NORMAL,
+    move_speed = 1.2,
+    health = 2,
+    damage = 2,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_SMALL,
+    coin_drop = 2,
+    points = 300,
+    stop_mode = STOP_LEDGE,
+    col_bounds = Vec3(1.2, 1.2, 0),
+    collisions = {
+        { dims = Vec3(1.2, 1.2, 0) },
+        -- 1: the blast.
+        { dims = Vec3(4.0, 3.0, 0), is_explosion = true, do_enemy_dmg = true, damage = 2 },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function() end,
+        Update = function() end,
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(1)
+        end,
+        On_Killed = Slump,
+    },
+    states_table = {
+        {
+            __state_name__ = "creep",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                actor:Set_Moving_Target(TARGET_PLAYER)
+                actor:Set_Behavior(BEHAVIOR_CHASE_TARGET)
+            end,
+            Update = function(params, actor, dt)
+                if actor:Get_Dist(TARGET_PLAYER) < 2.5 then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            __state_name__ = "swell",
+            Init = function(params, actor)
+                actor:Set_Behavior(BEHAVIOR_IDLE)
+                actor:Init_Flash(1.0)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 1.0 then
+                    actor:Enable_Col_Obj_Safe(1, true)
+                    actor:Shake_Screen(0.2, 0.3, 0.3)
+                    actor:Set_Next_State(2)
+                end
+            end,
+        },
+        {
+            __state_name__ = "burst",
+            Init = function(params, actor)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.1 then
+                    actor:Kill_Natural()
+                end
+            end,
+        },
+    },
+})
+
+-- The warder: stands and, while the player is within sixteen units, sends a ring of shots that
+-- leaves half a second after the warning, then holds a beam on them for a second and a half.
+Warden({
+    actor_type = "entities.warder",
+    protoscene_id = "entities.shooter",
+    move_mode = MOVE_MODE_NONE,
+    health = 4,
+    flow_align = FLOW_ALIGN_LIGHT,
+    col_bounds = Vec3(1.4, 1.0, 0),
+    collisions = {
+        { dims = Vec3(1.4, 1.0, 0) },
+    },
+    attacks = {
+        { name = "ring", barrage_id = "ring_dark", offset = Vec3(0, 0.8, 0) },
+        { name = "beam", barrage_id = "warder_beam", offset = Vec3(0.5, 0.8, 0), is_beam = true },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = { Init = function() end, Update = function() end, On_Killed = Slump },
+    states_table = {
+        {
+            __state_name__ = "watch",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Facing_Target(TARGET_PLAYER)
+                params.reload = 1.0
+            end,
+            Update = function(params, actor, dt)
+                params.reload = params.reload - dt
+                if params.reload < 0 and actor:Get_Dist(TARGET_PLAYER) < 16 then
+                    actor:Set_Anim_Input("firing", "true")
+                    actor:Init_Attack(0, 0.5)
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            __state_name__ = "beam",
+            Init = function(params, actor)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.6 and params.time - dt <= 0.6 then
+                    actor:Init_Attack(1)
+                elseif params.time > 2.1 then
+                    actor:End_Attack(1)
+                    actor:Set_Anim_Input("firing", "false")
+                    actor:Set_Next_State(0)
+                end
+            end,
+            On_Exit = function(params, actor)
+                actor:End_Attack(1)
+            end,
+        },
+    },
+})
+
 -- The scenes of the level objects that take theirs from game variables.
 ENTITY_set_static_attribute("door_default_proto_id", "objects.door")
 ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")

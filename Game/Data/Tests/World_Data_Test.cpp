@@ -203,9 +203,9 @@ TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
     barrages->Load();
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
     for (const char* name : {"shot_light", "shot_dark", "fan_light", "ring_dark", "spread_wall", "curve_fan",
-                             "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit"})
+                             "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit", "warder_beam"})
         EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
-    EXPECT_EQ(13u, barrages->Get_Id_Count());
+    EXPECT_EQ(14u, barrages->Get_Id_Count());
     // The stress room's orbit: a barrage's most bullets, living for ever (eight fill the bullet pool).
     const Barrage_Def* orbit = barrages->Get_Def(Generate_MiniMD5("bench_orbit"), 0);
     ASSERT_NE(nullptr, orbit);

@@ -1,7 +1,7 @@
 // The built data's entities run in-process over the first level's collision: the level's
 // locator-export script places a generator, which releases the drifter of the entity definitions,
 // and the drifter crawls along the solid surfaces, up over the red block and on, step by step, the
-// same way every run.
+// same way every run. The trial's wardens pace, swap their flow, stun, burst and fall.
 #include "Boot_Data_Test.h"
 
 #include "Core/Log.h"
@@ -148,13 +148,29 @@ protected:
 
     // One gameplay step of the collision world and the entities, the screen test last, as in the
     // game: the window is what the start camera sees of the gameplay layer.
-    void Step_Level()
+    void Step_Level(const View_Box& view = View_Box{-13.0f, -7.5f, 13.0f, 7.5f})
     {
         m_events->Dispatch(Step);
         m_collision->Step(Step);
         m_collision->Report_Overlaps();
         m_entities->Update(Step);
-        m_view.Update(View_Box{-13.0f, -7.5f, 13.0f, 7.5f}, nullptr);
+        m_view.Update(view, nullptr);
+    }
+
+    // The one enemy of the definition in the level, or null.
+    Actor_Enemy* Only_Enemy(const char* definition)
+    {
+        Entity_Base* found[Entity_Manager::max_entities];
+        u32 count = 0;
+        m_entities->Collect_By_Type(entity_type_enemy, found, count);
+        Actor_Enemy* only = nullptr;
+        for (u32 i = 0; i < count; ++i)
+            if (auto* enemy = dynamic_cast<Actor_Enemy*>(found[i]);
+                enemy != nullptr && enemy->Is_Alive() && enemy->Get_Definition_Id() == Generate_MiniMD5(definition)) {
+                EXPECT_EQ(nullptr, only) << "more than one " << definition;
+                only = enemy;
+            }
+        return only;
     }
 
     Entity_Generator* Only_Generator()
@@ -460,5 +476,86 @@ TEST_F(World_Entity_Test, The_Hollow_Camp_Places_Its_Objects_And_Enemies)
     m_entities->Collect_By_Type(27, signs, sign_count);
     ASSERT_LT(0u, sign_count);
     EXPECT_NEAR(25.0f, signs[0]->Get_Position().x, 0.01f);
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
+
+// A blow of a player's kind of attack that counts against any flow.
+Damage_Info Blow(float damage, JQZ_ORVO::s32 attack_type, JQZ_ORVO::s32 shape = 0)
+{
+    Damage_Info hit{};
+    hit.m_damage = damage;
+    hit.m_reserved_id = -1;
+    hit.m_attacker_id = 0;
+    hit.m_attack_dir = 1.0f;
+    hit.m_attack_type = attack_type;
+    hit.m_damage_type = 8;
+    hit.m_col_obj_id = shape;
+    hit.m_flow_align = 3;
+    return hit;
+}
+
+TEST_F(World_Entity_Test, The_Trials_Wardens_Pace_Swap_Stun_Burst_And_Fall)
+{
+    // The whole trial is on screen: every warden runs.
+    const View_Box everything{-40.0f, -10.0f, 40.0f, 10.0f};
+    Open_Level("levels.quarry_trial");
+    for (int i = 0; i < 5; ++i)
+        Step_Level(everything);
+    Actor_Enemy* pacer = Only_Enemy("entities.pacer");
+    Actor_Enemy* stalker = Only_Enemy("entities.stalker");
+    Actor_Enemy* turncoat = Only_Enemy("entities.turncoat");
+    Actor_Enemy* bulwark = Only_Enemy("entities.bulwark");
+    Actor_Enemy* burster = Only_Enemy("entities.burster");
+    Actor_Enemy* warder = Only_Enemy("entities.warder");
+    for (Actor_Enemy* warden : {pacer, stalker, turncoat, bulwark, burster, warder}) {
+        ASSERT_NE(nullptr, warden);
+        EXPECT_TRUE(warden->Has_Proto()) << "its figure";
+    }
+    EXPECT_EQ(2u, pacer->Get_Path_Mover().Data().num_points) << "the level gave it its path";
+    EXPECT_EQ(move_mode_pattern, pacer->Get_Move_Mode());
+    const JQZ_ORVO::s32 first_flow = turncoat->Get_Flow_Align();
+    const float pacer_x = pacer->Get_Position().x;
+    for (int i = 0; i < 90; ++i)
+        Step_Level(everything);
+    // The pacer walks its path east, looking where it goes.
+    EXPECT_GT(pacer->Get_Position().x, pacer_x + 1.0f);
+    EXPECT_EQ(1, pacer->Get_Facing_Dir());
+    for (int i = 0; i < 150; ++i)
+        Step_Level(everything);
+    EXPECT_EQ(-first_flow, turncoat->Get_Flow_Align()) << "four seconds: one swap every three";
+
+    // The stalker flees a blow (once the blow's stop is over).
+    stalker->Receive_Damage(Blow(1.0f, 1));
+    for (int i = 0; i < 30; ++i)
+        Step_Level(everything);
+    EXPECT_EQ(behavior_evade_target, stalker->Get_Behavior());
+
+    // The bulwark's body lets no sword blow through until a smite stuns it.
+    const Vec2 at = bulwark->Get_Position();
+    EXPECT_FALSE(bulwark->Accept_Hit(0, at, 1)) << "the sword glances off";
+    EXPECT_TRUE(bulwark->Accept_Hit(0, at, 16)) << "a smite gets through";
+    bulwark->Receive_Damage(Blow(0.5f, 16));
+    for (int i = 0; i < 30; ++i)
+        Step_Level(everything);
+    ASSERT_TRUE(bulwark->Is_Stunned());
+    EXPECT_TRUE(bulwark->Accept_Hit(0, at, 1)) << "stunned, it takes the sword";
+
+    // Struck beside the bulwark (with no player to creep after it has wandered off), the burster
+    // swells and bursts; its blast takes the bulwark.
+    burster->Set_Position({bulwark->Get_Position().x + 1.5f, bulwark->Get_Position().y});
+    Step_Level(everything);
+    burster->Receive_Damage(Blow(0.5f, 1));
+    for (int i = 0; i < 120 && burster->Is_Alive() && !burster->Is_Death_Fading(); ++i)
+        Step_Level(everything);
+    EXPECT_TRUE(burster->m_is_dead);
+    EXPECT_TRUE(bulwark->m_is_dead) << "the blast hurts its friends";
+
+    // Every other warden falls to blows.
+    for (Actor_Enemy* warden : {pacer, stalker, turncoat, warder}) {
+        warden->Receive_Damage(Blow(100.0f, 1));
+        EXPECT_TRUE(warden->m_is_dead);
+    }
+    for (int i = 0; i < 120; ++i)
+        Step_Level(everything);
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }

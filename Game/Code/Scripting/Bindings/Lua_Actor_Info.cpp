@@ -40,7 +40,6 @@ Lua_Actor_Data& Data_Of(void* o) { return Actor_Of(o)->Get_State_Handler()->Get_
 float Number(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
 float To_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
 bool To_Bool(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
-u32 Name_Id(lua_State* L, int arg) { return Generate_MiniMD5(luaL_checkstring(L, arg)); }
 
 // The integer part of a number, saturated to the 32-bit range (NaN is 0): scripts may pass anything.
 s32 Truncate(lua_Number value)
@@ -520,27 +519,27 @@ int Is_In_State(void* o, lua_State* L)
 }
 int Post_Anim_Event(void* o, lua_State* L)
 {
-    Actor_Of(o)->Post_Anim_Event(Name_Id(L, 1));
+    Actor_Of(o)->Post_Anim_Event(luaL_checkstring(L, 1));
     return 0;
 }
 int Set_Anim_Input(void* o, lua_State* L)
 {
-    const u32 input = Name_Id(L, 1);
-    const u32 value = Name_Id(L, 2);
+    const char* input = luaL_checkstring(L, 1);
+    const char* value = luaL_checkstring(L, 2);
     Actor_Of(o)->Set_Anim_Input(input, value);
     return 0;
 }
 int Force_Anim_Input(void* o, lua_State* L)
 {
-    const u32 input = Name_Id(L, 1);
-    const u32 value = Name_Id(L, 2);
+    const char* input = luaL_checkstring(L, 1);
+    const char* value = luaL_checkstring(L, 2);
     Actor_Of(o)->Force_Anim_Input(input, value);
     return Last_Argument(L);
 }
 int Check_Anim_Event(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Has_Anim_Event(Lua_Check_Minimd5(L, 1))); }
 int Set_Anim_Input_Number(void* o, lua_State* L)
 {
-    const u32 input = Name_Id(L, 1);
+    const char* input = luaL_checkstring(L, 1);
     const float value = Number(L, 2);
     Actor_Of(o)->Set_Anim_Input_Number(input, value);
     return 0;
@@ -561,7 +560,7 @@ int Send_Event(void* o, lua_State* L)
     return 0;
 }
 int Check_Event(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Check_Event(Lua_Check_Minimd5(L, 1))); }
-int Is_Event_Triggered(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Get_Event_Id() != 0); }
+int Is_Event_Triggered(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Get_Event_Triggered()); }
 int Get_Num_Points(void* o, lua_State* L)
 {
     lua_pushinteger(L, static_cast<lua_Integer>(Actor_Of(o)->Get_Path_Mover().Data().num_points));
@@ -786,7 +785,7 @@ Lua_Class_Entry g_actor_info[] = {
     MEMBER(2, Set_Anim_Input_Number, "Set_Anim_Input_Number(name, number) Sends a number to the anim script", Lua_Gone_Nothing),
     MEMBER(1, Send_Event, "Send_Event( event_id_md5 )", Lua_Gone_Nothing),
     MEMBER(1, Check_Event, "Check_Event( event_id_md5 ). Returns true if the event has occurred", Lua_Gone_False),
-    MEMBER(0, Is_Event_Triggered, "Returns true when we have an event id", Lua_Gone_False),
+    MEMBER(0, Is_Event_Triggered, "Returns true when our spawner gave us its event", Lua_Gone_False),
     MEMBER(0, Get_Num_Points, "", Lua_Gone_Zero),
     MEMBER(1, Get_Path_Point, "", Lua_Gone_Nil),
     MEMBER(1, In_Path_Point, "", Lua_Gone_False),

@@ -24,6 +24,7 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -142,6 +143,12 @@ int Add_Control_Node(void* object, lua_State* L)
     const lua_Number adjust_mode = default_mode ? 0.0 : luaL_checknumber(L, 6);
     const float move_speed = static_cast<float>(luaL_optnumber(L, 7, 0.0));
     const float move_time = static_cast<float>(luaL_optnumber(L, 8, 0.0));
+    // Only the mover's interpolation kinds: any other number (NaN, huge) would be stored and
+    // later steer the path through an unknown case.
+    if (!(adjust_mode >= static_cast<lua_Number>(Interpolation_Linear) &&
+          adjust_mode <= static_cast<lua_Number>(Interpolation_Spline) && adjust_mode == std::floor(adjust_mode)))
+        Lua_Error_Printf(L, "Interpolation kind %g out of range (0 to %d)", static_cast<double>(adjust_mode),
+                         static_cast<int>(Interpolation_Spline));
     Obj_Mover* mover = Mover_Of(Entity_Of(object));
     // An object without a path of its own has nowhere to put the point.
     if (mover == nullptr)
@@ -157,7 +164,7 @@ int Add_Control_Node(void* object, lua_State* L)
     point->rotation = rot_z;
     point->wait_time = delay;
     point->speed = move_speed;
-    point->interpolation = default_mode ? mover->Data().default_interpolation : Saturate_Int(adjust_mode);
+    point->interpolation = default_mode ? mover->Data().default_interpolation : static_cast<s32>(adjust_mode);
     point->name_id = name_id;
     if (move_time > 0.0f) {
         point->duration = move_time;

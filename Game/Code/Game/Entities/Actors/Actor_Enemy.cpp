@@ -2,7 +2,6 @@
 // movement and facing, and the operations its script calls.
 #include "Game/Entities/Actors/Actor_Enemy.h"
 
-#include "Game/Entities/Actors/Anim_Name_Table.h"
 #include "Game/Entities/Core/Level_Services.h"
 
 #include "Game/Collision/Collision_Groups.h"
@@ -30,25 +29,13 @@ using JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance;
 
 namespace {
 
-// The names an enemy passes its animation script, so that a figure's script can answer to them.
-const char* const g_enemy_anim_names[] = {
-    "move_speed", "changing_dir", "event_changed_dir", "event_change_dir_complete", "facing_dir", "facing_left",
-    "facing_right", "true", "false",
-    // What the sample world's enemies post or set on their figures from their scripts.
-    "event_die", "firing",
-};
-
-void Register_Enemy_Anim_Names()
-{
-    static const bool registered =
-        Anim_Name_Table::Register_All(g_enemy_anim_names, sizeof(g_enemy_anim_names) / sizeof(g_enemy_anim_names[0]));
-    (void)registered;
-}
-
 // The user-data attributes that name a scene node's mesh id and subset, as the scene pool reads
 // them: limbs are found by mesh id, and a dual figure's looks are subsets.
 constexpr u32 mesh_id_attribute = 0xE2B11470u;
 constexpr u32 subset_attribute = 0x1ED1C242u;
+
+// The delta to the engaged player when there is none: far beyond any level.
+constexpr float no_player_delta = 9999.9f;
 
 Mtx44 Translation(const Vec2& at)
 {
@@ -65,7 +52,6 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
       m_accel_rate(def.accel_rate), m_def(&def), m_path_mover(obj_id), m_handler(state, this, def),
       m_move_mode(def.move_mode)
 {
-    Register_Enemy_Anim_Names();
     m_obj_type = entity_type_enemy;
     m_scale = def.scale;
     m_entity_align = entity_align_enemies;
@@ -74,7 +60,7 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
     m_health_max = m_health;
     m_contact_damage = def.damage;
     m_facing_dir = -1;
-    m_move_dir = static_cast<float>(m_facing_dir);
+    m_move_dir = 1.0f;
     m_flow_align = def.flow_align;
     for (u32 i = 0; i < def.collisions.Size(); ++i)
         m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health, {}});
@@ -121,10 +107,19 @@ void Actor_Enemy::Create_Attached_Objs()
         m_attached.push_back(std::make_unique<Attached_Obj>(this, m_def->attached_objs[i], m_def->has_dual_identity));
 }
 
-void Actor_Enemy::Fire_Pfx(u32 effect_id, const Vec2& at)
+void Actor_Enemy::Fire_Pfx(u32 effect_id, const Vec2& at, float angle)
 {
+    Mtx44 m = Translation(at);
+    if (angle != 0.0f) {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        m.m[0] = c;
+        m.m[1] = -s;
+        m.m[4] = s;
+        m.m[5] = c;
+    }
     if (Particle_Manager* particles = Level_Particles(m_level))
-        particles->Spawn_One_Shot_Current(effect_id, Translation(at), -1);
+        particles->Spawn_One_Shot_Current(effect_id, m, -1);
 }
 
 void Actor_Enemy::Release_Pfx(Ref_Ptr<Particle_Effect_Instance>& effect)
@@ -241,17 +236,29 @@ void Actor_Enemy::Inherit_From(Entity_Base* spawner)
 {
     Entity_Base::Inherit_From(spawner);
     m_spawned_by_parent = spawner != nullptr;
-    Entity_Generator* generator = dynamic_cast<Entity_Generator*>(spawner);
-    if (generator == nullptr)
+    if (spawner == nullptr)
         return;
-    m_path_mover.Assign(generator->Get_Mover());
-    m_path_mover.Set_Speed(generator->Get_Move_Speed_Override() > 0.0f ? generator->Get_Move_Speed_Override()
-                                                                       : m_def->move_speed);
-    const float dir = generator->Get_Move_Dir();
-    m_path_mover.Data().direction = dir > 0.0f ? 1 : (dir < 0.0f ? -1 : 0);
-    m_entity_event_triggered = generator->Get_Entity_Event_Triggered();
-    m_rotation = generator->Get_Rotation();
-    m_spawned_by_generator = true;
+    m_rotation = spawner->Get_Rotation();
+    // What a spawner hands on: a generator its path, speed override, direction and event flag; an
+    // enemy spawning another the same from its own members.
+    float spawner_speed = 0.0f;
+    float spawner_dir = m_move_dir;
+    if (Entity_Generator* generator = dynamic_cast<Entity_Generator*>(spawner)) {
+        m_path_mover.Assign(generator->Get_Mover());
+        spawner_speed = generator->Get_Move_Speed_Override();
+        spawner_dir = generator->Get_Move_Dir();
+        m_entity_event_triggered = generator->Get_Entity_Event_Triggered();
+        m_spawned_by_generator = true;
+    } else if (Actor_Enemy* parent = dynamic_cast<Actor_Enemy*>(spawner)) {
+        m_path_mover.Assign(parent->Get_Path_Mover());
+        spawner_speed = parent->m_move_speed;
+        spawner_dir = parent->m_move_dir;
+        m_entity_event_triggered = parent->m_entity_event_triggered;
+    } else {
+        return;
+    }
+    m_path_mover.Set_Speed(spawner_speed > 0.0f ? spawner_speed : m_move_speed);
+    m_move_dir = spawner_dir > 0.0f ? 1.0f : (spawner_dir < 0.0f ? -1.0f : 0.0f);
     if (m_flow_align == Flow_Align::UNDEFINED)
         m_flow_align = m_def->flow_align;
 }
@@ -347,11 +354,10 @@ void Actor_Enemy::Update_Graphics(float dt)
     if (m_stun_pfx)
         m_stun_pfx->Set_Transform(Translation(Stun_Pfx_Position()));
     if (Has_Anim_Script()) {
-        static const u32 move_speed_id = Generate_MiniMD5("move_speed");
-        Set_Anim_Input_Number(move_speed_id, m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
+        Set_Anim_Input_Number("move_speed", m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
         if (m_def->has_changing_dir_anim && m_turn_anim_pending && m_visible) {
-            Set_Anim_Input(Generate_MiniMD5("changing_dir"), Generate_MiniMD5("true"));
-            Post_Anim_Event(Generate_MiniMD5("event_changed_dir"));
+            Set_Anim_Input("changing_dir", "true");
+            Post_Anim_Event("event_changed_dir");
             m_changing_dir = true;
             m_turn_anim_pending = false;
             m_turn_elapsed = 0.0f;
@@ -384,7 +390,7 @@ void Actor_Enemy::Behavior_Step(float dt)
     if (engaged != nullptr)
         m_target_delta = {engaged->Get_Position().x - m_position.x, engaged->Get_Position().y - m_position.y};
     else
-        m_target_delta = {9999.9f, 9999.9f};
+        m_target_delta = {no_player_delta, no_player_delta};
     m_facing_timer -= dt;
     if (m_facing_timer < 0.0f || m_behavior == behavior_move_path)
         Face_Target(true);
@@ -456,7 +462,8 @@ bool Actor_Enemy::Probe_Ledge(float dist)
     if (collision == nullptr)
         return true;
     const float x = m_position.x + static_cast<float>(m_facing_dir) * dist;
-    return collision->Ray_Cast({x, m_position.y + 0.1f}, {x, m_position.y - m_check_gnd_dist}).hit;
+    // From well above the feet, so that a step up ahead counts as ground too.
+    return collision->Ray_Cast({x, m_position.y + 1.5f}, {x, m_position.y - m_check_gnd_dist}).hit;
 }
 
 bool Actor_Enemy::Is_On_Solid_Ground() { return Is_On_Ground() && Probe_Ledge(m_def->collision_scale.x * 0.5f); }
@@ -635,6 +642,8 @@ void Actor_Enemy::Move_Step(float dt)
         m_position = m_char_mover->m_location;
         if (m_on_ground && m_velocity.y < 0.0f && m_behavior != behavior_ragdoll)
             m_velocity.y = 0.0f;
+        if (m_def->rotate_on_ground)
+            Rotate_To_Ground(dt);
         break;
     }
     case move_mode_pattern: {
@@ -643,8 +652,11 @@ void Actor_Enemy::Move_Step(float dt)
             Vec2 position = m_position;
             float rotation = m_rotation;
             m_path_mover.Update(dt, m_position, &position, &rotation, nullptr);
+            m_path_vel_x = dt > 0.0f ? (position.x - m_position.x) / dt : 0.0f;
             m_position = position;
             m_rotation = rotation;
+        } else {
+            m_path_vel_x = 0.0f;
         }
         if (m_char_mover) {
             m_char_mover->m_location = before;
@@ -934,8 +946,11 @@ void Actor_Enemy::Face_Target(bool with_anim)
             target_x = m_path_mover.Get_Target_Position().x;
         break;
     case target_path_vel:
-        if (!m_path_mover.Has_Flag(Obj_Mover::Flag_Running))
+        // Ahead along the path while it carries us; the engaged player while it stands still.
+        if (std::fabs(m_path_vel_x) < 0.01f)
             target_x += m_target_delta.x;
+        else
+            target_x += m_path_vel_x > 0.0f ? 1.0f : -1.0f;
         break;
     case target_move_dir:
         target_x += m_move_dir > 0.0f ? 1.0f : (m_move_dir < 0.0f ? -1.0f : 0.0f);
@@ -961,12 +976,14 @@ void Actor_Enemy::Face_Target(bool with_anim)
         m_changing_dir = false;
         m_turn_anim_pending = false;
         if (Has_Anim_Script())
-            Set_Anim_Input(Generate_MiniMD5("changing_dir"), Generate_MiniMD5("false"));
+            Set_Anim_Input("changing_dir", "false");
     }
 }
 
 bool Actor_Enemy::Is_Facing_Target(s32 target)
 {
+    if (target == target_player && m_target_delta.x == no_player_delta)
+        return false;
     const float dx = target == target_player ? m_target_delta.x : m_spawn_pos.x - m_position.x;
     const s32 side = dx > 0.0f ? 1 : (dx < 0.0f ? -1 : 0);
     return side == m_facing_dir;
@@ -986,14 +1003,14 @@ void Actor_Enemy::Set_Facing_Dir(s32 direction, bool with_anim)
     Set_Facing_Dir(direction);
     m_facing_timer = 1.5f;
     if (Has_Anim_Script())
-        Set_Anim_Input(Generate_MiniMD5("facing_dir"), Generate_MiniMD5(direction < 0 ? "facing_left" : "facing_right"));
+        Set_Anim_Input("facing_dir", direction < 0 ? "facing_left" : "facing_right");
 }
 
-void Actor_Enemy::Force_Anim_Input(u32 input_id, u32 symbol_id)
+void Actor_Enemy::Force_Anim_Input(const char* input, const char* symbol)
 {
     m_changing_dir = false;
     m_turn_anim_pending = false;
-    Set_Anim_Input(input_id, symbol_id);
+    Set_Anim_Input(input, symbol);
     // The new input shows at once, not only after the next frame's update.
     Step_Anim_Script(1.0f / 60.0f);
 }
@@ -1026,4 +1043,21 @@ void Actor_Enemy::Move_To_Point(u32 index)
 {
     m_position = m_path_mover.Point(index).position;
     m_path_mover.Data().position = m_position;
+    if (m_char_mover)
+        m_char_mover->m_location = m_position;
+}
+
+void Actor_Enemy::Rotate_To_Ground(float dt)
+{
+    Collision_Manager* collision = Get_Collision_Manager();
+    if (collision == nullptr)
+        return;
+    const Ray_Hit hit = collision->Ray_Cast({m_position.x, m_position.y + 0.1f}, {m_position.x, m_position.y - 0.5f});
+    const Vec2 n = hit.hit ? hit.normal : Vec2{0.0f, 1.0f};
+    // The same signed angle as the crawl's (game angles turn clockwise), four times a second.
+    const Vec2 up = {std::sin(m_rotation), std::cos(m_rotation)};
+    float angle = std::acos(std::clamp(up.x * n.x + up.y * n.y, -1.0f, 1.0f));
+    if (up.x * n.y - up.y * n.x < 0.0f)
+        angle = -angle;
+    m_rotation -= angle * 4.0f * dt;
 }

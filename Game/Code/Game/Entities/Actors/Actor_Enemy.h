@@ -272,6 +272,8 @@ public:
     bool Is_On_Solid_Ground();
     /// Ground within the stop distance below a point dist ahead.
     bool Probe_Ledge(float dist);
+    /// rotate_on_ground: turns the body toward the slope under it.
+    void Rotate_To_Ground(float dt);
     /// Stores the facing target; a change lets the enemy turn at once.
     void Set_Facing_Target(JQZ_ORVO::s32 target);
     JQZ_ORVO::s32 Get_Facing_Target() const { return m_facing_target; }
@@ -284,7 +286,7 @@ public:
     void Set_Facing_Dir(JQZ_ORVO::s32 direction, bool with_anim);
     using Entity_Base::Set_Facing_Dir;
     /// Clears the turn and sets the input at once.
-    void Force_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id);
+    void Force_Anim_Input(const char* input, const char* symbol);
     /// An invoke with that event id arrived this frame.
     bool Check_Event(JQZ_ORVO::u32 event_id) const;
     void On_Event(const Event_Invoke* invoke) { On_Invoke_Event(*invoke); }
@@ -311,7 +313,7 @@ public:
     JQZ_ORVO::s32 Get_Last_Attacker() const { return m_last_attacker; }
     JQZ_ORVO::s32 Get_Combo_Count() const { return m_combo_count; }
     /// A one-shot effect at a point (through the particle manager attached objects use).
-    void Fire_Pfx(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at);
+    void Fire_Pfx(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at, float angle = 0.0f);
     /// The effects that follow us (null when none runs, or without a particle manager).
     JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Flow_Pfx() const { return m_flow_pfx.Get(); }
     JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance* Get_Stun_Pfx() const { return m_stun_pfx.Get(); }
@@ -330,7 +332,8 @@ public:
     JQZ_ORVO::s32 m_moving_target = target_facing_dir;
     bool m_on_ground = false;
     float m_wall_dir = 0.0f;       ///< -1, 0 or 1
-    float m_move_dir;              ///< its sign: the way a crawler goes along its surface (starts as the facing)
+    float m_path_vel_x = 0.0f;     ///< horizontal speed the path gave in the last pattern step
+    float m_move_dir;              ///< its sign: the way a crawler goes along its surface (1 until a spawner says)
     JQZ_ORVO::s32 m_hug_state = 0; ///< 1 while the crawler has lost its surface
     JQZ_ORVO::u32 m_stop_flags = 0; ///< 1 ledge, 2 wall
     bool m_apply_gravity = true;

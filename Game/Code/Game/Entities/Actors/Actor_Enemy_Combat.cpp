@@ -41,6 +41,8 @@ constexpr u32 attack_explosion = 0xFFFE;
 constexpr u32 melee_mask = 0x0F;
 constexpr u32 special_mask = 0x1F0;
 constexpr s32 attacker_none = 0xFFFF;
+// The entity type of a flying physics rock (a level object, known here by its number).
+constexpr s32 physics_rock_type = 34;
 constexpr s32 attacker_instant_kill = 0xFFFD;
 constexpr u16 hit_vel_player = 0xFFFF;
 constexpr u16 hit_pos_player = 0xFFFE;
@@ -339,6 +341,35 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
     }
     case group_hazard: {
         const s32 type = owner->Get_Obj_Type();
+        if (type == physics_rock_type) {
+            // A rock thrown by enemies (alignment 0) passes through them; any other breaks on us
+            // (when it breaks on impact) and deals its damage with its own alignment.
+            if (m_is_dead || owner->Get_Entity_Align() == entity_align_enemies)
+                break;
+            // The rock's own "impact_break" binding says whether it breaks on what it hits.
+            static const u32 impact_break_id = Generate_MiniMD5("impact_break");
+            const Lua_Accessor_Record* impact_break = owner->Get_Accessor().Find(impact_break_id);
+            if (impact_break != nullptr && impact_break->m_kind == Lua_Accessor_Record::kind_bool &&
+                *static_cast<const bool*>(impact_break->m_address)) {
+                Damage_Info self{};
+                self.m_damage = 1.0f;
+                self.m_reserved_id = -1;
+                self.m_attacker_id = attacker_none;
+                self.m_damage_type = 8;
+                owner->Post_Damage(self);
+            }
+            Damage_Info info{};
+            info.m_damage = owner->Get_Contact_Damage();
+            info.m_reserved_id = -1;
+            info.m_attacker_id = attacker_none;
+            info.m_attack_dir = dir;
+            info.m_attack_type = 0;
+            info.m_hit_pos = m_position;
+            info.m_attack_vel = owner->Get_Velocity();
+            info.m_flow_align = owner->Get_Flow_Align();
+            Post_Damage(info);
+            break;
+        }
         if (m_is_dead || (type != 12 && type != 13 && type != Damage_Obj::type_id))
             break;
         // Spikes that are down (no damage now) are harmless.
@@ -654,7 +685,8 @@ void Actor_Enemy::Apply_Damage(const Damage_Info& info)
         !Level_Is_Story(m_level)) {
         if (Score_Sink* score = Level_Score(m_level)) {
             const Vec2 at = Col_Obj_Centre(info.m_col_obj_id);
-            score->Add_Score(static_cast<u32>(info.m_attacker_id), m_def->enemy_type == enemy_boss ? 500 : 100, 4, at.x,
+            score->Add_Score(static_cast<u32>(info.m_attacker_id),
+                             m_def->enemy_type == enemy_boss ? g_score_combo_hit_boss : g_score_combo_hit_aligned, 4, at.x,
                              at.y, static_cast<float>(m_facing_dir), true, true);
         }
     }
@@ -681,16 +713,23 @@ void Actor_Enemy::Hit_Effects(const Damage_Info& info)
         const bool dead = m_health <= 0.0f && static_cast<s32>(m_def->health) != 0;
         static const char* const effects[] = {"MeleeHitRightLight", "MeleeHitRightLightSotG", "MeleeHitRightDark",
                                               "MeleeHitRightDarkSotG", "MeleeHitKill", "MeleeHitKillSotG", "MeleeHitWrong"};
-        const u32 index = !correct ? 6u : (dead ? 4u : (shape_align == Flow_Align::DARK ? 2u : 0u));
+        // A player with the special weapon gets its own look of a good hit.
+        const Player_Actor* attacker = Player_At(m_level, info.m_attacker_id);
+        const bool special = attacker != nullptr && attacker->Has_Turbo_Weapon();
+        u32 index = !correct ? 6u : (dead ? 4u : (shape_align == Flow_Align::DARK ? 2u : 0u));
+        if (correct && special)
+            ++index;
         Fire_Pfx(Generate_MiniMD5(effects[index]), info.m_hit_pos);
         return;
     }
+    // The shield's spark points back at the attacker's side.
+    const float blocked_angle = info.m_attack_dir * 0.5f * 3.14159265f;
     if (type == attack_smite || type == attack_charged)
-        Fire_Pfx(Generate_MiniMD5("MeleeBigHitShield"), info.m_hit_pos);
+        Fire_Pfx(Generate_MiniMD5("MeleeBigHitShield"), info.m_hit_pos, blocked_angle);
     else if (type == attack_focus_beam)
         return;
     else if ((type & static_cast<u32>(entry->shield_brk_mask)) == 0)
-        Fire_Pfx(Generate_MiniMD5("MeleeHitShield"), info.m_hit_pos);
+        Fire_Pfx(Generate_MiniMD5("MeleeHitShield"), info.m_hit_pos, blocked_angle);
     else
         Fire_Pfx(Generate_MiniMD5("MeleeHitShatter"), info.m_hit_pos);
 }
@@ -884,7 +923,7 @@ void Actor_Enemy::Drop_Pickups()
         const s32 count = m_stunned && m_def->enemy_type < enemy_large ? m_def->coin_drop_correct : m_def->coin_drop;
         for (s32 i = 0; i < count; ++i) {
             const float r = entities->Get_Random().Next_Float();
-            const s32 kind = r < 0.1f ? Collectable_Kind::coin : Collectable_Kind::small_coin;
+            const s32 kind = r < g_enemy_large_coin_drop_rate ? Collectable_Kind::coin : Collectable_Kind::small_coin;
             Collectable_Obj::Spawn_Collectable(kind, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
         }
     }

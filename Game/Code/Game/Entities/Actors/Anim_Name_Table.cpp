@@ -19,6 +19,8 @@ struct Entry {
 
 Entry g_entries[Capacity];
 u32 g_count = 0;
+u32 g_reported[Capacity];
+u32 g_reported_count = 0;
 
 Entry* Lower_Bound(u32 id)
 {
@@ -61,6 +63,18 @@ const char* Find(u32 id)
 {
     const Entry* at = Lower_Bound(id);
     return at != g_entries + g_count && at->id == id ? at->name : nullptr;
+}
+
+bool Report_Unknown(u32 id)
+{
+    u32* const end = g_reported + g_reported_count;
+    u32* at = std::lower_bound(g_reported, end, id);
+    if ((at != end && *at == id) || g_reported_count >= Capacity)
+        return false;
+    std::move_backward(at, end, end + 1);
+    *at = id;
+    ++g_reported_count;
+    return true;
 }
 
 } // namespace Anim_Name_Table

@@ -17,5 +17,8 @@ bool Register(const char* name);
 bool Register_All(const char* const* names, JQZ_ORVO::u32 count);
 /// The name kept under id, or null.
 const char* Find(JQZ_ORVO::u32 id);
+/// True the first time id is reported as having no name (up to Capacity ids; later ones are never
+/// reported), so a caller logs each unknown id once rather than every frame.
+bool Report_Unknown(JQZ_ORVO::u32 id);
 
 } // namespace Anim_Name_Table

@@ -668,7 +668,10 @@ void Boss_Dragon::Update(float dt)
         if (m_rate_tween.Is_Active())
             Apply_Decoration_Rate();
         if (Entity_Manager* entities = Get_Entity_Manager()) {
-            std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
+            // The list is made once: a battle step allocates nothing.
+            if (m_enemy_list.size() < Entity_Manager::max_entities)
+                m_enemy_list.assign(Entity_Manager::max_entities, nullptr);
+            std::vector<Entity_Base*>& list = m_enemy_list;
             u32 count = 0;
             entities->Collect_By_Type(entity_type_enemy, list.data(), count);
             for (u32 i = 0; i < count; ++i) {

@@ -161,6 +161,7 @@ private:
     JQZ_ORVO::s32 m_body_bone = -1;
     float m_bob_angle = 0.0f;
     float m_kill_line_y = 0.0f;
+    std::vector<Entity_Base*> m_enemy_list; ///< room for every entity, for the battle's sweep below the kill line
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_body_a;
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_body_b;
     bool m_bodies_enabled = false;

@@ -1,7 +1,6 @@
 // Boss_Golem: charges, rocks, glows, the weapon's hit box, part hits, the spike wave and the death.
 #include "Game/Entities/Bosses/Boss_Golem.h"
 
-#include "Game/Entities/Actors/Anim_Name_Table.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
@@ -37,15 +36,6 @@ constexpr u32 k_Bone_Names[Boss_Golem::bone_particle_count] = {0xC997B583, 0x05D
 // The parts' hits and glows: the particle manager has five layers, so the 14 is the render slot
 // they take in the level's current layer (as a layer it would be refused with an error).
 constexpr s32 k_Part_Slot = 14;
-
-// The names the golem and its script pass its figure: "actor_state" and what the golem is doing.
-void Register_Golem_Anim_Names()
-{
-    static const char* const names[] = {"actor_state", "idle", "charge", "strike", "dying", "dead"};
-    static const bool registered = Anim_Name_Table::Register_All(names, sizeof(names) / sizeof(names[0]));
-    (void)registered;
-}
-
 
 Mtx44 Placed(const Vec3& at, float angle)
 {
@@ -125,7 +115,6 @@ u32 Node_Attribute(const DG_Collection& node, u32 attribute)
 Boss_Golem::Boss_Golem(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
     : Boss_Base(obj_id, position, rotation, def, state), m_rock_random(obj_id)
 {
-    Register_Golem_Anim_Names();
     for (Float_Tween& tween : m_glow)
         tween.Set_Value(0.0f);
     m_flash.Set_Value(0.0f);
@@ -249,9 +238,7 @@ void Boss_Golem::Screen_Activate()
 {
     Boss_Base::Screen_Activate();
     if (m_boss_done) {
-        static const u32 actor_state = Generate_MiniMD5("actor_state");
-        static const u32 dead = Generate_MiniMD5("dead");
-        Set_Anim_Input(actor_state, dead);
+        Set_Anim_Input("actor_state", "dead");
         Set_Active(false);
         Set_Glow(0.15f, 0.0f, 0.0f);
         for (u32 p = 0; p < part_count; ++p)

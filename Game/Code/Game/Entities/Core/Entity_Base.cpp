@@ -228,28 +228,61 @@ void Entity_Base::Set_Visible(bool visible)
         m_proto->Set_Visible(visible, true);
 }
 
-// The script knows its inputs and functions by name: ids without a registered name reach nothing.
+// The script knows its inputs and functions by name. An id reaches it through the name table; an id
+// without a name is reported once, so a figure that never reacts is not a silent mystery.
+namespace {
+const char* Anim_Name_Or_Report(JQZ_ORVO::u32 id)
+{
+    const char* name = Anim_Name_Table::Find(id);
+    if (name == nullptr && Anim_Name_Table::Report_Unknown(id))
+        JQZ_LOG_WARNING("Animation name id 0x%08X has no name; calls with it are dropped", id);
+    return name;
+}
+} // namespace
+
 void Entity_Base::Set_Anim_Input(u32 input_id, u32 symbol_id)
 {
-    const char* input = Anim_Name_Table::Find(input_id);
-    const char* symbol = Anim_Name_Table::Find(symbol_id);
-    if (Has_Anim_Script() && input != nullptr && symbol != nullptr)
-        m_proto->Get_Anim_Script()->Set_Input_Symbol(input, symbol);
+    if (!Has_Anim_Script())
+        return;
+    const char* input = Anim_Name_Or_Report(input_id);
+    const char* symbol = Anim_Name_Or_Report(symbol_id);
+    if (input != nullptr && symbol != nullptr)
+        Set_Anim_Input(input, symbol);
 }
 
 void Entity_Base::Set_Anim_Input_Number(u32 input_id, float value)
 {
-    const char* input = Anim_Name_Table::Find(input_id);
-    if (Has_Anim_Script() && input != nullptr)
-        m_proto->Get_Anim_Script()->Set_Input_Float(input, value);
+    if (!Has_Anim_Script())
+        return;
+    if (const char* input = Anim_Name_Or_Report(input_id))
+        Set_Anim_Input_Number(input, value);
 }
 
 void Entity_Base::Post_Anim_Event(u32 function_id)
 {
-    const char* name = Anim_Name_Table::Find(function_id);
+    if (!Has_Anim_Script())
+        return;
+    if (const char* name = Anim_Name_Or_Report(function_id))
+        Post_Anim_Event(name);
+}
+
+void Entity_Base::Set_Anim_Input(const char* input, const char* symbol)
+{
+    if (Has_Anim_Script() && input != nullptr && symbol != nullptr)
+        m_proto->Get_Anim_Script()->Set_Input_Symbol(input, symbol);
+}
+
+void Entity_Base::Set_Anim_Input_Number(const char* input, float value)
+{
+    if (Has_Anim_Script() && input != nullptr)
+        m_proto->Get_Anim_Script()->Set_Input_Float(input, value);
+}
+
+void Entity_Base::Post_Anim_Event(const char* function)
+{
     Anim_Lisp_Context* context = Has_Anim_Script() ? m_proto->Get_Anim_Script()->Get_Context() : nullptr;
-    if (context != nullptr && name != nullptr)
-        Anim_Lisp_Interpreter::Call_By_Name(*context, name);
+    if (context != nullptr && function != nullptr)
+        Anim_Lisp_Interpreter::Call_By_Name(*context, function);
 }
 
 bool Entity_Base::Has_Anim_Event(u32 event_id)

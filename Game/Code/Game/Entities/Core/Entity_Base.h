@@ -74,6 +74,11 @@ public:
     virtual void Set_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id);
     virtual void Set_Anim_Input_Number(JQZ_ORVO::u32 input_id, float value);
     virtual void Post_Anim_Event(JQZ_ORVO::u32 function_id);
+    /// By name: every input, value and function the figure's script knows reaches it (a name it
+    /// does not know changes nothing). The id forms above reach only names in Anim_Name_Table.
+    void Set_Anim_Input(const char* input, const char* symbol);
+    void Set_Anim_Input_Number(const char* input, float value);
+    void Post_Anim_Event(const char* function);
     virtual bool Has_Anim_Event(JQZ_ORVO::u32 event_id);
     virtual void Detach_From_Spawner();
     virtual float Get_Contact_Damage();

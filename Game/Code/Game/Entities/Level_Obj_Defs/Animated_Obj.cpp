@@ -65,9 +65,8 @@ void Animated_Obj::Screen_Deactivate()
 
 void Animated_Obj::Set_Obj_State(const char* value)
 {
-    static const u32 obj_state_id = Generate_MiniMD5("obj_state");
     if (Has_Anim_Script())
-        Set_Anim_Input(obj_state_id, Generate_MiniMD5(value));
+        Set_Anim_Input("obj_state", value);
 }
 
 void Animated_Obj::Enter_Activating()

@@ -231,8 +231,7 @@ void Breakable_Def::Apply_Damage(const Damage_Info& info)
     }
     Level_Obj_Entity::Apply_Damage(damage);
     if (Has_Anim_Script()) {
-        static const u32 break_event = Generate_MiniMD5("event_break");
-        Post_Anim_Event(break_event);
+        Post_Anim_Event("event_break");
     }
     Play_Sfx(m_hit_sfx);
     Level_Obj_Support::Fire_Particle(m_level, m_hit_pfx, m_position);
@@ -345,8 +344,7 @@ void Breakable_Def::On_Invoke(const Event_Invoke& invoke)
         m_broken)
         return;
     m_broken = true;
-    static const u32 break_event = Generate_MiniMD5("event_break");
-    Post_Anim_Event(break_event);
+    Post_Anim_Event("event_break");
     if (m_proto) {
         if (Collision_Body* body = m_proto->Get_Collision_Object())
             body->Set_Physics_Enabled(false);

@@ -98,8 +98,7 @@ void Checkpoint_Def::Update(float dt)
         m_active_timer -= dt;
         if (m_active_timer < 0.0f) {
             m_active_state = state_deactivating;
-            static const u32 deactivate = Generate_MiniMD5("event_deactivate");
-            Post_Anim_Event(deactivate);
+            Post_Anim_Event("event_deactivate");
             Play_Sfx(k_Deactivate_Sfx);
         }
     } else if (m_active_state == state_deactivating && Has_Anim_Event(k_Deactivation_Done)) {
@@ -139,8 +138,7 @@ void Checkpoint_Def::On_Event(const Checkpoint_Activation_Event* payload)
         if (Hud_Sink* hud = Level_Hud(m_level))
             hud->Queue_Tip_Id(tip);
     }
-    static const u32 activate = Generate_MiniMD5("event_activate");
-    Post_Anim_Event(activate);
+    Post_Anim_Event("event_activate");
     Start_Looping_Particles();
     m_active_state = state_active;
     m_active_timer = active_time;
@@ -196,13 +194,11 @@ void Checkpoint_Def::Screen_Activate()
     Level_Obj_Entity::Screen_Activate();
     if (m_active_state == state_idle) {
         if ((m_flags & flag_activated) != 0) {
-            static const u32 visited = Generate_MiniMD5("event_visited");
-            Post_Anim_Event(visited);
+            Post_Anim_Event("event_visited");
         }
     } else if (m_active_state == state_active) {
         m_active_state = state_idle;
-        static const u32 snap = Generate_MiniMD5("event_snap_deactivate");
-        Post_Anim_Event(snap);
+        Post_Anim_Event("event_snap_deactivate");
         Stop_Looping_Particles();
     }
     m_flags |= flag_seen;

@@ -71,7 +71,6 @@ void Generator_Tree::Update(float dt)
 void Generator_Tree::On_Event(const Event_Invoke* invoke)
 {
     static const u32 tree_shake = Generate_MiniMD5("tree_shake");
-    static const u32 shake_event = Generate_MiniMD5("event_tree_shake");
     if (static_cast<u32>(invoke->m_event_id) == tree_shake)
-        Post_Anim_Event(shake_event);
+        Post_Anim_Event("event_tree_shake");
 }

@@ -147,26 +147,23 @@ void Moving_Obj::Start_Initial()
 
 void Moving_Obj::Enter_Stopped()
 {
-    static const u32 event_stop = Generate_MiniMD5("event_stop");
     if (Has_Anim_Script())
-        Post_Anim_Event(event_stop);
+        Post_Anim_Event("event_stop");
     m_sound.Stop();
 }
 
 void Moving_Obj::Enter_Moving()
 {
-    static const u32 event_move = Generate_MiniMD5("event_move");
     if (Has_Anim_Script())
-        Post_Anim_Event(event_move);
+        Post_Anim_Event("event_move");
     Play_Sfx(m_start_sfx);
     m_sound.Play(m_move_sfx, true);
 }
 
 void Moving_Obj::Resume_Moving()
 {
-    static const u32 event_move = Generate_MiniMD5("event_move");
     if (Has_Anim_Script())
-        Post_Anim_Event(event_move);
+        Post_Anim_Event("event_move");
     m_sound.Play(m_move_sfx, true);
 }
 

@@ -63,7 +63,6 @@ bool Shake_Generator::Is_Hittable() const
 void Shake_Generator::On_Event(const Event_Invoke* payload)
 {
     Entity_Generator::On_Event(payload);
-    static const u32 shake_event = Generate_MiniMD5("event_shake");
     const u32 id = static_cast<u32>(payload->m_event_id);
     if (id == 0)
         return;
@@ -81,7 +80,7 @@ void Shake_Generator::On_Event(const Event_Invoke* payload)
         m_state = state_shaking;
         m_release_timer = 0.1f + 0.2f * r;
         if (Has_Proto() && Has_Anim_Script())
-            Post_Anim_Event(shake_event);
+            Post_Anim_Event("event_shake");
     } else if (id == kill_event_id) {
         Kill_Spawned();
         m_size_tween.Start_Value(0.0f, 0.0f, Shrink_Time, -1.0f, -1.0f);

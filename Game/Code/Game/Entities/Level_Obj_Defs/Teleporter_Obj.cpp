@@ -89,7 +89,7 @@ void Teleporter_Obj::Set_Player_Inside(const Player_Actor& player, bool inside)
         // Marked only once registered: a failed registration is tried again at the next entry.
         if ((m_flags & flag_activated) == 0 && Register_Level_Teleport()) {
             m_flags |= flag_activated;
-            Post_Anim_Event(Id("event_activate"));
+            Post_Anim_Event("event_activate");
         }
         if ((m_flags & flag_ability_seen) == 0 && player.Has_Ability(ability_map_teleport)) {
             m_flags |= flag_ability_seen;
@@ -147,7 +147,7 @@ void Teleporter_Obj::Screen_Activate()
 {
     Level_Obj_Entity::Screen_Activate();
     if ((m_flags & flag_activated) != 0)
-        Post_Anim_Event(Id("event_activate")); // the station looks active again
+        Post_Anim_Event("event_activate"); // the station looks active again
     if ((m_flags & flag_ability_seen) != 0) {
         m_portal.Start(m_level, k_Portal, Station_Transform(m_position, 0.0f));
         Update_Ready();

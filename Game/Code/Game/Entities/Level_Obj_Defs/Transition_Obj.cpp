@@ -209,21 +209,21 @@ void Transition_Obj::Set_State(s32 state)
         m_loop_sound.Stop();
         break;
     case state_opening_partially:
-        Post_Anim_Event(Id("event_open_partially"));
+        Post_Anim_Event("event_open_partially");
         m_loop_sound.Play(static_cast<u32>(k_Loop_Sound), false);
         if (!triggered)
             Pulse();
         Stop_Boss_Lights();
         break;
     case state_opening_completely:
-        Post_Anim_Event(Id("event_open_completely"));
+        Post_Anim_Event("event_open_completely");
         Start_Boss_Lights();
         if (!triggered)
             Pulse();
         m_loop_sound.Play(static_cast<u32>(k_Loop_Sound), false);
         break;
     case state_closing:
-        Post_Anim_Event(Id("event_close"));
+        Post_Anim_Event("event_close");
         Set_Body_Physics(true);
         m_loop_sound.Play(static_cast<u32>(k_Loop_Sound), false);
         Stop_Boss_Lights();
@@ -353,7 +353,7 @@ void Transition_Obj::Update(float dt)
     case state_entering:
         m_door_pulse.Set_Value(1.0f);
         Start_Boss_Lights();
-        Post_Anim_Event(Id("event_open"));
+        Post_Anim_Event("event_open");
         Set_Body_Physics(false);
         Set_State(state_entered);
         break;

@@ -200,7 +200,7 @@ void Turret_Def::Prepare()
     if (m_prepare_particle != 0)
         m_prepare_effect.Start(m_level, m_prepare_particle, Station_Transform(Get_Origin(), m_cur_rot));
     if (Has_Anim_Script())
-        Post_Anim_Event(Id("event_prepare_shoot"));
+        Post_Anim_Event("event_prepare_shoot");
     m_flash.Start_Value(0.7f, 0.7f, g_turret_prepare_time_offset, -1.0f, -1.0f);
 }
 
@@ -376,7 +376,7 @@ void Turret_Def::Update_Graphics(float dt)
     Level_Obj_Entity::Update_Graphics(dt);
     if (m_follow_player) {
         const float angle = m_cur_rot < 0.0f ? m_cur_rot + 2.0f * Pi : m_cur_rot;
-        Set_Anim_Input_Number(Id("anim_index"), angle / (2.0f * Pi));
+        Set_Anim_Input_Number("anim_index", angle / (2.0f * Pi));
     }
 }
 

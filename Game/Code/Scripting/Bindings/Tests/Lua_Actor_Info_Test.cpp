@@ -254,6 +254,23 @@ TEST_F(Lua_Actor_Info_Test, Writes_Reach_The_Actor_And_Reads_Answer_From_It)
     EXPECT_FALSE(Logged("LUA ERROR"));
 }
 
+TEST_F(Lua_Actor_Info_Test, Is_Event_Triggered_Answers_What_The_Spawner_Handed_On)
+{
+    // An event id of its own is no trigger: only a spawner's flag is.
+    Set_Name(m_actor, "event_id", "own_event");
+    ASSERT_NE(m_actor->Get_Event_Id(), 0u);
+    EXPECT_EQ(Eval("kept:Is_Event_Triggered()"), "false");
+
+    for (const bool flag : {true, false}) {
+        SCOPED_TRACE(flag);
+        Entity_Base* generator = Place("entity_generator");
+        ASSERT_NE(generator, nullptr);
+        Set_Flag(generator, "entity_event_triggered", flag);
+        m_actor->Inherit_From(generator);
+        EXPECT_EQ(Eval("kept:Is_Event_Triggered()"), flag ? "true" : "false");
+    }
+}
+
 TEST_F(Lua_Actor_Info_Test, Damage_Info_Reports_The_Last_Hit_And_Its_Alignment)
 {
     // Before any hit: the default record (shape 0, polarity 0 against an undefined one).

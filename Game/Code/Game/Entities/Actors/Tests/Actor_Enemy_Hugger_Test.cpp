@@ -115,15 +115,16 @@ TEST_F(Actor_Enemy_Hugger_Test, On_A_Floor_It_Crawls_Its_Move_Direction_Upright)
     }
 }
 
-TEST_F(Actor_Enemy_Hugger_Test, A_Crawler_Starts_Facing_Left_And_Goes_That_Way)
+TEST_F(Actor_Enemy_Hugger_Test, A_Crawler_Faces_Left_But_Crawls_Right_Until_Told_Otherwise)
 {
     Create_Level();
     Actor_Enemy* crawler = Crawler_At({0.0f, 0.0f});
     ASSERT_NE(crawler, nullptr);
-    EXPECT_EQ(crawler->m_move_dir, static_cast<float>(crawler->Get_Facing_Dir()));
+    EXPECT_EQ(crawler->Get_Facing_Dir(), -1);
+    EXPECT_EQ(crawler->m_move_dir, 1.0f);
     crawler->Set_Behavior(behavior_move_surface);
     crawler->Update(0.25f);
-    EXPECT_NEAR(crawler->Get_Position().x, -0.5f, 1e-4f);
+    EXPECT_NEAR(crawler->Get_Position().x, 0.5f, 1e-4f);
 }
 
 TEST_F(Actor_Enemy_Hugger_Test, Climbing_A_Wall_On_The_Right_Turns_Its_Up_To_The_Left)

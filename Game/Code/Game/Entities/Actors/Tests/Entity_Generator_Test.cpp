@@ -96,6 +96,7 @@ TEST_F(Entity_Generator_Test, Spawned_Entities_Inherit_And_Initialize_At_The_Nex
     Set_Number(generator, "move_speed_override", 6);
     generator->Get_Mover().Add_Point(Vec2{0, 0}, 1.0f, -1);
     generator->Get_Mover().Add_Point(Vec2{5, 0}, 1.0f, -1);
+    generator->Set_Rotation(0.5f);
     m_entities->Initialize();
     for (int i = 0; i < 3; ++i)
         generator->Update(0.1f);
@@ -108,7 +109,9 @@ TEST_F(Entity_Generator_Test, Spawned_Entities_Inherit_And_Initialize_At_The_Nex
     EXPECT_TRUE(bat->Is_Spawned_By_Generator());
     EXPECT_EQ(bat->Get_Path_Mover().Data().num_points, 2u) << "the generator's path";
     EXPECT_EQ(bat->Get_Path_Mover().Point(1).speed, 6.0f);
-    EXPECT_EQ(bat->Get_Path_Mover().Data().direction, -1);
+    EXPECT_EQ(bat->Get_Path_Mover().Data().direction, generator->Get_Mover().Data().direction) << "the path as it is";
+    EXPECT_EQ(bat->m_move_dir, -1.0f) << "the generator's direction, as a sign";
+    EXPECT_EQ(bat->Get_Rotation(), 0.5f);
 }
 
 TEST_F(Entity_Generator_Test, Only_Deaths_Count_As_Kills)

@@ -3,7 +3,6 @@
 // death, and a golem met again after its death.
 #include "Actor_Test_Support.h"
 
-#include "Game/Entities/Actors/Anim_Name_Table.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "System/Entity_Variables.h"
 
@@ -190,9 +189,6 @@ TEST_F(Boss_Golem_Test, Death_Dims_And_Stops_The_Golem_And_A_Golem_Met_Again_Com
     }
     Boss_Golem& again = *Spawn();
     EXPECT_FALSE(again.Is_Boss_Done());
-    // Its figure is told "dead" by names the animation layer knows (unknown names are dropped).
-    for (const char* name : {"actor_state", "dead"})
-        EXPECT_STREQ(Anim_Name_Table::Find(Actor_Test::Id(name)), name);
     again.Load_State(&variables, 4);
     again.Screen_Activate();
     Dispatch();

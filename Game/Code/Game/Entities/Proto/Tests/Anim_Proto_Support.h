@@ -128,12 +128,12 @@ inline std::string Anim_Block_Lines(Anim_Test::Anim_Set_Image& image)
 }
 
 /// The description of "proto_a" with an animation component (kind 109) on its root over the
-/// assembled script.
-inline std::string Anim_Proto_Description()
+/// assembled script (Anim_Listing unless another listing is given).
+inline std::string Anim_Proto_Description(const std::string& listing = Anim_Listing())
 {
     Anim_Test::Anim_Set_Image image;
     std::string error;
-    EXPECT_TRUE(Anim_Test::Assemble(Anim_Listing(), image, error)) << error;
+    EXPECT_TRUE(Anim_Test::Assemble(listing, image, error)) << error;
     std::string s = Proto_A_Description();
     auto replace = [&s](const std::string& from, const std::string& to) {
         const size_t at = s.find(from);

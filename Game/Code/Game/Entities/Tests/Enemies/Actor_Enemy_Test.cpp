@@ -10,6 +10,10 @@
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Physics_Rock_Obj.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Entities/Core/Level_Sinks.h"
+#include "Game/Entities/Player/Player_Progression.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,10 @@ const char k_Definitions[] = R"(
         states_table = { { __state_name__ = "guard",
             Init = function(params, actor) actor:Enable_Col_Obj(0, true) end } },
     })
+    ACTOR_Register_Def({ actor_type = "tilter", move_mode = MOVE_MODE_NORMAL, health = 1, rotate_on_ground = true,
+        has_changing_dir_anim = false, __main_actor_def__ = { Init = function() end, Update = function() end } })
+    ACTOR_Register_Def({ actor_type = "pather", move_mode = MOVE_MODE_PATTERN, move_speed = 2, health = 1,
+        has_changing_dir_anim = false, __main_actor_def__ = { Init = function() end, Update = function() end } })
     ACTOR_Register_Def({ actor_type = "statue", move_mode = MOVE_MODE_NONE, health = 0,
         has_changing_dir_anim = false, flow_align = FLOW_ALIGN_DARK, collisions = { { dims = Vec3(1, 1, 0) } },
         __main_actor_def__ = { Init = function() end, Update = function() end, On_Hit = record_hit } })
@@ -303,6 +311,57 @@ TEST_F(Actor_Enemy_Test, Move_Modes)
     }
 }
 
+TEST_F(Actor_Enemy_Test, Movement_Details)
+{
+    const Move_Case cases[] = {
+        {"rotate_on_ground turns a tilted body back to the flat floor", "tilter", {0.0f, 0.0f},
+         [](Actor_Enemy& e) { e.Set_Rotation(0.5f); }, 1.5f,
+         [](Actor_Enemy& e) { EXPECT_NEAR(e.Get_Rotation(), 0.0f, 0.02f); }},
+        {"without it a tilted body stays tilted", "walker", {0.0f, 0.0f},
+         [](Actor_Enemy& e) { e.Set_Rotation(0.5f); }, 0.5f,
+         [](Actor_Enemy& e) { EXPECT_EQ(e.Get_Rotation(), 0.5f); }},
+        {"the ledge probe finds a shelf above the feet over a gap", "walker", {9.5f, 0.0f},
+         [](Actor_Enemy& e) { e.Set_Facing_Dir(1, false); }, 0.0f,
+         [](Actor_Enemy& e) {
+             EXPECT_TRUE(e.Probe_Ledge(1.5f)) << "the shelf from 0.5 to 1 counts as ground";
+             EXPECT_FALSE(e.Probe_Ledge(3.5f)) << "beyond it only the gap";
+         }},
+        {"facing the player without a player is no facing", "statue", {0.0f, 0.0f}, [](Actor_Enemy&) {}, 2 * k_Step,
+         [](Actor_Enemy& e) {
+             e.Set_Facing_Dir(1, false);
+             EXPECT_FALSE(e.Is_Facing_Target(target_player));
+             e.Set_Facing_Dir(-1, false);
+             EXPECT_FALSE(e.Is_Facing_Target(target_player));
+         }},
+        {"a path carrying it right turns it right", "pather", {0.0f, 0.0f},
+         [](Actor_Enemy& e) {
+             e.Get_Path_Mover().Add_Point(Vec2{0.0f, 0.0f}, 1.0f, -1);
+             e.Get_Path_Mover().Add_Point(Vec2{3.0f, 0.0f}, 1.0f, -1);
+             e.Set_Facing_Target(target_path_vel);
+             e.Set_Behavior(behavior_move_path);
+         },
+         0.5f,
+         [](Actor_Enemy& e) {
+             EXPECT_GT(e.Get_Position().x, 0.1f) << "the path carried it";
+             EXPECT_EQ(e.Get_Facing_Dir(), 1);
+         }},
+    };
+    // A shelf from 0.5 to 1 above the feet, over the gap right of the floor.
+    m_level.push_back(m_collision->Create_Box_Body({10.5f, 0.5f, 12.0f, 1.0f}, {0.0f, 0.0f}, 0));
+    for (const Move_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor_Enemy* enemy = Spawn_Enemy(c.definition, c.start);
+        ASSERT_NE(enemy, nullptr);
+        c.setup(*enemy);
+        Run(*enemy, c.seconds);
+        c.check(*enemy);
+        enemy->Kill();
+        Dispatch();
+        m_player_box.Reset();
+        m_player.reset();
+    }
+}
+
 TEST_F(Actor_Enemy_Test, An_Attack_Shape_Touching_A_Live_Player_Reports_The_Hit)
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
@@ -451,6 +510,55 @@ TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
     EXPECT_FALSE(enemy->Is_Alive());
 }
 
+// Keeps the points a hit gives.
+class Points_Kept : public Score_Sink {
+public:
+    u64 Get_Score(u32) const override { return 0; }
+    u32 Get_Multiplier(u32) const override { return 1; }
+    void Add_Score(u32, s32 points, s32, float, float, float, bool, bool) override { added.push_back(points); }
+    void Change_Multiplier(u32, u32) override {}
+    void Set_Multiplier_Bar(u32, float) override {}
+    std::vector<s32> added;
+};
+
+TEST_F(Actor_Enemy_Test, Coins_And_Hit_Points_Follow_Their_Tunable_Attributes)
+{
+    const float rate = g_enemy_large_coin_drop_rate;
+    const u32 aligned = g_score_combo_hit_aligned;
+    Points_Kept points;
+    m_level_services.score = &points;
+    m_level_services.story = false;
+    for (const float large_rate : {0.0f, 1.0f}) {
+        SCOPED_TRACE(large_rate);
+        g_enemy_large_coin_drop_rate = large_rate;
+        g_score_combo_hit_aligned = 250u;
+        points.added.clear();
+        Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        enemy->Receive_Damage(Enemy_Hit(-1, 1, 0, 1.0f));
+        ASSERT_FALSE(points.added.empty());
+        EXPECT_EQ(points.added.front(), 250);
+        enemy->Receive_Damage(Enemy_Hit(-1, 1, 0, 20.0f));
+        Entity_Base* found[1024];
+        u32 count = 0;
+        m_entities->Collect_By_Type(Collectable_Obj::type_id, found, count);
+        u32 large = 0, coins = 0;
+        for (u32 i = 0; i < count; ++i)
+            if (auto* c = dynamic_cast<Collectable_Obj*>(found[i]); c != nullptr && c->Is_Alive()) {
+                coins += c->Get_Kind() == Collectable_Kind::coin || c->Get_Kind() == Collectable_Kind::small_coin;
+                large += c->Get_Kind() == Collectable_Kind::coin;
+                c->Kill();
+            }
+        EXPECT_EQ(coins, 3u);
+        EXPECT_EQ(large, large_rate > 0.5f ? 3u : 0u);
+        Dispatch();
+    }
+    g_enemy_large_coin_drop_rate = rate;
+    g_score_combo_hit_aligned = aligned;
+    m_level_services.score = nullptr;
+    m_level_services.story = true;
+}
+
 TEST_F(Actor_Enemy_Test, A_Script_Kill_Hit_Kills_Without_Reward_Points)
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
@@ -541,6 +649,50 @@ TEST_F(Actor_Enemy_Test, Hazards_Kill_The_Enemies_That_Touch_Them)
         box->Set_Owner(nullptr);
         enemy->Kill();
         m_collision->Report_Overlaps();
+    }
+}
+
+TEST_F(Actor_Enemy_Test, A_Flying_Rock_Breaks_On_An_Enemy_And_Deals_Its_Damage)
+{
+    struct Case {
+        const char* name;
+        s32 entity_align;
+        s32 flow_align; ///< the walker is light
+        bool impact_break;
+        bool breaks;
+        bool hurts;
+    };
+    const Case cases[] = {
+        {"a neutral dark rock", entity_align_neutral, Flow_Align::DARK, true, true, true},
+        {"a player's dark rock", entity_align_player, Flow_Align::DARK, true, true, true},
+        {"a dark rock that does not break on impact", entity_align_neutral, Flow_Align::DARK, false, false, true},
+        {"a light rock: the wrong flow", entity_align_neutral, Flow_Align::LIGHT, true, true, false},
+        {"an enemies' rock passes through", entity_align_enemies, Flow_Align::DARK, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
+        ASSERT_NE(enemy, nullptr);
+        const float health = enemy->Get_Health();
+        Physics_Rock_Obj rock(902u, Vec2{0.0f, 0.0f}, 0.0f);
+        Set_Number(&rock, "damage", 0.5f);
+        Set_Number(&rock, "entity_align", static_cast<float>(c.entity_align));
+        Set_Flag(&rock, "impact_break", c.impact_break);
+        rock.Set_Flow_Align(c.flow_align);
+        Ref_Ptr<Collision_Object> box = m_collision->Create_Object(group_hazard, &rock);
+        box->Set_Box_Size(2.0f, 2.0f);
+        box->Set_Transform({0.0f, 0.0f}, 0.0f);
+        box->Enable();
+        m_collision->Report_Overlaps();
+        Dispatch();
+        EXPECT_EQ(enemy->Get_Health(), c.hurts ? health - 0.5f : health);
+        EXPECT_FALSE(enemy->m_is_dead) << "a rock hurts, it does not kill outright";
+        EXPECT_EQ(rock.Get_State(), c.breaks ? Physics_Rock_Obj::state_damaged : Physics_Rock_Obj::state_flying);
+        box->Disable();
+        box->Set_Owner(nullptr);
+        enemy->Kill();
+        m_collision->Report_Overlaps();
+        Dispatch();
     }
 }
 

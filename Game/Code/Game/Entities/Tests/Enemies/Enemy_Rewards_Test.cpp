@@ -13,6 +13,7 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Proto/Tests/Attached_Test_Support.h"
 #include "Network/Rankings/Achievements.h"
 #include "Network/Rankings/Achievements_Tessery.h"
 #include "Online/Online_Context.h"
@@ -34,6 +35,9 @@ const char k_Definitions[] = R"(
         ACTOR_Register_Def({ actor_type = name, move_mode = MOVE_MODE_NONE, health = 1, has_changing_dir_anim = false,
             col_bounds = Vec3(1, 1, 0), collisions = body, __main_actor_def__ = still })
     end
+    ACTOR_Register_Def({ actor_type = "guard", move_mode = MOVE_MODE_NONE, health = 5, has_changing_dir_anim = false,
+        flow_align = FLOW_ALIGN_LIGHT, collisions = { { dims = Vec3(1, 1, 0) }, { dims = Vec3(1, 1, 0), is_shield = true } },
+        __main_actor_def__ = still })
     ACTOR_Register_Def({ actor_type = "medic", move_mode = MOVE_MODE_NONE, health = 1, has_changing_dir_anim = false,
         drop_rate_mult = 100, coin_drop = 0, collisions = body, __main_actor_def__ = still })
 )";
@@ -218,3 +222,50 @@ TEST_F(Enemy_Rewards_Test, A_Hurt_Player_Gets_A_Health_Pack_But_Not_A_Second_Whi
 }
 
 } // namespace
+
+TEST_F(Enemy_Rewards_Test, Hit_Effects_Show_The_Special_Weapon_And_Turn_A_Blocked_Spark_To_The_Attacker)
+{
+    Attached_Test::Recording_Particles particles;
+    m_level_services.particles = &particles;
+    Player_Actor* player = m_players->Get_Player(0);
+    ASSERT_NE(player, nullptr);
+    const auto last = [&particles](u32 id) -> const Attached_Test::Recording_Particles::Spawn* {
+        for (auto it = particles.m_one_shots.rbegin(); it != particles.m_one_shots.rend(); ++it)
+            if (it->id == id)
+                return &*it;
+        return nullptr;
+    };
+    struct Case {
+        bool special;
+        const char* effect;
+    };
+    for (const Case& c : {Case{false, "MeleeHitRightLight"}, Case{true, "MeleeHitRightLightSotG"}}) {
+        SCOPED_TRACE(c.effect);
+        player->Get_Progress().m_meta_unlocks[Player_Progression::meta_turbo_weapon] = c.special ? 1 : 0;
+        Actor_Enemy* guard = Spawn_Enemy("guard", {3.0f, 0.0f});
+        ASSERT_NE(guard, nullptr);
+        particles.m_one_shots.clear();
+        guard->Receive_Damage(Enemy_Hit(-1, 1, 0, 1.0f, 0));
+        EXPECT_NE(last(Actor_Test::Id(c.effect)), nullptr);
+        guard->Kill();
+        Dispatch();
+    }
+    // A blow on the shield from either side: the spark turns a quarter toward that side.
+    for (const float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side);
+        Actor_Enemy* guard = Spawn_Enemy("guard", {3.0f, 0.0f});
+        ASSERT_NE(guard, nullptr);
+        particles.m_one_shots.clear();
+        Damage_Info blow = Enemy_Hit(-1, 1, 1, 1.0f, 0);
+        blow.m_attack_dir = side;
+        guard->Receive_Damage(blow);
+        const auto* spark = last(Actor_Test::Id("MeleeHitShield"));
+        ASSERT_NE(spark, nullptr);
+        EXPECT_NEAR(spark->transform.m[0], 0.0f, 1e-6f);
+        EXPECT_NEAR(spark->transform.m[4], side, 1e-6f);
+        EXPECT_NEAR(spark->transform.m[1], -side, 1e-6f);
+        guard->Kill();
+        Dispatch();
+    }
+    m_level_services.particles = nullptr;
+}
