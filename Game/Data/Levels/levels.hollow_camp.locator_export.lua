@@ -27,6 +27,22 @@ if Report_Missing(teleporter, "teleporter") then
     teleporter:Set_Obj_Param("item_id", "hollow_camp_teleporter")
 end
 
+-- Between the entry and the teleporter a flow shrine: it gives the flow that the moves taught
+-- there spend.
+local flow_shrine = ENTITY_create("shrine", Vec3(-29.0, -6.0, 0.0), 0.0)
+if Report_Missing(flow_shrine, "flow shrine") then
+    flow_shrine:Set_Obj_Param("item_id", "hollow_camp_flow_shrine")
+    flow_shrine:Set_Obj_Param("health_mode", false)
+end
+-- Standing in the shrine for a moment teaches the moves of flow (the level script).
+local lesson_area = ENTITY_create("trigger", Vec3(-29.0, -4.0, 0.0), 0.0)
+if Report_Missing(lesson_area, "flow shrine lesson area") then
+    lesson_area:Set_Size(2.0, 4.0)
+    lesson_area:Set_Obj_Param("event_id", "hollow_camp_lessons")
+    lesson_area:Set_Obj_Param("send_enter", true)
+    lesson_area:Set_Obj_Param("send_exit", true)
+end
+
 -- The enemies hold the hollow: a walker patrolling the ground east of the ledge, a shooter on the
 -- block's west side and its light twin further east, and a second walker past the block. None
 -- stands within a screen of the entry.

@@ -16,9 +16,11 @@ ACTOR_Register_Def({
     points = 200,
     has_changing_dir_anim = false,
     col_bounds = Vec3(1.2, 1.2, 0),
+    -- Its shapes do no damage yet: the recorded journeys through the meadow were made before
+    -- enemies hurt by touch.
     collisions = {
-        { dims = Vec3(1.2, 1.2, 0) },
-        { dims = Vec3(1.0, 1.0, 0), is_attack = true },
+        { dims = Vec3(1.2, 1.2, 0), damage = 0 },
+        { dims = Vec3(1.0, 1.0, 0), is_attack = true, damage = 0 },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
@@ -66,9 +68,11 @@ ACTOR_Register_Def({
     -- Its figure turns round: the walker waits for the turn to end before it walks on.
     has_changing_dir_anim = true,
     col_bounds = Vec3(1.0, 1.6, 0),
+    -- Its shapes do no damage yet: the recorded journeys through the quarry and the camp were made
+    -- before enemies hurt by touch.
     collisions = {
-        { dims = Vec3(1.0, 1.6, 0) },
-        { dims = Vec3(1.0, 0.6, 0), offset = Vec3(0.9, 0.6, 0), is_attack = true },
+        { dims = Vec3(1.0, 1.6, 0), damage = 0 },
+        { dims = Vec3(1.0, 0.6, 0), offset = Vec3(0.9, 0.6, 0), is_attack = true, damage = 0 },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
@@ -142,7 +146,8 @@ ACTOR_Register_Def({
     has_changing_dir_anim = false,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- It hurts with its shots only: a player may step on and over it.
+        { dims = Vec3(1.4, 1.0, 0), damage = 0 },
     },
     attacks = {
         { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0) },
@@ -197,7 +202,8 @@ ACTOR_Register_Def({
     has_changing_dir_anim = false,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- It hurts with its shots only: a player may step on and over it.
+        { dims = Vec3(1.4, 1.0, 0), damage = 0 },
     },
     attacks = {
         { name = "volley", barrage_id = "turret_volley", offset = Vec3(0.5, 0.8, 0) },

@@ -55,7 +55,8 @@ void Player_Gfx::Create_Ball_Trails(Flow_Group_Visualizer& balls)
         balls.Create_Mesh(*world, base);
 }
 
-void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, const Vec2& position)
+void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, const Vec2& position, float trail_intensity,
+                        bool smite)
 {
     if (!m_colour_set || flow != m_flow) {
         float colour[4];
@@ -83,5 +84,5 @@ void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, cons
     const Mtx44 bone = proto->Get_Bone_Matrix(sword) * proto->Get_Root_Transform();
     const Vec3 hilt{bone.m[12] - position.x, bone.m[13] - position.y, bone.m[14]};
     const Vec3 direction{bone.m[4], bone.m[5], bone.m[6]};
-    m_sword_trail->Update(dt, flow, 1.0f, false, position, hilt, direction);
+    m_sword_trail->Update(dt, flow, trail_intensity, smite, position, hilt, direction);
 }

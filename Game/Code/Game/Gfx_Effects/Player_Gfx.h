@@ -29,7 +29,9 @@ public:
     /// Gives the pickup balls their trails' mesh in the same level.
     void Create_Ball_Trails(Flow_Group_Visualizer& balls);
     /// One frame of the player at position with flow (-1, 0, 1) on its figure (null: none yet).
-    void Update(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper* proto, const JQZ_ORVO::Vec2& position);
+    /// trail_intensity 0 hides the sword trail (no blade is swung), smite feeds the smite strip.
+    void Update(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper* proto, const JQZ_ORVO::Vec2& position,
+                float trail_intensity, bool smite);
     Bullet_Hit_Flash& Get_Hit_Flash() { return *m_hit_flash; }
     const Sword_Trail& Get_Sword_Trail() const { return *m_sword_trail; }
 

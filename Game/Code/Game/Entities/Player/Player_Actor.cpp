@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
+#include "K_Olva/Mtx44.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
@@ -112,6 +113,7 @@ Player_Actor::~Player_Actor()
     Set_Low_Health_Loop(false);
     m_flow_loop.Stop();
     Combat_Effects::Stop(m_special_effect);
+    Combat_Effects::Stop(m_cur_flow_particle);
     m_beam.reset();
     m_absorber.reset();
     m_charge_meter.reset();
@@ -142,9 +144,11 @@ void Player_Actor::Initialize()
 
 void Player_Actor::Pause_Game(bool hard)
 {
-    Entity_Base::Pause_Game(hard);
     if (hard && m_cur_special_attack != attack_none)
         End_Special();
+    Entity_Base::Pause_Game(hard);
+    if (m_beam)
+        m_beam->Pause();
     if (m_is_injured)
         m_low_health_loop.Set_Paused(true);
 }
@@ -152,6 +156,8 @@ void Player_Actor::Pause_Game(bool hard)
 void Player_Actor::Unpause_Game(bool hard)
 {
     Entity_Base::Unpause_Game(hard);
+    if (m_beam)
+        m_beam->Resume();
     if (m_is_injured && Is_Local_Player())
         m_low_health_loop.Set_Paused(false);
 }
@@ -204,6 +210,8 @@ void Player_Actor::Step(float dt)
     Update_Pause(dt);
     Update_Input_Control(dt);
     Update_Contacts(dt);
+    // A scripted move (a ledge climb, a grab) places the character before its state looks where it is.
+    Step_Scripted_Move(dt);
     m_states->Update(dt);
     m_shrine_popup_timer -= dt;
     if (m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none)
@@ -213,7 +221,6 @@ void Player_Actor::Step(float dt)
     Update_Doom(dt);
     Update_Center(dt);
     Physics_Step(dt);
-    Step_Scripted_Move(dt);
     Update_Graphics(dt);
     m_raised_event_cnt = 0;
 }
@@ -232,15 +239,22 @@ void Player_Actor::Update_Graphics(float dt)
                                                                                                   : names.state_midair);
     m_states->Apply_Anim_Vars();
     m_attraction.Update(dt, Get_Center_Pos());
-    m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position());
+    if (Flow_Align::Is_Aligned(m_flow_align))
+        Combat_Effects::Place(m_cur_flow_particle, Get_Center_Pos(), 0.0f);
+    // The blade leaves a trail only while it is swung: a melee attack or a smite.
+    const bool smite = m_cur_special_attack == Attack_Params::special_attack_smite;
+    const bool swung = smite || m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none;
+    m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position(), swung ? 1.0f : 0.0f, smite);
     if (m_manager != nullptr && m_manager->Is_Coop())
         m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
 }
 
 void Player_Actor::Update_Transform()
 {
+    // The figure stands at the player's depth: the partner of a co-op game one unit behind.
     if (Has_Proto())
-        m_proto->Set_Transform(m_position, 0.0f, m_scale);
+        m_proto->Set_World_Matrix(Mtx44{{m_scale.x, 0.0f, 0.0f, 0.0f, 0.0f, m_scale.y, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                         m_position.x, m_position.y, m_spare_vector.x, 1.0f}});
     const bool hanging = m_states && m_states->Get_Cur_State_Id() == Player_States::State_Hanging_Ledge;
     const float k = Is_Low_Posture() || hanging ? 0.5f : 1.0f;
     const float base = (g_player_height - g_collision_height) * 0.5f;

@@ -167,6 +167,10 @@ public:
     void Attach_To(Entity_Base& object);
     /// The held object, looked up by id on use (null when nothing is held or it is gone).
     Entity_Base* Get_Attached_Obj() const;
+    /// The first active, grabbable ledge hook the body touches; 0xFFFFFFFF when none.
+    JQZ_ORVO::u32 Find_Touched_Hook() const;
+    /// Holds the ledge hook of that object id when it is still there and active; false otherwise.
+    bool Grab_Hook(JQZ_ORVO::u32 obj_id);
     bool Has_Attached_Obj() const { return m_cur_attached_obj != 0xFFFFFFFFu; }
     bool Is_Scripted_Move_Running() const { return m_scripted_move.Is_Running(); }
     void Stop_Scripted_Move() { m_scripted_move.Stop(); }
@@ -370,6 +374,8 @@ private:
     /// The first upgrade shrine the body touches that this player may use (and, with affordable,
     /// whose price the coins reach); null when dead or none.
     Upgrade_Shrine* Find_Upgrade_Shrine(bool affordable) const;
+    /// The contact rule for an enemy's shape: which of its groups hurt, with the part's damage.
+    void Enemy_Contact(Actor_Enemy& enemy, Collision_Object& object);
     void Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, JQZ_ORVO::u32 damage_type,
                              const JQZ_ORVO::Vec2& impulse);
     void Push_Out_Of_Box(Entity_Base& wall);
@@ -488,6 +494,8 @@ private:
     JQZ_ORVO::Vec2 m_special_size = {0.0f, 0.0f};
     JQZ_ORVO::Vec2 m_special_offset = {0.0f, 0.0f};
     Combat_Effects::Effect_Ref m_special_effect;
+    /// The looping particle of the character's flow; it follows the centre.
+    Combat_Effects::Effect_Ref m_cur_flow_particle;
     JQZ_ORVO::u32 m_beam_kill_count = 0;
     JQZ_ORVO::u32 m_low_health_kills = 0;
     JQZ_ORVO::Vec2 m_power_dash_vector = {0.0f, 0.0f};

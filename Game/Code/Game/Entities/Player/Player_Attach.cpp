@@ -82,6 +82,31 @@ void Player_Actor::Check_Ledge_Grab()
     }
 }
 
+u32 Player_Actor::Find_Touched_Hook() const
+{
+    if (!m_collision_box)
+        return No_Object;
+    for (Collision_Object* const* it = m_collision_box->Overlaps_Begin(); it != m_collision_box->Overlaps_End(); ++it) {
+        const Entity_Base* owner = (*it)->Get_Owner();
+        if (owner == nullptr || owner->Get_Obj_Type() != Ledge_Hook_Obj::type_id || !owner->Is_Active())
+            continue;
+        const Ledge_Hook_Obj* hook = dynamic_cast<const Ledge_Hook_Obj*>(owner);
+        if (hook != nullptr && !hook->Is_Climb_Disabled())
+            return hook->Get_Obj_Id();
+    }
+    return No_Object;
+}
+
+bool Player_Actor::Grab_Hook(u32 obj_id)
+{
+    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Base* hook = entities != nullptr ? entities->Get_Entity(obj_id) : nullptr;
+    if (hook == nullptr || hook->Get_Obj_Type() != Ledge_Hook_Obj::type_id || !hook->Is_Active())
+        return false;
+    Attach_To(*hook);
+    return true;
+}
+
 void Player_Actor::Hang_Start(float t)
 {
     const Entity_Base* hook = Get_Attached_Obj();

@@ -6,6 +6,8 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Player/Combat_Effects.h"
+#include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
@@ -25,6 +27,11 @@ constexpr s32 Sound_Dark_Flow = 81;
 constexpr s32 Loop_Light_Flow = 82;
 constexpr s32 Loop_Dark_Flow = 83;
 constexpr s32 Loop_Low_Health = 49;
+// Particle effects of a flow switch: a burst at the character and the loop that follows it.
+constexpr u32 Effect_Light_Flow_Burst = 105;
+constexpr u32 Effect_Light_Flow_Loop = 106;
+constexpr u32 Effect_Dark_Flow_Burst = 107;
+constexpr u32 Effect_Dark_Flow_Loop = 108;
 constexpr s32 Sound_Hurt = 50;
 constexpr s32 Sound_Death = 51;
 constexpr s32 Sound_Flow_Ball = 78;
@@ -68,21 +75,36 @@ s32 Player_Actor::Set_Player_Flow(s32 alignment)
 {
     if (alignment == m_flow_align)
         return m_flow_align;
+    if (!Flow_Align::Is_Defined(alignment) && alignment != Flow_Align::SWAP) {
+        JQZ_LOG_ERROR("Player %u: no such flow alignment: %d\n", m_index, alignment);
+        return m_flow_align;
+    }
     if (alignment == Flow_Align::SWAP) {
         if (!Has_Ability(Player_Ability::at_light_flow) || !Has_Ability(Player_Ability::at_dark_flow))
             return m_flow_align;
         alignment = m_flow_align == Flow_Align::LIGHT ? Flow_Align::DARK : Flow_Align::LIGHT;
     }
     Set_Flow_Align_Raw(alignment);
+    Combat_Effects::Stop(m_cur_flow_particle);
     m_flow_loop.Stop();
     m_flow_glow = 0.0f;
     if (alignment == Flow_Align::LIGHT) {
+        Combat_Effects::Spawn(m_level, Effect_Light_Flow_Burst, m_position, 0.0f);
+        Combat_Effects::Start(m_level, m_cur_flow_particle, Effect_Light_Flow_Loop, Get_Center_Pos(), 0.0f);
         Play_Audio_Event(Sound_Light_Flow);
         m_flow_loop = Play_Audio_Event(Loop_Light_Flow);
     } else if (alignment == Flow_Align::DARK) {
+        Combat_Effects::Spawn(m_level, Effect_Dark_Flow_Burst, m_position, 0.0f);
+        Combat_Effects::Start(m_level, m_cur_flow_particle, Effect_Dark_Flow_Loop, Get_Center_Pos(), 0.0f);
         Play_Audio_Event(Sound_Dark_Flow);
         m_flow_loop = Play_Audio_Event(Loop_Dark_Flow);
     }
+    // A running special and the charge meter take the new flow at once.
+    if (m_cur_special_attack != Attack_Params::attack_type_none)
+        Refresh_Special_Effect();
+    if (m_charge_meter)
+        m_charge_meter->Set_Alignment(alignment);
+    JQZ_LOG("Player %u: flow alignment %d", m_index, alignment);
     const Entity_Changed_Flow_Align_Event event = {m_index, entity_type_player, alignment};
     Post_Local_Game_Event(Event_Ids::entity_changed_flow_align, &event, sizeof(event));
     m_progress.m_flow_align = alignment;

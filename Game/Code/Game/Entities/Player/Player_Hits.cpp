@@ -1,6 +1,7 @@
 // Player_Actor: melee attacks, the hit pass over what a hit box overlaps, the hit rules for enemies
 // and other entities, the charge meter, the special buttons and the running special moves.
 #include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Hit_Stop.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -172,6 +173,19 @@ void Player_Actor::Set_Crouch_Box(bool on)
     if (m_mover)
         m_mover->Set_Crouched(on);
 }
+
+namespace {
+
+// The names the log gives the special moves, by bit number minus 4.
+const char* Special_Name(u32 type)
+{
+    static const char* const names[] = {"smite", "bullet shield", "focus beam", "charged attack", "shield burst",
+                                        "ground stomp", "stomp impact", "ground slide", "power dash"};
+    const u32 i = Type_Index(type) - 4;
+    return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
+}
+
+} // namespace
 
 u32 Player_Actor::Get_Cur_Attack_Type() const
 {
@@ -395,22 +409,15 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
         const bool beam = t == special_attack_focus_beam;
         const bool heavy_block = blocked && (t == special_attack_charge || t == special_attack_smite);
         if (!m_is_paused && ((!blocked && !beam) || heavy_block)) {
-            const bool big = strong && !enemy.Is_Stunned() && def.enemy_type < 2;
-            float stop;
-            if (heavy_block)
-                stop = 0.08f;
-            else if (airborne)
-                stop = result.m_hit_pause ? 0.12f : (big ? 0.14f : (strong ? 0.08f : 0.16f));
-            else if (result.m_hit_pause)
-                stop = 0.2f;
-            else if (big)
-                stop = 0.19f;
-            else if (immune && shield_break)
-                stop = 0.1f;
-            else if (strong && (t & Strong_Short_Stop_Mask) == 0)
-                stop = 0.1f;
-            else
-                stop = 0.16f;
+            Hit_Stop_Case stop_case;
+            stop_case.heavy_block = heavy_block;
+            stop_case.airborne = airborne;
+            stop_case.hit_pause = result.m_hit_pause != 0;
+            stop_case.big = strong && !enemy.Is_Stunned() && def.enemy_type < 2;
+            stop_case.strong = strong;
+            stop_case.immune_shield_break = immune && shield_break;
+            stop_case.short_stop_kind = (t & Strong_Short_Stop_Mask) == 0;
+            const float stop = Hit_Stop_Time(stop_case);
             Pause(stop);
         }
         Play_Rumble(0.5f, 0.05f);
@@ -608,9 +615,11 @@ void Player_Actor::Start_Special(u32 type)
     m_special_size = c_special_boxes[i].size;
     m_special_offset = {c_special_boxes[i].offset.x * facing, c_special_boxes[i].offset.y};
     m_special_elapsed = 0.0f;
+    // The character's own unpause: the end of its hit stop is announced.
     if (m_is_paused)
-        Entity_Base::Unpause();
+        Unpause();
     Refresh_Special_Effect();
+    JQZ_LOG("Player %u: special move %s", m_index, Special_Name(type));
     const Vec2 centre = Get_Center_Pos();
     switch (type) {
     case special_attack_smite:

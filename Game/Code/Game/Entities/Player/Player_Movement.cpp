@@ -7,6 +7,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Movement_Util.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
@@ -36,8 +37,14 @@ constexpr float Ground_Reverse = 22.0f;
 constexpr float Air_Accel = 17.0f;
 constexpr float Air_Brake = 7.8f;
 constexpr float Air_Reverse = 32.0f;
+// Seconds the character takes to ease onto a launch pad.
+constexpr float Launch_Ease_Time = 0.17f;
 // Seconds the character keeps its ground status after the mover stops reporting ground.
 constexpr float Ground_Grace = 0.048f;
+// The specials that run into enemies on purpose (charged attack, ground stomp, ground slide): an
+// enemy's body does not hurt the character while one runs.
+constexpr u32 Ramming_Specials = Attack_Params::special_attack_charge | Attack_Params::special_move_ground_stomp |
+                                 Attack_Params::special_move_ground_slide;
 // Slopes steeper than this (degrees) cannot be walked up.
 constexpr float Steep_Slope = 49.0f;
 constexpr float Jump_Speed = 18.8f;
@@ -223,14 +230,17 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
     const s32 type = other.Get_Obj_Type();
     const float damage = other.Get_Contact_Damage();
     if (damage > 0.0f) {
-        // Enemies hurt by their parts' own rules, which come with the enemies' collision shapes.
-        if (type == entity_type_enemy)
+        if (type == entity_type_enemy) {
+            Enemy_Contact(static_cast<Actor_Enemy&>(other), object);
             return;
+        }
         if (type == type_damage_obj && g_spikes_limit_movement)
             m_walk_only = 1;
         // A damaging object hurts with its own hit behaviour.
         const Damage_Obj* hazard = type == type_damage_obj ? dynamic_cast<const Damage_Obj*>(&other) : nullptr;
-        if (!(m_blink_kind & 4))
+        // A chaos beam of the character's own flow passes through it.
+        const bool own_beam = type == Chaos_Beam::obj_type && other.Get_Flow_Align() == m_flow_align;
+        if (!(m_blink_kind & 4) && !own_beam)
             Send_Contact_Damage(other, object, damage, hazard != nullptr ? hazard->Get_Behavior() : 24u, {0.0f, 0.0f});
         return;
     }
@@ -257,6 +267,37 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
         if (tip != Collectable_Obj::tip_none)
             Show_Tip(static_cast<u32>(tip), false);
     }
+}
+
+void Player_Actor::Enemy_Contact(Actor_Enemy& enemy, Collision_Object& object)
+{
+    const s32 id = object.Get_Id();
+    const auto& parts = enemy.Get_Def().collisions;
+    if (id < 0 || static_cast<u32>(id) >= parts.Size())
+        return;
+    const Collision_Info& part = parts[static_cast<u32>(id)];
+    // An explosion always hurts; a strike only while the enemy attacks; its body only while it may
+    // touch players, the character is not blinking and no move that rams enemies runs.
+    bool hurts = false;
+    switch (object.Get_Group()) {
+    case group_enemy_explosion:
+        hurts = true;
+        break;
+    case group_enemy_attack:
+        hurts = (enemy.m_collision_mode & col_mode_attack) != 0;
+        break;
+    case group_enemy_part:
+        hurts = (enemy.m_collision_mode & col_mode_player) != 0 && !(m_blink_kind & 1) &&
+                (m_cur_special_attack & Ramming_Specials) == 0;
+        break;
+    default:
+        break;
+    }
+    if (!hurts || part.damage <= 0.0f)
+        return;
+    const u32 damage_type = part.do_atk_damage ? 0x2008u : static_cast<u32>(part.damage_type);
+    const Vec2 impulse = {static_cast<float>(enemy.Get_Facing_Dir()) * part.hit_impulse.x, part.hit_impulse.y};
+    Send_Contact_Damage(enemy, object, part.damage, damage_type, impulse);
 }
 
 void Player_Actor::Send_Contact_Damage(Entity_Base& other, Collision_Object& object, float damage, u32 damage_type,
@@ -417,6 +458,8 @@ void Player_Actor::Teleport(const Vec2& position, bool keep_state)
     }
     if (m_health <= 0.0f)
         m_states->Set_Next_State(Player_States::State_Dying);
+    // A character put elsewhere holds nothing: the hook or ladder stays where it was.
+    m_cur_attached_obj = 0xFFFFFFFFu;
     if (m_sensor)
         m_sensor->Set_Transform(m_position, 0.0f);
     Update_Transform();
@@ -464,7 +507,8 @@ bool Player_Actor::Is_Low_Posture() const
         return false;
     const u32 state = m_states->Get_Cur_State_Id();
     return state == Player_States::State_Crouching || state == Player_States::State_Landing ||
-           state == Player_States::State_Ground_Slide || state == Player_States::State_Climbing_Ledge;
+           state == Player_States::State_Ground_Slide || state == Player_States::State_Climbing_Ledge ||
+           (m_atk_handler && m_atk_handler->Get_Attack_Mode() == Attack_Params::atk_mode_crouch);
 }
 
 bool Player_Actor::Mover_Blocked_Ahead() const
@@ -514,5 +558,8 @@ bool Player_Actor::Launch_Start()
     // The dash starts from the pad, the character's centre on it.
     m_launch_target = {pad->Get_Position().x, pad->Get_Position().y - 0.5f * g_player_height};
     m_super_launch = pad->Is_Super() ? 1 : 0;
+    // The character eases onto the pad while the dash gets ready.
+    m_scripted_move.Start(m_position);
+    m_scripted_move.Add_Point(m_launch_target, Launch_Ease_Time);
     return true;
 }

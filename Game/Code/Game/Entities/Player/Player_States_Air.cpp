@@ -373,6 +373,7 @@ void State_Ground_Slide::Enter()
     m_slide_time = 0.0f;
     m_attack_queued = 0;
     m_reverse_timer = 0.0f;
+    m_ledge_hook = 0xFFFFFFFFu;
 }
 
 void State_Ground_Slide::Update(float dt)
@@ -385,6 +386,9 @@ void State_Ground_Slide::Update(float dt)
         Clear_Flags(Flags::Allow_Special);
     if (std::fabs(in.input_x) > g_input_dead_zone && Sign_Of(in.input_x) == -Sign_Of(Vel_X()))
         m_reverse_timer = 0.15f;
+    const u32 touched = m_player->Find_Touched_Hook();
+    if (touched != 0xFFFFFFFFu)
+        m_ledge_hook = touched;
     if (!m_player->Is_Paused() && Vel_X() != 0.0f) {
         const float vx = Vel_X() - Sign_Of(Vel_X()) * Slide_Brake * dt;
         Set_Vel(Sign_Of(vx) == Sign_Of(Vel_X()) ? vx : 0.0f, Vel_Y());
@@ -407,9 +411,14 @@ void State_Ground_Slide::Update(float dt)
     if (in.jump_pressed && in.input_y >= -g_input_dead_zone && can_stand)
         m_next_id = Ids::State_Jumping;
     m_reverse_timer -= dt;
-    // Ledge hooks come with the small area objects; until then a slide off an edge always falls.
-    if (!Mover_Ground() && m_slide_time > 0.2f && can_stand)
-        m_next_id = Ids::State_Falling;
+    if (!Mover_Ground()) {
+        // Sliding off an edge while turning back catches the hook at its lip.
+        if (m_ledge_hook != 0xFFFFFFFFu && m_reverse_timer > 0.0f && m_player->Grab_Hook(m_ledge_hook)) {
+            Set_Vel(0.0f, 0.0f);
+        } else if (m_slide_time > 0.2f && can_stand) {
+            m_next_id = Ids::State_Falling;
+        }
+    }
 }
 
 void State_Ground_Slide::Apply_Anim_Vars()
@@ -464,7 +473,8 @@ void State_Power_Dash::Launch()
         m_dash_vel = {0.0f, Long_Dash_Speed};
         m_player->Set_Ethereal(true, false);
     }
-    // The scripted move onto the pad ends where the pad puts the character.
+    // The ease onto the pad ends at once: the dash starts from the pad.
+    m_player->Stop_Scripted_Move();
     m_player->Set_Position(m_player->Get_Launch_Target());
     m_player->Sync_Mover();
     Set_Flags(Flags::Mover_Physics);

@@ -96,6 +96,8 @@ public:
     void Exit() override;
 
 private:
+    /// The ledge hook touched during the slide (object id), grabbed when the slide leaves the edge.
+    JQZ_ORVO::u32 m_ledge_hook = 0xFFFFFFFFu;
     float m_slide_time = 0.0f;
     JQZ_ORVO::u8 m_attack_queued = 0;
     float m_reverse_timer = 0.0f;

@@ -189,6 +189,24 @@ TEST_F(Player_Health_Test, Flow_Is_Clamped_And_The_Swap_Needs_Both_Flows)
     EXPECT_FALSE(p.Has_Ability(Player_Ability::at_light_flow));
 }
 
+TEST_F(Player_Health_Test, An_Alignment_That_Is_No_Flow_Is_Refused_With_An_Error)
+{
+    Player_Actor& p = Spawn({0.0f, 5.0f});
+    p.Grant_Ability(Player_Ability::at_light_flow);
+    Dispatch();
+    Event_Log changes(Event_Ids::entity_changed_flow_align);
+    int refused = 0;
+    for (const s32 alignment : {s32(3), s32(Flow_Align::UNDEFINED), s32(-2), s32(1000), s32(-2147483647 - 1)}) {
+        SCOPED_TRACE(alignment);
+        EXPECT_EQ(p.Set_Player_Flow(alignment), Flow_Align::LIGHT);
+        EXPECT_EQ(p.Get_Flow_Align(), Flow_Align::LIGHT);
+        EXPECT_EQ(p.Get_Progress().m_flow_align, Flow_Align::LIGHT);
+        EXPECT_EQ(Logged("no such flow alignment"), ++refused);
+    }
+    Dispatch();
+    EXPECT_TRUE(changes.m_payloads.empty());
+}
+
 TEST_F(Player_Health_Test, Flow_Powers_Are_Taken_And_Given_Back_With_The_Alignment)
 {
     Player_Actor& p = Spawn({0.0f, 5.0f});

@@ -99,8 +99,12 @@ TEST_F(Launchpad_Test, Jumping_In_The_Air_Over_A_Pad_Launches_The_Power_Dash_Up_
             continue;
         }
         ASSERT_EQ(Ids::State_Power_Dash, p.Get_Cur_State_Id());
+        const float target = 3.0f - 0.5f * g_player_height;
+        const float start = p.Get_Position().y;
         Step(3);
         EXPECT_EQ(0.0f, p.Get_Velocity().y) << "held at the pad until the launch frame";
+        EXPECT_LT(std::fabs(p.Get_Position().y - target), std::fabs(start - target) - 1e-3f) << "eases onto the pad";
+        EXPECT_GT(std::fabs(p.Get_Position().y - target), 1e-3f) << "over more than three steps";
         p.Raise_Anim_Event(Player_Anim_Names::launch);
         Step(1);
         EXPECT_EQ(0.0f, p.Get_Velocity().x);

@@ -37,6 +37,7 @@ enum class Level {
     flat,  ///< the floor, top at y = 0
     wall,  ///< the floor and a tall wall from x = 1.5 to 2.5
     ledge, ///< the floor and a block from x = 3 to 13 with its top at y = 3, a hook on its left edge
+    cliff, ///< a shelf from x = -10 to 3 with its top at y = 3 over the floor, a hook on its right edge
 };
 
 struct Sequence_Case {
@@ -74,14 +75,25 @@ protected:
             m_hook->Get_Screen_State() = screen_on;
             m_hook->Screen_Activate();
         }
+        if (level == Level::cliff) {
+            Add_Box(-10.0f, 0.0f, 3.0f, 3.0f);
+            // Rotation below 0: the character hangs on the hook's right, facing left.
+            m_hook = static_cast<Ledge_Hook_Obj*>(m_entities->Create_Entity(3, {3.0f, 3.0f}, -1.0f, 0xFFFF));
+            ASSERT_NE(m_hook, nullptr);
+            m_hook->Initialize();
+            m_hook->Get_Screen_State() = screen_on;
+            m_hook->Screen_Activate();
+        }
     }
     void Play_Case(const Sequence_Case& c, Player_Actor*& out)
     {
         Restart();
         m_hook = nullptr;
         Build(c.level);
-        Player_Actor& p = Spawn({0.0f, 0.0f});
+        Player_Actor& p = Spawn({0.0f, c.level == Level::cliff ? 3.0f : 0.0f});
         p.Grant_Ability(Player_Ability::at_melee_attack);
+        if (c.level == Level::cliff)
+            p.Grant_Ability(Player_Ability::at_ground_slide);
         out = &p;
         Play((std::string("tessery-input-frames 1\n") + c.frames + "\nend\n").c_str(), c.events);
         if (!c.visited.empty()) {
@@ -140,6 +152,11 @@ TEST_F(Player_Hold_Test, Move_Sequences_Pass_Through_Their_States)
          "5 idle\n30 x=1\njump jump_held x=1\n40 jump_held x=1\n40 y=1\n5 idle", {{116, Generate_MiniMD5("event_ledge_climb_complete")}},
          {State_Falling, State_Standing, State_Walking, State_Pushing_Wall, State_Jumping, State_Hanging_Ledge,
           State_Climbing_Ledge, State_Standing}},
+        {"a slide off the edge while turning back catches the hook", Level::cliff,
+         "5 idle\ny=-1 jump jump_held\n10 y=-1\n30 x=-1\n20 idle", {},
+         {State_Falling, State_Standing, State_Ground_Slide, State_Hanging_Ledge}},
+        {"a slide off the edge without turning back falls", Level::cliff, "5 idle\ny=-1 jump jump_held\n10 y=-1\n50 idle",
+         {}, {State_Falling, State_Standing, State_Ground_Slide, State_Falling, State_Stopping}},
         {"down drops from the hook", Level::ledge, "5 idle\n30 x=1\njump jump_held x=1\n40 jump_held x=1\n40 y=-1", {},
          {State_Falling, State_Standing, State_Walking, State_Pushing_Wall, State_Jumping, State_Hanging_Ledge,
           State_Falling, State_Standing, State_Crouching}},
@@ -230,6 +247,47 @@ TEST_F(Player_Hold_Test, Dropping_From_A_Hook_Keeps_It_From_Being_Grabbed_Again_
     EXPECT_NEAR(p->Get_Ledge_Grab_Timer(), g_ledge_hook_grab_timeout - Player_Test::Step, 0.02f);
     // Still under the hook: a jump straight up within the cooldown does not grab it.
     Steps("2 idle\njump jump_held\n3 jump_held");
+    EXPECT_NE(p->Get_Cur_State_Id(), Ids::State_Hanging_Ledge);
+}
+
+TEST_F(Player_Hold_Test, A_Crouching_Attack_Keeps_The_Low_Posture)
+{
+    struct Row {
+        const char* name;
+        const char* frames;
+        u32 mode;
+        bool low;
+    };
+    const Row rows[] = {
+        {"a slash from a crouch", "5 idle\n20 y=-1\ny=-1 attack\n3 y=-1", Attack_Params::atk_mode_crouch, true},
+        {"a slash standing", "5 idle\n20 idle\nattack\n3 idle", Attack_Params::atk_mode_ground, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Player_Actor* p = nullptr;
+        Play_Case({row.name, Level::flat, row.frames, {}, {}}, p);
+        ASSERT_EQ(p->Get_Cur_State_Id(), Ids::State_Attack);
+        ASSERT_EQ(p->Get_Atk_Handler().Get_Attack_Mode(), row.mode);
+        EXPECT_EQ(p->Is_Low_Posture(), row.low);
+        // The body box is halved in the low posture.
+        const float height = p->Get_Collision_Box().max_y - p->Get_Collision_Box().min_y;
+        EXPECT_NEAR(height, row.low ? 0.5f * g_collision_height : g_collision_height, 0.01f);
+    }
+}
+
+TEST_F(Player_Hold_Test, Teleporting_Lets_Go_Of_The_Held_Hook)
+{
+    Player_Actor* p = nullptr;
+    Play_Case({"hang", Level::ledge, "5 idle\n30 x=1\njump jump_held x=1\n40 jump_held x=1\n20 idle", {},
+               {Ids::State_Falling, Ids::State_Standing, Ids::State_Walking, Ids::State_Pushing_Wall, Ids::State_Jumping,
+                Ids::State_Hanging_Ledge}},
+              p);
+    ASSERT_EQ(p->Get_Attached_Obj(), m_hook);
+    p->Teleport({-5.0f, 0.5f}, false);
+    EXPECT_FALSE(p->Has_Attached_Obj());
+    Steps("20 idle");
+    EXPECT_FALSE(p->Has_Attached_Obj());
+    EXPECT_NEAR(p->Get_Position().x, -5.0f, 0.01f) << "the hook does not pull the player back";
     EXPECT_NE(p->Get_Cur_State_Id(), Ids::State_Hanging_Ledge);
 }
 
