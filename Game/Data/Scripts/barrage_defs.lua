@@ -54,13 +54,14 @@ BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
                  } }
 
 -- The player's focus beam: one beam that grows from the player and lives while the beam fires; the
--- beam attack keeps it aimed and ends it.
+-- beam attack keeps it aimed and ends it well within the lifetime (a beam of lifetime 0 ends at once).
 BARRAGE_DEF_add{ name = "Player_Beam_Attack", bullet_type = BEAM_PLAYER, num_bullets = 1, move_speed = 60,
-                 lifetime = 0 }
+                 lifetime = 30 }
 
 -- The stress room's orbit: a full ring of the most bullets a barrage holds, each turning on a small
--- circle through its turret for ever (no lifetime), clear of the floor and the players.
+-- circle through its turret for an hour (bullets of lifetime 0 would never expire but go undrawn),
+-- clear of the floor and the players.
 BARRAGE_DEF_add{ name = "bench_orbit", bullet_type = BULLET_VERY_SMALL, alignment = ALIGN_DARK, num_bullets = 512,
-                 dir_cone_size = 360, move_speed = 1.5, ang_vel = 90, lifetime = 0 }
+                 dir_cone_size = 360, move_speed = 1.5, ang_vel = 90, lifetime = 3600 }
 
 BARRAGE_DEF_end()

@@ -201,11 +201,12 @@ TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
                              "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit"})
         EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
     EXPECT_EQ(13u, barrages->Get_Id_Count());
-    // The stress room's orbit: a barrage's most bullets, living for ever (eight fill the bullet pool).
+    // The stress room's orbit: a barrage's most bullets, living for an hour, past any run, and drawn
+    // all the while (eight fill the bullet pool).
     const Barrage_Def* orbit = barrages->Get_Def(Generate_MiniMD5("bench_orbit"), 0);
     ASSERT_NE(nullptr, orbit);
     EXPECT_EQ(Barrage_Def::max_bullets, orbit->m_num_bullets);
-    EXPECT_EQ(0.0f, orbit->m_lifetime);
+    EXPECT_GE(orbit->m_lifetime, 3600.0f);
     const Barrage_Def* ring = barrages->Get_Def(Generate_MiniMD5("ring_dark"), 0);
     ASSERT_NE(nullptr, ring);
 }
