@@ -46,11 +46,22 @@ BARRAGE_DEF_add{ name = "burst_shell", bullet_type = BULLET_VERY_BIG, alignment 
                        alignment = ALIGN_PARENT },
                  } }
 
--- A spawner: fires nothing itself, but a fan now and a ring a second later.
+-- The swirl turned 20 degrees clockwise of whatever direction it is fired in; its bullets keep the
+-- swirl's spread of turning rates.
+BARRAGE_DEF_add{ name = "swirl_offset", base_barrage = "swirl_light", start_dir = 20, dir_is_relative = true }
+
+-- A thin dark beam along the firing direction for a second; it stops at the first wall in its way.
+BARRAGE_DEF_add{ name = "volley_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,
+                 move_speed = 30, lifetime = 1.0 }
+
+-- A spawner: fires nothing itself, but a fan now, the offset swirl half a second later, a ring at one
+-- second and a beam at one and a half.
 BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
                  events_table = {
                      { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0, base_barrage = "fan_light" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0.5, base_barrage = "swirl_offset" },
                      { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.0, base_barrage = "ring_dark" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.5, base_barrage = "volley_beam" },
                  } }
 
 -- The player's focus beam: one beam that grows from the player and lives while the beam fires; the
