@@ -5,6 +5,9 @@
 #include "Game/Bullets/Gameplay/Bullet_Absorber.h"
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
+#include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Particle_Manager.h"
 
@@ -54,6 +57,10 @@ const char k_Defs[] = R"(
                      } }
     BARRAGE_DEF_add{ name = "wall_beam", bullet_type = BEAM_BASIC, num_bullets = 1, start_dir = 90, move_speed = 60,
                      lifetime = 5 }
+    BARRAGE_DEF_add{ name = "tail_beam", bullet_type = BEAM_DRAGON_TAIL, num_bullets = 1, start_dir = 90,
+                     move_speed = 60, lifetime = 5, repeats = 2, repeats_delay = 30 }
+    BARRAGE_DEF_add{ name = "head_beam", base_barrage = "tail_beam", bullet_type = BEAM_DRAGON_HEAD }
+    BARRAGE_DEF_add{ name = "basic_beam", base_barrage = "tail_beam", bullet_type = BEAM_BASIC }
     BARRAGE_DEF_add{ name = "blink_beam", bullet_type = BEAM_BASIC, num_bullets = 1, move_speed = 60, lifetime = 0 }
 )";
 
@@ -93,6 +100,14 @@ public:
     float radius = 0.0f;
     u32 total = 0;
     u32 absorbed = 0;
+};
+
+/// A breakable of the level (entity type 20) that keeps the damage it is sent.
+class Breakable : public Entity_Base {
+public:
+    Breakable() : Entity_Base(77u, {4.0f, 0.0f}, 0.0f, 0u) { m_obj_type = 20; }
+    void Post_Damage(const Damage_Info& info) override { hits.push_back(info); }
+    std::vector<Damage_Info> hits;
 };
 
 class Bullet_Simulation_Test : public Fixture {
@@ -282,6 +297,48 @@ TEST_F(Bullet_Simulation_Test, A_Beam_Stops_At_A_Wall_And_Is_Drawn_Only_To_It)
     ASSERT_GE(m_particles.Count(static_cast<u32>(info.m_hit_level_effect)), 1u);
     EXPECT_NEAR(m_particles.shots.back().at.x, 5.0f, 1e-3f);
     EXPECT_NEAR(m_particles.shots.back().up.x, -1.0f, 1e-5f) << "facing the wall's normal";
+}
+
+TEST_F(Bullet_Simulation_Test, Enemy_Beams_That_Break_Objects_Damage_The_Breakables_They_Cross)
+{
+    const struct Case {
+        const char* name;
+        u32 hits;       // in the 20 steps
+        bool beam_dies; // the dragon's head beam ends at the first breakable it meets
+    } cases[] = {
+        {"tail_beam", 16, false},
+        {"head_beam", 1, true},
+        {"basic_beam", 0, false},
+    };
+    for (const Case& c : cases) {
+        Breakable breakable;
+        Ref_Ptr<Collision_Object> box = m_collision.Create_Object(group_breakable, &breakable);
+        box->Set_Box_Size(1.0f, 1.0f);
+        box->Set_Transform({4.0f, 0.0f}, 0.0f);
+        box->Enable();
+        m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_bullets->Set_Level(&m_services);
+        const Barrage_Inst* barrage = Fire(c.name);
+        for (int i = 0; i < 20; ++i) {
+            m_collision.Report_Overlaps();
+            Run(1);
+        }
+        EXPECT_EQ(breakable.hits.size(), c.hits) << c.name;
+        if (!breakable.hits.empty()) {
+            const Damage_Info& hit = breakable.hits.front();
+            EXPECT_FLOAT_EQ(hit.m_damage, 1.0f) << c.name;
+            EXPECT_EQ(hit.m_reserved_id, -1) << c.name;
+            EXPECT_EQ(hit.m_damage_type, 8u) << c.name;
+            EXPECT_NEAR(hit.m_attack_impulse.x, 20.0f, 1e-4f) << c.name;
+            EXPECT_NEAR(hit.m_attack_impulse.y, 0.0f, 1e-4f) << c.name;
+        }
+        EXPECT_EQ(Data(*barrage).Get_Kill_Type(), c.beam_dies ? Bullet_Status::hit_player : Bullet_Status::alive) << c.name;
+        m_bullets.reset();
+        box->Disable();
+        box->Set_Owner(nullptr);
+        box.Reset();
+        m_collision.Report_Overlaps();
+    }
 }
 
 TEST_F(Bullet_Simulation_Test, A_Beam_Of_Lifetime_Zero_Ends_At_Its_First_Step)

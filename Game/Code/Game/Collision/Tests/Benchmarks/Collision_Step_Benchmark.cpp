@@ -1,6 +1,7 @@
 // Benchmark: one gameplay step of the collision world with 512 collision objects over a level of
 // static boxes: the overlap pass and 64 character-mover moves, against Box2D's own Step of the
-// same world measured in the same run (counter "ratio": ours over Box2D's).
+// same world measured in the same run (counter "ratio": ours over Box2D's; "pass_ratio": the overlap
+// pass alone over Box2D's step). Nothing fails on speed.
 #include "Game/Collision/Character_Mover.h"
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
@@ -105,6 +106,7 @@ void BM_Collision_Pass_And_Moves_Against_Box2D_Step(benchmark::State& state)
     state.counters["box2d_step_us"] = per_step(box2d);
     state.counters["pass_us"] = per_step(pass);
     state.counters["moves_us"] = per_step(moves);
+    state.counters["pass_ratio"] = per_step(box2d) > 0.0 ? per_step(pass) / per_step(box2d) : 0.0;
     state.counters["ratio"] = per_step(box2d) > 0.0 ? (per_step(pass) + per_step(moves)) / per_step(box2d) : 0.0;
 }
 BENCHMARK(BM_Collision_Pass_And_Moves_Against_Box2D_Step)->Unit(benchmark::kMicrosecond);
