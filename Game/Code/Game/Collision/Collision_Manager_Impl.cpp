@@ -208,20 +208,19 @@ void Collision_Manager_Impl::Report_Overlaps()
     // the table (i before j, as a test of every pair would meet them), so that each object's list
     // of overlaps, and with it every report, comes out the same.
     for (u32 i = 0; i < enabled; ++i)
-        m_sweep_order[i] = static_cast<u16>(i);
-    std::sort(m_sweep_order, m_sweep_order + enabled, [this](u16 a, u16 b) {
-        const float a_x = m_scratch_boxes[a].min_x, b_x = m_scratch_boxes[b].min_x;
-        return a_x < b_x || (a_x == b_x && a < b);
+        m_sweep_order[i] = {m_scratch_boxes[i].min_x, i};
+    std::sort(m_sweep_order, m_sweep_order + enabled, [](const Sweep_Entry& a, const Sweep_Entry& b) {
+        return a.min_x < b.min_x || (a.min_x == b.min_x && a.index < b.index);
     });
     m_pairs.clear();
     for (u32 k = 0; k < enabled; ++k) {
-        const u32 i = m_sweep_order[k];
+        const u32 i = m_sweep_order[k].index;
         const AA_Box_2D& a_box = m_scratch_boxes[i];
         for (u32 m = k + 1; m < enabled; ++m) {
-            const u32 j = m_sweep_order[m];
-            const AA_Box_2D& b_box = m_scratch_boxes[j];
-            if (b_box.min_x > a_box.max_x)
+            if (m_sweep_order[m].min_x > a_box.max_x)
                 break;
+            const u32 j = m_sweep_order[m].index;
+            const AA_Box_2D& b_box = m_scratch_boxes[j];
             if (a_box.min_y > b_box.max_y || b_box.min_y > a_box.max_y)
                 continue;
             const u32 lo = i < j ? i : j, hi = i < j ? j : i;

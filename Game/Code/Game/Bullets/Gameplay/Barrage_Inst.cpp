@@ -317,8 +317,8 @@ void Barrage_Inst::Update(float dt)
     const Barrage_Def& def = *m_def;
     m_event_timer += dt;
     const Cast_Helper* level = nullptr;
+    const AA_Box_2D box = m_spawner ? AA_Box_2D{0.0f, 0.0f, 0.0f, 0.0f} : Get_Bullet_Box(0.5f);
     if (!m_spawner && m_bullet_count > 0) {
-        const AA_Box_2D box = Get_Bullet_Box(0.5f);
         Collision_Manager* collision = m_manager.Get_Collision();
         if (collision != nullptr && box.max_x > box.min_x && box.max_y > box.min_y && m_manager.Is_Level_Collision_On() &&
             !def.m_ignore_collisions) {
@@ -328,7 +328,7 @@ void Barrage_Inst::Update(float dt)
         }
     }
     const u32 events = def.Get_Event_Count();
-    Bullet_Player_Hits players(m_manager, m_spawner ? AA_Box_2D{0.0f, 0.0f, 0.0f, 0.0f} : Get_Bullet_Box(0.5f));
+    Bullet_Player_Hits players(m_manager, box);
     for (u32 b = 0; b < m_bullet_count; ++b) {
         Bullet_Entity& bullet = *m_bullets[b].m_entity;
         if (!bullet.m_data->Is_Alive())

@@ -1,7 +1,7 @@
 // Benchmark: the bullet manager's step with 4,096 live bullets over a level with 512 collision
 // objects, measured in the same run against two plain loops over copies of the same bullets: one
 // doing the same per-bullet work (turning, position, lifetime, the point test against the level
-// shapes gathered once per ring) and one only moving them. Counters "ratio_same_work" and
+// shapes gathered once per ring, the entry of the list to draw) and one only moving them. Counters "ratio_same_work" and
 // "ratio_position_only": the step over each loop. Nothing fails on speed.
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
@@ -111,6 +111,7 @@ void BM_Bullet_Step_Against_Plain_Loops(benchmark::State& state)
         }
     }
     Cast_Helper cast;
+    std::vector<Bullet_Render_Entry> list(Bullet_Manager::max_bullets);
     u32 listed = 0;
     using Clock = std::chrono::steady_clock;
     Clock::duration step{}, same{}, position{};
@@ -119,6 +120,7 @@ void BM_Bullet_Step_Against_Plain_Loops(benchmark::State& state)
         const Clock::time_point a = Clock::now();
         world.bullets->Update(Dt);
         const Clock::time_point b = Clock::now();
+        listed = 0;
         for (const Ring& ring : rings) {
             float min_x = plain[ring.first].position.x, max_x = min_x;
             float min_y = plain[ring.first].position.y, max_y = min_y;
@@ -137,7 +139,9 @@ void BM_Bullet_Step_Against_Plain_Loops(benchmark::State& state)
                 p.position.y += std::cos(p.angle) * p.speed * Dt;
                 if (cast.Test_Point(p.position))
                     p.speed = 0.0f;
-                listed += p.timer <= p.lifetime ? 1u : 0u;
+                // The step lists every bullet it draws.
+                if (p.timer <= p.lifetime && listed < list.size())
+                    list[listed++] = {2, p.position.x, p.position.y, p.angle, 1.0f};
             }
         }
         benchmark::DoNotOptimize(plain.data());
@@ -155,7 +159,7 @@ void BM_Bullet_Step_Against_Plain_Loops(benchmark::State& state)
         position += d - c;
         ++steps;
     }
-    benchmark::DoNotOptimize(listed);
+    benchmark::DoNotOptimize(list.data());
     const auto per_step = [steps](Clock::duration total) {
         return std::chrono::duration<double, std::micro>(total).count() / static_cast<double>(steps);
     };
