@@ -778,9 +778,10 @@ void Game_Manager::Update_Gameplay(float dt)
             View_Box box = local_camera->Get_View_Bounds();
             box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin,
                    box.max_y + View_Margin};
-            // Bullets are queued once per drawn frame (Update_Frame), at their places after the
-            // frame's last step.
+            // The bullets' next steps list what lies in this box; every drawn frame (Update_Frame)
+            // draws what the last step listed.
             m_bullet_view_box = box;
+            m_bullet_manager->Set_View_Box(box);
             m_particle_manager->Update(dt, box);
             const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Bounds(), Viewport_Scale);
             const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Bounds(), Viewport_Scale);

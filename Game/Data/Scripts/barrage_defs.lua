@@ -46,22 +46,34 @@ BARRAGE_DEF_add{ name = "burst_shell", bullet_type = BULLET_VERY_BIG, alignment 
                        alignment = ALIGN_PARENT },
                  } }
 
--- A spawner: fires nothing itself, but a fan now and a ring a second later.
+-- The swirl turned 20 degrees clockwise of whatever direction it is fired in; its bullets keep the
+-- swirl's spread of turning rates.
+BARRAGE_DEF_add{ name = "swirl_offset", base_barrage = "swirl_light", start_dir = 20, dir_is_relative = true }
+
+-- A thin dark beam along the firing direction for a second; it stops at the first wall in its way.
+BARRAGE_DEF_add{ name = "volley_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,
+                 move_speed = 30, lifetime = 1.0 }
+
+-- A spawner: fires nothing itself, but a fan now, the offset swirl half a second later, a ring at one
+-- second and a beam at one and a half.
 BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
                  events_table = {
                      { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0, base_barrage = "fan_light" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0.5, base_barrage = "swirl_offset" },
                      { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.0, base_barrage = "ring_dark" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.5, base_barrage = "volley_beam" },
                  } }
 
 -- The player's focus beam: one beam that grows from the player and lives while the beam fires; the
--- beam attack keeps it aimed and ends it.
+-- beam attack keeps it aimed and ends it well within the lifetime (a beam of lifetime 0 ends at once).
 BARRAGE_DEF_add{ name = "Player_Beam_Attack", bullet_type = BEAM_PLAYER, num_bullets = 1, move_speed = 60,
-                 lifetime = 0 }
+                 lifetime = 30 }
 
 -- The stress room's orbit: a full ring of the most bullets a barrage holds, each turning on a small
--- circle through its turret for ever (no lifetime), clear of the floor and the players.
+-- circle through its turret for an hour (bullets of lifetime 0 would never expire but go undrawn),
+-- clear of the floor and the players.
 BARRAGE_DEF_add{ name = "bench_orbit", bullet_type = BULLET_VERY_SMALL, alignment = ALIGN_DARK, num_bullets = 512,
-                 dir_cone_size = 360, move_speed = 1.5, ang_vel = 90, lifetime = 0 }
+                 dir_cone_size = 360, move_speed = 1.5, ang_vel = 90, lifetime = 3600 }
 
 -- The warder's beam: one dark beam from its cap toward the player, held while the warder fires it.
 BARRAGE_DEF_add{ name = "warder_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,

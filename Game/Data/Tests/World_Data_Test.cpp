@@ -203,14 +203,27 @@ TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
     barrages->Load();
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
     for (const char* name : {"shot_light", "shot_dark", "fan_light", "ring_dark", "spread_wall", "curve_fan",
-                             "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit", "warder_beam"})
+                             "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit",
+                             "swirl_offset", "volley_beam", "warder_beam"})
         EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
-    EXPECT_EQ(14u, barrages->Get_Id_Count());
-    // The stress room's orbit: a barrage's most bullets, living for ever (eight fill the bullet pool).
+    EXPECT_EQ(16u, barrages->Get_Id_Count());
+    // The stress room's orbit: a barrage's most bullets, living for an hour, past any run, and drawn
+    // all the while (eight fill the bullet pool).
     const Barrage_Def* orbit = barrages->Get_Def(Generate_MiniMD5("bench_orbit"), 0);
     ASSERT_NE(nullptr, orbit);
     EXPECT_EQ(Barrage_Def::max_bullets, orbit->m_num_bullets);
-    EXPECT_EQ(0.0f, orbit->m_lifetime);
+    EXPECT_GE(orbit->m_lifetime, 3600.0f);
+    // The offset swirl: 20 degrees past the firing direction, with the swirl's spread of turning
+    // rates (-40 to +40 degrees per second over five bullets) kept in radians.
+    const Barrage_Def* swirl = barrages->Get_Def(Generate_MiniMD5("swirl_offset"), 0);
+    ASSERT_NE(nullptr, swirl);
+    EXPECT_TRUE(swirl->m_dir_is_relative);
+    EXPECT_NEAR(20.0 * 3.14159265 / 180.0, swirl->m_ang_vel_inc, 1e-5);
+    EXPECT_NEAR(-40.0 * 3.14159265 / 180.0, swirl->m_ang_vel, 1e-5);
+    // The volley ends after its beam: the last event at 1.5 s and 0.1 s more.
+    const Barrage_Def* volley = barrages->Get_Def(Generate_MiniMD5("turret_volley"), 0);
+    ASSERT_NE(nullptr, volley);
+    EXPECT_NEAR(1.6f, volley->m_lifetime, 1e-5f);
     const Barrage_Def* ring = barrages->Get_Def(Generate_MiniMD5("ring_dark"), 0);
     ASSERT_NE(nullptr, ring);
 }

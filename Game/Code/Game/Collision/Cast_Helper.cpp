@@ -31,14 +31,10 @@ public:
 
 } // namespace
 
-Cast_Helper::Cast_Helper()
-{
-    m_entries.reserve(reserved_shapes);
-}
-
 void Cast_Helper::Query(b2World& world, const AA_Box_2D& box, bool skip_dynamic)
 {
-    m_entries.clear();
+    m_count = 0;
+    m_overflow.clear();
     m_skip_dynamic = skip_dynamic;
     b2AABB query;
     query.lowerBound.Set(box.min_x, box.min_y);
@@ -58,25 +54,36 @@ bool Cast_Helper::ReportFixture(b2Fixture* fixture)
     const b2Body* body = fixture->GetBody();
     if (m_skip_dynamic && body->GetType() == b2_dynamicBody)
         return true;
-    m_entries.push_back(Entry{fixture->GetShape(), fixture, body->GetTransform()});
+    const Entry entry{fixture->GetShape(), fixture, body->GetTransform()};
+    if (m_count < reserved_shapes)
+        m_inline[m_count] = entry;
+    else
+        m_overflow.push_back(entry);
+    ++m_count;
     return true;
+}
+
+template <typename Visit> bool Cast_Helper::Any(Visit visit) const
+{
+    const u32 held = m_count < reserved_shapes ? m_count : reserved_shapes;
+    for (u32 i = 0; i < held; ++i)
+        if (visit(m_inline[i]))
+            return true;
+    for (const Entry& entry : m_overflow)
+        if (visit(entry))
+            return true;
+    return false;
 }
 
 bool Cast_Helper::Check_Overlap(const b2Shape& shape, const b2Transform& transform) const
 {
-    for (const Entry& entry : m_entries)
-        if (Shapes_Overlap(shape, transform, *entry.shape, entry.transform))
-            return true;
-    return false;
+    return Any([&](const Entry& entry) { return Shapes_Overlap(shape, transform, *entry.shape, entry.transform); });
 }
 
 bool Cast_Helper::Test_Point(const Vec2& point) const
 {
     const b2Vec2 p(point.x, point.y);
-    for (const Entry& entry : m_entries)
-        if (entry.shape->TestPoint(entry.transform, p))
-            return true;
-    return false;
+    return Any([&](const Entry& entry) { return entry.shape->TestPoint(entry.transform, p); });
 }
 
 Cast_Result Cast_Helper::Ray_Cast(b2World& world, const Vec2& from, const Vec2& to)

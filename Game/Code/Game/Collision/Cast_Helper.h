@@ -8,6 +8,7 @@
 #include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>
 
+#include <cstddef>
 #include <vector>
 
 class b2Fixture;
@@ -24,14 +25,16 @@ struct Cast_Result {
 };
 
 /// The shapes of the fixtures whose boxes meet a query box, each with its body's transform at the
-/// time of the query, in the order the world reports them. The collection starts with room for
-/// 128 shapes and grows when a query gathers more (a large box over a detailed level can).
+/// time of the query, in the order the world reports them. The first 128 shapes live in the helper
+/// itself, so that the many small gatherings (every move of a mover, every bullet spawned) never
+/// allocate; only a query gathering more (a large box over a detailed level) spills the rest into
+/// an overflow list, which keeps its room for the helper's later queries.
 class Cast_Helper final : public b2QueryCallback {
 public:
-    /// Room kept without growing.
+    /// Shapes held without allocating.
     static constexpr JQZ_ORVO::u32 reserved_shapes = 128;
 
-    Cast_Helper();
+    Cast_Helper() = default;
 
     /// Empties the collection and gathers the shapes of all fixtures whose boxes meet box, without
     /// those of dynamic bodies when skip_dynamic is set.
@@ -46,10 +49,12 @@ public:
     static Cast_Result Ray_Cast(b2World& world, const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& to);
 
     bool Is_Primed() const { return m_primed; }
-    JQZ_ORVO::u32 Get_Count() const { return static_cast<JQZ_ORVO::u32>(m_entries.size()); }
-    const b2Shape& Get_Shape(JQZ_ORVO::u32 i) const { return *m_entries[i].shape; }
-    const b2Transform& Get_Transform(JQZ_ORVO::u32 i) const { return m_entries[i].transform; }
-    const b2Fixture& Get_Fixture(JQZ_ORVO::u32 i) const { return *m_entries[i].fixture; }
+    JQZ_ORVO::u32 Get_Count() const { return m_count; }
+    const b2Shape& Get_Shape(JQZ_ORVO::u32 i) const { return *At(i).shape; }
+    const b2Transform& Get_Transform(JQZ_ORVO::u32 i) const { return At(i).transform; }
+    const b2Fixture& Get_Fixture(JQZ_ORVO::u32 i) const { return *At(i).fixture; }
+    /// The room the overflow list has taken (0 while no query gathered more than reserved_shapes).
+    std::size_t Get_Overflow_Capacity() const { return m_overflow.capacity(); }
 
     /// Box2D's query callback.
     bool ReportFixture(b2Fixture* fixture) override;
@@ -61,7 +66,12 @@ private:
         b2Transform transform;
     };
 
+    const Entry& At(JQZ_ORVO::u32 i) const { return i < reserved_shapes ? m_inline[i] : m_overflow[i - reserved_shapes]; }
+    template <typename Visit> bool Any(Visit visit) const;
+
     bool m_primed = false;
     bool m_skip_dynamic = true;
-    std::vector<Entry> m_entries;
+    JQZ_ORVO::u32 m_count = 0;
+    Entry m_inline[reserved_shapes];
+    std::vector<Entry> m_overflow;
 };

@@ -69,6 +69,7 @@ void Collision_Manager_Impl::Add_Mesh_Body_Polygon(const b2PolygonShape& shape, 
 Collision_Manager_Impl::Collision_Manager_Impl() : m_world(new b2World(b2Vec2(0.0f, -10.0f)))
 {
     m_world->SetAllowSleeping(true);
+    m_pairs.reserve(1024);
 }
 
 Collision_Manager_Impl::~Collision_Manager_Impl()
@@ -203,27 +204,45 @@ void Collision_Manager_Impl::Report_Overlaps()
             m_scratch[enabled++] = m_objects[i];
         }
 
-    bool crowded = false;
-    for (u32 i = 0; i < enabled; ++i) {
-        Collision_Object& a = *m_scratch[i];
+    // Sort and sweep along x finds the pairs whose boxes meet; they are then taken in the order of
+    // the table (i before j, as a test of every pair would meet them), so that each object's list
+    // of overlaps, and with it every report, comes out the same.
+    for (u32 i = 0; i < enabled; ++i)
+        m_sweep_order[i] = {m_scratch_boxes[i].min_x, i};
+    std::sort(m_sweep_order, m_sweep_order + enabled, [](const Sweep_Entry& a, const Sweep_Entry& b) {
+        return a.min_x < b.min_x || (a.min_x == b.min_x && a.index < b.index);
+    });
+    m_pairs.clear();
+    for (u32 k = 0; k < enabled; ++k) {
+        const u32 i = m_sweep_order[k].index;
         const AA_Box_2D& a_box = m_scratch_boxes[i];
-        for (u32 j = i + 1; j < enabled; ++j) {
-            Collision_Object& b = *m_scratch[j];
-            const bool a_hears = m_matrix.Hears(a.m_group, b.m_group);
-            const bool b_hears = m_matrix.Hears(b.m_group, a.m_group);
-            if (!a_hears && !b_hears)
-                continue;
+        for (u32 m = k + 1; m < enabled; ++m) {
+            if (m_sweep_order[m].min_x > a_box.max_x)
+                break;
+            const u32 j = m_sweep_order[m].index;
             const AA_Box_2D& b_box = m_scratch_boxes[j];
-            if (a_box.min_x > b_box.max_x || b_box.min_x > a_box.max_x || a_box.min_y > b_box.max_y ||
-                b_box.min_y > a_box.max_y)
+            if (a_box.min_y > b_box.max_y || b_box.min_y > a_box.max_y)
                 continue;
-            if (!Objects_Overlap(a, b))
-                continue;
-            if (a_hears && Held_Outside(a) && Held_Outside(b) && !a.Add_Current(&b))
-                crowded = true;
-            if (b_hears && Held_Outside(a) && Held_Outside(b) && !b.Add_Current(&a))
-                crowded = true;
+            const u32 lo = i < j ? i : j, hi = i < j ? j : i;
+            if (m_matrix.Hears(m_scratch[lo]->m_group, m_scratch[hi]->m_group) ||
+                m_matrix.Hears(m_scratch[hi]->m_group, m_scratch[lo]->m_group))
+                m_pairs.push_back(lo * max_objects + hi);
         }
+    }
+    std::sort(m_pairs.begin(), m_pairs.end());
+
+    bool crowded = false;
+    for (const u32 pair : m_pairs) {
+        Collision_Object& a = *m_scratch[pair / max_objects];
+        Collision_Object& b = *m_scratch[pair % max_objects];
+        const bool a_hears = m_matrix.Hears(a.m_group, b.m_group);
+        const bool b_hears = m_matrix.Hears(b.m_group, a.m_group);
+        if (!Objects_Overlap(a, b))
+            continue;
+        if (a_hears && Held_Outside(a) && Held_Outside(b) && !a.Add_Current(&b))
+            crowded = true;
+        if (b_hears && Held_Outside(a) && Held_Outside(b) && !b.Add_Current(&a))
+            crowded = true;
     }
     if (crowded)
         JQZ_LOG_WARNING("Too many dynamic objects overlapping (max: %d), skipping some collision reports.",

@@ -78,6 +78,14 @@ private:
     Collision_Object* m_objects[max_objects] = {};
     Collision_Object* m_scratch[max_objects] = {};
     JQZ_ORVO::AA_Box_2D m_scratch_boxes[max_objects] = {};
+    // The overlap pass's broad phase: the enabled objects by the left of their boxes, and the pairs
+    // whose boxes meet (i * max_objects + j, i < j; its room kept from pass to pass).
+    struct Sweep_Entry {
+        float min_x;
+        JQZ_ORVO::u32 index;
+    };
+    Sweep_Entry m_sweep_order[max_objects] = {};
+    std::vector<JQZ_ORVO::u32> m_pairs;
     JQZ_ORVO::u32 m_mover_count = 0;
     Character_Mover* m_movers[max_movers] = {};
     std::vector<Collision_Body*> m_bodies;

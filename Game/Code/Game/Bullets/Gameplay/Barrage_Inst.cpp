@@ -3,10 +3,16 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Bullets/Gameplay/Bullet_Effects.h"
 #include "Game/Bullets/Gameplay/Bullet_Player_Hits.h"
+#include "Game/Bullets/Gameplay/Spider_Hit_Receiver.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Cast_Helper.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"
@@ -24,6 +30,13 @@ constexpr float k_Rad_To_Deg = 180.0f / k_Pi;
 constexpr s32 k_Audio_Small_Wave = 68;
 constexpr s32 k_Audio_Big_Wave = 69;
 constexpr u32 k_Small_Wave = 6;
+// Entity types that beams of the enemy side break.
+constexpr s32 k_Breakable_Types[] = {20, 37};
+constexpr s32 k_Enemy_Type = 54;
+// "boss_spider"
+constexpr u32 k_Spider_Item = 0x8503D1C0;
+// Damage type of a beam striking an object.
+constexpr u32 k_Object_Damage_Type = 8;
 
 float Angle_To(const Vec2& from, const Vec2& to) { return std::atan2(to.x - from.x, to.y - from.y); }
 
@@ -87,8 +100,6 @@ bool Barrage_Inst::Init(u32 id, const Barrage_Spawn& record)
     } else {
         m_initial_dir = def.m_start_dir * k_Deg_To_Rad + (def.m_dir_is_relative ? a0 : 0.0f);
     }
-    if (def.m_dir_is_relative)
-        m_initial_dir = def.m_start_dir + a0;
 
     m_repeat_dir = m_initial_dir;
     if (def.m_repeats_cone_size != 0.0f && m_root) {
@@ -306,8 +317,8 @@ void Barrage_Inst::Update(float dt)
     const Barrage_Def& def = *m_def;
     m_event_timer += dt;
     const Cast_Helper* level = nullptr;
+    const AA_Box_2D box = m_spawner ? AA_Box_2D{0.0f, 0.0f, 0.0f, 0.0f} : Get_Bullet_Box(0.5f);
     if (!m_spawner && m_bullet_count > 0) {
-        const AA_Box_2D box = Get_Bullet_Box(0.5f);
         Collision_Manager* collision = m_manager.Get_Collision();
         if (collision != nullptr && box.max_x > box.min_x && box.max_y > box.min_y && m_manager.Is_Level_Collision_On() &&
             !def.m_ignore_collisions) {
@@ -316,17 +327,23 @@ void Barrage_Inst::Update(float dt)
             level = &cast;
         }
     }
-    Bullet_Gfx_Manager& gfx = m_manager.Get_Gfx();
     const u32 events = def.Get_Event_Count();
-    Bullet_Player_Hits players(m_manager, m_spawner ? AA_Box_2D{0.0f, 0.0f, 0.0f, 0.0f} : Get_Bullet_Box(0.5f));
+    Bullet_Player_Hits players(m_manager, box);
     for (u32 b = 0; b < m_bullet_count; ++b) {
         Bullet_Entity& bullet = *m_bullets[b].m_entity;
         if (!bullet.m_data->Is_Alive())
             continue;
-        bullet.Step(dt, level, gfx);
-        if (bullet.Is_Beam() && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::collides))
+        bullet.Step(dt, level, m_manager);
+        const bool beam = bullet.Is_Beam();
+        if (beam && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::collides))
             Shorten_Beam_At_Level(bullet);
         players.Test(bullet);
+        if (beam && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::started)) {
+            // Drawn, and its edge placed, only once walls and players have cut it.
+            if (bullet.Get_Owner_Side() != 1)
+                Beam_Hits_Objects(bullet);
+            bullet.Finish_Beam(m_manager);
+        }
         const u32 kill = bullet.m_data->Get_Kill_Type();
         if (def.m_has_on_death_events && (kill == Bullet_Status::hit_level || kill == Bullet_Status::killed))
             for (u32 e = 0; e < events; ++e)
@@ -350,15 +367,67 @@ void Barrage_Inst::Shorten_Beam_At_Level(Bullet_Entity& bullet)
     const Vec2 starts[3] = {d.m_position, {d.m_position.x + side.x, d.m_position.y + side.y},
                             {d.m_position.x - side.x, d.m_position.y - side.y}};
     float nearest = bullet.m_beam_length;
+    Vec2 normal{0.0f, 0.0f};
+    bool stopped = false;
     for (const Vec2& from : starts) {
         const Vec2 to{from.x + d.m_dir_vec.x * bullet.m_beam_length, from.y + d.m_dir_vec.y * bullet.m_beam_length};
         const Ray_Hit hit = collision->Ray_Cast(from, to);
         if (!hit.hit)
             continue;
         const float dx = hit.point.x - from.x, dy = hit.point.y - from.y;
-        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        if (distance <= nearest) {
+            nearest = distance;
+            normal = hit.normal;
+            stopped = true;
+        }
     }
+    if (!stopped)
+        return;
     bullet.m_beam_length = nearest;
+    bullet.Mark_Beam_Stopped();
+    const Level_Services* services = m_manager.Get_Level_Services();
+    Bullet_Effects::Spawn(services != nullptr ? services->particles : nullptr, d.m_info.m_hit_level_effect,
+                          {d.m_position.x + d.m_dir_vec.x * nearest, d.m_position.y + d.m_dir_vec.y * nearest}, normal);
+}
+
+void Barrage_Inst::Beam_Hits_Objects(Bullet_Entity& bullet)
+{
+    Collision_Object* object = bullet.Get_Collision_Object();
+    if (object == nullptr)
+        return;
+    const Bullet_Frequent_Data& d = *bullet.m_data;
+    // The overlaps are those of the last pass; a kill below releases the object, so copy them.
+    Collision_Object* overlaps[Collision_Object::max_overlaps];
+    const u32 count = object->Get_Overlap_Count();
+    std::copy(object->Overlaps_Begin(), object->Overlaps_End(), overlaps);
+    for (u32 i = 0; i < count && bullet.m_data->Is_Alive(); ++i) {
+        Entity_Base* owner = overlaps[i]->Get_Owner();
+        if (owner == nullptr)
+            continue;
+        const bool breakable = std::any_of(std::begin(k_Breakable_Types), std::end(k_Breakable_Types),
+                                           [owner](s32 type) { return owner->Is_Obj_Type(type); });
+        if (breakable && bullet.Get_Owner_Side() == 0 && d.m_info.m_breaks_objects != 0) {
+            if (d.m_info.m_type == Bullet_Type::beam_dragon_head)
+                bullet.Kill(Bullet_Status::hit_player, m_manager);
+            if (bullet.m_damage > 0.0f) {
+                Damage_Info info{};
+                info.m_damage = bullet.m_damage;
+                info.m_reserved_id = -1;
+                info.m_damage_type = k_Object_Damage_Type;
+                info.m_attack_impulse = {d.m_dir_vec.x * 20.0f, d.m_dir_vec.y * 20.0f};
+                owner->Post_Damage(info);
+            }
+            continue;
+        }
+        if (owner->Is_Obj_Type(k_Enemy_Type) && owner->Get_Item_Id() == k_Spider_Item &&
+            overlaps[i]->Get_Id() == static_cast<s32>(Spider_Hit_Receiver::weak_point_id) && bullet.m_damage > 0.0f) {
+            if (auto* receiver = dynamic_cast<Spider_Hit_Receiver*>(m_manager.Find_Item(Spider_Hit_Receiver::receiver_item)))
+                receiver->Report_Spider_Hit(bullet.m_damage, overlaps[i]->Get_Id());
+            // One report per beam.
+            bullet.m_damage = -1.0f;
+        }
+    }
 }
 
 void Barrage_Inst::Mark_For_Death(u32 kill_type, bool kill_bullets)
@@ -371,7 +440,7 @@ void Barrage_Inst::Mark_For_Death(u32 kill_type, bool kill_bullets)
         for (u32 b = 0; b < m_bullet_count; ++b) {
             Bullet_Entity& bullet = *m_bullets[b].m_entity;
             if (bullet.m_data->Is_Alive() && !bullet.Is_Caught())
-                bullet.Kill(kill_type, m_manager.Get_Gfx());
+                bullet.Kill(kill_type, m_manager);
         }
     m_root = false;
     m_marked = true;
@@ -384,7 +453,7 @@ void Barrage_Inst::Kill_Bullets_Of_Mode(s32 mode)
         const Bullet_Frequent_Data& d = *bullet.m_data;
         const bool pick = mode == 0 ? d.Is_Alive() && !d.Is_Waiting() && !bullet.Is_Caught() : bullet.Is_Caught();
         if (pick)
-            bullet.Kill(Bullet_Status::killed, m_manager.Get_Gfx());
+            bullet.Kill(Bullet_Status::killed, m_manager);
     }
 }
 

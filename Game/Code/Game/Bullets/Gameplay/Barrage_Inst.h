@@ -72,6 +72,8 @@ private:
     bool More_Repeats() const;
     /// The beam ends where level geometry crosses it.
     void Shorten_Beam_At_Level(Bullet_Entity& bullet);
+    /// An enemy-side beam against what it overlaps: breakables and the spider boss's weak point.
+    void Beam_Hits_Objects(Bullet_Entity& bullet);
 
     Bullet_Manager& m_manager;
     JQZ_ORVO::Ref_Ptr<Barrage_Def> m_def;

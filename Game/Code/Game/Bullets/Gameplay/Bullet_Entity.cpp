@@ -3,8 +3,10 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Absorber.h"
 #include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Cast_Helper.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"
@@ -17,10 +19,20 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 k_Audio_Hit_Level = 67;
+constexpr s32 k_Audio_Beam_Loop = 73;
+constexpr float k_Pi = 3.14159265358979323846f;
+// Where the edge of a beam that hit nothing sits: one step of growth past its end.
+constexpr float k_Edge_Lead = 1.0f / 60.0f;
 
 Vec2 Direction_Of(float angle) { return {std::sin(angle), std::cos(angle)}; }
 
 float Length(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+Particle_Manager* Particles(const Bullet_Manager& manager)
+{
+    const Level_Services* level = manager.Get_Level_Services();
+    return level != nullptr ? level->particles : nullptr;
+}
 
 } // namespace
 
@@ -56,7 +68,15 @@ void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, b
     m_time_caught = 0.0f;
     m_beam_length = 0.0f;
     m_damage = d.m_info.m_damage;
-    m_beam_gfx = Bullet_Type::Is_Beam(tmpl.m_type) ? gfx.Add_Beam(d.m_info.m_gfx_index) : -1;
+    m_beam_stopped = false;
+    m_beam_edge_off = false;
+    m_beam_gfx = -1;
+    if (Bullet_Type::Is_Beam(tmpl.m_type)) {
+        m_beam_gfx = gfx.Add_Beam(d.m_info.m_gfx_index);
+        // The loop runs silent until the beam's first step.
+        m_beam_loop = Audio_Event::Play_At(k_Audio_Beam_Loop, d.m_position);
+        m_beam_loop.Set_Volume(0.0f);
+    }
 }
 
 void Bullet_Entity::Set_Angle(float angle)
@@ -65,18 +85,26 @@ void Bullet_Entity::Set_Angle(float angle)
     m_data->m_dir_vec = Direction_Of(angle);
 }
 
-void Bullet_Entity::Kill(u32 kill_type, Bullet_Gfx_Manager& gfx)
+void Bullet_Entity::Kill(u32 kill_type, Bullet_Manager& manager)
 {
     Bullet_Frequent_Data& d = *m_data;
+    Bullet_Gfx_Manager& gfx = manager.Get_Gfx();
     d.m_flags = (d.m_flags & ~static_cast<u32>(Bullet_Frequent_Data::kill_mask)) | (kill_type & Bullet_Frequent_Data::kill_mask);
     if (kill_type == Bullet_Status::hit_level)
         Audio_Event::Play_At(k_Audio_Hit_Level, d.m_position);
-    if (m_beam_gfx >= 0) {
-        if ((kill_type == Bullet_Status::killed || kill_type == Bullet_Status::hit_player) && !d.Is_Waiting())
+    if ((kill_type == Bullet_Status::killed || kill_type == Bullet_Status::hit_player) && !d.Is_Waiting()) {
+        Bullet_Effects::Spawn(Particles(manager), d.m_info.m_death_effect, d.m_position, d.m_dir_vec);
+        if (m_beam_gfx >= 0)
             gfx.Flag_Beam_Flash(m_beam_gfx);
+    }
+    if (m_beam_gfx >= 0) {
         gfx.Set_Beam_Flash(m_beam_gfx);
         m_beam_gfx = -1;
     }
+    Bullet_Effects::Stop(m_beam_active_effect);
+    Bullet_Effects::Stop(m_beam_edge_effect);
+    m_beam_loop.Stop();
+    m_beam_loop = JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control();
     d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::caught);
     m_absorber = nullptr;
     Set_Collision_Object(nullptr);
@@ -136,82 +164,117 @@ bool Bullet_Entity::Advance_Modifiers(float dt)
     return turning;
 }
 
-void Bullet_Entity::Step(float dt, const Cast_Helper* level, Bullet_Gfx_Manager& gfx)
+void Bullet_Entity::Step(float dt, const Cast_Helper* level, Bullet_Manager& manager)
 {
     Bullet_Frequent_Data& d = *m_data;
     if (!d.Is_Alive())
         return;
     d.m_age += dt;
-    if (d.m_start_delay > d.m_age)
-        return;
     float step = dt;
-    if (!d.Has(Bullet_Frequent_Data::started)) {
+    bool moves = d.m_start_delay <= d.m_age;
+    if (moves && !d.Has(Bullet_Frequent_Data::started)) {
         // Only the part of this step after the delay moves it.
         step = std::min(dt, d.m_age - d.m_start_delay);
-        if (!(step > 0.0f))
-            return;
+        moves = step > 0.0f;
     }
     if (Is_Beam()) {
-        Beam_Step(step, gfx);
+        if (moves)
+            Beam_Step(step, manager);
         return;
     }
     if (Is_Caught()) {
-        Absorbed_Flight(step);
+        if (moves)
+            Absorbed_Flight(step, manager);
         return;
     }
-    d.m_flags |= Bullet_Frequent_Data::started;
-    d.m_event_timer += step;
-    const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && Advance_Modifiers(step);
-    const float w = d.m_ang_vel + d.m_ang_vel_rate * step;
-    d.m_move_speed += d.m_accel * step;
-    if (!turning && w != 0.0f)
-        Set_Angle(d.m_angle + w * step);
-    d.m_ang_vel = w;
-    d.m_extra_vel.x += d.m_gravity.x * step;
-    d.m_extra_vel.y += d.m_gravity.y * step;
-    d.m_position.x += d.m_extra_vel.x * step + d.m_dir_vec.x * d.m_move_speed * step;
-    d.m_position.y += d.m_extra_vel.y * step + d.m_dir_vec.y * d.m_move_speed * step;
+    if (moves) {
+        d.m_flags |= Bullet_Frequent_Data::started;
+        d.m_event_timer += step;
+        const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && Advance_Modifiers(step);
+        const float w = d.m_ang_vel + d.m_ang_vel_rate * step;
+        d.m_move_speed += d.m_accel * step;
+        if (!turning && w != 0.0f)
+            Set_Angle(d.m_angle + w * step);
+        d.m_ang_vel = w;
+        d.m_extra_vel.x += d.m_gravity.x * step;
+        d.m_extra_vel.y += d.m_gravity.y * step;
+        const Vec2 from = d.m_position;
+        d.m_position.x += d.m_extra_vel.x * step + d.m_dir_vec.x * d.m_move_speed * step;
+        d.m_position.y += d.m_extra_vel.y * step + d.m_dir_vec.y * d.m_move_speed * step;
 
-    if (level != nullptr && d.Has(Bullet_Frequent_Data::collides)) {
-        const bool inside = level->Test_Point(d.m_position);
-        if (!d.Has(Bullet_Frequent_Data::been_outside)) {
-            // Spawned inside a wall: free until it has left it.
-            if (!inside)
-                d.m_flags |= Bullet_Frequent_Data::been_outside;
-        } else if (inside) {
-            Kill(Bullet_Status::hit_level, gfx);
-            return;
+        if (level != nullptr && d.Has(Bullet_Frequent_Data::collides)) {
+            const bool inside = level->Test_Point(d.m_position);
+            const Vec2 back{-d.m_dir_vec.x, -d.m_dir_vec.y};
+            if (!d.Has(Bullet_Frequent_Data::been_outside)) {
+                // Spawned inside a wall: free until it has left it.
+                if (!inside)
+                    d.m_flags |= Bullet_Frequent_Data::been_outside;
+            } else if (inside) {
+                Bullet_Effects::Spawn(Particles(manager), d.m_info.m_hit_level_effect,
+                             {0.5f * (from.x + d.m_position.x), 0.5f * (from.y + d.m_position.y)}, back);
+                Kill(Bullet_Status::hit_level, manager);
+                return;
+            } else if (d.m_info.m_hits_players == 0 && manager.Hit_Spider_Boss(*this)) {
+                Bullet_Effects::Spawn(Particles(manager), d.m_info.m_hit_level_effect, d.m_position, back);
+                Kill(Bullet_Status::hit_level, manager);
+                return;
+            }
         }
     }
-    if (d.m_lifetime > 0.0f && d.m_event_timer > d.m_lifetime)
-        Kill(Bullet_Status::killed, gfx);
+    if (d.m_event_timer <= d.m_lifetime)
+        manager.Queue_Render(d, 1.0f);
+    else if (d.m_lifetime > 0.0f)
+        Kill(Bullet_Status::killed, manager);
 }
 
-void Bullet_Entity::Beam_Step(float dt, Bullet_Gfx_Manager& gfx)
+void Bullet_Entity::Beam_Step(float dt, Bullet_Manager& manager)
 {
     Bullet_Frequent_Data& d = *m_data;
     d.m_flags |= Bullet_Frequent_Data::started;
     d.m_event_timer += dt;
     m_beam_length = std::clamp(m_beam_length + d.m_move_speed * dt, 0.0f, d.m_info.m_beam_max_length);
+    m_beam_stopped = false;
     const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && Advance_Modifiers(dt);
     const float w = d.m_ang_vel + d.m_ang_vel_rate * dt;
     d.m_move_speed += d.m_accel * dt;
     if (!turning && w != 0.0f)
         Set_Angle(d.m_angle + w * dt);
     d.m_ang_vel = w;
-    if (d.m_lifetime > 0.0f && d.m_event_timer >= d.m_lifetime) {
-        Kill(Bullet_Status::killed, gfx);
+    if (d.m_event_timer >= d.m_lifetime) {
+        Kill(Bullet_Status::killed, manager);
         return;
     }
     if (m_col_obj) {
         m_col_obj->Set_Box(d.m_info.m_collision_radius, m_beam_length, {0.0f, 0.5f * m_beam_length});
         m_col_obj->Set_Transform(d.m_position, d.m_angle);
     }
-    const Vec2 end{d.m_position.x + d.m_dir_vec.x * m_beam_length, d.m_position.y + d.m_dir_vec.y * m_beam_length};
-    gfx.Update_Beam(m_beam_gfx, d.m_position, end, d.m_info.m_beam_draw_width, d.m_info.m_beam_draw_param);
 }
 
-void Bullet_Entity::Absorbed_Flight(float dt)
+void Bullet_Entity::Finish_Beam(Bullet_Manager& manager)
+{
+    Bullet_Frequent_Data& d = *m_data;
+    if (!d.Is_Alive() || !d.Has(Bullet_Frequent_Data::started))
+        return;
+    const Vec2 end{d.m_position.x + d.m_dir_vec.x * m_beam_length, d.m_position.y + d.m_dir_vec.y * m_beam_length};
+    manager.Get_Gfx().Update_Beam(m_beam_gfx, d.m_position, end, d.m_info.m_beam_draw_width, d.m_info.m_beam_draw_param);
+    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, d.m_info.m_beam_active_effect, d.m_position, d.m_angle + k_Pi);
+    const float lead = m_beam_stopped ? 0.0f : d.m_move_speed * k_Edge_Lead;
+    Bullet_Effects::Hold(Particles(manager), m_beam_edge_effect, d.m_info.m_beam_edge_effect,
+                {end.x + d.m_dir_vec.x * lead, end.y + d.m_dir_vec.y * lead}, d.m_angle);
+    if (m_beam_edge_off && m_beam_edge_effect)
+        m_beam_edge_effect->Set_Rate(0.0f);
+    m_beam_loop.Set_Volume(1.0f);
+    m_beam_loop.Set_3D_Attributes({d.m_position.x, d.m_position.y, 0.0f}, {0.0f, 0.0f, 0.0f});
+}
+
+void Bullet_Entity::Zero_Beam_Edge()
+{
+    m_beam_edge_off = true;
+    if (m_beam_edge_effect)
+        m_beam_edge_effect->Set_Rate(0.0f);
+}
+
+void Bullet_Entity::Absorbed_Flight(float dt, Bullet_Manager& manager)
 {
     Bullet_Frequent_Data& d = *m_data;
     m_time_caught += dt;
@@ -235,7 +298,9 @@ void Bullet_Entity::Absorbed_Flight(float dt)
         d.m_flags = (d.m_flags & ~static_cast<u32>(Bullet_Frequent_Data::kill_mask)) | Bullet_Status::absorbed_shield;
         d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::caught);
         m_absorber = nullptr;
+        return;
     }
+    manager.Queue_Render(d, std::clamp(dist * 0.6666667f, 0.2f, 1.0f));
 }
 
 void Bullet_Entity::Turn_To(float target, float seconds, bool relative)
@@ -283,7 +348,7 @@ void Bullet_Entity::Set_Target(const Vec2& position, float angle)
 {
     Bullet_Frequent_Data& d = *m_data;
     const bool beam = Is_Beam();
-    if (beam ? !(d.m_event_timer < d.m_lifetime || d.m_lifetime <= 0.0f) : !d.Is_Waiting())
+    if (beam ? !(d.m_event_timer < d.m_lifetime) : !d.Is_Waiting())
         return;
     if (d.Has(Bullet_Frequent_Data::follow_position))
         d.m_position = position;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "Game/Bullets/Resources/Bullet_Type.h"
+#include "Game/Bullets/Gameplay/Bullet_Effects.h"
 
+#include "Audio/Audio_Event_Control.h"
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
 #include "K_Olva/Vec2.h"
@@ -10,6 +12,7 @@
 class Bullet_Absorber;
 class Collision_Object;
 class Bullet_Gfx_Manager;
+class Bullet_Manager;
 class Cast_Helper;
 
 /// How a bullet ended (bits 0-3 of its flags).
@@ -64,7 +67,7 @@ struct Bullet_Frequent_Data {
     float m_start_delay = 0.0f;
     float m_age = 0.0f;
     float m_event_timer = 0.0f;
-    float m_lifetime = 0.0f;  ///< 0 or less: never expires
+    float m_lifetime = 0.0f;  ///< 0 or less: a bullet never expires (and is drawn only until it starts); a beam ends at once
     JQZ_ORVO::Vec2 m_position{0.0f, 0.0f};
     JQZ_ORVO::Vec2 m_dir_vec{0.0f, 1.0f};
     float m_move_speed = 0.0f;
@@ -79,11 +82,6 @@ struct Bullet_Frequent_Data {
     bool Is_Alive() const { return Get_Kill_Type() == Bullet_Status::alive; }
     bool Is_Waiting() const { return m_start_delay > m_age; }
     bool Has(JQZ_ORVO::u32 flag) const { return (m_flags & flag) != 0; }
-    /// Drawn as a bullet this frame: alive, no beam, and not past a lifetime that can expire.
-    bool Is_Drawn() const
-    {
-        return Is_Alive() && !Bullet_Type::Is_Beam(m_info.m_type) && (m_lifetime <= 0.0f || m_event_timer <= m_lifetime);
-    }
 };
 
 /// One bullet or beam; its hot data lives in the data pool.
@@ -103,10 +101,19 @@ public:
 
     /// A new bullet from the template; level_collision is the manager's switch.
     void Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, bool level_collision, bool spawned_outside);
-    void Kill(JQZ_ORVO::u32 kill_type, Bullet_Gfx_Manager& gfx);
-    /// One step: start delay, movement and turning, the level, the lifetime. level holds the
-    /// shapes around the barrage (null: no level test).
-    void Step(float dt, const Cast_Helper* level, Bullet_Gfx_Manager& gfx);
+    /// Ends the bullet: its sound and effects (the death effect for kill types 3 and 4 once it has
+    /// started), its beam graphics and collision object.
+    void Kill(JQZ_ORVO::u32 kill_type, Bullet_Manager& manager);
+    /// One step: start delay, movement and turning, the level, the lifetime and the step's render
+    /// entry. level holds the shapes around the barrage (null: no level test).
+    void Step(float dt, const Cast_Helper* level, Bullet_Manager& manager);
+    /// A live beam after walls and players have shortened it: its drawing, its active and edge
+    /// effects and its loop sound.
+    void Finish_Beam(Bullet_Manager& manager);
+    /// A hit cut the beam at its current length: the next Finish_Beam puts the edge there.
+    void Mark_Beam_Stopped() { m_beam_stopped = true; }
+    /// A player's beam hit something: its edge effect goes out.
+    void Zero_Beam_Edge();
 
     void Turn_To(float target, float seconds, bool relative);
     void Set_Ang_Vel(float value, float seconds);
@@ -133,18 +140,23 @@ public:
     JQZ_ORVO::s32 m_alignment = 0;
     float m_time_caught = 0.0f;
     JQZ_ORVO::s32 m_beam_gfx = -1;
+    Bullet_Effects::Effect_Ref m_beam_active_effect;
+    Bullet_Effects::Effect_Ref m_beam_edge_effect;
+    JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_beam_loop;
 
 private:
     bool Add_Modifier(const Modifier& modifier);
     // Advances the changes in progress; true while a turn runs.
     bool Advance_Modifiers(float dt);
     void Set_Angle(float angle);
-    void Beam_Step(float dt, Bullet_Gfx_Manager& gfx);
-    void Absorbed_Flight(float dt);
+    void Beam_Step(float dt, Bullet_Manager& manager);
+    void Absorbed_Flight(float dt, Bullet_Manager& manager);
 
     JQZ_ORVO::Ref_Ptr<Collision_Object> m_col_obj;
     Modifier m_modifiers[max_modifiers] = {};
     JQZ_ORVO::u32 m_modifier_count = 0;
+    bool m_beam_stopped = false;
+    bool m_beam_edge_off = false;
 };
 
 /// A bullet as the barrages hold it.

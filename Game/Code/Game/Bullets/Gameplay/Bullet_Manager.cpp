@@ -5,6 +5,8 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr u32 k_Reserved_Spawns = 32;
 constexpr s32 k_Player_Type = 1;
 constexpr s32 k_Enemy_Type = 54;
+// "boss_spider": the enemy that bullets hurting no players may strike.
+constexpr u32 k_Spider_Item = 0x8503D1C0;
+// Damage type of a bullet striking an enemy.
+constexpr u32 k_Enemy_Damage_Type = 8;
 
 } // namespace
 
@@ -151,7 +157,7 @@ void Bullet_Manager::Release_Bullet(const Bullet_Ref& bullet)
     if (bullet.m_entity == nullptr)
         return;
     if (bullet.m_data->Is_Alive())
-        bullet.m_entity->Kill(Bullet_Status::removed, *m_gfx);
+        bullet.m_entity->Kill(Bullet_Status::removed, *this);
     m_gfx->Set_Beam_Flash(bullet.m_entity->m_beam_gfx);
     m_entities.Give_Back(bullet.m_entity);
     m_data.Give_Back(bullet.m_data);
@@ -177,6 +183,8 @@ void Bullet_Manager::Queue_Spawn(const Barrage_Spawn& record) { m_spawns.push_ba
 void Bullet_Manager::Update(float dt)
 {
     m_spawns.clear();
+    m_render_count = 0;
+    m_render_warned = false;
     for (Owner_Ptr<Barrage_Inst>& barrage : m_active) {
         barrage->Step(dt);
         barrage->Update(dt);
@@ -210,29 +218,53 @@ void Bullet_Manager::Update(float dt)
 
 void Bullet_Manager::Render(float dt, const View_Box& box)
 {
-    bool warned = false;
-    for (const Owner_Ptr<Barrage_Inst>& barrage : m_active)
-        for (u32 b = 0; b < barrage->Get_Bullet_Count(); ++b) {
-            const Bullet_Ref& bullet = barrage->Get_Bullet(b);
-            const Bullet_Frequent_Data& d = *bullet.m_data;
-            if (!d.Is_Drawn())
-                continue;
-            float scale = 1.0f;
-            if (bullet.m_entity->Is_Caught() && bullet.m_entity->m_absorber != nullptr) {
-                const Vec2 at = bullet.m_entity->m_absorber->Get_Position();
-                const float dx = at.x - d.m_position.x, dy = at.y - d.m_position.y;
-                scale = std::clamp(std::sqrt(dx * dx + dy * dy) * 0.6666667f, 0.2f, 1.0f);
-            }
-            if (!(d.m_position.x >= box.min_x && d.m_position.x < box.max_x && d.m_position.y >= box.min_y &&
-                  d.m_position.y < box.max_y))
-                continue;
-            if (!m_gfx->Queue({d.m_info.m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale}) && !warned) {
-                JQZ_LOG_WARNING("Cannot render bullet, too many bullets in queue (max %d). Remove bullets.",
-                                static_cast<int>(Bullet_Gfx_Manager::max_entries));
-                warned = true;
-            }
-        }
+    for (u32 i = 0; i < m_render_count; ++i)
+        m_gfx->Queue(m_render[i]);
     m_gfx->Render(dt, box);
+    m_view_box = box;
+}
+
+void Bullet_Manager::Queue_Render(const Bullet_Frequent_Data& d, float scale)
+{
+    if (m_render_count >= Bullet_Gfx_Manager::max_entries) {
+        if (!m_render_warned)
+            JQZ_LOG_WARNING("Cannot render bullet, too many bullets in queue (max %d). Remove bullets.",
+                            static_cast<int>(Bullet_Gfx_Manager::max_entries));
+        m_render_warned = true;
+        return;
+    }
+    const View_Box& box = m_view_box;
+    if (d.m_position.x >= box.min_x && d.m_position.x < box.max_x && d.m_position.y >= box.min_y &&
+        d.m_position.y < box.max_y)
+        m_render[m_render_count++] = {d.m_info.m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
+}
+
+Entity_Base* Bullet_Manager::Find_Item(u32 item) const
+{
+    const Entity_Manager* entities = m_level != nullptr ? m_level->entities : nullptr;
+    return entities != nullptr ? entities->Find_Entity_By_Item_Id(0, item) : nullptr;
+}
+
+Entity_Base* Bullet_Manager::Find_Enemy(u32 item) const
+{
+    const Entity_Manager* entities = m_level != nullptr ? m_level->entities : nullptr;
+    return entities != nullptr ? entities->Find_Entity_By_Item_Id(k_Enemy_Type, item) : nullptr;
+}
+
+bool Bullet_Manager::Hit_Spider_Boss(const Bullet_Entity& bullet)
+{
+    Entity_Base* spider = Find_Enemy(k_Spider_Item);
+    const Bullet_Frequent_Data& d = *bullet.m_data;
+    if (spider == nullptr || !spider->Overlaps_Circle(d.m_position, d.m_info.m_collision_radius))
+        return false;
+    Damage_Info info{};
+    info.m_damage = bullet.m_damage;
+    info.m_reserved_id = -1;
+    info.m_damage_type = k_Enemy_Damage_Type;
+    info.m_attack_impulse = {d.m_dir_vec.x * 20.0f, d.m_dir_vec.y * 20.0f};
+    info.m_flow_align = -1;
+    spider->Post_Damage(info);
+    return true;
 }
 
 void Bullet_Manager::On_Event(const Barrage_Death_Event* payload)

@@ -15,6 +15,7 @@
 #include "System/Game_Context.h"
 #include "K_Olva/Vec2.h"
 
+#include <memory>
 #include <vector>
 
 class Bullet_Absorber;
@@ -24,13 +25,11 @@ class Player_Actor;
 class Player_Manager;
 struct Level_Services;
 
-/// Event 23: ends a barrage family. Its posters write one byte of kill flag in an 8-byte record;
-/// only that byte is read, so whatever fills the rest never kills bullets.
+/// Event 23: ends a barrage family; a kill word other than 0 kills its bullets too.
 struct Barrage_Death_Event {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::barrage_death;
     JQZ_ORVO::u32 m_barrage_id;
-    JQZ_ORVO::u8 m_kill_bullets;
-    JQZ_ORVO::u8 m_padding[3];
+    JQZ_ORVO::u32 m_kill_bullets;
 };
 static_assert(sizeof(Barrage_Death_Event) == 8, "barrage_death carries 8 bytes");
 
@@ -68,10 +67,26 @@ public:
     /// Makes absorber the shield that catches bullets and runs the catch at once.
     void Set_Counter_Target(Bullet_Absorber* absorber);
     Bullet_Absorber* Get_Counter_Target() const { return m_absorber; }
-    /// One gameplay step.
+    /// One gameplay step; it also lists where the step left the bullets to draw.
     virtual void Update(float dt);
-    /// Once per drawn frame: queues every live bullet at its current place and draws.
+    /// Once per drawn frame: draws the bullets the last step listed (however many frames show
+    /// one step) and keeps box as the visible box of the next steps.
     virtual void Render(float dt, const View_Box& box);
+    /// The box the steps list bullets in (everything until the first frame or call).
+    void Set_View_Box(const View_Box& box) { m_view_box = box; }
+    /// Lists a bullet of this step at its place when it lies in the visible box; a full list
+    /// logs a warning once per step.
+    void Queue_Render(const Bullet_Frequent_Data& data, float scale);
+    /// The bullets the last step listed.
+    JQZ_ORVO::u32 Get_Step_Render_Count() const { return m_render_count; }
+    const Bullet_Render_Entry& Get_Step_Render(JQZ_ORVO::u32 i) const { return m_render[i]; }
+    /// A bullet that hurts no players, outside the level, against the spider boss's body: the
+    /// boss takes the bullet's damage; true when it was hit.
+    bool Hit_Spider_Boss(const Bullet_Entity& bullet);
+    /// The level's enemy of item id item (type 54), or null.
+    Entity_Base* Find_Enemy(JQZ_ORVO::u32 item) const;
+    /// The level's entity of item id item, of any type, or null.
+    Entity_Base* Find_Item(JQZ_ORVO::u32 item) const;
     /// Appends a barrage to start at the end of this step.
     void Queue_Spawn(const Barrage_Spawn& record);
     /// The live players' positions into out (at most 2); their count.
@@ -81,6 +96,7 @@ public:
     /// The level the bullets fly in (its players when none are set).
     void Set_Level(Level_Services* level) { m_level = level; }
     Level_Services* Get_Level() const { return m_level; }
+    const Level_Services* Get_Level_Services() const { return m_level; }
     /// Player i (0 or 1), or null.
     Player_Actor* Get_Player(JQZ_ORVO::u32 i) const;
 
@@ -110,6 +126,11 @@ private:
     Cast_Helper m_level_cast;
     Player_Manager* m_players = nullptr;
     Level_Services* m_level = nullptr;
+    // The bullets to draw as the last step left them.
+    View_Box m_view_box{-3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f};
+    std::unique_ptr<Bullet_Render_Entry[]> m_render{new Bullet_Render_Entry[max_bullets]};
+    JQZ_ORVO::u32 m_render_count = 0;
+    bool m_render_warned = false;
     /// Last: the manager of its game's context while its constructor and destructor bodies run.
     Game_Context_Entry<Bullet_Manager> m_context_entry{&Game_Context::m_bullet_manager, this};
 };

@@ -3,11 +3,12 @@
 #include "Game/Bullets/Gameplay/Bullet_Player_Hits.h"
 
 #include "Events/Event_Manager.h"
+#include "Game/Bullets/Gameplay/Bullet_Effects.h"
 #include "Game/Bullets/Gameplay/Bullet_Entity.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Core/Entity_Events.h"
-#include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
@@ -48,6 +49,12 @@ Bullet_Player_Hits::Bullet_Player_Hits(Bullet_Manager& manager, const AA_Box_2D&
     }
 }
 
+Particle_Manager* Bullet_Player_Hits::Particles() const
+{
+    const Level_Services* level = m_manager.Get_Level_Services();
+    return level != nullptr ? level->particles : nullptr;
+}
+
 void Bullet_Player_Hits::Test(Bullet_Entity& bullet)
 {
     const Bullet_Frequent_Data& d = *bullet.m_data;
@@ -84,7 +91,7 @@ void Bullet_Player_Hits::Beam_Of_Player(Bullet_Entity& bullet)
     bullet.m_beam_length = Beam_Length({result.m_hit_pos.x - d.m_position.x, result.m_hit_pos.y - d.m_position.y});
     const Vec2 end = {d.m_position.x + d.m_dir_vec.x * bullet.m_beam_length,
                       d.m_position.y + d.m_dir_vec.y * bullet.m_beam_length};
-    Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), end, d.m_dir_vec);
+    Bullet_Effects::Spawn(Particles(), d.m_info.m_hit_player_effect, end, d.m_dir_vec);
 }
 
 bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, Vec2& hit_point)
@@ -102,8 +109,9 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
     if (dist < r) {
         // The beam starts inside the circle: it ends where it starts.
         bullet.m_beam_length = 0.0f;
+        bullet.Mark_Beam_Stopped();
         hit_point = d.m_position;
-        Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), d.m_position, {-u.x, -u.y});
+        Bullet_Effects::Spawn(Particles(), d.m_info.m_hit_player_effect, d.m_position, {-u.x, -u.y});
         return true;
     }
     const float b = delta.x * u.x + delta.y * u.y;
@@ -114,10 +122,11 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
     if (!(t > 0.0f && t <= bullet.m_beam_length))
         return false;
     bullet.m_beam_length = t;
+    bullet.Mark_Beam_Stopped();
     hit_point = {d.m_position.x + u.x * t, d.m_position.y + u.y * t};
     const Vec2 a = Normalised({hit_point.x - centre.x, hit_point.y - centre.y});
     const Vec2 s = Normalised({d.m_position.x - centre.x, d.m_position.y - centre.y});
-    Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), hit_point,
+    Bullet_Effects::Spawn(Particles(), d.m_info.m_hit_player_effect, hit_point,
                                  Normalised({a.x + s.x, a.y + s.y}));
     return true;
 }
@@ -129,12 +138,12 @@ void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Actor& player, const 
     if (player.Get_Flow_Align() == bullet.m_alignment) {
         if (!beam) {
             const Vec2 centre = player.Get_Center_Pos();
-            Combat_Effects::Spawn_Facing(m_manager.Get_Level(), static_cast<u32>(d.m_info.m_hit_player_effect), d.m_position,
+            Bullet_Effects::Spawn(Particles(), d.m_info.m_hit_player_effect, d.m_position,
                                          {d.m_position.x - centre.x, d.m_position.y - centre.y});
         }
         player.Show_Absorb_At(hit_point);
         if (!beam)
-            bullet.Kill(Bullet_Status::absorbed_player, m_manager.Get_Gfx());
+            bullet.Kill(Bullet_Status::absorbed_player, m_manager);
         return;
     }
     if (!beam && !player.Overlaps_Circle(d.m_position, d.m_info.m_collision_radius))
@@ -151,5 +160,5 @@ void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Actor& player, const 
     if (Event_Manager* events = Get_Event_Manager())
         events->Post(Event_Ids::entity_damage, &event, sizeof(event), Event_Post_Local);
     if (!beam)
-        bullet.Kill(Bullet_Status::hit_player, m_manager.Get_Gfx());
+        bullet.Kill(Bullet_Status::hit_player, m_manager);
 }

@@ -7,6 +7,7 @@
 
 class Bullet_Entity;
 class Bullet_Manager;
+class Particle_Manager;
 class Player_Actor;
 
 /// The players one barrage's bullets test in one step.
@@ -21,6 +22,7 @@ public:
     JQZ_ORVO::u32 Get_Near_Count() const { return m_near_cnt; }
 
 private:
+    Particle_Manager* Particles() const;
     void Beam_Of_Player(Bullet_Entity& bullet);
     /// True when the bullet (or beam) hit player; the beam may have been shortened.
     bool Hit_Test(Bullet_Entity& bullet, Player_Actor& player, JQZ_ORVO::Vec2& hit_point);

@@ -275,8 +275,12 @@ Ref_Ptr<Barrage_Def> Barrage_Def_Manager::Read_Def(lua_State* state, Lua_Table_R
     }
     d.m_ang_vel = Read_Angle(reader, "ang_vel", d.m_ang_vel);
     d.m_ang_vel_rate = Read_Angle(reader, "ang_vel_rate", d.m_ang_vel_rate);
-    const float ang_vel_inc = reader.Get_Float("ang_vel_inc", d.m_ang_vel_inc);
-    if (Is_Special(ang_vel_inc, Barrage_Def::ang_vel_spread)) {
+    // An inherited increment is already in radians (or already spread): only a written one is read.
+    const bool has_ang_vel_inc = reader.Has_Key("ang_vel_inc");
+    const float ang_vel_inc = reader.Get_Float("ang_vel_inc", 0.0f);
+    if (!has_ang_vel_inc) {
+        // keeps the inherited increment
+    } else if (Is_Special(ang_vel_inc, Barrage_Def::ang_vel_spread)) {
         // From -ang_vel to +ang_vel across the fan; one bullet has no spread to make.
         const float half = d.m_num_bullets > 1 ? (static_cast<float>(d.m_num_bullets) - 1.0f) / 2.0f : 0.0f;
         d.m_ang_vel_inc = half > 0.0f ? d.m_ang_vel / half : 0.0f;

@@ -26,7 +26,7 @@ const char k_Defs[] = R"(
                      move_speed = 0, lifetime = 0 }
     BARRAGE_DEF_add{ name = "few", bullet_type = BULLET_VERY_SMALL, num_bullets = 3, move_speed = 0, lifetime = 0 }
     BARRAGE_DEF_add{ name = "empty", bullet_type = BULLET_SMALL, num_bullets = 0 }
-    BARRAGE_DEF_add{ name = "player_beam", bullet_type = BEAM_PLAYER, num_bullets = 1, lifetime = 0 }
+    BARRAGE_DEF_add{ name = "player_beam", bullet_type = BEAM_PLAYER, num_bullets = 1, lifetime = 600 }
 )";
 
 class Bullet_Manager_Test : public Fixture {
@@ -101,7 +101,7 @@ TEST_F(Bullet_Manager_Test, Repeats_Fire_Their_Own_Barrages_In_One_Family)
     }
     std::sort(directions.begin(), directions.end());
     EXPECT_EQ(directions, std::vector<float>({-30.0f, 0.0f, 30.0f}));
-    const Barrage_Death_Event end{root, 0, {0, 0, 0}};
+    const Barrage_Death_Event end{root, 0};
     m_events->Post(Event_Ids::barrage_death, &end, sizeof end, 0x1);
     Run(1);
     for (u32 i = 0; i < Bullets().Get_Barrage_Count(); ++i)
@@ -119,7 +119,7 @@ TEST_F(Bullet_Manager_Test, The_4097th_Bullet_Is_Refused_And_The_Others_Fly_On)
     EXPECT_EQ(m_log->Count("TOO MANY BULLETS. Bullet_Manager is out of bullet space, FAILING TO SPAWN BULLET."), 3);
     EXPECT_EQ(Bullets().Find_Barrage(extra)->Get_Bullet_Count(), 0u);
     // Freeing one wall makes room again.
-    const Barrage_Death_Event end{walls[0], 1, {0, 0, 0}};
+    const Barrage_Death_Event end{walls[0], 1};
     m_events->Post(Event_Ids::barrage_death, &end, sizeof end, 0x1);
     Run(2);
     EXPECT_EQ(Bullets().Get_Used_Bullets(), 7u * 512u);
@@ -127,22 +127,21 @@ TEST_F(Bullet_Manager_Test, The_4097th_Bullet_Is_Refused_And_The_Others_Fly_On)
     EXPECT_EQ(Bullets().Find_Barrage(later)->Get_Bullet_Count(), 3u);
 }
 
-TEST_F(Bullet_Manager_Test, Barrage_Death_Reads_Only_The_Kill_Byte)
+TEST_F(Bullet_Manager_Test, Barrage_Death_Kills_The_Bullets_For_Any_Kill_Word_But_Zero)
 {
     const struct {
-        u8 kill;
-        u8 padding;
+        u32 kill;
         bool bullets_die;
-    } cases[] = {{0, 0x00, false}, {0, 0xFF, false}, {1, 0x00, true}, {1, 0xFF, true}};
+    } cases[] = {{0, false}, {1, true}, {0x100, true}, {0x80000000u, true}};
     for (const auto& c : cases) {
         m_bullets.reset();
         const u32 id = Bullets().Spawn_Barrage({0.0f, 0.0f}, 0.0f, Id("few"), 0, true, nullptr, 4);
-        const Barrage_Death_Event end{id, c.kill, {c.padding, c.padding, c.padding}};
+        const Barrage_Death_Event end{id, c.kill};
         m_events->Post(Event_Ids::barrage_death, &end, sizeof end, 0x1);
         m_events->Dispatch(Step);
         const Barrage_Inst& barrage = *Bullets().Find_Barrage(id);
         EXPECT_TRUE(barrage.Is_Marked());
-        EXPECT_EQ(Live_Bullets(barrage), c.bullets_die ? 0u : 3u) << int(c.kill) << " " << int(c.padding);
+        EXPECT_EQ(Live_Bullets(barrage), c.bullets_die ? 0u : 3u) << std::hex << c.kill;
         if (c.bullets_die) {
             EXPECT_EQ(barrage.Get_Bullet(0).m_data->Get_Kill_Type(), Bullet_Status::killed);
         }
@@ -178,25 +177,39 @@ TEST_F(Bullet_Manager_Test, Kill_Modes_Spare_Waiting_And_Caught_Bullets_And_Play
     Bullets().Set_Counter_Target(nullptr);
 }
 
-TEST_F(Bullet_Manager_Test, Each_Live_Bullet_Is_Queued_Once_Per_Frame_At_Its_Current_Place)
+TEST_F(Bullet_Manager_Test, Each_Step_Lists_Its_Bullets_Where_It_Left_Them_And_Every_Frame_Draws_That_List)
 {
     Fire("fan5");
-    Fire("few", 0.0f, {100.0f, 0.0f});  // lifetime 0: never expires, and is drawn
-    const View_Box box{-50.0f, -50.0f, 150.0f, 50.0f};
-    Run(3);
-    Bullets().Render(Step, box);
+    Fire("few", 0.0f, {100.0f, 0.0f});  // lifetime 0: never expires, and is drawn only before it moves
+    Bullets().Set_View_Box({-50.0f, -50.0f, 150.0f, 50.0f});
     Bullet_Gfx_Manager& gfx = Bullets().Get_Gfx();
-    ASSERT_EQ(gfx.Get_Last_Frame_Count(), 8u);
-    EXPECT_EQ(gfx.Get_Queued(), 0u);
-    const Bullet_Render_Entry& middle = gfx.Get_Last_Frame()[2];
-    EXPECT_NEAR(middle.m_y, 10.0f * 3.0f * Step, 1e-5f) << "where the third step left it";
-    EXPECT_EQ(middle.m_gfx_index, 4) << "dark small bullet (alignment 0)";
-    Run(400);  // the fan's lifetime of 5 s is over; the wall of three stays
-    Bullets().Render(Step, box);
-    EXPECT_EQ(gfx.Get_Last_Frame_Count(), 3u);
-    Bullets().Render(Step, {-1.0f, -1.0f, 1.0f, 1.0f});
-    EXPECT_EQ(gfx.Get_Last_Frame_Count(), 0u) << "outside the visible box";
+    Run(3);
+    ASSERT_EQ(Bullets().Get_Step_Render_Count(), 5u);
+    EXPECT_NEAR(Bullets().Get_Step_Render(2).m_y, 10.0f * 3.0f * Step, 1e-5f) << "where the third step left it";
+    EXPECT_EQ(Bullets().Get_Step_Render(2).m_gfx_index, 4) << "dark small bullet (alignment 0)";
+    // Two frames drawn over one step draw the same bullets: drawing takes nothing from the step.
+    for (int frame = 0; frame < 2; ++frame) {
+        Bullets().Render(Step, {-50.0f, -50.0f, 150.0f, 50.0f});
+        ASSERT_EQ(gfx.Get_Last_Frame_Count(), 5u) << frame;
+        EXPECT_NEAR(gfx.Get_Last_Frame()[2].m_y, 10.0f * 3.0f * Step, 1e-5f);
+    }
+    Run(400);  // the fan's lifetime of 5 s is over; the never-expiring three are not drawn
+    EXPECT_EQ(Bullets().Get_Step_Render_Count(), 0u);
+    EXPECT_EQ(Bullets().Get_Barrage_Count(), 1u) << "the lifetime-0 barrage lives on";
     EXPECT_FALSE(Logged("Cannot render bullet"));
+}
+
+TEST_F(Bullet_Manager_Test, Only_Bullets_In_The_Box_Of_The_Last_Frame_Are_Listed)
+{
+    Fire("ring8");
+    Run(1);
+    EXPECT_EQ(Bullets().Get_Step_Render_Count(), 8u) << "everything until the first frame";
+    Bullets().Render(Step, {0.5f, 0.5f, 2.0f, 2.0f});
+    Run(1);
+    EXPECT_EQ(Bullets().Get_Step_Render_Count(), 0u) << "outside the visible box";
+    Bullets().Render(Step, {-1.0f, -1.0f, 1.0f, 1.0f});
+    Run(1);
+    EXPECT_EQ(Bullets().Get_Step_Render_Count(), 8u);
 }
 
 TEST_F(Bullet_Manager_Test, An_Id_Kept_Past_Its_Barrage_Finds_Nothing_After_Recycling)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -251,6 +252,63 @@ TEST_F(Collision_Manager_Test, Objects_Outlive_The_Manager_As_Lone_Objects)
     manager.reset();
     EXPECT_FALSE(object->Is_Enabled());
     EXPECT_EQ(object->Ref_Count(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The pass screens pairs by their boxes before testing them, yet each object's overlaps come out as
+// a test of every pair in table order gives them: the partners it hears, lower table places first,
+// the first sixteen when more overlap. Unit boxes on a 0.37 grid never sit at a touching distance.
+TEST_F(Collision_Manager_Test, Screened_Pairs_Give_Every_Overlap_In_Table_Order)
+{
+    const s32 groups[] = {group_level_obj, group_enemy_part, group_breakable, group_player, group_player_attack, group_beam,
+                          group_hazard, group_enemy_attack};
+    struct Placed {
+        Ref_Ptr<Collision_Object> object;
+        s32 gx, gy;
+        bool on;
+    };
+    std::vector<Placed> placed;
+    u32 seed = 12345;
+    const auto next = [&seed](u32 range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<s32>((seed >> 8) % range);
+    };
+    for (u32 i = 0; i < 400; ++i) {
+        // Most spread over a 60 x 12 field, one in eight crowded into a 2 x 2 corner.
+        const bool crowd = i % 8 == 0;
+        const s32 gx = crowd ? next(6) : next(160), gy = crowd ? next(6) : next(32);
+        Ref_Ptr<Collision_Object> object = m_manager.Create_Object(groups[next(8)], nullptr);
+        object->Set_Box_Size(1.0f, 1.0f);
+        object->Set_Transform({0.37f * static_cast<float>(gx), 0.37f * static_cast<float>(gy)}, 0.0f);
+        object->Set_Id(static_cast<s32>(i));
+        const bool on = i % 9 != 4;
+        if (on)
+            object->Enable();
+        placed.push_back({object, gx, gy, on});
+    }
+    m_manager.Report_Overlaps();
+    const Collision_Group_Matrix& matrix = m_manager.Get_Group_Matrix();
+    u32 overlaps = 0;
+    for (u32 a = 0; a < placed.size(); ++a) {
+        std::vector<s32> want;
+        for (u32 b = 0; b < placed.size() && placed[a].on; ++b) {
+            if (b == a || !placed[b].on || !matrix.Hears(placed[a].object->Get_Group(), placed[b].object->Get_Group()))
+                continue;
+            if (std::abs(placed[a].gx - placed[b].gx) <= 2 && std::abs(placed[a].gy - placed[b].gy) <= 2 &&
+                want.size() < Collision_Object::max_overlaps)
+                want.push_back(static_cast<s32>(b));
+        }
+        std::vector<s32> got;
+        for (auto it = placed[a].object->Overlaps_Begin(); it != placed[a].object->Overlaps_End(); ++it)
+            got.push_back((*it)->Get_Id());
+        EXPECT_EQ(got, want) << "object " << a;
+        overlaps += static_cast<u32>(got.size());
+    }
+    EXPECT_GT(overlaps, 100u) << "the field is crowded enough to matter";
+    EXPECT_TRUE(m_log->Contains("Too many dynamic objects overlapping")) << "the corner fills some lists";
 }
 
 } // namespace

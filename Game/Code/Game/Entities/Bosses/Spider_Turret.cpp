@@ -242,7 +242,7 @@ void Spider_Turret::Stop_Shot()
 {
     if (m_barrage_id == -1)
         return;
-    Barrage_Death_Event event{static_cast<u32>(m_barrage_id), 1, {0, 0, 0}};
+    Barrage_Death_Event event{static_cast<u32>(m_barrage_id), 1};
     Post_Local_Game_Event(Event_Ids::barrage_death, &event, sizeof(event));
     m_barrage_id = -1;
 }

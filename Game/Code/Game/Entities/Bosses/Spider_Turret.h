@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
+#include "Game/Bullets/Gameplay/Spider_Hit_Receiver.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
@@ -15,6 +16,7 @@ class DG_Transform;
 } // namespace JQZ_Ombrelite_Jul_2007
 
 class Spider_Turret : public Level_Obj_Entity,
+                      public Spider_Hit_Receiver,
                       private Game_Event_Handler<Barrage_Death_Notify_Event>,
                       private Game_Event_Handler<Event_Invoke> {
 public:
@@ -61,7 +63,7 @@ public:
     void Receive_Damage(const Damage_Info& info) override;
 
     /// A beam of its shot touched the spider's weak point (collision object id).
-    void Report_Spider_Hit(float damage, JQZ_ORVO::s32 col_obj_id);
+    void Report_Spider_Hit(float damage, JQZ_ORVO::s32 col_obj_id) override;
     void Set_State(JQZ_ORVO::u32 state);
 
     JQZ_ORVO::u32 Get_State() const { return m_state; }

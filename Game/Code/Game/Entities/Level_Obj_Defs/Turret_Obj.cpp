@@ -256,7 +256,7 @@ void Turret_Def::Stop_Firing()
     m_prepare_effect.Stop();
     if (m_barrage_obj_id < 0)
         return;
-    const Barrage_Death_Event death = {static_cast<u32>(m_barrage_obj_id), 1, {0, 0, 0}};
+    const Barrage_Death_Event death = {static_cast<u32>(m_barrage_obj_id), 1};
     Post_Local_Game_Event(Event_Ids::barrage_death, &death, sizeof(death));
     m_barrage_obj_id = -1;
 }

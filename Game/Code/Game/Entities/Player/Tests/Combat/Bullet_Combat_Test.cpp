@@ -107,7 +107,7 @@ protected:
         Add_Box(-2.0f, -1.0f, 2.0f, 0.0f);
         Player_Actor& p = Spawn({0.0f, 0.0f});
         Run(10);
-        Add_Def("Player_Beam_Attack", Bullet_Type::beam_player, Flow_Align::UNDEFINED, 60.0f, 0.0f);
+        Add_Def("Player_Beam_Attack", Bullet_Type::beam_player, Flow_Align::UNDEFINED, 60.0f, 30.0f);
         // The beam state holds the character still; its stand-in does not, so take the stick off.
         p.Get_States().Change_State(Player_States::State_Special_Beam_Attack);
         p.Get_Controls().flags &= ~static_cast<u32>(Player_Control_Flags::Move_Input | Player_Control_Flags::Face_Input);
