@@ -5,6 +5,9 @@
 #include "Recording_Test_Device.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Level_Sinks.h"
@@ -226,6 +229,31 @@ TEST_F(Chaos_Boss_Level_Test, Without_A_Level_The_Ball_Shows_Its_Particles_Only)
     Boss_Chaos& boss = Spawn_Boss();
     ASSERT_NE(boss.Get_Ball(), nullptr);
     EXPECT_EQ(boss.Get_Ball()->Get_Mesh(0), nullptr);
+}
+
+TEST_F(Chaos_Boss_Level_Test, The_Killing_Blow_Leaves_No_Player_Counted_Dead)
+{
+    Owner_Ptr<Collision_Manager> collision;
+    Create_Collision_Manager(collision);
+    auto players = std::make_unique<Player_Manager>();
+    m_level_services.players = players.get();
+    players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
+    players->Create_Players(true);
+    players->Initialize_Players();
+    Boss_Chaos& boss = Spawn_Boss();
+    // Both players down as the boss falls: the game would be over.
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+        players->Get_Player(i)->Set_Alive(false);
+    ASSERT_TRUE(players->Are_Death_Conditions_Met());
+    Damage_Info blow{};
+    blow.m_damage = boss.Get_Health() + 1.0f;
+    blow.m_attacker_id = 1;
+    boss.Receive_Damage(blow);
+    EXPECT_FALSE(players->Are_Death_Conditions_Met()) << "the won fight ends in its ending, not in a game over";
+    m_entities.reset();
+    m_level_services.players = nullptr;
+    players.reset();
+    collision.Reset();
 }
 
 } // namespace
