@@ -20,6 +20,10 @@ define_connection("levels.quarry_steps", "portal_east", "levels.hollow_camp", "p
 define_connection("levels.hollow_camp", "portal_west", "levels.quarry_steps", "portal_east")
 define_connection("levels.hollow_camp", "portal_east", "levels.golem_arena", "portal_west")
 define_connection("levels.golem_arena", "portal_west", "levels.hollow_camp", "portal_east")
+-- The last boss's arena, east of the golem's: the world's final fight.
+define_level("levels.chaos_arena", chapter_hollow, 414, "quarry_dust")
+define_connection("levels.golem_arena", "portal_east", "levels.chaos_arena", "portal_west")
+define_connection("levels.chaos_arena", "portal_west", "levels.golem_arena", "portal_east")
 
 -- The quarry's trial: a challenge room (374 `level_name_challenge_room_1`), reached only through
 -- the challenge teleporter of the quarry steps.
