@@ -125,10 +125,9 @@ const Entity_Kinds::Built_In k_Built_Ins[] = {
     {nullptr, 0x358A1FFBu, &Make<Chaos_Platform>},
     {"chaos_beam", 0, &Make<Chaos_Beam>},
     // Level scripts name definitions by text: the turntable's and its platforms' ids have none, so
-    // they have these too. The platforms' corner pieces are plain level objects.
+    // they have these too.
     {"chaos_rotater", 0, &Make<Chaos_Rotater>},
     {"chaos_platform", 0, &Make<Chaos_Platform>},
-    {nullptr, Chaos_Platform::corner_definition, &Make_Level_Obj<8>},
 };
 
 } // namespace

@@ -17,6 +17,7 @@ local story_ended = false
 function LEVEL_on_enter(entry)
     debug_log("levels.chaos_arena: entered")
     PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    AUDIO_start_music(generate_minimd5("music_golem_arena"))
 end
 
 function LEVEL_on_update(level_time, dt)

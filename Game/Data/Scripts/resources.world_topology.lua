@@ -1,7 +1,7 @@
--- The world: four levels in a row, each joined to the next both ways through their gates (each
+-- The world: five levels in a row, each joined to the next both ways through their gates (each
 -- connection names the gate the players arrive through); the game starts in the first. They form
 -- two chapters: the fields (the meadow gate and the quarry steps) and the hollow (the hollow camp
--- and the golem's arena). The menus know chapters by seven fixed group ids; the fields are group 1
+-- and the golem's and the last boss's arenas). The menus know chapters by seven fixed group ids; the fields are group 1
 -- and the hollow group 2 ("chapter_name_1" and "chapter_name_2"), so that entering them in a story
 -- game discovers their regions and opens arcade chapters 0 and 1.
 local chapter_fields = minimd5_from_hex("0x3A692C8C")
