@@ -124,6 +124,10 @@ const Entity_Kinds::Built_In k_Built_Ins[] = {
     {"boss_chaos_node", 0, &Make<Chaos_Node>},
     {nullptr, 0x358A1FFBu, &Make<Chaos_Platform>},
     {"chaos_beam", 0, &Make<Chaos_Beam>},
+    // Level scripts name definitions by text: the turntable's and its platforms' ids have none, so
+    // they have these too.
+    {"chaos_rotater", 0, &Make<Chaos_Rotater>},
+    {"chaos_platform", 0, &Make<Chaos_Platform>},
 };
 
 } // namespace

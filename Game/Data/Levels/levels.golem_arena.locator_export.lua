@@ -22,6 +22,13 @@ if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("dir", 0)
 end
 
+-- The gate on to the last boss's arena, at the east end.
+local east_gate = ENTITY_create("transition", Vec3(38.0, -6.0, 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
+end
+
 -- The golem stands near the west wall, in sight of whoever enters; its spike wave runs east along
 -- the floor from beside it and back. The wave starts clear of the golem's feet: its spikes kill any
 -- enemy they touch, the golem too.

@@ -24,3 +24,6 @@ add_resource(RES_PROTO, "objects_challenge_teleporter_active")
 add_resource(RES_PROTO, "objects.platform_light")
 add_resource(RES_PROTO, "objects.launchpad")
 add_resource(RES_PROTO, "objects.spikes")
+-- The last boss's wheel nodes and turntable platforms, which ask for their scenes by id.
+add_resource(RES_PROTO, minimd5_from_hex("0xA5B24173"))
+add_resource(RES_PROTO, minimd5_from_hex("0x07E3F0FB"))

@@ -723,6 +723,41 @@ Warden({
 })
 
 -- The scenes of the level objects that take theirs from game variables.
+-- The last boss: it floats where it is placed and is never struck itself; its wheels of nodes are
+-- the targets. The arena's level script deals the last blow once the third wheel is down.
+local CHAOS_LAST_BLOW = generate_minimd5("boss_chaos_last_blow")
+ACTOR_Register_Def({
+    actor_type = "entities.chaos",
+    actor_class = "boss_chaos",
+    move_mode = MOVE_MODE_NONE,
+    default_death = false,
+    health = 30,
+    damage = 0,
+    vis_radius = 30,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_BOSS,
+    points = 20000,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(4, 4, 0),
+    collisions = {},
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+            params.fallen = false
+        end,
+        Update = function(params, actor, dt)
+            if not params.fallen and actor:Check_Event(CHAOS_LAST_BLOW) then
+                params.fallen = true
+                debug_log("entities.chaos: the last blow")
+                actor:Kill_Natural()
+            end
+        end,
+    },
+    states_table = {
+        { __state_name__ = "float", Init = function(params, actor) end },
+    },
+})
+
 ENTITY_set_static_attribute("door_default_proto_id", "objects.door")
 ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")
 ENTITY_set_static_attribute("platform_default_proto_id", "objects.platform")

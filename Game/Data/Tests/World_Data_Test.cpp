@@ -44,13 +44,14 @@ protected:
 
 } // namespace
 
-TEST_F(World_Data_Test, Topology_Defines_Four_Levels_In_A_Row_In_Two_Chapters_Starting_In_The_First)
+TEST_F(World_Data_Test, Topology_Defines_Five_Levels_In_A_Row_In_Two_Chapters_Starting_In_The_First)
 {
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
     topology->Load(nullptr);
     const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
     const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), arena = Generate_MiniMD5("levels.golem_arena");
+    const u32 last = Generate_MiniMD5("levels.chaos_arena");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
     // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
     const struct {
@@ -62,7 +63,8 @@ TEST_F(World_Data_Test, Topology_Defines_Four_Levels_In_A_Row_In_Two_Chapters_St
         {meadow, 1, 0, {quarry}},
         {quarry, 1, 1, {meadow, hollow}},
         {hollow, 2, 0, {quarry, arena}},
-        {arena, 2, 1, {hollow}},
+        {arena, 2, 1, {hollow, last}},
+        {last, 2, 2, {arena}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
@@ -80,7 +82,8 @@ TEST_F(World_Data_Test, Topology_Defines_Four_Levels_In_A_Row_In_Two_Chapters_St
     const struct {
         u32 from, portal, to, entry;
     } gates[] = {{meadow, east, quarry, west}, {quarry, west, meadow, east}, {quarry, east, hollow, west},
-                 {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east}};
+                 {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east},
+                 {arena, east, last, west},    {last, west, arena, east}};
     for (const auto& g : gates) {
         u32 to = 0, entry = 0;
         topology->Get_Connection(g.from, g.portal, to, entry);
@@ -98,7 +101,7 @@ TEST_F(World_Data_Test, Topology_Defines_Four_Levels_In_A_Row_In_Two_Chapters_St
 TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_Key)
 {
     for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.hollow_camp", "levels.golem_arena",
-                             "levels.quarry_trial"}) {
+                             "levels.quarry_trial", "levels.chaos_arena"}) {
         m_level = Create_Level_Resources(name);
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << name;
         const u32* begin;

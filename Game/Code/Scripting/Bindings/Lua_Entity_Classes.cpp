@@ -6,6 +6,7 @@
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Entities/Level_Obj_Defs/Text_Sign_Obj.h"
@@ -182,13 +183,20 @@ int Set_Size(void* object, lua_State* L)
     return 0;
 }
 
-// The chaos wheel has no behaviour of its own yet: its member checks its arguments and changes nothing.
-int Chaos_Add_Point(void*, lua_State* L)
+// An object for the chaos wheel to make and turn: where it starts, its speed in degrees per second,
+// its layer and its definition's name.
+int Chaos_Add_Point(void* object, lua_State* L)
 {
-    luaL_checkudata(L, 1, "vec3_mt");
-    luaL_checknumber(L, 2);
-    Lua_Check_S32(L, 3);
-    luaL_checkstring(L, 4);
+    const float* position = static_cast<const float*>(luaL_checkudata(L, 1, "vec3_mt"));
+    const float speed = static_cast<float>(luaL_checknumber(L, 2));
+    const s32 layer = Lua_Check_S32(L, 3);
+    const char* definition = luaL_checkstring(L, 4);
+    if (!(layer >= 1 && layer <= static_cast<s32>(Chaos_Rotater::max_layer_count)))
+        Lua_Error_Printf(L, "Add_Point: layer %d is not one of 1 to %u", static_cast<int>(layer),
+                         Chaos_Rotater::max_layer_count);
+    if (Chaos_Rotater* wheel = dynamic_cast<Chaos_Rotater*>(Entity_Of(object)))
+        wheel->Add_Target_Point(Vec2{position[0], position[1]}, speed, static_cast<u32>(layer),
+                                Generate_MiniMD5(definition));
     return 0;
 }
 

@@ -15,6 +15,9 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Ball_Of_Awesome.h"
+#include "Game/Gfx_Effects/Effect_World.h"
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "Scenery/Generated_Mesh.h"
@@ -154,13 +157,19 @@ Boss_Chaos::~Boss_Chaos()
 
 void Boss_Chaos::Initialize()
 {
-    // The ball's node beams need a device's mesh store; without one it shows its particles only.
+    // The ball's node beams draw in the level's render world; without one (tools, tests) it shows
+    // its particles only.
     m_ball_particles.Reset(new Ball_Particles(m_level));
-    m_ball.Reset(new Ball_Of_Awesome(nullptr, JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc{}, *m_ball_particles));
+    JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc base;
+    JQZ_Ombrelite_Jul_2007::Minidex* world = Get_Effect_World(m_level != nullptr ? m_level->protoscenes : nullptr, base);
+    m_ball.Reset(new Ball_Of_Awesome(world, base, *m_ball_particles));
     Boss_Base::Initialize();
     m_view_radius = 100000.0f;
     if (Decoration_Manager* decorations = Get_Decoration_Manager())
         decorations->Set_Anim_Rate(rate_decoration, 0.02f);
+    // The arena turns round the boss: its bullets fly through the level's geometry.
+    if (m_level != nullptr && m_level->bullets != nullptr)
+        m_level->bullets->Set_Level_Collision(false);
     for (Ref_Ptr<Protoscene_Helper>* ring : {&m_ring_a, &m_ring_b}) {
         *ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
         (*ring)->Load(ring == &m_ring_a ? ring_scene_a : ring_scene_b, true, nullptr, 0, 0, {1.0f, 1.0f});
@@ -197,6 +206,7 @@ void Boss_Chaos::Set_Players_Input(bool on)
         if (Player_Actor* player = players->Get_Player(i)) {
             player->Set_Ethereal(!on, false);
             player->Set_Input_Enabled(on);
+            player->Set_Mover_Enabled(on);
         }
 }
 
@@ -251,6 +261,8 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
     if (players != nullptr) {
         players->Set_Time_Scale(0.1f);
         players->Set_Awesome(true);
+        // The fight is won: a player down at this moment no longer ends the game.
+        players->Set_Revive_Blocked(true);
     }
     if (Entity_Manager* entities = Get_Entity_Manager())
         entities->Set_Time_Scale(0.1f);
@@ -615,8 +627,8 @@ void Boss_Chaos::Update_Flow_Swap(float dt)
     m_swap_timer += dt;
     if (m_swap_timer > 5.0f && !m_swap_warning_on) {
         m_swap_warning_on = true;
-        if (!m_flashback)
-            Level_Obj_Support::Fire_Particle(m_level, flow_swap_warning, m_position);
+        if (!m_flashback && m_level != nullptr && m_level->effects != nullptr)
+            m_level->effects->Start_Effect(flow_swap_warning);
     }
     if (m_swap_timer > 5.35f) {
         m_swap_warning_on = false;
@@ -730,7 +742,7 @@ void Boss_Chaos::Update_Graphics(float dt)
         return;
     Update_Ball(dt);
     if (Decoration_Manager* decorations = Get_Decoration_Manager())
-        decorations->Set_Anim_Rate(rate_decoration, decoration_rates[m_phase_id * 2 + (m_phase_done ? 1 : 0)]);
+        decorations->Set_Anim_Rate(rate_decoration, decoration_rates[m_phase_id + (m_phase_done ? 1 : 0)]);
 }
 
 void Boss_Chaos::Update_Ending(float dt)

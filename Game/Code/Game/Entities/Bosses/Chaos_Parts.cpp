@@ -14,6 +14,8 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Gfx_Effects/Attracted_Texture.h"
+#include "Game/Gfx_Effects/Effect_World.h"
+#include "Game/Gfx_Effects/Gfx_Random.h"
 #include "Game/Particle_Manager.h"
 #include "System/Game_Resources.h"
 
@@ -41,6 +43,7 @@ constexpr u32 explosion_light = 0xDF869141u;
 constexpr u32 debris_dark = 0x8A32BF99u;
 constexpr u32 debris_light = 0xE5667333u;
 constexpr s32 health_pack_kind = 3;
+constexpr s32 audio_node_loop = 143;
 
 } // namespace
 
@@ -50,12 +53,33 @@ constexpr s32 health_pack_kind = 3;
 Chaos_Node::Chaos_Node(u32 obj_id, const Vec2& position, float rotation)
     : Level_Obj_Entity(obj_type, obj_id, position, rotation, 0)
 {
+    // The players' attacks find the node through this group.
+    m_dyn_col_group = group_enemy_part;
+}
+
+Chaos_Node::~Chaos_Node()
+{
+    if (m_particles)
+        m_particles->Stop();
 }
 
 void Chaos_Node::Initialize()
 {
     Level_Obj_Entity::Initialize();
+    Create_Protoscene(scene_id, this);
+    if (!m_collision_box)
+        Create_Collision_Box();
+    if (m_collision_box) {
+        m_collision_box->Set_Group(group_enemy_part);
+        m_collision_box->Set_Box(2.0f, 2.0f, {0.0f, -1.0f});
+    }
     m_view_radius = 100000.0f;
+    if (Particle_Manager* particles = Level_Particles(m_level)) {
+        static const u32 active = Generate_MiniMD5("BossChaosNodeActive");
+        particles->Spawn_Attached_Current(m_particles, active, -1);
+        if (m_particles)
+            m_particles->Set_Rate(0.0f);
+    }
     if (Entity_Manager* entities = Get_Entity_Manager()) {
         const Entity_Base* boss = Parent();
         Entity_Base* beam =
@@ -68,6 +92,63 @@ void Chaos_Node::Initialize()
     m_flow_align = Flow_Align::LIGHT;
     if (Chaos_Beam* beam = Beam())
         beam->Set_Flow_Align_Raw(m_flow_align);
+    m_loop.Play(static_cast<u32>(audio_node_loop), false);
+    m_loop.Set_Position(m_position);
+}
+
+void Chaos_Node::Screen_Activate()
+{
+    Update_Transform();
+    if (m_collision_box && m_health > 0.0f)
+        m_collision_box->Enable();
+    Set_Visible(true);
+}
+
+void Chaos_Node::Update_Graphics(float dt)
+{
+    // The shake is drawing only: it comes from the effects' own generator.
+    if (m_hit_flash > 0.0f) {
+        Gfx_Random& random = Get_Gfx_Random();
+        m_shake = {random.Next_Unit() * 0.3f, random.Next_Unit() * 0.3f};
+    } else {
+        m_shake = {0.0f, 0.0f};
+    }
+    Level_Obj_Entity::Update_Graphics(dt);
+    if (m_loop.Is_Set())
+        m_loop.Set_Position(m_position);
+    if (m_particles) {
+        Mtx44 at = Mtx44::Identity();
+        at.m[12] = m_position.x;
+        at.m[13] = m_position.y;
+        m_particles->Set_Transform(at);
+    }
+}
+
+void Chaos_Node::Update_Transform()
+{
+    if (Has_Proto()) {
+        // Scale, then the turn about z, the spin about y, and the move to the shaken position.
+        const float cz = std::cos(m_rotation);
+        const float sz = std::sin(m_rotation);
+        const float cy = std::cos(m_running_time);
+        const float sy = std::sin(m_running_time);
+        Mtx44 m = Mtx44::Identity();
+        // Rows are the images of the axes: x and y scaled and turned about z, then spun about y.
+        const float xr[3] = {cz * m_scale.x, -sz * m_scale.x, 0.0f};
+        const float yr[3] = {sz * m_scale.y, cz * m_scale.y, 0.0f};
+        const float zr[3] = {0.0f, 0.0f, 1.0f};
+        const float* rows[3] = {xr, yr, zr};
+        for (int r = 0; r < 3; ++r) {
+            m.m[r * 4 + 0] = rows[r][0] * cy - rows[r][2] * sy;
+            m.m[r * 4 + 1] = rows[r][1];
+            m.m[r * 4 + 2] = rows[r][0] * sy + rows[r][2] * cy;
+        }
+        m.m[12] = m_position.x + m_shake.x;
+        m.m[13] = m_position.y + m_shake.y;
+        m_proto->Set_World_Matrix(m);
+    }
+    if (m_collision_box)
+        m_collision_box->Set_Transform(m_position, m_rotation);
 }
 
 Chaos_Beam* Chaos_Node::Beam() const
@@ -123,6 +204,13 @@ void Chaos_Node::Apply_Damage(const Damage_Info& info)
 
 void Chaos_Node::On_Death(const Damage_Info&)
 {
+    if (m_particles) {
+        m_particles->Stop();
+        m_particles.Reset();
+    }
+    // A dying node takes no more hits on its way back into the boss.
+    if (m_collision_box)
+        m_collision_box->Disable();
     const bool dark = m_flow_align == Flow_Align::DARK;
     Entity_Manager* entities = Get_Entity_Manager();
     for (u32 i = 0; i < 5 && entities != nullptr; ++i) {
@@ -138,6 +226,10 @@ void Chaos_Node::On_Death(const Damage_Info&)
     if (Player_Manager* players = Level_Players(m_level))
         if (players->Get_Health_Factor() * 0.7f > 0.1f)
             Collectable_Obj::Spawn_Collectable_At(health_pack_kind, m_position, true);
+    if (Player_Manager* players = Level_Players(m_level))
+        for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+            if (Player_Actor* player = players->Get_Player(i))
+                player->Play_Rumble(0.9f, 0.5f);
     // The node stays alive to hop back into the boss (its dying step) and reports itself there.
 }
 
@@ -186,6 +278,7 @@ void Chaos_Node::Dying_Step(float dt)
         Level_Obj_Support::Fire_Particle(m_level, dark ? trail_dark : trail_light, m_position);
         return;
     }
+    m_loop.Stop();
     Play_Audio_Event(audio_node_gone);
     Level_Obj_Support::Fire_Particle(m_level, dark ? explosion_dark : explosion_light, m_position);
     static const u32 destroyed = Generate_MiniMD5("boss_chaos_node_destroyed");
@@ -396,8 +489,11 @@ void Chaos_Platform::Initialize()
         entities->Create_Entity(corner_definition, {m_position.x - 1.5f, m_position.y + 0.5f}, quarter_turn, m_obj_id);
         entities->Create_Entity(corner_definition, {m_position.x + 1.5f, m_position.y + 0.5f}, -quarter_turn, m_obj_id);
     }
-    // Drawn only where a device exists; the effect's own generator keeps drawing out of the game.
-    m_texture.Reset(new Attracted_Texture(nullptr, JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc{}, 0));
+    // Drawn in the level's render world (none in tools and tests); the effect's own generator keeps
+    // drawing out of the game.
+    JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc base;
+    JQZ_Ombrelite_Jul_2007::Minidex* world = Get_Effect_World(m_level != nullptr ? m_level->protoscenes : nullptr, base);
+    m_texture.Reset(new Attracted_Texture(world, base, 0));
     Set_Visible(false);
     if (Particle_Manager* particles = Level_Particles(m_level)) {
         static const u32 glow = Generate_MiniMD5("BossChaosPlatform");

@@ -6,6 +6,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Bosses/Tractor_Beam.h"
+#include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
@@ -26,11 +27,18 @@ public:
     static constexpr JQZ_ORVO::s32 obj_type = 45;
     static constexpr JQZ_ORVO::u32 no_ring = 255;
     static constexpr JQZ_ORVO::u32 beam_definition = 0xA0F4328Eu;
+    static constexpr JQZ_ORVO::u32 scene_id = 0xA5B24173u;
 
     Chaos_Node(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    ~Chaos_Node() override;
 
     void Initialize() override;
     void Update(float dt) override;
+    /// The hit shake and the loop's position.
+    void Update_Graphics(float dt) override;
+    /// The scene shaken, spun about y and turned; the hit box at the position.
+    void Update_Transform() override;
+    void Screen_Activate() override;
     bool Can_Be_Hit(JQZ_ORVO::u32 player, JQZ_ORVO::u32 attack_bits) override;
     float Get_Hit_Interval() override { return 0.08f; }
     JQZ_ORVO::s32 Get_Hit_Score() override { return 100; }
@@ -66,6 +74,9 @@ private:
     JQZ_ORVO::u32 m_hop_count = 0;
     float m_hop_timer = 0.0f;
     bool m_reported = false;
+    JQZ_ORVO::Vec2 m_shake = {0.0f, 0.0f};
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_particles;
+    Looped_Audio_Event m_loop;
 };
 
 /// The hurting line from the boss to one node; it takes its node's flow and shows where a player
@@ -134,6 +145,7 @@ public:
     JQZ_ORVO::u32 Get_State() const { return m_state; }
     float Get_Alpha() const { return m_alpha; }
     bool Is_Body_Enabled() const;
+    const Attracted_Texture* Get_Texture() const { return m_texture.Get(); }
 
 private:
     void Set_Alpha(float alpha);

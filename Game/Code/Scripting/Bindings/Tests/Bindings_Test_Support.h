@@ -5,6 +5,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Scripting/Support/Lua_Class_Binding.h"
@@ -56,7 +57,7 @@ public:
 };
 
 /// Definition ids below 256 are the obj type; others are looked up in types; 0 has no definition.
-/// Type 53 builds a real generator (it has a path mover).
+/// Type 53 builds a real generator (it has a path mover), type 44 a real chaos wheel.
 class Test_Factory : public Entity_Factory {
 public:
     Entity_Base* Create_Entity(JQZ_ORVO::u32 def_id, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position,
@@ -71,6 +72,8 @@ public:
             return nullptr;
         if (type == entity_type_generator)
             return new Entity_Generator(obj_id, position, rotation);
+        if (type == static_cast<JQZ_ORVO::u32>(Chaos_Rotater::obj_type))
+            return new Chaos_Rotater(obj_id, position, rotation);
         return new Test_Entity(static_cast<JQZ_ORVO::s32>(type), obj_id, position, rotation);
     }
     std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> types;

@@ -99,7 +99,7 @@ TEST_F(Entity_Creators_Test, Built_In_Names_Build_Their_Types)
         {nullptr, 0xD49710AAu, 37}, {"energy_ball", 0, 38}, {"challenge_goal", 0, 39},
         {"challenge_teleporter", 0, 40}, {nullptr, 0x17FC8A08u, 43}, {"projectile", 0, 34}, {"shrine", 0, 41},
         {"trail", 0, 48}, {"hidden_area", 0, 51}, {nullptr, 0x26EFD45Fu, 44}, {"boss_chaos_node", 0, 45},
-        {nullptr, 0x358A1FFBu, 47}, {"chaos_beam", 0, 46},
+        {nullptr, 0x358A1FFBu, 47}, {"chaos_beam", 0, 46}, {"chaos_rotater", 0, 44}, {"chaos_platform", 0, 47},
     };
     for (const Case& c : cases) {
         const u32 id = c.name != nullptr ? Id(c.name) : c.key;

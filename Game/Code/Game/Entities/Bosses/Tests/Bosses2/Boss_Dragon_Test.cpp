@@ -122,6 +122,19 @@ TEST_F(Boss_Dragon_Test, The_Fly_Up_Starts_One_Speedlines_Effect_Per_Entry_And_E
     EXPECT_EQ(Sent(0xFD3E1420u), 2u);
 }
 
+TEST_F(Boss_Dragon_Test, The_Fall_Tells_Its_End_Once_Per_Fall_And_Ends_At_Its_Point)
+{
+    Boss_Dragon& dragon = Spawn_Dragon();
+    for (u32 fall = 1; fall <= 2; ++fall) {
+        SCOPED_TRACE(fall);
+        Invoke("boss_fall", 1);
+        EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_falling);
+        Run(dragon, 300); // 5 s: the 2 s fall and 3 s more in the state
+        EXPECT_EQ(Sent(g_boss_names.dragon_fall_done), fall) << "the fall's end is told once";
+        EXPECT_FLOAT_EQ(dragon.Get_Position().x, 70.0f) << "at path point 7";
+    }
+}
+
 TEST_F(Boss_Dragon_Test, A_Fallen_Player_Is_Carried_To_The_Nearer_Mark_Taking_At_Least_A_Second)
 {
     struct Case {

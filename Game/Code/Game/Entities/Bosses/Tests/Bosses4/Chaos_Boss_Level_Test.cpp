@@ -1,0 +1,259 @@
+// The last boss in its level: the flow-swap warning is the screen effect, the decoration's rate
+// follows the phase, bullets fly through the level's geometry, and the ball's beams are made in
+// the level's render world.
+#include "Actor_Test_Support.h"
+#include "Recording_Test_Device.h"
+
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Bosses/Boss_Chaos.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
+#include "Game/Entities/Core/Level_Sinks.h"
+#include "Game/Entities/Decor/Decoration_Manager.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
+#include "Game/Gfx_Effects/Ball_Of_Awesome.h"
+#include "Game/Particle_Manager.h"
+
+#include "Engine/Component_Id_Registry.h"
+#include "Engine/Level.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace JQZ_ORVO;
+using Actor_Test::Id;
+
+namespace {
+
+const char k_Definitions[] = R"(
+    local main = { Init = function() end, Update = function() end }
+    ACTOR_Register_Def({ actor_type = "chaos", actor_class = "boss_chaos", health = 50, default_death = false,
+                         __main_actor_def__ = main })
+)";
+
+constexpr u32 swap_warning = 0xD7F2A72Du;
+constexpr u32 rate_decoration = 0xAFF44AECu;
+
+class Effect_Recorder : public Screen_Effects {
+public:
+    void Start_Effect(u32 effect_id) override { started.push_back(effect_id); }
+    void Set_Player_Flow(s32, bool, s32) override {}
+    void Set_Radial_Center(const float[2]) override {}
+    std::vector<u32> started;
+};
+
+class Rate_Recorder : public Decoration_Manager {
+public:
+    void Set_Anim_Rate(u32 id, float rate) override { rates[id] = rate; }
+    std::map<u32, float> rates;
+};
+
+class Particle_Recorder : public Particle_Manager {
+public:
+    void Spawn_Attached(Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, s32, u32, s32) override
+    {
+        out.Reset();
+    }
+    void Spawn_One_Shot(s32, u32 effect_id, const Mtx44&, s32) override { one_shots.push_back(effect_id); }
+    void Spawn_One_Shot_Current(u32 effect_id, const Mtx44&, s32) override { one_shots.push_back(effect_id); }
+    std::vector<u32> one_shots;
+};
+
+/// A gameplay level with a render world and no scenes.
+class Level_Source : public Protoscene_Source {
+public:
+    Level_Source()
+        : m_level(JQZ_Ombrelite_Jul_2007::Get_Component_Id_Registry().New_Id(), JQZ_Ombrelite_Jul_2007::AA_Box{{-500, -500, -500}, {500, 500, 500}})
+    {
+    }
+    JQZ_Ombrelite_Jul_2007::Scene_Stream* Get_Scene_Stream() override { return nullptr; }
+    JQZ_Ombrelite_Jul_2007::Level* Get_Gameplay_Level() override { return &m_level; }
+    void Find_Scene(JQZ_Ombrelite_Jul_2007::Resource_Handle& out, u32, bool) override { out.Reset(); }
+    JQZ_Ombrelite_Jul_2007::Level m_level;
+};
+
+class Chaos_Boss_Level_Test : public Actor_Test::World_Fixture {
+protected:
+    static constexpr float Step = 1.0f / 60.0f;
+
+    void SetUp() override
+    {
+        World_Fixture::SetUp();
+        m_level_services.effects = &m_effects;
+        m_level_services.particles = &m_particles;
+        // The bullet manager listens for events: it comes after the event manager.
+        m_bullets = std::make_unique<Bullet_Manager>();
+        m_level_services.bullets = m_bullets.get();
+        Build_World(k_Definitions);
+    }
+    void TearDown() override
+    {
+        m_entities.reset();
+        m_bullets.reset();
+        World_Fixture::TearDown();
+    }
+
+    Boss_Chaos& Spawn_Boss()
+    {
+        auto* boss = dynamic_cast<Boss_Chaos*>(m_entities->Create_Entity(Id("chaos"), {0, 120}, 0.0f, 0xFFFFu));
+        EXPECT_NE(boss, nullptr);
+        m_entities->Initialize();
+        boss->Screen_Activate();
+        return *boss;
+    }
+    void Run(Boss_Chaos& boss, int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            boss.Update(Step);
+            boss.Update_Graphics(Step);
+            for (u32 n = 0; n < boss.Get_Node_Count(); ++n)
+                if (Entity_Base* node = m_entities->Get_Entity(boss.Get_Node(n).node_id))
+                    if (node->Is_Alive())
+                        node->Update(Step);
+            Dispatch();
+        }
+    }
+    void Start_Fight(Boss_Chaos& boss)
+    {
+        Invoke("boss_reached", 1);
+        Run(boss, 60 * 8);
+        ASSERT_EQ(boss.Get_Phase(), 0);
+        ASSERT_GT(boss.Get_Node_Count(), 0u);
+    }
+    // Every node of the phase destroyed and back in the boss.
+    void Destroy_All(Boss_Chaos& boss)
+    {
+        for (u32 i = 0; i < boss.Get_Node_Count(); ++i)
+            if (auto* node = dynamic_cast<Chaos_Node*>(m_entities->Get_Entity(boss.Get_Node(i).node_id))) {
+                Damage_Info damage{};
+                damage.m_damage = node->Get_Health() + 1.0f;
+                node->Apply_Damage(damage);
+                node->On_Death(damage);
+            }
+        Run(boss, 60 * 3);
+    }
+    u32 Warnings() const
+    {
+        u32 n = 0;
+        for (u32 id : m_effects.started)
+            n += id == swap_warning ? 1u : 0u;
+        return n;
+    }
+
+    Effect_Recorder m_effects;
+    Particle_Recorder m_particles;
+    std::unique_ptr<Bullet_Manager> m_bullets;
+    Rate_Recorder m_decorations;
+};
+
+TEST_F(Chaos_Boss_Level_Test, Bullets_Fly_Through_The_Level_Once_The_Boss_Is_There)
+{
+    ASSERT_TRUE(m_bullets->Is_Level_Collision_On());
+    Spawn_Boss();
+    EXPECT_FALSE(m_bullets->Is_Level_Collision_On());
+}
+
+TEST_F(Chaos_Boss_Level_Test, The_Flow_Swap_Warning_Is_The_Screen_Effect_Once_Per_Swap)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    m_effects.started.clear();
+    // Two swap cycles of 5.35 s of wheel time and a little more.
+    Run(boss, 60 * 11);
+    EXPECT_EQ(Warnings(), 2u);
+    for (u32 id : m_particles.one_shots)
+        EXPECT_NE(id, swap_warning) << "the warning is no particle";
+}
+
+TEST_F(Chaos_Boss_Level_Test, The_Flashback_Fight_Shows_No_Swap_Warning)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Invoke("boss_chaos_flashback_boss", 1);
+    Start_Fight(boss);
+    Run(boss, 60 * 11);
+    EXPECT_EQ(Warnings(), 0u);
+}
+
+TEST_F(Chaos_Boss_Level_Test, The_Decoration_Rate_Follows_The_Phase_And_Its_End)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    EXPECT_FLOAT_EQ(m_decorations.rates.at(rate_decoration), 0.02f) << "set at the start";
+    Start_Fight(boss);
+    struct Row {
+        s32 phase;
+        bool done;
+        float rate;
+    };
+    // The table {0.02, 0.02, 0.2, 0.2, 0.4, 0.4} read at the phase, one further once it is done.
+    const Row rows[] = {{0, false, 0.02f}, {0, true, 0.02f}, {1, false, 0.02f},
+                        {1, true, 0.2f},   {2, false, 0.2f}, {2, true, 0.2f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "phase " << row.phase << (row.done ? " done" : ""));
+        if (row.done) {
+            Destroy_All(boss);
+        } else if (row.phase > 0) {
+            Invoke("boss_chaos_atk_phase_complete", 1);
+            Run(boss, 60 * 3);
+        }
+        ASSERT_EQ(boss.Get_Phase(), row.phase);
+        ASSERT_EQ(boss.Is_Phase_Done(), row.done);
+        EXPECT_FLOAT_EQ(m_decorations.rates.at(rate_decoration), row.rate);
+    }
+}
+
+TEST_F(Chaos_Boss_Level_Test, The_Balls_Beams_Are_Made_In_The_Levels_Render_World)
+{
+    Test_Device::Recording_Device device;
+    ASSERT_EQ(D3D_OK, device.Create());
+    {
+        Level_Source source;
+        m_level_services.protoscenes = &source;
+        Boss_Chaos& boss = Spawn_Boss();
+        ASSERT_NE(boss.Get_Ball(), nullptr);
+        for (u32 i = 0; i < Ball_Of_Awesome::max_nodes; ++i)
+            EXPECT_NE(boss.Get_Ball()->Get_Mesh(i), nullptr) << "beam " << i;
+        boss.Kill();
+        m_entities.reset();
+        m_level_services.protoscenes = nullptr;
+    }
+    device.Release();
+}
+
+TEST_F(Chaos_Boss_Level_Test, Without_A_Level_The_Ball_Shows_Its_Particles_Only)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    ASSERT_NE(boss.Get_Ball(), nullptr);
+    EXPECT_EQ(boss.Get_Ball()->Get_Mesh(0), nullptr);
+}
+
+TEST_F(Chaos_Boss_Level_Test, The_Killing_Blow_Leaves_No_Player_Counted_Dead)
+{
+    Owner_Ptr<Collision_Manager> collision;
+    Create_Collision_Manager(collision);
+    auto players = std::make_unique<Player_Manager>();
+    m_level_services.players = players.get();
+    players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
+    players->Create_Players(true);
+    players->Initialize_Players();
+    Boss_Chaos& boss = Spawn_Boss();
+    // Both players down as the boss falls: the game would be over.
+    for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+        players->Get_Player(i)->Set_Alive(false);
+    ASSERT_TRUE(players->Are_Death_Conditions_Met());
+    Damage_Info blow{};
+    blow.m_damage = boss.Get_Health() + 1.0f;
+    blow.m_attacker_id = 1;
+    boss.Receive_Damage(blow);
+    EXPECT_FALSE(players->Are_Death_Conditions_Met()) << "the won fight ends in its ending, not in a game over";
+    m_entities.reset();
+    m_level_services.players = nullptr;
+    players.reset();
+    collision.Reset();
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+-- Level script of the last boss's arena: the boss is met a moment after the level starts; after each wheel of
+-- nodes it gives the boss a moment, then the next phase, and after the third it deals the last blow.
+-- The boss's end of the story ends the game's story.
+local ALL_NODES_DESTROYED = generate_minimd5("boss_chaos_all_nodes_destroyed")
+local PHASE_COMPLETE = generate_minimd5("boss_chaos_atk_phase_complete")
+local END_STORY = generate_minimd5("boss_chaos_end_story")
+local LAST_BLOW = generate_minimd5("boss_chaos_last_blow")
+local PHASES = 3
+local PAUSE = 3.0
+
+local met = false
+local MEET_AFTER = 1.0
+local phases_done = 0
+local pause_left = -1.0
+local story_ended = false
+
+function LEVEL_on_enter(entry)
+    debug_log("levels.chaos_arena: entered")
+    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    AUDIO_start_music(generate_minimd5("music_golem_arena"))
+end
+
+function LEVEL_on_update(level_time, dt)
+    -- The boss hears only once it is on screen, which its first steps see to.
+    if not met and level_time > MEET_AFTER then
+        met = true
+        debug_log("levels.chaos_arena: the boss is met")
+        EVENT_send(generate_minimd5("boss_reached"))
+    end
+    if pause_left >= 0.0 then
+        pause_left = pause_left - dt
+        if pause_left < 0.0 then
+            if phases_done < PHASES then
+                debug_log("levels.chaos_arena: phase " .. phases_done .. " over, the next begins")
+                EVENT_send(PHASE_COMPLETE)
+            else
+                debug_log("levels.chaos_arena: the last wheel is down, the boss falls")
+                EVENT_send(LAST_BLOW)
+            end
+        end
+    end
+end
+
+function LEVEL_on_exit(destination)
+    debug_log("levels.chaos_arena: left")
+end
+
+function LEVEL_on_event(flag, sender, event)
+    if event == ALL_NODES_DESTROYED then
+        phases_done = phases_done + 1
+        pause_left = PAUSE
+    elseif event == END_STORY and not story_ended then
+        story_ended = true
+        debug_log("levels.chaos_arena: the boss is beaten, the story ends")
+        ENGINE_end_story()
+    end
+end

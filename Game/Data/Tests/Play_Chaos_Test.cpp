@@ -1,0 +1,81 @@
+// The last boss's arena played by a recorded player: the level meets the boss, its introduction
+// runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
+// platform; a frame of the fight is captured. One run of the real program, headless and small.
+#include "Program_Run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+// The console marks error lines bright red where its output is a terminal.
+constexpr const char* Error_Colour = "\x1b[91m";
+
+std::string Lines_With(const std::string& text, const char* needle)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos)
+            found += line + "\n";
+    return found;
+}
+
+} // namespace
+
+TEST(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Carried_To_A_Platform)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
+    ASSERT_NE(nullptr, play_dir);
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("play_chaos_", error)) << error;
+    run.Write_Stream();
+    run.Link_Sounds();
+
+    Program_Run::Options options;
+    options.paced = true;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
+    // The capture comes a second after the beam has set the player down; the run ends with it.
+    const std::string capture = run.Dir() + "/chaos_fight.bmp";
+    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/chaos_arena.frames"},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=tractor beam finished"},
+                           {"TESSERY_CAPTURE_FRAMES", "60"},
+                           {"TESSERY_CAPTURE_PATH", capture}};
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
+    run.Close_Terminal();
+    const std::string log = run.Console();
+
+    // In order: the boss is met, the first phase turns layers 1 to 3, the beam takes the player and
+    // sets it down on a platform.
+    const size_t met = log.find("levels.chaos_arena: the boss is met");
+    const size_t layers = log.find("Activated layer 1. Move mult: 0.00");
+    const size_t third = log.find("Activated layer 3. Move mult: 1.00");
+    const size_t taken = log.find("Started tractor beam for player 0.");
+    const size_t landed = log.find("Player 0 tractor beam finished.");
+    ASSERT_NE(std::string::npos, met) << log;
+    ASSERT_NE(std::string::npos, layers) << log;
+    ASSERT_NE(std::string::npos, third) << log;
+    ASSERT_NE(std::string::npos, taken) << log;
+    ASSERT_NE(std::string::npos, landed) << log;
+    EXPECT_LT(met, layers);
+    EXPECT_LT(layers, third);
+    EXPECT_LT(third, landed);
+    EXPECT_NE(std::string::npos, log.find("selected platform", taken)) << "the beam lands the player on a platform";
+    EXPECT_NE(std::string::npos, log.find("Frame capture:", landed));
+    EXPECT_TRUE(std::filesystem::exists(capture));
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+}
