@@ -61,10 +61,17 @@ TEST_F(Chaos_Wheel_Script_Test, Add_Point_Gives_The_Wheel_An_Object_To_Turn)
 TEST_F(Chaos_Wheel_Script_Test, A_Layer_Outside_One_To_Four_Is_An_Error_And_Adds_Nothing)
 {
     ASSERT_EQ(Push("w = ENTITY_create('wheel', Vec3(0, 0, 0))"), "");
-    for (const char* chunk : {"w:Add_Point(Vec3(1, 1, 0), 10, 0, 'x')", "w:Add_Point(Vec3(1, 1, 0), 10, 5, 'x')",
-                              "w:Add_Point(Vec3(1, 1, 0), 10, -1, 'x')", "w:Add_Point(Vec3(1, 1, 0), 10, 0/0, 'x')"}) {
-        SCOPED_TRACE(chunk);
-        EXPECT_NE(Push(chunk).find("layer"), std::string::npos);
+    // Layers out of range name the layer; a layer that is no number at all is refused as an argument.
+    const struct {
+        const char* chunk;
+        const char* error;
+    } cases[] = {{"w:Add_Point(Vec3(1, 1, 0), 10, 0, 'x')", "layer"},
+                 {"w:Add_Point(Vec3(1, 1, 0), 10, 5, 'x')", "layer"},
+                 {"w:Add_Point(Vec3(1, 1, 0), 10, -1, 'x')", "layer"},
+                 {"w:Add_Point(Vec3(1, 1, 0), 10, 0/0, 'x')", "whole number"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        EXPECT_NE(Push(c.chunk).find(c.error), std::string::npos) << Push(c.chunk);
     }
     ASSERT_NE(Wheel(), nullptr);
     EXPECT_EQ(Wheel()->Get_Object_Count(), 1u) << "only the placeholder";
