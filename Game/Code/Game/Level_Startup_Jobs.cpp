@@ -400,9 +400,6 @@ void Job_Level_Enter::Start()
     JQZ_LOG("Job_Level_Enter: Start");
     Begin(*this);
     Extract_Serializer_Data(m_game);
-    // The developer's switch outlasts the saved progress just loaded.
-    if (Player_Manager* players = Get_Force_Abilities_Option() ? m_game.Get_Player_Manager() : nullptr)
-        players->Grant_All_Abilities();
     m_game.On_Level_Entered();
     JQZ_LOG("Job_Level_Enter: Finish");
     Set_State(state_succeeded);

@@ -84,15 +84,6 @@ void Player_Manager::Initialize_Players()
         m_players[i]->Initialize();
 }
 
-void Player_Manager::Grant_All_Abilities()
-{
-    for (u32 i = 0; i < m_count; ++i) {
-        for (u32 bit = Player_Ability::at_melee_attack; bit <= Player_Ability::at_special_attack_focus_beam; bit <<= 1)
-            m_players[i]->Grant_Ability(bit);
-        m_players[i]->Set_Player_Flow(Flow_Align::LIGHT);
-    }
-}
-
 void Player_Manager::Update(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, float dt)
 {
     Input_Frame_Controller pad_1(frame_1), pad_2(frame_2);

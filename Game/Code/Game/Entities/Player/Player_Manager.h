@@ -93,9 +93,6 @@ public:
     virtual bool Are_All_Players_On_Ground() const;
 
     // Actions on all players.
-    /// Gives every player every ability (the developer's "-force_all_abilities" switch); the
-    /// players keep the light flow.
-    void Grant_All_Abilities();
     virtual void Heal_All_Players();
     void Set_All_Health(float value);
     virtual void Set_All_Flow(float value);

@@ -258,17 +258,3 @@ TEST_F(Player_Manager_Test, Actions_On_All_Players)
     EXPECT_FALSE(Player(1).Is_Paused_Game());
 }
 
-TEST_F(Player_Manager_Test, Granting_All_Abilities_Gives_Every_Player_Every_Move_In_The_Light_Flow)
-{
-    Spawn({0.0f, 5.0f}, true);
-    m_players->Grant_All_Abilities();
-    for (u32 i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        for (u32 bit = Player_Ability::at_melee_attack; bit <= Player_Ability::at_special_attack_focus_beam; bit <<= 1)
-            EXPECT_TRUE(Player(i).Has_Ability(bit)) << bit;
-        EXPECT_EQ(Player(i).Get_Flow_Align(), Flow_Align::LIGHT);
-        EXPECT_GT(Player(i).Get_Max_Flow(), 0.0f);
-        // Both flows: the switch works.
-        EXPECT_EQ(Player(i).Set_Player_Flow(Flow_Align::SWAP), Flow_Align::DARK);
-    }
-}
