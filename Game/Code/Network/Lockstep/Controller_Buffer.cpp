@@ -283,8 +283,10 @@ void Controller_Buffer::Rebuild_Packet()
     const u32 count = std::min(m_controller_data_cache_count, Player_Input_Packet::max_packet_count);
     m_packet.m_controller_data_count = static_cast<u8>(count);
     m_packet.m_controller_data_frame_start = m_cache_base + 1;
-    if (m_controller_data_cache_count > Player_Input_Packet::max_packet_count)
-        m_packet.m_frame_n = m_cache_base + Max_New_Frames;
+    // The newest frame is always the last one the packet carries (each sample covers two). A value
+    // kept from before an acknowledgement would announce frames the peer has consumed, and with both
+    // own rings full neither side would add the frame that moves the other on.
+    m_packet.m_frame_n = m_cache_base + 2 * count;
     for (u32 i = 0; i < count; ++i)
         m_packet.m_frames[i] = m_cache[i];
 }
