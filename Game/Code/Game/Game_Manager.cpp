@@ -590,11 +590,15 @@ void Game_Manager::Create_Level_Parts()
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_bullet_manager->Set_Level(&m_level_services);
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
+    // A co-op game always compares: whether the link already reports itself connected while the
+    // first level is built is a matter of timing, not of the game.
+    const bool online = coop && network != nullptr;
     if (!m_step_hash_exchange) {
-        const bool online = coop && network != nullptr && network->Is_Connected();
         m_step_hash.Reset(new Step_Hash);
         m_step_hash_exchange.Reset(new Step_Hash_Exchange(
             Step_Hash_Interval_Or_Default(JQZ_Ombrelite_Jul_2007::Get_Step_Hash_Interval()), online));
+    } else {
+        m_step_hash_exchange->Set_Online(online);
     }
     Fill_Level_Services();
 }

@@ -42,6 +42,9 @@ public:
     /// Listens on the given network (the game's by default).
     Step_Hash_Exchange(JQZ_ORVO::u32 interval, bool online, Network* network = nullptr);
 
+    /// Sends and compares from now on (or no longer).
+    void Set_Online(bool online) { m_online = online; }
+
     /// This machine's hash of its next step (steps count from 1).
     void On_Local_Step(JQZ_ORVO::u32 hash);
 

@@ -79,7 +79,9 @@ public:
             m_other->m_inbox.push_back(std::move(m));
     }
     bool Is_Active() const override { return true; }
-    bool Is_Connected() const override { return true; }
+    bool Is_Connected() const override { return m_connected; }
+    // What the link says of itself; the games must not depend on when it first says so.
+    bool m_connected = true;
     u32 Get_Member_Count() const override { return 2; }
     void Record_Error(const Network_Error& error) override { m_error.Merge(error); }
     Network_Error Get_Error() const override { return m_error; }
@@ -353,5 +355,20 @@ TEST_F(Two_Games_Test, A_Position_Nudged_In_One_Game_Is_Reported_At_Its_Step)
         EXPECT_TRUE(exchange->Has_Failed());
         EXPECT_EQ(nudged_step, exchange->Get_Mismatch_Step());
         EXPECT_EQ(u32(Network_Error::synchronize), machine->m_network.Get_Error().Get_Code());
+    }
+}
+
+TEST_F(Two_Games_Test, Hashes_Are_Compared_Though_The_Link_Was_Not_Yet_Reported_Connected_At_The_Start)
+{
+    m_host.m_network.m_connected = false;
+    m_client.m_network.m_connected = false;
+    ASSERT_TRUE(Both_In_Gameplay());
+    m_host.m_network.m_connected = true;
+    m_client.m_network.m_connected = true;
+    ASSERT_TRUE(Run_Steps(120));
+    for (Machine* machine : {&m_host, &m_client}) {
+        const Step_Hash_Exchange* exchange = machine->m_game->Get_Step_Hash_Exchange();
+        EXPECT_FALSE(exchange->Has_Failed());
+        EXPECT_GE(exchange->Get_Checks_Passed(), 100u) << "the hashes were exchanged and compared";
     }
 }
