@@ -590,6 +590,8 @@ void Game_Manager::Create_Level_Parts()
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_bullet_manager->Set_Level(&m_level_services);
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
+    // Both machines build their levels in the same order, so the count marks the same level.
+    m_controller_buffer->Set_Level_Marker(static_cast<u8>(++m_levels_built));
     // A co-op game always compares: whether the link already reports itself connected while the
     // first level is built is a matter of timing, not of the game.
     const bool online = coop && network != nullptr;

@@ -323,6 +323,45 @@ TEST_F(Controller_Buffer_Test, Forged_Input_Packets_Are_Refused_And_Change_Nothi
     EXPECT_EQ(host.Push_Local_Frame(nullptr, 0, 0, Step), 1u) << "frame 1 of both players is there";
 }
 
+TEST_F(Controller_Buffer_Test, A_Late_Packet_Of_Another_Level_Is_Left_Unused)
+{
+    Lossy_Link link;
+    link.m_lossy = false;
+    Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+    host.Set_Level_Marker(2);
+    host.Push_Local_Frame(nullptr, 0, 0, Step); // primed: frames 1 and 2 are ours
+
+    // A packet the peer sent in the last level (marker 1): frame numbers of that level, which
+    // would otherwise look like this level's first frames and even acknowledge ours.
+    Player_Input_Packet late;
+    late.m_controller_data_count = 1;
+    late.m_enabled = 0;
+    late.m_level = 1;
+    late.m_controller_data_frame_start = 1;
+    late.m_frame_n = 2;
+    late.m_ack = 2;
+    u8 bytes[Player_Input_Packet::Size];
+    late.Encode(bytes);
+    host.Receive_Packet(bytes, sizeof bytes);
+    EXPECT_EQ(host.Get_Ring_Count(1), 0u);
+    EXPECT_TRUE(host.Is_Peer_Enabled()) << "the last level's goodbye does not end this one";
+    EXPECT_EQ(host.Get_Refused_Packet_Count(), 0u) << "late, not forged";
+    EXPECT_EQ(host.Get_Other_Level_Packet_Count(), 1u);
+    EXPECT_EQ(host.Get_Current_Packet().m_ack, 0u);
+
+    // The marker travels in the packet, and this level's packet is taken.
+    Player_Input_Packet decoded;
+    ASSERT_TRUE(decoded.Decode(bytes, sizeof bytes));
+    EXPECT_EQ(decoded.m_level, 1u);
+    late.m_level = 2;
+    late.m_enabled = 1;
+    late.m_ack = 0;
+    late.Encode(bytes);
+    host.Receive_Packet(bytes, sizeof bytes);
+    EXPECT_EQ(host.Get_Ring_Count(1), 2u);
+    EXPECT_EQ(host.Push_Local_Frame(nullptr, 0, 0, Step), 1u);
+}
+
 TEST_F(Controller_Buffer_Test, Disable_Returns_At_Once_And_Keeps_The_Frames_Until_The_Peer_Disables)
 {
     Lossy_Link link;
