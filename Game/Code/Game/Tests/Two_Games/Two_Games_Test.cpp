@@ -372,3 +372,27 @@ TEST_F(Two_Games_Test, Hashes_Are_Compared_Though_The_Link_Was_Not_Yet_Reported_
         EXPECT_GE(exchange->Get_Checks_Passed(), 100u) << "the hashes were exchanged and compared";
     }
 }
+
+TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Still_Joins_The_Level)
+{
+    // Both begin the level's start-up; then the client's machine stalls for 45 s of the host's game
+    // time (a slow load), longer than the old single time-out of the whole start-up.
+    auto frame = [&](bool client) {
+        m_container->Update();
+        m_scripting->Update();
+        m_resources->Update_All(Step);
+        m_host.Run_Frame();
+        if (client)
+            m_client.Run_Frame();
+    };
+    for (u32 i = 0; i < 60 * 60 && !(m_host.m_game->Is_Starting_Up() && m_client.m_game->Is_Starting_Up()); ++i)
+        frame(true);
+    ASSERT_TRUE(m_host.m_game->Is_Starting_Up() && m_client.m_game->Is_Starting_Up());
+    for (u32 i = 0; i < 45 * 60; ++i)
+        frame(false);
+    EXPECT_LT(m_host.m_game->Get_Error_Text_Id(), 0) << "the host waits for its partner";
+    ASSERT_TRUE(Both_In_Gameplay());
+    ASSERT_TRUE(Run_Steps(60));
+    EXPECT_FALSE(m_host.m_game->Get_Step_Hash_Exchange()->Has_Failed());
+    EXPECT_GE(m_client.m_game->Get_Step_Hash_Exchange()->Get_Checks_Passed(), 50u);
+}
