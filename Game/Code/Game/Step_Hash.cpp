@@ -93,7 +93,7 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
         }
     }
     if (entities != nullptr) {
-        entities->Store_Entity_States(nullptr, 0, true, this);
+        entities->Record_Step_States(*this);
         const Fast_Random& random = entities->Get_Random();
         const u32 cursor[3] = {random.Get_Cursor(), random.Get_Key(), random.Get_Round()};
         // A generator of a seed below 256 is its cursor alone.

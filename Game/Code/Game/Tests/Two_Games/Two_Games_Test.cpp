@@ -396,3 +396,31 @@ TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Still_Joins_The_Leve
     EXPECT_FALSE(m_host.m_game->Get_Step_Hash_Exchange()->Has_Failed());
     EXPECT_GE(m_client.m_game->Get_Step_Hash_Exchange()->Get_Checks_Passed(), 50u);
 }
+
+TEST_F(Two_Games_Test, An_Entity_Without_An_Item_Id_Nudged_In_One_Game_Is_Reported_At_Its_Step)
+{
+    // Generators, the creatures they release, platforms, doors and switches carry no item id; they
+    // are part of the game all the same.
+    ASSERT_TRUE(Both_In_Gameplay());
+    constexpr u32 nudged_step = 200;
+    u32 nudged = 0;
+    Run_Steps(nudged_step + 10, [&] {
+        if (nudged != 0 || m_client.Gameplay_Steps() != nudged_step - 1)
+            return;
+        Game_Context_Scope scope(m_client.m_context);
+        Entity_Manager* entities = Get_Entity_Manager();
+        for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
+            Entity_Base* entity = entities->Get_Slot(slot);
+            if (entity == nullptr || !entity->Is_Initialized() || entity->Get_Item_Id() != 0)
+                continue;
+            const Vec2 at = entity->Get_Position();
+            entity->Set_Position(Vec2{at.x, at.y + 0.125f});
+            ++nudged;
+        }
+    });
+    ASSERT_GT(nudged, 0u) << "the level has entities without an item id";
+    EXPECT_EQ(m_host.m_hashes[nudged_step - 1], m_client.m_hashes[nudged_step - 1]);
+    EXPECT_NE(m_host.m_hashes[nudged_step], m_client.m_hashes[nudged_step]);
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_EQ(nudged_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step());
+}
