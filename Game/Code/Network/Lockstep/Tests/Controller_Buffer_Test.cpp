@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -248,7 +250,8 @@ TEST_F(Controller_Buffer_Test, Two_Buffers_Keep_Stepping_Over_Slow_Links)
         std::vector<Consumed> consumed[2];
         // However slow, each round trip lets at least one frame through: the guard only ends a stall.
         const u32 guard = target * (2 * c.delay + c.jitter + 4);
-        for (u32 step = 0; step < guard && (consumed[0].size() < target || consumed[1].size() < target); ++step) {
+        u32 step = 0;
+        for (; step < guard && (consumed[0].size() < target || consumed[1].size() < target); ++step) {
             link.m_now = step;
             for (const Lossy_Link::Packet& p : link.Take_Due())
                 sides[p.m_to]->Receive_Packet(p.m_bytes.data(), u32(p.m_bytes.size()));
@@ -263,6 +266,10 @@ TEST_F(Controller_Buffer_Test, Two_Buffers_Keep_Stepping_Over_Slow_Links)
                 }
             }
         }
+        // The pace against the delay (a step is 1/60 s): what the README's latency figures rest on.
+        if (c.loss_percent == 0 && c.jitter == 0 && c.idle && c.delay % 3 == 0)
+            std::cout << "one-way delay " << c.delay * 1000 / 60 << " ms: " << target * 60 / std::max(step, 1u)
+                      << " steps per second" << std::endl;
         EXPECT_GE(consumed[0].size(), size_t(target)) << "the host stalled";
         EXPECT_GE(consumed[1].size(), size_t(target)) << "the client stalled";
         const size_t n = std::min(consumed[0].size(), consumed[1].size());
