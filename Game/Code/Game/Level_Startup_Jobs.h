@@ -121,13 +121,13 @@ private:
     Game_Manager& m_game;
 };
 
-/// Loads the destination level (at least 2 s) and creates it.
+/// Loads the destination level (at least 2 s) and creates it; level data that never comes times
+/// the start-up out after the default time (this machine's own load: no partner wait counts).
 class Job_Load_And_Create_Level : public Basic_Task {
 public:
     explicit Job_Load_And_Create_Level(Game_Manager& game) : m_game(game) {}
     void Start() override;
     void Update(float dt) override;
-    float Get_Timeout() const override { return 0.0f; }
 
 private:
     Game_Manager& m_game;
