@@ -93,4 +93,24 @@ const char* Get_Name(u32 id)
     return id < Count ? g_events[id].m_name : "unknown";
 }
 
+Peer_Sender Get_Peer_Sender(u32 id)
+{
+    switch (id) {
+    // The menus' commands, the start-up handshakes, the input frames, voice and score pages.
+    case notify:
+    case synchronizer:
+    case synchronizer_init:
+    case player_menu_state:
+    case player_input_data:
+    case talk_status:
+    case score_page_event:
+        return peer_either;
+    // Level changes are the host's (its game posts them host-only).
+    case transition_forced:
+        return peer_host;
+    default:
+        return peer_never;
+    }
+}
+
 } // namespace Event_Ids

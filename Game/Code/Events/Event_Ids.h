@@ -82,6 +82,14 @@ constexpr JQZ_ORVO::u32 Count = 67;
 /// Payload size in bytes of an event that is posted; -1 for ids that nothing posts (or unknown).
 JQZ_ORVO::s32 Get_Payload_Size(JQZ_ORVO::u32 id);
 
+/// Who may send an event from the other machine of a co-op game.
+enum Peer_Sender : JQZ_ORVO::u32 {
+    peer_never = 0, ///< raised only by this machine (a peer's copy is dropped)
+    peer_either = 1,
+    peer_host = 2, ///< only the host decides it (a client's copy reaching the host is dropped)
+};
+/// Who may send id from the peer (unknown ids: nobody).
+Peer_Sender Get_Peer_Sender(JQZ_ORVO::u32 id);
 /// The script name of an id, or "unknown".
 const char* Get_Name(JQZ_ORVO::u32 id);
 

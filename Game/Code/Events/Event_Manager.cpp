@@ -166,9 +166,15 @@ void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
         Drop_Message(size, "unknown event id %u", id);
         return;
     }
-    // What this machine reports to its own screens is never the peer's to raise.
-    if (id == Event_Ids::network_error || id == Event_Ids::challenge_end) {
+    // Only the events the machines exchange come from the peer, and each only from its role: what
+    // this machine reports to its own screens, or decides in its own game, is never the peer's.
+    const Event_Ids::Peer_Sender sender = Event_Ids::Get_Peer_Sender(id);
+    if (sender == Event_Ids::peer_never) {
         Drop_Message(size, "event %u (%s) is raised only locally", id, Event_Ids::Get_Name(id));
+        return;
+    }
+    if (sender == Event_Ids::peer_host && (m_link == nullptr || m_link->Is_Host())) {
+        Drop_Message(size, "event %u (%s) is the host's to send", id, Event_Ids::Get_Name(id));
         return;
     }
     const s32 expected = Event_Ids::Get_Payload_Size(id);

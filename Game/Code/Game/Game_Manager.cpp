@@ -591,11 +591,17 @@ void Game_Manager::Create_Level_Parts()
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_bullet_manager->Set_Level(&m_level_services);
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
+    // Both machines build their levels in the same order, so the count marks the same level.
+    m_controller_buffer->Set_Level_Marker(static_cast<u8>(++m_levels_built));
+    // A co-op game always compares: whether the link already reports itself connected while the
+    // first level is built is a matter of timing, not of the game.
+    const bool online = coop && network != nullptr;
     if (!m_step_hash_exchange) {
-        const bool online = coop && network != nullptr && network->Is_Connected();
         m_step_hash.Reset(new Step_Hash);
         m_step_hash_exchange.Reset(new Step_Hash_Exchange(
             Step_Hash_Interval_Or_Default(JQZ_Ombrelite_Jul_2007::Get_Step_Hash_Interval()), online));
+    } else {
+        m_step_hash_exchange->Set_Online(online);
     }
     Fill_Level_Services();
 }
@@ -827,9 +833,12 @@ void Game_Manager::Update_Gameplay(float dt)
             }
         }
         m_feature_unlocker.Update();
-        if (m_step_hash_exchange)
+        // Only the steps that are logged and compared are hashed: the hash is most of a step's cost.
+        if (m_step_hash_exchange && m_step_hash_exchange->Wants_Next_Hash())
             m_step_hash_exchange->On_Local_Step(
                 m_step_hash->Compute(m_player_manager.Get(), m_entity_manager.Get(), m_bullet_manager.Get()));
+        else if (m_step_hash_exchange)
+            m_step_hash_exchange->On_Local_Step_Unhashed();
     }
     if (events != nullptr)
         events->Lock();

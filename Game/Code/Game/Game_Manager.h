@@ -217,6 +217,7 @@ protected:
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
     JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
+    JQZ_ORVO::u32 m_levels_built = 0; // levels whose parts were built: the input packets' level marker
     /// Step hashes count the gameplay steps of the whole session, so a peer's late hash from the
     /// last level never meets a step of the next one.
     JQZ_ORVO::Owner_Ptr<Step_Hash> m_step_hash;

@@ -414,6 +414,15 @@ void Job_Level_Start::Start()
 
 // The queue ----------------------------------------------------------------------------------
 
+namespace {
+// Each job keeps its own time-out; the whole start-up has none, since the waits for a partner that
+// loads more slowly belong to it and are bounded job by job.
+class Level_Startup_Sequence : public Task_Sequence {
+public:
+    float Get_Timeout() const override { return 0.0f; }
+};
+} // namespace
+
 Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game)
 {
     Transition_Record& transition = game.Get_Transition();
@@ -445,7 +454,7 @@ Ref_Ptr<Task_Sequence> Build_Level_Startup(Game_Manager& game)
     }
 
     const Startup_Links links = Startup_Links::Game();
-    Ref_Ptr<Task_Sequence> sequence(new Task_Sequence);
+    Ref_Ptr<Task_Sequence> sequence(new Level_Startup_Sequence);
     sequence->Add_Task(new Job_Destroy_Level(game, links));
     sequence->Add_Task(new Job_Sync(2, links));
     sequence->Add_Task(new Job_Serialize_World_State(source, current, links.m_network));

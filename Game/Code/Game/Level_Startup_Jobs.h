@@ -45,6 +45,10 @@ struct Startup_Links {
     static Startup_Links Game();
 };
 
+/// Game seconds a start-up job waits for the partner (which may load far slower: another
+/// graphics quality, a busy machine) before the start fails.
+constexpr float Startup_Partner_Wait_Seconds = 120.0f;
+
 /// Tears the old level down: the client first, then the host.
 class Job_Destroy_Level : public Basic_Task,
                           private System_Event_Handler<Notify_Event>,
@@ -53,6 +57,7 @@ public:
     Job_Destroy_Level(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
+    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds; }
 
 private:
     void On_Event(const Notify_Event* payload) override;
@@ -74,6 +79,7 @@ public:
     Job_Sync(JQZ_ORVO::u32 n, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
+    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds; }
 
 private:
     void On_Synchronized(JQZ_ORVO::u32 n) override;
@@ -115,13 +121,13 @@ private:
     Game_Manager& m_game;
 };
 
-/// Loads the destination level (at least 2 s) and creates it.
+/// Loads the destination level (at least 2 s) and creates it; level data that never comes times
+/// the start-up out after the default time (this machine's own load: no partner wait counts).
 class Job_Load_And_Create_Level : public Basic_Task {
 public:
     explicit Job_Load_And_Create_Level(Game_Manager& game) : m_game(game) {}
     void Start() override;
     void Update(float dt) override;
-    float Get_Timeout() const override { return 0.0f; }
 
 private:
     Game_Manager& m_game;
@@ -134,6 +140,7 @@ public:
     Job_Level_Init(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float) override {}
+    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds; }
 
 private:
     void On_Event(const Notify_Event* payload) override;

@@ -93,9 +93,11 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
         }
     }
     if (entities != nullptr) {
-        entities->Store_Entity_States(nullptr, 0, true, this);
-        const u32 cursor = entities->Get_Random().Get_Cursor();
-        Record(Random_Owner, random_cursor, &cursor, 4, 0);
+        entities->Record_Step_States(*this);
+        const Fast_Random& random = entities->Get_Random();
+        const u32 cursor[3] = {random.Get_Cursor(), random.Get_Key(), random.Get_Round()};
+        // A generator of a seed below 256 is its cursor alone.
+        Record(Random_Owner, random_cursor, cursor, random.Get_Key() != 0 ? sizeof cursor : 4, 0);
     }
     if (bullets != nullptr)
         Add_Bullets(*bullets);

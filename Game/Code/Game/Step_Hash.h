@@ -16,7 +16,7 @@ class Player_Manager;
 /// the order of containers or addresses.
 class Step_Hash : public Entity_State_Recorder, private JQZ_ORVO::Non_Copyable {
 public:
-    /// Owner ids of the values that are not entities' (entities use their item ids).
+    /// Owner ids of the values that are not entities' (entities use their object ids).
     static constexpr JQZ_ORVO::u32 Player_Owner_Base = 0xFFFFFF00u;
     static constexpr JQZ_ORVO::u32 Random_Owner = 0xFFFFFFF0u;
     static constexpr JQZ_ORVO::u32 Bullet_Owner = 0xFFFFFFF1u;

@@ -8,6 +8,7 @@
 #include "Coop_Pair.h"
 
 #include "Game/Entities/Player/Input_Frame_File.h"
+#include "Main/Input_Frame_Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,10 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     for (unsigned p = 0; p < 2; ++p) {
         const std::vector<Player_Input_State> on_host = Recorded(files[0][p]), on_client = Recorded(files[1][p]);
         ASSERT_GE(on_host.size(), steps) << files[0][p];
-        ASSERT_GE(on_client.size(), steps) << files[1][p];
+        // The killed copy holds what its last periodic write held: every step up to the last whole
+        // period of the run, whatever the run's length.
+        ASSERT_GE(on_client.size(), steps / Input_Frame_Recorder::write_every_steps * Input_Frame_Recorder::write_every_steps)
+            << files[1][p];
         const size_t both = std::min(on_host.size(), on_client.size());
         EXPECT_TRUE(Same_Start(on_host, on_client, both)) << "player " << p;
     }

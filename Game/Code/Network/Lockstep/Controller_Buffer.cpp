@@ -101,6 +101,7 @@ void Player_Input_Packet::Encode(u8 (&out)[Size]) const
         std::memcpy(out + 10 * i, m_frames[i].m_bytes, 10);
     out[60] = m_controller_data_count;
     out[61] = m_enabled;
+    out[62] = m_level;
     Network_Wire::Put_U32(out + 64, m_controller_data_frame_start);
     Network_Wire::Put_U32(out + 68, m_ack);
     Network_Wire::Put_U32(out + 72, m_consumed);
@@ -112,7 +113,7 @@ bool Player_Input_Packet::Decode(const void* data, u32 size)
     if (data == nullptr || size != Size)
         return false;
     const u8* bytes = static_cast<const u8*>(data);
-    if (bytes[60] > max_packet_count || bytes[61] > 1 || bytes[62] != 0 || bytes[63] != 0)
+    if (bytes[60] > max_packet_count || bytes[61] > 1 || bytes[63] != 0)
         return false;
     for (u32 i = 0; i < max_packet_count; ++i) {
         std::memcpy(m_frames[i].m_bytes, bytes + 10 * i, 10);
@@ -122,6 +123,7 @@ bool Player_Input_Packet::Decode(const void* data, u32 size)
     }
     m_controller_data_count = bytes[60];
     m_enabled = bytes[61];
+    m_level = bytes[62];
     m_controller_data_frame_start = Network_Wire::Get_U32(bytes + 64);
     m_ack = Network_Wire::Get_U32(bytes + 68);
     m_consumed = Network_Wire::Get_U32(bytes + 72);
@@ -193,6 +195,7 @@ void Controller_Buffer::Reset()
     m_cache_base = 0;
     m_packet = Player_Input_Packet();
     m_packet.m_enabled = m_enabled ? 1 : 0;
+    m_packet.m_level = m_level;
 }
 
 Local_Sample_Source* Controller_Buffer::Get_Sample_Source() const
@@ -283,8 +286,10 @@ void Controller_Buffer::Rebuild_Packet()
     const u32 count = std::min(m_controller_data_cache_count, Player_Input_Packet::max_packet_count);
     m_packet.m_controller_data_count = static_cast<u8>(count);
     m_packet.m_controller_data_frame_start = m_cache_base + 1;
-    if (m_controller_data_cache_count > Player_Input_Packet::max_packet_count)
-        m_packet.m_frame_n = m_cache_base + Max_New_Frames;
+    // The newest frame is always the last one the packet carries (each sample covers two). A value
+    // kept from before an acknowledgement would announce frames the peer has consumed, and with both
+    // own rings full neither side would add the frame that moves the other on.
+    m_packet.m_frame_n = m_cache_base + 2 * count;
     for (u32 i = 0; i < count; ++i)
         m_packet.m_frames[i] = m_cache[i];
 }
@@ -471,6 +476,12 @@ void Controller_Buffer::Receive_Packet(const void* data, u32 size)
     Player_Input_Packet packet;
     if (!packet.Decode(data, size)) {
         Refuse("malformed");
+        return;
+    }
+    if (packet.m_level != m_level) {
+        // Sent for the level before this one (or the next, by a peer that is already there):
+        // its frame numbers are not this buffer's. The peer repeats its packets every step.
+        ++m_other_level_packets;
         return;
     }
     Ring& other = m_rings[m_other_player_id];

@@ -75,7 +75,8 @@ Packed_Frame Pack_Frame(const Controller_State& sample, JQZ_ORVO::u32 mapping, J
 Controller_State Unpack_Frame(const Packed_Frame& frame);
 
 /// The input packet (80 bytes): up to six packed samples, each covering two frames from the
-/// first frame on, the sender's enabled flag, the acknowledged, consumed and newest frames.
+/// first frame on, the sender's enabled flag, the level marker, the acknowledged, consumed and
+/// newest frames.
 struct Player_Input_Packet {
     static constexpr JQZ_ORVO::u32 Size = 80;
     static constexpr JQZ_ORVO::u32 max_packet_count = 6;
@@ -83,6 +84,9 @@ struct Player_Input_Packet {
     Packed_Frame m_frames[max_packet_count] = {};
     JQZ_ORVO::u8 m_controller_data_count = 0;
     JQZ_ORVO::u8 m_enabled = 0;
+    /// Which of the session's levels the frames belong to (a late packet of the last level carries
+    /// another marker).
+    JQZ_ORVO::u8 m_level = 0;
     JQZ_ORVO::u32 m_controller_data_frame_start = 0;
     JQZ_ORVO::u32 m_ack = 0;
     JQZ_ORVO::u32 m_consumed = 0;
@@ -159,6 +163,15 @@ public:
     virtual const Player_Input_Frame& Get_Player_Frame(JQZ_ORVO::u32 player) const;
     /// Sends the packet again (keeps the peer acknowledged on steps that do not advance).
     virtual void Send_Input_Packet();
+    /// The level marker of this buffer's packets (both machines count their levels alike); a
+    /// packet with another marker is left unused, as a late one of another level.
+    void Set_Level_Marker(JQZ_ORVO::u8 marker)
+    {
+        m_level = marker;
+        m_packet.m_level = marker;
+    }
+    /// Packets of another level left unused since construction.
+    JQZ_ORVO::u32 Get_Other_Level_Packet_Count() const { return m_other_level_packets; }
     /// Takes part again; the peer hears of it at once.
     virtual void Enable();
     /// Stops taking part. The frames are kept until the peer has disabled too (its packet says
@@ -255,4 +268,6 @@ private:
     JQZ_ORVO::u32 m_controller_data_cache_count = 0;
     JQZ_ORVO::u32 m_cache_base = 0;
     JQZ_ORVO::u32 m_refused = 0;
+    JQZ_ORVO::u8 m_level = 0;
+    JQZ_ORVO::u32 m_other_level_packets = 0;
 };

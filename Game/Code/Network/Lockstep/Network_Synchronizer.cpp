@@ -88,6 +88,11 @@ Network_Synchronizer::~Network_Synchronizer() = default;
 
 float Network_Synchronizer::Now() const { return Now_Of(m_links); }
 
+float Network_Synchronizer::Host_Now() const
+{
+    return Is_Host() ? Now() : Network_Clock::Add(Now(), m_host_offset);
+}
+
 bool Network_Synchronizer::Is_Host() const
 {
     const Network* network = Network_Of(m_links);
@@ -172,6 +177,15 @@ void Network_Synchronizer::On_Event(const Synchronizer_Init_Event* payload)
         // Only a client that waits for the host answers, and only once.
         if (Is_Host() || m_state != state_waiting_for_host)
             return;
+        if (!std::isfinite(event.m_time) || event.m_time < 0.0f || event.m_time >= Network_Clock::Period) {
+            JQZ_LOG_WARNING("Network_Synchronizer(%u): request with an impossible time ignored", m_sync_id);
+            return;
+        }
+        // The host's clock as it read when it sent, one trip ago (the proposal tells how long a
+        // trip takes).
+        m_request_seen = Now();
+        m_host_offset = Network_Clock::Diff(event.m_time, m_request_seen);
+        m_offset_refined = false;
         Post(Synchronizer_Init_Event{m_sync_id, Synchronizer_Init_Event::kind_answer, event.m_time});
         if (m_immediate) {
             m_state = state_done;
@@ -219,7 +233,17 @@ void Network_Synchronizer::On_Event(const Synchronizer_Event* payload)
     Synchronizer_Event event = *payload;
     if (event.m_sync_id != m_sync_id || m_state == state_idle)
         return;
-    const float now = Now();
+    if (!Is_Host() && !m_offset_refined && event.m_kind == Synchronizer_Event::kind_proposal &&
+        m_state == state_handshake) {
+        // The answer went to the host and the proposal came back: half of that is one trip, which
+        // the host's clock ran on since its request.
+        const float round_trip = Network_Clock::Diff(Now(), m_request_seen);
+        if (round_trip > 0.0f && round_trip <= Max_Window)
+            m_host_offset += round_trip * 0.5f;
+        m_offset_refined = true;
+    }
+    // Every time here is on the host's clock.
+    const float now = Host_Now();
     switch (event.m_kind) {
     case Synchronizer_Event::kind_proposal: {
         // The client takes the host's proposal; after that either side may answer the other's

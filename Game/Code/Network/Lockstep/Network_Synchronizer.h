@@ -122,6 +122,9 @@ public:
 
 private:
     float Now() const;
+    /// Now on the host's clock: the host's own; on the client, its own moved by what the host's
+    /// request and proposal showed of the host's clock (the machines' clocks need not agree).
+    float Host_Now() const;
     bool Is_Host() const;
     JQZ_ORVO::u32 Player_Count() const;
     void Send_Request();
@@ -136,6 +139,10 @@ private:
     JQZ_ORVO::u32 m_tries = 0;
     float m_retry_timer = 0.0f;
     float m_off_by = 0.0f;
+    // The client's view of the host's clock: host minus client, and when the request came.
+    float m_host_offset = 0.0f;
+    float m_request_seen = 0.0f;
+    bool m_offset_refined = false;
     float m_default_delay = 0.1f;
     bool m_immediate = false;
     bool m_proposed = false; // this side sent a proposal and waits for the answer

@@ -42,7 +42,7 @@ Step_Hash_Exchange::Step_Hash_Exchange(u32 interval, bool online, Network* netwo
 void Step_Hash_Exchange::On_Local_Step(u32 hash)
 {
     ++m_step;
-    m_history[m_step % history_size] = {m_step, hash};
+    m_history[m_step % history_size] = {m_step, hash, true};
     if (m_step % m_interval == 0) {
         JQZ_LOG("Step_Hash: step %u hash 0x%08x", m_step, hash);
         Network* network = Get_Listener_Network();
@@ -64,6 +64,18 @@ void Step_Hash_Exchange::On_Local_Step(u32 hash)
         m_pending[i] = m_pending[--m_pending_count];
         Compare(m_step, hash, peer);
         break;
+    }
+}
+
+void Step_Hash_Exchange::On_Local_Step_Unhashed()
+{
+    ++m_step;
+    m_history[m_step % history_size] = {m_step, 0, false};
+    for (u32 i = 0; i < m_pending_count; ++i) {
+        if (m_pending[i].m_step == m_step) {
+            m_pending[i] = m_pending[--m_pending_count];
+            break;
+        }
     }
 }
 
@@ -93,6 +105,8 @@ void Step_Hash_Exchange::Receive(u32 type, const void* data, u32 size)
             Refuse("its step is older than the kept hashes", message.m_step);
             return;
         }
+        if (!own.m_hashed)
+            return; // another interval than ours: this machine did not hash that step
         Compare(message.m_step, own.m_hash, message.m_hash);
         return;
     }
@@ -100,7 +114,7 @@ void Step_Hash_Exchange::Receive(u32 type, const void* data, u32 size)
         Refuse("too many hashes ahead of this machine", message.m_step);
         return;
     }
-    m_pending[m_pending_count++] = {message.m_step, message.m_hash};
+    m_pending[m_pending_count++] = {message.m_step, message.m_hash, true};
 }
 
 void Step_Hash_Exchange::Compare(u32 step, u32 own, u32 peer)

@@ -42,8 +42,15 @@ public:
     /// Listens on the given network (the game's by default).
     Step_Hash_Exchange(JQZ_ORVO::u32 interval, bool online, Network* network = nullptr);
 
+    /// Sends and compares from now on (or no longer).
+    void Set_Online(bool online) { m_online = online; }
+
     /// This machine's hash of its next step (steps count from 1).
     void On_Local_Step(JQZ_ORVO::u32 hash);
+    /// Whether this machine's next step is logged and sent (hashing costs: only those are).
+    bool Wants_Next_Hash() const { return (m_step + 1) % m_interval == 0; }
+    /// This machine's next step, not hashed; a peer's hash of it is left uncompared.
+    void On_Local_Step_Unhashed();
 
     /// A message from the peer.
     void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
@@ -60,6 +67,7 @@ private:
     struct Step_Entry {
         JQZ_ORVO::u32 m_step;
         JQZ_ORVO::u32 m_hash;
+        bool m_hashed;
     };
     void Compare(JQZ_ORVO::u32 step, JQZ_ORVO::u32 own, JQZ_ORVO::u32 peer);
     void Refuse(const char* why, JQZ_ORVO::u32 step);

@@ -277,6 +277,10 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         {"valid score_page_event", 2, Message(Event_Ids::score_page_event, 4), true},
         {"challenge_end is raised only locally", 2, Message(Event_Ids::challenge_end, 200), false},
         {"network_error is raised only locally", 2, Message(Event_Ids::network_error, 4), false},
+        {"a level change from the host", 2, Message(Event_Ids::transition_forced, 12), true},
+        {"a level start is this machine's own", 2, Message(Event_Ids::transition_execute, 16), false},
+        {"a challenge goal is this machine's own", 2, Message(Event_Ids::challenge_goal, 8), false},
+        {"a gameplay event with its size", 2, Message(Event_Ids::entity_spawn, 24), false},
         {"unknown id 67", 2, Message(67, 4), false},
         {"unknown id 0xFFFFFFFF", 2, Message(0xFFFFFFFF, 4), false},
         {"notify with 3 bytes", 2, Message(Event_Ids::notify, 3), false},
@@ -327,6 +331,20 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         }
         m_client_system.Remove_Listener(&wild);
     }
+}
+
+TEST_F(Loopback_Pair_Test, TheHostRefusesALevelChangeFromTheClient)
+{
+    Recording_Listener host_sys(Event_Ids::transition_forced, m_journal);
+    m_host_system.Add_Listener(&host_sys);
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    const std::vector<u8> forged = Message(Event_Ids::transition_forced, 12);
+    m_host_net.Deliver(2, forged.data(), u32(forged.size()));
+    m_host_system.Dispatch(0.0f);
+    EXPECT_TRUE(m_journal.empty());
+    EXPECT_EQ(m_host_system.Get_Dropped_Message_Count(), 1u);
+    EXPECT_EQ(log->Find("is the host's to send").size(), 1u);
+    m_host_system.Remove_Listener(&host_sys);
 }
 
 TEST_F(Loopback_Pair_Test, MessagesOfOtherListenersAreLeftAlone)

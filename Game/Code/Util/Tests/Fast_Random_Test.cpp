@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace JQZ_ORVO;
 
 namespace {
@@ -53,6 +56,39 @@ TEST(Fast_Random_Test, SameSeedSameSequenceRepeatingEvery256)
         EXPECT_EQ(a.Next_Float(), first[i]);
     // Another seed is the same walk shifted by one.
     EXPECT_EQ(c.Next_Float(), first[1]);
+}
+
+TEST(Fast_Random_Test, AFullSeedUsesEveryBit)
+{
+    auto draws = [](Fast_Random r) {
+        std::vector<float> values;
+        for (int i = 0; i < 600; ++i)
+            values.push_back(r.Next_Float());
+        return values;
+    };
+    // Below 256 the full seed walks the table as the plain one does.
+    EXPECT_EQ(draws(Fast_Random::From_Full_Seed(66)), draws(Fast_Random(66)));
+    // Seeds that differ in any one bit above the low byte give other games.
+    const u32 base = 0x00000101u;
+    const std::vector<float> reference = draws(Fast_Random::From_Full_Seed(base));
+    for (u32 bit = 8; bit < 32; ++bit) {
+        const std::vector<float> other = draws(Fast_Random::From_Full_Seed(base ^ (1u << bit)));
+        u32 same = 0;
+        for (size_t i = 0; i < other.size(); ++i)
+            same += other[i] == reference[i] ? 1u : 0u;
+        EXPECT_LT(same, 60u) << "bit " << bit;
+    }
+    // Still the same on every machine, and each round of 256 visits every entry once.
+    EXPECT_EQ(draws(Fast_Random::From_Full_Seed(0xDEADBEEFu)), draws(Fast_Random::From_Full_Seed(0xDEADBEEFu)));
+    Fast_Random r = Fast_Random::From_Full_Seed(0xDEADBEFFu); // its first draw opens a round
+    std::vector<float> round, table;
+    for (u32 i = 0; i < 256; ++i) {
+        round.push_back(r.Next_Float());
+        table.push_back(Fast_Random::Get_Table_Entry(i));
+    }
+    std::sort(round.begin(), round.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(round, table);
 }
 
 } // namespace

@@ -610,6 +610,12 @@ void Entity_Base::Store_State(Entity_Variables* variables, u32 level_id, bool re
     Visit_State(visitor);
 }
 
+void Entity_Base::Record_Step_State(Entity_State_Recorder& recorder)
+{
+    Entity_State_Visitor visitor(nullptr, 0, m_obj_id, true, &recorder);
+    Visit_State(visitor);
+}
+
 Audio_Event_Control Entity_Base::Play_Audio_Event(s32 event_index)
 {
     return Audio_Event::Play_At(event_index, m_position);

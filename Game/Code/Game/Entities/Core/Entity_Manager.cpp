@@ -231,7 +231,7 @@ void Entity_Manager::Initialize()
             seed = static_cast<u32>(JQZ_Core_Dec_2005::Read_Timer());
     }
     JQZ_LOG_WARNING("Entity_Manager: Rand seed: %u", seed);
-    m_random = Fast_Random(seed);
+    m_random = Fast_Random::From_Full_Seed(seed);
 }
 
 void Entity_Manager::Register_Viewport(Entity_Base* entity)
@@ -425,6 +425,15 @@ void Entity_Manager::Store_Entity_States(Entity_Variables* variables, u32 level_
         Entity_Base* entity = m_entities[i];
         if (entity != nullptr && entity->Is_Initialized() && entity->Is_Alive() && entity->Get_Viewport_Obj() != nullptr)
             entity->Store_State(variables, level_id, record, recorder);
+    }
+}
+
+void Entity_Manager::Record_Step_States(Entity_State_Recorder& recorder)
+{
+    for (u32 i = 0; i < m_entities_cnt; ++i) {
+        Entity_Base* entity = m_entities[i];
+        if (entity != nullptr && entity->Is_Initialized())
+            entity->Record_Step_State(recorder);
     }
 }
 

@@ -172,3 +172,26 @@ TEST(Step_Hash_Exchange_Limits_Test, Hashes_Older_Than_The_History_And_Too_Many_
         EXPECT_TRUE(network.Get_Error().Is(Network_Error::synchronize));
     }
 }
+
+TEST_F(Step_Hash_Exchange_Test, Only_The_Steps_Each_Side_Hashed_Are_Compared)
+{
+    // Each side hashes only the steps it logs and sends; the host every 4, the client every 6
+    // steps. The steps both hashed are compared (every 12th), the others left alone, never taken
+    // for a mismatch with the hash of an unhashed step.
+    Step_Hash_Exchange host(4, true, &m_host), client(6, true, &m_client);
+    for (u32 i = 0; i < 48; ++i) {
+        for (Step_Hash_Exchange* side : {&host, &client}) {
+            if (side->Wants_Next_Hash())
+                side->On_Local_Step((side->Get_Step() + 1) * 31u);
+            else
+                side->On_Local_Step_Unhashed();
+        }
+        m_host.Update(0.0f);
+        m_client.Update(0.0f);
+    }
+    EXPECT_FALSE(host.Has_Failed());
+    EXPECT_FALSE(client.Has_Failed());
+    EXPECT_EQ(host.Get_Checks_Passed(), 4u) << "steps 12, 24, 36 and 48";
+    EXPECT_EQ(client.Get_Checks_Passed(), 4u);
+    EXPECT_TRUE(m_host.Get_Error().Is_None());
+}

@@ -79,7 +79,9 @@ public:
             m_other->m_inbox.push_back(std::move(m));
     }
     bool Is_Active() const override { return true; }
-    bool Is_Connected() const override { return true; }
+    bool Is_Connected() const override { return m_connected; }
+    // What the link says of itself; the games must not depend on when it first says so.
+    bool m_connected = true;
     u32 Get_Member_Count() const override { return 2; }
     void Record_Error(const Network_Error& error) override { m_error.Merge(error); }
     Network_Error Get_Error() const override { return m_error; }
@@ -354,4 +356,71 @@ TEST_F(Two_Games_Test, A_Position_Nudged_In_One_Game_Is_Reported_At_Its_Step)
         EXPECT_EQ(nudged_step, exchange->Get_Mismatch_Step());
         EXPECT_EQ(u32(Network_Error::synchronize), machine->m_network.Get_Error().Get_Code());
     }
+}
+
+TEST_F(Two_Games_Test, Hashes_Are_Compared_Though_The_Link_Was_Not_Yet_Reported_Connected_At_The_Start)
+{
+    m_host.m_network.m_connected = false;
+    m_client.m_network.m_connected = false;
+    ASSERT_TRUE(Both_In_Gameplay());
+    m_host.m_network.m_connected = true;
+    m_client.m_network.m_connected = true;
+    ASSERT_TRUE(Run_Steps(120));
+    for (Machine* machine : {&m_host, &m_client}) {
+        const Step_Hash_Exchange* exchange = machine->m_game->Get_Step_Hash_Exchange();
+        EXPECT_FALSE(exchange->Has_Failed());
+        EXPECT_GE(exchange->Get_Checks_Passed(), 100u) << "the hashes were exchanged and compared";
+    }
+}
+
+TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Still_Joins_The_Level)
+{
+    // Both begin the level's start-up; then the client's machine stalls for 45 s of the host's game
+    // time (a slow load), longer than the old single time-out of the whole start-up.
+    auto frame = [&](bool client) {
+        m_container->Update();
+        m_scripting->Update();
+        m_resources->Update_All(Step);
+        m_host.Run_Frame();
+        if (client)
+            m_client.Run_Frame();
+    };
+    for (u32 i = 0; i < 60 * 60 && !(m_host.m_game->Is_Starting_Up() && m_client.m_game->Is_Starting_Up()); ++i)
+        frame(true);
+    ASSERT_TRUE(m_host.m_game->Is_Starting_Up() && m_client.m_game->Is_Starting_Up());
+    for (u32 i = 0; i < 45 * 60; ++i)
+        frame(false);
+    EXPECT_LT(m_host.m_game->Get_Error_Text_Id(), 0) << "the host waits for its partner";
+    ASSERT_TRUE(Both_In_Gameplay());
+    ASSERT_TRUE(Run_Steps(60));
+    EXPECT_FALSE(m_host.m_game->Get_Step_Hash_Exchange()->Has_Failed());
+    EXPECT_GE(m_client.m_game->Get_Step_Hash_Exchange()->Get_Checks_Passed(), 50u);
+}
+
+TEST_F(Two_Games_Test, An_Entity_Without_An_Item_Id_Nudged_In_One_Game_Is_Reported_At_Its_Step)
+{
+    // Generators, the creatures they release, platforms, doors and switches carry no item id; they
+    // are part of the game all the same.
+    ASSERT_TRUE(Both_In_Gameplay());
+    constexpr u32 nudged_step = 200;
+    u32 nudged = 0;
+    Run_Steps(nudged_step + 10, [&] {
+        if (nudged != 0 || m_client.Gameplay_Steps() != nudged_step - 1)
+            return;
+        Game_Context_Scope scope(m_client.m_context);
+        Entity_Manager* entities = Get_Entity_Manager();
+        for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
+            Entity_Base* entity = entities->Get_Slot(slot);
+            if (entity == nullptr || !entity->Is_Initialized() || entity->Get_Item_Id() != 0)
+                continue;
+            const Vec2 at = entity->Get_Position();
+            entity->Set_Position(Vec2{at.x, at.y + 0.125f});
+            ++nudged;
+        }
+    });
+    ASSERT_GT(nudged, 0u) << "the level has entities without an item id";
+    EXPECT_EQ(m_host.m_hashes[nudged_step - 1], m_client.m_hashes[nudged_step - 1]);
+    EXPECT_NE(m_host.m_hashes[nudged_step], m_client.m_hashes[nudged_step]);
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_EQ(nudged_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step());
 }

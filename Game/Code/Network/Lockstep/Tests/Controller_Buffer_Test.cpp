@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -30,9 +32,9 @@ public:
 
     void Send(u32 to, const u8 (&bytes)[Player_Input_Packet::Size])
     {
-        if (m_lossy && Next() % 100 < 30)
+        if (m_lossy && Next() % 100 < m_loss_percent)
             return; // dropped
-        Packet p{to, m_now + (m_lossy ? Next() % 6 : 0), {}};
+        Packet p{to, m_now + m_delay + (m_lossy ? Next() % (m_jitter + 1) : 0), {}};
         std::memcpy(p.m_bytes.data(), bytes, sizeof bytes);
         m_in_flight.push_back(p);
     }
@@ -56,6 +58,10 @@ public:
 
     bool m_lossy = true;
     u32 m_now = 0;
+    // Steps every packet takes; with m_lossy, up to m_jitter steps more (which reorders them).
+    u32 m_delay = 0;
+    u32 m_jitter = 5;
+    u32 m_loss_percent = 30;
 
 private:
     u32 m_state = 12345;
@@ -211,6 +217,71 @@ TEST_F(Controller_Buffer_Test, Two_Buffers_Over_A_Lossy_Link_Consume_The_Same_Fr
     EXPECT_EQ(host.Get_Refused_Packet_Count() + client.Get_Refused_Packet_Count(), 0u);
 }
 
+TEST_F(Controller_Buffer_Test, Two_Buffers_Keep_Stepping_Over_Slow_Links)
+{
+    // A link that holds every packet a fixed number of steps, with or without loss and reordering,
+    // idle pads or busy ones: the pair never stops for good, however long the round trip.
+    struct Link_Case {
+        u32 delay;
+        u32 loss_percent;
+        u32 jitter;
+        bool idle;
+    };
+    std::vector<Link_Case> cases;
+    for (u32 delay = 0; delay <= 30; ++delay)
+        cases.push_back({delay, 0, 0, true});
+    for (u32 delay : {0u, 3u, 6u, 12u, 20u, 30u}) {
+        cases.push_back({delay, 0, 0, false});
+        cases.push_back({delay, 10, 6, true});
+        cases.push_back({delay, 30, 12, false});
+    }
+    constexpr u32 target = 1200;
+    for (const Link_Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "delay " << c.delay << ", loss " << c.loss_percent << "%, jitter "
+                                          << c.jitter << (c.idle ? ", idle" : ", busy"));
+        Lossy_Link link;
+        link.m_delay = c.delay;
+        link.m_jitter = c.jitter;
+        link.m_loss_percent = c.loss_percent;
+        link.m_lossy = c.loss_percent > 0 || c.jitter > 0;
+        Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+        Linked_Buffer client(2, 1, m_events[1].Get(), &link);
+        Linked_Buffer* sides[2] = {&host, &client};
+        std::vector<Consumed> consumed[2];
+        // However slow, each round trip lets at least one frame through: the guard only ends a stall.
+        const u32 guard = target * (2 * c.delay + c.jitter + 4);
+        u32 step = 0;
+        for (; step < guard && (consumed[0].size() < target || consumed[1].size() < target); ++step) {
+            link.m_now = step;
+            for (const Lossy_Link::Packet& p : link.Take_Due())
+                sides[p.m_to]->Receive_Packet(p.m_bytes.data(), u32(p.m_bytes.size()));
+            for (u32 s = 0; s < 2; ++s) {
+                Linked_Buffer& side = *sides[s];
+                side.m_pad.values[Pad_A] = !c.idle && step % (s == 0 ? 5 : 9) < 2 ? 1.0f : 0.0f;
+                if (side.Push_Local_Frame(nullptr, 0, 0, Step) == 1) {
+                    Consumed taken = {};
+                    for (u32 p = 0; p < 2; ++p)
+                        taken.m_players[p] = Values_Of(side.Get_Player_Frame(p));
+                    consumed[s].push_back(taken);
+                }
+            }
+        }
+        // The pace against the delay (a step is 1/60 s): what the README's latency figures rest on.
+        if (c.loss_percent == 0 && c.jitter == 0 && c.idle && c.delay % 3 == 0)
+            std::cout << "one-way delay " << c.delay * 1000 / 60 << " ms: " << target * 60 / std::max(step, 1u)
+                      << " steps per second" << std::endl;
+        EXPECT_GE(consumed[0].size(), size_t(target)) << "the host stalled";
+        EXPECT_GE(consumed[1].size(), size_t(target)) << "the client stalled";
+        const size_t n = std::min(consumed[0].size(), consumed[1].size());
+        for (size_t i = 0; i < n; ++i)
+            if (!Same(consumed[0][i], consumed[1][i])) {
+                ADD_FAILURE() << "frame " << i + 1 << " differs";
+                break;
+            }
+        EXPECT_EQ(host.Get_Refused_Packet_Count() + client.Get_Refused_Packet_Count(), 0u);
+    }
+}
+
 TEST_F(Controller_Buffer_Test, Forged_Input_Packets_Are_Refused_And_Change_Nothing)
 {
     Lossy_Link link;
@@ -257,6 +328,45 @@ TEST_F(Controller_Buffer_Test, Forged_Input_Packets_Are_Refused_And_Change_Nothi
     EXPECT_EQ(host.Get_Refused_Packet_Count(), refused) << "the honest packet";
     EXPECT_EQ(host.Get_Ring_Count(1), 2u);
     EXPECT_EQ(host.Push_Local_Frame(nullptr, 0, 0, Step), 1u) << "frame 1 of both players is there";
+}
+
+TEST_F(Controller_Buffer_Test, A_Late_Packet_Of_Another_Level_Is_Left_Unused)
+{
+    Lossy_Link link;
+    link.m_lossy = false;
+    Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+    host.Set_Level_Marker(2);
+    host.Push_Local_Frame(nullptr, 0, 0, Step); // primed: frames 1 and 2 are ours
+
+    // A packet the peer sent in the last level (marker 1): frame numbers of that level, which
+    // would otherwise look like this level's first frames and even acknowledge ours.
+    Player_Input_Packet late;
+    late.m_controller_data_count = 1;
+    late.m_enabled = 0;
+    late.m_level = 1;
+    late.m_controller_data_frame_start = 1;
+    late.m_frame_n = 2;
+    late.m_ack = 2;
+    u8 bytes[Player_Input_Packet::Size];
+    late.Encode(bytes);
+    host.Receive_Packet(bytes, sizeof bytes);
+    EXPECT_EQ(host.Get_Ring_Count(1), 0u);
+    EXPECT_TRUE(host.Is_Peer_Enabled()) << "the last level's goodbye does not end this one";
+    EXPECT_EQ(host.Get_Refused_Packet_Count(), 0u) << "late, not forged";
+    EXPECT_EQ(host.Get_Other_Level_Packet_Count(), 1u);
+    EXPECT_EQ(host.Get_Current_Packet().m_ack, 0u);
+
+    // The marker travels in the packet, and this level's packet is taken.
+    Player_Input_Packet decoded;
+    ASSERT_TRUE(decoded.Decode(bytes, sizeof bytes));
+    EXPECT_EQ(decoded.m_level, 1u);
+    late.m_level = 2;
+    late.m_enabled = 1;
+    late.m_ack = 0;
+    late.Encode(bytes);
+    host.Receive_Packet(bytes, sizeof bytes);
+    EXPECT_EQ(host.Get_Ring_Count(1), 2u);
+    EXPECT_EQ(host.Push_Local_Frame(nullptr, 0, 0, Step), 1u);
 }
 
 TEST_F(Controller_Buffer_Test, Disable_Returns_At_Once_And_Keeps_The_Frames_Until_The_Peer_Disables)

@@ -10,6 +10,7 @@
 #include "Network/Lockstep/Network_Synchronizer.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -115,6 +116,11 @@ TEST_F(Synchronizer_Test, Both_Machines_Agree_On_A_Moment_And_Report_It_Once)
         {"same clock, client asks first", 0.0f, true},
         {"client clock 3 ms ahead", 0.003f, false},
         {"clock near the end of its window", 0.0f, false},
+        // The machines' own clocks need not agree: the handshake runs on the host's.
+        {"client clock half a second ahead", 0.5f, false},
+        {"client clock 5 s behind", -5.0f, false},
+        {"client clock 5 s behind, client asks first", -5.0f, true},
+        {"client clock 1000 s ahead", 1000.0f, false},
     };
     for (const Row& row : rows) {
         Fixed_Online_Matching matching{2};
@@ -136,12 +142,19 @@ TEST_F(Synchronizer_Test, Both_Machines_Agree_On_A_Moment_And_Report_It_Once)
             client.m_owner.Synchronize(3, false, -1);
         }
         bool ended = false;
+        int done_at[2] = {-1, -1};
         for (int i = 0; i < 600 && !ended; ++i) {
             host.Run_Step();
             client.Run_Step();
+            if (done_at[0] < 0 && host.Ended())
+                done_at[0] = i;
+            if (done_at[1] < 0 && client.Ended())
+                done_at[1] = i;
             ended = host.Ended() && client.Ended();
         }
         ASSERT_TRUE(ended) << row.what;
+        // Both reach the moment together (within the loopback's trip of a step).
+        EXPECT_LE(std::abs(done_at[0] - done_at[1]), 2) << row.what;
         EXPECT_EQ(host.m_owner.m_done, std::vector<u32>{3}) << row.what;
         EXPECT_EQ(client.m_owner.m_done, std::vector<u32>{3}) << row.what;
         EXPECT_TRUE(host.m_errors.m_codes.empty() && client.m_errors.m_codes.empty()) << row.what;

@@ -125,6 +125,7 @@ TEST(Network_Wire_Test, The_Input_Packet_Travels_Whole_And_Forgeries_Are_Refused
     packet.m_frames[5] = Pack_Frame(sample, 1, 0);
     packet.m_controller_data_count = 6;
     packet.m_enabled = 1;
+    packet.m_level = 9;
     packet.m_controller_data_frame_start = 0x01020304u;
     packet.m_ack = 7;
     packet.m_consumed = 6;
@@ -133,6 +134,7 @@ TEST(Network_Wire_Test, The_Input_Packet_Travels_Whole_And_Forgeries_Are_Refused
     packet.Encode(bytes);
     EXPECT_EQ(bytes[60], 6);
     EXPECT_EQ(bytes[61], 1);
+    EXPECT_EQ(bytes[62], 9) << "the level marker";
     EXPECT_EQ(bytes[64], 0x04);
     EXPECT_EQ(bytes[67], 0x01);
     EXPECT_EQ(bytes[76], 18);
@@ -140,6 +142,7 @@ TEST(Network_Wire_Test, The_Input_Packet_Travels_Whole_And_Forgeries_Are_Refused
     Player_Input_Packet back;
     ASSERT_TRUE(back.Decode(bytes, sizeof bytes));
     EXPECT_EQ(std::memcmp(back.m_frames, packet.m_frames, sizeof packet.m_frames), 0);
+    EXPECT_EQ(back.m_level, 9u);
     EXPECT_EQ(back.m_controller_data_frame_start, 0x01020304u);
     EXPECT_EQ(back.m_ack, 7u);
     EXPECT_EQ(back.m_consumed, 6u);
@@ -151,7 +154,7 @@ TEST(Network_Wire_Test, The_Input_Packet_Travels_Whole_And_Forgeries_Are_Refused
         u8 value;
     };
     const Forgery forgeries[] = {
-        {"seven samples", 60, 7},       {"an enabled flag of 2", 61, 2},  {"padding", 62, 1},
+        {"seven samples", 60, 7},       {"an enabled flag of 2", 61, 2},  {"padding", 63, 1},
         {"button bit 15", 1, 0x80},     {"a mapping of 2", 8, 2},         {"a frame's last byte", 19, 1},
     };
     for (const Forgery& f : forgeries) {
