@@ -13,11 +13,9 @@
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
+using Testing::Error_Colour;
 
 namespace {
-
-// The console marks error lines bright red where its output is a terminal.
-constexpr const char* Error_Colour = "\x1b[91m";
 
 // Pixels of a strong blue (the light flow's colour) in the part of the picture given in fractions
 // of its size; the capture is 32 bits a pixel.

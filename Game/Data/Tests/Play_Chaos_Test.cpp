@@ -12,24 +12,8 @@
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
-
-namespace {
-
-// The console marks error lines bright red where its output is a terminal.
-constexpr const char* Error_Colour = "\x1b[91m";
-
-std::string Lines_With(const std::string& text, const char* needle)
-{
-    std::istringstream in(text);
-    std::string line;
-    std::string found;
-    while (std::getline(in, line))
-        if (line.find(needle) != std::string::npos)
-            found += line + "\n";
-    return found;
-}
-
-} // namespace
+using Testing::Lines_With;
+using Testing::Error_Colour;
 
 TEST(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Carried_To_A_Platform)
 {

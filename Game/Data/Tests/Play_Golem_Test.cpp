@@ -12,25 +12,8 @@
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
-
-namespace {
-
-// The console marks error lines bright red where its output is a terminal.
-constexpr const char* Error_Colour = "\x1b[91m";
-
-// The lines of text that hold needle.
-std::string Lines_With(const std::string& text, const char* needle)
-{
-    std::istringstream in(text);
-    std::string line;
-    std::string found;
-    while (std::getline(in, line))
-        if (line.find(needle) != std::string::npos)
-            found += line + "\n";
-    return found;
-}
-
-} // namespace
+using Testing::Lines_With;
+using Testing::Error_Colour;
 
 TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Title)
 {

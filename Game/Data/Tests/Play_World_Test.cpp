@@ -19,11 +19,9 @@
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
+using Testing::Error_Colour;
 
 namespace {
-
-// The console marks error lines bright red where its output is a terminal.
-constexpr const char* Error_Colour = "\x1b[91m";
 
 // The splash skipped, the title, the main menu's first line (a new game without a save, Continue
 // with one) and, for a new game, the first (empty) story slot.
@@ -248,7 +246,6 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
     SDL_FreeSurface(picture);
 }
-
 
 namespace {
 

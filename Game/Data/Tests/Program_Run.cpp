@@ -34,6 +34,17 @@ std::string Read_Whole_File(const std::string& path)
     return text.str();
 }
 
+std::string Lines_With(const std::string& text, const char* needle)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line))
+        if (line.find(needle) != std::string::npos)
+            found += line + "\n";
+    return found;
+}
+
 SDL_Surface* Load_Capture(const std::string& path)
 {
     SDL_Surface* image = SDL_LoadBMP(path.c_str());

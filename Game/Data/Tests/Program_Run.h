@@ -23,6 +23,11 @@ bool Program_Is_Emulated();
 /// The whole file, or empty when it cannot be read.
 std::string Read_Whole_File(const std::string& path);
 
+/// The console marks error lines bright red where its output is a terminal.
+constexpr const char* Error_Colour = "\x1b[91m";
+/// The lines of text that hold needle, each with its newline.
+std::string Lines_With(const std::string& text, const char* needle);
+
 /// The capture at path as ARGB8888 pixels (the caller frees them), or null.
 SDL_Surface* Load_Capture(const std::string& path);
 

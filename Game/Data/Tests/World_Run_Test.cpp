@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
+using Testing::Error_Colour;
 
 namespace {
 
@@ -31,8 +32,6 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-// The console marks error lines bright red where its output is a terminal.
-constexpr const char* Error_Colour = "\x1b[91m";
 constexpr const char* Warning_Colour = "\x1b[93m";
 
 // The program in a folder of its own with its data file and sounds, its console on a terminal.
