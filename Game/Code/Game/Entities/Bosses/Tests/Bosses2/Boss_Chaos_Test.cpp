@@ -2,6 +2,7 @@
 // counter-attack after a node goes, the turntable's layers, an ending that happens once, a launch
 // pad per player and fallen players carried back.
 #include "Actor_Test_Support.h"
+#include "Chaos_Fight_Fixture.h"
 
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Bosses/Boss_Chaos.h"
@@ -33,10 +34,8 @@ const char k_Definitions[] = R"(
                          __main_actor_def__ = main })
 )";
 
-class Boss_Chaos_Test : public Actor_Test::World_Fixture {
+class Boss_Chaos_Test : public Chaos_Fight_Fixture {
 protected:
-    static constexpr float Step = 1.0f / 60.0f;
-
     void SetUp() override
     {
         World_Fixture::SetUp();
@@ -47,35 +46,6 @@ protected:
         World_Fixture::TearDown();
     }
 
-    Boss_Chaos& Spawn_Boss()
-    {
-        auto* boss = dynamic_cast<Boss_Chaos*>(m_entities->Create_Entity(Id("chaos"), {0, 120}, 0.0f, 0xFFFFu));
-        EXPECT_NE(boss, nullptr);
-        m_entities->Initialize();
-        boss->Screen_Activate();
-        return *boss;
-    }
-    // Steps the boss and its nodes (with their graphics step, where the pulse lives).
-    void Run(Boss_Chaos& boss, int steps)
-    {
-        for (int i = 0; i < steps; ++i) {
-            boss.Update(Step);
-            boss.Update_Graphics(Step);
-            for (u32 n = 0; n < boss.Get_Node_Count(); ++n)
-                if (Entity_Base* node = m_entities->Get_Entity(boss.Get_Node(n).node_id))
-                    if (node->Is_Alive())
-                        node->Update(Step);
-            Dispatch();
-        }
-    }
-    // Reaches the fight: the boss is met, the introduction runs, phase 0's nodes appear.
-    void Start_Fight(Boss_Chaos& boss)
-    {
-        Invoke("boss_reached", 1);
-        Run(boss, 60 * 8);
-        ASSERT_EQ(boss.Get_Phase(), 0);
-        ASSERT_GT(boss.Get_Node_Count(), 0u);
-    }
     Chaos_Node* Node(Boss_Chaos& boss, u32 i)
     {
         return dynamic_cast<Chaos_Node*>(m_entities->Get_Entity(boss.Get_Node(i).node_id));

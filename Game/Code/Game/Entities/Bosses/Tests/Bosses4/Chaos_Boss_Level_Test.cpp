@@ -2,6 +2,7 @@
 // follows the phase, bullets fly through the level's geometry, and the ball's beams are made in
 // the level's render world.
 #include "Actor_Test_Support.h"
+#include "Chaos_Fight_Fixture.h"
 #include "Recording_Test_Device.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
@@ -77,10 +78,8 @@ public:
     JQZ_Ombrelite_Jul_2007::Level m_level;
 };
 
-class Chaos_Boss_Level_Test : public Actor_Test::World_Fixture {
+class Chaos_Boss_Level_Test : public Chaos_Fight_Fixture {
 protected:
-    static constexpr float Step = 1.0f / 60.0f;
-
     void SetUp() override
     {
         World_Fixture::SetUp();
@@ -98,33 +97,6 @@ protected:
         World_Fixture::TearDown();
     }
 
-    Boss_Chaos& Spawn_Boss()
-    {
-        auto* boss = dynamic_cast<Boss_Chaos*>(m_entities->Create_Entity(Id("chaos"), {0, 120}, 0.0f, 0xFFFFu));
-        EXPECT_NE(boss, nullptr);
-        m_entities->Initialize();
-        boss->Screen_Activate();
-        return *boss;
-    }
-    void Run(Boss_Chaos& boss, int steps)
-    {
-        for (int i = 0; i < steps; ++i) {
-            boss.Update(Step);
-            boss.Update_Graphics(Step);
-            for (u32 n = 0; n < boss.Get_Node_Count(); ++n)
-                if (Entity_Base* node = m_entities->Get_Entity(boss.Get_Node(n).node_id))
-                    if (node->Is_Alive())
-                        node->Update(Step);
-            Dispatch();
-        }
-    }
-    void Start_Fight(Boss_Chaos& boss)
-    {
-        Invoke("boss_reached", 1);
-        Run(boss, 60 * 8);
-        ASSERT_EQ(boss.Get_Phase(), 0);
-        ASSERT_GT(boss.Get_Node_Count(), 0u);
-    }
     // Every node of the phase destroyed and back in the boss.
     void Destroy_All(Boss_Chaos& boss)
     {
