@@ -74,13 +74,8 @@ public:
 };
 
 /// A HUD that shows nothing: a game made where no presentation is registered (tools, tests).
-class Null_Session_Hud final : public Session_Hud {
+class Null_Session_Hud final : public Null_Hud_Calls<Session_Hud> {
 public:
-    void Set_Visible(bool) override {}
-    void Show_Tip(JQZ_ORVO::u32, JQZ_ORVO::u32) override {}
-    void Queue_Tip(const char*) override {}
-    void Queue_Tip_Text_Id(JQZ_ORVO::u32) override {}
-    void Set_Boss_Status(bool, float, float, JQZ_ORVO::u32) override {}
     void Set_Level(const Level_Services*) override {}
     void Level_Reset() override {}
     void Update(float, bool) override {}
@@ -88,11 +83,8 @@ public:
 };
 
 /// Screen effects that do nothing, beside the null HUD.
-class Null_Session_Screen_Effects final : public Session_Screen_Effects {
+class Null_Session_Screen_Effects final : public Null_Screen_Effect_Calls<Session_Screen_Effects> {
 public:
-    void Start_Effect(JQZ_ORVO::u32) override {}
-    void Set_Player_Flow(JQZ_ORVO::s32, bool, JQZ_ORVO::s32) override {}
-    void Set_Radial_Center(const float[2]) override {}
     void Reset_All() override {}
     void Set_Level_Bloom(JQZ_ORVO::u32) override {}
 };

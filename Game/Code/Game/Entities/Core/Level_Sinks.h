@@ -54,22 +54,37 @@ public:
                                                                       JQZ_ORVO::u32 font_index) = 0;
 };
 
-/// Every sink doing nothing: a game without HUD, and tests that do not watch presentation.
-class Null_Level_Sinks : public Hud_Sink, public Score_Sink, public Screen_Effects, public Text_Layer {
+/// The HUD calls doing nothing, over the interface that declares them (Hud_Sink or one built on it).
+template <class Hud>
+class Null_Hud_Calls : public Hud {
 public:
     void Set_Visible(bool) override {}
     void Show_Tip(JQZ_ORVO::u32, JQZ_ORVO::u32) override {}
     void Queue_Tip(const char*) override {}
     void Queue_Tip_Text_Id(JQZ_ORVO::u32) override {}
     void Set_Boss_Status(bool, float, float, JQZ_ORVO::u32) override {}
+};
+
+/// The screen-effect calls doing nothing, over Screen_Effects or one built on it.
+template <class Effects>
+class Null_Screen_Effect_Calls : public Effects {
+public:
+    void Start_Effect(JQZ_ORVO::u32) override {}
+    void Set_Player_Flow(JQZ_ORVO::s32, bool, JQZ_ORVO::s32) override {}
+    void Set_Radial_Center(const float[2]) override {}
+};
+
+/// Every sink doing nothing: a game without HUD, and tests that do not watch presentation.
+class Null_Level_Sinks : public Null_Hud_Calls<Hud_Sink>,
+                         public Score_Sink,
+                         public Null_Screen_Effect_Calls<Screen_Effects>,
+                         public Text_Layer {
+public:
     JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32) const override { return 0; }
     JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32) const override { return 1; }
     void Add_Score(JQZ_ORVO::u32, JQZ_ORVO::s32, JQZ_ORVO::s32, float, float, float, bool, bool) override {}
     void Change_Multiplier(JQZ_ORVO::u32, JQZ_ORVO::u32) override {}
     void Set_Multiplier_Bar(JQZ_ORVO::u32, float) override {}
-    void Start_Effect(JQZ_ORVO::u32) override {}
-    void Set_Player_Flow(JQZ_ORVO::s32, bool, JQZ_ORVO::s32) override {}
-    void Set_Radial_Center(const float[2]) override {}
     JQZ_Ombrelite_Jul_2007::Font_Object* Get_Layer_Text_Object(JQZ_ORVO::s32, JQZ_ORVO::u32, JQZ_ORVO::u32) override
     {
         return nullptr;
