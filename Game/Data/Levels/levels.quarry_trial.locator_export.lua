@@ -14,10 +14,13 @@ local function Report_Missing(object, what)
     return object ~= nil
 end
 
--- On the way: coins on both ledges for the score and a walker between them.
+-- On the way: coins on both ledges for the score and a walker between them; a health pack past
+-- the turncoat and another before the warder, for the wardens wear a player down.
 local pickups = {
     { -19.0, -3.0, ENUM_collectable.coin, "quarry_trial_coin_1" },
     { 19.0, -3.0, ENUM_collectable.coin, "quarry_trial_coin_2" },
+    { 4.5, -5.2, ENUM_collectable.health_pack, "quarry_trial_health_1" },
+    { 24.0, -5.2, ENUM_collectable.health_pack, "quarry_trial_health_2" },
 }
 for _, pickup in ipairs(pickups) do
     local collectable = ENTITY_create("collectable", Vec3(pickup[1], pickup[2], 0.0), 0.0)

@@ -384,8 +384,19 @@ ACTOR_Register_Def({
 })
 
 -- The hollow's wardens, each wearing one of the figures above. Every warden turns to the player
--- it engages; its body takes the players' blows.
+-- it engages; its body takes the players' blows. Those with a flow are dark, so that the light
+-- flow the quarry gives beats them (the turncoat only while its dark side shows).
 local function Warden(definition)
+    -- Its fall goes to the log under its kind's name: play runs read which wardens were beaten.
+    local main = definition.__main_actor_def__
+    local killed = main.On_Killed
+    local name = definition.actor_type
+    main.On_Killed = function(params, actor)
+        debug_log(name .. ": beaten")
+        if killed then
+            killed(params, actor)
+        end
+    end
     definition.has_changing_dir_anim = false
     definition.vis_radius = definition.vis_radius or 2
     definition.damage = definition.damage or 1
@@ -436,7 +447,7 @@ Warden({
     move_speed = 3.0,
     accel_rate = 12.0,
     health = 4,
-    flow_align = FLOW_ALIGN_LIGHT,
+    flow_align = FLOW_ALIGN_DARK,
     stop_mode = STOP_LEDGE,
     col_bounds = Vec3(1.0, 1.6, 0),
     collisions = {
@@ -474,6 +485,7 @@ Warden({
             __state_name__ = "flee",
             Init = function(params, actor)
                 actor:Enable_Col_Obj_Safe(1, false)
+                debug_log("entities.stalker: flees")
                 actor:Set_Behavior(BEHAVIOR_EVADE_TARGET)
                 params.time = 0
             end,
@@ -499,7 +511,8 @@ Warden({
     flow_swap_interval = 3.0,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- Taller than the turret: a sword swung on the ground passes a body this high.
+        { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
         { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0), is_aligned = true },
@@ -576,6 +589,7 @@ Warden({
             __state_name__ = "stunned",
             Init = function(params, actor)
                 actor:Set_Stunned(true)
+                debug_log("entities.bulwark: stunned")
                 actor:Enable_Col_Obj_Safe(1, false)
                 actor:Set_Behavior(BEHAVIOR_IDLE)
                 params.time = 0
@@ -646,6 +660,7 @@ Warden({
                 if params.time > 1.0 then
                     actor:Enable_Col_Obj_Safe(1, true)
                     actor:Shake_Screen(0.2, 0.3, 0.3)
+                    debug_log("entities.burster: bursts")
                     actor:Set_Next_State(2)
                 end
             end,
@@ -658,6 +673,8 @@ Warden({
             Update = function(params, actor, dt)
                 params.time = params.time + dt
                 if params.time > 0.1 then
+                    -- The blast is over: its remains hurt no one who walks into them.
+                    actor:Enable_Col_Obj_Safe(1, false)
                     actor:Kill_Natural()
                 end
             end,
@@ -672,10 +689,11 @@ Warden({
     protoscene_id = "entities.shooter",
     move_mode = MOVE_MODE_NONE,
     health = 4,
-    flow_align = FLOW_ALIGN_LIGHT,
+    flow_align = FLOW_ALIGN_DARK,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- Taller than the turret: a sword swung on the ground passes a body this high.
+        { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
         { name = "ring", barrage_id = "ring_dark", offset = Vec3(0, 0.8, 0) },
@@ -709,6 +727,7 @@ Warden({
                 params.time = params.time + dt
                 if params.time > 0.6 and params.time - dt <= 0.6 then
                     actor:Init_Attack(1)
+                    debug_log("entities.warder: holds its beam")
                 elseif params.time > 2.1 then
                     actor:End_Attack(1)
                     actor:Set_Anim_Input("firing", "false")
