@@ -1,0 +1,65 @@
+// The quarry's trial played by a recorded player: started in the trial, the challenge's opening
+// page is accepted and the player fights its six wardens one after the other with the sword and the
+// light flow, each in the way its kind asks (the stalker's flight, the turncoat's swaps, the
+// burster's blast that takes the shielded bulwark, the warder's beam), and beats every one.
+#include "Program_Run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+using Testing::Error_Colour;
+
+TEST(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
+    ASSERT_NE(nullptr, play_dir);
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("play_wardens_", error)) << error;
+    run.Write_Stream();
+    run.Link_Sounds();
+
+    Program_Run::Options options;
+    options.paced = true;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.quarry_trial"};
+    // The trial holds the game on its opening page until it is accepted; the frames start after.
+    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/quarry_trial.frames"},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_RANDOM_SEED", "66"},
+                           {"TESSERY_CAPTURE_KEYS", "Screen=Screen_Challenge_Begin,Return,Log=ended at step"},
+                           {"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"}};
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
+    run.Close_Terminal();
+    const std::string log = run.Console();
+    EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+    const size_t begun = log.find("Screen_Game: a challenge begins");
+    ASSERT_NE(std::string::npos, begun) << log;
+
+    // The wardens in the order the player meets them, each with what its kind does before it falls;
+    // the sword never gets through the bulwark's guard: the burster's blast takes it as it bursts.
+    size_t at = begun;
+    for (const char* line :
+         {"entities.pacer: beaten", "entities.stalker: flees", "entities.stalker: beaten", "entities.turncoat: beaten",
+          "entities.burster: bursts", "entities.bulwark: beaten", "entities.burster: beaten",
+          "entities.warder: holds its beam", "entities.warder: beaten"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(std::string::npos, found) << line << "\n" << log;
+        at = found;
+    }
+    // Each fell once, and the player lived through the whole trial.
+    for (const char* kind : {"pacer", "stalker", "turncoat", "bulwark", "burster", "warder"}) {
+        const std::string line = std::string("entities.") + kind + ": beaten";
+        EXPECT_EQ(std::string::npos, log.find(line, log.find(line) + 1)) << line << " twice";
+    }
+    EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
+    EXPECT_NE(std::string::npos, log.find("ended at step", at)) << "the frames ran to their end";
+}
