@@ -499,11 +499,12 @@ Warden({
     },
 })
 
--- The turncoat: a shooter of both flows that swaps its flow every three seconds; only a blow of the
--- other flow than it has at that moment hurts it. It fires a shot of its flow while the player is near.
+-- The turncoat: a turret of both flows (a two-toned figure of its own) that swaps its flow every three
+-- seconds; only a blow of the other flow than it has at that moment hurts it. It fires a shot of its
+-- flow while the player is near.
 Warden({
     actor_type = "entities.turncoat",
-    protoscene_id = "entities.shooter",
+    protoscene_id = "entities.turncoat",
     move_mode = MOVE_MODE_NONE,
     health = 3,
     flow_align = FLOW_ALIGN_DARK,
