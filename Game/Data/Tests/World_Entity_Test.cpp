@@ -549,6 +549,7 @@ TEST_F(World_Entity_Test, The_Trials_Wardens_Pace_Swap_Stun_Burst_And_Fall)
         Step_Level(everything);
     EXPECT_TRUE(burster->m_is_dead);
     EXPECT_TRUE(bulwark->m_is_dead) << "the blast hurts its friends";
+    EXPECT_FALSE(burster->Get_Col_Obj_State(1).enabled) << "the blast ends with the burst, not with the fade";
 
     // Every other warden falls to blows.
     for (Actor_Enemy* warden : {pacer, stalker, turncoat, warder}) {
