@@ -16,11 +16,10 @@ ACTOR_Register_Def({
     points = 200,
     has_changing_dir_anim = false,
     col_bounds = Vec3(1.2, 1.2, 0),
-    -- Its shapes do no damage yet: the recorded journeys through the meadow were made before
-    -- enemies hurt by touch.
+    -- Its body and its bite hurt by touch with the actor's damage.
     collisions = {
-        { dims = Vec3(1.2, 1.2, 0), damage = 0 },
-        { dims = Vec3(1.0, 1.0, 0), is_attack = true, damage = 0 },
+        { dims = Vec3(1.2, 1.2, 0) },
+        { dims = Vec3(1.0, 1.0, 0), is_attack = true },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {

@@ -13,6 +13,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_Definition.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Core/Entity_Manager.h"
@@ -222,6 +223,12 @@ TEST_F(World_Entity_Test, The_First_Levels_Generator_Releases_One_Drifter_At_Its
 {
     Open_Level();
     ASSERT_TRUE(m_definitions->Has_Definition(Generate_MiniMD5("entities.drifter")));
+    // Its body and its bite hurt a player who touches them.
+    const Actor_Def* def = m_definitions->Find_Definition(Generate_MiniMD5("entities.drifter"));
+    ASSERT_NE(nullptr, def);
+    ASSERT_EQ(2u, def->collisions.Size());
+    for (u32 i = 0; i < def->collisions.Size(); ++i)
+        EXPECT_EQ(1.0f, def->collisions[i].damage) << "shape " << i;
     Entity_Generator* generator = Only_Generator();
     ASSERT_NE(nullptr, generator);
     EXPECT_EQ(-2.0f, generator->Get_Position().x);

@@ -2,6 +2,8 @@
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 
 #include "Core/Log.h"
+#include "Game/Particle_Manager.h"
+#include "K_Olva/Mtx44.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"
 
@@ -84,6 +86,7 @@ void Flow_Group_Visualizer::Show_Group(u32 kind, const Vec2& origin, u32 count)
         JQZ_LOG_ERROR("Max flow groups reached, cannot visualize the requested group.");
         return;
     }
+    Burst(launch_burst[kind == 1 ? 1 : 0], origin);
     for (u32 i = 0; i < count; ++i) {
         if (m_count >= max_groups) {
             JQZ_LOG_ERROR("Max flow groups reached, cannot visualize the requested group.");
@@ -91,6 +94,16 @@ void Flow_Group_Visualizer::Show_Group(u32 kind, const Vec2& origin, u32 count)
         }
         Init_Group(m_groups[m_count++], kind, origin);
     }
+}
+
+void Flow_Group_Visualizer::Burst(u32 resource, const Vec2& at) const
+{
+    if (m_particles == nullptr)
+        return;
+    Mtx44 place = Mtx44::Identity();
+    place.m[12] = at.x;
+    place.m[13] = at.y;
+    m_particles->Spawn_One_Shot_By_Resource_Current(resource, place, -1);
 }
 
 void Flow_Group_Visualizer::Init_Group(Flow_Group& group, u32 kind, const Vec2& origin)
@@ -193,6 +206,7 @@ bool Flow_Group_Visualizer::Update_Group(Flow_Group& group, float dt, const Vec2
         if (distance < arrive_distance) {
             group.state = Flow_Group::state_arrived;
             group.state_time = 0.0f;
+            Burst(arrival_burst[group.kind == 1 ? 1 : 0], group.position);
             if (m_listener != nullptr)
                 m_listener->On_Pickup(group.kind, group.ball_count);
         }

@@ -6,6 +6,8 @@
 #include "K_Olva/Vec2.h"
 #include "Util/Fast_Random.h"
 
+class Particle_Manager;
+
 namespace JQZ_Ombrelite_Jul_2007 {
 class DG_Node;
 class Minidex;
@@ -49,10 +51,15 @@ public:
     static constexpr JQZ_ORVO::u32 max_groups = 256;
     /// Balls closer than this to the target have arrived.
     static constexpr float arrive_distance = 0.05f;
-    /// Six vertices per trail segment of every ball.
-    static constexpr JQZ_ORVO::u32 mesh_vertices = max_groups * (Flow_Group::trail_capacity - 1) * 6;
+    /// Room for six vertices per trail point of two balls in every group (a group carries one
+    /// ball today; the mesh keeps room for the pair a group may hold).
+    static constexpr JQZ_ORVO::u32 mesh_vertices = max_groups * 2 * Flow_Group::trail_capacity * 6;
     static constexpr JQZ_ORVO::u32 material_id = 0x12E5EBEFu;
-    static constexpr JQZ_ORVO::u32 render_slot = 2;
+    /// "game_gen_02": drawn after the particles, over the level.
+    static constexpr JQZ_ORVO::u32 render_slot = 11;
+    /// Game resources of the bursts, by kind (0 others, 1 health).
+    static constexpr JQZ_ORVO::u32 launch_burst[2] = {183, 185};
+    static constexpr JQZ_ORVO::u32 arrival_burst[2] = {184, 186};
 
     Flow_Group_Visualizer();
     virtual ~Flow_Group_Visualizer();
@@ -64,6 +71,8 @@ public:
     JQZ_Ombrelite_Jul_2007::Tridex_Generated_Mesh* Get_Mesh() const;
 
     void Set_Listener(Flow_Group_Listener* listener) { m_listener = listener; }
+    /// Where the launch and arrival bursts are spawned (null: none are).
+    void Set_Particles(Particle_Manager* particles) { m_particles = particles; }
     /// Adds count balls of kind (0 or 1) at origin; refused with an error line when the pool is
     /// full. Balls that do not fit a nearly full pool are dropped with the same line.
     void Show_Group(JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin, JQZ_ORVO::u32 count);
@@ -82,10 +91,12 @@ private:
     void Steer(Flow_Group& group, float dt, const JQZ_ORVO::Vec2& target, const JQZ_ORVO::Vec2& u, float distance);
     void Add_Trail_Point(Flow_Group& group, const JQZ_ORVO::Vec2& point);
     void Write_Mesh();
+    void Burst(JQZ_ORVO::u32 resource, const JQZ_ORVO::Vec2& at) const;
 
     Flow_Group m_groups[max_groups];
     JQZ_ORVO::u32 m_count = 0;
     Flow_Group_Listener* m_listener = nullptr;
+    Particle_Manager* m_particles = nullptr;
     Fast_Random m_random{0};
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::DG_Node> m_mesh;
     JQZ_ORVO::u32 m_vertex_count = 0;

@@ -36,6 +36,9 @@ Vec3 Rotate(const Vec3& v, const Mtx44& m)
 Player_Cloth::Player_Cloth(Minidex* minidex, const Generated_Mesh_Desc& base)
 {
     Generated_Mesh_Util::Create_Blank_Mesh(m_mesh, minidex, base, material_id, mesh_vertices, render_slot);
+    // The mesh reads the tint where it lives: a later Set_Tint shows without telling the mesh.
+    if (Tridex_Generated_Mesh* mesh = Get_Mesh())
+        mesh->Set_Colors(m_multiply, m_add);
     Init_Layout();
 }
 
@@ -216,6 +219,7 @@ void Player_Cloth::Set_Visible(bool visible)
 
 void Player_Cloth::Set_Tint(const float multiply[4], const float add[4])
 {
+    // Copied into the arrays the mesh was given.
     std::copy(multiply, multiply + 4, m_multiply);
     std::copy(add, add + 4, m_add);
 }

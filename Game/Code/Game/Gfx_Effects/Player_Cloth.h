@@ -71,6 +71,7 @@ public:
     const Constraint& Get_Constraint(JQZ_ORVO::u32 i) const { return m_constraints[i]; }
     JQZ_Ombrelite_Jul_2007::Tridex_Generated_Mesh* Get_Mesh() const;
     const float* Get_Multiply() const { return m_multiply; }
+    const float* Get_Add() const { return m_add; }
 
 private:
     void Init_Layout();

@@ -55,8 +55,30 @@ void Player_Gfx::Create_Ball_Trails(Flow_Group_Visualizer& balls)
         balls.Create_Mesh(*world, base);
 }
 
-void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, const Vec2& position, float trail_intensity,
-                        bool smite)
+void Player_Gfx::Set_Turbo(bool turbo)
+{
+    if (m_sword_trail && m_sword_trail->Is_Turbo() == turbo)
+        return;
+    // The old trail's meshes go first: the new one's take their place in the level.
+    m_sword_trail.Reset();
+    Generated_Mesh_Desc base;
+    Minidex* world = Effect_World(base);
+    m_sword_trail.Reset(new Sword_Trail(world, base, turbo));
+}
+
+void Player_Gfx::Set_Tint(const float multiply[4], const float add[4])
+{
+    m_cloth->Set_Tint(multiply, add);
+}
+
+void Player_Gfx::Set_Visible(bool visible)
+{
+    m_cloth->Set_Visible(visible);
+    m_aura->Set_Visible(visible);
+}
+
+void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, const Vec2& position,
+                        const Player_Gfx_Look& look)
 {
     if (!m_colour_set || flow != m_flow) {
         float colour[4];
@@ -70,7 +92,7 @@ void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, cons
     if (proto == nullptr)
         return;
     m_cloth->Update(dt, flow, *proto, position);
-    m_aura->Update(dt, flow, *proto, 1.0f, Flow_Aura::mode_on_body);
+    m_aura->Update(dt, flow, *proto, look.aura_size, look.aura_mode);
 
     const s32 sword = proto->Find_Bone_Index_By_Name(sword_bone);
     if (sword < 0) {
@@ -84,5 +106,5 @@ void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, cons
     const Mtx44 bone = proto->Get_Bone_Matrix(sword) * proto->Get_Root_Transform();
     const Vec3 hilt{bone.m[12] - position.x, bone.m[13] - position.y, bone.m[14]};
     const Vec3 direction{bone.m[4], bone.m[5], bone.m[6]};
-    m_sword_trail->Update(dt, flow, trail_intensity, smite, position, hilt, direction);
+    m_sword_trail->Update(dt, flow, look.trail_intensity, look.smite, position, hilt, direction);
 }

@@ -14,6 +14,17 @@
 class Flow_Group_Visualizer;
 class Protoscene_Helper;
 
+/// What the player's state asks of its effects this frame.
+struct Player_Gfx_Look {
+    /// 0 hides the sword trail (no blade is swung).
+    float trail_intensity = 0.0f;
+    /// The blade feeds the smite strip instead of its flow's.
+    bool smite = false;
+    /// The aura's spark size factor (1 in normal play) and its mode (Flow_Aura::Mode).
+    float aura_size = 1.0f;
+    JQZ_ORVO::u32 aura_mode = 0;
+};
+
 class Player_Gfx {
 public:
     /// The bone whose joint and y axis are the blade's hilt and direction.
@@ -29,11 +40,18 @@ public:
     /// Gives the pickup balls their trails' mesh in the same level.
     void Create_Ball_Trails(Flow_Group_Visualizer& balls);
     /// One frame of the player at position with flow (-1, 0, 1) on its figure (null: none yet).
-    /// trail_intensity 0 hides the sword trail (no blade is swung), smite feeds the smite strip.
     void Update(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper* proto, const JQZ_ORVO::Vec2& position,
-                float trail_intensity, bool smite);
+                const Player_Gfx_Look& look);
+    /// Makes the sword trail the turbo one or the plain one again; its samples start afresh.
+    void Set_Turbo(bool turbo);
+    /// The cloth takes the figure's colour pair (multiply, add).
+    void Set_Tint(const float multiply[4], const float add[4]);
+    /// Shows or hides the cloth and the aura with the figure.
+    void Set_Visible(bool visible);
     Bullet_Hit_Flash& Get_Hit_Flash() { return *m_hit_flash; }
     const Sword_Trail& Get_Sword_Trail() const { return *m_sword_trail; }
+    const Player_Cloth& Get_Cloth() const { return *m_cloth; }
+    const Flow_Aura& Get_Aura() const { return *m_aura; }
 
 private:
     JQZ_ORVO::Owner_Ptr<Sword_Trail> m_sword_trail;

@@ -173,7 +173,20 @@ void Tridex_Generated_Mesh_Impl_ST::Set_Up_Material()
     m_render_object->m_world_matrix = &Get_World_Matrix();
     m_render_object->m_render_slot = static_cast<u8>(m_render_slot);
     m_render_object->m_parameter_block = Create_Material_Group_Block(payload, size, Object_Parameter_Group);
+    m_render_object->m_first_color = m_first_color;
+    m_render_object->m_second_color = m_second_color;
     Set_Visible(!m_hidden);
+}
+
+void Tridex_Generated_Mesh_Impl_ST::Set_Colors(const float* first, const float* second)
+{
+    // Kept for a render object made later, when the material arrives.
+    m_first_color = first;
+    m_second_color = second;
+    if (m_render_object) {
+        m_render_object->m_first_color = first;
+        m_render_object->m_second_color = second;
+    }
 }
 
 void Tridex_Generated_Mesh_Impl_ST::Unsupported()

@@ -77,6 +77,9 @@ public:
     virtual void Unsupported() = 0;
     /// The owner word of the render object.
     virtual void Set_Object_Word(JQZ_ORVO::u32 word) = 0;
+    /// The colour pair the render object reads when drawn (4 floats each, kept by the caller;
+    /// null for none).
+    virtual void Set_Colors(const float* first, const float* second) = 0;
     /// Opens the vertex array for writing; the mesh is uploaded before it is next drawn.
     virtual Generated_Mesh_Lock_Data Lock() = 0;
     /// Takes the range of data as the vertices to draw (clamped to the array).
@@ -130,6 +133,7 @@ public:
     void Set_Visible(bool visible) override { m_hidden = !visible; }
     void Unsupported() override;
     void Set_Object_Word(JQZ_ORVO::u32 word) override;
+    void Set_Colors(const float* first, const float* second) override;
     Generated_Mesh_Lock_Data Lock() override;
     void Unlock(const Generated_Mesh_Lock_Data& data) override;
 
@@ -164,6 +168,8 @@ private:
     bool m_recompute_bounds;
     bool m_hidden = false;
     bool m_changed = false;
+    const float* m_first_color = nullptr;
+    const float* m_second_color = nullptr;
     JQZ_ORVO::u32 m_lock_depth = 0;
     JQZ_ORVO::u32 m_render_slot;
     JQZ_ORVO::u32 m_key;

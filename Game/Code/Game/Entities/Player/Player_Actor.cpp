@@ -14,6 +14,7 @@
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
+#include "Game/Entities/Player/Player_Aura_Look.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
@@ -182,6 +183,12 @@ void Player_Actor::Unpause()
 void Player_Actor::Set_Visible(bool visible)
 {
     Entity_Base::Set_Visible(visible);
+    m_gfx.Set_Visible(visible);
+}
+
+void Player_Actor::Select_Sword_Trail()
+{
+    m_gfx.Set_Turbo(Has_Turbo_Weapon());
 }
 
 void Player_Actor::Set_Facing_Dir(s32 dir)
@@ -238,13 +245,21 @@ void Player_Actor::Update_Graphics(float dt)
     Set_Anim_Input(names.anim_state, m_object_under != 0xFFFFFFFFu || m_mover_result.on_ground ? names.state_on_ground
                                                                                                   : names.state_midair);
     m_states->Apply_Anim_Vars();
+    m_attraction.Set_Particles(m_level != nullptr ? m_level->particles : nullptr);
     m_attraction.Update(dt, Get_Center_Pos());
     if (Flow_Align::Is_Aligned(m_flow_align))
         Combat_Effects::Place(m_cur_flow_particle, Get_Center_Pos(), 0.0f);
     // The blade leaves a trail only while it is swung: a melee attack or a smite.
     const bool smite = m_cur_special_attack == Attack_Params::special_attack_smite;
     const bool swung = smite || m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none;
-    m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position(), swung ? 1.0f : 0.0f, smite);
+    Player_Gfx_Look look;
+    look.trail_intensity = swung ? 1.0f : 0.0f;
+    look.smite = smite;
+    const bool gathering = m_charge_meter && m_charge_meter->Get_State() == Player_Charge_Meter::state_charging;
+    const Player_Aura_Look aura = Choose_Player_Aura_Look(m_states->Get_Cur_State_Id(), m_alive != 0, gathering);
+    look.aura_size = aura.size;
+    look.aura_mode = aura.mode;
+    m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position(), look);
     if (m_manager != nullptr && m_manager->Is_Coop())
         m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
 }

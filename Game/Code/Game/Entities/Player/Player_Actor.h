@@ -312,6 +312,9 @@ public:
     void Set_Power_Dash_Vector(const JQZ_ORVO::Vec2& v) { m_power_dash_vector = v; }
     void Set_Super_Launch(bool on) { m_super_launch = on ? 1 : 0; }
     bool Has_Turbo_Weapon() const { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
+    /// The sword trail of the turbo weapon when the player has it, else the plain one.
+    void Select_Sword_Trail();
+    const Player_Gfx& Get_Gfx() const { return m_gfx; }
     /// The crouch box of the mover (a crouching attack).
     void Set_Crouch_Box(bool on);
     /// The sword's glow (its first tint's alpha).

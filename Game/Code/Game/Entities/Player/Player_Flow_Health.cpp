@@ -352,10 +352,12 @@ void Player_Actor::Update_Blink_Phase(float dt)
 
 void Player_Actor::Set_Blink_Colors(float red, float alpha)
 {
-    if (!Has_Proto())
-        return;
     const float multiply[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float add[4] = {red, 0.0f, 0.0f, alpha};
+    // The cloth flashes with the figure it hangs from.
+    m_gfx.Set_Tint(multiply, add);
+    if (!Has_Proto())
+        return;
     m_proto->Set_Visibility_Colors(multiply, add);
 }
 
@@ -363,6 +365,8 @@ void Player_Actor::Set_Blink_Colors(float red, float alpha)
 
 void Player_Actor::Spawn_Attracted_Balls(u32 count, const Vec2& position, bool health)
 {
+    // The level may have changed since the last burst: the balls burst through its particles.
+    m_attraction.Set_Particles(m_level != nullptr ? m_level->particles : nullptr);
     m_attraction.Show_Group(health ? 1 : 0, position, count);
     if (health)
         m_active_health_balls += count;
@@ -537,4 +541,6 @@ void Player_Actor::Load_Progress(const Player_Progression& record)
     // Forces the health through even when it is within 0.1 of the current one.
     Entity_Base::Set_Health(-1.0f);
     Set_Health(record.m_health);
+    // A record that carries the turbo weapon brings its trail.
+    Select_Sword_Trail();
 }

@@ -512,8 +512,12 @@ void Player_Manager::On_Event(const Player_Removed_Flow_Powers_Event* payload)
         m_flow_barrier_warned = 0;
 }
 
-void Player_Manager::On_Event(const Meta_Unlocked_Event*)
+void Player_Manager::On_Event(const Meta_Unlocked_Event* payload)
 {
-    // The players' meta flags are set by the feature unlocker; the turbo weapon's sword and trail
-    // that this event selects come with the players' swords.
+    // The players' meta flags are set by the feature unlocker; the turbo weapon's unlock brings
+    // its trail.
+    if (payload == nullptr || payload->m_unlock_id != turbo_weapon_unlock)
+        return;
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Select_Sword_Trail();
 }

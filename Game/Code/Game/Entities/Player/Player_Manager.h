@@ -32,6 +32,8 @@ public:
     static constexpr JQZ_ORVO::u32 other_player = player_swap;
     static constexpr JQZ_ORVO::u32 no_local_player = 255;
     static constexpr JQZ_ORVO::u32 max_players = 2;
+    /// The meta unlock that gives every player the turbo weapon.
+    static constexpr JQZ_ORVO::u32 turbo_weapon_unlock = 12;
     /// Name ids of the two players' entities.
     static constexpr JQZ_ORVO::u32 player_1_name_id = 0xD5330995u;
     static constexpr JQZ_ORVO::u32 player_2_name_id = 0x61D8E305u;

@@ -1,8 +1,9 @@
 // The pickup balls' trails: ribbons from the oldest point to the ball, widening to a rounded head,
-// in each kind's colour.
+// in each kind's colour; the bursts at launch and arrival; the mesh's place among the render slots.
 #include "Gfx_Test_Support.h"
 
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
+#include "Game/Particle_Manager.h"
 
 #include <cmath>
 #include <memory>
@@ -25,6 +26,19 @@ protected:
         Fixture::TearDown();
     }
     std::unique_ptr<Flow_Group_Visualizer> m_balls;
+};
+
+/// The one-shot effects spawned: resource and place.
+struct Recorded_Bursts : Particle_Manager {
+    struct Shot {
+        u32 resource;
+        Vec2 at;
+    };
+    void Spawn_One_Shot_By_Resource_Current(u32 resource, const Mtx44& t, s32) override
+    {
+        shots.push_back({resource, {t.m[12], t.m[13]}});
+    }
+    std::vector<Shot> shots;
 };
 
 float Width(const Generated_Vertex& a, const Generated_Vertex& b)
@@ -73,4 +87,66 @@ TEST_F(Flow_Group_Trail_Test, Nothing_Is_Drawn_Once_The_Balls_Are_Gone)
         m_balls->Update(1.0f / 60.0f, {0.0f, 0.0f});
     ASSERT_EQ(m_balls->Get_Group_Count(), 0u);
     EXPECT_TRUE(Vertices(m_balls->Get_Mesh()).empty());
+}
+
+TEST_F(Flow_Group_Trail_Test, Balls_Burst_Out_Once_Per_Request_And_Burst_Again_Once_Each_On_Arrival)
+{
+    struct Case {
+        u32 kind;
+        u32 launch;
+        u32 arrival;
+    };
+    for (const Case& c : {Case{0, 183, 184}, Case{1, 185, 186}}) {
+        SCOPED_TRACE(c.kind);
+        Recorded_Bursts bursts;
+        m_balls = std::make_unique<Flow_Group_Visualizer>();
+        m_balls->Set_Particles(&bursts);
+        m_balls->Show_Group(c.kind, {2.0f, 3.0f}, 3);
+        ASSERT_EQ(bursts.shots.size(), 1u) << "one launch burst for the three balls";
+        EXPECT_EQ(bursts.shots[0].resource, c.launch);
+        EXPECT_FLOAT_EQ(bursts.shots[0].at.x, 2.0f);
+        EXPECT_FLOAT_EQ(bursts.shots[0].at.y, 3.0f);
+        const Vec2 target{-4.0f, 1.0f};
+        for (int i = 0; i < 600 && m_balls->Get_Group_Count() > 0; ++i)
+            m_balls->Update(1.0f / 60.0f, target);
+        ASSERT_EQ(bursts.shots.size(), 4u) << "one arrival burst per ball";
+        // Where the ball is after the step that found it arrived: within a step's flight.
+        for (size_t i = 1; i < bursts.shots.size(); ++i) {
+            EXPECT_EQ(bursts.shots[i].resource, c.arrival);
+            EXPECT_NEAR(bursts.shots[i].at.x, target.x, 0.5f);
+            EXPECT_NEAR(bursts.shots[i].at.y, target.y, 0.5f);
+        }
+    }
+}
+
+TEST_F(Flow_Group_Trail_Test, A_Full_Pool_Refuses_A_Request_Without_A_Burst)
+{
+    Recorded_Bursts bursts;
+    m_balls->Set_Particles(&bursts);
+    m_balls->Show_Group(0, {0.0f, 0.0f}, Flow_Group_Visualizer::max_groups);
+    ASSERT_EQ(m_balls->Get_Group_Count(), Flow_Group_Visualizer::max_groups);
+    bursts.shots.clear();
+    m_balls->Show_Group(1, {0.0f, 0.0f}, 1);
+    EXPECT_TRUE(bursts.shots.empty());
+    EXPECT_TRUE(Logged("Max flow groups reached, cannot visualize the requested group."));
+}
+
+TEST_F(Flow_Group_Trail_Test, The_Trails_Are_Drawn_In_The_Second_Generated_Slot_With_Room_For_Every_Ball)
+{
+    // A mesh given its material record directly gets a render object to look at.
+    Generated_Mesh_Desc base;
+    base.tweak_record = &base;
+    m_balls = std::make_unique<Flow_Group_Visualizer>();
+    m_balls->Create_Mesh(World(), base);
+    auto* mesh = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(m_balls->Get_Mesh());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->Get_Object(), nullptr);
+    EXPECT_EQ(mesh->Get_Object()->m_render_slot, 11u) << "\"game_gen_02\", after the particles";
+    // Every group in use with a full trail fits.
+    m_balls->Show_Group(0, {0.0f, 0.0f}, Flow_Group_Visualizer::max_groups);
+    for (int i = 0; i < 30; ++i)
+        m_balls->Update(1.0f / 60.0f, {100.0f, 100.0f});
+    EXPECT_EQ(Vertices(mesh).size(), Flow_Group_Visualizer::max_groups * 6u * (Flow_Group::trail_capacity - 1));
+    Generated_Mesh_Lock lock(mesh);
+    EXPECT_EQ(lock.Get_Data().end - lock.Get_Data().begin, 55296);
 }

@@ -109,3 +109,31 @@ TEST_F(Player_Cloth_Test, Each_Flow_Shows_Its_Own_Quarter_Of_The_Texture)
         EXPECT_FLOAT_EQ(v[0].color[3], 1.0f);
     }
 }
+
+TEST_F(Player_Cloth_Test, The_Tint_Reaches_The_Colours_The_Drawn_Object_Reads)
+{
+    // A mesh given its material record directly gets a render object to look at.
+    Generated_Mesh_Desc base;
+    base.tweak_record = &base;
+    m_cloth = std::make_unique<Player_Cloth>(&World(), base);
+    auto* mesh = dynamic_cast<Tridex_Generated_Mesh_Impl_ST*>(m_cloth->Get_Mesh());
+    ASSERT_NE(mesh, nullptr);
+    const Tridex_Object* object = mesh->Get_Object();
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->m_first_color, nullptr);
+    ASSERT_NE(object->m_second_color, nullptr);
+    EXPECT_EQ((std::vector<float>(object->m_first_color, object->m_first_color + 4)), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ((std::vector<float>(object->m_second_color, object->m_second_color + 4)), (std::vector<float>{0, 0, 0, 0}));
+
+    const float multiply[4] = {0.5f, 0.25f, 1.0f, 0.75f};
+    const float add[4] = {0.5f, 0.0f, 0.0f, 1.0f};
+    m_cloth->Set_Tint(multiply, add);
+    EXPECT_EQ((std::vector<float>(object->m_first_color, object->m_first_color + 4)),
+              (std::vector<float>(multiply, multiply + 4)));
+    EXPECT_EQ((std::vector<float>(object->m_second_color, object->m_second_color + 4)), (std::vector<float>(add, add + 4)));
+
+    m_cloth->Set_Visible(false);
+    EXPECT_TRUE(mesh->Is_Hidden());
+    m_cloth->Set_Visible(true);
+    EXPECT_FALSE(mesh->Is_Hidden());
+}
