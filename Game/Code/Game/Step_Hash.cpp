@@ -77,12 +77,15 @@ void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u3
         size = 0;
     if (m_runs.empty() || m_runs.back().m_owner_id != owner_id)
         m_runs.push_back({owner_id, u32(m_bytes.size()), u32(m_bytes.size())});
-    const size_t at = m_bytes.size();
-    m_bytes.resize(at + 8 + size);
-    Put_U32(m_bytes.data() + at, name_id);
-    Put_U32(m_bytes.data() + at + 4, size);
-    if (size > 0)
-        std::memcpy(m_bytes.data() + at + 8, data, size);
+    // Appended by copying (a resize would first clear the bytes it adds).
+    u8 head[8];
+    Put_U32(head, name_id);
+    Put_U32(head + 4, size);
+    m_bytes.insert(m_bytes.end(), head, head + sizeof head);
+    if (size > 0) {
+        const u8* bytes = static_cast<const u8*>(data);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    }
     m_runs.back().m_end = u32(m_bytes.size());
 }
 
