@@ -66,9 +66,7 @@ bool Init_Steam()
         data_path = std::string(base) + data_path;
         SDL_free(base);
     }
-    const std::string build = Compose_Build_Identity(This_Build_Identity(data_path.c_str()));
-    JQZ_LOG("Build identity: %s", build.c_str());
-    Online_Config::Set_Program_Build_Identity(build);
+    Online_Config::Set_Program_Build_Identity(Compose_Build_Identity(This_Build_Identity(data_path.c_str())));
     SteamAPI_Init();
     if (ISteamClient* client = SteamClient())
         client->SetWarningMessageHook(Online_Warning_Hook);
