@@ -139,8 +139,10 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
 {
-    // Barrages in id order: ids grow with every start on both machines alike.
-    std::vector<const Barrage_Inst*> barrages;
+    // Barrages in id order: ids grow with every start on both machines alike. The list keeps its
+    // room from one hashed step to the next.
+    std::vector<const Barrage_Inst*>& barrages = m_barrages;
+    barrages.clear();
     for (u32 i = 0; i < bullets.Get_Barrage_Count(); ++i)
         barrages.push_back(&bullets.Get_Barrage(i));
     std::sort(barrages.begin(), barrages.end(),

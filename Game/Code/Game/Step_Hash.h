@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class Barrage_Inst;
 class Bullet_Manager;
 class Entity_Manager;
 class Player_Manager;
@@ -48,4 +49,5 @@ private:
     std::vector<Run> m_runs;
     std::vector<JQZ_ORVO::u8> m_bytes;
     std::vector<JQZ_ORVO::u32> m_order;
+    std::vector<const Barrage_Inst*> m_barrages;
 };
