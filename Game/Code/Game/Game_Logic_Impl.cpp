@@ -14,6 +14,7 @@
 #include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
 #include "Network/Online_Services.h"
+#include "Online/Online_Context.h"
 #include "Flash/Transition_Overlay.h"
 #include "Game/Hud/Game_Presentation.h"
 #include "Render/Render_Target.h"
@@ -64,6 +65,8 @@ Game_Logic_Impl::Game_Logic_Impl()
 
     // Each event manager's link registers with the network as the manager is made.
     Note("create network");
+    // What a co-op partner must share (the lobby refuses any other): named once the log is open.
+    JQZ_LOG("Build identity: %s", Online_Config::Online_Build_Identity().c_str());
     Create_Network(m_network);
     Note("create online platform");
     Create_Online_Platform(m_online_platform);

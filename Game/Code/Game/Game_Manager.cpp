@@ -220,6 +220,15 @@ bool Game_Manager::Is_Challenge() const { return m_save_game->Is_Challenge(); }
 bool Game_Manager::Is_Arcade() const { return m_save_game->Is_Arcade(); }
 bool Game_Manager::Is_Story() const { return m_save_game->Is_Story(); }
 
+float Game_Manager::Get_Partner_Silence() const
+{
+    if (m_state != state_gameplay || m_paused || !m_controller_buffer)
+        return 0.0f;
+    return m_controller_buffer->Get_Stalled_Seconds();
+}
+
+bool Game_Manager::Has_Partner_Input() const { return m_controller_buffer && m_controller_buffer->Has_Partner_Frames(); }
+
 u32 Game_Manager::Get_Arcade_Chapter() const
 {
     return Read_U32(m_save_game->Get_Game_Session_Params().Get(), 44);

@@ -161,6 +161,11 @@ public:
     Bullet_Manager* Get_Bullet_Manager() const { return m_bullet_manager.Get(); }
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
+    /// Co-op watchdog: seconds the running level has waited for the partner's input (0 outside
+    /// play, paused or offline).
+    virtual float Get_Partner_Silence() const;
+    /// Co-op watchdog: the partner's input for the next step has come.
+    virtual bool Has_Partner_Input() const;
     /// The session's step hashes (made with the first level; null before).
     Step_Hash_Exchange* Get_Step_Hash_Exchange() const { return m_step_hash_exchange.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }

@@ -8,6 +8,8 @@
 #include "Game/Entities/Player/Player_Manager.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <zlib.h>
 
 using namespace JQZ_ORVO;
@@ -37,13 +39,35 @@ enum Bullet_Name : u32 {
     bullet_ang_vel,
     bullet_damage,
     random_cursor,
+    progress_build,
+    progress_condition,
+    progress_level_counts,
+    progress_upgrades_and_coins,
+};
+
+// The parts of a player's progress that the steps change alike on both machines: abilities,
+// health, flow and what was collected; the level's kills, hits and damage; upgrades and coins.
+// The save format's reserved bytes, the totals across sessions and the machine's own unlocks
+// and tip flags are left out.
+struct Progress_Slice {
+    u32 name;
+    size_t begin, end;
+};
+constexpr Progress_Slice Progress_Slices[] = {
+    {progress_build, offsetof(Player_Progression, m_abilities), offsetof(Player_Progression, m_reserved_100)},
+    {progress_condition, offsetof(Player_Progression, m_abilities_enabled),
+     offsetof(Player_Progression, m_reserved_129)},
+    {progress_level_counts, offsetof(Player_Progression, m_multiplier_pickups),
+     offsetof(Player_Progression, m_reserved_168)},
+    {progress_upgrades_and_coins, offsetof(Player_Progression, m_health_upgrades),
+     offsetof(Player_Progression, m_meta_unlocks)},
 };
 
 } // namespace
 
 void Step_Hash::Begin()
 {
-    m_values.clear();
+    m_runs.clear();
     m_bytes.clear();
 }
 
@@ -51,31 +75,37 @@ void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u3
 {
     if (data == nullptr)
         size = 0;
-    const u32 offset = u32(m_bytes.size());
+    if (m_runs.empty() || m_runs.back().m_owner_id != owner_id)
+        m_runs.push_back({owner_id, u32(m_bytes.size()), u32(m_bytes.size())});
+    // Appended by copying (a resize would first clear the bytes it adds).
+    u8 head[8];
+    Put_U32(head, name_id);
+    Put_U32(head + 4, size);
+    m_bytes.insert(m_bytes.end(), head, head + sizeof head);
     if (size > 0) {
         const u8* bytes = static_cast<const u8*>(data);
         m_bytes.insert(m_bytes.end(), bytes, bytes + size);
     }
-    m_values.push_back({owner_id, name_id, size, offset});
+    m_runs.back().m_end = u32(m_bytes.size());
 }
 
 u32 Step_Hash::Finish()
 {
-    m_order.resize(m_values.size());
+    m_order.resize(m_runs.size());
     for (u32 i = 0; i < m_order.size(); ++i)
         m_order[i] = i;
     std::stable_sort(m_order.begin(), m_order.end(),
-                     [this](u32 a, u32 b) { return m_values[a].m_owner_id < m_values[b].m_owner_id; });
+                     [this](u32 a, u32 b) { return m_runs[a].m_owner_id < m_runs[b].m_owner_id; });
+    // Each owner's id once, before its first run: values offered in several runs hash as one.
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (u32 index : m_order) {
-        const Value& value = m_values[index];
-        u8 head[12];
-        Put_U32(head, value.m_owner_id);
-        Put_U32(head + 4, value.m_name_id);
-        Put_U32(head + 8, value.m_size);
-        crc = crc32(crc, head, sizeof head);
-        if (value.m_size > 0)
-            crc = crc32(crc, m_bytes.data() + value.m_offset, value.m_size);
+    for (u32 i = 0; i < m_order.size(); ++i) {
+        const Run& run = m_runs[m_order[i]];
+        if (i == 0 || m_runs[m_order[i - 1]].m_owner_id != run.m_owner_id) {
+            u8 owner[4];
+            Put_U32(owner, run.m_owner_id);
+            crc = crc32(crc, owner, sizeof owner);
+        }
+        crc = crc32(crc, m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
     }
     return u32(crc);
 }
@@ -90,6 +120,9 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
                 continue;
             Entity_State_Visitor visitor(nullptr, 0, Player_Owner_Base + i, true, this);
             player->Visit_State(visitor);
+            const u8* progress = reinterpret_cast<const u8*>(&player->Get_Progress());
+            for (const Progress_Slice& slice : Progress_Slices)
+                Record(Player_Owner_Base + i, slice.name, progress + slice.begin, u32(slice.end - slice.begin), 0);
         }
     }
     if (entities != nullptr) {
@@ -106,8 +139,10 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
 {
-    // Barrages in id order: ids grow with every start on both machines alike.
-    std::vector<const Barrage_Inst*> barrages;
+    // Barrages in id order: ids grow with every start on both machines alike. The list keeps its
+    // room from one hashed step to the next.
+    std::vector<const Barrage_Inst*>& barrages = m_barrages;
+    barrages.clear();
     for (u32 i = 0; i < bullets.Get_Barrage_Count(); ++i)
         barrages.push_back(&bullets.Get_Barrage(i));
     std::sort(barrages.begin(), barrages.end(),

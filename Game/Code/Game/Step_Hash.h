@@ -7,13 +7,15 @@
 
 #include <vector>
 
+class Barrage_Inst;
 class Bullet_Manager;
 class Entity_Manager;
 class Player_Manager;
 
 /// Folds every offered value (owner id, name id, size, bytes) into a crc32. Values are grouped by
 /// owner id (stably, so each owner's own order stays) before folding: the hash follows ids, never
-/// the order of containers or addresses.
+/// the order of containers or addresses. The record is compact: one run of bytes per owner's
+/// values offered together, so only those runs are sorted and each is folded in one call.
 class Step_Hash : public Entity_State_Recorder, private JQZ_ORVO::Non_Copyable {
 public:
     /// Owner ids of the values that are not entities' (entities use their object ids).
@@ -35,15 +37,17 @@ public:
     JQZ_ORVO::u32 Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets);
 
 private:
-    struct Value {
+    /// One owner's values offered one after another: name id, size and bytes of each value, in
+    /// m_bytes from m_begin to m_end.
+    struct Run {
         JQZ_ORVO::u32 m_owner_id;
-        JQZ_ORVO::u32 m_name_id;
-        JQZ_ORVO::u32 m_size;
-        JQZ_ORVO::u32 m_offset; ///< into m_bytes
+        JQZ_ORVO::u32 m_begin;
+        JQZ_ORVO::u32 m_end;
     };
     void Add_Bullets(Bullet_Manager& bullets);
 
-    std::vector<Value> m_values;
+    std::vector<Run> m_runs;
     std::vector<JQZ_ORVO::u8> m_bytes;
     std::vector<JQZ_ORVO::u32> m_order;
+    std::vector<const Barrage_Inst*> m_barrages;
 };

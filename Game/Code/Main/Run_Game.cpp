@@ -11,7 +11,9 @@
 #include "Main/Input_Frame_Feed.h"
 #include "Main/Input_Frame_Recorder.h"
 #include "Main/Sparse_Renderer.h"
+#include "Network/Build_Identity.h"
 #include "Online/Online_API.h"
+#include "Online/Online_Context.h"
 #include "Render/Game_Renderer.h"
 #include "SDL_Platform/SDL_Platform.h"
 #include "System/Command_Line_Options.h"
@@ -58,6 +60,13 @@ void Forward_Platform_Log(const char* text)
 
 bool Init_Steam()
 {
+    // A co-op partner must run this same build with this same data: the lobby refuses any other.
+    std::string data_path = "stream.dat";
+    if (char* base = SDL_GetBasePath()) {
+        data_path = std::string(base) + data_path;
+        SDL_free(base);
+    }
+    Online_Config::Set_Program_Build_Identity(Compose_Build_Identity(This_Build_Identity(data_path.c_str())));
     SteamAPI_Init();
     if (ISteamClient* client = SteamClient())
         client->SetWarningMessageHook(Online_Warning_Hook);

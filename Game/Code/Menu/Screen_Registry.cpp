@@ -1,9 +1,12 @@
-// Screen_Registry: the co-op entry screens are built in: the main menu opens them by name.
+// Screen_Registry: the co-op entry screens and the in-game pages the waiting screen opens are built
+// in: those screens open them by name.
 #include "Menu/Screen_Registry.h"
 
 #include "Core/Log.h"
 #include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
+#include "Menu/Screens/Ingame/Screen_Book.h"
+#include "Menu/Screens/Ingame/Screen_Pause.h"
 
 #include <cstring>
 
@@ -22,6 +25,9 @@ Ref_Ptr<Menu_Screen> Make_Online_Menu() { return Create_Screen_Multiplayer_Onlin
 const Entry g_built_in[] = {
     {"Screen_Game_Parameter_Select", Make_New_Game},
     {"Screen_Multiplayer_Online", Make_Online_Menu},
+    {"Screen_Pause", Create_Screen_Pause},
+    {"Screen_Ingame_Level_Map", Create_Screen_Ingame_Level_Map},
+    {"Screen_Pause_Quit", Create_Screen_Pause_Quit},
 };
 
 Entry g_registered[Max_Registered_Screens];

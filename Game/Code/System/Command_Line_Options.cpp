@@ -20,6 +20,8 @@ bool g_auto_host_lobby = false;
 bool g_auto_find_game = false;
 bool g_startup_level_switch = false;
 bool g_skip_level_waits = false;
+float g_partner_wait = Default_Partner_Wait_Seconds;
+float g_partner_give_up = Default_Partner_Give_Up_Seconds;
 
 JQZ_ORVO::String& Startup_Level()
 {
@@ -82,6 +84,16 @@ bool Command_Line_Options::Parse_Arg(const char* word)
         g_skip_level_waits = true;
         return true;
     }
+    // A time that is no positive number leaves the default.
+    if (Starts_With(word, "-partner_wait:") || Starts_With(word, "-partner_give_up:")) {
+        const bool wait = Starts_With(word, "-partner_wait:");
+        const char* text = std::strchr(word, ':') + 1;
+        char* end = nullptr;
+        const float seconds = std::strtof(text, &end);
+        if (end != text && *end == 0 && seconds > 0.0f && seconds < 1.0e6f)
+            (wait ? g_partner_wait : g_partner_give_up) = seconds;
+        return true;
+    }
     if (Starts_With(word, "-debug_steamapi"))
         return true;
     if (Starts_With(word, "+connect_lobby")) {
@@ -104,6 +116,8 @@ bool Get_Force_Abilities_Option() { return g_force_abilities; }
 bool Has_Startup_Level_Switch() { return g_startup_level_switch; }
 const char* Get_Startup_Level_Option() { return Startup_Level().Is_Empty() ? nullptr : Startup_Level().C_Str(); }
 bool Get_Skip_Level_Waits_Option() { return g_skip_level_waits; }
+float Get_Partner_Wait_Seconds() { return g_partner_wait; }
+float Get_Partner_Give_Up_Seconds() { return g_partner_give_up; }
 bool Has_Connect_Lobby_Option() { return g_connect_lobby; }
 s64 Get_Connect_Lobby_Id() { return g_lobby_id; }
 bool Get_Auto_Host_Lobby_Option() { return g_auto_host_lobby; }
@@ -119,4 +133,6 @@ void Reset_Command_Line_Option_Values()
     Startup_Level().Clear();
     g_startup_level_switch = false;
     g_skip_level_waits = false;
+    g_partner_wait = Default_Partner_Wait_Seconds;
+    g_partner_give_up = Default_Partner_Give_Up_Seconds;
 }

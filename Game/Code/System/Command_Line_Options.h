@@ -37,6 +37,13 @@ bool Has_Startup_Level_Switch();
 /// True after "-skip_level_waits" (for test runs whose checks are not about them): a level loads
 /// without its minimum time on the load screen, and the screen transitions end at once.
 bool Get_Skip_Level_Waits_Option();
+/// Co-op watchdog: after this long without the partner's input the game shows that it waits
+/// ("-partner_wait:<seconds>"), and after the longer time it gives the game up
+/// ("-partner_give_up:<seconds>", counted from the same moment).
+constexpr float Default_Partner_Wait_Seconds = 5.0f;
+constexpr float Default_Partner_Give_Up_Seconds = 60.0f;
+float Get_Partner_Wait_Seconds();
+float Get_Partner_Give_Up_Seconds();
 /// True after "+connect_lobby".
 bool Has_Connect_Lobby_Option();
 /// The lobby to join (0 when none was given).

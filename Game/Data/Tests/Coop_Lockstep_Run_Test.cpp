@@ -1,7 +1,8 @@
 // Two copies of the real program play one co-op game in lock-step over loopback, each driven by an
 // input-frame file, with packets lost, held back and reordered by the online layer and the two
 // windows at different sizes and aspects: their step hashes agree at every check. Then the client
-// is killed: the host leaves the game on the network error screen and its save files stay whole.
+// is stopped for a while (the host shows that it waits, then plays on) and then killed: the host
+// leaves the game on the network error screen and its save files stay whole.
 // Both copies recorded what every step applied for both players, the same on each; a second pair
 // on this machine, each copy fed the recording of its own player over a clean link, plays the game
 // again with the same step hashes.
@@ -197,7 +198,9 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
         options.arguments = std::move(window);
         return options;
     };
-    const pid_t host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames", "11", {"-w:160", "-h:90"}));
+    // The host shows its waiting screen after a second without the partner's input (5 s by default).
+    const pid_t host_pid =
+        host.Start(side(host, Coop_Host_Keys, "host.frames", "11", {"-w:160", "-h:90", "-partner_wait:1"}));
     ASSERT_GT(host_pid, 0);
     const pid_t client_pid =
         Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames", "29", {"-w:96", "-h:120"}), online);
@@ -208,6 +211,18 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     const bool both_played = client_pid > 0 && Poll_Until([&] {
                                  return (played(host) && played(client)) || broke(host) || broke(client);
                              }, guard) && played(host) && played(client);
+
+    // The partner hangs (stopped, link up): the host shows it waits, and plays on once it answers.
+    const std::string waits = "no input from the partner";
+    const std::string answers = "the partner's input comes again";
+    bool waited = false, resumed = false;
+    if (both_played) {
+        kill(client_pid, SIGSTOP);
+        waited = Poll_Until([&] { return host.Console().find(waits) != std::string::npos; }, std::chrono::seconds(8));
+        kill(client_pid, SIGCONT);
+        resumed = waited &&
+                  Poll_Until([&] { return host.Console().find(answers) != std::string::npos; }, Coop_Phase_Time_Out);
+    }
 
     // The partner dies mid-game: the host must end the game on the network error screen.
     const std::map<std::string, std::string> saves_before = Save_Files(host.Pref_Dir());
@@ -241,6 +256,8 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     // The players moved: the files drove them.
     EXPECT_NE(std::string::npos, host_log.find("Input frames:"));
 
+    EXPECT_TRUE(waited) << "a hung partner is shown\n" << host_log;
+    EXPECT_TRUE(resumed) << "play goes on once the partner answers\n" << host_log;
     EXPECT_TRUE(error_screen) << host_log;
     // What was saved before the partner died is still there, whole.
     const std::map<std::string, std::string> saves_after = Save_Files(host.Pref_Dir());

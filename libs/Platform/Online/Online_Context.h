@@ -38,8 +38,12 @@ struct Online_Config {
     JQZ_ORVO::u32 m_fault_reorder_percent = 0;
     JQZ_ORVO::u32 m_fault_seed = 1;
 
-    /// This program's build: the game's name and the architecture it was built for.
+    /// This program's build: the identity the game gave Set_Program_Build_Identity, else the
+    /// game's name and the architecture it was built for.
     static std::string Online_Build_Identity();
+    /// The game names its whole build (commit, data, libraries) before the first context is made;
+    /// every later config takes it as its m_build.
+    static void Set_Program_Build_Identity(const std::string& build);
 
     /// Defaults, changed by the TESSERY_ONLINE_* environment variables (TESSERY_ONLINE_BUILD names
     /// another build, for tests of a mismatched peer; TESSERY_ONLINE_LOSS, _DELAY_MS, _REORDER and

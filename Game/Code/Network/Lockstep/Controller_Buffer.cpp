@@ -338,7 +338,7 @@ bool Controller_Buffer::Pop_Frames()
     return true;
 }
 
-u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 request, float)
+u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 request, float dt)
 {
     // A fed frame replaces the pad's sample where the frame is added (Add_Local_Frame).
     const Controller_State sample = Read_Pad(pad);
@@ -396,6 +396,8 @@ u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 r
     Post_Current();
     if (m_probe_frame != 0 && m_probe_start_ms == 0)
         m_probe_start_ms = Now_Ms();
+    // What the game's watchdog reads: a partner that stops stepping leaves this side here.
+    m_stalled_seconds = step ? 0.0f : m_stalled_seconds + dt;
     return step ? 1 : 0;
 }
 

@@ -182,6 +182,12 @@ public:
     /// refused and recorded as a network error.
     void Receive_Packet(const void* data, JQZ_ORVO::u32 size);
 
+    /// Seconds of dt this machine has asked for a step online without getting one, because the
+    /// partner's input has not come (0 again once a step runs; always 0 offline).
+    float Get_Stalled_Seconds() const { return m_stalled_seconds; }
+    /// The partner's input for the next step has come (its frames wait in the buffer).
+    bool Has_Partner_Frames() const { return m_active_player_cnt == 2 && m_rings[m_other_player_id].m_count > 0; }
+
     bool Is_Enabled() const { return m_enabled; }
     bool Is_Peer_Enabled() const { return m_peer_enabled; }
     bool Is_Waiting() const { return m_waiting; }
@@ -270,4 +276,5 @@ private:
     JQZ_ORVO::u32 m_refused = 0;
     JQZ_ORVO::u8 m_level = 0;
     JQZ_ORVO::u32 m_other_level_packets = 0;
+    float m_stalled_seconds = 0.0f;
 };

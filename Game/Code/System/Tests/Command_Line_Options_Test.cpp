@@ -105,3 +105,27 @@ TEST(Command_Line_Options, One_Handler_Whose_Words_Set_Process_Wide_Values)
 }
 
 } // namespace
+
+TEST(Command_Line_Options, The_Partner_Watchdog_Times_Take_Positive_Seconds_And_Keep_Their_Defaults_Otherwise)
+{
+    const struct {
+        const char* word;
+        float wait, give_up;
+    } rows[] = {
+        {"-partner_wait:2.5", 2.5f, Default_Partner_Give_Up_Seconds},
+        {"-partner_give_up:300", Default_Partner_Wait_Seconds, 300.0f},
+        {"-partner_wait:0", Default_Partner_Wait_Seconds, Default_Partner_Give_Up_Seconds},
+        {"-partner_wait:-4", Default_Partner_Wait_Seconds, Default_Partner_Give_Up_Seconds},
+        {"-partner_give_up:ten", Default_Partner_Wait_Seconds, Default_Partner_Give_Up_Seconds},
+        {"-partner_give_up:12s", Default_Partner_Wait_Seconds, Default_Partner_Give_Up_Seconds},
+        {"-partner_wait:", Default_Partner_Wait_Seconds, Default_Partner_Give_Up_Seconds},
+    };
+    EXPECT_LT(Default_Partner_Wait_Seconds, Default_Partner_Give_Up_Seconds);
+    for (const auto& row : rows) {
+        Reset_Command_Line_Option_Values();
+        EXPECT_TRUE(Get_Command_Line_Options()->Parse_Arg(row.word)) << row.word;
+        EXPECT_EQ(row.wait, Get_Partner_Wait_Seconds()) << row.word;
+        EXPECT_EQ(row.give_up, Get_Partner_Give_Up_Seconds()) << row.word;
+    }
+    Reset_Command_Line_Option_Values();
+}

@@ -75,8 +75,18 @@ Online_Config Online_Config::From_Environment()
     return config;
 }
 
+namespace {
+
+std::string g_program_build;
+
+} // namespace
+
+void Online_Config::Set_Program_Build_Identity(const std::string& build) { g_program_build = build; }
+
 std::string Online_Config::Online_Build_Identity()
 {
+    if (!g_program_build.empty())
+        return g_program_build;
 #if defined(__x86_64__)
     return "tessery x86_64";
 #elif defined(__i386__)

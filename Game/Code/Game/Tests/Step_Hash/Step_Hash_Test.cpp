@@ -60,6 +60,9 @@ TEST(Step_Hash_Test, Owners_Fold_In_Id_Order_Whatever_Order_They_Are_Offered_In)
     const u32 base = Hash_Of(hash, Base_State);
     const std::vector<Offered> owners_swapped = {Base_State[3], Base_State[2], Base_State[0], Base_State[1]};
     EXPECT_EQ(base, Hash_Of(hash, owners_swapped));
+    // An owner's values offered apart, with another owner's between them, are still its values.
+    const std::vector<Offered> interleaved = {Base_State[0], Base_State[2], Base_State[1], Base_State[3]};
+    EXPECT_EQ(base, Hash_Of(hash, interleaved));
     // One owner's own values keep their order: swapping two of them is a different state.
     const std::vector<Offered> members_swapped = {Base_State[1], Base_State[0], Base_State[2], Base_State[3]};
     EXPECT_NE(base, Hash_Of(hash, members_swapped));

@@ -424,3 +424,26 @@ TEST_F(Two_Games_Test, An_Entity_Without_An_Item_Id_Nudged_In_One_Game_Is_Report
     for (Machine* machine : {&m_host, &m_client})
         EXPECT_EQ(nudged_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step());
 }
+
+TEST_F(Two_Games_Test, A_Players_Progress_Changed_In_One_Game_Is_Reported_At_Its_Step)
+{
+    // Coins, kills and flow decide what the players can buy, unlock and do: a copy that counts
+    // them otherwise has left the game, though no position differs yet.
+    ASSERT_TRUE(Both_In_Gameplay());
+    constexpr u32 changed_step = 150;
+    bool changed = false;
+    Run_Steps(changed_step + 10, [&] {
+        if (changed || m_client.Gameplay_Steps() != changed_step - 1)
+            return;
+        Game_Context_Scope scope(m_client.m_context);
+        Player_Actor* player = m_client.m_game->Get_Player_Manager()->Get_Player(1);
+        ASSERT_NE(nullptr, player);
+        player->Get_Progress().m_coins += 1;
+        changed = true;
+    });
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(m_host.m_hashes[changed_step - 1], m_client.m_hashes[changed_step - 1]);
+    EXPECT_NE(m_host.m_hashes[changed_step], m_client.m_hashes[changed_step]);
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_EQ(changed_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step());
+}

@@ -17,6 +17,8 @@
 #include "Menu/Screens/Front/Screen_Save_Modal.h"
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Coop/Screen_Partner_Silent.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Network/Lockstep/Controller_Buffer.h"
@@ -28,6 +30,7 @@
 #include "Scripting/Support/Menu_Layout.h"
 #include "Network/Rankings/Achievements_Tessery.h"
 #include "Menu/Auto_Save_Icon.h"
+#include "System/Command_Line_Options.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Master_Stream_Container.h"
 #include "System/Save.h"
@@ -282,6 +285,13 @@ void Screen_Game::Update_Post(float dt)
                 JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
                 Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
                 Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+            } else if (m_game->Get_Partner_Silence() >= Get_Partner_Wait_Seconds()) {
+                // A partner alive but not stepping (hung, or stopped) is shown, never a frozen game.
+                JQZ_LOG("Screen_Game: no input from the partner for %.1f s -> waiting screen",
+                        double(m_game->Get_Partner_Silence()));
+                const float give_up = std::max(Get_Partner_Give_Up_Seconds() - m_game->Get_Partner_Silence(), 0.0f);
+                Ref_Ptr<Menu_Screen> waiting = Create_Screen_Partner_Silent(give_up);
+                Open_Page(waiting.Get(), State_Partner_Silent);
             }
         }
         break;
@@ -435,8 +445,10 @@ void Screen_Game::Take_Pause_Request()
         if (page)
             Open_Page(page.Get(), State_Page_Open);
     } else if (origin == 2) {
-        // The waiting screen of a partner's pause does not exist yet: play goes on.
+        // Both machines stop together: this one waits until the partner leaves its pages.
         JQZ_LOG("## Remote system wants to pause the game -> waiting screen");
+        Ref_Ptr<Menu_Screen> waiting = Create_Screen_Multiplayer_Waiting(true);
+        Open_Page(waiting.Get(), State_Partner_Pause);
     } else if (level != 0 && teleporter != 0) {
         Ref_Ptr<Save_Game_Data> save_game;
         m_game->Get_Save_Game(save_game);

@@ -40,6 +40,7 @@ public:
         State_Waiting_Coop = 10,
         State_Waiting_Network_Closed = 11,
         State_Game_Over = 12,
+        State_Partner_Silent = 13, ///< the partner sent no input for a while: its waiting screen is open
     };
     /// Entries of the loading-image set.
     static constexpr JQZ_ORVO::u32 Max_Loading_Images = 32;

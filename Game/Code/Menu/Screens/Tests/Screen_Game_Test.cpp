@@ -8,10 +8,14 @@
 #include "Network/Network_Event_Link.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Navigator.h"
+#include "Menu/Screen_Registry.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Confirm.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Lobby.h"
+#include "Menu/Screens/Coop/Screen_Network_Error.h"
+#include "Menu/Screens/Coop/Screen_Partner_Silent.h"
+#include "Network/Session/Online_Matching.h"
 #include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Front/Screen_Options.h"
@@ -22,6 +26,7 @@
 #include "Game/Hud/Arcade_Score.h"
 #include "Network/Network_Impl.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
+#include "System/Command_Line_Options.h"
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Localization_Ids.h"
@@ -81,6 +86,8 @@ public:
     u32 Get_Current_Level_Id() const override { return 0x1234; }
     bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
     bool Is_Coop_Game() const override { return coop; }
+    float Get_Partner_Silence() const override { return silence; }
+    bool Has_Partner_Input() const override { return partner_input; }
 
     std::vector<std::string> calls;
     std::vector<std::pair<u32, u32>> transitions;
@@ -93,6 +100,8 @@ public:
     bool challenge = false, arcade = false;
     bool at_teleporter = false;
     bool coop = false;
+    float silence = 0.0f;
+    bool partner_input = false;
 };
 
 class Test_Screen_Game final : public Screen_Game {
@@ -211,6 +220,9 @@ TEST_F(Screen_Game_Test, Pause_Requests_Open_Their_Pages)
         bool at_teleporter;
         const char* page; ///< "" none
     } cases[] = {
+        // The partner's pause: this machine waits for it on the waiting screen.
+        {2, 1, false, "Screen_Multiplayer_Waiting"},
+        {2, 4, false, "Screen_Multiplayer_Waiting"},
         {1, 1, false, "Screen_Pause"},
         {1, 3, false, "Screen_Pause"},
         // A save that failed during play is shown, with retry and going on without saving.
@@ -234,11 +246,23 @@ TEST_F(Screen_Game_Test, Pause_Requests_Open_Their_Pages)
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
         EXPECT_EQ(c.page, Screen_Name(request));
         EXPECT_EQ(opened ? Screen_Change_Request::Push : Screen_Change_Request::None, request.kind);
-        EXPECT_EQ(opened ? Screen_Game::State_Page_Open : Screen_Game::State_Running, m_screen->Get_State());
+        const s32 page_state = c.origin == 2 ? Screen_Game::State_Partner_Pause : Screen_Game::State_Page_Open;
+        EXPECT_EQ(opened ? page_state : Screen_Game::State_Running, m_screen->Get_State());
         if (Screen_Name(request) == "Screen_Ingame_World_Map") {
             EXPECT_FALSE(static_cast<const Screen_Ingame_Base&>(*request.screen).Has_Page_Switching())
                 << "opened for teleporting";
         }
+    }
+}
+
+TEST_F(Screen_Game_Test, The_Waiting_Screen_Makes_The_In_Game_Pages_It_Opens_By_Name)
+{
+    // Nothing registered: the game's own pages, not a null and an error line.
+    Clear_Registered_Menu_Screens();
+    for (const char* name : {"Screen_Pause", "Screen_Ingame_Level_Map", "Screen_Pause_Quit"}) {
+        Ref_Ptr<Menu_Screen> page = Make_Menu_Screen(name);
+        ASSERT_TRUE(page) << name;
+        EXPECT_STREQ(name, page->Get_Name());
     }
 }
 
@@ -684,4 +708,99 @@ TEST_F(Screen_Game_Test, Book_Pages_Turn_With_Wrap_And_The_Map_Control_Returns_T
     EXPECT_EQ(0, Get_Ingame_Page_Index("Screen_Ingame_Progress"));
     EXPECT_EQ(2, Get_Ingame_Page_Index("Screen_Ingame_World_Map"));
     EXPECT_EQ(3, Get_Ingame_Page_Index("Screen_Pause"));
+}
+
+namespace {
+
+// A co-op session that plays, whose error the test sets.
+class Playing_Matching final : public Online_Matching {
+public:
+    u32 Get_State() const override { return state_playing; }
+    u32 Get_Current_Player_Cnt() const override { return 2; }
+    void Get_Error(Network_Error& out) const override { out = Network_Error(m_code); }
+    u32 m_code = 0;
+};
+
+} // namespace
+
+TEST_F(Screen_Game_Test, A_Partner_Silent_Past_The_Set_Time_Brings_Its_Waiting_Screen_Only_In_A_Coop_Game)
+{
+    Playing_Matching matching;
+    const struct {
+        bool coop;
+        float silence;
+        bool opens;
+        float give_up_after;
+    } rows[] = {
+        {true, 0.0f, false, 0.0f},
+        {true, Default_Partner_Wait_Seconds - 0.1f, false, 0.0f},
+        {true, Default_Partner_Wait_Seconds, true, Default_Partner_Give_Up_Seconds - Default_Partner_Wait_Seconds},
+        {true, Default_Partner_Give_Up_Seconds + 10.0f, true, 0.0f},
+        {false, Default_Partner_Give_Up_Seconds, false, 0.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.coop << " " << row.silence);
+        Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+        params.m_bytes[0] = row.coop ? 1 : 0;
+        m_screen.Reset();
+        m_screen = new Test_Screen_Game(params, false);
+        Enter_And_Run();
+        m_screen->game->coop = row.coop;
+        m_screen->game->silence = row.silence;
+        m_screen->Update_Post(Step);
+        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        EXPECT_EQ(row.opens ? "Screen_Partner_Silent" : "", Screen_Name(request));
+        EXPECT_EQ(row.opens ? Screen_Game::State_Partner_Silent : Screen_Game::State_Running, m_screen->Get_State());
+        if (row.opens) {
+            auto* silent = dynamic_cast<Screen_Partner_Silent*>(request.screen.Get());
+            ASSERT_NE(nullptr, silent);
+            EXPECT_FLOAT_EQ(row.give_up_after, silent->Get_Give_Up_After());
+        }
+    }
+}
+
+TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Input_And_Ends_The_Game_After_The_Set_Time)
+{
+    Playing_Matching matching;
+    Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
+    params.m_bytes[0] = 1;
+    m_screen.Reset();
+    m_screen = new Test_Screen_Game(params, false);
+    Enter_And_Run();
+    m_screen->game->coop = true;
+
+    // The partner's input comes again: back to the game screen, which resumes play.
+    Ref_Ptr<Menu_Screen> page = Create_Screen_Partner_Silent(30.0f);
+    page->Enter();
+    for (int i = 0; i < 120; ++i)
+        Step_Screen(*page);
+    EXPECT_EQ(Screen_Change_Request::None, page->Get_Own_Request().kind);
+    m_screen->game->partner_input = true;
+    Step_Screen(*page);
+    EXPECT_EQ(Screen_Change_Request::Pop, page->Get_Own_Request().kind);
+    EXPECT_EQ("Screen_Game", std::string(page->Get_Own_Request().name.C_Str()));
+    m_screen->game->partner_input = false;
+
+    // Still silent when the time is up: the network error screen, which ends the session.
+    page = Create_Screen_Partner_Silent(1.0f);
+    page->Enter();
+    int steps = 0;
+    while (page->Get_Own_Request().kind == Screen_Change_Request::None && steps < 600) {
+        Step_Screen(*page);
+        ++steps;
+    }
+    EXPECT_NEAR(steps, 60, 1);
+    const Screen_Change_Request& ended = page->Get_Own_Request();
+    EXPECT_EQ(Screen_Change_Request::Replace, ended.kind);
+    auto* error = dynamic_cast<Screen_Network_Error*>(ended.screen.Get());
+    ASSERT_NE(nullptr, error);
+    EXPECT_EQ(u32(Network_Error::timeout), error->Get_Error().Get_Code());
+
+    // A lost link on the way: the game screen reports it, as in play.
+    matching.m_code = Network_Error::connection_lost;
+    page = Create_Screen_Partner_Silent(30.0f);
+    page->Enter();
+    Step_Screen(*page);
+    EXPECT_EQ(Screen_Change_Request::Pop, page->Get_Own_Request().kind);
+    EXPECT_EQ("Screen_Game", std::string(page->Get_Own_Request().name.C_Str()));
 }

@@ -401,3 +401,42 @@ TEST_F(Controller_Buffer_Test, Disable_Returns_At_Once_And_Keeps_The_Frames_Unti
     EXPECT_TRUE(host.Is_Peer_Enabled());
     EXPECT_TRUE(client.Is_Peer_Enabled());
 }
+
+TEST_F(Controller_Buffer_Test, A_Partner_That_Stops_Stepping_Shows_As_Stalled_Time_Until_Its_Input_Comes_Again)
+{
+    Lossy_Link link;
+    link.m_lossy = false;
+    link.m_delay = 2;
+    Linked_Buffer host(2, 0, m_events[0].Get(), &link);
+    Linked_Buffer client(2, 1, m_events[1].Get(), &link);
+    Linked_Buffer* sides[2] = {&host, &client};
+    u32 host_steps = 0;
+    // The client steps for 300 steps, stops for 600 (hung), then steps again.
+    for (u32 step = 0; step < 1500; ++step) {
+        link.m_now = step;
+        for (const Lossy_Link::Packet& p : link.Take_Due())
+            sides[p.m_to]->Receive_Packet(p.m_bytes.data(), u32(p.m_bytes.size()));
+        const bool client_hung = step >= 300 && step < 900;
+        if (!client_hung)
+            client.Push_Local_Frame(nullptr, 0, 0, Step);
+        host_steps += host.Push_Local_Frame(nullptr, 0, 0, Step);
+        if (step == 299) {
+            EXPECT_LT(host.Get_Stalled_Seconds(), 0.1f) << "a short wait for the link is no silence";
+        }
+        if (step == 899) {
+            // The host ran ahead on the frames it had, then waited all the rest of the time.
+            EXPECT_NEAR(host.Get_Stalled_Seconds(), 600 * Step, 20 * Step);
+            EXPECT_FALSE(host.Has_Partner_Frames());
+        }
+        if (step == 950) {
+            EXPECT_LT(host.Get_Stalled_Seconds(), 0.1f) << "stepping again clears it";
+        }
+    }
+    EXPECT_GT(host_steps, 1400u - 600u - 20u);
+
+    Linked_Buffer alone(1, 0, m_events[0].Get(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        alone.Push_Local_Frame(nullptr, 0, 0, Step);
+    EXPECT_EQ(alone.Get_Stalled_Seconds(), 0.0f);
+    EXPECT_FALSE(alone.Has_Partner_Frames());
+}
