@@ -898,6 +898,12 @@ bool Game_Manager::Is_Local_Player_At_Ready_Teleporter() const
     return false;
 }
 
+bool Game_Manager::Can_Local_Player_Upgrade() const
+{
+    const Player_Actor* local = m_player_manager ? m_player_manager->Get_Local_Player() : nullptr;
+    return local != nullptr && local->Is_At_Upgrade_Shrine(true);
+}
+
 Game_Controls* Game_Manager::Get_Controls() { return Tessery_Controls::Instance(); }
 
 void Game_Manager::Play_Game_Sound(s32 index) { Audio_Event::Play(index); }

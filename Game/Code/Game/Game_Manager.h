@@ -94,6 +94,8 @@ public:
     virtual void Get_Teleporter_Activation(JQZ_ORVO::u32& level, JQZ_ORVO::u32& object_id) const;
     /// The local player stands on a map-teleport station that is ready to send the players away.
     virtual bool Is_Local_Player_At_Ready_Teleporter() const;
+    /// The local player stands in an upgrade shrine it may use and can pay (the play prompt).
+    virtual bool Can_Local_Player_Upgrade() const;
     virtual void Activate();
     virtual void Deactivate();
     virtual void Start_Cutscene(JQZ_ORVO::u32 id, bool use_overlay, bool keep_control);

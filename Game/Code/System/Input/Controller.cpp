@@ -23,6 +23,8 @@ Ref_Ptr<Pad_Controller> g_pads[Pad_Count];
 float g_rumble_levels[Pad_Count][2] = {};
 vzn::XInput_Set_State_Function g_xinput_set_state = nullptr;
 bool g_any_button = false;
+// Which device pad 0's player last used; prompts name its keys or buttons. Set by polling.
+bool g_keyboard_in_use = false;
 
 // SDL game-controller button for each of the state's 14 buttons.
 constexpr int Sdl_Buttons[Controller_Button_Count] = {
@@ -139,6 +141,17 @@ void Pad_Controller::Poll()
             vzn::Get_Controller_Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, m_device_index) * Axis_Scale, 0.0f, 1.0f);
     }
 
+    if (m_device_index == 0) {
+        // The device touched last wins; with neither touched the choice stays.
+        bool pad_touched = has_device && g_any_button;
+        for (u32 i = Pad_Left_X; i < Controller_Value_Count; ++i)
+            pad_touched |= std::fabs(v[i]) > 0.5f;
+        int key_count = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&key_count);
+        const bool key_held = keys && std::any_of(keys, keys + key_count, [](Uint8 k) { return k != 0; });
+        g_keyboard_in_use = Next_Keyboard_In_Use(g_keyboard_in_use, pad_touched, key_held);
+    }
+
     if (m_device_index == 0 && (!has_device || !g_any_button)) {
         int key_count = 0;
         const Uint8* keys = SDL_GetKeyboardState(&key_count);
@@ -223,6 +236,8 @@ void Init_Controllers()
         g_pads[i] = new Pad_Controller(i);
     Load_Keyboard_Map();
     vzn::Reset_Controllers();
+    // Until a device is touched, the keyboard is assumed where no pad is attached.
+    g_keyboard_in_use = !vzn::Is_Controller_Attached(0);
     vzn::Platform_Library* library = vzn::Load_Platform_Library("XInput1_4.dll");
     if (!library)
         library = vzn::Load_Platform_Library("XInput1_3.dll");
@@ -244,6 +259,17 @@ void Update_Controllers(float seconds)
         if (pad)
             pad->Update(seconds);
 }
+
+bool Next_Keyboard_In_Use(bool keyboard_before, bool pad_touched, bool key_held)
+{
+    if (pad_touched)
+        return false;
+    return key_held || keyboard_before;
+}
+
+bool Is_Keyboard_In_Use() { return g_keyboard_in_use; }
+
+void Set_Keyboard_In_Use(bool in_use) { g_keyboard_in_use = in_use; }
 
 Game_Controller* Get_Pad_Controller(s32 n)
 {

@@ -220,6 +220,21 @@ float Get_Pad_Rumble(JQZ_ORVO::s32 pad, JQZ_ORVO::s32 motor);
 /// The dead zone on one stick of size (see Pad_Controller).
 void Apply_Dead_Zone(float& x, float& y, float size);
 
+/// True while the keyboard is the device pad 0's player touched last (prompts then name keys).
+bool Is_Keyboard_In_Use();
+/// Sets what Is_Keyboard_In_Use answers until the next poll that sees a device touched.
+void Set_Keyboard_In_Use(bool in_use);
+/// The answer after one poll: a touched pad wins over held keys; with neither, the answer stays.
+bool Next_Keyboard_In_Use(bool keyboard_before, bool pad_touched, bool key_held);
+/// Where a key is named: menus name Return for A and Escape for B, play names the bound keys.
+enum class Key_Use { Menu, Play };
+/// SDL scancode of the key that gives pad 0's value (0 to 19) as polling reads the keyboard:
+/// for menus the fixed key (Return for A, Escape for B and start) before the first key of the
+/// value's binding, for play the other way round; 0 for none.
+JQZ_ORVO::s32 Get_Pad_Value_Key(JQZ_ORVO::u32 value, Key_Use use = Key_Use::Menu);
+/// A short display name of scancode ("Enter", "Esc", "Space", "J"), "" for 0.
+const char* Get_Key_Display_Name(JQZ_ORVO::s32 scancode);
+
 /// Number of keyboard bindings.
 constexpr JQZ_ORVO::s32 Keyboard_Binding_Count = 13;
 /// Name of binding i in "KeyboardMap.ini".

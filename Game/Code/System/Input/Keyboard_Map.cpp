@@ -144,6 +144,40 @@ s32 Get_Keyboard_Binding_Key(s32 binding, s32 key)
     return g_bindings[binding].keys[key];
 }
 
+s32 Get_Pad_Value_Key(u32 value, Key_Use use)
+{
+    // As Pad_Controller::Poll reads the keyboard: bindings by pad value, fixed keys first.
+    constexpr s32 None = -1;
+    struct Source {
+        s32 binding;
+        s32 fixed;
+    };
+    constexpr Source Sources[Controller_Value_Count] = {
+        {1, 0},    {3, 0},    {0, 0},    {2, 0},    {None, SDL_SCANCODE_ESCAPE}, {12, 0},
+        {None, SDL_SCANCODE_F}, {None, SDL_SCANCODE_R}, {10, 0}, {6, 0},
+        {4, SDL_SCANCODE_RETURN}, {9, SDL_SCANCODE_ESCAPE}, {5, 0}, {8, 0},
+        {None, 0}, {None, 0}, {None, 0}, {None, 0}, {11, 0}, {7, 0},
+    };
+    if (value >= Controller_Value_Count)
+        return 0;
+    const Source& source = Sources[value];
+    const s32 bound = source.binding == None ? 0 : g_bindings[source.binding].keys[0];
+    if (use == Key_Use::Play)
+        return bound != 0 ? bound : source.fixed;
+    return source.fixed != 0 ? source.fixed : bound;
+}
+
+const char* Get_Key_Display_Name(s32 scancode)
+{
+    if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES)
+        return "";
+    if (scancode == SDL_SCANCODE_RETURN)
+        return "Enter";
+    if (scancode == SDL_SCANCODE_ESCAPE)
+        return "Esc";
+    return SDL_GetScancodeName(SDL_Scancode(scancode));
+}
+
 bool Is_Keyboard_Binding_Down(s32 binding, const Uint8* keys, int key_count)
 {
     if (binding < 0 || binding >= Keyboard_Binding_Count || !keys)

@@ -2,6 +2,7 @@
 #include "System/Localization/Button_Prompt.h"
 
 #include "Localization/Tag_DB.h"
+#include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Font_Images.h"
 
@@ -24,25 +25,45 @@ const s32 g_prompt_glyphs[2][16] = {
 
 constexpr s32 Fixed = -1;
 
+// Up to four pad values a prompt stands for (the moves name several keys); unused entries -1.
+struct Pad_Values {
+    s32 value[4] = {-1, -1, -1, -1};
+};
+
+constexpr Pad_Values Up_Down = {{Pad_Dpad_Up, Pad_Dpad_Down, -1, -1}};
+constexpr Pad_Values Left_Right = {{Pad_Dpad_Left, Pad_Dpad_Right, -1, -1}};
+constexpr Pad_Values All_Directions = {{Pad_Dpad_Up, Pad_Dpad_Left, Pad_Dpad_Down, Pad_Dpad_Right}};
+
+// The keyboard's counterpart of one pad value: a stick stands for the direction keys.
+Pad_Values Values_Of(s32 pad_value)
+{
+    if (pad_value == s32(Pad_Left_X))
+        return Left_Right;
+    if (pad_value == s32(Pad_Left_Y))
+        return Up_Down;
+    return {{pad_value, -1, -1, -1}};
+}
+
 struct Prompt_Row {
     s32 bit;
     s32 string_id;
     s32 action; // Fixed: the glyphs below are used as given
     s32 glyph_1;
     s32 glyph_0;
+    Pad_Values fixed_values = {}; // the keyboard's keys of a fixed row
 };
 
 Prompt_Row g_rows[] = {
     {6, 79, 22, 0, 0},     {35, 64, 22, 0, 0},    {37, 80, 45, 0, 0},     {38, 86, 22, 0, 0},
     {19, 51, 24, 0, 0},    {7, 84, 42, 0, 0},     {41, 522, 43, 0, 0},    {42, 84, 44, 0, 0},
     {8, 55, 22, 0, 0},     {9, 56, 46, 0, 0},     {16, 57, 47, 0, 0},     {21, 54, 48, 0, 0},
-    {18, 81, Fixed, 45, 37}, {22, 89, 24, 0, 0},  {29, 90, 1, 0, 0},      {23, 87, 8, 0, 0},
+    {18, 81, Fixed, 45, 37, {{Pad_Start, -1, -1, -1}}}, {22, 89, 24, 0, 0},  {29, 90, 1, 0, 0},      {23, 87, 8, 0, 0},
     {24, 83, 50, 0, 0},    {30, 63, 27, 0, 0},    {31, 62, 27, 0, 0},     {28, 83, 22, 0, 0},
     {39, 718, 18, 0, 0},   {40, 667, 19, 0, 0},   {20, 58, 51, 0, 0},     {34, 61, 52, 0, 0},
     {17, 88, 53, 0, 0},    {32, 82, 28, 0, 0},    {33, 78, 29, 0, 0},     {10, 77, 21, 0, 0},
     {11, 69, 22, 0, 0},    {13, 72, 41, 0, 0},    {12, 66, 40, 0, 0},     {15, 71, 39, 0, 0},
-    {14, 73, 37, 0, 0},    {43, 73, 38, 0, 0},    {2, 65, Fixed, 53, 39}, {3, 65, Fixed, 49, 28},
-    {4, 65, Fixed, 54, 40}, {5, 53, Fixed, 49, 28},
+    {14, 73, 37, 0, 0},    {43, 73, 38, 0, 0},    {2, 65, Fixed, 53, 39, Up_Down}, {3, 65, Fixed, 49, 28, Left_Right},
+    {4, 65, Fixed, 54, 40, All_Directions}, {5, 53, Fixed, 49, 28, Left_Right},
 };
 
 // Glyphs of the rows that follow an action, from preset 0's defaults, computed once.
@@ -61,6 +82,12 @@ const Prompt_Row* Rows()
     return g_rows;
 }
 
+// The pad values a row's prompt stands for.
+Pad_Values Row_Values(const Prompt_Row& row)
+{
+    return row.action == Fixed ? row.fixed_values : Values_Of(s32(Get_Default_Control_Button(0, u32(row.action))));
+}
+
 bool Bit_Set(s32 bit, u32 low, u32 high) { return bit < 32 ? (low >> bit & 1) != 0 : (high >> (bit - 32) & 1) != 0; }
 
 void Append_Text(Text_Buffer buffer, const char* text)
@@ -76,7 +103,52 @@ void Append_Text(Text_Buffer buffer, const char* text)
     buffer.data[used + n] = 0;
 }
 
+// "[W/S]": the key names of values joined by "/" in brackets; false (nothing written) when the
+// keyboard gives none of them.
+bool Write_Keys(Text_Buffer buffer, const Pad_Values& values, Key_Use use)
+{
+    char names[64] = "";
+    for (s32 value : values.value) {
+        const char* name = value < 0 ? "" : Get_Key_Display_Name(Get_Pad_Value_Key(u32(value), use));
+        if (name[0] == 0)
+            continue;
+        if (names[0] != 0)
+            std::strncat(names, "/", sizeof(names) - std::strlen(names) - 1);
+        std::strncat(names, name, sizeof(names) - std::strlen(names) - 1);
+    }
+    if (names[0] == 0)
+        return false;
+    Append_Text(buffer, "[");
+    Append_Text(buffer, names);
+    Append_Text(buffer, "]");
+    return true;
+}
+
+// One prompt naming keys: two spaces when the buffer is not empty, the keys, a space and the text.
+// False (nothing written) when the keyboard gives none of the values.
+bool Append_Keys(Text_Buffer buffer, s32 string_id, const Pad_Values& values)
+{
+    char keys[80] = "";
+    if (!Write_Keys({keys, sizeof(keys)}, values, Key_Use::Menu))
+        return false;
+    if (buffer.data[0] != 0)
+        Append_Text(buffer, "  ");
+    Append_Text(buffer, keys);
+    Append_Text(buffer, " ");
+    Append_Text(buffer, L10n::Tag_DB::Get_Text(u32(string_id), true));
+    return true;
+}
+
 } // namespace
+
+const char* Keyboard_Text(Text_Buffer buffer, s32 pad_value, Key_Use use)
+{
+    if (!buffer.data || buffer.size == 0)
+        return "";
+    buffer.data[0] = 0;
+    Write_Keys(buffer, Values_Of(pad_value), use);
+    return buffer.data;
+}
 
 const Button_Label* Get_Label_Table(s32 style) { return Button_Label_Mapping::Get_Label_Table(style); }
 
@@ -118,12 +190,14 @@ const char* Build_Text(Text_Buffer buffer, u32 low, u32 high)
     if (!buffer.data || buffer.size == 0)
         return "";
     buffer.data[0] = 0;
+    // A keyboard player is shown keys; a prompt the keyboard cannot give keeps its glyphs.
+    const bool keys = Is_Keyboard_In_Use();
     for (const Prompt_Row& row : std::span(Rows(), std::size(g_rows)))
-        if (Bit_Set(row.bit, low, high))
+        if (Bit_Set(row.bit, low, high) && !(keys && Append_Keys(buffer, row.string_id, Row_Values(row))))
             Append(buffer, row.string_id, row.glyph_1, row.glyph_0);
-    if (low & 1)
+    if ((low & 1) && !(keys && Append_Keys(buffer, 85, Values_Of(Pad_A))))
         Append(buffer, 85, 43, 22);
-    if (low & 2)
+    if ((low & 2) && !(keys && Append_Keys(buffer, 49, Values_Of(Pad_B))))
         Append(buffer, 49, 45, 23);
     return buffer.data;
 }
@@ -132,9 +206,18 @@ const char* Format(Text_Buffer buffer, s32 action, s32 string_id, s32 order)
 {
     if (!buffer.data || buffer.size == 0)
         return "";
+    const char* text = L10n::Tag_DB::Get_Text(u32(string_id), true);
+    char keys[80] = "";
+    if (Is_Keyboard_In_Use() &&
+        Keyboard_Text({keys, sizeof(keys)}, s32(Get_Default_Control_Button(0, u32(action))))[0] != 0) {
+        if (order == 1)
+            std::snprintf(buffer.data, buffer.size, "%s %s", text, keys);
+        else
+            std::snprintf(buffer.data, buffer.size, "%s %s", keys, text);
+        return buffer.data;
+    }
     const char* g1 = Get_Action_Image_Text(action, 1);
     const char* g0 = Get_Action_Image_Text(action, 0);
-    const char* text = L10n::Tag_DB::Get_Text(u32(string_id), true);
     if (order == 1)
         std::snprintf(buffer.data, buffer.size, "%s %s/%s", text, g1, g0);
     else

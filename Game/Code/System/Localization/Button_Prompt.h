@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "System/Input/Controller.h"
 #include "System/Localization/Button_Label_Mapping.h"
 
 namespace Button_Prompt {
@@ -23,9 +24,14 @@ const char* Get_Action_Image_Text(JQZ_ORVO::s32 action, JQZ_ORVO::s32 style);
 /// Appends one prompt: two spaces when the buffer is not empty, glyph, "/" and second glyph when
 /// that is not 0, a space and the formatted text of string_id.
 void Append(Text_Buffer buffer, JQZ_ORVO::s32 string_id, JQZ_ORVO::s32 glyph, JQZ_ORVO::s32 second_glyph);
-/// The prompt line of a 64-bit selection (bits 0 to 31 in low, 32 to 63 in high).
+/// The prompt line of a 64-bit selection (bits 0 to 31 in low, 32 to 63 in high); while the
+/// keyboard is in use each prompt names its keys.
 const char* Build_Text(Text_Buffer buffer, JQZ_ORVO::u32 low, JQZ_ORVO::u32 high);
-/// One action's prompt: "text glyph1/glyph0" for order 1, else "glyph1/glyph0 text".
+/// The keys that give pad 0's pad_value, "[Enter]" or "[W/S]" (a stick names its direction keys);
+/// "" when the keyboard gives none. Prompts use them while the keyboard is in use.
+const char* Keyboard_Text(Text_Buffer buffer, JQZ_ORVO::s32 pad_value, Key_Use use = Key_Use::Menu);
+/// One action's prompt: "text glyph1/glyph0" for order 1, else "glyph1/glyph0 text"; keys in
+/// place of the glyphs while the keyboard is in use.
 const char* Format(Text_Buffer buffer, JQZ_ORVO::s32 action, JQZ_ORVO::s32 string_id, JQZ_ORVO::s32 order);
 
 } // namespace Button_Prompt

@@ -436,6 +436,9 @@ bool Display_Control_GL::Check_Settings()
     m_applied_vsync = g_requested_vsync;
     Resize_Display(m_window_size.width, m_window_size.height);
     g_display_settings_pending = false;
+    // What the window became, so that a settings change can be followed in the log.
+    JQZ_LOG("Display settings applied: %d x %d %s", m_window_size.width, m_window_size.height,
+            vzn::Is_Window_Fullscreen() ? "full screen" : "windowed");
     return true;
 }
 

@@ -363,6 +363,36 @@ TEST_F(Display_Test, A_Window_Resized_Or_Switched_From_Outside_Gets_A_Back_Buffe
     EXPECT_FALSE(vzn::Is_Window_Fullscreen());
 }
 
+TEST_F(Display_Test, Every_Listed_Mode_Applies_Windowed_And_Full_Screen_As_The_Settings_Request_It)
+{
+    // The settings screen asks through the requested globals and checks the result by the
+    // remembered window size and the window's flags: each request must come out as asked.
+    vzn::List_Display_Modes(0); // as the runner does at start
+    Open(320, 240);
+    Settle();
+    const int count = vzn::Get_Display_Mode_Count();
+    ASSERT_GT(count, 0);
+    for (int mode = 0; mode < count; ++mode)
+        for (const bool fullscreen : {false, true, false}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (fullscreen ? " full screen" : " windowed"));
+            const vzn::Platform_Size size = vzn::Get_Display_Mode(mode);
+            g_requested_display_mode = mode;
+            g_requested_fullscreen = fullscreen;
+            g_display_settings_pending = true;
+            Frame();
+            ASSERT_TRUE(Pump_Platform_Events());
+            Frame();
+            EXPECT_FALSE(g_display_settings_pending);
+            EXPECT_EQ(mode, g_requested_display_mode) << "a mode that could not be set is dropped to -1";
+            EXPECT_EQ(fullscreen, vzn::Is_Window_Fullscreen());
+            EXPECT_EQ(size.width, vzn::Get_Remembered_Window_Size().width);
+            EXPECT_EQ(size.height, vzn::Get_Remembered_Window_Size().height);
+            EXPECT_EQ(mode, vzn::Find_Current_Display_Mode()) << "the settings would report a failure";
+            EXPECT_EQ(size.width, vzn::Get_Window_Size().width);
+            EXPECT_EQ(size.height, vzn::Get_Window_Size().height);
+        }
+}
+
 using Display_Death_Test = Display_Test;
 
 TEST_F(Display_Death_Test, An_Unfit_Adapter_Ends_The_Process_With_A_Failure_Code)

@@ -16,6 +16,8 @@ public:
     void Exit() override;
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
     void Display(float dt) override;
+    /// The pad's layout (else the keyboard's), chosen when the screen was made.
+    bool Has_Pad_Layout() const { return m_pad_layout; }
 
 private:
     bool m_preset_changed = false;

@@ -8,7 +8,7 @@
 #include "Menu/Screens/Front/Screen_Help.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
 #include "Network/Session/Coop_Menu_State.h"
-#include "System/Input/Tessery_Controls.h"
+#include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
 using namespace JQZ_ORVO;
@@ -39,7 +39,7 @@ void Screen_Options::Update_Logic(float dt, Menu_Navigator& navigator)
     if (Add_Entry(Text("menu_play_instructions"), true))
         next = Create_Screen_Help();
     if (Add_Entry(Text("menu_controls"), true))
-        next = Create_Screen_Controls(Is_Any_Controller_Connected());
+        next = Create_Screen_Controls(!Is_Keyboard_In_Use()); // the layout of the device in use
     if (Add_Entry(Text("menu_settings"), true))
         next = Create_Screen_Settings();
     if (!m_in_game && Add_Entry(Text("menu_gallery"), true)) {

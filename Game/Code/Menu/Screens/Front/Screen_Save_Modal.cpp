@@ -2,6 +2,9 @@
 #include "Menu/Screens/Front/Screen_Save_Modal.h"
 
 #include "Core/Log.h"
+#include "Game/Game_Manager.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Network/Session/Coop_Menu_State.h"
 #include "System/Save.h"
 
 using namespace JQZ_ORVO;
@@ -20,8 +23,14 @@ void Screen_Save_Modal::Enter()
 {
     Screen_Save_Base::Enter();
     if (m_first_entry) {
-        // Co-op games have no waiting screen in this build: the in-game save pops as well.
-        m_next = Make_Pop_Request(m_next_screen_name.C_Str(), Screen_Change_Request::Fade_Out_In);
+        // In a co-op game both machines go back to play together: the waiting screen settles that.
+        const Game_Manager* game = Game_Manager::Get();
+        if (m_in_game && game != nullptr && game->Is_Coop_Game()) {
+            Ref_Ptr<Menu_Screen> waiting = Create_Screen_Multiplayer_Waiting(true);
+            m_next = Make_Replace_Request(waiting.Get(), "", Screen_Change_Request::Fade_Out_In);
+        } else {
+            m_next = Make_Pop_Request(m_next_screen_name.C_Str(), Screen_Change_Request::Fade_Out_In);
+        }
     }
     if (m_in_game && m_first_entry) {
         // The save made during play has failed: that is reported first.
@@ -32,6 +41,9 @@ void Screen_Save_Modal::Enter()
             JQZ_LOG("Starting saving now, please wait.");
         Start();
     }
+    // During a game the partner learns that this player is saving.
+    if (Coop_Menu_State* coop = Get_Coop_Menu_State())
+        coop->Send_State(Coop_State_Saving);
     m_first_entry = false;
 }
 

@@ -17,6 +17,11 @@ public:
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
     void Start() override;
     State Get_State() const { return m_state; }
+    /// What follows a finished save: back down to the named screen, or in a co-op game the waiting screen.
+    const Screen_Change_Request& Get_Next_Request() const { return m_next; }
+
+    /// The co-op menu state a save screen sends.
+    static constexpr JQZ_ORVO::s32 Coop_State_Saving = 6;
 
 private:
     Screen_Change_Request m_next;

@@ -51,7 +51,9 @@ namespace {
 
 constexpr s32 Overlay_View = 7;
 constexpr s32 Button_Help_View = 6;
+constexpr u32 Prompt_Teleport = 1u << 22;
 constexpr u32 Prompt_Start_Challenge = 1u << 23;
+constexpr u32 Prompt_Upgrade = 1u << 29;
 constexpr u32 Loading_Image_Render_Slot = Menu_Quad_Render_Slot;
 // The one level whose loading title names no chapter.
 constexpr u32 Untitled_Chapter_Level = 0x55456944;
@@ -100,6 +102,7 @@ Screen_Game::Screen_Game(const Game_Session_Parameters& params, bool use_session
         Add_Loading_Image(*id);
     if (Event_Manager* events = Get_System_Event_Manager()) {
         events->Add_Listener(&m_challenge_end_listener);
+        events->Add_Listener(&m_network_error_listener);
         m_challenge_end_listening = true;
         Create_Coop_Menu_State(m_coop_menu_state);
     }
@@ -123,8 +126,10 @@ Screen_Game::~Screen_Game()
     m_save.Reset();
     m_save_host.reset();
     if (m_challenge_end_listening)
-        if (Event_Manager* events = Get_System_Event_Manager())
+        if (Event_Manager* events = Get_System_Event_Manager()) {
             events->Remove_Listener(&m_challenge_end_listener);
+            events->Remove_Listener(&m_network_error_listener);
+        }
 }
 
 void Screen_Game::Host_Save()
@@ -418,6 +423,16 @@ void Screen_Game::On_Event(const Challenge_End_Event* payload)
     m_state = State_Challenge_End;
 }
 
+void Screen_Game::On_Event(const Network_Error_Event* payload)
+{
+    const Network_Error error(payload->m_code);
+    if (!error.Is_Error())
+        return;
+    JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
+    Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
+    Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+}
+
 void Screen_Game::Open_Page(Menu_Screen* page, s32 state)
 {
     Set_Change_Request(Make_Push_Request(page, Screen_Change_Request::Fade_In), true);
@@ -464,12 +479,24 @@ void Screen_Game::Display(float dt)
     if (m_state != State_Running || !m_game)
         return;
     Update_Loading_Overlay(dt);
+    if (const u32 prompts = Get_Play_Prompt_Flags(*m_game))
+        m_gui.Draw_Button_Help(prompts, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
+}
+
+u32 Get_Play_Prompt_Flags(const Game_Manager& game)
+{
+    u32 flags = 0;
+    if (game.Is_Local_Player_At_Ready_Teleporter())
+        flags |= Prompt_Teleport;
+    if (game.Can_Local_Player_Upgrade())
+        flags |= Prompt_Upgrade;
     // The players stand in a challenge teleporter: the prompt to start its challenge.
     u32 level = 0;
     u32 teleporter = 0;
-    m_game->Get_Teleporter_Activation(level, teleporter);
+    game.Get_Teleporter_Activation(level, teleporter);
     if (teleporter != 0)
-        m_gui.Draw_Button_Help(Prompt_Start_Challenge, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
+        flags |= Prompt_Start_Challenge;
+    return flags;
 }
 
 void Screen_Game::Update_Loading_Overlay(float dt)

@@ -5,6 +5,7 @@
 #include "Events/Event_Listener.h"
 #include "Game/Game_Events.h"
 #include "Menu/Menu_Screen.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
 #include "Scenery/Screen_Quad.h"
 #include "System/Save_Game_Records.h"
 
@@ -73,8 +74,11 @@ protected:
 
 private:
     friend class Event_Listener_Impl<Screen_Game, Challenge_End_Event>;
+    friend class Event_Listener_Impl<Screen_Game, Network_Error_Event>;
     /// A challenge ended: its result page goes over the game.
     void On_Event(const Challenge_End_Event* payload);
+    /// A network error ends the game on the network error screen, also while a page covers play.
+    void On_Event(const Network_Error_Event* payload);
 
     struct Loading_Image {
         JQZ_ORVO::u32 id = 0;
@@ -106,8 +110,14 @@ private:
     JQZ_ORVO::Owner_Ptr<Save> m_save;
     JQZ_ORVO::Owner_Ptr<Auto_Save_Icon> m_save_icon;
     Event_Listener_Impl<Screen_Game, Challenge_End_Event> m_challenge_end_listener{this};
+    Event_Listener_Impl<Screen_Game, Network_Error_Event> m_network_error_listener{this};
     bool m_challenge_end_listening = false;
 };
 
 /// A new game screen for the session (counted once for the caller).
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Game(const Game_Session_Parameters& params);
+
+/// The prompts play shows (Button_Prompt flags): teleport while the local player stands on a ready
+/// teleporter station, upgrade while it can buy from a shrine, start challenge while a challenge
+/// teleporter is active; 0 for none.
+JQZ_ORVO::u32 Get_Play_Prompt_Flags(const Game_Manager& game);

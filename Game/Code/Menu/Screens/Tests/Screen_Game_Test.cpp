@@ -16,6 +16,7 @@
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Menu/Screens/Coop/Screen_Partner_Silent.h"
 #include "Network/Session/Online_Matching.h"
+#include "Menu/Screens/Front/Screen_Save_Modal.h"
 #include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Front/Screen_Options.h"
@@ -24,6 +25,7 @@
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Game/Hud/Arcade_Score.h"
+#include "Network/Network_Error.h"
 #include "Network/Network_Impl.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Command_Line_Options.h"
@@ -85,6 +87,7 @@ public:
     bool Is_Arcade() const override { return arcade; }
     u32 Get_Current_Level_Id() const override { return 0x1234; }
     bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
+    bool Can_Local_Player_Upgrade() const override { return at_upgrade; }
     bool Is_Coop_Game() const override { return coop; }
     float Get_Partner_Silence() const override { return silence; }
     bool Has_Partner_Input() const override { return partner_input; }
@@ -99,6 +102,7 @@ public:
     bool cutscene = false;
     bool challenge = false, arcade = false;
     bool at_teleporter = false;
+    bool at_upgrade = false;
     bool coop = false;
     float silence = 0.0f;
     bool partner_input = false;
@@ -471,6 +475,87 @@ TEST_F(Screen_Game_Test, Pages_Return_To_Play_Through_The_Waiting_Screen_Only_In
     m_screen->game->coop = false;
 }
 
+TEST_F(Screen_Game_Test, Play_Prompts_Name_What_The_Local_Player_Can_Do_Where_It_Stands)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    constexpr u32 Teleport = 1u << 22, Challenge = 1u << 23, Upgrade = 1u << 29;
+    struct Case {
+        bool at_teleporter, at_upgrade;
+        u32 challenge_value;
+        u32 flags;
+    } cases[] = {
+        {false, false, 0, 0},
+        {true, false, 0, Teleport},
+        {false, true, 0, Upgrade},
+        {false, false, 7, Challenge},
+        {true, true, 7, Teleport | Upgrade | Challenge},
+    };
+    for (const Case& c : cases) {
+        game.at_teleporter = c.at_teleporter;
+        game.at_upgrade = c.at_upgrade;
+        game.teleport_level = c.challenge_value ? 0x99u : 0u;
+        game.teleport_value = c.challenge_value;
+        EXPECT_EQ(c.flags, Get_Play_Prompt_Flags(game))
+            << c.at_teleporter << c.at_upgrade << c.challenge_value;
+    }
+    game.at_teleporter = game.at_upgrade = false;
+    game.teleport_level = game.teleport_value = 0;
+}
+
+TEST_F(Screen_Game_Test, A_Network_Error_Event_Ends_The_Game_On_The_Error_Screen_Even_Under_A_Page)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    game.pause_origin = 1;
+    game.pause_reason = 3;
+    m_screen->Update_Logic(Step, m_navigator);
+    ASSERT_EQ("Screen_Pause", Screen_Name(m_screen->Get_Own_Request())) << "a page covers play";
+    ASSERT_EQ(Screen_Game::State_Page_Open, m_screen->Get_State());
+    m_screen->Get_Own_Request() = Screen_Change_Request();
+    for (const u32 code : {u32(Network_Error::ok), u32(Network_Error::host_disconnected)}) {
+        const Network_Error_Event event{code};
+        m_system_events->Post(Network_Error_Event::Event_Id, &event, sizeof(event), Event_Post_Local);
+        m_screen->Update_Post(Step);
+        const Screen_Change_Request& request = m_screen->Get_Own_Request();
+        if (code == Network_Error::ok) {
+            EXPECT_EQ(Screen_Change_Request::None, request.kind) << "no error, no change";
+            continue;
+        }
+        EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
+        EXPECT_EQ("Screen_Network_Error", Screen_Name(request));
+    }
+}
+
+TEST_F(Screen_Game_Test, The_In_Game_Save_Goes_Back_Through_The_Waiting_Screen_Only_In_A_Coop_Game)
+{
+    Enter_And_Run();
+    struct Case {
+        bool in_game, coop;
+        Screen_Change_Request::Kind kind;
+        const char* screen;
+        const char* name;
+    } cases[] = {
+        {true, false, Screen_Change_Request::Pop, "", "Screen_Game"},
+        {true, true, Screen_Change_Request::Replace, "Screen_Multiplayer_Waiting", ""},
+        // The options' save outside play pops down to the options even while a co-op game runs.
+        {false, true, Screen_Change_Request::Pop, "", "Screen_Options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.in_game ? "in game" : "menus") << (c.coop ? ", co-op" : ""));
+        m_screen->game->coop = c.coop;
+        Screen_Save_Modal save(c.in_game, c.in_game ? "Screen_Game" : "Screen_Options");
+        save.Enter();
+        const Screen_Change_Request& next = save.Get_Next_Request();
+        EXPECT_EQ(c.kind, next.kind);
+        EXPECT_EQ(c.screen, Screen_Name(next));
+        EXPECT_EQ(c.name, std::string(next.name.C_Str()));
+        EXPECT_EQ(c.in_game ? Screen_Save_Modal::Error_Shown : Screen_Save_Modal::Saving, save.Get_State())
+            << "the in-game save reports the failed save first";
+    }
+    m_screen->game->coop = false;
+}
+
 TEST_F(Screen_Game_Test, The_Partner_Learns_Which_Page_This_Player_Has_Open)
 {
     Enter_And_Run();
@@ -485,6 +570,7 @@ TEST_F(Screen_Game_Test, The_Partner_Learns_Which_Page_This_Player_Has_Open)
         {"options over the pause menu", [] { return Create_Screen_Options(true); }, 1},
         {"quit question", Create_Screen_Pause_Quit, 9},
         {"level map", Create_Screen_Ingame_Level_Map, 4},
+        {"in-game save", [] { return Create_Screen_Save_Modal(true, "Screen_Game"); }, 6},
     };
     for (const Case& c : cases) {
         coop->Send_State(0);

@@ -373,6 +373,22 @@ TEST_F(Startup_Menu_Test, Controls_Screen_Switches_The_Preset_At_Once_And_Saves_
     EXPECT_EQ(1, m_save->Get_Controller_Mapping().Get());
 }
 
+TEST_F(Startup_Menu_Test, The_Controls_Show_The_Layout_Of_The_Device_In_Use)
+{
+    for (const bool keyboard : {true, false, true}) {
+        Set_Keyboard_In_Use(keyboard);
+        Start(Create_Screen_Options(false).Get(), 0);
+        ASSERT_TRUE(Run_Until_Top("Screen_Options"));
+        Choose_Line(1);
+        ASSERT_TRUE(Run_Until_Top("Screen_Controls"));
+        auto* controls = dynamic_cast<Screen_Controls*>(Top());
+        ASSERT_NE(nullptr, controls);
+        EXPECT_EQ(!keyboard, controls->Has_Pad_Layout()) << (keyboard ? "keyboard" : "pad");
+        m_manager.Reset();
+    }
+    Set_Keyboard_In_Use(false);
+}
+
 TEST_F(Startup_Menu_Test, Help_Pages_Wrap_Both_Ways)
 {
     Start(Create_Screen_Help().Get(), 0);

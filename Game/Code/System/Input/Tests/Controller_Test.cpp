@@ -3,6 +3,7 @@
 #include "Game_Input_Test_Support.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace game_test {
 namespace {
@@ -304,6 +305,68 @@ TEST_F(Pads, KeyboardBindingsGiveTheirPadValues)
     Step();
     EXPECT_TRUE(controller->Is_Down(Pad_Left_Thumb));
     EXPECT_TRUE(controller->Is_Down(Pad_Right_Shoulder));
+}
+
+TEST_F(Pads, TheKeysPromptsNameGiveTheirPadValues)
+{
+    // Prompts name Get_Pad_Value_Key's key: pressing it must give that value, also after a rebind.
+    std::ofstream("KeyboardMap.ini") << "jump=Q\nbook=N,Z\nattack=P\n";
+    Load_Keyboard_Map();
+    EXPECT_EQ(Get_Pad_Value_Key(Pad_A), SDL_SCANCODE_RETURN);
+    EXPECT_EQ(Get_Pad_Value_Key(Pad_A, Key_Use::Play), SDL_SCANCODE_Q) << "the player's own jump key";
+    EXPECT_EQ(Get_Pad_Value_Key(Pad_Back), SDL_SCANCODE_N) << "the player's own binding";
+    EXPECT_EQ(Get_Pad_Value_Key(Pad_Start, Key_Use::Play), SDL_SCANCODE_ESCAPE) << "start has no binding";
+    EXPECT_EQ(Get_Pad_Value_Key(Pad_Left_X), 0) << "no key gives a stick";
+    EXPECT_EQ(Get_Pad_Value_Key(Controller_Value_Count), 0);
+    Game_Controller* controller = Get_Pad_Controller(0);
+    for (JQZ_ORVO::u32 n = 0; n < 2 * Controller_Value_Count; ++n) {
+        const JQZ_ORVO::u32 value = n % Controller_Value_Count;
+        const JQZ_ORVO::s32 key = Get_Pad_Value_Key(value, n < Controller_Value_Count ? Key_Use::Menu : Key_Use::Play);
+        const bool stick = value >= Pad_Left_X && value <= Pad_Right_Y;
+        EXPECT_EQ(key == 0, stick) << "value " << value;
+        if (key == 0)
+            continue;
+        Set_Sdl_Key(SDL_Scancode(key), true);
+        Step();
+        EXPECT_EQ(controller->Get_Value(value), 1.0f) << "value " << value << ", key " << key;
+        Set_Sdl_Key(SDL_Scancode(key), false);
+        Step();
+    }
+    struct Name_Case {
+        JQZ_ORVO::s32 scancode;
+        const char* name;
+    };
+    const Name_Case names[] = {{SDL_SCANCODE_RETURN, "Enter"}, {SDL_SCANCODE_ESCAPE, "Esc"},
+                               {SDL_SCANCODE_SPACE, "Space"},  {SDL_SCANCODE_J, "J"},
+                               {SDL_SCANCODE_RCTRL, "Right Ctrl"}, {0, ""}, {-3, ""}, {SDL_NUM_SCANCODES, ""}};
+    for (const Name_Case& n : names)
+        EXPECT_STREQ(Get_Key_Display_Name(n.scancode), n.name) << n.scancode;
+}
+
+TEST_F(Pads, TheDeviceTouchedLastDecidesWhetherTheKeyboardIsInUse)
+{
+    EXPECT_TRUE(Is_Keyboard_In_Use()) << "no pad attached at start";
+    Virtual_Pad pad;
+    Step();
+    EXPECT_TRUE(Is_Keyboard_In_Use()) << "a pad plugged in but untouched changes nothing";
+    pad.Set_Axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    Step();
+    EXPECT_FALSE(Is_Keyboard_In_Use()) << "a pushed stick";
+    pad.Set_Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    Step();
+    EXPECT_FALSE(Is_Keyboard_In_Use()) << "nothing touched: the choice stays";
+    Set_Sdl_Key(SDL_SCANCODE_RETURN, true);
+    Step();
+    EXPECT_TRUE(Is_Keyboard_In_Use());
+    pad.Set_Button(SDL_CONTROLLER_BUTTON_A, 1);
+    Step();
+    EXPECT_FALSE(Is_Keyboard_In_Use()) << "a pad button while a key is held";
+    pad.Set_Button(SDL_CONTROLLER_BUTTON_A, 0);
+    Set_Sdl_Key(SDL_SCANCODE_RETURN, false);
+    Step();
+    Set_Sdl_Key(SDL_SCANCODE_F5, true);
+    Step();
+    EXPECT_TRUE(Is_Keyboard_In_Use()) << "any key, bound or not";
 }
 
 TEST_F(Pads, PadInputNeedsTheMainWindowFocusUnlessToldOtherwise)

@@ -6,6 +6,7 @@
 #include "System/Localization/Localization_Ids.h"
 
 #include "Core/MiniMD5.h"
+#include "System/Input/Controller.h"
 #include "Text_Block_Writer.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,13 @@ protected:
         Tag_DB::Add_Language_Block(7, new L10n::Language_Text_Block(bytes));
         Tag_DB::Set_Formatter(new Game_Tag_DB);
         Tag_DB::Set_Language(7);
+        Set_Keyboard_In_Use(false);
     }
-    void TearDown() override { Tag_DB::Reset(); }
+    void TearDown() override
+    {
+        Set_Keyboard_In_Use(false);
+        Tag_DB::Reset();
+    }
 
     std::string Build(u32 low, u32 high)
     {
@@ -156,6 +162,52 @@ TEST_F(Prompt_Test, Format_Puts_The_Text_Before_Or_After_The_Glyphs)
     EXPECT_EQ(G(56) + "/" + G(41) + " choice_upgrade", std::string(Button_Prompt::Format({text, sizeof(text)}, 1, 90, 0)));
     EXPECT_EQ("/ MISSING_FROM_DB!", std::string(Button_Prompt::Format({text, sizeof(text)}, 200, 719, 2)))
         << "an action without a button and a string id outside the table";
+}
+
+TEST_F(Prompt_Test, A_Keyboard_Player_Reads_The_Keys_Of_Every_Prompt)
+{
+    // The default key map: jump Space, attack J, smite O, shield L, swap I, book M.
+    Set_Keyboard_In_Use(true);
+    struct Row {
+        u32 low, high;
+        const char* text;
+    };
+    const Row rows[] = {
+        {1, 0, "[Enter] choice_select"},
+        {2, 0, "[Esc] choice_back"},
+        {1u << 6 | 3u, 0, "[Enter] choice_ok  [Enter] choice_select  [Esc] choice_back"},
+        {0, 128 | 256, "[Enter] yes  [Esc] no"},
+        {1u << 2, 0, "[W/S] choice_move"},
+        {1u << 4, 0, "[W/A/S/D] choice_move"},
+        {1u << 5, 0, "[A/D] choice_change"},
+        {1u << 18, 0, "[Esc] choice_pause_menu"},
+        {1u << 19, 0, "[M] choice_book_open"},
+        {0, 1u << 5, "[J] choice_overwrite"},
+        {1u << 0 | 1u << 31, 0, "[J] choice_legend_hide  [Enter] choice_select"},
+        {0, 1u << 0, "[L] choice_prev_page"},
+    };
+    for (const Row& row : rows) {
+        const std::string text = Build(row.low, row.high);
+        EXPECT_EQ(row.text, text) << std::hex << row.low << " " << row.high;
+        EXPECT_EQ(std::string::npos, text.find('\xEF')) << "no pad glyph in " << text;
+    }
+    char text[64];
+    EXPECT_EQ("choice_ok [Enter]", std::string(Button_Prompt::Format({text, sizeof(text)}, 22, 79, 1)));
+    EXPECT_EQ("[J] choice_upgrade", std::string(Button_Prompt::Format({text, sizeof(text)}, 1, 90, 0)));
+    EXPECT_EQ("[Enter]", std::string(Button_Prompt::Keyboard_Text({text, sizeof(text)}, s32(Pad_A))));
+    EXPECT_EQ("[A/D]", std::string(Button_Prompt::Keyboard_Text({text, sizeof(text)}, s32(Pad_Left_X))));
+    EXPECT_EQ("", std::string(Button_Prompt::Keyboard_Text({text, sizeof(text)}, s32(Pad_Right_X))));
+
+    // Texts with control tags name the keys too; symbols stay pictures.
+    Game_Tag_DB resolver;
+    EXPECT_EQ("[Space]", std::string(resolver.Resolve_Tag("CONTROL_JUMP"))) << "in play A is the jump key";
+    EXPECT_EQ("[Enter]", std::string(resolver.Resolve_Tag("TITLE_SCREEN_START")));
+    EXPECT_EQ(G(64), std::string(resolver.Resolve_Tag("SYMBOL_FLOW")));
+
+    // Back on the pad the glyphs return.
+    Set_Keyboard_In_Use(false);
+    EXPECT_EQ(G(43) + "/" + G(22) + " choice_select", Build(1, 0));
+    EXPECT_EQ(G(46) + "/" + G(22), std::string(resolver.Resolve_Tag("CONTROL_JUMP")));
 }
 
 TEST(Button_Label_Mapping_Test, Finds_Names_Key_Pictures_And_Glyphs)
