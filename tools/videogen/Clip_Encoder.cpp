@@ -202,15 +202,19 @@ Clip_Spec Landscape(u32 pictures, double top_y, double bottom_y, double sky_cb, 
                     double base_hz)
 {
     Clip_Spec spec;
+    spec.width = Picture_Width;
+    spec.height = Picture_Height;
     spec.pictures = pictures;
     spec.draw = [=](u32 index, Picture& p) {
         const u32 w = spec.width, h = spec.height;
+        // The hills' waves keep their count across the picture whatever its width.
+        const double wave = 0.09 * 128.0 / w;
         const double t = pictures > 1 ? double(index) / (pictures - 1) : 0.0;
         const double disc_x = -0.1 * w + t * 1.2 * w, disc_y_pos = 0.35 * h - 0.15 * h * std::sin(t * Pi);
         const double radius = 0.12 * h;
         for (u32 y = 0; y < h; ++y)
             for (u32 x = 0; x < w; ++x) {
-                const double hill = 0.7 * h + 0.08 * h * std::sin(x * 0.09 + t * 2.0);
+                const double hill = 0.7 * h + 0.08 * h * std::sin(x * wave + t * 2.0);
                 double v = top_y + (bottom_y - top_y) * double(y) / h;
                 const double dx = x - disc_x, dy = y - disc_y_pos;
                 if (dx * dx + dy * dy < radius * radius)
@@ -221,7 +225,7 @@ Clip_Spec Landscape(u32 pictures, double top_y, double bottom_y, double sky_cb, 
             }
         for (u32 y = 0; y < h / 2; ++y)
             for (u32 x = 0; x < w / 2; ++x) {
-                const bool ground = 2.0 * y > 0.7 * h + 0.08 * h * std::sin(2.0 * x * 0.09 + t * 2.0);
+                const bool ground = 2.0 * y > 0.7 * h + 0.08 * h * std::sin(2.0 * x * wave + t * 2.0);
                 p.cb[std::size_t(y) * (w / 2) + x] = To_Byte(ground ? 110.0 : sky_cb);
                 p.cr[std::size_t(y) * (w / 2) + x] = To_Byte(ground ? 100.0 : sky_cr);
             }
@@ -301,8 +305,8 @@ std::vector<Named_Clip> Make_Cinematic_Clips()
 Named_Clip Make_Splash_Clip()
 {
     Clip_Spec spec;
-    spec.width = 160;
-    spec.height = 90;
+    spec.width = Picture_Width;
+    spec.height = Picture_Height;
     // Six seconds, as its name says. Until the last quarter the corners stay the dark blue of the
     // sky and the middle the white of the sphere's core: the colours a look at the screen finds.
     spec.pictures = 72;

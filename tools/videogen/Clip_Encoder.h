@@ -15,6 +15,11 @@ struct Picture {
     std::vector<JQZ_ORVO::u8> y, cb, cr;
 };
 
+/// The sample world's clips are made at the size the game shows them (16:9), so that nothing is
+/// blown up on screen.
+constexpr JQZ_ORVO::u32 Picture_Width = 960;
+constexpr JQZ_ORVO::u32 Picture_Height = 540;
+
 /// What a clip holds. Width and height are even.
 struct Clip_Spec {
     JQZ_ORVO::u32 width = 128;
@@ -39,8 +44,7 @@ struct Named_Clip {
     Clip_Spec spec;
 };
 std::vector<Named_Clip> Make_Cinematic_Clips();
-/// The splash clip the first screen plays: a sphere of light that swells and fades, at a size of
-/// its own (the player copies whatever size a clip has).
+/// The splash clip the first screen plays: a sphere of light that swells and fades.
 Named_Clip Make_Splash_Clip();
 
 } // namespace Video_Gen

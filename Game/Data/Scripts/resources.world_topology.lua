@@ -35,8 +35,10 @@ define_level("levels.bench_stress", "<ungrouped>", 374, "quarry_dust")
 
 game_levels_end()
 
--- Challenge room 0 is the quarry's trial: challenge bit 0, 45 seconds to reach its goal.
-set_coop_room_level(0, "levels.quarry_trial", 0, 45.0)
+-- Challenge room 0 is the quarry's trial, 45 seconds to reach its goal. Its teleporter unlocks bit
+-- 32 of the global unlocks, the bit the menu's challenge room 0 is enabled by (bits 0-31 are the
+-- arcade chapters').
+set_coop_room_level(0, "levels.quarry_trial", 32, 45.0)
 
 -- Arcade chapter 0 is the fields, played from the meadow gate against five minutes; chapter 1 the
 -- hollow, from the hollow camp against four.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -22,7 +24,36 @@ public:
     std::string last;
 };
 
+/// The picture size a clip's Theora identification header gives (0 x 0 when it has none).
+std::pair<unsigned, unsigned> Picture_Size(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("\x80theora");
+    if (at == std::string::npos || at + 20 > bytes.size())
+        return {0, 0};
+    const auto byte = [&](size_t i) { return unsigned(static_cast<unsigned char>(bytes[at + i])); };
+    // After the 7-byte type and name and 3 version bytes: frame width and height in macroblocks
+    // (16 bits each), then the picture's width and height (24 bits each, big-endian).
+    return {byte(14) << 16 | byte(15) << 8 | byte(16), byte(17) << 16 | byte(18) << 8 | byte(19)};
+}
+
 } // namespace
+
+TEST(World_Cinematic_Clip_Test, The_Splash_And_Cinematic_Clips_Are_Made_At_The_Size_They_Are_Shown)
+{
+    const char* dir = std::getenv("TESSERY_MOVIE_DIR");
+    const char* splash = std::getenv("TESSERY_SPLASH_CLIP");
+    ASSERT_NE(nullptr, dir);
+    ASSERT_NE(nullptr, splash);
+    // 960 x 540 at least, 16:9: on a 1920 x 1080 screen a picture is doubled at most.
+    for (const std::string& path : {std::string(dir) + "/opening.ogv", std::string(dir) + "/ending.ogv",
+                                    std::string(splash)}) {
+        const auto size = Picture_Size(path);
+        EXPECT_GE(size.first, 960u) << path;
+        EXPECT_EQ(size.first * 9, size.second * 16) << path << ": " << size.first << " x " << size.second;
+    }
+}
 
 TEST(World_Cinematic_Clip_Test, Each_Clip_Shows_Every_Picture_And_Then_Calls_Out_Once)
 {

@@ -93,6 +93,7 @@ TEST_F(World_Data_Test, Topology_Defines_Five_Levels_In_A_Row_In_Two_Chapters_St
     // The quarry's trial is challenge room 0, reached only through its teleporter.
     const u32 trial = Generate_MiniMD5("levels.quarry_trial");
     EXPECT_EQ(0, topology->Get_Coop_Room_Index(trial));
+    EXPECT_EQ(32, topology->Get_Coop_Room_Value(trial)) << "the unlock bit of the menu's challenge room 0";
     u32 connected[World_Topology::Max_Connections];
     EXPECT_EQ(0u, topology->Get_Connected_Levels(trial, connected));
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));

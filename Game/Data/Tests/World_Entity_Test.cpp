@@ -219,6 +219,33 @@ protected:
 
 } // namespace
 
+TEST_F(World_Entity_Test, The_Trials_Ground_On_Nested_Nodes_Lies_Where_Its_Picture_Is_Drawn)
+{
+    // The trial's meshes sit on a child and a grandchild node: each must land by every parent's
+    // matrix, on the arena's drawn ground line (y = -6), ledges (y = -4) and west wall.
+    Open_Collision("levels.quarry_trial");
+    struct Case {
+        const char* what;
+        JQZ_ORVO::Vec2 from, to, hit;
+    };
+    const Case cases[] = {
+        {"ground in the middle", {0.0f, 10.0f}, {0.0f, -40.0f}, {0.0f, -6.0f}},
+        {"ground past the east end", {46.0f, 10.0f}, {46.0f, -40.0f}, {46.0f, -6.0f}},
+        {"west ledge", {-19.0f, 10.0f}, {-19.0f, -40.0f}, {-19.0f, -4.0f}},
+        {"east ledge", {19.0f, 10.0f}, {19.0f, -40.0f}, {19.0f, -4.0f}},
+        {"west wall from the east", {-30.0f, 5.0f}, {-45.0f, 5.0f}, {-38.0f, 5.0f}},
+    };
+    for (const Case& c : cases) {
+        const Ray_Hit hit = m_collision->Ray_Cast(c.from, c.to);
+        ASSERT_TRUE(hit.hit) << c.what;
+        EXPECT_NEAR(c.hit.x, hit.point.x, 0.01f) << c.what;
+        EXPECT_NEAR(c.hit.y, hit.point.y, 0.01f) << c.what;
+    }
+    JQZ_ORVO::AA_Box_2D box{};
+    ASSERT_TRUE(m_collision->Get_Level_Box(box));
+    EXPECT_FLOAT_EQ(-30.0f, box.min_y) << "the ground's underside";
+}
+
 TEST_F(World_Entity_Test, The_First_Levels_Generator_Releases_One_Drifter_At_Its_Place)
 {
     Open_Level();

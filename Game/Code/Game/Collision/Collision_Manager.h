@@ -13,6 +13,7 @@ class Scene_Stream;
 struct Scene_Desc;
 } // namespace JQZ_Ombrelite_Jul_2007
 
+class b2PolygonShape;
 class b2World;
 class Cast_Helper;
 class Character_Mover;
@@ -50,6 +51,12 @@ public:
     /// mesh's surface value.
     virtual void Add_Level_Geometry(JQZ_Ombrelite_Jul_2007::Scene_Stream& stream,
                                     const JQZ_Ombrelite_Jul_2007::Scene_Desc& scene) = 0;
+    /// One static polygon of level geometry carrying its surface value (what Add_Level_Geometry
+    /// adds per polygon).
+    virtual void Add_Level_Polygon(const b2PolygonShape& shape, JQZ_ORVO::u32 surface_value) = 0;
+    /// The box enclosing every level polygon added; false (and out untouched) before
+    /// the first.
+    virtual bool Get_Level_Box(JQZ_ORVO::AA_Box_2D& out) const = 0;
     /// A static body: a regular polygon of 6 (kind 0) or 12 corners at radius about position.
     virtual JQZ_ORVO::Ref_Ptr<Collision_Body> Create_Round_Body(const JQZ_ORVO::Vec2& position, JQZ_ORVO::u32 kind,
                                                                 float radius, JQZ_ORVO::u32 user_value) = 0;

@@ -38,24 +38,16 @@ bool Contains(Collision_Object* const* begin, Collision_Object* const* end, cons
     return std::find(begin, end, object) != end;
 }
 
+// Add_Level_Geometry's callback: each polygon to the manager, counted.
 struct Level_Geometry_Context {
-    b2World* world;
+    Collision_Manager_Impl* manager;
     u32 bodies;
 };
 
-void Add_Level_Polygon(const b2PolygonShape& shape, u32 surface_value, void* context)
+void Add_Level_Polygon_To(const b2PolygonShape& shape, u32 surface_value, void* context)
 {
     auto& state = *static_cast<Level_Geometry_Context*>(context);
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    def.userData.pointer = surface_value;
-    b2Body* body = state.world->CreateBody(&def);
-    b2FixtureDef fixture;
-    fixture.shape = &shape;
-    fixture.friction = Level_Friction;
-    fixture.restitution = 0.0f;
-    fixture.density = 0.0f;
-    body->CreateFixture(&fixture);
+    state.manager->Add_Level_Polygon(shape, surface_value);
     ++state.bodies;
 }
 
@@ -303,9 +295,39 @@ void Collision_Manager_Impl::Report_Overlaps()
 void Collision_Manager_Impl::Add_Level_Geometry(JQZ_Ombrelite_Jul_2007::Scene_Stream& stream,
                                                 const JQZ_Ombrelite_Jul_2007::Scene_Desc& scene)
 {
-    Level_Geometry_Context context{m_world.get(), 0};
-    Collision_Mesh_Util::Build_Polygons(stream, scene, Mtx44::Identity(), &Add_Level_Polygon, &context);
+    Level_Geometry_Context context{this, 0};
+    Collision_Mesh_Util::Build_Polygons(stream, scene, Mtx44::Identity(), &Add_Level_Polygon_To, &context);
     JQZ_LOG("Collision_Manager: %u level polygons added.", context.bodies);
+}
+
+void Collision_Manager_Impl::Add_Level_Polygon(const b2PolygonShape& shape, u32 surface_value)
+{
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.userData.pointer = surface_value;
+    b2Body* body = m_world->CreateBody(&def);
+    b2FixtureDef fixture;
+    fixture.shape = &shape;
+    fixture.friction = Level_Friction;
+    fixture.restitution = 0.0f;
+    fixture.density = 0.0f;
+    body->CreateFixture(&fixture);
+    for (s32 i = 0; i < shape.m_count; ++i) {
+        const b2Vec2 v = shape.m_vertices[i];
+        if (!m_has_level_box) {
+            m_level_box = {v.x, v.y, v.x, v.y};
+            m_has_level_box = true;
+        }
+        m_level_box = {std::min(m_level_box.min_x, v.x), std::min(m_level_box.min_y, v.y),
+                       std::max(m_level_box.max_x, v.x), std::max(m_level_box.max_y, v.y)};
+    }
+}
+
+bool Collision_Manager_Impl::Get_Level_Box(AA_Box_2D& out) const
+{
+    if (m_has_level_box)
+        out = m_level_box;
+    return m_has_level_box;
 }
 
 void Collision_Manager_Impl::Finish_Body(Collision_Body& body, const Vec2& position, float angle, bool moving,

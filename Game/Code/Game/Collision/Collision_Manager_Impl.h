@@ -40,6 +40,8 @@ public:
     Ray_Hit Ray_Cast(const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& to) override;
     bool Overlaps_Level(const Collision_Object& object) override;
     bool Point_In_Level(const JQZ_ORVO::Vec2& point) override;
+    void Add_Level_Polygon(const b2PolygonShape& shape, JQZ_ORVO::u32 surface_value) override;
+    bool Get_Level_Box(JQZ_ORVO::AA_Box_2D& out) const override;
     JQZ_ORVO::Ref_Ptr<Character_Mover> Create_Character_Mover() override;
     JQZ_ORVO::Ref_Ptr<Enemy_Mover_Hug_Surface> Create_Surface_Hugger() override;
     JQZ_ORVO::Ref_Ptr<Enemy_Mover_Level_Surface> Create_Level_Surface_Mover(const Level_Surface_Shape& values,
@@ -73,6 +75,8 @@ private:
     static bool Objects_Overlap(const Collision_Object& a, const Collision_Object& b);
 
     std::unique_ptr<b2World> m_world;
+    JQZ_ORVO::AA_Box_2D m_level_box = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_has_level_box = false;
     Collision_Group_Matrix m_matrix;
     JQZ_ORVO::u32 m_object_count = 0;
     Collision_Object* m_objects[max_objects] = {};

@@ -55,11 +55,13 @@ struct Walk_State {
     u32 m_entry_budget; // ...nor a node with many entries reached many times
     u32 m_depth;
     bool m_cut_short;
+    Mtx44 m_parent; // the world matrix of the node holding the one visited
 };
 
-void Visit_Node(const Mtx44& matrix, u32 count, const Scene_Desc_Entry* entries, void* context)
+void Visit_Node(const Mtx44& local, u32 count, const Scene_Desc_Entry* entries, void* context)
 {
     Walk_State& state = *static_cast<Walk_State*>(context);
+    const Mtx44 matrix = local * state.m_parent;
     if (count > state.m_entry_budget) {
         state.m_cut_short = true;
         return;
@@ -83,14 +85,18 @@ void Visit_Node(const Mtx44& matrix, u32 count, const Scene_Desc_Entry* entries,
             }
             --state.m_node_budget;
             ++state.m_depth;
+            const Mtx44 parent = state.m_parent;
+            state.m_parent = matrix;
             Visit_Scene_Node(state.m_payload, Stream_Pointer(entries[i].m_value), Visit_Node, &state);
+            state.m_parent = parent;
             --state.m_depth;
         }
     }
 }
 
-// Every collision mesh entry of the scene, depth first in entry order, each with its node's own
-// matrix (as Collect_Scene_Items_Of_Type gives them) and its node's parameter list.
+// Every collision mesh entry of the scene, depth first in entry order, each with its node's world
+// matrix (its own placement, then each parent's, as Collect_Scene_Items_Of_Type gives them) and its
+// node's parameter list.
 std::vector<Mesh_Item> Collect_Mesh_Items(const Scene_Stream& stream, const Scene_Desc& scene)
 {
     std::vector<Mesh_Item> items;
@@ -99,7 +105,8 @@ std::vector<Mesh_Item> Collect_Mesh_Items(const Scene_Stream& stream, const Scen
         JQZ_LOG_ERROR("Collision meshes: the scene description is not loaded or malformed.");
         return items;
     }
-    Walk_State state{payload, items, payload.Size() / Scene_Node_Size, payload.Size() / Scene_Entry_Size, 0, false};
+    Walk_State state{payload, items, payload.Size() / Scene_Node_Size, payload.Size() / Scene_Entry_Size, 0, false,
+                     Mtx44::Identity()};
     Visit_Scene_Node(payload, Stream_Pointer(payload.Word(0)), Visit_Node, &state);
     if (state.m_cut_short)
         JQZ_LOG_ERROR("Collision meshes: the scene description loops or nests too deep; part of it is left out.");

@@ -28,7 +28,8 @@ using Collision_Triangle_Callback = void (*)(const JQZ_ORVO::Vec2& a, const JQZ_
 
 /// Mesh blocks are untrusted: counts, indices and the bounding-box tree reference are checked
 /// against the block before use; a mesh that fails is left out with a logged reason. Every vertex
-/// is moved by its item's matrix and then by matrix; only x and y are kept.
+/// is moved by its node's world matrix (its own, then each parent's) and then by matrix; only x and
+/// y are kept.
 class Collision_Mesh_Util {
 public:
     /// Most triangles of one mesh.

@@ -55,21 +55,24 @@ struct Collect_State {
     u32 budget;
 };
 
-void Collect_Node(Collect_State& state, Stream_Ref node, u32 depth)
+// parent: the world matrix of the node holding this one (identity at the root); each item gets its
+// node's world matrix, its own placement then every parent's, as the built scene places it.
+void Collect_Node(Collect_State& state, Stream_Ref node, u32 depth, const Mtx44& parent)
 {
-    Mtx44 matrix;
+    Mtx44 local;
     u32 count;
     const Scene_Desc_Entry* entries;
-    if (depth > Max_Node_Depth || state.budget == 0 || !Read_Node(state.payload, Node_At(node), matrix, count, entries))
+    if (depth > Max_Node_Depth || state.budget == 0 || !Read_Node(state.payload, Node_At(node), local, count, entries))
         return;
     --state.budget;
+    const Mtx44 matrix = local * parent;
     for (u32 i = 0; i < count; ++i) {
         if (entries[i].m_kind == state.kind) {
             state.values.Append(entries[i].m_value);
             state.matrices.Append(matrix);
         }
         if (entries[i].m_kind == Scene_Entry_Child)
-            Collect_Node(state, entries[i].m_value, depth + 1);
+            Collect_Node(state, entries[i].m_value, depth + 1, matrix);
     }
 }
 
@@ -106,7 +109,7 @@ void Collect_Scene_Items_Of_Type(const Scene_Stream& stream, const Scene_Desc& s
     if (!Find_Scene_Payload(stream, &scene, payload))
         return;
     Collect_State state{payload, kind, values, matrices, payload.Size() / Node_Entries_Offset + 1};
-    Collect_Node(state, payload.Word(0), 0);
+    Collect_Node(state, payload.Word(0), 0, Mtx44::Identity());
 }
 
 void DG_Factory_Impl::Register_Factory(u32 kind, JQZ_ORVO::Ref_Ptr<DG_Component_Factory> factory)

@@ -46,6 +46,10 @@ constexpr long Read_Size = 4096;
 constexpr u32 Max_Frame_Side = 100000;
 // Sides below the limit above can still multiply past a 32-bit size: pictures beyond this are refused.
 constexpr JQZ_ORVO::u64 Max_Picture_Bytes = 256u << 20;
+// While the pictures wait, sound is decoded on until it runs this far ahead of them...
+constexpr double Sound_Lead_Seconds = 1.0;
+// ...unless that means reading this much of the file (held as coded pictures) past the last picture.
+constexpr JQZ_ORVO::u64 Max_Read_Ahead_Bytes = 64u << 20;
 
 // Everything the codec libraries hold for one file; freed whatever way the thread ends.
 struct Codec_State {
@@ -305,14 +309,15 @@ void Queue_Picture(Movie_Decoder& d, std::unique_ptr<Movie_Frame> picture)
 }
 
 // True when the next picture may be decoded. At most max_pictures wait for the player, and the
-// decoder rests until it takes one; but while no sound waits for the player and the file may
-// still bring some, it reads on for the sound instead (false): a player waits for its first
-// sound before it takes pictures, and that sound may lie many pictures later in the file. Once
-// no sound can come, that is told before resting, so that such a player need not wait for ever.
-bool Room_For_Picture(Movie_Decoder& d, bool sound_may_come)
+// decoder rests until it takes one; but while the file may still bring sound and the player has
+// none waiting, or the sound decoded so far is behind the pictures (sound_wanted), it reads on for
+// the sound instead (false): a player waits for its first sound before it takes pictures, and a
+// clip may lay its sound out later in the file than the pictures it goes with. Once no sound can
+// come, that is told before resting, so that such a player need not wait for ever.
+bool Room_For_Picture(Movie_Decoder& d, bool sound_may_come, bool sound_wanted)
 {
     std::unique_lock<std::mutex> lock(d.mutex);
-    if (sound_may_come && d.sounds.empty() && d.pictures.size() >= d.max_pictures)
+    if (sound_may_come && (d.sounds.empty() || sound_wanted) && d.pictures.size() >= d.max_pictures)
         return false;
     if (!sound_may_come && !d.sound_ended) {
         d.sound_ended = true;
@@ -347,6 +352,7 @@ bool Decode(Movie_Decoder& d, Codec_State& c)
 
     JQZ_ORVO::u64 sound_frames = 0;
     JQZ_ORVO::u64 pictures = 0;
+    JQZ_ORVO::u64 read_ahead = 0; // bytes read since the last picture was decoded
     bool end_of_file = false;
     ogg_packet packet;
     while (!d.halt.load()) {
@@ -381,13 +387,17 @@ bool Decode(Movie_Decoder& d, Codec_State& c)
                 audio_idle = true;
             }
         }
-        if (c.video_chosen && !Room_For_Picture(d, c.audio_chosen && !(end_of_file && audio_idle))) {
+        const bool sound_behind =
+            c.audio_chosen && fps > 0.0 && c.vorbis_info_.rate > 0 && read_ahead < Max_Read_Ahead_Bytes &&
+            double(sound_frames) / double(c.vorbis_info_.rate) < double(pictures) / fps + Sound_Lead_Seconds;
+        if (c.video_chosen && !Room_For_Picture(d, c.audio_chosen && !(end_of_file && audio_idle), sound_behind)) {
             video_idle = true;
         } else if (c.video_chosen) {
             const int got = ogg_stream_packetout(&c.video_stream, &packet);
             if (got > 0) {
                 ogg_int64_t granule = 0;
                 const int result = th_decode_packetin(c.theora, &packet, &granule);
+                read_ahead = 0;
                 if (result == TH_DUPFRAME) {
                     ++pictures;
                 } else if (result == 0) {
@@ -418,6 +428,8 @@ bool Decode(Movie_Decoder& d, Codec_State& c)
             }
             if (!handed && !Read_More(d, c))
                 end_of_file = true;
+            else if (!handed)
+                read_ahead += JQZ_ORVO::u64(Read_Size);
         } else if (end_of_file && audio_idle && video_idle) {
             break;
         }

@@ -95,7 +95,8 @@ bool Visit_Scene_Node(const Block_Payload& payload, const void* node, Scene_Node
 /// part; false otherwise.
 bool Find_Scene_Payload(const Scene_Stream& stream, const Scene_Desc* scene, Block_Payload& out);
 
-/// Appends, depth first in entry order, the value of every entry of kind and the matrix of its node.
+/// Appends, depth first in entry order, the value of every entry of kind and the world matrix of its
+/// node (its own placement, then each parent's).
 void Collect_Scene_Items_Of_Type(const Scene_Stream& stream, const Scene_Desc& scene, JQZ_ORVO::u32 kind,
                                  JQZ_ORVO::Vector<JQZ_ORVO::u32>& values, JQZ_ORVO::Vector<JQZ_ORVO::Mtx44>& matrices);
 

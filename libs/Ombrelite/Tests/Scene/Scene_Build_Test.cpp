@@ -341,23 +341,37 @@ TEST_F(Scene_Build_Test, A_Parameter_List_With_A_Looping_Or_Outside_Child_Finds_
     EXPECT_FALSE(unloaded.Has(0x1234));
 }
 
-TEST_F(Scene_Build_Test, Collecting_Items_Of_A_Kind_Walks_Depth_First_In_Entry_Order)
+TEST_F(Scene_Build_Test, Collecting_Items_Of_A_Kind_Walks_Depth_First_In_Entry_Order_With_World_Matrices)
 {
-    const Mtx44 a = JQZ_ORVO::Mtx44_Translation({1, 0, 0}), b = JQZ_ORVO::Mtx44_Translation({2, 0, 0});
+    // The root turns a quarter about z and moves by (1, 0, 0); its child moves by (2, 0, 0) in the
+    // root's frame; a grandchild moves by (0, 3, 0) in the child's.
+    const Mtx44 a = JQZ_ORVO::Mtx44_Rot_Z(1.5707964f) * JQZ_ORVO::Mtx44_Translation({1, 0, 0});
+    const Mtx44 b = JQZ_ORVO::Mtx44_Translation({2, 0, 0});
+    const Mtx44 c = JQZ_ORVO::Mtx44_Translation({0, 3, 0});
     Payload_Builder p;
     Begin_Scene(p, No_Grids);
-    const u32 child = Write_Node(p, b, {{150, 20}, {150, 21}});
+    const u32 grandchild = Write_Node(p, c, {{150, 30}});
+    const u32 child = Write_Node(p, b, {{150, 20}, {2, grandchild, true}, {150, 21}});
     const u32 root = Write_Node(p, a, {{150, 10}, {2, child, true}, {150, 11}});
     p.Set_Ptr(0, root);
     const u8* scene = m_stream.Add_Block(1, Tag_SCNE, p);
     JQZ_ORVO::Vector<u32> values;
     JQZ_ORVO::Vector<Mtx44> matrices;
     Collect_Scene_Items_Of_Type(m_stream, *reinterpret_cast<const Scene_Desc*>(scene), 150, values, matrices);
-    ASSERT_EQ(values.Size(), 4u);
-    EXPECT_EQ(values[0], 10u);
-    EXPECT_EQ(values[1], 20u);
-    EXPECT_EQ(values[2], 21u);
-    EXPECT_EQ(values[3], 11u);
-    EXPECT_EQ(matrices[1], b); // the node's own matrix, parents not applied
-    EXPECT_EQ(matrices[3], a);
+    ASSERT_EQ(values.Size(), 5u);
+    ASSERT_EQ(matrices.Size(), 5u);
+    const u32 order[5] = {10, 20, 30, 21, 11};
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(values[i], order[i]) << i;
+    // Where each item's origin lands: its own placement, then every parent's.
+    struct Case {
+        u32 index;
+        JQZ_ORVO::Vec3 origin;
+    };
+    const Case cases[] = {{0, {1, 0, 0}}, {1, {1, -2, 0}}, {2, {4, -2, 0}}, {3, {1, -2, 0}}, {4, {1, 0, 0}}};
+    for (const Case& k : cases) {
+        const JQZ_ORVO::Vec3 at = JQZ_ORVO::Vec3{0, 0, 0} * matrices[k.index];
+        EXPECT_NEAR(at.x, k.origin.x, 1e-5f) << "item " << order[k.index];
+        EXPECT_NEAR(at.y, k.origin.y, 1e-5f) << "item " << order[k.index];
+    }
 }

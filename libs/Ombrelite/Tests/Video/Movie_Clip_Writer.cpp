@@ -5,6 +5,7 @@
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -220,9 +221,15 @@ bool Write_Clip(const std::string& path, const Clip_Spec& spec)
         if (spec.video && (!video.Encode(spec.colours[i], last, spec.patterned, u32(i)) || !out.Flush(video.stream)))
             return false;
         if (spec.audio) {
-            audio.Tone(spec, frames_per_picture);
-            if (last)
+            // Sound lagging behind: after picture i the sound of picture i - lag goes in, and
+            // with the last picture all that is left.
+            if (i >= spec.sound_lag_pictures)
+                audio.Tone(spec, frames_per_picture);
+            if (last) {
+                for (size_t k = 0; k < std::min(size_t(spec.sound_lag_pictures), spec.colours.size()); ++k)
+                    audio.Tone(spec, frames_per_picture);
                 audio.End();
+            }
             if ((last || i + 1 >= spec.sound_after_pictures) && !out.Flush(audio.stream))
                 return false;
         }

@@ -28,6 +28,8 @@ struct Clip_Spec {
     float amplitude = 0.5f;
     /// The sound's pages are held back until this many pictures are in the file (0: none).
     JQZ_ORVO::u32 sound_after_pictures = 0;
+    /// Each picture's sound goes into the file this many pictures after it (0: beside it).
+    JQZ_ORVO::u32 sound_lag_pictures = 0;
     /// The colour space written into the picture stream's first header (-1: unspecified).
     int colour_space = -1;
     /// Where the picture region starts in the coded frame (Theora allows odd offsets).

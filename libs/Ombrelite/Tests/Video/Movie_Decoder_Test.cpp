@@ -10,6 +10,7 @@
 #include <theora/theoradec.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -308,6 +309,52 @@ TEST_F(Movie_Decoder_Test, At_Most_The_Given_Number_Of_Pictures_Wait_And_A_Stop_
         EXPECT_EQ(i * 100, taken[i]->play_ms);
     EXPECT_FALSE(Is_Decoder_Done(m_decoder)) << "three of six taken: the thread waits with two queued";
     // Stopping while the thread waits for room ends it (the fixture stops it).
+}
+
+// Clips may lay their sound out later in the file than the pictures it goes with (written in long
+// pages, or starting late): a player that takes each picture only once the sound to its end is
+// there, as the game's player keeps them in step, gets every picture and the whole sound, with a
+// short queue of pictures.
+TEST_F(Movie_Decoder_Test, Sound_Laid_Out_Later_Than_Its_Pictures_Comes_In_Time_For_Them)
+{
+    struct Case {
+        u32 lag_pictures;
+        u32 max_pictures;
+    };
+    for (const Case& c : {Case{0, 4}, Case{15, 4}, Case{30, 2}, Case{15, 30}}) {
+        SCOPED_TRACE(testing::Message() << "sound " << c.lag_pictures << " pictures late, " << c.max_pictures
+                                        << " pictures queued");
+        Clip_Spec spec;
+        spec.sound_lag_pictures = c.lag_pictures;
+        for (u32 i = 0; i < 50; ++i)
+            spec.colours.push_back(Six_Colours()[i % 6]);
+        Stop_Decoding(m_decoder);
+        m_decoder = Start_Decoding(Clip(spec).c_str(), c.max_pictures, Movie_Format_IYUV);
+        ASSERT_NE(nullptr, m_decoder);
+        JQZ_ORVO::u64 sound_frames = 0;
+        const auto take_sound = [&] {
+            while (std::unique_ptr<Movie_Audio> sound = Get_Movie_Audio(m_decoder))
+                sound_frames += JQZ_ORVO::u64(sound->frames);
+        };
+        for (u32 i = 0; i < 50; ++i) {
+            // The sound up to the end of picture i (all but the encoder's last partial block).
+            const JQZ_ORVO::u64 wanted = std::min<JQZ_ORVO::u64>(JQZ_ORVO::u64(i + 1) * 2205, 49 * 2205);
+            ASSERT_TRUE(Testing::Poll_Until([&] {
+                take_sound();
+                return sound_frames >= wanted;
+            }, std::chrono::seconds(20))) << "picture " << i << ": " << sound_frames << " sound frames of " << wanted;
+            std::unique_ptr<Movie_Frame> picture;
+            ASSERT_TRUE(Testing::Poll_Until([&] { return (picture = Get_Movie_Video(m_decoder)) != nullptr; }));
+            EXPECT_EQ(i * 100, picture->play_ms);
+        }
+        ASSERT_TRUE(Testing::Poll_Until([&] {
+            take_sound();
+            return Is_Decoder_Done(m_decoder);
+        }));
+        take_sound();
+        EXPECT_NEAR(5.0 * 22050, double(sound_frames), 0.05 * 22050);
+        EXPECT_FALSE(Has_Decode_Error(m_decoder));
+    }
 }
 
 // A gap in the sound stream (its pages lost or repeated) is no end of its sound: with the sound

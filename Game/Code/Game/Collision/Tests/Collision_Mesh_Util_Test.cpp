@@ -261,6 +261,34 @@ TEST_F(Collision_Mesh_Util_Test, Corners_Move_By_The_Item_Matrix_Then_The_Given_
     EXPECT_EQ(77u, shapes[0].surface);
 }
 
+TEST_F(Collision_Mesh_Util_Test, A_Mesh_Below_Nested_Nodes_Moves_By_Every_Parent_Matrix_Too)
+{
+    // root: a quarter turn about z (row vectors: (1, 0) to (0, -1)) then (10, 0); child: (0, 5);
+    // grandchild: (2, 0) holding the unit-2 square. A corner p lands at ((p + (2, 5)) turned) + (10, 0).
+    Add_Mesh(10, Square());
+    Payload_Builder p;
+    Begin_Scene(p, No_Grids);
+    const u32 grandchild = Write_Node(p, JQZ_ORVO::Mtx44_Translation({2, 0, 0}), {{Collision_Mesh_Item_Kind, 10}});
+    const u32 child = Write_Node(p, JQZ_ORVO::Mtx44_Translation({0, 5, 0}), {{Scene_Entry_Child, grandchild, true}});
+    const Mtx44 root_matrix = JQZ_ORVO::Mtx44_Rot_Z(1.5707964f) * JQZ_ORVO::Mtx44_Translation({10, 0, 0});
+    p.Set_Ptr(0, Write_Node(p, root_matrix, {{Scene_Entry_Child, child, true}}));
+    const auto* scene = reinterpret_cast<const Scene_Desc*>(m_stream.Add_Block(1, Tag_SCNE, p));
+
+    const std::vector<Shape_Record> shapes = Build(scene);
+    ASSERT_EQ(1u, shapes.size());
+    Points rounded;
+    for (const Vec2& v : shapes[0].corners)
+        rounded.push_back({std::round(v.x * 1000.0f) / 1000.0f, std::round(v.y * 1000.0f) / 1000.0f});
+    // (2, 5) (4, 5) (4, 7) (2, 7) turned: (5, -2) (5, -4) (7, -4) (7, -2); moved by (10, 0).
+    EXPECT_TRUE(Same_Cycle(rounded, {{15, -2}, {15, -4}, {17, -4}, {17, -2}})) << Text(rounded);
+
+    std::vector<Triangle_Record> seen;
+    Collision_Mesh_Util::Walk_Triangles(m_stream, *scene, Mtx44::Identity(), Record_Triangle, &seen);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_NEAR(15.0f, seen[0].corners[0].x, 1e-4f);
+    EXPECT_NEAR(-2.0f, seen[0].corners[0].y, 1e-4f);
+}
+
 TEST_F(Collision_Mesh_Util_Test, Polygons_Without_Area_In_The_Plane_Are_Left_Out_With_One_Warning)
 {
     // Upright in the xz plane: every triangle is a line once z is dropped.

@@ -42,6 +42,14 @@ u32 Player_Count(const Level_Services* level)
     return players != nullptr ? players->Get_Player_Count() : 0;
 }
 
+// The indicator a ready count lights: 2 (active) once every player of the game is in (both in
+// co-op, the one alone otherwise, so a player alone can take a challenge), else the count.
+s32 Lit_Index(s32 ready, const Level_Services* level)
+{
+    const s32 needed = Player_Count(level) < 2 ? 1 : 2;
+    return ready >= needed ? 2 : ready;
+}
+
 u32 Id(const char* name) { return Generate_MiniMD5(name); }
 
 } // namespace
@@ -92,16 +100,17 @@ void Challenge_Base::On_Invoke(const Event_Invoke& invoke)
 void Challenge_Base::Update(float dt)
 {
     Level_Obj_Entity::Update(dt);
-    const s32 n = Count_Ready();
+    const s32 n = Lit_Index(Count_Ready(), m_level);
+    const bool all = n == 2;
     if (n != m_lit_count) {
         m_fades[n].Start_Value(1.0f, 1.0f, 0.5f, -1.0f, -1.0f);
         m_fades[m_lit_count].Start_Value(0.0f, 0.0f, 0.5f, -1.0f, -1.0f);
         m_lit_count = n;
     }
-    if ((m_flags & flag_all_ready) == 0 && n == 2) {
+    if ((m_flags & flag_all_ready) == 0 && all) {
         m_flags |= flag_all_ready;
         On_All_Ready();
-    } else if ((m_flags & flag_all_ready) != 0 && n != 2) {
+    } else if ((m_flags & flag_all_ready) != 0 && !all) {
         m_flags &= ~static_cast<u32>(flag_all_ready);
         On_Not_All_Ready();
     }
@@ -125,7 +134,7 @@ void Challenge_Base::Screen_Activate()
         if (indicator)
             indicator->Set_Visible(true, true);
     Reset_Fades();
-    m_fades[Count_Ready()].Set_Value(1.0f);
+    m_fades[Lit_Index(Count_Ready(), m_level)].Set_Value(1.0f);
     m_loop_sound.Play(k_Loop_Sound, false);
 }
 

@@ -126,7 +126,10 @@ void Checkpoint_Def::On_Event(const Checkpoint_Activation_Event* payload)
     static const u32 activation_sfx = Generate_MiniMD5("fx_checkpoint_activation");
     Play_Sfx(activation_sfx);
 
-    const Player_Manager* players = Level_Players(m_level);
+    Player_Manager* players = Level_Players(m_level);
+    // Players who fall out of the level come back here from now on.
+    if (players != nullptr)
+        players->Set_Respawn_Pos(m_position);
     Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     if (local != nullptr) {
         Player_Progression& progress = local->Get_Progress();

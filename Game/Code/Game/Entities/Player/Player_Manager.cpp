@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Camera_Offsets.h"
+#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
@@ -47,6 +48,7 @@ Player_Manager::~Player_Manager()
 void Player_Manager::Set_Spawn_Pos(const Vec2& position, s32 facing)
 {
     m_spawn_pos = position;
+    m_respawn_pos = position;
     m_spawn_facing = facing;
     JQZ_LOG("Player_Manager: Player_Spawn_Pos = %f, %f", static_cast<double>(position.x),
             static_cast<double>(position.y));
@@ -102,9 +104,31 @@ void Player_Manager::Update_From_Controllers(Game_Controller* controller_1, Game
         m_players[i]->Read_Input(controllers[i]);
         m_players[i]->Step(scaled);
     }
+    Respawn_Lost_Players();
     Update_Shared_Effects();
     Update_Flow_Barrier();
     Update_Flow_Switch_Marker(scaled);
+}
+
+void Player_Manager::Respawn_Lost_Players()
+{
+    // Only the level's own geometry bounds the check, so every peer of a co-op game decides alike.
+    AA_Box_2D box;
+    Collision_Manager* collision = m_level != nullptr ? m_level->collision : nullptr;
+    if (collision == nullptr || !collision->Get_Level_Box(box))
+        return;
+    const float s = g_player_spawn_offset;
+    for (u32 i = 0; i < m_count; ++i) {
+        Player_Actor& player = *m_players[i];
+        const Vec2 at = player.Get_Position();
+        if (!player.Is_Alive() || at.y >= box.min_y - lost_depth)
+            continue;
+        const float x = m_respawn_pos.x + (static_cast<float>(i) - static_cast<float>(m_count - 1) * 0.5f) * s;
+        JQZ_LOG_WARNING("Player_Manager: player %u fell out of the level at (%f, %f); back at (%f, %f).", i,
+                        static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(x),
+                        static_cast<double>(m_respawn_pos.y));
+        player.Teleport({x, m_respawn_pos.y}, false);
+    }
 }
 
 void Player_Manager::Update_Shared_Effects()

@@ -47,6 +47,13 @@ public:
     void Set_Spawn_Pos(const JQZ_ORVO::Vec2& position, JQZ_ORVO::s32 facing);
     const JQZ_ORVO::Vec2& Get_Spawn_Pos() const { return m_spawn_pos; }
     JQZ_ORVO::s32 Get_Spawn_Facing() const { return m_spawn_facing; }
+
+    // Players lost below the level.
+    /// How far below the level's lowest geometry a player counts as lost.
+    static constexpr float lost_depth = 30.0f;
+    /// Where a lost player comes back: the spawn position until a checkpoint activates, then there.
+    void Set_Respawn_Pos(const JQZ_ORVO::Vec2& position) { m_respawn_pos = position; }
+    const JQZ_ORVO::Vec2& Get_Respawn_Pos() const { return m_respawn_pos; }
     /// Creates the players at the spawn position (or, when they exist, puts them back there).
     /// The local player is 0 unless this machine is the client of an online game.
     virtual void Create_Players(bool coop);
@@ -137,9 +144,12 @@ private:
     void Update_Shared_Effects();
     void Update_Flow_Barrier();
     void Update_Flow_Switch_Marker(float dt);
+    /// Each live player fallen lost_depth below the level's geometry goes back to the respawn point.
+    void Respawn_Lost_Players();
 
     JQZ_ORVO::s32 m_spawn_facing = 1;
     JQZ_ORVO::Vec2 m_spawn_pos = {0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_respawn_pos = {0.0f, 0.0f};
     JQZ_ORVO::u32 m_local_player_id = no_local_player;
     JQZ_ORVO::u32 m_other_player_id = no_local_player;
     JQZ_ORVO::u32 m_paused = 0;
