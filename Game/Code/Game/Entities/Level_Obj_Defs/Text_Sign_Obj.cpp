@@ -66,6 +66,19 @@ void Text_Sign_Obj::Initialize()
         m_panel->Set_Visible(false, false);
 }
 
+float Text_Sign_Obj::Shift_Into_View(float left, float right)
+{
+    if (!std::isfinite(left) || !std::isfinite(right))
+        return 0.0f;
+    if (right - left >= 1.0f)
+        return 0.5f - (left + right) * 0.5f;
+    if (left < 0.0f)
+        return -left;
+    if (right > 1.0f)
+        return 1.0f - right;
+    return 0.0f;
+}
+
 void Text_Sign_Obj::Show_Panel(bool shown)
 {
     if (m_panel && shown != m_panel_shown)
@@ -90,7 +103,20 @@ void Text_Sign_Obj::Update_Graphics(float dt)
     const Level_Game_Link* game = m_level != nullptr ? m_level->game : nullptr;
     JQZ_Ombrelite_Jul_2007::Font_Object* node = game != nullptr && *text != 0 ? Text_Object(m_level, text) : nullptr;
     if (node != nullptr) {
-        const Vec2 at = game->Project_To_Screen({m_position.x, m_position.y, 0.0f});
+        Vec2 at = game->Project_To_Screen({m_position.x, m_position.y, 0.0f});
+        const Vec2 right = game->Project_To_Screen({m_position.x + 1.0f, m_position.y, 0.0f});
+        const Vec2 up = game->Project_To_Screen({m_position.x, m_position.y + 1.0f, 0.0f});
+        // A sign near the view's side slides in until it is read whole, its board with it.
+        float world_shift = 0.0f;
+        const float per_unit = right.x - at.x;
+        const float uv = game->Project_To_Screen_UV({m_position.x, m_position.y, 0.0f}).x;
+        const float uv_per_unit = game->Project_To_Screen_UV({m_position.x + 1.0f, m_position.y, 0.0f}).x - uv;
+        if (std::isfinite(per_unit) && std::isfinite(uv_per_unit) && std::fabs(per_unit) > 1e-6f &&
+            std::fabs(uv_per_unit) > 1e-6f) {
+            const float half_uv = std::fabs((m_half_width + panel_margin) * uv_per_unit / per_unit);
+            world_shift = Shift_Into_View(uv - half_uv, uv + half_uv) / uv_per_unit;
+            at.x += world_shift * per_unit;
+        }
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
         lock.Clear();
@@ -99,15 +125,14 @@ void Text_Sign_Obj::Update_Graphics(float dt)
         lock.Unlock();
         // The text keeps its size on screen whatever the camera's distance: the board follows it.
         if (m_panel) {
-            const Vec2 right = game->Project_To_Screen({m_position.x + 1.0f, m_position.y, 0.0f});
-            const Vec2 up = game->Project_To_Screen({m_position.x, m_position.y + 1.0f, 0.0f});
+            const Vec2 at_place = game->Project_To_Screen({m_position.x, m_position.y, 0.0f});
             Vec2 half;
-            const bool fits = Panel_Half_Size(m_half_width, m_half_height, right.x - at.x, up.y - at.y, half);
+            const bool fits = Panel_Half_Size(m_half_width, m_half_height, per_unit, up.y - at_place.y, half);
             if (fits) {
                 Mtx44 board = Mtx44::Identity();
                 board.m[0] = half.x;
                 board.m[5] = half.y;
-                board.m[12] = m_position.x;
+                board.m[12] = m_position.x + world_shift;
                 board.m[13] = m_position.y;
                 m_panel->Set_World_Matrix(board);
             }

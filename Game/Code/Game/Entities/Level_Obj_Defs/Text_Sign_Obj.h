@@ -17,8 +17,9 @@ public:
     static constexpr float text_scale = 0.05f;
     /// The board's scene: a quad over [-1, 1] x [-1, 1], stretched to the text and its margin.
     static constexpr const char* panel_scene = "objects.sign_panel";
-    /// The board's margin round the text, in the text's screen units.
-    static constexpr float panel_margin = 0.03f;
+    /// The board's margin round the text, in the text's screen units: wide enough that the glyphs,
+    /// which the font writer draws a little right of the measured box, stay on the board.
+    static constexpr float panel_margin = 0.06f;
 
     Text_Sign_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
 
@@ -30,6 +31,9 @@ public:
     /// screen units one world unit spans at the sign (false when the view gives no size).
     static bool Panel_Half_Size(float half_width, float half_height, float screen_per_unit_x,
                                 float screen_per_unit_y, JQZ_ORVO::Vec2& out);
+    /// How far to move a line spanning [left, right] across the view (0 its left edge, 1 its right)
+    /// so that it is seen whole: nothing when it is; centred when it is wider than the view.
+    static float Shift_Into_View(float left, float right);
     /// The board (null when its scene is missing).
     const Protoscene_Helper* Get_Panel() const { return m_panel.Get(); }
     bool Is_Panel_Shown() const { return m_panel_shown; }

@@ -44,3 +44,28 @@ TEST(Sign_Panel, The_Board_Covers_The_Text_And_Its_Margin_At_Any_Camera_Distance
         EXPECT_GT(half.x * std::fabs(row.per_unit_x), row.half_width);
     }
 }
+
+TEST(Sign_Panel, A_Sign_At_The_Views_Side_Slides_In_Until_It_Is_Read_Whole)
+{
+    struct Row {
+        float left, right, shift;
+    };
+    const Row rows[] = {
+        {0.2f, 0.6f, 0.0f},    // inside: stays at its place
+        {0.0f, 1.0f, 0.0f},    // exactly the view: centred already
+        {0.7f, 1.3f, -0.3f},   // over the right side: in by what sticks out
+        {-0.25f, 0.15f, 0.25f}, // over the left side
+        {1.5f, 1.9f, -0.9f},   // beyond the right side altogether
+        {-0.4f, 1.2f, 0.1f},   // wider than the view: centred on it
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.left << " " << row.right);
+        const float shift = Text_Sign_Obj::Shift_Into_View(row.left, row.right);
+        EXPECT_NEAR(shift, row.shift, 1e-5f);
+        if (row.right - row.left <= 1.0f) {
+            EXPECT_GE(row.left + shift, -1e-5f);
+            EXPECT_LE(row.right + shift, 1.0f + 1e-5f);
+        }
+    }
+    EXPECT_EQ(Text_Sign_Obj::Shift_Into_View(std::numeric_limits<float>::quiet_NaN(), 0.5f), 0.0f);
+}
