@@ -776,7 +776,6 @@ ENTITY_set_static_attribute("spikes_dynamic_default_proto_id", "objects.spikes")
 ENTITY_set_static_attribute("shrine_health_default_proto_id", "objects.shrine_health")
 ENTITY_set_static_attribute("shrine_flow_default_proto_id", "objects.shrine_flow")
 ENTITY_set_static_attribute("teleporter_default_proto_id", "objects.teleporter")
-ENTITY_set_static_attribute("transition_default_proto_id", "objects.gate")
 -- What the upgrade shrines ask for each player's first, second and third upgrade of a kind, in coins.
 ENTITY_set_upgrade_count(1, 200, UPGRADE_HEALTH)
 ENTITY_set_upgrade_count(2, 400, UPGRADE_HEALTH)

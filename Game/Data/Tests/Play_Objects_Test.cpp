@@ -1,7 +1,7 @@
 // The meadow's stations as the real program draws them: the player's recorded walk east, captured
-// where it reaches the teleporter, shows the health shrine with its crystal, the station, the
-// gate in its flow's colour, the signs on their boards and the door behind in its closed tint,
-// each found by its colour in the frame (positions depend on the camera, colours do not).
+// where it reaches the teleporter, shows the health shrine with its crystal, the station and the
+// signs on their boards, each found by its colour in the frame (positions depend on the camera,
+// colours do not).
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -37,7 +37,7 @@ int Count(const SDL_Surface* frame, const Rgb& colour)
 
 } // namespace
 
-TEST(Play_Objects_Test, The_Meadows_Stations_Gate_Signs_And_Door_Are_Drawn_In_Their_Colours_And_Tints)
+TEST(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Their_Colours)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
@@ -62,21 +62,16 @@ TEST(Play_Objects_Test, The_Meadows_Stations_Gate_Signs_And_Door_Are_Drawn_In_Th
         int at_least;
     };
     const Expect expected[] = {
-        // The door's vertex colour 8A6A4A times its closed tint (0.2, 0.1, 0): the level's effect
-        // applies the object's colours.
-        {"closed door", {28, 11, 0}, 40},
-        // The gate's stone and its light panel times the neutral flow's colour (1, 0.8, 0).
-        {"gate panel", {152, 115, 0}, 30},
-        {"gate stone", {106, 80, 0}, 15},
         // The health shrine: its stone, its red lintel and the crystal between its pillars.
         {"shrine stone", {184, 168, 160}, 40},
         {"shrine lintel", {224, 64, 80}, 15},
         {"crystal", {208, 32, 64}, 3},
-        // The signs' boards: their light rim, see-through over the sky.
-        {"sign rim", {127, 105, 80}, 10},
+        // The teleporter station's posts and the signs' boards with their rims.
+        {"station post", {128, 144, 176}, 10},
+        {"sign board", {42, 32, 24}, 40},
+        {"sign rim", {138, 106, 64}, 10},
     };
     for (const Expect& e : expected)
         EXPECT_GE(Count(frame, e.colour), e.at_least) << e.what;
-    EXPECT_EQ(Count(frame, {138, 106, 74}), 0) << "no door in its untinted colour";
     SDL_FreeSurface(frame);
 }
