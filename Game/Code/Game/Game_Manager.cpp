@@ -645,6 +645,7 @@ void Game_Manager::Fill_Level_Services()
     level.score = m_arcade_score.Get();
     level.effects = m_screen_effects.Get();
     level.text = Get_Menu_Layers();
+    level.level_objects = &m_level_obj_hooks;
 }
 
 Vec2 Game_Manager::Project_To_Screen(const Vec3& p) const

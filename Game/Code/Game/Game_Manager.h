@@ -12,6 +12,7 @@
 #include "Game/Death_State_Machine.h"
 #include "Game/Feature_Unlocker.h"
 #include "Game/Level_Flow_Host.h"
+#include "Game/Level_Obj_Hooks.h"
 #include "Game/Session_Presentation.h"
 #include "Game/Transition_State_Machine.h"
 #include "Game/Viewport_Checker.h"
@@ -232,6 +233,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<Tutorial_Popups> m_tutorial_popups;
     JQZ_ORVO::Ref_Ptr<Ingame_Camera> m_cameras[2];
     Level_Services m_level_services;
+    /// What the level objects ask of this game (boss keys' marks, the coins' tips by mode).
+    Level_Obj_Hooks m_level_obj_hooks{m_level_services};
     /// What the level's gameplay starts of the full-screen effects.
     JQZ_ORVO::Owner_Ptr<Session_Screen_Effects> m_screen_effects;
     /// The level's particle manager as the decorations use it.

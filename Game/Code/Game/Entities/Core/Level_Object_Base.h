@@ -15,6 +15,9 @@ public:
     virtual bool Get_Local_Player_Box(JQZ_ORVO::u32 index, JQZ_ORVO::AA_Box_2D& out) = 0;
     /// Player_Actor::Mark_Collected of local player index: true when the tutorial was new to it.
     virtual bool Mark_Collected(JQZ_ORVO::u32 index, JQZ_ORVO::s32 tutorial_id) = 0;
+    /// Player_Actor::Mark_Collected of the player with that index (0 or 1, local or not): marks
+    /// that are part of the game, which every machine of a co-op game makes alike.
+    virtual bool Mark_Player_Collected(JQZ_ORVO::u32 /*player_index*/, JQZ_ORVO::s32 /*bit*/) { return false; }
     /// The HUD's tip queue.
     virtual void Queue_Tip_Id(JQZ_ORVO::s32 tip_id) = 0;
     /// The HUD's tip, given once per player.

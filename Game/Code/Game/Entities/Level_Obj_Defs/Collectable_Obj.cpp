@@ -233,7 +233,7 @@ void Collectable_Obj::Update(float dt)
         if (m_removal_timer < 0.0f) {
             m_removing_boss_key = false;
             if (Level_Obj_Services* services = m_level != nullptr ? m_level->level_objects : nullptr)
-                services->Mark_Collected(m_collector_id, static_cast<s32>(boss_key_item));
+                services->Mark_Player_Collected(m_collector_id, static_cast<s32>(boss_key_item));
             Kill();
         }
     }

@@ -20,6 +20,11 @@ constexpr float Flight_Time = 4.0f;
 constexpr float Top_Speed = 40.0f;
 // Added to the velocity once per update, not scaled by the step.
 constexpr float Acceleration = 20.0f;
+// Effects A and B of a dark and of a light ball.
+constexpr u32 Effect_A_Dark = 0xE64D4497u;
+constexpr u32 Effect_A_Light = 0x0BDE480Au;
+constexpr u32 Effect_B_Dark = 0xD02EFBA8u;
+constexpr u32 Effect_B_Light = 0xC49BFB92u;
 
 } // namespace
 
@@ -35,6 +40,16 @@ Energy_Ball::Energy_Ball(u32 obj_id, const Vec2& position, float rotation)
     m_contact_damage = 1.0f;
 }
 
+u32 Energy_Ball::Effect_A_Id(s32 flow_align)
+{
+    return flow_align == Flow_Align::DARK ? Effect_A_Dark : flow_align == Flow_Align::LIGHT ? Effect_A_Light : 0;
+}
+
+u32 Energy_Ball::Effect_B_Id(s32 flow_align)
+{
+    return flow_align == Flow_Align::DARK ? Effect_B_Dark : flow_align == Flow_Align::LIGHT ? Effect_B_Light : 0;
+}
+
 void Energy_Ball::Initialize()
 {
     Create_Protoscene(Ball_Proto, nullptr);
@@ -46,6 +61,9 @@ void Energy_Ball::Initialize()
     Level_Obj_Entity::Initialize();
     m_state = state_materialising;
     m_timer = Materialise_Time;
+    m_effect_a.Start_Effect(m_level, Effect_A_Id(m_flow_align), Station_Transform(m_position, 0.0f));
+    m_effect_a.Set_Intensity(0.0f);
+    m_effect_b.Start_Effect(m_level, Effect_B_Id(m_flow_align), Station_Transform(m_position, 0.0f));
 }
 
 void Energy_Ball::Burst()
@@ -56,6 +74,8 @@ void Energy_Ball::Burst()
         Level_Obj_Support::Fire_Particle(m_level, burst_dark, m_position);
     else if (m_flow_align == Flow_Align::LIGHT)
         Level_Obj_Support::Fire_Particle(m_level, burst_light, m_position);
+    m_effect_a.Stop();
+    m_effect_b.Stop();
     Kill();
 }
 
@@ -68,12 +88,14 @@ void Energy_Ball::Update(float dt)
         m_timer -= dt;
         const float k = std::clamp(1.0f - m_timer, 0.0f, 1.0f);
         m_scale = {4.0f - 2.5f * k, 4.0f - 2.5f * k};
+        m_effect_a.Set_Intensity(k);
         if (Has_Proto()) {
             const float multiply[4] = {1.0f, 1.0f, 1.0f, k};
             const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             m_proto->Set_Visibility_Colors(multiply, add);
         }
         if (m_timer < 0.0f) {
+            m_effect_b.Stop();
             m_state = state_flying;
             m_timer = Flight_Time;
             m_flight_position = m_position;
@@ -100,6 +122,7 @@ void Energy_Ball::Update(float dt)
         m_flight_position.x += m_flight_velocity.x * dt;
         m_flight_position.y += m_flight_velocity.y * dt;
         m_position = m_flight_position;
+        m_effect_a.Move(Station_Transform(m_position, 0.0f));
         if (m_collision_box)
             m_collision_box->Set_Transform(m_position, m_rotation);
         Update_Viewport_Box();

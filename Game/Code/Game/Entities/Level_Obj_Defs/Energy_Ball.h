@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 
 /// Fights for the enemies: touching players take its contact damage.
 class Energy_Ball : public Level_Obj_Entity {
@@ -19,6 +20,13 @@ public:
 
     JQZ_ORVO::s32 Get_State() const { return m_state; }
     const JQZ_ORVO::Vec2& Get_Flight_Velocity() const { return m_flight_velocity; }
+    /// The two effects of its flow that ride with the ball: A glows up as it materialises and
+    /// stays, B only while it materialises (a neutral ball has none).
+    const Station_Effect& Get_Effect_A() const { return m_effect_a; }
+    const Station_Effect& Get_Effect_B() const { return m_effect_b; }
+    /// The effect ids of effects A and B for a flow alignment (0: none).
+    static JQZ_ORVO::u32 Effect_A_Id(JQZ_ORVO::s32 flow_align);
+    static JQZ_ORVO::u32 Effect_B_Id(JQZ_ORVO::s32 flow_align);
 
 private:
     void Burst();
@@ -30,4 +38,6 @@ private:
     JQZ_ORVO::Vec2 m_flight_velocity = {0.0f, 0.0f};
     JQZ_ORVO::s32 m_state = state_initialising;
     float m_timer = 0.0f;
+    Station_Effect m_effect_a;
+    Station_Effect m_effect_b;
 };

@@ -28,6 +28,9 @@ constexpr float Flow_Strike_Time = 0.01f;
 constexpr float Two_Pi = 6.28318530718f;
 // Game resource of the burst the spikes throw up as they strike.
 constexpr u32 Spikes_From_Ground = 188;
+// Game resources of the pad's glow and of the spikes' warning dust.
+constexpr u32 Pad_Glow = 180;
+constexpr u32 Spikes_Shake = 187;
 
 } // namespace
 
@@ -85,6 +88,9 @@ void Launchpad_Obj::On_Event(const Event_Invoke* invoke)
 void Launchpad_Obj::Set_Visible(bool visible)
 {
     Moving_Obj::Set_Visible(visible);
+    m_pad_effect.Stop();
+    if (visible)
+        m_pad_effect.Start(m_level, Pad_Glow, Station_Transform(m_position, 0.0f));
 }
 
 void Launchpad_Obj::Screen_Activate()
@@ -115,6 +121,9 @@ void Launchpad_Obj::Update_Graphics(float dt)
     }
     if (m_pad_sound.Is_Set())
         m_pad_sound.Set_Position(m_position);
+    // The pad may ride a path: its glow goes with it.
+    if (m_pad_effect.Is_Running())
+        m_pad_effect.Move(Station_Transform(m_position, 0.0f));
 }
 
 // Spikes_Dynamic_Obj ------------------------------------------------------------------------------
@@ -199,6 +208,8 @@ void Spikes_Dynamic_Obj::Start_Initial()
 void Spikes_Dynamic_Obj::Screen_Activate()
 {
     Moving_Obj::Screen_Activate();
+    // A warning cut short by leaving the screen starts over from rest.
+    m_shake_effect.Stop();
     m_spikes_state = spikes_ready;
     m_damage_factor = 0.0f;
     if (m_has_path && Is_Flow_Spikes() && !All_Players_Have_Flow()) {
@@ -257,17 +268,20 @@ void Spikes_Dynamic_Obj::Update(float dt)
                 m_shake_speed = static_cast<float>(g_spikes_dynamic_shake_count) * Two_Pi /
                                 g_spikes_dynamic_shake_duration;
                 m_sound.Play(shake_loop, true);
+                m_shake_effect.Start(m_level, Spikes_Shake, Station_Transform(m_position, 0.0f));
             }
             break;
         case spikes_shaking: {
             m_timer -= dt;
             if (m_timer < 0.0f) {
                 m_position = m_home;
+                m_shake_effect.Stop();
                 Attack();
                 break;
             }
             const float offset = std::sin(m_shake_phase) * g_spikes_dynamic_shake_radius;
             m_position = {m_home.x + offset * std::cos(m_rotation), m_home.y + offset * std::sin(m_rotation)};
+            m_shake_effect.Move(Station_Transform(m_position, 0.0f));
             m_shake_phase += m_shake_speed * dt;
             break;
         }

@@ -5,6 +5,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 
 /// The player reads its position and "is_super" when it touches it; disabled, it shrinks to half
 /// size and its circle names no owner, so touching it does nothing.
@@ -25,11 +26,14 @@ public:
     bool Is_Super() const { return is_super; }
     /// The world-map marker: 70 (none) while disabled.
     JQZ_ORVO::s32 Get_Map_Marker() const;
+    /// The pad's glow, held while the pad is shown.
+    const Station_Effect& Get_Pad_Effect() const { return m_pad_effect; }
 
 private:
     void On_Event(const Event_Invoke* invoke) override;
 
     Looped_Audio_Event m_pad_sound;
+    Station_Effect m_pad_effect;
     JQZ_ORVO::u32 m_enable_event_id = 0;
     JQZ_ORVO::u32 m_disable_event_id = 0;
     bool m_enabled = true;
@@ -60,6 +64,8 @@ public:
 
     JQZ_ORVO::s32 Get_Spikes_State() const { return m_spikes_state; }
     bool Is_Triggered() const { return m_triggered; }
+    /// The dust the spikes shake up while they warn.
+    const Station_Effect& Get_Shake_Effect() const { return m_shake_effect; }
 
 private:
     void On_Event(const Entity_Changed_Flow_Align_Event* event) override;
@@ -81,4 +87,5 @@ private:
     float m_shake_speed = 0.0f;
     /// A path without two distinct points gives the spikes nowhere to go: they stay still.
     bool m_has_path = false;
+    Station_Effect m_shake_effect;
 };

@@ -80,9 +80,17 @@ AA_Box_2D Moving_Obj::Get_Bounding_Box()
 
 void Moving_Obj::Set_Moving(bool moving)
 {
-    // The move effect is attached to the object once there is a particle to attach; until then
-    // only the flag changes.
     m_moving = moving;
+    Move_Particle(moving);
+}
+
+void Moving_Obj::Move_Particle(bool on)
+{
+    if (m_move_pfx == 0)
+        return;
+    // Made at the first use and kept with the object; later uses only turn its emission up and down.
+    m_move_effect.Start_Effect(m_level, m_move_pfx, Station_Transform(m_position, 0.0f));
+    m_move_effect.Set_Intensity(on ? 1.0f : 0.0f);
 }
 
 void Moving_Obj::Set_Loop_Mode(s32 mode)
@@ -100,6 +108,7 @@ void Moving_Obj::Start_Moving()
 void Moving_Obj::Stop_Move_Effects()
 {
     m_sound.Stop();
+    Move_Particle(false);
 }
 
 void Moving_Obj::Begin_Move()
@@ -150,6 +159,7 @@ void Moving_Obj::Enter_Stopped()
     if (Has_Anim_Script())
         Post_Anim_Event("event_stop");
     m_sound.Stop();
+    Move_Particle(false);
 }
 
 void Moving_Obj::Enter_Moving()
@@ -158,6 +168,7 @@ void Moving_Obj::Enter_Moving()
         Post_Anim_Event("event_move");
     Play_Sfx(m_start_sfx);
     m_sound.Play(m_move_sfx, true);
+    Move_Particle(m_moving);
 }
 
 void Moving_Obj::Resume_Moving()
@@ -165,6 +176,7 @@ void Moving_Obj::Resume_Moving()
     if (Has_Anim_Script())
         Post_Anim_Event("event_move");
     m_sound.Play(m_move_sfx, true);
+    Move_Particle(m_moving);
 }
 
 void Moving_Obj::On_Invoke(const Event_Invoke& invoke)
@@ -187,6 +199,7 @@ void Moving_Obj::Screen_Activate()
 void Moving_Obj::Screen_Deactivate()
 {
     m_sound.Stop();
+    Move_Particle(false);
     m_mover.Data().rewind_state = 0;
     m_mover.Reset_Motion();
     m_mover.Start(0);
@@ -250,5 +263,7 @@ void Moving_Obj::Update(float dt)
     }
     if (m_sound.Is_Set())
         m_sound.Set_Position(m_position);
+    if (m_move_effect.Is_Running())
+        m_move_effect.Move(Station_Transform(m_position, 0.0f));
     Level_Obj_Node::Update(dt);
 }

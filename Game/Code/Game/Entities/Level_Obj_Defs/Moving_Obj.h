@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
+#include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Actors/Obj_Mover.h"
 
 class Moving_Obj : public Level_Obj_Node, public Obj_Mover_Owner {
@@ -45,6 +46,8 @@ public:
     void Set_Loop_Mode(JQZ_ORVO::s32 mode);
     JQZ_ORVO::s32 Get_Move_State() const { return m_move_state; }
     bool Is_Moving_Flag() const { return m_moving; }
+    /// The move particle ("move_pfx"), made at the first Set_Moving and kept.
+    const Station_Effect& Get_Move_Effect() const { return m_move_effect; }
 
 protected:
     float m_initial_delay = 0.0f;
@@ -55,6 +58,7 @@ protected:
     Looped_Audio_Event m_sound;
     bool m_moving = false;
     JQZ_ORVO::u32 m_move_pfx = 0;
+    Station_Effect m_move_effect;
     float m_return_wait = 1.0f;
     bool m_rewind_on_exit = true;
     JQZ_ORVO::AA_Box_2D m_bounds = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -62,4 +66,6 @@ protected:
 
 private:
     void Place_At_Start();
+    /// The move particle on (1.0) or off (0.0); nothing without "move_pfx".
+    void Move_Particle(bool on);
 };

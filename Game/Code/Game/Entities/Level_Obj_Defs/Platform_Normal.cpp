@@ -130,9 +130,20 @@ void Platform_Normal::Initialize()
     Update_Transform();
 }
 
+u32 Platform_Normal::Dot_Resource(bool large, s32 flow_align)
+{
+    // PlatformPathSmall, PlatformPathLarge, then the dark pair, then the light pair.
+    const u32 base = flow_align == Flow_Align::DARK ? 164u : flow_align == Flow_Align::LIGHT ? 166u : 162u;
+    return base + (large ? 1u : 0u);
+}
+
 void Platform_Normal::Add_Dot(const Vec2& position, bool large)
 {
     m_dots.push_back(Path_Dot{0.0f, false, large, position});
+    auto effect = std::make_unique<Station_Effect>();
+    effect->Start(m_level, Dot_Resource(large, m_flow_align), Station_Transform(position, 0.0f));
+    effect->Set_Intensity(Dim_Dot);
+    m_dot_effects.push_back(std::move(effect));
 }
 
 void Platform_Normal::Add_Segment_Dots(const Vec2& from, const Vec2& to)
@@ -150,6 +161,7 @@ void Platform_Normal::Add_Segment_Dots(const Vec2& from, const Vec2& to)
 void Platform_Normal::Build_Path_Dots()
 {
     m_dots.clear();
+    m_dot_effects.clear();
     const u32 count = m_mover.Data().num_points;
     if (!show_path || count < 2)
         return;
@@ -197,15 +209,17 @@ void Platform_Normal::Update_Graphics(float dt)
         if (dot.glow <= 0.0f)
             dot.lit = false;
     }
-    if (!m_light_active)
-        return;
-    m_light_timer -= dt;
-    if (m_light_timer < 0.0f) {
-        m_dots[m_light_index].lit = true;
-        m_dots[m_light_index].glow = Dot_Glow_Time;
-        m_light_timer = Light_Step_Time;
-        const s32 n = static_cast<s32>(m_dots.size());
-        m_light_index = ((m_light_index + m_mover.Data().direction) % n + n) % n;
+    for (u32 i = 0; i < m_dot_effects.size(); ++i)
+        m_dot_effects[i]->Set_Intensity(Get_Dot_Intensity(i));
+    if (m_light_active) {
+        m_light_timer -= dt;
+        if (m_light_timer < 0.0f) {
+            m_dots[m_light_index].lit = true;
+            m_dots[m_light_index].glow = Dot_Glow_Time;
+            m_light_timer = Light_Step_Time;
+            const s32 n = static_cast<s32>(m_dots.size());
+            m_light_index = ((m_light_index + m_mover.Data().direction) % n + n) % n;
+        }
     }
 }
 
@@ -400,6 +414,9 @@ void Platform_Flow_Powered::Initialize()
     static const u32 dark_activate = Generate_MiniMD5("object_platform_dark_activate");
     static const u32 light_activate = Generate_MiniMD5("object_platform_light_activate");
     m_start_sfx = m_flow_align == Flow_Align::DARK ? dark_activate : light_activate;
+    // DarkMovingPlatform or LightMovingPlatform, dark until the platform is powered.
+    m_glow_effect.Start(m_level, m_flow_align == Flow_Align::DARK ? 157u : 158u, Station_Transform(m_position, 0.0f));
+    m_glow_effect.Set_Intensity(0.0f);
     const u32 points = m_mover.Data().num_points;
     if (points < 2) {
         const char* name = "???";
@@ -464,7 +481,14 @@ void Platform_Flow_Powered::Update(float dt)
     Platform_Normal::Update(dt);
     m_glow.Advance(dt);
     const float g = m_glow.Value();
+    m_glow_effect.Move(Station_Transform(m_position, 0.0f));
+    m_glow_effect.Set_Intensity(Glow_Particle_Intensity(g));
     Set_Colors(m_proto.Get(), g, g, g, 1.0f, nullptr);
+}
+
+float Platform_Flow_Powered::Glow_Particle_Intensity(float glow)
+{
+    return std::clamp((glow - Glow_Idle) / 0.55f, 0.0f, 1.0f);
 }
 
 // Platform_Flow_Activated -------------------------------------------------------------------------

@@ -53,6 +53,13 @@ public:
     const std::vector<Path_Dot>& Get_Dots() const { return m_dots; }
     /// The intensity a dot shows now.
     float Get_Dot_Intensity(JQZ_ORVO::u32 index) const;
+    /// The game resource of a dot's glow: large or small, by the platform's flow.
+    static JQZ_ORVO::u32 Dot_Resource(bool large, JQZ_ORVO::s32 flow_align);
+    /// The glow of dot index (null past the last dot).
+    const Station_Effect* Get_Dot_Effect(JQZ_ORVO::u32 index) const
+    {
+        return index < m_dot_effects.size() ? m_dot_effects[index].get() : nullptr;
+    }
     const Ground_Checker& Get_Ground_Checker() const { return *m_ground_checker; }
 
 protected:
@@ -88,6 +95,8 @@ private:
     bool no_bounce = false;
     bool show_path = true;
     std::vector<Path_Dot> m_dots;
+    /// Each dot's glow, in the order of m_dots (presentation only).
+    std::vector<std::unique_ptr<Station_Effect>> m_dot_effects;
     JQZ_ORVO::s32 m_light_index = 0;
     float m_light_timer = 0.05f;
     bool m_light_active = false;
@@ -112,6 +121,9 @@ public:
 
     float Get_Glow() const { return m_glow.Value(); }
     bool Is_Half_On() const { return m_half_on; }
+    /// The glow particle's strength: none at idle glow, full at full power.
+    static float Glow_Particle_Intensity(float glow);
+    const Station_Effect& Get_Glow_Effect() const { return m_glow_effect; }
 
 protected:
     void Create_Platform_Protoscene() override;
@@ -119,6 +131,7 @@ protected:
 private:
     bool m_half_on = false;
     Float_Tween m_glow;
+    Station_Effect m_glow_effect;
 };
 
 /// Solid only while a living player has the platform's flow; ghostly otherwise.

@@ -10,6 +10,8 @@
 
 using namespace JQZ_ORVO;
 
+Station_Effect::Station_Effect() = default;
+
 Station_Effect::~Station_Effect() { Stop(); }
 
 void Station_Effect::Start(const Level_Services* level, u32 resource, const Mtx44& transform)
@@ -22,6 +24,20 @@ void Station_Effect::Start(const Level_Services* level, u32 resource, const Mtx4
     if (particles == nullptr)
         return;
     particles->Spawn_Attached_Current(m_instance, Get_Game_Resource(resource), -1);
+    if (m_instance)
+        m_instance->Set_Transform(transform);
+}
+
+void Station_Effect::Start_Effect(const Level_Services* level, u32 effect_id, const Mtx44& transform)
+{
+    if (m_running || effect_id == 0)
+        return;
+    m_running = true;
+    m_resource = 0;
+    Particle_Manager* particles = level != nullptr ? level->particles : nullptr;
+    if (particles == nullptr)
+        return;
+    particles->Spawn_Attached_Current(m_instance, effect_id, -1);
     if (m_instance)
         m_instance->Set_Transform(transform);
 }

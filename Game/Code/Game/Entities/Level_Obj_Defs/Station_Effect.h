@@ -15,7 +15,8 @@ class Particle_Effect_Instance;
 
 class Station_Effect {
 public:
-    Station_Effect() = default;
+    // Out of line, so that holders need not see the effect instance's class.
+    Station_Effect();
     ~Station_Effect();
     Station_Effect(const Station_Effect&) = delete;
     Station_Effect& operator=(const Station_Effect&) = delete;
@@ -24,6 +25,8 @@ public:
     /// without a particle manager (or resource) only the running flag is set, so the logic
     /// that follows it runs the same with and without graphics.
     void Start(const Level_Services* level, JQZ_ORVO::u32 resource, const JQZ_ORVO::Mtx44& transform);
+    /// Start, of the effect named by its id rather than by game resource number (0: nothing runs).
+    void Start_Effect(const Level_Services* level, JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Mtx44& transform);
     /// Stops and drops the effect.
     void Stop();
     void Move(const JQZ_ORVO::Mtx44& transform);

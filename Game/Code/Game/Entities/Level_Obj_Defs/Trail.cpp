@@ -21,6 +21,7 @@ constexpr float Reach_Distance = 6.5f;
 // 2^-46: a shorter step is no direction to normalise.
 constexpr float Tiny_Squared = 1.4210855e-14f;
 // Game resource of the burst at the trail's end.
+constexpr u32 Guide_Trail = 181;
 constexpr u32 Guide_Trail_End = 182;
 
 } // namespace
@@ -48,9 +49,28 @@ bool Trail::Add_Point(const Vec2& position, bool marked, u32 event_id)
     return true;
 }
 
+void Trail::Show_Orb(float intensity, const Vec2& at)
+{
+    m_orb_intensity = intensity;
+    m_orb_glow = at;
+    m_orb_effect.Move(Station_Transform(at, 0.0f));
+    m_orb_effect.Set_Intensity(intensity);
+}
+
+void Trail::Show_Marker(float intensity, const Vec2& at)
+{
+    m_marker_intensity = intensity;
+    m_marker_effect.Move(Station_Transform(at, 0.0f));
+    m_marker_effect.Set_Intensity(intensity);
+}
+
 void Trail::Initialize()
 {
     Level_Obj_Entity::Initialize();
+    m_marker_effect.Start(m_level, Guide_Trail, Station_Transform(m_position, 0.0f));
+    m_orb_effect.Start(m_level, Guide_Trail, Station_Transform(m_position, 0.0f));
+    Show_Marker(0.0f, m_position);
+    Show_Orb(0.0f, m_position);
     if (m_point_count == 0) {
         // Nothing to guide along: the trail stays finished.
         JQZ_LOG_ERROR("Trail at (%.2f, %.2f) has no points; it is disabled", m_position.x, m_position.y);
@@ -73,6 +93,7 @@ void Trail::Advance(u32 k)
     m_flying = false;
     if (m_current < m_point_count)
         m_orb = m_points[m_current].position;
+    Show_Orb(0.0f, m_orb);
     if (k < m_point_count) {
         m_flight_start = m_orb;
         m_current = k;
@@ -95,6 +116,7 @@ void Trail::Advance(u32 k)
         m_sound.Stop();
     }
     m_nearest = -1;
+    Show_Marker(0.0f, m_orb);
 }
 
 void Trail::Update(float dt)
@@ -114,6 +136,10 @@ void Trail::Update(float dt)
         m_wobble += 2.5f * dt;
         if (m_sound.Is_Set())
             m_sound.Set_Position(m_orb);
+        // The orb sways less as its flight runs out, and fades with it.
+        const float sway = std::fmin(std::fmax(0.4f * m_flight_timer, 0.0f), 1.0f);
+        Show_Orb(std::fmax(0.2f * m_flight_timer, 0.0f),
+                 {m_orb.x + 0.1f * std::sin(m_wobble) * sway, m_orb.y + 0.3f * std::cos(m_wobble) * sway});
     }
     const Player_Manager* players = Level_Players(m_level);
     if (players == nullptr)
@@ -122,12 +148,15 @@ void Trail::Update(float dt)
     const Vec2 v = players->Get_Vector_To_Nearest_Player(point.position);
     const float d = std::sqrt(v.x * v.x + v.y * v.y);
     if (d < Notice_Distance) {
-        if (m_nearest != static_cast<s32>(m_current))
+        if (m_nearest != static_cast<s32>(m_current)) {
             m_nearest = static_cast<s32>(m_current);
+            Show_Marker(1.0f, point.position);
+        }
         if (d <= Reach_Distance && point.event_id == 0)
             Advance(m_current + 1);
     } else if (m_nearest >= 0) {
         m_nearest = -1;
+        Show_Marker(0.0f, point.position);
     }
 }
 
@@ -144,6 +173,8 @@ void Trail::On_Event(const Event_Invoke* invoke)
         m_enabled = false;
         m_flying = false;
         m_nearest = -1;
+        Show_Marker(0.0f, m_orb);
+        Show_Orb(0.0f, m_orb);
     }
     // Only the current point listens: an event of a later point is not remembered.
     if (m_enabled && id == m_points[m_current].event_id)

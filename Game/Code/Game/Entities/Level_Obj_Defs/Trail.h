@@ -5,6 +5,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
+#include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
 
@@ -38,6 +39,11 @@ public:
     bool Is_Enabled() const { return m_enabled; }
     bool Is_Flying() const { return m_flying; }
     const JQZ_ORVO::Vec2& Get_Orb_Position() const { return m_orb; }
+    /// Where the orb's glow shows: the orb's place with its wobble while it flies.
+    const JQZ_ORVO::Vec2& Get_Orb_Glow_Position() const { return m_orb_glow; }
+    float Get_Orb_Intensity() const { return m_orb_intensity; }
+    /// The marker's glow: on the nearest point while a player is near it, else 0.
+    float Get_Marker_Intensity() const { return m_marker_intensity; }
     bool Is_Marker_Shown() const { return m_nearest >= 0; }
 
 private:
@@ -61,4 +67,12 @@ private:
     JQZ_ORVO::u32 m_disable_event_id = 0;
     bool m_enabled = true;
     Looped_Audio_Event m_sound;
+    /// Presentation only: the glows of the orb and of the marker, and what they show.
+    void Show_Orb(float intensity, const JQZ_ORVO::Vec2& at);
+    void Show_Marker(float intensity, const JQZ_ORVO::Vec2& at);
+    Station_Effect m_orb_effect;
+    Station_Effect m_marker_effect;
+    JQZ_ORVO::Vec2 m_orb_glow = {0.0f, 0.0f};
+    float m_orb_intensity = 0.0f;
+    float m_marker_intensity = 0.0f;
 };

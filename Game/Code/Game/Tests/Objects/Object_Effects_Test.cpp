@@ -1,0 +1,276 @@
+// The effects level objects hold: the guide trail's orb and marker, the launch pad's glow, the
+// spikes' warning dust, the energy ball's two effects, a platform's path dots and powered glow, and
+// a moving object's move particle; each made once, moved with its object and turned up and down.
+#include "Attached_Test_Support.h"
+#include "Hazard_Test_Support.h"
+
+#include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
+#include "Game/Entities/Level_Obj_Defs/Trail.h"
+#include "System/Game_Resources.h"
+
+#include <cmath>
+
+using namespace JQZ_ORVO;
+using Attached_Test::Recording_Instance;
+using Attached_Test::Recording_Particles;
+using Object_Test::Id;
+
+namespace {
+
+constexpr float Dt = Player_Test::Step;
+
+class Object_Effects_Test : public Hazard_Test::Hazard_Fixture {
+protected:
+    void SetUp() override
+    {
+        Hazard_Fixture::SetUp();
+        m_level_services.particles = &m_particles;
+    }
+    void TearDown() override
+    {
+        m_level_services.particles = nullptr;
+        Hazard_Fixture::TearDown();
+    }
+    /// How many effects of that id were attached so far.
+    size_t Attached(u32 id) const
+    {
+        size_t n = 0;
+        for (const auto& spawn : m_particles.m_attached)
+            n += spawn.id == id ? 1 : 0;
+        return n;
+    }
+    Recording_Instance& Instance(size_t i) { return *m_particles.m_instances.at(i); }
+    static float X(const Recording_Instance& instance) { return instance.m_transform.m[12]; }
+
+    Recording_Particles m_particles;
+};
+
+} // namespace
+
+TEST_F(Object_Effects_Test, The_Trail_Shows_Its_Marker_By_A_Near_Point_And_Its_Orb_While_It_Flies)
+{
+    Add_Floor();
+    Spawn({-40.0f, 0.0f});
+    Trail trail(0x80, {0.0f, 0.0f}, 0.0f);
+    trail.Set_Level(&m_level_services);
+    trail.Add_Point({0.0f, 0.0f}, false, 0);
+    trail.Add_Point({10.0f, 0.0f}, true, 0);
+    trail.Initialize();
+    const u32 glow = Get_Game_Resource(181);
+    ASSERT_NE(glow, 0u);
+    ASSERT_EQ(Attached(glow), 2u) << "marker and orb, made at once";
+    Recording_Instance& marker = Instance(0);
+    Recording_Instance& orb = Instance(1);
+    EXPECT_EQ(marker.m_rate, 0.0f);
+    EXPECT_EQ(orb.m_rate, 0.0f);
+
+    // A player 20 away from point 0: noticed, not reached.
+    Player(0).Teleport({20.0f, 0.0f}, true);
+    for (int i = 0; i < 5; ++i)
+        trail.Update(Dt);
+    EXPECT_EQ(marker.m_rate, 1.0f);
+    EXPECT_EQ(X(marker), 0.0f) << "the marker stands on the noticed point";
+    EXPECT_EQ(orb.m_rate, 0.0f) << "the orb waits";
+
+    // Reached: the orb flies to point 1, bright at first, swaying about its line, fading as it goes.
+    Player(0).Teleport({1.0f, 0.0f}, true);
+    trail.Update(Dt);
+    trail.Update(Dt);
+    ASSERT_TRUE(trail.Is_Flying());
+    EXPECT_GT(orb.m_rate, 0.9f);
+    EXPECT_LE(orb.m_rate, 1.0f);
+    const Vec2 glow_at = trail.Get_Orb_Glow_Position();
+    EXPECT_NE(glow_at.y, trail.Get_Orb_Position().y) << "the wobble moves the glow off the orb's line";
+    EXPECT_NEAR(glow_at.y, 0.0f, 0.3f + 1e-4f);
+    EXPECT_EQ(X(orb), glow_at.x);
+    const float early = orb.m_rate;
+    trail.Update(Dt);
+    EXPECT_LT(orb.m_rate, early);
+
+    // Past the last point: the end burst plays once and both glows are out.
+    Player(0).Teleport({10.0f, 0.0f}, true);
+    for (int i = 0; i < 60; ++i)
+        trail.Update(Dt);
+    EXPECT_FALSE(trail.Is_Enabled());
+    size_t ends = 0;
+    for (const auto& shot : m_particles.m_one_shots)
+        ends += shot.id == Get_Game_Resource(182) ? 1 : 0;
+    EXPECT_EQ(ends, 1u);
+    EXPECT_EQ(marker.m_rate, 0.0f);
+    EXPECT_EQ(orb.m_rate, 0.0f);
+    EXPECT_EQ(Attached(glow), 2u) << "never made again";
+}
+
+TEST_F(Object_Effects_Test, The_Launch_Pad_Glows_While_Shown_And_The_Spikes_Shake_Dust_While_They_Warn)
+{
+    Spawn({-40.0f, 0.0f});
+    // Made, initialised and shown on screen.
+    auto& pad = *Make<Launchpad_Obj>(28, {5.0f, 0.0f});
+    auto& spikes = *Make<Spikes_Dynamic_Obj>(12, {-5.0f, 0.0f}, {{"event_id", Lua_Attribute_Value::Id(Id("strike"))}},
+                                             {{-5.0f, 0.0f}, {-5.0f, 2.0f}});
+    // Every showing makes the glow anew; only the last one made runs.
+    const u32 pad_glow = Get_Game_Resource(180);
+    const size_t shown = Attached(pad_glow);
+    ASSERT_GE(shown, 1u);
+    EXPECT_TRUE(pad.Get_Pad_Effect().Is_Running());
+    EXPECT_FALSE(m_particles.m_instances.back()->m_stopped);
+    pad.Screen_Deactivate();
+    EXPECT_FALSE(pad.Get_Pad_Effect().Is_Running());
+    for (const auto& instance : m_particles.m_instances)
+        EXPECT_TRUE(instance->m_stopped) << "a hidden pad leaves no glow";
+    pad.Screen_Activate();
+    EXPECT_GT(Attached(pad_glow), shown) << "shown again, a glow again";
+    EXPECT_FALSE(m_particles.m_instances.back()->m_stopped);
+
+    const u32 dust = Get_Game_Resource(187);
+    Post_Invoke(1, Id("strike"));
+    ASSERT_TRUE(spikes.Is_Triggered());
+    spikes.Update(Dt);
+    ASSERT_EQ(spikes.Get_Spikes_State(), Spikes_Dynamic_Obj::spikes_shaking);
+    ASSERT_EQ(Attached(dust), 1u);
+    Recording_Instance& shake = *m_particles.m_instances.back();
+    EXPECT_FALSE(shake.m_stopped);
+    int moved = shake.m_placed;
+    spikes.Update(Dt);
+    EXPECT_GT(shake.m_placed, moved) << "the dust follows the shaking block";
+    for (int i = 0; i < 600 && spikes.Get_Spikes_State() == Spikes_Dynamic_Obj::spikes_shaking; ++i)
+        spikes.Update(Dt);
+    EXPECT_EQ(spikes.Get_Spikes_State(), Spikes_Dynamic_Obj::spikes_attacking);
+    EXPECT_TRUE(shake.m_stopped) << "the warning ends as they strike";
+    EXPECT_FALSE(spikes.Get_Shake_Effect().Is_Running());
+}
+
+TEST_F(Object_Effects_Test, An_Energy_Ball_Holds_Effects_A_And_B_Of_Its_Flow)
+{
+    struct Row {
+        s32 flow;
+        u32 a;
+        u32 b;
+    };
+    const Row rows[] = {{Flow_Align::DARK, 0xE64D4497u, 0xD02EFBA8u},
+                        {Flow_Align::LIGHT, 0x0BDE480Au, 0xC49BFB92u},
+                        {Flow_Align::NEUTRAL, 0u, 0u}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flow);
+        m_particles.m_attached.clear();
+        m_particles.m_instances.clear();
+        Energy_Ball ball(0x90, {0.0f, 10.0f}, 0.0f);
+        ball.Set_Level(&m_level_services);
+        ball.Set_Flow_Align(row.flow);
+        ball.Set_Attribute(Id("dir_x"), Lua_Attribute_Value::Number(1.0f));
+        ball.Initialize();
+        EXPECT_EQ(Energy_Ball::Effect_A_Id(row.flow), row.a);
+        EXPECT_EQ(Energy_Ball::Effect_B_Id(row.flow), row.b);
+        if (row.a == 0) {
+            EXPECT_TRUE(m_particles.m_attached.empty()) << "a neutral ball has none";
+            continue;
+        }
+        ASSERT_EQ(m_particles.m_attached.size(), 2u);
+        EXPECT_EQ(m_particles.m_attached[0].id, row.a);
+        EXPECT_EQ(m_particles.m_attached[1].id, row.b);
+        Recording_Instance& a = Instance(0);
+        Recording_Instance& b = Instance(1);
+        EXPECT_EQ(a.m_rate, 0.0f);
+        for (int i = 0; i < 30; ++i)
+            ball.Update(Dt);
+        EXPECT_NEAR(a.m_rate, 0.5f, 0.02f) << "A grows with the ball's shape";
+        EXPECT_FALSE(b.m_stopped);
+        for (int i = 0; i < 40 && ball.Get_State() != Energy_Ball::state_flying; ++i)
+            ball.Update(Dt);
+        ASSERT_EQ(ball.Get_State(), Energy_Ball::state_flying);
+        EXPECT_TRUE(b.m_stopped) << "B only while it takes shape";
+        EXPECT_FALSE(a.m_stopped);
+        for (int i = 0; i < 10; ++i)
+            ball.Update(Dt);
+        EXPECT_NEAR(X(a), ball.Get_Position().x, 1e-4f) << "A flies with the ball";
+        EXPECT_GT(X(a), 0.0f);
+        for (int i = 0; i < 300 && ball.Is_Alive(); ++i)
+            ball.Update(Dt);
+        EXPECT_FALSE(ball.Is_Alive());
+        EXPECT_TRUE(a.m_stopped) << "a burst ball leaves nothing glowing";
+    }
+}
+
+TEST_F(Object_Effects_Test, A_Platforms_Path_Dots_Glow_By_Its_Flow_And_The_Running_Light)
+{
+    struct Row {
+        s32 flow;
+        u32 small;
+        u32 large;
+    };
+    const Row rows[] = {{Flow_Align::NEUTRAL, 162, 163}, {Flow_Align::DARK, 164, 165}, {Flow_Align::LIGHT, 166, 167}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.flow);
+        EXPECT_EQ(Platform_Normal::Dot_Resource(false, row.flow), row.small);
+        EXPECT_EQ(Platform_Normal::Dot_Resource(true, row.flow), row.large);
+    }
+    auto& platform = *Make<Platform_Normal>(9, {0.0f, 0.0f}, {}, {{0.0f, 0.0f}, {4.0f, 0.0f}});
+    // A 4-long segment: a large dot at each end and four small ones between.
+    ASSERT_EQ(platform.Get_Dots().size(), 6u);
+    ASSERT_EQ(m_particles.m_attached.size(), 6u);
+    for (u32 i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const bool large = platform.Get_Dots()[i].large;
+        EXPECT_EQ(m_particles.m_attached[i].id, Get_Game_Resource(large ? 163 : 162));
+        EXPECT_EQ(X(Instance(i)), platform.Get_Dots()[i].position.x);
+        EXPECT_FLOAT_EQ(Instance(i).m_rate, 0.15f) << "dim until the light passes";
+    }
+    // Moving, the platform runs its light along the dots.
+    platform.Start_Moving();
+    for (int i = 0; i < 8; ++i) {
+        platform.Update(Dt);
+        platform.Update_Graphics(Dt);
+    }
+    // A frame without time moves no light: each dot shows what the platform says it shows.
+    platform.Update_Graphics(0.0f);
+    for (u32 d = 0; d < 6; ++d)
+        EXPECT_FLOAT_EQ(Instance(d).m_rate, platform.Get_Dot_Intensity(d)) << d;
+    float brightest = 0.0f;
+    for (u32 d = 0; d < 6; ++d)
+        brightest = std::fmax(brightest, Instance(d).m_rate);
+    EXPECT_GT(brightest, 0.5f) << "the running light shows";
+}
+
+TEST_F(Object_Effects_Test, A_Powered_Platforms_Glow_Particle_Grows_From_Idle_To_Full_Power)
+{
+    const std::pair<float, float> rows[] = {{0.2f, 0.0f}, {0.45f, 0.0f}, {0.65f, 0.2f / 0.55f}, {1.0f, 1.0f}, {1.4f, 1.0f}};
+    for (const auto& [glow, intensity] : rows)
+        EXPECT_NEAR(Platform_Flow_Powered::Glow_Particle_Intensity(glow), intensity, 1e-5f) << glow;
+    auto& platform = *Make<Platform_Flow_Powered>(10, {0.0f, 0.0f}, {{"show_path", Lua_Attribute_Value::Bool(false)}},
+                                                  {{0.0f, 0.0f}, {4.0f, 0.0f}});
+    ASSERT_EQ(Attached(Get_Game_Resource(158)), 1u) << "LightMovingPlatform";
+    Recording_Instance& glow = *m_particles.m_instances.back();
+    platform.Update(Dt);
+    EXPECT_EQ(glow.m_rate, 0.0f);
+    // Powered up, the glow tween rises from idle and the particle with it.
+    platform.Start_Moving();
+    platform.Update(Dt);
+    platform.Update(Dt);
+    EXPECT_GT(platform.Get_Glow(), 0.45f);
+    EXPECT_FLOAT_EQ(glow.m_rate, Platform_Flow_Powered::Glow_Particle_Intensity(platform.Get_Glow()));
+    EXPECT_GT(glow.m_rate, 0.0f);
+    EXPECT_EQ(X(glow), platform.Get_Position().x) << "the glow rides with the platform";
+}
+
+TEST_F(Object_Effects_Test, A_Moving_Objects_Move_Particle_Is_Made_Once_And_Turned_On_And_Off)
+{
+    auto& platform = *Make<Platform_Normal>(9, {0.0f, 0.0f}, {{"show_path", Lua_Attribute_Value::Bool(false)}});
+    platform.Set_Moving(true);
+    EXPECT_TRUE(m_particles.m_attached.empty()) << "no move_pfx: only the flag";
+    EXPECT_TRUE(platform.Is_Moving_Flag());
+
+    auto& mover = *Make<Platform_Normal>(9, {10.0f, 0.0f}, {{"show_path", Lua_Attribute_Value::Bool(false)},
+                                                           {"move_pfx", Lua_Attribute_Value::Id(Id("LightMovingPlatform"))}});
+    mover.Set_Moving(true);
+    ASSERT_EQ(m_particles.m_attached.size(), 1u);
+    EXPECT_EQ(m_particles.m_attached[0].id, Id("LightMovingPlatform"));
+    Recording_Instance& effect = Instance(0);
+    EXPECT_EQ(effect.m_rate, 1.0f);
+    EXPECT_EQ(X(effect), 10.0f);
+    mover.Set_Moving(false);
+    EXPECT_EQ(effect.m_rate, 0.0f);
+    mover.Set_Moving(true);
+    mover.Screen_Deactivate();
+    EXPECT_EQ(effect.m_rate, 0.0f) << "off the screen it is off";
+    EXPECT_EQ(m_particles.m_attached.size(), 1u) << "made once";
+}
