@@ -101,6 +101,10 @@ public:
     /// The bounds one-shots must lie in.
     const View_Box& Get_Spawn_Bounds() const { return m_spawn_bounds; }
 
+protected:
+    /// Stand-ins without a level's particle systems name the layer the current-layer calls use.
+    void Set_Current_Layer(JQZ_ORVO::s32 layer) { m_current_layer = layer; }
+
 private:
     struct Slot_Entry {
         JQZ_ORVO::u32 m_id;

@@ -33,6 +33,14 @@ end
 -- the floor from beside it and back. The wave starts clear of the golem's feet: its spikes kill any
 -- enemy they touch, the golem too.
 Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
+-- The golem's body is solid to the players: whoever walks into it is pushed out sideways. A push-out
+-- box acts on a player whose middle is above its top, so the box is a low one across the golem's feet,
+-- as wide as its body (3); its shoulders stay free to stand on.
+local golem_body = ENTITY_create("push_out_box", Vec3(locators.golem[1], locators.golem[2] + 0.5, 0.0), 0.0)
+if Report_Missing(golem_body, "golem's body") then
+    golem_body:Set_Obj_Param("width", 3.0)
+    golem_body:Set_Obj_Param("height", 1.0)
+end
 local wave = ENTITY_create("spikes_wave", Vec3(-20.0, -6.0, 0.0), 0.0)
 if Report_Missing(wave, "spike wave") then
     -- The item id the golem finds its wave by.

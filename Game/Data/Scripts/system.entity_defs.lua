@@ -243,8 +243,8 @@ ACTOR_Register_Def({
 
 -- The golem: the arena's boss. It stands where it is placed and wakes for a moment; then it charges
 -- its strength (about three seconds: rocks wind up round its staff and the staff glows), strikes the
--- ground and lets its charge go, which sends the spike wave along the floor and back before it charges
--- again. Its body and, while charged, its staff take the players' hits; near the staff a charge past
+-- ground (the blow's shock hurts whoever stands near its feet) and lets its charge go, which sends the
+-- spike wave along the floor and back before it charges again. Its body and, while charged, its staff take the players' hits; near the staff a charge past
 -- half hurts. Every hit flares one of its four glowing stones in turn. Beaten, it sinks into its dying
 -- state and, a few seconds later, stays dead (and dead whenever the arena is entered again) and tells
 -- the level so.
@@ -294,6 +294,8 @@ ACTOR_Register_Def({
         { name = minimd5_from_hex("0xF0C73CEE"), dims = Vec3(1, 1, 0) },
         -- 2: the charge's reach round the staff, which the golem switches on past half its charge.
         { name = minimd5_from_hex("0xBB49A230"), is_attack = true, dims = Vec3(1.6, 1.6, 0), damage = 1 },
+        -- 3: the blow's shock along the ground on both sides of its feet, for a moment as it strikes.
+        { is_attack = true, dims = Vec3(8, 1.2, 0), damage = 0.5 },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
@@ -349,9 +351,13 @@ ACTOR_Register_Def({
                 actor:Set_Anim_Input("actor_state", "strike")
                 params.time = 0
                 actor:Shake_Screen(0.3, 0.5, 0.4)
+                actor:Enable_Col_Obj_Safe(3, true)
             end,
             Update = function(params, actor, dt)
                 params.time = params.time + dt
+                if params.time > 0.3 then
+                    actor:Enable_Col_Obj_Safe(3, false)
+                end
                 if params.time > 0.5 then
                     actor:Send_Event(GOLEM_RELEASE)
                     actor:Set_Next_State(1)
@@ -361,6 +367,7 @@ ACTOR_Register_Def({
         {
             __state_name__ = "STATE_DYING",
             Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(3, false)
                 actor:Set_Anim_Input("actor_state", "dying")
                 params.time = 0
             end,

@@ -63,6 +63,14 @@ TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Tit
     EXPECT_LT(dead, end);
     // The golem fought: it charged and struck before it fell.
     EXPECT_LT(log.find("entities.golem: strikes"), dead) << log;
+    // Its first blow connected: the player, stepping in all the while, was thrown back west by it.
+    const size_t blow = log.find("entities.golem: strikes");
+    const auto x_near = [&log](size_t from, bool before) {
+        const size_t line = before ? log.rfind("Input frames: step ", from) : log.find("Input frames: step ", from);
+        const size_t open = line == std::string::npos ? line : log.find('(', line);
+        return open == std::string::npos ? 0.0 : std::strtod(log.c_str() + open + 1, nullptr);
+    };
+    EXPECT_LT(x_near(blow, false), x_near(blow, true) - 1.0) << log;
     EXPECT_NE(std::string::npos, log.find("Loading flash movie 'ending'", end)) << "the ending begins";
     const size_t title = log.find("Menu_Manager: the game has ended, to the title", end);
     EXPECT_NE(std::string::npos, title) << "the credits end at the title";

@@ -16,7 +16,8 @@ const char* const g_achievement_names[Achievements::Achievement_Count] = {
     "dont_go_alone", "arcade_master", "enthusiast", "collector", "millionaire", "grand_master",
 };
 
-const char* const g_stat_names[Achievements::Stat_Count] = {"collectibles_found", "money_collected"};
+const char* const g_stat_names[Achievements::Stat_Count] = {"collectibles_found", "money_collected",
+                                                             "boss_flags"};
 
 class Achievements_Steam final : public Achievements {
 public:

@@ -1,18 +1,18 @@
-// Achievements: the twelve achievements and two statistics kept by the online platform.
+// Achievements: the twelve achievements and three statistics kept by the online platform.
 #pragma once
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "System/Game_Context.h"
 
-/// Achievement indices 0 to 11 and statistic indices 0 and 1 map to the platform's API names.
+/// Achievement indices 0 to 11 and statistic indices 0 to 2 map to the platform's API names.
 class Achievements {
 public:
     /// The current game context's achievements (null when none exists).
     static Achievements* Instance() { return Current_Game_Context().m_achievements; }
 
     static constexpr JQZ_ORVO::s32 Achievement_Count = 12;
-    static constexpr JQZ_ORVO::s32 Stat_Count = 2;
+    static constexpr JQZ_ORVO::s32 Stat_Count = 3;
     /// Raised statistics are stored this long after the first change (unlocks store at once).
     static constexpr float Store_Delay = 10.0f;
 

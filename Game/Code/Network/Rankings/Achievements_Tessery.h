@@ -26,6 +26,8 @@ enum Achievement_Id : JQZ_ORVO::s32 {
 enum Achievement_Stat_Id : JQZ_ORVO::s32 {
     achievement_stat_collectibles_found = 0,
     achievement_stat_money_collected = 1,
+    /// The bosses' flag word: one bit per boss beaten (bits only ever get set, so raising it writes it).
+    achievement_stat_boss_flags = 2,
 };
 
 /// The achievements for this application (its id from the platform); made once by the game root.

@@ -9,9 +9,13 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Network/Rankings/Achievements_Tessery.h"
 
+#include "System/Localization/Localization_Ids.h"
+
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -53,12 +57,67 @@ void Boss_Base::Initialize()
         proto->Set_Mesh_Bounds(Vec3{10000.0f, 10000.0f, 10000.0f});
 }
 
+void Boss_Base::Update_Transform()
+{
+    Actor_Enemy::Update_Transform();
+    Protoscene_Helper* proto = Get_Proto();
+    if (proto == nullptr)
+        return;
+    const float shove = Get_Stagger_Offset();
+    if (m_depth == 0.0f && shove == 0.0f)
+        return;
+    // Only the figure moves: the bodies and the game state stay where the boss is.
+    Mtx44 m = proto->Get_Root_Transform();
+    m.m[12] += shove;
+    m.m[14] = m_depth;
+    proto->Set_World_Matrix(m);
+}
+
+void Boss_Base::Apply_Damage(const Damage_Info& info)
+{
+    const float before = Get_Health();
+    Actor_Enemy::Apply_Damage(info);
+    if (!(Get_Health() < before))
+        return;
+    // A boss shrugs off knockback; the white flash and the shove show the hit landed.
+    Start_Flash(0.25f, 2, 255);
+    m_stagger_time = stagger_seconds;
+    // The attack's direction names the attacker's side: the boss reels the other way.
+    m_stagger_dir = info.m_attack_dir != 0.0f ? -info.m_attack_dir : -static_cast<float>(Get_Facing_Dir());
+}
+
+float Boss_Base::Get_Stagger_Offset() const
+{
+    if (m_stagger_time <= 0.0f)
+        return 0.0f;
+    // Out and back once: the attacker's side is pushed away from it.
+    const float phase = 1.0f - m_stagger_time / stagger_seconds;
+    return m_stagger_dir * stagger_reach * std::sin(3.14159265f * phase);
+}
+
+void Boss_Base::Show_Boss_Status(bool active, const char* name) const
+{
+    Hud_Sink* hud = Level_Hud(m_level);
+    if (hud == nullptr)
+        return;
+    const s32 text = Localization_Ids::Find_String_Id(name);
+    hud->Set_Boss_Status(active, Get_Health(), Get_Health_Max(), text >= 0 ? static_cast<u32>(text) : 0u);
+}
+
+void Boss_Base::Set_Depth_20()
+{
+    m_depth = 20.0f;
+    Update_Transform();
+}
+
 void Boss_Base::Update(float dt)
 {
     if (m_start_checkpoint_pending && m_start_checkpoint_id != 0) {
         Send_Invoke_Event(m_start_checkpoint_id);
         m_start_checkpoint_pending = false;
     }
+    if (m_stagger_time > 0.0f)
+        m_stagger_time = std::max(0.0f, m_stagger_time - dt);
     Actor_Enemy::Update(dt);
 }
 
@@ -146,12 +205,15 @@ void Boss_Base::Kill_Other_Enemies()
 
 void Boss_Base::Set_Stat_Bit(u32 bit)
 {
-    if (bit > 31) {
+    // The platform keeps the word as a signed statistic that is only ever raised: bit 31 would
+    // make it negative, which the raise refuses.
+    if (bit > 30) {
         JQZ_LOG_ERROR("Boss: statistics bit %u is out of range", bit);
         return;
     }
-    if (m_level != nullptr)
-        m_level->stats.boss_stat_bits |= 1u << bit;
+    s32 word = 0;
+    Get_Achievement_Stat(achievement_stat_boss_flags, &word);
+    Set_Achievement_Stat_At_Least(achievement_stat_boss_flags, static_cast<s32>(static_cast<u32>(word) | (1u << bit)));
 }
 
 void Boss_Base::Check_No_Damage_Achievement()

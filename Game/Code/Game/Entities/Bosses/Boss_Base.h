@@ -118,8 +118,14 @@ public:
 
     /// The enemy's own, then every mesh's local box is made huge so that the boss is never culled.
     void Initialize() override;
-    /// A pending start checkpoint reaches the script as the invoke of its id, then the enemy's own.
+    /// A pending start checkpoint reaches the script as the invoke of its id, then the enemy's own;
+    /// a stagger runs its course.
     void Update(float dt) override;
+    /// The enemy's own, then the figure is put at the boss's depth and shoved by a stagger.
+    void Update_Transform() override;
+    /// The enemy's own; a hit that cost health flashes the boss white and staggers it.
+    void Apply_Damage(const Damage_Info& info) override;
+    using Actor_Enemy::Apply_Damage;
 
     /// Where the players start when the level restarts at checkpoint_id; (0, 0) by default.
     virtual JQZ_ORVO::Vec2 Get_Checkpoint_Pos(JQZ_ORVO::u32 checkpoint_id);
@@ -141,21 +147,32 @@ public:
     bool Find_Level_Point(JQZ_ORVO::u32 id, JQZ_ORVO::Vec3& out) const;
     /// Every other live enemy leaves with a death puff.
     void Kill_Other_Enemies();
-    /// Sets bit (0 to 31) of the boss statistics flag word.
+    /// Sets bit (0 to 30) of the flag word of the platform's user statistics.
     void Set_Stat_Bit(JQZ_ORVO::u32 bit);
     /// The no-damage achievement when the local player took no damage in the level.
     void Check_No_Damage_Achievement();
-    /// Pushes the boss back in depth.
-    void Set_Depth_20() { m_depth = 20.0f; }
-    float Get_Depth() const { return m_depth; }
+    /// Pushes the boss back in depth (its figure is drawn 20 behind the gameplay plane from now on).
+    void Set_Depth_20();
+
+    /// How long a hit staggers a boss, and how far its figure is shoved back at most.
+    static constexpr float stagger_seconds = 0.3f;
+    static constexpr float stagger_reach = 0.35f;
+    float Get_Stagger_Time() const { return m_stagger_time; }
+    /// The figure's sideways shove of the stagger now.
+    float Get_Stagger_Offset() const;
 
     using Actor_Enemy::On_Event;
 
 protected:
     void On_Event(const Checkpoint_Activation_Event* payload) override;
+    /// The HUD's boss bar: while active it shows the boss's health under its name (a string id
+    /// name of the language texts); inactive, the bar goes.
+    void Show_Boss_Status(bool active, const char* name) const;
 
 private:
     bool m_start_checkpoint_pending = false;
     JQZ_ORVO::u32 m_start_checkpoint_id = 0;
     float m_depth = 0.0f;
+    float m_stagger_time = 0.0f;
+    float m_stagger_dir = 0.0f;
 };

@@ -383,6 +383,8 @@ void Boss_Golem::Start_Charge()
 void Boss_Golem::Update(float dt)
 {
     Boss_Base::Update(dt);
+    // The bar shows while it fights; beaten, the bar goes as it sinks.
+    Show_Boss_Status(Is_Active() && !m_boss_done && Get_Health() > 0.0f, "boss_golem");
     for (Float_Tween& tween : m_glow)
         tween.Advance(dt);
     m_flash.Advance(dt);

@@ -163,10 +163,11 @@ void Boss_Shaman::Release_Effect(Effect_Ref& effect)
     effect.Reset();
 }
 
-void Boss_Shaman::Attach_Effect(Effect_Ref& out, u32 effect_id, s32 layer)
+void Boss_Shaman::Attach_Effect(Effect_Ref& out, u32 effect_id, s32 render_slot)
 {
+    // Always the level's gameplay layer: the number is a render slot there (-1: the effect's own).
     if (Particle_Manager* particles = Level_Particles(m_level))
-        particles->Spawn_Attached(out, layer, effect_id, -1);
+        particles->Spawn_Attached_Current(out, effect_id, render_slot);
 }
 
 void Boss_Shaman::One_Shot(u32 effect_id, const Vec2& at)

@@ -162,7 +162,7 @@ private:
     void Update_Body(float dt);
     void Refresh_Aura();
     void Release_Effect(Effect_Ref& effect);
-    void Attach_Effect(Effect_Ref& out, JQZ_ORVO::u32 effect_id, JQZ_ORVO::s32 layer);
+    void Attach_Effect(Effect_Ref& out, JQZ_ORVO::u32 effect_id, JQZ_ORVO::s32 render_slot);
     void One_Shot(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at);
     void Level_Effect(Effect_Ref& out, JQZ_ORVO::u32 effect_id, JQZ_ORVO::u32 point_id);
     void Set_Fixed_Camera_Point(float y);

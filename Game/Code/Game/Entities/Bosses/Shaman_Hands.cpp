@@ -6,6 +6,8 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Bosses/Boss_Shaman.h"
+#include "Game/Entities/Bosses/Level_Skeleton_Particles.h"
+#include "Game/Gfx_Effects/Gfx_Skeleton.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
@@ -35,6 +37,17 @@ constexpr u32 shot_dark = 0x864E477Fu;
 constexpr u32 barrage_light = 0x0119161Cu;
 constexpr u32 barrage_dark = 0xB0652654u;
 constexpr u32 glow_bone = 0x533E43BDu;
+
+// The glow strung along the hand: its default particle every 0.5, and on these eight bones its own.
+constexpr float glow_step = 0.5f;
+constexpr u32 glow_particle = 0xA47E40FAu;
+constexpr u32 glow_bone_particle = 0xD551E6D0u;
+constexpr Gfx_Skeleton::Override glow_bones[] = {
+    {0x533E43BDu, glow_bone_particle, 1.0f}, {0x655EF447u, glow_bone_particle, 1.0f},
+    {0xE5DD2AEAu, glow_bone_particle, 1.0f}, {0x11A56B1Fu, glow_bone_particle, 1.0f},
+    {0xDD4B5772u, glow_bone_particle, 1.0f}, {0xEB51DE88u, glow_bone_particle, 1.0f},
+    {0xDDC372E7u, glow_bone_particle, 1.0f}, {0x0375E5CAu, glow_bone_particle, 1.0f},
+};
 
 constexpr s32 audio_crush_ready = 129;
 constexpr s32 audio_barrage_fire = 130;
@@ -67,12 +80,21 @@ Shaman_Hand::Shaman_Hand(Boss_Shaman& owner, bool mirrored, u32 protoscene_id)
     : m_mirrored(mirrored), m_owner(owner), m_proto(new Protoscene_Helper())
 {
     m_proto->Load(protoscene_id, false, nullptr, proto_attribute_a, proto_attribute_b, {1.0f, 1.0f});
+    m_glow_particles = std::make_unique<Level_Skeleton_Particles>(owner.Get_Level());
+    if (const Proto_Bone_Set* bones = m_proto->Get_Bone_Set()) {
+        m_glow = std::make_unique<Gfx_Skeleton>(*bones, *m_glow_particles, glow_step, glow_particle, nullptr, 0,
+                                                glow_bones, static_cast<u32>(sizeof(glow_bones) / sizeof(glow_bones[0])));
+        m_glow->Set_Intensity(0.0f);
+    }
     m_proto->Set_Visible(false, true);
     m_scale.Set_Value(0.0f);
     m_alpha.Set_Value(0.0f);
 }
 
-Shaman_Hand::~Shaman_Hand() = default;
+Shaman_Hand::~Shaman_Hand()
+{
+    m_glow.reset();
+}
 
 void Shaman_Hand::Show(const Vec2& position, float time)
 {
@@ -108,7 +130,6 @@ void Shaman_Hand::Update_Hand(float dt)
     m_alpha.Advance(dt);
     m_scale.Advance(dt);
     const float alpha = m_alpha.Value();
-    m_glow = alpha;
     const float multiply[4] = {1.0f, 1.0f, 1.0f, alpha};
     const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     m_proto->Set_Visibility_Colors(multiply, add);
@@ -125,6 +146,11 @@ void Shaman_Hand::Update_Hand(float dt)
     m.m[12] = m_position.x;
     m.m[13] = m_position.y;
     m_proto->Set_World_Matrix(m);
+    if (m_glow) {
+        // The glow's strength follows the fade; it runs on the pose just placed.
+        m_glow->Set_Intensity(alpha);
+        m_glow->Update(dt, m_proto->Get_Root_Transform());
+    }
 }
 
 bool Shaman_Hand::Script_Emitted(u32 event_id) const
@@ -334,7 +360,7 @@ void Shaman_Right_Hand::Fire()
     }
     m_charge_count = 0;
     if (Particle_Manager* particles = Level_Particles(m_owner.Get_Level()))
-        particles->Spawn_Attached(m_shot_effect, -1, dark ? shot_dark : shot_light, 10);
+        particles->Spawn_Attached_Current(m_shot_effect, dark ? shot_dark : shot_light, 10);
     float s = Bullet_Type::Get_Info(Bullet_Type::beam_shaman, m_alignment).m_collision_radius;
     if (!m_right_of_centre)
         s = -s;
@@ -372,8 +398,8 @@ void Shaman_Right_Hand::Update(float dt)
             Set_Actor_State("attack_idle");
             if (Particle_Manager* particles = Level_Particles(m_owner.Get_Level()))
                 for (m_charge_count = 0; m_charge_count < 3; ++m_charge_count)
-                    particles->Spawn_Attached(m_charge_effects[m_charge_count], -1, dark ? charge_dark : charge_light,
-                                              -1);
+                    particles->Spawn_Attached_Current(m_charge_effects[m_charge_count],
+                                                      dark ? charge_dark : charge_light, -1);
         }
         break;
     case state_charging:

@@ -10,7 +10,11 @@
 
 #include "Containers/Ref_Counted.h"
 
+#include <memory>
+
 class Boss_Shaman;
+class Gfx_Skeleton;
+class Level_Skeleton_Particles;
 class Platform_Normal;
 class Protoscene_Helper;
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -39,6 +43,8 @@ public:
     float Get_Scale() const { return m_scale.Value(); }
     bool Is_Fading() const { return m_alpha.Is_Active(); }
     bool Is_Right_Of_Centre() const { return m_right_of_centre; }
+    /// The glow strung along the hand's bones (null when its scene has no skeleton).
+    const Gfx_Skeleton* Get_Glow() const { return m_glow.get(); }
     float Get_Facing_Angle() const { return m_facing_angle; }
 
 protected:
@@ -56,7 +62,9 @@ protected:
     Boss_Shaman& m_owner;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;
     JQZ_ORVO::s32 m_alignment = 0;
-    float m_glow = 0.0f;
+    // The particles before the glow that holds handles of them.
+    std::unique_ptr<Level_Skeleton_Particles> m_glow_particles;
+    std::unique_ptr<Gfx_Skeleton> m_glow;
 };
 
 class Shaman_Left_Hand : public Shaman_Hand {

@@ -40,10 +40,8 @@ struct Level_Stats {
     JQZ_ORVO::u32 vases_broken = 0;
     /// The one boss of the level (a second boss lives on as a plain enemy).
     Boss_Base* active_boss = nullptr;
-    /// The bosses' defeat flags; kept over the levels of a session.
-    JQZ_ORVO::u32 boss_stat_bits = 0;
 
-    /// The counters of one level back to zero (the boss flags stay).
+    /// The counters of one level back to zero.
     void Reset_Level_Counts()
     {
         for (JQZ_ORVO::u32 i = 0; i < counter_count; ++i)

@@ -7,6 +7,11 @@
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Network/Rankings/Achievements.h"
+#include "Network/Rankings/Achievements_Tessery.h"
+#include "Online/Online_Context.h"
+
+#include "Core/Scratch_Folder.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +174,54 @@ TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones
     Dispatch();
     m_level_services.hud = nullptr;
     m_level_services.players = nullptr;
+}
+
+TEST_F(Boss_Base_Test, Statistics_Bits_Reach_The_Platforms_Record_And_Survive_A_Restart)
+{
+    const std::string root = Testing::Make_Scratch_Folder("tessery-boss-stats-");
+    ASSERT_FALSE(root.empty());
+    Online_Config config;
+    config.m_rendezvous_dir = root + "/rendezvous";
+    config.m_pref_dir = root + "/pref/";
+    auto flags = [] {
+        s32 value = -1;
+        Get_Achievement_Stat(achievement_stat_boss_flags, &value);
+        return value;
+    };
+    {
+        Online_Context context(config);
+        ASSERT_TRUE(context.Is_Ready());
+        context.Make_Current();
+        JQZ_ORVO::Owner_Ptr<Achievements> achievements;
+        Create_Achievements(achievements);
+        SteamAPI_RunCallbacks();
+        ASSERT_EQ(achievements->Get_Stats_Status(), 0);
+        auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
+        boss->Set_Stat_Bit(0);
+        boss->Set_Stat_Bit(3);
+        boss->Set_Stat_Bit(3);
+        EXPECT_EQ(flags(), 0x9) << "bits add up; a bit set twice stays one bit";
+        boss->Set_Stat_Bit(31);
+        EXPECT_TRUE(Logged("statistics bit 31 is out of range"));
+        EXPECT_EQ(flags(), 0x9);
+        achievements->Update(Achievements::Store_Delay + 1.0f);
+        SteamAPI_RunCallbacks();
+        achievements.Reset();
+        Online_Context::Clear_Current();
+    }
+    {
+        // A later session reads the stored record.
+        Online_Context context(config);
+        ASSERT_TRUE(context.Is_Ready());
+        context.Make_Current();
+        JQZ_ORVO::Owner_Ptr<Achievements> achievements;
+        Create_Achievements(achievements);
+        SteamAPI_RunCallbacks();
+        EXPECT_EQ(flags(), 0x9);
+        achievements.Reset();
+        Online_Context::Clear_Current();
+    }
+    Testing::Remove_Tree(root);
 }
 
 TEST(Boss_Names, Shared_Names_Give_The_Same_Id_And_Ids_Follow_Their_Names)

@@ -5,6 +5,7 @@
 
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "System/Entity_Variables.h"
+#include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,6 @@ TEST_F(Boss_Golem_Test, Death_Dims_And_Stops_The_Golem_And_A_Golem_Met_Again_Com
         EXPECT_EQ(golem.Get_Phase(), Boss_Golem::phase_dying);
         EXPECT_FALSE(golem.Is_Raining());
         EXPECT_EQ(golem.Get_Charge(), 0.0f);
-        EXPECT_EQ(golem.Get_Depth(), 20.0f);
         Run(golem, 4.5f);
         EXPECT_FLOAT_EQ(golem.Get_Glow(0), 0.15f);
         EXPECT_FLOAT_EQ(golem.Get_Glow(1), 0.0f);
@@ -234,6 +234,64 @@ TEST_F(Boss_Golem_Test, Rocks_Leave_The_Run_Time_Librarys_Sequence_Alone)
     Run(golem, 1.0f);
     ASSERT_GT(golem.Get_Rock_Count(), 0u);
     EXPECT_EQ(std::rand(), first) << "the rocks draw from their own generator";
+}
+
+// The HUD's boss bar as the boss sets it.
+class Boss_Bar_Hud : public Null_Level_Sinks {
+public:
+    struct Status {
+        bool active;
+        float health;
+        float health_max;
+        u32 name;
+    };
+    void Set_Boss_Status(bool active, float health, float health_max, u32 name) override
+    {
+        calls.push_back({active, health, health_max, name});
+    }
+    std::vector<Status> calls;
+};
+
+TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Each_Hit_Staggers_It_Away_From_The_Attacker)
+{
+    Boss_Bar_Hud hud;
+    m_level_services.hud = &hud;
+    Boss_Golem& golem = *Spawn();
+    golem.Change_State(attack);
+    Run(golem, k_Step);
+    ASSERT_FALSE(hud.calls.empty());
+    EXPECT_TRUE(hud.calls.back().active);
+    EXPECT_EQ(static_cast<s32>(hud.calls.back().name), Localization_Ids::Find_String_Id("boss_golem"));
+    EXPECT_FLOAT_EQ(hud.calls.back().health, 10.0f);
+    EXPECT_FLOAT_EQ(hud.calls.back().health_max, 10.0f);
+
+    // The attack direction is the attacker's side; the golem reels the other way, out and back.
+    const struct {
+        float attacker_side;
+        float health_after;
+    } hits[] = {{1.0f, 9.0f}, {-1.0f, 8.0f}};
+    for (const auto& hit : hits) {
+        SCOPED_TRACE(hit.attacker_side);
+        EXPECT_EQ(golem.Get_Stagger_Offset(), 0.0f) << "still before the hit";
+        Damage_Info info = Default_Damage_Info();
+        info.m_damage = 1.0f;
+        info.m_attacker_id = 0;
+        info.m_attack_dir = hit.attacker_side;
+        info.m_col_obj_id = 0;
+        golem.Receive_Damage(info);
+        Dispatch();
+        EXPECT_GT(golem.Get_Stagger_Time(), 0.0f);
+        Run(golem, Boss_Base::stagger_seconds * 0.5f);
+        EXPECT_NEAR(golem.Get_Stagger_Offset(), -hit.attacker_side * Boss_Base::stagger_reach, 0.05f);
+        Run(golem, Boss_Base::stagger_seconds);
+        EXPECT_EQ(golem.Get_Stagger_Offset(), 0.0f) << "back in place";
+        EXPECT_FLOAT_EQ(hud.calls.back().health, hit.health_after) << "the bar follows the health";
+    }
+
+    golem.Change_State(dying);
+    Run(golem, k_Step);
+    EXPECT_FALSE(hud.calls.back().active) << "beaten, the bar goes";
+    m_level_services.hud = nullptr;
 }
 
 } // namespace

@@ -327,6 +327,20 @@ TEST_F(Boss_Golem_Weapon_Test, A_Part_Hit_Spawns_Its_Particle_At_Its_Node_And_Re
     EXPECT_EQ(m_particles.one_shots[0x3B37B820] + m_particles.one_shots[0x291D5B50], 5u);
 }
 
+TEST_F(Boss_Golem_Weapon_Test, The_Dying_Golem_Is_Drawn_Pushed_Back_In_Depth)
+{
+    m_golem->Change_State(attack);
+    Run(0.5f);
+    EXPECT_FLOAT_EQ(m_golem->Get_Proto()->Get_Root_Transform().m[14], 0.0f) << "on the gameplay plane while it fights";
+    m_golem->Change_State(dying);
+    EXPECT_FLOAT_EQ(m_golem->Get_Proto()->Get_Root_Transform().m[14], 20.0f);
+    Run(1.0f);
+    const JQZ_ORVO::Mtx44 root = m_golem->Get_Proto()->Get_Root_Transform();
+    EXPECT_FLOAT_EQ(root.m[14], 20.0f) << "it stays back while it moves on";
+    EXPECT_NEAR(root.m[12], m_golem->Get_Position().x, 1e-4f) << "only the depth changes";
+    EXPECT_NEAR(root.m[13], m_golem->Get_Position().y, 1e-4f);
+}
+
 TEST_F(Boss_Golem_Weapon_Test, The_Boss_Meshes_Are_Never_Culled)
 {
     const Proto_Mesh_Set& meshes = m_golem->Get_Proto()->Get_Mesh_Data();

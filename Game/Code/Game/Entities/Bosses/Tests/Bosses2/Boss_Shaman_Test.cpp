@@ -436,6 +436,33 @@ TEST_F(Boss_Shaman_Test, The_Gathering_Revives_A_Dead_Player_And_The_Way_Out_Dep
     }
 }
 
+TEST_F(Boss_Shaman_Test, Its_Lasting_Effects_Start_In_The_Gameplay_Layer_With_Their_Render_Slots)
+{
+    // The effect ids the shaman starts, and the render slot each takes in the gameplay layer.
+    struct Case {
+        const char* name;
+        u32 effect;
+        s32 slot;
+    };
+    const Case cases[] = {
+        {"fall", 0x8D9AB0EBu, -1},          {"aura (light)", 0xDD04F037u, 2}, {"teleport glow", 0x9CFE1F53u, 2},
+        {"level effect a", 0x76CFD783u, -1}, {"level effect b", 0x83303838u, -1},
+    };
+    Boss_Shaman& boss = Spawn_Boss();
+    Invoke_Id(Boss_Shaman::invoke_start);
+    boss.On_State_Exit(g_boss_names.shaman_state_wake_up); // teleports in: glow and aura
+    Invoke_Id(Boss_Shaman::invoke_level_fx_a);
+    Invoke_Id(Boss_Shaman::invoke_level_fx_b);
+    Run(boss, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(m_particles.started[c.effect], 1u);
+        EXPECT_EQ(m_particles.layers[c.effect], Boss_Test::Counting_Particles::gameplay_layer);
+        EXPECT_EQ(m_particles.slots[c.effect], c.slot);
+    }
+    EXPECT_EQ(m_particles.Refused_Total(), 0u) << "no request the particle manager would refuse";
+}
+
 // Hands whose animation script cues and platform riders the test decides.
 class Test_Left_Hand : public Shaman_Left_Hand {
 public:
@@ -543,12 +570,20 @@ TEST_F(Boss_Shaman_Test, A_Barrage_Hand_Charges_Fires_Six_Beams_And_Leaves_When_
     hand.cues = {Shaman_Right_Hand::event_charge};
     run(1);
     EXPECT_EQ(hand.Get_State(), Shaman_Right_Hand::state_charging);
+    constexpr u32 charge_light = 0x3B294475u;
+    constexpr u32 shot_light = 0x48A4278Fu;
+    EXPECT_EQ(m_particles.started[charge_light], 3u) << "three charge effects";
+    EXPECT_EQ(m_particles.layers[charge_light], Boss_Test::Counting_Particles::gameplay_layer);
     run(61);
     EXPECT_EQ(hand.Get_State(), Shaman_Right_Hand::state_attacking);
     hand.cues = {Shaman_Right_Hand::event_fire};
     run(1);
     EXPECT_EQ(hand.Get_State(), Shaman_Right_Hand::state_waiting);
     EXPECT_EQ(hand.Get_Barrage_Count(), 6u);
+    EXPECT_EQ(m_particles.started[shot_light], 1u);
+    EXPECT_EQ(m_particles.layers[shot_light], Boss_Test::Counting_Particles::gameplay_layer);
+    EXPECT_EQ(m_particles.slots[shot_light], 10);
+    EXPECT_EQ(m_particles.Refused_Total(), 0u);
 
     notify(999); // someone else's barrage
     EXPECT_EQ(hand.Get_Barrage_Count(), 6u);

@@ -13,24 +13,66 @@
 
 namespace Boss_Test {
 
+// Counts what the real manager would show: a request outside its five layers or twenty render slots
+// is refused there with an error, so here it counts as refused, not as started.
 class Counting_Particles : public Particle_Manager {
 public:
-    void Spawn_Attached(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, JQZ_ORVO::s32,
-                        JQZ_ORVO::u32 effect_id, JQZ_ORVO::s32) override
+    /// The level's gameplay layer, where the "current" calls go.
+    static constexpr JQZ_ORVO::s32 gameplay_layer = 3;
+
+    Counting_Particles() { Set_Current_Layer(gameplay_layer); }
+
+    void Spawn_Attached(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, JQZ_ORVO::s32 layer,
+                        JQZ_ORVO::u32 effect_id, JQZ_ORVO::s32 render_slot) override
     {
         out.Reset();
+        if (!Accepts(layer, render_slot)) {
+            ++refused[effect_id];
+            return;
+        }
         ++started[effect_id];
+        layers[effect_id] = layer;
+        slots[effect_id] = render_slot;
     }
-    void Spawn_One_Shot(JQZ_ORVO::s32, JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Mtx44&, JQZ_ORVO::s32) override
+    void Spawn_Attached_Current(JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out,
+                                JQZ_ORVO::u32 effect_id, JQZ_ORVO::s32 render_slot) override
     {
-        ++one_shots[effect_id];
+        Spawn_Attached(out, gameplay_layer, effect_id, render_slot);
     }
-    void Spawn_One_Shot_Current(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Mtx44&, JQZ_ORVO::s32) override
+    void Spawn_One_Shot(JQZ_ORVO::s32 layer, JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Mtx44&,
+                        JQZ_ORVO::s32 render_slot) override
     {
-        ++one_shots[effect_id];
+        if (Accepts(layer, render_slot))
+            ++one_shots[effect_id];
+        else
+            ++refused[effect_id];
     }
+    void Spawn_One_Shot_Current(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Mtx44& transform,
+                                JQZ_ORVO::s32 render_slot) override
+    {
+        Spawn_One_Shot(gameplay_layer, effect_id, transform, render_slot);
+    }
+    JQZ_ORVO::u32 Refused_Total() const
+    {
+        JQZ_ORVO::u32 total = 0;
+        for (const auto& entry : refused)
+            total += entry.second;
+        return total;
+    }
+
     std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> started;
     std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> one_shots;
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::u32> refused;
+    /// The layer and render slot of each effect's last start.
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::s32> layers;
+    std::map<JQZ_ORVO::u32, JQZ_ORVO::s32> slots;
+
+private:
+    static bool Accepts(JQZ_ORVO::s32 layer, JQZ_ORVO::s32 render_slot)
+    {
+        return layer >= 0 && layer < static_cast<JQZ_ORVO::s32>(layer_cnt) && render_slot >= -1 &&
+               render_slot < static_cast<JQZ_ORVO::s32>(render_slot_cnt);
+    }
 };
 
 // The level's points by name id, as its decoration nodes give them.
