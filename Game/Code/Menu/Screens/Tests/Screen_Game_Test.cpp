@@ -4,6 +4,7 @@
 #include "Stream_Test_Support.h"
 #include "Menu/Tests/Scripted_Controller.h"
 
+#include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Network/Network_Event_Link.h"
 #include "Game/Game_Manager.h"
@@ -81,6 +82,8 @@ public:
     u32 Get_Current_Level_Id() const override { return 0x1234; }
     bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
     bool Is_Coop_Game() const override { return coop; }
+    bool Is_Starting_Up() const override { return loading_level != 0; }
+    u32 Get_Loading_Level_Id() const override { return loading_level; }
 
     std::vector<std::string> calls;
     std::vector<std::pair<u32, u32>> transitions;
@@ -93,6 +96,7 @@ public:
     bool challenge = false, arcade = false;
     bool at_teleporter = false;
     bool coop = false;
+    u32 loading_level = 0; ///< a start-up runs for this level
 };
 
 class Test_Screen_Game final : public Screen_Game {
@@ -684,4 +688,45 @@ TEST_F(Screen_Game_Test, Book_Pages_Turn_With_Wrap_And_The_Map_Control_Returns_T
     EXPECT_EQ(0, Get_Ingame_Page_Index("Screen_Ingame_Progress"));
     EXPECT_EQ(2, Get_Ingame_Page_Index("Screen_Ingame_World_Map"));
     EXPECT_EQ(3, Get_Ingame_Page_Index("Screen_Pause"));
+}
+
+// The loading picture of the level a start-up sets up fades in from the start-up's first step, the
+// others stay out; once play runs it fades out at twice the speed. The hub's picture stands once
+// in the list; a group's picture may stand twice, and both entries fade together.
+TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_And_Out)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    constexpr u32 Hub_Picture = 0xCF7C449Au;
+    game.loading_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
+    auto alpha_of = [&](u32 id) {
+        float alpha = -1.0f;
+        for (u32 i = 0; i < Screen_Game::Max_Loading_Images; ++i)
+            if (m_screen->Get_Loading_Image_Id(i) == id)
+                alpha = m_screen->Get_Loading_Image_Alpha(i);
+        return alpha;
+    };
+    auto others_out = [&] {
+        for (u32 i = 0; i < Screen_Game::Max_Loading_Images; ++i)
+            if (m_screen->Get_Loading_Image_Id(i) != Hub_Picture && m_screen->Get_Loading_Image_Alpha(i) != 0.0f)
+                return false;
+        return true;
+    };
+    ASSERT_EQ(0.0f, alpha_of(Hub_Picture)) << "the hub's picture is in the list";
+    for (int i = 0; i < 30; ++i)
+        m_screen->Display(Step);
+    EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    EXPECT_TRUE(others_out());
+    for (int i = 0; i < 60; ++i)
+        m_screen->Display(Step);
+    EXPECT_EQ(1.0f, alpha_of(Hub_Picture)) << "held at full";
+
+    game.loading_level = 0;
+    for (int i = 0; i < 15; ++i)
+        m_screen->Display(Step);
+    EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    for (int i = 0; i < 16; ++i)
+        m_screen->Display(Step);
+    EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
+    EXPECT_TRUE(others_out());
 }
