@@ -47,8 +47,8 @@ Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
 /// The title's emblem on a clear square: a ring around a diamond, light on one side, dark on the other.
 constexpr JQZ_ORVO::u32 Emblem_Size = 128;
 Picture Paint_Title_Emblem();
-/// The selection cursor's arrow on a clear square: a gold head pointing down the picture (the
-/// cursor turns it towards the text) with a dark rim so that it reads on light and dark scenes.
+/// The selection cursor's arrow on a clear square: a gold head pointing up the picture (the cursor
+/// turns each arrow a quarter towards the text) with a dark rim so that it reads on any scene.
 constexpr JQZ_ORVO::u32 Cursor_Arrow_Size = 32;
 Picture Paint_Cursor_Arrow();
 
