@@ -260,6 +260,29 @@ Picture Paint_Title_Emblem()
     return p;
 }
 
+Picture Paint_Cursor_Arrow()
+{
+    Picture p = Blank(Cursor_Arrow_Size, Cursor_Arrow_Size);
+    const float s = float(Cursor_Arrow_Size);
+    const Colour rim = {0.22f, 0.12f, 0.03f}, top = {1.0f, 0.86f, 0.42f}, tip = {0.78f, 0.52f, 0.14f};
+    // A head wide at the bottom, its point at the top; the rim is the outer band of the same shape.
+    const float tip_y = s * 0.1f, base_y = s * 0.88f, half_width = s * 0.42f, rim_width = s * 0.09f;
+    for (u32 y = 0; y < p.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const float fx = float(x) + 0.5f - s / 2.0f, fy = float(y) + 0.5f;
+            if (fy < tip_y || fy > base_y)
+                continue;
+            const float t = (base_y - fy) / (base_y - tip_y);
+            const float half = half_width * (1.0f - t);
+            const float inside = half - std::fabs(fx);
+            if (inside < 0.0f)
+                continue;
+            const bool edge = inside < rim_width || fy < tip_y + rim_width || fy > base_y - rim_width;
+            Put(p, x, y, edge ? rim : Mix(top, tip, t));
+        }
+    return p;
+}
+
 std::string Screen_Picture_Description(const std::vector<Screen_Picture_Entry>& entries)
 {
     std::string out = "# Screen pictures, written by tessery_picturegen: textured quads of the generated-mesh table.\n";

@@ -47,6 +47,10 @@ Picture Paint_Menu_Hills(JQZ_ORVO::u32 kind);
 /// The title's emblem on a clear square: a ring around a diamond, light on one side, dark on the other.
 constexpr JQZ_ORVO::u32 Emblem_Size = 128;
 Picture Paint_Title_Emblem();
+/// The selection cursor's arrow on a clear square: a gold head pointing up the picture (the cursor
+/// turns each arrow a quarter towards the text) with a dark rim so that it reads on any scene.
+constexpr JQZ_ORVO::u32 Cursor_Arrow_Size = 32;
+Picture Paint_Cursor_Arrow();
 
 /// One picture drawn as a screen quad of the game-wide generated-mesh table: its texture file,
 /// the blocks' prefix (the mesh block is prefix + "_mesh").

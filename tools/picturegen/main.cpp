@@ -15,7 +15,8 @@ int main(int argc, char** argv)
         std::fputs("usage: tessery_picturegen <output folder>\n"
                    "  writes concept_art_1.dds .. concept_art_10.dds, concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
-                   "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds and screen_pictures.txt\n",
+                   "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
+                   "  cursor_arrow.dds and screen_pictures.txt\n",
                    stderr);
         return 2;
     }
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         screens.push_back({Paint_Menu_Hills(k), {"menu_hills_" + number + ".dds", "menu_hills_" + number}});
     }
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
+    screens.push_back({Paint_Cursor_Arrow(), {"cursor_arrow.dds", "cursor_arrow"}});
     std::vector<Screen_Picture_Entry> screen_entries;
     for (const Screen_Output& o : screens) {
         screen_entries.push_back(o.entry);

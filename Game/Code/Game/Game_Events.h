@@ -91,11 +91,11 @@ struct Challenge_Result {
     float m_level_time;
     JQZ_ORVO::u32 m_tally_sum;
     JQZ_ORVO::u32 m_zero_1;
-    JQZ_ORVO::u64 m_score_sum;
+    JQZ_ORVO::s64 m_score_sum;
     JQZ_ORVO::u32 m_player_count;
     JQZ_ORVO::u32 m_tally[2];
     JQZ_ORVO::u32 m_zero_2;
-    JQZ_ORVO::u64 m_score[2];
+    JQZ_ORVO::s64 m_score[2];
     JQZ_ORVO::u32 m_multiplier[2];
     char m_name[2][64];
 };

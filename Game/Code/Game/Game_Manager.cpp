@@ -1047,7 +1047,8 @@ void Game_Manager::Fill_Challenge_Players(Challenge_Result& result) const
     for (u32 i = 0; i < 2; ++i)
         std::snprintf(result.m_name[i], sizeof(result.m_name[i]), "%s", names[i] != nullptr ? names[i] : "");
     result.m_tally_sum = result.m_tally[0] + result.m_tally[1];
-    result.m_score_sum = result.m_score[0] + result.m_score[1];
+    // A 64-bit sum that wraps as the record's readers expect rather than overflowing.
+    result.m_score_sum = s64(u64(result.m_score[0]) + u64(result.m_score[1]));
 }
 
 Network_Error& Get_Coop_Network_Error(Network_Error& out)

@@ -4,6 +4,7 @@
 #include "Menu_Frame_Fixture.h"
 
 #include <cstdlib>
+#include <SDL.h>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
@@ -31,7 +32,9 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     // counted lies well after the menu's fade-in.
     Program_Run::Options options = Program_Run::Capture_Options(capture, "90");
     options.arguments.push_back("-startup_level:levels.quarry_steps");
-    options.environment.push_back({"TESSERY_CAPTURE_KEYS", "Escape:10"});
+    // The level's first frame, before Escape, shows it unveiled.
+    const std::string unveiled = m_run.Dir() + "/unveiled.bmp";
+    options.environment.push_back({"TESSERY_CAPTURE_KEYS", "Capture=" + unveiled + ":1,Escape:10"});
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     const std::string console = m_run.Console();
     ASSERT_NE(std::string::npos, console.find("## Local system wants to pause the game (reason 3)")) << console;
@@ -68,4 +71,15 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, -0.09, 0.01), 20) << "no text in the fourth line";
     EXPECT_EQ(0, Count_In(Is_Gold, -0.7, 0.7, 0.41, 0.48)) << "text above the list";
     EXPECT_EQ(0, Count_In(Is_Dim_Ink, -0.7, 0.7, -0.37, -0.17)) << "a fifth line";
+
+    // Beside the panel the level shows through the pause's veil: the sky is still in sight but its
+    // colour has moved from the unveiled frame's.
+    const Rgb veiled_left = At(Pixel_X(-1.1), Pixel_Y(0.45)), veiled_right = At(Pixel_X(1.1), Pixel_Y(0.0));
+    SDL_FreeSurface(m_pixels);
+    m_pixels = Testing::Load_Capture(unveiled);
+    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+    const Rgb left = At(Pixel_X(-1.1), Pixel_Y(0.45)), right = At(Pixel_X(1.1), Pixel_Y(0.0));
+    auto moved = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
+    EXPECT_GT(moved(left, veiled_left), 12) << "left: " << left.r << ", " << left.g << ", " << left.b;
+    EXPECT_GT(moved(right, veiled_right), 12) << "right: " << right.r << ", " << right.g << ", " << right.b;
 }

@@ -132,6 +132,21 @@ TEST(Picture_Painter_Test, Screen_Pictures_Are_Loading_Landscapes_Dim_Wrapping_M
     const Picture emblem = Paint_Title_Emblem();
     EXPECT_EQ(0u, texel(emblem, 0, 0) >> 24);
     EXPECT_EQ(255u, texel(emblem, Emblem_Size / 2, Emblem_Size / 2) >> 24);
+    // The cursor's arrow points up the picture: one texel wide near the top, wide near the bottom,
+    // clear in the corners; gold inside.
+    const Picture arrow = Paint_Cursor_Arrow();
+    auto width_at = [&](u32 y) {
+        u32 n = 0;
+        for (u32 x = 0; x < arrow.width; ++x)
+            n += (texel(arrow, x, y) >> 24) != 0;
+        return n;
+    };
+    EXPECT_LT(width_at(Cursor_Arrow_Size / 8), Cursor_Arrow_Size / 8);
+    EXPECT_GT(width_at(Cursor_Arrow_Size * 3 / 4), Cursor_Arrow_Size / 2);
+    EXPECT_EQ(0u, texel(arrow, 0, Cursor_Arrow_Size - 1) >> 24);
+    EXPECT_EQ(0u, texel(arrow, Cursor_Arrow_Size - 1, 0) >> 24);
+    const u32 gold = texel(arrow, Cursor_Arrow_Size / 2, Cursor_Arrow_Size * 2 / 3);
+    EXPECT_GT((gold >> 16) & 0xFF, gold & 0xFF) << "red over blue";
 
     // The description packs each picture as a mesh of the generated-mesh table's kind.
     char dir_template[] = "/tmp/picturegen_XXXXXX";

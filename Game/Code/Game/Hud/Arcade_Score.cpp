@@ -127,7 +127,9 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
             m_displayed[p] = m_score[p];
         } else {
             const double difference = double(m_score[p]) - double(m_roll_start[p]);
-            m_displayed[p] = JQZ_ORVO::u64(std::max(0.0, double(m_roll_start[p]) + std::trunc(difference * f)));
+            // Taken in doubles and held inside the range: a roll across the whole range would overflow.
+            const double shown = double(m_roll_start[p]) + std::trunc(difference * f);
+            m_displayed[p] = shown >= 9.2e18 ? LLONG_MAX : shown <= -9.2e18 ? LLONG_MIN : JQZ_ORVO::s64(shown);
         }
         m_pulse[p] *= 0.98f;
     }
@@ -177,7 +179,7 @@ void Arcade_Score::Show(float dt, bool hidden)
     for (u32 p = 0; p < 2; ++p) {
         const bool used = p < m_players;
         char score[32];
-        m_score_text[p].text = Score_Text(score, JQZ_ORVO::s64(std::min<JQZ_ORVO::u64>(m_displayed[p], LLONG_MAX)), false);
+        m_score_text[p].text = Score_Text(score, m_displayed[p], false);
         Set_Colour(m_score_text[p].colour, Score_Colour[0], Score_Colour[1], Score_Colour[2], Score_Colour[3]);
         m_score_text[p].visible = used && !hidden;
 
@@ -353,14 +355,12 @@ void Arcade_Score::Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORV
         }
         *slot = {true, 0.0f, x, y, gained, direction > 0.0f ? 1.0f : -1.0f, kind};
     }
-    const unsigned long long score = m_score[player];
-    if (gained >= 0) {
-        const unsigned long long add = static_cast<unsigned long long>(gained);
-        m_score[player] = score > ULLONG_MAX - add ? ULLONG_MAX : score + add;
-    } else {
-        const unsigned long long take = static_cast<unsigned long long>(-(gained + 1)) + 1;
-        m_score[player] = score > take ? score - take : 0;
-    }
+    // Penalties take the score below 0; it stops at the ends of its range instead of wrapping.
+    const long long score = m_score[player];
+    if (gained >= 0)
+        m_score[player] = score > LLONG_MAX - gained ? LLONG_MAX : score + gained;
+    else
+        m_score[player] = score < LLONG_MIN - gained ? LLONG_MIN : score + gained;
     m_roll_start[player] = m_displayed[player];
     m_roll_time[player] = 0.0f;
 }

@@ -64,11 +64,11 @@ public:
     void Set_Time_Limit(float seconds) { m_time_limit = seconds; }
     float Get_Time_Left() const { return Get_Time_Limit() - m_clock; }
     bool Is_Time_Up() const { return m_clock > Get_Time_Limit(); }
-    JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32 player) const override { return player < 2 ? m_score[player] : 0; }
+    JQZ_ORVO::s64 Get_Score(JQZ_ORVO::u32 player) const override { return player < 2 ? m_score[player] : 0; }
     JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32 player) const override { return player < 2 ? m_multiplier[player] : 1; }
     void Reset();
-    /// Adds points (times the player's multiplier when asked) to the player's score; the score
-    /// never falls below 0. The popup's style, position and direction are for the floating text.
+    /// Adds points (times the player's multiplier when asked) to the player's score; penalties
+    /// may take the score below 0 (it stops at the 64-bit range). The popup's style, position and direction are for the floating text.
     /// Outside arcade and challenge games the score, the multipliers and the bars stay as they are.
     void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
                    float direction, bool apply_multiplier, bool show_popup) override;
@@ -79,7 +79,7 @@ public:
     void Set_Multiplier_Bar(JQZ_ORVO::u32 player, float value) override;
     float Get_Multiplier_Bar(JQZ_ORVO::u32 player) const { return player < 2 ? m_multiplier_bar[player] : 0.0f; }
     /// The score as shown: it rolls to the score over Roll_Seconds after every change.
-    JQZ_ORVO::u64 Get_Displayed_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_displayed[player] : 0; }
+    JQZ_ORVO::s64 Get_Displayed_Score(JQZ_ORVO::u32 player) const { return player < 2 ? m_displayed[player] : 0; }
     /// 1 when the multiplier has just risen, decaying by 2 % per update.
     float Get_Pulse(JQZ_ORVO::u32 player) const { return player < 2 ? m_pulse[player] : 0.0f; }
     /// The multiplier bar shows while the pulse is above 0.2, or the multiplier below 10.
@@ -125,9 +125,9 @@ private:
     const Game_Manager* m_game;
     float m_clock = 0.0f;
     float m_time_limit = 0.0f;
-    JQZ_ORVO::u64 m_score[2] = {};
-    JQZ_ORVO::u64 m_roll_start[2] = {};
-    JQZ_ORVO::u64 m_displayed[2] = {};
+    JQZ_ORVO::s64 m_score[2] = {};
+    JQZ_ORVO::s64 m_roll_start[2] = {};
+    JQZ_ORVO::s64 m_displayed[2] = {};
     float m_roll_time[2] = {9999.0f, 9999.0f};
     float m_pulse[2] = {};
     int m_previous_seconds = 0;

@@ -260,8 +260,11 @@ TEST_F(Game_Manager_Test, New_Game_Starts_Up_Plays_And_Moves_To_The_Next_Level)
     for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
         Run_Step();
     ASSERT_TRUE(m_game->Is_Starting_Up());
+    // The start-up names the level it sets up from its first step (the loading picture's level).
+    EXPECT_EQ(m_game->Get_Loading_Level_Id(), second);
     ASSERT_TRUE(Run_Until_Gameplay());
     EXPECT_EQ(m_game->Get_Level_Manager()->Get_Level_Id(), second);
+    EXPECT_EQ(m_game->Get_Loading_Level_Id(), 0u);
     EXPECT_EQ(m_game->Get_Transition().m_type, Transition_Type::door);
     EXPECT_EQ(m_log->Count("Game_Manager::Level_Destroy: gather"), 1);
     EXPECT_EQ(m_log->Count("Game_Manager: changing to state state_level_startup"), 1);

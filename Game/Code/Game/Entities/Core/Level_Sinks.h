@@ -26,7 +26,7 @@ public:
 class Score_Sink {
 public:
     virtual ~Score_Sink() = default;
-    virtual JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32 player) const = 0;
+    virtual JQZ_ORVO::s64 Get_Score(JQZ_ORVO::u32 player) const = 0;
     virtual JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32 player) const = 0;
     virtual void Add_Score(JQZ_ORVO::u32 player, JQZ_ORVO::s32 points, JQZ_ORVO::s32 popup_style, float x, float y,
                            float direction, bool apply_multiplier, bool show_popup) = 0;
@@ -80,7 +80,7 @@ class Null_Level_Sinks : public Null_Hud_Calls<Hud_Sink>,
                          public Null_Screen_Effect_Calls<Screen_Effects>,
                          public Text_Layer {
 public:
-    JQZ_ORVO::u64 Get_Score(JQZ_ORVO::u32) const override { return 0; }
+    JQZ_ORVO::s64 Get_Score(JQZ_ORVO::u32) const override { return 0; }
     JQZ_ORVO::u32 Get_Multiplier(JQZ_ORVO::u32) const override { return 1; }
     void Add_Score(JQZ_ORVO::u32, JQZ_ORVO::s32, JQZ_ORVO::s32, float, float, float, bool, bool) override {}
     void Change_Multiplier(JQZ_ORVO::u32, JQZ_ORVO::u32) override {}

@@ -220,7 +220,8 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
     m_progress.m_level_damage_taken = std::max(m_progress.m_level_damage_taken, m_progress.m_level_damage_taken + taken);
     m_progress.m_total_damage_taken = std::max(m_progress.m_total_damage_taken, m_progress.m_total_damage_taken + taken);
     if (Score_Sink* score = Level_Score(m_level)) {
-        const u64 sum = (score->Get_Score(1) & 0xFFFFFFFFull) + score->Get_Score(0);
+        // The sum is taken on the scores' bits, so a score below 0 still gives a remainder 0-99.
+        const u64 sum = (u64(score->Get_Score(1)) & 0xFFFFFFFFull) + u64(score->Get_Score(0));
         const Vec2 centre = Get_Center_Pos();
         if (sum % 100 != 99)
             score->Add_Score(m_index, 1, Score_Damage, centre.x, centre.y, static_cast<float>(m_facing_dir), false, false);

@@ -66,18 +66,18 @@ TEST(Arcade_Score_Test, A_Score_Rolls_To_Its_Value_In_0_8_Seconds)
     score.Change_Multiplier(0, 0);
     score.Change_Multiplier(0, 0);
     score.Add_Score(0, 100, 0, 0, 0, 1, true, false);
-    EXPECT_EQ(300u, score.Get_Score(0));
-    EXPECT_EQ(0u, score.Get_Displayed_Score(0));
+    EXPECT_EQ(300, score.Get_Score(0));
+    EXPECT_EQ(0, score.Get_Displayed_Score(0));
     score.Update(0.4f, true);
-    EXPECT_EQ(150u, score.Get_Displayed_Score(0));
+    EXPECT_EQ(150, score.Get_Displayed_Score(0));
     score.Update(0.3f, true);
-    EXPECT_LT(score.Get_Displayed_Score(0), 300u);
+    EXPECT_LT(score.Get_Displayed_Score(0), 300);
     score.Update(0.2f, true);
-    EXPECT_EQ(300u, score.Get_Displayed_Score(0));
+    EXPECT_EQ(300, score.Get_Displayed_Score(0));
     // A new roll starts from what is shown.
     score.Add_Score(0, 100, 0, 0, 0, 1, false, false);
     score.Update(0.4f, true);
-    EXPECT_EQ(350u, score.Get_Displayed_Score(0));
+    EXPECT_EQ(350, score.Get_Displayed_Score(0));
 }
 
 TEST(Arcade_Score_Test, The_Top_Multiplier_Hides_Its_Bar_Once_The_Pulse_Decays)
@@ -140,11 +140,41 @@ TEST(Arcade_Score_Test, Products_Past_32_Bits_Are_Held_To_The_32_Bit_Range)
     for (int i = 0; i < 9; ++i)
         score.Change_Multiplier(0, 0);
     score.Add_Score(0, INT_MAX / 2, 6, 0, 0, 1, true, true);
-    EXPECT_EQ(static_cast<unsigned long long>(INT_MAX), score.Get_Score(0));
+    EXPECT_EQ(INT_MAX, score.Get_Score(0));
     EXPECT_EQ(INT_MAX, score.Get_Popup(0).points);
     score.Add_Score(0, INT_MIN / 2, 6, 0, 0, 1, true, true);
-    EXPECT_EQ(0u, score.Get_Score(0));
+    EXPECT_EQ(-1, score.Get_Score(0));
     EXPECT_EQ(INT_MIN, score.Get_Popup(1).points);
+}
+
+// Penalties take a score below 0: it rolls down past 0 and shows its sign.
+TEST(Arcade_Score_Test, Penalties_Take_The_Score_Below_Zero)
+{
+    struct Case {
+        std::vector<JQZ_ORVO::s32> points;
+        JQZ_ORVO::s64 score;
+        JQZ_ORVO::s64 halfway;  ///< shown 0.4 s into the last roll
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{-250}, -250, -125, "-250"},
+        {{100, -400}, -300, -100, "-300"},
+        {{-100, 40}, -60, -80, "-60"},
+    };
+    for (const Case& c : cases) {
+        Test_Score score(1);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            if (i > 0)
+                score.Update(1.0f, false); // the last roll ends first
+            score.Add_Score(0, c.points[i], 6, 0, 0, 1, false, false);
+        }
+        EXPECT_EQ(c.score, score.Get_Score(0));
+        score.Update(0.4f, false);
+        EXPECT_EQ(c.halfway, score.Get_Displayed_Score(0));
+        score.Update(0.5f, false);
+        EXPECT_EQ(c.score, score.Get_Displayed_Score(0));
+        EXPECT_EQ(c.text, score.Get_Score_Text(0).text);
+    }
 }
 
 TEST(Arcade_Score_Draw_Test, The_Time_Shows_Minutes_And_Seconds_Left_Red_Once_Past)
@@ -255,7 +285,7 @@ TEST(Arcade_Score_Test, Outside_Score_Games_Points_Multipliers_And_Bars_Change_N
     score.Add_Score(0, 100, 4, 0, 0, 1, false, true);
     score.Change_Multiplier(1, 0);
     score.Set_Multiplier_Bar(1, 0.5f);
-    EXPECT_EQ(0u, score.Get_Score(0));
+    EXPECT_EQ(0, score.Get_Score(0));
     EXPECT_FALSE(score.Get_Popup(0).active);
     EXPECT_EQ(1u, score.Get_Multiplier(1));
     EXPECT_EQ(0.0f, score.Get_Pulse(1));

@@ -507,10 +507,9 @@ void Screen_Game::Update_Loading_Overlay(float dt)
     if (Is_Coop() && m_params.Get_Game_Mode() == Game_Session_Parameters::Mode_Story && m_game->Is_Idle())
         status = Text_Id("waiting_for_other_player");
 
-    const Level_Manager* levels = m_game->Get_Level_Manager();
     const World_Topology* topology = m_game->Get_World_Topology();
-    // The level whose start-up runs; a level in play shows no title.
-    const u32 loading = levels != nullptr && m_game->Is_Starting_Up() ? levels->Get_Level_Id() : 0;
+    // The level whose start-up runs, from its first step on; a level in play shows no title.
+    const u32 loading = m_game->Is_Starting_Up() ? m_game->Get_Loading_Level_Id() : 0;
     const u32 picture = loading != 0 && topology != nullptr ? World_Topology::Get_Level_Group_Asset_Id(*topology, loading) : 0;
 
     for (u32 i = 0; i < m_loading_image_count; ++i) {

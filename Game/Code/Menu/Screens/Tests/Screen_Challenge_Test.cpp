@@ -161,8 +161,8 @@ Challenge_Result Make_Result(bool failed, s32 index, s64 level_score)
     result.m_room_time_limit = 60.9f;
     result.m_level_time = 45.2f;
     result.m_player_count = 1;
-    result.m_score[0] = u64(level_score);
-    result.m_score_sum = u64(level_score);
+    result.m_score[0] = level_score;
+    result.m_score_sum = level_score;
     result.m_multiplier[0] = 3;
     return result;
 }

@@ -126,7 +126,7 @@ TEST(Challenge_Score_Test, Summary_Adds_The_Time_Bonus_Without_Overflow_And_Neve
         result.m_level_time = c.time;
         result.m_multiplier[0] = c.multiplier_1;
         result.m_multiplier[1] = c.multiplier_2;
-        result.m_score_sum = u64(c.level_score);
+        result.m_score_sum = c.level_score;
         Challenge_Score_Summary summary;
         Make_Challenge_Score_Summary(result, summary);
         EXPECT_EQ(c.bonus, summary.time_bonus) << c.target << " " << c.time;

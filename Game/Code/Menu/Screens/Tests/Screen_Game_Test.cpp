@@ -4,6 +4,7 @@
 #include "Stream_Test_Support.h"
 #include "Menu/Tests/Scripted_Controller.h"
 
+#include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Network/Network_Event_Link.h"
 #include "Game/Game_Manager.h"
@@ -92,6 +93,9 @@ public:
     float Get_Partner_Silence() const override { return silence; }
     bool Has_Partner_Input() const override { return partner_input; }
 
+    bool Is_Starting_Up() const override { return loading_level != 0; }
+    u32 Get_Loading_Level_Id() const override { return loading_level; }
+
     std::vector<std::string> calls;
     std::vector<std::pair<u32, u32>> transitions;
     std::vector<std::vector<u32>> travels; ///< {level, entry, type}
@@ -106,6 +110,7 @@ public:
     bool coop = false;
     float silence = 0.0f;
     bool partner_input = false;
+    u32 loading_level = 0; ///< a start-up runs for this level
 };
 
 class Test_Screen_Game final : public Screen_Game {
@@ -889,4 +894,45 @@ TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Inpu
     Step_Screen(*page);
     EXPECT_EQ(Screen_Change_Request::Pop, page->Get_Own_Request().kind);
     EXPECT_EQ("Screen_Game", std::string(page->Get_Own_Request().name.C_Str()));
+}
+
+// The loading picture of the level a start-up sets up fades in from the start-up's first step, the
+// others stay out; once play runs it fades out at twice the speed. The hub's picture stands once
+// in the list; a group's picture may stand twice, and both entries fade together.
+TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_And_Out)
+{
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    constexpr u32 Hub_Picture = 0xCF7C449Au;
+    game.loading_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
+    auto alpha_of = [&](u32 id) {
+        float alpha = -1.0f;
+        for (u32 i = 0; i < Screen_Game::Max_Loading_Images; ++i)
+            if (m_screen->Get_Loading_Image_Id(i) == id)
+                alpha = m_screen->Get_Loading_Image_Alpha(i);
+        return alpha;
+    };
+    auto others_out = [&] {
+        for (u32 i = 0; i < Screen_Game::Max_Loading_Images; ++i)
+            if (m_screen->Get_Loading_Image_Id(i) != Hub_Picture && m_screen->Get_Loading_Image_Alpha(i) != 0.0f)
+                return false;
+        return true;
+    };
+    ASSERT_EQ(0.0f, alpha_of(Hub_Picture)) << "the hub's picture is in the list";
+    for (int i = 0; i < 30; ++i)
+        m_screen->Display(Step);
+    EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    EXPECT_TRUE(others_out());
+    for (int i = 0; i < 60; ++i)
+        m_screen->Display(Step);
+    EXPECT_EQ(1.0f, alpha_of(Hub_Picture)) << "held at full";
+
+    game.loading_level = 0;
+    for (int i = 0; i < 15; ++i)
+        m_screen->Display(Step);
+    EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    for (int i = 0; i < 16; ++i)
+        m_screen->Display(Step);
+    EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
+    EXPECT_TRUE(others_out());
 }

@@ -513,7 +513,7 @@ TEST_F(Actor_Enemy_Test, A_Killed_Enemy_Drops_Its_Coins_Fades_And_Leaves)
 // Keeps the points a hit gives.
 class Points_Kept : public Score_Sink {
 public:
-    u64 Get_Score(u32) const override { return 0; }
+    s64 Get_Score(u32) const override { return 0; }
     u32 Get_Multiplier(u32) const override { return 1; }
     void Add_Score(u32, s32 points, s32, float, float, float, bool, bool) override { added.push_back(points); }
     void Change_Multiplier(u32, u32) override {}
