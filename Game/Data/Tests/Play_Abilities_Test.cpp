@@ -3,7 +3,7 @@
 // stomp to a player who stays in it; the recorded player reads each explanation, takes flow from
 // the shrine and uses every move there. The log says what each did, and a frame captured during
 // the focus beam shows the HUD's flow and the light around the player.
-#include "Program_Run.h"
+#include "Play_Fixture.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 using Testing::Error_Colour;
 
@@ -33,33 +32,26 @@ int Blue_Pixels(const SDL_Surface* s, double x0, double y0, double x1, double y1
 
 } // namespace
 
-TEST(Play_Abilities_Test, The_Camp_Teaches_The_Flows_And_Specials_And_Each_Move_Takes_Effect)
+class Play_Abilities_Test : public Testing::Play_Fixture {};
+
+TEST_F(Play_Abilities_Test, The_Camp_Teaches_The_Flows_And_Specials_And_Each_Move_Takes_Effect)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
-    ASSERT_NE(nullptr, play_dir);
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("play_abilities_", error)) << error;
-    run.Write_Stream();
-    run.Link_Sounds();
 
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:320", "-h:180", "-startup_level:levels.hollow_camp"};
-    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/abilities.frames"},
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("abilities.frames")},
                            {"TESSERY_DRAW_EVERY", "1"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_RANDOM_SEED", "66"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=Player 0: special move focus beam,Capture=" + run.Dir() +
+                           {"TESSERY_CAPTURE_KEYS", "Log=Player 0: special move focus beam,Capture=" + m_run.Dir() +
                                                         "/beam.bmp:20,Log=ended at step"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
-                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"}};
-    ASSERT_EQ(0, run.Run(options)) << run.Console();
-    run.Close_Terminal();
-    const std::string log = run.Console();
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/end.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
 
     // Each lesson in turn, then each move in the order the frames use them.
@@ -79,7 +71,7 @@ TEST(Play_Abilities_Test, The_Camp_Teaches_The_Flows_And_Specials_And_Each_Move_
     EXPECT_NE(std::string::npos, log.find("Player 0: flow alignment -1")) << "the dark flow taken on";
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
 
-    SDL_Surface* picture = SDL_LoadBMP((run.Dir() + "/beam.bmp").c_str());
+    SDL_Surface* picture = SDL_LoadBMP((m_run.Dir() + "/beam.bmp").c_str());
     ASSERT_NE(nullptr, picture) << SDL_GetError();
     ASSERT_EQ(32, picture->format->BitsPerPixel);
     // During the beam: the HUD's flow bar at the top left, the light of the player's flow below.

@@ -1,7 +1,7 @@
 // The last boss's arena played by a recorded player: the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
 // platform; a frame of the fight is captured. One run of the real program, headless and small.
-#include "Program_Run.h"
+#include "Play_Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,38 +10,30 @@
 #include <sstream>
 #include <string>
 
-using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 using Testing::Lines_With;
 using Testing::Error_Colour;
 
-TEST(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Carried_To_A_Platform)
+class Play_Chaos_Test : public Testing::Play_Fixture {};
+
+TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Carried_To_A_Platform)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
-    ASSERT_NE(nullptr, play_dir);
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("play_chaos_", error)) << error;
-    run.Write_Stream();
-    run.Link_Sounds();
 
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
     // The capture comes a second after the beam has set the player down; the run ends with it.
-    const std::string capture = run.Dir() + "/chaos_fight.bmp";
-    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/chaos_arena.frames"},
+    const std::string capture = m_run.Dir() + "/chaos_fight.bmp";
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("chaos_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=tractor beam finished"},
                            {"TESSERY_CAPTURE_FRAMES", "60"},
                            {"TESSERY_CAPTURE_PATH", capture}};
-    ASSERT_EQ(0, run.Run(options)) << run.Console();
-    run.Close_Terminal();
-    const std::string log = run.Console();
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
 
     // In order: the boss is met, the first phase turns layers 1 to 3, the beam takes the player and
     // sets it down on a platform.

@@ -1,7 +1,7 @@
 // The golem's arena played by a recorded player: the input frames walk up to the golem and strike it
 // until it is beaten; the level then ends the story, the ending cinematic and the credits follow, and
 // the title after them. One run of the real program, headless, small and without the post chain.
-#include "Program_Run.h"
+#include "Play_Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +10,19 @@
 #include <sstream>
 #include <string>
 
-using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 using Testing::Lines_With;
 using Testing::Error_Colour;
 
-TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Title)
+class Play_Golem_Test : public Testing::Play_Fixture {};
+
+TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Title)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
-    ASSERT_NE(nullptr, play_dir);
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("play_golem_", error)) << error;
-    run.Write_Stream();
-    run.Link_Sounds();
     // The cinematics' clips, which the build puts beside the program.
     const std::filesystem::path clips = std::filesystem::path(std::getenv("TESSERY_PROGRAM")).parent_path() /
                                         "ConvertedFlashAssets";
     std::error_code linked;
-    std::filesystem::create_directory_symlink(clips, run.Dir() + "/ConvertedFlashAssets", linked);
+    std::filesystem::create_directory_symlink(clips, m_run.Dir() + "/ConvertedFlashAssets", linked);
     ASSERT_FALSE(linked) << linked.message();
 
     Program_Run::Options options;
@@ -40,17 +32,17 @@ TEST(Play_Golem_Test, The_Player_Beats_The_Golem_And_The_Ending_Leads_To_The_Tit
     // The ending's movie waits on the story's end and the credits on the movie's; leaving the
     // credits leaves the game, and the title follows (the run started in the level has none below).
     // The run ends two frames after the title came.
-    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/golem.frames"},
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("golem.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS",
                             "Log=the story ends,Log=Loading flash movie 'ending',Screen=Screen_Credits,Escape,"
                             "Screen=Screen_Title"},
                            {"TESSERY_CAPTURE_FRAMES", "2"},
-                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/title.bmp"}};
-    ASSERT_EQ(0, run.Run(options)) << run.Console();
-    run.Close_Terminal();
-    const std::string log = run.Console();
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/title.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
 
     const std::string beaten = Lines_With(log, "entities.golem: beaten");
     EXPECT_FALSE(beaten.empty()) << log;

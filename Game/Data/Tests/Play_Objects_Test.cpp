@@ -2,7 +2,7 @@
 // where it reaches the teleporter, shows the health shrine with its crystal, the station and the
 // signs on their boards, each found by its colour in the frame (positions depend on the camera,
 // colours do not).
-#include "Program_Run.h"
+#include "Play_Fixture.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 
 namespace {
@@ -37,22 +36,16 @@ int Count(const SDL_Surface* frame, const Rgb& colour)
 
 } // namespace
 
-TEST(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Their_Colours)
+class Play_Objects_Test : public Testing::Play_Fixture {};
+
+TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Their_Colours)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
-    ASSERT_NE(nullptr, play_dir);
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("play_objects_", error)) << error;
-    run.Write_Stream();
-    const std::string capture = run.Dir() + "/stations.bmp";
+    const std::string capture = m_run.Dir() + "/stations.bmp";
     Program_Run::Options options = Program_Run::Capture_Options(capture, "300");
     options.arguments.push_back("-startup_level:levels.meadow_gate");
-    options.environment.push_back({"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/meadow_gate.frames"});
+    options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("meadow_gate.frames")});
     options.environment.push_back({"TESSERY_RANDOM_SEED", "1"});
-    ASSERT_EQ(0, run.Run(options));
+    ASSERT_EQ(0, m_run.Run(options));
     SDL_Surface* frame = Testing::Load_Capture(capture);
     ASSERT_NE(nullptr, frame);
 

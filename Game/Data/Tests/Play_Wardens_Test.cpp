@@ -2,44 +2,36 @@
 // page is accepted and the player fights its six wardens one after the other with the sword and the
 // light flow, each in the way its kind asks (the stalker's flight, the turncoat's swaps, the
 // burster's blast that takes the shielded bulwark, the warder's beam), and beats every one.
-#include "Program_Run.h"
+#include "Play_Fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 using Testing::Error_Colour;
 
-TEST(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
+class Play_Wardens_Test : public Testing::Play_Fixture {};
+
+TEST_F(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
-    ASSERT_NE(nullptr, play_dir);
-    Program_Run run;
-    std::string error;
-    ASSERT_TRUE(run.Prepare("play_wardens_", error)) << error;
-    run.Write_Stream();
-    run.Link_Sounds();
 
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.quarry_trial"};
     // The trial holds the game on its opening page until it is accepted; the frames start after.
-    options.environment = {{"TESSERY_INPUT_FRAMES", std::string(play_dir) + "/quarry_trial.frames"},
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("quarry_trial.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_RANDOM_SEED", "66"},
                            {"TESSERY_CAPTURE_KEYS", "Screen=Screen_Challenge_Begin,Return,Log=ended at step"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
-                           {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"}};
-    ASSERT_EQ(0, run.Run(options)) << run.Console();
-    run.Close_Terminal();
-    const std::string log = run.Console();
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/end.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
     const size_t begun = log.find("Screen_Game: a challenge begins");
     ASSERT_NE(std::string::npos, begun) << log;

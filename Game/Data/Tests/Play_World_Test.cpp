@@ -5,7 +5,7 @@
 // one, the player and the HUD drawn.
 // The meadow's frames played again in a run that starts there step alike: the same step hashes and
 // the same places of the player.
-#include "Program_Run.h"
+#include "Play_Fixture.h"
 
 #include <SDL.h>
 
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 using Testing::Error_Colour;
 
@@ -107,16 +106,8 @@ constexpr Uint32 Health_Rgb = 0xC71F1A;
 // The golem's stone body (its figure's trunk).
 constexpr Uint32 Golem_Rgb = 0x807060;
 
-class Play_World_Test : public ::testing::Test {
+class Play_World_Test : public Testing::Play_Fixture {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_run.Prepare("play_world_", error)) << error;
-        m_run.Write_Stream();
-        m_run.Link_Sounds();
-    }
-
     // A run through the menus with keys, fed frames, capturing `frames` drawn frames once the
     // keys are through (the last key may be a log gate) into capture.
     int Play(const std::string& keys, const std::string& frames_file, const std::string& capture)
@@ -138,16 +129,12 @@ protected:
         m_run.Close_Terminal();
         return code;
     }
-
-    Program_Run m_run;
 };
 
 } // namespace
 
 TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And_The_Meadow_Replays_Alike)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const std::string journey = m_run.Dir() + "/journey.frames";
     ASSERT_TRUE(Join_Frames({"meadow_gate.frames", "quarry_steps.frames", "hollow_camp.frames"}, journey))
         << "TESSERY_PLAY_DIR names the frames";
@@ -270,8 +257,6 @@ std::vector<std::pair<double, double>> Player_Places(const std::string& log)
 // on into the camp. Nowhere on the way does the player fall below the ground.
 TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_The_Quarrys_East_Gate)
 {
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const std::string frames = m_run.Dir() + "/gates.frames";
     // The camp's fade in; west from its entry into its west gate; the level change and the walk in
     // at the quarry's east end; a jump east into the quarry's east gate; the level change back.

@@ -1,0 +1,43 @@
+// What every play test starts from: a folder of its own holding the built data file and the sounds
+// for a run of the real program, fed the recorded plays' input frames (TESSERY_PLAY_DIR).
+#pragma once
+
+#include "Program_Run.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace Testing {
+
+class Play_Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Program_Cannot_Run_Here())
+            GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+        const char* play_dir = std::getenv("TESSERY_PLAY_DIR");
+        ASSERT_NE(nullptr, play_dir) << "TESSERY_PLAY_DIR names the recorded plays' folder";
+        m_play_dir = play_dir;
+        // The folder is named after the suite, so that a failed run's leftovers say whose they are.
+        std::string prefix = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+        for (char& c : prefix)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare(prefix + "_", error)) << error;
+        m_run.Write_Stream();
+        m_run.Link_Sounds();
+    }
+
+    /// A recorded play's file, by name.
+    std::string Play_File(const std::string& name) const { return m_play_dir + "/" + name; }
+
+    Program_Run m_run;
+
+private:
+    std::string m_play_dir;
+};
+
+} // namespace Testing
