@@ -151,6 +151,14 @@ protected:
         m_game->Update(Step);
     }
 
+    // Steps until a requested level change has begun (a few steps at most); whether it began.
+    bool Run_Until_Starting_Up()
+    {
+        for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
+            Run_Step();
+        return m_game->Is_Starting_Up();
+    }
+
     // Steps until the game is in gameplay (false after a guard of steps).
     // Steps taken while the stream still opens, or while its streamer still waits for blocks from
     // its loader and unpack threads, do not count against the guard: how long that takes is the
@@ -257,9 +265,7 @@ TEST_F(Game_Manager_Test, New_Game_Starts_Up_Plays_And_Moves_To_The_Next_Level)
     m_log->Clear();
     m_game->Request_Transition(second, Transition_Type::door);
     m_game->Request_Transition(first, Transition_Type::door); // a second request in a level is ignored
-    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
-        Run_Step();
-    ASSERT_TRUE(m_game->Is_Starting_Up());
+    ASSERT_TRUE(Run_Until_Starting_Up());
     // The start-up names the level it sets up from its first step (the loading picture's level).
     EXPECT_EQ(m_game->Get_Loading_Level_Id(), second);
     ASSERT_TRUE(Run_Until_Gameplay());
@@ -436,8 +442,7 @@ TEST_F(Game_Manager_Test, Coming_Out_Of_A_Gate_Saves_The_Slot_There)
     EXPECT_FALSE(m_save->Slot_Has_Data(2)) << "a new game has saved nothing yet";
 
     m_game->Request_Transition(second, gate, Transition_Type::door);
-    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
-        Run_Step();
+    ASSERT_TRUE(Run_Until_Starting_Up());
     ASSERT_TRUE(Run_Until_Gameplay());
     Run_Step(); // the gameplay step that performs the pending save
     Ref_Ptr<Save_Game_Data> save;
@@ -580,9 +585,7 @@ TEST_F(Game_Manager_Test, Leaving_An_Arcade_Level_Returns_To_The_Chapter_Of_Its_
     for (u32 i = 0; i < World_Topology::Room_Count; ++i)
         ASSERT_TRUE(topology.Set_Arcade_Chapter(i, Room_Entry{100 + i, 60.0f, -1}));
     m_game->Leave_Level();
-    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
-        Run_Step();
-    ASSERT_TRUE(m_game->Is_Starting_Up());
+    ASSERT_TRUE(Run_Until_Starting_Up());
     EXPECT_EQ(m_game->Get_Transition().m_type, Transition_Type::arcade_start);
     EXPECT_EQ(m_game->Get_Transition().m_level_id, 102u) << "boss room 3 leads to chapter entry 2";
 }
@@ -683,9 +686,7 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
 
     // Restarted after a death, the players start on the checkpoint.
     m_game->Request_Transition(level, 0, Transition_Type::death_restart);
-    for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
-        Run_Step();
-    ASSERT_TRUE(m_game->Is_Starting_Up());
+    ASSERT_TRUE(Run_Until_Starting_Up());
     ASSERT_TRUE(Run_Until_Gameplay());
     auto* again = static_cast<Checkpoint_Def*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
     ASSERT_NE(again, nullptr);
@@ -721,8 +722,7 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
         SCOPED_TRACE(c.gate);
         const u32 gate_id = JQZ_Core_Dec_2005::Generate_MiniMD5(c.gate);
         m_game->Request_Transition(level, gate_id, Transition_Type::door);
-        for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
-            Run_Step();
+        ASSERT_TRUE(Run_Until_Starting_Up());
         ASSERT_TRUE(Run_Until_Gameplay());
         Run_Step(); // the gameplay step that performs the pending save
         Ref_Ptr<Save_Game_Data> save;
@@ -730,8 +730,7 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
         ASSERT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], gate_id);
 
         m_game->Request_Transition(level, 0, Transition_Type::last_checkpoint);
-        for (int i = 0; i < 10 && !m_game->Is_Starting_Up(); ++i)
-            Run_Step();
+        ASSERT_TRUE(Run_Until_Starting_Up());
         ASSERT_TRUE(Run_Until_Gameplay());
         auto* gate = static_cast<Transition_Obj*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Transition_Obj::type_id, gate_id));
         ASSERT_NE(gate, nullptr);
