@@ -1,0 +1,67 @@
+# Sources compiled alone rather than in their folder's batch (cmake/Tessery.cmake): each repeats a
+# file-local name of another source in its folder. The list shrinks as such names are made the
+# file's own or moved into one shared place.
+set(TESSERY_COMPILED_ALONE
+  Game/Code/Game/Bullets/Gameplay/Bullet_Entity.cpp
+  Game/Code/Game/Bullets/Gameplay/Bullet_Manager.cpp
+  Game/Code/Game/Camera/Camera_Locator_Paths.cpp
+  Game/Code/Game/Collision/Collision_Shapes.cpp
+  Game/Code/Game/Collision/Enemy_Movers.cpp
+  Game/Code/Game/Entities/Bosses/Boss_Dragon.cpp
+  Game/Code/Game/Entities/Bosses/Boss_Shaman.cpp
+  Game/Code/Game/Entities/Bosses/Shaman_Hands.cpp
+  Game/Code/Game/Entities/Bosses/Spider_Turret.cpp
+  Game/Code/Game/Entities/Core/Entity_Manager.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Breakable_Def.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Collectable_Obj.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Player_Checkers.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Shrine_Obj.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Spikes_Wave.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Transition_Obj.cpp
+  Game/Code/Game/Entities/Level_Obj_Defs/Turret_Obj.cpp
+  Game/Code/Game/Entities/Player/Player_Beam_Attack.cpp
+  Game/Code/Game/Entities/Player/Player_Hits.cpp
+  Game/Code/Game/Entities/Player/Player_Input.cpp
+  Game/Code/Game/Entities/Player/Player_States_Combat.cpp
+  Game/Code/Game/Entities/Player/Player_States_Ground.cpp
+  Game/Code/Game/Entities/Player/Player_States_Hold.cpp
+  Game/Code/Game/Entities/Player/Player_States_Hurt.cpp
+  Game/Code/Game/Entities/Player/Player_States_Special.cpp
+  Game/Code/Game/Gfx_Effects/Beam_Geom_Helper.cpp
+  Game/Code/Game/Gfx_Effects/Bone_Util.cpp
+  Game/Code/Game/Gfx_Effects/Bullet_Hit_Flash.cpp
+  Game/Code/Game/Gfx_Effects/Flow_Aura.cpp
+  Game/Code/Game/Gfx_Effects/Flow_Group_Visualizer.cpp
+  Game/Code/Game/Gfx_Effects/Gfx_Skeleton.cpp
+  Game/Code/Game/Gfx_Effects/Player_Cloth.cpp
+  Game/Code/Menu/Menu_Manager.cpp
+  Game/Code/Menu/Screens/Challenge/Screen_Challenge_Confirm.cpp
+  Game/Code/Menu/Screens/Challenge/Screen_Challenge_End.cpp
+  Game/Code/Menu/Screens/Challenge/Screen_Leaderboards.cpp
+  Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online.cpp
+  Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online_Search.cpp
+  Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Waiting.cpp
+  Game/Code/Menu/Screens/Coop/Screen_Network_Error.cpp
+  Game/Code/Menu/Screens/Coop/Screen_Partner_Silent.cpp
+  Game/Code/Menu/Screens/Front/Screen_Controls.cpp
+  Game/Code/Menu/Screens/Front/Screen_Game_Parameter_Select.cpp
+  Game/Code/Menu/Screens/Front/Screen_Help.cpp
+  Game/Code/Menu/Screens/Front/Screen_Load.cpp
+  Game/Code/Menu/Screens/Front/Screen_Main_Menu.cpp
+  Game/Code/Menu/Screens/Front/Screen_Options.cpp
+  Game/Code/Menu/Screens/Front/Screen_Progress.cpp
+  Game/Code/Menu/Screens/Front/Screen_Settings.cpp
+  Game/Code/Menu/Screens/Front/Screen_Title.cpp
+  Game/Code/Menu/Screens/Ingame/Screen_Game.cpp
+  Game/Code/Menu/Screens/Ingame/Screen_Game_Error.cpp
+  Game/Code/Menu/Screens/Ingame/Screen_Pause.cpp
+  Game/Code/Menu/Screens/Ingame/Screen_World_Map.cpp
+  Game/Code/Network/Session/Online_Matching.cpp
+  Game/Code/Scripting/Bindings/Level_Script_Player_Functions.cpp
+  Game/Code/Scripting/Bindings/Lua_Actor_Info.cpp
+  libs/Ombrelite/Impl/Block_Managers/Static_Grid_Block_Manager.cpp
+  libs/Ombrelite/Impl/Debug/Debug_Console_Renderer_Impl.cpp
+  libs/Ombrelite/Impl/Particles/Particle_Force_Sources.cpp
+  libs/Ombrelite/Impl/Render/FSX_Downscale_With_Treshold.cpp
+  libs/Ombrelite/Impl/Render/FSX_Generic.cpp
+)
