@@ -1,7 +1,8 @@
 // The menus walked by keys in one run of the real program, from a fresh folder: from the title every
 // screen of the main menu and the options is opened and left again with back, then a new story is
 // started and the in-game pages (pause menu, its options, the book's three pages, the quit question)
-// are opened and left the same way, ending on the title. Each step waits until its screen is on top
+// are opened and left the same way, back to the title; last the display settings are changed and
+// applied both ways the settings screen offers. Each step waits until its screen is on top
 // and shown, so the run only ends once every screen was reached and every way back taken.
 #include "Program_Run.h"
 
@@ -52,6 +53,18 @@ const Step Walk[] = {
     {"Return", "Screen_Pause"},
     {"Return", "Screen_Pause_Quit"},
     {"Left,Return", "Screen_Title"},
+    // The display settings, last (the window leaves the small size the run started at): the
+    // resolution applied at once with accept, the full screen by the question on leaving, then
+    // back to a window. The program's window lists at least the display's own mode.
+    {"Return", "Screen_Main"},
+    {"Down,Down,Down,Return", "Screen_Options"},
+    {"Down,Down,Return", "Screen_Settings"},
+    {"Down,Down,Down,Left,Return", "Log=Display settings applied: 1024 x 768 windowed"},
+    {"Down,Right,Escape", "Screen_Settings_Accept_Changes_Popup"},
+    {"Left,Return", "Log=Display settings applied: 1024 x 768 full screen"},
+    {"F13:1", "Screen_Options"},
+    {"Return", "Screen_Settings"},
+    {"Down,Down,Down,Down,Left,Return,F13:20,Escape", "Screen_Options"},
 };
 
 std::string Walk_Keys()
@@ -96,7 +109,11 @@ TEST(Menu_Walk_Run_Test, Every_Screen_Is_Reached_From_The_Title_By_Keys_And_Left
     // The pages the game itself asked for: the pause key twice, the map key once.
     EXPECT_EQ(2u, count("Local system wants to pause the game (reason 3)"));
     EXPECT_EQ(1u, count("Local system wants to pause the game (reason 4)"));
-    EXPECT_EQ(2u, count("Enter Screen_Title")) << "the walk ends back on the title";
+    EXPECT_EQ(2u, count("Enter Screen_Title")) << "the walk comes back to the title";
+    // Each change applied once, as asked, and none was taken back.
+    EXPECT_EQ(2u, count("Display settings applied: 1024 x 768 windowed"));
+    EXPECT_EQ(1u, count("Display settings applied: 1024 x 768 full screen"));
+    EXPECT_EQ(0u, count("Changing window resolution failed"));
     // Every page found the boxes and the nodes it draws in.
     for (const char* complaint : {"no layout box", "missing from world map"})
         EXPECT_EQ(0u, count(complaint)) << complaint;
