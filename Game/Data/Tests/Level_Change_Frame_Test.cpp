@@ -127,3 +127,19 @@ TEST_F(Level_Change_Frame_Test, Half_Way_Through_The_Fade_The_Level_Shows_At_Hal
     EXPECT_GT(mid, before * 0.25) << "not black yet";
     EXPECT_LT(mid, before * 0.75) << "darkened";
 }
+
+TEST_F(Level_Change_Frame_Test, The_Fade_Darkens_The_HUD_With_The_Level)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // The transitions draw over the HUD: its health meter (top left) darkens as much as the level.
+    ASSERT_NO_FATAL_FAILURE(Load("before_fade"));
+    const double level_before = Mean_In(-0.5, 1.7, -0.95, 0.95);
+    const double meter_before = Mean_In(-1.6, -1.0, 0.88, 0.92);
+    ASSERT_GT(meter_before, 40.0) << "the meter is in sight before the fade";
+    ASSERT_NO_FATAL_FAILURE(Load("mid_fade"));
+    const double level_ratio = Mean_In(-0.5, 1.7, -0.95, 0.95) / level_before;
+    const double meter_ratio = Mean_In(-1.6, -1.0, 0.88, 0.92) / meter_before;
+    EXPECT_LT(meter_ratio, 0.75) << "the meter is darkened";
+    EXPECT_NEAR(level_ratio, meter_ratio, 0.1) << "as much as the level";
+}

@@ -1,10 +1,14 @@
 // The menus walked by keys in one run of the real program, from a fresh folder: from the title every
 // screen of the main menu and the options is opened and left again with back, then a new story is
 // started and the in-game pages (pause menu, its options, the book's three pages, the quit question)
-// are opened and left the same way, ending on the title. Each step waits until its screen is on top
+// are opened and left the same way, back to the title; last the display settings are changed and
+// applied both ways the settings screen offers. Each step waits until its screen is on top
 // and shown, so the run only ends once every screen was reached and every way back taken.
 #include "Program_Run.h"
 
+#include "SDL_Platform/SDL_Platform.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,13 +56,39 @@ const Step Walk[] = {
     {"Return", "Screen_Pause"},
     {"Return", "Screen_Pause_Quit"},
     {"Left,Return", "Screen_Title"},
+    // The display settings, last (the window leaves the small size the run started at): the
+    // resolution applied at once with accept, the full screen by the question on leaving, then
+    // back to a window. The program's window lists at least the display's own mode.
+    {"Return", "Screen_Main"},
+    {"Down,Down,Down,Return", "Screen_Options"},
+    {"Down,Down,Return", "Screen_Settings"},
+    {"Down,Down,Down,Left,Return", "Log=Display settings applied: $MODE windowed"},
+    {"Down,Right,Escape", "Screen_Settings_Accept_Changes_Popup"},
+    {"Left,Return", "Log=Display settings applied: $MODE full screen"},
+    {"F13:1", "Screen_Options"},
+    {"Return", "Screen_Settings"},
+    {"Down,Down,Down,Down,Left,Return,F13:20,Escape", "Screen_Options"},
 };
 
-std::string Walk_Keys()
+// "W x H" of the display's first listed mode, the one left picks from the run's unlisted window
+// size, as the program lists them on the same video driver.
+std::string First_Display_Mode()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return "";
+    vzn::List_Display_Modes(0);
+    const vzn::Platform_Size mode = vzn::Get_Display_Mode(0);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return std::to_string(mode.width) + " x " + std::to_string(mode.height);
+}
+
+std::string Walk_Keys(const std::string& mode)
 {
     std::string keys;
     for (const Step& step : Walk) {
-        const std::string gate = step.screen;
+        std::string gate = step.screen;
+        if (const size_t at = gate.find("$MODE"); at != std::string::npos)
+            gate.replace(at, 5, mode);
         keys += std::string(keys.empty() ? "" : ",") + step.keys + "," +
                 (gate.rfind("Log=", 0) == 0 ? gate : "Screen=" + gate) + ",F13:20";
     }
@@ -71,6 +101,9 @@ TEST(Menu_Walk_Run_Test, Every_Screen_Is_Reached_From_The_Title_By_Keys_And_Left
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const std::string mode = First_Display_Mode();
+    ASSERT_NE("", mode) << SDL_GetError();
+    ASSERT_NE("0 x 0", mode) << "the display lists its own mode at least";
     Program_Run run;
     std::string error;
     ASSERT_TRUE(run.Prepare("menu_walk_", error)) << error;
@@ -82,7 +115,7 @@ TEST(Menu_Walk_Run_Test, Every_Screen_Is_Reached_From_The_Title_By_Keys_And_Left
     options.environment = {{"TESSERY_CAPTURE_FRAMES", "5"},
                            {"TESSERY_CAPTURE_PATH", run.Dir() + "/end.bmp"},
                            {"TESSERY_CAPTURE_AFTER_SCREEN", "Screen_Title"},
-                           {"TESSERY_CAPTURE_KEYS", Walk_Keys()}};
+                           {"TESSERY_CAPTURE_KEYS", Walk_Keys(mode)}};
     // The run ends only after the last step's screen was shown: a screen not reached keeps it
     // waiting until the guard stops it.
     ASSERT_EQ(0, run.Run(options)) << run.Console();
@@ -96,7 +129,11 @@ TEST(Menu_Walk_Run_Test, Every_Screen_Is_Reached_From_The_Title_By_Keys_And_Left
     // The pages the game itself asked for: the pause key twice, the map key once.
     EXPECT_EQ(2u, count("Local system wants to pause the game (reason 3)"));
     EXPECT_EQ(1u, count("Local system wants to pause the game (reason 4)"));
-    EXPECT_EQ(2u, count("Enter Screen_Title")) << "the walk ends back on the title";
+    EXPECT_EQ(2u, count("Enter Screen_Title")) << "the walk comes back to the title";
+    // Each change applied once, as asked, and none was taken back.
+    EXPECT_EQ(2u, count(("Display settings applied: " + mode + " windowed").c_str()));
+    EXPECT_EQ(1u, count(("Display settings applied: " + mode + " full screen").c_str()));
+    EXPECT_EQ(0u, count("Changing window resolution failed"));
     // Every page found the boxes and the nodes it draws in.
     for (const char* complaint : {"no layout box", "missing from world map"})
         EXPECT_EQ(0u, count(complaint)) << complaint;

@@ -1,6 +1,6 @@
 // The pause menu as the real program draws it: Escape in the quarry steps opens it over the level;
 // a frame captured afterwards shows its dark panel in the middle with its four lines on it, and
-// the level's sky beside the panel.
+// the level's sky beside the panel. The options and the settings opened from it stand on panels too.
 #include "Menu_Frame_Fixture.h"
 
 #include <cstdlib>
@@ -30,11 +30,16 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     const std::string capture = m_run.Dir() + "/pause.bmp";
     // Escape as soon as the level shows, before its first hint could hold the game; the frame
     // counted lies well after the menu's fade-in.
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "90");
+    Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/end.bmp", "1");
     options.arguments.push_back("-startup_level:levels.quarry_steps");
-    // The level's first frame, before Escape, shows it unveiled.
+    // The level's first frame, before Escape, shows it unveiled. After the pause, its options and
+    // their settings are opened, each captured once its fade-in is over.
     const std::string unveiled = m_run.Dir() + "/unveiled.bmp";
-    options.environment.push_back({"TESSERY_CAPTURE_KEYS", "Capture=" + unveiled + ":1,Escape:10"});
+    options.environment.push_back(
+        {"TESSERY_CAPTURE_KEYS", "Capture=" + unveiled + ":1,Escape:10,Capture=" + capture +
+                                     ":90,Down,Down,Return,Screen=Screen_Options,Capture=" + m_run.Dir() +
+                                     "/options.bmp:40,Down,Down,Return,Screen=Screen_Settings,Capture=" + m_run.Dir() +
+                                     "/settings.bmp:40"});
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     const std::string console = m_run.Console();
     ASSERT_NE(std::string::npos, console.find("## Local system wants to pause the game (reason 3)")) << console;
@@ -82,4 +87,32 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     auto moved = [](const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
     EXPECT_GT(moved(left, veiled_left), 12) << "left: " << left.r << ", " << left.g << ", " << left.b;
     EXPECT_GT(moved(right, veiled_right), 12) << "right: " << right.r << ", " << right.g << ", " << right.b;
+    SDL_FreeSurface(m_pixels);
+
+    // The pages opened from the pause: their lines stand on the boxes they have in the front end
+    // (the options on the list's box, the settings on the large one), not on the bare level.
+    struct Page_Point {
+        const char* page;
+        const char* what;
+        double x, y;
+    } page_points[] = {
+        {"options", "box, top left", -0.75, 0.45},
+        {"options", "box, bottom right", 0.75, -0.65},
+        {"settings", "box, top left", -1.45, 0.75},
+        {"settings", "box, left of the lines", -1.3, 0.0},
+        {"settings", "box, bottom right", 1.45, -0.75},
+    };
+    std::string loaded;
+    m_pixels = nullptr;
+    for (const Page_Point& p : page_points) {
+        if (loaded != p.page) {
+            if (m_pixels != nullptr)
+                SDL_FreeSurface(m_pixels);
+            loaded = p.page;
+            m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + p.page + ".bmp");
+            ASSERT_NE(nullptr, m_pixels) << p.page << ": " << SDL_GetError();
+        }
+        const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
+        EXPECT_TRUE(Is_Dark(c)) << p.page << ", " << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+    }
 }

@@ -785,6 +785,13 @@ TEST_F(Menu_Test, Background_Kind_And_Box_Follow_The_Stack)
         {{{"Screen_Game", "", false}}, 6, 4},
         {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}}, 3, 4},
         {{{"Screen_Game", "", false}, {"Screen_Pause", "", false}, {"Screen_Credits", "", false}}, 0, 4},
+        // The pages under the pause keep their boxes over the veiled level.
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Options", "MainMenu", false}}, 3, 0},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Options", "MainMenu", false},
+          {"Screen_Settings", "Settings", false}},
+         3, 1},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Screen_Leaderboards", "", false}}, 3, 2},
+        {{{"Screen_Game", "", false}, {"Screen_Pause", "Pause", false}, {"Popup", "Popup", true}}, 3, 4},
         {{{"Screen_Title", "", false}, {"Screen_Main", "MainMenu", false}}, 2, 0},
         {{{"Screen_Title", "", false}, {"Screen_Main", "MainMenu", false}, {"Popup", "Popup", true}}, 2, 0},
         {{{"Screen_Main", "", false}, {"Screen_Settings", "MainMenu", false}}, 2, 1},

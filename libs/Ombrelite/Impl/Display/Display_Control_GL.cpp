@@ -401,8 +401,11 @@ bool Display_Control_GL::Check_Settings()
                          vzn::Is_Window_Fullscreen() != g_requested_fullscreen ||
                          current.width != m_window_size.width || current.height != m_window_size.height ||
                          m_applied_vsync != g_requested_vsync;
-    if (!pending)
+    if (!pending) {
+        // A request for what is already in effect is done as soon as it is seen.
+        g_display_settings_pending = false;
         return false;
+    }
 
     Finish_Shown_Frame();
 

@@ -284,6 +284,24 @@ TEST_F(Display_Test, Toggling_Vsync_Resets_The_Device_With_The_New_Interval)
     EXPECT_FALSE(m_display->Get_Vsync());
 }
 
+TEST_F(Display_Test, A_Request_That_Changes_Nothing_Leaves_The_Device_And_Clears_The_Pending_Flag)
+{
+    // The settings screen reads the flag to show the requested values in place of the window's:
+    // left set, it would show a change that never comes.
+    Open(1280, 720);
+    Settle();
+    g_requested_vsync = false;
+    g_display_settings_pending = true;
+    Frame();
+    ASSERT_EQ(1u, m_recorder.Calls_Named("Reset").size()) << "the first request changes the interval";
+    m_recorder.Clear_Calls();
+    // The same request again: nothing to change.
+    g_display_settings_pending = true;
+    Frame();
+    EXPECT_FALSE(g_display_settings_pending);
+    EXPECT_TRUE(m_recorder.Calls_Named("Reset").empty());
+}
+
 TEST_F(Display_Test, A_Window_Resized_Or_Switched_From_Outside_Gets_A_Back_Buffer_Of_Its_New_Size)
 {
     Open(1280, 720);

@@ -161,6 +161,25 @@ TEST_F(Events, PreferenceFolderFollowsXdgDataHome)
     EXPECT_FALSE(Delete_File(file.c_str()));
 }
 
+TEST_F(Events, EveryVideoDriverListsTheModeItRunsAtAtLeast)
+{
+    // The off-screen driver lists one empty mode: the settings would then offer no resolution.
+    for (const char* driver : {"dummy", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        Shutdown_Platform();
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        Init_Platform(&Record_Log);
+        SDL_DisplayMode current;
+        ASSERT_EQ(0, SDL_GetCurrentDisplayMode(0, &current)) << SDL_GetError();
+        ASSERT_GT(Get_Display_Mode_Count(), 0);
+        EXPECT_TRUE(Is_Display_Mode({current.w, current.h}));
+        for (int i = 0; i < Get_Display_Mode_Count(); ++i) {
+            EXPECT_GT(Get_Display_Mode(i).width, 0) << "mode " << i;
+            EXPECT_GT(Get_Display_Mode(i).height, 0) << "mode " << i;
+        }
+    }
+}
+
 TEST_F(Events, WindowAndDisplayModes)
 {
     EXPECT_EQ(Get_Window_Size().width, 0);

@@ -221,11 +221,16 @@ void List_Display_Modes(int display_index)
     const int count = SDL_GetNumDisplayModes(display_index);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(display_index, i, &mode) != 0 || mode.format != current.format)
+        if (SDL_GetDisplayMode(display_index, i, &mode) != 0 || mode.format != current.format || mode.w <= 0 ||
+            mode.h <= 0)
             continue;
         if (!Is_Display_Mode({mode.w, mode.h}))
             g_display_modes.push_back({mode.w, mode.h});
     }
+    // Some displays (virtual and off-screen ones) list no usable mode of their own: the one they
+    // run at is still one the settings can offer.
+    if (g_display_modes.empty() && current.w > 0 && current.h > 0)
+        g_display_modes.push_back({current.w, current.h});
 }
 
 bool Is_Display_Mode(const Platform_Size& size)

@@ -7,6 +7,11 @@
 #include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Save.h"
+#include "System/Input/Tessery_Controls.h"
+#include "Localization/Tag_DB.h"
+
+#include <cstdio>
+#include <cstring>
 
 using namespace JQZ_ORVO;
 
@@ -29,6 +34,29 @@ Screen_Change_Request Pop_One_Behind_Curtain()
     return request;
 }
 
+// "[Esc] Back", or "[Left]/[Right] Change" for a pair; false (nothing written) when the keyboard
+// gives one of the controls no key.
+bool Append_Prompt_Keys(Button_Prompt::Text_Buffer buffer, const Action_Prompt& prompt)
+{
+    char first[80], second[80] = "";
+    Button_Prompt::Keyboard_Text({first, sizeof(first)}, s32(Get_Default_Control_Button(0, u32(prompt.control))));
+    if (first[0] == 0)
+        return false;
+    if (prompt.paired_control >= 0) {
+        Button_Prompt::Keyboard_Text({second, sizeof(second)},
+                                     s32(Get_Default_Control_Button(0, u32(prompt.paired_control))));
+        if (second[0] == 0)
+            return false;
+        // A stick names both of its direction keys at once: the pair is then named once.
+        if (std::strcmp(first, second) == 0)
+            second[0] = 0;
+    }
+    const size_t used = std::strlen(buffer.data);
+    std::snprintf(buffer.data + used, buffer.size - used, "%s%s%s%s %s", used > 0 ? "  " : "", first,
+                  second[0] != 0 ? "/" : "", second, L10n::Tag_DB::Get_Text(u32(Text(prompt.text_name)), true));
+    return true;
+}
+
 } // namespace
 
 const char* Format_Action_Prompts(char* buffer, u32 size, const Action_Prompt* prompts, u32 count)
@@ -36,8 +64,12 @@ const char* Format_Action_Prompts(char* buffer, u32 size, const Action_Prompt* p
     if (buffer == nullptr || size == 0)
         return "";
     buffer[0] = '\0';
+    // A keyboard player is shown the keys; a control the keyboard cannot give keeps its glyphs.
+    const bool keyboard = Is_Keyboard_In_Use();
     for (u32 i = 0; i < count; ++i) {
         const Action_Prompt& p = prompts[i];
+        if (keyboard && Append_Prompt_Keys({buffer, size}, p))
+            continue;
         if (p.paired_control >= 0)
             Button_Prompt::Append({buffer, size}, Text(p.text_name), Button_Prompt::Get_Action_Font_Image(p.control, 0),
                                   Button_Prompt::Get_Action_Font_Image(p.paired_control, 0));
