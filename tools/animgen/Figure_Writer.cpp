@@ -84,7 +84,7 @@ std::string Box_Blocks(const std::string& prefix, const std::string& material, c
     const float xs[4] = {b.m_box_min[0], b.m_box_max[0], b.m_box_min[0], b.m_box_max[0]};
     const float ys[4] = {b.m_box_max[1], b.m_box_max[1], b.m_box_min[1], b.m_box_min[1]};
     for (int i = 0; i < 4; ++i)
-        s += "  f32 " + Text(xs[i]) + " " + Text(ys[i]) + " " + Text(b.m_depth) + "\n  u32 " + colour + "\n";
+        s += "  f32 " + Text(xs[i]) + " " + Text(ys[i]) + " 0\n  u32 " + colour + "\n";
     return s;
 }
 
@@ -366,21 +366,32 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         }
         if (any_stays)
             s += "  depends " + name + "_stays\n";
+        // A bone's box hangs on a child node of its own, moved to the box's depth: the renderer sorts
+        // a figure's boxes by their nodes' places, so each box gets its own sort position (boxes on
+        // the bone's node itself would all share the bone's and be drawn in no settled order).
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];
-            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0) + (b.m_stays ? 1 : 0);
+            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0);
             s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                  "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
             for (size_t c : children[i])
                 s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
             if (b.m_box)
-                s += "  u32 200\n  blockid " + name + "_" + b.m_name + "_geom\n";
-            if (b.m_stays)
-                s += "  u32 50\n  blockid " + name + "_stays\n";
+                s += "  u32 2\n  pointer box_" + std::to_string(i) + "\n";
             if (i == 0)
                 s += "  u32 111\n  blockid " + name + "_anim\n";
             else
                 s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
+        }
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const Bone& b = bones[i];
+            if (!b.m_box)
+                continue;
+            s += "  label box_" + std::to_string(i) + "\n  u16 0 " + std::to_string(b.m_stays ? 3 : 2) +
+                 "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " + name +
+                 "_" + b.m_name + "_geom\n";
+            if (b.m_stays)
+                s += "  u32 50\n  blockid " + name + "_stays\n";
         }
         for (size_t i = 1; i < bones.size(); ++i) {
             // A bone named 0x... carries that id itself (as the animation script reads it).

@@ -130,3 +130,27 @@ void Feature_Unlocker::Update()
         m_host.Start_Disk_Save();
     }
 }
+
+bool Mark_Arcade_Chapter_Mastered(Serialized_Block_16& record, u32 chapter)
+{
+    if (chapter >= mastered_chapter_bits)
+        return false;
+    const u32 bit = mastered_chapter_first_bit + chapter;
+    u8& byte = record.m_bytes[bit / 8];
+    const u8 mask = static_cast<u8>(1u << (bit % 8));
+    if ((byte & mask) != 0)
+        return false;
+    byte = static_cast<u8>(byte | mask);
+    return true;
+}
+
+bool Every_Arcade_Chapter_Mastered(const Serialized_Block_16& record, u32 chapter_count)
+{
+    const u32 asked = chapter_count == 0 || chapter_count > mastered_chapter_bits ? mastered_chapter_bits : chapter_count;
+    for (u32 chapter = 0; chapter < asked; ++chapter) {
+        const u32 bit = mastered_chapter_first_bit + chapter;
+        if ((record.m_bytes[bit / 8] & (1u << (bit % 8))) == 0)
+            return false;
+    }
+    return true;
+}

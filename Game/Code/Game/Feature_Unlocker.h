@@ -17,6 +17,17 @@ struct Meta_Unlock {
 /// The rewards, unlock id = index.
 extern const Meta_Unlock g_meta_unlocks[Player_Progression::meta_unlock_cnt];
 
+/// The global unlocks' bits 96 to 100 record the arcade chapters mastered, chapter i's run ended
+/// inside its target time in bit 96 + i; a chapter past the fifth has none.
+constexpr JQZ_ORVO::u32 mastered_chapter_first_bit = 96;
+constexpr JQZ_ORVO::u32 mastered_chapter_bits = 5;
+/// Sets chapter's mastered bit in record; true when it was not set before.
+bool Mark_Arcade_Chapter_Mastered(JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record, JQZ_ORVO::u32 chapter);
+/// Whether the story's end earns grand_master: every arcade chapter the world has (of the first
+/// five) is mastered. A world of fewer chapters asks fewer bits; one of none asks all five.
+bool Every_Arcade_Chapter_Mastered(const JQZ_Ombrelite_Jul_2007::Serialized_Block_16& record,
+                                   JQZ_ORVO::u32 chapter_count);
+
 /// Checks once per gameplay step (story mode only) and records, announces and saves what is new.
 class Feature_Unlocker {
 public:

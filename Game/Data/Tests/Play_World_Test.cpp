@@ -2,7 +2,8 @@
 // goes through the meadow gate, the quarry steps and the hollow camp (buying its shrine's upgrade)
 // into the golem's arena, each level entered in turn with no error line; every gate the player
 // comes out of is saved, and a second run on the same preference folder continues beside the last
-// one, the player and the HUD drawn.
+// one, the player and the HUD drawn. The gates walked both ways, each arrival saved and continued
+// from beside its gate on the ground.
 // The meadow's frames played again in a run that starts there step alike: the same step hashes and
 // the same places of the player.
 #include "Play_Fixture.h"
@@ -106,8 +107,82 @@ constexpr Uint32 Health_Rgb = 0xC71F1A;
 // The golem's stone body (its figure's trunk).
 constexpr Uint32 Golem_Rgb = 0x807060;
 
+// Where each "Input frames: step N at ... (x y)" line of the log puts the player.
+std::vector<std::pair<double, double>> Player_Places(const std::string& log)
+{
+    std::vector<std::pair<double, double>> places;
+    for (size_t at = log.find("Input frames: step "); at != std::string::npos;
+         at = log.find("Input frames: step ", at + 1)) {
+        const size_t open = log.find('(', at);
+        double x = 0.0, y = 0.0;
+        if (open != std::string::npos && std::sscanf(log.c_str() + open, "(%lf %lf)", &x, &y) == 2)
+            places.emplace_back(x, y);
+    }
+    return places;
+}
+
+// A gate of a level: where it stands and which way it leads (0 west, 1 east); it stands on the
+// ground, and whoever comes out of it walks in 4.5 units from it.
+struct Gate {
+    double x;
+    int dir;
+    double Walk_In_End() const { return dir != 0 ? x - 4.5 : x + 4.5; }
+};
+
+// A walk continued from a save beside a gate of a level: the player pushes the stick through that
+// gate (`push`) into the level beyond.
+struct Gate_Walk {
+    const char* level;
+    Gate gate;
+    const char* push;
+    const char* beyond;
+};
+
+// The ground of the sample world's levels but the last boss's arena lies at -6.
+constexpr double Ground_Y = -6.0;
+
 class Play_World_Test : public Testing::Play_Fixture {
 protected:
+    // Continue from the save of the folder's story slot, which was made at walk's gate: the player
+    // stands beside that gate on the ground, the gate leads on into the level beyond, the arrival
+    // is saved in its turn, and nowhere did the player fall.
+    // `push` is the whole walk where it names a recorded play's frames file.
+    void Continue_Through(const Gate_Walk& walk)
+    {
+        const std::string frames = m_run.Dir() + "/gate_walk.frames";
+        const std::string push = walk.push;
+        if (push.size() > 7 && push.substr(push.size() - 7) == ".frames") {
+            ASSERT_TRUE(Join_Frames({push}, frames));
+            std::string text = Testing::Read_Whole_File(frames);
+            text.replace(text.rfind("end\n"), 4, "600 idle\nend\n");
+            std::ofstream(frames, std::ios::binary) << text;
+        } else {
+            // The level's fade in; into the gate; the level change, the walk in and the save.
+            std::ofstream(frames) << "tessery-input-frames 1\n60 idle\n150 " << push << "\n600 idle\nend\n";
+        }
+        ASSERT_EQ(0, Play(To_Main_Menu + ",Log=ended at step", frames, m_run.Dir() + "/gate_walk.bmp"))
+            << m_run.Console();
+        const std::string log = m_run.Console();
+        EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+        EXPECT_EQ(std::string::npos, At(log, "fell out of the level")) << log;
+        EXPECT_NE(std::string::npos, At(log, "starting a story game (continued, slot 0)")) << log;
+        const size_t here = At(log, std::string(walk.level) + ": entered");
+        ASSERT_NE(std::string::npos, here) << log;
+        const std::vector<std::pair<double, double>> places = Player_Places(log);
+        ASSERT_FALSE(places.empty()) << log;
+        EXPECT_NEAR(places.front().first, walk.gate.Walk_In_End(), 1.0) << "beside the gate saved at";
+        EXPECT_NEAR(places.front().second, Ground_Y, 0.5) << "on the ground";
+        const size_t beyond = log.find(std::string(walk.beyond) + ": entered", here);
+        ASSERT_NE(std::string::npos, beyond) << "on through the gate\n" << log;
+        EXPECT_EQ(std::string::npos, log.find(std::string(walk.level) + ": entered", beyond)) << "not sent back";
+        const size_t saved = log.find("Starting save point save (Single)", beyond);
+        EXPECT_NE(std::string::npos, saved) << "the arrival is saved\n" << log;
+        EXPECT_NE(std::string::npos, log.find("Saving finished: Success.", saved)) << log;
+        for (const auto& [x, y] : places)
+            EXPECT_GT(y, Ground_Y - 0.5) << "at x " << x << ": fallen below the ground";
+    }
+
+
     // A run through the menus with keys, fed frames, capturing `frames` drawn frames once the
     // keys are through (the last key may be a log gate) into capture.
     int Play(const std::string& keys, const std::string& frames_file, const std::string& capture)
@@ -196,6 +271,14 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_LT(x, -30.0) << "beside the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
 
+    // From that save, west out of the arena into the camp, and from the save the camp's east gate
+    // makes, back east into the arena: each continued beside its gate, on the ground.
+    for (const Gate_Walk& walk : {Gate_Walk{"levels.golem_arena", {-36.0, 0}, "x=-1", "levels.hollow_camp"},
+                                  Gate_Walk{"levels.hollow_camp", {38.0, 1}, "x=1", "levels.golem_arena"}}) {
+        SCOPED_TRACE(std::string("continued in ") + walk.level);
+        Continue_Through(walk);
+    }
+
     // The meadow's frames once more, in a run that starts there: the player steps as it did at the
     // start of the new game, step by step (the same places, the same step hashes), up to the gate;
     // it draws one frame in eight rather than four, which changes nothing in the game.
@@ -233,24 +316,6 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
     SDL_FreeSurface(picture);
 }
-
-namespace {
-
-// Where each "Input frames: step N at ... (x y)" line of the log puts the player.
-std::vector<std::pair<double, double>> Player_Places(const std::string& log)
-{
-    std::vector<std::pair<double, double>> places;
-    for (size_t at = log.find("Input frames: step "); at != std::string::npos;
-         at = log.find("Input frames: step ", at + 1)) {
-        const size_t open = log.find('(', at);
-        double x = 0.0, y = 0.0;
-        if (open != std::string::npos && std::sscanf(log.c_str() + open, "(%lf %lf)", &x, &y) == 2)
-            places.emplace_back(x, y);
-    }
-    return places;
-}
-
-} // namespace
 
 // The gates between the quarry and the camp, both ways: walking back west out of the camp comes
 // out of the quarry's east gate onto its ground, and a jump into that gate still takes the player
@@ -298,3 +363,33 @@ TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_Th
         EXPECT_LT(std::fabs(x), 48.0) << "past the ground's ends";
     }
 }
+
+// The gates of the fields and the camp both ways in a story game, each run continuing from the save
+// the one before it made: the new game walks through the meadow's gate into the quarry; back west
+// into the meadow and east again; across the quarry into the camp; back west into the quarry and
+// east again. Each continue finds the player beside the gate the save was made at.
+TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Beside_Its_Gate)
+{
+    const std::string frames = m_run.Dir() + "/meadow.frames";
+    ASSERT_TRUE(Join_Frames({"meadow_gate.frames"}, frames)) << "TESSERY_PLAY_DIR names the frames";
+    // Time after the walk for the level change and the save.
+    std::string text = Testing::Read_Whole_File(frames);
+    text.replace(text.rfind("end\n"), 4, "600 idle\nend\n");
+    std::ofstream(frames, std::ios::binary) << text;
+    ASSERT_EQ(0, Play(New_Game + ",Log=ended at step", frames, m_run.Dir() + "/quarry.bmp")) << m_run.Console();
+    const std::string log = m_run.Console();
+    EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    const size_t quarry = At(log, "levels.quarry_steps: entered");
+    ASSERT_NE(std::string::npos, quarry) << log;
+    ASSERT_NE(std::string::npos, log.find("Saving finished: Success.", quarry)) << log;
+
+    for (const Gate_Walk& walk : {Gate_Walk{"levels.quarry_steps", {-30.0, 0}, "x=-1", "levels.meadow_gate"},
+                                  Gate_Walk{"levels.meadow_gate", {30.0, 1}, "x=1", "levels.quarry_steps"},
+                                  Gate_Walk{"levels.quarry_steps", {-30.0, 0}, "quarry_steps.frames", "levels.hollow_camp"},
+                                  Gate_Walk{"levels.hollow_camp", {-36.0, 0}, "x=-1", "levels.quarry_steps"},
+                                  Gate_Walk{"levels.quarry_steps", {38.0, 1}, "x=1", "levels.hollow_camp"}}) {
+        SCOPED_TRACE(std::string("continued in ") + walk.level);
+        Continue_Through(walk);
+    }
+}
+

@@ -66,14 +66,17 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
         EXPECT_EQ(p.dark, Is_Dark(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
     // Four lines 0.12 apart from 0.38 down: the first (resume, selected) in gold, the others
-    // (leaderboards, options, quit) dim; no text above the first or below the last. The selected line
-    // pulses and grows in, so how much of it passes for gold depends on the moment the frame is taken
-    // (on a loaded machine only a few of its pixels did): its ink is counted, and some of it is gold.
-    EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.27, 0.37), 20) << "no text in the first line";
-    EXPECT_GT(Count_In(Is_Gold, -0.4, 0.4, 0.27, 0.37), 0) << "the first line is not gold";
-    EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.15, 0.25), 20) << "no text in the second line";
-    EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, 0.03, 0.13), 20) << "no text in the third line";
-    EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, -0.09, 0.01), 20) << "no text in the fourth line";
+    // (leaderboards, options, quit) dim; no text above the first or below the last. Each frame is one
+    // step (paced), so the selected line's pulse stands at the same moment on any machine: most of its
+    // ink is gold, and none of the other lines' is.
+    const int first_ink = Count_In(Is_Dim_Ink, -0.4, 0.4, 0.27, 0.37);
+    EXPECT_GT(first_ink, 20) << "no text in the first line";
+    EXPECT_GT(2 * Count_In(Is_Gold, -0.4, 0.4, 0.27, 0.37), first_ink) << "the first line is not gold";
+    for (const double top : {0.25, 0.13, 0.01}) {
+        SCOPED_TRACE(top);
+        EXPECT_GT(Count_In(Is_Dim_Ink, -0.4, 0.4, top - 0.1, top), 20) << "no text in the line";
+        EXPECT_EQ(0, Count_In(Is_Gold, -0.4, 0.4, top - 0.1, top)) << "a line not selected is gold";
+    }
     EXPECT_EQ(0, Count_In(Is_Gold, -0.7, 0.7, 0.41, 0.48)) << "text above the list";
     EXPECT_EQ(0, Count_In(Is_Dim_Ink, -0.7, 0.7, -0.37, -0.17)) << "a fifth line";
 

@@ -133,6 +133,8 @@ struct Level_Case {
     bool rightmost;       ///< the edge is the block's right one (else its left one)
     const char* standing_frames; ///< frames after entry until the figure stands
     bool runs;            ///< the run to the right is checked here too
+    const char* run_key;  ///< the right key and how many frames it is held
+    const char* ran_frames; ///< frames after the key's release until the run's frame
     bool light;           ///< the player enters of the light flow (else neutral, without an aura)
 };
 
@@ -193,20 +195,18 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Level_Case cases[] = {
         // Meadow: the player lands in the dip before the yellow block and runs up against it.
-        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, false},
+        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, "D:90", "60", false},
         // Quarry: the player is put on the top step's edge. Its level explains the map two seconds in,
-        // over the middle of the picture where the camera keeps the player: the standing frame comes
-        // before that. A run lasts a number of frames, and a slow machine steps more per frame, so the
-        // run could end under the explanation or on the spikes further right: it is checked in the
-        // meadow only, where the yellow block stops it.
-        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5", false,
-         true},
+        // over the middle of the picture where the camera keeps the player: the standing frame and a
+        // short run along the top step come before that (each frame is one step, on any machine).
+        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5", true,
+         "D:30", "5", true},
     };
     for (const Level_Case& c : cases) {
         SCOPED_TRACE(c.level);
         // One run: the standing frame, then (where the run is checked) the right key held.
         if (c.runs)
-            ASSERT_TRUE(Play(c, Capture_Key("standing", c.standing_frames) + ",D:90", "60", "ran"));
+            ASSERT_TRUE(Play(c, Capture_Key("standing", c.standing_frames) + "," + c.run_key, c.ran_frames, "ran"));
         else
             ASSERT_TRUE(Play(c, "", c.standing_frames, "standing"));
         SDL_Surface* standing = Load("standing");
@@ -244,7 +244,8 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, false};
+    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, "D:90", "60",
+                               false};
     // One run: an unbound key held first lets the player land; the frames three after it, three
     // after the attack's key, and five after the run that follows it.
     ASSERT_TRUE(Play(meadow,

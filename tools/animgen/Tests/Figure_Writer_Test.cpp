@@ -49,7 +49,16 @@ TEST(Figure_Writer_Test, A_Figure_Packs_Into_A_Scene_Its_Animation_And_Box_Meshe
     // The animation entry comes after the children, whose items carry their bones' names.
     EXPECT_LT(text.find("pointer node_1"), text.find("u32 111"));
     EXPECT_NE(text.find("  label item_2\n  minimd5 \"arm\"\n"), std::string::npos);
-    EXPECT_NE(text.find("  f32 -0.1 0 -0.01\n"), std::string::npos) << "the arm's box at its depth";
+    // The arm's box on a node of its own below the arm's, moved to the box's depth (its corners at
+    // 0): each box is sorted by its own depth.
+    const size_t arm_node = text.find("  label node_2\n");
+    ASSERT_NE(arm_node, std::string::npos);
+    EXPECT_LT(text.find("  pointer box_2\n", arm_node), text.find("  label", arm_node + 1));
+    EXPECT_NE(text.find("  label box_2\n  u16 0 2\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 -0.01 1\n"
+                        "  u32 200\n  blockid doll_arm_geom\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  f32 -0.1 0 0\n"), std::string::npos) << "the box's corners on its node";
 }
 
 TEST(Figure_Writer_Test, Poses_Become_Keys_Of_Every_Bone)
@@ -80,9 +89,10 @@ TEST(Figure_Writer_Test, A_Bone_Named_By_Id_Keeps_The_Id_And_A_Box_That_Stays_Ge
     EXPECT_NE(text.find("  label item_2\n  u32 0xC997B583\n"), std::string::npos) << text;
     EXPECT_NE(listing.find("nodes root body 0xC997B583\n"), std::string::npos);
     // Only the staying box's node points at the parameter block holding the no-piece key at 0.
-    const size_t node_2 = text.find("  label node_2");
-    ASSERT_NE(node_2, std::string::npos);
-    EXPECT_EQ(text.find("blockid doll_stays"), text.find("blockid doll_stays", node_2));
+    const size_t box_2 = text.find("  label box_2");
+    ASSERT_NE(box_2, std::string::npos);
+    EXPECT_EQ(text.find("blockid doll_stays"), text.find("blockid doll_stays", box_2));
+    EXPECT_LT(text.find("blockid doll_stays", box_2), text.find("  label", box_2 + 1));
     EXPECT_NE(text.find("u32 0 0x2EF248BF 1 0"), std::string::npos);
     JQZ_Packer::Pack_Result packed;
     EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;

@@ -237,8 +237,9 @@ TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effec
         m_data.Add(4, id_name(i), "SCRI",
                    "  u32 " + std::to_string(Get_Game_Resource(i)) +
                        "\n  pointer t\n  pointer t_end\n  label t\n  text \"x = 1\"\n  label t_end\n");
-    // A font record without links or glyph pages; its empty page range marks it as number 4.
-    m_data.Add(3, id_name(4), "FONT", "  u32 0 0 4 4\n");
+    // A font record without links or glyph pages (an empty page range at the record's end), and
+    // after it the number 4 that marks it.
+    m_data.Add(3, id_name(4), "FONT", "  u32 0 0\n  pointer pages\n  pointer pages\n  label pages\n  u32 4\n");
     for (u32 i = 6; i <= 10; ++i)
         m_data.Add(9, id_name(i), "RAWD", "  u32 " + std::to_string(i) + "\n");
     const std::string effect = "effect 1\\npass 0\\nvertex\\nvoid main() { gl_Position = vec4(0.0); }\\nend\\n"
@@ -270,7 +271,7 @@ TEST_F(Game_Resources_Test, Initial_Set_Loads_Scripts_Font_Data_And_Screen_Effec
     Resource_Handle font;
     set->Find_Font_By_Index(font, 4);
     ASSERT_NE(font.Value(), nullptr);
-    EXPECT_EQ(Get_U32(static_cast<const char*>(font.Value()) + 8), 4u);
+    EXPECT_EQ(Get_U32(static_cast<const char*>(font.Value()) + 16), 4u);
 
     m_sets.clear();
     set.Reset();

@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
+#include "Mem/Stream_Items.h"
 #include "Render/Device_Holder.h"
 
 #include <cstring>
@@ -62,19 +63,11 @@ u64 Elements_For(u32 type, u32 primitive_count)
 bool Item_Range(const u8* begin, const u8* end, Stream_Ref first_ref, Stream_Ref last_ref, u32 item_bytes,
                 const u8*& items, u32& count)
 {
-    if (first_ref == 0 && last_ref == 0) {
-        items = nullptr;
-        count = 0;
-        return true;
-    }
-    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(Stream_Pointer(first_ref));
-    const uintptr_t last = reinterpret_cast<uintptr_t>(Stream_Pointer(last_ref));
-    if (!first || first < b || last < first || last > e || (last - first) % item_bytes != 0)
-        return false;
-    items = begin + (first - b);
-    count = static_cast<u32>((last - first) / item_bytes);
-    return true;
+    Stream_Items found;
+    const bool inside = Find_Stream_Items(first_ref, last_ref, begin, end, item_bytes, 1, found);
+    items = found.begin;
+    count = found.count;
+    return inside;
 }
 
 } // namespace

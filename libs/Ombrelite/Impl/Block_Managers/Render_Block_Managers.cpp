@@ -2,6 +2,7 @@
 #include "Block_Managers/Render_Block_Managers.h"
 
 #include "Core/Log.h"
+#include "Mem/Stream_Items.h"
 #include "Render/Device_Holder.h"
 #include "Render/Parameter_Block.h"
 #include "Render/Tweak_Material.h"
@@ -52,19 +53,11 @@ u32 Read_U32(const u8* p)
 bool Read_Payload_List(const u8* begin, const u8* end, u32 at, u32 entry_size, const u8*& first_out,
                        const u8*& end_out)
 {
-    first_out = end_out = nullptr;
-    const Stream_Ref first_ref = Read_U32(begin + at);
-    const Stream_Ref last_ref = Read_U32(begin + at + 4);
-    if (!first_ref && !last_ref)
-        return true;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(Stream_Pointer(first_ref));
-    const uintptr_t last = reinterpret_cast<uintptr_t>(Stream_Pointer(last_ref));
-    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    if (!first || first < b || last < first || last > e || (first - b) % 4 || (last - first) % entry_size)
-        return false;
-    first_out = reinterpret_cast<const u8*>(first);
-    end_out = reinterpret_cast<const u8*>(last);
-    return true;
+    Stream_Items items;
+    const bool inside = Find_Stream_Items(Read_U32(begin + at), Read_U32(begin + at + 4), begin, end, entry_size, 4, items);
+    first_out = items.begin;
+    end_out = items.begin ? items.begin + items.count * entry_size : nullptr;
+    return inside;
 }
 
 /// True when every value of the list has 1 to Max_Parameter_Rows rows of bytes lying inside

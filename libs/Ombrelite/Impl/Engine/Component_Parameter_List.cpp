@@ -2,9 +2,9 @@
 #include "Engine/Component_Parameter_List.h"
 
 #include "Core/Log.h"
+#include "Mem/Stream_Items.h"
 
 using JQZ_ORVO::s32;
-using JQZ_ORVO::Stream_Ref;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
 
@@ -27,19 +27,11 @@ struct Search {
 // null for an empty range.
 bool Checked_Range(const Block_Payload& payload, const u8* pair, u32 element, const u8*& begin, u32& count)
 {
-    const Stream_Ref b = Read_U32(pair);
-    const Stream_Ref e = Read_U32(pair + 4);
-    begin = nullptr;
-    count = 0;
-    if (b == e)
-        return true;
-    if (e < b || b % 4 != 0 || (e - b) % element != 0)
-        return false;
-    begin = payload.At(b, e - b);
-    if (!begin)
-        return false;
-    count = (e - b) / element;
-    return true;
+    JQZ_ORVO::Stream_Items items;
+    const bool inside = JQZ_ORVO::Find_Stream_Items(Read_U32(pair), Read_U32(pair + 4), payload.m_begin, payload.m_end, element, 4, items);
+    begin = items.begin;
+    count = items.count;
+    return inside;
 }
 
 const u8* Find(Search& search, const u8* record)

@@ -5,6 +5,7 @@
 #include "Block_Managers/Render_Block_Managers.h"
 #include "Render/Geometry_Data_DX9.h"
 #include "Core/Log.h"
+#include "Mem/Stream_Items.h"
 
 #include <cmath>
 #include <cstdint>
@@ -56,21 +57,15 @@ float Curve_Primitive(const Curve_Keys& curve, float t)
 
 class Block_Checker {
 public:
-    Block_Checker(const u8* begin, const u8* end)
-        : m_begin(reinterpret_cast<uintptr_t>(begin)), m_end(reinterpret_cast<uintptr_t>(end))
-    {
-    }
+    Block_Checker(const u8* begin, const u8* end) : m_begin(begin), m_end(end) {}
 
     /// The memory [first, last) names lies inside the block, 4-byte aligned, a whole number of
     /// size-byte items. A reference that names no arena memory is refused before any comparison.
     bool Range(JQZ_ORVO::Stream_Ref first, JQZ_ORVO::Stream_Ref last, u32 size) const
     {
-        const void* pa = JQZ_ORVO::Stream_Pointer(first);
-        const void* pb = JQZ_ORVO::Stream_Pointer(last);
-        if (!pa || !pb)
-            return false;
-        const uintptr_t a = reinterpret_cast<uintptr_t>(pa), b = reinterpret_cast<uintptr_t>(pb);
-        return a >= m_begin && b <= m_end && a <= b && a % 4 == 0 && (b - a) % size == 0;
+        // Every list of an effect is there: a null pair names none.
+        JQZ_ORVO::Stream_Items items;
+        return first != 0 && last != 0 && JQZ_ORVO::Find_Stream_Items(first, last, m_begin, m_end, size, 4, items);
     }
     template <class T>
     bool Range(const JQZ_ORVO::Stream_Ptr<T>& first, const JQZ_ORVO::Stream_Ptr<T>& last) const
@@ -80,7 +75,8 @@ public:
     bool Curve(const Curve_Ref& curve) const { return curve.Is_Empty() || Range(curve.first, curve.end); }
 
 private:
-    uintptr_t m_begin, m_end;
+    const u8* m_begin;
+    const u8* m_end;
 };
 
 bool Power_Of_Two(u32 v) { return v != 0 && (v & (v - 1)) == 0; }

@@ -1,6 +1,8 @@
 // Glyph and kerning look-ups, and the check of a font block's addresses.
 #include "Render/Font_Record.h"
 
+#include "Mem/Stream_Items.h"
+
 #include <cstdint>
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -27,11 +29,8 @@ const Font_Glyph* Usable_Glyph(const Font_Record& font, u32 code)
 /// True when [first, last) is an array of size-byte entries inside [begin, end) (or empty).
 bool Inside(const void* first, const void* last, const u8* begin, const u8* end, u32 size)
 {
-    const uintptr_t f = reinterpret_cast<uintptr_t>(first), l = reinterpret_cast<uintptr_t>(last);
-    const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-    if (f == l)
-        return true;
-    return f >= b && l <= e && f < l && (l - f) % size == 0 && (f - b) % 4 == 0;
+    JQZ_ORVO::Stream_Items items;
+    return JQZ_ORVO::Find_Block_Items(first, last, begin, end, size, 4, items);
 }
 
 } // namespace

@@ -82,8 +82,11 @@ Bullet_Gfx_Manager::Bullet_Gfx_Manager(u32 flag) : m_flag(flag), m_box{-99999.0f
         m_additive[j] = {additive_rows[j % additive_sources], nullptr};
     for (u32 j = 0; j < alpha_objects; ++j)
         m_alpha[j] = {alpha_rows[j % alpha_sources], nullptr};
-    JQZ_LOG("Bullet_Manager has created %d Tridex_Objects.", static_cast<int>(additive_objects + alpha_objects));
-    JQZ_LOG("Bullet_Manager Tridex_Object arrays takes %d kb of memory.", static_cast<int>(Pool_Bytes() / 1024));
+    // The pools' slots exist from here; their draw objects are made as bullets first need them.
+    JQZ_LOG("Bullet_Manager has pooled %d Tridex_Objects, each made when a bullet first needs it.",
+            static_cast<int>(additive_objects + alpha_objects));
+    JQZ_LOG("Bullet_Manager Tridex_Object arrays takes %d kb of memory.",
+            static_cast<int>((sizeof(m_additive) + sizeof(m_alpha)) / 1024));
 }
 
 Bullet_Gfx_Manager::~Bullet_Gfx_Manager()

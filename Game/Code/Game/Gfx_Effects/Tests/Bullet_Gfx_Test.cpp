@@ -4,6 +4,7 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
 
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -44,11 +45,30 @@ protected:
 
 } // namespace
 
-TEST_F(Bullet_Gfx_Test, The_Pools_Size_Is_Logged_As_Computed)
+TEST_F(Bullet_Gfx_Test, The_Logged_Pool_Is_The_One_A_Full_Frame_Draws_From)
 {
-    EXPECT_TRUE(Logged("Bullet_Manager has created 98304 Tridex_Objects."));
-    const std::string kb = std::to_string(98304 * sizeof(Bullet_Pool_Object) / 1024);
-    EXPECT_TRUE(Logged("Bullet_Manager Tridex_Object arrays takes " + kb + " kb of memory."));
+    // The log names the pool's size: a full queue of the biggest bullets (a glow and a core each)
+    // reaches the pool's last object, and no two draws share one.
+    int pooled = 0;
+    for (const std::string& line : m_log->Texts())
+        if (std::sscanf(line.c_str(), "Bullet_Manager has pooled %d Tridex_Objects, each made when a bullet first needs it.",
+                        &pooled) == 1)
+            break;
+    ASSERT_GT(pooled, 0) << "the pool's size is logged";
+    for (u32 i = 0; i < Bullet_Gfx_Manager::max_entries; ++i)
+        ASSERT_TRUE(m_gfx->Queue({15, 0.0f, 0.0f, 0.0f, 1.0f}));
+    m_gfx->Render(Step, Everywhere);
+    const Bullet_Draw_Entry* e = m_gfx->Get_Draw_Entries();
+    std::set<s32> used;
+    for (u32 i = 0; i < Bullet_Gfx_Manager::max_draw_entries && e[i].m_object >= 0; ++i)
+        EXPECT_TRUE(used.insert(e[i].m_object).second) << "one object per draw";
+    ASSERT_FALSE(used.empty());
+    EXPECT_EQ(*used.rbegin() + 1, pooled) << "the highest pool object drawn is the pool's last";
+    // The pools' records, a mesh row and a matrix pointer each, are what the kilobytes count.
+    const size_t record = sizeof(Bullet_Pool_Object);
+    EXPECT_GE(record, sizeof(u32) + sizeof(void*));
+    EXPECT_TRUE(Logged("Bullet_Manager Tridex_Object arrays takes " + std::to_string(size_t(pooled) * record / 1024) +
+                       " kb of memory."));
 }
 
 TEST_F(Bullet_Gfx_Test, An_Empty_Frame_Ends_Its_Draw_List_At_Once)

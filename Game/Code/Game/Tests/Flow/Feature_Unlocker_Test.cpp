@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace JQZ_ORVO;
 using namespace Flow_Test;
 
@@ -146,4 +148,34 @@ TEST(Feature_Unlocker, Nothing_Runs_Outside_Story_Mode)
     EXPECT_EQ(Bits(host.m_progression, 8), 0u);
     EXPECT_TRUE(host.Take_Trace().empty());
     EXPECT_EQ(host.m_players.Get_Player(0)->Get_Progress().m_meta_unlocks[0], 0);
+}
+
+TEST(Feature_Unlocker, Each_Mastered_Arcade_Chapter_Sets_Its_Bit_And_The_World_Chapters_Decide_The_Grand_Master)
+{
+    JQZ_Ombrelite_Jul_2007::Serialized_Block_16 record = {};
+    // Bits 96 + i, as the story's end reads them: the fourth 32-bit word's low bits.
+    EXPECT_TRUE(Mark_Arcade_Chapter_Mastered(record, 0));
+    EXPECT_FALSE(Mark_Arcade_Chapter_Mastered(record, 0)) << "once";
+    EXPECT_TRUE(Mark_Arcade_Chapter_Mastered(record, 1));
+    EXPECT_FALSE(Mark_Arcade_Chapter_Mastered(record, 5)) << "five chapters have bits";
+    u32 fourth = 0;
+    std::memcpy(&fourth, record.m_bytes + 12, 4);
+    EXPECT_EQ(fourth, 0x3u);
+    for (u32 i = 0; i < 12; ++i)
+        EXPECT_EQ(record.m_bytes[i], 0u) << "the chapters', rooms' and pages' bits untouched";
+
+    struct Case {
+        u32 chapters;
+        bool earned;
+    };
+    // Two chapters mastered: enough in a world of one or two; a world of more asks theirs too, and
+    // one without any asks all five.
+    for (const Case& c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{5, false}, Case{9, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.chapters);
+        EXPECT_EQ(c.earned, Every_Arcade_Chapter_Mastered(record, c.chapters));
+    }
+    for (u32 chapter = 2; chapter < 5; ++chapter)
+        Mark_Arcade_Chapter_Mastered(record, chapter);
+    for (u32 chapters : {0u, 5u, 9u})
+        EXPECT_TRUE(Every_Arcade_Chapter_Mastered(record, chapters)) << chapters;
 }

@@ -5,6 +5,7 @@
 #include "Engine/Level.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Feature_Unlocker.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/World_Topology.h"
@@ -364,9 +365,14 @@ void Screen_Game::Take_Result()
     case Result_Story_End: {
         if (Save* save = Save::Instance()) {
             const JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks = save->Get_Global_Unlocks().Get();
-            u32 flags = 0;
-            std::memcpy(&flags, reinterpret_cast<const u8*>(&unlocks) + 12, 4);
-            if ((flags & 0x1Fu) == 0x1Fu)
+            // Every arcade chapter of the world mastered (bits 96 and up, set at each chapter's end).
+            const World_Topology* topology = m_game->Get_World_Topology();
+            const Room_Entry* begin = nullptr;
+            const Room_Entry* end = nullptr;
+            if (topology != nullptr)
+                topology->Get_Arcade_Chapters(begin, end);
+            const u32 chapters = begin != nullptr && end > begin ? u32(end - begin) : 0;
+            if (Every_Arcade_Chapter_Mastered(unlocks, chapters))
                 Unlock_Achievement(Achievement_Grand_Master);
         }
         // The credits follow the ending; once they are over the game leaves to the title.
@@ -403,8 +409,17 @@ void Screen_Game::Take_Result()
         change.style = 2;
         Set_Change_Request(change, true);
         m_state = State_Game_Over;
-        if (result.m_room_time_limit > result.m_level_time)
+        if (result.m_room_time_limit > result.m_level_time) {
             Unlock_Achievement(Achievement_Arcade_Master);
+            // Kept for the story's end: every chapter mastered earns grand_master there.
+            JQZ_Ombrelite_Jul_2007::Serialized_Block_16 unlocks;
+            m_game->Read_Progression(unlocks);
+            if (Mark_Arcade_Chapter_Mastered(unlocks, chapter)) {
+                JQZ_LOG("Screen_Game: arcade chapter %u mastered", chapter);
+                m_game->Write_Progression(unlocks);
+                m_game->Start_Disk_Save();
+            }
+        }
         break;
     }
     default:

@@ -166,11 +166,16 @@ TEST_F(Network_Peer_Test, Messages_Reach_Every_Listener_Of_The_Partner_And_Only_
     // The stranger's session was refused: its packet never became readable.
 }
 
-TEST_F(Network_Peer_Test, A_Ping_Measures_Eight_Round_Trips_On_A_Clock_That_Moves)
+TEST_F(Network_Peer_Test, A_Ping_Averages_Eight_Round_Trips_Each_Timed_From_Its_Send_To_Its_Answer)
 {
-    // Each machine's clock moves 10 ms per read: a measurement is never zero.
+    // The clock moves only when it is read, further each time: 10 ms before the second read, 20 ms
+    // before the third and so on. The host reads it when it sends a ping and when an answer comes
+    // (which sends the next), so round trip n lasts 10 ms x n, however long the packets took:
+    // eight of them average 45 ms. A ninth or a seventh in the average, or a trip timed from the
+    // wrong send, gives another figure.
     static float s_time = 100.0f;
-    auto clock = [] { return s_time += 0.01f; };
+    static u32 s_reads = 0;
+    auto clock = [] { return s_time += 0.01f * float(s_reads++); };
     m_host.m_network->Set_Clock(clock);
     m_client.m_network->Set_Clock(clock);
     {
@@ -178,8 +183,10 @@ TEST_F(Network_Peer_Test, A_Ping_Measures_Eight_Round_Trips_On_A_Clock_That_Move
         m_host.m_network->Update_Ping();
     }
     ASSERT_TRUE(Pump_Until([&] { return m_host.m_network->Get_Average_Ping() > 0.0f; }));
-    EXPECT_LT(m_host.m_network->Get_Average_Ping(), 60.0f);
+    EXPECT_NEAR(m_host.m_network->Get_Average_Ping(), 0.045f, 1e-4f);
+    EXPECT_EQ(s_reads, 9u) << "one send and eight answers; the eighth asks no more";
     EXPECT_EQ(m_client.m_network->Get_Dropped_Packet_Count(), 0u);
+    EXPECT_EQ(m_host.m_network->Get_Dropped_Packet_Count(), 0u);
 }
 
 TEST(Network_Clock_Test, Times_Compare_Through_Their_Wrapped_Difference)
