@@ -69,6 +69,16 @@ if Report_Missing(pod, "shake generator") then
     pod:Set_Obj_Param("check_overlap", false)
 end
 
+-- On the floor on the way, a score multiplier and a drop of flow.
+for _, pickup in ipairs({ { 8.0, -5.2, ENUM_collectable.multiplier, "objects_hall_multiplier" },
+                          { -6.0, -5.2, ENUM_collectable.flow_pickup, "objects_hall_flow" } }) do
+    local collectable = ENTITY_create("collectable", Vec3(pickup[1], pickup[2], 0.0), 0.0)
+    if Report_Missing(collectable, "collectable " .. pickup[4]) then
+        collectable:Set_Obj_Param("item_type", pickup[3])
+        collectable:Set_Obj_Param("item_id", pickup[4])
+    end
+end
+
 -- A hidden area: its cover hides a coin until a player steps under it.
 local hidden = ENTITY_create("hidden_area", Vec3(-3.0, -4.5, 0.0), 0.0)
 if Report_Missing(hidden, "hidden area") then

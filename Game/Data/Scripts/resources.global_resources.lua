@@ -47,3 +47,5 @@ add_resource(RES_PROTO, minimd5_from_hex("0xC26F81C2"))
 add_resource(RES_PROTO, minimd5_from_hex("0x6013D04F"))
 add_resource(RES_PROTO, minimd5_from_hex("0x43396A4B"))
 add_resource(RES_PROTO, minimd5_from_hex("0x2089CC69"))
+-- The flow pickup, which any level may place.
+add_resource(RES_PROTO, "objects.flow_pickup")
