@@ -109,6 +109,10 @@ const Entity_Kinds::Built_In k_Built_Ins[] = {
     {"boulder_rain", 0, &Make<Rain_Obj>},
     {nullptr, Shake_Generator::class_id, &Make<Shake_Generator>},
     {nullptr, Breakable_Block_Obj::class_id, &Make<Breakable_Block_Obj>},
+    // Level scripts name definitions by text: the pod's and the block's class ids have none, so
+    // they have these too.
+    {"shake_generator", 0, &Make<Shake_Generator>},
+    {"breakable_block", 0, &Make<Breakable_Block_Obj>},
     {"energy_ball", 0, &Make<Energy_Ball>},
     {nullptr, Energy_Ball::class_id, &Make<Energy_Ball>},
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},

@@ -136,6 +136,12 @@ if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("item_id", "portal_east")
     east_gate:Set_Obj_Param("dir", 1)
 end
+-- Past the breakable wall, at the ground's west end, the gate to the objects hall.
+local west_gate = ENTITY_create("transition", Vec3(-36.0, -6.0, 0.0), 0.0)
+if Report_Missing(west_gate, "west gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
+end
 
 -- Tutorials on the way: walking west from the landing towards the switch the sword is explained,
 -- and stepping onto the teleporter station its use; a sign above the station says what it is.

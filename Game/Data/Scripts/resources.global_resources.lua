@@ -38,3 +38,14 @@ add_resource(RES_PROTO, "objects.sign_panel")
 -- The last boss's wheel nodes and turntable platforms, which ask for their scenes by id.
 add_resource(RES_PROTO, minimd5_from_hex("0xA5B24173"))
 add_resource(RES_PROTO, minimd5_from_hex("0x07E3F0FB"))
+-- The objects hall's kinds that look for their scenes among the global resources: the buttons, the
+-- breakable block, the hidden area's cover and the flow-activated platforms, dark and light.
+add_resource(RES_PROTO, "objects_button")
+add_resource(RES_PROTO, "objects_button_light")
+add_resource(RES_PROTO, "objects_button_dark")
+add_resource(RES_PROTO, minimd5_from_hex("0xC26F81C2"))
+add_resource(RES_PROTO, minimd5_from_hex("0x6013D04F"))
+add_resource(RES_PROTO, minimd5_from_hex("0x43396A4B"))
+add_resource(RES_PROTO, minimd5_from_hex("0x2089CC69"))
+-- The flow pickup, which any level may place.
+add_resource(RES_PROTO, "objects.flow_pickup")

@@ -30,6 +30,13 @@ define_connection("levels.chaos_arena", "portal_west", "levels.golem_arena", "po
 -- the challenge teleporter of the quarry steps.
 define_level("levels.quarry_trial", "<ungrouped>", 374, "quarry_dust")
 
+-- The objects hall (376 `level_name_challenge_room_3`, "The Crowded Hall"), west of the meadow gate
+-- through its west gate: the level objects the other levels leave out, met one after the other. It
+-- belongs to no chapter, so that the chapters' runs and regions stay as they are.
+define_level("levels.objects_hall", "<ungrouped>", 376, "meadow_haze")
+define_connection("levels.meadow_gate", "portal_west", "levels.objects_hall", "portal_east")
+define_connection("levels.objects_hall", "portal_east", "levels.meadow_gate", "portal_west")
+
 -- The benchmark's stress room, reached only by starting the program in it.
 define_level("levels.bench_stress", "<ungrouped>", 374, "quarry_dust")
 

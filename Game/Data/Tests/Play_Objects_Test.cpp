@@ -1,16 +1,23 @@
-// The meadow's stations as the real program draws them: the player's recorded walk east, captured
-// where it reaches the teleporter, shows the health shrine with its crystal, the station and the
-// signs on their boards, each found by its colour in the frame (positions depend on the camera,
-// colours do not).
+// The level objects as the real program draws them and a player meets them: the meadow's recorded
+// walk east shows the health shrine with its crystal, the station and the signs on their boards;
+// the objects hall's recorded walk west meets the kinds placed there, with a door fading open beside
+// a glowing switch. Objects are found by their colours in the frames (positions depend on the
+// camera, colours do not) and by the level script's log.
 #include "Play_Fixture.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
+using Testing::Error_Colour;
+using Testing::Lines_With;
 using Testing::Program_Run;
 
 namespace {
@@ -19,8 +26,30 @@ struct Rgb {
     int r, g, b;
 };
 
-// Pixels of the frame within 8 of the colour in every channel.
-int Count(const SDL_Surface* frame, const Rgb& colour)
+// Pixels of the frame within 8 in every channel of the colour dimmed to some brightness from darkest
+// to 1 (1: the colour itself), as objects that pulse or breathe are drawn.
+int Count(const SDL_Surface* frame, const Rgb& colour, float darkest = 1.0f)
+{
+    const int sum = colour.r + colour.g + colour.b;
+    int n = 0;
+    for (int y = 0; y < frame->h; ++y)
+        for (int x = 0; x < frame->w; ++x) {
+            Uint32 argb;
+            std::memcpy(&argb, static_cast<const unsigned char*>(frame->pixels) + y * frame->pitch + x * 4, 4);
+            const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
+                      b = static_cast<int>(argb & 0xFF);
+            const float k = std::clamp(sum > 0 ? float(r + g + b) / float(sum) : 1.0f, darkest, 1.0f);
+            n += std::abs(r - int(colour.r * k)) <= 8 && std::abs(g - int(colour.g * k)) <= 8 &&
+                         std::abs(b - int(colour.b * k)) <= 8
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+// Pixels of the door's colour (8A6A4A) under the tint of a door part way open: the tint runs from
+// the closed (0.2, 0.1, 0) to white as it opens, so its fraction shows in the blue channel.
+int Count_Door_Fading(const SDL_Surface* frame, float from, float to)
 {
     int n = 0;
     for (int y = 0; y < frame->h; ++y)
@@ -29,9 +58,29 @@ int Count(const SDL_Surface* frame, const Rgb& colour)
             std::memcpy(&argb, static_cast<const unsigned char*>(frame->pixels) + y * frame->pitch + x * 4, 4);
             const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
                       b = static_cast<int>(argb & 0xFF);
-            n += std::abs(r - colour.r) <= 8 && std::abs(g - colour.g) <= 8 && std::abs(b - colour.b) <= 8 ? 1 : 0;
+            const float t = float(b) / 74.0f;
+            n += t >= from && t <= to && std::abs(r - int(138.0f * (0.2f + 0.8f * t))) <= 6 &&
+                         std::abs(g - int(106.0f * (0.1f + 0.9f * t))) <= 6
+                     ? 1
+                     : 0;
         }
     return n;
+}
+
+// Where each "Input frames: step N at ... (x y)" line of the log puts the player.
+std::vector<std::pair<double, double>> Player_Places(const std::string& log)
+{
+    std::vector<std::pair<double, double>> places;
+    for (size_t at = log.find("Input frames: step "); at != std::string::npos;
+         at = log.find("Input frames: step ", at + 1)) {
+        const size_t open = log.find('(', at);
+        if (open == std::string::npos)
+            break;
+        double x = 0.0, y = 0.0;
+        if (std::sscanf(log.c_str() + open, "(%lf %lf)", &x, &y) == 2)
+            places.emplace_back(x, y);
+    }
+    return places;
 }
 
 } // namespace
@@ -53,18 +102,65 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
         const char* what;
         Rgb colour;
         int at_least;
+        float darkest = 1.0f;
     };
     const Expect expected[] = {
         // The health shrine: its stone, its red lintel and the crystal between its pillars.
         {"shrine stone", {184, 168, 160}, 40},
         {"shrine lintel", {224, 64, 80}, 15},
         {"crystal", {208, 32, 64}, 3},
-        // The teleporter station's posts and the signs' boards with their rims.
-        {"station post", {128, 144, 176}, 10},
+        // The teleporter station's posts, breathing between full and 60 % brightness, and the signs'
+        // boards with their rims.
+        {"station post", {128, 144, 176}, 10, 0.6f},
         {"sign board", {42, 32, 24}, 40},
         {"sign rim", {138, 106, 64}, 10},
     };
     for (const Expect& e : expected)
-        EXPECT_GE(Count(frame, e.colour), e.at_least) << e.what;
+        EXPECT_GE(Count(frame, e.colour, e.darkest), e.at_least) << e.what;
+    SDL_FreeSurface(frame);
+}
+
+// The objects hall walked from its east gate to its west end by a recorded player: the button opens
+// the door, the switch is struck, the block it breaks lets the player on, and the invisible wall
+// stops the walk at the hall's end; a frame as the door opens shows it part way between its closed
+// dark and its colours, and the switch beside it in its glow.
+TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Beside_A_Glowing_Switch)
+{
+    const std::string capture = m_run.Dir() + "/hall.bmp";
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,700");
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments.push_back("-startup_level:levels.objects_hall");
+    options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_hall.frames")});
+    options.environment.push_back({"TESSERY_RANDOM_SEED", "1"});
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+
+    const size_t entered = log.find("levels.objects_hall: entered");
+    const size_t opened = log.find("levels.objects_hall: the button opened the door");
+    const size_t hit = log.find("levels.objects_hall: the switch was hit");
+    ASSERT_NE(std::string::npos, entered) << log;
+    ASSERT_NE(std::string::npos, opened) << log;
+    ASSERT_NE(std::string::npos, hit) << log;
+    EXPECT_LT(entered, opened);
+    EXPECT_LT(opened, hit);
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+
+    // West past the door, the ledges and the broken block, up to the invisible wall at -37 (its
+    // east face at -36.5) and no further.
+    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    ASSERT_GE(places.size(), 10u) << log;
+    double westmost = places.front().first;
+    for (const auto& place : places)
+        westmost = std::min(westmost, place.first);
+    EXPECT_LT(westmost, -35.0) << "the player walked the hall to its end";
+    EXPECT_GT(westmost, -36.6) << "the invisible wall stopped the player";
+
+    SDL_Surface* frame = Testing::Load_Capture(m_run.Dir() + "/hall_46.bmp");
+    ASSERT_NE(nullptr, frame);
+    EXPECT_GE(Count_Door_Fading(frame, 0.25f, 0.75f), 100) << "the door is part way open";
+    EXPECT_EQ(0, Count_Door_Fading(frame, 0.95f, 1.0f)) << "and not yet in its full colours";
+    // The switch: its colour (E0B030) times the neutral flow's (1, 0.8, 0) and its pulse.
+    EXPECT_GE(Count(frame, {224, 141, 0}, 0.55f), 20) << "the switch glows";
     SDL_FreeSurface(frame);
 }

@@ -104,8 +104,9 @@ std::vector<std::string> Lines(const std::string& log, const std::string& prefix
 // The player's body and the HUD's health bar.
 constexpr Uint32 Body_Rgb = 0xF2F0E6;
 constexpr Uint32 Health_Rgb = 0xC71F1A;
-// The golem's stone body (its figure's trunk).
-constexpr Uint32 Golem_Rgb = 0x807060;
+// The golem's stone body (its figure's trunk, 0x807060) as a charge lights it: the figure's colours
+// times the charge's glow, red 0.3 and no green or blue until the charge nearly peaks.
+constexpr Uint32 Golem_Rgb = 0x260000;
 
 // Where each "Input frames: step N at ... (x y)" line of the log puts the player.
 std::vector<std::pair<double, double>> Player_Places(const std::string& log)
@@ -312,7 +313,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     // at the top left.
     EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0), 3) << "the player is drawn";
     EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
-    // The arena's enemy waits in its own colour further in.
+    // The arena's enemy charges further in, dim red.
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
     SDL_FreeSurface(picture);
 }

@@ -154,6 +154,10 @@ void Breakable_Def::Initialize()
     }
     if (m_obj_type == type_floor)
         m_floor_checker = std::make_unique<Ground_Checker>(this);
+    if (m_map_marker != marker_none) {
+        Set_Tip_Area_From_Proto(m_obj_type == type_floor_bomb ? Vec2{2.0f, 3.0f} : Vec2{2.0f, 1.0f});
+        Set_Tip_Id(m_map_marker);
+    }
 
     if (m_reward == reward_vase_goodies_drop) {
         if (m_level != nullptr)
@@ -197,6 +201,12 @@ s32 Breakable_Def::Get_Map_Marker(bool& second) const
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     return local != nullptr && local->Has_Ability(Player_Ability::at_charge_attack) ? marker_wall_charge_open
                                                                                      : m_map_marker;
+}
+
+void Breakable_Def::Get_Tip(s32& tip_id, bool& queue)
+{
+    Level_Obj_Entity::Get_Tip(tip_id, queue);
+    tip_id = Get_Map_Marker(queue);
 }
 
 float Breakable_Def::Get_Hit_Interval()

@@ -66,6 +66,8 @@ public:
     /// The world-map marker: none once broken. A charge wall is reported the second way (second
     /// set) and shows as one the local player can open once it has the charge attack.
     JQZ_ORVO::s32 Get_Map_Marker(bool& second) const;
+    /// The marker as the HUD's tip near the wall or floor.
+    void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue) override;
 
     /// The reward is the vase goodies.
     bool Is_Vase() const { return m_reward == reward_vase_goodies_drop; }

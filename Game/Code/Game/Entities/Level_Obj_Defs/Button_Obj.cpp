@@ -2,6 +2,11 @@
 #include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
 
 #include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Flow_Align.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Player/Player_Progression.h"
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -33,6 +38,22 @@ void Button_Obj::Initialize()
         m_ground_checker = std::make_unique<Ground_Checker>(this);
     else
         m_player_checker = std::make_unique<Player_Checker>(this);
+    if (m_flow_align == Flow_Align::LIGHT || m_flow_align == Flow_Align::DARK) {
+        Set_Tip_Area_From_Proto({2.0f, 1.5f});
+        Set_Tip_Id(m_flow_align == Flow_Align::LIGHT ? tip_needs_light_flow : tip_needs_dark_flow);
+    }
+}
+
+void Button_Obj::Get_Tip(s32& tip_id, bool& queue)
+{
+    Animated_Obj::Get_Tip(tip_id, queue);
+    const Player_Manager* players = Level_Players(m_level);
+    const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    const u32 flow = m_flow_align == Flow_Align::LIGHT ? Player_Ability::at_light_flow : Player_Ability::at_dark_flow;
+    if (local != nullptr && local->Has_Ability(flow))
+        tip_id = tip_none;
+    else
+        queue = true;
 }
 
 void Button_Obj::Create_Collision_Box()

@@ -9,6 +9,9 @@
 class Button_Obj : public Animated_Obj {
 public:
     static constexpr JQZ_ORVO::s32 type_id = 16;
+    /// The HUD tips near a flow button: the light or dark flow is needed to press it.
+    static constexpr JQZ_ORVO::s32 tip_needs_light_flow = 39;
+    static constexpr JQZ_ORVO::s32 tip_needs_dark_flow = 40;
 
     Button_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
     ~Button_Obj() override;
@@ -17,6 +20,8 @@ public:
     void Create_Collision_Box() override;
     void Update(float dt) override;
     bool Can_Deactivate() override;
+    /// None once the local player has the button's flow; queued behind other tips otherwise.
+    void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue) override;
     void Enter_Activated() override;
     void Enter_Deactivated() override;
 

@@ -83,9 +83,20 @@ void Door_Obj::Update(float dt)
     }
 }
 
+void Door_Obj::Set_Scene_Body(bool on)
+{
+    // A scene with an animation lifts its own body out of the way; one without has nothing that
+    // moves it, so the door opens and shuts its body itself.
+    if (Has_Anim_Script() || !Has_Proto())
+        return;
+    if (Collision_Body* body = m_proto->Get_Collision_Object())
+        body->Set_Physics_Enabled(on);
+}
+
 void Door_Obj::Enter_Activating()
 {
     Animated_Obj::Enter_Activating();
+    Set_Scene_Body(false);
     Play_Sfx(Generate_MiniMD5("object_door_stone_opened"));
     m_color.Start(k_Open_Color, k_Open_Color, 0.4f, -1.0f, -1.0f);
 }
@@ -99,6 +110,7 @@ void Door_Obj::Enter_Deactivating()
         return;
     }
     Set_Body_Physics(true);
+    Set_Scene_Body(true);
     Animated_Obj::Enter_Deactivating();
 }
 
@@ -113,6 +125,7 @@ void Door_Obj::Update_Deactivating()
     JQZ_LOG("Player(s) moved from under the door(%u).", m_obj_id);
     m_waiting_to_close = false;
     Set_Body_Physics(true);
+    Set_Scene_Body(true);
     Animated_Obj::Enter_Deactivating();
 }
 
@@ -126,5 +139,6 @@ void Door_Obj::Enter_Deactivated()
 bool Door_Obj::Snap_Activate()
 {
     Set_Body_Physics(false);
+    Set_Scene_Body(false);
     return Animated_Obj::Snap_Activate();
 }

@@ -28,6 +28,8 @@ public:
 
 private:
     void Set_Body_Physics(bool on);
+    /// The scene's own body, where no animation of the scene moves it.
+    void Set_Scene_Body(bool on);
     bool Player_Under_Door() const;
 
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_under_door;

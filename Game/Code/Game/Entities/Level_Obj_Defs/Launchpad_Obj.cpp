@@ -55,6 +55,18 @@ void Launchpad_Obj::Initialize()
     Moving_Obj::Initialize();
     Set_Collision_Circle(g_launchpad_radius);
     m_view_radius = g_launchpad_radius;
+    Set_Tip_Area_From_Proto({1.0f, 1.0f});
+    Set_Tip_Id(Marker_Pad);
+}
+
+void Launchpad_Obj::Get_Tip(s32& tip_id, bool& queue)
+{
+    Moving_Obj::Get_Tip(tip_id, queue);
+    const s32 marker = Get_Map_Marker();
+    if (marker != Marker_Pad) {
+        tip_id = marker;
+        queue = marker != Marker_None;
+    }
 }
 
 void Launchpad_Obj::Set_Enabled(bool enabled)

@@ -26,6 +26,8 @@ public:
     bool Is_Super() const { return is_super; }
     /// The world-map marker: 70 (none) while disabled.
     JQZ_ORVO::s32 Get_Map_Marker() const;
+    /// The marker as the HUD's tip near the pad; the locked pad's tip waits behind others.
+    void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue) override;
     /// The pad's glow, held while the pad is shown.
     const Station_Effect& Get_Pad_Effect() const { return m_pad_effect; }
 

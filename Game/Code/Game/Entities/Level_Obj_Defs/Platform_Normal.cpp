@@ -12,6 +12,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
+#include "Util/Spline_Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,13 +166,46 @@ void Platform_Normal::Build_Path_Dots()
     const u32 count = m_mover.Data().num_points;
     if (!show_path || count < 2)
         return;
-    // Spline paths are dotted along their control polygon: the dots mark the way, not the curve.
+    if (m_mover.Point(0).interpolation == Interpolation_Spline) {
+        Build_Spline_Dots();
+        return;
+    }
     for (u32 i = 0; i + 1 < count; ++i)
         Add_Segment_Dots(m_mover.Point(i).position, m_mover.Point(i + 1).position);
     if (m_loop_mode == Loop_Continuous)
         Add_Segment_Dots(m_mover.Point(count - 1).position, m_mover.Point(0).position);
     else
         Add_Dot(m_mover.Point(count - 1).position, true);
+}
+
+void Platform_Normal::Build_Spline_Dots()
+{
+    // A curve of its own, so that the mover's place along its spline stays where it is; the dots
+    // are spaced evenly by arc length, as the platform travels.
+    const u32 count = m_mover.Data().num_points;
+    const bool closed = m_loop_mode == Loop_Continuous;
+    Spline_Path curve;
+    for (u32 i = 0; i < count; ++i)
+        curve.Add_Point(Vec3{m_mover.Point(i).position.x, m_mover.Point(i).position.y, 0.0f});
+    curve.Build_Length_Table(closed);
+    const float length = curve.Get_Length();
+    const s32 n = static_cast<s32>(Dots_Per_Unit * length);
+    const float step = n > 0 ? length / static_cast<float>(n) : 0.0f;
+    const auto at_distance = [&curve](float distance) {
+        curve.Reset_Position();
+        curve.Move(distance);
+        const Vec3 p = curve.Get_Position();
+        return Vec2{p.x, p.y};
+    };
+    if (closed) {
+        for (s32 k = 0; k < n; ++k)
+            Add_Dot(at_distance(step * static_cast<float>(k)), false);
+        return;
+    }
+    Add_Dot(m_mover.Point(0).position, true);
+    for (s32 k = 1; n >= 2 && k < n; ++k)
+        Add_Dot(at_distance(step * static_cast<float>(k)), false);
+    Add_Dot(m_mover.Point(count - 1).position, true);
 }
 
 float Platform_Normal::Get_Dot_Intensity(u32 index) const

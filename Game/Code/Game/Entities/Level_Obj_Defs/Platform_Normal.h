@@ -77,6 +77,8 @@ private:
     void Update_Breaking(float dt);
     void Add_Dot(const JQZ_ORVO::Vec2& position, bool large);
     void Add_Segment_Dots(const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& to);
+    /// Dots along the curve of a spline path.
+    void Build_Spline_Dots();
 
     float m_stop_delay = 0.5f;
     std::unique_ptr<Ground_Checker> m_ground_checker;

@@ -48,15 +48,25 @@ Switch_Obj::~Switch_Obj()
 void Switch_Obj::Initialize()
 {
     Create_Protoscene(m_stomp_mode ? g_switch_stomp_default_proto_id : g_switch_default_proto_id, nullptr);
+    Vec2 box_size = {m_col_width_multiplier, 1.0f};
     if (Has_Proto()) {
         const AA_Box_2D& bounds = m_proto->Get_Bounds();
         Fit_Collision_Box(bounds, {m_col_width_multiplier, 1.0f});
+        box_size = {(bounds.max_x - bounds.min_x) * m_scale.x * m_col_width_multiplier,
+                    (bounds.max_y - bounds.min_y) * m_scale.y};
     } else {
-        Set_Collision_Box_Size(m_col_width_multiplier, 1.0f);
+        Set_Collision_Box_Size(box_size.x, box_size.y);
     }
     Animated_Obj::Initialize();
-    if (m_stomp_mode)
+    if (m_stomp_mode) {
         m_attack_mask = stomp_attack_mask;
+        // The stomp is taught from above as well: the area reaches a box's height over the switch.
+        Set_Tip_Area({-box_size.x * 0.5f, -box_size.y, box_size.x * 0.5f, box_size.y}, {0.0f, 0.0f});
+        Set_Tip_Id(tip_stomp_switch);
+    } else {
+        Set_Tip_Area_From_Proto({1.0f, 1.0f});
+        Set_Tip_Id(tip_hittable_switch);
+    }
     m_glow.Set_Value(1.0f);
     m_pulse.Set_Value(1.0f);
     if (Has_Proto())
@@ -72,6 +82,13 @@ void Switch_Obj::Set_Box_Owner(bool on)
 void Switch_Obj::Set_Glow_At_Once(float value)
 {
     m_glow.Set_Value(value);
+}
+
+void Switch_Obj::Get_Tip(s32& tip_id, bool& queue)
+{
+    Animated_Obj::Get_Tip(tip_id, queue);
+    if (Get_Deactivation_Mode() == deactivate_never && Is_Activated())
+        tip_id = tip_none;
 }
 
 bool Switch_Obj::Can_Be_Hit(u32, u32 attack_type)

@@ -14,12 +14,17 @@ public:
     /// Game resources of the hit effects.
     static constexpr JQZ_ORVO::u32 resource_melee_hit_kill = 147;
     static constexpr JQZ_ORVO::u32 resource_stomp_switch_activate = 197;
+    /// The HUD tips a player near the switch gets: hit it, or stomp it.
+    static constexpr JQZ_ORVO::s32 tip_hittable_switch = 29;
+    static constexpr JQZ_ORVO::s32 tip_stomp_switch = 35;
 
     Switch_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
     ~Switch_Obj() override;
 
     void Initialize() override;
     void Update_Graphics(float dt) override;
+    /// A switch that stays on once hit has nothing left to tell.
+    void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue) override;
     bool Can_Be_Hit(JQZ_ORVO::u32 player_index, JQZ_ORVO::u32 attack_type) override;
     float Get_Hit_Interval() override;
     void Receive_Damage(const Damage_Info& info) override;

@@ -231,6 +231,34 @@ TEST_F(Object_Effects_Test, A_Platforms_Path_Dots_Glow_By_Its_Flow_And_The_Runni
     EXPECT_GT(brightest, 0.5f) << "the running light shows";
 }
 
+TEST_F(Object_Effects_Test, A_Spline_Paths_Dots_Follow_Its_Curve_Evenly)
+{
+    // A closed spline through the corners of a square runs round them, outside its straight sides.
+    auto* platform = static_cast<Platform_Normal*>(m_entities->Create_Entity(9, {0.0f, 0.0f}, 0.0f, 0xFFFF));
+    ASSERT_NE(nullptr, platform);
+    platform->Set_Attribute(Id("loop_mode"), Lua_Attribute_Value::Number(static_cast<float>(Loop_Continuous)));
+    for (const Vec2& corner : {Vec2{0.0f, 0.0f}, Vec2{4.0f, 0.0f}, Vec2{4.0f, 4.0f}, Vec2{0.0f, 4.0f}})
+        platform->Get_Path_Mover().Add_Point(corner, 1.0f, -1)->interpolation = Interpolation_Spline;
+    platform->Initialize();
+    const std::vector<Platform_Normal::Path_Dot>& dots = platform->Get_Dots();
+    ASSERT_GE(dots.size(), 16u) << "about 1.25 dots a unit of a curve longer than the square's 16";
+    float lowest = 0.0f;
+    float nearest = 1e9f, farthest = 0.0f;
+    for (size_t i = 0; i < dots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(dots[i].large) << "a closed curve has no ends to mark";
+        lowest = std::fmin(lowest, dots[i].position.y);
+        const Vec2& next = dots[(i + 1) % dots.size()].position;
+        const float gap = std::hypot(next.x - dots[i].position.x, next.y - dots[i].position.y);
+        nearest = std::fmin(nearest, gap);
+        farthest = std::fmax(farthest, gap);
+    }
+    EXPECT_LT(lowest, -0.2f) << "the dots follow the curve below the square's bottom side";
+    EXPECT_LT(farthest, nearest * 1.2f) << "evenly spaced along the curve";
+    EXPECT_NEAR(dots[0].position.x, 0.0f, 1e-4f) << "the first at the path's start";
+    EXPECT_NEAR(dots[0].position.y, 0.0f, 1e-4f);
+}
+
 TEST_F(Object_Effects_Test, A_Powered_Platforms_Glow_Particle_Grows_From_Idle_To_Full_Power)
 {
     const std::pair<float, float> rows[] = {{0.2f, 0.0f}, {0.45f, 0.0f}, {0.65f, 0.2f / 0.55f}, {1.0f, 1.0f}, {1.4f, 1.0f}};
