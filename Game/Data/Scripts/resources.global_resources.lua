@@ -38,3 +38,7 @@ add_resource(RES_PROTO, "objects.sign_panel")
 -- The last boss's wheel nodes and turntable platforms, which ask for their scenes by id.
 add_resource(RES_PROTO, minimd5_from_hex("0xA5B24173"))
 add_resource(RES_PROTO, minimd5_from_hex("0x07E3F0FB"))
+-- The last boss and the two rings that turn about it, which it asks for by id.
+add_resource(RES_PROTO, "entities.chaos")
+add_resource(RES_PROTO, minimd5_from_hex("0xC626C589"))
+add_resource(RES_PROTO, minimd5_from_hex("0x540FFA6F"))
