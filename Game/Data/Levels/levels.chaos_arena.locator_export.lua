@@ -44,6 +44,22 @@ if Report_Missing(wheel, "turntable") then
     end
 end
 
+-- The players' launch pads, one each, in the order the boss looks for them: hidden until the fight
+-- starts, then each slides along the floor under its player and throws it up towards the nodes.
+local pad_items = { "0x7413A4E4", "0x4B47C28D" }
+for i, item in ipairs(pad_items) do
+    local pad = ENTITY_create("launchpad", Vec3(-4.0 + 8.0 * (i - 1), 123.4, 0.0), 0.0)
+    if Report_Missing(pad, "launch pad " .. i) then
+        pad:Set_Obj_Param("item_id", minimd5_from_hex(item))
+    end
+end
+
+-- The ladder by the west ledge, which the boss takes away once its fight begins.
+local ladder = ENTITY_create("ladder", Vec3(-19.0, 125.0, 0.0), 0.0)
+if Report_Missing(ladder, "ladder") then
+    ladder:Set_Obj_Param("item_id", minimd5_from_hex("0xECB3FFBC"))
+end
+
 -- Before the fight the camera rides the arena's camera strip at height 129 and stops at its ends;
 -- the boss takes the cameras once it is met.
 SPAWNER_force_camera_bounds(-26, 119, 26, 143)

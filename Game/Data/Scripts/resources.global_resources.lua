@@ -49,3 +49,7 @@ add_resource(RES_PROTO, minimd5_from_hex("0x43396A4B"))
 add_resource(RES_PROTO, minimd5_from_hex("0x2089CC69"))
 -- The flow pickup, which any level may place.
 add_resource(RES_PROTO, "objects.flow_pickup")
+-- The last boss and the two rings that turn about it, which it asks for by id.
+add_resource(RES_PROTO, "entities.chaos")
+add_resource(RES_PROTO, minimd5_from_hex("0xC626C589"))
+add_resource(RES_PROTO, minimd5_from_hex("0x540FFA6F"))

@@ -755,6 +755,7 @@ local CHAOS_LAST_BLOW = generate_minimd5("boss_chaos_last_blow")
 ACTOR_Register_Def({
     actor_type = "entities.chaos",
     actor_class = "boss_chaos",
+    protoscene_id = "entities.chaos",
     move_mode = MOVE_MODE_NONE,
     default_death = false,
     health = 30,

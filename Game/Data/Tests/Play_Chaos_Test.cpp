@@ -1,11 +1,16 @@
 // The last boss's arena played by a recorded player: the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
-// platform; a frame of the fight is captured. One run of the real program, headless and small.
+// platform; a frame of the fight is captured, showing the boss and its bar. One run of the real
+// program, headless and small.
 #include "Play_Fixture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,7 +19,26 @@ using Testing::Program_Run;
 using Testing::Lines_With;
 using Testing::Error_Colour;
 
-class Play_Chaos_Test : public Testing::Play_Fixture {};
+class Play_Chaos_Test : public Testing::Play_Fixture {
+protected:
+    struct Rgb {
+        int r, g, b;
+    };
+    // How many pixels of the capture's rows [top, bottom) (fractions of its height) pass the check.
+    static int Count_Rows(const SDL_Surface& pixels, double top, double bottom, const std::function<bool(const Rgb&)>& check)
+    {
+        int n = 0;
+        for (int y = static_cast<int>(top * pixels.h); y < static_cast<int>(bottom * pixels.h); ++y)
+            for (int x = 0; x < pixels.w; ++x) {
+                std::uint32_t argb = 0;
+                std::memcpy(&argb, static_cast<const unsigned char*>(pixels.pixels) + y * pixels.pitch + x * 4, 4);
+                const Rgb c{static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+                            static_cast<int>(argb & 0xFF)};
+                n += check(c) ? 1 : 0;
+            }
+        return n;
+    }
+};
 
 TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Carried_To_A_Platform)
 {
@@ -52,6 +76,17 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     EXPECT_LT(third, landed);
     EXPECT_NE(std::string::npos, log.find("selected platform", taken)) << "the beam lands the player on a platform";
     EXPECT_NE(std::string::npos, log.find("Frame capture:", landed));
-    EXPECT_TRUE(std::filesystem::exists(capture));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+
+    // The boss's dark violet core (3A1E58, its figure's colour unlit) shows in the frame, and the
+    // boss bar's red runs along the bottom of the screen (the player's own bar is at the top).
+    SDL_Surface* pixels = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    const auto near = [](int a, int b) { return a - b <= 6 && b - a <= 6; };
+    const int core = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0x3A) && near(c.g, 0x1E) && near(c.b, 0x58); });
+    const int bar = Count_Rows(*pixels, 0.8, 1.0, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; });
+    const int area = pixels->w * pixels->h;
+    SDL_FreeSurface(pixels);
+    EXPECT_GT(core, area / 200) << "the boss is drawn";
+    EXPECT_GT(bar, area / 400) << "the boss bar shows";
 }

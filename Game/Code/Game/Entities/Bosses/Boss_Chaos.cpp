@@ -22,6 +22,7 @@
 #include "Particles/Particle_System.h"
 #include "Scenery/Generated_Mesh.h"
 #include "System/Game_Resources.h"
+#include "System/Localization/Localization_Ids.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -276,9 +277,33 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
         }
 }
 
+float Boss_Chaos::Get_Fight_Left() const
+{
+    if (m_phase_id == inactive_phase_id)
+        return 1.0f;
+    u32 total = 0;
+    u32 left = 0;
+    for (u32 p = 0; p < phase_count; ++p) {
+        total += m_phases[p].num_nodes_to_spawn_total;
+        if (static_cast<s32>(p) >= m_phase_id)
+            left += m_phases[p].num_nodes_to_spawn_total;
+    }
+    // Until the wheel is spawned its count still holds the last phase's.
+    if (m_nodes_spawned)
+        left -= std::min(left, m_destroyed_count);
+    return total > 0 ? static_cast<float>(left) / static_cast<float>(total) : 0.0f;
+}
+
 void Boss_Chaos::Update(float dt)
 {
     Boss_Base::Update(dt);
+    // The boss itself is never struck: its bar shows how many of its nodes still stand.
+    if (Hud_Sink* hud = Level_Hud(m_level)) {
+        const s32 name = Localization_Ids::Find_String_Id("chapter_name_boss");
+        hud->Set_Boss_Status(m_phase_id != inactive_phase_id && !m_end_reached && Get_Health() > 0.0f,
+                             Get_Health_Max() * Get_Fight_Left(), Get_Health_Max(),
+                             name >= 0 ? static_cast<u32>(name) : 0u);
+    }
     Update_Intro(dt);
     Update_Wheel(dt);
     Update_Ending(dt);

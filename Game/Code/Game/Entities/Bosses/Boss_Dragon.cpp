@@ -566,6 +566,8 @@ void Boss_Dragon::Update(float dt)
     }
 
     Boss_Base::Update(dt);
+    // The bar shows from its introduction until it falls.
+    Show_Boss_Status(m_state >= state_intro && m_state <= state_battle && Get_Health() > 0.0f, "boss_dragon");
 
     switch (m_state) {
     case state_wait_platform: {

@@ -90,6 +90,7 @@ void Chaos_Node::Initialize()
             JQZ_LOG_ERROR("Chaos_Node: definition 0x%08X gave no beam", beam_definition);
     }
     m_flow_align = Flow_Align::LIGHT;
+    Show_Flow_Colour();
     if (Chaos_Beam* beam = Beam())
         beam->Set_Flow_Align_Raw(m_flow_align);
     m_loop.Play(static_cast<u32>(audio_node_loop), false);
@@ -182,10 +183,22 @@ void Chaos_Node::Set_Flow_Align_Raw(s32 value)
             value = m_flow_align;
     }
     m_flow_align = value;
+    Show_Flow_Colour();
     Play_Audio_Event(value == Flow_Align::LIGHT ? 81 : 80);
     Level_Obj_Support::Fire_Game_Resource(m_level, value == Flow_Align::LIGHT ? 137 : 136, m_position);
     if (Chaos_Beam* beam = Beam())
         beam->Set_Flow_Align_Raw(value);
+}
+
+void Chaos_Node::Show_Flow_Colour()
+{
+    if (!Has_Proto())
+        return;
+    // The pale scene takes the flow's colour: which attack hurts the node shows on it.
+    float multiply[4];
+    Flow_Align::Get_Color(m_flow_align, multiply);
+    const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    m_proto->Set_Visibility_Colors(multiply, add);
 }
 
 void Chaos_Node::Apply_Damage(const Damage_Info& info)
@@ -667,6 +680,19 @@ void Chaos_Rotater::Want_Layer(u32 n, bool wanted)
         if (object != nullptr && object->Is_Alive() && object->Is_Obj_Type(Chaos_Platform::obj_type))
             static_cast<Chaos_Platform*>(object)->Set_Wanted(wanted);
     }
+}
+
+void Chaos_Rotater::On_Event(const Entity_Remove_Event* payload)
+{
+    // The placeholder is never an object: the search starts after it.
+    for (std::size_t i = 1; i < m_objects.size(); ++i)
+        if (m_objects[i].obj_id == payload->m_obj_id) {
+            m_objects[i] = m_objects.back();
+            m_objects.pop_back();
+            if (m_objects.size() * 3 <= m_objects.capacity())
+                m_objects.shrink_to_fit();
+            return;
+        }
 }
 
 void Chaos_Rotater::Add_Target_Point(const Vec2& point, float speed_degrees, u32 layer, u32 definition)

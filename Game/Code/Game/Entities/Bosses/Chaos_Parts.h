@@ -5,6 +5,8 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
+#include "Events/Event_Handler.h"
+#include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Bosses/Tractor_Beam.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
@@ -62,6 +64,8 @@ public:
 private:
     Entity_Base* Parent() const;
     void Dying_Step(float dt);
+    /// Tints the scene with the colour of its flow.
+    void Show_Flow_Colour();
 
     JQZ_ORVO::u32 m_parent_id = 0;
     JQZ_ORVO::u32 m_beam_id = 0;
@@ -166,7 +170,7 @@ private:
 };
 
 /// The arena's turntable: objects the level script lists turn around its centre in four layers.
-class Chaos_Rotater : public Level_Obj_Entity {
+class Chaos_Rotater : public Level_Obj_Entity, private Game_Event_Handler<Entity_Remove_Event> {
 public:
     static constexpr JQZ_ORVO::s32 obj_type = 44;
     static constexpr JQZ_ORVO::u32 max_layer_count = 4;
@@ -201,6 +205,8 @@ public:
     void On_Added_To_Level() override;
     void Initialize() override;
     void Update(float dt) override;
+    /// An object it turns that leaves the level leaves its list.
+    void On_Event(const Entity_Remove_Event* payload) override;
 
     /// Appends an object the rotater turns (the first call only fills the placeholder entry 0).
     void Add_Target_Point(const JQZ_ORVO::Vec2& point, float speed_degrees, JQZ_ORVO::u32 layer,

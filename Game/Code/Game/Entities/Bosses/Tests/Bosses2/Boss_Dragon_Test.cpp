@@ -12,12 +12,15 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/Particle_Manager.h"
+#include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -227,6 +230,61 @@ TEST_F(Boss_Dragon_Test, The_End_Burns_Along_The_Spine_One_Explosion_Each_Fifth_
     EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_exploded);
     EXPECT_EQ(Sent(0xD95A3909u), 1u);
     EXPECT_EQ(m_particles.one_shots[g_boss_names.dragon_death], explosions) << "each explosion shows the death effect";
+}
+
+// The HUD's boss bar as the dragon sets it: the last call counts.
+class Dragon_Bar_Hud : public Null_Level_Sinks {
+public:
+    void Set_Boss_Status(bool on, float health_now, float health_full, u32 name_id) override
+    {
+        active = on;
+        health = health_now;
+        health_max = health_full;
+        name = name_id;
+    }
+    bool active = true;
+    float health = -1.0f;
+    float health_max = -1.0f;
+    u32 name = 0;
+};
+
+TEST_F(Boss_Dragon_Test, Its_Bar_Shows_From_Its_Introduction_Until_It_Falls)
+{
+    Dragon_Bar_Hud hud;
+    m_level_services.hud = &hud;
+    Boss_Dragon& dragon = Spawn_Dragon();
+    Run(dragon, 1);
+    EXPECT_FALSE(hud.active) << "asleep, it has no bar";
+    // Its states as its script enters them; the fall comes as the script's invoke.
+    const struct {
+        u32 state_event;
+        const char* invoke;
+        bool shown;
+    } rows[] = {{g_boss_names.dragon_state_intro, nullptr, true},
+                {g_boss_names.dragon_state_chase, nullptr, true},
+                {g_boss_names.dragon_state_battle_fly_up, nullptr, true},
+                {g_boss_names.dragon_state_battle_idle, nullptr, true},
+                {0, "boss_fall", false},
+                {g_boss_names.dragon_state_death, nullptr, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.invoke != nullptr ? row.invoke : std::to_string(row.state_event).c_str());
+        if (row.invoke != nullptr)
+            Invoke(row.invoke, 1);
+        else
+            dragon.On_State_Enter(row.state_event);
+        Run(dragon, 1);
+        EXPECT_EQ(hud.active, row.shown);
+    }
+    EXPECT_EQ(static_cast<s32>(hud.name), Localization_Ids::Find_String_Id("boss_dragon"));
+    EXPECT_FLOAT_EQ(hud.health_max, 50.0f);
+
+    // Hurt in the battle, the bar follows its health.
+    dragon.On_State_Enter(g_boss_names.dragon_state_battle_idle);
+    dragon.Set_Health(45.0f);
+    Run(dragon, 1);
+    EXPECT_TRUE(hud.active);
+    EXPECT_FLOAT_EQ(hud.health, 45.0f);
+    m_level_services.hud = nullptr;
 }
 
 } // namespace

@@ -268,4 +268,39 @@ TEST_F(Chaos_Parts_Test, The_Turntable_Wants_Its_Layers_Platforms_And_Lands_Play
     EXPECT_FLOAT_EQ(landing.points[0].x, -10.0f);
 }
 
+TEST_F(Chaos_Parts_Test, An_Object_That_Leaves_The_Level_Leaves_The_Turntables_List)
+{
+    auto* rotater = static_cast<Chaos_Rotater*>(Make(rotater_definition, {0.0f, 0.0f}));
+    rotater->Add_Target_Point({0.0f, 0.0f}, 0.0f, 1, 0); // the placeholder
+    const float xs[] = {10.0f, -10.0f, 20.0f};
+    for (float x : xs)
+        rotater->Add_Target_Point({x, 0.0f}, 90.0f, 2, platform_definition);
+    Activate(*rotater);
+    ASSERT_EQ(rotater->Get_Object_Count(), 4u);
+    const u32 first = rotater->Get_Object(1).obj_id;
+    const u32 second = rotater->Get_Object(2).obj_id;
+    const u32 last = rotater->Get_Object(3).obj_id;
+    const struct {
+        u32 removed;
+        u32 count;
+        std::vector<u32> left;
+    } steps[] = {{first, 3u, {last, second}}, // the last entry takes the removed one's place
+                 {second, 2u, {last}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.removed);
+        Entity_Base* entity = m_entities->Get_Entity(step.removed);
+        ASSERT_NE(entity, nullptr);
+        entity->Kill();
+        Dispatch();
+        ASSERT_EQ(rotater->Get_Object_Count(), step.count);
+        for (u32 i = 0; i < step.left.size(); ++i)
+            EXPECT_EQ(rotater->Get_Object(i + 1).obj_id, step.left[i]);
+    }
+    // The turntable goes on turning what is left.
+    rotater->Start();
+    rotater->Activate_Layer(2, 1.0f);
+    Step_All(30);
+    EXPECT_NE(m_entities->Get_Entity(last)->Get_Position().y, 0.0f);
+}
+
 } // namespace
