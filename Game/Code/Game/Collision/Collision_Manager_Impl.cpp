@@ -190,31 +190,56 @@ void Collision_Manager_Impl::Report_Overlaps()
     constexpr float Skin = 2.0f * b2_polygonRadius;
     u32 enabled = 0;
     for (u32 i = 0; i < count; ++i)
-        if (m_objects[i]->Is_Enabled()) {
-            const AA_Box_2D box = m_objects[i]->Get_World_Box();
-            m_scratch_boxes[enabled] = {box.min_x - Skin, box.min_y - Skin, box.max_x + Skin, box.max_y + Skin};
+        if (m_objects[i]->Is_Enabled())
             m_scratch[enabled++] = m_objects[i];
-        }
 
     // Sort and sweep along x finds the pairs whose boxes meet; they are then taken in the order of
     // the table (i before j, as a test of every pair would meet them), so that each object's list
-    // of overlaps, and with it every report, comes out the same.
-    for (u32 i = 0; i < enabled; ++i)
-        m_sweep_order[i] = {m_scratch_boxes[i].min_x, i};
-    std::sort(m_sweep_order, m_sweep_order + enabled, [](const Sweep_Entry& a, const Sweep_Entry& b) {
+    // of overlaps, and with it every report, comes out the same. With as many objects as last
+    // time, last pass's order (a permutation of the same indices) is refreshed and finished by
+    // insertion, which costs little while objects keep their places; else, or when too much has
+    // moved, a full sort. The order is total (ties by index), so either way it is the same.
+    const auto sweep_before = [](const Sweep_Entry& a, const Sweep_Entry& b) {
         return a.min_x < b.min_x || (a.min_x == b.min_x && a.index < b.index);
-    });
+    };
+    const auto fill = [&](Sweep_Entry& entry, u32 index) {
+        const AA_Box_2D box = m_scratch[index]->Get_World_Box();
+        entry = {box.min_x - Skin, box.max_x + Skin, box.min_y - Skin, box.max_y + Skin, index};
+    };
+    bool sorted = false;
+    if (enabled == m_sweep_count) {
+        for (u32 k = 0; k < enabled; ++k)
+            fill(m_sweep_order[k], m_sweep_order[k].index);
+        const u32 budget = 8 * enabled + 64;
+        u32 moved = 0;
+        sorted = true;
+        for (u32 k = 1; k < enabled && sorted; ++k) {
+            const Sweep_Entry entry = m_sweep_order[k];
+            u32 m = k;
+            for (; m > 0 && sweep_before(entry, m_sweep_order[m - 1]); --m)
+                m_sweep_order[m] = m_sweep_order[m - 1];
+            m_sweep_order[m] = entry;
+            moved += k - m;
+            sorted = moved <= budget;
+        }
+    }
+    if (!sorted) {
+        for (u32 i = 0; i < enabled; ++i)
+            fill(m_sweep_order[i], i);
+        std::sort(m_sweep_order, m_sweep_order + enabled, sweep_before);
+    }
+    m_sweep_count = enabled;
     m_pairs.clear();
     for (u32 k = 0; k < enabled; ++k) {
-        const u32 i = m_sweep_order[k].index;
-        const AA_Box_2D& a_box = m_scratch_boxes[i];
+        const Sweep_Entry& a_box = m_sweep_order[k];
+        const u32 i = a_box.index;
         for (u32 m = k + 1; m < enabled; ++m) {
-            if (m_sweep_order[m].min_x > a_box.max_x)
+            const Sweep_Entry& b_box = m_sweep_order[m];
+            if (b_box.min_x > a_box.max_x)
                 break;
-            const u32 j = m_sweep_order[m].index;
-            const AA_Box_2D& b_box = m_scratch_boxes[j];
             if (a_box.min_y > b_box.max_y || b_box.min_y > a_box.max_y)
                 continue;
+            const u32 j = b_box.index;
             const u32 lo = i < j ? i : j, hi = i < j ? j : i;
             if (m_matrix.Hears(m_scratch[lo]->m_group, m_scratch[hi]->m_group) ||
                 m_matrix.Hears(m_scratch[hi]->m_group, m_scratch[lo]->m_group))

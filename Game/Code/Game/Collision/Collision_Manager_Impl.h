@@ -81,14 +81,19 @@ private:
     JQZ_ORVO::u32 m_object_count = 0;
     Collision_Object* m_objects[max_objects] = {};
     Collision_Object* m_scratch[max_objects] = {};
-    JQZ_ORVO::AA_Box_2D m_scratch_boxes[max_objects] = {};
-    // The overlap pass's broad phase: the enabled objects by the left of their boxes, and the pairs
-    // whose boxes meet (i * max_objects + j, i < j; its room kept from pass to pass).
+    // The overlap pass's broad phase: the enabled objects by the left of their boxes (each box kept
+    // beside its entry, so the sweep reads one array in order), and the pairs whose boxes meet
+    // (i * max_objects + j, i < j; its room kept from pass to pass). The order of the last pass is
+    // where the next one starts sorting: objects move little between passes.
     struct Sweep_Entry {
         float min_x;
+        float max_x;
+        float min_y;
+        float max_y;
         JQZ_ORVO::u32 index;
     };
     Sweep_Entry m_sweep_order[max_objects] = {};
+    JQZ_ORVO::u32 m_sweep_count = 0;
     std::vector<JQZ_ORVO::u32> m_pairs;
     JQZ_ORVO::u32 m_mover_count = 0;
     Character_Mover* m_movers[max_movers] = {};

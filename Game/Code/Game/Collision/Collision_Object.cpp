@@ -21,12 +21,14 @@ void Collision_Object::Set_Circle(float radius)
     m_shape_kind = shape_circle;
     m_circle.m_p.SetZero();
     m_circle.m_radius = std::fabs(radius);
+    m_local_box = Get_Local_Box();
 }
 
 void Collision_Object::Set_Box(float width, float height, const Vec2& centre)
 {
     m_shape_kind = shape_polygon;
     Set_Box_Shape(m_polygon, {0.5f * width, 0.5f * height}, centre);
+    m_local_box = Get_Local_Box();
 }
 
 void Collision_Object::Set_Box_From(const AA_Box_2D& box)
@@ -60,6 +62,11 @@ AA_Box_2D Collision_Object::Get_Local_Box() const
 
 AA_Box_2D Collision_Object::Get_World_Box() const
 {
+    // Unturned, the box is the local one moved: the same sums the turned form makes with a
+    // rotation of exactly (1, 0), and rounding keeps the order of the corners, so the same bits.
+    if (m_angle == 0.0f)
+        return {m_local_box.min_x + m_position.x, m_local_box.min_y + m_position.y, m_local_box.max_x + m_position.x,
+                m_local_box.max_y + m_position.y};
     const b2Transform at = Game_Transform(m_position, m_angle);
     switch (m_shape_kind) {
     case shape_circle:

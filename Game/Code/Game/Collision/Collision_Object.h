@@ -100,6 +100,8 @@ private:
     Shape_Kind m_shape_kind = shape_none;
     b2CircleShape m_circle;
     b2PolygonShape m_polygon;
+    /// The shape's box in its own frame, kept with the shape (what an unturned object's box moves).
+    JQZ_ORVO::AA_Box_2D m_local_box = {0.0f, 0.0f, 0.0f, 0.0f};
     JQZ_ORVO::Vec2 m_position = {0.0f, 0.0f};
     float m_angle = 0.0f;
     bool m_enabled = false;

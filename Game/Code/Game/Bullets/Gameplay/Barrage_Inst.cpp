@@ -337,7 +337,9 @@ void Barrage_Inst::Update(float dt)
         const bool beam = bullet.Is_Beam();
         if (beam && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::collides))
             Shorten_Beam_At_Level(bullet);
-        players.Test(bullet);
+        // A bullet meets only the players near the barrage; a beam may reach any.
+        if (beam || players.Get_Near_Count() > 0)
+            players.Test(bullet);
         if (beam && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::started)) {
             // Drawn, and its edge placed, only once walls and players have cut it.
             if (bullet.Get_Owner_Side() != 1)

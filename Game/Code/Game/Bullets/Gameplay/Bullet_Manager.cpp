@@ -224,19 +224,12 @@ void Bullet_Manager::Render(float dt, const View_Box& box)
     m_view_box = box;
 }
 
-void Bullet_Manager::Queue_Render(const Bullet_Frequent_Data& d, float scale)
+void Bullet_Manager::Warn_Render_Full()
 {
-    if (m_render_count >= Bullet_Gfx_Manager::max_entries) {
-        if (!m_render_warned)
-            JQZ_LOG_WARNING("Cannot render bullet, too many bullets in queue (max %d). Remove bullets.",
-                            static_cast<int>(Bullet_Gfx_Manager::max_entries));
-        m_render_warned = true;
-        return;
-    }
-    const View_Box& box = m_view_box;
-    if (d.m_position.x >= box.min_x && d.m_position.x < box.max_x && d.m_position.y >= box.min_y &&
-        d.m_position.y < box.max_y)
-        m_render[m_render_count++] = {d.m_info.m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
+    if (!m_render_warned)
+        JQZ_LOG_WARNING("Cannot render bullet, too many bullets in queue (max %d). Remove bullets.",
+                        static_cast<int>(Bullet_Gfx_Manager::max_entries));
+    m_render_warned = true;
 }
 
 Entity_Base* Bullet_Manager::Find_Item(u32 item) const

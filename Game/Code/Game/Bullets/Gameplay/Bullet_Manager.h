@@ -76,7 +76,18 @@ public:
     void Set_View_Box(const View_Box& box) { m_view_box = box; }
     /// Lists a bullet of this step at its place when it lies in the visible box; a full list
     /// logs a warning once per step.
-    void Queue_Render(const Bullet_Frequent_Data& data, float scale);
+    void Queue_Render(const Bullet_Frequent_Data& d, float scale)
+    {
+        // Every bullet of every step comes here: the common case stays in the caller.
+        if (m_render_count >= Bullet_Gfx_Manager::max_entries) {
+            Warn_Render_Full();
+            return;
+        }
+        const View_Box& box = m_view_box;
+        if (d.m_position.x >= box.min_x && d.m_position.x < box.max_x && d.m_position.y >= box.min_y &&
+            d.m_position.y < box.max_y)
+            m_render[m_render_count++] = {d.m_info.m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
+    }
     /// The bullets the last step listed.
     JQZ_ORVO::u32 Get_Step_Render_Count() const { return m_render_count; }
     const Bullet_Render_Entry& Get_Step_Render(JQZ_ORVO::u32 i) const { return m_render[i]; }
@@ -127,6 +138,8 @@ private:
     Player_Manager* m_players = nullptr;
     Level_Services* m_level = nullptr;
     // The bullets to draw as the last step left them.
+    /// Says once per step that the list to draw is full.
+    void Warn_Render_Full();
     View_Box m_view_box{-3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f};
     std::unique_ptr<Bullet_Render_Entry[]> m_render{new Bullet_Render_Entry[max_bullets]};
     JQZ_ORVO::u32 m_render_count = 0;

@@ -13,6 +13,7 @@
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
 #include "Game/Entities/Player/Player_Aura_Look.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
@@ -42,6 +43,10 @@ const u32 c_player_mesh_ids[6] = {
 
 // Game resources of the character.
 constexpr u32 Res_Body = 20;
+// The glow over the local player of a co-op game.
+constexpr u32 Res_Coop_Marker = 34;
+// The ring around a fallen player of a co-op game.
+constexpr u32 Res_Revive_Indicator = 33;
 
 // Collectables report through their own event, never through the contact invoke.
 constexpr s32 Type_Collectable = 18;
@@ -77,6 +82,12 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_attraction.Set_Listener(this);
     m_gfx.Create_Ball_Trails(m_attraction);
     m_mesh_set = index == 1 ? 1 : 0;
+    m_coop_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_coop_marker->Load(Get_Game_Resource(Res_Coop_Marker), true, nullptr, 0, 0, {1.0f, 1.0f});
+    m_coop_marker->Set_Visible(false, false);
+    m_revive_indicator = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_revive_indicator->Load(Get_Game_Resource(Res_Revive_Indicator), true, nullptr, 0, 0, {1.0f, 1.0f});
+    m_revive_indicator->Set_Visible(false, false);
     Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, 0, 0, {1.0f, 1.0f});
 
     Set_Player_Flow(Flow_Align::NEUTRAL);
@@ -141,12 +152,46 @@ void Player_Actor::Initialize()
     m_spare_vector.x = Is_Local_Player() ? 0.0f : 1.0f;
     // The base hides the scene until an entity enters the screen; a player is always shown.
     Set_Visible(m_visible);
+    Show_Coop_Marker(Wants_Coop_Marker());
+}
+
+bool Player_Actor::Wants_Coop_Marker() const
+{
+    return m_manager != nullptr && m_manager->Is_Coop() && Is_Local_Player();
+}
+
+void Player_Actor::Show_Coop_Marker(bool shown)
+{
+    m_coop_marker_shown = shown ? 1 : 0;
+    if (m_coop_marker)
+        m_coop_marker->Set_Visible(shown, false);
+}
+
+void Player_Actor::Place_Coop_Marker()
+{
+    if (!m_coop_marker_shown || !m_coop_marker)
+        return;
+    // Over the figure's spine where the figure has one, else over its centre.
+    Vec2 at = Get_Center_Pos();
+    if (Has_Proto()) {
+        s32 bone = m_proto->Find_Bone_Index_By_Name("skin_spine1");
+        if (bone < 0)
+            bone = m_proto->Find_Bone_Index_By_Name("skin_spine");
+        if (bone >= 0) {
+            const Mtx44 m = m_proto->Get_Bone_Matrix(bone);
+            at = {m_position.x + m.m[12], m_position.y + m.m[13]};
+        }
+    }
+    m_coop_marker->Set_World_Matrix(Mtx44{{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                           at.x, at.y, 0.0f, 1.0f}});
 }
 
 void Player_Actor::Pause_Game(bool hard)
 {
     if (hard && m_cur_special_attack != attack_none)
         End_Special();
+    if (hard)
+        Show_Coop_Marker(false);
     Entity_Base::Pause_Game(hard);
     if (m_beam)
         m_beam->Pause();
@@ -161,6 +206,8 @@ void Player_Actor::Unpause_Game(bool hard)
         m_beam->Resume();
     if (m_is_injured && Is_Local_Player())
         m_low_health_loop.Set_Paused(false);
+    if (hard && Wants_Coop_Marker())
+        Show_Coop_Marker(true);
 }
 
 void Player_Actor::Update(float) {}
@@ -260,8 +307,28 @@ void Player_Actor::Update_Graphics(float dt)
     look.aura_size = aura.size;
     look.aura_mode = aura.mode;
     m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position(), look);
+    Place_Coop_Marker();
     if (m_manager != nullptr && m_manager->Is_Coop())
         m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
+    Place_Revive_Indicator();
+}
+
+void Player_Actor::Place_Revive_Indicator()
+{
+    if (!m_revive_indicator)
+        return;
+    // Grown from nothing and faded in with its alpha; out of the picture while it is 0.
+    const float a = m_revive_alpha;
+    m_revive_indicator->Set_Visible(a > 0.0f, false);
+    if (a <= 0.0f)
+        return;
+    const float colour[4] = {a, a, a, a};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    m_revive_indicator->Set_Visibility_Colors(colour, none);
+    const Vec2 at = Get_Center_Pos();
+    const float k = 5.0f * a;
+    m_revive_indicator->Set_World_Matrix(
+        Mtx44{{k, 0.0f, 0.0f, 0.0f, 0.0f, k, 0.0f, 0.0f, 0.0f, 0.0f, k, 0.0f, at.x, at.y, 0.0f, 1.0f}});
 }
 
 void Player_Actor::Update_Transform()

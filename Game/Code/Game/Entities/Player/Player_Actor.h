@@ -355,6 +355,12 @@ public:
     Collision_Object* Get_Sensor() const { return m_sensor.Get(); }
     Character_Mover* Get_Mover() const { return m_mover.Get(); }
     const Flow_Group_Visualizer& Get_Attraction_Effect() const { return m_attraction; }
+    /// The co-op marker over the local player of a co-op game is shown (hidden while hard-paused).
+    bool Is_Coop_Marker_Shown() const { return m_coop_marker_shown != 0; }
+    const Protoscene_Helper* Get_Coop_Marker() const { return m_coop_marker.Get(); }
+    /// How far the revive indicator of a co-op game has faded in (1 while down, 0 while standing).
+    float Get_Revive_Alpha() const { return m_revive_alpha; }
+    const Protoscene_Helper* Get_Revive_Indicator() const { return m_revive_indicator.Get(); }
     /// The collision box's box.
     View_Box Get_Bounds();
     /// Challenge tally the co-op challenge result reports.
@@ -383,6 +389,10 @@ private:
                              const JQZ_ORVO::Vec2& impulse);
     void Push_Out_Of_Box(Entity_Base& wall);
     void Update_Center(float dt);
+    bool Wants_Coop_Marker() const;
+    void Show_Coop_Marker(bool shown);
+    void Place_Coop_Marker();
+    void Place_Revive_Indicator();
     void Update_Blink_Timer(float dt);
     void Update_Blink_Phase(float dt);
     void Set_Blink_Colors(float red, float alpha);
@@ -478,6 +488,11 @@ private:
     JQZ_ORVO::Ref_Ptr<Collision_Object> m_sensor;
     JQZ_ORVO::Ref_Ptr<Character_Mover> m_mover;
     Flow_Group_Visualizer m_attraction;
+    /// The co-op marker's scene.
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_coop_marker;
+    JQZ_ORVO::u8 m_coop_marker_shown = 0;
+    /// The ring that grows around a fallen player of a co-op game.
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_revive_indicator;
     /// Trail, cloth, aura and hit flash, drawn in the gameplay level.
     Player_Gfx m_gfx;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_low_health_loop;

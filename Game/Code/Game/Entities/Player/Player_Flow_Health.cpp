@@ -36,6 +36,11 @@ constexpr s32 Sound_Hurt = 50;
 constexpr s32 Sound_Death = 51;
 constexpr s32 Sound_Flow_Ball = 78;
 constexpr s32 Sound_Health_Ball = 107;
+// Particle effects at the centre: flow powers taken away, a hit, a hit that breaks a shield.
+constexpr u32 Effect_Flow_Powers_Removed = 96;
+constexpr u32 Effect_Hurt = 97;
+constexpr u32 Effect_Hurt_Shield_Break = 98;
+constexpr u32 Damage_Bit_Shield_Break = 0x2000;
 
 // HUD tips.
 constexpr u32 Tip_Low_Health = 5;
@@ -139,7 +144,11 @@ void Player_Actor::Remove_Flow_Powers()
     m_saved_flow_align = m_flow_align;
     m_flow_powers_removed = true;
     m_progress.m_abilities_enabled = Player_Ability::all_enabled & ~static_cast<u32>(Player_Ability::flow_power_bits);
+    // A charge built with the powers would otherwise be released without them.
+    if (m_charge_meter)
+        m_charge_meter->Reset();
     Set_Player_Flow(Flow_Align::NEUTRAL);
+    Combat_Effects::Spawn(m_level, Effect_Flow_Powers_Removed, Get_Center_Pos(), 0.0f);
 }
 
 void Player_Actor::Restore_Flow_Powers()
@@ -240,6 +249,11 @@ void Player_Actor::Apply_Damage(const Damage_Info& info)
 {
     m_last_damage_info = info;
     m_last_damage_info.m_damage_type += info.m_attack_dir == static_cast<float>(m_facing_dir) ? 1 : 2;
+    // A hit breaks the charge.
+    if (m_charge_meter)
+        m_charge_meter->Reset();
+    const bool shield_break = (info.m_damage_type & Damage_Bit_Shield_Break) != 0;
+    Combat_Effects::Spawn(m_level, shield_break ? Effect_Hurt_Shield_Break : Effect_Hurt, Get_Center_Pos(), 0.0f);
     Play_Audio_Event(Sound_Hurt);
     Start_Blink(blink_invincible, g_default_inv_length, true);
     m_states->Set_Next_State(Player_States::State_Hit);
