@@ -3,7 +3,6 @@
 // beam's target, which every machine of a co-op game must choose alike.
 #include "Spider_Fixture.h"
 
-#include "Boss_Bar_Hud.h"
 
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
@@ -140,8 +139,7 @@ TEST_F(Boss_Spider_Test, Death_Darkens_It_For_Good_And_A_Spider_Met_Again_Tells_
 
 TEST_F(Boss_Spider_Test, Its_Bar_Shows_From_The_Battle_Preparation_Until_It_Is_Beaten)
 {
-    Boss_Test::Boss_Bar_Hud hud;
-    m_level_services.hud = &hud;
+    Boss_Test::Recording_Hud& hud = m_hud;
     Boss_Spider& spider = Spawn_Spider(false);
     Run(Spider_Test::Step);
     ASSERT_FALSE(hud.calls.empty());
@@ -168,7 +166,6 @@ TEST_F(Boss_Spider_Test, Its_Bar_Shows_From_The_Battle_Preparation_Until_It_Is_B
     spider.Set_Health(0.0f);
     spider.Update(Spider_Test::Step);
     EXPECT_FALSE(hud.calls.back().active) << "beaten, the bar goes";
-    m_level_services.hud = nullptr;
 }
 
 TEST_F(Boss_Spider_Test, A_Path_Too_Short_For_The_Script_Is_Refused)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Actor_Test_Support.h"
+#include "Recording_Hud.h"
 
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
@@ -41,6 +42,12 @@ protected:
     {
         World_Fixture::SetUp();
         Build_World(k_Definitions);
+        m_level_services.hud = &m_hud;
+    }
+    void TearDown() override
+    {
+        World_Fixture::TearDown();
+        m_level_services.hud = nullptr;
     }
 
     // The spider at x = 10 * point on its path; the turret at (5, -3) when with_turret.
@@ -104,6 +111,7 @@ protected:
     Boss_Spider* m_spider = nullptr;
     JQZ_ORVO::u32 m_spider_id = 0;
     Spider_Turret* m_turret = nullptr;
+    Boss_Test::Recording_Hud m_hud;
 };
 
 } // namespace Spider_Test

@@ -3,7 +3,7 @@
 // way out; its hands' crush and barrage cycles.
 #include "Actor_Test_Support.h"
 #include "Boss_Test_Services.h"
-#include "../Boss_Bar_Hud.h"
+#include "../Recording_Hud.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
@@ -357,7 +357,7 @@ TEST_F(Boss_Shaman_Test, The_Revenge_Speeds_The_Shaft_Up_Once_And_Later_Entries_
 
 TEST_F(Boss_Shaman_Test, Its_Bar_Shows_Through_The_Fight_And_Goes_At_Its_End)
 {
-    Boss_Test::Boss_Bar_Hud hud;
+    Boss_Test::Recording_Hud hud;
     m_level_services.hud = &hud;
     Make_Fall_Level(2);
     Boss_Shaman& boss = Spawn_Boss();
