@@ -29,9 +29,10 @@ if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("dir", 1)
 end
 
--- The golem stands near the west wall, in sight of whoever enters; its spike wave runs east along
--- the floor from beside it and back. The wave starts clear of the golem's feet: its spikes kill any
--- enemy they touch, the golem too.
+-- The golem stands near the west wall, in sight of whoever enters; its spike wave runs from beside
+-- its feet west along the floor, where the players fight it, to the wall (a wave runs from its end
+-- node to its start node). The wave stays clear of the golem's feet: its spikes kill any enemy they
+-- touch, the golem too.
 Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
 -- The golem's body is solid to the players: whoever walks into it is pushed out sideways. A push-out
 -- box acts on a player whose middle is above its top, so the box is a low one across the golem's feet,
@@ -41,12 +42,12 @@ if Report_Missing(golem_body, "golem's body") then
     golem_body:Set_Obj_Param("width", 3.0)
     golem_body:Set_Obj_Param("height", 1.0)
 end
-local wave = ENTITY_create("spikes_wave", Vec3(-20.0, -6.0, 0.0), 0.0)
+local wave = ENTITY_create("spikes_wave", Vec3(-37.5, -6.0, 0.0), 0.0)
 if Report_Missing(wave, "spike wave") then
     -- The item id the golem finds its wave by.
     wave:Set_Obj_Param("item_id", minimd5_from_hex("0xF0A9D74A"))
-    wave:Add_Control_Node(Vec3(-20.0, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
-    wave:Add_Control_Node(Vec3(-3.0, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-37.5, -6.0, 0.0), 0.0, 1, "start", 0.0, 0, 0.0, 1.0)
+    wave:Add_Control_Node(Vec3(-27.5, -6.0, 0.0), 0.0, 2, "end", 0.0, 0, 0.0, 1.0)
     wave:Set_Obj_Param("damage", 1.0)
 end
 

@@ -10,6 +10,7 @@
 #include "Game/Collision/Cast_Helper.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
@@ -39,6 +40,16 @@ constexpr u32 k_Spider_Item = 0x8503D1C0;
 constexpr u32 k_Object_Damage_Type = 8;
 
 float Angle_To(const Vec2& from, const Vec2& to) { return std::atan2(to.x - from.x, to.y - from.y); }
+
+// An enemy's collision object carries its index among the definition's shapes as its id; the weak
+// point is the shape the definition names so.
+bool Barrage_Is_Spider_Weak_Point(const Entity_Base& owner, s32 shape)
+{
+    const auto* enemy = dynamic_cast<const Actor_Enemy*>(&owner);
+    if (enemy == nullptr || shape < 0 || static_cast<u32>(shape) >= enemy->Get_Def().collisions.Size())
+        return false;
+    return enemy->Get_Def().collisions[static_cast<u32>(shape)].name == Spider_Hit_Receiver::weak_point_id;
+}
 
 } // namespace
 
@@ -423,7 +434,7 @@ void Barrage_Inst::Beam_Hits_Objects(Bullet_Entity& bullet)
             continue;
         }
         if (owner->Is_Obj_Type(k_Enemy_Type) && owner->Get_Item_Id() == k_Spider_Item &&
-            overlaps[i]->Get_Id() == static_cast<s32>(Spider_Hit_Receiver::weak_point_id) && bullet.m_damage > 0.0f) {
+            Barrage_Is_Spider_Weak_Point(*owner, overlaps[i]->Get_Id()) && bullet.m_damage > 0.0f) {
             if (auto* receiver = dynamic_cast<Spider_Hit_Receiver*>(m_manager.Find_Item(Spider_Hit_Receiver::receiver_item)))
                 receiver->Report_Spider_Hit(bullet.m_damage, overlaps[i]->Get_Id());
             // One report per beam.

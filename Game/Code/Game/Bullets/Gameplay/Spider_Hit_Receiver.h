@@ -9,7 +9,7 @@ class Spider_Hit_Receiver {
 public:
     /// Item id of the entity that receives the reports.
     static constexpr JQZ_ORVO::u32 receiver_item = 0x9ECCEF96u;
-    /// Object id of the spider's weak point among its collision objects.
+    /// The name the spider's definition gives the collision shape of its weak point.
     static constexpr JQZ_ORVO::u32 weak_point_id = 0x6F215EE1u;
 
     /// A beam of damage touched the weak point, collision object col_obj_id.

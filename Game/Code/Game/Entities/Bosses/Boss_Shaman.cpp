@@ -70,7 +70,6 @@ constexpr u32 proto_right_hand = 0xE3C50B93u;
 constexpr s32 audio_teleport_out = 127;
 constexpr s32 audio_teleport_in = 128;
 constexpr u32 audio_fall_loop = 131;
-constexpr u32 boss_name_text = 39;
 constexpr s32 sub_entity_filter = 3;
 constexpr u32 notify_end_arcade = 28;
 constexpr u32 transition_type_hub = 4;
@@ -795,9 +794,8 @@ void Boss_Shaman::Update_Gather()
 void Boss_Shaman::Update(float dt)
 {
     m_tween.Advance(dt);
-    if (Hud_Sink* hud = Level_Hud(m_level))
-        hud->Set_Boss_Status(m_stage >= stage_started && m_stage <= stage_revenge, m_health, m_health_max,
-                             boss_name_text);
+    // The bar shows through the fight; from its end (or once beaten) it goes.
+    Show_Boss_Status(m_stage >= stage_started && m_stage <= stage_revenge && Get_Health() > 0.0f, "boss_shaman");
     Update_Stage(dt);
     Update_Rescue(m_rescue_left, m_view_bottom, dt);
     Update_Rescue(m_rescue_right, m_view_bottom, dt);

@@ -421,6 +421,8 @@ void Boss_Spider::On_Invoke_Event(const Event_Invoke& invoke)
 
 void Boss_Spider::Update(float dt)
 {
+    // The bar shows from the battle's preparation until the spider is beaten.
+    Show_Boss_Status(Is_Active() && m_battle_prepared && !m_boss_done && Get_Health() > 0.0f, "boss_spider");
     Boss_Base::Update(dt);
     if (!m_carried_body)
         return;

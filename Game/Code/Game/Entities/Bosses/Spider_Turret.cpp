@@ -8,6 +8,7 @@
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Particle_Manager.h"
@@ -231,11 +232,19 @@ void Spider_Turret::Show_Ready(bool on)
 
 void Spider_Turret::Set_Marker(u32 lamp, bool on)
 {
-    // The HUD's map markers are kept by the turret for now: an id per lamp while it shows.
-    if (on && m_markers[lamp] == -1)
-        m_markers[lamp] = static_cast<s32>(lamp);
-    else if (!on)
+    Hud_Sink* hud = Level_Hud(m_level);
+    if (on && m_markers[lamp] == -1 && hud != nullptr) {
+        // The marker sits on the lamp; a level without the lamp's decoration shows it on the turret.
+        Vec3 at{m_position.x, m_position.y, 0.0f};
+        Decoration_Manager* decorations = Get_Decoration_Manager();
+        if (decorations != nullptr && decorations->Exists(lamp_decorations[lamp]))
+            decorations->Get_Location(at, lamp_decorations[lamp]);
+        m_markers[lamp] = hud->Add_Map_Marker(lamp_marker_icon, at.x, at.y);
+    } else if (!on && m_markers[lamp] != -1) {
+        if (hud != nullptr)
+            hud->Remove_Map_Marker(m_markers[lamp]);
         m_markers[lamp] = -1;
+    }
 }
 
 void Spider_Turret::Stop_Shot()

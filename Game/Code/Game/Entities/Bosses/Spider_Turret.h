@@ -33,6 +33,8 @@ public:
     /// Attack types that make it fire: slash 1, uppercut, smite and the ground slide.
     static constexpr JQZ_ORVO::u32 firing_attacks = 0x819;
     static constexpr JQZ_ORVO::u32 lamp_decorations[2] = {0x92BAA501, 0x028E11FE};
+    /// The HUD's map-marker icon of a lit lamp.
+    static constexpr JQZ_ORVO::u32 lamp_marker_icon = 136;
     static constexpr float angles[3] = {-0.6981317f, 0.0f, 0.6981317f};
     static constexpr JQZ_ORVO::u32 near_hit_ticks = 5;
     /// The spider's mode in which a shot is a near shot (it stomps).

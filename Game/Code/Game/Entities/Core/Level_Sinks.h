@@ -20,6 +20,11 @@ public:
     virtual void Queue_Tip(const char* text) = 0;
     virtual void Queue_Tip_Text_Id(JQZ_ORVO::u32 text_id) = 0;
     virtual void Set_Boss_Status(bool active, float health, float health_max, JQZ_ORVO::u32 name_text_id) = 0;
+
+    // Map markers (the spider turret's lamps): an icon at a world position while the marker lives.
+    /// Adds a marker of icon at (x, y); its id, or -1 when this HUD keeps none.
+    virtual JQZ_ORVO::s32 Add_Map_Marker(JQZ_ORVO::u32 /*icon*/, float /*x*/, float /*y*/) { return -1; }
+    virtual void Remove_Map_Marker(JQZ_ORVO::s32 /*marker*/) {}
 };
 
 /// The arcade and challenge score as gameplay feeds it.

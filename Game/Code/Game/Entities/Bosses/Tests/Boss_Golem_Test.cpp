@@ -2,6 +2,7 @@
 // first charge, the flash at full charge, the release and the spike-wave pause, the next charge, the
 // death, and a golem met again after its death.
 #include "Actor_Test_Support.h"
+#include "Recording_Hud.h"
 
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "System/Entity_Variables.h"
@@ -236,25 +237,11 @@ TEST_F(Boss_Golem_Test, Rocks_Leave_The_Run_Time_Librarys_Sequence_Alone)
     EXPECT_EQ(std::rand(), first) << "the rocks draw from their own generator";
 }
 
-// The HUD's boss bar as the boss sets it.
-class Boss_Bar_Hud : public Null_Level_Sinks {
-public:
-    struct Status {
-        bool active;
-        float health;
-        float health_max;
-        u32 name;
-    };
-    void Set_Boss_Status(bool active, float health, float health_max, u32 name) override
-    {
-        calls.push_back({active, health, health_max, name});
-    }
-    std::vector<Status> calls;
-};
+using Boss_Test::Recording_Hud;
 
 TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Each_Hit_Staggers_It_Away_From_The_Attacker)
 {
-    Boss_Bar_Hud hud;
+    Recording_Hud hud;
     m_level_services.hud = &hud;
     Boss_Golem& golem = *Spawn();
     golem.Change_State(attack);

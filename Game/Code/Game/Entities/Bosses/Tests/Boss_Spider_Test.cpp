@@ -3,11 +3,13 @@
 // beam's target, which every machine of a co-op game must choose alike.
 #include "Spider_Fixture.h"
 
+
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "System/Entity_Variables.h"
+#include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,37 @@ TEST_F(Boss_Spider_Test, Death_Darkens_It_For_Good_And_A_Spider_Met_Again_Tells_
     again.Screen_Activate();
     EXPECT_TRUE(again.Is_Boss_Done());
     EXPECT_EQ(Sent(Boss_Spider::event_met_again), 1u);
+}
+
+TEST_F(Boss_Spider_Test, Its_Bar_Shows_From_The_Battle_Preparation_Until_It_Is_Beaten)
+{
+    Boss_Test::Recording_Hud& hud = m_hud;
+    Boss_Spider& spider = Spawn_Spider(false);
+    Run(Spider_Test::Step);
+    ASSERT_FALSE(hud.calls.empty());
+    EXPECT_FALSE(hud.calls.back().active) << "no bar while it only shows itself";
+
+    Send(Actor_Test::Id("boss_checkpoint_03_02"));
+    Run(Spider_Test::Step);
+    EXPECT_TRUE(hud.calls.back().active);
+    EXPECT_EQ(static_cast<s32>(hud.calls.back().name), Localization_Ids::Find_String_Id("boss_spider"));
+    EXPECT_FLOAT_EQ(hud.calls.back().health, 20.0f);
+    EXPECT_FLOAT_EQ(hud.calls.back().health_max, 20.0f);
+
+    // A turret's hit on its weak point: the bar follows and the spider flashes and reels.
+    Damage_Info info = Default_Damage_Info();
+    info.m_damage = 1.0f;
+    info.m_attack_dir = 1.0f;
+    info.m_col_obj_id = 0;
+    spider.Receive_Damage(info);
+    Run(Spider_Test::Step);
+    EXPECT_FLOAT_EQ(hud.calls.back().health, 19.0f);
+    EXPECT_GT(spider.Get_Stagger_Time(), 0.0f);
+
+    spider.Change_State(Spider_Test::dying);
+    spider.Set_Health(0.0f);
+    spider.Update(Spider_Test::Step);
+    EXPECT_FALSE(hud.calls.back().active) << "beaten, the bar goes";
 }
 
 TEST_F(Boss_Spider_Test, A_Path_Too_Short_For_The_Script_Is_Refused)

@@ -1,8 +1,10 @@
-// A spider arena for the tests: a spider (item "boss_spider") on a path of seven points and the
-// turret (item id the spider looks for), on the entity system of the actor tests.
+// A spider arena for the tests: a spider (item "boss_spider") with its body and weak point on a path
+// of seven points and the turret (item id the spider looks for), on the entity system of the actor
+// tests.
 #pragma once
 
 #include "Actor_Test_Support.h"
+#include "Recording_Hud.h"
 
 #include "Game/Entities/Bosses/Boss_Spider.h"
 #include "Game/Entities/Bosses/Spider_Turret.h"
@@ -16,6 +18,9 @@ inline const char k_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "spider", actor_class = "Boss_Spider", health = 20, move_mode = MOVE_MODE_NONE,
         has_changing_dir_anim = false, start_state_id_INT = 0, __main_actor_def__ = main,
+        -- Its body (4 x 4 on its feet) and, 6 above its feet, the weak point the turret's beam must strike.
+        collisions = { { dims = Vec3(4, 4, 0) },
+                       { name = minimd5_from_hex("0x6F215EE1"), dims = Vec3(1, 1, 0), offset = Vec3(0, 6, 0) } },
         states_table = {
             { __state_name__ = "STATE_LIMBO" },
             { __state_name__ = "STATE_APPEAR" },
@@ -37,6 +42,12 @@ protected:
     {
         World_Fixture::SetUp();
         Build_World(k_Definitions);
+        m_level_services.hud = &m_hud;
+    }
+    void TearDown() override
+    {
+        World_Fixture::TearDown();
+        m_level_services.hud = nullptr;
     }
 
     // The spider at x = 10 * point on its path; the turret at (5, -3) when with_turret.
@@ -100,6 +111,7 @@ protected:
     Boss_Spider* m_spider = nullptr;
     JQZ_ORVO::u32 m_spider_id = 0;
     Spider_Turret* m_turret = nullptr;
+    Boss_Test::Recording_Hud m_hud;
 };
 
 } // namespace Spider_Test

@@ -2,6 +2,8 @@
 // firing, shooting far or near, cooling, and shut down after a near hit until both lamps are lit.
 #include "Spider_Fixture.h"
 
+#include "Bosses2/Boss_Test_Services.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,6 +144,44 @@ TEST_F(Spider_Turret_Test, A_Near_Hit_Ticks_Five_Times_Then_The_Lamps_Must_Be_Li
     Send(Spider_Turret::event_light_lamp_1);
     EXPECT_EQ(m_turret->Get_Lamp_Count(), 2);
     EXPECT_EQ(m_turret->Get_State(), Spider_Turret::state_enabling) << "the second lamp re-enables it";
+}
+
+TEST_F(Spider_Turret_Test, Its_Lamps_Show_On_The_Hud_While_Ready_And_Go_When_A_Near_Hit_Puts_Them_Out)
+{
+    // Lamp 0's decoration is in the level; lamp 1's is not, so its marker sits on the turret.
+    Boss_Test::Level_Points decorations;
+    decorations.points[Spider_Turret::lamp_decorations[0]] = {-4.0f, 2.5f};
+    m_level_services.decorations = &decorations;
+    Boss_Spider& spider = Spawn_Spider();
+    EXPECT_TRUE(m_hud.markers.empty()) << "dark at first";
+    Enable();
+    ASSERT_EQ(m_hud.markers.size(), 2u);
+    const Boss_Test::Recording_Hud::Marker first = m_hud.markers.begin()->second;
+    const Boss_Test::Recording_Hud::Marker second = m_hud.markers.rbegin()->second;
+    EXPECT_EQ(first.icon, Spider_Turret::lamp_marker_icon);
+    EXPECT_EQ(second.icon, Spider_Turret::lamp_marker_icon);
+    EXPECT_FLOAT_EQ(first.x, -4.0f);
+    EXPECT_FLOAT_EQ(first.y, 2.5f);
+    EXPECT_FLOAT_EQ(second.x, 5.0f);
+    EXPECT_FLOAT_EQ(second.y, -3.0f);
+
+    // A far shot's cooling keeps them; a near hit puts the lamps out and takes both markers away.
+    spider.Change_State(Spider_Test::stomp);
+    Strike();
+    Run(1.05f);
+    m_turret->Report_Spider_Hit(0.0f, 1);
+    Run(3.0f);
+    ASSERT_EQ(m_turret->Get_State(), Spider_Turret::state_disabled);
+    EXPECT_TRUE(m_hud.markers.empty());
+    EXPECT_EQ(m_hud.unknown_removals, 0);
+
+    // Lit again and ready again, they come back once each.
+    Send(Spider_Turret::event_light_lamp_0);
+    Send(Spider_Turret::event_light_lamp_1);
+    Run(2.1f);
+    ASSERT_EQ(m_turret->Get_State(), Spider_Turret::state_ready);
+    EXPECT_EQ(m_hud.markers.size(), 2u);
+    m_level_services.decorations = nullptr;
 }
 
 TEST_F(Spider_Turret_Test, With_The_Spider_Dead_A_Near_Hit_Puts_The_Lamps_Out_Without_Events)

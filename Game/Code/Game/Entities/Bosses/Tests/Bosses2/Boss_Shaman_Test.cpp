@@ -3,6 +3,7 @@
 // way out; its hands' crush and barrage cycles.
 #include "Actor_Test_Support.h"
 #include "Boss_Test_Services.h"
+#include "../Recording_Hud.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
@@ -17,6 +18,7 @@
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Game_Events.h"
 #include "Game/Particle_Manager.h"
+#include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +353,29 @@ TEST_F(Boss_Shaman_Test, The_Revenge_Speeds_The_Shaft_Up_Once_And_Later_Entries_
     boss.On_State_Enter(g_boss_names.shaman_state_revenge);
     EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_revenge);
     EXPECT_FLOAT_EQ(level.falling[0]->Get_Path_Mover().Data().start_delay, 1.5f) << "a second entry speeds up nothing";
+}
+
+TEST_F(Boss_Shaman_Test, Its_Bar_Shows_Through_The_Fight_And_Goes_At_Its_End)
+{
+    Boss_Test::Recording_Hud hud;
+    m_level_services.hud = &hud;
+    Make_Fall_Level(2);
+    Boss_Shaman& boss = Spawn_Boss();
+    Run(boss, 1);
+    ASSERT_FALSE(hud.calls.empty());
+    EXPECT_FALSE(hud.calls.back().active) << "hidden before the fight starts";
+
+    Invoke_Id(Boss_Shaman::invoke_start);
+    Run(boss, 1);
+    EXPECT_TRUE(hud.calls.back().active);
+    EXPECT_EQ(static_cast<s32>(hud.calls.back().name), Localization_Ids::Find_String_Id("boss_shaman"));
+    EXPECT_FLOAT_EQ(hud.calls.back().health, 50.0f);
+    EXPECT_FLOAT_EQ(hud.calls.back().health_max, 50.0f);
+
+    Invoke_Id(Boss_Shaman::invoke_end);
+    Run(boss, 1);
+    EXPECT_FALSE(hud.calls.back().active) << "the ending has no bar";
+    m_level_services.hud = nullptr;
 }
 
 TEST_F(Boss_Shaman_Test, At_The_End_Platforms_Vanish_First_Then_From_The_Back_Every_0_15_Seconds)
