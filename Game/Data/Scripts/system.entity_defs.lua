@@ -67,11 +67,10 @@ ACTOR_Register_Def({
     -- Its figure turns round: the walker waits for the turn to end before it walks on.
     has_changing_dir_anim = true,
     col_bounds = Vec3(1.0, 1.6, 0),
-    -- Its shapes do no damage yet: the recorded journeys through the quarry and the camp were made
-    -- before enemies hurt by touch.
+    -- Its body hurts by touch and its arm while it strikes, each with the actor's damage.
     collisions = {
-        { dims = Vec3(1.0, 1.6, 0), damage = 0 },
-        { dims = Vec3(1.0, 0.6, 0), offset = Vec3(0.9, 0.6, 0), is_attack = true, damage = 0 },
+        { dims = Vec3(1.0, 1.6, 0) },
+        { dims = Vec3(1.0, 0.6, 0), offset = Vec3(0.9, 0.6, 0), is_attack = true },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
@@ -145,8 +144,8 @@ ACTOR_Register_Def({
     has_changing_dir_anim = false,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        -- It hurts with its shots only: a player may step on and over it.
-        { dims = Vec3(1.4, 1.0, 0), damage = 0 },
+        -- Its body hurts by touch: a player jumps over it or strikes it down.
+        { dims = Vec3(1.4, 1.0, 0) },
     },
     attacks = {
         { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0) },
@@ -201,8 +200,8 @@ ACTOR_Register_Def({
     has_changing_dir_anim = false,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        -- It hurts with its shots only: a player may step on and over it.
-        { dims = Vec3(1.4, 1.0, 0), damage = 0 },
+        -- Its body hurts by touch: a player jumps over it or strikes it down.
+        { dims = Vec3(1.4, 1.0, 0) },
     },
     attacks = {
         { name = "volley", barrage_id = "turret_volley", offset = Vec3(0.5, 0.8, 0) },

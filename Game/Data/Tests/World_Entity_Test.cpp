@@ -280,6 +280,29 @@ TEST_F(World_Entity_Test, The_First_Levels_Generator_Releases_One_Drifter_At_Its
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
 
+// Every enemy the story's levels place hurts a player who touches it: its body with the actor's
+// damage, a walker's arm too while it strikes. None is a harmless block to lean on.
+TEST_F(World_Entity_Test, The_Story_Enemies_Hurt_A_Player_Who_Touches_Them)
+{
+    Open_Level();
+    struct Kind {
+        const char* name;
+        u32 shapes;
+    };
+    const Kind kinds[] = {
+        {"entities.drifter", 2}, {"entities.walker", 2}, {"entities.shooter", 1}, {"entities.shooter_light", 1},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const Actor_Def* def = m_definitions->Find_Definition(Generate_MiniMD5(kind.name));
+        ASSERT_NE(nullptr, def);
+        ASSERT_EQ(kind.shapes, def->collisions.Size());
+        EXPECT_LT(0.0f, def->damage);
+        for (u32 i = 0; i < def->collisions.Size(); ++i)
+            EXPECT_EQ(def->damage, def->collisions[i].damage) << "shape " << i;
+    }
+}
+
 TEST_F(World_Entity_Test, The_Drifter_Crawls_Over_The_Red_Block_The_Same_Way_Every_Run)
 {
     // Thirteen seconds at 1.5 a second: 2 along the ground to the block, up its 4-high side, over

@@ -188,6 +188,7 @@ bool Read_Actor_Def(lua_State* state, Actor_Def& def)
 
     def.actor_class = reader.Get_Id("actor_class", 0);
     def.actor_type_md5 = reader.Get_Id("actor_type", 0);
+    def.actor_type_name = type_name.C_Str();
     def.protoscene_id = reader.Get_Id("protoscene_id", 0);
     def.pool_count = Get_Int(reader, "pool_count", 0);
     def.blend_anim_id = reader.Get_Id("blend_anim_id", 0);

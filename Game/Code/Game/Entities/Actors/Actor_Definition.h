@@ -7,6 +7,7 @@
 #include "K_Olva/Vec3.h"
 
 #include <map>
+#include <string>
 
 struct lua_State;
 
@@ -101,6 +102,8 @@ struct Attached_Obj_Info {
 struct Actor_Def {
     JQZ_ORVO::u32 actor_class = 0;
     JQZ_ORVO::u32 actor_type_md5 = 0;
+    /// The table's "actor_type" as written, for the log lines that name the enemy.
+    std::string actor_type_name;
     JQZ_ORVO::u32 protoscene_id = 0;
     JQZ_ORVO::s32 pool_count = 0;
     JQZ_ORVO::u32 blend_anim_id = 0;

@@ -188,7 +188,7 @@ void Actor_Enemy::Set_Col_Obj(u32 index, bool on)
 void Actor_Enemy::Enable_Col_Obj(u32 index, bool on)
 {
     if (m_col_objs[index].enabled == on)
-        JQZ_LOG_ERROR("Error! Collision active mismatch for enemy: %08X", m_def->actor_type_md5);
+        JQZ_LOG_ERROR("Error! Collision active mismatch for enemy: %s", m_def->actor_type_name.c_str());
     Set_Col_Obj(index, on);
 }
 

@@ -375,6 +375,20 @@ TEST_F(Actor_Enemy_Test, An_Attack_Shape_Touching_A_Live_Player_Reports_The_Hit)
     EXPECT_FALSE(enemy->m_has_hit_player) << "switching a shape clears it";
 }
 
+// A script that switches a shape to the state it is already in is told which enemy did it, by the
+// name its definition gives; the safe switch says nothing.
+TEST_F(Actor_Enemy_Test, Switching_A_Shape_To_Its_Own_State_Names_The_Enemy_In_The_Log)
+{
+    Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_TRUE(enemy->Get_Col_Obj_State(0).enabled);
+    enemy->Enable_Col_Obj_Safe(0, true);
+    EXPECT_FALSE(Logged("Collision active mismatch"));
+    enemy->Enable_Col_Obj(0, true);
+    EXPECT_TRUE(Logged("Error! Collision active mismatch for enemy: walker"));
+    EXPECT_TRUE(enemy->Get_Col_Obj_State(0).enabled);
+}
+
 TEST_F(Actor_Enemy_Test, A_Ninth_Attack_Is_Refused)
 {
     Actor_Enemy* enemy = Spawn_Enemy("walker", {0.0f, 0.0f});
