@@ -2,6 +2,7 @@
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
 // platform; a frame of the fight is captured, showing the boss and its bar. One run of the real
 // program, headless and small.
+#include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
 #include <SDL.h>
@@ -18,25 +19,14 @@
 using Testing::Program_Run;
 using Testing::Lines_With;
 using Testing::Error_Colour;
+using Testing::Rgb;
 
 class Play_Chaos_Test : public Testing::Play_Fixture {
 protected:
-    struct Rgb {
-        int r, g, b;
-    };
     // How many pixels of the capture's rows [top, bottom) (fractions of its height) pass the check.
     static int Count_Rows(const SDL_Surface& pixels, double top, double bottom, const std::function<bool(const Rgb&)>& check)
     {
-        int n = 0;
-        for (int y = static_cast<int>(top * pixels.h); y < static_cast<int>(bottom * pixels.h); ++y)
-            for (int x = 0; x < pixels.w; ++x) {
-                std::uint32_t argb = 0;
-                std::memcpy(&argb, static_cast<const unsigned char*>(pixels.pixels) + y * pixels.pitch + x * 4, 4);
-                const Rgb c{static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
-                            static_cast<int>(argb & 0xFF)};
-                n += check(c) ? 1 : 0;
-            }
-        return n;
+        return Testing::Count_Pixels(pixels, check, top, bottom);
     }
 };
 

@@ -3,6 +3,7 @@
 // the objects hall's recorded walk west meets the kinds placed there, with a door fading open beside
 // a glowing switch. Objects are found by their colours in the frames (positions depend on the
 // camera, colours do not) and by the level script's log.
+#include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
 #include <SDL.h>
@@ -19,52 +20,31 @@
 using Testing::Error_Colour;
 using Testing::Lines_With;
 using Testing::Program_Run;
+using Testing::Rgb;
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
 
 // Pixels of the frame within 8 in every channel of the colour dimmed to some brightness from darkest
 // to 1 (1: the colour itself), as objects that pulse or breathe are drawn.
 int Count(const SDL_Surface* frame, const Rgb& colour, float darkest = 1.0f)
 {
     const int sum = colour.r + colour.g + colour.b;
-    int n = 0;
-    for (int y = 0; y < frame->h; ++y)
-        for (int x = 0; x < frame->w; ++x) {
-            Uint32 argb;
-            std::memcpy(&argb, static_cast<const unsigned char*>(frame->pixels) + y * frame->pitch + x * 4, 4);
-            const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
-                      b = static_cast<int>(argb & 0xFF);
-            const float k = std::clamp(sum > 0 ? float(r + g + b) / float(sum) : 1.0f, darkest, 1.0f);
-            n += std::abs(r - int(colour.r * k)) <= 8 && std::abs(g - int(colour.g * k)) <= 8 &&
-                         std::abs(b - int(colour.b * k)) <= 8
-                     ? 1
-                     : 0;
-        }
-    return n;
+    return Testing::Count_Pixels(*frame, [&](const Rgb& c) {
+        const float k = std::clamp(sum > 0 ? float(c.r + c.g + c.b) / float(sum) : 1.0f, darkest, 1.0f);
+        return std::abs(c.r - int(colour.r * k)) <= 8 && std::abs(c.g - int(colour.g * k)) <= 8 &&
+               std::abs(c.b - int(colour.b * k)) <= 8;
+    });
 }
 
 // Pixels of the door's colour (8A6A4A) under the tint of a door part way open: the tint runs from
 // the closed (0.2, 0.1, 0) to white as it opens, so its fraction shows in the blue channel.
 int Count_Door_Fading(const SDL_Surface* frame, float from, float to)
 {
-    int n = 0;
-    for (int y = 0; y < frame->h; ++y)
-        for (int x = 0; x < frame->w; ++x) {
-            Uint32 argb;
-            std::memcpy(&argb, static_cast<const unsigned char*>(frame->pixels) + y * frame->pitch + x * 4, 4);
-            const int r = static_cast<int>((argb >> 16) & 0xFF), g = static_cast<int>((argb >> 8) & 0xFF),
-                      b = static_cast<int>(argb & 0xFF);
-            const float t = float(b) / 74.0f;
-            n += t >= from && t <= to && std::abs(r - int(138.0f * (0.2f + 0.8f * t))) <= 6 &&
-                         std::abs(g - int(106.0f * (0.1f + 0.9f * t))) <= 6
-                     ? 1
-                     : 0;
-        }
-    return n;
+    return Testing::Count_Pixels(*frame, [&](const Rgb& c) {
+        const float t = float(c.b) / 74.0f;
+        return t >= from && t <= to && std::abs(c.r - int(138.0f * (0.2f + 0.8f * t))) <= 6 &&
+               std::abs(c.g - int(106.0f * (0.1f + 0.9f * t))) <= 6;
+    });
 }
 
 // Where each "Input frames: step N at ... (x y)" line of the log puts the player.

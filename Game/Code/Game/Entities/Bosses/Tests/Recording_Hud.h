@@ -32,6 +32,9 @@ public:
     }
     void Remove_Map_Marker(JQZ_ORVO::s32 marker) override { unknown_removals += markers.erase(marker) == 1 ? 0 : 1; }
 
+    /// The bar as the last call left it: none shown before the first call.
+    Status Last() const { return calls.empty() ? Status{false, -1.0f, -1.0f, 0} : calls.back(); }
+
     std::vector<Status> calls;
     /// The markers shown, by id.
     std::map<JQZ_ORVO::s32, Marker> markers;

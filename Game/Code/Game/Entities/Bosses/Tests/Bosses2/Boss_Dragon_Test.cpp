@@ -3,6 +3,7 @@
 // end burns along the spine one explosion at a time.
 #include "Actor_Test_Support.h"
 #include "Boss_Test_Services.h"
+#include "../Recording_Hud.h"
 
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -232,29 +233,14 @@ TEST_F(Boss_Dragon_Test, The_End_Burns_Along_The_Spine_One_Explosion_Each_Fifth_
     EXPECT_EQ(m_particles.one_shots[g_boss_names.dragon_death], explosions) << "each explosion shows the death effect";
 }
 
-// The HUD's boss bar as the dragon sets it: the last call counts.
-class Dragon_Bar_Hud : public Null_Level_Sinks {
-public:
-    void Set_Boss_Status(bool on, float health_now, float health_full, u32 name_id) override
-    {
-        active = on;
-        health = health_now;
-        health_max = health_full;
-        name = name_id;
-    }
-    bool active = true;
-    float health = -1.0f;
-    float health_max = -1.0f;
-    u32 name = 0;
-};
-
 TEST_F(Boss_Dragon_Test, Its_Bar_Shows_From_Its_Introduction_Until_It_Falls)
 {
-    Dragon_Bar_Hud hud;
+    Boss_Test::Recording_Hud hud;
     m_level_services.hud = &hud;
     Boss_Dragon& dragon = Spawn_Dragon();
     Run(dragon, 1);
-    EXPECT_FALSE(hud.active) << "asleep, it has no bar";
+    ASSERT_FALSE(hud.calls.empty());
+    EXPECT_FALSE(hud.Last().active) << "asleep, it has no bar";
     // Its states as its script enters them; the fall comes as the script's invoke.
     const struct {
         u32 state_event;
@@ -273,17 +259,17 @@ TEST_F(Boss_Dragon_Test, Its_Bar_Shows_From_Its_Introduction_Until_It_Falls)
         else
             dragon.On_State_Enter(row.state_event);
         Run(dragon, 1);
-        EXPECT_EQ(hud.active, row.shown);
+        EXPECT_EQ(hud.Last().active, row.shown);
     }
-    EXPECT_EQ(static_cast<s32>(hud.name), Localization_Ids::Find_String_Id("boss_dragon"));
-    EXPECT_FLOAT_EQ(hud.health_max, 50.0f);
+    EXPECT_EQ(static_cast<s32>(hud.Last().name), Localization_Ids::Find_String_Id("boss_dragon"));
+    EXPECT_FLOAT_EQ(hud.Last().health_max, 50.0f);
 
     // Hurt in the battle, the bar follows its health.
     dragon.On_State_Enter(g_boss_names.dragon_state_battle_idle);
     dragon.Set_Health(45.0f);
     Run(dragon, 1);
-    EXPECT_TRUE(hud.active);
-    EXPECT_FLOAT_EQ(hud.health, 45.0f);
+    EXPECT_TRUE(hud.Last().active);
+    EXPECT_FLOAT_EQ(hud.Last().health, 45.0f);
     m_level_services.hud = nullptr;
 }
 

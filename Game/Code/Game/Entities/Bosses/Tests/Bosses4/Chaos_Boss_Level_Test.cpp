@@ -4,6 +4,7 @@
 #include "Actor_Test_Support.h"
 #include "Chaos_Fight_Fixture.h"
 #include "Recording_Test_Device.h"
+#include "../Recording_Hud.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -229,37 +230,19 @@ TEST_F(Chaos_Boss_Level_Test, The_Killing_Blow_Leaves_No_Player_Counted_Dead)
     collision.Reset();
 }
 
-// The HUD's boss bar as the boss sets it: the last call counts.
-class Bar_Recorder : public Null_Level_Sinks {
-public:
-    void Set_Boss_Status(bool on, float health_now, float health_full, u32 name_id) override
-    {
-        active = on;
-        health = health_now;
-        health_max = health_full;
-        name = name_id;
-        ++calls;
-    }
-    bool active = false;
-    float health = -1.0f;
-    float health_max = -1.0f;
-    u32 name = 0;
-    u32 calls = 0;
-};
-
 TEST_F(Chaos_Boss_Level_Test, Its_Bar_Shows_The_Nodes_Left_Of_All_Three_Wheels_And_Goes_When_It_Falls)
 {
-    Bar_Recorder hud;
+    Boss_Test::Recording_Hud hud;
     m_level_services.hud = &hud;
     Boss_Chaos& boss = Spawn_Boss();
     Run(boss, 1);
-    ASSERT_GT(hud.calls, 0u);
-    EXPECT_FALSE(hud.active) << "no bar before the boss is met";
+    ASSERT_FALSE(hud.calls.empty());
+    EXPECT_FALSE(hud.Last().active) << "no bar before the boss is met";
     Start_Fight(boss);
-    EXPECT_TRUE(hud.active);
-    EXPECT_EQ(static_cast<s32>(hud.name), Localization_Ids::Find_String_Id("chapter_name_boss"));
-    EXPECT_FLOAT_EQ(hud.health_max, 50.0f);
-    EXPECT_FLOAT_EQ(hud.health, 50.0f) << "all 25 nodes stand";
+    EXPECT_TRUE(hud.Last().active);
+    EXPECT_EQ(static_cast<s32>(hud.Last().name), Localization_Ids::Find_String_Id("chapter_name_boss"));
+    EXPECT_FLOAT_EQ(hud.Last().health_max, 50.0f);
+    EXPECT_FLOAT_EQ(hud.Last().health, 50.0f) << "all 25 nodes stand";
 
     // Wheel by wheel (5, 8 and 12 nodes): the bar holds between the phases and keeps showing.
     const struct {
@@ -275,15 +258,15 @@ TEST_F(Chaos_Boss_Level_Test, Its_Bar_Shows_The_Nodes_Left_Of_All_Three_Wheels_A
         } else {
             Destroy_All(boss);
         }
-        EXPECT_TRUE(hud.active);
-        EXPECT_NEAR(hud.health, 50.0f * step.left, 1e-3f);
+        EXPECT_TRUE(hud.Last().active);
+        EXPECT_NEAR(hud.Last().health, 50.0f * step.left, 1e-3f);
     }
 
     Damage_Info blow{};
     blow.m_damage = boss.Get_Health() + 1.0f;
     boss.Receive_Damage(blow);
     Run(boss, 1);
-    EXPECT_FALSE(hud.active) << "beaten, the bar goes";
+    EXPECT_FALSE(hud.Last().active) << "beaten, the bar goes";
     m_entities.reset();
     m_level_services.hud = nullptr;
 }
