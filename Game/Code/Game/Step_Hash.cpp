@@ -113,6 +113,12 @@ u32 Step_Hash::Finish()
 u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)
 {
     Begin();
+    Add_Actors(players, entities, bullets);
+    return Finish();
+}
+
+void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)
+{
     if (players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             Player_Actor* player = players->Get_Player(i);
@@ -134,7 +140,6 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
     }
     if (bullets != nullptr)
         Add_Bullets(*bullets);
-    return Finish();
 }
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
