@@ -61,4 +61,5 @@ private:
     std::vector<JQZ_ORVO::u8> m_bytes;
     std::vector<JQZ_ORVO::u32> m_order;
     std::vector<const Barrage_Inst*> m_barrages;
+    std::vector<JQZ_ORVO::u8> m_bullet_bytes;
 };
