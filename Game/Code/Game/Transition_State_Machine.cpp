@@ -215,15 +215,19 @@ void Transition_State_Machine::Level_Start(u32 target_portal_id)
 
 void Transition_State_Machine::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
 {
-    // The gate by its object id (its address differs between machines).
-    const u32 state[9] = {u32(m_transition_state),
-                          State_Bits(m_state_timer),
-                          m_pending_event.m_type,
-                          m_pending_event.m_source_portal_id,
-                          m_pending_event.m_level_id,
-                          m_pending_event.m_target_portal_id,
-                          State_Bits(m_fade_timer),
-                          State_Bits(m_fade_duration),
-                          m_transition != nullptr ? m_transition->Get_Obj_Id() : 0xFFFFFFFFu};
-    recorder.Record(owner_id, 1, state, sizeof state, 0);
+    // The fade to black runs on each machine's own frames and overlay, so its timer, its length and
+    // the moment it hands over to the level change are each machine's own: the two states of the
+    // fade count as one, and its timers and the gate it lets go of are left out. The gate by its
+    // object id (its address differs between machines).
+    const bool fading =
+        m_transition_state == transition_state_effect_out || m_transition_state == transition_state_initiate;
+    const s32 state = fading ? s32(transition_state_effect_out) : m_transition_state;
+    const u32 record[7] = {u32(state),
+                           State_Bits(m_state_timer),
+                           m_pending_event.m_type,
+                           m_pending_event.m_source_portal_id,
+                           m_pending_event.m_level_id,
+                           m_pending_event.m_target_portal_id,
+                           m_transition != nullptr && !fading ? m_transition->Get_Obj_Id() : 0xFFFFFFFFu};
+    recorder.Record(owner_id, 1, record, sizeof record, 0);
 }
