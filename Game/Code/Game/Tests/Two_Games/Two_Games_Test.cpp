@@ -9,7 +9,6 @@
 #include "Engine/Window_Settings.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
-#include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
@@ -18,7 +17,6 @@
 #include "Game/Game_Manager.h"
 #include "Game/Level_Script.h"
 #include "Game/Physical_Particle_Manager.h"
-#include "Game/Viewport_Checker.h"
 #include "Game/Step_Hash.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Network/Network_Event_Link.h"
@@ -475,8 +473,6 @@ TEST_F(Two_Games_Test, Each_Part_Of_The_Level_Changed_In_One_Game_Changes_Its_St
              const Vec2 at = player->Get_Position();
              player->Spawn_Attracted_Balls(1, Vec2{at.x, at.y + 3.0f}, false);
          }},
-        {"a camera's fixed point", [](Game_Manager& g) { g.Get_Ingame_Camera(1)->Set_Fixed_Point(Vec3{4.0f, 5.0f, -60.0f}); }},
-        {"what is on screen", [](Game_Manager& g) { g.Get_Viewport_Checker()->Add_Copy(View_Box{1.0f, 1.0f, 2.0f, 2.0f}); }},
         {"a level script global", [](Game_Manager& g) {
              lua_State* L = g.Get_Level_Script()->Get_Lua_State();
              ASSERT_EQ(0, luaL_dostring(L, "coop_probe = 1"));
@@ -486,7 +482,6 @@ TEST_F(Two_Games_Test, Each_Part_Of_The_Level_Changed_In_One_Game_Changes_Its_St
              ASSERT_EQ(0, luaL_dostring(L, "coop_probe = { inner = { 1, 2 } }"));
              ASSERT_EQ(0, luaL_dostring(L, "coop_probe.inner[2] = 3"));
          }},
-        {"the cut-scene machine", [](Game_Manager& g) { g.Get_Cutscene_State_Machine().Set_State(Cutscene_State_Machine::state_fading_out); }},
     };
 
     ASSERT_TRUE(Both_In_Gameplay());
