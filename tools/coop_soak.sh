@@ -12,11 +12,21 @@ export TESSERY_COOP_STEPS="${TESSERY_COOP_STEPS:-100000}"
 
 "$ROOT/tools/build.sh" "$PRESET" >/dev/null
 BUILD="$ROOT/build/$PRESET"
-# The test's own environment (the program, its data) comes from CTest.
+# The test's command (the program, its data and environment) and folder come from CTest, but the
+# test runs outside it: CTest's time-out of every test (ten minutes) would cut a long soak short; the
+# test keeps a guard of its own in proportion to the steps.
 LOG="$(mktemp)"
-trap 'rm -f "$LOG"' EXIT
+COMMAND="$(mktemp)"
+trap 'rm -f "$LOG" "$COMMAND"' EXIT
+ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests$' --show-only=json-v1 | python3 -c '
+import json, sys
+test = json.load(sys.stdin)["tests"][0]
+folder = [p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"]
+sys.stdout.write("\0".join([folder[0] if folder else "."] + test["command"]) + "\0")
+' >"$COMMAND"
+mapfile -d '' -t RUN <"$COMMAND"
 status=0
-ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests$' --output-on-failure -V >"$LOG" 2>&1 || status=$?
+(cd "${RUN[0]}" && "${RUN[@]:1}") >"$LOG" 2>&1 || status=$?
 line="$(grep -o 'Co-op steps run: [0-9]*, hash checks passed: [0-9]*' "$LOG" | tail -n 1 || true)"
 if [ -n "$line" ]; then
   echo "$line"

@@ -5,6 +5,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
 #include "Game/Level_Flow_Host.h"
@@ -186,4 +187,11 @@ void Cutscene_State_Machine::On_Level_Start()
             overlay->Reset_All();
         Start_Overlay(3, true, true);
     }
+}
+
+void Cutscene_State_Machine::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
+{
+    const u32 state[8] = {m_cutscene_id,  u32(m_skip_1),     u32(m_skip_2),     State_Bits(m_timer),
+                          State_Bits(m_duration), u32(m_state), u32(m_keep_control), u32(m_use_overlay)};
+    recorder.Record(owner_id, 1, state, sizeof state, 0);
 }

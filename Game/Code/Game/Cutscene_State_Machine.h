@@ -3,6 +3,7 @@
 
 #include "Base/Types.h"
 
+class Entity_State_Recorder;
 class Level_Flow_Host;
 struct Player_Input_Frame;
 
@@ -37,6 +38,8 @@ public:
 
     JQZ_ORVO::s32 Get_State() const { return m_state; }
     JQZ_ORVO::u32 Get_Cutscene_Id() const { return m_cutscene_id; }
+    /// Offers the deterministic members to recorder under owner_id (the step hash).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
     /// The entry actions of state, only when it differs from the current one.
     void Set_State(JQZ_ORVO::s32 state);
 

@@ -2,6 +2,7 @@
 #include "Game/Death_State_Machine.h"
 
 #include "Core/Log.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
 #include "Game/Level_Flow_Host.h"
@@ -69,4 +70,10 @@ void Death_State_Machine::Reset()
     m_timer = 0.0f;
     m_waiting = false;
     m_latched = false;
+}
+
+void Death_State_Machine::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
+{
+    const u32 state[3] = {State_Bits(m_timer), u32(m_waiting), u32(m_latched)};
+    recorder.Record(owner_id, 1, state, sizeof state, 0);
 }

@@ -2,6 +2,9 @@
 // a delay (or returns to the challenge teleporter that led into the room).
 #pragma once
 
+#include "Base/Types.h"
+
+class Entity_State_Recorder;
 class Level_Flow_Host;
 
 /// Held by value by the game manager; fires at most once per level.
@@ -24,6 +27,8 @@ public:
     bool Is_Waiting() const { return m_waiting; }
     bool Is_Latched() const { return m_latched; }
     float Get_Timer() const { return m_timer; }
+    /// Offers the deterministic members to recorder under owner_id (the step hash).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
     Level_Flow_Host& m_host;

@@ -845,8 +845,7 @@ void Game_Manager::Update_Gameplay(float dt)
         m_feature_unlocker.Update();
         // Only the steps that are logged and compared are hashed: the hash is most of a step's cost.
         if (m_step_hash_exchange && m_step_hash_exchange->Wants_Next_Hash())
-            m_step_hash_exchange->On_Local_Step(
-                m_step_hash->Compute(m_player_manager.Get(), m_entity_manager.Get(), m_bullet_manager.Get()));
+            m_step_hash_exchange->On_Local_Step(Compute_Step_Hash());
         else if (m_step_hash_exchange)
             m_step_hash_exchange->On_Local_Step_Unhashed();
     }

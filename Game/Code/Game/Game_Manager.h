@@ -177,6 +177,10 @@ public:
     virtual bool Has_Partner_Input() const;
     /// The session's step hashes (made with the first level; null before).
     Step_Hash_Exchange* Get_Step_Hash_Exchange() const { return m_step_hash_exchange.Get(); }
+    /// The hash of this step's deterministic state: the players, entities and bullets, the physical
+    /// particles and the level script.
+    JQZ_ORVO::u32 Compute_Step_Hash();
+    Level_Script* Get_Level_Script() const { return m_level_script.Get(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
     Session_Hud* Get_Hud_Overlay() override { return m_hud.Get(); }
     Tutorial_Popups* Get_Tutorial_Popups() const { return m_tutorial_popups.Get(); }

@@ -18,6 +18,8 @@ struct Cutscene_End_Event : Cutscene_Event {
 
 /// Loads the shared scripts and the level's script when the level is entered, calls the script's
 /// fixed callbacks and forwards the level's events to it. Main thread only.
+class Entity_State_Recorder;
+
 class Level_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance,
                      private Game_Event_Handler<Event_Invoke>,
                      private Game_Event_Handler<Entity_Remove_Event>,
@@ -44,6 +46,9 @@ public:
     JQZ_ORVO::u32 Get_Script_Id() const { return m_script_id; }
     /// True between Enter and Exit.
     bool Is_Entered() const { return m_entered; }
+    /// Offers the script's values to recorder under owner_id (the step hash): every number, flag,
+    /// text and id under its globals and in its functions' upvalues, in the order of their paths.
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
     void On_Event(const Event_Invoke* payload) override;

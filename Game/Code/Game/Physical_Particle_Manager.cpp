@@ -3,11 +3,13 @@
 
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "System/Game_Resources.h"
 
 #include <algorithm>
+#include <box2d/b2_body.h>
 #include <cmath>
 
 using namespace JQZ_ORVO;
@@ -350,4 +352,29 @@ Owner_Ptr<Physical_Particle_Manager> Create_Physical_Particle_Manager(Collision_
                                                                      Particle_Manager* particles)
 {
     return Owner_Ptr<Physical_Particle_Manager>(new Physical_Particle_Manager(collision, particles));
+}
+
+void Physical_Particle_Manager::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
+{
+    constexpr u32 words = 8;
+    u32 entries[max_entries * words + 1];
+    u32* at = entries;
+    *at++ = m_entry_cnt;
+    for (u32 i = 0; i < m_entry_cnt; ++i) {
+        const Physical_Particle_Entry& entry = m_entries[i];
+        const b2Body* body = entry.m_rigid_body ? entry.m_rigid_body->Get_Physics_Body() : nullptr;
+        const b2Vec2 position = body != nullptr ? body->GetPosition() : b2Vec2(0.0f, 0.0f);
+        const b2Vec2 velocity = body != nullptr ? body->GetLinearVelocity() : b2Vec2(0.0f, 0.0f);
+        at[0] = State_Bits(entry.m_time_left);
+        at[1] = entry.m_body ? u32(entry.m_body->Get_State()) : 0xFFFFFFFFu;
+        at[2] = State_Bits(position.x);
+        at[3] = State_Bits(position.y);
+        at[4] = State_Bits(body != nullptr ? body->GetAngle() : 0.0f);
+        at[5] = State_Bits(velocity.x);
+        at[6] = State_Bits(velocity.y);
+        at[7] = State_Bits(body != nullptr ? body->GetAngularVelocity() : 0.0f);
+        at += words;
+    }
+    recorder.Record(owner_id, 1, entries, u32(at - entries) * 4, 0);
+    recorder.Record_Random(owner_id, 2, m_random);
 }

@@ -21,6 +21,7 @@
 #include "Game/Collision/Collision_Body.h"
 
 class Collision_Manager;
+class Entity_State_Recorder;
 class Particle_Manager;
 
 /// One piece of a breakable object: its scene transform and mesh, its flight state, its side in
@@ -151,6 +152,8 @@ public:
     JQZ_ORVO::u32 Get_Entry_Count() const { return m_entry_cnt; }
     const Physical_Particle_Entry& Get_Entry(JQZ_ORVO::u32 i) const { return m_entries[i]; }
     const Fast_Random& Get_Random() const { return m_random; }
+    /// Offers the pieces in flight (their bodies share the physics world) and the random cursor to recorder under owner_id (the step hash).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
     void Launch_Body(Physics_Body& body, const Break_Up_Params& params, float lifetime);

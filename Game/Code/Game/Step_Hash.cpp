@@ -28,16 +28,6 @@ void Put_U32(u8* at, u32 value)
 // Names of the bullet values (the bullets have no visitor of their own).
 enum Bullet_Name : u32 {
     bullet_barrage = 1,
-    bullet_flags,
-    bullet_age,
-    bullet_event_timer,
-    bullet_position,
-    bullet_dir_vec,
-    bullet_move_speed,
-    bullet_extra_vel,
-    bullet_angle,
-    bullet_ang_vel,
-    bullet_damage,
     random_cursor,
     progress_build,
     progress_condition,
@@ -113,6 +103,12 @@ u32 Step_Hash::Finish()
 u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)
 {
     Begin();
+    Add_Actors(players, entities, bullets);
+    return Finish();
+}
+
+void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)
+{
     if (players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             Player_Actor* player = players->Get_Player(i);
@@ -134,7 +130,6 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
     }
     if (bullets != nullptr)
         Add_Bullets(*bullets);
-    return Finish();
 }
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
@@ -147,25 +142,34 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
         barrages.push_back(&bullets.Get_Barrage(i));
     std::sort(barrages.begin(), barrages.end(),
               [](const Barrage_Inst* a, const Barrage_Inst* b) { return a->Get_Id() < b->Get_Id(); });
+    // Each barrage as one value: its id, then each bullet's members end to end (52 bytes, or 48
+    // for a bullet without an entity), so the hash folds one run per barrage.
+    std::vector<u8>& packed = m_bullet_bytes;
     for (const Barrage_Inst* barrage : barrages) {
+        packed.clear();
         const u32 id = barrage->Get_Id();
-        Record(Bullet_Owner, bullet_barrage, &id, 4, 0);
+        auto put = [&packed](const void* member, size_t size) {
+            const u8* bytes = static_cast<const u8*>(member);
+            packed.insert(packed.end(), bytes, bytes + size);
+        };
+        put(&id, 4);
         for (u32 i = 0; i < barrage->Get_Bullet_Count(); ++i) {
             const Bullet_Ref& bullet = barrage->Get_Bullet(i);
             if (bullet.m_data == nullptr)
                 continue;
             const Bullet_Frequent_Data& data = *bullet.m_data;
-            Record(Bullet_Owner, bullet_flags, &data.m_flags, 4, 0);
-            Record(Bullet_Owner, bullet_age, &data.m_age, 4, 0);
-            Record(Bullet_Owner, bullet_event_timer, &data.m_event_timer, 4, 0);
-            Record(Bullet_Owner, bullet_position, &data.m_position, 8, 0);
-            Record(Bullet_Owner, bullet_dir_vec, &data.m_dir_vec, 8, 0);
-            Record(Bullet_Owner, bullet_move_speed, &data.m_move_speed, 4, 0);
-            Record(Bullet_Owner, bullet_extra_vel, &data.m_extra_vel, 8, 0);
-            Record(Bullet_Owner, bullet_angle, &data.m_angle, 4, 0);
-            Record(Bullet_Owner, bullet_ang_vel, &data.m_ang_vel, 4, 0);
+            put(&data.m_flags, 4);
+            put(&data.m_age, 4);
+            put(&data.m_event_timer, 4);
+            put(&data.m_position, 8);
+            put(&data.m_dir_vec, 8);
+            put(&data.m_move_speed, 4);
+            put(&data.m_extra_vel, 8);
+            put(&data.m_angle, 4);
+            put(&data.m_ang_vel, 4);
             if (bullet.m_entity != nullptr)
-                Record(Bullet_Owner, bullet_damage, &bullet.m_entity->m_damage, 4, 0);
+                put(&bullet.m_entity->m_damage, 4);
         }
+        Record(Bullet_Owner, bullet_barrage, packed.data(), u32(packed.size()), 0);
     }
 }

@@ -22,6 +22,15 @@ public:
     static constexpr JQZ_ORVO::u32 Player_Owner_Base = 0xFFFFFF00u;
     static constexpr JQZ_ORVO::u32 Random_Owner = 0xFFFFFFF0u;
     static constexpr JQZ_ORVO::u32 Bullet_Owner = 0xFFFFFFF1u;
+    /// The level's parts beside its entities: the cameras (one id each), what is on screen, the
+    /// physical particles, the cut-scene, transition and death machines and the level script.
+    static constexpr JQZ_ORVO::u32 Camera_Owner_Base = 0xFFFFFF10u;
+    static constexpr JQZ_ORVO::u32 View_Owner = 0xFFFFFFF2u;
+    static constexpr JQZ_ORVO::u32 Physical_Particle_Owner = 0xFFFFFFF3u;
+    static constexpr JQZ_ORVO::u32 Cutscene_Owner = 0xFFFFFFF4u;
+    static constexpr JQZ_ORVO::u32 Transition_Owner = 0xFFFFFFF5u;
+    static constexpr JQZ_ORVO::u32 Death_Owner = 0xFFFFFFF6u;
+    static constexpr JQZ_ORVO::u32 Level_Script_Owner = 0xFFFFFFF7u;
 
     /// Forgets the values of the last step.
     void Begin();
@@ -35,6 +44,8 @@ public:
     /// Any manager may be null. The visitors reach this object as the installed recorder for the
     /// time of the call.
     JQZ_ORVO::u32 Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets);
+    /// Compute without Begin and Finish: the caller adds the level's other parts between them.
+    void Add_Actors(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets);
 
 private:
     /// One owner's values offered one after another: name id, size and bytes of each value, in
@@ -50,4 +61,5 @@ private:
     std::vector<JQZ_ORVO::u8> m_bytes;
     std::vector<JQZ_ORVO::u32> m_order;
     std::vector<const Barrage_Inst*> m_barrages;
+    std::vector<JQZ_ORVO::u8> m_bullet_bytes;
 };

@@ -4,6 +4,7 @@
 
 #include "Core/Log.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Level_Flow_Host.h"
@@ -210,4 +211,23 @@ void Transition_State_Machine::Level_Start(u32 target_portal_id)
     }
     if (Game_Controls* controls = m_host.Get_Controls())
         controls->Set_Rumble_Enabled(m_saved_rumble);
+}
+
+void Transition_State_Machine::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
+{
+    // The fade to black runs on each machine's own frames and overlay, so its timer, its length and
+    // the moment it hands over to the level change are each machine's own: the two states of the
+    // fade count as one, and its timers and the gate it lets go of are left out. The gate by its
+    // object id (its address differs between machines).
+    const bool fading =
+        m_transition_state == transition_state_effect_out || m_transition_state == transition_state_initiate;
+    const s32 state = fading ? s32(transition_state_effect_out) : m_transition_state;
+    const u32 record[7] = {u32(state),
+                           State_Bits(m_state_timer),
+                           m_pending_event.m_type,
+                           m_pending_event.m_source_portal_id,
+                           m_pending_event.m_level_id,
+                           m_pending_event.m_target_portal_id,
+                           m_transition != nullptr && !fading ? m_transition->Get_Obj_Id() : 0xFFFFFFFFu};
+    recorder.Record(owner_id, 1, record, sizeof record, 0);
 }

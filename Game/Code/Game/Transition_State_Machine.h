@@ -5,6 +5,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Game_Events.h"
 
+class Entity_State_Recorder;
 class Level_Flow_Host;
 class Transition_Obj;
 
@@ -43,6 +44,8 @@ public:
 
     JQZ_ORVO::s32 Get_State() const { return m_transition_state; }
     const Transition_Record& Get_Pending_Event() const { return m_pending_event; }
+    /// Offers the deterministic members to recorder under owner_id (the step hash).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
     void On_Event(const Transition_Gate_Event* payload) override;

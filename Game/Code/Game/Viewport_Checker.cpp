@@ -2,6 +2,7 @@
 #include "Game/Viewport_Checker.h"
 
 #include "Core/Log.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 
 #include <cstdint>
 #include <cstring>
@@ -114,4 +115,27 @@ void Viewport_Checker::Update(const View_Box& window_plr1, const View_Box* secon
             object.m_inside = in;
         }
     }
+}
+
+void Viewport_Checker::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
+{
+    // What came on or went off screen decides which entities step: every object in use, in pool
+    // order (both machines add and remove them alike), as one value.
+    constexpr u32 words = 6;
+    u32 objects[max_objects * words];
+    u32 count = 0;
+    for (u32 index = 0; index < max_objects; ++index) {
+        if ((m_in_use[index / 32] & (1u << (index % 32))) == 0)
+            continue;
+        const View_Object& o = m_view_objects[index];
+        u32* at = objects + count * words;
+        at[0] = index;
+        at[1] = State_Bits(o.m_box.min_x);
+        at[2] = State_Bits(o.m_box.min_y);
+        at[3] = State_Bits(o.m_box.max_x);
+        at[4] = State_Bits(o.m_box.max_y);
+        at[5] = u32(o.m_entered) | u32(o.m_exited) << 8 | u32(o.m_inside) << 16 | u32(o.m_second_view) << 24;
+        ++count;
+    }
+    recorder.Record(owner_id, 1, objects, count * words * 4, 0);
 }

@@ -6,6 +6,8 @@
 #include "Containers/Non_Copyable.h"
 #include "Game/Entities/Core/Viewport_Ref.h"
 
+class Entity_State_Recorder;
+
 /// A 2-D box in world units: min x, min y, max x, max y.
 using View_Box = JQZ_ORVO::AA_Box_2D;
 /// One tracked object: its box and the flags of the last update (entered, exited, inside,
@@ -39,6 +41,8 @@ public:
 
     /// Objects in use.
     JQZ_ORVO::u32 Get_Count() const { return m_count; }
+    /// Offers the objects in use (index, box and flags) to recorder under owner_id (the step hash).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
     // A free object holds the index of the next free one in its first word.

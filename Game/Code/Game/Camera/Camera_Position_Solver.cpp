@@ -2,6 +2,7 @@
 #include "Game/Camera/Camera_Position_Solver.h"
 
 #include "Core/Log.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 
 #include <algorithm>
@@ -163,4 +164,43 @@ void Camera_Position_Solver::Update(float dt, const Vec2& p, const Vec3* overrid
     m_dz = z - m_z;
     m_z = z;
     m_snap = false;
+}
+
+namespace {
+
+// An area result as sixteen words (no padding bytes reach the hash).
+void Pack_Solver_Area(const Camera_Area_Result& a, u32* at)
+{
+    const u32 words[16] = {u32(a.found),
+                           a.camera_mode,
+                           a.framing_mode,
+                           a.key,
+                           State_Bits(a.xy_lerp_speed),
+                           State_Bits(a.xy_lerp_speed_out),
+                           State_Bits(a.z_lerp_time),
+                           State_Bits(a.z_lerp_time_out),
+                           State_Bits(a.all_lerp_time),
+                           State_Bits(a.all_lerp_time_out),
+                           State_Bits(a.target_offset_x),
+                           State_Bits(a.target_offset_y),
+                           u32(a.area_priority),
+                           State_Bits(a.distance),
+                           0,
+                           0};
+    std::copy(words, words + 16, at);
+}
+
+} // namespace
+
+void Camera_Position_Solver::Record_State(Entity_State_Recorder& recorder, u32 owner_id, u32 name_id) const
+{
+    u32 state[17 + 32] = {State_Bits(m_position.x),    State_Bits(m_position.y),    State_Bits(m_motion.x),
+                          State_Bits(m_motion.y),      u32(m_snap),                 State_Bits(m_z),
+                          State_Bits(m_dz),            State_Bits(m_xy.start.x),    State_Bits(m_xy.start.y),
+                          State_Bits(m_xy.velocity.x), State_Bits(m_xy.velocity.y), State_Bits(m_xy.time),
+                          State_Bits(m_xy.duration),   State_Bits(m_z_lerp.start),  State_Bits(m_z_lerp.velocity),
+                          State_Bits(m_z_lerp.time),   State_Bits(m_z_lerp.duration)};
+    Pack_Solver_Area(m_latched, state + 17);
+    Pack_Solver_Area(m_previous, state + 33);
+    recorder.Record(owner_id, name_id, state, sizeof state, 0);
 }

@@ -6,6 +6,8 @@
 #include "K_Olva/Vec2.h"
 #include "K_Olva/Vec3.h"
 
+class Entity_State_Recorder;
+
 class Camera_Position_Solver {
 public:
     /// The distance a camera keeps unless an area gives one.
@@ -25,6 +27,8 @@ public:
     bool Is_Z_Interpolating() const { return m_z_lerp.time >= 0.0f; }
     float Get_Z_Duration() const { return m_z_lerp.duration; }
     const Camera_Area_Result& Get_Previous_Area() const { return m_previous; }
+    /// Offers the solver's members to recorder under owner_id and name_id (its camera's).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id) const;
 
 private:
     struct XY_Lerp {

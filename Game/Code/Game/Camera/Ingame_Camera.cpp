@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
@@ -184,3 +185,19 @@ bool Ingame_Camera::Add_Area(const Camera_Area& area)
 Camera_Locator_Paths* Ingame_Camera::Get_Locator_Paths() const { return m_control ? m_control->Get_Locator_Paths() : nullptr; }
 
 Ref_Ptr<Ingame_Camera> Create_Ingame_Camera(u32 name_id) { return Ref_Ptr<Ingame_Camera>(new Ingame_Camera(name_id)); }
+
+void Ingame_Camera::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
+{
+    const u32 state[24] = {m_mode,
+                           State_Bits(m_path.from.x),   State_Bits(m_path.from.y),   State_Bits(m_path.from.z),
+                           State_Bits(m_path.to.x),     State_Bits(m_path.to.y),     State_Bits(m_path.to.z),
+                           State_Bits(m_path.time),     State_Bits(m_path.duration), u32(m_path.with_z),
+                           State_Bits(m_output.x),      State_Bits(m_output.y),      State_Bits(m_output.z),
+                           u32(m_smooth_fixed),
+                           State_Bits(m_fixed_point.x), State_Bits(m_fixed_point.y), State_Bits(m_fixed_point.z),
+                           State_Bits(m_framing.x),     State_Bits(m_framing.y),     State_Bits(m_framing.z),
+                           State_Bits(m_last_follow.x), State_Bits(m_last_follow.y),
+                           State_Bits(m_lag.x),         State_Bits(m_lag.y)};
+    recorder.Record(owner_id, 1, state, sizeof state, 0);
+    m_solver.Record_State(recorder, owner_id, 2);
+}

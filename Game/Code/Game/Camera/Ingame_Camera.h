@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class Entity_State_Recorder;
 struct Level_Services;
 struct Player_Input_Frame;
 
@@ -80,6 +81,8 @@ public:
     virtual Camera_Locator_Paths* Get_Locator_Paths() const;
     const Camera_Control_Data* Get_Control_Data() const { return m_control.get(); }
     const Camera_Position_Solver& Get_Solver() const { return m_solver; }
+    /// Offers the members that decide what gameplay sees to recorder under owner_id (the step hash).
+    void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
     void Follow(float dt, const JQZ_ORVO::Vec2& p, const JQZ_ORVO::Vec3* override_point);

@@ -2,6 +2,8 @@
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 
 #include "Core/Log.h"
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "Scenery/Generated_Mesh.h"
@@ -258,4 +260,27 @@ void Flow_Group_Visualizer::Add_Trail_Point(Flow_Group& group, const Vec2& point
     }
     group.trail[(group.trail_start + group.trail_count) % Flow_Group::trail_capacity] = point;
     ++group.trail_count;
+}
+
+void Flow_Group_Visualizer::Visit_State(Entity_State_Visitor& visitor) const
+{
+    static const u32 balls_id = JQZ_Core_Dec_2005::Generate_MiniMD5("m_attraction.m_groups");
+    static const u32 random_id = JQZ_Core_Dec_2005::Generate_MiniMD5("m_attraction.m_random");
+    // Thirteen words a ball, packed so that no padding reaches the hash; the pool holds 256 at most.
+    constexpr u32 words = 13;
+    u32 balls[max_groups * words + 1];
+    u32* at = balls;
+    *at++ = m_count;
+    for (u32 i = 0; i < m_count; ++i) {
+        const Flow_Group& g = m_groups[i];
+        const u32 ball[words] = {State_Bits(g.r1),         State_Bits(g.r2),         g.state,
+                                 g.ball_count,             State_Bits(g.time),       State_Bits(g.state_time),
+                                 State_Bits(g.spin_sign),  State_Bits(g.position.x), State_Bits(g.position.y),
+                                 State_Bits(g.velocity.x), State_Bits(g.velocity.y), g.kind,
+                                 State_Bits(g.phase)};
+        for (u32 w : ball)
+            *at++ = w;
+    }
+    visitor.Add_Deterministic(balls_id, balls, u32(at - balls) * 4);
+    visitor.Add_Random(random_id, m_random);
 }

@@ -6,6 +6,7 @@
 #include "K_Olva/Vec2.h"
 #include "Util/Fast_Random.h"
 
+class Entity_State_Visitor;
 class Particle_Manager;
 
 namespace JQZ_Ombrelite_Jul_2007 {
@@ -83,6 +84,9 @@ public:
 
     JQZ_ORVO::u32 Get_Group_Count() const { return m_count; }
     const Flow_Group& Get_Group(JQZ_ORVO::u32 i) const { return m_groups[i]; }
+    /// Offers the balls in flight and the random cursor (the owner's visitor); the trails are
+    /// only drawn, so they are left out.
+    void Visit_State(Entity_State_Visitor& visitor) const;
 
 private:
     void Init_Group(Flow_Group& group, JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin);

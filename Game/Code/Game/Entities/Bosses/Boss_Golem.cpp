@@ -275,6 +275,20 @@ void Boss_Golem::Visit_State(Entity_State_Visitor& visitor)
     static const u32 name = Generate_MiniMD5("m_boss_done");
     // The slot is four bytes; the member is one, and only its own byte is offered.
     Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+    // The fight: its phase, the charge and the brain's spike wave (the glow, flash and rocks are only drawn).
+    static const u32 fight_name = Generate_MiniMD5("Boss_Golem fight");
+    const u32 fight[11] = {State_Bits(m_charge),
+                           u32(m_charge_message_sent),
+                           State_Bits(m_rock_timer),
+                           u32(m_raining),
+                           State_Bits(m_blink_time),
+                           m_phase,
+                           m_charge_state,
+                           m_brain_state,
+                           State_Bits(m_brain_timer),
+                           m_brain_obj_id,
+                           u32(m_attack_index)};
+    visitor.Add_Deterministic(fight_name, fight, sizeof fight);
 }
 
 void Boss_Golem::Restore_State(Entity_State_Visitor& visitor)

@@ -13,6 +13,7 @@
 #include "System/Audio/Audio_Event.h"
 #include "System/Entity_Variables.h"
 
+#include <cstring>
 #include <algorithm>
 #include <cstdio>
 
@@ -43,28 +44,6 @@ struct Key_Ids {
 const Key_Ids& Keys()
 {
     static const Key_Ids ids;
-    return ids;
-}
-
-// Name ids of the members Visit_State offers.
-struct State_Ids {
-    u32 position = Generate_MiniMD5("m_position");
-    u32 rotation = Generate_MiniMD5("m_rotation");
-    u32 velocity = Generate_MiniMD5("m_velocity");
-    u32 scale = Generate_MiniMD5("m_scale");
-    u32 alive = Generate_MiniMD5("m_alive");
-    u32 is_paused = Generate_MiniMD5("m_is_paused");
-    u32 is_active = Generate_MiniMD5("m_is_active");
-    u32 facing_dir = Generate_MiniMD5("m_facing_dir");
-    u32 flow_align = Generate_MiniMD5("m_flow_align");
-    u32 visible = Generate_MiniMD5("m_visible");
-    u32 health = Generate_MiniMD5("m_health");
-    u32 health_max = Generate_MiniMD5("m_health_max");
-};
-
-const State_Ids& State_Names()
-{
-    static const State_Ids ids;
     return ids;
 }
 
@@ -429,19 +408,26 @@ void Entity_Base::Receive_Damage(const Damage_Info& info)
 
 void Entity_Base::Visit_State(Entity_State_Visitor& visitor)
 {
-    const State_Ids& names = State_Names();
-    visitor.Add_Deterministic(names.position, &m_position, 8);
-    visitor.Add_Deterministic(names.rotation, &m_rotation, 4);
-    visitor.Add_Deterministic(names.velocity, &m_velocity, 8);
-    visitor.Add_Deterministic(names.scale, &m_scale, 8);
-    visitor.Add_Deterministic(names.alive, &m_alive, 1);
-    visitor.Add_Deterministic(names.is_paused, &m_is_paused, 1);
-    visitor.Add_Deterministic(names.is_active, &m_is_active, 1);
-    visitor.Add_Deterministic(names.facing_dir, &m_facing_dir, 4);
-    visitor.Add_Deterministic(names.flow_align, &m_flow_align, 4);
-    visitor.Add_Deterministic(names.visible, &m_visible, 1);
-    visitor.Add_Deterministic(names.health, &m_health, 4);
-    visitor.Add_Deterministic(names.health_max, &m_health_max, 4);
+    // One value of the members packed end to end: one record per entity keeps the hash cheap, and
+    // no padding byte reaches it.
+    static const u32 base_id = Generate_MiniMD5("Entity_Base");
+    u8 packed[48];
+    u8* at = packed;
+    auto put = [&at](const void* member, size_t size) {
+        std::memcpy(at, member, size);
+        at += size;
+    };
+    put(&m_position, 8);
+    put(&m_rotation, 4);
+    put(&m_velocity, 8);
+    put(&m_scale, 8);
+    put(&m_facing_dir, 4);
+    put(&m_flow_align, 4);
+    put(&m_health, 4);
+    put(&m_health_max, 4);
+    const u8 flags[4] = {u8(m_alive), u8(m_is_paused), u8(m_is_active), u8(m_visible)};
+    put(flags, 4);
+    visitor.Add_Deterministic(base_id, packed, u32(at - packed));
 }
 
 void Entity_Base::Restore_State(Entity_State_Visitor&) {}

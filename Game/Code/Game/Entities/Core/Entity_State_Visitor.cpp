@@ -27,6 +27,12 @@ void Entity_State_Visitor::Add_Deterministic(u32 name_id, const void* data, u32 
         m_recorder->Record(m_entity_id, name_id, data, size, 0);
 }
 
+void Entity_State_Visitor::Add_Random(u32 name_id, const Fast_Random& random)
+{
+    if (m_record && m_recorder != nullptr)
+        m_recorder->Record_Random(m_entity_id, name_id, random);
+}
+
 bool Entity_State_Visitor::Get_Persistent(s32* value, u32 size) const
 {
     if (m_variables == nullptr || value == nullptr || size != 4 || !m_variables->Has(m_level_id, m_entity_id))

@@ -3,6 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Core/Level_Services.h"
 
 using namespace JQZ_ORVO;
@@ -122,4 +123,14 @@ void Breakable_Block_Obj::Screen_Deactivate()
                 debris->Unregister(*m_body_set);
         Kill();
     }
+}
+
+void Breakable_Block_Obj::Visit_State(Entity_State_Visitor& visitor)
+{
+    Level_Obj_Entity::Visit_State(visitor);
+    static const u32 block_id = Generate_MiniMD5("m_armed m_collision_timer m_custom_impulse");
+    static const u32 random_id = Generate_MiniMD5("m_random");
+    const u32 block[3] = {m_armed, State_Bits(m_collision_timer), m_custom_impulse};
+    visitor.Add_Deterministic(block_id, block, sizeof block);
+    visitor.Add_Random(random_id, m_random);
 }

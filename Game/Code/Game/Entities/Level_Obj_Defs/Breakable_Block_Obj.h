@@ -23,6 +23,7 @@ public:
     void Screen_Activate() override;
     void Screen_Deactivate() override;
     void On_Death(const Damage_Info& info) override;
+    void Visit_State(Entity_State_Visitor& visitor) override;
 
     /// The throw for a custom impulse: fixed ones for the bosses' blocks, the spider's drawn from
     /// random (two values in [0, 1), v then u), else the damage's direction.

@@ -128,3 +128,22 @@ void Energy_Ball::Update(float dt)
         Update_Viewport_Box();
     }
 }
+
+void Energy_Ball::Visit_State(Entity_State_Visitor& visitor)
+{
+    Level_Obj_Entity::Visit_State(visitor);
+    // The flight; its two effects are only drawn.
+    static const u32 flight_id = Generate_MiniMD5("Energy_Ball flight");
+    const u32 flight[11] = {u32(m_launched),
+                            State_Bits(m_flight_position.x),
+                            State_Bits(m_flight_position.y),
+                            State_Bits(m_speed_limit.x),
+                            State_Bits(m_speed_limit.y),
+                            State_Bits(m_acceleration.x),
+                            State_Bits(m_acceleration.y),
+                            State_Bits(m_flight_velocity.x),
+                            State_Bits(m_flight_velocity.y),
+                            u32(m_state),
+                            State_Bits(m_timer)};
+    visitor.Add_Deterministic(flight_id, flight, sizeof flight);
+}

@@ -17,6 +17,7 @@ public:
 
     void Initialize() override;
     void Update(float dt) override;
+    void Visit_State(Entity_State_Visitor& visitor) override;
 
     JQZ_ORVO::s32 Get_State() const { return m_state; }
     const JQZ_ORVO::Vec2& Get_Flight_Velocity() const { return m_flight_velocity; }

@@ -215,6 +215,8 @@ void Physics_Rock_Obj::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(physics_break_id, &m_physics_break, 1);
     visitor.Add_Deterministic(vel_id, &m_velocity, 8);
     visitor.Add_Deterministic(impact_break_id, &m_impact_break, 1);
+    static const u32 random_id = Generate_MiniMD5("m_random");
+    visitor.Add_Random(random_id, m_random);
 }
 
 // Boulder_Obj ---------------------------------------------------------------------------------

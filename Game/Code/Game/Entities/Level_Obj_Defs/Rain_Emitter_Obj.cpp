@@ -143,4 +143,6 @@ void Rain_Obj::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(state_id, &m_state, 4);
     visitor.Add_Deterministic(timer_id, &m_rain_timer, 4);
     visitor.Add_Deterministic(dir_id, &m_dir, 4);
+    static const u32 random_id = Id("m_random");
+    visitor.Add_Random(random_id, m_random);
 }

@@ -131,6 +131,8 @@ void Shake_Generator::Visit_State(Entity_State_Visitor& visitor)
     static const u32 state_id = Generate_MiniMD5("m_state");
     Entity_Generator::Visit_State(visitor);
     visitor.Add_Deterministic(state_id, &m_state, 4);
+    static const u32 random_id = Generate_MiniMD5("m_random");
+    visitor.Add_Random(random_id, m_random);
 }
 
 Entity_Base* Shake_Generator::Spawn_One()

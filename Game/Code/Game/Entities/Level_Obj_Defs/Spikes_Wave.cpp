@@ -263,4 +263,6 @@ void Spikes_Wave::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(pos_id, &m_pos, 8);
     visitor.Add_Deterministic(pos_vec_id, &m_pos_vec, 8);
     visitor.Add_Deterministic(state_id, &m_state, 4);
+    static const u32 random_id = Generate_MiniMD5("m_random");
+    visitor.Add_Random(random_id, m_random);
 }

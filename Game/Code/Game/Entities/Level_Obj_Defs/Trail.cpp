@@ -226,6 +226,8 @@ void Trail::Visit_State(Entity_State_Visitor& visitor)
     static const u32 tmp_id = Generate_MiniMD5("tmp");
     const u32 packed = 1u | (m_enabled ? 2u : 0u) | (m_current << 16);
     Level_Obj_Support::Offer_Persistent(visitor, tmp_id, packed);
+    static const u32 random_id = Generate_MiniMD5("m_random");
+    visitor.Add_Random(random_id, m_random);
 }
 
 void Trail::Restore_State(Entity_State_Visitor& visitor)

@@ -3,6 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
@@ -162,4 +163,18 @@ void Player_Beam_Attack_Impl::Resume()
 {
     if (m_active)
         m_sound.Set_Volume(1.0f);
+}
+
+void Player_Beam_Attack_Impl::Visit_State(Entity_State_Visitor& visitor) const
+{
+    static const u32 beam_id = JQZ_Core_Dec_2005::Generate_MiniMD5("m_beam");
+    const u32 beam[8] = {m_active,
+                         m_firing,
+                         State_Bits(m_time),
+                         State_Bits(m_origin.x),
+                         State_Bits(m_origin.y),
+                         State_Bits(m_angle),
+                         State_Bits(m_angular_velocity),
+                         m_barrage};
+    visitor.Add_Deterministic(beam_id, beam, sizeof beam);
 }

@@ -7,6 +7,7 @@
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "K_Olva/Vec2.h"
 
+class Entity_State_Visitor;
 class Player_Actor;
 
 /// What the character and its beam state see of the beam.
@@ -28,6 +29,8 @@ public:
     virtual void Pause() = 0;
     virtual void Resume() = 0;
     virtual State Get_State() const = 0;
+    /// Offers the beam's deterministic members (the owner's visitor); a beam without any offers none.
+    virtual void Visit_State(Entity_State_Visitor&) const {}
 };
 
 /// The beam of one character. The barrage is held by its id and looked up on use.
@@ -47,6 +50,7 @@ public:
     void Pause() override;
     void Resume() override;
     State Get_State() const override { return {m_angle, m_firing != 0}; }
+    void Visit_State(Entity_State_Visitor& visitor) const override;
 
     /// The direction the beam starts in: eight directions, the facing when the stick is centred.
     static JQZ_ORVO::Vec2 Snap_Aim(const JQZ_ORVO::Vec2& aim, float facing);

@@ -2,6 +2,8 @@
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "System/Game_Resources.h"
@@ -99,4 +101,18 @@ void Player_Bullet_Absorber::Place_Shield(float scale, float tint)
     const float multiply[4] = {tint, tint, tint, tint};
     const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     m_shield->Set_Visibility_Colors(multiply, add);
+}
+
+void Player_Bullet_Absorber::Visit_State(Entity_State_Visitor& visitor) const
+{
+    static const u32 absorber_id = JQZ_Core_Dec_2005::Generate_MiniMD5("m_absorber");
+    const u32 absorber[8] = {m_active,
+                             State_Bits(m_position.x),
+                             State_Bits(m_position.y),
+                             m_absorbed_cnt_total,
+                             m_absorbed_cnt,
+                             State_Bits(m_progress),
+                             State_Bits(m_time),
+                             m_done};
+    visitor.Add_Deterministic(absorber_id, absorber, sizeof absorber);
 }

@@ -7,6 +7,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Particles/Particle_System.h"
 
+class Entity_State_Visitor;
 class Protoscene_Helper;
 struct Level_Services;
 
@@ -39,6 +40,8 @@ public:
     float Get_Time() const { return m_time; }
     JQZ_ORVO::u32 Get_Absorbed() const { return m_absorbed_cnt; }
     JQZ_ORVO::u32 Get_Caught() const { return m_absorbed_cnt_total; }
+    /// Offers the absorber's deterministic members (the owner's visitor).
+    void Visit_State(Entity_State_Visitor& visitor) const;
 
 private:
     void Place_Shield(float scale, float tint);

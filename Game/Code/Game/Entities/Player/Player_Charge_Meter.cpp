@@ -1,6 +1,8 @@
 // Player_Charge_Meter: charging while the trigger is held, the charged effect, the reset.
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Player/Player_Actor.h"
 
@@ -47,4 +49,11 @@ void Player_Charge_Meter::Reset()
     m_holding = 0;
     m_loop.Stop();
     m_loop = JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control();
+}
+
+void Player_Charge_Meter::Visit_State(Entity_State_Visitor& visitor) const
+{
+    static const u32 meter_id = JQZ_Core_Dec_2005::Generate_MiniMD5("m_charge_meter");
+    const u32 meter[4] = {u32(m_state), u32(m_alignment), m_holding, State_Bits(m_timer)};
+    visitor.Add_Deterministic(meter_id, meter, sizeof meter);
 }

@@ -4,6 +4,7 @@
 #include "Audio/Audio_Event_Control.h"
 #include "Base/Types.h"
 
+class Entity_State_Visitor;
 class Player_Actor;
 
 /// One per character. Holding the charge trigger for charge_time seconds charges it; letting go
@@ -28,6 +29,8 @@ public:
     bool Is_Holding() const { return m_holding != 0; }
     float Get_Timer() const { return m_timer; }
     void Set_Alignment(JQZ_ORVO::s32 alignment) { m_alignment = alignment; }
+    /// Offers the meter's deterministic members (the owner's visitor).
+    void Visit_State(Entity_State_Visitor& visitor) const;
 
 private:
     State m_state = state_idle;

@@ -3,6 +3,9 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
+#include "Game/Entities/Player/Player_Beam_Attack.h"
+#include "Game/Entities/Player/Player_Bullet_Absorber.h"
+#include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "System/Input/Controller.h"
 
@@ -180,4 +183,12 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(n.mover_slide, &m_mover_result.lean_direction, 4);
     visitor.Add_Deterministic(n.mover_material, &m_mover_result.surface_value, 4);
     visitor.Add_Deterministic(n.ethereal, &m_ethereal, 1);
+    // The specials' machines and the pickup balls on their way to this character.
+    if (m_charge_meter)
+        m_charge_meter->Visit_State(visitor);
+    if (m_beam)
+        m_beam->Visit_State(visitor);
+    if (m_absorber)
+        m_absorber->Visit_State(visitor);
+    m_attraction.Visit_State(visitor);
 }

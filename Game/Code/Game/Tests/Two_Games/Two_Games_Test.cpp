@@ -10,8 +10,13 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Beam_Attack.h"
+#include "Game/Entities/Player/Player_Bullet_Absorber.h"
+#include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Game/Level_Script.h"
+#include "Game/Physical_Particle_Manager.h"
 #include "Game/Step_Hash.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Network/Network_Event_Link.h"
@@ -20,8 +25,12 @@
 #include "System/Game_Resources.h"
 #include "System/Game_Context.h"
 
+#include "lauxlib.h"
+#include "lua.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -189,8 +198,7 @@ struct Machine {
         const u32 before = Gameplay_Steps();
         m_game->Update(Step);
         if (Gameplay_Steps() > before)
-            m_hashes[Gameplay_Steps()] =
-                Step_Hash().Compute(m_game->Get_Player_Manager(), Get_Entity_Manager(), m_game->Get_Bullet_Manager());
+            m_hashes[Gameplay_Steps()] = m_game->Compute_Step_Hash();
     }
 
     u32 Gameplay_Steps() const
@@ -446,4 +454,49 @@ TEST_F(Two_Games_Test, A_Players_Progress_Changed_In_One_Game_Is_Reported_At_Its
     EXPECT_NE(m_host.m_hashes[changed_step], m_client.m_hashes[changed_step]);
     for (Machine* machine : {&m_host, &m_client})
         EXPECT_EQ(changed_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step());
+}
+
+TEST_F(Two_Games_Test, Each_Part_Of_The_Level_Changed_In_One_Game_Changes_Its_Step_Hash)
+{
+    // What the hash covered late: each change alone, in the client's game only, between two steps
+    // at which both games had equal hashes. Each case changes one part and says what it changed.
+    struct Change {
+        const char* m_what;
+        std::function<void(Game_Manager&)> m_change;
+    };
+    const Change changes[] = {
+        {"a player's charge meter", [](Game_Manager& g) { g.Get_Player_Manager()->Get_Player(0)->Get_Charge_Meter().Set_Alignment(77); }},
+        {"a player's beam", [](Game_Manager& g) { g.Get_Player_Manager()->Get_Player(1)->Get_Beam().Place(33.0f, false); }},
+        {"a player's bullet absorber", [](Game_Manager& g) { g.Get_Player_Manager()->Get_Player(0)->Get_Absorber().Add_To_Total(1); }},
+        {"pickup balls in flight", [](Game_Manager& g) {
+             Player_Actor* player = g.Get_Player_Manager()->Get_Player(1);
+             const Vec2 at = player->Get_Position();
+             player->Spawn_Attracted_Balls(1, Vec2{at.x, at.y + 3.0f}, false);
+         }},
+        {"a level script global", [](Game_Manager& g) {
+             lua_State* L = g.Get_Level_Script()->Get_Lua_State();
+             ASSERT_EQ(0, luaL_dostring(L, "coop_probe = 1"));
+         }},
+        {"a value in a level script table", [](Game_Manager& g) {
+             lua_State* L = g.Get_Level_Script()->Get_Lua_State();
+             ASSERT_EQ(0, luaL_dostring(L, "coop_probe = { inner = { 1, 2 } }"));
+             ASSERT_EQ(0, luaL_dostring(L, "coop_probe.inner[2] = 3"));
+         }},
+    };
+
+    ASSERT_TRUE(Both_In_Gameplay());
+    ASSERT_TRUE(Run_Steps(90));
+    const u32 step = std::min(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "both games went alike so far";
+    Game_Context_Scope scope(m_client.m_context);
+    u32 before = m_client.m_game->Compute_Step_Hash();
+    ASSERT_EQ(m_client.m_hashes[m_client.Gameplay_Steps()], before) << "nothing changed since the step";
+    for (const Change& change : changes) {
+        change.m_change(*m_client.m_game);
+        ASSERT_FALSE(HasFatalFailure()) << change.m_what;
+        const u32 after = m_client.m_game->Compute_Step_Hash();
+        EXPECT_NE(before, after) << change.m_what << " is part of the hash";
+        EXPECT_EQ(after, m_client.m_game->Compute_Step_Hash()) << change.m_what << ": computing changes nothing";
+        before = after;
+    }
 }

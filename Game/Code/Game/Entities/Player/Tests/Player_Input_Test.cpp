@@ -228,11 +228,15 @@ TEST_F(Player_Input_Test, The_Visit_Offers_The_Deterministic_Members_In_Order)
     const Player_Progression before = p.Get_Progress();
     p.Visit_State(visitor);
     EXPECT_EQ(std::memcmp(&before, &p.Get_Progress(), sizeof before), 0);
-    ASSERT_EQ(recorder.offered.size(), 12u + 40u);
+    // The entity's own members as one packed value, the player's 40, then the charge meter, the
+    // beam, the absorber, the pickup balls and their random generator.
+    ASSERT_EQ(recorder.offered.size(), 1u + 40u + 5u);
     const u32 cur_state = JQZ_Core_Dec_2005::Generate_MiniMD5("m_states->Get_Cur_State_Id()");
-    EXPECT_EQ(recorder.offered[12], (std::pair<u32, u32>{cur_state, 4}));
+    EXPECT_EQ(recorder.offered[1], (std::pair<u32, u32>{cur_state, 4}));
     const u32 input_state = JQZ_Core_Dec_2005::Generate_MiniMD5("m_input_state");
-    EXPECT_EQ(recorder.offered[17], (std::pair<u32, u32>{input_state, 36}));
+    EXPECT_EQ(recorder.offered[6], (std::pair<u32, u32>{input_state, 36}));
     const u32 ethereal = JQZ_Core_Dec_2005::Generate_MiniMD5("m_ethereal");
-    EXPECT_EQ(recorder.offered.back(), (std::pair<u32, u32>{ethereal, 1}));
+    EXPECT_EQ(recorder.offered[40], (std::pair<u32, u32>{ethereal, 1}));
+    const u32 meter = JQZ_Core_Dec_2005::Generate_MiniMD5("m_charge_meter");
+    EXPECT_EQ(recorder.offered[41], (std::pair<u32, u32>{meter, 16}));
 }
