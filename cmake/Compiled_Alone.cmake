@@ -5,8 +5,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Bullets/Gameplay/Bullet_Entity.cpp
   Game/Code/Game/Bullets/Gameplay/Bullet_Manager.cpp
   Game/Code/Game/Bullets/Tests/Bullet_Simulation_Test.cpp
-  Game/Code/Game/Camera/Camera_Locator_Paths.cpp
-  Game/Code/Game/Camera/Tests/Ingame_Camera_Test.cpp
   Game/Code/Game/Collision/Collision_Shapes.cpp
   Game/Code/Game/Collision/Enemy_Movers.cpp
   Game/Code/Game/Entities/Actors/Tests/Actor_Enemy_Path_Test.cpp
@@ -21,7 +19,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Bosses/Tests/Bosses2/Boss_Shaman_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Bosses2/Chaos_Parts_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Bosses4/Chaos_Wheel_Script_Test.cpp
-  Game/Code/Game/Entities/Core/Entity_Manager.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Breakable_Def.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Collectable_Obj.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Player_Checkers.cpp
@@ -45,10 +42,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Player/Tests/Combat/Special_Test.cpp
   Game/Code/Game/Entities/Player/Tests/Moves/Player_Move_Physics_Test.cpp
   Game/Code/Game/Entities/Player/Tests/Moves/Player_Moves_Test.cpp
-  Game/Code/Game/Entities/Proto/Tests/Attached_Blend_Test.cpp
-  Game/Code/Game/Entities/Proto/Tests/Attached_Obj_Test.cpp
-  Game/Code/Game/Entities/Proto/Tests/Attached_Particles_Test.cpp
-  Game/Code/Game/Entities/Proto/Tests/Attached_Spawner_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Effects_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Rewards_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Scene_Test.cpp
@@ -63,16 +56,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Gfx_Effects/Tests/Bullet_Gfx_Test.cpp
   Game/Code/Game/Gfx_Effects/Tests/Bullet_Hit_Flash_Test.cpp
   Game/Code/Game/Gfx_Effects/Tests/Flow_Aura_Test.cpp
-  Game/Code/Game/Tests/Flow/Gameplay_Entities_Test.cpp
-  Game/Code/Game/Tests/Flow/Gameplay_Frame_Test.cpp
-  Game/Code/Game/Tests/Flow/Transition_State_Machine_Test.cpp
-  Game/Code/Game/Tests/Level/Level_Resource_Set_Test.cpp
-  Game/Code/Game/Tests/Level/Level_Script_Test.cpp
-  Game/Code/Game/Tests/Level/World_Topology_Test.cpp
-  Game/Code/Game/Tests/Level_Startup_Handshake_Test.cpp
-  Game/Code/Game/Tests/Level_Startup_Jobs_Test.cpp
-  Game/Code/Game/Tests/Objects/Object_Effects_Test.cpp
-  Game/Code/Main/Tests/Input_Frame_Recorder_Test.cpp
   Game/Code/Menu/Menu_Manager.cpp
   Game/Code/Menu/Screens/Challenge/Screen_Challenge_Confirm.cpp
   Game/Code/Menu/Screens/Challenge/Screen_Challenge_End.cpp
@@ -100,26 +83,9 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp
   Game/Code/Network/Lockstep/Tests/Online_Matching_Test.cpp
   Game/Code/Network/Session/Online_Matching.cpp
-  Game/Code/Scripting/Bindings/Level_Script_Player_Functions.cpp
   Game/Code/Scripting/Bindings/Lua_Actor_Info.cpp
-  Game/Code/Scripting/Bindings/Tests/Lua_Entity_Classes_Test.cpp
-  Game/Code/Scripting/Bindings/Tests/Lua_Helpers_Test.cpp
   Game/Code/Views/Tests/Shader_Effect_Script_Test.cpp
   Game/Data/Tests/Settings_Gamma_Frame_Test.cpp
-  libs/Core/Tests/Log_Test.cpp
-  libs/ORVO4/Tests/Vector_Test.cpp
-  libs/Ombrelite/Impl/Block_Managers/Static_Grid_Block_Manager.cpp
-  libs/Ombrelite/Impl/Debug/Debug_Console_Renderer_Impl.cpp
-  libs/Ombrelite/Impl/Particles/Particle_Force_Sources.cpp
   libs/Ombrelite/Impl/Render/FSX_Downscale_With_Treshold.cpp
   libs/Ombrelite/Impl/Render/FSX_Generic.cpp
-  libs/Ombrelite/Tests/Animations/Anim_Interpreter_Opcode_Test.cpp
-  libs/Ombrelite/Tests/Audio/Audio_System_Test.cpp
-  libs/Ombrelite/Tests/Meshes/GL_Screen_Quad_Test.cpp
-  libs/Ombrelite/Tests/Meshes/GL_Textured_Mesh_Test.cpp
-  libs/Ombrelite/Tests/Particles/Particle_System_Test.cpp
-  libs/Ombrelite/Tests/Scene/Transform_Test.cpp
-  libs/Ombrelite/Tests/Scene/Visibility_Test.cpp
-  libs/Ombrelite/Tests/Shell/Engine_Runner_Test.cpp
-  libs/Ombrelite/Tests/Views/View_Test.cpp
 )

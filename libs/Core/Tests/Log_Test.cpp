@@ -26,11 +26,11 @@ using JQZ_ORVO::u32;
 
 namespace {
 
-double g_fake_now = 0.0;
+double g_log_test_now = 0.0;
 
-double Fake_Clock()
+double Log_Test_Clock()
 {
-    return g_fake_now;
+    return g_log_test_now;
 }
 
 struct Line {
@@ -62,8 +62,8 @@ protected:
     void SetUp() override
     {
         Clear_Slots();
-        g_fake_now = 1000.0;
-        Set_Log_Clock(&Fake_Clock);
+        g_log_test_now = 1000.0;
+        Set_Log_Clock(&Log_Test_Clock);
         Select_Log_Channel(Log_Channel_Normal);
     }
     void TearDown() override
@@ -96,11 +96,11 @@ TEST_F(Log, Prefix_Counts_Milliseconds_From_The_First_Message)
 {
     Record_In(0);
     Log_Printf("first");
-    g_fake_now += 2.5;
+    g_log_test_now += 2.5;
     Log_Printf("later %d", 7);
-    g_fake_now += 0.0019;
+    g_log_test_now += 0.0019;
     Log_Printf("fraction");
-    g_fake_now += 120.0;
+    g_log_test_now += 120.0;
     Log_Printf("wide");
     ASSERT_EQ(m_lines.size(), 4u);
     EXPECT_EQ(m_lines[0].text, "    0: first");

@@ -13,9 +13,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-struct Tracked : Ref_Counted {
-    Tracked(std::vector<int>& log, int id) : m_log(log), m_id(id) {}
-    ~Tracked() override { m_log.push_back(m_id); }
+struct Tracked_Element : Ref_Counted {
+    Tracked_Element(std::vector<int>& log, int id) : m_log(log), m_id(id) {}
+    ~Tracked_Element() override { m_log.push_back(m_id); }
     std::vector<int>& m_log;
     int m_id;
 };
@@ -102,12 +102,12 @@ TEST(Vector, Resize_And_Remove_At_Keep_Order)
 TEST(Vector, Counted_Pointers_Keep_Their_Counts_And_Release_Last_To_First)
 {
     std::vector<int> deleted;
-    Vector<Ref_Ptr<Tracked>> v;
+    Vector<Ref_Ptr<Tracked_Element>> v;
     for (int i = 0; i < 5; ++i)
-        v.Append(Ref_Ptr<Tracked>(new Tracked(deleted, i)));
+        v.Append(Ref_Ptr<Tracked_Element>(new Tracked_Element(deleted, i)));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(v[i]->Ref_Count(), 1u) << "growth must not leak or drop references";
-    Vector<Ref_Ptr<Tracked>> copy(v);
+    Vector<Ref_Ptr<Tracked_Element>> copy(v);
     EXPECT_EQ(v[2]->Ref_Count(), 2u);
     copy.Free();
     EXPECT_TRUE(deleted.empty());

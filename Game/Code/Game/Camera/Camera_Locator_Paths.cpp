@@ -74,7 +74,7 @@ bool Height_At(const Vec2& a, const Vec2& b, float x, float& y)
     return true;
 }
 
-const char* Id_Name(u32 id)
+const char* Locator_Path_Id_Name(u32 id)
 {
     JQZ_Ombrelite_Jul_2007::MiniMD5_Registry* registry = JQZ_Ombrelite_Jul_2007::MiniMD5_Registry::Instance();
     return registry != nullptr ? registry->Get_Name(id, "<default>") : "<default>";
@@ -211,7 +211,7 @@ bool Camera_Locator_Paths::Add_Locator_Point(const Camera_Locator_Path& record)
             continue;
         if (path.count >= Max_Path_Points) {
             JQZ_LOG_WARNING("Camera locator path for id '%s' already has 2 points, no more supported!",
-                            Id_Name(record.path_id));
+                            Locator_Path_Id_Name(record.path_id));
             return false;
         }
         path.points[path.count++] = point;
@@ -219,7 +219,7 @@ bool Camera_Locator_Paths::Add_Locator_Point(const Camera_Locator_Path& record)
     }
     if (m_path_count == Max_Paths) {
         JQZ_LOG_ERROR("Camera_Locator_Paths: more than %u camera paths, path '%s' left out.", Max_Paths,
-                      Id_Name(record.path_id));
+                      Locator_Path_Id_Name(record.path_id));
         return false;
     }
     m_paths[m_path_count++] = Path{{point, point}, 1, record.path_id};
@@ -230,12 +230,12 @@ bool Camera_Locator_Paths::Add_Hull(const Camera_Hull& hull)
 {
     if (!(hull.box_min.x <= hull.box_max.x) || !(hull.box_min.y <= hull.box_max.y)) {
         JQZ_LOG_ERROR("Camera_Locator_Paths: camera hull '%s' has its minimum above its maximum, left out.",
-                      Id_Name(hull.box_id));
+                      Locator_Path_Id_Name(hull.box_id));
         return false;
     }
     if (m_hull_count == Max_Hulls) {
         JQZ_LOG_ERROR("Camera_Locator_Paths: more than %u camera hulls, hull '%s' left out.", Max_Hulls,
-                      Id_Name(hull.box_id));
+                      Locator_Path_Id_Name(hull.box_id));
         return false;
     }
     m_hulls[m_hull_count++] = hull;

@@ -15,7 +15,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Handshake_Step = 1.0f / 60.0f;
 
 // Writes what each machine did to its level into one shared journal.
 class Journal_Level : public Level_Owner {
@@ -62,10 +62,10 @@ struct Machine {
     }
     void Run_Step()
     {
-        m_network.Update(Step);
-        m_events.Dispatch(Step);
-        m_synchronizers.Update(Step);
-        m_sequence->Tick(Step);
+        m_network.Update(Handshake_Step);
+        m_events.Dispatch(Handshake_Step);
+        m_synchronizers.Update(Handshake_Step);
+        m_sequence->Tick(Handshake_Step);
     }
     bool Done() const { return m_sequence->Get_State() != Basic_Task::state_running; }
 
@@ -133,8 +133,8 @@ TEST_F(Handshake_Test, Notifies_Out_Of_Step_Are_Ignored)
     m_client.m_events.Post(Event_Ids::notify, &done, sizeof(done), Event_Post_Local);
     m_host.m_events.Post(Event_Ids::notify, &client_destroyed, sizeof(client_destroyed), Event_Post_Local);
     m_host.m_events.Post(Event_Ids::notify, &level_init, sizeof(level_init), Event_Post_Local);
-    m_host.m_events.Dispatch(Step);
-    m_client.m_events.Dispatch(Step);
+    m_host.m_events.Dispatch(Handshake_Step);
+    m_client.m_events.Dispatch(Handshake_Step);
     EXPECT_TRUE(m_journal.empty());
     EXPECT_EQ(m_log->Count("Job_Destroy_Level: notify"), 2);
 

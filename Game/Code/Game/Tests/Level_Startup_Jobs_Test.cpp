@@ -12,9 +12,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Jobs_Step = 1.0f / 60.0f;
 
-std::vector<u8> Image_Of(Save_Game_Data& data)
+std::vector<u8> Jobs_Image_Of(Save_Game_Data& data)
 {
     Byte_Array bytes;
     data.Write_Image(bytes);
@@ -37,15 +37,15 @@ protected:
         progress.m_bytes[50] = 9;
         m_host_data->Get_Player_Progress_1().Set(progress);
         m_host_data->Get_Last_Checkpoint().Set(Saved_Location{{77, 5}});
-        m_client_before = Image_Of(*m_client_data);
+        m_client_before = Jobs_Image_Of(*m_client_data);
     }
 
     void Run_Pair(Job_Serialize_World_State& host, Job_Serialize_World_State& client)
     {
         client.Start();
         host.Start();
-        m_client_net.Update(Step);
-        client.Tick(Step);
+        m_client_net.Update(Jobs_Step);
+        client.Tick(Jobs_Step);
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
@@ -71,13 +71,13 @@ TEST_F(World_State_Test, Client_Receives_The_Hosts_World_State)
     ASSERT_EQ(m_host_net.m_sent.size(), 1u);
     EXPECT_EQ(m_host_net.m_sent[0].m_type, World_State_NLID);
     EXPECT_TRUE(m_host_net.m_sent[0].m_reliable);
-    EXPECT_EQ(Image_Of(*m_client_data), Image_Of(*m_host_data));
-    EXPECT_EQ(Image_Of(*m_host_target), Image_Of(*m_host_data));
+    EXPECT_EQ(Jobs_Image_Of(*m_client_data), Jobs_Image_Of(*m_host_data));
+    EXPECT_EQ(Jobs_Image_Of(*m_host_target), Jobs_Image_Of(*m_host_data));
 }
 
 TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
 {
-    const std::vector<u8> good = Image_Of(*m_host_data);
+    const std::vector<u8> good = Jobs_Image_Of(*m_host_data);
     std::vector<u8> bad_magic = good;
     bad_magic[0] ^= 0xFF;
     std::vector<u8> truncated(good.begin(), good.begin() + good.size() / 2);
@@ -96,7 +96,7 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
         const u32 count = Entity_Variables_Max_Entries + 1;
         std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12, &count, 4);
         forged->Get_Entity_Variables().Set(variables);
-        too_many_keys = Image_Of(*forged);
+        too_many_keys = Jobs_Image_Of(*forged);
     }
     std::vector<u8> bad_state;
     {
@@ -106,7 +106,7 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
         const u32 state = 3;
         std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12 + 4, &state, 4);
         forged->Get_Entity_Variables().Set(variables);
-        bad_state = Image_Of(*forged);
+        bad_state = Jobs_Image_Of(*forged);
     }
     std::vector<u8> unsorted_keys;
     {
@@ -117,7 +117,7 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
         std::memcpy(reinterpret_cast<u8*>(&variables), words, 16);
         std::memcpy(reinterpret_cast<u8*>(&variables) + Entity_Variables_Max_Entries * 12, &words[4], 4);
         forged->Get_Entity_Variables().Set(variables);
-        unsorted_keys = Image_Of(*forged);
+        unsorted_keys = Jobs_Image_Of(*forged);
     }
     const struct {
         const char* what;
@@ -133,15 +133,15 @@ TEST_F(World_State_Test, Forged_World_States_Are_Refused_And_Change_Nothing)
             new Job_Serialize_World_State(m_client_data, m_client_data, &m_client_net));
         client->Start();
         m_client_net.Deliver(World_State_NLID, c.bytes.data(), static_cast<u32>(c.bytes.size()));
-        client->Tick(Step);
+        client->Tick(Jobs_Step);
         EXPECT_EQ(client->Get_State(), Basic_Task::state_failed) << c.what;
-        EXPECT_EQ(Image_Of(*m_client_data), m_client_before) << c.what;
+        EXPECT_EQ(Jobs_Image_Of(*m_client_data), m_client_before) << c.what;
     }
 }
 
 TEST_F(World_State_Test, Early_World_State_Waits_For_The_Jobs_Turn_And_The_Host_Takes_None)
 {
-    const std::vector<u8> good = Image_Of(*m_host_data);
+    const std::vector<u8> good = Jobs_Image_Of(*m_host_data);
     const std::vector<u8> other = m_client_before;
     // The host got there first: the client holds the first record until its job starts, and a
     // second one is not taken.
@@ -150,13 +150,13 @@ TEST_F(World_State_Test, Early_World_State_Waits_For_The_Jobs_Turn_And_The_Host_
     m_client_net.Deliver(World_State_NLID, good.data(), static_cast<u32>(good.size()));
     m_client_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
     EXPECT_EQ(client->Get_State(), Basic_Task::state_new);
-    EXPECT_EQ(Image_Of(*m_client_data), m_client_before);
+    EXPECT_EQ(Jobs_Image_Of(*m_client_data), m_client_before);
     client->Start();
     EXPECT_EQ(client->Get_State(), Basic_Task::state_succeeded);
-    EXPECT_EQ(Image_Of(*m_client_data), good);
+    EXPECT_EQ(Jobs_Image_Of(*m_client_data), good);
     // The host never takes one.
     Ref_Ptr<Job_Serialize_World_State> host(new Job_Serialize_World_State(m_host_data, m_host_target, &m_host_net));
     host->Start();
     m_host_net.Deliver(World_State_NLID, other.data(), static_cast<u32>(other.size()));
-    EXPECT_EQ(Image_Of(*m_host_target), good);
+    EXPECT_EQ(Jobs_Image_Of(*m_host_target), good);
 }

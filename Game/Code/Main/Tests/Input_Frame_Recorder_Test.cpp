@@ -26,8 +26,8 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
-constexpr u32 Log_Slot = 8;
+constexpr float Recorder_Step = 1.0f / 60.0f;
+constexpr u32 Recorder_Log_Slot = 8;
 
 // Packets between two buffers, each held back a few steps and some dropped; seeded.
 class Test_Link {
@@ -171,7 +171,7 @@ protected:
 
     Testing::Scratch_Folder m_folder{"tessery_recorder_"};
     Owner_Ptr<Event_Manager> m_events[2];
-    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Log_Slot};
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{Recorder_Log_Slot};
 };
 
 // One step's frame of a player built from bits alone (no controller): buttons down, buttons
@@ -209,7 +209,7 @@ TEST_F(Input_Frame_Recorder_Test, Offline_Recorded_Frames_Fed_Back_Are_Applied_A
                     buffer.Disable();
                     buffer.Enable();
                 }
-                buffer.Push_Local_Frame(nullptr, preset, 0, Step);
+                buffer.Push_Local_Frame(nullptr, preset, 0, Recorder_Step);
             }
         }
         Set_Step_Frame_Listener(nullptr);
@@ -252,7 +252,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_Each_Side_Fed_Its_Own_Players_Frames_Re
             Deliver(link, sides);
             for (u32 s = 0; s < 2; ++s) {
                 sides[s]->m_pad = pads[s].Next();
-                if (sides[s]->Push_Local_Frame(nullptr, s32(s), 0, Step) == 1)
+                if (sides[s]->Push_Local_Frame(nullptr, s32(s), 0, Recorder_Step) == 1)
                     for (u32 p = 0; p < 2; ++p)
                         played[s][p].push_back(Input_From_Frame(sides[s]->Get_Player_Frame(p)));
             }
@@ -284,7 +284,7 @@ TEST_F(Input_Frame_Recorder_Test, Online_Each_Side_Fed_Its_Own_Players_Frames_Re
                 sides[s]->m_pad.values[Pad_A] = 1.0f;
                 sides[s]->m_pad.values[Pad_Left_X] = 0.5f;
                 // The presets swapped: a frame does not depend on them.
-                if (sides[s]->Push_Local_Frame(nullptr, s32(1 - s), 0, Step) == 1)
+                if (sides[s]->Push_Local_Frame(nullptr, s32(1 - s), 0, Recorder_Step) == 1)
                     for (u32 p = 0; p < 2; ++p)
                         replayed[s][p].push_back(Input_From_Frame(sides[s]->Get_Player_Frame(p)));
             }
@@ -313,8 +313,8 @@ TEST_F(Input_Frame_Recorder_Test, Online_A_Press_On_The_Second_Step_Of_A_Sample_
     for (u32 t = 0; t < 40; ++t) {
         link.m_now = t;
         Deliver(link, sides);
-        client.Push_Local_Frame(nullptr, 0, 0, Step);
-        if (host.Push_Local_Frame(nullptr, 0, 0, Step) == 1)
+        client.Push_Local_Frame(nullptr, 0, 0, Recorder_Step);
+        if (host.Push_Local_Frame(nullptr, 0, 0, Recorder_Step) == 1)
             applied.push_back(Input_From_Frame(host.Get_Player_Frame(0)));
     }
     ASSERT_GE(applied.size(), 8u);
@@ -376,7 +376,7 @@ TEST_F(Input_Frame_Recorder_Test, A_Value_That_Names_No_File_Records_Nothing)
         EXPECT_TRUE(Logged(JQZ_Core_Dec_2005::Log_Channel_Error, "TESSERY_RECORD_FRAMES names one or two files"));
         Test_Buffer buffer(1, 0, m_events[0].Get(), nullptr, nullptr);
         for (u32 i = 0; i < 3; ++i)
-            buffer.Push_Local_Frame(nullptr, 0, 0, Step);
+            buffer.Push_Local_Frame(nullptr, 0, 0, Recorder_Step);
         Finish_Input_Frame_Recording();
         EXPECT_FALSE(Logged(JQZ_Core_Dec_2005::Log_Channel_Normal, "Input frames: recorded"));
     }

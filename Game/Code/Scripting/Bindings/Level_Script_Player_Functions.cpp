@@ -166,7 +166,7 @@ int Lua_Fill_Health(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Get_Location(lua_State* state, int, Script_Instance*)
+int Lua_Get_Player_Location(lua_State* state, int, Script_Instance*)
 {
     Player_Manager* players = Players();
     const Player_Actor* first = players ? players->Get_Player(0) : nullptr;
@@ -176,7 +176,7 @@ int Lua_Get_Location(lua_State* state, int, Script_Instance*)
     return 1;
 }
 
-int Lua_Set_Location(lua_State* state, int, Script_Instance*)
+int Lua_Set_Player_Location(lua_State* state, int, Script_Instance*)
 {
     const Vec3 position = Lua_Check_Vec3(state, 1);
     if (Player_Manager* players = Players())
@@ -413,8 +413,8 @@ void Register_Level_Player_Functions(Script_Instance& script)
     script.Register_Instance_Function("PLAYER_get_flow_align", Lua_Get_Flow_Align);
     script.Register_Instance_Function("PLAYER_full_health", Lua_Full_Health);
     script.Register_Instance_Function("PLAYER_fill_health", Lua_Fill_Health);
-    script.Register_Instance_Function("PLAYER_get_location", Lua_Get_Location);
-    script.Register_Instance_Function("PLAYER_set_location", Lua_Set_Location);
+    script.Register_Instance_Function("PLAYER_get_location", Lua_Get_Player_Location);
+    script.Register_Instance_Function("PLAYER_set_location", Lua_Set_Player_Location);
     script.Register_Instance_Function("PLAYER_has_ability", Lua_Has_Ability);
     script.Register_Instance_Function("PLAYER_gain_ability", Lua_Gain_Ability);
     script.Register_Instance_Function("PLAYER_lose_ability", Lua_Lose_Ability);

@@ -15,7 +15,7 @@ using JQZ_Streamer_Nov_2004::Stream_File_Header;
 
 namespace {
 
-u32 Read_U32(const u8* p)
+u32 Grid_Read_U32(const u8* p)
 {
     u32 v;
     std::memcpy(&v, p, 4);
@@ -44,8 +44,8 @@ void* Static_Grid_Block_Manager::Create_Object(const Stream_File_Header& header,
         return nullptr;
     }
     // The table references were relocated by the streamer; they must still name the payload.
-    const void* first = Stream_Pointer(Read_U32(begin + 24));
-    const void* last = Stream_Pointer(Read_U32(begin + 28));
+    const void* first = Stream_Pointer(Grid_Read_U32(begin + 24));
+    const void* last = Stream_Pointer(Grid_Read_U32(begin + 28));
     const uintptr_t b = reinterpret_cast<uintptr_t>(begin);
     const uintptr_t f = reinterpret_cast<uintptr_t>(first), l = reinterpret_cast<uintptr_t>(last);
     if (!first || !last || f < b || l < f || l - b > size || (l - f) % 16 != 0) {
@@ -54,7 +54,7 @@ void* Static_Grid_Block_Manager::Create_Object(const Stream_File_Header& header,
     }
     for (u8* p = begin + (f - b); p < begin + (l - b); p += 16) {
         for (u32 word = 2; word < 4; ++word) {
-            const u32 offset = Read_U32(p + 4 * word);
+            const u32 offset = Grid_Read_U32(p + 4 * word);
             if (offset > size) {
                 JQZ_LOG_ERROR("Static grid block (key %u) has a cell offset outside its payload", header.m_key);
                 return nullptr;

@@ -19,7 +19,7 @@ using JQZ_ORVO::u32;
 namespace {
 
 constexpr float Line_Height = 16.0f;
-constexpr float Glyph_Advance = 0.6f;
+constexpr float Console_Glyph_Advance = 0.6f;
 constexpr float Atlas_Columns = 16.0f;
 constexpr float Atlas_Rows = 8.0f;
 constexpr float Inset_U = 1.0f / 256.0f;
@@ -143,7 +143,7 @@ void Debug_Console_Renderer_Impl::Draw_Text(float x, float y, const char* text, 
             Add(x, y + size, u0, v1, colour);
             Add(x + size, y + size, u1, v1, colour);
         }
-        x += size * Glyph_Advance;
+        x += size * Console_Glyph_Advance;
     }
 }
 

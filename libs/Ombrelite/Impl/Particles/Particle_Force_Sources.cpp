@@ -9,12 +9,12 @@ using JQZ_ORVO::u32;
 
 namespace {
 
-constexpr float Min_Length_Sq = 1.4210855e-14f; // 2^-46
+constexpr float Force_Min_Length_Sq = 1.4210855e-14f; // 2^-46
 
 void Normalise_3(float v[3])
 {
     const float q = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (!(q > Min_Length_Sq))
+    if (!(q > Force_Min_Length_Sq))
         return;
     const float inv = 1.0f / std::sqrt(q);
     v[0] *= inv;
@@ -64,7 +64,7 @@ void Apply_Force_Sources(Simulation_Params& packet)
             const float q = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
             const float f = Curve_Value(src.falloff, q);
             float n[3] = {d[0], d[1], d[2]};
-            if (q > Min_Length_Sq) {
+            if (q > Force_Min_Length_Sq) {
                 const float inv = 1.0f / std::sqrt(q);
                 n[0] *= inv;
                 n[1] *= inv;

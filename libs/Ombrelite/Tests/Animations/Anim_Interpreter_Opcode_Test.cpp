@@ -46,7 +46,7 @@ struct Opcode_Case {
     float m_expected;
 };
 
-const Opcode_Case k_Cases[] = {
+const Opcode_Case k_Opcode_Cases[] = {
     {"nop\npush 1", 1},
     {"push.f 1.5", 1.5f},
     {"push.b -100", -100},
@@ -155,7 +155,7 @@ const Opcode_Case k_Cases[] = {
 
 TEST(Anim_Interpreter_Opcodes, Each_Program_Gives_Its_Value)
 {
-    for (const Opcode_Case& c : k_Cases) {
+    for (const Opcode_Case& c : k_Opcode_Cases) {
         SCOPED_TRACE(c.m_code);
         Log_Capture log;
         Script_Instance s(Program_With(c.m_code));

@@ -13,7 +13,7 @@ using JQZ_Core_Dec_2005::Log_Channel_Warning;
 
 namespace {
 
-const char* const Events = "event shot group=effects category=sfx/gameplay sound=blip.ogg max_playbacks=2\n"
+const char* const Audio_Events = "event shot group=effects category=sfx/gameplay sound=blip.ogg max_playbacks=2\n"
                            "event hum group=effects category=sfx/gameplay sound=tone.ogg loop=1 max_playbacks=4\n"
                            "event solo group=world category=sfx/atmosphere sound=tone.ogg loop=1 max_playbacks=1\n"
                            "event fading group=world category=sfx/atmosphere sound=tone.ogg loop=1 stop_fade=0.5\n";
@@ -39,7 +39,7 @@ TEST_F(Audio_System_Test, Init_Logs_The_Speaker_Mode_And_Builds_The_Channel_Grou
 
 TEST_F(Audio_System_Test, Loading_Indexes_Names_Ids_And_Reports_The_Volumes)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     const int hum = m_audio->Get_Event_Id("hum");
     EXPECT_EQ(hum, 1);
     EXPECT_EQ(m_audio->Get_Event_Id("shot"), 0);
@@ -59,7 +59,7 @@ TEST_F(Audio_System_Test, Loading_Indexes_Names_Ids_And_Reports_The_Volumes)
 
 TEST_F(Audio_System_Test, A_File_Is_Loaded_Once_And_A_Failed_One_Is_Not_Tried_Again)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     m_log->Clear();
     m_audio->Load_Event_File("game.fev", false);
     EXPECT_TRUE(m_log->Lines().empty());
@@ -76,7 +76,7 @@ TEST_F(Audio_System_Test, A_File_Is_Loaded_Once_And_A_Failed_One_Is_Not_Tried_Ag
 
 TEST_F(Audio_System_Test, Duplicate_Names_Warn_And_The_Latest_Project_Wins)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     Load("more.fev", "event hum group=more category=sfx/gameplay sound=blip.ogg max_playbacks=3\n");
     EXPECT_EQ(m_log->Count(Log_Channel_Warning,
                            "Loaded FMOD event projects contains duplicate event names ('hum'), using only the latest."),
@@ -90,7 +90,7 @@ TEST_F(Audio_System_Test, Duplicate_Names_Warn_And_The_Latest_Project_Wins)
 
 TEST_F(Audio_System_Test, Background_Loading_Holds_The_Names_Back_Until_Every_Event_Is_Loaded)
 {
-    Write_Manifest("late.fev", Manifest_Header() + Events);
+    Write_Manifest("late.fev", Manifest_Header() + Audio_Events);
     JQZ_Sound_AL::Hold_Background_Loader(m_audio->Get_Event_System(), true);
     m_audio->Load_Event_File("late.fev", true);
     EXPECT_TRUE(m_audio->Is_Loading());
@@ -114,7 +114,7 @@ TEST_F(Audio_System_Test, Background_Loading_Holds_The_Names_Back_Until_Every_Ev
 
 TEST_F(Audio_System_Test, The_Playback_Limit_Counts_Requests_Per_Update)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     const int shot = m_audio->Get_Event_Id("shot");
     // Two of "shot" in one update, refused or not every request counts.
     EXPECT_FALSE(m_audio->Start_Event_By_Id(shot).Is_Empty());
@@ -134,7 +134,7 @@ TEST_F(Audio_System_Test, The_Playback_Limit_Counts_Requests_Per_Update)
 
 TEST_F(Audio_System_Test, The_Limit_Also_Bounds_What_Plays_At_Once)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     m_audio->Start_Event("hum");
     Step(0.1f);
     // Six requests in one update: four get instances (the oldest playing one is taken back for
@@ -149,7 +149,7 @@ TEST_F(Audio_System_Test, The_Limit_Also_Bounds_What_Plays_At_Once)
 
 TEST_F(Audio_System_Test, Event_Handles_Steer_Their_Instance_And_Never_A_Later_One)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     Audio_Event_Control first = m_audio->Start_Event("solo");
     Audio_Event_Control copy = first;
     ASSERT_TRUE(first.Is_Playing());
@@ -188,7 +188,7 @@ TEST_F(Audio_System_Test, Event_Handles_Steer_Their_Instance_And_Never_A_Later_O
 
 TEST_F(Audio_System_Test, Pausing_An_Event_Silences_It_Until_Resumed)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     Audio_Event_Control hum = m_audio->Start_Event("hum");
     Step(0.05f);
     EXPECT_GT(Rms(Step(0.1f)), 0.05f);
@@ -202,7 +202,7 @@ TEST_F(Audio_System_Test, Pausing_An_Event_Silences_It_Until_Resumed)
 
 TEST_F(Audio_System_Test, Stop_Plays_The_Authored_Release)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     Audio_Event_Control fading = m_audio->Start_Event("fading");
     Audio_Event_Control copy = fading;
     Step(0.1f);
@@ -217,7 +217,7 @@ TEST_F(Audio_System_Test, Stop_Plays_The_Authored_Release)
 
 TEST_F(Audio_System_Test, Asking_A_Name_Leaves_A_Full_Event_Playing)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     Audio_Event_Control solo = m_audio->Start_Event("solo"); // its one instance
     Step(0.1f);
     EXPECT_STREQ(m_audio->Get_Event_Name(m_audio->Get_Event_Id("solo")).C_Str(), "solo");
@@ -227,7 +227,7 @@ TEST_F(Audio_System_Test, Asking_A_Name_Leaves_A_Full_Event_Playing)
 
 TEST_F(Audio_System_Test, Stop_All_Events_Silences_Every_Category)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     Audio_Event_Control hum = m_audio->Start_Event("hum");
     Audio_Event_Control solo = m_audio->Start_Event("solo");
     Step(0.1f);
@@ -239,7 +239,7 @@ TEST_F(Audio_System_Test, Stop_All_Events_Silences_Every_Category)
 
 TEST_F(Audio_System_Test, The_Update_Fills_The_Statistics)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     EXPECT_EQ(m_audio->Get_Statistics().m_version, 0u);
     m_audio->Start_Event("hum");
     m_audio->Update();
@@ -254,7 +254,7 @@ TEST_F(Audio_System_Test, The_Update_Fills_The_Statistics)
 
 TEST_F(Audio_System_Test, Shut_Down_Stops_Waits_Half_A_Second_And_Clears_The_Instance)
 {
-    Load("game.fev", Events);
+    Load("game.fev", Audio_Events);
     m_audio->Start_Event("hum");
     m_log->Clear();
     Destroy_Audio();

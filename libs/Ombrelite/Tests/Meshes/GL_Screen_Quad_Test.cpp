@@ -20,7 +20,7 @@ using JQZ_ORVO::Ref_Ptr;
 
 namespace {
 
-const std::string k_effect =
+const std::string k_screen_quad_effect =
     Vertex_Colour_Effect("state AlphaBlendEnable true\nstate SrcBlend SrcAlpha\nstate DestBlend InvSrcAlpha\n");
 
 const std::string k_world = "manifest\n  entry 6 \"genmesh\" table\n" + Generated_Mesh_Table(3) + R"(block mesh MESH
@@ -104,7 +104,7 @@ TEST_F(GL_Screen_Quad_Test, Alpha_Hides_Shows_And_Fills)
 {
     Scratch_Dir dir;
     JQZ_Packer::Pack_Result packed;
-    ASSERT_TRUE(dir.Pack(k_world + Shader_Block("shader", 1, k_effect), packed));
+    ASSERT_TRUE(dir.Pack(k_world + Shader_Block("shader", 1, k_screen_quad_effect), packed));
     ASSERT_TRUE(Open(packed));
 
     Screen_Quad_Full_Screen quad(*m_stream, m_world.Get_Minidex(), 3, 0.0f, 0);
@@ -144,7 +144,7 @@ TEST_F(GL_Screen_Quad_Test, A_Full_Screen_Quad_Spans_The_16_By_9_Picture)
 {
     Scratch_Dir dir;
     JQZ_Packer::Pack_Result packed;
-    ASSERT_TRUE(dir.Pack(k_world + Shader_Block("shader", 1, k_effect), packed));
+    ASSERT_TRUE(dir.Pack(k_world + Shader_Block("shader", 1, k_screen_quad_effect), packed));
     ASSERT_TRUE(Open(packed));
 
     JQZ_ORVO::Mtx44 picture = JQZ_ORVO::Mtx44::Identity();

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-const char k_effect[] = R"(effect 1
+const char k_textured_mesh_effect[] = R"(effect 1
 param texture DIFFUSE : DIFFUSE_MAP
 pass 0
 state ZEnable false
@@ -77,7 +77,7 @@ TEST_F(GL_Mesh_Test, Streamed_Textured_Quad_Shows_Its_Four_Texels)
 
     // Texels red, green (top row), blue, white (bottom row); A8R8G8B8 is stored B, G, R, A.
     const std::vector<unsigned char> texels = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
-    const std::string text = std::string(k_quad) + Shader_Block("shader", 3, k_effect) + "block texture \"TEX \"\n" +
+    const std::string text = std::string(k_quad) + Shader_Block("shader", 3, k_textured_mesh_effect) + "block texture \"TEX \"\n" +
                              Hex_Directive(JQZ_D3D9_Test::Make_DDS(2, 2, 1, JQZ_D3D9_Test::k_pf_a8r8g8b8, texels));
     JQZ_Packer::Pack_Result packed;
     ASSERT_TRUE(JQZ_Packer::Pack_Description(text, ".", packed)) << packed.m_error;

@@ -16,7 +16,7 @@ using JQZ_ORVO::u8;
 
 namespace {
 
-constexpr float Dt = 1.0f / 60.0f;
+constexpr float Particle_Dt = 1.0f / 60.0f;
 
 class Particle_System_Test : public Particle_Fixture {};
 
@@ -113,9 +113,9 @@ TEST_F(Particle_System_Test, A_Constant_Rate_Emits_Its_Integral_Per_Cycle_At_Exa
         EXPECT_EQ(p.y, -1.0f);
         EXPECT_EQ(p.instance_id, 199);
         EXPECT_EQ(p.vx, v.x);
-        const long m = std::lround((p.x - 5.0f) / (v.x * Dt));
-        EXPECT_NEAR(p.x, 5.0f + static_cast<float>(m) * v.x * Dt, 1e-4f) << m;
-        EXPECT_NEAR(p.age, static_cast<float>(m) * Dt / 10.0f, 1e-6f) << m;
+        const long m = std::lround((p.x - 5.0f) / (v.x * Particle_Dt));
+        EXPECT_NEAR(p.x, 5.0f + static_cast<float>(m) * v.x * Particle_Dt, 1e-4f) << m;
+        EXPECT_NEAR(p.age, static_cast<float>(m) * Particle_Dt / 10.0f, 1e-6f) << m;
         EXPECT_TRUE(ages.insert(m).second) << "two particles born in one update: " << m;
     }
     EXPECT_LE(*ages.begin(), 1);
@@ -252,11 +252,11 @@ TEST_F(Particle_System_Test, Each_Force_Kind_Acts_On_A_Particle_At_A_Known_Place
         float velocity[3];
         float position[3];
     } rows[] = {
-        {"attract", Force_Attract, 1.0f, {}, {-Dt, 0, 0}, {2, 0, 0}},
-        {"repel", Force_Attract, -1.0f, {}, {Dt, 0, 0}, {2, 0, 0}},
-        {"swirl about z", Force_Swirl, 1.0f, {1, 1, 0, 0, 0, 0}, {0, Dt, 0}, {2, 0, 0}},
+        {"attract", Force_Attract, 1.0f, {}, {-Particle_Dt, 0, 0}, {2, 0, 0}},
+        {"repel", Force_Attract, -1.0f, {}, {Particle_Dt, 0, 0}, {2, 0, 0}},
+        {"swirl about z", Force_Swirl, 1.0f, {1, 1, 0, 0, 0, 0}, {0, Particle_Dt, 0}, {2, 0, 0}},
         {"pull onto the source", Force_Pull, 1.0f, {}, {0, 0, 0}, {0, 0, 0}},
-        {"plane across x", Force_Plane, 1.0f, {1, 1, 0, 0, 90, 90}, {-Dt * along_x.x / std::fabs(along_x.x), 0, 0},
+        {"plane across x", Force_Plane, 1.0f, {1, 1, 0, 0, 90, 90}, {-Particle_Dt * along_x.x / std::fabs(along_x.x), 0, 0},
          {2, 0, 0}},
         {"unknown kind", 9, 1.0f, {}, {0, 0, 0}, {2, 0, 0}},
     };
@@ -321,7 +321,7 @@ TEST_F(Particle_System_Test, Only_The_First_Twenty_Sources_Act)
         Run(1);
         const std::vector<Particle> p = Particles(effect);
         ASSERT_EQ(p.size(), 1u);
-        EXPECT_EQ(p[0].vx, place < 20 ? -Dt : 0.0f);
+        EXPECT_EQ(p[0].vx, place < 20 ? -Particle_Dt : 0.0f);
         m_effects.clear();
         m_system.Reset();
         m_block.Reset();

@@ -12,7 +12,7 @@ using JQZ_ORVO::Vec3;
 
 namespace {
 
-void Expect_Near(const Mtx44& a, const Mtx44& b, float tolerance = 1e-5f)
+void Expect_Matrix_Near(const Mtx44& a, const Mtx44& b, float tolerance = 1e-5f)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
@@ -43,7 +43,7 @@ TEST_F(Transform_Test, World_Is_Local_Times_Parent_World_For_Row_Vectors)
     child.Set_Local_Matrix(c);
     EXPECT_EQ(child.Get_World_Matrix(), c); // no parent: world = local
     Set_Parent(child, parent);
-    Expect_Near(child.Get_World_Matrix(), c * p);
+    Expect_Matrix_Near(child.Get_World_Matrix(), c * p);
     // A point one unit along the child's x lands where p moves c's translation plus x.
     const Vec3 q = Vec3{1, 0, 0} * child.Get_World_Matrix();
     const Vec3 expected = Vec3{2, 2, 3} * p;
@@ -76,9 +76,9 @@ TEST_F(Transform_Test, Set_World_Matrix_Below_A_Rotated_Scaled_Parent_Gives_The_
     const Mtx44 wanted = JQZ_ORVO::Mtx44_Rot_X(0.3f) * JQZ_ORVO::Mtx44_Translation({7, 8, 9});
     child.Set_World_Matrix(wanted);
     EXPECT_EQ(child.Get_World_Matrix(), wanted);
-    Expect_Near(child.Get_Local_Matrix() * parent.Get_World_Matrix(), wanted, 1e-4f);
+    Expect_Matrix_Near(child.Get_Local_Matrix() * parent.Get_World_Matrix(), wanted, 1e-4f);
     child.Update(0.0f);
-    Expect_Near(child.Get_World_Matrix(), wanted, 1e-4f);
+    Expect_Matrix_Near(child.Get_World_Matrix(), wanted, 1e-4f);
 }
 
 TEST_F(Transform_Test, Parent_Handles_Clear_When_The_Parent_Dies)

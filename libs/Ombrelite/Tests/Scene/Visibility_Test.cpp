@@ -34,7 +34,7 @@ struct Fixed_Camera : Camera_Provider {
     JQZ_ORVO::Vec3 m_position;
 };
 
-struct Found : Processor<Tridex_Object> {
+struct Found_Objects : Processor<Tridex_Object> {
     void Process(Tridex_Object* o) override { m_items.insert(o); }
     std::set<Tridex_Object*> m_items;
 };
@@ -95,7 +95,7 @@ TEST(Game_Space_Partition, Perspective_And_Flat_Views_Cull_A_Table_Of_Boxes)
         perspective.Insert(c.box, objects.back().get());
         flat.Insert(c.box, objects.back().get());
     }
-    Found p, f;
+    Found_Objects p, f;
     perspective.Query(cone, p);
     flat.Query(cone, f);
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -104,13 +104,13 @@ TEST(Game_Space_Partition, Perspective_And_Flat_Views_Cull_A_Table_Of_Boxes)
     }
     // With the query switch clear nothing is handed out; without a provider either.
     Set_Space_Partition_Camera_Culling(false);
-    Found off;
+    Found_Objects off;
     perspective.Query(cone, off);
     Set_Space_Partition_Camera_Culling(true);
     EXPECT_TRUE(off.m_items.empty());
     Game_Space_Partition<Tridex_Object> orphan(Get_Component_Id_Registry().New_Id(), false);
     orphan.Insert(cases[0].box, objects[0].get());
-    Found none;
+    Found_Objects none;
     orphan.Query(cone, none);
     EXPECT_TRUE(none.m_items.empty());
 }
@@ -131,7 +131,7 @@ TEST(Game_Space_Partition, Items_Sharing_A_Key_Stay_Findable_Through_Removal_And
     partition->Remove(a);
     partition->Move(near_box, b);
     partition->Move(near_box, a); // no longer held: ignored
-    Found found;
+    Found_Objects found;
     partition->Query(Unit_Cone(), found);
     EXPECT_EQ(found.m_items, (std::set<Tridex_Object*>{b}));
     EXPECT_EQ(partition->Get_Item_Count(), 2u);
@@ -149,7 +149,7 @@ TEST(Game_Space_Partition, A_Full_Pool_Reports_And_Leaves_Further_Items_Out)
     for (u32 i = 0; i < 4097; ++i)
         partition->Insert(AA_Box{{0, 0, 0}, {1, 1, 0}}, reinterpret_cast<Tridex_Object*>(storage + 16 * i));
     EXPECT_EQ(partition->Get_Item_Count(), 4096u);
-    Found found;
+    Found_Objects found;
     partition->Query(Unit_Cone(), found);
     EXPECT_EQ(found.m_items.size(), 4096u);
     // Freed entries are reused.

@@ -36,12 +36,12 @@ public:
 
 void Create_Recording_Controls(JQZ_ORVO::Owner_Ptr<Engine_Controls>& out) { out.Reset(new Recording_Controls); }
 
-class Recording_Renderer : public Game_Renderer {
+class Runner_Recording_Renderer : public Game_Renderer {
     JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Render_Callback>> m_callbacks;
 
 public:
-    Recording_Renderer() { g_events.push_back(Runner_Alive() ? "renderer+ (after runner)" : "renderer+"); }
-    ~Recording_Renderer() override { g_events.push_back(Runner_Alive() ? "renderer- (runner alive)" : "renderer-"); }
+    Runner_Recording_Renderer() { g_events.push_back(Runner_Alive() ? "renderer+ (after runner)" : "renderer+"); }
+    ~Runner_Recording_Renderer() override { g_events.push_back(Runner_Alive() ? "renderer- (runner alive)" : "renderer-"); }
     void Render() override { ++s_frames; }
     JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Render_Callback>>& Get_Callbacks() override { return m_callbacks; }
     static inline int s_frames = 0;
@@ -49,7 +49,7 @@ public:
 
 void Create_Recording_Renderer(JQZ_ORVO::Owner_Ptr<Game_Renderer>& out, const Render_Slot_Settings*)
 {
-    out.Reset(new Recording_Renderer);
+    out.Reset(new Runner_Recording_Renderer);
 }
 
 class Recording_Logic : public Shell_Test::Scripted_Logic {
@@ -146,7 +146,7 @@ protected:
 
 TEST_F(Engine_Runner_Test, Starts_And_Shuts_Down_In_Order_And_Writes_The_Settings)
 {
-    Recording_Renderer::s_frames = 0;
+    Runner_Recording_Renderer::s_frames = 0;
     EXPECT_EQ(0, Run("-windowed -w:640 -h:480"));
     const std::vector<std::string> expected = {
         "controls+",
@@ -165,8 +165,8 @@ TEST_F(Engine_Runner_Test, Starts_And_Shuts_Down_In_Order_And_Writes_The_Setting
     };
     EXPECT_EQ(expected, g_events);
     // Four steps at one or more per frame; every frame rendered.
-    EXPECT_GE(Recording_Renderer::s_frames, 1);
-    EXPECT_LE(Recording_Renderer::s_frames, 4);
+    EXPECT_GE(Runner_Recording_Renderer::s_frames, 1);
+    EXPECT_LE(Runner_Recording_Renderer::s_frames, 4);
 
     const std::string settings = Read("settings.cfg");
     EXPECT_NE(std::string::npos, settings.find("size 640 x 480\n")) << settings;

@@ -41,7 +41,7 @@ public:
 };
 
 /// Keeps what a collection pass files.
-class Slot_Collector final : public Tridex_Object_Processor {
+class View_Slot_Collector final : public Tridex_Object_Processor {
 public:
     void Add(Tridex_Object* object) override { filed.push_back({object, 0xFFFFFFFFu}); }
     void Add_To_Slot(Tridex_Object* object, u32 slot) override { filed.push_back({object, slot}); }
@@ -165,7 +165,7 @@ TEST_F(View_Test, Prepare_Clears_What_Is_Enabled_With_Or_Without_A_Scene)
         if (c.scene)
             Show_Scene(*view);
         m_recorder.Clear_Calls();
-        Slot_Collector collector;
+        View_Slot_Collector collector;
         view->Update_From_Camera();
         view->Prepare(collector);
         EXPECT_EQ(c.clears, Clears()) << c.color << c.depth << c.scene;
@@ -188,7 +188,7 @@ TEST_F(View_Test, Prepare_Uses_The_Camera_Copied_At_The_Frame_Start)
     Show_Scene(*view);
     view->Update_From_Camera();
     camera.m_transform.At(3, 0) = 99.0f; // moves while the frame is drawn
-    Slot_Collector collector;
+    View_Slot_Collector collector;
     view->Prepare(collector);
 
     const View_Setup& setup = view->Get_View_Setup();
@@ -237,7 +237,7 @@ TEST_F(View_Test, Projections_Follow_The_Viewport_Shape_And_The_Offset)
         Show_Scene(*view);
         view->Set_Viewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
         view->Update_From_Camera();
-        Slot_Collector collector;
+        View_Slot_Collector collector;
         view->Prepare(collector);
 
         // The viewport's own shape in pixels.

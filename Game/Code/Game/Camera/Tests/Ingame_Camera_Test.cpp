@@ -23,7 +23,7 @@ namespace {
 
 using Camera_Test::Point;
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Camera_Step = 1.0f / 60.0f;
 constexpr u32 Walk = 11;
 constexpr u32 Ledge = 12;
 
@@ -90,7 +90,7 @@ protected:
     void Follow(const Vec2& p, int steps = 1)
     {
         for (int i = 0; i < steps; ++i)
-            m_camera->Update_Focus(Step, &p);
+            m_camera->Update_Focus(Camera_Step, &p);
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
@@ -283,7 +283,7 @@ TEST_F(Ingame_Camera_Test, The_Same_Walk_Gives_The_Same_View_Bounds_At_Any_Windo
         std::vector<AA_Box_2D> seen;
         for (int i = 0; i < 600; ++i) {
             const Vec2 p = {-30.0f + 0.1f * static_cast<float>(i), std::sin(static_cast<float>(i) * 0.05f) * 3.0f};
-            camera->Update_Focus(Step, &p);
+            camera->Update_Focus(Camera_Step, &p);
             seen.push_back(camera->Get_View_Bounds());
         }
         return seen;
@@ -328,10 +328,10 @@ TEST_F(Camera_Provider_Test, The_Z_Offset_Moves_The_View_Toward_The_Focus_Point)
     Ref_Ptr<Ingame_Camera> camera = Create_Ingame_Camera(1);
     camera->Set_Location({3.0f, 0.0f, 0.0f}, false);
     Set_Camera_Focus_Point(3.0f, 0.0f);
-    Update_Camera_Offsets(Step);
+    Update_Camera_Offsets(Camera_Step);
     EXPECT_EQ(Provider_Position(camera), (Vec3{3.0f, 0.0f, -74.0f})) << "z offset 0 leaves it";
     Set_Camera_Offset_Z(4.0f);
-    Update_Camera_Offsets(Step);
+    Update_Camera_Offsets(Camera_Step);
     EXPECT_EQ(Provider_Position(camera), (Vec3{3.0f, 0.0f, -70.0f})) << "4 closer to the point straight ahead";
     Set_Camera_Focus_Point(3.0f + 74.0f, 0.0f); // 45 degrees off to the right
     const Vec3 p = Provider_Position(camera);
@@ -350,7 +350,7 @@ TEST_F(Camera_Provider_Test, Wobble_And_Shake_Reach_The_View_But_Not_The_Gamepla
     ASSERT_TRUE(Start_Infinite_Camera_Shake(1.0f));
     bool moved = false;
     for (int i = 0; i < 10; ++i) {
-        Update_Camera_Offsets(Step);
+        Update_Camera_Offsets(Camera_Step);
         const Vec3 p = Provider_Position(camera);
         EXPECT_LE(std::fabs(p.x), 0.5f);
         EXPECT_LE(std::fabs(p.y), 0.5f);
@@ -363,7 +363,7 @@ TEST_F(Camera_Provider_Test, Wobble_And_Shake_Reach_The_View_But_Not_The_Gamepla
     JQZ_Core_Dec_2005::Scoped_Log_Capture log{9};
     Stop_Camera_Shake();
     EXPECT_FALSE(Start_Camera_Shake(1.0f, 0.0f));
-    Update_Camera_Offsets(Step);
+    Update_Camera_Offsets(Camera_Step);
     EXPECT_EQ(Provider_Position(camera), (Vec3{0.0f, 0.0f, -74.0f}));
 }
 

@@ -29,7 +29,7 @@ void Post_Notify(const Entity_Base* entity, bool on_screen, u32 kind)
     Post_Local_Game_Event(Event_Ids::entity_notify, &event, sizeof(event));
 }
 
-AA_Box_2D Union(const AA_Box_2D& a, const AA_Box_2D& b)
+AA_Box_2D Entity_Box_Union(const AA_Box_2D& a, const AA_Box_2D& b)
 {
     return {std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
             std::max(a.max_y, b.max_y)};
@@ -245,7 +245,7 @@ void Entity_Manager::Register_Viewport(Entity_Base* entity)
     for (u32 i = 0; i < m_entities_cnt; ++i) {
         Entity_Base* other = m_entities[i];
         if (other != nullptr && other != entity && other->Is_Initialized() && other->Get_Group_Id() == group)
-            box = Union(box, other->Get_Bounding_Box());
+            box = Entity_Box_Union(box, other->Get_Bounding_Box());
     }
     Viewport_Ref* ref = entity->Create_Viewport_Ref();
     for (u32 i = 0; i < m_entities_cnt; ++i) {

@@ -15,7 +15,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Entities_Step = 1.0f / 60.0f;
 
 class Noted_Entity : public Entity_Base {
 public:
@@ -112,7 +112,7 @@ TEST_F(Gameplay_Entities_Test, Entities_Come_On_Screen_Through_The_Levels_Viewpo
     };
     for (const Step_Row& row : rows) {
         m_notes.clear();
-        m_game->Update_Gameplay(Step);
+        m_game->Update_Gameplay(Entities_Step);
         EXPECT_EQ(m_notes, row.notes) << row.what;
     }
     m_game->Pause();

@@ -28,7 +28,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Frame_Step = 1.0f / 60.0f;
 using Trace = std::vector<std::string>;
 
 struct Traced_Script : Level_Script {
@@ -297,23 +297,23 @@ TEST_F(Gameplay_Frame_Test, One_Step_Runs_The_Level_In_Its_Fixed_Order)
         if (coop)
             Peer_Frame(0, 0);
         Post_Notify();
-        m_game->Update_Gameplay(Step);
+        m_game->Update_Gameplay(Frame_Step);
         EXPECT_EQ(m_game->Take(), coop ? coop_step : g_full_step) << (coop ? "co-op" : "single");
         EXPECT_TRUE(m_game_events->Is_Locked());
-        EXPECT_FLOAT_EQ(m_game->Get_Level_Time(), Step);
+        EXPECT_FLOAT_EQ(m_game->Get_Level_Time(), Frame_Step);
         Ref_Ptr<Save_Game_Data> save;
         m_game->Get_Save_Game(save);
-        EXPECT_FLOAT_EQ(save->Get_Time_Played().Get(), Step);
+        EXPECT_FLOAT_EQ(save->Get_Time_Played().Get(), Frame_Step);
     }
 }
 
 TEST_F(Gameplay_Frame_Test, Bullets_Are_Drawn_Once_Per_Frame_However_Many_Steps_It_Holds)
 {
     Start(false);
-    m_game->Update_Gameplay(Step);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
+    m_game->Update_Gameplay(Frame_Step);
     m_game->Take();
-    m_game->Update_Frame(Step);
+    m_game->Update_Frame(Frame_Step);
     const Trace frame = m_game->Take();
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "bullet graphics"), 1);
 }
@@ -339,7 +339,7 @@ TEST_F(Gameplay_Frame_Test, Popups_Cutscenes_Transitions_And_A_Signed_Out_User_H
         {"a transition", [this](Traced_Game&) {
              const Transition_Forced_Event forced = {Transition_Type::other_entry, 5, 0};
              m_system_events->Post(Event_Ids::transition_forced, &forced, sizeof(forced), Event_Post_Local);
-             m_system_events->Dispatch(Step);
+             m_system_events->Dispatch(Frame_Step);
          }, transition_step, false, true},
         {"the user signed out", [](Traced_Game& g) { g.m_user = -1; }, {}, false, false},
     };
@@ -349,7 +349,7 @@ TEST_F(Gameplay_Frame_Test, Popups_Cutscenes_Transitions_And_A_Signed_Out_User_H
         m_game->Take();
         m_log->Clear();
         Post_Notify();
-        m_game->Update_Gameplay(Step);
+        m_game->Update_Gameplay(Frame_Step);
         EXPECT_EQ(m_game->Take(), c.expected) << c.what;
         EXPECT_EQ(m_game->Get_Level_Time() > 0.0f, c.time_runs) << c.what;
         EXPECT_EQ(m_game_events->Is_Locked(), c.locked_after) << c.what;
@@ -380,7 +380,7 @@ TEST_F(Gameplay_Frame_Test, The_Co_Op_Step_Waits_For_The_Peers_Frame_And_Runs_Wh
     Post_Notify();
     for (const Row& row : rows) {
         row.act();
-        m_game->Update_Gameplay(Step);
+        m_game->Update_Gameplay(Frame_Step);
         const Trace trace = m_game->Take();
         EXPECT_EQ(!trace.empty(), row.ran) << row.what;
         if (row.ran) {
@@ -389,7 +389,7 @@ TEST_F(Gameplay_Frame_Test, The_Co_Op_Step_Waits_For_The_Peers_Frame_And_Runs_Wh
         EXPECT_EQ(Menu_Request(), row.request) << row.what;
         EXPECT_TRUE(m_game_events->Is_Locked()) << row.what;
     }
-    EXPECT_FLOAT_EQ(m_game->Get_Level_Time(), 3 * Step);
+    EXPECT_FLOAT_EQ(m_game->Get_Level_Time(), 3 * Frame_Step);
 }
 
 TEST_F(Gameplay_Frame_Test, The_Local_Frame_Of_A_Held_Step_Is_Taken_Once)
@@ -398,10 +398,10 @@ TEST_F(Gameplay_Frame_Test, The_Local_Frame_Of_A_Held_Step_Is_Taken_Once)
     m_game->m_input.m_pressed = 1u << 8; // the teleporter action, pressed while the step waits
     const Challenge_Teleporter_Event teleporter = {40, 41, 1, {}};
     m_game_events->Post(Event_Ids::challenge_teleporter, &teleporter, sizeof(teleporter), Event_Post_Local);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     m_game->m_input.m_pressed = 0;
     Peer_Frame(0, 0);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     // The handler ran in this step's dispatch; the frame of the held step still carries the press.
     u32 level, object;
     m_game->Get_Teleporter_Activation(level, object);
@@ -409,7 +409,7 @@ TEST_F(Gameplay_Frame_Test, The_Local_Frame_Of_A_Held_Step_Is_Taken_Once)
     EXPECT_EQ(object, 41u);
     EXPECT_TRUE(m_game->Get_Player_Manager()->Get_Player(1)->Is_Awesome());
     Peer_Frame(1, 0);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     m_game->Get_Teleporter_Activation(level, object);
     EXPECT_EQ(level, 0u) << "without the press only the object id is kept";
     EXPECT_EQ(object, 41u);
@@ -429,7 +429,7 @@ TEST_F(Gameplay_Frame_Test, The_System_Ui_Asks_For_A_Pause_Only_In_A_Game_Of_One
         m_game->m_system_ui = true;
         if (c.coop)
             Peer_Frame(0, 0);
-        m_game->Update_Gameplay(Step);
+        m_game->Update_Gameplay(Frame_Step);
         EXPECT_EQ(Menu_Request(), c.request) << c.coop << c.cutscene;
     }
 }
@@ -442,21 +442,21 @@ TEST_F(Gameplay_Frame_Test, Time_Limits_End_An_Arcade_Run_Once_And_Time_Out_A_Ch
     Ref_Ptr<Save_Game_Data> save;
     m_game->Get_Save_Game(save);
     save->Get_Time_Played().Set(9.95f);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(std::count(m_game->m_trace.begin(), m_game->m_trace.end(), "end arcade run"), 0);
     for (int i = 0; i < 3; ++i)
-        m_game->Update_Gameplay(Step);
+        m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(std::count(m_game->m_trace.begin(), m_game->m_trace.end(), "end arcade run"), 1);
     EXPECT_FLOAT_EQ(m_game->Get_Arcade_Score()->Get_Clock(), save->Get_Time_Played().Get());
 
     Start(false, Game_Session_Parameters::Mode_Challenge);
     m_game->On_Level_Started();
     m_game->Resume();
-    m_game->Get_Arcade_Score()->Set_Time_Limit(2.5f * Step);
+    m_game->Get_Arcade_Score()->Set_Time_Limit(2.5f * Frame_Step);
     Flow_Test::Event_Catcher ends(m_system_events.Get(), Event_Ids::challenge_end);
     for (int i = 0; i < 4; ++i)
-        m_game->Update_Gameplay(Step);
-    m_system_events->Dispatch(Step);
+        m_game->Update_Gameplay(Frame_Step);
+    m_system_events->Dispatch(Frame_Step);
     ASSERT_EQ(ends.m_payloads.size(), 1u) << "the time-out posts one goal of kind 3";
     EXPECT_EQ(ends.Words()[0][0], 1u) << "kind 3 ends the challenge as timed out";
     EXPECT_TRUE(m_game->Is_Paused());
@@ -473,14 +473,14 @@ TEST_F(Gameplay_Frame_Test, The_Time_Limit_Is_The_Arcade_Chapters_Or_The_Rooms)
     Ref_Ptr<Save_Game_Data> save;
     m_game->Get_Save_Game(save);
     save->Get_Time_Played().Set(299.0f);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(std::count(m_game->m_trace.begin(), m_game->m_trace.end(), "end arcade run"), 0) << "a second left";
 
     Start(false, Game_Session_Parameters::Mode_Arcade);
     m_game->On_Level_Started();
     m_game->Get_Save_Game(save);
     save->Get_Time_Played().Set(100000.0f);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(std::count(m_game->m_trace.begin(), m_game->m_trace.end(), "end arcade run"), 0) << "no chapter limit";
 
     Start(false, Game_Session_Parameters::Mode_Challenge);
@@ -502,13 +502,13 @@ TEST_F(Gameplay_Frame_Test, The_Viewport_Checker_Sees_Each_Camera_Window_Enlarge
     View_Object* second = m_game->Get_Viewport_Checker()->Add_Copy({100.0f, 0.0f, 101.0f, 1.0f});
     m_game->Get_Ingame_Camera(1)->Set_Location({100.0f, 0.0f, 0.0f}, false);
     Peer_Frame(0, 0);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(near_edge->m_entered, 1);
     EXPECT_EQ(outside->m_inside, 0);
     EXPECT_EQ(second->m_inside, 1);
     EXPECT_EQ(second->m_second_view, 1);
     // Bullets (at the drawn frame) and particles get the local camera's box grown by 2 on every side.
-    m_game->Update_Frame(Step);
+    m_game->Update_Frame(Frame_Step);
     const View_Box box = m_game->m_bullets->last_box;
     EXPECT_EQ(std::vector<float>({box.min_x, box.min_y, box.max_x, box.max_y}),
               std::vector<float>({-hw - 2.0f, -hh - 2.0f, hw + 2.0f, hh + 2.0f}));
@@ -518,11 +518,11 @@ TEST_F(Gameplay_Frame_Test, The_Popups_Read_The_Steps_Frames_Of_Each_Player)
 {
     Start(false);
     m_game->m_input.m_pressed = 1u << 22;
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(m_game->m_popups->seen, "1-");
 
     Start(true);
     Peer_Frame(0, 0, 1u << 22);
-    m_game->Update_Gameplay(Step);
+    m_game->Update_Gameplay(Frame_Step);
     EXPECT_EQ(m_game->m_popups->seen, "01");
 }

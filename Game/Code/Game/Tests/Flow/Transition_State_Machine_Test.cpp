@@ -13,7 +13,7 @@ using namespace Flow_Test;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Transition_Step = 1.0f / 60.0f;
 
 struct Row {
     const char* what;
@@ -78,13 +78,13 @@ TEST_F(Transition_Test, A_Gate_Transition_Leaves_Through_The_Door_And_Walks_In_A
 
     Run({
         {"gate event", [&] { Post_Gate(5); }, 4, {"Gate Event"}, {}, {}},
-        {"door still shut", [&] { m_machine.Update(Step); }, 4, {}, {}, {}},
-        {"door opens", [&] { gate.m_state = Transition_Obj::state_open; m_machine.Update(Step); }, 5, {"Door is open"}, {}, {}},
-        {"a player in the air", [&] { m_host.m_players.m_all_on_ground = false; m_machine.Update(Step); }, 5, {}, {}, {}},
-        {"both on the ground", [&] { m_host.m_players.m_all_on_ground = true; m_machine.Update(Step); }, 1,
+        {"door still shut", [&] { m_machine.Update(Transition_Step); }, 4, {}, {}, {}},
+        {"door opens", [&] { gate.m_state = Transition_Obj::state_open; m_machine.Update(Transition_Step); }, 5, {"Door is open"}, {}, {}},
+        {"a player in the air", [&] { m_host.m_players.m_all_on_ground = false; m_machine.Update(Transition_Step); }, 5, {}, {}, {}},
+        {"both on the ground", [&] { m_host.m_players.m_all_on_ground = true; m_machine.Update(Transition_Step); }, 1,
          {"Players are on ground", "Player(s) running out"}, {}, {}},
-        {"players still inside", [&] { Place_Players(9.0f); m_machine.Update(Step); }, 1, {}, {}, {}},
-        {"players past the door", [&] { Place_Players(10.6f); m_machine.Update(Step); }, 6, {"Effect out"}, {"1 r -"}, {}},
+        {"players still inside", [&] { Place_Players(9.0f); m_machine.Update(Transition_Step); }, 1, {}, {}, {}},
+        {"players past the door", [&] { Place_Players(10.6f); m_machine.Update(Transition_Step); }, 6, {"Effect out"}, {"1 r -"}, {}},
         {"gate event while fading", [&] { Post_Gate(5); }, 6,
          {"Gate Event", "Event ignored, already has an active level transition."}, {}, {}},
         {"fade not over", [&] { m_machine.Pre_Update(0.5f); }, 6, {}, {}, {}},
@@ -99,12 +99,12 @@ TEST_F(Transition_Test, A_Gate_Transition_Leaves_Through_The_Door_And_Walks_In_A
     Run({
         {"level starts at portal 9", [&] { m_machine.Level_Start(9); }, 2,
          {"Level_Start", "Doing a portal transition", "Player(s) running in"}, {}, {}},
-        {"delay in of 0: first step fades in", [&] { m_machine.Update(Step); }, 3, {"Waiting this player"}, {"1 - -"}, {}},
-        {"players still walking", [&] { m_machine.Update(Step); }, 3, {}, {}, {}},
+        {"delay in of 0: first step fades in", [&] { m_machine.Update(Transition_Step); }, 3, {"Waiting this player"}, {"1 - -"}, {}},
+        {"players still walking", [&] { m_machine.Update(Transition_Step); }, 3, {}, {}, {}},
         {"players arrived", [&] {
              m_host.m_players.Get_Player(0)->Get_Auto_Walk().Deactivate();
              m_host.m_players.Get_Player(1)->Get_Auto_Walk().Deactivate();
-             m_machine.Update(Step);
+             m_machine.Update(Transition_Step);
          }, 0, {"This player done running", "Done"}, {}, {}},
     });
     EXPECT_TRUE(m_host.m_controls.m_enabled) << "rumble is restored at the level start";
@@ -165,7 +165,7 @@ TEST_F(Transition_Test, Skipping_The_Level_Waits_Goes_Black_At_Once_And_Keeps_Th
     Run({
         {"forced: instant fade out", [&] { Post_Forced(Transition_Type::other_entry, 3, 0); }, 6, {"Effect out"},
          {"1 r i"}, {}},
-        {"black at the next step", [&] { m_machine.Pre_Update(Step); }, 7, {"Screen is black", "Initiate"}, {}, {}},
+        {"black at the next step", [&] { m_machine.Pre_Update(Transition_Step); }, 7, {"Screen is black", "Initiate"}, {}, {}},
         {"the fade in as ever", [&] { m_machine.Level_Start(0); }, 0, {"Level_Start", "Done"}, {"1 - -"}, {}},
     });
     Reset_Command_Line_Option_Values();
@@ -180,11 +180,11 @@ TEST_F(Transition_Test, Players_Who_Jumped_Into_The_Gate_And_Never_Land_Still_Le
     m_host.m_players.m_all_on_ground = false;
     Run({
         {"gate event", [&] { Post_Gate(5); }, 4, {"Gate Event"}, {}, {}},
-        {"door opens", [&] { gate.m_state = Transition_Obj::state_open; m_machine.Update(Step); }, 5, {"Door is open"}, {}, {}},
+        {"door opens", [&] { gate.m_state = Transition_Obj::state_open; m_machine.Update(Transition_Step); }, 5, {"Door is open"}, {}, {}},
         {"still in the air", [&] { m_machine.Update(2.9f); }, 5, {}, {}, {}},
         {"falling past the gate for three seconds", [&] { m_machine.Update(0.2f); }, 1,
          {"Players still in the air; running out", "Player(s) running out"}, {}, {}},
-        {"beyond the gate, still falling", [&] { Place_Players(11.0f); m_machine.Update(Step); }, 6, {"Effect out"}, {"1 r -"}, {}},
+        {"beyond the gate, still falling", [&] { Place_Players(11.0f); m_machine.Update(Transition_Step); }, 6, {"Effect out"}, {"1 r -"}, {}},
         {"fade over", [&] { m_machine.Pre_Update(1.1f); }, 7, {"Screen is black", "Initiate"}, {}, {}},
     });
     m_host.Dispatch();
@@ -213,11 +213,11 @@ TEST_F(Transition_Test, Players_Leave_A_Portal_On_Its_Facing_Side_Or_After_Three
         gate.m_state = Transition_Obj::state_open;
         Transition_State_Machine machine(m_host);
         Post_Gate(5);
-        machine.Update(Step);
-        machine.Update(Step);
+        machine.Update(Transition_Step);
+        machine.Update(Transition_Step);
         ASSERT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_running_out);
         Place_Players(c.players_x);
-        machine.Update(Step);
+        machine.Update(Transition_Step);
         EXPECT_EQ(machine.Get_State() == Transition_State_Machine::transition_state_effect_out, c.out)
             << c.faces_positive << " " << c.players_x;
         if (!c.out) {

@@ -18,7 +18,7 @@ using namespace Stream_Test;
 
 namespace {
 
-u32 Id(const std::string& name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name.c_str()); }
+u32 Resource_Id(const std::string& name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name.c_str()); }
 
 // A packed stream under construction: one block per asset.
 struct Description {
@@ -32,7 +32,7 @@ struct Description {
     void Add_Script(const std::string& name, const std::string& text)
     {
         char id[16];
-        std::snprintf(id, sizeof id, "0x%08X", Id(name));
+        std::snprintf(id, sizeof id, "0x%08X", Resource_Id(name));
         Add(4, name, "SCRI",
             std::string("  u32 ") + id + "\n  pointer t\n  pointer t_end\n  label t\n  text \"" + text +
                 "\"\n  label t_end\n");
@@ -130,11 +130,11 @@ TEST_F(Level_Resource_Set_Test, Layers_Scripts_And_Scenes_Are_Found_By_Name)
     Open();
     Load(L.c_str());
 
-    EXPECT_EQ(Layers(), (std::vector<u32>{Id(L + ".layer_1"), Id(L + ".layer_3_gameplay"), Id(L + ".layer_4")}));
+    EXPECT_EQ(Layers(), (std::vector<u32>{Resource_Id(L + ".layer_1"), Resource_Id(L + ".layer_3_gameplay"), Resource_Id(L + ".layer_4")}));
     EXPECT_EQ(m_level->Get_Gameplay_Layer(), 1);
-    EXPECT_EQ(m_level->Get_Gameplay_Script_Id(), Id(L + ".gameplay_script.lua"));
-    EXPECT_EQ(m_level->Get_Locator_Export_Id(), Id(L + ".locator_export.lua"));
-    EXPECT_EQ(m_level->Get_Map_Id(), Id(L + ".map"));
+    EXPECT_EQ(m_level->Get_Gameplay_Script_Id(), Resource_Id(L + ".gameplay_script.lua"));
+    EXPECT_EQ(m_level->Get_Locator_Export_Id(), Resource_Id(L + ".locator_export.lua"));
+    EXPECT_EQ(m_level->Get_Map_Id(), Resource_Id(L + ".map"));
     EXPECT_EQ(m_level->Get_Camera_Hull_Id(), 0u);
     EXPECT_EQ(m_level->Get_Color_Key_Id(), 0u);
     EXPECT_EQ(Errors(), std::vector<std::string>());
@@ -142,7 +142,7 @@ TEST_F(Level_Resource_Set_Test, Layers_Scripts_And_Scenes_Are_Found_By_Name)
     // The set holds what was found.
     Ref_Ptr<Resource_Set> set = m_level->Get_Resource_Set();
     JQZ_Streamer_Nov_2004::Resource_Handle scene;
-    set->Find_Scene(scene, Id(L + ".layer_3_gameplay"));
+    set->Find_Scene(scene, Resource_Id(L + ".layer_3_gameplay"));
     EXPECT_NE(scene.Value(), nullptr);
 }
 
@@ -183,7 +183,7 @@ TEST_F(Level_Resource_Set_Test, Missing_And_Clashing_Layers_Are_Logged)
         Load(level.c_str());
         std::vector<u32> expected;
         for (const std::string& s : c.layers)
-            expected.push_back(Id(level + s));
+            expected.push_back(Resource_Id(level + s));
         EXPECT_EQ(Layers(), expected);
         EXPECT_EQ(m_level->Get_Gameplay_Layer(), c.gameplay);
         std::vector<std::string> errors;
@@ -207,11 +207,11 @@ TEST_F(Level_Resource_Set_Test, A_Resource_Script_Loads_First_And_Its_Resources_
     EXPECT_FALSE(m_level->Is_Loaded());
     EXPECT_TRUE(Logged("Locator script (locator_export.lua) does not exist for level 'levels.scripted'."));
     ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
-    EXPECT_EQ(Layers(), (std::vector<u32>{Id(L + ".layer_1_gameplay")}));
+    EXPECT_EQ(Layers(), (std::vector<u32>{Resource_Id(L + ".layer_1_gameplay")}));
     EXPECT_EQ(m_level->Get_Gameplay_Layer(), 0);
     EXPECT_EQ(m_level->Get_Locator_Export_Id(), 0u);
     JQZ_Streamer_Nov_2004::Resource_Handle crate;
-    m_level->Get_Resource_Set()->Find_Scene(crate, Id("props.crate"));
+    m_level->Get_Resource_Set()->Find_Scene(crate, Resource_Id("props.crate"));
     EXPECT_NE(crate.Value(), nullptr);
 }
 
@@ -221,12 +221,12 @@ TEST_F(Level_Resource_Set_Test, The_Topology_Names_Only_Defined_Levels_And_The_N
     Open();
     const char* script = "define_level('levels.known')";
     static_cast<Scripting_Impl*>(m_scripting.Get())
-        ->Store_Script(Id("resources.world_topology.lua"), static_cast<u32>(std::strlen(script)), script);
+        ->Store_Script(Resource_Id("resources.world_topology.lua"), static_cast<u32>(std::strlen(script)), script);
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
     topology->Load(nullptr);
-    EXPECT_EQ(topology->Get_Level_Name(Id("levels.unknown")), nullptr);
-    const char* name = topology->Get_Level_Name(Id("levels.known"));
+    EXPECT_EQ(topology->Get_Level_Name(Resource_Id("levels.unknown")), nullptr);
+    const char* name = topology->Get_Level_Name(Resource_Id("levels.known"));
     ASSERT_NE(name, nullptr);
     m_level = Create_Level_Resources(name);
     ASSERT_TRUE(m_level);

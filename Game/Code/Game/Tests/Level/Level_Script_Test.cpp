@@ -17,7 +17,7 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
-u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
+u32 Script_Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
 // Every callback appends a line to the global "trace"; ids are written as numbers.
 const char* const Traced_Level = R"(
@@ -67,7 +67,7 @@ protected:
     }
     void Store(const char* name, const char* text)
     {
-        static_cast<Scripting_Impl*>(m_scripting.Get())->Store_Script(Id(name), static_cast<u32>(std::strlen(text)), text);
+        static_cast<Scripting_Impl*>(m_scripting.Get())->Store_Script(Script_Id(name), static_cast<u32>(std::strlen(text)), text);
     }
     std::string Trace() { return m_script->Get_Global_String("trace").C_Str(); }
 
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(Level_Script_Test, Callbacks_Run_In_Order_With_Their_Arguments)
 {
-    m_script->Enter(Id("level.gameplay_script.lua"), 0);
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
     ASSERT_TRUE(m_script->Is_Entered());
     m_script->Update(0.5f, 0.25f);
 
@@ -108,7 +108,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
 {
     if constexpr (sizeof(void*) == 4)
         GTEST_SKIP() << "every 32-bit light userdata is an id";
-    m_script->Enter(Id("level.gameplay_script.lua"), 0);
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
     lua_State* L = m_script->Get_Lua_State();
     ASSERT_NE(L, nullptr);
     const struct {
@@ -160,6 +160,6 @@ TEST_F(Level_Script_Test, A_Level_Script_Has_The_Common_Helpers_Constant_Tables_
 {
     Store("level.globals.lua", "function LEVEL_on_enter(d) trace = type(LOCALIZATION_get_string_id) .. ' ' .. "
                                "type(EVENT_send) .. ' ' .. type(ENUM_loop_mode) end");
-    m_script->Enter(Id("level.globals.lua"), 0);
+    m_script->Enter(Script_Id("level.globals.lua"), 0);
     EXPECT_EQ(Trace(), "function function table");
 }

@@ -16,7 +16,7 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
-u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
+u32 Topology_Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
 class World_Topology_Test : public ::testing::Test {
 protected:
@@ -70,24 +70,24 @@ disable_check("levels.other")
 TEST_F(World_Topology_Test, A_Small_World_Is_Read_And_Answers_Its_Queries)
 {
     ASSERT_TRUE(Load(Small_World).empty());
-    const u32 hub = Id("levels.ch0_hub2");
-    const u32 a = Id("levels.ch1_a");
-    const u32 b = Id("levels.ch1_b");
-    const u32 c = Id("levels.ch1_c");
-    const u32 other = Id("levels.other");
+    const u32 hub = Topology_Id("levels.ch0_hub2");
+    const u32 a = Topology_Id("levels.ch1_a");
+    const u32 b = Topology_Id("levels.ch1_b");
+    const u32 c = Topology_Id("levels.ch1_c");
+    const u32 other = Topology_Id("levels.other");
 
     EXPECT_EQ(m_topology->Get_Startup_Level(), hub);
     EXPECT_TRUE(m_topology->Is_Level_Defined(c));
-    EXPECT_FALSE(m_topology->Is_Level_Defined(Id("levels.never")));
+    EXPECT_FALSE(m_topology->Is_Level_Defined(Topology_Id("levels.never")));
     EXPECT_EQ(m_topology->Get_Level_Text_Id(hub), 500);
-    EXPECT_EQ(m_topology->Get_Level_Extra_Id(hub), Id("bright"));
-    EXPECT_EQ(m_topology->Get_Level_Group_Id(a), Id("chapter1"));
+    EXPECT_EQ(m_topology->Get_Level_Extra_Id(hub), Topology_Id("bright"));
+    EXPECT_EQ(m_topology->Get_Level_Group_Id(a), Topology_Id("chapter1"));
     EXPECT_STREQ(m_topology->Get_Level_Name(b), "levels.ch1_b");
-    EXPECT_EQ(m_topology->Get_Level_Name(Id("levels.never")), nullptr);
+    EXPECT_EQ(m_topology->Get_Level_Name(Topology_Id("levels.never")), nullptr);
 
     // Defaults of a level given by name only.
     EXPECT_EQ(m_topology->Get_Level_Text_Id(other), 414);
-    EXPECT_EQ(m_topology->Get_Level_Group_Id(other), Id("<ungrouped>"));
+    EXPECT_EQ(m_topology->Get_Level_Group_Id(other), Topology_Id("<ungrouped>"));
     EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(other)), 8);
     EXPECT_EQ(m_topology->Get_Group_Text_Id_Of_Level(other), 36);
     EXPECT_EQ(m_topology->Get_Level_Extra_Id(other), 0xB5C8395Bu);
@@ -102,16 +102,16 @@ TEST_F(World_Topology_Test, A_Small_World_Is_Read_And_Answers_Its_Queries)
     EXPECT_EQ(connected[0], a);
     EXPECT_EQ(connected[1], b);
     u32 level = 11, entry = 12;
-    m_topology->Get_Connection(hub, Id("portal_secret"), level, entry);
-    EXPECT_EQ(level, Id("levels.never"));
-    EXPECT_EQ(entry, Id("entry"));
+    m_topology->Get_Connection(hub, Topology_Id("portal_secret"), level, entry);
+    EXPECT_EQ(level, Topology_Id("levels.never"));
+    EXPECT_EQ(entry, Topology_Id("entry"));
     level = 11;
     entry = 12;
-    m_topology->Get_Connection(hub, Id("portal_west"), level, entry);
+    m_topology->Get_Connection(hub, Topology_Id("portal_west"), level, entry);
     EXPECT_EQ(level, 11u);
     EXPECT_EQ(entry, 12u);
-    EXPECT_TRUE(m_topology->Has_Connection(hub, Id("portal_north")));
-    EXPECT_FALSE(m_topology->Has_Connection(a, Id("portal_north")));
+    EXPECT_TRUE(m_topology->Has_Connection(hub, Topology_Id("portal_north")));
+    EXPECT_FALSE(m_topology->Has_Connection(a, Topology_Id("portal_north")));
 
     // Rooms.
     EXPECT_TRUE(m_topology->Is_Coop_Room(b));
@@ -149,12 +149,12 @@ TEST_F(World_Topology_Test, Every_Load_Starts_From_The_Reset)
     ASSERT_TRUE(Load("define_level('levels.old')\nset_coop_room_level(0, 'levels.old', 1, 5)\n"
                      "reset_level_list()\ndefine_level('levels.new')\n")
                     .empty());
-    EXPECT_FALSE(m_topology->Is_Level_Defined(Id("levels.old")));
-    EXPECT_FALSE(m_topology->Is_Level_Defined(Id("levels.ch0_hub2")));
-    EXPECT_TRUE(m_topology->Is_Level_Defined(Id("levels.new")));
+    EXPECT_FALSE(m_topology->Is_Level_Defined(Topology_Id("levels.old")));
+    EXPECT_FALSE(m_topology->Is_Level_Defined(Topology_Id("levels.ch0_hub2")));
+    EXPECT_TRUE(m_topology->Is_Level_Defined(Topology_Id("levels.new")));
     EXPECT_EQ(m_topology->Get_Startup_Level(), 0u);
-    EXPECT_FALSE(m_topology->Is_Coop_Room(Id("levels.old")));
-    const Room_Entry unset = m_topology->Get_Room_Entry(Id("levels.new"));
+    EXPECT_FALSE(m_topology->Is_Coop_Room(Topology_Id("levels.old")));
+    const Room_Entry unset = m_topology->Get_Room_Entry(Topology_Id("levels.new"));
     EXPECT_EQ(unset.m_level_id, 0xFFFFFFFFu);
     EXPECT_EQ(unset.m_time_limit, 0.0f);
 }
@@ -167,11 +167,11 @@ TEST_F(World_Topology_Test, A_Group_Given_By_Its_Id_Is_That_Group)
                      "define_level('levels.b', minimd5_from_hex('0x65caa379'))\n"
                      "define_level('levels.c', 'chapter_of_our_own')\n")
                     .empty());
-    EXPECT_EQ(m_topology->Get_Level_Group_Id(Id("levels.a")), 0x65CAA379u);
-    EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(Id("levels.a"))), 2);
-    EXPECT_EQ(m_topology->Get_Group_Text_Id_Of_Level(Id("levels.a")), 44);
-    EXPECT_EQ(m_topology->Get_Index_In_Group(Id("levels.b")), 1u);
-    EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(Id("levels.c"))), 8);
+    EXPECT_EQ(m_topology->Get_Level_Group_Id(Topology_Id("levels.a")), 0x65CAA379u);
+    EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(Topology_Id("levels.a"))), 2);
+    EXPECT_EQ(m_topology->Get_Group_Text_Id_Of_Level(Topology_Id("levels.a")), 44);
+    EXPECT_EQ(m_topology->Get_Index_In_Group(Topology_Id("levels.b")), 1u);
+    EXPECT_EQ(World_Topology::Get_Group_Index(m_topology->Get_Level_Group_Id(Topology_Id("levels.c"))), 8);
     Vector<Level_List_Item> all;
     m_topology->Get_Level_List(all, false);
     ASSERT_EQ(all.Size(), 3u);
@@ -214,8 +214,8 @@ TEST_F(World_Topology_Test, Script_Errors_Stop_The_Script_And_Keep_What_Came_Bef
         const std::vector<std::string> errors = Load(std::string(c.script) + "\ndefine_level('levels.after')\n");
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
-        EXPECT_TRUE(m_topology->Is_Level_Defined(Id("levels.a")));
-        EXPECT_FALSE(m_topology->Is_Level_Defined(Id("levels.after")));
+        EXPECT_TRUE(m_topology->Is_Level_Defined(Topology_Id("levels.a")));
+        EXPECT_FALSE(m_topology->Is_Level_Defined(Topology_Id("levels.after")));
     }
 }
 
@@ -233,15 +233,15 @@ TEST(World_Topology_Groups, Group_Indices_Texts_Assets_And_Boss_Rooms)
     }
     EXPECT_EQ(World_Topology::Get_Group_Id(3), 0x498D745Cu);
     EXPECT_EQ(World_Topology::Get_Group_Id(8), 0u);
-    EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Id("levels.boss_room_04")), 4);
-    EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Id("levels.boss_room_01")), 1);
-    EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Id("levels.ch0_hub2")), 1);
+    EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Topology_Id("levels.boss_room_04")), 4);
+    EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Topology_Id("levels.boss_room_01")), 1);
+    EXPECT_EQ(World_Topology::Get_Boss_Room_Number(Topology_Id("levels.ch0_hub2")), 1);
 
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
-    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, Id("levels.ch0_hub2")), 0xCF7C449Au);
+    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, Topology_Id("levels.ch0_hub2")), 0xCF7C449Au);
     EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, 0x7481AF23), 0x0E8676F4u);
-    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, Id("levels.nowhere")), 0u);
+    EXPECT_EQ(World_Topology::Get_Level_Group_Asset_Id(*topology, Topology_Id("levels.nowhere")), 0u);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using Object_Test::Id;
 
 namespace {
 
-constexpr float Dt = Player_Test::Step;
+constexpr float Effects_Dt = Player_Test::Step;
 
 class Object_Effects_Test : public Hazard_Test::Hazard_Fixture {
 protected:
@@ -67,15 +67,15 @@ TEST_F(Object_Effects_Test, The_Trail_Shows_Its_Marker_By_A_Near_Point_And_Its_O
     // A player 20 away from point 0: noticed, not reached.
     Player(0).Teleport({20.0f, 0.0f}, true);
     for (int i = 0; i < 5; ++i)
-        trail.Update(Dt);
+        trail.Update(Effects_Dt);
     EXPECT_EQ(marker.m_rate, 1.0f);
     EXPECT_EQ(X(marker), 0.0f) << "the marker stands on the noticed point";
     EXPECT_EQ(orb.m_rate, 0.0f) << "the orb waits";
 
     // Reached: the orb flies to point 1, bright at first, swaying about its line, fading as it goes.
     Player(0).Teleport({1.0f, 0.0f}, true);
-    trail.Update(Dt);
-    trail.Update(Dt);
+    trail.Update(Effects_Dt);
+    trail.Update(Effects_Dt);
     ASSERT_TRUE(trail.Is_Flying());
     EXPECT_GT(orb.m_rate, 0.9f);
     EXPECT_LE(orb.m_rate, 1.0f);
@@ -84,13 +84,13 @@ TEST_F(Object_Effects_Test, The_Trail_Shows_Its_Marker_By_A_Near_Point_And_Its_O
     EXPECT_NEAR(glow_at.y, 0.0f, 0.3f + 1e-4f);
     EXPECT_EQ(X(orb), glow_at.x);
     const float early = orb.m_rate;
-    trail.Update(Dt);
+    trail.Update(Effects_Dt);
     EXPECT_LT(orb.m_rate, early);
 
     // Past the last point: the end burst plays once and both glows are out.
     Player(0).Teleport({10.0f, 0.0f}, true);
     for (int i = 0; i < 60; ++i)
-        trail.Update(Dt);
+        trail.Update(Effects_Dt);
     EXPECT_FALSE(trail.Is_Enabled());
     size_t ends = 0;
     for (const auto& shot : m_particles.m_one_shots)
@@ -125,16 +125,16 @@ TEST_F(Object_Effects_Test, The_Launch_Pad_Glows_While_Shown_And_The_Spikes_Shak
     const u32 dust = Get_Game_Resource(187);
     Post_Invoke(1, Id("strike"));
     ASSERT_TRUE(spikes.Is_Triggered());
-    spikes.Update(Dt);
+    spikes.Update(Effects_Dt);
     ASSERT_EQ(spikes.Get_Spikes_State(), Spikes_Dynamic_Obj::spikes_shaking);
     ASSERT_EQ(Attached(dust), 1u);
     Recording_Instance& shake = *m_particles.m_instances.back();
     EXPECT_FALSE(shake.m_stopped);
     int moved = shake.m_placed;
-    spikes.Update(Dt);
+    spikes.Update(Effects_Dt);
     EXPECT_GT(shake.m_placed, moved) << "the dust follows the shaking block";
     for (int i = 0; i < 600 && spikes.Get_Spikes_State() == Spikes_Dynamic_Obj::spikes_shaking; ++i)
-        spikes.Update(Dt);
+        spikes.Update(Effects_Dt);
     EXPECT_EQ(spikes.Get_Spikes_State(), Spikes_Dynamic_Obj::spikes_attacking);
     EXPECT_TRUE(shake.m_stopped) << "the warning ends as they strike";
     EXPECT_FALSE(spikes.Get_Shake_Effect().Is_Running());
@@ -172,20 +172,20 @@ TEST_F(Object_Effects_Test, An_Energy_Ball_Holds_Effects_A_And_B_Of_Its_Flow)
         Recording_Instance& b = Instance(1);
         EXPECT_EQ(a.m_rate, 0.0f);
         for (int i = 0; i < 30; ++i)
-            ball.Update(Dt);
+            ball.Update(Effects_Dt);
         EXPECT_NEAR(a.m_rate, 0.5f, 0.02f) << "A grows with the ball's shape";
         EXPECT_FALSE(b.m_stopped);
         for (int i = 0; i < 40 && ball.Get_State() != Energy_Ball::state_flying; ++i)
-            ball.Update(Dt);
+            ball.Update(Effects_Dt);
         ASSERT_EQ(ball.Get_State(), Energy_Ball::state_flying);
         EXPECT_TRUE(b.m_stopped) << "B only while it takes shape";
         EXPECT_FALSE(a.m_stopped);
         for (int i = 0; i < 10; ++i)
-            ball.Update(Dt);
+            ball.Update(Effects_Dt);
         EXPECT_NEAR(X(a), ball.Get_Position().x, 1e-4f) << "A flies with the ball";
         EXPECT_GT(X(a), 0.0f);
         for (int i = 0; i < 300 && ball.Is_Alive(); ++i)
-            ball.Update(Dt);
+            ball.Update(Effects_Dt);
         EXPECT_FALSE(ball.Is_Alive());
         EXPECT_TRUE(a.m_stopped) << "a burst ball leaves nothing glowing";
     }
@@ -218,8 +218,8 @@ TEST_F(Object_Effects_Test, A_Platforms_Path_Dots_Glow_By_Its_Flow_And_The_Runni
     // Moving, the platform runs its light along the dots.
     platform.Start_Moving();
     for (int i = 0; i < 8; ++i) {
-        platform.Update(Dt);
-        platform.Update_Graphics(Dt);
+        platform.Update(Effects_Dt);
+        platform.Update_Graphics(Effects_Dt);
     }
     // A frame without time moves no light: each dot shows what the platform says it shows.
     platform.Update_Graphics(0.0f);
@@ -268,12 +268,12 @@ TEST_F(Object_Effects_Test, A_Powered_Platforms_Glow_Particle_Grows_From_Idle_To
                                                   {{0.0f, 0.0f}, {4.0f, 0.0f}});
     ASSERT_EQ(Attached(Get_Game_Resource(158)), 1u) << "LightMovingPlatform";
     Recording_Instance& glow = *m_particles.m_instances.back();
-    platform.Update(Dt);
+    platform.Update(Effects_Dt);
     EXPECT_EQ(glow.m_rate, 0.0f);
     // Powered up, the glow tween rises from idle and the particle with it.
     platform.Start_Moving();
-    platform.Update(Dt);
-    platform.Update(Dt);
+    platform.Update(Effects_Dt);
+    platform.Update(Effects_Dt);
     EXPECT_GT(platform.Get_Glow(), 0.45f);
     EXPECT_FLOAT_EQ(glow.m_rate, Platform_Flow_Powered::Glow_Particle_Intensity(platform.Get_Glow()));
     EXPECT_GT(glow.m_rate, 0.0f);

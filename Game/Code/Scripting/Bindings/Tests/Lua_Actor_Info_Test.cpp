@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace JQZ_ORVO;
-using Actor_Test::Id;
+using Bindings_Test::Id;
 using Bindings_Test::Test_Controls;
 
 namespace {

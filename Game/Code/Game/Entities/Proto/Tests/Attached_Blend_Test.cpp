@@ -39,9 +39,9 @@ public:
     std::vector<float> m_weights;
 };
 
-class Carrier : public Entity_Base {
+class Blend_Carrier : public Entity_Base {
 public:
-    Carrier() : Entity_Base(1, {0.0f, 0.0f}, 0.0f, 0) {}
+    Blend_Carrier() : Entity_Base(1, {0.0f, 0.0f}, 0.0f, 0) {}
 };
 
 struct Finder_Call {
@@ -92,7 +92,7 @@ protected:
     static inline Attached_Blend_Test* s_test = nullptr;
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
-    Carrier m_owner;
+    Blend_Carrier m_owner;
     Blend_Test_Block m_block;
     bool m_record = false;
     std::vector<Finder_Call> m_finder_calls;

@@ -25,9 +25,9 @@ public:
     Mtx44 m_hand = Mtx44::Identity();
 };
 
-class Carrier : public Entity_Base {
+class Obj_Carrier : public Entity_Base {
 public:
-    Carrier() : Entity_Base(1, {5.0f, 6.0f}, 0.2f, 0) {}
+    Obj_Carrier() : Entity_Base(1, {5.0f, 6.0f}, 0.2f, 0) {}
     void Set_Depth(float z) { m_spare_vector.x = z; }
     void Face(JQZ_ORVO::s32 dir) { m_facing_dir = dir; }
 };
@@ -47,7 +47,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
-        m_owner = std::make_unique<Carrier>();
+        m_owner = std::make_unique<Obj_Carrier>();
         m_owner->Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
         m_bones = new One_Bone;
         // The hand: turned by 0.3 (rows (c, -s), (s, c)) at (1, 2).
@@ -81,7 +81,7 @@ protected:
 
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
-    std::unique_ptr<Carrier> m_owner;
+    std::unique_ptr<Obj_Carrier> m_owner;
     One_Bone* m_bones = nullptr;
 };
 

@@ -25,9 +25,9 @@ namespace {
 
 constexpr u32 Effect = 0x5EED;
 
-class Carrier : public Entity_Base {
+class Particles_Carrier : public Entity_Base {
 public:
-    Carrier() : Entity_Base(1, {5.0f, 6.0f}, 0.0f, 0) { m_facing_dir = 1; }
+    Particles_Carrier() : Entity_Base(1, {5.0f, 6.0f}, 0.0f, 0) { m_facing_dir = 1; }
 };
 
 class Attached_Particles_Test : public ::testing::Test {
@@ -59,7 +59,7 @@ protected:
     Event_Manager m_system_events{true};
     Recording_Particles m_particles;
     Level_Services m_level;
-    Carrier m_owner;
+    Particles_Carrier m_owner;
 };
 
 } // namespace
