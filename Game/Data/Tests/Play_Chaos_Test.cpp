@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,24 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     const int core = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0x3A) && near(c.g, 0x1E) && near(c.b, 0x58); });
     const int bar = Count_Rows(*pixels, 0.8, 1.0, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; });
     const int area = pixels->w * pixels->h;
+    // Its pale eye shows within the core's box: drawn in front of the core, not hidden behind it.
+    int left = pixels->w, right = -1, top = pixels->h, bottom = -1;
+    for (int y = 0; y < pixels->h; ++y)
+        for (int x = 0; x < pixels->w; ++x) {
+            const Rgb c = Testing::Pixel_At(*pixels, x, y);
+            if (near(c.r, 0x3A) && near(c.g, 0x1E) && near(c.b, 0x58)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    int eye = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const Rgb c = Testing::Pixel_At(*pixels, x, y);
+            eye += c.r > 0xD0 && c.g > 0xC0 && c.b > 0xE0 ? 1 : 0;
+        }
     SDL_FreeSurface(pixels);
+    EXPECT_GT(eye, 0) << "the boss's eye is drawn over its core";
     EXPECT_GT(core, area / 200) << "the boss is drawn";
     EXPECT_GT(bar, area / 400) << "the boss bar shows";
 }
