@@ -16,7 +16,13 @@ local story_ended = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.chaos_arena: entered")
-    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    -- The moves of the levels before, which the fight needs: the wheel's nodes take only the flow
+    -- opposite their own, and their beams pass through a player of their own flow. A game that
+    -- starts here has not been through those levels.
+    for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
+                               PLAYER_ability.at_dark_flow, PLAYER_ability.at_power_dash }) do
+        PLAYER_gain_ability(ability)
+    end
     AUDIO_start_music(generate_minimd5("music_golem_arena"))
 end
 
@@ -31,7 +37,7 @@ function LEVEL_on_update(level_time, dt)
         pause_left = pause_left - dt
         if pause_left < 0.0 then
             if phases_done < PHASES then
-                debug_log("levels.chaos_arena: phase " .. phases_done .. " over, the next begins")
+                debug_log(string.format("levels.chaos_arena: wheel %d is down, the next begins", phases_done))
                 EVENT_send(PHASE_COMPLETE)
             else
                 debug_log("levels.chaos_arena: the last wheel is down, the boss falls")

@@ -3,7 +3,7 @@
 locators = {
     entry_west = { -34.0, 129.0, 0.0 },
     portal_west = { -36.0, 129.0, 0.0 },
-    boss = { 0.0, 138.0, 0.0 },
+    boss = { 0.0, 133.0, 0.0 },
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -34,10 +34,12 @@ local wheel = ENTITY_create("chaos_rotater", Vec3(bx, by, 0.0), 0.0)
 if Report_Missing(wheel, "turntable") then
     wheel:Set_Obj_Param("item_id", minimd5_from_hex("0xACF9D94C"))
     wheel:Add_Point(Vec3(bx, by, 0.0), 0.0, 1, "chaos_platform")
+    -- The platforms keep within 6 of the boss, so that their lowest pass stays clear of a player
+    -- on the floor: one that dips to the floor carries off a player who catches its edge.
     local platforms = {
-        { 11.0, 0.0, 20.0, 1 }, { -11.0, 0.0, 20.0, 1 },
-        { 0.0, 11.0, -15.0, 2 }, { 0.0, -11.0, -15.0, 2 },
-        { 16.0, 6.0, 10.0, 3 }, { -16.0, 6.0, 10.0, 4 },
+        { 5.5, 0.0, 20.0, 1 }, { -5.5, 0.0, 20.0, 1 },
+        { 0.0, 5.5, -15.0, 2 }, { 0.0, -5.5, -15.0, 2 },
+        { 5.0, 3.0, 10.0, 3 }, { -5.0, 3.0, 10.0, 4 },
     }
     for _, p in ipairs(platforms) do
         wheel:Add_Point(Vec3(bx + p[1], by + p[2], 0.0), p[3], p[4], "chaos_platform")
@@ -55,7 +57,7 @@ for i, item in ipairs(pad_items) do
 end
 
 -- The ladder by the west ledge, which the boss takes away once its fight begins.
-local ladder = ENTITY_create("ladder", Vec3(-19.0, 125.0, 0.0), 0.0)
+local ladder = ENTITY_create("ladder", Vec3(-31.0, 125.0, 0.0), 0.0)
 if Report_Missing(ladder, "ladder") then
     ladder:Set_Obj_Param("item_id", minimd5_from_hex("0xECB3FFBC"))
 end

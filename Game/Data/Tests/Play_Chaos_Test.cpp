@@ -1,13 +1,15 @@
 // The last boss's arena played by a recorded player: the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
-// platform; a frame of the fight is captured, showing the boss and its bar. One run of the real
-// program, headless and small.
+// platform, where a frame of the fight is captured, showing the boss and its bar; and the same
+// frames played on break every node of the three wheels until the boss falls and the story ends.
+// Runs of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +78,69 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     const int core = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0x3A) && near(c.g, 0x1E) && near(c.b, 0x58); });
     const int bar = Count_Rows(*pixels, 0.8, 1.0, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; });
     const int area = pixels->w * pixels->h;
+    // Its pale eye shows within the core's box: drawn in front of the core, not hidden behind it.
+    int left = pixels->w, right = -1, top = pixels->h, bottom = -1;
+    for (int y = 0; y < pixels->h; ++y)
+        for (int x = 0; x < pixels->w; ++x) {
+            const Rgb c = Testing::Pixel_At(*pixels, x, y);
+            if (near(c.r, 0x3A) && near(c.g, 0x1E) && near(c.b, 0x58)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    int eye = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const Rgb c = Testing::Pixel_At(*pixels, x, y);
+            eye += c.r > 0xD0 && c.g > 0xC0 && c.b > 0xE0 ? 1 : 0;
+        }
     SDL_FreeSurface(pixels);
+    EXPECT_GT(eye, 0) << "the boss's eye is drawn over its core";
     EXPECT_GT(core, area / 200) << "the boss is drawn";
     EXPECT_GT(bar, area / 400) << "the boss bar shows";
+}
+
+TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Three_Wheels_And_The_Boss_Falls)
+{
+    Program_Run::Options options;
+    options.paced = true;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
+    // The run ends a frame after the story's end.
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("chaos_arena.frames")},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=the boss is beaten, the story ends"},
+                           {"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/chaos_end.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+
+    // Each wheel falls node by node (5, 8 and 12 of them; the count starts again with each
+    // wheel), the level gives the boss the next phase after each, and after the third the last
+    // blow: in this order, the level's and the boss's steps each once.
+    const char* const steps[] = {"levels.chaos_arena: the boss is met",
+                                 "Node activated. Total count: 5",
+                                 "levels.chaos_arena: wheel 1 is down, the next begins",
+                                 "Node activated. Total count: 8",
+                                 "levels.chaos_arena: wheel 2 is down, the next begins",
+                                 "Node activated. Total count: 12",
+                                 "levels.chaos_arena: the last wheel is down, the boss falls",
+                                 "entities.chaos: the last blow",
+                                 "levels.chaos_arena: the boss is beaten, the story ends"};
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(std::string::npos, found) << "missing or out of order: " << step << "\n" << log;
+        if (std::strncmp(step, "Node", 4) != 0) {
+            EXPECT_EQ(std::string::npos, log.find(step, found + 1)) << "twice: " << step;
+        }
+        at = found;
+    }
+    // The player never fell: a lost life would have started the level again.
+    const size_t entered = log.find("levels.chaos_arena: entered");
+    ASSERT_NE(std::string::npos, entered) << log;
+    EXPECT_EQ(std::string::npos, log.find("levels.chaos_arena: entered", entered + 1)) << "the player died\n" << log;
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 }
