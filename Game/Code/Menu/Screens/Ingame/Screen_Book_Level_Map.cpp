@@ -7,6 +7,7 @@
 #include "Engine/Stream_Scene_Source.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
@@ -117,6 +118,8 @@ private:
     s32 m_player_markers[2] = {-1, -1};
     Vec2 m_player_positions[2] = {};
     bool m_guide_trail_shown = true;
+    // The local player holds the vase map: vases are marked and the legend names them.
+    bool m_vase_map = false;
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_trail_emitters[Max_Trail_Emitters];
     u32 m_trail_emitter_count = 0;
     Spline_Path m_trail_path;
@@ -244,7 +247,7 @@ void Screen_Ingame_Level_Map::Add_Entity_Markers(s32 type, bool all)
             if (object == nullptr || !object->Is_Shown_On_Map())
                 continue;
         }
-        const s32 image = Map_Marker_For_Entity(type, *entity);
+        const s32 image = Map_Marker_For_Entity(type, *entity, m_vase_map);
         if (image < 0)
             continue;
         Vec2 at = entity->Get_Position();
@@ -276,6 +279,8 @@ void Screen_Ingame_Level_Map::Build_Markers()
     m_guide_marker = m_boss_gate_marker = -1;
     Game_Manager* game = Game_Manager::Get();
     Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    const Player_Actor* local = players ? players->Get_Local_Player() : nullptr;
+    m_vase_map = local != nullptr && local->Get_Progress().Is_Meta_Unlocked(Player_Progression::meta_vase_map);
     for (u32 i = 0; players != nullptr && i < players->Get_Player_Count() && i < 2; ++i) {
         const Player_Actor* player = players->Get_Player(i);
         if (player == nullptr)
@@ -347,7 +352,7 @@ void Screen_Ingame_Level_Map::Display(float dt)
                 client = matching->Get_Client_Gamer_Name();
             }
             char legend[1024];
-            Build_Map_Legend(legend, sizeof(legend), false, host, client);
+            Build_Map_Legend(legend, sizeof(legend), m_vase_map, host, client);
             const Text_Color colour = {Text_Color::Default.r, Text_Color::Default.g, Text_Color::Default.b,
                                        m_legend_fade};
             m_gui.Draw_Text("LegendText", legend, colour, false, nullptr, 0.0f, Marker_View, 3, 1.0f);
@@ -406,7 +411,7 @@ s32 Map_Door_Image(float rotation, bool open)
     return open ? 93 : 94;
 }
 
-s32 Map_Marker_For_Entity(s32 type, Entity_Base& entity)
+s32 Map_Marker_For_Entity(s32 type, Entity_Base& entity, bool vase_map)
 {
     switch (type) {
     case Checkpoint_Def::type_id: {
@@ -439,8 +444,11 @@ s32 Map_Marker_For_Entity(s32 type, Entity_Base& entity)
     }
     case 48:
         return Map_Image_Guide_Trail;
+    case Breakable_Def::type_plain: {
+        const Breakable_Def* breakable = dynamic_cast<const Breakable_Def*>(&entity);
+        return vase_map && breakable != nullptr && breakable->Is_Vase() ? Map_Image_Money_Vase : -1;
+    }
     default:
-        // Vases show only with the vase map, which no player holds yet.
         return -1;
     }
 }
