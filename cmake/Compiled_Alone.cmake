@@ -91,10 +91,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Menu/Screens/Front/Screen_Progress.cpp
   Game/Code/Menu/Screens/Front/Screen_Settings.cpp
   Game/Code/Menu/Screens/Front/Screen_Title.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_Game.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_Game_Error.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_Pause.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_World_Map.cpp
   Game/Code/Menu/Screens/Tests/Screen_Game_Test.cpp
   Game/Code/Menu/Screens/Tests/Screen_Leaderboards_Test.cpp
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp
