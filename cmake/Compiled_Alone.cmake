@@ -74,9 +74,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Tests/Objects/Object_Effects_Test.cpp
   Game/Code/Main/Tests/Input_Frame_Recorder_Test.cpp
   Game/Code/Menu/Menu_Manager.cpp
-  Game/Code/Menu/Screens/Challenge/Screen_Challenge_Confirm.cpp
-  Game/Code/Menu/Screens/Challenge/Screen_Challenge_End.cpp
-  Game/Code/Menu/Screens/Challenge/Screen_Leaderboards.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online_Search.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Waiting.cpp
