@@ -57,9 +57,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Gfx_Effects/Tests/Bullet_Hit_Flash_Test.cpp
   Game/Code/Game/Gfx_Effects/Tests/Flow_Aura_Test.cpp
   Game/Code/Menu/Menu_Manager.cpp
-  Game/Code/Menu/Screens/Challenge/Screen_Challenge_Confirm.cpp
-  Game/Code/Menu/Screens/Challenge/Screen_Challenge_End.cpp
-  Game/Code/Menu/Screens/Challenge/Screen_Leaderboards.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online_Search.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Waiting.cpp
@@ -74,10 +71,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Menu/Screens/Front/Screen_Progress.cpp
   Game/Code/Menu/Screens/Front/Screen_Settings.cpp
   Game/Code/Menu/Screens/Front/Screen_Title.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_Game.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_Game_Error.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_Pause.cpp
-  Game/Code/Menu/Screens/Ingame/Screen_World_Map.cpp
   Game/Code/Menu/Screens/Tests/Screen_Game_Test.cpp
   Game/Code/Menu/Screens/Tests/Screen_Leaderboards_Test.cpp
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp

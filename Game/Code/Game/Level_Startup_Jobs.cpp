@@ -366,6 +366,26 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
     players->Set_Spawn_Pos(entity->Get_Position(), 1);
 }
 
+// A teleport from the world map: the players arrive on the station it chose, which becomes the
+// checkpoint saved; the station is no gate to run in from, so the level simply fades in.
+void Place_On_Teleport_Station(Game_Manager& game)
+{
+    Transition_Record& transition = game.Get_Transition();
+    const u32 station_id = transition.m_target_portal_id;
+    transition.m_target_portal_id = 0;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Player_Manager* players = game.Get_Player_Manager();
+    Entity_Base* station =
+        station_id != 0 && entities != nullptr ? entities->Find_Entity_By_Item_Id(0, station_id) : nullptr;
+    if (station == nullptr || players == nullptr) {
+        JQZ_LOG_WARNING("Job_Player_Init: no entity has the teleport's destination id 0x%08X; the level's entry is used",
+                        station_id);
+        return;
+    }
+    game.Set_Pending_Checkpoint(station_id, true);
+    players->Set_Spawn_Pos(station->Get_Position(), 1);
+}
+
 } // namespace
 
 void Job_Player_Init::Start()
@@ -388,6 +408,8 @@ void Job_Player_Init::Start()
         m_game.Set_Pending_Checkpoint(m_game.Get_Transition().m_target_portal_id, true);
     if (!session_spawn && (type == Transition_Type::last_checkpoint || type == Transition_Type::death_restart))
         Place_On_Last_Checkpoint(m_game);
+    if (!session_spawn && type == Transition_Type::other_entry_2)
+        Place_On_Teleport_Station(m_game);
     if (Player_Manager* players = m_game.Get_Player_Manager()) {
         players->Create_Players(m_game.Is_Coop_Game());
         players->Initialize_Players();

@@ -1,12 +1,12 @@
 // Menu_Frame_Fixture: a run of the real program whose captured frame a test reads in menu units.
 #pragma once
 
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -19,9 +19,7 @@ protected:
     static constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
     static constexpr double Menu_Half_Width = 16.0 / 9.0;
 
-    struct Rgb {
-        int r, g, b;
-    };
+    using Rgb = Testing::Rgb;
 
     explicit Menu_Frame_Fixture(const char* run_prefix) : m_prefix(run_prefix) {}
 
@@ -40,12 +38,7 @@ protected:
     static int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
     static int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
 
-    Rgb At(int px, int py) const
-    {
-        Uint32 argb;
-        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
-        return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
-    }
+    Rgb At(int px, int py) const { return Pixel_At(*m_pixels, px, py); }
     static bool Is_Dark(const Rgb& c) { return c.r < 0x40 && c.g < 0x40 && c.b < 0x40; }
     /// Pixels passing test in the menu rectangle [x0, x1] x [y_low, y_high].
     template <class Test> int Count_In(Test test, double x0, double x1, double y_low, double y_high) const

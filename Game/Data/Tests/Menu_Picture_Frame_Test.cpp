@@ -1,18 +1,19 @@
 // The menus' pictures as the real program draws them: the concept-art gallery's locked picture (a
 // fresh folder has no unlocks) and the keyboard on the controls screen (no pad is connected). Each
 // frame must show the picture's own colours inside the layout box that holds it.
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
+using Testing::Rgb;
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr double Menu_Half_Width = 16.0 / 9.0;
 
 int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
 int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
-
-struct Rgb {
-    int r, g, b;
-};
 
 struct Picture_Case {
     const char* what;
@@ -52,10 +49,8 @@ int Pixels_Near(const SDL_Surface& image, const Picture_Case& c, Rgb colour)
     int n = 0;
     for (int py = Pixel_Y(c.y_high); py <= Pixel_Y(c.y_low); ++py)
         for (int px = Pixel_X(c.x0); px <= Pixel_X(c.x1); ++px) {
-            Uint32 argb;
-            std::memcpy(&argb, static_cast<const unsigned char*>(image.pixels) + py * image.pitch + px * 4, 4);
-            const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-            n += std::abs(r - colour.r) <= 10 && std::abs(g - colour.g) <= 10 && std::abs(b - colour.b) <= 10;
+            const Rgb at = Testing::Pixel_At(image, px, py);
+            n += std::abs(at.r - colour.r) <= 10 && std::abs(at.g - colour.g) <= 10 && std::abs(at.b - colour.b) <= 10;
         }
     return n;
 }

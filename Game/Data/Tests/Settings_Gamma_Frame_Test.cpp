@@ -2,13 +2,13 @@
 // picture's last pass must brighten or darken the whole frame by the setting's exponent. The same
 // settings screen is captured at the default gamma and after the gamma line was moved to each end,
 // all in one run; the button prompts' grey, drawn alike in every capture, must follow the ramp's curve.
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -31,9 +31,7 @@ int Prompt_Green(const SDL_Surface& image)
     int brightest = 0;
     for (int y = Prompt_Y0; y <= Prompt_Y1; ++y)
         for (int x = Prompt_X0; x <= Prompt_X1; ++x) {
-            Uint32 argb;
-            std::memcpy(&argb, static_cast<const unsigned char*>(image.pixels) + y * image.pitch + x * 4, 4);
-            brightest = std::max(brightest, int((argb >> 8) & 0xFF));
+            brightest = std::max(brightest, Testing::Pixel_At(image, x, y).g);
         }
     return brightest;
 }
@@ -41,9 +39,7 @@ int Prompt_Green(const SDL_Surface& image)
 // A corner of the letterbox's black bar.
 int Corner_Green(const SDL_Surface& image)
 {
-    Uint32 argb;
-    std::memcpy(&argb, image.pixels, 4);
-    return (argb >> 8) & 0xFF;
+    return Testing::Pixel_At(image, 0, 0).g;
 }
 
 struct Gamma_Case {

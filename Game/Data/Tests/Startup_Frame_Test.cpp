@@ -3,13 +3,13 @@
 // options, the settings. Each frame is checked for the texts of its own screen at their places and
 // not the others'; the splash's for the clip's colours, the change to the title for its curtain.
 // One run walks from the splash to the settings and captures each screen on its way.
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <gtest/gtest.h>
@@ -144,10 +144,8 @@ protected:
         int n = 0;
         for (int py = Pixel_Y(a.y_high); py <= Pixel_Y(a.y_low); ++py)
             for (int px = Pixel_X(a.x0); px <= Pixel_X(a.x1); ++px) {
-                Uint32 argb;
-                std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
-                const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-                n += std::max(r, std::max(g, b)) > 0x28;
+                const Testing::Rgb c = Testing::Pixel_At(*m_pixels, px, py);
+                n += std::max(c.r, std::max(c.g, c.b)) > 0x28;
             }
         return n;
     }
@@ -155,11 +153,10 @@ protected:
     // The pixel at (px, py) as red, green and blue.
     void Colour_At(int px, int py, int rgb[3]) const
     {
-        Uint32 argb;
-        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
-        rgb[0] = (argb >> 16) & 0xFF;
-        rgb[1] = (argb >> 8) & 0xFF;
-        rgb[2] = argb & 0xFF;
+        const Testing::Rgb c = Testing::Pixel_At(*m_pixels, px, py);
+        rgb[0] = c.r;
+        rgb[1] = c.g;
+        rgb[2] = c.b;
     }
     void Expect_No_Ink(const Area& a) { EXPECT_EQ(0, Ink_In(a)) << "text in " << a.what; }
 

@@ -2,6 +2,7 @@
 // dark bullets in the air, and a captured frame shows their round cores in their flows' colours in
 // the air above the floor. (Where each bullet is depends on how many steps the machine ran per drawn
 // frame: only the floor bounds them.)
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -22,17 +23,12 @@ constexpr Uint32 Light_Core = 0xFFE070;
 // The quarry's floor.
 constexpr Uint32 Floor_Rgb = 0x404040;
 
-bool Near(Uint32 argb, Uint32 rgb)
+// The pixel at x, y is within 12 of the colour 0xRRGGBB in each channel.
+bool Near(const SDL_Surface* s, int x, int y, Uint32 rgb)
 {
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((argb >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 12)
-            return false;
-    return true;
-}
-
-Uint32 Pixel(const SDL_Surface* s, int x, int y)
-{
-    return reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) + y * s->pitch)[x];
+    const Testing::Rgb c = Testing::Pixel_At(*s, x, y);
+    return std::abs(c.r - int((rgb >> 16) & 0xFF)) <= 12 && std::abs(c.g - int((rgb >> 8) & 0xFF)) <= 12 &&
+           std::abs(c.b - int(rgb & 0xFF)) <= 12;
 }
 
 struct Found {
@@ -45,7 +41,7 @@ Found Find(const SDL_Surface* s, Uint32 rgb, int x0, int x1)
     Found f;
     for (int y = 0; y < s->h; ++y)
         for (int x = x0; x < x1; ++x)
-            if (Near(Pixel(s, x, y), rgb)) {
+            if (Near(s, x, y, rgb)) {
                 ++f.count;
                 f.max_y = std::max(f.max_y, y);
             }
@@ -100,7 +96,7 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_Show_In_Their_Colours_Abov
         ASSERT_NE(nullptr, frame);
         int floor_row = -1;
         for (int y = frame->h - 1; y >= 0; --y)
-            if (Near(Pixel(frame, 5, y), Floor_Rgb))
+            if (Near(frame, 5, y, Floor_Rgb))
                 floor_row = y;
         ASSERT_GT(floor_row, 0) << "the floor is in the picture";
         const Found dark = Find(frame, Dark_Core, 0, frame->w);

@@ -2,13 +2,13 @@
 // after a second of play shows each level's flag, its pole and its cloth. (The sparks are not
 // looked for here: the drawn frames step them by the time each frame took, so how many are alive
 // depends on the machine's speed; their emission is checked in-process.)
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -26,9 +26,7 @@ constexpr double Scale = 11.8; // pixels per unit, to a few per cent
 
 int Pixel_Y(double y) { return static_cast<int>(std::lround(Height / 2 - y * Scale)); }
 
-struct Rgb {
-    int r, g, b;
-};
+using Testing::Rgb;
 
 bool Near(const Rgb& want, const Rgb& got)
 {
@@ -75,12 +73,7 @@ protected:
         return -1;
     }
 
-    Rgb At_Pixel(int px, int py) const
-    {
-        Uint32 argb;
-        std::memcpy(&argb, static_cast<const unsigned char*>(m_pixels->pixels) + py * m_pixels->pitch + px * 4, 4);
-        return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
-    }
+    Rgb At_Pixel(int px, int py) const { return Testing::Pixel_At(*m_pixels, px, py); }
 
     Program_Run m_run;
     SDL_Surface* m_pixels = nullptr;

@@ -2,12 +2,12 @@
 // of the picture, filled in its red while the player is unhurt, with the sky around it; once the
 // player has landed in the meadow the tip about the switch shows in its box at the right. One run
 // captures both frames.
+#include "Frame_Pixels.h"
 #include "Program_Run.h"
 
 #include <SDL.h>
 
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -25,16 +25,9 @@ constexpr double Menu_Half_Width = 16.0 / 9.0;
 int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
 int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
 
-struct Rgb {
-    int r, g, b;
-};
+using Testing::Rgb;
 
-Rgb Pixel(const SDL_Surface* s, int x, int y)
-{
-    Uint32 argb;
-    std::memcpy(&argb, static_cast<const unsigned char*>(s->pixels) + y * s->pitch + x * 4, 4);
-    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
-}
+Rgb Pixel(const SDL_Surface* s, int x, int y) { return Testing::Pixel_At(*s, x, y); }
 
 // The run, made by the first test that reads it: frames 5 and 40 in the level.
 struct Hud_Run {

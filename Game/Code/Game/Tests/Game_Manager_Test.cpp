@@ -745,6 +745,41 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
     }
 }
 
+// A teleport from the world map lands the players on the station it names, not at the level's
+// entry, and saves that station as where a restart begins; nobody runs in from a gate.
+TEST_F(Game_Manager_Test, A_Teleport_Arrives_On_Its_Station_And_Saves_It)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "  entry 4 \"levels.scripted.locator_export.lua\" locators\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
+         Script_Block("locators", "levels.scripted.locator_export.lua",
+                      "LEVEL_entry_point('any', Vec3(0.0, 0.0, 0.0)) "
+                      "local t = ENTITY_create('teleporter', Vec3(24.0, 0.0, 0.0), 0.0) "
+                      "t:Set_Obj_Param('item_id', 'station_test')"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
+    const u32 station = JQZ_Core_Dec_2005::Generate_MiniMD5("station_test");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    ASSERT_GT(std::fabs(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x - 24.0f), 1.0f)
+        << "a new game starts at the level's entry";
+
+    m_game->Request_Transition(level, station, Transition_Type::other_entry_2);
+    ASSERT_TRUE(Run_Until_Starting_Up());
+    ASSERT_TRUE(Run_Until_Gameplay());
+    EXPECT_NEAR(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x, 24.0f, 0.01f);
+    EXPECT_EQ(m_game->Get_Transition().m_target_portal_id, 0u) << "no gate to run in from";
+    EXPECT_FALSE(m_game->Is_Transition_Active());
+    Run_Step(); // the gameplay step that performs the pending save
+    Ref_Ptr<Save_Game_Data> save;
+    m_game->Get_Save_Game(save);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[0], level);
+    EXPECT_EQ(save->Get_Last_Checkpoint().Get().m_words[1], station);
+}
+
 namespace {
 
 // A presentation whose HUD and effects write what the game asks of them to one list.

@@ -52,6 +52,8 @@ struct Player_Progression {
     static constexpr JQZ_ORVO::u32 meta_unlock_cnt = 13;
     /// Number of one-byte meta-unlock flags a player carries.
     static constexpr JQZ_ORVO::u32 meta_unlock_flag_cnt = 3;
+    /// Flag 1: the vase map (the level map marks the vases).
+    static constexpr JQZ_ORVO::u32 meta_vase_map = 1;
     /// Flag 2: the turbo weapon.
     static constexpr JQZ_ORVO::u32 meta_turbo_weapon = 2;
     /// Bit of m_progress_flags: a checkpoint has been reached (first tip shown).

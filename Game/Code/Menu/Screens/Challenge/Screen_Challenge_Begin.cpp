@@ -8,6 +8,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "System/Localization/Localization_Ids.h"
@@ -20,12 +21,8 @@ namespace {
 
 constexpr s32 Desc_View = 8;
 constexpr s32 Coop_State_Challenge_Intro = 8;
-constexpr u32 Prompt_Continue = 1u << 8;
+constexpr u32 Begin_Prompt_Continue = 1u << 8;
 constexpr s32 Boss_Group = 6;
-
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-
-const char* Text(s32 id) { return L10n::Tag_DB::Get_Text(u32(id), true); }
 
 void Draw(Menu_GUI& gui, const char* box, const char* text, const Text_Color& colour = Text_Color::Default)
 {
@@ -61,7 +58,7 @@ s32 Get_Challenge_Room_Desc_Text_Id(const World_Topology& topology, u32 level)
         return -1;
     char name[40];
     std::snprintf(name, sizeof(name), "level_desc_challenge_room_%d", int(index) + 1);
-    return Text_Id(name);
+    return Menu_Text_Id(name);
 }
 
 void Challenge_Desc(s32 mode, u32 level, const World_Topology* topology, Menu_GUI& gui)
@@ -71,20 +68,20 @@ void Challenge_Desc(s32 mode, u32 level, const World_Topology* topology, Menu_GU
     char title[512];
     if (mode == 2) {
         const s32 name = topology != nullptr ? topology->Get_Level_Text_Id(level) : -1;
-        std::snprintf(title, sizeof(title), "%s: %s", Text(Text_Id("level_topic_challenge_room")), Text(name));
+        std::snprintf(title, sizeof(title), "%s: %s", Menu_Text(Menu_Text_Id("level_topic_challenge_room")), Menu_Text(name));
         Draw(gui, "ChallengeTitle", title);
-        Draw_Id(gui, "ChallengeDescCommon", Text_Id("level_desc_challenge_room"));
+        Draw_Id(gui, "ChallengeDescCommon", Menu_Text_Id("level_desc_challenge_room"));
         if (topology != nullptr)
             Draw_Id(gui, "ChallengeDesc", Get_Challenge_Room_Desc_Text_Id(*topology, level));
     } else {
         s32 chapter = topology != nullptr ? World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(level)) : 0;
         if (chapter == Boss_Group)
             chapter = World_Topology::Get_Boss_Room_Number(level);
-        std::snprintf(title, sizeof(title), "%s: %s", Text(Text_Id("level_topic_arcade_chapter")),
-                      Text(World_Topology::Get_Group_Text_Id(chapter)));
+        std::snprintf(title, sizeof(title), "%s: %s", Menu_Text(Menu_Text_Id("level_topic_arcade_chapter")),
+                      Menu_Text(World_Topology::Get_Group_Text_Id(chapter)));
         Draw(gui, "ChallengeTitle", title);
-        Draw_Id(gui, "ChallengeDescCommon", Text_Id("level_desc_arcade_chapter"));
-        Draw_Id(gui, "ArcadeSkillTitle", Text_Id("level_desc_arcade_skill_title"));
+        Draw_Id(gui, "ChallengeDescCommon", Menu_Text_Id("level_desc_arcade_chapter"));
+        Draw_Id(gui, "ArcadeSkillTitle", Menu_Text_Id("level_desc_arcade_skill_title"));
         static const char* const desc[5][2] = {
             {"level_desc_arcade_chapter_1", nullptr},
             {"level_desc_arcade_chapter_2", nullptr},
@@ -95,7 +92,7 @@ void Challenge_Desc(s32 mode, u32 level, const World_Topology* topology, Menu_GU
         if (chapter >= 1 && chapter <= 5)
             for (int i = 0; i < 2; ++i)
                 if (const char* name = desc[chapter - 1][i])
-                    Draw_Id(gui, i == 0 ? "ArcadeDesc1" : "ArcadeDesc2", Text_Id(name), Text_Color::Gold);
+                    Draw_Id(gui, i == 0 ? "ArcadeDesc1" : "ArcadeDesc2", Menu_Text_Id(name), Text_Color::Gold);
     }
     gui.Set_Page(page.C_Str());
 }
@@ -142,7 +139,7 @@ void Screen_Challenge_Begin::Display(float dt)
     const Game_Manager* game = Game_Manager::Get();
     const u32 level = game != nullptr ? game->Get_Current_Level_Id() : 0;
     Challenge_Desc(m_is_challenge_room ? 2 : 1, level, game != nullptr ? game->Get_World_Topology() : nullptr, m_gui);
-    m_gui.Draw_Button_Help(Prompt_Continue, 0, Desc_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Begin_Prompt_Continue, 0, Desc_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Challenge_Begin(bool is_challenge_room)

@@ -3,6 +3,7 @@
 
 #include "Game/Game_Manager.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Save_Game_Data.h"
@@ -13,11 +14,9 @@ namespace {
 
 constexpr s32 Coop_State_Retry = 10;
 constexpr s32 Coop_State_Quit = 11;
-constexpr u32 Transition_Back_To_World = 7;
+constexpr u32 Confirm_Transition_Back_To_World = 7;
 
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-
-bool Is_Yes(s32 chosen) { return chosen >= 0 && chosen == Text_Id("yes"); }
+bool Is_Yes(s32 chosen) { return chosen >= 0 && chosen == Menu_Text_Id("yes"); }
 
 void Send_Coop_State(s32 state)
 {
@@ -37,7 +36,7 @@ Screen_Change_Request To_Waiting_Screen()
 void Screen_Quit_Challenge_Confirm::Enter()
 {
     Popup_Screen::Enter();
-    Set_Texts({Text_Id("menu_quit_challenge_really"), Text_Id("yes"), Text_Id("no"), 1});
+    Set_Texts({Menu_Text_Id("menu_quit_challenge_really"), Menu_Text_Id("yes"), Menu_Text_Id("no"), 1});
     Send_Coop_State(Coop_State_Quit);
 }
 
@@ -56,7 +55,7 @@ void Screen_Quit_Challenge_Confirm::Make_Option_Request(Screen_Change_Request& o
     game->Get_Save_Game(save);
     const Saved_Location last = save ? save->Get_Last_Challenge_Teleporter().Get() : Saved_Location{};
     if (last.m_words[0] != 0 && last.m_words[1] != 0) {
-        game->Request_Transition(last.m_words[0], last.m_words[1], Transition_Back_To_World);
+        game->Request_Transition(last.m_words[0], last.m_words[1], Confirm_Transition_Back_To_World);
         out = To_Waiting_Screen();
         return;
     }
@@ -68,7 +67,7 @@ void Screen_Quit_Challenge_Confirm::Make_Option_Request(Screen_Change_Request& o
 void Screen_Retry_Challenge_Confirm::Enter()
 {
     Popup_Screen::Enter();
-    Set_Texts({Text_Id("menu_retry_challenge_really"), Text_Id("yes"), Text_Id("no"), 1});
+    Set_Texts({Menu_Text_Id("menu_retry_challenge_really"), Menu_Text_Id("yes"), Menu_Text_Id("no"), 1});
     Send_Coop_State(Coop_State_Retry);
 }
 

@@ -8,6 +8,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Menu/Text_Placeholder.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_End_Util.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
@@ -28,18 +29,14 @@ namespace {
 
 constexpr s32 Page_View = 8;
 constexpr s32 Coop_State_Challenge_Result = 12;
-constexpr u32 Transition_Back_To_World = 7;
+constexpr u32 End_Transition_Back_To_World = 7;
 // Prompt bits: the first word's, then the second word's (bit 32 and up).
-constexpr u32 Prompt_Continue = 1u << 8;
+constexpr u32 End_Prompt_Continue = 1u << 8;
 constexpr u32 Prompt_Quit_Game = 1u << 24;
 constexpr u32 Prompt_Yes = 1u << (39 - 32);
 constexpr u32 Prompt_No = 1u << (40 - 32);
 constexpr u32 Prompt_Retry_Challenge = 1u << (41 - 32);
 constexpr u32 Prompt_Upload_Again = 1u << (42 - 32);
-
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-
-const char* Text(s32 id) { return L10n::Tag_DB::Get_Text(u32(id), true); }
 
 bool Is_Coop()
 {
@@ -59,7 +56,7 @@ const char* Result_Name(const Challenge_Result& result)
     const Game_Manager* game = Game_Manager::Get();
     const World_Topology* topology = game != nullptr ? game->Get_World_Topology() : nullptr;
     if (topology == nullptr)
-        return Text(-1);
+        return Menu_Text(-1);
     const Room_Entry* begin = nullptr;
     const Room_Entry* end = nullptr;
     const bool room = game->Is_Challenge();
@@ -68,9 +65,9 @@ const char* Result_Name(const Challenge_Result& result)
     else
         topology->Get_Arcade_Chapters(begin, end);
     if (begin == nullptr || result.m_room_index < 0 || result.m_room_index >= end - begin)
-        return Text(-1);
+        return Menu_Text(-1);
     const u32 level = begin[result.m_room_index].m_level_id;
-    return Text(room ? topology->Get_Level_Text_Id(level) : topology->Get_Group_Text_Id_Of_Level(level));
+    return Menu_Text(room ? topology->Get_Level_Text_Id(level) : topology->Get_Group_Text_Id_Of_Level(level));
 }
 
 } // namespace
@@ -115,7 +112,7 @@ void Screen_Challenge_End::Enter()
 
     m_panels = std::make_unique<Challenge_Result_Panels>(m_result, *m_summary);
     char title[256];
-    m_panels->Set_Title(Fill_Name_Placeholder(title, sizeof(title), Text(Text_Id("menu_challenge_end")),
+    m_panels->Set_Title(Fill_Name_Placeholder(title, sizeof(title), Menu_Text(Menu_Text_Id("menu_challenge_end")),
                                               Result_Name(m_result)));
     m_partner_ready = Is_Coop() ? 0 : 1;
     if (m_result.m_result != 0) {
@@ -280,7 +277,7 @@ void Screen_Challenge_End::Carry_Out(Menu_Navigator& navigator)
             game->Get_Save_Game(save);
             const Saved_Location last = save ? save->Get_Last_Challenge_Teleporter().Get() : Saved_Location{};
             JQZ_LOG("Challenge end (in story mode): transporting back to world");
-            game->Request_Transition(last.m_words[0], last.m_words[1], Transition_Back_To_World);
+            game->Request_Transition(last.m_words[0], last.m_words[1], End_Transition_Back_To_World);
             Leave(true);
         } else if (m_choice == Choice_Retry) {
             game->Leave_Level();
@@ -346,22 +343,22 @@ void Screen_Challenge_End::Display(float dt)
     const s32 upload = Get_Upload_State();
     switch (m_state) {
     case State_Waiting_Player:
-        prompts = Prompt_Continue;
+        prompts = End_Prompt_Continue;
         break;
     case State_Leaderboard:
         if (upload == Online_Rankings::Failed) {
-            prompts = Prompt_Continue;
+            prompts = End_Prompt_Continue;
             prompts_high = Prompt_Upload_Again;
-            status = Text_Id("ne_not_online_steam");
+            status = Menu_Text_Id("ne_not_online_steam");
         } else if (upload != 0) {
-            status = Text_Id("leaderboard_updating");
+            status = Menu_Text_Id("leaderboard_updating");
         }
         break;
     case State_Host_Choice:
         if (m_quit_question) {
             prompts_high = Prompt_Yes | Prompt_No;
         } else {
-            prompts = Prompt_Quit_Game | (Can_Continue() ? Prompt_Continue : 0);
+            prompts = Prompt_Quit_Game | (Can_Continue() ? End_Prompt_Continue : 0);
             prompts_high = Prompt_Retry_Challenge;
         }
         break;
@@ -371,7 +368,7 @@ void Screen_Challenge_End::Display(float dt)
         } else {
             prompts = Prompt_Quit_Game;
             if (Is_Coop())
-                status = Text_Id("menu_network_waiting_player_score");
+                status = Menu_Text_Id("menu_network_waiting_player_score");
         }
         break;
     default:
@@ -380,14 +377,14 @@ void Screen_Challenge_End::Display(float dt)
     if (prompts != 0 || prompts_high != 0)
         m_gui.Draw_Button_Help(prompts, prompts_high, Page_View, -1, 1.0f, "ButtonHelp");
     if (status >= 0)
-        m_gui.Draw_Text("Status", Text(status), Text_Color::Default, false, m_status_modifier.Get(), 0.0f, Page_View,
+        m_gui.Draw_Text("Status", Menu_Text(status), Text_Color::Default, false, m_status_modifier.Get(), 0.0f, Page_View,
                         -1, 1.0f);
 
     s32 message = -1;
     if (m_quit_question)
-        message = Text_Id(Can_Continue() ? "menu_quit_game_really" : "menu_quit_game_really_no_save");
+        message = Menu_Text_Id(Can_Continue() ? "menu_quit_game_really" : "menu_quit_game_really_no_save");
     else if (m_result.m_result != 0)
-        message = Text_Id("menu_challenge_failed");
+        message = Menu_Text_Id("menu_challenge_failed");
     if (message >= 0)
         m_gui.Draw_Text_Id("Message", message, Text_Color::Default, true, nullptr, Page_View);
     else if (!m_quit_question && m_result.m_result == 0 && m_panels)

@@ -5,6 +5,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_GUI.h"
 #include "Menu/Menu_Screen.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <algorithm>
@@ -21,12 +22,6 @@ constexpr float Intro_Time = 2.0f;
 constexpr float Count_Time = 0.7f;
 constexpr float Tick_Time = 0.1f;
 constexpr float Pause_Time = 0.5f;
-
-const char* Text(const char* name)
-{
-    const s32 id = Localization_Ids::Find_String_Id(name);
-    return L10n::Tag_DB::Get_Text(u32(id), true);
-}
 
 void Draw(const Menu_GUI& gui, const char* box, const char* text, const Text_Color& colour = Text_Color::Default)
 {
@@ -62,7 +57,7 @@ const char* Format_Challenge_Time(char* buffer, std::size_t size, s32 seconds)
 
 s64 Level_Score_Panel::Draw(const Menu_GUI& gui, const Challenge_Score_Summary& summary, float progress) const
 {
-    ::Draw(gui, "LevelScoreLabel", Text("menu_challenge_level_score"));
+    ::Draw(gui, "LevelScoreLabel", Menu_Text("menu_challenge_level_score"));
     if (summary.result.m_player_count > 1) {
         Draw_Score(gui, "LevelScorePlr1", Scale_Score(s64(summary.result.m_score[0]), progress));
         Draw_Score(gui, "LevelScorePlr2", Scale_Score(s64(summary.result.m_score[1]), progress));
@@ -80,7 +75,7 @@ s64 Level_Score_Panel::Draw(const Menu_GUI& gui, const Challenge_Score_Summary& 
 
 s64 Time_Bonus_Panel::Draw(const Menu_GUI& gui, const Challenge_Score_Summary& summary, float progress) const
 {
-    ::Draw(gui, "TimeBonusLabel", Text("menu_challenge_time_bonus"));
+    ::Draw(gui, "TimeBonusLabel", Menu_Text("menu_challenge_time_bonus"));
     Draw_Score(gui, "TimeBonusTime", summary.remaining_seconds);
     char text[32];
     std::snprintf(text, sizeof(text), "x%d", int(summary.multiplier));
@@ -165,14 +160,14 @@ s64 Challenge_Result_Panels::Draw(const Menu_GUI& gui) const
 {
     ::Draw(gui, "Title", m_title, Text_Color::Gold);
     char text[256];
-    ::Draw(gui, "YourTimeLabel", Text("menu_challenge_your_time"));
+    ::Draw(gui, "YourTimeLabel", Menu_Text("menu_challenge_your_time"));
     ::Draw(gui, "YourTimeValue", Format_Challenge_Time(text, sizeof(text), m_summary.your_seconds));
-    ::Draw(gui, "TargetTimeLabel", Text("menu_challenge_target_time"));
+    ::Draw(gui, "TargetTimeLabel", Menu_Text("menu_challenge_target_time"));
     ::Draw(gui, "TargetTimeValue", Format_Challenge_Time(text, sizeof(text), m_summary.target_seconds));
-    ::Draw(gui, "TimeTotalLabel", Text("menu_challenge_time_total"));
+    ::Draw(gui, "TimeTotalLabel", Menu_Text("menu_challenge_time_total"));
     char number[32];
     std::snprintf(text, sizeof(text), "%s %s", Format_Score_Number(number, sizeof(number), m_summary.remaining_seconds, true),
-                  Text("menu_challenge_time_seconds"));
+                  Menu_Text("menu_challenge_time_seconds"));
     ::Draw(gui, "TimeTotalValue", text);
 
     s64 sum = 0;

@@ -8,6 +8,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Text_Modifiers.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Online_Platform.h"
 #include "Network/Rankings/Online_Rankings_Tessery.h"
 #include "Network/Rankings/Rankings_Cache.h"
@@ -52,14 +53,6 @@ const Filter_Row g_filters[2] = {
     {Rankings_Cache::Filter_All, "leaderboard_filter_all"},
     {Rankings_Cache::Filter_Friends, "leaderboard_filter_friends"},
 };
-
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-
-const char* Text(const char* name)
-{
-    const s32 id = Text_Id(name);
-    return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "";
-}
 
 User* Controlling_User()
 {
@@ -220,18 +213,18 @@ void Screen_Leaderboards::Display(float dt)
     const bool error = m_state == State_Error || (m_state == State_Showing && info.status == Rankings_Cache::Unavailable);
     if (error) {
         m_error_shown = true;
-        m_gui.Draw_Text_Id("ErrorMessage", Text_Id("error_steam_leaderboard_error"), Text_Color::Default, true, nullptr,
+        m_gui.Draw_Text_Id("ErrorMessage", Menu_Text_Id("error_steam_leaderboard_error"), Text_Color::Default, true, nullptr,
                            Menu_View);
     }
     if (m_state == State_Showing && info.status == Rankings_Cache::Loading) {
-        m_shown_status.Assign(Text("leaderboard_loading_ps3"));
+        m_shown_status.Assign(Menu_Text("leaderboard_loading_ps3"));
         m_gui.Draw_Text("StatusLine", m_shown_status.C_Str(), Text_Color::Default, false, m_grow_pulse.Get(), 0,
                         Menu_View, -1, 1.0f);
     } else if (m_state == State_Showing && info.status == Rankings_Cache::Ready) {
         // The text holds one string placeholder for the count; only that is filled.
         char count[16];
         std::snprintf(count, sizeof(count), "%d", info.row_count);
-        const char* format = Text("leaderboard_total_rows");
+        const char* format = Menu_Text("leaderboard_total_rows");
         const char* at = std::strstr(format, "%s");
         char line[512];
         if (at != nullptr)
@@ -248,14 +241,14 @@ void Screen_Leaderboards::Display(float dt)
                         1.0f);
         // Formatted texts share one buffer: the first is copied before the second is asked for.
         char label[256], mode[520];
-        std::snprintf(label, sizeof(label), "%s", Text("leaderboard_filter"));
-        std::snprintf(mode, sizeof(mode), "%s: %s", label, Text(g_filters[m_filter_index].text));
+        std::snprintf(label, sizeof(label), "%s", Menu_Text("leaderboard_filter"));
+        std::snprintf(mode, sizeof(mode), "%s: %s", label, Menu_Text(g_filters[m_filter_index].text));
         mode[255] = 0; // at most 255 characters
         m_gui.Draw_Text("Mode", mode, Text_Color::Default, false, nullptr, 0, Menu_View, -1, 1.0f);
-        m_gui.Draw_Text_Id("RankTitle", Text_Id("leaderboard_header_rank"), Text_Color::Gold, false, nullptr, Menu_View);
-        m_gui.Draw_Text_Id("ScoreTitle", Text_Id("leaderboard_header_score"), Text_Color::Gold, false, nullptr,
+        m_gui.Draw_Text_Id("RankTitle", Menu_Text_Id("leaderboard_header_rank"), Text_Color::Gold, false, nullptr, Menu_View);
+        m_gui.Draw_Text_Id("ScoreTitle", Menu_Text_Id("leaderboard_header_score"), Text_Color::Gold, false, nullptr,
                            Menu_View);
-        m_gui.Draw_Text_Id("NameTitle", Text_Id("leaderboard_header_name_ps3"), Text_Color::Gold, false, nullptr,
+        m_gui.Draw_Text_Id("NameTitle", Menu_Text_Id("leaderboard_header_name_ps3"), Text_Color::Gold, false, nullptr,
                            Menu_View);
     }
 
@@ -307,10 +300,10 @@ void Screen_Leaderboards::Display(float dt)
     if (showing) {
         char left[256], right[256];
         Button_Prompt::Format({left, sizeof(left)}, s32(Action_Previous_Board),
-                              Text_Id("choice_leaderboard_change_page_prev"), 0);
+                              Menu_Text_Id("choice_leaderboard_change_page_prev"), 0);
         m_gui.Draw_Text("ChangePageLeft", left, Text_Color::Default, false, nullptr, 0, Menu_View, -1, 1.0f);
         Button_Prompt::Format({right, sizeof(right)}, s32(Action_Next_Board),
-                              Text_Id("choice_leaderboard_change_page_next"), 1);
+                              Menu_Text_Id("choice_leaderboard_change_page_next"), 1);
         m_gui.Draw_Text("ChangePageRight", right, Text_Color::Default, false, nullptr, 0, Menu_View, -1, 1.0f);
     }
 }

@@ -8,6 +8,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Localization_Ids.h"
@@ -18,7 +19,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
+constexpr s32 Book_View = 8;
 // Keys of the engine keyboard that also turn pages.
 constexpr s32 Key_Left = 58;
 constexpr s32 Key_A = 10;
@@ -26,8 +27,6 @@ constexpr s32 Key_Right = 59;
 constexpr s32 Key_D = 13;
 
 const char* const g_page_order[3] = {"Screen_Ingame_Progress", "Screen_Ingame_Level_Map", "Screen_Ingame_World_Map"};
-
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 } // namespace
 
@@ -96,12 +95,12 @@ void Screen_Ingame_Base::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Ingame_Base::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Text("Title", m_title.C_Str(), Text_Color::Gold, false, nullptr, 0.0f, Menu_View, -1, 1.0f);
+    m_gui.Draw_Text("Title", m_title.C_Str(), Text_Color::Gold, false, nullptr, 0.0f, Book_View, -1, 1.0f);
     if (m_page_switching == 0)
         return;
     char left[256], right[256];
-    Button_Prompt::Format({left, sizeof(left)}, s32(Control_Previous_Page), Text_Id("choice_book_prev_page"), -1);
-    m_gui.Draw_Text("ChangePageLeft", left, Text_Color::Default, false, nullptr, 0.0f, Menu_View, -1, 1.0f);
-    Button_Prompt::Format({right, sizeof(right)}, s32(Control_Next_Page), Text_Id("choice_book_next_page"), 1);
-    m_gui.Draw_Text("ChangePageRight", right, Text_Color::Default, false, nullptr, 0.0f, Menu_View, -1, 1.0f);
+    Button_Prompt::Format({left, sizeof(left)}, s32(Control_Previous_Page), Menu_Text_Id("choice_book_prev_page"), -1);
+    m_gui.Draw_Text("ChangePageLeft", left, Text_Color::Default, false, nullptr, 0.0f, Book_View, -1, 1.0f);
+    Button_Prompt::Format({right, sizeof(right)}, s32(Control_Next_Page), Menu_Text_Id("choice_book_next_page"), 1);
+    m_gui.Draw_Text("ChangePageRight", right, Text_Color::Default, false, nullptr, 0.0f, Book_View, -1, 1.0f);
 }

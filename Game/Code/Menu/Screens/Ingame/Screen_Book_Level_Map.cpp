@@ -7,6 +7,7 @@
 #include "Engine/Stream_Scene_Source.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
@@ -26,6 +27,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Network/Session/Online_Matching.h"
 #include "Resources/Resource_Set.h"
@@ -47,14 +49,14 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Map_View = 8;
+constexpr s32 Level_Map_View = 8;
 constexpr s32 Marker_View = 9;
 constexpr s32 Coop_State_Level_Map = 4;
 constexpr u32 Control_Legend = 27;
 constexpr s32 Group_Without_Trail = 6;
 constexpr u32 Max_Collected = 1024;
 // Button help flags: back, and the legend's show or hide prompt.
-constexpr u32 Prompt_Back = 2;
+constexpr u32 Level_Map_Prompt_Back = 2;
 constexpr u32 Prompt_Legend_Show = 1u << 30;
 constexpr u32 Prompt_Legend_Hide = 1u << 31;
 constexpr float Pi = 3.14159265f;
@@ -78,13 +80,7 @@ const Map_Marker_Row g_marker_rows[Map_Marker_Row_Count] = {
     {95, nullptr, 0, 0},                    {96, nullptr, 0, 0},
 };
 
-const char* Text(const char* name)
-{
-    const s32 id = Localization_Ids::Find_String_Id(name);
-    return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "";
-}
 
-const char* Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
 
 /// One marker as the page draws it: a font image at its map point.
 struct Map_Marker {
@@ -117,6 +113,8 @@ private:
     s32 m_player_markers[2] = {-1, -1};
     Vec2 m_player_positions[2] = {};
     bool m_guide_trail_shown = true;
+    // The local player holds the vase map: vases are marked and the legend names them.
+    bool m_vase_map = false;
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_trail_emitters[Max_Trail_Emitters];
     u32 m_trail_emitter_count = 0;
     Spline_Path m_trail_path;
@@ -140,10 +138,10 @@ void Screen_Ingame_Level_Map::Enter()
     const bool boss_room = Is_Boss_Room_Level(level);
     char title[256];
     if (boss_room)
-        std::snprintf(title, sizeof(title), "%s", Text(topology->Get_Level_Text_Id(level)));
+        std::snprintf(title, sizeof(title), "%s", Menu_Text(topology->Get_Level_Text_Id(level)));
     else
-        std::snprintf(title, sizeof(title), "%s: %s", Text(topology->Get_Group_Text_Id_Of_Level(level)),
-                      Text(topology->Get_Level_Text_Id(level)));
+        std::snprintf(title, sizeof(title), "%s: %s", Menu_Text(topology->Get_Group_Text_Id_Of_Level(level)),
+                      Menu_Text(topology->Get_Level_Text_Id(level)));
     Set_Title(String(title));
 
     Level_Manager* levels = game->Get_Level_Manager();
@@ -153,7 +151,7 @@ void Screen_Ingame_Level_Map::Enter()
         return;
     }
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = resources->Get_Resource_Set();
-    JQZ_Ombrelite_Jul_2007::DG_Collection* map = Add_Scene_Object(Map_View, set.Get(), resources->Get_Map_Id(), 0, 0, 0);
+    JQZ_Ombrelite_Jul_2007::DG_Collection* map = Add_Scene_Object(Level_Map_View, set.Get(), resources->Get_Map_Id(), 0, 0, 0);
     if (map == nullptr || !Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameLevelMap", "MapMesh"), &m_map)) {
         JQZ_LOG_ERROR("Level map has no visible meshes, failing! (always visible attribute missing?)");
         return;
@@ -244,7 +242,7 @@ void Screen_Ingame_Level_Map::Add_Entity_Markers(s32 type, bool all)
             if (object == nullptr || !object->Is_Shown_On_Map())
                 continue;
         }
-        const s32 image = Map_Marker_For_Entity(type, *entity);
+        const s32 image = Map_Marker_For_Entity(type, *entity, m_vase_map);
         if (image < 0)
             continue;
         Vec2 at = entity->Get_Position();
@@ -276,6 +274,8 @@ void Screen_Ingame_Level_Map::Build_Markers()
     m_guide_marker = m_boss_gate_marker = -1;
     Game_Manager* game = Game_Manager::Get();
     Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
+    const Player_Actor* local = players ? players->Get_Local_Player() : nullptr;
+    m_vase_map = local != nullptr && local->Get_Progress().Is_Meta_Unlocked(Player_Progression::meta_vase_map);
     for (u32 i = 0; players != nullptr && i < players->Get_Player_Count() && i < 2; ++i) {
         const Player_Actor* player = players->Get_Player(i);
         if (player == nullptr)
@@ -313,8 +313,8 @@ void Screen_Ingame_Level_Map::Display(float dt)
 {
     Screen_Ingame_Base::Display(dt);
     m_time += dt;
-    const u32 help = Prompt_Back | (m_guide_trail_shown ? (m_legend_shown ? Prompt_Legend_Hide : Prompt_Legend_Show) : 0);
-    m_gui.Draw_Button_Help(help, 0, Map_View, -1, 1.0f, "ButtonHelp");
+    const u32 help = Level_Map_Prompt_Back | (m_guide_trail_shown ? (m_legend_shown ? Prompt_Legend_Hide : Prompt_Legend_Show) : 0);
+    m_gui.Draw_Button_Help(help, 0, Level_Map_View, -1, 1.0f, "ButtonHelp");
 
     const float wave = std::clamp(1.0f - (std::sin(3.0f * m_time) + 1.0f) * 0.5f, 0.0f, 1.0f);
     if (m_guide_marker >= 0) {
@@ -347,7 +347,7 @@ void Screen_Ingame_Level_Map::Display(float dt)
                 client = matching->Get_Client_Gamer_Name();
             }
             char legend[1024];
-            Build_Map_Legend(legend, sizeof(legend), false, host, client);
+            Build_Map_Legend(legend, sizeof(legend), m_vase_map, host, client);
             const Text_Color colour = {Text_Color::Default.r, Text_Color::Default.g, Text_Color::Default.b,
                                        m_legend_fade};
             m_gui.Draw_Text("LegendText", legend, colour, false, nullptr, 0.0f, Marker_View, 3, 1.0f);
@@ -360,7 +360,7 @@ void Screen_Ingame_Level_Map::Display(float dt)
         std::snprintf(meta, sizeof(meta), "%s %u/%u", Font_Images::Get_Image_Text(97),
                       game->Get_Level_Services().stats.collectable_taken[Collectable_Kind::meta],
                       game->Get_Level_Services().stats.collectable_total[Collectable_Kind::meta]);
-        m_gui.Draw_Text("CurrentMeta", meta, Text_Color::Default, false, nullptr, 0.0f, Map_View, -1, 1.0f);
+        m_gui.Draw_Text("CurrentMeta", meta, Text_Color::Default, false, nullptr, 0.0f, Level_Map_View, -1, 1.0f);
     }
 }
 
@@ -406,7 +406,7 @@ s32 Map_Door_Image(float rotation, bool open)
     return open ? 93 : 94;
 }
 
-s32 Map_Marker_For_Entity(s32 type, Entity_Base& entity)
+s32 Map_Marker_For_Entity(s32 type, Entity_Base& entity, bool vase_map)
 {
     switch (type) {
     case Checkpoint_Def::type_id: {
@@ -439,8 +439,11 @@ s32 Map_Marker_For_Entity(s32 type, Entity_Base& entity)
     }
     case 48:
         return Map_Image_Guide_Trail;
+    case Breakable_Def::type_plain: {
+        const Breakable_Def* breakable = dynamic_cast<const Breakable_Def*>(&entity);
+        return vase_map && breakable != nullptr && breakable->Is_Vase() ? Map_Image_Money_Vase : -1;
+    }
     default:
-        // Vases show only with the vase map, which no player holds yet.
         return -1;
     }
 }
@@ -451,7 +454,7 @@ const char* Build_Map_Legend(char* out, std::size_t size, bool vase_map, const c
     if (out == nullptr || size == 0)
         return "";
     const bool coop = host_gamer != nullptr && client_gamer != nullptr;
-    int used = std::snprintf(out, size, "%s\n", Text("legend_title"));
+    int used = std::snprintf(out, size, "%s\n", Menu_Text("legend_title"));
     for (const Map_Marker_Row& row : g_marker_rows) {
         if (row.legend_text == nullptr || used < 0 || std::size_t(used) >= size)
             continue;
@@ -459,7 +462,7 @@ const char* Build_Map_Legend(char* out, std::size_t size, bool vase_map, const c
             continue;
         if (row.image == Map_Image_Player_2 && !coop)
             continue;
-        const char* text = Text(row.legend_text);
+        const char* text = Menu_Text(row.legend_text);
         if (coop && row.image == Map_Image_Player_1)
             text = host_gamer;
         else if (coop && row.image == Map_Image_Player_2)

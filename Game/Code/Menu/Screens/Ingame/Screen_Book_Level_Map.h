@@ -48,8 +48,9 @@ JQZ_ORVO::Vec2 Map_Point(const JQZ_ORVO::Mtx44& map, float x, float y);
 JQZ_ORVO::Vec2 Map_Marker_Position(const JQZ_ORVO::Mtx44& map, float x, float y);
 /// A door's image by its rotation (radians): upside down, left, normal or right, open or closed.
 JQZ_ORVO::s32 Map_Door_Image(float rotation, bool open);
-/// The font image of a level object of that entity type, or -1 for none.
-JQZ_ORVO::s32 Map_Marker_For_Entity(JQZ_ORVO::s32 type, Entity_Base& entity);
+/// The font image of a level object of that entity type, or -1 for none; vases are marked only
+/// with the local player's vase map.
+JQZ_ORVO::s32 Map_Marker_For_Entity(JQZ_ORVO::s32 type, Entity_Base& entity, bool vase_map);
 
 /// The legend: its title line, then "image text" per row with a legend text. Player rows show the
 /// gamer names when both are given (co-op); without them the second player's row is left out. The

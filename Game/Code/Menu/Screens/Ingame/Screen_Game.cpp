@@ -22,6 +22,7 @@
 #include "Menu/Screens/Coop/Screen_Partner_Silent.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Lockstep/Controller_Buffer.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Network/Network.h"
@@ -66,9 +67,7 @@ constexpr s32 Result_Arcade_Chapter = 2;
 constexpr s32 Result_Story_End = 3;
 constexpr s32 Result_Arcade_End = 4;
 
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
-const char* Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
 
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -200,7 +199,7 @@ s32 Screen_Game::Handle_Menu_Exception(u32 code)
     if (code == 0 || code == 1) {
         const bool invitation = code == 1;
         Ref_Ptr<Menu_Screen> error =
-            Create_Screen_Game_Error(Text_Id(invitation ? "xb_dest_action_accept_invite" : "xb_dest_action_sign_out"),
+            Create_Screen_Game_Error(Menu_Text_Id(invitation ? "xb_dest_action_accept_invite" : "xb_dest_action_sign_out"),
                                      invitation);
         Set_Change_Request(Make_Push_Request(error.Get(), Screen_Change_Request::Fade_In), true);
         m_state = State_Error_Open;
@@ -518,9 +517,9 @@ void Screen_Game::Update_Loading_Overlay(float dt)
 {
     s32 status = -1;
     if (m_game->Is_Starting_Up())
-        status = Text_Id("loading");
+        status = Menu_Text_Id("loading");
     if (Is_Coop() && m_params.Get_Game_Mode() == Game_Session_Parameters::Mode_Story && m_game->Is_Idle())
-        status = Text_Id("waiting_for_other_player");
+        status = Menu_Text_Id("waiting_for_other_player");
 
     const World_Topology* topology = m_game->Get_World_Topology();
     // The level whose start-up runs, from its first step on; a level in play shows no title.
@@ -537,7 +536,7 @@ void Screen_Game::Update_Loading_Overlay(float dt)
     m_status_fade = Clamp01(m_status_fade + (status >= 0 ? dt : -2.0f * dt));
     if (m_status_fade > 0.0f && status >= 0) {
         m_status_modifier->Update(dt);
-        m_gui.Draw_Text("Loading", Text(status), Faded(m_status_fade), false, m_status_modifier.Get(), 0.0f,
+        m_gui.Draw_Text("Loading", Menu_Text(status), Faded(m_status_fade), false, m_status_modifier.Get(), 0.0f,
                         Overlay_View, -1, 1.0f);
     }
 
@@ -550,9 +549,9 @@ void Screen_Game::Update_Loading_Overlay(float dt)
     if (m_title_fade > 0.0f && m_shown_level != 0 && topology != nullptr) {
         const Text_Color colour = Faded(m_title_fade);
         if (!Is_Boss_Room_Level(m_shown_level) && m_shown_level != Untitled_Chapter_Level)
-            m_gui.Draw_Text("LoadingChapter", Text(topology->Get_Group_Text_Id_Of_Level(m_shown_level)), colour, false,
+            m_gui.Draw_Text("LoadingChapter", Menu_Text(topology->Get_Group_Text_Id_Of_Level(m_shown_level)), colour, false,
                             nullptr, 0.0f, Overlay_View, -1, 1.0f);
-        m_gui.Draw_Text("LoadingLevel", Text(topology->Get_Level_Text_Id(m_shown_level)), colour, false, nullptr,
+        m_gui.Draw_Text("LoadingLevel", Menu_Text(topology->Get_Level_Text_Id(m_shown_level)), colour, false, nullptr,
                         0.0f, Overlay_View, -1, 1.0f);
     }
     if (m_title_fade <= 0.0f)

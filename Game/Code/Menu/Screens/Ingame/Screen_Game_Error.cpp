@@ -12,10 +12,10 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
-constexpr u32 Control_Start = 21;
+constexpr s32 Error_View = 8;
+constexpr u32 Error_Control_Start = 21;
 constexpr u32 Prompt_Ok = 1u << 6;
-constexpr u32 Prompt_Back = 2;
+constexpr u32 Error_Prompt_Back = 2;
 
 } // namespace
 
@@ -55,7 +55,7 @@ void Screen_Game_Error::Update_Logic(float dt, Menu_Navigator& navigator)
         for (s32 player = 0; player < 4; ++player) {
             Game_Controller* controller = Get_Player_Controls(mapping, player);
             if (controller != nullptr &&
-                (controller->Was_Pressed(Control_Start) || controller->Was_Pressed(Menu_Navigator::Control_Accept))) {
+                (controller->Was_Pressed(Error_Control_Start) || controller->Was_Pressed(Menu_Navigator::Control_Accept))) {
                 Pop_To_Title();
                 return;
             }
@@ -77,8 +77,8 @@ void Screen_Game_Error::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Game_Error::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Text_Id("Message", m_text_id, Text_Color::Default, true, nullptr, Menu_View);
-    m_gui.Draw_Button_Help(m_invitation != 0 ? Prompt_Ok | Prompt_Back : Prompt_Ok, 0, Menu_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Text_Id("Message", m_text_id, Text_Color::Default, true, nullptr, Error_View);
+    m_gui.Draw_Button_Help(m_invitation != 0 ? Prompt_Ok | Error_Prompt_Back : Prompt_Ok, 0, Error_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Game_Error(s32 text_id, bool invitation)

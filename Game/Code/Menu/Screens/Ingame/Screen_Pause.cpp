@@ -10,6 +10,7 @@
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Menu/Screens/Front/Screen_Options.h"
 #include "Game/Hud/Arcade_Score.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Network.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Scripting/Support/Menu_Layout.h"
@@ -20,16 +21,15 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
+constexpr s32 Pause_View = 8;
 constexpr u32 Control_Pause = 20;
-constexpr u32 Prompt_Select = 1;
-constexpr u32 Prompt_Back = 2;
+constexpr u32 Pause_Prompt_Select = 1;
+constexpr u32 Pause_Prompt_Back = 2;
 constexpr s32 Coop_State_Pause = 1;
 constexpr s32 Coop_State_Quit = 9;
 // The challenge lines wait until the challenge's clock has run this long.
 constexpr float Challenge_Lines_After = 0.1f;
 
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 void Send_Coop_State(s32 state)
 {
@@ -87,7 +87,7 @@ void Screen_Pause::Enter()
         if (const Menu_Layout_Box* box = Find_Menu_Layout_Box("Pause", "Background")) {
             const float corner0[2] = {box->left, box->top};
             const float corner1[2] = {box->right, box->bottom};
-            Create_Menu_Layer_Quad(m_panel, Menu_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"), corner0,
+            Create_Menu_Layer_Quad(m_panel, Pause_View, JQZ_Core_Dec_2005::Generate_MiniMD5("MENU_BG_LIST"), corner0,
                                    corner1, 0.0f, Menu_Quad_Render_Slot - 1);
         }
 }
@@ -108,25 +108,25 @@ void Screen_Pause::Update_Logic(float dt, Menu_Navigator& navigator)
 {
     Menu_Screen::Update_Logic(dt, navigator);
     Begin_List("MenuSelection", true);
-    const bool resume = Add_Entry(Text_Id("menu_resume_game"), true);
+    const bool resume = Add_Entry(Menu_Text_Id("menu_resume_game"), true);
     const Pause_Challenge_Lines lines = Get_Pause_Challenge_Lines();
-    if (lines.retry && Add_Entry(Text_Id("menu_retry_challenge"), true)) {
+    if (lines.retry && Add_Entry(Menu_Text_Id("menu_retry_challenge"), true)) {
         Ref_Ptr<Menu_Screen> retry = Create_Screen_Retry_Challenge_Confirm();
         Set_Change_Request(Make_Push_Request(retry.Get(), Screen_Change_Request::Fade_In), true);
     }
-    if (lines.quit && Add_Entry(Text_Id("menu_quit_challenge"), true)) {
+    if (lines.quit && Add_Entry(Menu_Text_Id("menu_quit_challenge"), true)) {
         Ref_Ptr<Menu_Screen> quit = Create_Screen_Quit_Challenge_Confirm();
         Set_Change_Request(Make_Push_Request(quit.Get(), Screen_Change_Request::Fade_In), true);
     }
-    if (Add_Entry(Text_Id("menu_xb_leaderboards"), true)) {
+    if (Add_Entry(Menu_Text_Id("menu_xb_leaderboards"), true)) {
         Ref_Ptr<Menu_Screen> boards(new Screen_Leaderboards);
         Set_Change_Request(Make_Push_Request(boards.Get(), Screen_Change_Request::Fade_Out_In), true);
     }
-    if (Add_Entry(Text_Id("menu_xb_options"), true)) {
+    if (Add_Entry(Menu_Text_Id("menu_xb_options"), true)) {
         Ref_Ptr<Menu_Screen> options = Create_Screen_Options(true);
         Set_Change_Request(Make_Push_Request(options.Get(), Screen_Change_Request::Fade_Out_In), true);
     }
-    if (Add_Entry(Text_Id("menu_quit_game"), true)) {
+    if (Add_Entry(Menu_Text_Id("menu_quit_game"), true)) {
         Ref_Ptr<Menu_Screen> quit = Create_Screen_Pause_Quit();
         Set_Change_Request(Make_Push_Request(quit.Get(), Screen_Change_Request::Fade_Out_In), true);
     }
@@ -145,19 +145,19 @@ void Screen_Pause::Display(float dt)
     Menu_Screen::Display(dt);
     if (m_panel)
         m_panel->Set_Alpha(m_gui.Get_Own_Alpha());
-    m_gui.Draw_Button_Help(Prompt_Select | Prompt_Back, 0, Menu_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(Pause_Prompt_Select | Pause_Prompt_Back, 0, Pause_View, -1, 1.0f, "ButtonHelp");
 }
 
 void Screen_Pause_Quit::Enter()
 {
     Popup_Screen::Enter();
-    Set_Texts({Text_Id("menu_quit_game_really"), Text_Id("yes"), Text_Id("no"), 1});
+    Set_Texts({Menu_Text_Id("menu_quit_game_really"), Menu_Text_Id("yes"), Menu_Text_Id("no"), 1});
     Send_Coop_State(Coop_State_Quit);
 }
 
 void Screen_Pause_Quit::Make_Option_Request(Screen_Change_Request& out, s32 chosen)
 {
-    if (chosen >= 0 && chosen == Text_Id("yes")) {
+    if (chosen >= 0 && chosen == Menu_Text_Id("yes")) {
         // The game screen, on top again, sees the request in its Enter and leaves to the title.
         if (Game_Manager* game = Game_Manager::Get())
             game->Request_Quit();

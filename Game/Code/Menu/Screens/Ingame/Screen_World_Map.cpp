@@ -13,6 +13,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Resources/Resource_Set.h"
 #include "System/World_Status.h"
@@ -85,7 +86,7 @@ const World_Map_Node* World_Map_Tables::Find_Node(u32 level) const
 
 namespace {
 
-constexpr s32 Map_View = 8;
+constexpr s32 World_Map_View = 8;
 constexpr s32 Icon_View = 9;
 constexpr s32 Coop_State_World_Map = 3;
 constexpr s32 Coop_State_World_Map_Teleport = 5;
@@ -97,17 +98,11 @@ constexpr u32 Map_Type_Boss = 0xF33B52F0u;     // "boss"
 constexpr u32 Transition_Teleport = 5;
 constexpr u32 Max_Walk_Depth = 64;
 // Button help: back; back and move; back, move and select.
-constexpr u32 Prompt_Back = 2;
-constexpr u32 Prompt_Move = 18;
-constexpr u32 Prompt_Select = 19;
+constexpr u32 World_Map_Prompt_Back = 2;
+constexpr u32 World_Map_Prompt_Move = 18;
+constexpr u32 World_Map_Prompt_Select = 19;
 
-const char* Text(const char* name)
-{
-    const s32 id = Localization_Ids::Find_String_Id(name);
-    return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "";
-}
 
-const char* Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
 
 void Describe_Connection()
 {
@@ -203,11 +198,11 @@ void Screen_Ingame_World_Map::Enter()
     }
     if (Coop_Menu_State* coop = Get_Coop_Menu_State())
         coop->Send_State(m_teleporting ? Coop_State_World_Map_Teleport : Coop_State_World_Map);
-    Set_Title(String(Text("menu_book_title_world_map")));
+    Set_Title(String(Menu_Text("menu_book_title_world_map")));
 
     Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> set = Get_Global_Resource_Set();
     JQZ_Ombrelite_Jul_2007::DG_Collection* map =
-        Add_Scene_Object(Map_View, set.Get(), Generate_MiniMD5("menu.world_map.map"), 0, 0, 0);
+        Add_Scene_Object(World_Map_View, set.Get(), Generate_MiniMD5("menu.world_map.map"), 0, 0, 0);
     if (map != nullptr) {
         Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameWorldMap", "MapMesh"), &m_map);
         Collect_Nodes(*map, 0, Map_Type_Teleport);
@@ -332,7 +327,7 @@ void Screen_Ingame_World_Map::Display(float dt)
         // Outside the story the page tells what the current trial or arcade chapter asks.
         if (game->Is_Arcade() || game->Is_Challenge())
             Challenge_Desc(game->Is_Challenge() ? 2 : 1, game->Get_Current_Level_Id(), game->Get_World_Topology(), m_gui);
-        m_gui.Draw_Button_Help(Prompt_Back, 0, Map_View, -1, 1.0f, "ButtonHelp");
+        m_gui.Draw_Button_Help(World_Map_Prompt_Back, 0, World_Map_View, -1, 1.0f, "ButtonHelp");
         return;
     }
     Ref_Ptr<Save_Game_Data> save;
@@ -361,15 +356,15 @@ void Screen_Ingame_World_Map::Display(float dt)
     if (shown != 0 && topology != nullptr &&
         (!m_teleporting || (status.Has_Level(shown) && status.Is_Teleport_Active(shown)))) {
         char target[256];
-        std::snprintf(target, sizeof(target), "%s: %s", Text(topology->Get_Group_Text_Id_Of_Level(shown)),
-                      Text(topology->Get_Level_Text_Id(shown)));
-        m_gui.Draw_Text("TargetLevel", target, Text_Color::Default, false, nullptr, 0.0f, Map_View, -1, 1.0f);
+        std::snprintf(target, sizeof(target), "%s: %s", Menu_Text(topology->Get_Group_Text_Id_Of_Level(shown)),
+                      Menu_Text(topology->Get_Level_Text_Id(shown)));
+        m_gui.Draw_Text("TargetLevel", target, Text_Color::Default, false, nullptr, 0.0f, World_Map_View, -1, 1.0f);
     }
-    u32 help = Prompt_Back;
+    u32 help = World_Map_Prompt_Back;
     if (m_teleporting)
-        help = m_selected != 0 && status.Has_Level(m_selected) && status.Is_Teleport_Active(m_selected) ? Prompt_Select
-                                                                                                     : Prompt_Move;
-    m_gui.Draw_Button_Help(help, 0, Map_View, -1, 1.0f, "ButtonHelp");
+        help = m_selected != 0 && status.Has_Level(m_selected) && status.Is_Teleport_Active(m_selected) ? World_Map_Prompt_Select
+                                                                                                     : World_Map_Prompt_Move;
+    m_gui.Draw_Button_Help(help, 0, World_Map_View, -1, 1.0f, "ButtonHelp");
 }
 
 } // namespace

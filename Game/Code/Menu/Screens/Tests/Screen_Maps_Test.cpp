@@ -3,6 +3,7 @@
 // and what accepting a world map selection does.
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
+#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Menu/Screens/Ingame/Screen_Book_Level_Map.h"
@@ -71,6 +72,28 @@ TEST(Level_Map_Test, Doors_Show_Their_Side_And_State)
     for (const Case& c : cases) {
         EXPECT_EQ(c.open, Map_Door_Image(c.rotation, true)) << c.rotation;
         EXPECT_EQ(c.closed, Map_Door_Image(c.rotation, false)) << c.rotation;
+    }
+}
+
+// A vase is marked only for a player who holds the vase map; other breakables never are.
+TEST(Level_Map_Test, Vases_Are_Marked_Only_With_The_Vase_Map)
+{
+    const struct Case {
+        float reward;
+        bool vase_map;
+        s32 image;
+    } cases[] = {
+        {float(Breakable_Def::reward_vase_goodies_drop), true, Map_Image_Money_Vase},
+        {float(Breakable_Def::reward_vase_goodies_drop), false, -1},
+        {1.0f, true, -1}, // a wall that drops coins
+        {float(Breakable_Def::reward_none), true, -1},
+    };
+    for (const Case& c : cases) {
+        Breakable_Def breakable(1, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
+        ASSERT_TRUE(breakable.Set_Attribute(JQZ_Core_Dec_2005::Generate_MiniMD5("reward"),
+                                            Lua_Attribute_Value::Number(c.reward)));
+        EXPECT_EQ(c.image, Map_Marker_For_Entity(Breakable_Def::type_plain, breakable, c.vase_map))
+            << "reward " << c.reward << (c.vase_map ? " with" : " without") << " the vase map";
     }
 }
 
