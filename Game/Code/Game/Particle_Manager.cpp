@@ -3,7 +3,6 @@
 
 #include "Core/Log.h"
 #include "Engine/MiniMD5_Registry.h"
-#include "Exceptions/Assert.h"
 #include "Streaming/Streaming_Database.h"
 #include "System/Game_Resources.h"
 #include "System/Master_Stream.h"
@@ -165,11 +164,10 @@ Ref_Ptr<Particle_Effect> Particle_Manager::Get_Effect(s32 layer, u32 effect_id, 
     Ref_Ptr<Particle_Effect> effect = system->Create_Effect(*stream, data, render_slot);
     if (!effect)
         return effect;
-    if (!effect->Is_Loaded()) {
+    // Data missing from the stream is a fault of the data, not of the program: one error line, and
+    // the effect is cached all the same so its instances show nothing and the level plays on.
+    if (!effect->Is_Loaded())
         JQZ_LOG_ERROR("Particle effect '%s' was not loaded, failing!", Effect_Name(effect_id));
-        Report_Assertion("Code\\Game\\Particle_Manager", 121, "false. ", "Requested particle effect was not loaded!");
-    }
-    // A not-loaded effect is cached too: its instances do nothing.
     bucket.Append(Effect_Entry{effect_id, effect});
     return effect;
 }

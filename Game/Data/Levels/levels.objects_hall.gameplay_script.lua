@@ -3,6 +3,7 @@
 local door_event = generate_minimd5("objects_hall_door")
 local switch_event = generate_minimd5("objects_hall_switch")
 local light_event = generate_minimd5("objects_hall_light")
+local cellar_event = generate_minimd5("objects_hall_cellar")
 
 function LEVEL_on_enter(entry)
     debug_log("levels.objects_hall: entered")
@@ -29,5 +30,7 @@ function LEVEL_on_event(flag, sender, event)
         debug_log("levels.objects_hall: the switch was hit")
     elseif event == light_event then
         debug_log("levels.objects_hall: the light button was pressed")
+    elseif event == cellar_event then
+        debug_log("levels.objects_hall: the west switch lifted the invisible wall")
     end
 end

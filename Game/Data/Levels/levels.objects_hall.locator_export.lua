@@ -133,10 +133,21 @@ if Report_Missing(dark_platform, "dark platform") then
     dark_platform:Set_Obj_Param("flow_align", -1)
 end
 
--- An invisible wall closes the hall at its west end, under the arena's wall.
+-- An invisible wall closes the hall at its west end, under the arena's wall, until the switch
+-- before it is struck; behind it the gate to the cellar.
 local wall = ENTITY_create("invisible_wall", Vec3(-37.0, -3.0, 0.0), 0.0)
 if Report_Missing(wall, "invisible wall") then
+    wall:Set_Obj_Param("event_id", "objects_hall_cellar")
     wall:Set_Size(1.0, 6.0)
+end
+local cellar_switch = ENTITY_create("switch", Vec3(-33.0, -4.0, 0.0), 0.0)
+if Report_Missing(cellar_switch, "cellar switch") then
+    cellar_switch:Set_Obj_Param("event_id", "objects_hall_cellar")
+end
+local west_gate = ENTITY_create("transition", Vec3(-39.0, -6.0, 0.0), 0.0)
+if Report_Missing(west_gate, "west gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
 end
 
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.

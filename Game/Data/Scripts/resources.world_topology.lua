@@ -37,6 +37,12 @@ define_level("levels.objects_hall", "<ungrouped>", 376, "meadow_haze")
 define_connection("levels.meadow_gate", "portal_west", "levels.objects_hall", "portal_east")
 define_connection("levels.objects_hall", "portal_east", "levels.meadow_gate", "portal_west")
 
+-- The objects cellar (408 `level_name_under_1`, "The Cellar"), west of the objects hall through its
+-- west gate, behind the invisible wall that the hall's west switch lifts: the things that break.
+define_level("levels.objects_cellar", "<ungrouped>", 408, "meadow_haze")
+define_connection("levels.objects_hall", "portal_west", "levels.objects_cellar", "portal_east")
+define_connection("levels.objects_cellar", "portal_east", "levels.objects_hall", "portal_west")
+
 -- The benchmark's stress room, reached only by starting the program in it.
 define_level("levels.bench_stress", "<ungrouped>", 374, "quarry_dust")
 

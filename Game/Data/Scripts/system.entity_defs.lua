@@ -747,6 +747,86 @@ Warden({
     },
 })
 
+-- The bomb a bomb turret drops: it falls, and on the ground, on a player or on what bombs break (or
+-- struck) its fuse burns for half a second before it bursts; the blast hurts whoever stands near
+-- and breaks the walls and floors that only bombs break.
+ACTOR_Register_Def({
+    actor_type = "drop_bomb",
+    protoscene_id = "objects_cellar.bomb",
+    move_mode = MOVE_MODE_NORMAL,
+    move_speed = 0,
+    health = 1,
+    damage = 1,
+    vis_radius = 1,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_SMALL,
+    coin_drop = 0,
+    points = 0,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(0.8, 0.8, 0),
+    collisions = {
+        { dims = Vec3(0.8, 0.8, 0) },
+        -- 1: the blast, reaching as far below the bomb as above it: a bomb bursts on what it broke.
+        { dims = Vec3(4.0, 3.0, 0), offset = Vec3(0, -1.5, 0), is_explosion = true, do_enemy_dmg = true, damage = 1 },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function() end,
+        Update = function() end,
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(1)
+        end,
+    },
+    states_table = {
+        {
+            __state_name__ = "fall",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Behavior(BEHAVIOR_IDLE)
+                actor:Apply_Gravity(true)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                -- It has left the turret's hatch before it looks for where it lands: whatever it
+                -- touches, or anything that stops its fall.
+                params.time = params.time + dt
+                if params.time > 0.2 and (actor:Is_Colliding_Entity() or actor:Get_Vel_Y() > -0.05) then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            __state_name__ = "fuse",
+            Init = function(params, actor)
+                actor:Init_Flash(0.5)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.5 then
+                    actor:Enable_Col_Obj_Safe(1, true)
+                    actor:Shake_Screen(0.2, 0.3, 0.3)
+                    debug_log("drop_bomb: bursts")
+                    actor:Set_Next_State(2)
+                end
+            end,
+        },
+        {
+            __state_name__ = "burst",
+            Init = function(params, actor)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.1 then
+                    actor:Enable_Col_Obj_Safe(1, false)
+                    actor:Kill_Natural()
+                end
+            end,
+        },
+    },
+})
+
 -- The scenes of the level objects that take theirs from game variables.
 -- The last boss: it floats where it is placed and is never struck itself; its wheels of nodes are
 -- the targets. The arena's level script deals the last blow once the third wheel is down.
@@ -789,6 +869,9 @@ ENTITY_set_static_attribute("switch_default_proto_id", "objects.switch")
 ENTITY_set_static_attribute("platform_default_proto_id", "objects.platform")
 ENTITY_set_static_attribute("checkpoint_default_proto_id", "objects.checkpoint")
 ENTITY_set_static_attribute("breakable_default_proto_id", "objects.breakable")
+-- A gate's door is solid until the players are led through it: they start the transition by
+-- stepping into the strip this wide in front of it.
+ENTITY_set_static_attribute("transition_trigger_width", 1.0)
 -- The pickups: coins and multipliers share one quad; the radius is that of their pickup circle.
 ENTITY_set_static_attribute("collectable_radius", 0.5)
 ENTITY_set_static_attribute("collectable_small_coin_proto_id", "objects.coin")

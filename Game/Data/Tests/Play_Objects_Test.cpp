@@ -1,7 +1,7 @@
 // The level objects as the real program draws them and a player meets them: the meadow's recorded
 // walk east shows the health shrine with its crystal, the station and the signs on their boards;
 // the objects hall's recorded walk west meets the kinds placed there, with a door fading open beside
-// a glowing switch. Objects are found by their colours in the frames (positions depend on the
+// a glowing switch, and goes on through its west gate; the cellar's walk breaks what breaks. Objects are found by their colours in the frames (positions depend on the
 // camera, colours do not) and by the level script's log.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
@@ -45,6 +45,23 @@ int Count_Door_Fading(const SDL_Surface* frame, float from, float to)
         return t >= from && t <= to && std::abs(c.r - int(138.0f * (0.2f + 0.8f * t))) <= 6 &&
                std::abs(c.g - int(106.0f * (0.1f + 0.9f * t))) <= 6;
     });
+}
+
+// The mean column of the frame's pixels below the HUD's strip (the top sixth) within 8 in every
+// channel of colour; -1 when there are none.
+double Mean_Column(const SDL_Surface* frame, const Rgb& colour)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = frame->h / 6; y < frame->h; ++y)
+        for (int x = 0; x < frame->w; ++x) {
+            const Rgb c = Testing::Pixel_At(*frame, x, y);
+            if (std::abs(c.r - colour.r) <= 8 && std::abs(c.g - colour.g) <= 8 && std::abs(c.b - colour.b) <= 8) {
+                sum += x;
+                ++count;
+            }
+        }
+    return count > 0 ? sum / count : -1.0;
 }
 
 // Where each "Input frames: step N at ... (x y)" line of the log puts the player.
@@ -119,16 +136,23 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     const size_t entered = log.find("levels.objects_hall: entered");
     const size_t opened = log.find("levels.objects_hall: the button opened the door");
     const size_t hit = log.find("levels.objects_hall: the switch was hit");
+    const size_t lifted = log.find("levels.objects_hall: the west switch lifted the invisible wall");
+    const size_t cellar = log.find("levels.objects_cellar: entered");
     ASSERT_NE(std::string::npos, entered) << log;
     ASSERT_NE(std::string::npos, opened) << log;
     ASSERT_NE(std::string::npos, hit) << log;
+    ASSERT_NE(std::string::npos, lifted) << log;
     EXPECT_LT(entered, opened);
     EXPECT_LT(opened, hit);
+    EXPECT_LT(hit, lifted);
+    // The lifted wall lets the player on through the gate behind it, into the cellar.
+    EXPECT_NE(std::string::npos, cellar) << "the west gate leads to the cellar";
+    EXPECT_LT(lifted, cellar);
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 
     // West past the door, the ledges and the broken block, up to the invisible wall at -37 (its
-    // east face at -36.5) and no further.
-    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    // east face at -36.5) and no further while it stands.
+    const std::vector<std::pair<double, double>> places = Player_Places(log.substr(0, lifted));
     ASSERT_GE(places.size(), 10u) << log;
     double westmost = places.front().first;
     for (const auto& place : places)
@@ -142,5 +166,58 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     EXPECT_EQ(0, Count_Door_Fading(frame, 0.95f, 1.0f)) << "and not yet in its full colours";
     // The switch: its colour (E0B030) times the neutral flow's (1, 0.8, 0) and its pulse.
     EXPECT_GE(Count(frame, {224, 141, 0}, 0.55f), 20) << "the switch glows";
+    SDL_FreeSurface(frame);
+}
+
+// The cellar walked from its east gate: sword blows break its vases, charged blows the brittle
+// stone and the wall marked for them, and the bomb turrets' bombs the floor slab and the wall under
+// them; each break reaches the level script in the order of the walk.
+TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
+{
+    const std::string capture = m_run.Dir() + "/cellar.bmp";
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,1300");
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments.push_back("-startup_level:levels.objects_cellar");
+    options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_cellar.frames")});
+    options.environment.push_back({"TESSERY_RANDOM_SEED", "1"});
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+
+    const char* const in_order[] = {
+        "levels.objects_cellar: entered",
+        "levels.objects_cellar: a vase broke",
+        "levels.objects_cellar: a vase broke",
+        "levels.objects_cellar: the brittle stone shattered",
+        "drop_bomb: bursts",
+        "levels.objects_cellar: the charged blow broke its wall",
+        "levels.objects_cellar: a bomb broke the wall",
+        "levels.objects_cellar: a vase broke",
+    };
+    size_t at = 0;
+    for (const char* line : in_order) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(std::string::npos, found) << "after " << at << ": " << line << "\n" << log;
+        at = found + 1;
+    }
+    EXPECT_NE(std::string::npos, log.find("levels.objects_cellar: a bomb broke the floor")) << log;
+
+    // The walk ends on the west ledge by the last vase: past both walls and the slab.
+    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    ASSERT_FALSE(places.empty()) << log;
+    EXPECT_LT(places.back().first, -17.0) << "the player got past the bomb wall";
+
+    // (The last capture only keeps the program running to the walk's end.) At the charged wall the
+    // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070
+    // under the neutral flow's tint, 584D00) lies about the same columns as the slab's red crack
+    // (C03020) below it.
+    SDL_Surface* frame = Testing::Load_Capture(m_run.Dir() + "/cellar_700.bmp");
+    ASSERT_NE(nullptr, frame);
+    const double iron = Mean_Column(frame, {0x58, 0x4D, 0x00});
+    const double crack = Mean_Column(frame, {0xC0, 0x30, 0x20});
+    ASSERT_GE(iron, 0.0) << "the turret is drawn";
+    ASSERT_GE(crack, 0.0) << "the slab is drawn";
+    EXPECT_NEAR(iron, crack, 0.03 * frame->w);
     SDL_FreeSurface(frame);
 }

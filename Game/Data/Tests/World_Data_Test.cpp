@@ -52,6 +52,7 @@ TEST_F(World_Data_Test, Topology_Defines_Five_Levels_In_A_Row_In_Two_Chapters_St
     const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
     const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), arena = Generate_MiniMD5("levels.golem_arena");
     const u32 last = Generate_MiniMD5("levels.chaos_arena"), hall = Generate_MiniMD5("levels.objects_hall");
+    const u32 cellar = Generate_MiniMD5("levels.objects_cellar");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
     // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
     const struct {
@@ -85,20 +86,26 @@ TEST_F(World_Data_Test, Topology_Defines_Five_Levels_In_A_Row_In_Two_Chapters_St
     } gates[] = {{meadow, east, quarry, west}, {quarry, west, meadow, east}, {quarry, east, hollow, west},
                  {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east},
                  {arena, east, last, west},    {last, west, arena, east},  {meadow, west, hall, east},
-                 {hall, east, meadow, west}};
+                 {hall, east, meadow, west},   {hall, west, cellar, east}, {cellar, east, hall, west}};
     for (const auto& g : gates) {
         u32 to = 0, entry = 0;
         topology->Get_Connection(g.from, g.portal, to, entry);
         EXPECT_EQ(g.to, to);
         EXPECT_EQ(g.entry, entry);
     }
-    // The objects hall belongs to no chapter: its only way is the gate back to the meadow.
-    ASSERT_TRUE(topology->Is_Level_Defined(hall));
-    EXPECT_EQ(World_Topology::Unknown_Group_Index, World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(hall)));
-    {
-        u32 hall_connected[World_Topology::Max_Connections];
-        const u32 count = topology->Get_Connected_Levels(hall, hall_connected);
-        EXPECT_EQ(std::vector<u32>{meadow}, std::vector<u32>(hall_connected, hall_connected + count));
+    // The objects hall and the cellar beyond it belong to no chapter: the hall's ways are the gates
+    // back to the meadow and on to the cellar, the cellar's the gate back to the hall.
+    const struct {
+        u32 level;
+        std::vector<u32> connected;
+    } ungrouped[] = {{hall, {meadow, cellar}}, {cellar, {hall}}};
+    for (const auto& u : ungrouped) {
+        ASSERT_TRUE(topology->Is_Level_Defined(u.level));
+        EXPECT_EQ(World_Topology::Unknown_Group_Index,
+                  World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(u.level)));
+        u32 connected[World_Topology::Max_Connections];
+        const u32 count = topology->Get_Connected_Levels(u.level, connected);
+        EXPECT_EQ(u.connected, std::vector<u32>(connected, connected + count));
     }
     // The quarry's trial is challenge room 0, reached only through its teleporter.
     const u32 trial = Generate_MiniMD5("levels.quarry_trial");

@@ -276,7 +276,9 @@ s32 Transition_Obj::Count_Players_In_Front()
     Player_Manager* players = Level_Players(m_level);
     if (players == nullptr || !m_collision_box)
         return 0;
-    const AA_Box_2D front = Get_Collision_Box();
+    // The counting box in front of the door, not the door's own body (which Get_Collision_Box
+    // prefers): players never stand inside a closed door.
+    const AA_Box_2D front = m_collision_box->Get_World_Box();
     s32 n = 0;
     for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
         Player_Actor* player = players->Get_Player(i);

@@ -122,6 +122,11 @@ void Turret_Def::Initialize()
         Set_Flow_Align(m_next_align);
         m_prev_align = m_next_align;
     }
+    // The body is made where the turret stands. One that follows no player never moves itself
+    // afterwards (only a parent moves it), so it is put in place here once; without this it stood
+    // at the level's origin.
+    if (!m_follow_player && m_parent_id == 0)
+        Level_Obj_Entity::Update_Transform();
     Update_Transform();
 }
 

@@ -226,7 +226,9 @@ TEST_F(Particle_Manager_Test, Preload_Makes_Every_Particle_Resource_In_The_Gamep
     EXPECT_EQ(System().effects.size(), made);
 }
 
-TEST_F(Particle_Manager_Test, A_Not_Loaded_Effect_Is_Reported_And_Still_Cached)
+// An effect whose data the stream lacks is a fault of the data: one error line, no assertion (which
+// would stop the main loop), and the level goes on with an effect that is cached and spawns quietly.
+TEST_F(Particle_Manager_Test, A_Not_Loaded_Effect_Is_Logged_Once_And_Spawns_Without_An_Assertion)
 {
     System().loaded = false;
     std::string report;
@@ -238,13 +240,15 @@ TEST_F(Particle_Manager_Test, A_Not_Loaded_Effect_Is_Reported_And_Still_Cached)
         &report);
     JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     const auto effect = m_manager->Get_Effect(Layer, Effect_A, 10);
+    m_manager->Spawn_One_Shot(Layer, Effect_A, At(0, 0), 10);
+    m_manager->Spawn_One_Shot(Layer, Effect_A, At(1, 0), 10);
     JQZ_ORVO::Set_Assertion_Answer_Override(nullptr, nullptr);
     EXPECT_TRUE(effect);
-    EXPECT_TRUE(log->Has_Line("Particle effect '<unknown>' was not loaded, failing!"));
-    EXPECT_NE(report.find("Requested particle effect was not loaded!"), std::string::npos) << report;
-    report.clear();
     EXPECT_EQ(m_manager->Get_Effect(Layer, Effect_A, 10).Get(), effect.Get());
-    EXPECT_TRUE(report.empty());
+    EXPECT_EQ(System().effects.size(), 1u);
+    EXPECT_TRUE(log->Has_Line("Particle effect '<unknown>' was not loaded, failing!"));
+    EXPECT_EQ(log->Count("was not loaded"), 1);
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 TEST_F(Particle_Manager_Test, Effects_Read_The_Level_Sets_Particle_Block_And_Follow_One_Not_Yet_Arrived)

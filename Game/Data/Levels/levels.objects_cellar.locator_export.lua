@@ -1,0 +1,74 @@
+-- Named places of the cellar (x, y, z): where the level is entered and left.
+locators = {
+    entry_east = { 34.0, 0.0, 0.0 },
+    portal_east = { 38.0, 0.0, 0.0 },
+}
+
+-- The cellar lies west of the objects hall: the players come in at its east end, facing west.
+LEVEL_entry_point("any", Vec3(locators.entry_east[1], locators.entry_east[2], locators.entry_east[3]), -1)
+
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.objects_cellar: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+-- A breakable of the cellar: its kind, its scene, what it drops and the event it tells the level.
+local function Breakable(x, y, what, kind, scene, reward, event)
+    local breakable = ENTITY_create("breakable", Vec3(x, y, 0.0), 0.0)
+    if Report_Missing(breakable, what) then
+        if kind ~= nil then
+            breakable:Set_Obj_Param("breakable_type", kind)
+        end
+        breakable:Set_Obj_Param("protoscene_name", scene)
+        breakable:Set_Obj_Param("reward", reward)
+        breakable:Set_Obj_Param("break_event_id", event)
+    end
+    return breakable
+end
+
+-- The gate back to the objects hall at the east end.
+local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], -6.0, 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
+end
+
+-- Vases full of coins by the entry and on the east ledge.
+Breakable(29.0, -6.0, "first vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
+Breakable(19.0, -4.0, "second vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
+
+-- Brittle stone that sword blows shatter piece by piece (a charged blow breaks it at once).
+local brittle = Breakable(12.0, -6.0, "brittle stone", minimd5_from_hex("0xD7E8A4EA"), "objects_cellar.brittle_stone",
+                          ENUM_reward.coin, "objects_cellar_brittle")
+if brittle ~= nil then
+    brittle:Set_Obj_Param("health", 2.0)
+end
+
+-- A wall that only a charged blow breaks.
+Breakable(4.0, -6.0, "charge wall", "breakable_wall_charge", "objects_cellar.charge_wall", ENUM_reward.none,
+          "objects_cellar_charge_wall")
+
+-- A floor and a wall that only bombs break, each under a bomb turret that drops a bomb whenever a
+-- player is near and its last bomb has burst.
+Breakable(-6.0, -6.0, "bomb floor", "breakable_floor_bomb", "objects_cellar.bomb_floor", ENUM_reward.none,
+          "objects_cellar_bomb_floor")
+Breakable(-12.0, -6.0, "bomb wall", "breakable_wall_bomb", "objects_cellar.bomb_wall", ENUM_reward.none,
+          "objects_cellar_bomb_wall")
+for _, x in ipairs({ -6.0, -12.0 }) do
+    local turret = ENTITY_create("turret", Vec3(x, 0.5, 0.0), 0.0)
+    if Report_Missing(turret, "bomb turret") then
+        turret:Set_Obj_Param("turret_type", "bomb_turret")
+        turret:Set_Obj_Param("detect_radius", 14.0)
+    end
+end
+
+-- Past the bomb wall, a last vase on the west ledge.
+Breakable(-19.0, -4.0, "last vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
+
+-- The camera rides the arena's camera strip at height 0 and stops at its ends.
+SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "golem_arena_walk",
+})
