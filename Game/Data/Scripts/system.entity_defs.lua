@@ -142,10 +142,11 @@ ACTOR_Register_Def({
     coin_drop = 4,
     points = 500,
     has_changing_dir_anim = false,
-    col_bounds = Vec3(1.4, 1.0, 0),
+    col_bounds = Vec3(1.4, 1.4, 0),
     collisions = {
-        -- Its body hurts by touch: a player jumps over it or strikes it down.
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- Its body hurts by touch: a player jumps over it or strikes it down. It stands as tall as
+        -- its figure, into the band a standing player's sword sweeps.
+        { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
         { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0) },
@@ -198,10 +199,11 @@ ACTOR_Register_Def({
     coin_drop = 4,
     points = 500,
     has_changing_dir_anim = false,
-    col_bounds = Vec3(1.4, 1.0, 0),
+    col_bounds = Vec3(1.4, 1.4, 0),
     collisions = {
-        -- Its body hurts by touch: a player jumps over it or strikes it down.
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- Its body hurts by touch: a player jumps over it or strikes it down. It stands as tall as
+        -- its figure, into the band a standing player's sword sweeps.
+        { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
         { name = "volley", barrage_id = "turret_volley", offset = Vec3(0.5, 0.8, 0) },
