@@ -157,8 +157,14 @@ ACTOR_Register_Def({
         end,
         Update = function(params, actor, dt)
         end,
+        -- A hit throws off its aim: it reels for a moment and watches again, its next shot a second
+        -- away.
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(1)
+        end,
         -- The figure slumps while the body fades.
         On_Killed = function(params, actor)
+            debug_log("entities.shooter: beaten")
             actor:Post_Anim_Event("event_die")
         end,
     },
@@ -179,6 +185,19 @@ ACTOR_Register_Def({
                     actor:Set_Anim_Input("firing", "true")
                 elseif params.reload < 1.7 then
                     actor:Set_Anim_Input("firing", "false")
+                end
+            end,
+        },
+        {
+            __state_name__ = "reel",
+            Init = function(params, actor)
+                actor:Set_Anim_Input("firing", "false")
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.3 then
+                    actor:Set_Next_State(0)
                 end
             end,
         },
