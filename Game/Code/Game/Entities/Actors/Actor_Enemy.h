@@ -253,6 +253,9 @@ public:
     void Allow_Flow_Swap(bool allow);
     bool Get_Allow_Flow_Swap() const { return m_allow_flow_swap; }
     bool Is_On_Screen() const { return m_screen_state == screen_on; }
+    /// Whether the position lies strictly inside the view of some player's camera (a position on a
+    /// view's edge is outside it).
+    bool Is_In_A_Players_View() const;
     void Play_Bone_Sfx(JQZ_ORVO::u32 sound_id, JQZ_ORVO::u32 bone_id);
     /// Starts (once per sound and bone) or stops a looping sound.
     void Play_Sfx_Loop(JQZ_ORVO::u32 sound_id, bool play, JQZ_ORVO::u32 bone_id);
