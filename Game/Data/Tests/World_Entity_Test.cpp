@@ -458,6 +458,28 @@ TEST_F(World_Entity_Test, A_Hit_Flashes_The_Drifter_Red_And_Its_Death_Fades_It_O
     EXPECT_NEAR(0.2f, alpha, 0.02f);
 }
 
+// A sound tied to a bone plays at the bone's joint: the walker's head sits about 1.25 above its
+// feet. Bone 0 and a bone its skeleton lacks leave the sound at the body.
+TEST_F(World_Entity_Test, A_Sound_Tied_To_The_Walkers_Head_Plays_There)
+{
+    Open_Level("levels.quarry_steps");
+    Actor_Enemy* walker = Only_Enemy("entities.walker");
+    ASSERT_NE(nullptr, walker);
+    for (int i = 0; i < 10; ++i) {
+        Step_Level();
+        m_scene_level->Update(Step);
+    }
+    const Vec2 feet = walker->Get_Position();
+    const Vec2 head = walker->Sound_Position(Generate_MiniMD5("head"));
+    EXPECT_NEAR(feet.x, head.x, 0.1f);
+    EXPECT_NEAR(feet.y + 1.25f, head.y, 0.1f);
+    for (u32 none : {0u, Generate_MiniMD5("jaw")}) {
+        const Vec2 at = walker->Sound_Position(none);
+        EXPECT_EQ(feet.x, at.x) << none;
+        EXPECT_EQ(feet.y, at.y) << none;
+    }
+}
+
 TEST_F(World_Entity_Test, The_Quarry_Walker_Turns_Round_With_Its_Figure_And_Walks_On)
 {
     Open_Level("levels.quarry_steps");
