@@ -538,7 +538,7 @@ Warden({
     flow_swap_interval = 3.0,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        -- Taller than the turret: a sword swung on the ground passes a body this high.
+        -- As tall as its figure: a sword swung on the ground reaches a body this high.
         { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
@@ -719,7 +719,7 @@ Warden({
     flow_align = FLOW_ALIGN_DARK,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        -- Taller than the turret: a sword swung on the ground passes a body this high.
+        -- As tall as the turret: a sword swung on the ground reaches a body this high.
         { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
