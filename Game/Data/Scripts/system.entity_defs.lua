@@ -142,10 +142,11 @@ ACTOR_Register_Def({
     coin_drop = 4,
     points = 500,
     has_changing_dir_anim = false,
-    col_bounds = Vec3(1.4, 1.0, 0),
+    col_bounds = Vec3(1.4, 1.4, 0),
     collisions = {
-        -- Its body hurts by touch: a player jumps over it or strikes it down.
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- Its body hurts by touch: a player jumps over it or strikes it down. It stands as tall as
+        -- its figure, into the band a standing player's sword sweeps.
+        { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
         { name = "shot", barrage_id = "shot_light", offset = Vec3(0.5, 0.8, 0) },
@@ -156,8 +157,14 @@ ACTOR_Register_Def({
         end,
         Update = function(params, actor, dt)
         end,
+        -- A hit throws off its aim: it reels for a moment and watches again, its next shot a second
+        -- away.
+        On_Hit = function(params, actor)
+            actor:Set_Next_State(1)
+        end,
         -- The figure slumps while the body fades.
         On_Killed = function(params, actor)
+            debug_log("entities.shooter: beaten")
             actor:Post_Anim_Event("event_die")
         end,
     },
@@ -181,6 +188,19 @@ ACTOR_Register_Def({
                 end
             end,
         },
+        {
+            __state_name__ = "reel",
+            Init = function(params, actor)
+                actor:Set_Anim_Input("firing", "false")
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 0.3 then
+                    actor:Set_Next_State(0)
+                end
+            end,
+        },
     },
 })
 
@@ -198,10 +218,11 @@ ACTOR_Register_Def({
     coin_drop = 4,
     points = 500,
     has_changing_dir_anim = false,
-    col_bounds = Vec3(1.4, 1.0, 0),
+    col_bounds = Vec3(1.4, 1.4, 0),
     collisions = {
-        -- Its body hurts by touch: a player jumps over it or strikes it down.
-        { dims = Vec3(1.4, 1.0, 0) },
+        -- Its body hurts by touch: a player jumps over it or strikes it down. It stands as tall as
+        -- its figure, into the band a standing player's sword sweeps.
+        { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
         { name = "volley", barrage_id = "turret_volley", offset = Vec3(0.5, 0.8, 0) },
@@ -517,7 +538,7 @@ Warden({
     flow_swap_interval = 3.0,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        -- Taller than the turret: a sword swung on the ground passes a body this high.
+        -- As tall as its figure: a sword swung on the ground reaches a body this high.
         { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
@@ -698,7 +719,7 @@ Warden({
     flow_align = FLOW_ALIGN_DARK,
     col_bounds = Vec3(1.4, 1.0, 0),
     collisions = {
-        -- Taller than the turret: a sword swung on the ground passes a body this high.
+        -- As tall as the turret: a sword swung on the ground reaches a body this high.
         { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {

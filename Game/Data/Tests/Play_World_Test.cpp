@@ -241,6 +241,8 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_EQ(std::string::npos, log.find("Feature_Unlocker: region of group 1 discovered", fields + 1)) << "once";
     const size_t hollow = log.find("Feature_Unlocker: region of group 2 discovered", camp);
     EXPECT_LT(hollow, arena) << "the hollow, in the camp";
+    // The camp's dark shooter fell to the sword on the way.
+    EXPECT_LT(log.find("entities.shooter: beaten", camp), arena) << "the camp's shooter beaten";
     // The coins picked up on the way bought the camp shrine's upgrade.
     EXPECT_LT(log.find("Upgrade purchased.", camp), arena) << "the camp's upgrade shrine sells";
     // The player walked through: no frames ran out and no restart after a death.

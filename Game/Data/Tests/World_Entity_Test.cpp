@@ -303,6 +303,30 @@ TEST_F(World_Entity_Test, The_Story_Enemies_Hurt_A_Player_Who_Touches_Them)
     }
 }
 
+// A standing player's sword sweeps a band from 1.0 to 2.0 above its feet (its ground blow's box):
+// every enemy kind the world places has a body that reaches well into that band, so that a plain
+// blow in front of it lands instead of passing over its head.
+TEST_F(World_Entity_Test, A_Standing_Sword_Blow_Reaches_Every_Enemys_Body)
+{
+    Open_Level();
+    constexpr float Blow_Bottom = 1.0f;
+    constexpr float Overlap = 0.1f;
+    for (const char* kind : {"entities.drifter", "entities.walker", "entities.shooter", "entities.shooter_light",
+                             "entities.pacer", "entities.stalker", "entities.turncoat", "entities.bulwark",
+                             "entities.burster", "entities.warder"}) {
+        SCOPED_TRACE(kind);
+        const Actor_Def* def = m_definitions->Find_Definition(Generate_MiniMD5(kind));
+        ASSERT_NE(nullptr, def);
+        float top = 0.0f;
+        for (u32 i = 0; i < def->collisions.Size(); ++i) {
+            const Collision_Info& shape = def->collisions[i];
+            if (!shape.is_attack && !shape.is_explosion && !shape.is_shield && shape.bone_id == 0)
+                top = std::max(top, shape.offset.y + shape.size.y);
+        }
+        EXPECT_LT(Blow_Bottom + Overlap, top) << "its body's top above its feet";
+    }
+}
+
 TEST_F(World_Entity_Test, The_Drifter_Crawls_Over_The_Red_Block_The_Same_Way_Every_Run)
 {
     // Thirteen seconds at 1.5 a second: 2 along the ground to the block, up its 4-high side, over
@@ -432,6 +456,28 @@ TEST_F(World_Entity_Test, A_Hit_Flashes_The_Drifter_Red_And_Its_Death_Fades_It_O
     }
     EXPECT_FALSE(drifter->Is_Alive());
     EXPECT_NEAR(0.2f, alpha, 0.02f);
+}
+
+// A sound tied to a bone plays at the bone's joint: the walker's head sits about 1.25 above its
+// feet. Bone 0 and a bone its skeleton lacks leave the sound at the body.
+TEST_F(World_Entity_Test, A_Sound_Tied_To_The_Walkers_Head_Plays_There)
+{
+    Open_Level("levels.quarry_steps");
+    Actor_Enemy* walker = Only_Enemy("entities.walker");
+    ASSERT_NE(nullptr, walker);
+    for (int i = 0; i < 10; ++i) {
+        Step_Level();
+        m_scene_level->Update(Step);
+    }
+    const Vec2 feet = walker->Get_Position();
+    const Vec2 head = walker->Sound_Position(Generate_MiniMD5("head"));
+    EXPECT_NEAR(feet.x, head.x, 0.1f);
+    EXPECT_NEAR(feet.y + 1.25f, head.y, 0.1f);
+    for (u32 none : {0u, Generate_MiniMD5("jaw")}) {
+        const Vec2 at = walker->Sound_Position(none);
+        EXPECT_EQ(feet.x, at.x) << none;
+        EXPECT_EQ(feet.y, at.y) << none;
+    }
 }
 
 TEST_F(World_Entity_Test, The_Quarry_Walker_Turns_Round_With_Its_Figure_And_Walks_On)

@@ -347,7 +347,7 @@ int Allow_Flow_Swap(void* o, lua_State* L)
     Actor_Of(o)->Allow_Flow_Swap(To_Bool(L, 1));
     return 0;
 }
-int Is_On_Screen(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Is_On_Screen()); }
+int Is_On_Screen(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Is_In_A_Players_View()); }
 int Set_Offscreen_Kill(void* o, lua_State* L)
 {
     Actor_Of(o)->Set_Offscreen_Kill(To_Bool(L, 1));

@@ -14,6 +14,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Particle_Manager.h"
+#include "System/Audio/Audio_Event.h"
 
 #include "Events/Event_Manager.h"
 #include "Core/Log.h"
@@ -353,6 +354,11 @@ void Actor_Enemy::Update_Graphics(float dt)
         m_death_pfx->Set_Transform(Translation(m_position));
     if (m_stun_pfx)
         m_stun_pfx->Set_Transform(Translation(Stun_Pfx_Position()));
+    // So do the looping sounds, each at its bone (or the body).
+    for (Sfx_Loop& loop : m_sfx_loops) {
+        const Vec2 at = Sound_Position(loop.bone_id);
+        loop.control.Set_3D_Attributes({at.x, at.y, 0.0f}, {0.0f, 0.0f, 0.0f});
+    }
     if (Has_Anim_Script()) {
         Set_Anim_Input_Number("move_speed", m_move_speed > 0.0f ? std::fabs(m_velocity.x) / m_move_speed : 0.0f);
         if (m_def->has_changing_dir_anim && m_turn_anim_pending && m_visible) {
@@ -872,10 +878,20 @@ void Actor_Enemy::Allow_Flow_Swap(bool allow)
     m_flow_swap_timer = 0.0f;
 }
 
-void Actor_Enemy::Play_Bone_Sfx(u32 sound_id, u32)
+Vec2 Actor_Enemy::Sound_Position(u32 bone_id) const
 {
-    // Bones are placed by the skeleton; until it answers, the sound plays at the body.
-    Play_Sfx(sound_id);
+    const s32 bone = Find_Bone(bone_id);
+    if (bone < 0)
+        return m_position;
+    const Mtx44 world = Bone_World(bone);
+    return {world.m[12], world.m[13]};
+}
+
+void Actor_Enemy::Play_Bone_Sfx(u32 sound_id, u32 bone_id)
+{
+    const s32 index = sound_id != 0 ? Audio_Event::Find_By_Id(sound_id) : -1;
+    if (index >= 0)
+        Audio_Event::Play_At(index, Sound_Position(bone_id));
 }
 
 void Actor_Enemy::Play_Sfx_Loop(u32 sound_id, bool play, u32 bone_id)
@@ -884,8 +900,11 @@ void Actor_Enemy::Play_Sfx_Loop(u32 sound_id, bool play, u32 bone_id)
         return l.sound_id == sound_id && l.bone_id == bone_id;
     });
     if (play) {
+        const s32 index = sound_id != 0 ? Audio_Event::Find_By_Id(sound_id) : -1;
         if (loop == m_sfx_loops.end())
-            m_sfx_loops.push_back(Sfx_Loop{sound_id, bone_id, Play_Sfx(sound_id)});
+            m_sfx_loops.push_back(Sfx_Loop{sound_id, bone_id,
+                                           index >= 0 ? Audio_Event::Play_At(index, Sound_Position(bone_id))
+                                                      : JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control()});
     } else if (loop != m_sfx_loops.end()) {
         loop->control.Stop();
         m_sfx_loops.erase(loop);

@@ -253,7 +253,13 @@ public:
     void Allow_Flow_Swap(bool allow);
     bool Get_Allow_Flow_Swap() const { return m_allow_flow_swap; }
     bool Is_On_Screen() const { return m_screen_state == screen_on; }
+    /// Whether the position lies strictly inside the view of some player's camera (a position on a
+    /// view's edge is outside it).
+    bool Is_In_A_Players_View() const;
+    /// Plays the sound at the bone's joint (at the body when the skeleton lacks the bone).
     void Play_Bone_Sfx(JQZ_ORVO::u32 sound_id, JQZ_ORVO::u32 bone_id);
+    /// Where a sound tied to the bone plays: its joint, or the body for bone 0 or one the skeleton lacks.
+    JQZ_ORVO::Vec2 Sound_Position(JQZ_ORVO::u32 bone_id) const;
     /// Starts (once per sound and bone) or stops a looping sound.
     void Play_Sfx_Loop(JQZ_ORVO::u32 sound_id, bool play, JQZ_ORVO::u32 bone_id);
     JQZ_ORVO::u32 Get_Sfx_Loop_Count() const { return static_cast<JQZ_ORVO::u32>(m_sfx_loops.size()); }

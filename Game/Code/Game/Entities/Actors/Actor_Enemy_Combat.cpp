@@ -3,6 +3,7 @@
 #include "Game/Entities/Actors/Actor_Enemy.h"
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Camera/Ingame_Camera.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Enemy_Movers.h"
@@ -615,6 +616,20 @@ void Actor_Enemy::Receive_Damage(const Damage_Info& info)
     // Dead already: the hit only counts (and finds the health gone, so nothing else follows).
     if (m_alive)
         Apply_Damage(info);
+}
+
+bool Actor_Enemy::Is_In_A_Players_View() const
+{
+    for (u32 i = 0; i < Level_Services::camera_count; ++i) {
+        const Ingame_Camera* camera = Level_Camera(m_level, i);
+        if (camera == nullptr || Player_At(m_level, static_cast<s32>(i)) == nullptr)
+            continue;
+        const AA_Box_2D view = camera->Get_View_Bounds();
+        if (m_position.x > view.min_x && m_position.x < view.max_x && m_position.y > view.min_y &&
+            m_position.y < view.max_y)
+            return true;
+    }
+    return false;
 }
 
 void Actor_Enemy::Apply_Damage(const Damage_Info& info)

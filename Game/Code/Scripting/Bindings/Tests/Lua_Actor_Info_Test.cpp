@@ -3,6 +3,7 @@
 #include "Actor_Test_Support.h"
 #include "Bindings_Test_Support.h"
 
+#include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
@@ -242,7 +243,6 @@ TEST_F(Lua_Actor_Info_Test, Writes_Reach_The_Actor_And_Reads_Answer_From_It)
     EXPECT_EQ(m_actor->Get_Hit_Geom_Sfx(), Id("thud"));
     m_actor->Get_Screen_State() = screen_on;
     m_actor->Inherit_From(Place("boss"));
-    EXPECT_EQ(Eval("kept:Is_On_Screen()"), "true");
     EXPECT_EQ(Eval("kept:Has_Parent()"), "true");
     m_actor->Detach_From_Spawner();
     EXPECT_EQ(Eval("kept:Has_Parent()"), "false");
@@ -397,6 +397,49 @@ TEST_F(Lua_Actor_Info_Test, Check_Event_Sees_This_Frames_Invokes_While_On_Screen
     EXPECT_EQ(Eval("kept:Check_Event(generate_minimd5('stop'))"), "false");
     m_actor->Update(1.0f / 60.0f);
     EXPECT_EQ(Eval("kept:Check_Event(generate_minimd5('go'))"), "false");
+}
+
+// A camera that always shows one box.
+class Fixed_View_Camera : public Ingame_Camera {
+public:
+    explicit Fixed_View_Camera(const JQZ_ORVO::AA_Box_2D& view) : Ingame_Camera(0), m_view(view) {}
+    JQZ_ORVO::AA_Box_2D Get_View_Bounds() const override { return m_view; }
+
+private:
+    JQZ_ORVO::AA_Box_2D m_view;
+};
+
+// On screen means the position lies strictly inside the view of a player's camera: the edge is
+// off it, the entity's box and the viewport checker's state do not count, and a camera that no
+// player looks through shows nothing.
+TEST_F(Lua_Actor_Info_Test, On_Screen_Is_Strictly_Inside_A_Players_View)
+{
+    Fixed_View_Camera first({-10.0f, -5.0f, 10.0f, 5.0f});
+    Fixed_View_Camera second({30.0f, -5.0f, 50.0f, 5.0f});
+    m_level_services.cameras[0] = &first;
+    m_level_services.cameras[1] = &second;
+    m_level_services.players = m_services.players.get();
+    m_actor->Get_Screen_State() = screen_on;
+    EXPECT_EQ(Eval("kept:Is_On_Screen()"), "false") << "no players";
+
+    Place_Players(0.0f, 40.0f, 1, 1);
+    struct Case {
+        Vec2 at;
+        const char* on;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f}, "true"},   {{9.9f, 4.9f}, "true"},    {{10.0f, 0.0f}, "false"}, {{-10.0f, 0.0f}, "false"},
+        {{0.0f, 5.0f}, "false"},  {{0.0f, -5.0f}, "false"},  {{20.0f, 0.0f}, "false"}, {{40.0f, 0.0f}, "true"},
+        {{50.0f, 0.0f}, "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + " " + std::to_string(c.at.y));
+        m_actor->Set_Position(c.at);
+        EXPECT_EQ(Eval("kept:Is_On_Screen()"), c.on);
+    }
+    m_level_services.cameras[0] = nullptr;
+    m_level_services.cameras[1] = nullptr;
+    m_level_services.players = nullptr;
 }
 
 TEST_F(Lua_Actor_Info_Test, Looping_Sounds_Play_Once_Per_Sound_And_Bone)
