@@ -1,7 +1,6 @@
 // What the player shows besides its figure: the sword its player, flow and weapon choose, in the
 // hand only while a blade is swung and glowing with the swing; the partner-distance marker over the
-// local hero of a co-op game and the partner darkened as it comes close; the flow barrier's ring
-// around the partner while the barrier holds.
+// local hero of a co-op game and the partner darkened as it comes close.
 #include "Player_Test_Support.h"
 
 #include "Core/MiniMD5.h"
@@ -157,19 +156,4 @@ TEST_F(Player_Look_Test, The_Partner_Marker_And_Shade_Follow_The_Partners_Distan
         EXPECT_FALSE(Shown(Player(1).Get_Partner_Marker())) << "only the local hero carries it";
         EXPECT_FLOAT_EQ(Player(0).Get_Shade(), 1.0f) << "the local hero keeps its colours";
     }
-}
-
-TEST_F(Player_Look_Test, The_Flow_Barrier_Ring_Surrounds_The_Partner_While_The_Barrier_Holds)
-{
-    Add_Floor();
-    Spawn({0.0f, 0.0f}, true);
-    Run(2);
-    EXPECT_FALSE(Shown(Player(0).Get_Barrier_Ring()));
-    EXPECT_FALSE(Shown(Player(1).Get_Barrier_Ring()));
-    m_players->Enable_Flow_Barrier(true);
-    Run(1);
-    EXPECT_FALSE(Shown(Player(0).Get_Barrier_Ring())) << "not around oneself";
-    EXPECT_TRUE(Shown(Player(1).Get_Barrier_Ring()));
-    m_players->Enable_Flow_Barrier(false);
-    EXPECT_FALSE(Shown(Player(1).Get_Barrier_Ring()));
 }

@@ -1,5 +1,5 @@
 // What the renderer is handed for a player: the sample world's own figures (the hero, its swords,
-// the partner-distance marker and the flow barrier's ring) packed, loaded on the recording device
+// the co-op markers, the revive ring and the flow barrier's ring) packed, loaded on the recording device
 // and instanced in a level, with players stepped over a floor. A mesh counts as drawn when its node
 // is not hidden; where it is drawn is its node's world matrix, and its colours are what its objects
 // read.
@@ -50,6 +50,8 @@ const Drawn_Scene Drawn_Scenes[] = {
     {"weapons.main_weapon_markofgod_dark", "sword_markofgod_dark"},
     {"characters.main_hero_pointer", "main_hero_pointer"},
     {"level_objects.flow_barrier", "flow_barrier"},
+    {"characters.coop_glow", "coop_glow"},
+    {"characters.coop_resurrect", "coop_resurrect"},
 };
 
 // The levels' vertex-colour material the figures draw with, and the quads' shared indices.
@@ -306,4 +308,36 @@ TEST_F(Player_Drawn_Test, The_Partner_Marker_And_The_Barrier_Ring_Are_Drawn_Wher
     EXPECT_NEAR(10.0f * ring_at.m[5], g_coop_flow_disable_radius, 0.01f);
     m_players->Enable_Flow_Barrier(false);
     EXPECT_EQ(0u, Drawn_Of(*Player(1).Get_Barrier_Ring()).shown);
+}
+
+TEST_F(Player_Drawn_Test, The_Coop_Marker_Rides_The_Local_Hero_And_The_Revive_Ring_Grows_Round_The_Fallen)
+{
+    Add_Floor();
+    Spawn({0.0f, 0.0f}, true);
+    Player(1).Teleport({6.0f, 0.0f}, true);
+    Frames(10);
+    const Protoscene_Helper* glow = Player(0).Get_Coop_Marker();
+    ASSERT_NE(nullptr, glow);
+    EXPECT_EQ(2u, Drawn_Of(*glow).shown) << "the gold diamond over the local hero";
+    EXPECT_EQ(0u, Drawn_Of(*Player(1).Get_Coop_Marker()).shown);
+    const Mtx44 glow_at = glow->Get_Root_Transform();
+    EXPECT_NEAR(glow_at.m[12], Player(0).Get_Position().x, 0.5f);
+    EXPECT_GT(glow_at.m[13], Player(0).Get_Position().y) << "on the figure's spine";
+
+    const Protoscene_Helper* ring = Player(1).Get_Revive_Indicator();
+    ASSERT_NE(nullptr, ring);
+    EXPECT_EQ(0u, Drawn_Of(*ring).shown) << "no ring round a standing partner";
+    Damage_Info lethal = Default_Damage_Info();
+    lethal.m_damage = 10.0f;
+    lethal.m_damage_type = 8 | 0x40;
+    Player(1).Post_Damage(lethal);
+    ASSERT_FALSE(Player(1).Is_Alive());
+    Frames(30);
+    EXPECT_EQ(8u, Drawn_Of(*ring).shown) << "eight petals round the fallen partner";
+    const Mtx44 ring_at = ring->Get_Root_Transform();
+    EXPECT_NEAR(ring_at.m[0], 5.0f * Player(1).Get_Revive_Alpha(), 0.01f) << "grown with its alpha";
+    EXPECT_NEAR(ring_at.m[12], Player(1).Get_Center_Pos().x, 0.01f);
+    const float* tint = First_Node(*ring)->Get_Object(0)->m_first_color;
+    ASSERT_NE(nullptr, tint);
+    EXPECT_NEAR(tint[3], Player(1).Get_Revive_Alpha(), 0.01f) << "and faded in with it";
 }
