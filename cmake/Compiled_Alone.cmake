@@ -34,14 +34,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Rock_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Transition_Obj.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Turret_Obj.cpp
-  Game/Code/Game/Entities/Player/Player_Beam_Attack.cpp
-  Game/Code/Game/Entities/Player/Player_Hits.cpp
-  Game/Code/Game/Entities/Player/Player_Input.cpp
-  Game/Code/Game/Entities/Player/Player_States_Combat.cpp
-  Game/Code/Game/Entities/Player/Player_States_Ground.cpp
-  Game/Code/Game/Entities/Player/Player_States_Hold.cpp
-  Game/Code/Game/Entities/Player/Player_States_Hurt.cpp
-  Game/Code/Game/Entities/Player/Player_States_Special.cpp
   Game/Code/Game/Entities/Player/Tests/Combat/Special_Test.cpp
   Game/Code/Game/Entities/Player/Tests/Moves/Player_Move_Physics_Test.cpp
   Game/Code/Game/Entities/Player/Tests/Moves/Player_Moves_Test.cpp

@@ -57,7 +57,7 @@ constexpr u32 Res_Barrier_Ring = 32;
 constexpr u32 Mesh_Id_Attribute = 0xE2B11470u;
 
 // Collectables report through their own event, never through the contact invoke.
-constexpr s32 Type_Collectable = 18;
+constexpr s32 Actor_Type_Collectable = 18;
 
 struct Anim_Ids {
     u32 idle_anim_freq = Generate_MiniMD5("idle_anim_freq");
@@ -460,7 +460,7 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
         return;
     }
     const s32 type = entity->Get_Obj_Type();
-    if (type == Type_Collectable)
+    if (type == Actor_Type_Collectable)
         return;
     if (Ability_Zone_Obj* zone = type == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, true);
@@ -478,7 +478,7 @@ void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other
     if (&own != m_collision_box.Get() || other.Get_Group() != group_level_obj)
         return;
     Entity_Base* entity = other.Get_Owner();
-    if (entity == nullptr || entity->Get_Obj_Type() == Type_Collectable)
+    if (entity == nullptr || entity->Get_Obj_Type() == Actor_Type_Collectable)
         return;
     if (Ability_Zone_Obj* zone = entity->Get_Obj_Type() == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, false);
