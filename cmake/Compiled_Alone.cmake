@@ -34,9 +34,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Rock_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Transition_Obj.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Turret_Obj.cpp
-  Game/Code/Game/Entities/Player/Tests/Combat/Special_Test.cpp
-  Game/Code/Game/Entities/Player/Tests/Moves/Player_Move_Physics_Test.cpp
-  Game/Code/Game/Entities/Player/Tests/Moves/Player_Moves_Test.cpp
   Game/Code/Game/Entities/Proto/Tests/Attached_Blend_Test.cpp
   Game/Code/Game/Entities/Proto/Tests/Attached_Obj_Test.cpp
   Game/Code/Game/Entities/Proto/Tests/Attached_Particles_Test.cpp
