@@ -2,13 +2,8 @@
 # file-local name of another source in its folder. The list shrinks as such names are made the
 # file's own or moved into one shared place.
 set(TESSERY_COMPILED_ALONE
-  Game/Code/Game/Bullets/Gameplay/Bullet_Entity.cpp
-  Game/Code/Game/Bullets/Gameplay/Bullet_Manager.cpp
-  Game/Code/Game/Bullets/Tests/Bullet_Simulation_Test.cpp
   Game/Code/Game/Camera/Camera_Locator_Paths.cpp
   Game/Code/Game/Camera/Tests/Ingame_Camera_Test.cpp
-  Game/Code/Game/Collision/Collision_Shapes.cpp
-  Game/Code/Game/Collision/Enemy_Movers.cpp
   Game/Code/Game/Entities/Actors/Tests/Actor_Enemy_Path_Test.cpp
   Game/Code/Game/Entities/Actors/Tests/Entity_Generator_Test.cpp
   Game/Code/Game/Entities/Bosses/Boss_Dragon.cpp
@@ -42,16 +37,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Rewards_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Scene_Test.cpp
   Game/Code/Game/Entities/Tests/Level_Object_Base_Test.cpp
-  Game/Code/Game/Gfx_Effects/Beam_Geom_Helper.cpp
-  Game/Code/Game/Gfx_Effects/Bone_Util.cpp
-  Game/Code/Game/Gfx_Effects/Bullet_Hit_Flash.cpp
-  Game/Code/Game/Gfx_Effects/Flow_Aura.cpp
-  Game/Code/Game/Gfx_Effects/Flow_Group_Visualizer.cpp
-  Game/Code/Game/Gfx_Effects/Gfx_Skeleton.cpp
-  Game/Code/Game/Gfx_Effects/Player_Cloth.cpp
-  Game/Code/Game/Gfx_Effects/Tests/Bullet_Gfx_Test.cpp
-  Game/Code/Game/Gfx_Effects/Tests/Bullet_Hit_Flash_Test.cpp
-  Game/Code/Game/Gfx_Effects/Tests/Flow_Aura_Test.cpp
   Game/Code/Game/Tests/Flow/Gameplay_Entities_Test.cpp
   Game/Code/Game/Tests/Flow/Gameplay_Frame_Test.cpp
   Game/Code/Game/Tests/Flow/Transition_State_Machine_Test.cpp
