@@ -2,11 +2,6 @@
 # file-local name of another source in its folder. The list shrinks as such names are made the
 # file's own or moved into one shared place.
 set(TESSERY_COMPILED_ALONE
-  Game/Code/Game/Bullets/Gameplay/Bullet_Entity.cpp
-  Game/Code/Game/Bullets/Gameplay/Bullet_Manager.cpp
-  Game/Code/Game/Bullets/Tests/Bullet_Simulation_Test.cpp
-  Game/Code/Game/Collision/Collision_Shapes.cpp
-  Game/Code/Game/Collision/Enemy_Movers.cpp
   Game/Code/Game/Entities/Actors/Tests/Actor_Enemy_Path_Test.cpp
   Game/Code/Game/Entities/Actors/Tests/Entity_Generator_Test.cpp
   Game/Code/Game/Entities/Bosses/Boss_Dragon.cpp
@@ -31,31 +26,10 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Rock_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Transition_Obj.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Turret_Obj.cpp
-  Game/Code/Game/Entities/Player/Player_Beam_Attack.cpp
-  Game/Code/Game/Entities/Player/Player_Hits.cpp
-  Game/Code/Game/Entities/Player/Player_Input.cpp
-  Game/Code/Game/Entities/Player/Player_States_Combat.cpp
-  Game/Code/Game/Entities/Player/Player_States_Ground.cpp
-  Game/Code/Game/Entities/Player/Player_States_Hold.cpp
-  Game/Code/Game/Entities/Player/Player_States_Hurt.cpp
-  Game/Code/Game/Entities/Player/Player_States_Special.cpp
-  Game/Code/Game/Entities/Player/Tests/Combat/Special_Test.cpp
-  Game/Code/Game/Entities/Player/Tests/Moves/Player_Move_Physics_Test.cpp
-  Game/Code/Game/Entities/Player/Tests/Moves/Player_Moves_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Effects_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Rewards_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Scene_Test.cpp
   Game/Code/Game/Entities/Tests/Level_Object_Base_Test.cpp
-  Game/Code/Game/Gfx_Effects/Beam_Geom_Helper.cpp
-  Game/Code/Game/Gfx_Effects/Bone_Util.cpp
-  Game/Code/Game/Gfx_Effects/Bullet_Hit_Flash.cpp
-  Game/Code/Game/Gfx_Effects/Flow_Aura.cpp
-  Game/Code/Game/Gfx_Effects/Flow_Group_Visualizer.cpp
-  Game/Code/Game/Gfx_Effects/Gfx_Skeleton.cpp
-  Game/Code/Game/Gfx_Effects/Player_Cloth.cpp
-  Game/Code/Game/Gfx_Effects/Tests/Bullet_Gfx_Test.cpp
-  Game/Code/Game/Gfx_Effects/Tests/Bullet_Hit_Flash_Test.cpp
-  Game/Code/Game/Gfx_Effects/Tests/Flow_Aura_Test.cpp
   Game/Code/Menu/Menu_Manager.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online_Search.cpp

@@ -25,7 +25,11 @@ struct Bone {
     unsigned m_colour = 0;
     float m_depth = 0.0f; ///< the box's z (the camera looks from negative z)
     bool m_stays = false; ///< the box gives no flying piece when its figure bursts
+    std::string m_mesh;   ///< the box's mesh name (the game shows or hides meshes by it), or none
 };
+
+// The node parameter key under which the game finds a mesh's id.
+const char* const mesh_id_key = "0xE2B11470";
 
 struct Placement {
     float m_angle = 0.0f, m_dx = 0.0f, m_dy = 0.0f;
@@ -178,8 +182,17 @@ Figure Read_Figure(const std::string& description)
                 emit("\n", line);
             } else if (t[0] == "bone") {
                 float z = 0.0f, angle = 0.0f;
+                std::string mesh;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
+                    if (t[5].rfind("mesh=", 0) == 0) {
+                        mesh = t[5].substr(5);
+                        if (mesh.empty() || mesh.find('"') != std::string::npos)
+                            Fail(line, "mesh=NAME names a mesh");
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
                     for (auto [prefix, value] : {std::pair<const char*, float*>{"z=", &z}, {"angle=", &angle}})
                         if (t[5].rfind(prefix, 0) == 0) {
                             *value = Number(t[5].substr(std::strlen(prefix)), line);
@@ -196,7 +209,7 @@ Figure Read_Figure(const std::string& description)
                     t.pop_back();
                 }
                 if (t.size() != 5 && t.size() != 11 && t.size() != 12)
-                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]");
+                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]");
                 b.m_name = t[1];
                 if (t[2] == "-") {
                     if (!bones.empty())
@@ -210,6 +223,7 @@ Figure Read_Figure(const std::string& description)
                 b.m_y = Number(t[4], line);
                 b.m_z = z;
                 b.m_angle = angle;
+                b.m_mesh = mesh;
                 if (t.size() >= 11) {
                     if (t.size() == 12)
                         b.m_depth = Number(t[11], line);
@@ -230,6 +244,8 @@ Figure Read_Figure(const std::string& description)
                 for (const Bone& other : bones)
                     if (other.m_name == b.m_name)
                         Fail(line, "bone '" + b.m_name + "' given twice");
+                if (!b.m_mesh.empty() && !b.m_box)
+                    Fail(line, "mesh= names the mesh of a box");
                 bones.push_back(b);
                 emit("\n", line);
             } else if (t[0] == "pose") {
@@ -362,6 +378,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         for (const Bone& b : bones) {
             if (b.m_box)
                 s += "  depends " + name + "_" + b.m_name + "_geom\n";
+            if (!b.m_mesh.empty())
+                s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
             any_stays = any_stays || b.m_stays;
         }
         if (any_stays)
@@ -387,11 +405,14 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             const Bone& b = bones[i];
             if (!b.m_box)
                 continue;
-            s += "  label box_" + std::to_string(i) + "\n  u16 0 " + std::to_string(b.m_stays ? 3 : 2) +
+            s += "  label box_" + std::to_string(i) + "\n  u16 0 " +
+                 std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1)) +
                  "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " + name +
                  "_" + b.m_name + "_geom\n";
             if (b.m_stays)
                 s += "  u32 50\n  blockid " + name + "_stays\n";
+            if (!b.m_mesh.empty())
+                s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
         }
         for (size_t i = 1; i < bones.size(); ++i) {
             // A bone named 0x... carries that id itself (as the animation script reads it).
@@ -404,6 +425,16 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"
                  "  pointer stays_entries\n  pointer stays_end\n  label stays_entries\n  u32 0 0x2EF248BF 1 0\n"
                  "  label stays_end\n";
+        // The node parameter that names a box's mesh (an integer: the name's minimd5 id).
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const Bone& b = bones[i];
+            if (b.m_mesh.empty())
+                continue;
+            const std::string at = "mesh_id_" + std::to_string(i);
+            s += "block " + name + "_" + b.m_name + "_mesh_id CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
+                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
+                 "  u32 0 " + mesh_id_key + " 1\n  minimd5 \"" + b.m_mesh + "\"\n  label " + at + "_end\n";
+        }
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
         for (const Bone& b : bones)
             if (b.m_box)

@@ -10,11 +10,13 @@ namespace Anim_Gen {
 ///
 /// The description is an animation listing (see Anim_Test::Assemble) with these lines in addition:
 ///   figure NAME MATERIAL                  block names start with NAME; boxes draw with MATERIAL
-///   bone NAME PARENT X Y [z=Z] [angle=A] [box X0 Y0 X1 Y1 RRGGBB [DEPTH]]
+///   bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]
 ///                                         a bone at (X, Y, Z) from its parent (- for the root,
 ///                                         which comes first) turned A degrees about z at rest,
 ///                                         with a box in its own frame at z DEPTH (default 0; the
-///                                         camera looks from negative z)
+///                                         camera looks from negative z); the box's node carries
+///                                         MESH's minimd5 id as its mesh id, by which the game
+///                                         shows and hides it
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from
 ///                                         the rest place; bones not named keep their rest place
 ///   key TIME POSE                         a key of the current animation in that pose

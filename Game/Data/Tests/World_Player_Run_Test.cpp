@@ -1,7 +1,7 @@
 // The player in the real program: a captured frame shows its figure on the ground at the level's
 // entry in both sample levels with its cloth (and, when it is of a flow, its aura) on it, and after
-// the right key was held, further right; mid-swing its sword's trail sweeps round the figure in its
-// pale cyan.
+// the right key was held, further right; mid-swing its sword, glowing, is in its hand and the
+// sword's trail sweeps round the figure in its pale cyan.
 #include "Program_Run.h"
 
 #include <SDL.h>
@@ -97,6 +97,13 @@ int Count_Near_Figure(const SDL_Surface* s, const Figure& body, double radius, b
 }
 
 bool Is_Cloth(Uint32 argb) { return Near(argb, Cloth_Rgb); }
+// The neutral sword's blade (9CC8F0) brightened by its swing's glow: an icy white, redder than the
+// trail's cyan and bluer than the cloth.
+bool Is_Glowing_Blade(Uint32 argb)
+{
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return r >= 0xB0 && r <= 0xE8 && g >= 0xE8 && b >= 0xF0;
+}
 // The light flow's aura: its sparks pile up to a saturated sky blue.
 bool Is_Light_Aura(Uint32 argb)
 {
@@ -271,6 +278,9 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
     EXPECT_EQ(0, at_rest.near + at_rest.far) << "no fresh trail at rest";
     EXPECT_GT(swept.near, 40) << "the trail is drawn mid-swing";
     EXPECT_EQ(0, swept.far) << "only within the blade's reach";
+    // The blade is in the hand only while it is swung.
+    EXPECT_EQ(0, Count_Near_Figure(standing, still, 2.5, Is_Glowing_Blade)) << "no sword at rest";
+    EXPECT_GT(Count_Near_Figure(swinging, still, 2.5, Is_Glowing_Blade), 4) << "the sword is drawn mid-swing";
     SDL_FreeSurface(swinging);
     SDL_FreeSurface(standing);
 

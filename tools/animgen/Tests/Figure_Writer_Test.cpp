@@ -98,6 +98,29 @@ TEST(Figure_Writer_Test, A_Bone_Named_By_Id_Keeps_The_Id_And_A_Box_That_Stays_Ge
     EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
 }
 
+TEST(Figure_Writer_Test, A_Named_Mesh_Gives_Its_Box_Node_The_Mesh_Id)
+{
+    std::string description = Small_Figure;
+    const std::string arm = "bone arm body 0.4 0.3 box";
+    description.replace(description.find(arm), arm.size(), "bone arm body 0.4 0.3 mesh=doll_arm_dark box");
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+    // Only the arm's box node points at the block that holds its mesh id under the mesh-id key.
+    const size_t box_2 = text.find("  label box_2");
+    ASSERT_NE(box_2, std::string::npos);
+    EXPECT_EQ(text.find("blockid doll_arm_mesh_id"), text.find("blockid doll_arm_mesh_id", box_2)) << text;
+    EXPECT_LT(text.find("blockid doll_arm_mesh_id", box_2), text.find("  label", box_2 + 1));
+    EXPECT_NE(text.find("u32 0 0xE2B11470 1\n  minimd5 \"doll_arm_dark\"\n"), std::string::npos) << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    // A mesh name without a box to name is refused.
+    std::string boxless = Small_Figure;
+    boxless.replace(boxless.find("pose rest"), 0, "bone tail body 0 -1 mesh=doll_tail\n");
+    EXPECT_FALSE(Anim_Gen::Write_Figure(boxless, text, error));
+    EXPECT_NE(error.find("mesh= names the mesh of a box"), std::string::npos) << error;
+}
+
 TEST(Figure_Writer_Test, A_Faulty_Description_Is_Refused_Naming_Its_Line)
 {
     struct Case {

@@ -14,7 +14,7 @@ namespace {
 // Box2D welds corners closer than this when it builds a hull; such an edge has no normal.
 constexpr float Min_Edge = 0.5f * b2_linearSlop;
 
-float Cross(const b2Vec2& a, const b2Vec2& b)
+float Shapes_Cross(const b2Vec2& a, const b2Vec2& b)
 {
     return a.x * b.y - a.y * b.x;
 }
@@ -36,9 +36,9 @@ bool Is_Valid_Polygon(const b2Vec2* corners, u32 count)
         if (edge.LengthSquared() < Min_Edge * Min_Edge)
             return false;
         // A right turn anywhere makes it concave or clockwise.
-        if (Cross(edge, c - b) < 0.0f)
+        if (Shapes_Cross(edge, c - b) < 0.0f)
             return false;
-        twice_area += Cross(a, b);
+        twice_area += Shapes_Cross(a, b);
     }
     return twice_area > 2.0f * b2_epsilon;
 }
@@ -54,7 +54,7 @@ bool Set_Polygon_In_Order(b2PolygonShape& shape, const b2Vec2* corners, u32 coun
     for (u32 i = 1; i + 1 < count; ++i) {
         const b2Vec2 e1 = corners[i] - origin;
         const b2Vec2 e2 = corners[i + 1] - origin;
-        const float triangle = 0.5f * Cross(e1, e2);
+        const float triangle = 0.5f * Shapes_Cross(e1, e2);
         area += triangle;
         centroid += triangle * (1.0f / 3.0f) * (e1 + e2);
     }

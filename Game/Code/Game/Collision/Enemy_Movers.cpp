@@ -34,7 +34,7 @@ Vec2 Normalised(const Vec2& v)
     return {v.x / length, v.y / length};
 }
 
-b2Transform At(const Vec2& position)
+b2Transform Movers_At(const Vec2& position)
 {
     return b2Transform(b2Vec2(position.x, position.y), b2Rot(0.0f));
 }
@@ -114,7 +114,7 @@ Enemy_Mover_Hug_Surface::Surface_Result Enemy_Mover_Hug_Surface::Find_Surface(co
     Set_Box_Shape(probe, {size, size}, centre_offset);
 
     if (!m_lost_contact) {
-        if (!caster.Check_Overlap(probe, At(back))) {
+        if (!caster.Check_Overlap(probe, Movers_At(back))) {
             m_lost_contact = true;
         } else if (!caster.Test_Point(front)) {
             m_location = front;
@@ -154,8 +154,8 @@ Enemy_Mover_Level_Surface::Move_Result Enemy_Mover_Level_Surface::Move(const Vec
     }
 
     Cast_Helper caster;
-    Movement_Util::Query_Around(*m_world, m_body_shape, At(m_location), caster);
-    if (!m_colliding && !caster.Check_Overlap(m_body_shape, At(m_location)))
+    Movement_Util::Query_Around(*m_world, m_body_shape, Movers_At(m_location), caster);
+    if (!m_colliding && !caster.Check_Overlap(m_body_shape, Movers_At(m_location)))
         m_colliding = true;
     if (!m_colliding) {
         m_location = Add(m_location, movement);

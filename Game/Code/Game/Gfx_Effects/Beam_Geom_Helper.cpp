@@ -13,7 +13,7 @@ using JQZ_Ombrelite_Jul_2007::Generated_Mesh_Lock_Data;
 
 namespace {
 
-constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
+constexpr float Beam_Geom_Tiny_Square = 1.4210855e-14f; // 2^-46
 constexpr float Tiny_Length = 1.1920929e-7f;  // 2^-23
 
 } // namespace
@@ -60,7 +60,7 @@ u32 Beam_Geom_Helper::Add_Beam_Quad(Generated_Mesh_Lock& lock, u32 count, const 
     const Vec2 e{p0.x - p1.x, p0.y - p1.y};
     const float square = e.x * e.x + e.y * e.y;
     const float length = std::sqrt(square);
-    if (square <= Tiny_Square || length < Tiny_Length)
+    if (square <= Beam_Geom_Tiny_Square || length < Tiny_Length)
         return count;
     const Generated_Mesh_Lock_Data& data = lock.Get_Data();
     const u32 capacity = static_cast<u32>(data.end - data.begin);

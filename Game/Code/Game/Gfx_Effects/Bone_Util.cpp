@@ -12,7 +12,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
+constexpr float Bone_Util_Tiny_Square = 1.4210855e-14f; // 2^-46
 
 Vec3 Translation(const Mtx44& m) { return {m.m[12], m.m[13], m.m[14]}; }
 
@@ -53,7 +53,7 @@ u32 Bone_Util::Sample_Points(const Proto_Bone_Set& bones, float step, const Bone
         const Vec3 d = joints[e] - from;
         const float square = d.x * d.x + d.y * d.y + d.z * d.z;
         const float h = std::sqrt(square);
-        if (square > Tiny_Square && h > 0.00001f) {
+        if (square > Bone_Util_Tiny_Square && h > 0.00001f) {
             const Vec3 u = d * (1.0f / h);
             float a = start;
             for (; a <= h; a += step)

@@ -20,7 +20,7 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
-constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
+constexpr float Hit_Flash_Tiny_Square = 1.4210855e-14f; // 2^-46
 constexpr float Quarter_Pi = 0.785398163f;
 // Deeper scenes are not walked further: the data's scene is one node under its root.
 constexpr u32 Max_Scene_Depth = 16;
@@ -219,7 +219,7 @@ void Bullet_Hit_Flash::Trigger(const Vec2& point)
 {
     Vec2 u{point.x - m_position.x, point.y - m_position.y};
     const float square = u.x * u.x + u.y * u.y;
-    if (square > Tiny_Square) {
+    if (square > Hit_Flash_Tiny_Square) {
         const float length = std::sqrt(square);
         u = {u.x / length, u.y / length};
     }

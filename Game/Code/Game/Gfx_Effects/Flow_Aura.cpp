@@ -17,7 +17,7 @@ using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
-constexpr float Two_Pi = 6.28318530718f;
+constexpr float Aura_Two_Pi = 6.28318530718f;
 }
 
 Flow_Aura::Flow_Aura(Minidex* minidex, const Generated_Mesh_Desc& base)
@@ -98,7 +98,7 @@ void Flow_Aura::Spawn(u32 n, u32 mode, const Vec2& centroid)
         Aura_Spark s{};
         s.point = random.Next() % n;
         s.spin_rate = random.Next_Unit() * 6.0f - 3.0f;
-        s.angle = random.Next_Unit() * Two_Pi;
+        s.angle = random.Next_Unit() * Aura_Two_Pi;
         s.random = random.Next_Unit();
         if (mode == mode_drawn_in) {
             const Vec3& p = m_points[s.point];

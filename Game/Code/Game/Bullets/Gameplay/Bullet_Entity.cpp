@@ -20,7 +20,7 @@ namespace {
 
 constexpr s32 k_Audio_Hit_Level = 67;
 constexpr s32 k_Audio_Beam_Loop = 73;
-constexpr float k_Pi = 3.14159265358979323846f;
+constexpr float k_Entity_Pi = 3.14159265358979323846f;
 // Where the edge of a beam that hit nothing sits: one step of growth past its end.
 constexpr float k_Edge_Lead = 1.0f / 60.0f;
 
@@ -257,7 +257,7 @@ void Bullet_Entity::Finish_Beam(Bullet_Manager& manager)
         return;
     const Vec2 end{d.m_position.x + d.m_dir_vec.x * m_beam_length, d.m_position.y + d.m_dir_vec.y * m_beam_length};
     manager.Get_Gfx().Update_Beam(m_beam_gfx, d.m_position, end, d.m_info.m_beam_draw_width, d.m_info.m_beam_draw_param);
-    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, d.m_info.m_beam_active_effect, d.m_position, d.m_angle + k_Pi);
+    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, d.m_info.m_beam_active_effect, d.m_position, d.m_angle + k_Entity_Pi);
     const float lead = m_beam_stopped ? 0.0f : d.m_move_speed * k_Edge_Lead;
     Bullet_Effects::Hold(Particles(manager), m_beam_edge_effect, d.m_info.m_beam_edge_effect,
                 {end.x + d.m_dir_vec.x * lead, end.y + d.m_dir_vec.y * lead}, d.m_angle);

@@ -22,9 +22,9 @@ namespace {
 
 constexpr u32 k_Reserved_Spawns = 32;
 constexpr s32 k_Player_Type = 1;
-constexpr s32 k_Enemy_Type = 54;
+constexpr s32 k_Manager_Enemy_Type = 54;
 // "boss_spider": the enemy that bullets hurting no players may strike.
-constexpr u32 k_Spider_Item = 0x8503D1C0;
+constexpr u32 k_Manager_Spider_Item = 0x8503D1C0;
 // Damage type of a bullet striking an enemy.
 constexpr u32 k_Enemy_Damage_Type = 8;
 
@@ -67,7 +67,7 @@ u32 Bullet_Manager::Spawn_Barrage(const Vec2& position, float direction, u32 def
     if (owner != nullptr) {
         record.m_owner_id = owner->Get_Obj_Id();
         const s32 type = static_cast<s32>(owner->Get_Obj_Type());
-        record.m_owner_side = type == k_Player_Type ? 1 : type == k_Enemy_Type ? 0 : 2;
+        record.m_owner_side = type == k_Player_Type ? 1 : type == k_Manager_Enemy_Type ? 0 : 2;
     } else {
         record.m_owner_id = 0xFFFFFFFFu;
         record.m_owner_side = 0;
@@ -241,12 +241,12 @@ Entity_Base* Bullet_Manager::Find_Item(u32 item) const
 Entity_Base* Bullet_Manager::Find_Enemy(u32 item) const
 {
     const Entity_Manager* entities = m_level != nullptr ? m_level->entities : nullptr;
-    return entities != nullptr ? entities->Find_Entity_By_Item_Id(k_Enemy_Type, item) : nullptr;
+    return entities != nullptr ? entities->Find_Entity_By_Item_Id(k_Manager_Enemy_Type, item) : nullptr;
 }
 
 bool Bullet_Manager::Hit_Spider_Boss(const Bullet_Entity& bullet)
 {
-    Entity_Base* spider = Find_Enemy(k_Spider_Item);
+    Entity_Base* spider = Find_Enemy(k_Manager_Spider_Item);
     const Bullet_Frequent_Data& d = *bullet.m_data;
     if (spider == nullptr || !spider->Overlaps_Circle(d.m_position, d.m_info.m_collision_radius))
         return false;

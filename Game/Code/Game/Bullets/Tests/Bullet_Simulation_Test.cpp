@@ -21,7 +21,7 @@ using namespace Bullet_Test;
 
 namespace {
 
-const char k_Defs[] = R"(
+const char k_Simulation_Defs[] = R"(
     -- A second wave far off keeps each of these barrages (and its bullets' state) for a test's length.
     BARRAGE_DEF_add{ name = "east", bullet_type = BULLET_SMALL, num_bullets = 1, start_dir = 90, move_speed = 10,
                      lifetime = 5, repeats = 2, repeats_delay = 30 }
@@ -89,7 +89,7 @@ struct Recorded_Particles : Particle_Manager {
     std::vector<Shot> shots;
 };
 
-class Test_Absorber : public Bullet_Absorber {
+class Simulation_Absorber : public Bullet_Absorber {
 public:
     bool Is_Active() const override { return true; }
     Vec2 Get_Position() const override { return position; }
@@ -115,7 +115,7 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        Load_Defs(k_Defs);
+        Load_Defs(k_Simulation_Defs);
         m_services.particles = &m_particles;
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
         m_bullets->Set_Level(&m_services);
@@ -264,7 +264,7 @@ TEST_F(Bullet_Simulation_Test, A_Caught_Bullet_Reaches_The_Shield_And_Is_Absorbe
 {
     const Barrage_Inst* barrage = Fire("held", 0.0f, {4.0f, 0.0f});
     Run(1);
-    Test_Absorber shield;
+    Simulation_Absorber shield;
     shield.radius = 5.0f;
     Bullets().Set_Counter_Target(&shield);
     ASSERT_EQ(shield.total, 1u);

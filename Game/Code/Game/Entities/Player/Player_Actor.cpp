@@ -13,6 +13,7 @@
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
+#include "Game/Entities/Player/Player_Swords.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entities/Player/Player_Anim_Names.h"
 #include "Game/Entities/Player/Player_Aura_Look.h"
@@ -47,9 +48,16 @@ constexpr u32 Res_Body = 20;
 constexpr u32 Res_Coop_Marker = 34;
 // The ring around a fallen player of a co-op game.
 constexpr u32 Res_Revive_Indicator = 33;
+// The marker over the local player that shows how near the partner is.
+constexpr u32 Res_Partner_Marker = 22;
+// The co-op flow barrier's ring.
+constexpr u32 Res_Barrier_Ring = 32;
+
+// The scene attribute under which a mesh node gives its mesh id.
+constexpr u32 Mesh_Id_Attribute = 0xE2B11470u;
 
 // Collectables report through their own event, never through the contact invoke.
-constexpr s32 Type_Collectable = 18;
+constexpr s32 Actor_Type_Collectable = 18;
 
 struct Anim_Ids {
     u32 idle_anim_freq = Generate_MiniMD5("idle_anim_freq");
@@ -88,7 +96,17 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_revive_indicator = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
     m_revive_indicator->Load(Get_Game_Resource(Res_Revive_Indicator), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_revive_indicator->Set_Visible(false, false);
-    Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, 0, 0, {1.0f, 1.0f});
+    m_partner_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_partner_marker->Load(Get_Game_Resource(Res_Partner_Marker), true, nullptr, 0, 0, {1.0f, 1.0f});
+    m_partner_marker->Set_Visible(false, false);
+    m_barrier_ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_barrier_ring->Load(Get_Game_Resource(Res_Barrier_Ring), true, nullptr, 0, 0, {1.0f, 1.0f});
+    m_barrier_ring->Set_Visible(false, false);
+    // The body's alternative meshes carry their ids in the scene's mesh-id attribute.
+    Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, Mesh_Id_Attribute, 0, {1.0f, 1.0f});
+    Show_Chosen_Mesh();
+    m_swords.reset(new Player_Swords());
+    Select_Sword();
 
     Set_Player_Flow(Flow_Align::NEUTRAL);
     m_states.reset(new Player_State_Machine(this, initial_state));
@@ -236,6 +254,23 @@ void Player_Actor::Set_Visible(bool visible)
 void Player_Actor::Select_Sword_Trail()
 {
     m_gfx.Set_Turbo(Has_Turbo_Weapon());
+    Select_Sword();
+}
+
+void Player_Actor::Select_Sword()
+{
+    // The new sword takes over a swing in progress where the old one was.
+    if (m_swords && m_swords->Select(Player_Swords::Choose(m_index, m_flow_align, Has_Turbo_Weapon())))
+        Place_Sword();
+}
+
+void Player_Actor::Place_Sword()
+{
+    if (!m_swords || !m_swords->Is_Shown() || !Has_Proto())
+        return;
+    const s32 bone = m_proto->Find_Bone_Index_By_Name(Player_Gfx::sword_bone);
+    if (bone >= 0)
+        m_swords->Place(m_proto->Get_Bone_Matrix(bone) * m_proto->Get_Root_Transform());
 }
 
 void Player_Actor::Set_Facing_Dir(s32 dir)
@@ -307,10 +342,60 @@ void Player_Actor::Update_Graphics(float dt)
     look.aura_size = aura.size;
     look.aura_mode = aura.mode;
     m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position(), look);
+    if (m_swords) {
+        // The blade is in the hand only while it is swung; a smite's glow fades over its own time.
+        m_swords->Show(swung && m_visible);
+        m_swords->Set_Tint(smite ? m_smite_glow : m_sword_alpha);
+        Place_Sword();
+    }
+    Place_Partner_Marker();
     Place_Coop_Marker();
     if (m_manager != nullptr && m_manager->Is_Coop())
         m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
     Place_Revive_Indicator();
+}
+
+void Player_Actor::Place_Partner_Marker()
+{
+    Player_Actor* partner = Is_Local_Player() ? Get_Partner() : nullptr;
+    if (partner == nullptr) {
+        m_partner_marker_alpha = 0.0f;
+        if (m_partner_marker)
+            m_partner_marker->Set_Visible(false, false);
+        return;
+    }
+    // Bright while the partner is within 2 units, gone beyond 5; the partner's figure darkens as it
+    // comes within 5 units (black within 1), so the two heroes tell apart where they overlap.
+    const Vec2& there = partner->Get_Position();
+    const float d = std::hypot(there.x - m_position.x, there.y - m_position.y);
+    const float u = std::clamp(1.0f - (d - 2.0f) / 3.0f, 0.0f, 1.0f);
+    m_partner_marker_alpha = u;
+    partner->Set_Shade(std::clamp((d - 1.0f) / 4.0f, 0.0f, 1.0f));
+    if (!m_partner_marker)
+        return;
+    m_partner_marker->Set_Visible(u > 0.0f, false);
+    const float colour[4] = {u, u, u, u};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    m_partner_marker->Set_Visibility_Colors(colour, none);
+    m_partner_marker->Set_World_Matrix(Mtx44{{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                              m_position.x, m_position.y + 2.0f, 0.0f, 1.0f}});
+}
+
+void Player_Actor::Set_Shade(float shade)
+{
+    if (shade == m_shade)
+        return;
+    m_shade = shade;
+    Apply_Body_Colors();
+}
+
+void Player_Actor::Place_Barrier_Ring()
+{
+    if (!m_barrier_ring)
+        return;
+    const float k = g_coop_flow_disable_radius * 0.1f;
+    m_barrier_ring->Set_World_Matrix(
+        Mtx44{{k, 0.0f, 0.0f, 0.0f, 0.0f, k, 0.0f, 0.0f, 0.0f, 0.0f, k, 0.0f, m_position.x, m_position.y, 0.0f, 1.0f}});
 }
 
 void Player_Actor::Place_Revive_Indicator()
@@ -348,6 +433,7 @@ void Player_Actor::Update_Transform()
     }
     if (m_sensor)
         m_sensor->Set_Transform({m_position.x, m_position.y + g_player_height}, 0.0f);
+    Place_Barrier_Ring();
 }
 
 View_Box Player_Actor::Get_Bounds()
@@ -374,7 +460,7 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
         return;
     }
     const s32 type = entity->Get_Obj_Type();
-    if (type == Type_Collectable)
+    if (type == Actor_Type_Collectable)
         return;
     if (Ability_Zone_Obj* zone = type == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, true);
@@ -392,7 +478,7 @@ void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other
     if (&own != m_collision_box.Get() || other.Get_Group() != group_level_obj)
         return;
     Entity_Base* entity = other.Get_Owner();
-    if (entity == nullptr || entity->Get_Obj_Type() == Type_Collectable)
+    if (entity == nullptr || entity->Get_Obj_Type() == Actor_Type_Collectable)
         return;
     if (Ability_Zone_Obj* zone = entity->Get_Obj_Type() == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, false);
@@ -444,6 +530,16 @@ u32 Player_Actor::Get_Mesh_Id() const
 void Player_Actor::Set_Flashback_Mesh(bool on)
 {
     m_mesh_set = on ? 1 - (m_index == 1 ? 1u : 0u) : (m_index == 1 ? 1u : 0u);
+    Show_Chosen_Mesh();
+}
+
+void Player_Actor::Show_Chosen_Mesh()
+{
+    if (!Has_Proto())
+        return;
+    const u32 chosen = Get_Mesh_Id();
+    for (u32 id : c_player_mesh_ids)
+        m_proto->Set_Mesh_Hidden(id, id != chosen);
 }
 
 void Player_Actor::Show_Tip(u32 tip, bool local_only)

@@ -32,6 +32,7 @@ class Player_Beam_Attack;
 class Player_Bullet_Absorber;
 class Player_Charge_Meter;
 class Player_Manager;
+class Player_Swords;
 
 /// One player character, owned and stepped by the Player_Manager (never by the entity manager).
 /// Per step the manager calls Read_Input, then Step; everything else reaches the character
@@ -312,8 +313,11 @@ public:
     void Set_Power_Dash_Vector(const JQZ_ORVO::Vec2& v) { m_power_dash_vector = v; }
     void Set_Super_Launch(bool on) { m_super_launch = on ? 1 : 0; }
     bool Has_Turbo_Weapon() const { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
-    /// The sword trail of the turbo weapon when the player has it, else the plain one.
+    /// The sword trail and the sword of the turbo weapon when the player has it, else the plain ones.
     void Select_Sword_Trail();
+    /// The sword of the player, its flow and its weapon (Player_Swords::Choose) becomes the active one.
+    void Select_Sword();
+    const Player_Swords& Get_Swords() const { return *m_swords; }
     const Player_Gfx& Get_Gfx() const { return m_gfx; }
     /// The crouch box of the mover (a crouching attack).
     void Set_Crouch_Box(bool on);
@@ -361,6 +365,15 @@ public:
     /// How far the revive indicator of a co-op game has faded in (1 while down, 0 while standing).
     float Get_Revive_Alpha() const { return m_revive_alpha; }
     const Protoscene_Helper* Get_Revive_Indicator() const { return m_revive_indicator.Get(); }
+    /// The partner-distance marker and how strongly it shows (0 hidden, 1 with the partner within 2 units).
+    const Protoscene_Helper* Get_Partner_Marker() const { return m_partner_marker.Get(); }
+    float Get_Partner_Marker_Alpha() const { return m_partner_marker_alpha; }
+    /// The co-op flow barrier's ring.
+    const Protoscene_Helper* Get_Barrier_Ring() const { return m_barrier_ring.Get(); }
+    /// The figure's colours are multiplied by (shade, shade, shade, 1) (the local partner's distance
+    /// darkens it).
+    void Set_Shade(float shade);
+    float Get_Shade() const { return m_shade; }
     /// The collision box's box.
     View_Box Get_Bounds();
     /// Challenge tally the co-op challenge result reports.
@@ -393,6 +406,12 @@ private:
     void Show_Coop_Marker(bool shown);
     void Place_Coop_Marker();
     void Place_Revive_Indicator();
+    void Place_Partner_Marker();
+    /// Shows the body's mesh of Get_Mesh_Id and hides its alternatives.
+    void Show_Chosen_Mesh();
+    void Place_Sword();
+    void Place_Barrier_Ring();
+    void Apply_Body_Colors();
     void Update_Blink_Timer(float dt);
     void Update_Blink_Phase(float dt);
     void Set_Blink_Colors(float red, float alpha);
@@ -493,6 +512,16 @@ private:
     JQZ_ORVO::u8 m_coop_marker_shown = 0;
     /// The ring that grows around a fallen player of a co-op game.
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_revive_indicator;
+    /// The eight swords and the one a swing shows.
+    std::unique_ptr<Player_Swords> m_swords;
+    /// The marker over the local player of a co-op game that shows how near the partner is.
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_partner_marker;
+    float m_partner_marker_alpha = 0.0f;
+    /// The ring of the co-op flow barrier, shown around the partner while the barrier holds.
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_barrier_ring;
+    /// The figure's colours: the shade the partner's distance gives (multiply) and the blink's add.
+    float m_shade = 1.0f;
+    float m_body_add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     /// Trail, cloth, aura and hit flash, drawn in the gameplay level.
     Player_Gfx m_gfx;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_low_health_loop;

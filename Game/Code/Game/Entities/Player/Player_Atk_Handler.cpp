@@ -16,7 +16,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-struct Names {
+struct Atk_Names {
     u32 right_hand = Generate_MiniMD5("skin_righthand");
     u32 left_hand = Generate_MiniMD5("skin_lefthand");
     u32 melee_start = Generate_MiniMD5("anim_melee_start");
@@ -27,9 +27,9 @@ struct Names {
                             Generate_MiniMD5("event_attack_slash_3"), Generate_MiniMD5("event_attack_uppercut")};
 };
 
-const Names& N()
+const Atk_Names& Atk_N()
 {
-    static const Names names;
+    static const Atk_Names names;
     return names;
 }
 
@@ -48,14 +48,14 @@ constexpr s32 Sound_Swing_Light = 35;
 constexpr s32 Sound_Swing_Dark = 36;
 constexpr s32 Sound_Wall = 45;
 constexpr u32 Effect_Wall = 145;
-constexpr float Pi = 3.14159265358979323846f;
+constexpr float Atk_Pi = 3.14159265358979323846f;
 // The sword glow's phases: rise, hold, fade.
 const float c_glow_times[3] = {0.04f, 0.06f, 0.4f};
 
 } // namespace
 
 Player_Atk_Handler::Player_Atk_Handler(Player_Actor* player, Collision_Object* hit_box)
-    : m_player(player), m_hand_bone(N().right_hand), m_hit_box(hit_box)
+    : m_player(player), m_hand_bone(Atk_N().right_hand), m_hit_box(hit_box)
 {
 }
 
@@ -83,11 +83,11 @@ bool Player_Atk_Handler::Start_Attack(u32 type, u32 mode)
     if (type != attack_uppercut)
         m_player->Update_Facing(m_player->Get_Input_State().input_x, true);
     const bool left = m_player->Get_Facing_Dir() == -1;
-    m_player->Post_Anim_Event(N().attack_events[Type_Index(type)]);
+    m_player->Post_Anim_Event(Atk_N().attack_events[Type_Index(type)]);
     m_anim_index = (left ? 0u : (type == attack_slash_1 ? 4u : 2u)) + mode +
                    (strong_follow_up && type == attack_slash_2 ? 4u : 0u);
-    m_player->Set_Anim_Input_Number(N().anim_index, static_cast<float>(m_anim_index));
-    m_player->Set_Anim_Input_Number(N().anim_speed, 1.0f);
+    m_player->Set_Anim_Input_Number(Atk_N().anim_index, static_cast<float>(m_anim_index));
+    m_player->Set_Anim_Input_Number(Atk_N().anim_speed, 1.0f);
 
     const Vec2 size = type == attack_uppercut ? c_size_uppercut
                       : mode == atk_mode_air  ? c_size_air
@@ -95,7 +95,7 @@ bool Player_Atk_Handler::Start_Attack(u32 type, u32 mode)
                                                 : c_size_ground;
     const float facing = static_cast<float>(m_player->Get_Facing_Dir());
     m_hit_box_offset = {c_offsets[mode].x * facing, c_offsets[mode].y};
-    m_hand_bone = mode == atk_mode_ladder && left ? N().left_hand : N().right_hand;
+    m_hand_bone = mode == atk_mode_ladder && left ? Atk_N().left_hand : Atk_N().right_hand;
     if (m_hit_box) {
         m_hit_box->Set_Box_Size(size.x, size.y);
         Place_Hit_Box();
@@ -137,7 +137,7 @@ void Player_Atk_Handler::Update(float dt)
     if (m_cur_attack_id == attack_type_none)
         return;
     Place_Hit_Box();
-    if (!m_cur_atk_started && m_player->Has_Anim_Event(N().melee_start)) {
+    if (!m_cur_atk_started && m_player->Has_Anim_Event(Atk_N().melee_start)) {
         m_hit_result.Clear(Player_Hit_Result::kind_nothing);
         const float facing = static_cast<float>(m_player->Get_Facing_Dir());
         const Vec2& p = m_player->Get_Position();
@@ -148,7 +148,7 @@ void Player_Atk_Handler::Update(float dt)
         if (wall.hit) {
             m_hit_result.m_kind = Player_Hit_Result::kind_wall;
             m_player->Play_Audio_Event(Sound_Wall);
-            Combat_Effects::Spawn(m_player->Get_Level(), Effect_Wall, wall.point, -0.5f * Pi * facing);
+            Combat_Effects::Spawn(m_player->Get_Level(), Effect_Wall, wall.point, -0.5f * Atk_Pi * facing);
         }
         if (m_hit_box)
             m_player->Hit_Pass(m_hit_result, *m_hit_box, m_hit_result.m_kind);
@@ -168,8 +168,8 @@ void Player_Atk_Handler::Update(float dt)
         m_paused_at_hit = m_player->Is_Paused() ? 1 : 0;
     }
     if (m_reaction_pending && (!m_paused_at_hit || !m_player->Is_Paused())) {
-        m_player->Post_Anim_Event(N().hit_reaction);
-        m_player->Set_Anim_Input_Number(N().anim_index, static_cast<float>(m_hit_reaction_id));
+        m_player->Post_Anim_Event(Atk_N().hit_reaction);
+        m_player->Set_Anim_Input_Number(Atk_N().anim_index, static_cast<float>(m_hit_reaction_id));
         m_reaction_pending = 0;
         m_paused_at_hit = 0;
     }

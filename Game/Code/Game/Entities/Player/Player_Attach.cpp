@@ -18,7 +18,7 @@ namespace {
 constexpr s32 Type_Ladder = 4;
 constexpr u32 No_Object = 0xFFFFFFFFu;
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float Attach_Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 // Ladder climbing: accelerations and speeds per second.
 constexpr float Ladder_Up_Accel = 40.0f;
@@ -75,7 +75,7 @@ void Player_Actor::Check_Ledge_Grab()
         if (hook == nullptr || hook->Is_Climb_Disabled())
             continue;
         const float side = hook->Get_Side();
-        if (side == facing || (std::fabs(x) > g_input_dead_zone && Sign(x) == side)) {
+        if (side == facing || (std::fabs(x) > g_input_dead_zone && Attach_Sign(x) == side)) {
             Attach_To(*owner);
             return;
         }
@@ -208,7 +208,7 @@ u32 Player_Actor::Ladder_Climb(float dt)
         const float cap = Ladder_Down_Speed * y_in;
         vy = std::max(vy - Ladder_Down_Accel * dt, cap);
     } else {
-        vy = Sign(vy) * std::max(0.0f, std::fabs(vy) - Ladder_Brake * dt);
+        vy = Attach_Sign(vy) * std::max(0.0f, std::fabs(vy) - Ladder_Brake * dt);
     }
     m_velocity = {0.0f, vy};
     m_position.y += vy * dt;
@@ -232,8 +232,8 @@ u32 Player_Actor::Ladder_Climb(float dt)
         if (std::fabs(x_in) > g_input_dead_zone) {
             Collision_Manager* collision = Get_Collision_Manager();
             const Vec2 from = {m_position.x, m_position.y + 1.2f};
-            if (collision == nullptr || !collision->Ray_Cast(from, {from.x + Sign(x_in) * 1.05f, from.y}).hit) {
-                m_velocity.x = Sign(x_in) * g_run_speed_max;
+            if (collision == nullptr || !collision->Ray_Cast(from, {from.x + Attach_Sign(x_in) * 1.05f, from.y}).hit) {
+                m_velocity.x = Attach_Sign(x_in) * g_run_speed_max;
                 jump = true;
             }
         }

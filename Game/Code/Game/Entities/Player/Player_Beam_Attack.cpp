@@ -14,7 +14,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979323846f;
+constexpr float Beam_Pi = 3.14159265358979323846f;
 // Shorter aims count as the stick at rest.
 constexpr float Min_Aim = 0.4f;
 // The stick's turning pull (radians per second squared) and the angle it stops pulling within.
@@ -25,7 +25,7 @@ constexpr u32 Res_Charge_Dark = 153;
 constexpr u32 Res_Charge_Light = 154;
 constexpr s32 Sound_Beam = 74;
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float Beam_Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 float Length(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 u32 Beam_Barrage_Id()
@@ -47,8 +47,8 @@ Vec2 Player_Beam_Attack_Impl::Snap_Aim(const Vec2& aim, float facing)
     if (Length(aim) < Min_Aim)
         return {facing, 0.0f};
     // cos(1.3526302) and sin(pi / 8): the edges of the eight sectors.
-    const float x = std::fabs(aim.x) >= std::cos(1.3526302f) ? Sign(aim.x) : 0.0f;
-    const float y = std::fabs(aim.y) >= std::sin(Pi / 8.0f) ? Sign(aim.y) : 0.0f;
+    const float x = std::fabs(aim.x) >= std::cos(1.3526302f) ? Beam_Sign(aim.x) : 0.0f;
+    const float y = std::fabs(aim.y) >= std::sin(Beam_Pi / 8.0f) ? Beam_Sign(aim.y) : 0.0f;
     return {x, y};
 }
 
@@ -90,8 +90,8 @@ void Player_Beam_Attack_Impl::Update(const Vec2& aim, float dt)
                 m_angular_velocity = 0.0f;
         } else if (m_angular_velocity != 0.0f) {
             // Let go: the sweep slows to a stop without turning back.
-            const float slowed = m_angular_velocity - Sign(m_angular_velocity) * Turn_Accel * dt;
-            m_angular_velocity = Sign(slowed) != Sign(m_angular_velocity) ? 0.0f : std::clamp(slowed, -limit, limit);
+            const float slowed = m_angular_velocity - Beam_Sign(m_angular_velocity) * Turn_Accel * dt;
+            m_angular_velocity = Beam_Sign(slowed) != Beam_Sign(m_angular_velocity) ? 0.0f : std::clamp(slowed, -limit, limit);
         }
         m_angle += m_angular_velocity * dt;
         if (m_time > g_beam_attack_duration) {
@@ -110,7 +110,7 @@ void Player_Beam_Attack_Impl::Fire()
     if (m_owner != nullptr)
         m_origin = m_owner->Get_Center_Pos();
     if (Bullet_Manager* bullets = Get_Bullet_Manager())
-        m_barrage = bullets->Spawn_Barrage(m_origin, m_angle * 180.0f / Pi, Beam_Barrage_Id(), 0, true, m_owner,
+        m_barrage = bullets->Spawn_Barrage(m_origin, m_angle * 180.0f / Beam_Pi, Beam_Barrage_Id(), 0, true, m_owner,
                                            Flow_Align::UNDEFINED);
     if (m_owner != nullptr) {
         m_owner->Play_Rumble(0.7f, g_beam_attack_duration);
@@ -137,7 +137,7 @@ void Player_Beam_Attack_Impl::Place(float angle, bool firing)
     m_sound.Set_3D_Attributes({m_origin.x, m_origin.y, 0.0f}, {0.0f, 0.0f, 0.0f});
 }
 
-float Player_Beam_Attack_Impl::Get_Angle_Degrees() const { return m_angle * 180.0f / Pi; }
+float Player_Beam_Attack_Impl::Get_Angle_Degrees() const { return m_angle * 180.0f / Beam_Pi; }
 
 void Player_Beam_Attack_Impl::Stop()
 {

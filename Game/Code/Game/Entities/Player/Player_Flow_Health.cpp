@@ -90,6 +90,8 @@ s32 Player_Actor::Set_Player_Flow(s32 alignment)
         alignment = m_flow_align == Flow_Align::LIGHT ? Flow_Align::DARK : Flow_Align::LIGHT;
     }
     Set_Flow_Align_Raw(alignment);
+    Select_Sword();
+    Show_Chosen_Mesh();
     Combat_Effects::Stop(m_cur_flow_particle);
     m_flow_loop.Stop();
     m_flow_glow = 0.0f;
@@ -162,6 +164,9 @@ void Player_Actor::Restore_Flow_Powers()
 void Player_Actor::Set_Flow_Barrier(bool on)
 {
     m_flow_barrier = on ? 1 : 0;
+    // The ring shows where the partner's flow powers stop: around the partner, not oneself.
+    if (m_barrier_ring)
+        m_barrier_ring->Set_Visible(on && !Is_Local_Player(), false);
     if (on) {
         m_revive_radius = 7.0f;
         m_flow_powers_removed = false;
@@ -367,13 +372,19 @@ void Player_Actor::Update_Blink_Phase(float dt)
 
 void Player_Actor::Set_Blink_Colors(float red, float alpha)
 {
-    const float multiply[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const float add[4] = {red, 0.0f, 0.0f, alpha};
+    m_body_add[0] = red;
+    m_body_add[3] = alpha;
+    Apply_Body_Colors();
+}
+
+void Player_Actor::Apply_Body_Colors()
+{
+    const float multiply[4] = {m_shade, m_shade, m_shade, 1.0f};
     // The cloth flashes with the figure it hangs from.
-    m_gfx.Set_Tint(multiply, add);
+    m_gfx.Set_Tint(multiply, m_body_add);
     if (!Has_Proto())
         return;
-    m_proto->Set_Visibility_Colors(multiply, add);
+    m_proto->Set_Visibility_Colors(multiply, m_body_add);
 }
 
 // Pickup balls ------------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979323846f;
+constexpr float Hits_Pi = 3.14159265358979323846f;
 
 // Attack types whose polarity does not decide the hit; the specials a reflecting part lets through.
 constexpr u32 Not_Reflected_Mask = 0x1F8F;
@@ -39,7 +39,7 @@ constexpr u32 Strong_Short_Stop_Mask = 0xE08;
 
 // Entity types the hit rules name.
 constexpr s32 Type_Switch = 26;
-constexpr s32 Type_Collectable = 18;
+constexpr s32 Hits_Type_Collectable = 18;
 constexpr s32 Type_Shake_Generator = 35;
 constexpr s32 Type_Chaos_Node = 45;
 
@@ -110,7 +110,7 @@ float Special_Cost(u32 type)
     }
 }
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float Hits_Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 struct Hit_Names {
     u32 mine = Generate_MiniMD5("mine");
@@ -118,7 +118,7 @@ struct Hit_Names {
     u32 smite = Generate_MiniMD5("event_attack_smite");
     u32 charged = Generate_MiniMD5("event_attack_charged");
 };
-const Hit_Names& Names()
+const Hit_Names& Hits_Names()
 {
     static const Hit_Names names;
     return names;
@@ -378,7 +378,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
     if (blocked)
         result.m_kind = Player_Hit_Result::kind_blocked;
     if (lethal) {
-        if (def.actor_type_md5 != Names().mine) {
+        if (def.actor_type_md5 != Hits_Names().mine) {
             if (t == special_attack_focus_beam)
                 ++m_beam_kill_count;
             if (m_health < 1.1f && ++m_low_health_kills == 20)
@@ -440,7 +440,7 @@ void Player_Actor::Bounce_Off()
 {
     const u32 t = Get_Cur_Attack_Type();
     const bool along = std::fabs(m_input_state.input_x) > g_input_dead_zone &&
-                       Sign(m_input_state.input_x) == static_cast<float>(m_facing_dir);
+                       Hits_Sign(m_input_state.input_x) == static_cast<float>(m_facing_dir);
     m_last_damage_info.m_damage_type = t == special_move_ground_stomp && along ? 0x401u : 0x400u;
     m_states->Set_Next_State(Player_States::State_Hit);
 }
@@ -479,12 +479,12 @@ void Player_Actor::Hit_Entity(Entity_Base& entity, Player_Hit_Result& result)
     if (interval > 0.0f && !m_is_paused)
         Pause(interval);
     const s32 type = entity.Get_Obj_Type();
-    if ((t & melee_mask) != 0 && type != Type_Switch && type != Type_Collectable) {
+    if ((t & melee_mask) != 0 && type != Type_Switch && type != Hits_Type_Collectable) {
         Combat_Effects::Spawn(m_level, strong ? Effect_Melee_Strong : Effect_Melee_Weak,
                               {m_position.x + static_cast<float>(m_facing_dir) * 1.8f, m_position.y + 1.1f}, 0.0f);
         Play_Audio_Event(strong ? Sound_Strong_P0 : Sound_Weak);
     }
-    if (type != Type_Collectable && type != Type_Shake_Generator && type != Type_Chaos_Node)
+    if (type != Hits_Type_Collectable && type != Type_Shake_Generator && type != Type_Chaos_Node)
         return;
     if (!m_mover_result.on_ground && !lethal) {
         m_velocity.x = 0.0f;
@@ -510,7 +510,7 @@ void Player_Actor::Send_Damage(Actor_Enemy& enemy, const Collision_Object& objec
     info = Default_Damage_Info();
     info.m_damage = damage;
     info.m_attacker_id = static_cast<s32>(m_index);
-    info.m_attack_dir = Sign(m_position.x - enemy.Get_Position().x);
+    info.m_attack_dir = Hits_Sign(m_position.x - enemy.Get_Position().x);
     info.m_attack_type = static_cast<s32>(t == attack_slash_2 || t == attack_slash_3 ? attack_slash_1 : t);
     info.m_damage_type = 8;
     info.m_col_obj_id = object.Get_Id();
@@ -624,7 +624,7 @@ void Player_Actor::Start_Special(u32 type)
     switch (type) {
     case special_attack_smite:
         if (std::fabs(m_input_state.input_x) > g_input_action_zone) {
-            if (Sign(m_input_state.input_x) == facing)
+            if (Hits_Sign(m_input_state.input_x) == facing)
                 m_velocity.x = m_input_state.input_x * 11.0f;
             Update_Facing(m_input_state.input_x, true);
         }
@@ -633,7 +633,7 @@ void Player_Actor::Start_Special(u32 type)
         Play_Audio_Event(Sound_Smite);
         Place_Special_Box();
         Set_Flow(Get_Flow() - g_special_atk_cost_smite);
-        Post_Anim_Event(Names().smite);
+        Post_Anim_Event(Hits_Names().smite);
         break;
     case special_attack_bullet_shield:
         Play_Audio_Event(Sound_Shield);
@@ -648,12 +648,12 @@ void Player_Actor::Start_Special(u32 type)
         m_beam_kill_count = 0;
         break;
     case special_attack_charge:
-        Post_Anim_Event(Names().charged);
+        Post_Anim_Event(Hits_Names().charged);
         Play_Audio_Event(Sound_Charged);
         if (m_states->Get_Prev_State_Id() != Player_States::State_Wall_Jump)
             Update_Facing(m_input_state.input_x, true);
         Combat_Effects::Spawn(m_level, m_flow_align == Flow_Align::DARK ? Effect_Charged_Dark : Effect_Charged_Light, centre,
-                              m_facing_dir == -1 ? Pi : 0.0f);
+                              m_facing_dir == -1 ? Hits_Pi : 0.0f);
         m_charge_meter->Reset();
         m_velocity = {static_cast<float>(m_facing_dir) * 20.0f, 0.0f};
         break;
@@ -774,7 +774,7 @@ void Player_Actor::Update_Special(float dt)
     case special_attack_charge:
         if (enabled)
             Special_Box_Follow();
-        if (!enabled && Has_Anim_Event(Names().charged_blow)) {
+        if (!enabled && Has_Anim_Event(Hits_Names().charged_blow)) {
             m_special_offset.x = facing * m_special_size.x * 0.5f;
             Place_Special_Box();
             m_special_elapsed = 0.0f;
@@ -796,7 +796,7 @@ void Player_Actor::Update_Special(float dt)
         break;
     case special_move_ground_slide:
         Special_Box_Follow();
-        Combat_Effects::Place(m_special_effect, m_position, facing < 0.0f ? Pi : 0.0f);
+        Combat_Effects::Place(m_special_effect, m_position, facing < 0.0f ? Hits_Pi : 0.0f);
         break;
     case special_move_power_dash: {
         const Vec2 v = m_power_dash_vector;
@@ -822,8 +822,8 @@ void Player_Actor::Power_Dash_Aim()
         End_Special();
     m_velocity = {0.0f, 0.0f};
     const float x = m_input_state.input_x, y = m_input_state.input_y;
-    Vec2 v = {std::fabs(x) > g_input_dead_zone ? 32.0f * Sign(x) : 0.0f,
-              std::fabs(y) > g_input_dead_zone ? 32.0f * Sign(y) : 0.0f};
+    Vec2 v = {std::fabs(x) > g_input_dead_zone ? 32.0f * Hits_Sign(x) : 0.0f,
+              std::fabs(y) > g_input_dead_zone ? 32.0f * Hits_Sign(y) : 0.0f};
     if (v.x != 0.0f)
         Set_Facing_Dir(v.x > 0.0f ? 1 : -1);
     m_controls->flags &= ~static_cast<u32>(Player_Control_Flags::Mover_Physics);

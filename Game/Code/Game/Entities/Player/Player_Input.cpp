@@ -65,7 +65,7 @@ struct Visit_Names {
     u32 ethereal = Generate_MiniMD5("m_ethereal");
 };
 
-const Visit_Names& Names()
+const Visit_Names& Input_Names()
 {
     static const Visit_Names names;
     return names;
@@ -140,7 +140,7 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
 {
     // Nothing here reaches a service: the coin statistic is raised where coins are taken.
     Entity_Base::Visit_State(visitor);
-    const Visit_Names& n = Names();
+    const Visit_Names& n = Input_Names();
     u32 cur_state = m_states->Get_Cur_State_Id();
     u32 next_state = m_states->Get_Next_State_Id();
     visitor.Add_Deterministic(n.cur_state, &cur_state, 4);

@@ -27,6 +27,10 @@ void Post_Flow_Powers(u32 mode)
         events->Post(Event_Ids::player_removed_flow_powers, &event, sizeof(event), Event_Post_Local);
 }
 
+// The marker over the flow-switch player: light, and dark (or neutral).
+constexpr u32 Effect_Flow_Switch_Light = 94;
+constexpr u32 Effect_Flow_Switch_Dark = 95;
+
 bool Boxes_Overlap(const AA_Box_2D& a, const AA_Box_2D& b)
 {
     return a.min_x < b.max_x && a.max_x > b.min_x && a.min_y < b.max_y && a.max_y > b.min_y;
@@ -38,6 +42,7 @@ Player_Manager::Player_Manager(Level_Services* level) : m_level(level) {}
 
 Player_Manager::~Player_Manager()
 {
+    Combat_Effects::Stop(m_flow_switch_marker);
     // Players go in reverse order; their handlers leave the event manager with them.
     for (u32 i = max_players; i-- > 0;)
         m_players[i].reset();
@@ -191,10 +196,17 @@ void Player_Manager::Update_Flow_Switch_Marker(float)
 {
     if (!m_flow_switch_mode || m_flow_switch_player_id >= m_count)
         return;
-    const s32 align = m_players[m_flow_switch_player_id]->Get_Flow_Align();
-    // The marker's picture comes with the graphic effects; its alignment is followed here.
-    if (align != m_flow_switch_last_align)
+    const Player_Actor& switcher = *m_players[m_flow_switch_player_id];
+    const s32 align = switcher.Get_Flow_Align();
+    const Vec2 at = {switcher.Get_Position().x, switcher.Get_Position().y + g_player_height * 0.5f};
+    // A new flow starts the marker afresh in its colour.
+    if (align != m_flow_switch_last_align) {
         m_flow_switch_last_align = align;
+        Combat_Effects::Stop(m_flow_switch_marker);
+        Combat_Effects::Start(m_level, m_flow_switch_marker,
+                              align == Flow_Align::LIGHT ? Effect_Flow_Switch_Light : Effect_Flow_Switch_Dark, at, 0.0f);
+    }
+    Combat_Effects::Place(m_flow_switch_marker, at, 0.0f);
 }
 
 void Player_Manager::Pause_All(bool hard)

@@ -165,4 +165,6 @@ private:
     JQZ_ORVO::u8 m_flow_barrier_warned = 0;
     JQZ_ORVO::u32 m_flow_switch_player_id = no_local_player;
     JQZ_ORVO::s32 m_flow_switch_last_align = 4;
+    /// The effect over the flow-switch player, in its flow's colour.
+    Combat_Effects::Effect_Ref m_flow_switch_marker;
 };

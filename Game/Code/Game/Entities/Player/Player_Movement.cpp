@@ -54,16 +54,16 @@ constexpr float Loud_Landing = -10.0f;
 constexpr s32 Sound_Jump = 39;
 constexpr s32 Sound_Land = 42;
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float Movement_Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 // v braked towards 0 by amount, stopping at 0 instead of passing it.
 float Brake(float v, float amount)
 {
-    const float braked = v - Sign(v) * amount;
-    return Sign(braked) != Sign(v) ? 0.0f : braked;
+    const float braked = v - Movement_Sign(v) * amount;
+    return Movement_Sign(braked) != Movement_Sign(v) ? 0.0f : braked;
 }
 
-bool Ray_Hits_Level(const Vec2& from, const Vec2& to)
+bool Movement_Ray_Hits_Level(const Vec2& from, const Vec2& to)
 {
     Collision_Manager* collision = Get_Collision_Manager();
     return collision != nullptr && collision->Ray_Cast(from, to).hit;
@@ -118,14 +118,14 @@ void Player_Actor::Move_Ground(float a, float b, float dt)
     }
     const float m = std::sqrt(a * a + b * b);
     const float cap = m < g_input_zone_start_run_vec || m_walk_only ? g_run_speed_base : g_run_speed_max;
-    vx += m * Sign(a) * c.accel_scale * Ground_Accel * dt;
+    vx += m * Movement_Sign(a) * c.accel_scale * Ground_Accel * dt;
     if (std::fabs(vx) > cap) {
-        vx -= Sign(vx) * Ground_Brake * c.decel_scale * dt;
+        vx -= Movement_Sign(vx) * Ground_Brake * c.decel_scale * dt;
         if (std::fabs(vx) < cap)
-            vx = Sign(vx) * cap;
+            vx = Movement_Sign(vx) * cap;
     }
-    if (Sign(a) != Sign(vx)) {
-        vx -= Sign(vx) * Ground_Reverse * c.decel_scale * dt;
+    if (Movement_Sign(a) != Movement_Sign(vx)) {
+        vx -= Movement_Sign(vx) * Ground_Reverse * c.decel_scale * dt;
         vx = std::clamp(vx, -g_run_speed_max, g_run_speed_max);
     }
     m_velocity.x = vx;
@@ -142,12 +142,12 @@ void Player_Actor::Move_Air(float a, float b, float dt)
     const float cap = m < g_input_zone_start_run_vec || m_walk_only ? g_run_speed_base : g_run_speed_max;
     vx += a * Air_Accel * dt;
     if (std::fabs(vx) > cap) {
-        vx -= Sign(vx) * Air_Accel * dt;
+        vx -= Movement_Sign(vx) * Air_Accel * dt;
         if (std::fabs(vx) < cap)
-            vx = Sign(vx) * cap;
+            vx = Movement_Sign(vx) * cap;
     }
-    if (Sign(a) != Sign(vx)) {
-        vx -= Sign(vx) * Air_Reverse * dt;
+    if (Movement_Sign(a) != Movement_Sign(vx)) {
+        vx -= Movement_Sign(vx) * Air_Reverse * dt;
         vx = std::clamp(vx, -g_run_speed_max, g_run_speed_max);
     }
     m_velocity.x = vx;
@@ -159,7 +159,7 @@ void Player_Actor::Update_Facing(float x, bool force)
     if (!(flags & Player_Control_Flags::Face_Input) && !force)
         return;
     if (flags & Player_Control_Flags::Face_Velocity)
-        x = Sign(m_velocity.x);
+        x = Movement_Sign(m_velocity.x);
     if (x > g_input_dead_zone)
         Set_Facing_Dir(1);
     else if (x < -g_input_dead_zone)
@@ -337,7 +337,7 @@ void Player_Actor::Push_Out_Of_Box(Entity_Base& wall)
     m_velocity.x = 0.0f;
     const float step = 8.0f / 60.0f;
     const float left = target - m_position.x;
-    m_position.x += std::fabs(left) < step ? left : Sign(left) * step;
+    m_position.x += std::fabs(left) < step ? left : Movement_Sign(left) * step;
     Sync_Mover();
 }
 
@@ -363,9 +363,9 @@ void Player_Actor::Physics_Step(float dt)
     if (m_mover_result.slope_degrees > Steep_Slope) {
         const float g = -std::tan(1.57079632679f - m_mover_result.slope_angle) * dy;
         if (dy < 0.0f) {
-            if (Sign(dx) != Sign(g) || std::fabs(g) > std::fabs(dy))
+            if (Movement_Sign(dx) != Movement_Sign(g) || std::fabs(g) > std::fabs(dy))
                 dx = g;
-        } else if (Sign(dx) == Sign(g)) {
+        } else if (Movement_Sign(dx) == Movement_Sign(g)) {
             dx = 0.0f;
         }
     }
@@ -484,19 +484,19 @@ bool Player_Actor::Can_Ground_Slide(float threshold) const
 bool Player_Actor::Can_Ground_Stomp() const
 {
     return Has_Ability(Player_Ability::at_ground_stomp) && m_input_state.input_y < -0.45f &&
-           !Ray_Hits_Level(m_position, {m_position.x, m_position.y - 0.55f});
+           !Movement_Ray_Hits_Level(m_position, {m_position.x, m_position.y - 0.55f});
 }
 
 bool Player_Actor::Is_Wall_Ahead(float dir) const
 {
     const Vec2 centre = Get_Center_Pos();
-    return Ray_Hits_Level(centre, {centre.x + 0.65f * dir, centre.y});
+    return Movement_Ray_Hits_Level(centre, {centre.x + 0.65f * dir, centre.y});
 }
 
 bool Player_Actor::Is_At_Ledge_Edge() const
 {
     const Vec2 from = {m_position.x + static_cast<float>(m_facing_dir) * 0.3f, m_position.y + 0.5f};
-    return !Ray_Hits_Level(from, {from.x, m_position.y - 0.4f});
+    return !Movement_Ray_Hits_Level(from, {from.x, m_position.y - 0.4f});
 }
 
 bool Player_Actor::Is_Low_Posture() const
@@ -536,7 +536,7 @@ void Player_Actor::Jump_Hold(float dt)
 void Player_Actor::Turn_Check()
 {
     const float x = m_input_state.input_x;
-    if (std::fabs(x) > g_input_dead_zone_upper && Sign(x) != static_cast<float>(m_facing_dir))
+    if (std::fabs(x) > g_input_dead_zone_upper && Movement_Sign(x) != static_cast<float>(m_facing_dir))
         m_states->Set_Next_State(Player_States::State_Stopping);
 }
 

@@ -38,13 +38,13 @@ struct Air_Names {
     u32 ground_sliding = Generate_MiniMD5("ground_sliding");
 };
 
-const Air_Names& Names()
+const Air_Names& Air_Names_Of()
 {
     static const Air_Names names;
     return names;
 }
 
-void End_Running_Special(Player_Actor& player)
+void Air_End_Running_Special(Player_Actor& player)
 {
     if (player.Get_Cur_Special_Attack() != Attack_Params::attack_type_none)
         player.End_Special();
@@ -122,7 +122,7 @@ void State_Jumping::Apply_Anim_Vars()
         }
     }
     Anim_Number(n.anim_index, static_cast<float>(m_running + (m_phase == 1 && Facing_Right() ? 2 : 0)));
-    Anim_Text(n.player_state, m_phase == 0 ? Names().jump_jumping : Names().jump_squashing);
+    Anim_Text(n.player_state, m_phase == 0 ? Air_Names_Of().jump_jumping : Air_Names_Of().jump_squashing);
 }
 
 void State_Jumping::Exit()
@@ -240,7 +240,7 @@ void State_Falling::Apply_Anim_Vars()
     }
     Anim_Text(n.anim_state, n.state_midair);
     Anim_Text(n.player_action, n.action_none);
-    Anim_Text(n.player_state, Names().fall[m_phase < 4 ? m_phase : 1]);
+    Anim_Text(n.player_state, Air_Names_Of().fall[m_phase < 4 ? m_phase : 1]);
     Anim_Number(n.anim_index, static_cast<float>((Facing_Right() ? 1 : 0) + m_running * 2));
 }
 
@@ -304,12 +304,12 @@ void State_Landing::Apply_Anim_Vars()
 {
     Blend_Time(0.0f);
     Anim_Number(Anim_Names().anim_index, static_cast<float>(m_quiet + (Facing_Right() ? 2 : 0)));
-    Anim_Text(Anim_Names().player_state, Names().landing_fast);
+    Anim_Text(Anim_Names().player_state, Air_Names_Of().landing_fast);
 }
 
 void State_Landing::Exit()
 {
-    End_Running_Special(*m_player);
+    Air_End_Running_Special(*m_player);
     m_player->Set_Land_Vel(0.0f);
 }
 
@@ -349,13 +349,13 @@ void State_Ground_Stomp::Apply_Anim_Vars()
 {
     const Player_Anim_Names& n = Anim_Names();
     Anim_Text(n.anim_state, n.state_midair);
-    Anim_Text(n.player_state, m_phase == phase_preparing ? Names().midair_dash_prep : Names().midair_dash);
+    Anim_Text(n.player_state, m_phase == phase_preparing ? Air_Names_Of().midair_dash_prep : Air_Names_Of().midair_dash);
     Anim_Number(n.anim_index, Facing_Right() ? 3.0f : 0.0f);
 }
 
 void State_Ground_Stomp::Exit()
 {
-    End_Running_Special(*m_player);
+    Air_End_Running_Special(*m_player);
     Anim_Text(Anim_Names().midair_dash_state, Anim_Names().none);
 }
 
@@ -427,12 +427,12 @@ void State_Ground_Slide::Apply_Anim_Vars()
     Blend_Time(0.2f);
     Anim_Number(n.anim_speed, 1.0f);
     Anim_Text(n.anim_state, n.state_on_ground);
-    Anim_Text(n.player_state, Names().ground_sliding);
+    Anim_Text(n.player_state, Air_Names_Of().ground_sliding);
 }
 
 void State_Ground_Slide::Exit()
 {
-    End_Running_Special(*m_player);
+    Air_End_Running_Special(*m_player);
     m_player->Set_Crouch_Box(false);
     m_player->Set_Land_Vel(0.0f);
     m_slide_sound.Stop();
@@ -529,13 +529,13 @@ void State_Power_Dash::Apply_Anim_Vars()
 {
     const Player_Anim_Names& n = Anim_Names();
     Anim_Text(n.anim_state, n.state_midair);
-    Anim_Text(n.player_state, m_launched ? Names().midair_dash : Names().midair_dash_prep);
+    Anim_Text(n.player_state, m_launched ? Air_Names_Of().midair_dash : Air_Names_Of().midair_dash_prep);
     Anim_Number(n.anim_index, static_cast<float>(m_phase + (Facing_Right() ? 3 : 0)));
 }
 
 void State_Power_Dash::Exit()
 {
-    End_Running_Special(*m_player);
+    Air_End_Running_Special(*m_player);
     m_player->Set_Ethereal(false, false);
     Anim_Text(Anim_Names().midair_dash_state, Anim_Names().none);
 }

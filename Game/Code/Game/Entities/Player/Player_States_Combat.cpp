@@ -12,7 +12,7 @@ namespace Flags = Player_Control_Flags;
 
 namespace {
 
-void End_Running_Special(Player_Actor& player)
+void Combat_End_Running_Special(Player_Actor& player)
 {
     if (player.Get_Cur_Special_Attack() != Attack_Params::attack_type_none)
         player.End_Special();
@@ -72,7 +72,7 @@ void State_Charge_Attack::Apply_Anim_Vars()
 
 void State_Charge_Attack::Exit()
 {
-    End_Running_Special(*m_player);
+    Combat_End_Running_Special(*m_player);
 }
 
 // State 15 ---------------------------------------------------------------------------------------
@@ -122,7 +122,7 @@ void State_Special_Smite_Attack::Apply_Anim_Vars()
 void State_Special_Smite_Attack::Exit()
 {
     Anim_Text(Anim_Names().player_action, Anim_Names().action_none);
-    End_Running_Special(*m_player);
+    Combat_End_Running_Special(*m_player);
     m_player->Set_Land_Vel(0.0f);
 }
 

@@ -47,13 +47,13 @@ struct Ground_Names {
                    JQZ_Core_Dec_2005::Generate_MiniMD5("pushing_wall")};
 };
 
-const Ground_Names& Names()
+const Ground_Names& Ground_Names_Of()
 {
     static const Ground_Names names;
     return names;
 }
 
-bool Ray_Hits_Level(const Vec2& from, const Vec2& to)
+bool Ground_Ray_Hits_Level(const Vec2& from, const Vec2& to)
 {
     Collision_Manager* collision = Get_Collision_Manager();
     return collision != nullptr && collision->Ray_Cast(from, to).hit;
@@ -118,7 +118,7 @@ void State_Standing::Update(float dt)
 
 void State_Standing::Apply_Anim_Vars()
 {
-    Anim_Text(Anim_Names().player_state, Names().stand[m_stand_type < 6 ? m_stand_type : 0]);
+    Anim_Text(Anim_Names().player_state, Ground_Names_Of().stand[m_stand_type < 6 ? m_stand_type : 0]);
     Anim_Number(Anim_Names().anim_index, static_cast<float>(m_second_player + (Facing_Right() ? 2 : 0)));
 }
 
@@ -178,7 +178,7 @@ void State_Crouching::Update(float dt)
 
 void State_Crouching::Apply_Anim_Vars()
 {
-    Anim_Text(Anim_Names().player_state, m_braking_out ? Names().stopping_crouch : Names().crouching);
+    Anim_Text(Anim_Names().player_state, m_braking_out ? Ground_Names_Of().stopping_crouch : Ground_Names_Of().crouching);
 }
 
 void State_Crouching::Exit()
@@ -272,7 +272,7 @@ void State_Walking::Apply_Anim_Vars()
             m_phase = 10;
         }
     }
-    Anim_Text(n.player_state, Names().walk[(running ? 2 : 0) + m_phase_change]);
+    Anim_Text(n.player_state, Ground_Names_Of().walk[(running ? 2 : 0) + m_phase_change]);
 }
 
 // State 3 ----------------------------------------------------------------------------------------
@@ -294,12 +294,12 @@ void State_Stopping::Refine_Stop_Type()
     const Vec2 p = m_player->Get_Position();
     const Vec2 centre = m_player->Get_Center_Pos();
     const float facing = Facing();
-    if (Ray_Hits_Level(centre, {centre.x + facing, centre.y})) {
+    if (Ground_Ray_Hits_Level(centre, {centre.x + facing, centre.y})) {
         m_stop_type = 4;
         return;
     }
     const Vec2 from = {p.x + facing * 0.5f, p.y + 0.5f};
-    const int hits = (Ray_Hits_Level(from, {from.x, p.y - 0.5f}) ? 1 : 0) + (Ray_Hits_Level(from, {from.x, p.y - 14.0f}) ? 1 : 0);
+    const int hits = (Ground_Ray_Hits_Level(from, {from.x, p.y - 0.5f}) ? 1 : 0) + (Ground_Ray_Hits_Level(from, {from.x, p.y - 14.0f}) ? 1 : 0);
     if (hits < 2 && Vel_X() != 0.0f) {
         m_stop_type = hits == 1 ? 2 : 3;
         const float x = Input().input_x;
@@ -344,7 +344,7 @@ void State_Stopping::Update(float)
 
 void State_Stopping::Apply_Anim_Vars()
 {
-    Anim_Text(Anim_Names().player_state, Names().stop[m_stop_type < 5 ? m_stop_type : 0]);
+    Anim_Text(Anim_Names().player_state, Ground_Names_Of().stop[m_stop_type < 5 ? m_stop_type : 0]);
 }
 
 void State_Stopping::Exit()
@@ -380,5 +380,5 @@ void State_Pushing_Wall::Update(float)
 
 void State_Pushing_Wall::Apply_Anim_Vars()
 {
-    Anim_Text(Anim_Names().player_state, Names().push[m_push_phase ? 1 : 0]);
+    Anim_Text(Anim_Names().player_state, Ground_Names_Of().push[m_push_phase ? 1 : 0]);
 }

@@ -61,7 +61,7 @@ struct Hold_Names {
     u32 event_wall_jump_complete = Generate_MiniMD5("event_wall_jump_complete");
 };
 
-const Hold_Names& Names()
+const Hold_Names& Hold_Names_Of()
 {
     static const Hold_Names names;
     return names;
@@ -143,7 +143,7 @@ void State_Hanging_Ledge::Update(float dt)
 
 void State_Hanging_Ledge::Apply_Anim_Vars()
 {
-    const Hold_Names& h = Names();
+    const Hold_Names& h = Hold_Names_Of();
     if (m_hang_type != 2 && m_hang_type != 3) {
         const Entity_Base* hook = m_player->Get_Attached_Obj();
         const Vec2 p = m_player->Get_Position();
@@ -171,7 +171,7 @@ void State_Hanging_Ledge::Exit()
         m_player->Set_Climbing_Fast(m_climb_requested != 0);
         return;
     }
-    Anim_Text(Names().ledge_state, Anim_Names().none);
+    Anim_Text(Hold_Names_Of().ledge_state, Anim_Names().none);
     m_player->Release_Attached();
 }
 
@@ -193,7 +193,7 @@ void State_Climbing_Ledge::Update(float dt)
 {
     const Player_Input_State& in = Input();
     const bool moving = std::fabs(in.input_x) > g_input_dead_zone;
-    if (Anim_Event(Names().event_ledge_climb_complete)) {
+    if (Anim_Event(Hold_Names_Of().event_ledge_climb_complete)) {
         m_player->Sync_Mover();
         m_next_id = moving ? Ids::State_Walking : Ids::State_Standing;
     }
@@ -220,14 +220,14 @@ void State_Climbing_Ledge::Update(float dt)
 
 void State_Climbing_Ledge::Apply_Anim_Vars()
 {
-    const Hold_Names& h = Names();
+    const Hold_Names& h = Hold_Names_Of();
     Anim_Text(Anim_Names().player_action, h.action_hang_ledge);
     Anim_Text(h.ledge_state, m_fast ? h.climbing_fast : (m_wall_below ? h.climbing_normal_feet : h.climbing_normal));
 }
 
 void State_Climbing_Ledge::Exit()
 {
-    Anim_Text(Names().ledge_state, Anim_Names().none);
+    Anim_Text(Hold_Names_Of().ledge_state, Anim_Names().none);
     m_player->Release_Attached();
     m_player->Set_Crouch_Box(false);
 }
@@ -253,7 +253,7 @@ void State_Climbing_Ladder::Update(float dt)
 
 void State_Climbing_Ladder::Apply_Anim_Vars()
 {
-    const Hold_Names& h = Names();
+    const Hold_Names& h = Hold_Names_Of();
     Anim_Text(h.ladder_state, h.ladder[m_ladder_state < 4 ? m_ladder_state : 0]);
     Anim_Text(Anim_Names().player_action, h.action_grab_ladder);
     Anim_Number(h.player_vel_y, std::fabs(Vel_Y()) / g_ladder_climb_speed_max);
@@ -267,7 +267,7 @@ void State_Climbing_Ladder::Apply_Anim_Vars()
 void State_Climbing_Ladder::Exit()
 {
     m_player->Release_Ladder();
-    Anim_Text(Names().ladder_state, Anim_Names().none);
+    Anim_Text(Hold_Names_Of().ladder_state, Anim_Names().none);
     Anim_Text(Anim_Names().player_action, Anim_Names().action_none);
     m_slide_sound.Stop();
 }
@@ -296,7 +296,7 @@ void State_Wall_Attach::Enter()
 
 void State_Wall_Attach::Update(float dt)
 {
-    const Hold_Names& h = Names();
+    const Hold_Names& h = Hold_Names_Of();
     const Player_Input_State& in = Input();
     if (Anim_Event(h.event_attach_dropped))
         m_dropped = 1;
@@ -321,7 +321,7 @@ void State_Wall_Attach::Update(float dt)
 
 void State_Wall_Attach::Apply_Anim_Vars()
 {
-    const Hold_Names& h = Names();
+    const Hold_Names& h = Hold_Names_Of();
     Anim_Text(Anim_Names().player_state, m_player->Is_Alt_Anim() ? h.wall_attach_lol : h.action_attach_wall);
     Anim_Text(Anim_Names().player_action, h.action_attach_wall);
     Anim_Text(Anim_Names().anim_state, Anim_Names().none);
@@ -358,7 +358,7 @@ void State_Wall_Jump::Update(float dt)
 {
     const Player_Input_State& in = Input();
     m_player->Jump_Hold(dt);
-    if (Anim_Event(Names().event_wall_jump_complete))
+    if (Anim_Event(Hold_Names_Of().event_wall_jump_complete))
         m_next_id = Ids::State_Falling;
     if (in.jump_pressed) {
         if (m_player->Can_Wall_Attach())
@@ -381,7 +381,7 @@ void State_Wall_Jump::Update(float dt)
         m_player->Move_Air(0.0f, 0.0f, dt);
 }
 
-void State_Wall_Jump::Apply_Anim_Vars() { Anim_Text(Anim_Names().player_state, Names().wall_jumping); }
+void State_Wall_Jump::Apply_Anim_Vars() { Anim_Text(Anim_Names().player_state, Hold_Names_Of().wall_jumping); }
 
 // State 25 ---------------------------------------------------------------------------------------
 
@@ -402,7 +402,7 @@ void State_Tractor_Beam::Update(float)
 void State_Tractor_Beam::Apply_Anim_Vars()
 {
     const Player_Anim_Names& n = Anim_Names();
-    Anim_Text(n.player_state, Names().falling_ethereal);
+    Anim_Text(n.player_state, Hold_Names_Of().falling_ethereal);
     Anim_Text(n.anim_state, n.state_midair);
     Anim_Text(n.player_action, n.action_none);
 }

@@ -24,7 +24,7 @@ constexpr u32 Hit_Knock_Down = 0xC00;
 constexpr u32 Hit_Freeze = 0x3000;
 // The blink of a knocked-down character, held until it gets up.
 constexpr u32 Blink_Knocked_Down = 1;
-constexpr float Blink_Hold = 1000.0f;
+constexpr float Hurt_Blink_Hold = 1000.0f;
 
 struct Hurt_Names {
     u32 hit_knockback = Generate_MiniMD5("hit_knockback");
@@ -32,7 +32,7 @@ struct Hurt_Names {
     u32 hit_back = Generate_MiniMD5("hit_back");
 };
 
-const Hurt_Names& Names()
+const Hurt_Names& Hurt_Names_Of()
 {
     static const Hurt_Names names;
     return names;
@@ -65,7 +65,7 @@ void State_Hit::Enter()
     m_knocked_down = (m_hit_flags & Hit_Knock_Down) ? 1 : 0;
     if (m_knocked_down) {
         Set_Vel(((m_hit_flags & Hit_From_Facing) ? Facing() : -Facing()) * 4.0f, 14.0f);
-        m_player->Start_Blink(Blink_Knocked_Down, Blink_Hold, true);
+        m_player->Start_Blink(Blink_Knocked_Down, Hurt_Blink_Hold, true);
     }
     if (m_hit_flags & Hit_Freeze) {
         Set_Vel(0.0f, 0.0f);
@@ -128,10 +128,10 @@ void State_Hit::Apply_Anim_Vars()
     Anim_Text(n.player_action, n.action_hit);
     const u32 right = Facing_Right() ? 2 : 0;
     if (m_knocked_down) {
-        Anim_Text(n.hit_state, Names().hit_knockback);
+        Anim_Text(n.hit_state, Hurt_Names_Of().hit_knockback);
         Anim_Number(n.anim_index, static_cast<float>((m_hit_flags & Hit_From_Facing) + right));
     } else {
-        Anim_Text(n.hit_state, (m_hit_flags & Hit_From_Facing) ? Names().hit_front : Names().hit_back);
+        Anim_Text(n.hit_state, (m_hit_flags & Hit_From_Facing) ? Hurt_Names_Of().hit_front : Hurt_Names_Of().hit_back);
         Anim_Number(n.anim_index, static_cast<float>(m_side + right));
     }
 }

@@ -19,7 +19,7 @@ namespace {
 
 // The blink of a full bullet absorb, held until the burst ends.
 constexpr u32 Blink_Absorb = 7;
-constexpr float Blink_Hold = 1000.0f;
+constexpr float Special_Blink_Hold = 1000.0f;
 
 struct Special_Names {
     u32 special_attack_type = Generate_MiniMD5("special_attack_type");
@@ -39,13 +39,13 @@ struct Special_Names {
     u32 event_upgrade_complete = Generate_MiniMD5("event_upgrade_complete");
 };
 
-const Special_Names& Names()
+const Special_Names& Special_Names_Of()
 {
     static const Special_Names names;
     return names;
 }
 
-void End_Running_Special(Player_Actor& player)
+void Special_End_Running_Special(Player_Actor& player)
 {
     if (player.Get_Cur_Special_Attack() != Atk::attack_type_none)
         player.End_Special();
@@ -75,21 +75,21 @@ void State_Special_Bullet_Absorb::End_State()
 void State_Special_Bullet_Absorb::Update(float)
 {
     const Player_Input_State& in = Input();
-    if (Anim_Event(Names().anim_melee_start))
+    if (Anim_Event(Special_Names_Of().anim_melee_start))
         m_player->Start_Special(Atk::special_attack_bullet_shield_atk);
-    if (Anim_Event(Names().event_special_complete)) {
+    if (Anim_Event(Special_Names_Of().event_special_complete)) {
         End_State();
         return;
     }
     if (m_mode == 0 && m_player->Get_Absorber().Is_Done()) {
         if (m_player->Get_Absorber().Get_Progress() > 0.0f) {
             m_mode = 2;
-            End_Running_Special(*m_player);
-            m_player->Start_Blink(Blink_Absorb, Blink_Hold, true);
+            Special_End_Running_Special(*m_player);
+            m_player->Start_Blink(Blink_Absorb, Special_Blink_Hold, true);
         } else {
             m_mode = 1;
             Set_Flags(Flags::Allow_Melee | Flags::Allow_Charge | Flags::Flow_Switch | Flags::Allow_Special);
-            End_Running_Special(*m_player);
+            Special_End_Running_Special(*m_player);
             if (!Mover_Ground()) {
                 End_State();
                 return;
@@ -110,7 +110,7 @@ void State_Special_Bullet_Absorb::Update(float)
 
 void State_Special_Bullet_Absorb::Apply_Anim_Vars()
 {
-    const Special_Names& s = Names();
+    const Special_Names& s = Special_Names_Of();
     m_shown_progress += (m_player->Get_Absorber().Get_Progress() - m_shown_progress) * 0.05f;
     Anim_Number(Anim_Names().anim_index,
                 static_cast<float>((m_player->Is_On_Ground() ? 0 : 1) + (Facing_Right() ? 2 : 0)));
@@ -123,8 +123,8 @@ void State_Special_Bullet_Absorb::Exit()
 {
     if (m_mode == 2)
         m_player->Stop_Blink();
-    End_Running_Special(*m_player);
-    Anim_Text(Names().special_attack_type, Anim_Names().none);
+    Special_End_Running_Special(*m_player);
+    Anim_Text(Special_Names_Of().special_attack_type, Anim_Names().none);
 }
 
 // State 14 ---------------------------------------------------------------------------------------
@@ -149,7 +149,7 @@ void State_Special_Beam_Attack::Update(float)
 
 void State_Special_Beam_Attack::Apply_Anim_Vars()
 {
-    const Special_Names& s = Names();
+    const Special_Names& s = Special_Names_Of();
     const Player_Beam_Attack& beam = m_player->Get_Beam();
     Blend_Time(0.2f);
     Anim_Text(Anim_Names().player_action, s.action_attack_special);
@@ -163,8 +163,8 @@ void State_Special_Beam_Attack::Apply_Anim_Vars()
 void State_Special_Beam_Attack::Exit()
 {
     Anim_Text(Anim_Names().player_action, Anim_Names().action_none);
-    Anim_Text(Names().special_attack_type, Anim_Names().none);
-    End_Running_Special(*m_player);
+    Anim_Text(Special_Names_Of().special_attack_type, Anim_Names().none);
+    Special_End_Running_Special(*m_player);
 }
 
 // State 17 ---------------------------------------------------------------------------------------
@@ -179,9 +179,9 @@ void State_Upgrading::Enter()
 
 void State_Upgrading::Update(float)
 {
-    if (Anim_Event(Names().anim_upgrade))
+    if (Anim_Event(Special_Names_Of().anim_upgrade))
         m_player->Purchase_Upgrade();
-    if (!Anim_Event(Names().event_upgrade_complete))
+    if (!Anim_Event(Special_Names_Of().event_upgrade_complete))
         return;
     if (m_player->Is_On_Ground())
         m_next_id = Input().input_x > g_input_action_zone ? Ids::State_Walking : Ids::State_Standing;
@@ -193,8 +193,8 @@ void State_Upgrading::Apply_Anim_Vars()
 {
     const Player_Anim_Names& n = Anim_Names();
     Anim_Text(n.anim_state, n.none);
-    Anim_Text(n.player_action, Names().upgrading);
-    Anim_Text(n.player_state, Names().upgrading);
+    Anim_Text(n.player_action, Special_Names_Of().upgrading);
+    Anim_Text(n.player_state, Special_Names_Of().upgrading);
 }
 
 void State_Upgrading::Exit()

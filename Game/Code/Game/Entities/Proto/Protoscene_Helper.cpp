@@ -92,6 +92,7 @@ bool Proto_Mesh_Set::Add(Tridex_Mesh_Node* mesh, Blend_Object* blend, u32 mesh_i
     entry.m_blend.Release();
     entry.m_override = false;
     entry.m_visible_override = false;
+    entry.m_hidden_by_id = false;
     for (int c = 0; c < 4; ++c) {
         entry.m_multiply[c] = 1.0f;
         entry.m_add[c] = 0.0f;
@@ -133,7 +134,7 @@ bool Proto_Mesh_Set::Is_Entry_Shown(u32 i) const
 {
     const Proto_Mesh_Entry& entry = m_entries[i];
     return (m_subset == 0 || m_subset == entry.m_subset_id) && (!entry.m_override || entry.m_visible_override) &&
-           m_visible;
+           !entry.m_hidden_by_id && m_visible;
 }
 
 void Proto_Mesh_Set::Refresh()
@@ -198,6 +199,18 @@ void Proto_Mesh_Set::Set_Mesh_Override(u32 mesh_id, bool on)
         Apply_Colors(entry);
     }
     Refresh();
+}
+
+void Proto_Mesh_Set::Set_Mesh_Hidden(u32 mesh_id, bool hidden)
+{
+    bool changed = false;
+    for (u32 i = 0; i < m_count; ++i)
+        if (m_entries[i].m_mesh_id == mesh_id && m_entries[i].m_hidden_by_id != hidden) {
+            m_entries[i].m_hidden_by_id = hidden;
+            changed = true;
+        }
+    if (changed)
+        Refresh();
 }
 
 void Proto_Mesh_Set::Set_Mesh_Bounds(const Vec3& half)
@@ -427,6 +440,12 @@ void Protoscene_Helper::Set_Mesh_Override(u32 mesh_id, bool on)
 {
     m_mesh_data.Set_Mesh_Override(mesh_id, on);
     m_mesh_data_blend.Set_Mesh_Override(mesh_id, on);
+}
+
+void Protoscene_Helper::Set_Mesh_Hidden(u32 mesh_id, bool hidden)
+{
+    m_mesh_data.Set_Mesh_Hidden(mesh_id, hidden);
+    m_mesh_data_blend.Set_Mesh_Hidden(mesh_id, hidden);
 }
 
 void Protoscene_Helper::Set_Mesh_Bounds(const Vec3& half)

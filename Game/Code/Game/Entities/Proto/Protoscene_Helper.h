@@ -56,6 +56,8 @@ struct Proto_Mesh_Entry {
     JQZ_ORVO::u32 m_mesh_id = 0;
     bool m_override = false;
     bool m_visible_override = false;
+    /// Hidden by its mesh id (one of a figure's alternative meshes not chosen).
+    bool m_hidden_by_id = false;
     float m_multiply[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     /// The colours the mesh reads whenever it is drawn (by pointer).
@@ -84,6 +86,8 @@ public:
     void Set_Default_Colors(const float* multiply, const float* add);
     void Set_Mesh_Colors(JQZ_ORVO::u32 mesh_id, const float* multiply, const float* add);
     void Set_Mesh_Override(JQZ_ORVO::u32 mesh_id, bool on);
+    /// Hides (or shows again) every mesh of that mesh id, whatever its colours.
+    void Set_Mesh_Hidden(JQZ_ORVO::u32 mesh_id, bool hidden);
     /// Gives every mesh node the local box from -half to +half.
     void Set_Mesh_Bounds(const JQZ_ORVO::Vec3& half);
 
@@ -139,6 +143,7 @@ public:
     void Set_Visibility_Colors(const float* multiply, const float* add);
     void Set_Mesh_Colors(JQZ_ORVO::u32 mesh_id, const float* multiply, const float* add);
     void Set_Mesh_Override(JQZ_ORVO::u32 mesh_id, bool on);
+    void Set_Mesh_Hidden(JQZ_ORVO::u32 mesh_id, bool hidden);
     void Set_Mesh_Bounds(const JQZ_ORVO::Vec3& half);
 
     /// The root's world position.

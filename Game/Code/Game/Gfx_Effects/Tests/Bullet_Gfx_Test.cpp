@@ -12,7 +12,7 @@ using namespace Gfx_Test;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Bullet_Gfx_Step = 1.0f / 60.0f;
 const View_Box Everywhere{-1000.0f, -1000.0f, 1000.0f, 1000.0f};
 
 std::pair<size_t, size_t> Both(size_t n) { return {n, n}; }
@@ -57,7 +57,7 @@ TEST_F(Bullet_Gfx_Test, The_Logged_Pool_Is_The_One_A_Full_Frame_Draws_From)
     ASSERT_GT(pooled, 0) << "the pool's size is logged";
     for (u32 i = 0; i < Bullet_Gfx_Manager::max_entries; ++i)
         ASSERT_TRUE(m_gfx->Queue({15, 0.0f, 0.0f, 0.0f, 1.0f}));
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     const Bullet_Draw_Entry* e = m_gfx->Get_Draw_Entries();
     std::set<s32> used;
     for (u32 i = 0; i < Bullet_Gfx_Manager::max_draw_entries && e[i].m_object >= 0; ++i)
@@ -73,7 +73,7 @@ TEST_F(Bullet_Gfx_Test, The_Logged_Pool_Is_The_One_A_Full_Frame_Draws_From)
 
 TEST_F(Bullet_Gfx_Test, An_Empty_Frame_Ends_Its_Draw_List_At_Once)
 {
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(m_gfx->Get_Draw_Entries()[0].m_object, -1);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Bullet_Gfx_Test, Draw_Entries_Are_Grouped_By_Mesh_And_Each_Object_Draws_I
     const s32 types[] = {4, 0, 4, 15};
     for (u32 i = 0; i < 4; ++i)
         ASSERT_TRUE(m_gfx->Queue({types[i], static_cast<float>(i), 1.0f, 0.0f, 1.0f}));
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     // Rows: 0 (q1), 2 (q1), 3 (q0, q2), 5 (q0, q2), 22 (q3), 23 (q3).
     struct Want {
         u32 row;
@@ -108,7 +108,7 @@ TEST_F(Bullet_Gfx_Test, A_Bullet_Is_Turned_So_That_Angle_Zero_Points_Along_Y)
 {
     const float half_pi = 1.5707964f;
     ASSERT_TRUE(m_gfx->Queue({0, 3.0f, 4.0f, half_pi, 2.0f}));
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     const Mtx44& m = m_gfx->Get_Draw_Entries()[0].m_world;
     const float want[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 3, 4, 0, 1};
     for (u32 i = 0; i < 16; ++i)
@@ -120,7 +120,7 @@ TEST_F(Bullet_Gfx_Test, A_Full_Queue_Uses_Both_Pools_To_Their_Ends_And_Fills_Eve
     for (u32 i = 0; i < Bullet_Gfx_Manager::max_entries; ++i)
         ASSERT_TRUE(m_gfx->Queue({15, 0.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_FALSE(m_gfx->Queue({15, 0.0f, 0.0f, 0.0f, 1.0f})) << "the 4097th is refused";
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     s32 highest_additive = -1, highest_alpha = -1;
     const Bullet_Draw_Entry* e = m_gfx->Get_Draw_Entries();
     for (u32 i = 0; i < Bullet_Gfx_Manager::max_draw_entries; ++i) {
@@ -143,7 +143,7 @@ TEST_F(Bullet_Gfx_Test, The_Beam_Pool_Refuses_The_33rd_And_Reuses_Freed_Entries)
     m_gfx->Update_Beam(-1, {0, 0}, {1, 0}, 1.0f, 0.0f);
     m_gfx->Set_Beam_Flash(-1);
     m_gfx->Set_Beam_Flash(7);
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(m_gfx->Get_Beam_Count(), 31u);
     EXPECT_EQ(m_gfx->Get_Beam_Mask(), 0xFFFFFFFFu & ~(1u << 7));
     EXPECT_EQ(m_gfx->Add_Beam(3), 7);
@@ -154,22 +154,22 @@ TEST_F(Bullet_Gfx_Test, Beams_Draw_When_Updated_And_Flash_Out_Only_When_Flagged)
     m_gfx->Create_Beam_Meshes(World(), Generated_Mesh_Desc{});
     const s32 flagged = m_gfx->Add_Beam(2);
     const s32 plain = m_gfx->Add_Beam(5);
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(Beam_Vertices(2), Both(0)) << "not drawn before its first update";
 
     // A beam of length 10: four quads in each of its two meshes.
     m_gfx->Update_Beam(flagged, {0, 0}, {10, 0}, 1.0f, 0.0f);
     m_gfx->Update_Beam(plain, {0, 5}, {10, 5}, 1.0f, 0.0f);
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(Beam_Vertices(2), Both(24));
     EXPECT_EQ(Beam_Vertices(5), Both(24));
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(Beam_Vertices(2).first, 0u) << "a frame without an update draws nothing";
 
     m_gfx->Flag_Beam_Flash(flagged);
     m_gfx->Set_Beam_Flash(flagged);
     m_gfx->Set_Beam_Flash(plain);
-    m_gfx->Render(Step, Everywhere);
+    m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(Beam_Vertices(5).first, 0u) << "gone at the next frame";
     EXPECT_EQ(m_gfx->Get_Beam_Count(), 1u);
     // The flash shows the last geometry while its alpha falls from 1 over 0.35 s.
@@ -181,7 +181,7 @@ TEST_F(Bullet_Gfx_Test, Beams_Draw_When_Updated_And_Flash_Out_Only_When_Flagged)
         const float alpha = v[6].color[3]; // a middle quad: full by its fades
         EXPECT_LT(alpha, last_alpha);
         last_alpha = alpha;
-        m_gfx->Render(Step, Everywhere);
+        m_gfx->Render(Bullet_Gfx_Step, Everywhere);
         ++frames;
     }
     EXPECT_NEAR(frames, 21u, 1u) << "0.35 s at 60 frames a second";
@@ -195,7 +195,7 @@ TEST_F(Bullet_Gfx_Test, Living_Beams_Throw_Sparks_Along_Themselves_And_Flashing_
     const s32 beam = m_gfx->Add_Beam(4);
     for (int i = 0; i < 400; ++i) {
         m_gfx->Update_Beam(beam, {1, 2}, {1, 22}, 1.0f, 1.0f); // along y, 20 long: reach 16.5, 4 sparks
-        m_gfx->Render(Step, Everywhere);
+        m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     }
     ASSERT_FALSE(sparks.sparks.empty());
     EXPECT_EQ(sparks.sparks.size() % 4, 0u);
@@ -209,6 +209,6 @@ TEST_F(Bullet_Gfx_Test, Living_Beams_Throw_Sparks_Along_Themselves_And_Flashing_
     m_gfx->Flag_Beam_Flash(beam);
     m_gfx->Set_Beam_Flash(beam);
     for (int i = 0; i < 30; ++i)
-        m_gfx->Render(Step, Everywhere);
+        m_gfx->Render(Bullet_Gfx_Step, Everywhere);
     EXPECT_EQ(sparks.sparks.size(), before);
 }

@@ -10,7 +10,7 @@ using namespace Gfx_Test;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Aura_Test_Step = 1.0f / 60.0f;
 
 /// A standing figure: root, hips at the origin, a spine of 1.5 up.
 Test_Bones Figure() { return Test_Bones({{1, 0, {0, 0, 0}}, {2, 0, {0, 0, 0}}, {3, 1, {0, 1.5f, 0}}}); }
@@ -27,7 +27,7 @@ protected:
         m_aura.reset();
         Fixture::TearDown();
     }
-    void Update(s32 flow, u32 mode, const Mtx44& root = Mtx44::Identity(), float size = 1.0f, float dt = Step)
+    void Update(s32 flow, u32 mode, const Mtx44& root = Mtx44::Identity(), float size = 1.0f, float dt = Aura_Test_Step)
     {
         m_aura->Step(dt, flow, m_bones, root, size, mode);
     }

@@ -51,7 +51,6 @@ TEST_F(Player_Manager_Test, Players_Are_Made_At_The_Spawn_Point_Facing_Its_Way)
     EXPECT_EQ(m_players->Get_Other_Player_Index(), 1u);
     EXPECT_FALSE(Player(1).Is_Local_Player());
     EXPECT_EQ(Player(1).Get_Mesh_Set(), 1u) << "the second player wears the second row of meshes";
-    EXPECT_NE(Player(1).Get_Mesh_Id(), Player(0).Get_Mesh_Id());
 }
 
 TEST_F(Player_Manager_Test, A_Step_Without_Time_Is_Skipped_And_The_Time_Scale_Slows_Players)
@@ -250,7 +249,7 @@ TEST_F(Player_Manager_Test, Actions_On_All_Players)
     m_players->Set_Players_Visible(false);
     EXPECT_FALSE(Player(1).Is_Visible());
     m_players->Set_Flashback_Mesh();
-    EXPECT_FALSE(Player(0).Has_Flashback_Mesh()) << "a co-op game keeps its meshes";
+    EXPECT_EQ(Player(0).Get_Mesh_Set(), 0u) << "a co-op game keeps its meshes";
     m_players->Pause_All(true);
     EXPECT_TRUE(m_players->Is_Paused());
     EXPECT_TRUE(Player(1).Is_Paused_Game());

@@ -9,6 +9,7 @@
 #include "Game/Particle_Manager.h"
 #include "System/Game_Resources.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -152,4 +153,31 @@ TEST_F(Flow_Effects_Test, A_Flow_Switch_Remakes_The_Running_Specials_Effect_In_T
             }
         }
     }
+}
+
+TEST_F(Flow_Effects_Test, The_Flow_Switch_Marker_Hangs_Over_The_Switcher_In_Its_Flows_Colour)
+{
+    Add_Floor();
+    Spawn({0.0f, 0.0f}, true);
+    for (u32 i = 0; i < 2; ++i) {
+        Player(i).Grant_Ability(Player_Ability::at_light_flow);
+        Player(i).Grant_Ability(Player_Ability::at_dark_flow);
+    }
+    Player(1).Set_Player_Flow(Flow_Align::LIGHT);
+    m_particles.held.clear();
+    Run(5);
+    EXPECT_TRUE(m_particles.held.empty()) << "none before the flow-switch mode";
+    m_players->Set_Flow_Switcher(1);
+    ASSERT_EQ(1u, m_particles.held.size());
+    EXPECT_EQ(m_particles.held.back(), Get_Game_Resource(94)) << "the light flow's marker";
+    Run(5);
+    EXPECT_EQ(1u, m_particles.held.size()) << "the same marker while the flow stays";
+    // A switch to the dark flow: a new marker in the dark flow's colour (beside the flow's own loop).
+    Player(1).Set_Player_Flow(Flow_Align::DARK);
+    Run(1);
+    const auto markers = [&](u32 resource) {
+        return std::count(m_particles.held.begin(), m_particles.held.end(), Get_Game_Resource(resource));
+    };
+    EXPECT_EQ(1, markers(94));
+    EXPECT_EQ(1, markers(95));
 }

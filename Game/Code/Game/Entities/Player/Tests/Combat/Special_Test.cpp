@@ -14,8 +14,8 @@ namespace {
 
 constexpr u32 Control_Special_1 = 4;
 constexpr u32 Control_Charge = 7;
-constexpr u32 Control_Axis_X = 13;
-constexpr u32 Control_Axis_Y = 14;
+constexpr u32 Special_Axis_X = 13;
+constexpr u32 Special_Axis_Y = 14;
 
 using Specials = Combat_Fixture;
 

@@ -22,7 +22,7 @@ namespace Ids = Player_States;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Figure_Step = 1.0f / 60.0f;
 
 std::string Figure_Listing()
 {
@@ -104,8 +104,8 @@ TEST(Player_Figure_Script_Test, Each_Move_Raises_The_Event_Its_State_Waits_For)
         if (c.posted)
             script.Call(c.posted);
         float seen_at = -1.0f;
-        for (float t = Step; t < 2.0f && seen_at < 0.0f; t += Step) {
-            script.Update(Step);
+        for (float t = Figure_Step; t < 2.0f && seen_at < 0.0f; t += Figure_Step) {
+            script.Update(Figure_Step);
             for (s32 i = 0; i < script.m_event_count; ++i)
                 if (script.m_events[i].m_id == c.event)
                     seen_at = t;
@@ -120,8 +120,8 @@ namespace {
 // Updates script until it raises event: the time of that update in seconds, -1 when not before limit.
 float First_Seen(Anim_Test::Script_Instance& script, u32 event, float limit)
 {
-    for (float t = Step; t < limit; t += Step) {
-        script.Update(Step);
+    for (float t = Figure_Step; t < limit; t += Figure_Step) {
+        script.Update(Figure_Step);
         for (s32 i = 0; i < script.m_event_count; ++i)
             if (script.m_events[i].m_id == event)
                 return t;
@@ -172,7 +172,7 @@ TEST(Player_Figure_Script_Test, Standing_And_Running_Raise_No_Ending)
         Anim_Test::Script_Instance script(Figure_Listing());
         script.Set_Symbol("player_state", state);
         for (int i = 0; i < 240; ++i) {
-            script.Update(Step);
+            script.Update(Figure_Step);
             for (s32 k = 0; k < script.m_event_count; ++k)
                 for (u32 ending : endings)
                     EXPECT_NE(script.m_events[k].m_id, ending) << "update " << i;
@@ -199,7 +199,7 @@ protected:
                 m_script->Set_Symbol(input, value);
         for (const char* input : Number_Inputs)
             m_script->Set_Number(input, p.Get_Anim_Input_Number(Generate_MiniMD5(input)));
-        m_script->Update(Step);
+        m_script->Update(Figure_Step);
         for (s32 i = 0; i < m_script->m_event_count && i < 4; ++i)
             p.Raise_Anim_Event(m_script->m_events[i].m_id);
     }

@@ -14,7 +14,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-enum class Level {
+enum class Moves_Level {
     flat,        ///< the floor, top at y = 0
     wall,        ///< the floor and a wall from x = 1.5 to 2.5
     drop,        ///< floor up to x = 3, a lower floor at y = -3 beyond it
@@ -22,9 +22,9 @@ enum class Level {
     edge,        ///< floor up to x = 0.2, nothing below beyond it
 };
 
-struct Sequence_Case {
+struct Moves_Sequence_Case {
     const char* name;
-    Level level;
+    Moves_Level level;
     u32 abilities;
     float spawn_y;
     const char* frames;
@@ -36,23 +36,23 @@ struct Sequence_Case {
 
 class Player_Moves_Test : public Moves_Fixture {
 protected:
-    void Build(Level level)
+    void Build(Moves_Level level)
     {
         switch (level) {
-        case Level::flat: Add_Floor(); break;
-        case Level::wall:
+        case Moves_Level::flat: Add_Floor(); break;
+        case Moves_Level::wall:
             Add_Floor();
             Add_Box(1.5f, 0.0f, 2.5f, 5.0f);
             break;
-        case Level::drop:
+        case Moves_Level::drop:
             Add_Box(-50.0f, -1.0f, 3.0f, 0.0f);
             Add_Box(3.0f, -4.0f, 50.0f, -3.0f);
             break;
-        case Level::low_ceiling:
+        case Moves_Level::low_ceiling:
             Add_Floor();
             Add_Box(2.0f, 1.0f, 12.0f, 2.0f);
             break;
-        case Level::edge: Add_Box(-50.0f, -1.0f, 0.2f, 0.0f); break;
+        case Moves_Level::edge: Add_Box(-50.0f, -1.0f, 0.2f, 0.0f); break;
         }
     }
 };
@@ -68,45 +68,45 @@ constexpr u32 stomp = Player_Ability::at_ground_stomp;
 TEST_F(Player_Moves_Test, Move_Sequences_Pass_Through_Their_States)
 {
     using namespace Player_States;
-    const Sequence_Case cases[] = {
-        {"standing still", Level::flat, 0, 0.0f, "20 idle", {}, {State_Falling, State_Standing}, "standing_normal", 1},
-        {"walking slowly brakes to a stand without stopping", Level::flat, 0, 0.0f, "5 idle\n40 x=0.7\n30 idle", {},
+    const Moves_Sequence_Case cases[] = {
+        {"standing still", Moves_Level::flat, 0, 0.0f, "20 idle", {}, {State_Falling, State_Standing}, "standing_normal", 1},
+        {"walking slowly brakes to a stand without stopping", Moves_Level::flat, 0, 0.0f, "5 idle\n40 x=0.7\n30 idle", {},
          {State_Falling, State_Standing, State_Walking, State_Standing}, "standing_normal", 1},
-        {"letting go of a run stops and waits for the stop to finish", Level::flat, 0, 0.0f, "5 idle\n60 x=1\n40 idle", {},
+        {"letting go of a run stops and waits for the stop to finish", Moves_Level::flat, 0, 0.0f, "5 idle\n60 x=1\n40 idle", {},
          {State_Falling, State_Standing, State_Walking, State_Stopping}, "stopping_normal", 1},
-        {"the end of the stop animation stands", Level::flat, 0, 0.0f, "5 idle\n60 x=1\n40 idle", {{100, stopped_complete}},
+        {"the end of the stop animation stands", Moves_Level::flat, 0, 0.0f, "5 idle\n60 x=1\n40 idle", {{100, stopped_complete}},
          {State_Falling, State_Standing, State_Walking, State_Stopping, State_Standing}, "standing_normal", 1},
-        {"turning a run stops, then walks the other way", Level::flat, 0, 0.0f, "5 idle\n60 x=1\n40 x=-1", {},
+        {"turning a run stops, then walks the other way", Moves_Level::flat, 0, 0.0f, "5 idle\n60 x=1\n40 x=-1", {},
          {State_Falling, State_Standing, State_Walking, State_Stopping, State_Walking}, "running_start", -1},
-        {"jumping on the spot lands standing, softly from a full jump", Level::flat, 0, 0.0f, "5 idle\njump jump_held\n60 jump_held\n20 idle", {},
+        {"jumping on the spot lands standing, softly from a full jump", Moves_Level::flat, 0, 0.0f, "5 idle\njump jump_held\n60 jump_held\n20 idle", {},
          {State_Falling, State_Standing, State_Jumping, State_Falling, State_Standing}, "landing_soft", 1},
-        {"crouching and standing up", Level::flat, 0, 0.0f, "5 idle\n20 y=-1\n20 idle", {},
+        {"crouching and standing up", Moves_Level::flat, 0, 0.0f, "5 idle\n20 y=-1\n20 idle", {},
          {State_Falling, State_Standing, State_Crouching, State_Standing}, "standing_normal", 1},
-        {"walking into a wall pushes it", Level::wall, 0, 0.0f, "5 idle\n60 x=1\n10 idle", {},
+        {"walking into a wall pushes it", Moves_Level::wall, 0, 0.0f, "5 idle\n60 x=1\n10 idle", {},
          {State_Falling, State_Standing, State_Walking, State_Pushing_Wall, State_Standing}, "stand_from_push_wall", 1},
-        {"running off a ledge falls and lands running", Level::drop, 0, 0.0f, "5 idle\n70 x=1", {},
+        {"running off a ledge falls and lands running", Moves_Level::drop, 0, 0.0f, "5 idle\n70 x=1", {},
          {State_Falling, State_Standing, State_Walking, State_Falling, State_Walking}, "running_start", 1},
-        {"a high fall lands hard and waits for the landing to end", Level::flat, 0, 30.0f, "110 idle", {},
+        {"a high fall lands hard and waits for the landing to end", Moves_Level::flat, 0, 30.0f, "110 idle", {},
          {State_Falling, State_Landing}, "landing_fast", 1},
-        {"the end of the landing animation stands", Level::flat, 0, 30.0f, "110 idle", {{100, land_complete}},
+        {"the end of the landing animation stands", Moves_Level::flat, 0, 30.0f, "110 idle", {{100, land_complete}},
          {State_Falling, State_Landing, State_Standing}, "standing_normal", 1},
-        {"a jump pressed while landing jumps again", Level::flat, 0, 30.0f, "100 idle\njump jump_held\n5 jump_held", {},
+        {"a jump pressed while landing jumps again", Moves_Level::flat, 0, 30.0f, "100 idle\njump jump_held\n5 jump_held", {},
          {State_Falling, State_Landing, State_Jumping}, "jump_jumping", 1},
-        {"a medium fall lands soft", Level::flat, 0, 6.0f, "60 idle", {}, {State_Falling, State_Standing}, "landing_soft",
+        {"a medium fall lands soft", Moves_Level::flat, 0, 6.0f, "60 idle", {}, {State_Falling, State_Standing}, "landing_soft",
          1},
-        {"standing at an edge", Level::edge, 0, 0.0f, "20 idle", {}, {State_Falling, State_Standing}, "standing_ledge", 1},
-        {"down and jump slide, down keeps the crouch", Level::flat, slide, 0.0f, "5 idle\ny=-1 jump jump_held\n60 y=-1\n20 idle",
+        {"standing at an edge", Moves_Level::edge, 0, 0.0f, "20 idle", {}, {State_Falling, State_Standing}, "standing_ledge", 1},
+        {"down and jump slide, down keeps the crouch", Moves_Level::flat, slide, 0.0f, "5 idle\ny=-1 jump jump_held\n60 y=-1\n20 idle",
          {}, {State_Falling, State_Standing, State_Ground_Slide, State_Crouching, State_Standing}, "standing_normal", 1},
-        {"down and jump without the ability jumps", Level::flat, 0, 0.0f, "5 idle\ny=-1 jump jump_held\n80 y=-1", {},
+        {"down and jump without the ability jumps", Moves_Level::flat, 0, 0.0f, "5 idle\ny=-1 jump jump_held\n80 y=-1", {},
          {State_Falling, State_Standing, State_Jumping, State_Falling, State_Standing, State_Crouching}, "crouching", 1},
-        {"a slide that ends under a low ceiling crouches", Level::low_ceiling, slide, 0.0f,
+        {"a slide that ends under a low ceiling crouches", Moves_Level::low_ceiling, slide, 0.0f,
          "5 idle\ny=-1 jump jump_held\n60 idle", {}, {State_Falling, State_Standing, State_Ground_Slide, State_Crouching},
          "crouching", 1},
-        {"down and jump in the air stomps after the launch frame", Level::flat, stomp, 0.0f,
+        {"down and jump in the air stomps after the launch frame", Moves_Level::flat, stomp, 0.0f,
          "5 idle\njump jump_held\n15 jump_held\ny=-1 jump\n60 idle", {{30, Player_Anim_Names::launch}},
          {State_Falling, State_Standing, State_Jumping, State_Ground_Stomp, State_Landing}, "landing_fast", 1},
     };
-    for (const Sequence_Case& c : cases) {
+    for (const Moves_Sequence_Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
