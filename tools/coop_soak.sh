@@ -4,7 +4,9 @@
 # loopback link that loses 10% of the unreliable packets and holds back and reorders others, and
 # compare their step hashes every 60 steps; at the end the client is killed and the host must leave
 # on the network error screen. Prints the steps run and the hash checks passed. Not part of CI.
-# TESSERY_PRESET picks the build (default "default").
+# TESSERY_PRESET picks the build (default "default"). A failing run's whole output (both programs'
+# consoles among it) is kept in TESSERY_COOP_SOAK_LOG (default /tmp/coop_soak.<time>.log) and the
+# lines around its first mismatch and its test failures are printed.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${TESSERY_PRESET:-default}"
@@ -17,6 +19,7 @@ BUILD="$ROOT/build/$PRESET"
 # test keeps a guard of its own in proportion to the steps.
 LOG="$(mktemp)"
 COMMAND="$(mktemp)"
+KEPT="${TESSERY_COOP_SOAK_LOG:-/tmp/coop_soak.$(date +%Y%m%d-%H%M%S).log}"
 trap 'rm -f "$LOG" "$COMMAND"' EXIT
 ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests$' --show-only=json-v1 | python3 -c '
 import json, sys
@@ -33,5 +36,18 @@ if [ -n "$line" ]; then
 else
   echo "Co-op steps run: none (the pair did not get through the game)"
 fi
-[ "$status" -eq 0 ] || { tail -n 60 "$LOG"; echo "coop_soak: FAILED"; exit 1; }
+if [ "$status" -ne 0 ]; then
+  cp "$LOG" "$KEPT"
+  # The first mismatch tells where the two games parted; the test's failures say what else broke.
+  # The consoles repeat inside the failure messages, so only the first hits are shown.
+  first="$(grep -n -m 1 'Step_Hash: mismatch' "$LOG" | cut -d: -f1 || true)"
+  if [ -n "$first" ]; then
+    echo "--- around the first mismatch (line $first):"
+    sed -n "$((first > 40 ? first - 40 : 1)),$((first + 10))p" "$LOG"
+  fi
+  echo "--- the test's failures:"
+  grep -n -A 2 -E '(Failure|FAILED|error:)' "$LOG" | grep -v -E '^[0-9]+-(Step_Hash: step|\[)' | head -n 40 || true
+  echo "coop_soak: FAILED (whole log: $KEPT)"
+  exit 1
+fi
 echo "coop_soak: passed"

@@ -282,6 +282,14 @@ void Game_Manager::Request_Transition(u32 level, u32 value, u32 type)
         events->Post(Event_Ids::transition_forced, &event, sizeof(event), Event_Post_Host_Only);
 }
 
+bool Game_Manager::May_Leave_Level()
+{
+    if (!Is_Coop_Game() || !m_controller_buffer)
+        return true;
+    m_level_end_asked = true;
+    return m_level_end_stepped;
+}
+
 void Game_Manager::Leave_Level()
 {
     const u32 level = m_level_manager->Get_Level_Id();
@@ -400,6 +408,8 @@ void Game_Manager::Update(float dt)
     m_transition_state_machine.Pre_Update(dt);
     m_level_manager->Update_Resources();
     if (m_state == state_level_startup && m_startup) {
+        if (m_left_level_buffer)
+            m_left_level_buffer->Send_Input_Packet();
         m_startup->Tick(dt);
         switch (m_startup->Get_State()) {
         case Basic_Task::state_succeeded:
@@ -567,7 +577,7 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     Fill_Level_Services();
     JQZ_LOG("Game_Manager::Level_Destroy: 5");
     m_level_manager->Unload_Layers();
-    m_controller_buffer.Reset();
+    m_left_level_buffer = std::move(m_controller_buffer);
     m_cameras[0] = Ref_Ptr<Ingame_Camera>();
     m_cameras[1] = Ref_Ptr<Ingame_Camera>();
     Fill_Level_Services();
@@ -599,6 +609,8 @@ void Game_Manager::Create_Level_Parts()
     m_cameras[1]->Set_Level(&m_level_services);
     m_bullet_manager.Reset(new Bullet_Manager(m_collision_manager.Get()));
     m_bullet_manager->Set_Level(&m_level_services);
+    m_left_level_buffer.Reset();
+    m_level_end_asked = m_level_end_stepped = false;
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
     // Both machines build their levels in the same order, so the count marks the same level.
     m_controller_buffer->Set_Level_Marker(static_cast<u8>(++m_levels_built));
@@ -739,7 +751,13 @@ void Game_Manager::Update_Gameplay(float dt)
             pause_request = 2;
     }
 
-    if (m_controller_buffer && m_controller_buffer->Push_Local_Frame(pad, option, pause_request, dt) == 1) {
+    // The level's end goes with this machine's frames from now on; once a step took it, the level
+    // takes no more steps (the partner still gets this side's input until it has taken it too).
+    if (m_level_end_asked)
+        pause_request = Frame_Request_Level_End;
+    if (m_level_end_stepped && m_controller_buffer) {
+        m_controller_buffer->Send_Input_Packet();
+    } else if (m_controller_buffer && m_controller_buffer->Push_Local_Frame(pad, option, pause_request, dt) == 1) {
         if (events != nullptr)
             events->Dispatch(dt);
         const Player_Input_Frame frame_1 = m_controller_buffer->Get_Player_Frame(0);
@@ -747,8 +765,11 @@ void Game_Manager::Update_Gameplay(float dt)
         const bool coop = m_player_manager && m_player_manager->Get_Player_Count() == 2;
         const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
 
+        // A transition begins with a system event that each co-op machine takes on its own frames:
+        // in co-op the steps' tips and clock do not wait for it, or the two games would part.
+        const bool transition = !coop && Is_Transition_Active();
         bool held = false;
-        if (!Is_Cutscene_Active() && !Is_Transition_Active() && m_tutorial_popups) {
+        if (!Is_Cutscene_Active() && !transition && m_tutorial_popups) {
             // The popups read the step's frames (both machines see the same presses), not the pads.
             Input_Frame_Controller pad_1(frame_1), pad_2(frame_2);
             held = m_tutorial_popups->Update(dt, s32(local), &pad_1, coop ? &pad_2 : nullptr);
@@ -760,7 +781,7 @@ void Game_Manager::Update_Gameplay(float dt)
             m_particle_manager->Set_Paused(held);
 
         if (!held) {
-            if (!Is_Cutscene_Active() && !Is_Transition_Active()) {
+            if (!Is_Cutscene_Active() && !transition) {
                 m_save_game->Get_Time_Played().Set(m_save_game->Get_Time_Played().Get() + dt);
                 m_level_time += dt;
             }
@@ -848,6 +869,11 @@ void Game_Manager::Update_Gameplay(float dt)
             m_step_hash_exchange->On_Local_Step(Compute_Step_Hash());
         else if (m_step_hash_exchange)
             m_step_hash_exchange->On_Local_Step_Unhashed();
+        if (frame_1.m_request == Frame_Request_Level_End || frame_2.m_request == Frame_Request_Level_End) {
+            JQZ_LOG("Game_Manager: the level ends after step %u",
+                    m_step_hash_exchange ? m_step_hash_exchange->Get_Step() : 0u);
+            m_level_end_stepped = true;
+        }
     }
     if (events != nullptr)
         events->Lock();
@@ -873,11 +899,11 @@ void Game_Manager::Update_Menu_Requests(const Player_Input_Frame& frame_1, const
                 break;
         }
     }
-    if (frame_1.m_request != 0) {
+    if (frame_1.m_request != 0 && frame_1.m_request != Frame_Request_Level_End) {
         m_menu_request[0] = requester(0);
         m_menu_request[1] = frame_1.m_request;
     }
-    if (frame_2.m_request != 0) {
+    if (frame_2.m_request != 0 && frame_2.m_request != Frame_Request_Level_End) {
         m_menu_request[0] = requester(1);
         m_menu_request[1] = frame_2.m_request;
     }

@@ -68,6 +68,7 @@ public:
 
     virtual void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 type);
     void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) override;
+    bool May_Leave_Level() override;
     virtual bool Is_Gameplay_Active() const;
     virtual void Pause();
     virtual void Resume();
@@ -300,6 +301,12 @@ private:
     bool m_timer_enabled = false;
     bool m_end_arcade_received = false;
     bool m_transition_requested = false;
+    // Leaving a lock-step level: asked for in this machine's input, then taken by a step of both.
+    bool m_level_end_asked = false;
+    bool m_level_end_stepped = false;
+    // The left level's buffer keeps sending its last input until the next level's is made: the
+    // partner may still lack the frames of the step that ended the level.
+    JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_left_level_buffer;
     bool m_presence_pending = false;
     bool m_arcade_chapter_started = false;
     bool m_save_in_progress = false;

@@ -37,6 +37,10 @@ public:
     /// Seconds of the time limit left (the arcade score's limit minus its clock).
     virtual float Get_Time_Left() const = 0;
     virtual void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) = 0;
+    /// Whether the level may be left now that its fade is over. Offline at once; in lock-step both
+    /// machines must leave after the same step, so the first call asks for the level's end in this
+    /// machine's input and the answer is yes once a step of both has taken that input.
+    virtual bool May_Leave_Level() { return true; }
     /// The level being played.
     virtual JQZ_ORVO::u32 Get_Current_Level_Id() const = 0;
     /// Level group index of the current level (0 to 5 chapters, 6 boss rooms, 8 none).

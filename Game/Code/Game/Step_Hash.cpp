@@ -7,9 +7,13 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
+#include "Core/Log.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <zlib.h>
 
 using namespace JQZ_ORVO;
@@ -98,6 +102,38 @@ u32 Step_Hash::Finish()
         crc = crc32(crc, m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
     }
     return u32(crc);
+}
+
+void Step_Hash::Log_Parts(u32 step) const
+{
+    // Entities (object ids below the reserved owners) fold into one part; the others one each, in
+    // the order Finish left them.
+    std::string line;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool entities = true;
+    auto flush = [&](u32 owner) {
+        char part[40];
+        if (entities)
+            std::snprintf(part, sizeof part, " entities:%08x", unsigned(crc));
+        else
+            std::snprintf(part, sizeof part, " %08x:%08x", unsigned(owner), unsigned(crc));
+        line += part;
+        crc = crc32(0L, Z_NULL, 0);
+    };
+    for (u32 i = 0; i < m_order.size(); ++i) {
+        const Run& run = m_runs[m_order[i]];
+        const bool entity = run.m_owner_id < Player_Owner_Base;
+        if (i > 0 && (entities != entity || (!entity && m_runs[m_order[i - 1]].m_owner_id != run.m_owner_id))) {
+            flush(m_runs[m_order[i - 1]].m_owner_id);
+            entities = entity;
+        } else if (i == 0) {
+            entities = entity;
+        }
+        crc = crc32(crc, m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
+    }
+    if (!m_order.empty())
+        flush(m_runs[m_order.back()].m_owner_id);
+    JQZ_LOG("Step_Hash: step %u parts%s", step, line.c_str());
 }
 
 u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)

@@ -39,6 +39,10 @@ public:
                 JQZ_ORVO::u32 flags) override;
     /// The hash of the values kept since Begin.
     JQZ_ORVO::u32 Finish();
+    /// After Finish: logs "Step_Hash: step <step> parts" with a hash of each part of the level that
+    /// is not an entity (players, cameras, machines, ...) and one of all entities, so that the logs
+    /// of two machines that disagree show where.
+    void Log_Parts(JQZ_ORVO::u32 step) const;
 
     /// Begin, the players, the entities, the bullets and the entities' random generator, Finish.
     /// Any manager may be null. The visitors reach this object as the installed recorder for the

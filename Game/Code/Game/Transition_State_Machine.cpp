@@ -136,7 +136,7 @@ void Transition_State_Machine::Pre_Update(float dt)
     if (m_transition_state != transition_state_effect_out)
         return;
     m_fade_timer += dt;
-    if (m_fade_duration < m_fade_timer) {
+    if (m_fade_duration < m_fade_timer && m_host.May_Leave_Level()) {
         JQZ_LOG("Transition_State_Machine: Screen is black");
         Set_State(transition_state_initiate);
     }

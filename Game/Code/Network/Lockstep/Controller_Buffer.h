@@ -53,6 +53,9 @@ struct Player_Input_Frame {
     }
 };
 
+/// The frame request that ends the level after its step: both machines leave after the same step.
+constexpr JQZ_ORVO::u32 Frame_Request_Level_End = 63;
+
 /// One sample of a controller packed into 10 bytes: 14 button bits, six axes in 127ths, the
 /// control mapping (bits 0-1) and the frame request (bits 2-7).
 struct Packed_Frame {

@@ -14,10 +14,13 @@
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Camera/Ingame_Camera.h"
+#include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Script.h"
 #include "Game/Physical_Particle_Manager.h"
 #include "Game/Step_Hash.h"
+#include "Game/Viewport_Checker.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Network/Network_Event_Link.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
@@ -482,6 +485,13 @@ TEST_F(Two_Games_Test, Each_Part_Of_The_Level_Changed_In_One_Game_Changes_Its_St
              ASSERT_EQ(0, luaL_dostring(L, "coop_probe = { inner = { 1, 2 } }"));
              ASSERT_EQ(0, luaL_dostring(L, "coop_probe.inner[2] = 3"));
          }},
+        {"a physical particle in flight", [](Game_Manager& g) {
+             const Vec2 at = g.Get_Player_Manager()->Get_Player(0)->Get_Position();
+             g.Get_Physical_Particle_Manager()->Spawn(~0u, 0, Vec2{at.x, at.y + 4.0f}, 0.0f, Vec2{1.0f, 0.0f}, 0.0f, 2.0f, 1.0f);
+         }},
+        {"a camera's fixed point", [](Game_Manager& g) { g.Get_Ingame_Camera(1)->Set_Fixed_Point(Vec3{3.0f, 2.0f, -30.0f}); }},
+        {"what is on screen", [](Game_Manager& g) { ASSERT_NE(nullptr, g.Get_Viewport_Checker()->Add()); }},
+        {"a cut-scene begun", [](Game_Manager& g) { g.Start_Cutscene(7, false, false); }},
     };
 
     ASSERT_TRUE(Both_In_Gameplay());
@@ -499,4 +509,39 @@ TEST_F(Two_Games_Test, Each_Part_Of_The_Level_Changed_In_One_Game_Changes_Its_St
         EXPECT_EQ(after, m_client.m_game->Compute_Step_Hash()) << change.m_what << ": computing changes nothing";
         before = after;
     }
+}
+
+TEST_F(Two_Games_Test, A_Level_Restart_Ends_The_Level_At_The_Same_Step_On_Both_Machines)
+{
+    // The restart reaches the client over the link later than the host; each machine's fade runs
+    // on its own frames. Both still leave the level after the same step, so that the steps of the
+    // next level (and their hashes) are the same steps on both.
+    ASSERT_TRUE(Both_In_Gameplay());
+    ASSERT_TRUE(Run_Steps(100));
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.meadow_gate");
+    {
+        Game_Context_Scope scope(m_host.m_context);
+        m_host.m_game->Request_Transition(level, 0, Transition_Type::death_restart);
+    }
+    // Out of gameplay and back on both.
+    const bool left = Testing::Poll_Until(
+        [&] {
+            m_container->Update();
+            m_scripting->Update();
+            m_resources->Update_All(Step);
+            Step_More();
+            return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
+        },
+        std::chrono::minutes(2));
+    ASSERT_TRUE(left) << "both left the level";
+    ASSERT_TRUE(Both_In_Gameplay());
+    const u32 restarted = std::max(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    ASSERT_TRUE(Run_Steps(restarted + 120));
+    for (Machine* machine : {&m_host, &m_client}) {
+        const Step_Hash_Exchange* exchange = machine->m_game->Get_Step_Hash_Exchange();
+        EXPECT_FALSE(exchange->Has_Failed()) << "mismatch at step " << exchange->Get_Mismatch_Step();
+        EXPECT_TRUE(machine->m_network.Get_Error().Is_None()) << machine->m_network.Get_Error().Get_Code();
+    }
+    for (u32 step = restarted + 1; step <= restarted + 120; ++step)
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
 }
