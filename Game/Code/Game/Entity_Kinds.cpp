@@ -118,6 +118,8 @@ const Entity_Kinds::Built_In k_Built_Ins[] = {
     {"challenge_goal", 0, &Make<Challenge_Event_Obj>},
     {"challenge_teleporter", 0, &Make<Challenge_Teleporter>},
     {nullptr, 0x17FC8A08u, &Make<Spider_Turret>},
+    // Level scripts name definitions by text: the spider turret's class id has none, so it has this one too.
+    {"spider_turret", 0, &Make<Spider_Turret>},
     {"projectile", 0, &Make<Physics_Rock_Obj>},
     {nullptr, Physics_Rock_Obj::class_id, &Make<Physics_Rock_Obj>},
     {"shrine", 0, &Make<Shrine_Obj>},

@@ -6,3 +6,5 @@ add_resource(RES_PROTO, minimd5_from_hex("0xD34E3EDE"))
 add_resource(RES_PROTO, "entities.golem_weapon")
 add_resource(RES_PROTO, "entities.golem_part")
 add_resource(RES_PROTO, "entities.golem_core")
+-- The spider's boss door, which the arena's east gate is.
+add_resource(RES_PROTO, "level_objects.bossdoor_spider")

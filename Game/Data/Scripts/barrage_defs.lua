@@ -79,4 +79,16 @@ BARRAGE_DEF_add{ name = "bench_orbit", bullet_type = BULLET_VERY_SMALL, alignmen
 BARRAGE_DEF_add{ name = "warder_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,
                  move_speed = 30, lifetime = 0 }
 
+-- The spider turret's shots, which the turret asks for by id: one long beam straight along its
+-- barrel, neither side's (it is the players' weapon, and what it must touch is the spider's eye). The
+-- turret ends its far shot after three seconds and its near one after five; the beams outlast both.
+BARRAGE_DEF_add{ name = minimd5_from_hex("0x7874BD1B"), bullet_type = BEAM_BASIC, num_bullets = 1,
+                 start_dir = DIR_INITIAL, move_speed = 60, lifetime = 10 }
+BARRAGE_DEF_add{ name = minimd5_from_hex("0x2CFDC9DB"), bullet_type = BEAM_BASIC, num_bullets = 1,
+                 start_dir = DIR_INITIAL, move_speed = 60, lifetime = 10 }
+
+-- The spider's spit: one dark shot at the nearest player.
+BARRAGE_DEF_add{ name = "spider_spit", bullet_type = BULLET_BIG, alignment = ALIGN_DARK, num_bullets = 1,
+                 start_dir = DIR_PLAYER, move_speed = 6, lifetime = 4 }
+
 BARRAGE_DEF_end()

@@ -409,6 +409,145 @@ ACTOR_Register_Def({
     },
 })
 
+-- The arena spider: the second boss. It hangs on its thread above the players' turret, out of their
+-- swords' reach; its only weak point is its eye, and only the turret's beam strikes it. It spits a
+-- dark shot at the players, then stomps its legs (a turret shot
+-- fired while it stomps is the near one, which strikes five times), and starts again. Beaten, it
+-- curls up, and a few seconds later it is dead (and dead whenever the arena is entered again): it
+-- tells the turret and the level so.
+local SPIDER_EYE = minimd5_from_hex("0x6F215EE1")
+local SPIDER_BOSS_END = generate_minimd5("boss_end")
+local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
+local SPIDER_BATTLE_PREPARE = minimd5_from_hex("0x71E5111E")
+local SPIDER_TURRET_ENABLE = minimd5_from_hex("0x998A12E3")
+ACTOR_Register_Def({
+    actor_type = "entities.spider",
+    actor_class = "boss_spider",
+    protoscene_id = "entities.spider",
+    move_mode = MOVE_MODE_NONE,
+    -- Beaten, it stays where it hangs: its own states darken and keep it.
+    default_death = false,
+    health = 2,
+    damage = 1,
+    vis_radius = 8,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_BOSS,
+    points = 5000,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(3.2, 2.2, 0),
+    -- The head with the eye hangs under its body (a scene the arena loads).
+    attached_objs = {
+        { name = SPIDER_EYE, proto_id = "entities.spider_head", global_proto = false, bone_id = "head" },
+    },
+    collisions = {
+        -- 0: the body, solid to the players who jump at it.
+        { dims = Vec3(3.2, 2.2, 0), is_solid = true },
+        -- 1: the eye under the body: the weak point the turret's beam must touch.
+        { name = SPIDER_EYE, dims = Vec3(1.0, 0.8, 0), offset = Vec3(0, -0.85, 0) },
+    },
+    attacks = {
+        { name = "spit", barrage_id = "spider_spit", offset = Vec3(0, -0.9, 0) },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+        On_Killed = function(params, actor)
+            debug_log("entities.spider: beaten")
+            actor:Set_Next_State(3)
+        end,
+    },
+    states_table = {
+        {
+            -- A pause before it spits, a little longer the first time.
+            __state_name__ = "STATE_WARNING_ATTACK",
+            Init = function(params, actor)
+                actor:Set_Anim_Input("actor_state", "idle")
+                params.time = 0
+                params.wait = params.wait and 2.5 or 3.0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                -- The first time, once the players are in sight, the battle is prepared (its glows
+                -- light and its bar shows) and the turret is switched on.
+                if not params.prepared and params.time > 1.0 then
+                    params.prepared = true
+                    debug_log("entities.spider: the battle begins")
+                    actor:Enable_Col_Obj_Safe(0, true)
+                    actor:Enable_Col_Obj_Safe(1, true)
+                    actor:Send_Event(SPIDER_BATTLE_PREPARE)
+                    actor:Send_Event(SPIDER_TURRET_ENABLE)
+                end
+                if params.time > params.wait then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            -- One spit, then a moment before the stomp.
+            __state_name__ = "STATE_CONTINUOUS_ATTACK",
+            Init = function(params, actor)
+                params.time = 0
+                params.spits = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time - dt
+                if params.time < 0 then
+                    if params.spits == 1 then
+                        actor:Set_Next_State(2)
+                        return
+                    end
+                    params.spits = params.spits + 1
+                    params.time = 0.8
+                    debug_log("entities.spider: spits")
+                    actor:Set_Anim_Input("actor_state", "attack")
+                    actor:Init_Attack(0)
+                end
+            end,
+        },
+        {
+            -- The stomp: the arena shakes for two seconds.
+            __state_name__ = "STATE_STOMP",
+            Init = function(params, actor)
+                debug_log("entities.spider: stomps")
+                actor:Set_Anim_Input("actor_state", "stomp")
+                actor:Shake_Screen(0.2, 2.0, 0.3)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 2.0 then
+                    actor:Set_Next_State(0)
+                end
+            end,
+        },
+        {
+            __state_name__ = "STATE_DYING",
+            Init = function(params, actor)
+                actor:Set_Anim_Input("actor_state", "dying")
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 4.0 then
+                    actor:Set_Next_State(4)
+                end
+            end,
+        },
+        {
+            __state_name__ = "STATE_DEAD",
+            Init = function(params, actor)
+                debug_log("entities.spider: dead")
+                actor:Set_Anim_Input("actor_state", "dead")
+                actor:Send_Event(SPIDER_BOSS_END)
+                actor:Send_Event(SPIDER_DEFEATED)
+            end,
+        },
+    },
+})
+
 -- The hollow's wardens, each wearing one of the figures above. Every warden turns to the player
 -- it engages; its body takes the players' blows. Those with a flow are dark, so that the light
 -- flow the quarry gives beats them (the turncoat only while its dark side shows).
@@ -901,6 +1040,8 @@ ENTITY_set_static_attribute("collectable_multiplier_proto_id", "objects.coin")
 ENTITY_set_static_attribute("collectable_health_pack_proto_id", "objects.health")
 ENTITY_set_static_attribute("collectable_meta_proto_id", "objects.meta")
 ENTITY_set_static_attribute("collectable_flow_pickup_proto_id", "objects.flow_pickup")
+-- The spider's boss key shows as the gem the metas show as.
+ENTITY_set_static_attribute("collectable_boss_key_spider_proto_id", "objects.meta")
 ENTITY_set_static_attribute("platform_fpl_default_proto_id", "objects.platform_light")
 ENTITY_set_static_attribute("launchpad_default_proto_id", "objects.launchpad")
 ENTITY_set_static_attribute("spikes_dynamic_default_proto_id", "objects.spikes")

@@ -7,6 +7,7 @@
 #include "Scripting/Support/Lua_Table_Reader.h"
 #include "Scripting/Script_Math.h"
 #include "Scripting/Scripting.h"
+#include "Util/Lua_Minimd5.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -159,6 +160,8 @@ void Barrage_Def_Manager::Register_Functions(lua_State* state)
     Register_Instance_Function("BARRAGE_DEF_begin", Lua_Begin);
     Register_Instance_Function("BARRAGE_DEF_add", Lua_Add);
     Register_Instance_Function("BARRAGE_DEF_end", Lua_End);
+    // Definitions the game asks for only by number are named by their ids.
+    Register_Instance_Function("minimd5_from_hex", Lua_Minimd5_From_Hex);
     for (const Constant& constant : k_Constants)
         Set_Global_Int(constant.name, constant.value);
 }
@@ -239,11 +242,18 @@ Ref_Ptr<Barrage_Def> Barrage_Def_Manager::Read_Def(lua_State* state, Lua_Table_R
 
     if (top_level) {
         d.m_name = reader.Get_String("name");
+        // A definition the game asks for only by number is named by its id (minimd5_from_hex).
+        const bool named_by_id = reader.Get_Key_Type("name") == LUA_TLIGHTUSERDATA;
+        if (named_by_id) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(reader.Get_Id("name", 0)));
+            d.m_name = String(hex);
+        }
         if (d.m_name.Is_Empty()) {
             JQZ_LOG_ERROR("Empty name for barrage, fail.");
             return {};
         }
-        d.m_id = Generate_MiniMD5(d.m_name.C_Str());
+        d.m_id = named_by_id ? reader.Get_Id("name", 0) : Generate_MiniMD5(d.m_name.C_Str());
         d.m_base_spawn_pos = false;
     } else {
         d.m_base_spawn_pos = reader.Get_Bool("base_spawn_pos", false);

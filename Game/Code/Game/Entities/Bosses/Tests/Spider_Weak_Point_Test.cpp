@@ -22,10 +22,11 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// A long beam pointing up, as the turret fires it (no owner: neither side's).
+// A long beam pointing up, as the turret fires it (no owner: neither side's), under the id the
+// turret's far shot asks for.
 const char k_Barrage_Defs[] = R"(
 BARRAGE_DEF_begin()
-BARRAGE_DEF_add{ name = "turret_beam", bullet_type = BEAM_BASIC, num_bullets = 1, start_dir = 0, move_speed = 60,
+BARRAGE_DEF_add{ name = minimd5_from_hex("0x7874BD1B"), bullet_type = BEAM_BASIC, num_bullets = 1, start_dir = 0, move_speed = 60,
                  lifetime = 5 }
 BARRAGE_DEF_end()
 )";
@@ -83,7 +84,7 @@ TEST_F(Spider_Weak_Point_Test, Only_A_Beam_Across_The_Weak_Point_Costs_The_Spide
         spider.Enable_Col_Obj_Safe(1, true);
         m_bullets = std::make_unique<Bullet_Manager>(m_collision.Get());
         m_bullets->Set_Level(&m_level_services);
-        const u32 id = m_bullets->Spawn_Barrage({spider.Get_Position().x + c.x, spider.Get_Position().y - 2.0f}, 0.0f, Actor_Test::Id("turret_beam"), 0, true, nullptr, 4);
+        const u32 id = m_bullets->Spawn_Barrage({spider.Get_Position().x + c.x, spider.Get_Position().y - 2.0f}, 0.0f, 0x7874BD1Bu, 0, true, nullptr, 4);
         ASSERT_NE(m_bullets->Find_Barrage(id), nullptr);
         // Two seconds: the beam grows past the weak point and stays on it.
         for (int step = 0; step < 120; ++step) {

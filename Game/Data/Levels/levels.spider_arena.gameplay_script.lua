@@ -1,0 +1,30 @@
+-- Level script of the spider arena: it notes its callbacks in the log, starts the music, and says
+-- when the spider is dead (the spider itself starts the battle once the players are in sight).
+local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
+local updates_noted = false
+local beaten = false
+
+function LEVEL_on_enter(entry)
+    debug_log("levels.spider_arena: entered")
+    -- The sword strikes the turret; a game that starts in the arena has not been through the meadow.
+    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    AUDIO_start_music(generate_minimd5("music_golem_arena"))
+end
+
+function LEVEL_on_update(level_time, dt)
+    if not updates_noted then
+        updates_noted = true
+        debug_log("levels.spider_arena: first update")
+    end
+end
+
+function LEVEL_on_exit(destination)
+    debug_log("levels.spider_arena: left")
+end
+
+function LEVEL_on_event(flag, sender, event)
+    if flag and event == SPIDER_DEFEATED and not beaten then
+        beaten = true
+        debug_log("levels.spider_arena: the spider is beaten")
+    end
+end

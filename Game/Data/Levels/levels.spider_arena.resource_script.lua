@@ -1,0 +1,5 @@
+-- The spider arena's resources beyond its layers and scripts: the spider, its head and the players'
+-- turret, which asks for its scene by id.
+add_resource(RES_PROTO, "entities.spider")
+add_resource(RES_PROTO, "entities.spider_head")
+add_resource(RES_PROTO, minimd5_from_hex("0x2F0475AC"))
