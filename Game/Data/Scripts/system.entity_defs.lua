@@ -573,6 +573,40 @@ end
 local function Slump(params, actor)
     actor:Post_Anim_Event("event_die")
 end
+-- The last two states of what bursts (its states 1 and 2): a fuse that flashes for fuse_time, then
+-- the blast (its collision 1) for a tenth of a second, logged as "<name>: bursts".
+local function Fuse_And_Burst(name, fuse_state_name, fuse_time)
+    return {
+        __state_name__ = fuse_state_name,
+        Init = function(params, actor)
+            actor:Set_Behavior(BEHAVIOR_IDLE)
+            actor:Init_Flash(fuse_time)
+            params.time = 0
+        end,
+        Update = function(params, actor, dt)
+            params.time = params.time + dt
+            if params.time > fuse_time then
+                actor:Enable_Col_Obj_Safe(1, true)
+                actor:Shake_Screen(0.2, 0.3, 0.3)
+                debug_log(name .. ": bursts")
+                actor:Set_Next_State(2)
+            end
+        end,
+    }, {
+        __state_name__ = "burst",
+        Init = function(params, actor)
+            params.time = 0
+        end,
+        Update = function(params, actor, dt)
+            params.time = params.time + dt
+            if params.time > 0.1 then
+                -- The blast is over: its remains hurt no one who walks into them.
+                actor:Enable_Col_Obj_Safe(1, false)
+                actor:Kill_Natural()
+            end
+        end,
+    }
+end
 
 -- The pacer: walks its path back and forth (the level gives it the points), always looking where the
 -- path takes it, and strikes with its arm as it passes.
@@ -814,37 +848,7 @@ Warden({
                 end
             end,
         },
-        {
-            __state_name__ = "swell",
-            Init = function(params, actor)
-                actor:Set_Behavior(BEHAVIOR_IDLE)
-                actor:Init_Flash(1.0)
-                params.time = 0
-            end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 1.0 then
-                    actor:Enable_Col_Obj_Safe(1, true)
-                    actor:Shake_Screen(0.2, 0.3, 0.3)
-                    debug_log("entities.burster: bursts")
-                    actor:Set_Next_State(2)
-                end
-            end,
-        },
-        {
-            __state_name__ = "burst",
-            Init = function(params, actor)
-                params.time = 0
-            end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 0.1 then
-                    -- The blast is over: its remains hurt no one who walks into them.
-                    actor:Enable_Col_Obj_Safe(1, false)
-                    actor:Kill_Natural()
-                end
-            end,
-        },
+        Fuse_And_Burst("entities.burster", "swell", 1.0),
     },
 })
 
@@ -955,35 +959,7 @@ ACTOR_Register_Def({
                 end
             end,
         },
-        {
-            __state_name__ = "fuse",
-            Init = function(params, actor)
-                actor:Init_Flash(0.5)
-                params.time = 0
-            end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 0.5 then
-                    actor:Enable_Col_Obj_Safe(1, true)
-                    actor:Shake_Screen(0.2, 0.3, 0.3)
-                    debug_log("drop_bomb: bursts")
-                    actor:Set_Next_State(2)
-                end
-            end,
-        },
-        {
-            __state_name__ = "burst",
-            Init = function(params, actor)
-                params.time = 0
-            end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 0.1 then
-                    actor:Enable_Col_Obj_Safe(1, false)
-                    actor:Kill_Natural()
-                end
-            end,
-        },
+        Fuse_And_Burst("drop_bomb", "fuse", 0.5),
     },
 })
 
