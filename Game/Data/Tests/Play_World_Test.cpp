@@ -313,7 +313,9 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     ASSERT_NE(nullptr, picture) << SDL_GetError();
     // The player stands by the left edge of the picture, the golem further right; the health bar is
     // at the top left.
-    EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0), 3) << "the player is drawn";
+    // The pale body: its own colour, or pure white where the level lights it brighter.
+    EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0) + Count(picture, 0xFFFFFF, 0.0, 0.3, 0.5, 1.0), 3)
+        << "the player is drawn";
     EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
     // The arena's enemy charges further in, dim red.
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
