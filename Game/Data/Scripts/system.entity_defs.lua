@@ -261,6 +261,37 @@ ACTOR_Register_Def({
     },
 })
 
+-- A boss's last two states (its states 3 and 4): four seconds of its "dying" animation, with the
+-- collision quiet (if any) switched off first, then dead, logged as "<name>: dead", sending events
+-- in order.
+local function Boss_Death_States(name, quiet, events)
+    return {
+        __state_name__ = "STATE_DYING",
+        Init = function(params, actor)
+            if quiet then
+                actor:Enable_Col_Obj_Safe(quiet, false)
+            end
+            actor:Set_Anim_Input("actor_state", "dying")
+            params.time = 0
+        end,
+        Update = function(params, actor, dt)
+            params.time = params.time + dt
+            if params.time > 4.0 then
+                actor:Set_Next_State(4)
+            end
+        end,
+    }, {
+        __state_name__ = "STATE_DEAD",
+        Init = function(params, actor)
+            debug_log(name .. ": dead")
+            actor:Set_Anim_Input("actor_state", "dead")
+            for _, event in ipairs(events) do
+                actor:Send_Event(event)
+            end
+        end,
+    }
+end
+
 -- The golem: the arena's boss. It stands where it is placed and wakes for a moment; then it charges
 -- its strength (about three seconds: rocks wind up round its staff and the staff glows), strikes the
 -- ground (the blow's shock hurts whoever stands near its feet) and lets its charge go, which sends the
@@ -384,28 +415,7 @@ ACTOR_Register_Def({
                 end
             end,
         },
-        {
-            __state_name__ = "STATE_DYING",
-            Init = function(params, actor)
-                actor:Enable_Col_Obj_Safe(3, false)
-                actor:Set_Anim_Input("actor_state", "dying")
-                params.time = 0
-            end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 4.0 then
-                    actor:Set_Next_State(4)
-                end
-            end,
-        },
-        {
-            __state_name__ = "STATE_DEAD",
-            Init = function(params, actor)
-                debug_log("entities.golem: dead")
-                actor:Set_Anim_Input("actor_state", "dead")
-                actor:Send_Event(generate_minimd5("golem_defeated"))
-            end,
-        },
+        Boss_Death_States("entities.golem", 3, { generate_minimd5("golem_defeated") }),
     },
 })
 
@@ -523,28 +533,7 @@ ACTOR_Register_Def({
                 end
             end,
         },
-        {
-            __state_name__ = "STATE_DYING",
-            Init = function(params, actor)
-                actor:Set_Anim_Input("actor_state", "dying")
-                params.time = 0
-            end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 4.0 then
-                    actor:Set_Next_State(4)
-                end
-            end,
-        },
-        {
-            __state_name__ = "STATE_DEAD",
-            Init = function(params, actor)
-                debug_log("entities.spider: dead")
-                actor:Set_Anim_Input("actor_state", "dead")
-                actor:Send_Event(SPIDER_BOSS_END)
-                actor:Send_Event(SPIDER_DEFEATED)
-            end,
-        },
+        Boss_Death_States("entities.spider", nil, { SPIDER_BOSS_END, SPIDER_DEFEATED }),
     },
 })
 
