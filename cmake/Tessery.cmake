@@ -24,7 +24,9 @@ if(TESSERY_LLD)
 endif()
 # Test programs keep line tables only (file and line in every stack and sanitizer report): full
 # debug information made their objects four times larger and their compiles a third slower. The
-# program and the libraries keep the build type's full debug information.
+# program and the libraries keep the build type's full debug information, except in the sanitized
+# build (CMakePresets.json), which keeps line tables everywhere: its reports need no more, and it is
+# the largest share of a cold CI run.
 set(TESSERY_TEST_DEBUG_OPTIONS "")
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(TESSERY_TEST_DEBUG_OPTIONS -g1)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times CI as it would run on a two-core machine: `.ci/run` in a fresh clone of this tree's HEAD,
-# pinned to two cores, once with an empty compiler cache (a cache folder of its own) and once with
-# the machine's own, printing each preset's set-up, build and test times and the whole run's.
+# pinned to two cores, once with an empty compiler cache and media cache (folders of its own) and
+# once with the machine's own, printing each preset's set-up, build and test times and the whole run's.
 # tools/ci_time.sh [cold|warm|both] (both unless named). TESSERY_CI_TIME_CORES picks the cores
 # (default 0,1); TESSERY_CI_TIME_DIR the scratch folder (default a new one under /tmp, removed after).
 set -euo pipefail
@@ -23,12 +23,14 @@ run_ci() {
   rm -rf "$WORK/$name"
   mkdir -p "$WORK/$name"
   git clone --quiet --no-hardlinks "$ROOT" "$clone"
-  echo "ci_time: $name run ($(git -C "$clone" rev-parse --short HEAD), cores $CORES, ccache $cache), log in $log"
+  echo "ci_time: $name run ($(git -C "$clone" rev-parse --short HEAD), cores $CORES, caches $cache), log in $log"
   start=$(date +%s)
   status=0
   (
     cd "$clone"
-    if [ "$cache" != machine ]; then export CCACHE_DIR="$cache"; fi
+    if [ "$cache" != machine ]; then
+      export CCACHE_DIR="$cache/ccache" TESSERY_MEDIA_CACHE="$cache/media"
+    fi
     CI=true taskset -c "$CORES" bash .ci/run </dev/null
   ) >"$log" 2>&1 || status=$?
   end=$(date +%s)
@@ -38,8 +40,8 @@ run_ci() {
 }
 
 if [ "$WHICH" != warm ]; then
-  mkdir -p "$WORK/ccache-empty"
-  run_ci cold "$WORK/ccache-empty"
+  mkdir -p "$WORK/caches-empty/ccache"
+  run_ci cold "$WORK/caches-empty"
 fi
 if [ "$WHICH" != cold ]; then
   run_ci warm machine
