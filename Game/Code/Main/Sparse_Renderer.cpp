@@ -2,6 +2,8 @@
 #include "Main/Sparse_Renderer.h"
 
 #include "Core/Log.h"
+#include "Game/Game_Manager.h"
+#include "Network/Lockstep/Step_Hash_Exchange.h"
 
 #include <cstdlib>
 
@@ -19,11 +21,27 @@ void Create_Sparse_Renderer(JQZ_ORVO::Owner_Ptr<Game_Renderer>& out, const Rende
 
 } // namespace
 
+bool Draw_Cadence::Next(bool stepping, u32 step)
+{
+    bool draw = false;
+    if (stepping && (!m_stepped || step != m_step)) {
+        draw = !m_stepped || step / m_every != m_step / m_every;
+        m_idle = 1;
+    } else {
+        draw = m_idle % m_every == 0;
+        ++m_idle;
+    }
+    m_stepped = stepping;
+    m_step = step;
+    return draw;
+}
+
 void Sparse_Renderer::Render()
 {
-    const bool draw = m_frame % m_every == 0;
-    m_frame = (m_frame + 1) % m_every;
-    if (!draw)
+    const Game_Manager* game = Game_Manager::Get();
+    const Step_Hash_Exchange* steps = game != nullptr ? game->Get_Step_Hash_Exchange() : nullptr;
+    const bool stepping = steps != nullptr && game->Is_In_Gameplay();
+    if (!m_cadence.Next(stepping, stepping ? steps->Get_Step() : 0))
         return;
     ++m_drawn;
     Game_Renderer_Impl_ST::Render();
