@@ -331,6 +331,18 @@ void Game_Manager::Pause()
     m_fader->Set_Preset(1);
 }
 
+void Game_Manager::Cover_With_Page()
+{
+    if (!Is_Cutscene_Active()) {
+        Pause();
+    } else if (!Is_Coop_Game()) {
+        Skip_Cutscene();
+        Update(0.16f);
+        End_Cutscene();
+        Update(0.16f);
+    }
+}
+
 void Game_Manager::Resume()
 {
     if (!m_paused)

@@ -72,6 +72,11 @@ public:
     virtual bool Is_Gameplay_Active() const;
     virtual void Pause();
     virtual void Resume();
+    /// A page opens over the game on this machine. Alone, a cut-scene is finished at once (a page
+    /// would leave it half played) and the rest pauses. In co-op the page is this machine's only,
+    /// while the cut-scene runs in the steps of both: it is left as it is (no step runs under the
+    /// page) and goes on when the page closes.
+    void Cover_With_Page();
     /// Entities and players.
     void Pause_All_Entities() override;
     void Resume_All_Entities() override;

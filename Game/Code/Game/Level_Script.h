@@ -47,7 +47,8 @@ public:
     /// True between Enter and Exit.
     bool Is_Entered() const { return m_entered; }
     /// Offers the script's values to recorder under owner_id (the step hash): every number, flag,
-    /// text and id under its globals and in its functions' upvalues, in the order of their paths.
+    /// text and id under its globals and in its functions' upvalues, each with the path that
+    /// reaches it, whatever order the tables hand them out in (two values: their count and a sum).
     void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:

@@ -6,10 +6,8 @@
 
 #include "lua.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
-#include <string>
-#include <vector>
 
 using namespace JQZ_ORVO;
 
@@ -18,18 +16,58 @@ namespace {
 // Deeper tables are left out; it also ends the walk of tables that hold themselves.
 constexpr int Script_State_Max_Depth = 5;
 
-// One value found by the walk: where it was reached from and its bytes (type first).
-struct Script_State_Value {
-    std::string m_path;
-    std::string m_bytes;
-};
+// Bytes into a 64-bit value one at a time (keys and values are short).
+u64 Script_State_Fold(u64 hash, const void* data, size_t size)
+{
+    const u8* bytes = static_cast<const u8*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
 
+// Every bit of x reaches every bit of the result.
+u64 Script_State_Mix(u64 x)
+{
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ull;
+    x ^= x >> 29;
+    x *= 0x9E3779B97F4A7C15ull;
+    return x ^ (x >> 32);
+}
+
+// How a value is reached from its parent: under a table's key or as a function's upvalue.
+enum Script_State_Step : u8 { script_step_key_text = 1, script_step_key_number, script_step_upvalue };
+
+// Walks the values under the value at the top of the stack. Each value is reduced to one 64-bit
+// word of its path (the keys that reach it) and its bytes; the words are summed, so the result
+// does not depend on the order a table hands out its keys (which follows addresses), and no path
+// is ever built or sorted.
 class Script_State_Walk {
 public:
     explicit Script_State_Walk(lua_State* state) : m_state(state) {}
 
+    // Whether the value at the top of the stack offers anything: most globals are the libraries'
+    // C functions, whose keys are then never hashed.
+    bool Has_Values(int depth) const
+    {
+        lua_State* L = m_state;
+        switch (lua_type(L, -1)) {
+        case LUA_TNUMBER:
+        case LUA_TBOOLEAN:
+        case LUA_TSTRING:
+        case LUA_TLIGHTUSERDATA:
+            return true;
+        case LUA_TTABLE:
+            return depth < Script_State_Max_Depth;
+        case LUA_TFUNCTION:
+            return !lua_iscfunction(L, -1) && depth < Script_State_Max_Depth;
+        default:
+            return false;
+        }
+    }
+
     // The value at the top of the stack, reached by path; the stack is left as it was.
-    void Visit_Value(const std::string& path, int depth)
+    void Visit_Value(u64 path, int depth)
     {
         lua_State* L = m_state;
         switch (lua_type(L, -1)) {
@@ -69,56 +107,66 @@ public:
         }
     }
 
-    std::vector<Script_State_Value>& Values() { return m_values; }
+    u64 Get_Count() const { return m_count; }
+    u64 Get_Sum() const { return m_sum; }
 
 private:
-    void Add(const std::string& path, char type, const void* data, size_t size)
+    static u64 Child_Path(u64 path, Script_State_Step step, const void* key, size_t size)
     {
-        std::string bytes(1, type);
-        bytes.append(static_cast<const char*>(data), size);
-        m_values.push_back({path, std::move(bytes)});
+        const u8 tag = step;
+        return Script_State_Mix(Script_State_Fold(Script_State_Fold(path, &tag, 1), key, size) ^ size);
     }
 
-    void Visit_Table(const std::string& path, int depth)
+    void Add(u64 path, char type, const void* data, size_t size)
+    {
+        const u64 value = Script_State_Mix(Script_State_Fold(Script_State_Fold(0xCBF29CE484222325ull, &type, 1), data, size));
+        m_sum += Script_State_Mix(path ^ value);
+        ++m_count;
+    }
+
+    void Visit_Table(u64 path, int depth)
     {
         lua_State* L = m_state;
         lua_pushnil(L);
         while (lua_next(L, -2) != 0) {
-            std::string key;
-            if (lua_type(L, -2) == LUA_TSTRING) {
-                size_t size = 0;
-                const char* text = lua_tolstring(L, -2, &size);
-                key.assign(text, size);
-            } else if (lua_type(L, -2) == LUA_TNUMBER) {
-                const lua_Number number = lua_tonumber(L, -2);
-                key.assign("#");
-                key.append(reinterpret_cast<const char*>(&number), sizeof number);
+            if (!Has_Values(depth)) {
+                lua_pop(L, 1);
+                continue;
             }
             // Tables and functions as keys are addresses, which differ between machines; the
             // globals table under its own name is walked once, as the root; the instance keeps its
             // own addresses in globals named in parentheses, and IS_HOST tells each machine its role.
-            const bool skipped =
-                key.empty() || key == "_G" || (depth == 1 && (key[0] == '(' || key == "IS_HOST"));
-            if (!skipped)
-                Visit_Value(path + '\x1F' + key, depth);
+            if (lua_type(L, -2) == LUA_TSTRING) {
+                size_t size = 0;
+                const char* text = lua_tolstring(L, -2, &size);
+                const bool skipped = size == 0 || (size == 2 && std::memcmp(text, "_G", 2) == 0) ||
+                                     (depth == 1 && (text[0] == '(' || (size == 7 && std::memcmp(text, "IS_HOST", 7) == 0)));
+                if (!skipped)
+                    Visit_Value(Child_Path(path, script_step_key_text, text, size), depth);
+            } else if (lua_type(L, -2) == LUA_TNUMBER) {
+                const lua_Number number = lua_tonumber(L, -2);
+                Visit_Value(Child_Path(path, script_step_key_number, &number, sizeof number), depth);
+            }
             lua_pop(L, 1);
         }
     }
 
-    void Visit_Upvalues(const std::string& path, int depth)
+    void Visit_Upvalues(u64 path, int depth)
     {
         lua_State* L = m_state;
         for (int i = 1;; ++i) {
             const char* name = lua_getupvalue(L, -1, i);
             if (name == nullptr)
                 break;
-            Visit_Value(path + '\x1E' + name, depth);
+            if (Has_Values(depth))
+                Visit_Value(Child_Path(path, script_step_upvalue, name, std::strlen(name)), depth);
             lua_pop(L, 1);
         }
     }
 
     lua_State* m_state;
-    std::vector<Script_State_Value> m_values;
+    u64 m_count = 0;
+    u64 m_sum = 0;
 };
 
 } // namespace
@@ -133,18 +181,8 @@ void Level_Script::Record_State(Entity_State_Recorder& recorder, u32 owner_id) c
     const int top = lua_gettop(L);
     Script_State_Walk walk(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
-    walk.Visit_Value(std::string(), 0);
+    walk.Visit_Value(0, 0);
     lua_settop(L, top);
-    // In the order of the paths: the order a table hands out its keys follows addresses.
-    std::vector<Script_State_Value>& values = walk.Values();
-    std::sort(values.begin(), values.end(),
-              [](const Script_State_Value& a, const Script_State_Value& b) { return a.m_path < b.m_path; });
-    std::string record;
-    for (const Script_State_Value& value : values) {
-        const u32 sizes[2] = {u32(value.m_path.size()), u32(value.m_bytes.size())};
-        record.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
-        record += value.m_path;
-        record += value.m_bytes;
-    }
-    recorder.Record(owner_id, 2, record.data(), u32(record.size()), 0);
+    const u64 record[2] = {walk.Get_Count(), walk.Get_Sum()};
+    recorder.Record(owner_id, 2, record, sizeof record, 0);
 }

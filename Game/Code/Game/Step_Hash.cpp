@@ -1,4 +1,4 @@
-// Step_Hash: values gathered per step, grouped by owner id, folded with zlib's crc32.
+// Step_Hash: values gathered per step, grouped by owner id, folded by a four-lane 64-bit fold.
 #include "Game/Step_Hash.h"
 
 #include "Game/Bullets/Gameplay/Barrage_Inst.h"
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <zlib.h>
 
 using namespace JQZ_ORVO;
 
@@ -57,51 +56,144 @@ constexpr Progress_Slice Progress_Slices[] = {
      offsetof(Player_Progression, m_meta_unlocks)},
 };
 
+// The fold's multiplier and finishing multiplier: odd, so multiplying loses nothing.
+constexpr u64 Step_Fold_Multiplier = 0x9E3779B97F4A7C15ull;
+constexpr u64 Step_Fold_Finisher = 0xD6E8FEB86659FD93ull;
+
+// Eight bytes as a little-endian word whatever the host, so both peers fold the same words (the
+// compiler makes it one load on the little-endian hosts we build for).
+inline u64 Step_Fold_Word(const u8* at)
+{
+    return u64(at[0]) | u64(at[1]) << 8 | u64(at[2]) << 16 | u64(at[3]) << 24 | u64(at[4]) << 32 |
+           u64(at[5]) << 40 | u64(at[6]) << 48 | u64(at[7]) << 56;
+}
+
+// One word into one lane. Each of the three moves can be undone, so two lanes that differ stay
+// different whatever equal words follow: a difference is lost only in the final mixing.
+inline u64 Step_Fold_Round(u64 lane, u64 word)
+{
+    lane = (lane ^ word) * Step_Fold_Multiplier;
+    return lane ^ (lane >> 29);
+}
+
+inline void Step_Fold_Block(u64 (&lanes)[4], const u8* block)
+{
+    lanes[0] = Step_Fold_Round(lanes[0], Step_Fold_Word(block));
+    lanes[1] = Step_Fold_Round(lanes[1], Step_Fold_Word(block + 8));
+    lanes[2] = Step_Fold_Round(lanes[2], Step_Fold_Word(block + 16));
+    lanes[3] = Step_Fold_Round(lanes[3], Step_Fold_Word(block + 24));
+}
+
+// Every bit of x reaches every bit of the result.
+inline u64 Step_Fold_Mix(u64 x)
+{
+    x ^= x >> 32;
+    x *= Step_Fold_Finisher;
+    x ^= x >> 29;
+    x *= Step_Fold_Multiplier;
+    return x ^ (x >> 32);
+}
+
 } // namespace
+
+Step_Hash_Fold::Step_Hash_Fold()
+{
+    // Four different starts: a block of four equal words leaves four different lanes.
+    for (u32 i = 0; i < 4; ++i)
+        m_lanes[i] = Step_Fold_Mix(u64(i) + 1);
+}
+
+void Step_Hash_Fold::Add(const void* data, size_t size)
+{
+    const u8* bytes = static_cast<const u8*>(data);
+    m_total += size;
+    if (m_pending_size > 0) {
+        const size_t take = std::min<size_t>(sizeof m_pending - m_pending_size, size);
+        std::memcpy(m_pending + m_pending_size, bytes, take);
+        m_pending_size += u32(take);
+        bytes += take;
+        size -= take;
+        if (m_pending_size < sizeof m_pending)
+            return;
+        Step_Fold_Block(m_lanes, m_pending);
+        m_pending_size = 0;
+    }
+    for (; size >= sizeof m_pending; bytes += sizeof m_pending, size -= sizeof m_pending)
+        Step_Fold_Block(m_lanes, bytes);
+    if (size > 0)
+        std::memcpy(m_pending, bytes, size);
+    m_pending_size = u32(size);
+}
+
+u32 Step_Hash_Fold::Finish() const
+{
+    u64 lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
+    if (m_pending_size > 0) {
+        // The tail padded with zeros; the byte count folded below tells it from real zeros.
+        u8 block[sizeof m_pending] = {};
+        std::memcpy(block, m_pending, m_pending_size);
+        Step_Fold_Block(lanes, block);
+    }
+    u64 hash = Step_Fold_Mix(m_total);
+    for (u64 lane : lanes)
+        hash = Step_Fold_Mix(hash ^ Step_Fold_Mix(lane));
+    return u32(hash ^ (hash >> 32));
+}
 
 void Step_Hash::Begin()
 {
     m_runs.clear();
-    m_bytes.clear();
+    m_used = 0;
+}
+
+void Step_Hash::Open_Run(u32 owner_id)
+{
+    if (m_runs.empty() || m_runs.back().m_owner_id != owner_id)
+        m_runs.push_back({owner_id, m_used, m_used});
+}
+
+u8* Step_Hash::Append(u32 size)
+{
+    if (m_bytes.size() - m_used < size)
+        m_bytes.resize(std::max<size_t>(m_bytes.size() * 2, size_t(m_used) + size));
+    u8* at = m_bytes.data() + m_used;
+    m_used += size;
+    return at;
 }
 
 void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32)
 {
     if (data == nullptr)
         size = 0;
-    if (m_runs.empty() || m_runs.back().m_owner_id != owner_id)
-        m_runs.push_back({owner_id, u32(m_bytes.size()), u32(m_bytes.size())});
-    // Appended by copying (a resize would first clear the bytes it adds).
-    u8 head[8];
-    Put_U32(head, name_id);
-    Put_U32(head + 4, size);
-    m_bytes.insert(m_bytes.end(), head, head + sizeof head);
-    if (size > 0) {
-        const u8* bytes = static_cast<const u8*>(data);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
-    }
-    m_runs.back().m_end = u32(m_bytes.size());
+    Open_Run(owner_id);
+    u8* at = Append(8 + size);
+    Put_U32(at, name_id);
+    Put_U32(at + 4, size);
+    if (size > 0)
+        std::memcpy(at + 8, data, size);
+    m_runs.back().m_end = m_used;
 }
 
 u32 Step_Hash::Finish()
 {
+    // Sorted by owner id, then by the run's place: each owner's runs keep their order, without the
+    // buffer a stable sort would take each time.
     m_order.resize(m_runs.size());
     for (u32 i = 0; i < m_order.size(); ++i)
-        m_order[i] = i;
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [this](u32 a, u32 b) { return m_runs[a].m_owner_id < m_runs[b].m_owner_id; });
+        m_order[i] = u64(m_runs[i].m_owner_id) << 32 | i;
+    std::sort(m_order.begin(), m_order.end());
     // Each owner's id once, before its first run: values offered in several runs hash as one.
-    uLong crc = crc32(0L, Z_NULL, 0);
+    Step_Hash_Fold fold;
     for (u32 i = 0; i < m_order.size(); ++i) {
-        const Run& run = m_runs[m_order[i]];
-        if (i == 0 || m_runs[m_order[i - 1]].m_owner_id != run.m_owner_id) {
+        const Run& run = m_runs[u32(m_order[i])];
+        if (i == 0 || m_order[i - 1] >> 32 != run.m_owner_id) {
             u8 owner[4];
             Put_U32(owner, run.m_owner_id);
-            crc = crc32(crc, owner, sizeof owner);
+            fold.Add(owner, sizeof owner);
         }
-        crc = crc32(crc, m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
+        fold.Add(m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
     }
-    return u32(crc);
+    return fold.Finish();
 }
 
 void Step_Hash::Log_Parts(u32 step) const
@@ -109,30 +201,30 @@ void Step_Hash::Log_Parts(u32 step) const
     // Entities (object ids below the reserved owners) fold into one part; the others one each, in
     // the order Finish left them.
     std::string line;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    Step_Hash_Fold fold;
     bool entities = true;
     auto flush = [&](u32 owner) {
         char part[40];
         if (entities)
-            std::snprintf(part, sizeof part, " entities:%08x", unsigned(crc));
+            std::snprintf(part, sizeof part, " entities:%08x", unsigned(fold.Finish()));
         else
-            std::snprintf(part, sizeof part, " %08x:%08x", unsigned(owner), unsigned(crc));
+            std::snprintf(part, sizeof part, " %08x:%08x", unsigned(owner), unsigned(fold.Finish()));
         line += part;
-        crc = crc32(0L, Z_NULL, 0);
+        fold = Step_Hash_Fold();
     };
     for (u32 i = 0; i < m_order.size(); ++i) {
-        const Run& run = m_runs[m_order[i]];
+        const Run& run = m_runs[u32(m_order[i])];
         const bool entity = run.m_owner_id < Player_Owner_Base;
-        if (i > 0 && (entities != entity || (!entity && m_runs[m_order[i - 1]].m_owner_id != run.m_owner_id))) {
-            flush(m_runs[m_order[i - 1]].m_owner_id);
+        if (i > 0 && (entities != entity || (!entity && m_order[i - 1] >> 32 != run.m_owner_id))) {
+            flush(u32(m_order[i - 1] >> 32));
             entities = entity;
         } else if (i == 0) {
             entities = entity;
         }
-        crc = crc32(crc, m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
+        fold.Add(m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
     }
     if (!m_order.empty())
-        flush(m_runs[m_order.back()].m_owner_id);
+        flush(u32(m_order.back() >> 32));
     JQZ_LOG("Step_Hash: step %u parts%s", step, line.c_str());
 }
 
@@ -179,33 +271,41 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
     std::sort(barrages.begin(), barrages.end(),
               [](const Barrage_Inst* a, const Barrage_Inst* b) { return a->Get_Id() < b->Get_Id(); });
     // Each barrage as one value: its id, then each bullet's members end to end (52 bytes, or 48
-    // for a bullet without an entity), so the hash folds one run per barrage.
-    std::vector<u8>& packed = m_bullet_bytes;
+    // for a bullet without an entity), written straight into the record, so the hash folds one run
+    // per barrage.
+    Open_Run(Bullet_Owner);
     for (const Barrage_Inst* barrage : barrages) {
-        packed.clear();
+        const u32 head = m_used;
+        u8* at = Append(12);
+        Put_U32(at, bullet_barrage);
         const u32 id = barrage->Get_Id();
-        auto put = [&packed](const void* member, size_t size) {
-            const u8* bytes = static_cast<const u8*>(member);
-            packed.insert(packed.end(), bytes, bytes + size);
-        };
-        put(&id, 4);
-        for (u32 i = 0; i < barrage->Get_Bullet_Count(); ++i) {
+        std::memcpy(at + 8, &id, 4);
+        // Room for every bullet at its largest, given back below.
+        const u32 count = barrage->Get_Bullet_Count();
+        at = Append(count * 52);
+        for (u32 i = 0; i < count; ++i) {
             const Bullet_Ref& bullet = barrage->Get_Bullet(i);
             if (bullet.m_data == nullptr)
                 continue;
             const Bullet_Frequent_Data& data = *bullet.m_data;
-            put(&data.m_flags, 4);
-            put(&data.m_age, 4);
-            put(&data.m_event_timer, 4);
-            put(&data.m_position, 8);
-            put(&data.m_dir_vec, 8);
-            put(&data.m_move_speed, 4);
-            put(&data.m_extra_vel, 8);
-            put(&data.m_angle, 4);
-            put(&data.m_ang_vel, 4);
-            if (bullet.m_entity != nullptr)
-                put(&bullet.m_entity->m_damage, 4);
+            std::memcpy(at, &data.m_flags, 4);
+            std::memcpy(at + 4, &data.m_age, 4);
+            std::memcpy(at + 8, &data.m_event_timer, 4);
+            std::memcpy(at + 12, &data.m_position, 8);
+            std::memcpy(at + 20, &data.m_dir_vec, 8);
+            std::memcpy(at + 28, &data.m_move_speed, 4);
+            std::memcpy(at + 32, &data.m_extra_vel, 8);
+            std::memcpy(at + 40, &data.m_angle, 4);
+            std::memcpy(at + 44, &data.m_ang_vel, 4);
+            if (bullet.m_entity != nullptr) {
+                std::memcpy(at + 48, &bullet.m_entity->m_damage, 4);
+                at += 4;
+            }
+            at += 48;
         }
-        Record(Bullet_Owner, bullet_barrage, packed.data(), u32(packed.size()), 0);
+        m_used = u32(at - m_bytes.data());
+        // The value's size, known now that its bullets are in.
+        Put_U32(m_bytes.data() + head + 4, m_used - head - 8);
     }
+    m_runs.back().m_end = m_used;
 }

@@ -5,6 +5,7 @@
 #include "Containers/Non_Copyable.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 
+#include <cstddef>
 #include <vector>
 
 class Barrage_Inst;
@@ -12,10 +13,12 @@ class Bullet_Manager;
 class Entity_Manager;
 class Player_Manager;
 
-/// Folds every offered value (owner id, name id, size, bytes) into a crc32. Values are grouped by
+/// Folds every offered value (owner id, name id, size, bytes) into one hash. Values are grouped by
 /// owner id (stably, so each owner's own order stays) before folding: the hash follows ids, never
 /// the order of containers or addresses. The record is compact: one run of bytes per owner's
-/// values offered together, so only those runs are sorted and each is folded in one call.
+/// values offered together, so only those runs are sorted and each is folded in one call. The fold
+/// is a streaming one of four 64-bit lanes (bytes split between calls fold as if in one), several
+/// times the speed of a crc32: the stress room's record is some 300 KB a hashed step.
 class Step_Hash : public Entity_State_Recorder, private JQZ_ORVO::Non_Copyable {
 public:
     /// Owner ids of the values that are not entities' (entities use their object ids).
@@ -60,10 +63,33 @@ private:
         JQZ_ORVO::u32 m_end;
     };
     void Add_Bullets(Bullet_Manager& bullets);
+    /// Makes owner_id's run the last one (a new run unless the last is already its).
+    void Open_Run(JQZ_ORVO::u32 owner_id);
+    /// size more bytes at the end of the record, to be written by the caller; the room is kept
+    /// from one step to the next, so a step's record grows without clearing or inserting.
+    JQZ_ORVO::u8* Append(JQZ_ORVO::u32 size);
 
     std::vector<Run> m_runs;
     std::vector<JQZ_ORVO::u8> m_bytes;
-    std::vector<JQZ_ORVO::u32> m_order;
+    JQZ_ORVO::u32 m_used = 0;
+    /// The runs in folding order: owner id in the high half, the run's index in the low.
+    std::vector<JQZ_ORVO::u64> m_order;
     std::vector<const Barrage_Inst*> m_barrages;
-    std::vector<JQZ_ORVO::u8> m_bullet_bytes;
+};
+
+/// The fold behind Step_Hash: bytes in, a 32-bit hash out, the same for the same bytes however they
+/// are split between Add calls. Not for secrets: it only tells two copies of a state apart.
+class Step_Hash_Fold {
+public:
+    Step_Hash_Fold();
+    void Add(const void* data, size_t size);
+    JQZ_ORVO::u32 Finish() const;
+
+private:
+    void Add_Block(const JQZ_ORVO::u8* block);
+
+    JQZ_ORVO::u64 m_lanes[4];
+    JQZ_ORVO::u8 m_pending[32];
+    JQZ_ORVO::u32 m_pending_size = 0;
+    JQZ_ORVO::u64 m_total = 0;
 };

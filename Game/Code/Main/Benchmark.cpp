@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,10 @@ struct Benchmark_State {
     int frames = 0;
     double frame_total_ms = 0.0;
     double frame_longest_ms = 0.0;
+    // The step hash computed once after each measured step, outside the step's own time: what a
+    // step that co-op compares costs on top.
+    int hashes = 0;
+    double hash_total_ms = 0.0;
 };
 
 // What the level holds when the measuring ends.
@@ -111,15 +116,22 @@ void On_Step(float seconds)
     g_bench.step_total += seconds;
     if (seconds > g_bench.step_longest)
         g_bench.step_longest = seconds;
+    if (Game_Manager* game = Game_Manager::Get()) {
+        const auto begun = std::chrono::steady_clock::now();
+        game->Compute_Step_Hash();
+        g_bench.hash_total_ms +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+        ++g_bench.hashes;
+    }
     if (g_bench.steps < g_bench.target_steps)
         return;
     const Alive_Counts alive = Count_Alive();
     const double frame_mean_ms = g_bench.frames > 0 ? g_bench.frame_total_ms / g_bench.frames : 0.0;
     JQZ_LOG("Benchmark: boot %.1f ms, step mean %.3f ms, max %.3f ms over %d steps, frame mean %.3f ms, max %.3f ms "
-            "over %d frames; alive: %u entities, %u bullets, %u collision objects",
+            "over %d frames; alive: %u entities, %u bullets, %u collision objects; step hash mean %.3f ms",
             g_bench.boot_ms, g_bench.step_total * 1000.0 / g_bench.target_steps, g_bench.step_longest * 1000.0,
             g_bench.target_steps, frame_mean_ms, g_bench.frame_longest_ms, g_bench.frames, alive.entities, alive.bullets,
-            alive.collision_objects);
+            alive.collision_objects, g_bench.hashes > 0 ? g_bench.hash_total_ms / g_bench.hashes : 0.0);
     // Dropped by the renderer after its next frame.
     g_callback.Reset();
     SDL_Event quit = {};

@@ -17,6 +17,7 @@ constexpr int Benchmark_Max_Steps = 100000;
 /// frame's busy time: its steps and frame update, drawing and presenting, without the wait), and what
 /// the level holds when the last step is done, logged on one line ("Benchmark: boot ... ms, step mean
 /// ... ms, max ... ms over 600 steps, frame mean ... ms, max ... ms over ... frames; alive: ...
-/// entities, ... bullets, ... collision objects"); then the program is asked to quit as if its
-/// window were closed. Otherwise nothing changes.
+/// entities, ... bullets, ... collision objects; step hash mean ... ms", the last the step hash
+/// computed once after each measured step, apart from the step's time); then the program is asked
+/// to quit as if its window were closed. Otherwise nothing changes.
 void Install_Benchmark_If_Asked(JQZ_Ombrelite_Jul_2007::Game_Renderer_Factory& create_renderer);

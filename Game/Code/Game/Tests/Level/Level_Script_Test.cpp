@@ -1,10 +1,12 @@
 // Tests of the level script: the callbacks in order with their arguments, the events it hears,
-// and a level without a script.
+// a level without a script, and the values it offers the step hash.
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Level_Script.h"
 #include "Scripting/Scripting_Impl.h"
 
+#include "lauxlib.h"
 #include "lua.h"
 
 #include <cstring>
@@ -162,4 +164,39 @@ TEST_F(Level_Script_Test, A_Level_Script_Has_The_Common_Helpers_Constant_Tables_
                                "type(EVENT_send) .. ' ' .. type(ENUM_loop_mode) end");
     m_script->Enter(Script_Id("level.globals.lua"), 0);
     EXPECT_EQ(Trace(), "function function table");
+}
+
+// The script's values as the step hash gets them: the same values give the same record whatever
+// order their tables hand their keys out in (it follows the order the keys went in), and a changed
+// value deep in a table, or two values swapped between keys, give another.
+TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of_Their_Keys)
+{
+    struct Capture : Entity_State_Recorder {
+        void Record(u32, u32 name_id, const void* data, u32 size, u32) override
+        {
+            if (name_id == 2)
+                m_values.assign(static_cast<const char*>(data), size);
+        }
+        std::string m_values;
+    };
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+    lua_State* L = m_script->Get_Lua_State();
+    ASSERT_NE(L, nullptr);
+    auto record_after = [&](const char* chunk) {
+        EXPECT_EQ(0, luaL_dostring(L, chunk)) << chunk;
+        Capture capture;
+        m_script->Record_State(capture, 5);
+        EXPECT_FALSE(capture.m_values.empty());
+        return capture.m_values;
+    };
+    const std::string forward = record_after(
+        "probe = { inner = {} } for i = 1, 60 do probe[string.format('k%d', i)] = i; "
+        "probe.inner[string.format('n%d', i)] = i * 2 end");
+    const std::string backward = record_after(
+        "probe = { inner = {} } for i = 60, 1, -1 do probe.inner[string.format('n%d', i)] = i * 2; "
+        "probe[string.format('k%d', i)] = i end");
+    EXPECT_EQ(forward, backward);
+    EXPECT_NE(forward, record_after("probe.inner.n30 = 61"));
+    EXPECT_NE(forward, record_after("probe.inner.n30 = 60; probe.k3, probe.k4 = 4, 3"));
+    EXPECT_EQ(forward, record_after("probe.k3, probe.k4 = 3, 4"));
 }

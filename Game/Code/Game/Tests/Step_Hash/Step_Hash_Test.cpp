@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -125,4 +126,43 @@ TEST_F(Step_Hash_Entities_Test, The_Entities_Offer_Their_State_To_The_Hash_Being
     // A second hash over the same step agrees: each computation gets the values itself.
     Step_Hash other;
     EXPECT_EQ(other.Compute(nullptr, &entities, nullptr), hash.Compute(nullptr, &entities, nullptr));
+}
+
+// The fold behind the hash: bytes split anyhow between calls fold alike (an owner's runs are
+// folded one after another), and one bit changed anywhere, in a whole block or in the tail, or one
+// zero byte more, gives another hash.
+TEST(Step_Hash_Fold_Test, Splits_Fold_Alike_And_Every_Bit_Counts)
+{
+    std::vector<u8> bytes(203);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = u8(i * 37 + 11);
+    auto fold_in = [](const std::vector<u8>& data, const std::vector<size_t>& cuts) {
+        Step_Hash_Fold fold;
+        size_t from = 0;
+        for (size_t cut : cuts) {
+            fold.Add(data.data() + from, cut - from);
+            from = cut;
+        }
+        fold.Add(data.data() + from, data.size() - from);
+        return fold.Finish();
+    };
+    const u32 whole = fold_in(bytes, {});
+    const std::vector<size_t> splits[] = {{1}, {31}, {32}, {33}, {5, 6, 7, 64}, {100, 200, 202}, {0, 0, 203}};
+    for (const std::vector<size_t>& cuts : splits)
+        EXPECT_EQ(whole, fold_in(bytes, cuts)) << "split at " << cuts.front();
+
+    std::vector<u32> seen = {whole};
+    for (size_t at : {size_t(0), size_t(7), size_t(8), size_t(31), size_t(32), size_t(95), size_t(192), size_t(202)}) {
+        for (u8 bit : {u8(0x01), u8(0x80)}) {
+            std::vector<u8> changed = bytes;
+            changed[at] ^= bit;
+            const u32 hash = fold_in(changed, {});
+            EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), hash)) << "byte " << at << " bit " << int(bit);
+            seen.push_back(hash);
+        }
+    }
+    std::vector<u8> longer = bytes;
+    longer.push_back(0);
+    EXPECT_NE(whole, fold_in(longer, {})) << "a zero byte more";
+    EXPECT_NE(Step_Hash_Fold().Finish(), fold_in(std::vector<u8>(32, 0), {})) << "a block of zeros";
 }

@@ -545,3 +545,46 @@ TEST_F(Two_Games_Test, A_Level_Restart_Ends_The_Level_At_The_Same_Step_On_Both_M
     for (u32 step = restarted + 1; step <= restarted + 120; ++step)
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
 }
+
+TEST_F(Two_Games_Test, A_Page_Over_A_Cut_Scene_On_One_Machine_Leaves_The_Cut_Scene_To_The_Steps)
+{
+    // A page (the pause menu, the partner's waiting screen) opens on one machine only, but the
+    // cut-scene runs in the steps of both: finishing it there alone would part the games.
+    ASSERT_TRUE(Both_In_Gameplay());
+    constexpr u32 start_step = 60;
+    Machine* const machines[2] = {&m_host, &m_client};
+    bool started[2] = {};
+    ASSERT_TRUE(Run_Steps(start_step + 30, [&] {
+        for (u32 i = 0; i < 2; ++i) {
+            if (started[i] || machines[i]->Gameplay_Steps() != start_step)
+                continue;
+            Game_Context_Scope scope(machines[i]->m_context);
+            machines[i]->m_game->Start_Cutscene(7, false, false);
+            started[i] = true;
+        }
+    }));
+    ASSERT_TRUE(started[0] && started[1]);
+    ASSERT_TRUE(m_host.m_game->Is_Cutscene_Active() && m_client.m_game->Is_Cutscene_Active());
+    {
+        Game_Context_Scope scope(m_client.m_context);
+        m_client.m_game->Cover_With_Page();
+        m_client.m_game->Deactivate();
+    }
+    EXPECT_TRUE(m_client.m_game->Is_Cutscene_Active()) << "the cut-scene waits for the page";
+    // The page stays a second; the host cannot step without the client's input.
+    for (u32 frame = 0; frame < 60; ++frame)
+        Step_More();
+    {
+        Game_Context_Scope scope(m_client.m_context);
+        m_client.m_game->Activate();
+        m_client.m_game->Resume();
+    }
+    const u32 resumed = std::max(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    ASSERT_TRUE(Run_Steps(resumed + 120));
+    for (Machine* machine : machines) {
+        const Step_Hash_Exchange* exchange = machine->m_game->Get_Step_Hash_Exchange();
+        EXPECT_FALSE(exchange->Has_Failed()) << "mismatch at step " << exchange->Get_Mismatch_Step();
+    }
+    for (u32 step = resumed + 1; step <= resumed + 120; ++step)
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+}

@@ -232,15 +232,7 @@ void Screen_Game::Exit()
     Menu_Screen::Exit();
     if (!m_game)
         return;
-    if (m_game->Is_Cutscene_Active()) {
-        // A page over a cutscene would leave it half played: it is finished at once instead.
-        m_game->Skip_Cutscene();
-        m_game->Update(0.16f);
-        m_game->End_Cutscene();
-        m_game->Update(0.16f);
-    } else {
-        m_game->Pause();
-    }
+    m_game->Cover_With_Page();
     m_game->Deactivate();
 }
 
