@@ -1,8 +1,10 @@
--- Level script of the golem arena: it notes its callbacks in the log, starts the music, and ends the
--- story once the golem is dead.
+-- Level script of the golem arena: it notes its callbacks in the log, starts the music, and once the
+-- golem is dead leaves the spider's key on the floor east of it, which opens the arena's east door.
 local updates_noted = false
 local GOLEM_DEFEATED = generate_minimd5("golem_defeated")
-local story_ended = false
+local key_dropped = false
+-- Where the key falls: on the floor between the golem and the east door, on the way a player takes.
+local KEY_AT = Vec3(0.0, -5.0, 0.0)
 
 function LEVEL_on_enter(entry)
     debug_log("levels.golem_arena: entered")
@@ -23,9 +25,19 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
-    if flag and event == GOLEM_DEFEATED and not story_ended then
-        story_ended = true
-        debug_log("levels.golem_arena: the golem is beaten, the story ends")
-        ENGINE_end_story()
+    if flag and event == GOLEM_DEFEATED and not key_dropped then
+        key_dropped = true
+        -- A player who still holds the key from an earlier fall needs no second one.
+        if PLAYER_has_boss_key(BOSS_KEY_03) then
+            debug_log("levels.golem_arena: the golem is beaten, the spider's key is already held")
+            return
+        end
+        local key = ENTITY_spawn_ex{ item_name = "collectable", position = KEY_AT,
+                                     item_type = ENUM_collectable.boss_key_spider, item_id = "golem_arena_spider_key" }
+        if key == nil then
+            debug_log("levels.golem_arena: error: the spider's key could not be created")
+            return
+        end
+        debug_log("levels.golem_arena: the golem is beaten, the spider's key lies on the floor")
     end
 end

@@ -22,8 +22,8 @@ if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("dir", 0)
 end
 
--- The spider's boss door at the east end: it opens only for a player who carries the spider's key
--- (placed last, below).
+-- The spider's boss door at the east end: it opens only for a player who carries the spider's key,
+-- which the golem leaves when it falls (the gameplay script).
 local east_gate = ENTITY_create("transition", Vec3(38.0, -6.0, 0.0), 0.0)
 if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("item_id", "portal_east")
@@ -59,10 +59,3 @@ SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "golem_arena_walk",
 })
 
--- The spider's key on the east ledge, made after everything else so that the golem's fight goes as
--- it did before the key was there.
-local spider_key = ENTITY_create("collectable", Vec3(19.0, -3.0, 0.0), 0.0)
-if Report_Missing(spider_key, "spider's key") then
-    spider_key:Set_Obj_Param("item_type", ENUM_collectable.boss_key_spider)
-    spider_key:Set_Obj_Param("item_id", "golem_arena_spider_key")
-end

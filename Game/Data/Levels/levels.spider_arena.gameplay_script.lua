@@ -1,6 +1,11 @@
--- Level script of the spider arena: it notes its callbacks in the log, starts the music, and says
--- when the spider is dead (the spider itself starts the battle once the players are in sight).
+-- Level script of the spider arena: it notes its callbacks in the log, starts the music, keeps the
+-- east gate shut while the spider lives and opens it when the spider is dead (the spider itself starts
+-- the battle once the players are in sight).
 local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
+-- What a spider beaten before says when the arena is entered again.
+local SPIDER_MET_AGAIN = minimd5_from_hex("0xF28F505D")
+local EAST_OPEN = generate_minimd5("spider_arena_east_open")
+local EAST_SHUT = generate_minimd5("spider_arena_east_shut")
 local updates_noted = false
 local beaten = false
 
@@ -15,6 +20,9 @@ function LEVEL_on_update(level_time, dt)
     if not updates_noted then
         updates_noted = true
         debug_log("levels.spider_arena: first update")
+        if not beaten then
+            EVENT_send(EAST_SHUT)
+        end
     end
 end
 
@@ -23,8 +31,9 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
-    if flag and event == SPIDER_DEFEATED and not beaten then
+    if flag and (event == SPIDER_DEFEATED or event == SPIDER_MET_AGAIN) and not beaten then
         beaten = true
-        debug_log("levels.spider_arena: the spider is beaten")
+        debug_log("levels.spider_arena: the spider is beaten, the east gate opens")
+        EVENT_send(EAST_OPEN)
     end
 end

@@ -1,11 +1,12 @@
 -- Named places of the spider arena (x, y, z): where the level is entered and left, the checkpoint
--- before the fight, the players' turret and the spider hanging above it.
+-- before the fight, the players' turret, the spider hanging above it and where the spider is made.
 locators = {
     entry_west = { -34.0, 0.0, 0.0 },
     portal_west = { -36.0, 0.0, 0.0 },
     checkpoint = { -24.0, -6.0, 0.0 },
     turret = { 0.0, -4.8, 0.0 },
     spider = { 0.0, 3.0, 0.0 },
+    spider_made = { 0.0, 13.0, 0.0 },
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -18,8 +19,7 @@ local function Report_Missing(object, what)
     return object ~= nil
 end
 
--- The boss door back to the golem's arena, at the west end, and the gate on to the last boss's arena
--- at the east end.
+-- The gate back to the golem's arena, at the west end, and the gate on east at the east end.
 local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0, 0.0), 0.0)
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
@@ -29,6 +29,10 @@ local east_gate = ENTITY_create("transition", Vec3(38.0, -6.0, 0.0), 0.0)
 if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("item_id", "portal_east")
     east_gate:Set_Obj_Param("dir", 1)
+    -- Shut while the spider lives: the level script locks it as the level starts and opens it when
+    -- the spider is dead.
+    east_gate:Set_Obj_Param("enable_event_id", "spider_arena_east_open")
+    east_gate:Set_Obj_Param("disable_event_id", "spider_arena_east_shut")
 end
 
 -- The boss checkpoint: a player who falls in the fight starts again here, before the turret.
@@ -37,10 +41,12 @@ if Report_Missing(checkpoint, "checkpoint") then
     checkpoint:Set_Obj_Param("item_id", "spider_arena_checkpoint")
 end
 
--- The spider first (the turret finds it by its item id as it is made), hanging above the turret. Its
--- path's seven points, which its states move it between, are all where it hangs.
+-- The spider first (the turret finds it by its item id as it is made). Its path's seven points, which
+-- its states move it between, are all where it hangs above the turret; it is made higher up, at the
+-- top of the view, and drops to its place as the battle begins: the two footholds it carries are
+-- solid from where it is made, and there they stay clear of the turret's beam to its eye.
 local sx, sy = locators.spider[1], locators.spider[2]
-local spider = ENTITY_create("entities.spider", Vec3(sx, sy, 0.0), 0.0)
+local spider = ENTITY_create("entities.spider", Vec3(sx, locators.spider_made[2], 0.0), 0.0)
 if Report_Missing(spider, "spider") then
     spider:Set_Obj_Param("item_id", "boss_spider")
     for i = 1, 7 do

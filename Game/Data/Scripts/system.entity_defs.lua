@@ -439,7 +439,9 @@ ACTOR_Register_Def({
     default_death = false,
     health = 2,
     damage = 1,
-    vis_radius = 8,
+    -- Awake anywhere in its arena: off screen it would start over where it was made, above the
+    -- view, with its eye shut to the turret's beam.
+    vis_radius = 40,
     flow_align = FLOW_ALIGN_NEUTRAL,
     enemy_type = ENEMY_BOSS,
     points = 5000,

@@ -276,8 +276,12 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
 
     // From that save, west out of the arena into the camp, and from the save the camp's east gate
     // makes, back east into the arena: each continued beside its gate, on the ground.
+    // Then, from the arrival in the arena, the golem beaten and its key taken east through the boss
+    // door into the spider's arena, and from there back west through its gate into the golem's.
     for (const Gate_Walk& walk : {Gate_Walk{"levels.golem_arena", {-36.0, 0}, "x=-1", "levels.hollow_camp"},
-                                  Gate_Walk{"levels.hollow_camp", {38.0, 1}, "x=1", "levels.golem_arena"}}) {
+                                  Gate_Walk{"levels.hollow_camp", {38.0, 1}, "x=1", "levels.golem_arena"},
+                                  Gate_Walk{"levels.golem_arena", {-36.0, 0}, "golem.frames", "levels.spider_arena"},
+                                  Gate_Walk{"levels.spider_arena", {-36.0, 0}, "x=-1", "levels.golem_arena"}}) {
         SCOPED_TRACE(std::string("continued in ") + walk.level);
         Continue_Through(walk);
     }
