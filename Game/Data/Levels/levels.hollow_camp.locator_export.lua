@@ -44,12 +44,14 @@ if Report_Missing(lesson_area, "flow shrine lesson area") then
 end
 
 -- The enemies hold the hollow: a walker patrolling the ground east of the ledge, a shooter on the
--- block's west side and its light twin further east, and a second walker past the block. None
--- stands within a screen of the entry.
+-- block's west side and a second walker past the block. None stands within a screen of the entry.
+-- Just east of the ledge the shooter's light twin, which only the dark flow the shrine teaches
+-- beats; it starts firing at a player past the teleporter, and the ledge stops its beam at anyone
+-- behind it.
 Report_Missing(ENTITY_create("entities.walker", Vec3(-6.0, -6.0, 0.0), 0.0), "first walker")
 Report_Missing(ENTITY_create("entities.shooter", Vec3(9.0, -6.0, 0.0), 0.0), "shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(20.0, -6.0, 0.0), 0.0), "second walker")
-Report_Missing(ENTITY_create("entities.shooter_light", Vec3(30.0, -6.0, 0.0), 0.0), "light shooter")
+Report_Missing(ENTITY_create("entities.shooter_light", Vec3(-8.0, -6.0, 0.0), 0.0), "light shooter")
 
 -- Pickups: coins on the way to the ledge and on it, a meta on the block, a health pack past it.
 local pickups = {

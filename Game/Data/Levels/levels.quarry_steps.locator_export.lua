@@ -80,10 +80,9 @@ if Report_Missing(rock, "loose rock") then
     rock:Set_Obj_Param("entity_align", 0)
 end
 
--- The enemies: two shooters on the ground west of the steps and a walker patrolling east of them.
+-- The enemies: a dark shooter on the ground west of the steps, which the quarry's light flow beats,
+-- and a walker patrolling east of them.
 Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
--- Further west, past the flag, its light twin, firing volleys of both flows.
-Report_Missing(ENTITY_create("entities.shooter_light", Vec3(-12.5, -6.0, 0.0), 0.0), "light shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
 
 -- At the ground's west end the gate back to the meadow gate and a teleporter station beside it; at

@@ -64,6 +64,17 @@ BARRAGE_DEF_add{ name = "turret_volley", lifetime = 1.0,
                      { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.5, base_barrage = "volley_beam" },
                  } }
 
+-- The light shooter's volley: the turret's, but its beam is aimed at the player, so that a wall
+-- between them stops it short.
+BARRAGE_DEF_add{ name = "aimed_beam", base_barrage = "volley_beam", start_dir = DIR_PLAYER }
+BARRAGE_DEF_add{ name = "shooter_volley", lifetime = 1.0,
+                 events_table = {
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0, base_barrage = "fan_light" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 0.5, base_barrage = "swirl_offset" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.0, base_barrage = "ring_dark" },
+                     { event_type = BUL_EVENT_SPAWN_BARRAGE, when_t = 1.5, base_barrage = "aimed_beam" },
+                 } }
+
 -- The player's focus beam: one beam that grows from the player and lives while the beam fires; the
 -- beam attack keeps it aimed and ends it well within the lifetime (a beam of lifetime 0 ends at once).
 BARRAGE_DEF_add{ name = "Player_Beam_Attack", bullet_type = BEAM_PLAYER, num_bullets = 1, move_speed = 60,

@@ -204,8 +204,9 @@ ACTOR_Register_Def({
     },
 })
 
--- Its light twin, in the same scene: every two seconds it fires a volley, a fan of light shots and a
--- ring of dark ones a second later, at a player within eighteen units; the first volley comes at once.
+-- Its light twin, in the same scene: every two seconds it fires a volley, a fan of light shots, a
+-- ring of dark ones a second later and a dark beam at the player, at a player within eighteen units;
+-- the first volley comes at once. Only a dark player's blows hurt it.
 ACTOR_Register_Def({
     actor_type = "entities.shooter_light",
     protoscene_id = "entities.shooter",
@@ -225,7 +226,7 @@ ACTOR_Register_Def({
         { dims = Vec3(1.4, 1.4, 0) },
     },
     attacks = {
-        { name = "volley", barrage_id = "turret_volley", offset = Vec3(0.5, 0.8, 0) },
+        { name = "volley", barrage_id = "shooter_volley", offset = Vec3(0.5, 0.8, 0) },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
@@ -235,6 +236,7 @@ ACTOR_Register_Def({
         end,
         -- The figure slumps while the body fades.
         On_Killed = function(params, actor)
+            debug_log("entities.shooter_light: beaten")
             actor:Post_Anim_Event("event_die")
         end,
     },

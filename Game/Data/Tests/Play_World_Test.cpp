@@ -241,7 +241,14 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_EQ(std::string::npos, log.find("Feature_Unlocker: region of group 1 discovered", fields + 1)) << "once";
     const size_t hollow = log.find("Feature_Unlocker: region of group 2 discovered", camp);
     EXPECT_LT(hollow, arena) << "the hollow, in the camp";
-    // The camp's dark shooter fell to the sword on the way.
+    // The shooters fell to the sword on the way, each to the flow that beats it: the quarry's dark
+    // one to the light flow the quarry gives; in the camp the light one to the dark flow its shrine
+    // teaches first, then the dark one.
+    EXPECT_LT(log.find("entities.shooter: beaten", quarry), camp) << "the quarry's shooter beaten";
+    const size_t dark_flow = log.find("levels.hollow_camp: the dark flow learnt", camp);
+    const size_t light_shooter = log.find("entities.shooter_light: beaten", camp);
+    EXPECT_LT(dark_flow, light_shooter) << "the dark flow learnt before the light shooter fell";
+    EXPECT_LT(light_shooter, arena) << "the camp's light shooter beaten";
     EXPECT_LT(log.find("entities.shooter: beaten", camp), arena) << "the camp's shooter beaten";
     // The coins picked up on the way bought the camp shrine's upgrade.
     EXPECT_LT(log.find("Upgrade purchased.", camp), arena) << "the camp's upgrade shrine sells";

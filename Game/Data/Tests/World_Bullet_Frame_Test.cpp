@@ -1,7 +1,9 @@
-// The bullets as the real program draws them: in the quarry the light shooter's volleys put light and
-// dark bullets in the air, and a captured frame shows their round cores in their flows' colours in
-// the air above the floor. (Where each bullet is depends on how many steps the machine ran per drawn
-// frame: only the floor bounds them.)
+// The bullets and beams as the real program draws them, in one run: in the hollow camp the player
+// walks east to the foot of the ledge, where the light shooter beyond it fires its volleys. Captured
+// frames show light and dark bullets' round cores in their flows' colours in the air above the
+// floor, and the volley's dark beam, aimed at the player, stopping at the ledge's face with its edge
+// burst there rather than reaching the player behind it. (Where each bullet is depends on how many
+// steps the machine ran per drawn frame: only the floor bounds them.)
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 
@@ -20,8 +22,9 @@ namespace {
 // The cores' colours: the blended bullet meshes' vertex colours, drawn opaque at the middle.
 constexpr Uint32 Dark_Core = 0x6A20D0;
 constexpr Uint32 Light_Core = 0xFFE070;
-// The quarry's floor.
-constexpr Uint32 Floor_Rgb = 0x404040;
+// The camp's floor and its ledge.
+constexpr Uint32 Floor_Rgb = 0x3A4A2A;
+constexpr Uint32 Ledge_Rgb = 0x8A9A6A;
 
 // The pixel at x, y is within 12 of the colour 0xRRGGBB in each channel.
 bool Near(const SDL_Surface* s, int x, int y, Uint32 rgb)
@@ -48,6 +51,51 @@ Found Find(const SDL_Surface* s, Uint32 rgb, int x0, int x1)
     return f;
 }
 
+// The dark beam and the bursts where it starts and ends: a bright violet, redder and brighter
+// than a dark bullet's core.
+bool Beam_Violet(const SDL_Surface* s, int x, int y)
+{
+    const Testing::Rgb c = Testing::Pixel_At(*s, x, y);
+    return c.b > 200 && c.r >= 130 && c.r <= 180 && c.g < 100;
+}
+
+// Where the ledge stands in the picture: its faces' columns and its top and bottom rows.
+struct Box {
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+};
+
+Box Ledge_In(const SDL_Surface* s)
+{
+    Box b;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (Near(s, x, y, Ledge_Rgb)) {
+                b.x0 = b.x0 < 0 ? x : std::min(b.x0, x);
+                b.x1 = std::max(b.x1, x);
+                b.y0 = b.y0 < 0 ? y : std::min(b.y0, y);
+                b.y1 = std::max(b.y1, y);
+            }
+    return b;
+}
+
+// The row of the ledge's height in which the beam runs east of its face: most of a stretch a little
+// way off the face (clear of the bursts at either end) is beam-coloured; -1 where no beam is drawn.
+int Beam_Row(const SDL_Surface* s, const Box& ledge)
+{
+    const int from = ledge.x1 + 8, to = std::min(s->w, ledge.x1 + 24);
+    int best = -1, most = 0;
+    for (int y = ledge.y0; y <= ledge.y1; ++y) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            n += Beam_Violet(s, x, y) ? 1 : 0;
+        if (n > most) {
+            most = n;
+            best = y;
+        }
+    }
+    return most * 4 >= (to - from) * 3 ? best : -1;
+}
+
 class World_Bullet_Frame_Test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,14 +105,14 @@ protected:
         m_run.Write_Stream();
     }
     // One run capturing the frames counted in the list (rising, separated by commas) after the
-    // player walked west, each in the file Frame names; true when it ended well.
+    // player walked east to the ledge, each in the file Frame names; true when it ended well.
     bool Play(const char* frames)
     {
         Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/bullets.bmp", frames);
-        options.arguments = {"-nocontrolfocus", "-startup_level:levels.quarry_steps"};
-        // The light shooter's first volley comes at once; the player walks west down the steps while
-        // it flies.
-        options.environment.push_back({"TESSERY_CAPTURE_KEYS", "A:25"});
+        options.arguments = {"-nocontrolfocus", "-startup_level:levels.hollow_camp"};
+        // The light shooter's first volley comes once the player is past the teleporter, every two
+        // seconds after; the player walks on to the ledge's foot while it flies and stands there.
+        options.environment.push_back({"TESSERY_CAPTURE_KEYS", "D:75"});
         const int code = m_run.Run(options);
         EXPECT_EQ(0, code) << m_run.Console();
         return code == 0;
@@ -82,15 +130,18 @@ protected:
 
 } // namespace
 
-TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_Show_In_Their_Colours_Above_The_Floor)
+TEST_F(World_Bullet_Frame_Test, Bullets_Show_In_Their_Colours_Above_The_Floor_And_The_Beam_Stops_At_The_Ledge)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    // A volley lives some seconds and the next follows two seconds later, but a frame may fall where
-    // one flow's bullets have all gone: one of a few frames shows both.
-    ASSERT_TRUE(Play("2,6,12"));
+    // A volley lives some seconds and the next follows two seconds later, its beam for one of
+    // them: a frame may fall where one flow's bullets have all gone or no beam is drawn, one of a
+    // few frames shows each.
+    const char* const counts[] = {"60", "80", "100", "120"};
+    ASSERT_TRUE(Play("60,80,100,120"));
     bool both = false;
-    for (const char* frames : {"2", "6", "12"}) {
+    int beams = 0;
+    for (const char* frames : counts) {
         SCOPED_TRACE(frames);
         SDL_Surface* frame = Frame(frames);
         ASSERT_NE(nullptr, frame);
@@ -108,11 +159,37 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Of_Both_Flows_Show_In_Their_Colours_Abov
             // renderer draws every step), never lie below it.
             EXPECT_LE(f->max_y, floor_row) << "above the floor";
         }
-        SDL_FreeSurface(frame);
-        if (dark.count > 0 && light.count > 0) {
-            both = true;
-            break;
+        both = both || (dark.count > 0 && light.count > 0);
+
+        // The beam runs west from the shooter at the ledge's height and ends at its east face, where
+        // its edge burst is; nothing of it is drawn over the ledge or past it toward the player.
+        const Box ledge = Ledge_In(frame);
+        ASSERT_GT(ledge.x1 - ledge.x0, 20) << "the ledge is in the picture";
+        const int row = Beam_Row(frame, ledge);
+        if (row >= 0) {
+            ++beams;
+            // The burst's sparks may spill a little over the face; the beam itself reaches it.
+            int at_face = 0;
+            for (int y = row - 1; y <= row + 1; ++y)
+                for (int x = ledge.x1 - 2; x <= ledge.x1 + 4; ++x)
+                    at_face += Beam_Violet(frame, x, y) ? 1 : 0;
+            EXPECT_LE(3, at_face) << "the beam reaches the ledge's east face, row " << row;
+            for (int x = ledge.x0 + 2; x < ledge.x1 - 16; ++x)
+                EXPECT_TRUE(Near(frame, x, row, Ledge_Rgb)) << "no beam over the ledge at column " << x;
+            int past = 0;
+            for (int y = std::max(0, row - 8); y <= std::min(frame->h - 1, row + 8); ++y)
+                for (int x = 0; x < ledge.x0; ++x)
+                    past += Beam_Violet(frame, x, y) ? 1 : 0;
+            EXPECT_EQ(0, past) << "no beam west of the ledge";
+            // The edge burst stands out of the thin beam at the face, above and below its row.
+            int burst = 0;
+            for (int y = std::max(0, row - 6); y <= row + 6; ++y)
+                for (int x = ledge.x1 - 4; x <= ledge.x1 + 10; ++x)
+                    burst += std::abs(y - row) >= 3 && Beam_Violet(frame, x, y) ? 1 : 0;
+            EXPECT_LE(10, burst) << "the edge burst at the face";
         }
+        SDL_FreeSurface(frame);
     }
     EXPECT_TRUE(both) << "a frame shows bullets of both flows";
+    EXPECT_LE(1, beams) << "a frame shows the beam";
 }

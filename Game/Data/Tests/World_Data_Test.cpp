@@ -228,12 +228,12 @@ TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
     for (const char* name : {"shot_light", "shot_dark", "fan_light", "ring_dark", "spread_wall", "curve_fan",
                              "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit",
-                             "swirl_offset", "volley_beam", "warder_beam", "spider_spit"})
+                             "swirl_offset", "volley_beam", "warder_beam", "spider_spit", "aimed_beam", "shooter_volley"})
         EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
     // The spider turret's far and near shots, which the game knows only by their ids.
     for (const u32 id : {0x7874BD1Bu, 0x2CFDC9DBu})
         EXPECT_TRUE(barrages->Exists(id, -1)) << std::hex << id;
-    EXPECT_EQ(19u, barrages->Get_Id_Count());
+    EXPECT_EQ(21u, barrages->Get_Id_Count());
     // The stress room's orbit: a barrage's most bullets, living for an hour, past any run, and drawn
     // all the while (eight fill the bullet pool).
     const Barrage_Def* orbit = barrages->Get_Def(Generate_MiniMD5("bench_orbit"), 0);

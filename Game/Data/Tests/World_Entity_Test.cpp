@@ -555,7 +555,7 @@ TEST_F(World_Entity_Test, The_Hollow_Camp_Places_Its_Objects_And_Enemies)
         {"hollow_camp_upgrade", 42, 25.0f},    {"hollow_camp_coin_1", 18, -22.0f},
         {"hollow_camp_meta", 18, 14.0f},       {"hollow_camp_health", 18, 18.0f},
         {"entities.walker", -1, -6.0f},        {"entities.shooter", -1, 9.0f},
-        {"entities.walker", -1, 20.0f},        {"entities.shooter_light", -1, 30.0f},
+        {"entities.walker", -1, 20.0f},        {"entities.shooter_light", -1, -8.0f},
     };
     for (const Placed& p : placed) {
         SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(p.x));
