@@ -46,13 +46,17 @@ struct Figure {
     int bottom = -1;
 };
 
-// The body's pixels near the middle, where the camera keeps the player.
-Figure Find_Body(const SDL_Surface* s)
+bool Is_Light_Aura(Uint32 argb);
+
+// The body's pixels near the middle, where the camera keeps the player. A player of the light flow
+// wears its aura over the whole figure, legs and all: the aura's sparks, which sit on the figure's
+// bones, count as the figure then.
+Figure Find_Body(const SDL_Surface* s, bool light = false)
 {
     Figure f;
     for (int y = 40; y < 210; ++y)
         for (int x = 100; x < 220; ++x)
-            if (Near(Pixel(s, x, y), Body_Rgb)) {
+            if (Near(Pixel(s, x, y), Body_Rgb) || (light && Is_Light_Aura(Pixel(s, x, y)))) {
                 ++f.count;
                 f.centre_x += x;
                 f.bottom = std::max(f.bottom, y);
@@ -218,7 +222,7 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
             ASSERT_TRUE(Play(c, "", c.standing_frames, "standing"));
         SDL_Surface* standing = Load("standing");
         ASSERT_NE(nullptr, standing);
-        const Figure still = Find_Body(standing);
+        const Figure still = Find_Body(standing, c.light);
         ASSERT_GT(still.count, Body_Pixels) << "the figure is drawn";
         const double still_x = Player_X(standing, c, still);
         EXPECT_NEAR(still_x, c.entry_x, 0.3) << "at the entry";
@@ -240,7 +244,7 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         // catch the figure mid-stop, half drawn.
         SDL_Surface* ran = Load("ran");
         ASSERT_NE(nullptr, ran);
-        const Figure moved = Find_Body(ran);
+        const Figure moved = Find_Body(ran, c.light);
         ASSERT_GT(moved.count, Body_Pixels) << "the figure is drawn";
         EXPECT_GT(Player_X(ran, c, moved), still_x + 1.0) << "further right";
         SDL_FreeSurface(ran);

@@ -86,6 +86,7 @@ public:
     bool Is_Enabled() const { return m_enabled; }
     /// The factor applied to each update's dt.
     void Set_Time_Scale(float scale) { m_time_scale = scale; }
+    float Get_Time_Scale() const { return m_time_scale; }
     /// Whether a skin component moves its collection's transform by the root bone.
     void Set_Root_Motion(bool enabled) { m_root_motion = enabled; }
     /// Bone nodes take world matrices directly: every bound object leaves its parent.

@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
+#include "Engine/DG_Anim_Script_Component.h"
 #include "K_Olva/Mtx44.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -243,6 +244,12 @@ void Player_Actor::Unpause()
     Entity_Base::Unpause();
     const Player_End_Pause_Event event = {m_index};
     Post_Local_Game_Event(Event_Ids::player_end_pause, &event, sizeof(event));
+}
+
+void Player_Actor::Set_Anim_Rate(float rate)
+{
+    if (Has_Anim_Script())
+        m_proto->Get_Anim_Script()->Set_Time_Scale(rate);
 }
 
 void Player_Actor::Set_Visible(bool visible)

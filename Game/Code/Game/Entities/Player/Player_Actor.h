@@ -83,6 +83,8 @@ public:
     void Pause(float seconds) override;
     void Unpause() override;
     void Set_Visible(bool visible) override;
+    /// The rate at which the figure's animation runs (the manager's time scale).
+    void Set_Anim_Rate(float rate);
     void Set_Facing_Dir(JQZ_ORVO::s32 dir) override;
     void Visit_State(Entity_State_Visitor& visitor) override;
     void Restore_State(Entity_State_Visitor& visitor) override;

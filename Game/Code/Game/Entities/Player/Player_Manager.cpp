@@ -87,8 +87,10 @@ void Player_Manager::Create_Players(bool coop)
 
 void Player_Manager::Initialize_Players()
 {
-    for (u32 i = 0; i < m_count; ++i)
+    for (u32 i = 0; i < m_count; ++i) {
         m_players[i]->Initialize();
+        m_players[i]->Set_Anim_Rate(m_time_scale);
+    }
 }
 
 void Player_Manager::Update(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, float dt)
@@ -452,6 +454,9 @@ void Player_Manager::Set_Player_Flow(u32 index, s32 alignment)
 void Player_Manager::Set_Time_Scale(float scale)
 {
     m_time_scale = scale <= 0.01f ? 0.01f : scale;
+    // The figures slow down with the players they show (their animations step with the level).
+    for (u32 i = 0; i < m_count; ++i)
+        m_players[i]->Set_Anim_Rate(m_time_scale);
 }
 
 void Player_Manager::Teleport_Players(const Vec2& point, bool keep_state)

@@ -10,6 +10,7 @@
 #include "Recording_Test_Device.h"
 
 #include "Core/MiniMD5.h"
+#include "Engine/DG_Anim_Script_Component.h"
 #include "Engine/Level.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Player/Attack_Params.h"
@@ -225,6 +226,30 @@ TEST_F(Player_Drawn_Test, The_Swung_Sword_Is_Drawn_On_The_Blade_Bone_And_Only_Wh
     p.Stop_Attack();
     Frames(1);
     EXPECT_EQ(0u, Drawn_Of(sword).shown) << "put away";
+}
+
+TEST_F(Player_Drawn_Test, The_Figures_Animate_At_The_Players_Time_Scale)
+{
+    struct Row {
+        float scale;
+        float rate; ///< the figures' animation rate that follows
+    };
+    // Slow motion slows the figures too; the scale never drops below 0.01, nor does their rate.
+    const Row rows[] = {{0.1f, 0.1f}, {1.0f, 1.0f}, {0.0f, 0.01f}, {-3.0f, 0.01f}, {2.0f, 2.0f}};
+    Add_Floor();
+    Spawn({0.0f, 0.0f}, true);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.scale);
+        m_players->Set_Time_Scale(r.scale);
+        for (u32 i = 0; i < 2; ++i) {
+            ASSERT_TRUE(Player(i).Has_Anim_Script());
+            EXPECT_FLOAT_EQ(r.rate, Player(i).Get_Proto()->Get_Anim_Script()->Get_Time_Scale()) << "player " << i;
+        }
+    }
+    // Players made while the game runs slowly take the rate at once.
+    m_players->Set_Time_Scale(0.25f);
+    Spawn({0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(0.25f, Player(0).Get_Proto()->Get_Anim_Script()->Get_Time_Scale());
 }
 
 TEST_F(Player_Drawn_Test, The_Figure_Shows_The_Emblem_Of_Its_Player_And_Flow)
