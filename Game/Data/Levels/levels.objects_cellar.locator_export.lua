@@ -57,7 +57,7 @@ Breakable(-6.0, -6.0, "bomb floor", "breakable_floor_bomb", "objects_cellar.bomb
 Breakable(-12.0, -6.0, "bomb wall", "breakable_wall_bomb", "objects_cellar.bomb_wall", ENUM_reward.none,
           "objects_cellar_bomb_wall")
 for _, x in ipairs({ -6.0, -12.0 }) do
-    local turret = ENTITY_create("turret", Vec3(x, 0.5, 0.0), 0.0)
+    local turret = ENTITY_create("turret", Vec3(x, 3.0, 0.0), 0.0)
     if Report_Missing(turret, "bomb turret") then
         turret:Set_Obj_Param("turret_type", "bomb_turret")
         turret:Set_Obj_Param("detect_radius", 14.0)

@@ -169,8 +169,9 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     SDL_FreeSurface(frame);
 }
 
-// The cellar walked from its east gate: sword blows break its vases, charged blows the brittle
-// stone and the wall marked for them, and the bomb turrets' bombs the floor slab and the wall under
+// The cellar walked from its east gate: sword blows break its vases and shatter the brittle stone
+// (each blow strikes the solid stone as a wall, which the shattering kind asks of a swing), a
+// charged blow the wall marked for it, and the bomb turrets' bombs the floor slab and the wall under
 // them; each break reaches the level script in the order of the walk.
 TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
 {
@@ -219,5 +220,9 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     ASSERT_GE(iron, 0.0) << "the turret is drawn";
     ASSERT_GE(crack, 0.0) << "the slab is drawn";
     EXPECT_NEAR(iron, crack, 0.03 * frame->w);
+    // Nothing hangs still on the screen as the walk goes on: no marker square of another level's
+    // far layers (green 20E020, blue 2020E0) is drawn behind the cellar.
+    EXPECT_EQ(0, Count(frame, {0x20, 0xE0, 0x20})) << "green square";
+    EXPECT_EQ(0, Count(frame, {0x20, 0x20, 0xE0})) << "blue square";
     SDL_FreeSurface(frame);
 }

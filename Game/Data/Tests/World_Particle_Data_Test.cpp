@@ -103,6 +103,17 @@ protected:
         return "";
     }
 
+    /// The cycles of the first emitter of the effect named by entry (0 or less: endless); 1 when
+    /// there is none.
+    int First_Emitter_Cycles(const Particle_Entry& entry) const
+    {
+        const auto found = m_blocks.find(entry.block);
+        if (found == m_blocks.end() || !Fault_Of(entry).empty())
+            return 1;
+        // The emitter record: render type, material, texture, texture id, cycle time, then its cycles.
+        return int(Payload_U32(found->second, Payload_U32(found->second, 4) + 20));
+    }
+
     std::map<std::string, JQZ_Packer::Packed_Block> m_blocks;
     std::vector<Particle_Entry> m_entries;
 };
@@ -129,5 +140,21 @@ TEST_F(World_Particle_Data_Test, Every_Numbered_Particle_Effect_Has_An_Entry)
             continue;
         const auto found = by_id.find(id);
         EXPECT_NE(found, by_id.end()) << "game resource " << resource;
+    }
+}
+
+// The effects the game starts, keeps where it wants them and stops itself: the marker over the player
+// who holds the flow and the rubble under a player on a crumbling floor. A burst that plays once
+// would vanish a moment after it starts while the game still holds it.
+TEST_F(World_Particle_Data_Test, The_Effects_Held_Until_Stopped_Are_Endless)
+{
+    std::map<u32, const Particle_Entry*> by_id;
+    for (const Particle_Entry& entry : m_entries)
+        by_id[Entry_Id(entry.name)] = &entry;
+    const u32 held[] = {94, 95, 178};
+    for (u32 resource : held) {
+        const auto found = by_id.find(Get_Game_Resource(resource));
+        ASSERT_NE(found, by_id.end()) << "game resource " << resource;
+        EXPECT_LE(First_Emitter_Cycles(*found->second), 0) << "game resource " << resource << ": " << found->second->block;
     }
 }

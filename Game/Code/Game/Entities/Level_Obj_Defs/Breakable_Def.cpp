@@ -181,7 +181,8 @@ bool Breakable_Def::Can_Be_Hit(u32 attacker, u32 attack_type)
             return false;
     }
     if (attacker != no_attacker_index && m_obj_type == type_shatter) {
-        // The swing that is already hitting something else does not shatter it too.
+        // A swing shatters it only when its blade met a wall this swing, which a blade striking
+        // the solid stone does; one that met no wall passes it by.
         const Player_Actor* player = Player_At(m_level, attacker);
         if (player != nullptr && player->Get_Atk_Handler().Get_Attack_Id() == attack_type &&
             player->Get_Atk_Handler().Get_Hit_Result().m_kind != Player_Hit_Result::kind_wall)

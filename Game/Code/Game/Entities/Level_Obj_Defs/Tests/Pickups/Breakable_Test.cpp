@@ -288,7 +288,7 @@ TEST_F(Breakable_Test, The_Map_Marks_Each_Kind_Until_It_Breaks_And_Charge_Walls_
     }
 }
 
-TEST_F(Breakable_Test, A_Shattering_Breakable_Refuses_The_Swing_That_Already_Hit_Something)
+TEST_F(Breakable_Test, A_Shattering_Breakable_Refuses_The_Swing_Whose_Blade_Met_No_Wall)
 {
     Player_Actor& player = Spawn({3.0f, 0.5f});
     Breakable_Def& crystal = Place_Breakable({{"health", Lua_Attribute_Value::Number(3.0f)}});
@@ -297,7 +297,7 @@ TEST_F(Breakable_Test, A_Shattering_Breakable_Refuses_The_Swing_That_Already_Hit
     ASSERT_EQ(crystal.Get_Obj_Type(), Breakable_Def::type_shatter);
     EXPECT_TRUE(crystal.Can_Be_Hit(0, 1));
     ASSERT_TRUE(player.Get_Atk_Handler().Start_Attack(1, Attack_Params::atk_mode_ground));
-    EXPECT_FALSE(crystal.Can_Be_Hit(0, 1)) << "the current swing";
+    EXPECT_FALSE(crystal.Can_Be_Hit(0, 1)) << "the current swing, which met no wall";
     EXPECT_TRUE(crystal.Can_Be_Hit(0, 2)) << "another attack";
     EXPECT_TRUE(crystal.Can_Be_Hit(255, 1)) << "no attacker";
 }
