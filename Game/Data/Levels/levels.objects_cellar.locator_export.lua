@@ -35,6 +35,23 @@ if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("dir", 1)
 end
 
+-- A hoard of metas just inside the entry, in three rows the players walk through: with the world's
+-- other two, enough for every meta reward (the last asks for 42), among them the map of the vases
+-- below at 32.
+local hoard = 0
+for column = 0, 13 do
+    for row = 0, 2 do
+        if hoard < 40 then
+            hoard = hoard + 1
+            local meta = ENTITY_create("collectable", Vec3(33.2 - 0.25 * column, -5.6 + 0.5 * row, 0.0), 0.0)
+            if Report_Missing(meta, "meta " .. hoard) then
+                meta:Set_Obj_Param("item_type", ENUM_collectable.meta)
+                meta:Set_Obj_Param("item_id", "objects_cellar_meta_" .. hoard)
+            end
+        end
+    end
+end
+
 -- Vases full of coins by the entry and on the east ledge.
 Breakable(29.0, -6.0, "first vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
 Breakable(19.0, -4.0, "second vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
