@@ -261,9 +261,9 @@ define_level("levels.room", "<ungrouped>", 376)
 game_levels_end()
 )");
     m_topology->Load(nullptr);
-    ASSERT_EQ(0, m_topology->Get_Level_Group_Index(Id("levels.fields")));
+    ASSERT_EQ(1, m_topology->Get_Level_Group_Index(Id("levels.fields")));
     const char* const place = Menu_Text(m_topology->Get_Level_Text_Id(Id("levels.fields")));
-    const char* const chapter = Menu_Text(World_Topology::Get_Group_Text_Id(0));
+    const char* const chapter = Menu_Text(World_Topology::Get_Group_Text_Id(1));
     struct Case {
         const char* level;
         bool place_only;
