@@ -30,21 +30,11 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Rewards_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Scene_Test.cpp
   Game/Code/Game/Entities/Tests/Level_Object_Base_Test.cpp
-  Game/Code/Menu/Menu_Manager.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online_Search.cpp
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Waiting.cpp
   Game/Code/Menu/Screens/Coop/Screen_Network_Error.cpp
   Game/Code/Menu/Screens/Coop/Screen_Partner_Silent.cpp
-  Game/Code/Menu/Screens/Front/Screen_Controls.cpp
-  Game/Code/Menu/Screens/Front/Screen_Game_Parameter_Select.cpp
-  Game/Code/Menu/Screens/Front/Screen_Help.cpp
-  Game/Code/Menu/Screens/Front/Screen_Load.cpp
-  Game/Code/Menu/Screens/Front/Screen_Main_Menu.cpp
-  Game/Code/Menu/Screens/Front/Screen_Options.cpp
-  Game/Code/Menu/Screens/Front/Screen_Progress.cpp
-  Game/Code/Menu/Screens/Front/Screen_Settings.cpp
-  Game/Code/Menu/Screens/Front/Screen_Title.cpp
   Game/Code/Menu/Screens/Tests/Screen_Game_Test.cpp
   Game/Code/Menu/Screens/Tests/Screen_Leaderboards_Test.cpp
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp

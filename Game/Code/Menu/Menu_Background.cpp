@@ -69,8 +69,6 @@ const Name_Value* Find_Row(const Name_Value (&table)[N], const char* name)
     return nullptr;
 }
 
-float Clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
 s32 g_menu_progress = 0;
 
 } // namespace
@@ -177,11 +175,13 @@ void Menu_Background::Update(float phase, bool curtain, bool keep_box)
     }
     m_curtain_alpha = 0.0f;
     if (curtain)
-        m_curtain_alpha = phase <= 0.5f ? std::min(1.0f, phase / 0.42f) : 1.0f - Clamp01((phase - 0.58f) / 0.42f);
+        m_curtain_alpha =
+            phase <= 0.5f ? std::min(1.0f, phase / 0.42f) : 1.0f - std::clamp((phase - 0.58f) / 0.42f, 0.0f, 1.0f);
     if (m_curtain)
         m_curtain->Set_Alpha(m_curtain_alpha);
     Set_Movie_Visible(m_value != 0 || (phase > 0.4f && phase <= 0.5f));
-    const float screen_alpha = phase <= 0.5f ? 1.0f - Clamp01(2.0f * phase) : Clamp01(2.0f * (phase - 0.5f));
+    const float screen_alpha =
+        phase <= 0.5f ? 1.0f - std::clamp(2.0f * phase, 0.0f, 1.0f) : std::clamp(2.0f * (phase - 0.5f), 0.0f, 1.0f);
     for (u32 i = 0; i < Box_Count; ++i) {
         m_box_alpha[i] = s32(i) == m_box && i < 4 ? (keep_box ? 1.0f : screen_alpha) : 0.0f;
         if (m_boxes[i])

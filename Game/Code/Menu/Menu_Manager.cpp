@@ -49,8 +49,6 @@ public:
     }
 };
 
-float Clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
 class Menu_Manager_Impl final : public Menu_Manager {
 public:
     explicit Menu_Manager_Impl(Menu_Screen* first_screen) : m_context(&Current_Game_Context())
@@ -126,7 +124,7 @@ public:
             m_invitation_state = 1;
         }
         const float rate = m_fade_style == 2 ? 0.35f : 1.7f;
-        m_fade = Clamp01(m_fade + rate * dt);
+        m_fade = std::clamp(m_fade + rate * dt, 0.0f, 1.0f);
         if (m_fade >= m_fade_limit)
             m_fade = m_fade_limit = 1.0f;
         if (m_fade > 0.5f)
@@ -137,9 +135,9 @@ public:
 
         float alpha = 1.0f;
         if (m_fade <= 0.5f)
-            alpha = 1.0f - Clamp01(2.0f * m_fade);
+            alpha = 1.0f - std::clamp(2.0f * m_fade, 0.0f, 1.0f);
         else if (m_fade < 1.0f)
-            alpha = Clamp01(2.0f * (m_fade - 0.5f));
+            alpha = std::clamp(2.0f * (m_fade - 0.5f), 0.0f, 1.0f);
         if (m_fade_style != 0)
             alpha = 1.0f;
 

@@ -16,8 +16,6 @@ namespace {
 constexpr float First_Repeat = 0.4f;
 constexpr float Next_Repeat = 0.17f;
 
-float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
 } // namespace
 
 bool Nav_Repeat::Step(Game_Controller& controller, float dt, float value, u32 control)
@@ -93,11 +91,11 @@ void Menu_Navigator::Update(float dt)
     Game_Controller& c = Get_Controller();
     const float ax = c.Get_Value(Control_Axis_X);
     const float ay = c.Get_Value(Control_Axis_Y);
-    const bool left = m_repeat[0].Step(c, dt, Clamp(ax, -1, 0), Control_Left);
-    const bool right = m_repeat[1].Step(c, dt, Clamp(ax, 0, 1), Control_Right);
+    const bool left = m_repeat[0].Step(c, dt, std::clamp(ax, -1.0f, 0.0f), Control_Left);
+    const bool right = m_repeat[1].Step(c, dt, std::clamp(ax, 0.0f, 1.0f), Control_Right);
     m_x = (right ? 1.0f : 0.0f) - (left ? 1.0f : 0.0f);
-    const bool down = m_repeat[2].Step(c, dt, Clamp(ay, -1, 0), Control_Down);
-    const bool up = m_repeat[3].Step(c, dt, Clamp(ay, 0, 1), Control_Up);
+    const bool down = m_repeat[2].Step(c, dt, std::clamp(ay, -1.0f, 0.0f), Control_Down);
+    const bool up = m_repeat[3].Step(c, dt, std::clamp(ay, 0.0f, 1.0f), Control_Up);
     m_y = (down ? 1.0f : 0.0f) - (up ? 1.0f : 0.0f);
 }
 

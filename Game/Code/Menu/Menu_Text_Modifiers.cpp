@@ -13,14 +13,15 @@ using JQZ_ORVO::Vec2;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
+constexpr float Modifier_Pi = 3.14159265358979f;
 constexpr u32 First_Button_Glyph = 60000;
-
-float Clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 } // namespace
 
-float Menu_Pulse(float t) { return Clamp01((std::cos(2.0f * Pi * t - Pi / 2.0f) + 1.0f) / 2.0f); }
+float Menu_Pulse(float t)
+{
+    return std::clamp((std::cos(2.0f * Modifier_Pi * t - Modifier_Pi / 2.0f) + 1.0f) / 2.0f, 0.0f, 1.0f);
+}
 
 void Scale_Glyph_Quad(Vec2 corners[4], const float rect[4], float sx, float sy)
 {
@@ -36,7 +37,7 @@ void Scale_Glyph_Quad(Vec2 corners[4], const float rect[4], float sx, float sy)
 
 void List_Entry_Modifier::Update(float dt)
 {
-    m_highlight = Clamp01(m_highlight + m_rate * dt);
+    m_highlight = std::clamp(m_highlight + m_rate * dt, 0.0f, 1.0f);
     m_time += dt;
 }
 
@@ -92,7 +93,8 @@ void Pulse_Modifier::Modify(u32, Vec2 corners[4], float colour[4], u32, s32, con
 
 void Grow_Pulse_Modifier::Modify(u32, Vec2 corners[4], float[4], u32, s32, const float rect[4])
 {
-    const float s = Clamp01(2.0f * m_time) * (0.8f + 0.5f * Clamp01((std::cos(6.0f * m_time) + 1.0f) / 2.0f));
+    const float s = std::clamp(2.0f * m_time, 0.0f, 1.0f) *
+                    (0.8f + 0.5f * std::clamp((std::cos(6.0f * m_time) + 1.0f) / 2.0f, 0.0f, 1.0f));
     Scale_Glyph_Quad(corners, rect, s, s);
 }
 
@@ -120,10 +122,10 @@ void Wave_Modifier::Modify(u32 code, Vec2 corners[4], float colour[4], u32 index
         m_delay = 1.5f;
         return;
     }
-    const float f = Clamp01((m_position - float(index)) / 7.0f);
+    const float f = std::clamp((m_position - float(index)) / 7.0f, 0.0f, 1.0f);
     if (f == 0.0f)
         return;
-    const float w = std::sin(Pi * f);
+    const float w = std::sin(Modifier_Pi * f);
     for (u32 i = 0; i < 3; ++i)
         colour[i] = std::min(colour[i] + 0.05f * w, 1.0f);
     Scale_Glyph_Quad(corners, rect, 1.0f + 0.1f * w, 1.0f + 0.1f * w);
@@ -133,7 +135,7 @@ void Wave_Modifier::Modify(u32 code, Vec2 corners[4], float colour[4], u32 index
 
 void Typewriter_Modifier::Modify(u32 code, Vec2[4], float colour[4], u32 index, s32, const float[4])
 {
-    const float f = Clamp01((float(index) - (m_position - 14.0f)) / 14.0f);
+    const float f = std::clamp((float(index) - (m_position - 14.0f)) / 14.0f, 0.0f, 1.0f);
     colour[3] *= 1.0f - f;
     if (code > First_Button_Glyph) {
         colour[0] = Text_Color::Default.r;

@@ -35,6 +35,23 @@ if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("dir", 1)
 end
 
+-- Two hoards of metas on the floor, in three rows the players walk through: one just inside the
+-- entry, one past the bomb wall below the last vase. With the world's other two they are enough for
+-- every meta reward (the last asks for 42), among them the map of the vases at 32, reached at the
+-- second hoard in sight of the last vase. Each hoard unlocks a few rewards at a time, so that their
+-- messages fit the HUD's queue of tips.
+for hoard, east in ipairs({ 33.2, -13.2 }) do
+    for meta = 1, 20 do
+        local column, row = math.floor((meta - 1) / 3), (meta - 1) % 3
+        local at = Vec3(east - 0.25 * column, -5.6 + 0.5 * row, 0.0)
+        local collectable = ENTITY_create("collectable", at, 0.0)
+        if Report_Missing(collectable, "meta " .. meta .. " of hoard " .. hoard) then
+            collectable:Set_Obj_Param("item_type", ENUM_collectable.meta)
+            collectable:Set_Obj_Param("item_id", "objects_cellar_meta_" .. hoard .. "_" .. meta)
+        end
+    end
+end
+
 -- Vases full of coins by the entry and on the east ledge.
 Breakable(29.0, -6.0, "first vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
 Breakable(19.0, -4.0, "second vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")

@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Load.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "System/Game_Resources.h"
 #include "System/Input/Controller.h"
@@ -15,8 +16,6 @@
 using namespace JQZ_ORVO;
 
 namespace {
-
-s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 s32 Preset()
 {
@@ -74,13 +73,14 @@ void Screen_Controls::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Controls::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Text_Id("Title", Text("menu_controls_title"), Text_Color::Gold, false, nullptr, 8);
+    m_gui.Draw_Text_Id("Title", Menu_Text_Id("menu_controls_title"), Text_Color::Gold, false, nullptr, 8);
     const Action_Prompt prompts[2] = {{s32(Control_Switch_Preset), "choice_switch_controller_cfg"},
                                       {Menu_Navigator::Control_Back, "choice_back"}};
     Draw_Action_Prompts(m_gui, "ButtonHelp", prompts, 2, 8);
-    m_gui.Draw_Text_Id("ModeTitle", Text("menu_controls_current_mode"), Text_Color::Default, false, nullptr, 8);
+    m_gui.Draw_Text_Id("ModeTitle", Menu_Text_Id("menu_controls_current_mode"), Text_Color::Default, false, nullptr, 8);
     const s32 preset = Preset();
-    m_gui.Draw_Text_Id("ModeValue", Text(preset == 0 ? "menu_controls_mode_default" : "menu_controls_mode_alternate"),
+    m_gui.Draw_Text_Id("ModeValue",
+                       Menu_Text_Id(preset == 0 ? "menu_controls_mode_default" : "menu_controls_mode_alternate"),
                        Text_Color::Default, false, nullptr, 8);
     const char* const* names = Button_Label_Mapping::Get_Table(m_pad_layout);
     for (u32 i = 0; names && i < Controls_Button_Name_Count; ++i) {

@@ -8,6 +8,7 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Flash_Cinematics.h"
 #include "Menu/Screens/Front/Screen_Save_Modal.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Menu/Text_Placeholder.h"
 #include "Menu/Screens/Ingame/Screen_Game.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Links.h"
@@ -28,15 +29,15 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
-constexpr u32 Control_Clear_Save = 48;
+constexpr s32 Parameter_Select_View = 8;
+constexpr u32 Parameter_Control_Clear_Save = 48;
 
 // Button help bits.
-constexpr u32 Prompt_Select = 0x1;
-constexpr u32 Prompt_Back = 0x2;
-constexpr u32 Prompt_Move = 0x4;
-constexpr u32 Prompt_Clear_Save = 0x200000;
-constexpr u32 Prompt_Load_High = 0x8; // bit 35
+constexpr u32 Parameter_Prompt_Select = 0x1;
+constexpr u32 Parameter_Prompt_Back = 0x2;
+constexpr u32 Parameter_Prompt_Move = 0x4;
+constexpr u32 Parameter_Prompt_Clear_Save = 0x200000;
+constexpr u32 Parameter_Prompt_Load_High = 0x8; // bit 35
 
 struct Field_Layout {
     u32 value_at;
@@ -50,13 +51,6 @@ constexpr u32 Eight_Byte_Set_At = 28;
 
 const Field_Layout& Layout(Session_Param field) { return g_fields[static_cast<u32>(field)]; }
 
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-const char* Text(const char* name)
-{
-    const s32 id = Text_Id(name);
-    return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "";
-}
-const char* Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
 
 Game_Screen_Factory g_game_screen_factory = nullptr;
 
@@ -173,8 +167,8 @@ void Screen_Game_Parameter_Select::Enter()
         info.m_play_time = data->Get_Time_Played().Get();
         const u32 level = data->Get_Last_Checkpoint().Get().m_words[0];
         char text[256];
-        std::snprintf(text, sizeof(text), "%s: %s", Text(m_topology->Get_Group_Text_Id_Of_Level(level)),
-                      Text(m_topology->Get_Level_Text_Id(level)));
+        std::snprintf(text, sizeof(text), "%s: %s", Menu_Text(m_topology->Get_Group_Text_Id_Of_Level(level)),
+                      Menu_Text(m_topology->Get_Level_Text_Id(level)));
         info.m_checkpoint_text.Assign(text);
     }
 }
@@ -184,11 +178,11 @@ void Screen_Game_Parameter_Select::Slot_Line(u32 slot, char* out, u32 size) cons
     char digits[16];
     std::snprintf(digits, sizeof(digits), "%d", s32(slot + 1));
     char number[64];
-    Fill_Placeholder(number, sizeof(number), Text("menu_save_slot"), "%d", digits);
+    Fill_Placeholder(number, sizeof(number), Menu_Text("menu_save_slot"), "%d", digits);
     const Save_Slot_Info& info = m_slots[slot];
-    const char* kind = !info.m_has_data ? Text("menu_save_slot_empty")
-                       : info.m_coop_game ? Text("menu_save_slot_coop_game")
-                                          : Text("menu_save_slot_single_player_game");
+    const char* kind = !info.m_has_data   ? Menu_Text("menu_save_slot_empty")
+                       : info.m_coop_game ? Menu_Text("menu_save_slot_coop_game")
+                                          : Menu_Text("menu_save_slot_single_player_game");
     char line[160];
     std::snprintf(line, sizeof(line), "%s %s", number, kind);
     // The line is cut at 63 characters.
@@ -239,7 +233,7 @@ void Screen_Game_Parameter_Select::Update_Logic(float dt, Menu_Navigator& naviga
         Begin_List("MenuSelectionA", active);
         const s32 selected = Get_Selected_Index();
         if (active && selected >= 0 && selected < 3 && m_slots[selected].m_has_data &&
-            navigator.Get_Controller().Was_Pressed(Control_Clear_Save)) {
+            navigator.Get_Controller().Was_Pressed(Parameter_Control_Clear_Save)) {
             Play_Menu_Sound("fx_button_select");
             Ref_Ptr<Menu_Screen> popup(new Screen_Select_Save_Slot_Confirm(u32(selected)));
             Set_Change_Request(Make_Push_Request_Fade_In(popup.Get()), true);
@@ -275,10 +269,11 @@ void Screen_Game_Parameter_Select::Update_Logic(float dt, Menu_Navigator& naviga
             if (mode == 1) {
                 char name[32];
                 std::snprintf(name, sizeof(name), "chapter_name_%d", i + 1);
-                chosen = Add_Entry(Text_Id(name), enabled);
+                chosen = Add_Entry(Menu_Text_Id(name), enabled);
             } else {
                 // A room this world does not hold shows as locked, never as a missing text.
-                chosen = Add_Entry(known ? m_topology->Get_Level_Text_Id(level) : Text_Id("menu_ca_locked"), enabled);
+                chosen =
+                    Add_Entry(known ? m_topology->Get_Level_Text_Id(level) : Menu_Text_Id("menu_ca_locked"), enabled);
             }
             if (chosen) {
                 Set_Session_Param(m_params, Session_Param::Start_Level, s32(level));
@@ -322,47 +317,49 @@ void Screen_Game_Parameter_Select::Display(float dt)
 {
     Menu_Screen::Display(dt);
     const bool online = Is_Online();
-    m_gui.Draw_Text_Id("Title", Text_Id(online ? "menu_game_param_title_multiplayer" : "menu_game_param_title_singleplayer"),
-                       Text_Color::Default, false, nullptr, Menu_View);
+    m_gui.Draw_Text_Id(
+        "Title", Menu_Text_Id(online ? "menu_game_param_title_multiplayer" : "menu_game_param_title_singleplayer"),
+        Text_Color::Default, false, nullptr, Parameter_Select_View);
     if (online) {
         const bool is_public = Get_Session_Param(m_params, Session_Param::Public_Game) != 0;
-        m_gui.Draw_Text_Id("GameType", Text_Id("menu_game_param_gametype_title"), Text_Color::Default, false, nullptr,
-                           Menu_View);
+        m_gui.Draw_Text_Id("GameType", Menu_Text_Id("menu_game_param_gametype_title"), Text_Color::Default, false,
+                           nullptr, Parameter_Select_View);
         m_public_modifier->Set_State(true, m_on_game_type_row, is_public);
         m_private_modifier->Set_State(true, m_on_game_type_row, !is_public);
         m_public_modifier->Update(dt);
         m_private_modifier->Update(dt);
-        const Vec3 a = m_gui.Draw_Text_Id("GameTypeA", Text_Id("menu_game_param_gametype_public"), Text_Color::Default,
-                                          false, m_public_modifier.Get(), Menu_View);
-        const Vec3 b = m_gui.Draw_Text_Id("GameTypeB", Text_Id("menu_game_param_gametype_private"), Text_Color::Default,
-                                          false, m_private_modifier.Get(), Menu_View);
+        const Vec3 a = m_gui.Draw_Text_Id("GameTypeA", Menu_Text_Id("menu_game_param_gametype_public"),
+                                          Text_Color::Default, false, m_public_modifier.Get(), Parameter_Select_View);
+        const Vec3 b = m_gui.Draw_Text_Id("GameTypeB", Menu_Text_Id("menu_game_param_gametype_private"),
+                                          Text_Color::Default, false, m_private_modifier.Get(), Parameter_Select_View);
         Set_Manual_Cursor(m_on_game_type_row);
         if (m_on_game_type_row)
             Set_Cursor_Position(is_public ? a : b);
     }
-    m_gui.Draw_Text_Id("GameMode", Text_Id("menu_game_param_gamemode_title"), Text_Color::Default, false, nullptr,
-                       Menu_View);
+    m_gui.Draw_Text_Id("GameMode", Menu_Text_Id("menu_game_param_gamemode_title"), Text_Color::Default, false, nullptr,
+                       Parameter_Select_View);
     const char* boxes[3] = {"GameModeA", "GameModeB", "GameModeC"};
     const char* names[3] = {"menu_game_param_story", "menu_game_param_arcade_chapter",
                             "menu_game_param_coop_challenge_rooms"};
     for (s32 i = 0; i < (online ? 3 : 2); ++i) {
         m_mode_modifiers[i]->Set_State(true, false, m_params.Get_Game_Mode() == i);
         m_mode_modifiers[i]->Update(dt);
-        m_gui.Draw_Text_Id(boxes[i], Text_Id(names[i]), Text_Color::Default, false, m_mode_modifiers[i].Get(),
-                           Menu_View);
+        m_gui.Draw_Text_Id(boxes[i], Menu_Text_Id(names[i]), Text_Color::Default, false, m_mode_modifiers[i].Get(),
+                           Parameter_Select_View);
     }
-    u32 prompts = Prompt_Move | Prompt_Back | Prompt_Select;
+    u32 prompts = Parameter_Prompt_Move | Parameter_Prompt_Back | Parameter_Prompt_Select;
     u32 prompts_high = 0;
     if (m_params.Get_Game_Mode() == 0) {
         const s32 selected = std::clamp(Get_Selected_Index(), 0, 2);
         const Save_Slot_Info& info = m_slots[selected];
-        m_gui.Draw_Text_Id("GameInfo", Text_Id("menu_game_param_gameinfo_title"), Text_Color::Default, false, nullptr,
-                           Menu_View);
+        m_gui.Draw_Text_Id("GameInfo", Menu_Text_Id("menu_game_param_gameinfo_title"), Text_Color::Default, false,
+                           nullptr, Parameter_Select_View);
         char line[64];
         Slot_Line(u32(selected), line, sizeof(line));
-        m_gui.Draw_Text("GameStatsTitle", line, Text_Color::Default, false, nullptr, 0, Menu_View, -1, 1.0f);
-        m_gui.Draw_Text_Id("GameStatsPlayTimeName", Text_Id("menu_save_stats_play_time"), Text_Color::Default, false,
-                           nullptr, Menu_View);
+        m_gui.Draw_Text("GameStatsTitle", line, Text_Color::Default, false, nullptr, 0, Parameter_Select_View, -1,
+                        1.0f);
+        m_gui.Draw_Text_Id("GameStatsPlayTimeName", Menu_Text_Id("menu_save_stats_play_time"), Text_Color::Default,
+                           false, nullptr, Parameter_Select_View);
         char time[32];
         if (info.m_has_data) {
             const s32 seconds = s32(info.m_play_time);
@@ -370,24 +367,25 @@ void Screen_Game_Parameter_Select::Display(float dt)
         } else {
             std::snprintf(time, sizeof(time), "--:--");
         }
-        m_gui.Draw_Text("GameStatsPlayTimeValue", time, Text_Color::Default, false, nullptr, 0, Menu_View, -1, 1.0f);
-        m_gui.Draw_Text_Id("GameStatsCheckpointName", Text_Id("menu_save_stats_checkpoint"), Text_Color::Default, false,
-                           nullptr, Menu_View);
+        m_gui.Draw_Text("GameStatsPlayTimeValue", time, Text_Color::Default, false, nullptr, 0, Parameter_Select_View,
+                        -1, 1.0f);
+        m_gui.Draw_Text_Id("GameStatsCheckpointName", Menu_Text_Id("menu_save_stats_checkpoint"), Text_Color::Default,
+                           false, nullptr, Parameter_Select_View);
         if (info.m_has_data)
             m_gui.Draw_Text("GameStatsCheckpointValue", info.m_checkpoint_text.C_Str(), Text_Color::Default, false,
-                            nullptr, 0, Menu_View, -1, 1.0f);
-        prompts = Prompt_Move | Prompt_Back;
+                            nullptr, 0, Parameter_Select_View, -1, 1.0f);
+        prompts = Parameter_Prompt_Move | Parameter_Prompt_Back;
         if (!m_on_game_type_row) {
             if (info.m_has_data) {
-                prompts |= Prompt_Clear_Save;
+                prompts |= Parameter_Prompt_Clear_Save;
                 if (info.m_coop_game == online)
-                    prompts_high |= Prompt_Load_High;
+                    prompts_high |= Parameter_Prompt_Load_High;
             } else {
-                prompts |= Prompt_Select;
+                prompts |= Parameter_Prompt_Select;
             }
         }
     }
-    m_gui.Draw_Button_Help(prompts, prompts_high, Menu_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(prompts, prompts_high, Parameter_Select_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Game_Parameter_Select(const Game_Session_Parameters& params)
@@ -399,12 +397,12 @@ Ref_Ptr<Menu_Screen> Create_Screen_Game_Parameter_Select(const Game_Session_Para
 
 Screen_Create_Game_Confirm::Screen_Create_Game_Confirm()
 {
-    Set_Texts({Text_Id("menu_network_no_games_available_create_new"), Text_Id("yes"), Text_Id("no"), 0});
+    Set_Texts({Menu_Text_Id("menu_network_no_games_available_create_new"), Menu_Text_Id("yes"), Menu_Text_Id("no"), 0});
 }
 
 void Screen_Create_Game_Confirm::Make_Option_Request(Screen_Change_Request& out, s32 chosen)
 {
-    if (chosen == Text_Id("yes"))
+    if (chosen == Menu_Text_Id("yes"))
         out = Make_Replace_Request(Create_Screen_Game_Parameter_Select(Make_Session_Params(true)).Get(), "",
                                    Screen_Change_Request::Fade_Out_In);
     else
@@ -413,12 +411,12 @@ void Screen_Create_Game_Confirm::Make_Option_Request(Screen_Change_Request& out,
 
 Screen_Select_Save_Slot_Confirm::Screen_Select_Save_Slot_Confirm(u32 slot) : m_slot(slot)
 {
-    Set_Texts({Text_Id("menu_game_param_clear_slot_warning"), Text_Id("yes"), Text_Id("no"), 1});
+    Set_Texts({Menu_Text_Id("menu_game_param_clear_slot_warning"), Menu_Text_Id("yes"), Menu_Text_Id("no"), 1});
 }
 
 void Screen_Select_Save_Slot_Confirm::Make_Option_Request(Screen_Change_Request& out, s32 chosen)
 {
-    if (chosen == Text_Id("yes")) {
+    if (chosen == Menu_Text_Id("yes")) {
         if (Save* save = Save::Instance())
             save->Clear_Slot(m_slot);
         // The cleared slot goes to disk through the save screen, which shows a failed write and

@@ -6,6 +6,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Load.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Localization_Ids.h"
@@ -23,8 +24,6 @@ constexpr u32 Control_Previous_Page = 28;
 constexpr u32 Control_Next_Page = 29;
 // Keyboard keys of the input service: A, D and the left and right arrows.
 constexpr s32 Key_A = 10, Key_D = 13, Key_Left = 58, Key_Right = 59;
-
-s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 struct Help_Page {
     const char* title;
@@ -56,12 +55,14 @@ s32 Read_Page_Turn(Game_Controller& controller, JQZ_Pivrex_Sep_2002::Keyboard* k
 void Draw_Page_Turn_Prompts(const Menu_GUI& gui)
 {
     char text[256];
-    gui.Draw_Text("ChangePageLeft",
-                  Button_Prompt::Format({text, sizeof(text)}, s32(Control_Previous_Page), Text("choice_prev_page"), 0),
-                  Text_Color::Default, false, nullptr, 0, 8, -1, 1);
-    gui.Draw_Text("ChangePageRight",
-                  Button_Prompt::Format({text, sizeof(text)}, s32(Control_Next_Page), Text("choice_next_page"), 1),
-                  Text_Color::Default, false, nullptr, 0, 8, -1, 1);
+    gui.Draw_Text(
+        "ChangePageLeft",
+        Button_Prompt::Format({text, sizeof(text)}, s32(Control_Previous_Page), Menu_Text_Id("choice_prev_page"), 0),
+        Text_Color::Default, false, nullptr, 0, 8, -1, 1);
+    gui.Draw_Text(
+        "ChangePageRight",
+        Button_Prompt::Format({text, sizeof(text)}, s32(Control_Next_Page), Menu_Text_Id("choice_next_page"), 1),
+        Text_Color::Default, false, nullptr, 0, 8, -1, 1);
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Help() { return Ref_Ptr<Menu_Screen>(new Screen_Help); }
@@ -73,7 +74,7 @@ std::string Format_Keyboard_Help()
         return std::string(name != nullptr && *name != '\0' ? name : "-");
     };
     auto label = [](const char* name) {
-        const s32 id = Text(name);
+        const s32 id = Menu_Text_Id(name);
         return std::string(id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : name);
     };
     // Bindings of the key map: 0 left, 1 up, 2 right, 3 down, then the actions in its order.
@@ -119,15 +120,15 @@ void Screen_Help::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Help::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    m_gui.Draw_Text_Id("Title", Text(g_pages[m_page].title), Text_Color::Gold, false, nullptr, 8);
+    m_gui.Draw_Text_Id("Title", Menu_Text_Id(g_pages[m_page].title), Text_Color::Gold, false, nullptr, 8);
     if (m_page == 0) {
         // The first page names the keyboard's keys under its text.
-        const s32 id = Text(g_pages[0].contents);
+        const s32 id = Menu_Text_Id(g_pages[0].contents);
         const std::string contents = std::string(id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "") + "\n\n" +
                                      Format_Keyboard_Help();
         m_gui.Draw_Text("Contents", contents.c_str(), Text_Color::Default, true, nullptr, 0, 8, -1, 1);
     } else {
-        m_gui.Draw_Text_Id("Contents", Text(g_pages[m_page].contents), Text_Color::Default, true, nullptr, 8);
+        m_gui.Draw_Text_Id("Contents", Menu_Text_Id(g_pages[m_page].contents), Text_Color::Default, true, nullptr, 8);
     }
     const Action_Prompt back = {Menu_Navigator::Control_Back, "choice_back"};
     Draw_Action_Prompts(m_gui, "ButtonHelp", &back, 1, 8);

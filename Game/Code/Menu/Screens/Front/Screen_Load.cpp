@@ -3,6 +3,7 @@
 
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Localization_Ids.h"
@@ -16,8 +17,6 @@
 using namespace JQZ_ORVO;
 
 namespace {
-
-s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 bool Is_Error(s32 state) { return state >= Save_State_Failed && state <= Save_State_Load_Failed_6; }
 
@@ -53,7 +52,7 @@ bool Append_Prompt_Keys(Button_Prompt::Text_Buffer buffer, const Action_Prompt& 
     }
     const size_t used = std::strlen(buffer.data);
     std::snprintf(buffer.data + used, buffer.size - used, "%s%s%s%s %s", used > 0 ? "  " : "", first,
-                  second[0] != 0 ? "/" : "", second, L10n::Tag_DB::Get_Text(u32(Text(prompt.text_name)), true));
+                  second[0] != 0 ? "/" : "", second, L10n::Tag_DB::Get_Text(u32(Menu_Text_Id(prompt.text_name)), true));
     return true;
 }
 
@@ -71,10 +70,12 @@ const char* Format_Action_Prompts(char* buffer, u32 size, const Action_Prompt* p
         if (keyboard && Append_Prompt_Keys({buffer, size}, p))
             continue;
         if (p.paired_control >= 0)
-            Button_Prompt::Append({buffer, size}, Text(p.text_name), Button_Prompt::Get_Action_Font_Image(p.control, 0),
+            Button_Prompt::Append({buffer, size}, Menu_Text_Id(p.text_name),
+                                  Button_Prompt::Get_Action_Font_Image(p.control, 0),
                                   Button_Prompt::Get_Action_Font_Image(p.paired_control, 0));
         else
-            Button_Prompt::Append({buffer, size}, Text(p.text_name), Button_Prompt::Get_Action_Font_Image(p.control, 1),
+            Button_Prompt::Append({buffer, size}, Menu_Text_Id(p.text_name),
+                                  Button_Prompt::Get_Action_Font_Image(p.control, 1),
                                   Button_Prompt::Get_Action_Font_Image(p.control, 0));
     }
     return buffer;
@@ -158,9 +159,11 @@ void Screen_Save_Base::Display(float dt)
         return;
     }
     if (state == Save_State_Saving)
-        m_gui.Draw_Text_Id("Message", Text("save_game_saving"), Text_Color::Gold, true, m_message_pulse.Get(), 8);
+        m_gui.Draw_Text_Id("Message", Menu_Text_Id("save_game_saving"), Text_Color::Gold, true, m_message_pulse.Get(),
+                           8);
     else if (state == Save_State_Loading)
-        m_gui.Draw_Text_Id("Message", Text("menu_load_loading"), Text_Color::Gold, true, m_message_pulse.Get(), 8);
+        m_gui.Draw_Text_Id("Message", Menu_Text_Id("menu_load_loading"), Text_Color::Gold, true, m_message_pulse.Get(),
+                           8);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,14 +232,15 @@ void Screen_Load::Display(float dt)
     Screen_Save_Base::Display(dt);
     if (m_state != Wrong_Owner)
         return;
-    m_gui.Draw_Text_Id("Message", Text("save_game_wrong_owner_ps3"), Text_Color::Gold, true, nullptr, 8);
+    m_gui.Draw_Text_Id("Message", Menu_Text_Id("save_game_wrong_owner_ps3"), Text_Color::Gold, true, nullptr, 8);
     const Action_Prompt ok = {Menu_Navigator::Control_Accept, "choice_ok"};
     Draw_Action_Prompts(m_gui, "ButtonHelp", &ok, 1, 8);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-Confirm_Popup::Confirm_Popup(const char* message_name) : m_texts{Text(message_name), Text("yes"), Text("no"), 1}
+Confirm_Popup::Confirm_Popup(const char* message_name)
+    : m_texts{Menu_Text_Id(message_name), Menu_Text_Id("yes"), Menu_Text_Id("no"), 1}
 {
     Set_Texts(m_texts);
 }
@@ -248,7 +252,7 @@ void Confirm_Popup::Enter()
     Set_Texts(m_texts);
 }
 
-bool Confirm_Popup::Is_Yes(s32 chosen) { return chosen == Text("yes"); }
+bool Confirm_Popup::Is_Yes(s32 chosen) { return chosen == Menu_Text_Id("yes"); }
 
 Screen_Continue_No_Save_Confirm::Screen_Continue_No_Save_Confirm(const Screen_Change_Request& carried)
     : Confirm_Popup("save_game_continue_no_save_confirm"), m_carried(carried)

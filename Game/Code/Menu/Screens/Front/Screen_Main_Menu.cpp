@@ -9,6 +9,7 @@
 #include "Menu/Screens/Front/Screen_Exit_Game_Confirm.h"
 #include "Menu/Screens/Challenge/Screen_Leaderboards.h"
 #include "Menu/Screens/Front/Screen_Options.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Online_Matching.h"
 #include "Network/Session/Online_Presence.h"
 #include "System/Localization/Localization_Ids.h"
@@ -20,8 +21,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-
-s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 } // namespace
 
@@ -63,22 +62,22 @@ void Screen_Main::Update_Logic(float dt, Menu_Navigator& navigator)
     const Save* save = Save::Instance();
     const s32 last_slot = save ? save->Get_Last_Used_Save_Slot() : -1;
     Begin_List("MenuSelection", true);
-    if (last_slot >= 0 && Add_Entry(Text("menu_xb_continue"), true))
+    if (last_slot >= 0 && Add_Entry(Menu_Text_Id("menu_xb_continue"), true))
         Set_Change_Request(Make_Start_Story_Request(false, u32(last_slot)), true);
-    if (Add_Entry(Text("menu_xb_solo_play"), true))
+    if (Add_Entry(Menu_Text_Id("menu_xb_solo_play"), true))
         Set_Change_Request(Make_Push_Request(Create_Screen_Game_Parameter_Select(Make_Session_Params(false)).Get(),
                                              Screen_Change_Request::Fade_Out_In),
                            true);
-    if (Add_Entry(Text("menu_xb_multiplayer"), true))
+    if (Add_Entry(Menu_Text_Id("menu_xb_multiplayer"), true))
         Set_Change_Request(Make_Push_Request(Create_Screen_Multiplayer_Online(Game_Session_Parameters{}, false).Get(),
                                              Screen_Change_Request::Fade_Out_In),
                            true);
-    if (Add_Entry(Text("menu_xb_leaderboards"), true))
+    if (Add_Entry(Menu_Text_Id("menu_xb_leaderboards"), true))
         Set_Change_Request(Make_Push_Request(new Screen_Leaderboards, Screen_Change_Request::Fade_Out_In), true);
-    if (Add_Entry(Text("menu_xb_options"), true))
+    if (Add_Entry(Menu_Text_Id("menu_xb_options"), true))
         Set_Change_Request(Make_Push_Request(Create_Screen_Options(false).Get(), Screen_Change_Request::Fade_Out_In),
                            true);
-    if (Add_Entry(Text("menu_xb_exit_game"), true))
+    if (Add_Entry(Menu_Text_Id("menu_xb_exit_game"), true))
         Set_Change_Request(Make_Push_Request_Fade_In(Create_Screen_Exit_Game_Confirm().Get()), true);
     if (!Has_Change_Request() && navigator.Back_Pressed()) {
         Screen_Change_Request back = Make_Pop_Request("", Screen_Change_Request::Fade_Out_In);

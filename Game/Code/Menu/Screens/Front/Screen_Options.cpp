@@ -7,6 +7,7 @@
 #include "Menu/Screens/Front/Screen_Concept_Art.h"
 #include "Menu/Screens/Front/Screen_Help.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
@@ -14,8 +15,6 @@
 using namespace JQZ_ORVO;
 
 namespace {
-
-s32 Text(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 } // namespace
 
@@ -36,17 +35,17 @@ void Screen_Options::Update_Logic(float dt, Menu_Navigator& navigator)
     Begin_List("MenuSelection", true);
     Ref_Ptr<Menu_Screen> next;
     s32 style = 0;
-    if (Add_Entry(Text("menu_play_instructions"), true))
+    if (Add_Entry(Menu_Text_Id("menu_play_instructions"), true))
         next = Create_Screen_Help();
-    if (Add_Entry(Text("menu_controls"), true))
+    if (Add_Entry(Menu_Text_Id("menu_controls"), true))
         next = Create_Screen_Controls(!Is_Keyboard_In_Use()); // the layout of the device in use
-    if (Add_Entry(Text("menu_settings"), true))
+    if (Add_Entry(Menu_Text_Id("menu_settings"), true))
         next = Create_Screen_Settings();
-    if (!m_in_game && Add_Entry(Text("menu_gallery"), true)) {
+    if (!m_in_game && Add_Entry(Menu_Text_Id("menu_gallery"), true)) {
         next = Create_Screen_Concept_Art();
         style = 1;
     }
-    if (Add_Entry(Text("menu_credits"), true)) {
+    if (Add_Entry(Menu_Text_Id("menu_credits"), true)) {
         next = Create_Screen_Credits(m_in_game ? 0 : 1);
         style = 1;
     }

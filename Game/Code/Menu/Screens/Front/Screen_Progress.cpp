@@ -12,6 +12,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Score.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Support/Menu_Layout.h"
@@ -25,10 +26,10 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
-constexpr s32 Icon_View = 9;
+constexpr s32 Progress_View = 8;
+constexpr s32 Progress_Icon_View = 9;
 constexpr s32 Coop_State_Progress = 2;
-constexpr u32 Prompt_Back = 2;
+constexpr u32 Progress_Prompt_Back = 2;
 
 const Progress_Ability g_abilities[Progress_Ability_Count] = {
     {Player_Ability::at_melee_attack, "ability_name_melee_attack", "menu.progress.ability_melee"},
@@ -44,13 +45,6 @@ const Progress_Ability g_abilities[Progress_Ability_Count] = {
     {Player_Ability::at_special_attack_focus_beam, "ability_name_special1", "menu.progress.ability_beam"},
 };
 
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-
-const char* Text(const char* name)
-{
-    const s32 id = Text_Id(name);
-    return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : "";
-}
 
 class Screen_Ingame_Progress final : public Screen_Ingame_Base {
 public:
@@ -62,7 +56,7 @@ public:
         m_gui.Set_Page("IngameProgress");
         if (Coop_Menu_State* coop = Get_Coop_Menu_State())
             coop->Send_State(Coop_State_Progress);
-        Set_Title(String(Text("menu_book_title_status")));
+        Set_Title(String(Menu_Text("menu_book_title_status")));
         Place_Ability_Icons();
     }
     void Display(float dt) override;
@@ -84,7 +78,7 @@ private:
         for (u32 i = 0; i < Progress_Ability_Count; ++i) {
             const char* icon = figures.unlocked[i] ? g_abilities[i].icon : "menu.progress.ability_locked";
             JQZ_Ombrelite_Jul_2007::DG_Collection* object =
-                Add_Scene_Object(Icon_View, set.Get(), JQZ_Core_Dec_2005::Generate_MiniMD5(icon), 0, 0, 0);
+                Add_Scene_Object(Progress_Icon_View, set.Get(), JQZ_Core_Dec_2005::Generate_MiniMD5(icon), 0, 0, 0);
             std::snprintf(box, sizeof(box), "Ability%u", i);
             if (object != nullptr)
                 Fit_Object_To_Layout_Box(object, Find_Menu_Layout_Box("IngameProgress", box), nullptr);
@@ -92,15 +86,15 @@ private:
     }
     void Draw(const char* box, const char* text, const Text_Color& colour)
     {
-        m_gui.Draw_Text(box, text, colour, false, nullptr, 0.0f, Menu_View, -1, 1.0f);
+        m_gui.Draw_Text(box, text, colour, false, nullptr, 0.0f, Progress_View, -1, 1.0f);
     }
 };
 
 void Screen_Ingame_Progress::Display(float dt)
 {
     Screen_Ingame_Base::Display(dt);
-    m_gui.Draw_Button_Help(Prompt_Back, 0, Menu_View, -1, 1.0f, "ButtonHelp");
-    Draw("AbilitiesTitle", Text("menu_stats_abilities_title"), Text_Color::Default);
+    m_gui.Draw_Button_Help(Progress_Prompt_Back, 0, Progress_View, -1, 1.0f, "ButtonHelp");
+    Draw("AbilitiesTitle", Menu_Text("menu_stats_abilities_title"), Text_Color::Default);
 
     Game_Manager* game = Game_Manager::Get();
     Player_Manager* players = game ? game->Get_Player_Manager() : nullptr;
@@ -119,25 +113,25 @@ void Screen_Ingame_Progress::Display(float dt)
     char box[32];
     for (u32 i = 0; i < Progress_Ability_Count; ++i) {
         std::snprintf(box, sizeof(box), "AbilityText%u", i);
-        Draw(box, Text(figures.unlocked[i] ? g_abilities[i].name_text : "ability_name_locked"), Text_Color::Gold);
+        Draw(box, Menu_Text(figures.unlocked[i] ? g_abilities[i].name_text : "ability_name_locked"), Text_Color::Gold);
     }
     if (!game->Is_Story())
         return;
 
     char value[64];
-    Draw("CurrentTitle", Text("menu_stats_level_title"), Text_Color::Default);
-    Draw("CurrentMetaName", Text("menu_stats_meta"), Text_Color::Gold);
-    Draw("CurrentCoinsName", Text("menu_stats_large_coins"), Text_Color::Gold);
-    Draw("WorldTimeName", Text("menu_stats_time"), Text_Color::Gold);
+    Draw("CurrentTitle", Menu_Text("menu_stats_level_title"), Text_Color::Default);
+    Draw("CurrentMetaName", Menu_Text("menu_stats_meta"), Text_Color::Gold);
+    Draw("CurrentCoinsName", Menu_Text("menu_stats_large_coins"), Text_Color::Gold);
+    Draw("WorldTimeName", Menu_Text("menu_stats_time"), Text_Color::Gold);
     std::snprintf(value, sizeof(value), "%u/%u", figures.level_meta, figures.level_meta_total);
     Draw("CurrentMetaValue", value, Text_Color::Default);
     std::snprintf(value, sizeof(value), "%u/%u", figures.level_coins, figures.level_coins_total);
     Draw("CurrentCoinsValue", value, Text_Color::Default);
-    Draw("WorldTitle", Text("menu_stats_world_title"), Text_Color::Default);
-    Draw("WorldMetaName", Text("menu_stats_meta"), Text_Color::Gold);
-    Draw("WorldCoinsName", Text("menu_stats_large_coins"), Text_Color::Gold);
-    Draw("WorldMoneyName", Text("menu_stats_money_current"), Text_Color::Gold);
-    Draw("WorldTotalMoneyName", Text("menu_stats_money_total"), Text_Color::Gold);
+    Draw("WorldTitle", Menu_Text("menu_stats_world_title"), Text_Color::Default);
+    Draw("WorldMetaName", Menu_Text("menu_stats_meta"), Text_Color::Gold);
+    Draw("WorldCoinsName", Menu_Text("menu_stats_large_coins"), Text_Color::Gold);
+    Draw("WorldMoneyName", Menu_Text("menu_stats_money_current"), Text_Color::Gold);
+    Draw("WorldTotalMoneyName", Menu_Text("menu_stats_money_total"), Text_Color::Gold);
     std::snprintf(value, sizeof(value), "%u/%u", figures.world_meta, World_Meta_Total);
     Draw("WorldMetaValue", value, Text_Color::Default);
     std::snprintf(value, sizeof(value), "%u/%u", figures.world_coins, World_Large_Coin_Total);

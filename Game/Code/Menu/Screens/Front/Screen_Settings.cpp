@@ -7,6 +7,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Save_Modal.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "SDL_Platform/SDL_Platform.h"
 #include "System/Input/Tessery_Controls.h"
@@ -27,9 +28,6 @@ using namespace vzn;
 
 namespace {
 
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
-const char* Text(const char* name) { return L10n::Tag_DB::Get_Text(u32(Text_Id(name)), true); }
-
 void Add_Line(Menu_Screen& screen, const char* label, const char* value)
 {
     char line[512];
@@ -48,7 +46,7 @@ public:
         if (selected && x != 0.0f && m_holder) {
             const float next = std::clamp(value + 0.1f * x, 0.0f, 1.0f);
             if (next != value) {
-                JQZ_LOG("Menu setting change: %s to %f", Text(m_label), double(next));
+                JQZ_LOG("Menu setting change: %s to %f", Menu_Text(m_label), double(next));
                 m_holder->Set(next);
                 value = next;
                 if (Save* save = Save::Instance())
@@ -56,7 +54,7 @@ public:
                 Play_Menu_Sound("fx_next_item");
             }
         }
-        Add_Line(screen, Text(m_label), Make_Volume_Bar(value).C_Str());
+        Add_Line(screen, Menu_Text(m_label), Make_Volume_Bar(value).C_Str());
     }
 
 private:
@@ -92,7 +90,7 @@ public:
                 next = m_chosen - 1;
             if (next != m_chosen) {
                 m_chosen = next;
-                JQZ_LOG("Menu setting change: %s", Text("menu_resolution"));
+                JQZ_LOG("Menu setting change: %s", Menu_Text("menu_resolution"));
             }
         }
         Platform_Size size = m_chosen == -1 ? (g_display_settings_pending ? Platform_Size{0, 0}
@@ -100,7 +98,7 @@ public:
                                             : Get_Display_Mode(m_chosen);
         char value[64];
         std::snprintf(value, sizeof(value), "%d x %d", size.width, size.height);
-        Add_Line(screen, Text("menu_resolution"), value);
+        Add_Line(screen, Menu_Text("menu_resolution"), value);
     }
     s32 m_chosen, m_applied;
 };
@@ -119,9 +117,9 @@ public:
             else if (x < -0.1f && m_chosen)
                 m_chosen = false;
             if (before != m_chosen)
-                JQZ_LOG("Menu setting change: %s", Text("menu_screen_mode"));
+                JQZ_LOG("Menu setting change: %s", Menu_Text("menu_screen_mode"));
         }
-        Add_Line(screen, Text("menu_screen_mode"), Text(m_chosen ? "menu_full_screen" : "menu_windowed"));
+        Add_Line(screen, Menu_Text("menu_screen_mode"), Menu_Text(m_chosen ? "menu_full_screen" : "menu_windowed"));
     }
     bool m_chosen, m_applied;
 };
@@ -149,7 +147,7 @@ public:
                         controls->Trigger_Rumble_Both(1.0f, 0.25f);
             }
         }
-        Add_Line(screen, Text(m_label), Text(m_chosen ? "yes" : "no"));
+        Add_Line(screen, Menu_Text(m_label), Menu_Text(m_chosen ? "yes" : "no"));
     }
     const char* m_label;
     bool m_chosen, m_applied;
@@ -173,7 +171,7 @@ public:
         }
         static const char* const names[] = {"menu_graphics_low", "menu_graphics_medium", "menu_graphics_high",
                                             "menu_graphics_ultra"};
-        Add_Line(screen, Text("menu_graphics_quality"), Text(names[std::clamp(quality, 0, 3)]));
+        Add_Line(screen, Menu_Text("menu_graphics_quality"), Menu_Text(names[std::clamp(quality, 0, 3)]));
     }
 };
 

@@ -22,9 +22,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr u32 Control_Start = 21;
-constexpr u32 Control_Accept = 22;
-constexpr const char* Build_Number = "113";
+constexpr u32 Title_Control_Start = 21;
+constexpr u32 Title_Control_Accept = 22;
+constexpr const char* Title_Build_Number = "113";
 
 Game_Controller* (*g_controls_source)(s32 player) = nullptr;
 
@@ -82,7 +82,8 @@ void Screen_Title::Update_Logic(float dt, Menu_Navigator& navigator)
         return;
     for (s32 player = 0; player < 4; ++player) {
         Game_Controller* controller = Get_Start_Screen_Controls(player);
-        if (controller && (controller->Was_Pressed(Control_Start) || controller->Was_Pressed(Control_Accept))) {
+        if (controller &&
+            (controller->Was_Pressed(Title_Control_Start) || controller->Was_Pressed(Title_Control_Accept))) {
             Play_Menu_Sound("fx_button_select");
             Open_Menu(player, Create_Screen_Main_Menu().Get(), false);
             return;
@@ -122,6 +123,6 @@ void Screen_Title::Display(float dt)
     m_gui.Draw_Text_Id("LegalNotice", Localization_Ids::Find_String_Id("title_copyright"), Text_Color::Default, true,
                        nullptr, 8);
     char version[32];
-    std::snprintf(version, sizeof(version), "v%s", Build_Number);
+    std::snprintf(version, sizeof(version), "v%s", Title_Build_Number);
     m_gui.Draw_Text("Version", version, Text_Color::Default, false, nullptr, 0, 8, -1, 1);
 }

@@ -137,11 +137,7 @@ void Screen_Ingame_Level_Map::Enter()
     const u32 level = game->Get_Current_Level_Id();
     const bool boss_room = Is_Boss_Room_Level(level);
     char title[256];
-    if (boss_room)
-        std::snprintf(title, sizeof(title), "%s", Menu_Text(topology->Get_Level_Text_Id(level)));
-    else
-        std::snprintf(title, sizeof(title), "%s: %s", Menu_Text(topology->Get_Group_Text_Id_Of_Level(level)),
-                      Menu_Text(topology->Get_Level_Text_Id(level)));
+    Menu_Place_Title(title, sizeof(title), *topology, level, boss_room);
     Set_Title(String(title));
 
     Level_Manager* levels = game->Get_Level_Manager();

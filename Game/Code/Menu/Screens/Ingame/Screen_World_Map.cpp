@@ -356,8 +356,7 @@ void Screen_Ingame_World_Map::Display(float dt)
     if (shown != 0 && topology != nullptr &&
         (!m_teleporting || (status.Has_Level(shown) && status.Is_Teleport_Active(shown)))) {
         char target[256];
-        std::snprintf(target, sizeof(target), "%s: %s", Menu_Text(topology->Get_Group_Text_Id_Of_Level(shown)),
-                      Menu_Text(topology->Get_Level_Text_Id(shown)));
+        Menu_Place_Title(target, sizeof(target), *topology, shown);
         m_gui.Draw_Text("TargetLevel", target, Text_Color::Default, false, nullptr, 0.0f, World_Map_View, -1, 1.0f);
     }
     u32 help = World_Map_Prompt_Back;

@@ -8,6 +8,7 @@
 #include "K_Olva/Mtx44.h"
 #include "Menu/Screens/Ingame/Screen_Book_Level_Map.h"
 #include "Menu/Screens/Ingame/Screen_World_Map.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Game_Resources.h"
 #include "System/Localization/Font_Images.h"
@@ -246,5 +247,33 @@ TEST(World_Map_Teleport_Test, Accepting_Returns_Teleports_Or_Does_Nothing)
         u32 destination = 0xDEAD;
         EXPECT_EQ(c.result, Resolve_World_Map_Accept(c.selected, current, status, destination)) << c.what;
         EXPECT_EQ(c.destination, destination) << c.what;
+    }
+}
+
+// The maps' titles name a level's chapter only when it has one of the seven chapters; a room of no
+// chapter, or a boss room asked for its place alone, shows its place without a chapter before it.
+TEST_F(World_Map_Script_Test, Place_Titles_Name_A_Chapter_Only_For_Chapter_Levels)
+{
+    Store(15, R"(
+game_levels_begin()
+define_level("levels.fields", minimd5_from_hex("0x3A692C8C"), 404)
+define_level("levels.room", "<ungrouped>", 376)
+game_levels_end()
+)");
+    m_topology->Load(nullptr);
+    ASSERT_EQ(1, m_topology->Get_Level_Group_Index(Id("levels.fields")));
+    const char* const place = Menu_Text(m_topology->Get_Level_Text_Id(Id("levels.fields")));
+    const char* const chapter = Menu_Text(World_Topology::Get_Group_Text_Id(1));
+    struct Case {
+        const char* level;
+        bool place_only;
+        bool chapter_shown;
+    } cases[] = {{"levels.fields", false, true}, {"levels.fields", true, false}, {"levels.room", false, false}};
+    for (const Case& k : cases) {
+        char title[256];
+        Menu_Place_Title(title, sizeof(title), *m_topology, Id(k.level), k.place_only);
+        const std::string expected = k.chapter_shown ? std::string(chapter) + ": " + place
+                                                     : Menu_Text(m_topology->Get_Level_Text_Id(Id(k.level)));
+        EXPECT_EQ(expected, title) << k.level << " " << k.place_only;
     }
 }

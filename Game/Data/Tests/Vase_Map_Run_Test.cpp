@@ -1,0 +1,70 @@
+// The objects cellar's level map in one run of the real program, walked by keys: it opens in the
+// cellar (which stands on the golem arena's ground and map) and marks no vase before the vase map is
+// unlocked, not even once the hoard by the entry has brought the player's metas to 20 (the vase map
+// asks for 32, which the second hoard further west completes). The book's pages stand on a panel
+// that hides the level behind them.
+#include "Menu_Frame_Fixture.h"
+
+#include <SDL.h>
+#include <string>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+class Vase_Map_Run_Test : public Testing::Menu_Frame_Fixture {
+protected:
+    Vase_Map_Run_Test() : Menu_Frame_Fixture("vase_map_") {}
+
+    // The map's markers are white font images; the parchment, the panel and the level are not.
+    static bool Is_Marker(const Rgb& c) { return c.r > 0xD0 && c.g > 0xD0 && c.b > 0xD0; }
+    // The cellar's sky: the orange the level clears to.
+    static bool Is_Sky(const Rgb& c) { return c.r > 0x90 && c.r > c.b + 0x40; }
+
+    bool Load(const std::string& name)
+    {
+        if (m_pixels != nullptr)
+            SDL_FreeSurface(m_pixels);
+        m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + name);
+        return m_pixels != nullptr;
+    }
+    // Marker pixels on the map west of the player's marker, where the cellar's first vases stand.
+    int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.3, 0.3); }
+    // Sky pixels in the page's margin west of the map, above the cellar's floor.
+    int Margin_Sky_Pixels() const { return Count_In(Is_Sky, -1.7, -1.45, 0.3, 0.6); }
+};
+
+} // namespace
+
+TEST_F(Vase_Map_Run_Test, The_Cellars_Map_Marks_No_Vase_Before_32_Metas_And_Stands_On_A_Panel)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/last.bmp", "1");
+    options.arguments.push_back("-startup_level:levels.objects_cellar");
+    const std::string dir = m_run.Dir() + "/";
+    // The map at the entry, back to the game, west through the hoard, the map again, the world map.
+    const std::string keys = "Log=levels.objects_cellar: entered,F13:30,Capture=" + dir + "entry.bmp:1,"
+                             "M,Screen=Screen_Ingame_Level_Map,Capture=" + dir + "before.bmp:30,"
+                             "Escape,F13:30,A:80,F13:30,"
+                             "M,Screen=Screen_Ingame_Level_Map,Capture=" + dir + "after.bmp:30,"
+                             "Right,Screen=Screen_Ingame_World_Map,Capture=" + dir + "world.bmp:30";
+    options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    const std::string log = m_run.Console();
+    EXPECT_EQ(std::string::npos, log.find(Testing::Error_Colour)) << log;
+    EXPECT_EQ(std::string::npos, log.find("no map protoscene")) << "the cellar has a level map";
+
+    ASSERT_TRUE(Load("before.bmp"));
+    EXPECT_EQ(0, Vase_Marker_Pixels()) << "no vase is marked before the vase map is unlocked";
+    EXPECT_EQ(0, Margin_Sky_Pixels()) << "the level map's page hides the level";
+    ASSERT_TRUE(Load("after.bmp"));
+    EXPECT_EQ(0, Vase_Marker_Pixels()) << "20 metas do not unlock the vase map";
+    EXPECT_GT(Count_In(Is_Marker, 0.6, 1.4, -0.3, 0.3), 4) << "the player's marker and the gate's stand";
+    ASSERT_TRUE(Load("world.bmp"));
+    EXPECT_EQ(0, Margin_Sky_Pixels()) << "the world map's page hides the level";
+    // The same margin shows the sky while the game runs.
+    ASSERT_TRUE(Load("entry.bmp"));
+    EXPECT_GT(Margin_Sky_Pixels(), 20);
+}
