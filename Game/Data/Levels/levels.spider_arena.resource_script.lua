@@ -3,3 +3,5 @@
 add_resource(RES_PROTO, "entities.spider")
 add_resource(RES_PROTO, "entities.spider_head")
 add_resource(RES_PROTO, minimd5_from_hex("0x2F0475AC"))
+-- The shaman's boss door, which the east gate becomes.
+add_resource(RES_PROTO, "level_objects.bossdoor_shaman")

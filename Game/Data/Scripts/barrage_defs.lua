@@ -102,4 +102,16 @@ BARRAGE_DEF_add{ name = minimd5_from_hex("0x2CFDC9DB"), bullet_type = BEAM_BASIC
 BARRAGE_DEF_add{ name = "spider_spit", bullet_type = BULLET_BIG, alignment = ALIGN_DARK, num_bullets = 1,
                  start_dir = DIR_PLAYER, move_speed = 6, lifetime = 4 }
 
+-- The shaman's bolts: a fan of three shots at the nearest player, of the flow the shaman wears (it
+-- swaps at every blink).
+BARRAGE_DEF_add{ name = "shaman_bolts", bullet_type = BULLET_BIG, num_bullets = 3, start_dir = DIR_PLAYER,
+                 dir_cone_size = 40, move_speed = 7, lifetime = 4 }
+
+-- The shaman's barrage hands' beams, which the hands ask for by id, light and dark: one beam straight
+-- down from the palm, held two seconds.
+BARRAGE_DEF_add{ name = minimd5_from_hex("0x0119161C"), bullet_type = BEAM_SHAMAN, alignment = ALIGN_LIGHT,
+                 num_bullets = 1, start_dir = DIR_INITIAL, move_speed = 30, lifetime = 2 }
+BARRAGE_DEF_add{ name = minimd5_from_hex("0xB0652654"), bullet_type = BEAM_SHAMAN, alignment = ALIGN_DARK,
+                 num_bullets = 1, start_dir = DIR_INITIAL, move_speed = 30, lifetime = 2 }
+
 BARRAGE_DEF_end()

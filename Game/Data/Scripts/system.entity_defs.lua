@@ -1009,8 +1009,9 @@ ENTITY_set_static_attribute("collectable_multiplier_proto_id", "objects.coin")
 ENTITY_set_static_attribute("collectable_health_pack_proto_id", "objects.health")
 ENTITY_set_static_attribute("collectable_meta_proto_id", "objects.meta")
 ENTITY_set_static_attribute("collectable_flow_pickup_proto_id", "objects.flow_pickup")
--- The spider's boss key shows as the gem the metas show as.
+-- The spider's and the shaman's boss keys show as the gem the metas show as.
 ENTITY_set_static_attribute("collectable_boss_key_spider_proto_id", "objects.meta")
+ENTITY_set_static_attribute("collectable_boss_key_shaman_proto_id", "objects.meta")
 ENTITY_set_static_attribute("platform_fpl_default_proto_id", "objects.platform_light")
 ENTITY_set_static_attribute("launchpad_default_proto_id", "objects.launchpad")
 ENTITY_set_static_attribute("spikes_dynamic_default_proto_id", "objects.spikes")
@@ -1024,3 +1025,116 @@ ENTITY_set_upgrade_count(3, 800, UPGRADE_HEALTH)
 ENTITY_set_upgrade_count(1, 200, UPGRADE_FLOW)
 ENTITY_set_upgrade_count(2, 400, UPGRADE_FLOW)
 ENTITY_set_upgrade_count(3, 800, UPGRADE_FLOW)
+
+-- The shaman: the boss of its arena. It floats above the floor, hidden until the players come in
+-- sight; then it rises, shows its bar and blinks from point to point along the floor (swapping its
+-- flow at each blink), casting a fan of bolts at the players between blinks. Its body takes the
+-- players' hits. Beaten, it sinks into its dying state and, a few seconds later, it is dead and
+-- ends its fight (its code then gathers the players and sends them down to the hub), and tells the
+-- level so.
+local SHAMAN_START = minimd5_from_hex("0x87902D7C")
+local SHAMAN_TELEPORT_WARNING = minimd5_from_hex("0x32F12C1B")
+local SHAMAN_TELEPORT_OUT = minimd5_from_hex("0x87AB45B3")
+local SHAMAN_FLASH = minimd5_from_hex("0x4C8E3841")
+ACTOR_Register_Def({
+    actor_type = "entities.shaman",
+    actor_class = "boss_shaman",
+    protoscene_id = "entities.shaman",
+    move_mode = MOVE_MODE_NONE,
+    -- Beaten, it stays where it floats: its own states dim it and its code hides it.
+    default_death = false,
+    health = 8,
+    damage = 1,
+    vis_radius = 8,
+    flow_align = FLOW_ALIGN_NEUTRAL,
+    enemy_type = ENEMY_BOSS,
+    points = 5000,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(2.4, 4.6, 0),
+    collisions = {
+        -- 0: the body, which the players strike while it shows.
+        { dims = Vec3(2.4, 4.6, 0) },
+    },
+    attacks = {
+        { name = "bolts", barrage_id = "shaman_bolts", offset = Vec3(0, 3.2, 0) },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+        On_Hit = function(params, actor)
+            debug_log("entities.shaman: struck")
+        end,
+        On_Killed = function(params, actor)
+            debug_log("entities.shaman: beaten")
+            actor:Set_Next_State(3)
+        end,
+    },
+    states_table = {
+        {
+            -- Asleep until the players are near; then its fight starts (its bar shows and the camera
+            -- holds the arena) and, two seconds later, it first appears.
+            __state_name__ = "STATE_WAKE_UP",
+            Init = function(params, actor)
+                params.time = nil
+            end,
+            Update = function(params, actor, dt)
+                if params.time == nil then
+                    if actor:Get_Dist(TARGET_PLAYER) < 20 then
+                        debug_log("entities.shaman: the battle begins")
+                        params.time = 0
+                        actor:Send_Event(SHAMAN_START)
+                    end
+                    return
+                end
+                params.time = params.time + dt
+                if params.time > 2.0 then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            -- Shown: it casts twice, a moment apart, then blinks away.
+            __state_name__ = "STATE_BOULDER_ATTACK",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, true)
+                actor:Set_Anim_Input("actor_state", "idle")
+                params.time = 0
+                params.casts = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.casts < 2 and params.time > 1.2 + params.casts * 1.5 then
+                    params.casts = params.casts + 1
+                    debug_log("entities.shaman: casts")
+                    actor:Set_Anim_Input("actor_state", "attack")
+                    actor:Send_Event(SHAMAN_FLASH)
+                    actor:Init_Attack(0)
+                elseif params.time > 3.8 then
+                    actor:Set_Next_State(2)
+                end
+            end,
+        },
+        {
+            -- The blink: it warns where it will appear, vanishes (its body with it), and appears
+            -- there as it leaves this state.
+            __state_name__ = "STATE_TELEPORT",
+            Init = function(params, actor)
+                actor:Enable_Col_Obj_Safe(0, false)
+                actor:Set_Anim_Input("actor_state", "idle")
+                actor:Send_Event(SHAMAN_TELEPORT_OUT)
+                actor:Send_Event(SHAMAN_TELEPORT_WARNING)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 1.0 then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        Boss_Death_States("entities.shaman", 0, { generate_minimd5("boss_end"), generate_minimd5("shaman_defeated") }),
+    },
+})

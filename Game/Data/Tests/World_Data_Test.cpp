@@ -44,7 +44,7 @@ protected:
 
 } // namespace
 
-TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Starting_In_The_First)
+TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_Starting_In_The_First)
 {
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
@@ -54,6 +54,7 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
     const u32 last = Generate_MiniMD5("levels.chaos_arena"), hall = Generate_MiniMD5("levels.objects_hall");
     const u32 cellar = Generate_MiniMD5("levels.objects_cellar");
     const u32 spider = Generate_MiniMD5("levels.spider_arena");
+    const u32 shaman = Generate_MiniMD5("levels.shaman_arena"), hub = Generate_MiniMD5("levels.ch0_hub2");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
     // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
     const struct {
@@ -67,8 +68,11 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
         {quarry, 1, 1, {meadow, hollow}},
         {hollow, 2, 0, {quarry, arena}},
         {arena, 2, 1, {hollow, spider}},
-        {spider, 2, 2, {arena, last}},
-        {last, 2, 3, {spider}},
+        {spider, 2, 2, {arena, shaman}},
+        // The shaman's arena has no gate on: the beaten shaman sends the players down to the hub.
+        {shaman, 2, 3, {spider}},
+        {hub, 2, 4, {last}},
+        {last, 2, 5, {hub}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
@@ -87,8 +91,9 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
         u32 from, portal, to, entry;
     } gates[] = {{meadow, east, quarry, west}, {quarry, west, meadow, east}, {quarry, east, hollow, west},
                  {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east},
-                 {arena, east, spider, west},  {spider, west, arena, east}, {spider, east, last, west},
-                 {last, west, spider, east},   {meadow, west, hall, east},  {hall, east, meadow, west},
+                 {arena, east, spider, west},  {spider, west, arena, east}, {spider, east, shaman, west},
+                 {shaman, west, spider, east}, {hub, east, last, west},     {last, west, hub, east},
+                 {meadow, west, hall, east},   {hall, east, meadow, west},
                  {hall, west, cellar, east},   {cellar, east, hall, west}};
     for (const auto& g : gates) {
         u32 to = 0, entry = 0;
@@ -122,7 +127,8 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
 TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_Key)
 {
     for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.hollow_camp", "levels.golem_arena",
-                             "levels.quarry_trial", "levels.chaos_arena", "levels.spider_arena"}) {
+                             "levels.quarry_trial", "levels.chaos_arena", "levels.spider_arena", "levels.shaman_arena",
+                             "levels.ch0_hub2"}) {
         m_level = Create_Level_Resources(name);
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << name;
         const u32* begin;
@@ -228,12 +234,14 @@ TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
     for (const char* name : {"shot_light", "shot_dark", "fan_light", "ring_dark", "spread_wall", "curve_fan",
                              "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit",
-                             "swirl_offset", "volley_beam", "warder_beam", "spider_spit", "aimed_beam", "shooter_volley"})
+                             "swirl_offset", "volley_beam", "warder_beam", "spider_spit", "aimed_beam", "shooter_volley",
+                             "shaman_bolts"})
         EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
-    // The spider turret's far and near shots, which the game knows only by their ids.
-    for (const u32 id : {0x7874BD1Bu, 0x2CFDC9DBu})
+    // The spider turret's far and near shots and the shaman's barrage hands' light and dark beams,
+    // which the game knows only by their ids.
+    for (const u32 id : {0x7874BD1Bu, 0x2CFDC9DBu, 0x0119161Cu, 0xB0652654u})
         EXPECT_TRUE(barrages->Exists(id, -1)) << std::hex << id;
-    EXPECT_EQ(21u, barrages->Get_Id_Count());
+    EXPECT_EQ(24u, barrages->Get_Id_Count());
     // The stress room's orbit: a barrage's most bullets, living for an hour, past any run, and drawn
     // all the while (eight fill the bullet pool).
     const Barrage_Def* orbit = barrages->Get_Def(Generate_MiniMD5("bench_orbit"), 0);

@@ -10,6 +10,8 @@
 #include "lauxlib.h"
 #include "lua.h"
 
+#include <cstdint>
+
 /// Raises "Member '%s' is of type '%s', but got type '%s'." for the value on top of the stack.
 [[noreturn]] void Raise_Member_Type_Error(lua_State* state, const char* key, const char* expected);
 
@@ -43,7 +45,9 @@ void Fill_Table(T& record, lua_State* state, int index)
             JQZ_LOG_WARNING("Could not find member '%s' in the C++ table structure.", key);
         } else {
             const JQZ_ORVO::u32 type = member->Get_Type();
-            if (lua_type(state, value) != Lua_Type_Of_Member(type))
+            // An id made in the script (minimd5_from_hex, generate_minimd5) is the id itself.
+            const bool script_id = type == Member_Type_Id && lua_type(state, value) == LUA_TLIGHTUSERDATA;
+            if (!script_id && lua_type(state, value) != Lua_Type_Of_Member(type))
                 Raise_Member_Type_Error(state, key, lua_typename(state, Lua_Type_Of_Member(type)));
             switch (type) {
             case Member_Type_Int: {
@@ -57,6 +61,12 @@ void Fill_Table(T& record, lua_State* state, int index)
                 break;
             }
             case Member_Type_Id: {
+                if (script_id) {
+                    const auto v = static_cast<JQZ_Core_Dec_2005::MiniMD5_Id>(
+                        reinterpret_cast<std::uintptr_t>(lua_touserdata(state, value)));
+                    member->Set(record, &v);
+                    break;
+                }
                 size_t length = 0;
                 const char* text = lua_tolstring(state, value, &length);
                 const JQZ_Core_Dec_2005::MiniMD5_Id v = length ? JQZ_Core_Dec_2005::Generate_MiniMD5(text) : 0;

@@ -742,6 +742,18 @@ void Boss_Shaman::Start_End()
     }
     Destroy_Platform(m_rescue_left.platform);
     Destroy_Platform(m_rescue_right.platform);
+    // Beaten before the fall, it has not taken the level's teleport platform yet: it does so now.
+    if (Find_Platform(m_teleport_platform) == nullptr)
+        if (Entity_Manager* entities = Get_Entity_Manager()) {
+            std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
+            u32 count = 0;
+            entities->Collect_By_Type(type_platform, list.data(), count);
+            for (u32 i = 0; i < count; ++i)
+                if (list[i] != nullptr && list[i]->Is_Alive() && list[i]->Get_Item_Id() == item_teleport_platform) {
+                    m_teleport_platform = list[i]->Get_Obj_Id();
+                    break;
+                }
+        }
     Start_Infinite_Camera_Shake(0.4f);
     if (m_fall_fx)
         m_fall_fx->Set_Rate(0.5f);

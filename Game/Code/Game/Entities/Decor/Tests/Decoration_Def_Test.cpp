@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace JQZ_ORVO;
 
 namespace {
@@ -73,6 +75,24 @@ TEST(Decoration_Def_Test, Defaults_And_Every_Table_Key_Fill_The_Record)
     EXPECT_FALSE(def.unbounded_bounds);
     EXPECT_TRUE(log->Contains("Could not find member 'kind'"));
     EXPECT_TRUE(log->Contains("Could not find member 'unbounded_bounds'"));
+}
+
+TEST(Decoration_Def_Test, An_Id_Made_By_The_Script_Names_A_Node_As_Itself)
+{
+    // Level points a boss looks up by number are named with minimd5_from_hex, which hands the id
+    // to the table as it is; a string is still hashed.
+    lua_State* L = luaL_newstate();
+    ASSERT_NE(L, nullptr);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x135BE516u)));
+    lua_setfield(L, -2, "node_name_md5");
+    lua_pushstring(L, "dust");
+    lua_setfield(L, -2, "asset_md5");
+    Decoration_Def def;
+    Fill_Table(def, L, -1);
+    lua_close(L);
+    EXPECT_EQ(def.node_name_md5, 0x135BE516u);
+    EXPECT_EQ(def.asset_md5, JQZ_Core_Dec_2005::Generate_MiniMD5("dust"));
 }
 
 } // namespace

@@ -461,6 +461,25 @@ TEST_F(Boss_Shaman_Test, The_Gathering_Revives_A_Dead_Player_And_The_Way_Out_Dep
     }
 }
 
+TEST_F(Boss_Shaman_Test, Beaten_Before_The_Fall_It_Gathers_The_Players_On_The_Teleport_Platform_Of_The_Level)
+{
+    // The fight can end while the players still stand on the arena's floor: the teleport platform is
+    // then the level's, found by its item id, not left unknown.
+    Platform_Normal* teleport = Make_Platform({20.0f, -4.0f}, Boss_Shaman::item_teleport_platform, 0);
+    Boss_Shaman& boss = Spawn_Boss();
+    Place_Players(-60.0f); // below the line: the gathering takes them at once
+    Invoke_Id(Boss_Shaman::invoke_end);
+    Run(boss, 15);
+    ASSERT_TRUE(boss.Is_Teleport_Done());
+    EXPECT_NEAR(m_players->Get_Player(0)->Get_Position().x, teleport->Get_Position().x, 1.0f);
+    EXPECT_NEAR(m_players->Get_Player(0)->Get_Position().y, teleport->Get_Position().y + 1.0f, 1e-4f);
+    EXPECT_EQ(Sent(Boss_Shaman::item_teleport_platform), 1u);
+    EXPECT_EQ(boss.Get_Stage(), Boss_Shaman::stage_leaving) << "a platform standing still has arrived";
+    Run(boss, 7 * 60 + 5);
+    ASSERT_EQ(m_game.transitions.size(), 1u);
+    EXPECT_EQ(m_game.transitions[0].level, Id("levels.ch0_hub2"));
+}
+
 TEST_F(Boss_Shaman_Test, Its_Lasting_Effects_Start_In_The_Gameplay_Layer_With_Their_Render_Slots)
 {
     // The effect ids the shaman starts, and the render slot each takes in the gameplay layer.

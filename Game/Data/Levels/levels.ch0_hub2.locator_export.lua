@@ -1,0 +1,37 @@
+-- Named places of the hub below the shaman's arena (x, y, z): where the players arrive from the
+-- shaman, its checkpoint and its gate on to the last boss's arena at the east end.
+locators = {
+    entry_west = { -30.0, 0.0, 0.0 },
+    checkpoint = { -24.0, -6.0, 0.0 },
+    portal_east = { 38.0, -6.0, 0.0 },
+}
+
+-- Where the players arrive when they do not come through a portal (the beaten shaman sends them
+-- here): its west side.
+LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], locators.entry_west[3]))
+
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.ch0_hub2: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+-- The checkpoint by the way in: a player who falls further on starts again here.
+local checkpoint = ENTITY_create("checkpoint", Vec3(locators.checkpoint[1], locators.checkpoint[2], 0.0), 0.0)
+if Report_Missing(checkpoint, "checkpoint") then
+    checkpoint:Set_Obj_Param("item_id", "ch0_hub2_checkpoint")
+end
+
+-- The gate on to the last boss's arena at the east end.
+local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], locators.portal_east[2], 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
+end
+
+-- The camera rides the hub's camera strip at height 0 and stops at its ends.
+SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "ch0_hub2_walk",
+})

@@ -1,0 +1,30 @@
+-- Level script of the shaman arena: it notes its callbacks in the log, starts the music, and says
+-- when the shaman is dead (the shaman itself starts the battle once the players are in sight).
+local SHAMAN_DEFEATED = generate_minimd5("shaman_defeated")
+local updates_noted = false
+local beaten = false
+
+function LEVEL_on_enter(entry)
+    debug_log("levels.shaman_arena: entered")
+    -- The sword strikes the shaman; a game that starts in the arena has not been through the meadow.
+    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    AUDIO_start_music(generate_minimd5("music_golem_arena"))
+end
+
+function LEVEL_on_update(level_time, dt)
+    if not updates_noted then
+        updates_noted = true
+        debug_log("levels.shaman_arena: first update")
+    end
+end
+
+function LEVEL_on_exit(destination)
+    debug_log("levels.shaman_arena: left")
+end
+
+function LEVEL_on_event(flag, sender, event)
+    if flag and event == SHAMAN_DEFEATED and not beaten then
+        beaten = true
+        debug_log("levels.shaman_arena: the shaman is beaten")
+    end
+end
