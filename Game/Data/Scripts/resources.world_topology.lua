@@ -1,7 +1,7 @@
 -- The world: six levels in a row, each joined to the next both ways through their gates (each
 -- connection names the gate the players arrive through); the game starts in the first. They form
 -- two chapters: the fields (the meadow gate and the quarry steps) and the hollow (the hollow camp
--- and the golem's, the spider's and the last boss's arenas). The menus know chapters by seven fixed group ids; the fields are group 1
+-- and the golem's, the spider's, the flying boss's and the last boss's arenas). The menus know chapters by seven fixed group ids; the fields are group 1
 -- and the hollow group 2 ("chapter_name_1" and "chapter_name_2"), so that entering them in a story
 -- game discovers their regions and opens arcade chapters 0 and 1.
 local chapter_fields = minimd5_from_hex("0x3A692C8C")
@@ -26,10 +26,14 @@ define_connection("levels.golem_arena", "portal_west", "levels.hollow_camp", "po
 define_level("levels.spider_arena", chapter_hollow, 409, "quarry_dust")
 define_connection("levels.golem_arena", "portal_east", "levels.spider_arena", "portal_west")
 define_connection("levels.spider_arena", "portal_west", "levels.golem_arena", "portal_east")
--- The last boss's arena, east of the spider's: the world's final fight.
+-- The flying boss's arena, east of the spider's (412 `level_name_under_5`).
+define_level("levels.dragon_arena", chapter_hollow, 412, "quarry_dust")
+define_connection("levels.spider_arena", "portal_east", "levels.dragon_arena", "portal_west")
+define_connection("levels.dragon_arena", "portal_west", "levels.spider_arena", "portal_east")
+-- The last boss's arena, east of the flying boss's: the world's final fight.
 define_level("levels.chaos_arena", chapter_hollow, 414, "quarry_dust")
-define_connection("levels.spider_arena", "portal_east", "levels.chaos_arena", "portal_west")
-define_connection("levels.chaos_arena", "portal_west", "levels.spider_arena", "portal_east")
+define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "portal_west")
+define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 
 -- The quarry's trial: a challenge room (374 `level_name_challenge_room_1`), reached only through
 -- the challenge teleporter of the quarry steps.
