@@ -53,7 +53,7 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
     const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), arena = Generate_MiniMD5("levels.golem_arena");
     const u32 last = Generate_MiniMD5("levels.chaos_arena"), hall = Generate_MiniMD5("levels.objects_hall");
     const u32 cellar = Generate_MiniMD5("levels.objects_cellar");
-    const u32 spider = Generate_MiniMD5("levels.spider_arena");
+    const u32 spider = Generate_MiniMD5("levels.spider_arena"), dragon = Generate_MiniMD5("levels.dragon_arena");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
     // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
     const struct {
@@ -67,8 +67,9 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
         {quarry, 1, 1, {meadow, hollow}},
         {hollow, 2, 0, {quarry, arena}},
         {arena, 2, 1, {hollow, spider}},
-        {spider, 2, 2, {arena, last}},
-        {last, 2, 3, {spider}},
+        {spider, 2, 2, {arena, dragon}},
+        {dragon, 2, 3, {spider, last}},
+        {last, 2, 4, {dragon}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
@@ -87,8 +88,9 @@ TEST_F(World_Data_Test, Topology_Defines_Six_Levels_In_A_Row_In_Two_Chapters_Sta
         u32 from, portal, to, entry;
     } gates[] = {{meadow, east, quarry, west}, {quarry, west, meadow, east}, {quarry, east, hollow, west},
                  {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east},
-                 {arena, east, spider, west},  {spider, west, arena, east}, {spider, east, last, west},
-                 {last, west, spider, east},   {meadow, west, hall, east},  {hall, east, meadow, west},
+                 {arena, east, spider, west},  {spider, west, arena, east}, {spider, east, dragon, west},
+                 {dragon, west, spider, east}, {dragon, east, last, west}, {last, west, dragon, east},
+                 {meadow, west, hall, east},   {hall, east, meadow, west},
                  {hall, west, cellar, east},   {cellar, east, hall, west}};
     for (const auto& g : gates) {
         u32 to = 0, entry = 0;
