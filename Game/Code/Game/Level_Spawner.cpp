@@ -95,7 +95,25 @@ int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* inst
     Lua_Check_Arg_Count(state, arg_count, 2, "Must be given 2 arguments.");
     Decoration_Def def;
     def.kind = Lua_Check_S32(state, 1);
+    // A node known only by its id (minimd5_from_hex gives it as a minimd5 value) is named by that
+    // id; the table's other members are read as usual, and the id is put back afterwards.
+    bool numbered_node = false;
+    u32 node_id = 0;
+    if (lua_istable(state, 2)) {
+        lua_getfield(state, 2, "node_name_md5");
+        if (lua_islightuserdata(state, -1) && JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, -1, node_id)) {
+            numbered_node = true;
+            lua_pushnil(state);
+            lua_setfield(state, 2, "node_name_md5");
+        }
+        lua_pop(state, 1);
+    }
     Fill_Table(def, state, 2);
+    if (numbered_node) {
+        def.node_name_md5 = node_id;
+        JQZ_Ombrelite_Jul_2007::Lua_Push_Minimd5(state, node_id);
+        lua_setfield(state, 2, "node_name_md5");
+    }
     if (def.layer_idx < 0) {
         const Level_Manager* levels = Manager_Of(instance);
         def.layer_idx = levels != nullptr ? levels->Get_Gameplay_Layer() : -1;

@@ -1,10 +1,11 @@
--- The world: eight levels in a row, each joined to the next both ways through their gates (each
--- connection names the gate the players arrive through); the game starts in the first. They form
+-- The world: nine levels in a row, each joined to the next through their gates, both ways but for
+-- the shaman's arena, which its boss leaves one way (each connection names the gate the players
+-- arrive through); the game starts in the first. They form
 -- two chapters: the fields (the meadow gate and the quarry steps) and the hollow (the hollow camp
--- and the golem's, the spider's and the shaman's arenas, the hub below and the last boss's arena).
--- The menus know chapters by seven fixed group ids; the fields are group 1 and the hollow group 2
--- ("chapter_name_1" and "chapter_name_2"), so that entering them in a story game discovers their
--- regions and opens arcade chapters 0 and 1.
+-- and the golem's, the spider's and the shaman's arenas, the hub below, the flying boss's arena and
+-- the last boss's). The menus know chapters by seven fixed group ids; the fields are group 1 and the
+-- hollow group 2 ("chapter_name_1" and "chapter_name_2"), so that entering them in a story game
+-- discovers their regions and opens arcade chapters 0 and 1.
 local chapter_fields = minimd5_from_hex("0x3A692C8C")
 local chapter_hollow = minimd5_from_hex("0x65CAA379")
 reset_level_list()
@@ -29,15 +30,19 @@ define_connection("levels.golem_arena", "portal_east", "levels.spider_arena", "p
 define_connection("levels.spider_arena", "portal_west", "levels.golem_arena", "portal_east")
 -- The shaman's arena, east of the spider's (410 `level_name_under_3`). It has no gate on: beaten,
 -- the shaman itself sends the players down to the hub below (411 `level_name_under_4`), whose east
--- gate leads to the last boss's arena.
+-- gate leads to the flying boss's arena.
 define_level("levels.shaman_arena", chapter_hollow, 410, "quarry_dust")
 define_connection("levels.spider_arena", "portal_east", "levels.shaman_arena", "portal_west")
 define_connection("levels.shaman_arena", "portal_west", "levels.spider_arena", "portal_east")
 define_level("levels.ch0_hub2", chapter_hollow, 411, "quarry_dust")
--- The last boss's arena, east of the hub: the world's final fight.
+-- The flying boss's arena, east of the hub (412 `level_name_under_5`).
+define_level("levels.dragon_arena", chapter_hollow, 412, "quarry_dust")
+define_connection("levels.ch0_hub2", "portal_east", "levels.dragon_arena", "portal_west")
+define_connection("levels.dragon_arena", "portal_west", "levels.ch0_hub2", "portal_east")
+-- The last boss's arena, east of the flying boss's: the world's final fight.
 define_level("levels.chaos_arena", chapter_hollow, 414, "quarry_dust")
-define_connection("levels.ch0_hub2", "portal_east", "levels.chaos_arena", "portal_west")
-define_connection("levels.chaos_arena", "portal_west", "levels.ch0_hub2", "portal_east")
+define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "portal_west")
+define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 
 -- The quarry's trial: a challenge room (374 `level_name_challenge_room_1`), reached only through
 -- the challenge teleporter of the quarry steps.

@@ -1138,3 +1138,213 @@ ACTOR_Register_Def({
         Boss_Death_States("entities.shaman", 0, { generate_minimd5("boss_end"), generate_minimd5("shaman_defeated") }),
     },
 })
+
+-- The flying boss: it sleeps below its arena's ledge until it is met, then chases the players twice
+-- along the run (the second time its beams strike ahead of them), waits while the lift carries them
+-- up, rises beside the ledge and lights its three hit nodes one after the other, each taking three
+-- blows. Its states are the ones the boss reacts to by name; it moves itself, the cameras and the
+-- players. Beaten, it falls, bursts along its spine and dies.
+local DRAGON_REACHED = generate_minimd5("boss_reached")
+local DRAGON_SEGMENT_END = minimd5_from_hex("0x7BC35DA0")
+local DRAGON_PLATFORM_STOPPED = minimd5_from_hex("0xD38F6D83")
+local DRAGON_FLY_UP_DONE = minimd5_from_hex("0xFD3E1420")
+local DRAGON_EXPLODED = minimd5_from_hex("0xD95A3909")
+local DRAGON_CHASE2_DONE = generate_minimd5("boss_chase2_done")
+local DRAGON_FALL = generate_minimd5("boss_fall")
+local DRAGON_FALL_DONE = generate_minimd5("boss_fall_done")
+local DRAGON_END = generate_minimd5("boss_end")
+local DRAGON_DEFEATED = generate_minimd5("dragon_defeated")
+local DRAGON_NODE_BLOWS = 3
+local function Dragon_Node(actor, k, on)
+    actor:Send_Event(generate_minimd5(string.format(on and "node%d_enable" or "node%d_disable", k)))
+    actor:Enable_Col_Obj_Safe(k - 1, on)
+end
+ACTOR_Register_Def({
+    actor_type = "entities.dragon",
+    actor_class = "boss_dragon",
+    protoscene_id = "entities.dragon",
+    -- Its figure is its arena's own (the arena's resource script asks for it).
+    global_protoscene = false,
+    move_mode = MOVE_MODE_NONE,
+    default_death = false,
+    health = 3 * DRAGON_NODE_BLOWS,
+    damage = 1,
+    -- It flies the whole run: it hears its events wherever it is.
+    vis_radius = 1000,
+    flow_align = FLOW_ALIGN_DARK,
+    enemy_type = ENEMY_BOSS,
+    points = 10000,
+    has_changing_dir_anim = false,
+    col_bounds = Vec3(16, 4, 0),
+    -- The three gems on its tail, each hung from its node bone.
+    attached_objs = {
+        { name = "hit_node_1", proto_id = "entities.dragon_node", global_proto = false, bone_id = "hit_node_1" },
+        { name = "hit_node_2", proto_id = "entities.dragon_node", global_proto = false, bone_id = "hit_node_2" },
+        { name = "hit_node_3", proto_id = "entities.dragon_node", global_proto = false, bone_id = "hit_node_3" },
+    },
+    -- 0-2: the hit nodes, struck only while lit.
+    collisions = {
+        { bone_id = "hit_node_1", dims = Vec3(1.2, 1.2, 0) },
+        { bone_id = "hit_node_2", dims = Vec3(1.2, 1.2, 0) },
+        { bone_id = "hit_node_3", dims = Vec3(1.2, 1.2, 0) },
+    },
+    -- The second chase's beams: from under the jaw, and from the snout.
+    attacks = {
+        { name = minimd5_from_hex("0x58820201"), barrage_id = "volley_beam", bone_id = minimd5_from_hex("0x0336DDC8") },
+        { name = minimd5_from_hex("0xDE1273EF"), barrage_id = "volley_beam", bone_id = minimd5_from_hex("0x8BB585F4") },
+    },
+    start_state_id_INT = 0,
+    __main_actor_def__ = {
+        Init = function(params, actor)
+        end,
+        Update = function(params, actor, dt)
+        end,
+        -- The last node's last blow: it falls.
+        On_Killed = function(params, actor)
+            debug_log("entities.dragon: beaten")
+            Dragon_Node(actor, 3, false)
+            actor:Send_Event(DRAGON_FALL)
+            actor:Set_Next_State(9)
+        end,
+    },
+    states_table = {
+        {
+            -- 0: below the ledge until it is met.
+            __state_name__ = "STATE_SLEEPING",
+            Update = function(params, actor, dt)
+                if actor:Check_Event(DRAGON_REACHED) then
+                    actor:Set_Next_State(1)
+                end
+            end,
+        },
+        {
+            -- 1: a roar that shakes the arena.
+            __state_name__ = "STATE_INTRO",
+            Init = function(params, actor)
+                debug_log("entities.dragon: awake")
+                actor:Shake_Screen(0.2, 1.5, 0.3)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 1.5 then
+                    actor:Set_Next_State(2)
+                end
+            end,
+        },
+        {
+            -- 2: put at the start of its next chase.
+            __state_name__ = "STATE_FLY_IN",
+            Update = function(params, actor, dt)
+                actor:Set_Next_State(3)
+            end,
+        },
+        {
+            -- 3: along its segment to the end; after the second chase it tells the level.
+            __state_name__ = "STATE_CHASE",
+            Init = function(params, actor)
+                params.pass = (params.pass or 0) + 1
+                params.done = false
+                debug_log(string.format("entities.dragon: chase %d", params.pass))
+            end,
+            Update = function(params, actor, dt)
+                if params.done or not actor:Check_Event(DRAGON_SEGMENT_END) then
+                    return
+                end
+                params.done = true
+                if params.pass == 1 then
+                    actor:Set_Next_State(4)
+                else
+                    actor:Send_Event(DRAGON_CHASE2_DONE)
+                    actor:Set_Next_State(5)
+                end
+            end,
+        },
+        {
+            -- 4: a pause between the chases.
+            __state_name__ = "STATE_FLY_OFF",
+            Init = function(params, actor)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 3.0 then
+                    actor:Set_Next_State(2)
+                end
+            end,
+        },
+        {
+            -- 5: out of sight while the lift rises, until it stops.
+            __state_name__ = "STATE_LIMBO",
+            Update = function(params, actor, dt)
+                if actor:Check_Event(DRAGON_PLATFORM_STOPPED) then
+                    actor:Set_Next_State(6)
+                end
+            end,
+        },
+        {
+            -- 6: a moment without input before it rises.
+            __state_name__ = "STATE_BATTLE_START",
+            Init = function(params, actor)
+                debug_log("entities.dragon: the battle begins")
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if params.time > 1.0 then
+                    actor:Set_Next_State(7)
+                end
+            end,
+        },
+        {
+            -- 7: rising beside the ledge.
+            __state_name__ = "STATE_BATTLE_FLY_UP",
+            Update = function(params, actor, dt)
+                if actor:Check_Event(DRAGON_FLY_UP_DONE) then
+                    actor:Set_Next_State(8)
+                end
+            end,
+        },
+        {
+            -- 8: its nodes lit one after the other, each until it has taken its blows.
+            __state_name__ = "STATE_BATTLE_IDLE",
+            Init = function(params, actor)
+                params.node = 1
+                debug_log("entities.dragon: node 1 lit")
+                Dragon_Node(actor, 1, true)
+            end,
+            Update = function(params, actor, dt)
+                if params.node < 3 and actor:Get_Health() <= (3 - params.node) * DRAGON_NODE_BLOWS then
+                    Dragon_Node(actor, params.node, false)
+                    params.node = params.node + 1
+                    debug_log(string.format("entities.dragon: node %d lit", params.node))
+                    Dragon_Node(actor, params.node, true)
+                end
+            end,
+        },
+        {
+            -- 9: falling; at the bottom it bursts along its spine.
+            __state_name__ = "STATE_FALL",
+            Init = function(params, actor)
+                params.ended = false
+            end,
+            Update = function(params, actor, dt)
+                if not params.ended and actor:Check_Event(DRAGON_FALL_DONE) then
+                    params.ended = true
+                    actor:Send_Event(DRAGON_END)
+                end
+                if actor:Check_Event(DRAGON_EXPLODED) then
+                    actor:Set_Next_State(10)
+                end
+            end,
+        },
+        {
+            -- 10: dead, and the level told so.
+            __state_name__ = "STATE_DEATH",
+            Init = function(params, actor)
+                debug_log("entities.dragon: dead")
+                actor:Send_Event(DRAGON_DEFEATED)
+            end,
+        },
+    },
+})

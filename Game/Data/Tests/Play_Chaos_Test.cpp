@@ -1,7 +1,8 @@
 // The last boss's arena played by a recorded player: the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
-// platform, where a frame of the fight is captured, showing the boss and its bar; and the same
-// frames played on break every node of the three wheels until the boss falls and the story ends.
+// platform, where a frame of the fight is captured, showing the boss, its platforms' grids and its
+// bar; and the same frames played on break every node of the three wheels until the boss falls and
+// the story ends.
 // Runs of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
@@ -94,7 +95,10 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
             const Rgb c = Testing::Pixel_At(*pixels, x, y);
             eye += c.r > 0xD0 && c.g > 0xC0 && c.b > 0xE0 ? 1 : 0;
         }
+    // The turntable platforms' square grids, drawn with the levels' checker picture (its cream).
+    const int grid = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0xF0) && near(c.g, 0xE0) && near(c.b, 0xC0); });
     SDL_FreeSurface(pixels);
+    EXPECT_GT(grid, 0) << "the platforms' grids are drawn";
     EXPECT_GT(eye, 0) << "the boss's eye is drawn over its core";
     EXPECT_GT(core, area / 200) << "the boss is drawn";
     EXPECT_GT(bar, area / 400) << "the boss bar shows";

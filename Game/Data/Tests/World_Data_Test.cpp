@@ -53,7 +53,7 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
     const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), arena = Generate_MiniMD5("levels.golem_arena");
     const u32 last = Generate_MiniMD5("levels.chaos_arena"), hall = Generate_MiniMD5("levels.objects_hall");
     const u32 cellar = Generate_MiniMD5("levels.objects_cellar");
-    const u32 spider = Generate_MiniMD5("levels.spider_arena");
+    const u32 spider = Generate_MiniMD5("levels.spider_arena"), dragon = Generate_MiniMD5("levels.dragon_arena");
     const u32 shaman = Generate_MiniMD5("levels.shaman_arena"), hub = Generate_MiniMD5("levels.ch0_hub2");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
     // Each level with its chapter, its place in it, and the levels its gates lead to, west first.
@@ -71,8 +71,9 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
         {spider, 2, 2, {arena, shaman}},
         // The shaman's arena has no gate on: the beaten shaman sends the players down to the hub.
         {shaman, 2, 3, {spider}},
-        {hub, 2, 4, {last}},
-        {last, 2, 5, {hub}},
+        {hub, 2, 4, {dragon}},
+        {dragon, 2, 5, {hub, last}},
+        {last, 2, 6, {dragon}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
@@ -92,7 +93,8 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
     } gates[] = {{meadow, east, quarry, west}, {quarry, west, meadow, east}, {quarry, east, hollow, west},
                  {hollow, west, quarry, east}, {hollow, east, arena, west},  {arena, west, hollow, east},
                  {arena, east, spider, west},  {spider, west, arena, east}, {spider, east, shaman, west},
-                 {shaman, west, spider, east}, {hub, east, last, west},     {last, west, hub, east},
+                 {shaman, west, spider, east}, {hub, east, dragon, west},   {dragon, west, hub, east},
+                 {dragon, east, last, west},   {last, west, dragon, east},
                  {meadow, west, hall, east},   {hall, east, meadow, west},
                  {hall, west, cellar, east},   {cellar, east, hall, west}};
     for (const auto& g : gates) {

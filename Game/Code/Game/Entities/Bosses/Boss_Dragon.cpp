@@ -106,6 +106,9 @@ Mtx44 Beam_Frame(float angle, const Vec2& at)
 
 Player_Manager* Players(const Level_Services* level) { return Level_Players(level); }
 
+// The lift moves while its path mover runs: its moving flag only says whether a boss froze it.
+bool Lift_Moving(Moving_Obj& lift) { return lift.Get_Path_Mover().Has_Flag(Obj_Mover::Flag_Running); }
+
 } // namespace
 
 Boss_Dragon::Boss_Dragon(u32 obj_id, const Vec2& position, float rotation, const Actor_Def& def, lua_State* state)
@@ -575,7 +578,7 @@ void Boss_Dragon::Update(float dt)
         auto* platform = m_has_platform && entities != nullptr
                              ? dynamic_cast<Moving_Obj*>(entities->Get_Entity(m_platform_id))
                              : nullptr;
-        if (platform != nullptr && platform->Is_Moving_Flag()) {
+        if (platform != nullptr && Lift_Moving(*platform)) {
             JQZ_LOG("platform start.");
             m_state = state_platform_moving;
             Checkpoint(g_boss_names.dragon_checkpoint_04_02);
@@ -587,7 +590,7 @@ void Boss_Dragon::Update(float dt)
         auto* platform = m_has_platform && entities != nullptr
                              ? dynamic_cast<Moving_Obj*>(entities->Get_Entity(m_platform_id))
                              : nullptr;
-        if (platform == nullptr || !platform->Is_Moving_Flag()) {
+        if (platform == nullptr || !Lift_Moving(*platform)) {
             JQZ_LOG("platform stop.");
             Send_Invoke_Event(send_platform_stopped);
             m_state = state_battle_prepare;

@@ -339,6 +339,28 @@ TEST_F(Level_Manager_Test, Decorations_Go_To_The_Gameplay_Layer_Unless_Their_Tab
     m_levels.reset();
 }
 
+TEST_F(Level_Manager_Test, A_Decoration_Known_Only_By_Its_Id_Is_Named_By_That_Id)
+{
+    Owner_Ptr<Decoration_Manager> decorations;
+    Create_Decoration_Manager(decorations);
+    // The ids of names nobody knows, as minimd5_from_hex gives them; the table keeps its id.
+    Add_Level("local t = {node_name_md5 = minimd5_from_hex('0x0B748990'), layer_idx = 3} "
+              "SPAWNER_create_decoration(DECO_DUMMY, t) "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = minimd5_from_hex('0xF3674B01')}) "
+              "if t.node_name_md5 == minimd5_from_hex('0x0B748990') then "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'kept'}) end "
+              "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = true})");
+    Open();
+    Load_And_Build();
+    ASSERT_NE(decorations->Find(0x0B748990u), nullptr);
+    EXPECT_EQ(decorations->Find(0x0B748990u)->Get_Def().layer_idx, 3);
+    EXPECT_NE(decorations->Find(0xF3674B01u), nullptr);
+    EXPECT_NE(decorations->Find(Id("kept")), nullptr) << "the table keeps its id";
+    // Any other type is still the member's type error.
+    EXPECT_TRUE(m_log->Contains("Member 'node_name_md5' is of type 'string', but got type 'boolean'."));
+    m_levels.reset();
+}
+
 TEST_F(Level_Manager_Test, Spawner_Functions_Refuse_Bad_Arguments_With_Their_Texts)
 {
     // Argument errors name the argument and then the function and text.

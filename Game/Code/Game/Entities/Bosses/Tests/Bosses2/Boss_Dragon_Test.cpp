@@ -1,6 +1,6 @@
 // The dragon: its fly-up starts the speedlines once per entry, fallen players are carried forward
 // in at least a second, beam points wait for a free slot, the chase clears what it passes, and the
-// end burns along the spine one explosion at a time.
+// end burns along the spine one explosion at a time; the lift is seen moving by its path.
 #include "Actor_Test_Support.h"
 #include "Boss_Test_Services.h"
 #include "../Recording_Hud.h"
@@ -11,6 +11,7 @@
 #include "Game/Entities/Bosses/Boss_Dragon.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Level_Sinks.h"
@@ -274,3 +275,37 @@ TEST_F(Boss_Dragon_Test, Its_Bar_Shows_From_Its_Introduction_Until_It_Falls)
 }
 
 } // namespace
+
+TEST_F(Boss_Dragon_Test, The_Lift_Is_Seen_Moving_By_Its_Path_And_Its_Stop_Told_Once)
+{
+    // The level's lift (found by its item id) from the floor up 10, once, started by an event.
+    auto* lift = dynamic_cast<Platform_Normal*>(m_entities->Create_Entity(Id("platform_normal"), {50, 0}, 0.0f, 0xFFFFu));
+    ASSERT_NE(lift, nullptr);
+    EXPECT_TRUE(lift->Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(0x4BA4558Bu)));
+    EXPECT_TRUE(lift->Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("lift_up"))));
+    EXPECT_TRUE(lift->Set_Attribute(Id("loop_mode"), Lua_Attribute_Value::Number(3)));
+    lift->Get_Path_Mover().Add_Point({50.0f, 0.0f}, 1.0f, -1);
+    lift->Get_Path_Mover().Add_Point({50.0f, 10.0f}, 1.0f, -1);
+    Boss_Dragon& dragon = Spawn_Dragon();
+    lift->Screen_Activate();
+    const auto step = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            lift->Update(Step);
+            dragon.Update(Step);
+            Dispatch();
+        }
+    };
+
+    Invoke("boss_chase2_done", 1);
+    step(30);
+    EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_wait_platform) << "a lift at rest is waited for";
+    Invoke("lift_up", 1);
+    step(2);
+    EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_platform_moving) << "the lift's path runs";
+    for (int i = 0; i < 1200 && dragon.Get_State() == Boss_Dragon::state_platform_moving; ++i)
+        step(1);
+    EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_battle_prepare);
+    EXPECT_NEAR(lift->Get_Position().y, 10.0f, 0.01f) << "stopped at its top";
+    step(120);
+    EXPECT_EQ(Sent(0xD38F6D83u), 1u) << "the stop is told once";
+}

@@ -1,0 +1,60 @@
+-- Level script of the flying boss's arena: the boss is met a moment after the level starts and its
+-- own states run the chases and the battle. Once the second chase is over, the lift carries a player
+-- who stands on it up to the ledge, where the battle is fought; the boss's death is logged.
+local BOSS_REACHED = generate_minimd5("boss_reached")
+local CHASE2_DONE = generate_minimd5("boss_chase2_done")
+local ON_LIFT = generate_minimd5("dragon_arena_on_lift")
+local LIFT = generate_minimd5("dragon_arena_lift")
+local DEFEATED = generate_minimd5("dragon_defeated")
+local MEET_AFTER = 1.0
+
+local met = false
+local chases_over = false
+local on_lift = false
+local lift_started = false
+local beaten = false
+
+local function Start_Lift_When_Ready()
+    if chases_over and on_lift and not lift_started then
+        lift_started = true
+        debug_log("levels.dragon_arena: the lift rises")
+        EVENT_send(LIFT)
+    end
+end
+
+function LEVEL_on_enter(entry)
+    debug_log("levels.dragon_arena: entered")
+    -- The moves of the levels before, which the fight needs. A game that starts here has not been
+    -- through those levels.
+    for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
+                               PLAYER_ability.at_dark_flow }) do
+        PLAYER_gain_ability(ability)
+    end
+    AUDIO_start_music(generate_minimd5("music_golem_arena"))
+end
+
+function LEVEL_on_update(level_time, dt)
+    if not met and level_time > MEET_AFTER then
+        met = true
+        debug_log("levels.dragon_arena: the boss is met")
+        EVENT_send(BOSS_REACHED)
+    end
+end
+
+function LEVEL_on_exit(destination)
+    debug_log("levels.dragon_arena: left")
+end
+
+function LEVEL_on_event(flag, sender, event)
+    if event == CHASE2_DONE then
+        chases_over = true
+        Start_Lift_When_Ready()
+    elseif event == ON_LIFT and not on_lift then
+        on_lift = true
+        debug_log("levels.dragon_arena: a player stands on the lift")
+        Start_Lift_When_Ready()
+    elseif event == DEFEATED and not beaten then
+        beaten = true
+        debug_log("levels.dragon_arena: the boss is beaten")
+    end
+end

@@ -1,0 +1,91 @@
+-- Named places of the flying boss's arena (x, y, z): a long run east along one floor, where the
+-- boss chases the players twice, then a lift up to the high ledge beside which the battle is fought.
+locators = {
+    entry_west = { -17.0, 2.0, 0.0 },
+    portal_west = { -20.0, 0.0, 0.0 },
+    portal_east = { 255.0, 0.0, 0.0 },
+    lift_bottom = { 236.0, 0.25, 0.0 },
+    lift_top = { 236.0, 15.75, 0.0 },
+}
+
+-- Where the players enter the level when they do not come through a portal: its west side.
+LEVEL_entry_point("any", Vec3(locators.entry_west[1], locators.entry_west[2], locators.entry_west[3]))
+
+local function Report_Missing(object, what)
+    if object == nil then
+        SPAWNER_error("levels.dragon_arena: the " .. what .. " could not be created")
+    end
+    return object ~= nil
+end
+
+-- The places the boss reads by id: the middle of the run (where the second chase begins and where a
+-- fallen player is set down), the end of the run, the heights below which a player has fallen in
+-- the first and second half, and the line below which enemies are swept away in the battle.
+local function Point(id, x, y)
+    SPAWNER_create_decoration(DECO_DUMMY, {
+        node_name_md5 = id, spawn_transform = ENGINE_transform(Vec3(x, y, 0)), activation_type = DECO_ACTIVATE_ALWAYS,
+    })
+end
+Point(minimd5_from_hex("0x0B748990"), 100.0, 1.0) -- middle
+Point(minimd5_from_hex("0x29964307"), 226.0, 1.0) -- end
+Point(minimd5_from_hex("0x9BAA9B21"), 0.0, -8.0) -- fall a
+Point(minimd5_from_hex("0x69FF8A9F"), 0.0, -8.0) -- fall b
+Point(minimd5_from_hex("0x04273956"), 0.0, -20.0) -- kill line
+-- Where the chase sets a player down who dropped behind: points along the floor, west to east.
+for i, x in ipairs({ 20.0, 50.0, 80.0, 130.0, 160.0, 190.0, 215.0 }) do
+    Point("|layer_3_gameplay|locators|spawn_path|pt" .. i, x, 1.0)
+end
+-- Where the second chase's beams strike the floor ahead of the players.
+for i, x in ipairs({ 125.0, 155.0, 185.0, 210.0 }) do
+    Point("|layer_3_gameplay|locators|beam_hit_points|bpt" .. i, x, 0.0)
+end
+
+-- The gates: back west to the arena before, and on east at the floor's far end, under the ledge.
+local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], locators.portal_west[2], 0.0), 0.0)
+if Report_Missing(west_gate, "west gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
+end
+local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], locators.portal_east[2], 0.0), 0.0)
+if Report_Missing(east_gate, "east gate") then
+    east_gate:Set_Obj_Param("item_id", "portal_east")
+    east_gate:Set_Obj_Param("dir", 1)
+end
+
+-- The lift (the item id the boss finds it by) from the floor to the ledge: the level script starts it
+-- once the second chase is over and a player stands on it.
+local lift = ENTITY_create("platform_normal", Vec3(locators.lift_bottom[1], locators.lift_bottom[2], 0.0), 0.0)
+if Report_Missing(lift, "lift") then
+    lift:Set_Obj_Param("item_id", minimd5_from_hex("0x4BA4558B"))
+    lift:Add_Control_Node(Vec3(locators.lift_bottom[1], locators.lift_bottom[2], 0.0), 0.0, 1, "bottom", 0.0, 1, 0.0, 3.0)
+    lift:Add_Control_Node(Vec3(locators.lift_top[1], locators.lift_top[2], 0.0), 0.0, 2, "top", 0.0, 1, 0.0, 3.0)
+    lift:Set_Obj_Param("event_id", "dragon_arena_lift")
+    -- Up once, and it stays at the top.
+    lift:Set_Obj_Param("loop_mode", 3)
+end
+local lift_call = ENTITY_create("trigger", Vec3(locators.lift_bottom[1], 1.5, 0.0), 0.0)
+if Report_Missing(lift_call, "lift trigger") then
+    lift_call:Set_Size(3.0, 2.0)
+    lift_call:Set_Obj_Param("event_id", "dragon_arena_on_lift")
+end
+
+-- The boss waits below the ledge; its path's points, in the order its fight uses them: 0 a
+-- parking place west of the run, 1-2 the first chase, 3-4 the second, 5-6 its rise beside the
+-- ledge, 7 where it falls to (and where it sleeps before the fight).
+local path = {
+    { -60.0, 9.0 }, { -45.0, 9.0 }, { 95.0, 9.0 }, { 55.0, 9.0 }, { 215.0, 9.0 },
+    { 258.0, -6.0 }, { 258.0, 14.8 }, { 258.0, -30.0 },
+}
+local dragon = ENTITY_create("entities.dragon", Vec3(path[8][1], path[8][2], 0.0), 0.0)
+if Report_Missing(dragon, "boss") then
+    for i, p in ipairs(path) do
+        dragon:Add_Control_Node(Vec3(p[1], p[2], 0.0), 0.0, i, "dragon_path_" .. i, 0.0, 0, 0.0, 0.0)
+    end
+end
+
+-- The camera rides the arena's camera strip at height 6 from the west end to the ledge's foot; the
+-- boss takes the cameras during its chases and its battle.
+SPAWNER_force_camera_bounds(-14, -4, 252, 40)
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(119, 6, 0), box_size = Vec3(290, 60, 0), camera_hull_target_md5 = "dragon_arena_walk",
+})

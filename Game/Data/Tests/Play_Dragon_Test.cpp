@@ -1,0 +1,83 @@
+// The flying boss's arena played by a recorded player in one run of the real program, headless and
+// small: the boss is met and chases the player twice along the run, the lift rises once the second
+// chase is over, the boss rises beside the ledge and its three hit nodes are struck in turn until it
+// falls, bursts and dies. A frame of the battle shows the boss and the boss bar.
+#include "Frame_Pixels.h"
+#include "Play_Fixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Testing::Error_Colour;
+using Testing::Lines_With;
+using Testing::Program_Run;
+using Testing::Rgb;
+
+class Play_Dragon_Test : public Testing::Play_Fixture {};
+
+TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Three_Nodes)
+{
+    Program_Run::Options options;
+    options.paced = true;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.dragon_arena"};
+    // A frame half a second after the second node lights (four drawn frames, each eighth step drawn);
+    // the run ends a frame after the level has heard of the boss's death.
+    const std::string fight = m_run.Dir() + "/dragon_fight.bmp";
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("dragon_arena.frames")},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=entities.dragon: node 2 lit,Capture=" + fight +
+                                                        ":4,Log=levels.dragon_arena: the boss is beaten"},
+                           {"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/dragon_end.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+
+    // In order, each once: the two chases (beams only in the second), the lift started by the level
+    // and seen by the boss, its rise, the nodes, the fall and the death.
+    const char* const steps[] = {"levels.dragon_arena: the boss is met",
+                                 "entities.dragon: awake",
+                                 "entities.dragon: chase 1",
+                                 "Beam attacks on.",
+                                 "entities.dragon: chase 2",
+                                 "levels.dragon_arena: the lift rises",
+                                 "platform start.",
+                                 "platform stop.",
+                                 "entities.dragon: the battle begins",
+                                 "entities.dragon: node 1 lit",
+                                 "entities.dragon: node 2 lit",
+                                 "entities.dragon: node 3 lit",
+                                 "entities.dragon: beaten",
+                                 "entities.dragon: dead",
+                                 "levels.dragon_arena: the boss is beaten"};
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(std::string::npos, found) << "missing or out of order: " << step << "\n" << log;
+        EXPECT_EQ(std::string::npos, log.find(step, found + 1)) << "twice: " << step;
+        at = found;
+    }
+    // The player never fell: a lost life would have started the level again.
+    const size_t entered = log.find("levels.dragon_arena: entered");
+    ASSERT_NE(std::string::npos, entered) << log;
+    EXPECT_EQ(std::string::npos, log.find("levels.dragon_arena: entered", entered + 1)) << "the player died\n" << log;
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+
+    // The boss's dark red body (its spine's two reds, unlit) beside the ledge and the boss bar's red
+    // along the bottom of the screen.
+    SDL_Surface* pixels = Testing::Load_Capture(fight);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    const auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
+    const int body = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
+        return (near(c.r, 0x4A) && near(c.g, 0x1E) && near(c.b, 0x1E)) || (near(c.r, 0x5A) && near(c.g, 0x26) && near(c.b, 0x22));
+    });
+    const int bar = Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+    const int area = pixels->w * pixels->h;
+    SDL_FreeSurface(pixels);
+    EXPECT_GT(body, area / 100) << "the boss is drawn";
+    EXPECT_GT(bar, area / 400) << "the boss bar shows";
+}
