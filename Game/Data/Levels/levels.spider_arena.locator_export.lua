@@ -33,8 +33,8 @@ if Report_Missing(east_gate, "east gate") then
     -- the spider is dead.
     east_gate:Set_Obj_Param("enable_event_id", "spider_arena_east_open")
     east_gate:Set_Obj_Param("disable_event_id", "spider_arena_east_shut")
-    -- The shaman's boss door besides: it opens only for a player who carries the shaman's key
-    -- (placed last, below).
+    -- The shaman's boss door besides: it opens only for a player who carries the shaman's key, which
+    -- the level script leaves before it once the spider is dead.
     east_gate:Set_Obj_Param("boss_mode", 2)
 end
 
@@ -70,11 +70,3 @@ SPAWNER_force_camera_bounds(-26, -10, 26, 14)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "spider_arena_walk",
 })
-
--- The shaman's key on the floor before the east gate, made after everything else so that the
--- spider's fight goes as it did before the key was there.
-local shaman_key = ENTITY_create("collectable", Vec3(30.0, -5.0, 0.0), 0.0)
-if Report_Missing(shaman_key, "shaman's key") then
-    shaman_key:Set_Obj_Param("item_type", ENUM_collectable.boss_key_shaman)
-    shaman_key:Set_Obj_Param("item_id", "spider_arena_shaman_key")
-end
