@@ -2,6 +2,18 @@
 -- wherever they lead: over the ground, up walls and round corners; a walker patrols the ground and
 -- strikes at a player who comes close; a shooter stands and fires light shots at the player. Each
 -- has a body the player's attacks hit, a shape that hurts on touch or in a strike, and coins to drop.
+
+-- A state's Update that moves on to the state numbered next_state once the state has lasted longer
+-- than seconds (its Init starts the count: params.time = 0).
+local function Move_On_After(seconds, next_state)
+    return function(params, actor, dt)
+        params.time = params.time + dt
+        if params.time > seconds then
+            actor:Set_Next_State(next_state)
+        end
+    end
+end
+
 ACTOR_Register_Def({
     actor_type = "entities.drifter",
     protoscene_id = "entities.drifter",
@@ -194,12 +206,7 @@ ACTOR_Register_Def({
                 actor:Set_Anim_Input("firing", "false")
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 0.3 then
-                    actor:Set_Next_State(0)
-                end
-            end,
+            Update = Move_On_After(0.3, 0),
         },
     },
 })
@@ -276,12 +283,7 @@ local function Boss_Death_States(name, quiet, events)
             actor:Set_Anim_Input("actor_state", "dying")
             params.time = 0
         end,
-        Update = function(params, actor, dt)
-            params.time = params.time + dt
-            if params.time > 4.0 then
-                actor:Set_Next_State(4)
-            end
-        end,
+        Update = Move_On_After(4.0, 4),
     }, {
         __state_name__ = "STATE_DEAD",
         Init = function(params, actor)
@@ -530,12 +532,7 @@ ACTOR_Register_Def({
                 actor:Shake_Screen(0.2, 2.0, 0.3)
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 2.0 then
-                    actor:Set_Next_State(0)
-                end
-            end,
+            Update = Move_On_After(2.0, 0),
         },
         Boss_Death_States("entities.spider", nil, { SPIDER_BOSS_END, SPIDER_DEFEATED }),
     },
@@ -681,12 +678,7 @@ Warden({
                 actor:Set_Behavior(BEHAVIOR_EVADE_TARGET)
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 1.5 then
-                    actor:Set_Next_State(0)
-                end
-            end,
+            Update = Move_On_After(1.5, 0),
         },
     },
 })
@@ -787,12 +779,7 @@ Warden({
                 actor:Set_Behavior(BEHAVIOR_IDLE)
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 3.0 then
-                    actor:Set_Next_State(0)
-                end
-            end,
+            Update = Move_On_After(3.0, 0),
         },
     },
 })
@@ -1128,12 +1115,7 @@ ACTOR_Register_Def({
                 actor:Send_Event(SHAMAN_TELEPORT_WARNING)
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 1.0 then
-                    actor:Set_Next_State(1)
-                end
-            end,
+            Update = Move_On_After(1.0, 1),
         },
         Boss_Death_States("entities.shaman", 0, { generate_minimd5("boss_end"), generate_minimd5("shaman_defeated") }),
     },
@@ -1225,12 +1207,7 @@ ACTOR_Register_Def({
                 actor:Shake_Screen(0.2, 1.5, 0.3)
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 1.5 then
-                    actor:Set_Next_State(2)
-                end
-            end,
+            Update = Move_On_After(1.5, 2),
         },
         {
             -- 2: put at the start of its next chase.
@@ -1266,12 +1243,7 @@ ACTOR_Register_Def({
             Init = function(params, actor)
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 3.0 then
-                    actor:Set_Next_State(2)
-                end
-            end,
+            Update = Move_On_After(3.0, 2),
         },
         {
             -- 5: out of sight while the lift rises, until it stops.
@@ -1289,12 +1261,7 @@ ACTOR_Register_Def({
                 debug_log("entities.dragon: the battle begins")
                 params.time = 0
             end,
-            Update = function(params, actor, dt)
-                params.time = params.time + dt
-                if params.time > 1.0 then
-                    actor:Set_Next_State(7)
-                end
-            end,
+            Update = Move_On_After(1.0, 7),
         },
         {
             -- 7: rising beside the ledge.
