@@ -6,6 +6,10 @@
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
+#include "Engine/DG_Anim_Script_Component.h"
+
+#include <cmath>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -57,6 +61,14 @@ void Door_Obj::Initialize()
     }
     Set_Body_Physics(false);
     m_color.Set(k_Closed_Color);
+    // Wider doors swing slower. A mirrored door (negative x scale) keeps its speed rather than
+    // running its animation backwards; a door of no width keeps the script's own rate.
+    if (Has_Proto())
+        if (JQZ_Ombrelite_Jul_2007::DG_Anim_Script_Component* anim = m_proto->Get_Anim_Script()) {
+            const float width = std::fabs(m_scale.x);
+            if (width > 1e-3f)
+                anim->Set_Time_Scale(1.0f / width);
+        }
 }
 
 void Door_Obj::Set_Body_Physics(bool on)

@@ -12,6 +12,8 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Particle_Manager.h"
+#include "Particles/Particle_System.h"
 #include "Util/Spline_Path.h"
 
 #include <algorithm>
@@ -546,6 +548,12 @@ Platform_Flow_Activated::Platform_Flow_Activated(u32 obj_id, const Vec2& positio
     m_alpha.Set_Value(1.0f);
 }
 
+Platform_Flow_Activated::~Platform_Flow_Activated()
+{
+    if (m_activation_particle)
+        m_activation_particle->Stop();
+}
+
 void Platform_Flow_Activated::Create_Platform_Protoscene()
 {
     u32 name = 0;
@@ -574,8 +582,35 @@ void Platform_Flow_Activated::Set_Activated(bool activated)
     Set_Sub_Entities_Active(activated, 3);
     Set_Sub_Entities_Active(activated, 50);
     if (activated)
-        Level_Obj_Support::Fire_Particle(m_level, m_flow_align == Flow_Align::DARK ? activation_pfx_dark : activation_pfx_light,
-                                         m_position);
+        Start_Activation_Effect();
+}
+
+void Platform_Flow_Activated::Start_Activation_Effect()
+{
+    const u32 effect = m_flow_align == Flow_Align::DARK ? activation_pfx_dark : activation_pfx_light;
+    Particle_Manager* particles = m_level != nullptr ? m_level->particles : nullptr;
+    if (effect == 0 || particles == nullptr)
+        return;
+    // A new activation replaces what is left of the last one's effect.
+    if (m_activation_particle)
+        m_activation_particle->Stop();
+    m_activation_particle.Reset();
+    particles->Spawn_Attached_Current(m_activation_particle, effect, activation_render_slot);
+    Update_Activation_Effect();
+}
+
+void Platform_Flow_Activated::Update_Activation_Effect()
+{
+    if (!m_activation_particle)
+        return;
+    if (m_activation_particle->Is_Finished()) {
+        m_activation_particle.Reset();
+        return;
+    }
+    Mtx44 at = Mtx44::Identity();
+    at.m[12] = m_position.x;
+    at.m[13] = m_position.y;
+    m_activation_particle->Set_Transform(at);
 }
 
 bool Platform_Flow_Activated::Is_Blocked()
@@ -640,6 +675,7 @@ void Platform_Flow_Activated::Update(float dt)
     Platform_Normal::Update(dt);
     m_alpha.Advance(dt);
     Check_Activation();
+    Update_Activation_Effect();
     m_solidity = std::clamp(m_solidity + static_cast<float>(m_solidity_dir) * dt, 0.0f, Solid_Ramp_Max);
     const float i = m_solidity / Solid_Ramp_Max;
     const float t = 0.5f + 0.5f * i;

@@ -141,7 +141,11 @@ class Platform_Flow_Activated : public Platform_Normal {
 public:
     static constexpr JQZ_ORVO::s32 type_id = 11;
 
+    /// The render slot the activation effect draws in.
+    static constexpr JQZ_ORVO::s32 activation_render_slot = 14;
+
     Platform_Flow_Activated(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    ~Platform_Flow_Activated() override;
 
     void Update(float dt) override;
     void Screen_Activate() override;
@@ -152,6 +156,8 @@ public:
     bool Is_Activated() const { return m_activated; }
     /// 0 (ghostly) to 0.1 (solid).
     float Get_Solidity() const { return m_solidity; }
+    /// Whether the effect of the last activation is still held (it is dropped once played out).
+    bool Holds_Activation_Effect() const { return static_cast<bool>(m_activation_particle); }
 
 protected:
     void Create_Platform_Protoscene() override;
@@ -159,6 +165,9 @@ protected:
 private:
     void Check_Activation();
     bool Is_Blocked();
+    void Start_Activation_Effect();
+    /// Keeps the held effect on the platform, and lets it go once it has played out.
+    void Update_Activation_Effect();
 
     bool m_activated = false;
     bool m_check_enabled = true;
@@ -167,6 +176,7 @@ private:
     JQZ_ORVO::u32 protoscene_name_light = 0;
     JQZ_ORVO::u32 activation_pfx_light = 0;
     JQZ_ORVO::u32 activation_pfx_dark = 0;
+    JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_activation_particle;
     Float_Tween m_alpha;
     float m_solidity = 0.0f;
     JQZ_ORVO::s32 m_solidity_dir = 0;

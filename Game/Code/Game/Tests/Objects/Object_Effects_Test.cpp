@@ -1,9 +1,11 @@
 // The effects level objects hold: the guide trail's orb and marker, the launch pad's glow, the
 // spikes' warning dust, the energy ball's two effects, a platform's path dots and powered glow, and
 // a moving object's move particle; each made once, moved with its object and turned up and down.
+// A flow-activated platform's activation effect, held until it has played out.
 #include "Attached_Test_Support.h"
 #include "Hazard_Test_Support.h"
 
+#include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
 #include "Game/Entities/Level_Obj_Defs/Trail.h"
 #include "System/Game_Resources.h"
@@ -301,4 +303,66 @@ TEST_F(Object_Effects_Test, A_Moving_Objects_Move_Particle_Is_Made_Once_And_Turn
     mover.Screen_Deactivate();
     EXPECT_EQ(effect.m_rate, 0.0f) << "off the screen it is off";
     EXPECT_EQ(m_particles.m_attached.size(), 1u) << "made once";
+}
+
+TEST_F(Object_Effects_Test, A_Flow_Activated_Platform_Holds_Its_Activation_Effect_Until_It_Has_Played_Out)
+{
+    struct Case {
+        const char* effect;
+        s32 flow;
+        s32 other_flow;
+        float x;
+    };
+    const Case cases[] = {
+        {"LightPlatformSpawn", Flow_Align::LIGHT, Flow_Align::DARK, -6.0f},
+        {"DarkPlatformSpawn", Flow_Align::DARK, Flow_Align::LIGHT, 6.0f},
+    };
+    Spawn({20.0f, -19.9f});
+    m_after_step = [&] { Player(0).Teleport({20.0f, -19.9f}, true); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        const u32 effect = Id(c.effect);
+        m_players->Set_Player_Flow(0, c.other_flow);
+        auto& platform = *Make<Hazard_Test::Solid<Platform_Flow_Activated>>(
+            11, {c.x, 0.0f},
+            {{"flow_align", Lua_Attribute_Value::Number(static_cast<float>(c.flow))},
+             {"show_path", Lua_Attribute_Value::Bool(false)}});
+        Step(3);
+        ASSERT_FALSE(platform.Is_Activated());
+        EXPECT_EQ(Attached(effect), 0u) << "nothing shows while the platform stays ghostly";
+
+        m_players->Set_Player_Flow(0, c.flow);
+        Step(1);
+        ASSERT_TRUE(platform.Is_Activated());
+        ASSERT_EQ(Attached(effect), 1u);
+        size_t at = 0;
+        while (m_particles.m_attached[at].id != effect)
+            ++at;
+        EXPECT_EQ(m_particles.m_attached[at].slot, Platform_Flow_Activated::activation_render_slot);
+        EXPECT_EQ(m_particles.m_attached[at].layer, Attached_Test::Gameplay_Layer);
+        Recording_Instance& spawn = Instance(at);
+        EXPECT_EQ(X(spawn), c.x) << "made on the platform";
+        EXPECT_TRUE(platform.Holds_Activation_Effect());
+
+        // Held while it plays, never made again while the platform stays solid.
+        Step(30);
+        EXPECT_EQ(Attached(effect), 1u);
+        EXPECT_TRUE(platform.Holds_Activation_Effect());
+        EXPECT_FALSE(spawn.m_stopped) << "left to play out";
+
+        // Played out: let go.
+        spawn.m_stopped = true;
+        Step(1);
+        EXPECT_FALSE(platform.Holds_Activation_Effect());
+
+        // Ghostly and solid again: a new effect.
+        m_players->Set_Player_Flow(0, c.other_flow);
+        Step(2);
+        EXPECT_FALSE(platform.Is_Activated());
+        m_players->Set_Player_Flow(0, c.flow);
+        Step(2);
+        EXPECT_EQ(Attached(effect), 2u);
+        EXPECT_TRUE(platform.Holds_Activation_Effect());
+    }
+    m_after_step = nullptr;
 }
