@@ -11,6 +11,7 @@
 #include "Game/Collision/Collision_Mesh_Util.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
+#include "Menu/Screens/Ingame/Screen_World_Map.h"
 #include "Resources/Resource_Set.h"
 #include "Streaming/Streaming_Database.h"
 
@@ -124,6 +125,40 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
     u32 connected[World_Topology::Max_Connections];
     EXPECT_EQ(0u, topology->Get_Connected_Levels(trial, connected));
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
+
+// The world map's lines, read by the map's own script from the built data: the selection walks the
+// chapters' levels from the meadow to the flying boss's arena, each line both ways, the shaman's
+// arena above the spider's and the hub below the shaman's.
+TEST_F(World_Data_Test, World_Map_Lines_Join_The_Chapters_Levels_Both_Ways)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    World_Map_Tables tables;
+    World_Map_Script script(tables, topology.Get());
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+    const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
+    const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), golem = Generate_MiniMD5("levels.golem_arena");
+    const u32 spider = Generate_MiniMD5("levels.spider_arena"), shaman = Generate_MiniMD5("levels.shaman_arena");
+    const u32 hub = Generate_MiniMD5("levels.ch0_hub2"), dragon = Generate_MiniMD5("levels.dragon_arena");
+    // Where each direction leads from each level: left, right, up, down (0: nowhere).
+    const struct {
+        u32 level, left, right, up, down;
+    } lines[] = {
+        {meadow, 0, quarry, 0, 0},      {quarry, meadow, hollow, 0, 0}, {hollow, quarry, golem, 0, 0},
+        {golem, hollow, spider, 0, 0},  {spider, golem, 0, shaman, 0},  {shaman, 0, spider, 0, hub},
+        {hub, 0, dragon, shaman, 0},    {dragon, hub, 0, 0, 0},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
+        EXPECT_EQ(l.left, tables.Find_Connection(l.level, -1.0f, 0.0f));
+        EXPECT_EQ(l.right, tables.Find_Connection(l.level, 1.0f, 0.0f));
+        EXPECT_EQ(l.up, tables.Find_Connection(l.level, 0.0f, -1.0f));
+        EXPECT_EQ(l.down, tables.Find_Connection(l.level, 0.0f, 1.0f));
+    }
+    EXPECT_EQ(sizeof(lines) / sizeof(lines[0]), tables.Get_Connection_Count()) << "one record a level";
 }
 
 TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_Key)
