@@ -11,10 +11,16 @@
 #include "Game/Collision/Collision_Mesh_Util.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World_Topology.h"
+#include "Menu/Screens/Ingame/Screen_World_Map.h"
 #include "Resources/Resource_Set.h"
+#include "Scripting/Script_Instance.h"
+#include "Scripting/Scripting.h"
 #include "Streaming/Streaming_Database.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lua.h>
 #include <string>
 #include <vector>
 
@@ -123,6 +129,133 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
     EXPECT_EQ(32, topology->Get_Coop_Room_Value(trial)) << "the unlock bit of the menu's challenge room 0";
     u32 connected[World_Topology::Max_Connections];
     EXPECT_EQ(0u, topology->Get_Connected_Levels(trial, connected));
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
+
+// The world map's lines, read by the map's own script from the built data: the selection walks the
+// chapters' levels from the meadow to the flying boss's arena, each line both ways, the shaman's
+// arena above the spider's and the hub below the shaman's.
+TEST_F(World_Data_Test, World_Map_Lines_Join_The_Chapters_Levels_Both_Ways)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    World_Map_Tables tables;
+    World_Map_Script script(tables, topology.Get());
+    ASSERT_TRUE(script.Run());
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+    const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
+    const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), golem = Generate_MiniMD5("levels.golem_arena");
+    const u32 spider = Generate_MiniMD5("levels.spider_arena"), shaman = Generate_MiniMD5("levels.shaman_arena");
+    const u32 hub = Generate_MiniMD5("levels.ch0_hub2"), dragon = Generate_MiniMD5("levels.dragon_arena");
+    // Where each direction leads from each level: left, right, up, down (0: nowhere).
+    const struct {
+        u32 level, left, right, up, down;
+    } lines[] = {
+        {meadow, 0, quarry, 0, 0},      {quarry, meadow, hollow, 0, 0}, {hollow, quarry, golem, 0, 0},
+        {golem, hollow, spider, 0, 0},  {spider, golem, 0, shaman, 0},  {shaman, 0, spider, 0, hub},
+        {hub, 0, dragon, shaman, 0},    {dragon, hub, 0, 0, 0},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
+        EXPECT_EQ(l.left, tables.Find_Connection(l.level, -1.0f, 0.0f));
+        EXPECT_EQ(l.right, tables.Find_Connection(l.level, 1.0f, 0.0f));
+        EXPECT_EQ(l.up, tables.Find_Connection(l.level, 0.0f, -1.0f));
+        EXPECT_EQ(l.down, tables.Find_Connection(l.level, 0.0f, 1.0f));
+    }
+    EXPECT_EQ(sizeof(lines) / sizeof(lines[0]), tables.Get_Connection_Count()) << "one record a level";
+}
+
+namespace {
+
+// A level's locator-export script run without a level: every object it creates is kept in the
+// global table "made" with its kind, its x and the parameters it is given (any other engine
+// function does nothing), so that the test reads what the script asks for.
+class World_Data_Placement_Recorder : public Script_Instance {
+public:
+    void Register_Functions(lua_State* state) override
+    {
+        static const char prelude[] =
+            "made = {}\n"
+            "local object = {}\n"
+            "object.__index = object\n"
+            "function object:Set_Obj_Param(key, value)\n"
+            "  self.params[key] = type(value) == \"number\" and string.format(\"%g\", value) or tostring(value)\n"
+            "end\n"
+            "function Vec3(x, y, z) return { x = x, y = y, z = z } end\n"
+            "function minimd5_from_hex(text) return text end\n"
+            "function ENTITY_create(kind, at)\n"
+            "  local o = setmetatable({ kind = kind, x = at.x, params = {} }, object)\n"
+            "  made[#made + 1] = o\n"
+            "  return o\n"
+            "end\n"
+            "setmetatable(object, { __index = function() return function() end end })\n"
+            "setmetatable(_G, { __index = function() return function() end end })\n";
+        ASSERT_EQ(0, luaL_dostring(state, prelude)) << lua_tostring(state, -1);
+    }
+    /// Parameter key of the first object of kind made at x (within a unit) as text ("" when none).
+    std::string Param(const char* kind, float x, const char* key)
+    {
+        lua_State* state = Get_Lua_State();
+        std::string found;
+        lua_getglobal(state, "made");
+        for (int i = 1; found.empty() && lua_istable(state, -1); ++i) {
+            lua_rawgeti(state, -1, i);
+            if (!lua_istable(state, -1)) {
+                lua_pop(state, 1);
+                break;
+            }
+            lua_getfield(state, -1, "kind");
+            lua_getfield(state, -2, "x");
+            const bool here = lua_isstring(state, -2) && std::string(lua_tostring(state, -2)) == kind &&
+                              std::fabs(lua_tonumber(state, -1) - x) < 1.0;
+            lua_pop(state, 2);
+            if (here) {
+                lua_getfield(state, -1, "params");
+                lua_getfield(state, -1, key);
+                found = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(none)";
+                lua_pop(state, 2);
+            }
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 1);
+        return found;
+    }
+};
+
+} // namespace
+
+// The world's boss doors as their levels place them: the golem's arena's east gate is the spider's
+// door (boss mode 3); the spider arena's east gate the shaman's (boss mode 2), which is also shut by
+// the level script while the spider lives and opened at its death.
+TEST_F(World_Data_Test, The_Arenas_East_Gates_Are_The_Next_Bosses_Doors)
+{
+    const struct {
+        const char* level;
+        const char* boss_mode;
+        const char* enable_event, *disable_event;
+    } doors[] = {
+        {"levels.golem_arena", "3", "(none)", "(none)"},
+        {"levels.spider_arena", "2", "spider_arena_east_open", "spider_arena_east_shut"},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.level);
+        m_level = Create_Level_Resources(door.level);
+        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
+        World_Data_Placement_Recorder placed;
+        ASSERT_TRUE(m_scripting->Start_Instance(Generate_MiniMD5((std::string(door.level) + ".locator_export.lua").c_str()),
+                                                &placed));
+        // The east gate stands at 38, leading on east.
+        EXPECT_EQ("portal_east", placed.Param("transition", 38.0f, "item_id"));
+        EXPECT_EQ("1", placed.Param("transition", 38.0f, "dir"));
+        EXPECT_EQ(door.boss_mode, placed.Param("transition", 38.0f, "boss_mode"));
+        EXPECT_EQ(door.enable_event, placed.Param("transition", 38.0f, "enable_event_id"));
+        EXPECT_EQ(door.disable_event, placed.Param("transition", 38.0f, "disable_event_id"));
+        // The west gate, back the way the players came, is no boss door.
+        EXPECT_EQ("portal_west", placed.Param("transition", -36.0f, "item_id"));
+        EXPECT_EQ("(none)", placed.Param("transition", -36.0f, "boss_mode"));
+        m_level.Reset();
+    }
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }
 

@@ -151,6 +151,38 @@ TEST_F(Gate_Test, A_Boss_Door_Opens_For_A_Key_Holder_Nearby_And_Spends_The_Key)
     EXPECT_EQ(Player(0).Get_Progress().m_collected[key], 0u) << "the key is spent";
 }
 
+// A boss door that a boss's arena also shuts while the boss lives (its disable event at the start,
+// its enable event at the boss's death): a player without the door's key is refused either way; the
+// key opens it once the boss is dead.
+TEST_F(Gate_Test, A_Shut_Boss_Door_Refuses_A_Player_Without_Its_Key_And_Opens_For_The_Key_After_The_Boss)
+{
+    const struct {
+        const char* when;
+        bool boss_dead, has_key, opens;
+    } cases[] = {
+        {"the boss lives, no key", false, false, false},
+        {"the boss is dead, no key", true, false, false},
+        {"the boss is dead, the key", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TearDown();
+        SetUp();
+        auto& door = Make(false, {{"boss_mode", Lua_Attribute_Value::Number(2.0f)},
+                                  {"enable_event_id", Lua_Attribute_Value::Id(Id("east_open"))},
+                                  {"disable_event_id", Lua_Attribute_Value::Id(Id("east_shut"))}});
+        Post_Invoke(1, Id("east_shut"));
+        if (c.boss_dead)
+            Post_Invoke(1, Id("east_open"));
+        // The shaman's key, the second boss key, is the one boss mode 2 asks for.
+        Player(0).Get_Progress().m_collected[Collectable_Kind::boss_key_golem + 1] = c.has_key ? 1 : 0;
+        Put(0, 6.5f);
+        const std::vector<s32> seen = States(door, 4);
+        EXPECT_EQ(c.opens, seen.back() != Transition_Obj::state_closed);
+        EXPECT_EQ(c.opens, door.Are_Boss_Lights_On());
+    }
+}
+
 TEST_F(Gate_Test, An_Enable_And_A_Disable_Event_Unlock_And_Lock_A_Gate)
 {
     auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
