@@ -2,6 +2,7 @@
 #include "Game/Hud/Hud_Overlay.h"
 
 #include "Core/Log.h"
+#include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Flash/Flash_Manager.h"
 #include "Flash/Flash_Overlay.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -108,6 +110,8 @@ void Hud_Overlay::Level_Reset()
     if (m_movie)
         m_movie->Invoke("_root.levelReset", "");
     m_status[0] = m_status[1] = Status();
+    // The objects that placed markers went with the level before.
+    m_markers.clear();
 }
 
 bool Hud_Overlay::Read_Status(Status out[2], bool boss_keys[2]) const
@@ -259,7 +263,75 @@ void Hud_Overlay::Update(float dt, bool hidden)
     if (m_movie && m_keys_known)
         m_movie->Invoke("_root.setBossKeyStatus", "%d, %d", m_keys[0] ? 1 : 0, m_keys[1] ? 1 : 0);
     Update_Counters(dt, hidden);
+    Update_Markers(hidden);
     Update_Tips(dt, hidden);
+}
+
+u32 Hud_Overlay::Marker_Mesh_Key(u32 icon)
+{
+    // A lit lamp shows as the HUD's light mark.
+    constexpr u32 Hud_Marker_Lit_Lamp = 136;
+    if (icon == Hud_Marker_Lit_Lamp)
+        return JQZ_Core_Dec_2005::Generate_MiniMD5("HUD_LIGHT");
+    return 0;
+}
+
+s32 Hud_Overlay::Add_Map_Marker(u32 icon, float x, float y)
+{
+    Map_Marker marker;
+    marker.shown.id = m_next_marker;
+    marker.shown.icon = icon;
+    marker.x = x;
+    marker.y = y;
+    // Ids are never reused while the HUD lives, so a stale id cannot remove a newer marker.
+    m_next_marker = m_next_marker == INT32_MAX ? 0 : m_next_marker + 1;
+    m_markers.push_back(std::move(marker));
+    return m_markers.back().shown.id;
+}
+
+void Hud_Overlay::Remove_Map_Marker(s32 marker)
+{
+    for (auto it = m_markers.begin(); it != m_markers.end(); ++it)
+        if (it->shown.id == marker) {
+            m_markers.erase(it);
+            return;
+        }
+}
+
+bool Hud_Overlay::Project_Marker(float x, float y, JQZ_ORVO::Vec2& uv) const
+{
+    if (!m_level || !m_level->game)
+        return false;
+    uv = m_level->game->Project_To_Screen_UV(JQZ_ORVO::Vec3{x, y, 0.0f});
+    return std::isfinite(uv.x) && std::isfinite(uv.y);
+}
+
+void Hud_Overlay::Update_Markers(bool hidden)
+{
+    for (Map_Marker& marker : m_markers) {
+        Shown_Marker& shown = marker.shown;
+        const u32 key = Marker_Mesh_Key(shown.icon);
+        JQZ_ORVO::Vec2 uv;
+        shown.drawn = key != 0 && !hidden && m_visible && Project_Marker(marker.x, marker.y, uv);
+        if (shown.drawn) {
+            // A marker out of the view waits at its edge, on the side where its object lies.
+            uv.x = std::clamp(uv.x, 0.0f, 1.0f);
+            uv.y = std::clamp(uv.y, 0.0f, 1.0f);
+            shown.at = {(uv.x * 2.0f - 1.0f) * (16.0f / 9.0f), 1.0f - uv.y * 2.0f};
+        }
+        if (!marker.quad_tried && key != 0 && Hud_Text::Has_Layer()) {
+            marker.quad_tried = true;
+            Menu_Layout_Box box;
+            box.left = box.bottom = -Marker_Half;
+            box.right = box.top = Marker_Half;
+            Hud_Text::Create_Quad(marker.quad, key, box, false, Menu_Quad_Render_Slot + 1);
+        }
+        if (!marker.quad)
+            continue;
+        marker.quad->Set_Alpha(shown.drawn ? 1.0f : 0.0f);
+        if (shown.drawn)
+            Hud_Text::Place_Quad(*marker.quad, shown.at.x, shown.at.y, 1.0f);
+    }
 }
 
 void Hud_Overlay::Draw_Tip(const char* text, float alpha)

@@ -11,6 +11,7 @@
 #include "Scripting/Support/Menu_Layout.h"
 
 #include <string>
+#include <vector>
 
 class Event_Manager;
 class Flash_Overlay;
@@ -59,6 +60,25 @@ public:
     /// The boss bar: active, health of maximum, the name's text id.
     void Set_Boss_Status(bool active, float health, float health_max, JQZ_ORVO::u32 name_text_id) override;
     bool Is_Coop() const { return m_coop; }
+
+    /// Half the side of a map marker's icon, in menu units.
+    static constexpr float Marker_Half = 0.04f;
+    /// Keeps an icon at a world position until it is removed or the level starts again; its id.
+    JQZ_ORVO::s32 Add_Map_Marker(JQZ_ORVO::u32 icon, float x, float y) override;
+    /// Unknown ids are ignored.
+    void Remove_Map_Marker(JQZ_ORVO::s32 marker) override;
+    /// A marker as the last update drew it.
+    struct Shown_Marker {
+        JQZ_ORVO::s32 id = -1;
+        JQZ_ORVO::u32 icon = 0;
+        bool drawn = false;       ///< its icon showed (a known icon, a view to show it in, the HUD shown)
+        JQZ_ORVO::Vec2 at = {};   ///< its centre in menu units (16:9, y up), held inside the view's edges
+    };
+    int Get_Marker_Count() const { return int(m_markers.size()); }
+    /// The markers in the order they were added.
+    const Shown_Marker& Get_Marker(int i) const { return m_markers[size_t(i)].shown; }
+    /// The mesh drawn for a marker's icon, or 0 when the icon has none.
+    static JQZ_ORVO::u32 Marker_Mesh_Key(JQZ_ORVO::u32 icon);
     /// The level whose players the HUD shows (null: none).
     void Set_Level(const Level_Services* level) override { m_level = level; }
 
@@ -120,11 +140,14 @@ protected:
     virtual Game_Facts Read_Facts() const;
     /// Both players, or false outside a co-op game with its two players.
     virtual bool Read_Coop(Coop_Player out[2]) const;
+    /// Where a world point shows in the gameplay view's [0, 1] square, or false without a view.
+    virtual bool Project_Marker(float x, float y, JQZ_ORVO::Vec2& uv) const;
 
 private:
     void Update_Tips(float dt, bool hidden);
     void Update_Coop_Status();
     void Update_Counters(float dt, bool hidden);
+    void Update_Markers(bool hidden);
     void Draw_Tip(const char* text, float alpha);
     void Make_Tip_Box();
 
@@ -156,4 +179,13 @@ private:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_tip_background;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Font_Object> m_tip_text;
     bool m_tip_drawn = false;
+    // The map markers and their icons' quads (none without the HUD's layer).
+    struct Map_Marker {
+        Shown_Marker shown;
+        float x = 0.0f, y = 0.0f;
+        JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
+        bool quad_tried = false;
+    };
+    std::vector<Map_Marker> m_markers;
+    JQZ_ORVO::s32 m_next_marker = 0;
 };

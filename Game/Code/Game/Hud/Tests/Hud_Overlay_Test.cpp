@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,15 @@ public:
     Game_Facts facts;
     bool coop_known = false;
     Coop_Player coop[2];
+    /// The gameplay view spans world x 0 to 20 and y 10 down to 0; without it nothing is projected.
+    bool has_view = true;
 
 protected:
+    bool Project_Marker(float x, float y, JQZ_ORVO::Vec2& uv) const override
+    {
+        uv = {x / 20.0f, 1.0f - y / 10.0f};
+        return has_view;
+    }
     Game_Facts Read_Facts() const override { return facts; }
     bool Read_Coop(Coop_Player out[2]) const override
     {
@@ -509,4 +517,88 @@ TEST_F(Hud_Overlay_Test, Polarity_Boss_Keys_And_The_Boss_Name_Show_On_The_Movie)
     m_hud->Set_Boss_Status(false, 0.0f, 40.0f, 0xFFFFFFu);
     Frame();
     EXPECT_EQ("", m_movie->Get_Shown_State().boss_name);
+}
+
+TEST(Hud_Marker_Test, Markers_Show_Where_The_View_Shows_Their_Place_Held_Inside_Its_Edges)
+{
+    Test_Hud hud(false);
+    struct Row {
+        const char* what;
+        float x, y;
+        float menu_x, menu_y;
+    } rows[] = {
+        {"centre", 10.0f, 5.0f, 0.0f, 0.0f},
+        {"top left", 0.0f, 10.0f, -16.0f / 9.0f, 1.0f},
+        {"a quarter in", 15.0f, 2.5f, 8.0f / 9.0f, -0.5f},
+        {"past the right edge and below", 40.0f, -3.0f, 16.0f / 9.0f, -1.0f},
+        {"left of the view", -5.0f, 7.5f, -16.0f / 9.0f, 0.5f},
+    };
+    std::vector<JQZ_ORVO::s32> ids;
+    for (const Row& r : rows)
+        ids.push_back(hud.Add_Map_Marker(136, r.x, r.y));
+    hud.Update(1.0f / 60.0f, false);
+    ASSERT_EQ(int(std::size(rows)), hud.Get_Marker_Count());
+    for (int i = 0; i < hud.Get_Marker_Count(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        const Hud_Overlay::Shown_Marker& m = hud.Get_Marker(i);
+        EXPECT_EQ(ids[size_t(i)], m.id);
+        EXPECT_EQ(136u, m.icon);
+        EXPECT_TRUE(m.drawn);
+        EXPECT_NEAR(rows[i].menu_x, m.at.x, 1e-5f);
+        EXPECT_NEAR(rows[i].menu_y, m.at.y, 1e-5f);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j)
+            EXPECT_NE(ids[i], ids[j]);
+}
+
+TEST(Hud_Marker_Test, Removed_Markers_Go_And_Ids_Are_Not_Reused)
+{
+    Test_Hud hud(false);
+    const JQZ_ORVO::s32 a = hud.Add_Map_Marker(136, 1.0f, 1.0f);
+    const JQZ_ORVO::s32 b = hud.Add_Map_Marker(136, 2.0f, 2.0f);
+    hud.Remove_Map_Marker(a);
+    hud.Remove_Map_Marker(a);     // twice: nothing more goes
+    hud.Remove_Map_Marker(b + 50); // never given
+    ASSERT_EQ(1, hud.Get_Marker_Count());
+    EXPECT_EQ(b, hud.Get_Marker(0).id);
+    const JQZ_ORVO::s32 c = hud.Add_Map_Marker(136, 3.0f, 3.0f);
+    EXPECT_NE(a, c) << "a stale id must not reach a newer marker";
+    hud.Remove_Map_Marker(a);
+    EXPECT_EQ(2, hud.Get_Marker_Count());
+    hud.Remove_Map_Marker(b);
+    hud.Remove_Map_Marker(c);
+    EXPECT_EQ(0, hud.Get_Marker_Count());
+
+    // The level starting again takes the markers of the objects that went with it.
+    hud.Add_Map_Marker(136, 3.0f, 3.0f);
+    hud.Level_Reset();
+    EXPECT_EQ(0, hud.Get_Marker_Count());
+}
+
+TEST(Hud_Marker_Test, A_Marker_Is_Not_Drawn_While_The_Hud_Is_Hidden_Without_A_View_Or_Without_An_Icon)
+{
+    EXPECT_NE(0u, Hud_Overlay::Marker_Mesh_Key(136));
+    EXPECT_EQ(0u, Hud_Overlay::Marker_Mesh_Key(7));
+    struct Row {
+        const char* what;
+        JQZ_ORVO::u32 icon;
+        bool hidden, visible, view;
+        bool drawn;
+    } rows[] = {
+        {"shown", 136, false, true, true, true},
+        {"a cutscene runs", 136, true, true, true, false},
+        {"the HUD is switched off", 136, false, false, true, false},
+        {"no gameplay view", 136, false, true, false, false},
+        {"an icon with no picture", 7, false, true, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Test_Hud hud(false);
+        hud.has_view = r.view;
+        hud.Set_Visible(r.visible);
+        hud.Add_Map_Marker(r.icon, 10.0f, 5.0f);
+        hud.Update(1.0f / 60.0f, r.hidden);
+        EXPECT_EQ(r.drawn, hud.Get_Marker(0).drawn);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include "Bosses2/Boss_Test_Services.h"
 
+#include "Game/Hud/Hud_Overlay.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,19 @@
 using namespace JQZ_ORVO;
 
 namespace {
+
+/// The game's HUD over a gameplay view that spans world x -10 to 10 and y 5 down to -5.
+class Spider_View_Hud : public Hud_Overlay {
+public:
+    Spider_View_Hud() : Hud_Overlay(false) {}
+
+protected:
+    bool Project_Marker(float x, float y, Vec2& uv) const override
+    {
+        uv = {(x + 10.0f) / 20.0f, (5.0f - y) / 10.0f};
+        return true;
+    }
+};
 
 class Spider_Turret_Test : public Spider_Test::Fixture {
 protected:
@@ -182,6 +197,62 @@ TEST_F(Spider_Turret_Test, Its_Lamps_Show_On_The_Hud_While_Ready_And_Go_When_A_N
     ASSERT_EQ(m_turret->Get_State(), Spider_Turret::state_ready);
     EXPECT_EQ(m_hud.markers.size(), 2u);
     m_level_services.decorations = nullptr;
+}
+
+TEST_F(Spider_Turret_Test, The_Game_Hud_Draws_The_Lit_Lamps_Where_The_View_Shows_Them)
+{
+    Boss_Test::Level_Points decorations;
+    decorations.points[Spider_Turret::lamp_decorations[0]] = {-4.0f, 2.5f};
+    decorations.points[Spider_Turret::lamp_decorations[1]] = {4.0f, -2.5f};
+    m_level_services.decorations = &decorations;
+    Spider_View_Hud hud;
+    // The level's sink goes back to the fixture's before this HUD goes.
+    struct Restore {
+        Level_Services& level;
+        Hud_Sink* hud;
+        ~Restore()
+        {
+            level.hud = hud;
+            level.decorations = nullptr;
+        }
+    } restore{m_level_services, m_level_services.hud};
+    m_level_services.hud = &hud;
+
+    Boss_Spider& spider = Spawn_Spider();
+    hud.Update(Spider_Test::Step, false);
+    EXPECT_EQ(hud.Get_Marker_Count(), 0) << "dark at first";
+    Enable();
+    hud.Update(Spider_Test::Step, false);
+    ASSERT_EQ(hud.Get_Marker_Count(), 2);
+    const float menu_x = 0.4f * 16.0f / 9.0f; // x = 4 is 0.7 of the view across
+    const struct {
+        float x, y;
+    } lamps[] = {{-menu_x, 0.5f}, {menu_x, -0.5f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Hud_Overlay::Shown_Marker& m = hud.Get_Marker(i);
+        EXPECT_TRUE(m.drawn);
+        EXPECT_EQ(m.icon, Spider_Turret::lamp_marker_icon);
+        EXPECT_NEAR(m.at.x, lamps[i].x, 1e-5f);
+        EXPECT_NEAR(m.at.y, lamps[i].y, 1e-5f);
+    }
+
+    // A near hit puts the lamps out: the HUD draws none; lit and ready again, both are back.
+    spider.Change_State(Spider_Test::stomp);
+    Strike();
+    Run(1.05f);
+    m_turret->Report_Spider_Hit(0.0f, 1);
+    Run(3.0f);
+    ASSERT_EQ(m_turret->Get_State(), Spider_Turret::state_disabled);
+    hud.Update(Spider_Test::Step, false);
+    EXPECT_EQ(hud.Get_Marker_Count(), 0);
+    Send(Spider_Turret::event_light_lamp_0);
+    Send(Spider_Turret::event_light_lamp_1);
+    Run(2.1f);
+    ASSERT_EQ(m_turret->Get_State(), Spider_Turret::state_ready);
+    hud.Update(Spider_Test::Step, false);
+    ASSERT_EQ(hud.Get_Marker_Count(), 2);
+    EXPECT_TRUE(hud.Get_Marker(0).drawn && hud.Get_Marker(1).drawn);
 }
 
 TEST_F(Spider_Turret_Test, With_The_Spider_Dead_A_Near_Hit_Puts_The_Lamps_Out_Without_Events)
