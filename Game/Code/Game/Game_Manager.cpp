@@ -670,6 +670,7 @@ void Game_Manager::Fill_Level_Services()
     level.effects = m_screen_effects.Get();
     level.text = Get_Menu_Layers();
     level.level_objects = &m_level_obj_hooks;
+    level.collection = &m_collection_tracker;
 }
 
 Vec2 Game_Manager::Project_To_Screen(const Vec3& p) const

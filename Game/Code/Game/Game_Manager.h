@@ -4,6 +4,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
+#include "Game/Entities/Core/Collection_Tracker.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Game_Events.h"
 #include "Game/Level_Startup_Jobs.h"
@@ -253,6 +254,8 @@ protected:
     Level_Obj_Hooks m_level_obj_hooks{m_level_services};
     /// What the level's gameplay starts of the full-screen effects.
     JQZ_ORVO::Owner_Ptr<Session_Screen_Effects> m_screen_effects;
+    /// The collected bits the players reported over this game.
+    Collection_Tracker m_collection_tracker;
     /// The level's particle manager as the decorations use it.
     JQZ_ORVO::Owner_Ptr<Decoration_Particles> m_decoration_particles;
 

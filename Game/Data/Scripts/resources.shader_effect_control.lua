@@ -63,3 +63,44 @@ define_effect("flow_switch_pulse_2t0hhhg", {
         } },
     },
 })
+
+-- The local player's special moves, started by name. The shield dims and greys the picture while
+-- it catches; the beam pulls the picture towards the player (the radial blur's centre follows it);
+-- the charged blow flares the bloom and sways the camera for a moment.
+define_effect("player_bullet_shield", {
+    total_time = 1.2,
+    priority = 1,
+    tracks = {
+        { type = color, params = {
+            { param_id = saturation, cosine_interpolation = true,
+              nodes = { { value = 0.55, time = 0.2 }, { value = 0.55, time = 0.9 }, { value = 1.0, time = 1.2 } } },
+            { param_id = brightness, cosine_interpolation = true,
+              nodes = { { value = 0.85, time = 0.2 }, { value = 0.85, time = 0.9 }, { value = 1.0, time = 1.2 } } },
+        } },
+    },
+})
+define_effect("player_focus_beam", {
+    total_time = 1.5,
+    priority = 1,
+    tracks = {
+        { type = radial, params = {
+            { param_id = radial_amount, cosine_interpolation = true,
+              nodes = { { value = 0.35, time = 0.3 }, { value = 0.35, time = 1.2 }, { value = 0.0, time = 1.5 } } },
+            { param_id = final_intensity, cosine_interpolation = true,
+              nodes = { { value = 0.6, time = 0.3 }, { value = 0.6, time = 1.2 }, { value = 0.0, time = 1.5 } } },
+        } },
+    },
+})
+define_effect("player_charged_attack", {
+    total_time = 0.5,
+    priority = 1,
+    tracks = {
+        { type = bloom, params = {
+            { param_id = final_color_scale, cosine_interpolation = true,
+              nodes = { { value = 1.8, time = 0.1 }, { value = 1.0, time = 0.5 } } },
+        } },
+        { type = camera, params = {
+            { param_id = camera_sway_amt, nodes = { { value = 0.2, time = 0.1 }, { value = 0.0, time = 0.5 } } },
+        } },
+    },
+})

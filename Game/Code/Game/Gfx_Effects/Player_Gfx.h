@@ -49,6 +49,7 @@ public:
     /// Shows or hides the cloth and the aura with the figure.
     void Set_Visible(bool visible);
     Bullet_Hit_Flash& Get_Hit_Flash() { return *m_hit_flash; }
+    const Bullet_Hit_Flash& Get_Hit_Flash() const { return *m_hit_flash; }
     const Sword_Trail& Get_Sword_Trail() const { return *m_sword_trail; }
     const Player_Cloth& Get_Cloth() const { return *m_cloth; }
     const Flow_Aura& Get_Aura() const { return *m_aura; }

@@ -213,6 +213,13 @@ TEST_F(Shader_Effect_Script_Test, The_Sample_World_Script_Stores_The_Configs_And
     SEC::Initialize();
     SEC::Start_Effect(0xD7F2A72Du);
     EXPECT_TRUE(SEC::Get_Channel(u32(pulse->priority)).active);
+    // The local player's shield, beam and charged blow.
+    for (const char* name : {"player_bullet_shield", "player_focus_beam", "player_charged_attack"}) {
+        const Effect_Def* special = SEC::Find_Effect(Id(name));
+        ASSERT_NE(special, nullptr) << name;
+        EXPECT_GT(special->total_time, 0.0f) << name;
+        EXPECT_GT(special->tracks.Size(), 0u) << name;
+    }
 }
 
 } // namespace

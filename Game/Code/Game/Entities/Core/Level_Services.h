@@ -13,6 +13,7 @@ class Resource_Set;
 
 class Boss_Base;
 class Bullet_Manager;
+class Collection_Tracker;
 class Collision_Manager;
 class Decoration_Manager;
 class Entity_Manager;
@@ -101,6 +102,8 @@ struct Level_Services {
     Level_Session* session = nullptr;
     /// What level objects' trigger areas ask of the game (null: the areas do nothing).
     Level_Obj_Services* level_objects = nullptr;
+    /// The game's record of the collected bits players reported (null: none kept).
+    Collection_Tracker* collection = nullptr;
 
     // The level's facts.
     JQZ_ORVO::u32 level_id = 0;

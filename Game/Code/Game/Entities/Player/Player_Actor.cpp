@@ -12,6 +12,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Player/Player_Swords.h"
@@ -35,6 +36,8 @@ using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
+
+constexpr u32 No_Teleporter = 0xFFFFFFFFu;
 
 // The character's meshes: a row (neutral, dark, light) per mesh set.
 const u32 c_player_mesh_ids[6] = {
@@ -143,6 +146,7 @@ Player_Actor::~Player_Actor()
 {
     Set_Low_Health_Loop(false);
     m_flow_loop.Stop();
+    m_shield_loop.Stop();
     Combat_Effects::Stop(m_special_effect);
     Combat_Effects::Stop(m_cur_flow_particle);
     m_beam.reset();
@@ -451,6 +455,41 @@ View_Box Player_Actor::Get_Bounds()
 
 // Listeners -------------------------------------------------------------------------------
 
+Teleporter_Obj* Player_Actor::Get_Teleporter() const
+{
+    if (m_teleporter_id == No_Teleporter)
+        return nullptr;
+    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Base* entity = entities != nullptr ? entities->Get_Entity(m_teleporter_id) : nullptr;
+    return entity != nullptr && entity->Get_Obj_Type() == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity)
+                                                                                  : nullptr;
+}
+
+bool Player_Actor::Can_Attack() const
+{
+    if (!Has_Ability(Player_Ability::at_melee_attack))
+        return false;
+    // In a co-op game the press at a challenge teleporter is the challenge's.
+    if (m_touches_challenge && m_manager != nullptr && m_manager->Is_Coop())
+        return false;
+    return Find_Upgrade_Shrine(true) == nullptr;
+}
+
+bool Player_Actor::Can_Show_Button_Help(u32 kind) const
+{
+    switch (kind) {
+    case 0: {
+        const bool host = m_level == nullptr || m_level->Is_Host();
+        const Teleporter_Obj* station = Get_Teleporter();
+        return host && station != nullptr && station->Is_Ready() && Has_Ability(Player_Ability::at_map_teleport);
+    }
+    case 1:
+        return Find_Upgrade_Shrine(true) != nullptr;
+    default:
+        return false;
+    }
+}
+
 void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& other)
 {
     if (&own != m_collision_box.Get() || m_health <= 0.0f)
@@ -471,8 +510,15 @@ void Player_Actor::On_Overlap_Begin(Collision_Object& own, Collision_Object& oth
         return;
     if (Ability_Zone_Obj* zone = type == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, true);
-    if (Teleporter_Obj* station = type == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr)
+    if (Teleporter_Obj* station = type == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr) {
+        m_teleporter_id = station->Get_Obj_Id();
         station->Set_Player_Inside(*this, true);
+    }
+    if (const Challenge_Teleporter* challenge =
+            type == Challenge_Teleporter::type_id ? dynamic_cast<Challenge_Teleporter*>(entity) : nullptr) {
+        m_touches_challenge = 1;
+        m_challenge_target = challenge->Get_Level_Id();
+    }
     if (const Upgrade_Shrine* shrine = type == Upgrade_Shrine::type_id ? dynamic_cast<Upgrade_Shrine*>(entity) : nullptr)
         Offer_Upgrade(*shrine, Level_Hud(m_level));
     const Event_Invoke invoke = {1, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(type),
@@ -489,8 +535,16 @@ void Player_Actor::On_Overlap_End(Collision_Object& own, Collision_Object& other
         return;
     if (Ability_Zone_Obj* zone = entity->Get_Obj_Type() == Ability_Zone_Obj::type_id ? dynamic_cast<Ability_Zone_Obj*>(entity) : nullptr)
         zone->Set_Player_Inside(*this, false);
-    if (Teleporter_Obj* station = entity->Get_Obj_Type() == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity) : nullptr)
-        station->Set_Player_Inside(*this, false);
+    // Only the teleporter remembered at the start of a contact hears that it ended.
+    if (entity->Get_Obj_Type() == Teleporter_Obj::type_id && entity->Get_Obj_Id() == m_teleporter_id) {
+        if (Teleporter_Obj* station = dynamic_cast<Teleporter_Obj*>(entity))
+            station->Set_Player_Inside(*this, false);
+        m_teleporter_id = No_Teleporter;
+    }
+    if (entity->Get_Obj_Type() == Challenge_Teleporter::type_id) {
+        m_touches_challenge = 0;
+        m_challenge_target = 0;
+    }
     const Event_Invoke invoke = {0, static_cast<s32>(entity->Get_Obj_Id()), static_cast<u32>(entity->Get_Obj_Type()),
                                  static_cast<s32>(m_index), entity_type_player, -1, 0};
     Post_Local_Game_Event(Event_Ids::invoke, &invoke, sizeof(invoke));

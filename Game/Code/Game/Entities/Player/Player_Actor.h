@@ -27,6 +27,7 @@
 class Actor_Enemy;
 class Game_Controller;
 class Hud_Sink;
+class Teleporter_Obj;
 class Upgrade_Shrine;
 class Player_Beam_Attack;
 class Player_Bullet_Absorber;
@@ -146,8 +147,9 @@ public:
     void Jump_Hold(float dt);
     void Turn_Check();
     void Release_Attached();
-    /// Has the melee ability (the co-op lock and attack obstacles are not there yet).
-    bool Can_Attack() const { return Has_Ability(Player_Ability::at_melee_attack); }
+    /// May swing: has the melee ability, touches no challenge teleporter in a co-op game and no
+    /// upgrade shrine it can use and afford (that press buys the upgrade instead).
+    bool Can_Attack() const;
     /// Wall attaching is enabled and no contact of this step forbade it.
     bool Wall_Attach_Allowed() const { return m_wall_jump_allowed != 0; }
     /// The mover finds a wall within distance in the facing direction.
@@ -207,6 +209,15 @@ public:
     /// The shrine being bought from (its price), or none.
     bool Is_Upgrading() const { return m_active_shrine.active != 0; }
     float Get_Shrine_Popup_Timer() const { return m_shrine_popup_timer; }
+    /// The teleporter the body started touching (looked up by id on use; null when none or gone).
+    Teleporter_Obj* Get_Teleporter() const;
+    /// The body touches a challenge teleporter; its target (the challenge level) while it does.
+    bool Touches_Challenge_Teleporter() const { return m_touches_challenge != 0; }
+    JQZ_ORVO::u32 Get_Challenge_Target() const { return m_challenge_target; }
+    /// Whether a button help may show: kind 0 the map teleport (this machine hosts or plays
+    /// offline, the player stands in a ready teleporter and has the map-teleport ability), kind 1
+    /// an upgrade (a shrine in reach that the player may use and afford); other kinds never.
+    bool Can_Show_Button_Help(JQZ_ORVO::u32 kind) const;
     /// The alternate-animation flag (a second set of wall animations).
     bool Is_Alt_Anim() const { return m_alt_anim != 0; }
 
@@ -298,6 +309,8 @@ public:
     void Update_Special(float dt);
     void Power_Dash_Aim();
     void Refresh_Special_Effect();
+    /// Starts a full-screen effect by id when this is the local player.
+    void Start_Screen_Effect(JQZ_ORVO::u32 effect_id);
     /// The running melee type, else the running special (attack_type_none when neither).
     JQZ_ORVO::u32 Get_Cur_Attack_Type() const;
     /// A bullet of the character's own polarity was absorbed at point.
@@ -378,6 +391,9 @@ public:
     float Get_Shade() const { return m_shade; }
     /// The collision box's box.
     View_Box Get_Bounds();
+    /// The entity's name id (the player manager names its two players).
+    JQZ_ORVO::u32 Get_Name_Id() const { return m_name_id; }
+    void Set_Name_Id(JQZ_ORVO::u32 id) { m_name_id = id; }
     /// Challenge tally the co-op challenge result reports.
     JQZ_ORVO::u32 m_challenge_tally = 0;
 
@@ -471,6 +487,11 @@ private:
     JQZ_ORVO::u8 m_ledge_free = 1;
     /// The held ledge hook or ladder by object id (0xFFFFFFFF none): looked up on use.
     JQZ_ORVO::u32 m_cur_attached_obj = 0xFFFFFFFFu;
+    /// The teleporter whose contact began (its object id), told alone when the contact ends.
+    JQZ_ORVO::u32 m_teleporter_id = 0xFFFFFFFFu;
+    JQZ_ORVO::u32 m_name_id = 0;
+    JQZ_ORVO::u8 m_touches_challenge = 0;
+    JQZ_ORVO::u32 m_challenge_target = 0;
     Scripted_Move m_scripted_move;
     JQZ_ORVO::u8 m_alt_anim = 0;
     struct Active_Shrine {
@@ -527,6 +548,8 @@ private:
     /// Trail, cloth, aura and hit flash, drawn in the gameplay level.
     Player_Gfx m_gfx;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_low_health_loop;
+    /// The bullet shield's hum while it catches.
+    JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_shield_loop;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_flow_loop;
     float m_shrine_popup_timer = 0.0f;
     Input_Recorder m_input_recorder;

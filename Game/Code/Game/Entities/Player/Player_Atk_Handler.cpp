@@ -170,6 +170,8 @@ void Player_Atk_Handler::Update(float dt)
     if (m_reaction_pending && (!m_paused_at_hit || !m_player->Is_Paused())) {
         m_player->Post_Anim_Event(Atk_N().hit_reaction);
         m_player->Set_Anim_Input_Number(Atk_N().anim_index, static_cast<float>(m_hit_reaction_id));
+        // The reaction shows in this very frame, not one step late.
+        m_player->Step_Anim_Script(1.0f / 60.0f);
         m_reaction_pending = 0;
         m_paused_at_hit = 0;
     }

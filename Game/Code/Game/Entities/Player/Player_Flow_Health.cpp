@@ -1,6 +1,7 @@
 // Player_Actor: flow and its alignment, abilities, health, damage, death, revive, blinking,
 // pickup balls, collectables and the progress record.
 #include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Core/Collection_Tracker.h"
 
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
@@ -549,6 +550,8 @@ bool Player_Actor::Mark_Collected(u32 bit)
     if (word & mask)
         return false;
     word |= mask;
+    if (m_level != nullptr && m_level->collection != nullptr)
+        m_level->collection->Report(bit, m_index);
     return true;
 }
 

@@ -55,6 +55,7 @@ constexpr u32 Effect_Melee_Strong = 147;
 constexpr u32 Effect_Melee_Weak = 150;
 constexpr s32 Sound_Smite = 47;
 constexpr s32 Sound_Shield = 59;
+constexpr s32 Sound_Shield_Loop = 60;
 constexpr s32 Sound_Charged = 58;
 constexpr s32 Sound_Burst = 61;
 constexpr s32 Sound_Stomp = 54;
@@ -117,6 +118,11 @@ struct Hit_Names {
     u32 charged_blow = 0x49FD3B3Fu;
     u32 smite = Generate_MiniMD5("event_attack_smite");
     u32 charged = Generate_MiniMD5("event_attack_charged");
+    // The full-screen effects the local player's shield, beam and charged blow start (the effect
+    // script defines them by these names).
+    u32 screen_shield = Generate_MiniMD5("player_bullet_shield");
+    u32 screen_beam = Generate_MiniMD5("player_focus_beam");
+    u32 screen_charged = Generate_MiniMD5("player_charged_attack");
 };
 const Hit_Names& Hits_Names()
 {
@@ -638,7 +644,11 @@ void Player_Actor::Start_Special(u32 type)
     case special_attack_bullet_shield:
         Play_Audio_Event(Sound_Shield);
         m_absorber->Start(m_level, centre);
+        m_shield_loop.Stop();
+        m_shield_loop = Play_Audio_Event(Sound_Shield_Loop);
+        m_shield_loop.Set_Volume(1.0f);
         m_charge_meter->Reset();
+        Start_Screen_Effect(Hits_Names().screen_shield);
         break;
     case special_attack_focus_beam:
         m_beam->Start({m_input_state.input_x, m_input_state.input_y});
@@ -646,6 +656,7 @@ void Player_Actor::Start_Special(u32 type)
         m_velocity = {0.0f, 0.0f};
         m_charge_meter->Reset();
         m_beam_kill_count = 0;
+        Start_Screen_Effect(Hits_Names().screen_beam);
         break;
     case special_attack_charge:
         Post_Anim_Event(Hits_Names().charged);
@@ -656,6 +667,7 @@ void Player_Actor::Start_Special(u32 type)
                               m_facing_dir == -1 ? Hits_Pi : 0.0f);
         m_charge_meter->Reset();
         m_velocity = {static_cast<float>(m_facing_dir) * 20.0f, 0.0f};
+        Start_Screen_Effect(Hits_Names().screen_charged);
         break;
     case special_attack_bullet_shield_atk: {
         Play_Audio_Event(Sound_Burst);
@@ -708,6 +720,7 @@ void Player_Actor::End_Special()
         m_smite_glow = 0.0f;
         break;
     case special_attack_bullet_shield:
+        m_shield_loop.Stop();
         if (!m_absorber->Is_Done())
             if (Bullet_Manager* bullets = Get_Bullet_Manager())
                 bullets->Kill_Bullets(Bullet_Manager::kill_caught_bullets);
@@ -722,6 +735,11 @@ void Player_Actor::End_Special()
                 Unlock_Achievement(achievement_overkill);
         }
         break;
+    case special_attack_bullet_shield_atk:
+        if (m_special_box)
+            m_special_box->Disable();
+        m_gfx.Get_Hit_Flash().Set_Relative_Scale(g_bullet_shield_scale);
+        break;
     default:
         if (m_special_box)
             m_special_box->Disable();
@@ -730,6 +748,13 @@ void Player_Actor::End_Special()
     Combat_Effects::Stop(m_special_effect);
     m_cur_special_attack = attack_type_none;
     Push_Out_Of_Enemies(true);
+}
+
+void Player_Actor::Start_Screen_Effect(u32 effect_id)
+{
+    // The picture is this machine's: only its own player's moves change it.
+    if (Is_Local_Player() && m_level != nullptr && m_level->effects != nullptr)
+        m_level->effects->Start_Effect(effect_id);
 }
 
 void Player_Actor::Refresh_Special_Effect()
@@ -785,8 +810,10 @@ void Player_Actor::Update_Special(float dt)
     case special_attack_bullet_shield_atk:
         if (enabled) {
             m_special_box->Set_Circle(m_special_size.x + 50.0f * m_special_elapsed);
-            if (m_special_elapsed > 0.2f)
+            if (m_special_elapsed > 0.2f) {
                 m_special_box->Disable();
+                m_gfx.Get_Hit_Flash().Set_Relative_Scale(g_bullet_shield_scale);
+            }
         }
         break;
     case special_move_stomp_impact:

@@ -79,6 +79,7 @@ void Player_Manager::Create_Players(bool coop)
         } else {
             m_players[i].reset(new Player_Actor(this, i, at, Player_States::State_Falling));
             m_players[i]->Set_Level(m_level);
+            m_players[i]->Set_Name_Id(i == 0 ? player_1_name_id : player_2_name_id);
         }
         m_players[i]->Set_Facing_Dir(m_spawn_facing);
     }

@@ -93,8 +93,7 @@ void Player_Actor::Update_Input_Control(float dt)
             events->Post(Event_Ids::player_flow_align_change, &event, sizeof(event), Event_Post_Local);
     }
     if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input_state.attack_pressed &&
-        (flags & Player_Control_Flags::Allow_Melee) && Has_Ability(Player_Ability::at_melee_attack) &&
-        Find_Upgrade_Shrine(true) == nullptr) // that press buys the upgrade instead (contact pass)
+        (flags & Player_Control_Flags::Allow_Melee) && Can_Attack())
         m_states->Set_Next_State(Player_States::State_Attack);
     Update_Charge(dt);
     if (m_controls->flags & Player_Control_Flags::Allow_Special)

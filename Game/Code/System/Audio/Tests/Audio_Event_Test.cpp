@@ -24,7 +24,7 @@ TEST_F(Audio_Event_Test, Fixed_Names_Keep_Their_Indices_And_The_Project_Adds_Its
     EXPECT_EQ(Audio_Event::Get_System_Id(148), -1);
     EXPECT_TRUE(Audio_Event::Play(148).Is_Empty());
     EXPECT_EQ(m_log->Count(Log_Channel_Warning, "AUDIO EVENT DEFINED IN C++ NOT FOUND FROM AUDIO RESOURCE FILE: 'fx_next_item'"), 1);
-    EXPECT_EQ(m_log->Count("AUDIO EVENT DEFINED IN C++ NOT FOUND"), 149 - 5);
+    EXPECT_EQ(m_log->Count("AUDIO EVENT DEFINED IN C++ NOT FOUND"), 149 - 6);
 
     // The four events of the project's own follow, reached by id, playing the right event.
     EXPECT_EQ(Audio_Event::Get_Count(), 149 + 4);

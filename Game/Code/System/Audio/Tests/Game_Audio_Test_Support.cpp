@@ -9,6 +9,7 @@ const char* const Game_Events =
     "event music_credits group=music category=music/all sound=music.ogg stream=1 loop=1 max_playbacks=2\n"
     "event music_game_introduction group=music category=music/all sound=tone.ogg loop=1\n"
     "event pc_special_beam_loop group=player category=sfx/gameplay sound=tone.ogg loop=1 mode=3d max_playbacks=4\n"
+    "event pc_special_shield_loop group=player category=sfx/gameplay sound=tone.ogg loop=1 mode=3d max_playbacks=4\n"
     "event amb_wind group=world category=sfx/atmosphere sound=tone.ogg loop=1 max_playbacks=20\n"
     "event amb_drip group=world category=sfx/atmosphere sound=tone.ogg loop=1 max_playbacks=4\n"
     "event tick group=world category=sfx/gameplay sound=blip.ogg max_playbacks=40\n"

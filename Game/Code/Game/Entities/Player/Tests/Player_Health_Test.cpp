@@ -2,6 +2,8 @@
 // progress record.
 #include "Player_Test_Support.h"
 
+#include "Game/Entities/Core/Collection_Tracker.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "System/Save_Game_Data.h"
@@ -257,6 +259,25 @@ TEST_F(Player_Health_Test, Collectables_Reward_By_Kind)
     EXPECT_TRUE(p.Mark_Collected(5));
     EXPECT_FALSE(p.Mark_Collected(5));
     EXPECT_FALSE(p.Mark_Collected(64)) << "only 64 bits";
+}
+
+TEST_F(Player_Health_Test, A_Bit_Newly_Collected_Is_Reported_Once_To_The_Games_Tracker_For_Its_Player)
+{
+    Level_Services level;
+    Collection_Tracker tracker;
+    level.collection = &tracker;
+    m_players = std::make_unique<Player_Manager>(&level);
+    Spawn({0.0f, 5.0f}, true);
+    EXPECT_TRUE(Player(1).Mark_Collected(5));
+    EXPECT_TRUE(tracker.Was_Reported(5, 1));
+    EXPECT_FALSE(tracker.Was_Reported(5, 0)) << "the bit is the collecting player's";
+    EXPECT_FALSE(tracker.Report(5, 1)) << "already reported";
+    EXPECT_TRUE(Player(0).Mark_Collected(63));
+    EXPECT_TRUE(tracker.Was_Reported(63, 0));
+    EXPECT_FALSE(Player(0).Mark_Collected(64));
+    EXPECT_FALSE(tracker.Was_Reported(64, 0));
+    EXPECT_FALSE(tracker.Report(0, 2)) << "two players";
+    m_players.reset();
 }
 
 TEST_F(Player_Health_Test, Balls_Sent_By_A_Partner_Fly_From_It_To_The_Other_Only)

@@ -51,6 +51,11 @@ TEST_F(Player_Manager_Test, Players_Are_Made_At_The_Spawn_Point_Facing_Its_Way)
     EXPECT_EQ(m_players->Get_Other_Player_Index(), 1u);
     EXPECT_FALSE(Player(1).Is_Local_Player());
     EXPECT_EQ(Player(1).Get_Mesh_Set(), 1u) << "the second player wears the second row of meshes";
+    // Each player's entity carries its own name id.
+    EXPECT_EQ(Player(0).Get_Name_Id(), Player_Manager::player_1_name_id);
+    EXPECT_EQ(Player(1).Get_Name_Id(), Player_Manager::player_2_name_id);
+    EXPECT_EQ(Player_Manager::player_1_name_id, 0xD5330995u);
+    EXPECT_EQ(Player_Manager::player_2_name_id, 0x61D8E305u);
 }
 
 TEST_F(Player_Manager_Test, A_Step_Without_Time_Is_Skipped_And_The_Time_Scale_Slows_Players)
