@@ -1,8 +1,9 @@
 // The moves the world teaches, used in the running program: the flow shrine by the hollow camp's
 // west entry teaches the dark flow, the special attacks, the charged attack, the slide and the
 // stomp to a player who stays in it; the recorded player reads each explanation, takes flow from
-// the shrine and uses every move there. The log says what each did, and a frame captured during
-// the focus beam shows the HUD's flow and the light around the player.
+// the shrine and uses every move there, then catches the light shooter's shots with the bullet
+// absorber and bursts them. The log says what each did, and a frame captured during the focus
+// beam shows the HUD's flow and the light around the player.
 #include "Play_Fixture.h"
 
 #include <SDL.h>
@@ -63,12 +64,16 @@ TEST_F(Play_Abilities_Test, The_Camp_Teaches_The_Flows_And_Specials_And_Each_Mov
           "levels.hollow_camp: the ground stomp learnt", "Player 0: flow alignment 1", "Player 0: special move smite",
           "Player 0: special move bullet shield", "Player 0: special move ground stomp",
           "Player 0: special move focus beam", "Player 0: special move ground slide",
-          "Player 0: special move charged attack"}) {
+          "Player 0: special move charged attack", "Player 0: special move bullet shield",
+          "Player 0: special move shield burst", "Get_Attack_Strength: special_attack_bullet_shield_atk"}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(std::string::npos, found) << line << "\n" << log;
         at = found;
     }
     EXPECT_NE(std::string::npos, log.find("Player 0: flow alignment -1")) << "the dark flow taken on";
+    // The shield bursts only with what it caught: once, by the shooter, not in the empty shrine.
+    const size_t burst = log.find("Player 0: special move shield burst");
+    EXPECT_EQ(std::string::npos, log.find("Player 0: special move shield burst", burst + 1)) << log;
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
 
     SDL_Surface* picture = SDL_LoadBMP((m_run.Dir() + "/beam.bmp").c_str());

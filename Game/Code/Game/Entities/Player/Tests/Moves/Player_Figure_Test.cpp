@@ -82,8 +82,9 @@ TEST(Player_Figure_Script_Test, Each_Move_Raises_The_Event_Its_State_Waits_For)
         {"a charged attack ends", "none", "action_attack", nullptr, nullptr, "event_attack_charged", Id("event_attack_complete"), 0.6f},
         {"a blocked swing ends", "none", "action_attack", nullptr, nullptr, "event_hit_reaction", Id("event_attack_complete"), 0.5f},
         {"an attack nobody posted still ends", "none", "action_attack", nullptr, nullptr, nullptr, Id("event_attack_complete"), 0.6f},
-        {"a shot fires", "none", "action_attack_special", "special_attack_type", "special_bullet_charge", nullptr, Id("anim_melee_start"), 0.3f},
-        {"a shot ends", "none", "action_attack_special", "special_attack_type", "special_bullet_charge", nullptr, Id("event_special_complete"), 0.6f},
+        {"a shield burst fires", "none", "action_attack_special", "special_attack_type", "special_bullet_explode", nullptr, Id("anim_melee_start"), 0.3f},
+        {"a shield burst ends", "none", "action_attack_special", "special_attack_type", "special_bullet_explode", nullptr, Id("event_special_complete"), 0.6f},
+        {"a failed shield ends", "none", "action_attack_special", "special_attack_type", "special_bullet_fail", nullptr, Id("event_special_complete"), 0.5f},
         {"a hit ends", "none", "action_hit", nullptr, nullptr, nullptr, Id("event_hit_complete"), 0.5f},
         {"a ledge is grabbed", "none", "action_hang_ledge", "ledge_state", "prep_normal", nullptr, Id("event_ledge_prep_complete"), 0.3f},
         {"a ledge climb ends", "none", "action_hang_ledge", "ledge_state", "climbing_normal", nullptr, Id("event_ledge_climb_complete"), 0.5f},
@@ -130,6 +131,18 @@ float First_Seen(Anim_Test::Script_Instance& script, u32 event, float limit)
 }
 
 } // namespace
+
+TEST(Player_Figure_Script_Test, A_Catching_Shield_Neither_Bursts_Nor_Ends_On_Its_Own)
+{
+    // The burst and the end belong to the shield's outcome, which the state decides.
+    for (const char* event : {"anim_melee_start", "event_special_complete"}) {
+        Anim_Test::Script_Instance script(Figure_Listing());
+        ASSERT_TRUE(script.m_bound);
+        EXPECT_TRUE(script.Set_Symbol("player_action", "action_attack_special"));
+        EXPECT_TRUE(script.Set_Symbol("special_attack_type", "special_bullet_charge"));
+        EXPECT_LT(First_Seen(script, Id(event), 2.0f), 0.0f) << event;
+    }
+}
 
 TEST(Player_Figure_Script_Test, Only_A_Quiet_Landing_Sends_Out_The_Shock_Wave)
 {
