@@ -26,6 +26,7 @@ struct Bone {
     float m_depth = 0.0f; ///< the box's z (the camera looks from negative z)
     bool m_stays = false; ///< the box gives no flying piece when its figure bursts
     std::string m_mesh;   ///< the box's mesh name (the game shows or hides meshes by it), or none
+    std::string m_tag;    ///< the "item_name" the bone's node carries (a name or a 0x id), or none
 };
 
 // The node parameter key under which the game finds a mesh's id.
@@ -95,6 +96,8 @@ std::string Box_Blocks(const std::string& prefix, const std::string& material, c
 struct Figure {
     std::string m_name, m_material;
     std::vector<Bone> m_bones;
+    bool m_has_bounds = false; ///< the scene's bounds given, not worked out from the boxes
+    float m_bounds[4] = {};    ///< min x, min y, max x, max y
     std::string m_listing;
     std::vector<int> m_origin; ///< the description line of each listing line
 };
@@ -182,9 +185,17 @@ Figure Read_Figure(const std::string& description)
                 emit("\n", line);
             } else if (t[0] == "bone") {
                 float z = 0.0f, angle = 0.0f;
-                std::string mesh;
+                std::string mesh, tag;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
+                    if (t[5].rfind("tag=", 0) == 0) {
+                        tag = t[5].substr(4);
+                        if (tag.empty() || tag.find('"') != std::string::npos)
+                            Fail(line, "tag=NAME names a tag");
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
                     if (t[5].rfind("mesh=", 0) == 0) {
                         mesh = t[5].substr(5);
                         if (mesh.empty() || mesh.find('"') != std::string::npos)
@@ -224,6 +235,7 @@ Figure Read_Figure(const std::string& description)
                 b.m_z = z;
                 b.m_angle = angle;
                 b.m_mesh = mesh;
+                b.m_tag = tag;
                 if (t.size() >= 11) {
                     if (t.size() == 12)
                         b.m_depth = Number(t[11], line);
@@ -247,6 +259,17 @@ Figure Read_Figure(const std::string& description)
                 if (!b.m_mesh.empty() && !b.m_box)
                     Fail(line, "mesh= names the mesh of a box");
                 bones.push_back(b);
+                emit("\n", line);
+            } else if (t[0] == "bounds") {
+                // bounds X0 Y0 X1 Y1: the scene's box (what a game object takes as its body), in
+                // place of the boxes at rest widened for the poses' swings.
+                if (t.size() != 5)
+                    Fail(line, "bounds X0 Y0 X1 Y1");
+                for (int k = 0; k < 4; ++k)
+                    figure.m_bounds[k] = Number(t[static_cast<size_t>(k) + 1], line);
+                if (!(figure.m_bounds[0] < figure.m_bounds[2] && figure.m_bounds[1] < figure.m_bounds[3]))
+                    Fail(line, "bounds have their minimum below their maximum");
+                figure.m_has_bounds = true;
                 emit("\n", line);
             } else if (t[0] == "pose") {
                 write_skeleton(line);
@@ -371,8 +394,11 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                 }
         }
         const float room = 0.5f;
-        std::string s = "block " + name + "_scene SCNE\n  pointer node_0\n  f32 " + Text(lo[0] - room) + " " +
-                        Text(lo[1]) + " -1  " + Text(hi[0] + room) + " " + Text(hi[1] + room) + " 1\n"
+        const float* given = figure.m_bounds;
+        const bool has = figure.m_has_bounds;
+        std::string s = "block " + name + "_scene SCNE\n  pointer node_0\n  f32 " + Text(has ? given[0] : lo[0] - room) +
+                        " " + Text(has ? given[1] : lo[1]) + " -1  " + Text(has ? given[2] : hi[0] + room) + " " +
+                        Text(has ? given[3] : hi[1] + room) + " 1\n"
                         "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
         bool any_stays = false;
         for (const Bone& b : bones) {
@@ -380,6 +406,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                 s += "  depends " + name + "_" + b.m_name + "_geom\n";
             if (!b.m_mesh.empty())
                 s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
+            if (!b.m_tag.empty())
+                s += "  depends " + name + "_" + b.m_name + "_tag\n";
             any_stays = any_stays || b.m_stays;
         }
         if (any_stays)
@@ -389,13 +417,15 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         // the bone's node itself would all share the bone's and be drawn in no settled order).
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];
-            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0);
+            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0) + (b.m_tag.empty() ? 0 : 1);
             s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                  "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
             for (size_t c : children[i])
                 s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
             if (b.m_box)
                 s += "  u32 2\n  pointer box_" + std::to_string(i) + "\n";
+            if (!b.m_tag.empty())
+                s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_tag\n";
             if (i == 0)
                 s += "  u32 111\n  blockid " + name + "_anim\n";
             else
@@ -434,6 +464,18 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             s += "block " + name + "_" + b.m_name + "_mesh_id CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
                  "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
                  "  u32 0 " + mesh_id_key + " 1\n  minimd5 \"" + b.m_mesh + "\"\n  label " + at + "_end\n";
+        }
+        // The node parameter that tags a bone's node (its "item_name": the tag's id).
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const Bone& b = bones[i];
+            if (b.m_tag.empty())
+                continue;
+            const std::string at = "tag_" + std::to_string(i);
+            s += "block " + name + "_" + b.m_name + "_tag CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
+                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
+                 "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
+                 (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n  label " + at +
+                 "_end\n";
         }
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
         for (const Bone& b : bones)

@@ -10,13 +10,17 @@ namespace Anim_Gen {
 ///
 /// The description is an animation listing (see Anim_Test::Assemble) with these lines in addition:
 ///   figure NAME MATERIAL                  block names start with NAME; boxes draw with MATERIAL
-///   bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]
+///   bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [tag=TAG] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]
 ///                                         a bone at (X, Y, Z) from its parent (- for the root,
 ///                                         which comes first) turned A degrees about z at rest,
 ///                                         with a box in its own frame at z DEPTH (default 0; the
 ///                                         camera looks from negative z); the box's node carries
 ///                                         MESH's minimd5 id as its mesh id, by which the game
-///                                         shows and hides it
+///                                         shows and hides it; the bone's node carries TAG (a
+///                                         name, or a 0x id as it is) as its "item_name", by which
+///                                         the game finds a tagged node
+///   bounds X0 Y0 X1 Y1                    the scene's box (a game object's body), in place of the
+///                                         boxes at rest widened by half a unit for the poses
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from
 ///                                         the rest place; bones not named keep their rest place
 ///   key TIME POSE                         a key of the current animation in that pose

@@ -84,6 +84,14 @@ end
 -- Past the bomb wall, a last vase on the west ledge.
 Breakable(-19.0, -4.0, "last vase", nil, "objects_cellar.vase", ENUM_reward.vase_goodies_drop, "objects_cellar_vase")
 
+-- West of that ledge, at its height, a ledge of sandstone that crumbles under a player who stands
+-- on it: it falls apart in three stages over two seconds and drops the player to the floor.
+local crumbling = ENTITY_create("platform_normal", Vec3(-23.5, -4.25, 0.0), 0.0)
+if Report_Missing(crumbling, "crumbling ledge") then
+    crumbling:Set_Obj_Param("protoscene_name", "objects_cellar.crumbling_ledge")
+    crumbling:Set_Obj_Param("is_breakable", true)
+end
+
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
 SPAWNER_force_camera_bounds(-26, -10, 26, 14)
 SPAWNER_create_camera_control_area({

@@ -4,6 +4,9 @@ local door_event = generate_minimd5("objects_hall_door")
 local switch_event = generate_minimd5("objects_hall_switch")
 local light_event = generate_minimd5("objects_hall_light")
 local cellar_event = generate_minimd5("objects_hall_cellar")
+local multiplier_event = generate_minimd5("objects_hall_multiplier")
+local flow_event = generate_minimd5("objects_hall_flow")
+local stomp_event = generate_minimd5("objects_hall_stomp")
 
 function LEVEL_on_enter(entry)
     debug_log("levels.objects_hall: entered")
@@ -32,5 +35,11 @@ function LEVEL_on_event(flag, sender, event)
         debug_log("levels.objects_hall: the light button was pressed")
     elseif event == cellar_event then
         debug_log("levels.objects_hall: the west switch lifted the invisible wall")
+    elseif event == multiplier_event then
+        debug_log("levels.objects_hall: the score multiplier was taken")
+    elseif event == flow_event then
+        debug_log("levels.objects_hall: the flow pickup was taken")
+    elseif event == stomp_event then
+        debug_log("levels.objects_hall: the stomp switch was stomped")
     end
 end

@@ -42,6 +42,14 @@ if Report_Missing(door, "door") then
     door:Set_Obj_Param("open_event_id", "objects_hall_door")
 end
 
+-- Past the door a stomp switch, its shaft of light standing over it; stomped from a jump, it tells
+-- the level.
+local stomp_switch = ENTITY_create("switch", Vec3(22.0, -6.0, 0.0), 0.0)
+if Report_Missing(stomp_switch, "stomp switch") then
+    stomp_switch:Set_Obj_Param("stomp_mode", true)
+    stomp_switch:Set_Obj_Param("event_id", "objects_hall_stomp")
+end
+
 -- On the east ledge a button of the light flow: only a player of the light presses it, and it ends
 -- the rain further west; west of it a switch that, hit, grows the shake generator's pod, breaks the
 -- block further west and starts the rain.
@@ -69,13 +77,15 @@ if Report_Missing(pod, "shake generator") then
     pod:Set_Obj_Param("check_overlap", false)
 end
 
--- On the floor on the way, a score multiplier and a drop of flow.
+-- On the floor on the way, a score multiplier and a drop of flow; each tells the level when it is
+-- taken.
 for _, pickup in ipairs({ { 8.0, -5.2, ENUM_collectable.multiplier, "objects_hall_multiplier" },
                           { -6.0, -5.2, ENUM_collectable.flow_pickup, "objects_hall_flow" } }) do
     local collectable = ENTITY_create("collectable", Vec3(pickup[1], pickup[2], 0.0), 0.0)
     if Report_Missing(collectable, "collectable " .. pickup[4]) then
         collectable:Set_Obj_Param("item_type", pickup[3])
         collectable:Set_Obj_Param("item_id", pickup[4])
+        collectable:Set_Obj_Param("event_id", pickup[4])
     end
 end
 

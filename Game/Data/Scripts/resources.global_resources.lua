@@ -49,6 +49,10 @@ add_resource(RES_PROTO, minimd5_from_hex("0xC26F81C2"))
 add_resource(RES_PROTO, minimd5_from_hex("0x6013D04F"))
 add_resource(RES_PROTO, minimd5_from_hex("0x43396A4B"))
 add_resource(RES_PROTO, minimd5_from_hex("0x2089CC69"))
+-- The stomp switch, its light shaft and the shaft's rise, which stomp switches ask for by id.
+add_resource(RES_PROTO, minimd5_from_hex("0x05979602"))
+add_resource(RES_PROTO, minimd5_from_hex("0x5D7007CE"))
+add_resource(RES_BLEND_ANIM, "objects_switch_stomp_lightshaft")
 -- The flow pickup, which any level may place.
 add_resource(RES_PROTO, "objects.flow_pickup")
 -- The last boss and the two rings that turn about it, which it asks for by id.

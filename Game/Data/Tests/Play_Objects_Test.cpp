@@ -64,6 +64,23 @@ double Mean_Column(const SDL_Surface* frame, const Rgb& colour)
     return count > 0 ? sum / count : -1.0;
 }
 
+// Whether c is the door's colour (8A6A4A) under the tint of a door anywhere between shut and open.
+bool Door_Colour(const Rgb& c)
+{
+    const float t = float(c.b) / 74.0f;
+    return t <= 1.0f && std::abs(c.r - int(138.0f * (0.2f + 0.8f * t))) <= 6 &&
+           std::abs(c.g - int(106.0f * (0.1f + 0.9f * t))) <= 6;
+}
+
+// Whether c is lit by the stomp switch's shaft of light (the neutral flow's yellow, half see-through,
+// over the hall's grey wall or its stone ledge): much more green than blue, yet not the bare yellow of
+// an opaque object, and not the sky's own orange.
+bool Shaft_Light(const Rgb& c)
+{
+    const bool sky = std::abs(c.r - 0xC0) <= 8 && std::abs(c.g - 0x80) <= 8 && std::abs(c.b - 0x40) <= 8;
+    return c.g - c.b >= 40 && c.b >= 40 && c.r >= 120 && !sky;
+}
+
 // Where each "Input frames: step N at ... (x y)" line of the log puts the player.
 std::vector<std::pair<double, double>> Player_Places(const std::string& log)
 {
@@ -118,13 +135,15 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
 }
 
 // The objects hall walked from its east gate to its west end by a recorded player: the button opens
-// the door, the switch is struck, the block it breaks lets the player on, and the invisible wall
-// stops the walk at the hall's end; a frame as the door opens shows it part way between its closed
-// dark and its colours, and the switch beside it in its glow.
+// the door, the switch is struck, the multiplier and the flow pickup on the floor are taken, the
+// block the switch breaks lets the player on, and the invisible wall stops the walk at the hall's
+// end; a frame as the door opens shows it part way up and part way between its closed dark and its
+// colours, the stomp switch's shaft of light west of it and the switch in its glow; a later one the
+// generator tree's fruit.
 TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Beside_A_Glowing_Switch)
 {
     const std::string capture = m_run.Dir() + "/hall.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,700");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,700");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_hall");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_hall.frames")});
@@ -138,13 +157,20 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     const size_t hit = log.find("levels.objects_hall: the switch was hit");
     const size_t lifted = log.find("levels.objects_hall: the west switch lifted the invisible wall");
     const size_t cellar = log.find("levels.objects_cellar: entered");
+    // The multiplier and the flow pickup lie on the floor on the way west: walked over, both taken.
+    const size_t multiplier = log.find("levels.objects_hall: the score multiplier was taken");
+    const size_t flow = log.find("levels.objects_hall: the flow pickup was taken");
     ASSERT_NE(std::string::npos, entered) << log;
     ASSERT_NE(std::string::npos, opened) << log;
     ASSERT_NE(std::string::npos, hit) << log;
     ASSERT_NE(std::string::npos, lifted) << log;
+    ASSERT_NE(std::string::npos, multiplier) << log;
+    ASSERT_NE(std::string::npos, flow) << log;
     EXPECT_LT(entered, opened);
     EXPECT_LT(opened, hit);
-    EXPECT_LT(hit, lifted);
+    EXPECT_LT(hit, multiplier);
+    EXPECT_LT(multiplier, flow);
+    EXPECT_LT(flow, lifted);
     // The lifted wall lets the player on through the gate behind it, into the cellar.
     EXPECT_NE(std::string::npos, cellar) << "the west gate leads to the cellar";
     EXPECT_LT(lifted, cellar);
@@ -166,17 +192,61 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     EXPECT_EQ(0, Count_Door_Fading(frame, 0.95f, 1.0f)) << "and not yet in its full colours";
     // The switch: its colour (E0B030) times the neutral flow's (1, 0.8, 0) and its pulse.
     EXPECT_GE(Count(frame, {224, 141, 0}, 0.55f), 20) << "the switch glows";
+
+    // The door's slab slides up as it opens: part way up, a gap of floor shows under it, more than a
+    // tenth of its height and less than the slide's full height.
+    int top = frame->h, bottom = -1;
+    double column = 0.0;
+    int door_pixels = 0;
+    for (int y = frame->h / 6; y < frame->h; ++y)
+        for (int x = 0; x < frame->w; ++x)
+            if (Door_Colour(Testing::Pixel_At(*frame, x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                column += x;
+                ++door_pixels;
+            }
+    ASSERT_GE(door_pixels, 100) << "the door is drawn";
+    const int door_x = int(column / door_pixels);
+    int ground = bottom + 1;
+    while (ground < frame->h) {
+        const Rgb c = Testing::Pixel_At(*frame, door_x, ground);
+        if (std::abs(c.r - 0x40) <= 8 && std::abs(c.g - 0x38) <= 8 && std::abs(c.b - 0x30) <= 8)
+            break;
+        ++ground;
+    }
+    const int height = bottom - top + 1, gap = ground - bottom - 1;
+    EXPECT_GT(gap, height / 10) << "the slab has left the floor";
+    EXPECT_LT(gap, height * 9 / 10) << "and is still on its way up";
+
+    // West of the door the stomp switch's shaft of light stands: columns lit from the floor up.
+    int shaft_columns = 0;
+    for (int x = 0; x < door_x; ++x) {
+        int lit = 0;
+        for (int y = frame->h / 6; y < frame->h; ++y)
+            lit += Shaft_Light(Testing::Pixel_At(*frame, x, y)) ? 1 : 0;
+        shaft_columns += lit >= frame->h / 6 ? 1 : 0;
+    }
+    EXPECT_GE(shaft_columns, 10) << "the light shaft stands over the stomp switch";
+    SDL_FreeSurface(frame);
+
+    // On the ledge by the struck switch the generator tree is in sight, its fruit, health packs
+    // (F04060), hanging in its leaves.
+    frame = Testing::Load_Capture(m_run.Dir() + "/hall_300.bmp");
+    ASSERT_NE(nullptr, frame);
+    EXPECT_GE(Count(frame, {0xF0, 0x40, 0x60}), frame->w * frame->h / 800) << "the tree bears its fruit";
     SDL_FreeSurface(frame);
 }
 
 // The cellar walked from its east gate: sword blows break its vases and shatter the brittle stone
 // (each blow strikes the solid stone as a wall, which the shattering kind asks of a swing), a
 // charged blow the wall marked for it, and the bomb turrets' bombs the floor slab and the wall under
-// them; each break reaches the level script in the order of the walk.
+// them; each break reaches the level script in the order of the walk. Last the crumbling ledge falls
+// apart under the player standing on it.
 TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
 {
     const std::string capture = m_run.Dir() + "/cellar.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,1300");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,1600");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_cellar");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_cellar.frames")});
@@ -204,10 +274,20 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     }
     EXPECT_NE(std::string::npos, log.find("levels.objects_cellar: a bomb broke the floor")) << log;
 
-    // The walk ends on the west ledge by the last vase: past both walls and the slab.
+    // Past both walls and the slab, the walk goes on from the west ledge onto the crumbling ledge
+    // beyond it ([-25, -22], its top at the ledge's height, -4), stands there, and ends on the floor
+    // below (-6) when it has fallen apart.
     const std::vector<std::pair<double, double>> places = Player_Places(log);
     ASSERT_FALSE(places.empty()) << log;
     EXPECT_LT(places.back().first, -17.0) << "the player got past the bomb wall";
+    size_t stood = places.size();
+    for (size_t i = 0; i < places.size() && stood == places.size(); ++i)
+        if (places[i].first > -25.0 && places[i].first < -22.0 && places[i].second > -4.6)
+            stood = i;
+    ASSERT_LT(stood, places.size()) << "the player stood on the crumbling ledge\n" << log;
+    EXPECT_GT(places.back().first, -26.0);
+    EXPECT_LT(places.back().first, -21.0);
+    EXPECT_LT(places.back().second, -5.4) << "the ledge gave way under the player\n" << log;
 
     // (The last capture only keeps the program running to the walk's end.) At the charged wall the
     // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070

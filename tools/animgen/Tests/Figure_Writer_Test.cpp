@@ -121,6 +121,32 @@ TEST(Figure_Writer_Test, A_Named_Mesh_Gives_Its_Box_Node_The_Mesh_Id)
     EXPECT_NE(error.find("mesh= names the mesh of a box"), std::string::npos) << error;
 }
 
+TEST(Figure_Writer_Test, A_Tagged_Bone_Names_Its_Tag_On_Its_Node_And_Given_Bounds_Are_The_Scenes)
+{
+    std::string description = Small_Figure;
+    const std::string arm = "bone arm body 0.4 0.3 box";
+    description.replace(description.find(arm), arm.size(), "bone arm body 0.4 0.3 tag=0xA2D5AA2B box");
+    description.replace(description.find("pose rest"), 0, "bounds -0.5 0 0.5 1.5\n");
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+    // The arm's bone node (not its box's) points at the block holding the tag under "item_name".
+    const size_t node_2 = text.find("  label node_2");
+    ASSERT_NE(node_2, std::string::npos);
+    EXPECT_EQ(text.find("blockid doll_arm_tag"), text.find("blockid doll_arm_tag", node_2)) << text;
+    EXPECT_LT(text.find("blockid doll_arm_tag", node_2), text.find("  label", node_2 + 1));
+    EXPECT_NE(text.find("  u32 0\n  minimd5 \"item_name\"\n  u32 1\n  u32 0xA2D5AA2B\n"), std::string::npos) << text;
+    // The scene's box is the one given, not the boxes widened for their swings.
+    EXPECT_NE(text.find("block doll_scene SCNE\n  pointer node_0\n  f32 -0.5 0 -1  0.5 1.5 1\n"), std::string::npos)
+        << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    std::string empty = Small_Figure;
+    empty.replace(empty.find("pose rest"), 0, "bounds 1 0 -1 1\n");
+    EXPECT_FALSE(Anim_Gen::Write_Figure(empty, text, error));
+    EXPECT_NE(error.find("line 5: bounds have their minimum"), std::string::npos) << error;
+}
+
 TEST(Figure_Writer_Test, A_Faulty_Description_Is_Refused_Naming_Its_Line)
 {
     struct Case {

@@ -169,6 +169,10 @@ public:
     JQZ_ORVO::u32 Get_Group_Id() const { return m_group_id; }
     void Set_Group_Id(JQZ_ORVO::u32 id) { m_group_id = id; }
     JQZ_ORVO::u32 Get_Parent_Id() const { return m_parent_id; }
+    /// Whether the entity has a parent: one its definition names, or the spawner that took it as
+    /// a child when the level was loaded (a tree's fruit).
+    bool Has_Parent() const { return m_parent_id != 0 || m_spawner_child; }
+    void Set_Spawner_Child(bool child) { m_spawner_child = child; }
     JQZ_ORVO::u32 Get_Storage_Id() const { return m_storage_id; }
     JQZ_ORVO::u32 Get_Protoscene_Name() const { return m_protoscene_name; }
     float Get_View_Radius() const { return m_view_radius; }
@@ -278,6 +282,7 @@ protected:
     JQZ_ORVO::s32 m_screen_state = screen_untested;
     JQZ_ORVO::u32 m_spare_word = 0;
     JQZ_ORVO::u32 m_parent_id = 0;
+    bool m_spawner_child = false;
     bool m_spare_flag = false;
     bool m_deactivate_off_screen = true;
 };

@@ -158,6 +158,7 @@ Entity_Base* Entity_Manager::Create_Entity(u32 def_id, const Vec2& position, flo
             if (!entity->Is_Obj_Type(entity_type_enemy))
                 entity->Set_Group_Id(parent->Get_Group_Id());
             parent->On_Child_Added(entity);
+            entity->Set_Spawner_Child(true);
         }
     }
     return entity;

@@ -219,7 +219,7 @@ void Collectable_Obj::Update(float dt)
         return;
     if (m_motion == motion_dropped)
         Update_Drop(dt);
-    else if (m_motion == motion_floating && m_parent_id == 0) {
+    else if (m_motion == motion_floating && !Has_Parent()) {
         m_float_counter += 0.7f * dt;
         const float c = m_float_counter;
         m_position = {m_home.x + 0.2f * std::sin(c), m_home.y + 0.2f * std::cos(1.5f * c)};

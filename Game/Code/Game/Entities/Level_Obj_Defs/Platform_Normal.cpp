@@ -2,6 +2,8 @@
 // flow activation.
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 
+#include "Game/Physical_Particle_Manager.h"
+
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
@@ -99,7 +101,21 @@ Platform_Normal::Platform_Normal(u32 obj_id, const Vec2& position, float rotatio
     m_accessor.Add_Id(rewind_event_id, &m_rewind_event_id);
 }
 
-Platform_Normal::~Platform_Normal() = default;
+Platform_Normal::~Platform_Normal()
+{
+    Release_Body_Set();
+}
+
+void Platform_Normal::Release_Body_Set()
+{
+    if (!m_body_set)
+        return;
+    // Pieces still in flight belong to the debris manager until they are taken back.
+    if (Physical_Particle_Manager* debris = Level_Physical_Particles(m_level))
+        debris->Unregister(*m_body_set);
+    m_body_set->Clear();
+    m_body_set.reset();
+}
 
 void Platform_Normal::Create_Platform_Protoscene()
 {
@@ -122,6 +138,13 @@ void Platform_Normal::Initialize()
     }
     if (is_powered)
         Set_Loop_Mode(Loop_Once);
+    // A breakable physical platform falls apart in three stages of pieces of its scene.
+    if (is_breakable && m_break_physical && Has_Proto() && m_proto->Get_Root() != nullptr) {
+        m_body_set = std::make_unique<Physics_Body_Set>(m_proto->Get_Bounds(), m_proto->Get_Root());
+        m_health = 3.0f;
+        m_next_break_threshold = m_break_time * (2.0f / 3.0f);
+        m_break_step = m_break_time / 3.0f;
+    }
     m_ground_checker = std::make_unique<Ground_Checker>(this);
     if (m_mover.Data().num_points > 0 && m_mover.Point(0).interpolation == Interpolation_Cosine)
         m_mover.Set_Ease_Time(0.5f);
@@ -335,7 +358,16 @@ void Platform_Normal::Return_If_Moved()
 
 bool Platform_Normal::Is_Player_On() const
 {
-    return m_ground_checker && m_ground_checker->Is_Satisfied(1);
+    if (m_ground_checker && m_ground_checker->Is_Satisfied(1))
+        return true;
+    // A player holding on to something the platform carries (a ledge hook on it) is on it too.
+    if (const Player_Manager* players = Level_Players(m_level))
+        for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+            if (const Player_Actor* player = players->Get_Player(i))
+                if (const Entity_Base* held = player->Get_Attached_Obj())
+                    if (Has_Child(held))
+                        return true;
+    return false;
 }
 
 void Platform_Normal::Update(float dt)
@@ -373,6 +405,22 @@ void Platform_Normal::Update(float dt)
     Update_Breaking(dt);
 }
 
+void Platform_Normal::Break_Stage()
+{
+    m_next_break_threshold -= m_break_step;
+    m_health -= 1.0f;
+    Level_Obj_Support::Fire_Particle(m_level, m_break_pfx, m_position);
+    Play_Sfx(m_break_sfx);
+    // The pieces fall from the platform's middle, thrown down: a third, another third, the rest.
+    if (Physical_Particle_Manager* debris = Level_Physical_Particles(m_level)) {
+        const Break_Up_Params hit = {m_position.x, m_position.y, 0.0f, -7.0f, false};
+        debris->Break_Up(*m_body_set, hit, static_cast<s32>(std::lround(m_health)), -1.0f);
+    }
+    if (std::fabs(m_health) < 0.01f && Has_Proto())
+        if (Collision_Body* body = m_proto->Get_Collision_Object())
+            body->Set_Physics_Enabled(false);
+}
+
 void Platform_Normal::Update_Breaking(float dt)
 {
     switch (m_break_state) {
@@ -390,16 +438,25 @@ void Platform_Normal::Update_Breaking(float dt)
             break;
         }
         m_break_time_left -= dt;
+        while (m_body_set && m_health > 0.01f && m_break_time_left <= m_next_break_threshold)
+            Break_Stage();
         if (m_break_time_left < 0.0f) {
-            Level_Obj_Support::Fire_Particle(m_level, m_break_pfx, m_position);
-            Play_Sfx(m_break_sfx);
+            if (!m_body_set) {
+                Level_Obj_Support::Fire_Particle(m_level, m_break_pfx, m_position);
+                Play_Sfx(m_break_sfx);
+            }
             m_break_state = break_broken;
         }
         break;
     case break_broken:
-        if (Has_Proto())
+        if (m_body_set) {
+            // The platform goes once its last pieces have come to rest.
+            if (m_body_set->Any_Body_In_State_1())
+                break;
+        } else if (Has_Proto()) {
             if (Collision_Body* body = m_proto->Get_Collision_Object())
                 body->Set_Physics_Enabled(false);
+        }
         m_break_state = break_idle;
         Kill();
         break;

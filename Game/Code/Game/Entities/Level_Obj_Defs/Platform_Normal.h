@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class Physics_Body_Set;
+
 /// Sags under the players on it, shows its path as a row of dots with a running light, is started,
 /// stopped and sent back by events; a powered one moves only while enough players of its flow stand
 /// on it, a breakable one crumbles a while after players step on it.
@@ -50,6 +52,10 @@ public:
     JQZ_ORVO::s32 Get_Break_State() const { return m_break_state; }
     float Get_Break_Time_Left() const { return m_break_time_left; }
     bool Is_Powered() const { return is_powered; }
+    /// The pieces a breakable physical platform falls apart into (null for any other platform).
+    const Physics_Body_Set* Get_Body_Set() const { return m_body_set.get(); }
+    /// The time left at which the next stage of pieces falls.
+    float Get_Next_Break_Threshold() const { return m_next_break_threshold; }
     const std::vector<Path_Dot>& Get_Dots() const { return m_dots; }
     /// The intensity a dot shows now.
     float Get_Dot_Intensity(JQZ_ORVO::u32 index) const;
@@ -75,6 +81,9 @@ protected:
 private:
     void On_Event(const Event_Invoke* invoke) override;
     void Update_Breaking(float dt);
+    /// The next stage of a physical platform's pieces falls as the time left crosses a threshold.
+    void Break_Stage();
+    void Release_Body_Set();
     void Add_Dot(const JQZ_ORVO::Vec2& position, bool large);
     void Add_Segment_Dots(const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& to);
     /// Dots along the curve of a spline path.
@@ -93,6 +102,9 @@ private:
     bool m_break_time_accumulate = true;
     bool m_break_physical = true;
     JQZ_ORVO::u32 m_break_event_id = 0;
+    std::unique_ptr<Physics_Body_Set> m_body_set;
+    float m_next_break_threshold = 0.0f;
+    float m_break_step = 0.0f;
     float m_bounce_offset = 0.0f;
     bool no_bounce = false;
     bool show_path = true;

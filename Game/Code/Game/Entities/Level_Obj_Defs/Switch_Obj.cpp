@@ -8,7 +8,9 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
+#include "System/Blend_Mesh_Util.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
@@ -16,7 +18,10 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 constexpr s32 k_No_Attacker = 0xFFFF;
-}
+// The glow parts take no added colour; a mesh left by a switch reads plain white.
+const float k_Switch_No_Add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+const float k_Switch_White[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+} // namespace
 
 Switch_Obj::Switch_Obj(u32 obj_id, const Vec2& position, float rotation)
     : Animated_Obj(type_id, obj_id, position, rotation)
@@ -42,7 +47,74 @@ Switch_Obj::Switch_Obj(u32 obj_id, const Vec2& position, float rotation)
 
 Switch_Obj::~Switch_Obj()
 {
+    // The glow meshes read the switch's colour by address: they must not outlive it reading it.
+    for (u32 i = 0; i < m_glow_mesh_count; ++i)
+        if (JQZ_Ombrelite_Jul_2007::Tridex_Mesh_Node* node = m_glow_meshes[i].Get())
+            node->Set_Colors(k_Switch_White, k_Switch_No_Add);
+    m_glow_mesh_count = 0;
+    m_shaft_anim.Reset();
+    m_light_shaft.Reset();
     m_sound.Stop();
+}
+
+void Switch_Obj::Create_Light_Shaft()
+{
+    m_light_shaft = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    if (!m_light_shaft->Load(g_switch_stomp_lightshaft_proto_id, true, nullptr, 0, 0, {1.0f, 1.0f})) {
+        m_light_shaft.Reset();
+        return;
+    }
+    m_light_shaft->Set_Transform(m_position, 0.0f, {1.0f, 1.0f});
+    const Proto_Mesh_Set& blends = m_light_shaft->Get_Mesh_Data_Blend();
+    if (blends.Get_Count() > 0)
+        Find_Blend_Animation(m_shaft_anim, blends.Get_Entry(0).m_blend, g_switch_stomp_lightshaft_blend_anim_id, true);
+    if (m_shaft_anim) {
+        m_shaft_anim->Set_Looping(false);
+        m_shaft_anim->Pause();
+    }
+    m_light_shaft->Set_Visible(m_visible, false);
+}
+
+void Switch_Obj::Find_Glow_Meshes()
+{
+    static const u32 item_id = Generate_MiniMD5("item_id");
+    static const u32 glow = Generate_MiniMD5("glow");
+    for (u32 i = 0; i < m_glow_mesh_count; ++i)
+        m_glow_meshes[i].Release();
+    m_glow_mesh_count = 0;
+    if (!Has_Proto())
+        return;
+    JQZ_Ombrelite_Jul_2007::DG_Collection* nodes[Protoscene_Helper::max_found_nodes];
+    u32 count = 0;
+    m_proto->Find_Nodes_By_Attribute(item_id, glow, nodes, count, true);
+    for (u32 i = 0; i < count && m_glow_mesh_count < max_glow_meshes; ++i) {
+        JQZ_Ombrelite_Jul_2007::Find_Component_Handle(nodes[i]->Get_Id(), m_glow_meshes[m_glow_mesh_count]);
+        if (m_glow_meshes[m_glow_mesh_count].Get() != nullptr)
+            ++m_glow_mesh_count;
+    }
+}
+
+void Switch_Obj::Play_Light_Shaft(float speed)
+{
+    if (!m_shaft_anim)
+        return;
+    m_shaft_anim->Set_Looping(false);
+    m_shaft_anim->Play(speed);
+}
+
+void Switch_Obj::Hold_Light_Shaft(bool at_end)
+{
+    if (!m_shaft_anim)
+        return;
+    m_shaft_anim->Set_Time(at_end ? m_shaft_anim->Get_Duration() : 0.0f);
+    m_shaft_anim->Pause();
+}
+
+void Switch_Obj::Set_Visible(bool visible)
+{
+    Animated_Obj::Set_Visible(visible);
+    if (m_light_shaft)
+        m_light_shaft->Set_Visible(visible, false);
 }
 
 void Switch_Obj::Initialize()
@@ -63,7 +135,9 @@ void Switch_Obj::Initialize()
         // The stomp is taught from above as well: the area reaches a box's height over the switch.
         Set_Tip_Area({-box_size.x * 0.5f, -box_size.y, box_size.x * 0.5f, box_size.y}, {0.0f, 0.0f});
         Set_Tip_Id(tip_stomp_switch);
+        Create_Light_Shaft();
     } else {
+        Find_Glow_Meshes();
         Set_Tip_Area_From_Proto({1.0f, 1.0f});
         Set_Tip_Id(tip_hittable_switch);
     }
@@ -186,6 +260,8 @@ void Switch_Obj::Enter_Enabling()
 {
     Animated_Obj::Enter_Enabling();
     m_glow.Start_Value(1.0f, 1.0f, 0.3f, -1.0f, -1.0f);
+    if (m_stomp_mode)
+        Play_Light_Shaft(0.8f);
     m_blink_factor = 1.0f;
 }
 
@@ -194,11 +270,15 @@ void Switch_Obj::Enter_Disabling()
     Animated_Obj::Enter_Disabling();
     Set_Box_Owner(false);
     m_glow.Start_Value(0.1f, 0.1f, 0.3f, -1.0f, -1.0f);
+    if (m_stomp_mode)
+        Play_Light_Shaft(-3.2f);
 }
 
 bool Switch_Obj::Snap_Activate()
 {
     Set_Glow_At_Once(1.0f);
+    if (m_stomp_mode)
+        Hold_Light_Shaft(true);
     Set_Box_Owner(false);
     return Animated_Obj::Snap_Activate();
 }
@@ -206,6 +286,8 @@ bool Switch_Obj::Snap_Activate()
 bool Switch_Obj::Snap_Deactivate()
 {
     Set_Glow_At_Once(1.0f);
+    if (m_stomp_mode)
+        Hold_Light_Shaft(true);
     Set_Box_Owner(true);
     return Animated_Obj::Snap_Deactivate();
 }
@@ -213,6 +295,8 @@ bool Switch_Obj::Snap_Deactivate()
 bool Switch_Obj::Snap_Enable()
 {
     Set_Glow_At_Once(1.0f);
+    if (m_stomp_mode)
+        Hold_Light_Shaft(true);
     Set_Box_Owner(true);
     return Animated_Obj::Snap_Enable();
 }
@@ -220,6 +304,8 @@ bool Switch_Obj::Snap_Enable()
 bool Switch_Obj::Snap_Disable()
 {
     Set_Glow_At_Once(0.1f);
+    if (m_stomp_mode)
+        Hold_Light_Shaft(false);
     Set_Box_Owner(false);
     return Animated_Obj::Snap_Disable();
 }
@@ -253,8 +339,14 @@ void Switch_Obj::Update_Graphics(float dt)
     m_scene_color[1] = c[1] * brightness;
     m_scene_color[2] = c[2] * brightness;
     m_scene_color[3] = c[3];
-    if (Has_Proto()) {
-        const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        m_proto->Set_Visibility_Colors(m_scene_color, add);
-    }
+    const float lit[4] = {c[0], c[1], c[2], c[3] * brightness};
+    if (m_light_shaft)
+        m_light_shaft->Set_Visibility_Colors(lit, k_Switch_No_Add);
+    std::copy(lit, lit + 4, m_glow_color);
+    if (Has_Proto())
+        m_proto->Set_Visibility_Colors(m_scene_color, k_Switch_No_Add);
+    // The glow parts read the glow colour itself, after the scene's colours have been handed out.
+    for (u32 i = 0; i < m_glow_mesh_count; ++i)
+        if (JQZ_Ombrelite_Jul_2007::Tridex_Mesh_Node* node = m_glow_meshes[i].Get())
+            node->Set_Colors(m_glow_color, k_Switch_No_Add);
 }

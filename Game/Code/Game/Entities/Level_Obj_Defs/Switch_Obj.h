@@ -4,6 +4,10 @@
 #include "Game/Entities/Level_Obj_Defs/Animated_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 
+#include "Animations/Blend_Animator.h"
+#include "Containers/Owner_Ptr.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
+
 class Switch_Obj : public Animated_Obj {
 public:
     static constexpr JQZ_ORVO::s32 type_id = 26;
@@ -23,6 +27,8 @@ public:
 
     void Initialize() override;
     void Update_Graphics(float dt) override;
+    /// The light shaft of a stomp switch shows and hides with the switch.
+    void Set_Visible(bool visible) override;
     /// A switch that stays on once hit has nothing left to tell.
     void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue) override;
     bool Can_Be_Hit(JQZ_ORVO::u32 player_index, JQZ_ORVO::u32 attack_type) override;
@@ -50,6 +56,16 @@ public:
     JQZ_ORVO::u32 Get_Attack_Mask() const { return m_attack_mask; }
     /// The colour of the switch's own scene: the flow's colour times the brightness.
     const float* Get_Scene_Color() const { return m_scene_color; }
+    /// The colour the switch's glow parts are drawn with: the flow's colour, its alpha the brightness.
+    const float* Get_Glow_Color() const { return m_glow_color; }
+    /// How many meshes of the scene are glow parts (nodes whose "item_id" is "glow").
+    JQZ_ORVO::u32 Get_Glow_Mesh_Count() const { return m_glow_mesh_count; }
+    /// Most glow parts a switch colours.
+    static constexpr JQZ_ORVO::u32 max_glow_meshes = 8;
+    /// A stomp switch's shaft of light and the blend animation that raises and lowers it (null when
+    /// the switch is not a stomp switch or the data has none).
+    Protoscene_Helper* Get_Light_Shaft() const { return m_light_shaft.Get(); }
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Light_Shaft_Animation() const { return m_shaft_anim.Get(); }
 
 protected:
     void On_Event(const Event_Invoke* invoke) override;
@@ -58,6 +74,11 @@ private:
     /// Whether hits reach the switch: its collision box names it as owner.
     void Set_Box_Owner(bool on);
     void Set_Glow_At_Once(float value);
+    void Create_Light_Shaft();
+    void Find_Glow_Meshes();
+    /// The shaft's animation played once at speed, or held at its end (or its start).
+    void Play_Light_Shaft(float speed);
+    void Hold_Light_Shaft(bool at_end);
 
     float m_col_width_multiplier = 1.0f;
     JQZ_ORVO::u32 m_attack_mask = default_attack_mask;
@@ -69,4 +90,10 @@ private:
     float m_time_left = 0.0f;
     float m_blink_factor = 1.0f;
     float m_scene_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_glow_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::Tridex_Mesh_Node> m_glow_meshes[max_glow_meshes];
+    JQZ_ORVO::u32 m_glow_mesh_count = 0;
+    JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_light_shaft;
+    // Declared after the shaft: it goes first, while the blend mesh it drives still stands.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_shaft_anim;
 };

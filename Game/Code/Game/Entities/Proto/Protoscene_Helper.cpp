@@ -128,6 +128,9 @@ void Proto_Mesh_Set::Apply_Colors(Proto_Mesh_Entry& entry)
     std::memcpy(entry.m_applied_add, add, sizeof entry.m_applied_add);
     if (Tridex_Mesh_Node* mesh = entry.m_mesh.Get())
         mesh->Set_Colors(entry.m_applied_multiply, entry.m_applied_add);
+    // A blend mesh is tinted as a plain one is (a stomp switch's light shaft takes its flow's colour).
+    if (Blend_Object* blend = entry.m_blend.Get())
+        blend->Set_Colors(entry.m_applied_multiply, entry.m_applied_add);
 }
 
 bool Proto_Mesh_Set::Is_Entry_Shown(u32 i) const
