@@ -55,6 +55,9 @@ struct Player_Input_Frame {
 
 /// The frame request that ends the level after its step: both machines leave after the same step.
 constexpr JQZ_ORVO::u32 Frame_Request_Level_End = 63;
+/// The frame request that starts a forced transition in its step: both machines begin the fade in
+/// the same step, whenever each took the transition's event.
+constexpr JQZ_ORVO::u32 Frame_Request_Transition_Start = 62;
 
 /// One sample of a controller packed into 10 bytes: 14 button bits, six axes in 127ths, the
 /// control mapping (bits 0-1) and the frame request (bits 2-7).
