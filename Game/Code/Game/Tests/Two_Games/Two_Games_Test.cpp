@@ -330,7 +330,6 @@ protected:
 
     std::vector<Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>> m_sets;
     s32 m_interval = 0;
-    bool m_missing = false;
     Machine m_host{false, 12345};
     Machine m_client{true, 54321};
 };
@@ -678,6 +677,8 @@ struct Entity_Divergence {
     const char* m_level;
     // The step whose check must find the change (the entity exists by then).
     u32 m_step;
+    // Done in both games alike twenty steps before (null: nothing); true when done.
+    bool (*m_prepare)(Entity_Base& entity);
     // Changes the entity when it is the kind meant (false: not that kind, or nothing to change).
     bool (*m_change)(Entity_Base& entity);
 };
@@ -685,21 +686,38 @@ struct Entity_Divergence {
 class Two_Games_Divergence_Test : public Two_Games_Test, public ::testing::WithParamInterface<Entity_Divergence> {
 protected:
     const char* Level_Name() const override { return GetParam().m_level; }
+
+    // The first entity of the machine's game that action takes.
+    static bool Apply_To_First(Machine& machine, bool (*action)(Entity_Base&))
+    {
+        Game_Context_Scope scope(machine.m_context);
+        Entity_Manager* entities = Get_Entity_Manager();
+        for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
+            Entity_Base* entity = entities->Get_Slot(slot);
+            if (entity != nullptr && entity->Is_Initialized() && action(*entity))
+                return true;
+        }
+        return false;
+    }
 };
 
+// A generator stepped a second time in one step: its count-down to the next spawn runs ahead.
+bool Step_Generator_Again(Entity_Base& entity)
+{
+    auto* generator = dynamic_cast<Entity_Generator*>(&entity);
+    if (generator == nullptr)
+        return false;
+    generator->Update(Step);
+    return true;
+}
+
 const Entity_Divergence Entity_Divergences[] = {
-    {"Generator", "an object generator taken off screen", "levels.objects_hall", 200,
+    {"Generator", "an object generator stepped once more", "levels.objects_hall", 60, nullptr, Step_Generator_Again},
+    {"Energy_Ball", "an energy ball stepped once more", "levels.objects_hall", 60,
      [](Entity_Base& entity) {
          auto* generator = dynamic_cast<Entity_Generator*>(&entity);
-         if (generator == nullptr)
-             return false;
-         if (generator->Is_Screen_Deactivated())
-             generator->Screen_Activate();
-         else
-             generator->Screen_Deactivate();
-         return true;
-     }},
-    {"Energy_Ball", "an energy ball stepped once more", "levels.objects_hall", 300,
+         return generator != nullptr && generator->Spawn_One() != nullptr;
+     },
      [](Entity_Base& entity) {
          auto* ball = dynamic_cast<Energy_Ball*>(&entity);
          if (ball == nullptr || !ball->Is_Alive())
@@ -707,7 +725,7 @@ const Entity_Divergence Entity_Divergences[] = {
          ball->Update(Step);
          return true;
      }},
-    {"Golem", "the golem's charge begun", "levels.golem_arena", 120,
+    {"Golem", "the golem's charge begun", "levels.golem_arena", 120, nullptr,
      [](Entity_Base& entity) {
          auto* golem = dynamic_cast<Boss_Golem*>(&entity);
          if (golem == nullptr)
@@ -723,27 +741,24 @@ TEST_P(Two_Games_Divergence_Test, Is_Reported_At_The_Next_Check)
 {
     const Entity_Divergence& c = GetParam();
     ASSERT_TRUE(Both_In_Gameplay());
+    bool prepared[2] = {c.m_prepare == nullptr, c.m_prepare == nullptr};
+    bool tried = false;
     bool changed = false;
+    Machine* const machines[2] = {&m_host, &m_client};
     Run_Steps(c.m_step + 10, [&] {
-        if (changed || m_client.Gameplay_Steps() != c.m_step - 1)
-            return;
-        Game_Context_Scope scope(m_client.m_context);
-        Entity_Manager* entities = Get_Entity_Manager();
-        for (u32 slot = 0; slot < entities->Get_Entities_Count() && !changed; ++slot) {
-            Entity_Base* entity = entities->Get_Slot(slot);
-            changed = entity != nullptr && entity->Is_Initialized() && c.m_change(*entity);
-        }
-        // Stop looking: the entity was not there at its step.
-        if (!changed) {
-            m_missing = true;
-            changed = true;
+        for (u32 i = 0; i < 2; ++i)
+            if (!prepared[i] && machines[i]->Gameplay_Steps() == c.m_step - 20)
+                prepared[i] = Apply_To_First(*machines[i], c.m_prepare);
+        if (!tried && m_client.Gameplay_Steps() == c.m_step - 1) {
+            tried = true;
+            changed = Apply_To_First(m_client, c.m_change);
         }
     });
-    ASSERT_FALSE(m_missing) << c.m_what << ": no such entity at step " << c.m_step - 1;
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(prepared[0] && prepared[1]) << c.m_what;
+    ASSERT_TRUE(changed) << c.m_what << ": no such entity at step " << c.m_step - 1;
     EXPECT_EQ(m_host.m_hashes[c.m_step - 1], m_client.m_hashes[c.m_step - 1]) << "both games went alike so far";
     EXPECT_NE(m_host.m_hashes[c.m_step], m_client.m_hashes[c.m_step]) << c.m_what;
-    for (Machine* machine : {&m_host, &m_client})
+    for (Machine* machine : machines)
         EXPECT_EQ(c.m_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step()) << c.m_what;
 }
 
