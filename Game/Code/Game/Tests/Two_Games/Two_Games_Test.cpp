@@ -574,6 +574,26 @@ TEST_F(Two_Games_Test, A_Level_Restart_Ends_The_Level_At_The_Same_Step_On_Both_M
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
 }
 
+// The objects' hall: the host's player runs east through its gate into the next level.
+class Two_Games_Gate_Test : public Two_Games_Test {
+protected:
+    const char* Level_Name() const override { return "levels.objects_hall"; }
+};
+
+TEST_F(Two_Games_Gate_Test, Both_Games_Go_Through_A_Gate_Into_The_Next_Level_Alike)
+{
+    // Each game opens its own gate of the next level for the players' walk in (both games' gates
+    // share an item id).
+    ASSERT_TRUE(Both_In_Gameplay());
+    const u32 level = m_host.m_game->Get_Current_Level_Id();
+    ASSERT_TRUE(Run_Steps(200));
+    EXPECT_NE(level, m_host.m_game->Get_Current_Level_Id()) << "the players went through the gate";
+    for (u32 step = 1; step <= 200; ++step)
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_FALSE(machine->m_game->Get_Step_Hash_Exchange()->Has_Failed());
+}
+
 // The golem's arena: no tutorial page holds its first steps.
 class Two_Games_Arena_Test : public Two_Games_Test {
 protected:
