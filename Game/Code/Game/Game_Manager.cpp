@@ -308,7 +308,12 @@ void Game_Manager::Leave_Level()
     }
 }
 
-bool Game_Manager::Starts_Transitions_In_Steps() const { return Is_Coop_Game() && m_controller_buffer; }
+bool Game_Manager::Starts_Transitions_In_Steps() const
+{
+    // Only steps can take the request: outside gameplay (a level starting up, the session's first
+    // transition) the transition starts at once as it does alone.
+    return Is_Coop_Game() && m_controller_buffer && m_state == state_gameplay;
+}
 
 void Game_Manager::Ask_Transition_Start() { m_transition_start_asked = true; }
 
