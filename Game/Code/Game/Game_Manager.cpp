@@ -308,6 +308,15 @@ void Game_Manager::Leave_Level()
     }
 }
 
+bool Game_Manager::Starts_Transitions_In_Steps() const
+{
+    // Only steps can take the request: outside gameplay (a level starting up, the session's first
+    // transition) the transition starts at once as it does alone.
+    return Is_Coop_Game() && m_controller_buffer && m_state == state_gameplay;
+}
+
+void Game_Manager::Ask_Transition_Start() { m_transition_start_asked = true; }
+
 bool Game_Manager::Is_Gameplay_Active() const
 {
     if (m_state != state_gameplay || Is_Transition_Active())
@@ -623,6 +632,7 @@ void Game_Manager::Create_Level_Parts()
     m_bullet_manager->Set_Level(&m_level_services);
     m_left_level_buffer.Reset();
     m_level_end_asked = m_level_end_stepped = false;
+    m_transition_start_asked = false;
     m_controller_buffer.Reset(new Controller_Buffer(coop ? 2 : 1, client));
     // Both machines build their levels in the same order, so the count marks the same level.
     m_controller_buffer->Set_Level_Marker(static_cast<u8>(++m_levels_built));
@@ -768,6 +778,8 @@ void Game_Manager::Update_Gameplay(float dt)
     // takes no more steps (the partner still gets this side's input until it has taken it too).
     if (m_level_end_asked)
         pause_request = Frame_Request_Level_End;
+    else if (m_transition_start_asked)
+        pause_request = Frame_Request_Transition_Start;
     if (m_level_end_stepped && m_controller_buffer) {
         m_controller_buffer->Send_Input_Packet();
     } else if (m_controller_buffer && m_controller_buffer->Push_Local_Frame(pad, option, pause_request, dt) == 1) {
@@ -778,8 +790,8 @@ void Game_Manager::Update_Gameplay(float dt)
         const bool coop = m_player_manager && m_player_manager->Get_Player_Count() == 2;
         const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
 
-        // A transition begins with a system event that each co-op machine takes on its own frames:
-        // in co-op the steps' tips and clock do not wait for it, or the two games would part.
+        // In co-op the steps' tips and clock do not wait for a transition: its fade runs on each
+        // machine's own frames.
         const bool transition = !coop && Is_Transition_Active();
         bool held = false;
         if (!Is_Cutscene_Active() && !transition && m_tutorial_popups) {
@@ -799,6 +811,11 @@ void Game_Manager::Update_Gameplay(float dt)
                 m_level_time += dt;
             }
             m_level_script->Update(m_level_time, dt);
+            if (frame_1.m_request == Frame_Request_Transition_Start ||
+                frame_2.m_request == Frame_Request_Transition_Start) {
+                m_transition_start_asked = false;
+                m_transition_state_machine.Begin_Forced_In_Step();
+            }
             m_transition_state_machine.Update(dt);
             m_cutscene_state_machine.Update(dt, frame_1, coop ? &frame_2 : nullptr);
             m_death_state_machine.Update(dt);
@@ -912,17 +929,32 @@ void Game_Manager::Update_Menu_Requests(const Player_Input_Frame& frame_1, const
                 break;
         }
     }
-    if (frame_1.m_request != 0 && frame_1.m_request != Frame_Request_Level_End) {
+    auto is_menu = [](u32 request) {
+        return request != 0 && request != Frame_Request_Level_End && request != Frame_Request_Transition_Start;
+    };
+    if (is_menu(frame_1.m_request)) {
         m_menu_request[0] = requester(0);
         m_menu_request[1] = frame_1.m_request;
     }
-    if (frame_2.m_request != 0 && frame_2.m_request != Frame_Request_Level_End) {
+    if (is_menu(frame_2.m_request)) {
         m_menu_request[0] = requester(1);
         m_menu_request[1] = frame_2.m_request;
     }
 }
 
-Transition_Obj* Game_Manager::Find_Transition_Obj(u32 item_id) { return Find_Transition_Object(item_id); }
+Transition_Obj* Game_Manager::Find_Transition_Obj(u32 item_id)
+{
+    // Among this game's own entities: the list of every living gate is the process's, and two games
+    // in one process (co-op's tests) each have a gate of that item id.
+    if (item_id == 0 || !m_entity_manager)
+        return nullptr;
+    for (u32 slot = 0; slot < m_entity_manager->Get_Entities_Count(); ++slot) {
+        auto* gate = dynamic_cast<Transition_Obj*>(m_entity_manager->Get_Slot(slot));
+        if (gate != nullptr && gate->Get_Item_Id() == item_id)
+            return gate;
+    }
+    return nullptr;
+}
 
 bool Game_Manager::Is_Local_Player_At_Ready_Teleporter() const
 {

@@ -70,6 +70,8 @@ public:
     virtual void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 type);
     void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) override;
     bool May_Leave_Level() override;
+    bool Starts_Transitions_In_Steps() const override;
+    void Ask_Transition_Start() override;
     virtual bool Is_Gameplay_Active() const;
     virtual void Pause();
     virtual void Resume();
@@ -312,6 +314,8 @@ private:
     // Leaving a lock-step level: asked for in this machine's input, then taken by a step of both.
     bool m_level_end_asked = false;
     bool m_level_end_stepped = false;
+    // A forced transition's start, asked for in this machine's input until a step takes it.
+    bool m_transition_start_asked = false;
     // The left level's buffer keeps sending its last input until the next level's is made: the
     // partner may still lack the frames of the step that ended the level.
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_left_level_buffer;

@@ -41,6 +41,13 @@ public:
     /// machines must leave after the same step, so the first call asks for the level's end in this
     /// machine's input and the answer is yes once a step of both has taken that input.
     virtual bool May_Leave_Level() { return true; }
+    /// Whether a forced transition waits for a step to start it. Offline it starts when its event
+    /// comes; in lock-step each machine takes the event on its own frames, so the event only asks
+    /// (Ask_Transition_Start) and the fade begins in the step that takes the request from the input
+    /// of either machine (Transition_State_Machine::Begin_Forced_In_Step).
+    virtual bool Starts_Transitions_In_Steps() const { return false; }
+    /// Puts the request of a transition's start into this machine's input frames.
+    virtual void Ask_Transition_Start() {}
     /// The level being played.
     virtual JQZ_ORVO::u32 Get_Current_Level_Id() const = 0;
     /// Level group index of the current level (0 to 5 chapters, 6 boss rooms, 8 none).

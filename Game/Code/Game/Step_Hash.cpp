@@ -181,7 +181,10 @@ u32 Step_Hash::Finish()
     m_order.resize(m_runs.size());
     for (u32 i = 0; i < m_order.size(); ++i)
         m_order[i] = u64(m_runs[i].m_owner_id) << 32 | i;
-    std::sort(m_order.begin(), m_order.end());
+    // The parts are offered in owner order (entities by slot, whose ids grow with it), so most
+    // steps need no sort at all.
+    if (!std::is_sorted(m_order.begin(), m_order.end()))
+        std::sort(m_order.begin(), m_order.end());
     // Each owner's id once, before its first run: values offered in several runs hash as one.
     Step_Hash_Fold fold;
     for (u32 i = 0; i < m_order.size(); ++i) {
@@ -237,6 +240,9 @@ u32 Step_Hash::Compute(Player_Manager* players, Entity_Manager* entities, Bullet
 
 void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets)
 {
+    // In owner order: entities, players, the random generator, bullets.
+    if (entities != nullptr)
+        entities->Record_Step_States(*this);
     if (players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             Player_Actor* player = players->Get_Player(i);
@@ -250,7 +256,6 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
         }
     }
     if (entities != nullptr) {
-        entities->Record_Step_States(*this);
         const Fast_Random& random = entities->Get_Random();
         const u32 cursor[3] = {random.Get_Cursor(), random.Get_Key(), random.Get_Round()};
         // A generator of a seed below 256 is its cursor alone.
@@ -270,19 +275,15 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
         barrages.push_back(&bullets.Get_Barrage(i));
     std::sort(barrages.begin(), barrages.end(),
               [](const Barrage_Inst* a, const Barrage_Inst* b) { return a->Get_Id() < b->Get_Id(); });
-    // Each barrage as one value: its id, then each bullet's members end to end (52 bytes, or 48
-    // for a bullet without an entity), written straight into the record, so the hash folds one run
-    // per barrage.
+    // Each barrage as one value: its id, its bullet count and the fold of its bullets' members
+    // end to end (52 bytes, or 48 for a bullet without an entity). The bullets are gathered in a
+    // small buffer kept from step to step and folded there, so the record stays small.
     Open_Run(Bullet_Owner);
     for (const Barrage_Inst* barrage : barrages) {
-        const u32 head = m_used;
-        u8* at = Append(12);
-        Put_U32(at, bullet_barrage);
-        const u32 id = barrage->Get_Id();
-        std::memcpy(at + 8, &id, 4);
-        // Room for every bullet at its largest, given back below.
         const u32 count = barrage->Get_Bullet_Count();
-        at = Append(count * 52);
+        m_bullet_bytes.resize(std::max<size_t>(m_bullet_bytes.size(), size_t(count) * 52));
+        u8* const begin = m_bullet_bytes.data();
+        u8* at = begin;
         for (u32 i = 0; i < count; ++i) {
             const Bullet_Ref& bullet = barrage->Get_Bullet(i);
             if (bullet.m_data == nullptr)
@@ -303,9 +304,15 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
             }
             at += 48;
         }
-        m_used = u32(at - m_bytes.data());
-        // The value's size, known now that its bullets are in.
-        Put_U32(m_bytes.data() + head + 4, m_used - head - 8);
+        Step_Hash_Fold fold;
+        fold.Add(begin, size_t(at - begin));
+        u8* value = Append(20);
+        Put_U32(value, bullet_barrage);
+        Put_U32(value + 4, 12);
+        const u32 id = barrage->Get_Id();
+        std::memcpy(value + 8, &id, 4);
+        Put_U32(value + 12, u32(at - begin));
+        Put_U32(value + 16, fold.Finish());
     }
     m_runs.back().m_end = m_used;
 }

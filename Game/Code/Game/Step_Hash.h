@@ -25,9 +25,10 @@ public:
     static constexpr JQZ_ORVO::u32 Player_Owner_Base = 0xFFFFFF00u;
     static constexpr JQZ_ORVO::u32 Random_Owner = 0xFFFFFFF0u;
     static constexpr JQZ_ORVO::u32 Bullet_Owner = 0xFFFFFFF1u;
-    /// The level's parts beside its entities: the cameras (one id each), what is on screen, the
-    /// physical particles, the cut-scene, transition and death machines and the level script.
-    static constexpr JQZ_ORVO::u32 Camera_Owner_Base = 0xFFFFFF10u;
+    /// The level's parts beside its entities: what is on screen, the physical particles, the
+    /// cut-scene, transition and death machines, the level script and the cameras (one id each);
+    /// offered in this order, the owners' order, a step's record needs no sorting.
+    static constexpr JQZ_ORVO::u32 Camera_Owner_Base = 0xFFFFFFF8u;
     static constexpr JQZ_ORVO::u32 View_Owner = 0xFFFFFFF2u;
     static constexpr JQZ_ORVO::u32 Physical_Particle_Owner = 0xFFFFFFF3u;
     static constexpr JQZ_ORVO::u32 Cutscene_Owner = 0xFFFFFFF4u;
@@ -75,6 +76,7 @@ private:
     /// The runs in folding order: owner id in the high half, the run's index in the low.
     std::vector<JQZ_ORVO::u64> m_order;
     std::vector<const Barrage_Inst*> m_barrages;
+    std::vector<JQZ_ORVO::u8> m_bullet_bytes;
 };
 
 /// The fold behind Step_Hash: bytes in, a 32-bit hash out, the same for the same bytes however they

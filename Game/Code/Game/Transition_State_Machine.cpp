@@ -46,7 +46,31 @@ void Transition_State_Machine::On_Event(const Transition_Gate_Event* payload)
 
 void Transition_State_Machine::On_Event(const Transition_Forced_Event* payload)
 {
-    m_pending_event = {payload->m_type, 0, payload->m_level, payload->m_value};
+    const Transition_Record forced = {payload->m_type, 0, payload->m_level, payload->m_value};
+    if (!m_host.Starts_Transitions_In_Steps()) {
+        m_pending_event = forced;
+        Set_State(transition_state_effect_out);
+        return;
+    }
+    const bool fading =
+        m_transition_state == transition_state_effect_out || m_transition_state == transition_state_initiate;
+    if (fading && m_pending_event.m_type == Transition_Type::invalid) {
+        // The partner's request was stepped before the event reached this machine.
+        m_pending_event = forced;
+        return;
+    }
+    if (fading)
+        return;
+    m_forced_event = forced;
+    m_host.Ask_Transition_Start();
+}
+
+void Transition_State_Machine::Begin_Forced_In_Step()
+{
+    if (m_transition_state == transition_state_effect_out || m_transition_state == transition_state_initiate)
+        return;
+    m_pending_event = m_forced_event;
+    m_forced_event = {Transition_Type::invalid, 0, 0, 0};
     Set_State(transition_state_effect_out);
 }
 
@@ -136,7 +160,9 @@ void Transition_State_Machine::Pre_Update(float dt)
     if (m_transition_state != transition_state_effect_out)
         return;
     m_fade_timer += dt;
-    if (m_fade_duration < m_fade_timer && m_host.May_Leave_Level()) {
+    // A fade begun by the partner's request waits for the event that names where it leads.
+    if (m_fade_duration < m_fade_timer && m_pending_event.m_type != Transition_Type::invalid &&
+        m_host.May_Leave_Level()) {
         JQZ_LOG("Transition_State_Machine: Screen is black");
         Set_State(transition_state_initiate);
     }
@@ -202,6 +228,7 @@ void Transition_State_Machine::Level_Start(u32 target_portal_id)
 {
     JQZ_LOG("Transition_State_Machine: Level_Start");
     m_pending_event.m_target_portal_id = target_portal_id;
+    m_forced_event = {Transition_Type::invalid, 0, 0, 0};
     if (target_portal_id != 0) {
         JQZ_LOG("Transition_State_Machine: Doing a portal transition");
         Set_State(transition_state_running_in);
@@ -222,12 +249,15 @@ void Transition_State_Machine::Record_State(Entity_State_Recorder& recorder, u32
     const bool fading =
         m_transition_state == transition_state_effect_out || m_transition_state == transition_state_initiate;
     const s32 state = fading ? s32(transition_state_effect_out) : m_transition_state;
+    // While it fades, where it leads is left out too: a forced transition's event may reach one
+    // machine after the step that began the fade on both.
+    const Transition_Record pending = fading ? Transition_Record{Transition_Type::invalid, 0, 0, 0} : m_pending_event;
     const u32 record[7] = {u32(state),
                            State_Bits(m_state_timer),
-                           m_pending_event.m_type,
-                           m_pending_event.m_source_portal_id,
-                           m_pending_event.m_level_id,
-                           m_pending_event.m_target_portal_id,
+                           pending.m_type,
+                           pending.m_source_portal_id,
+                           pending.m_level_id,
+                           pending.m_target_portal_id,
                            m_transition != nullptr && !fading ? m_transition->Get_Obj_Id() : 0xFFFFFFFFu};
     recorder.Record(owner_id, 1, record, sizeof record, 0);
 }

@@ -39,6 +39,10 @@ public:
     /// The new level starts (target portal id 0: no portal).
     void Level_Start(JQZ_ORVO::u32 target_portal_id);
     bool Is_Transition_Active() const { return m_transition_state != transition_state_none; }
+    /// A step took a forced transition's start from the input frames (lock-step): the fade begins
+    /// now, with the event's destination if it has come, else as soon as it comes; a fade already
+    /// running is left as it is.
+    void Begin_Forced_In_Step();
     /// The entry actions of s; setting the current state again does nothing.
     void Set_State(JQZ_ORVO::s32 state);
 
@@ -63,4 +67,6 @@ private:
     bool m_fade_in_sound = false;
     bool m_fade_out_sound = false;
     Transition_Obj* m_transition = nullptr;
+    /// A forced transition's event that waits for its step (lock-step only).
+    Transition_Record m_forced_event = {Transition_Type::invalid, 0, 0, 0};
 };

@@ -20,6 +20,9 @@ namespace {
 
 // The most frames the peer can add with one packet (six samples of two frames).
 constexpr u32 Max_New_Frames = 2 * Player_Input_Packet::max_packet_count;
+// Steps of lead beyond the one-way trip: a sample covers two steps, and a packet leaves only after
+// the step that made it.
+constexpr u32 Lead_Margin = 4;
 // The longest run of changes kept for later samples.
 constexpr size_t Change_Queue_Capacity = Controller_Buffer::ring_size;
 
@@ -183,6 +186,8 @@ void Controller_Buffer::Reset()
     m_probe_frame = 0;
     m_probe_start_ms = 0;
     m_round_trip_ms = 0;
+    m_probe_start_step = 0;
+    m_round_trip_steps = 0;
     m_packet_received = false;
     m_consecutive_packets = 0;
     m_waiting = m_skip = m_lag = false;
@@ -356,6 +361,7 @@ u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 r
         return step ? 1 : 0;
     }
 
+    ++m_steps_asked;
     // Every change of the sample is kept, also on steps that add no frame: a press made while
     // this side waits or catches up still reaches both players.
     Queue_Change(packed);
@@ -380,22 +386,26 @@ u32 Controller_Buffer::Push_Local_Frame(Game_Controller* pad, s32 mapping, u32 r
         if (m_lag && m_consecutive_packets >= 8)
             m_skip = true;
         if (other.m_count == 0) {
-            const bool full = own.m_count >= 12;
+            const bool full = own.m_count >= Get_Lead_Limit();
             if (!full && !(m_skip && own.m_count > 2 && all_released))
                 Add_Local_Frame(packed);
         } else if (Pop_Frames()) {
             const u32 adds = m_own_ring_count == 0 ? 2 : 1;
             for (u32 i = 0; i < adds; ++i)
-                if (!m_skip && own.m_count < 12)
+                if (!m_skip && own.m_count < Get_Lead_Limit())
                     Add_Local_Frame(packed);
-            if (m_lag && (own.m_count == 2 || float(m_round_trip_ms) * 0.5f * 0.0625f >= float(own.m_count)))
+            // Caught up once the lead is back within the one-way trip and its margin (counted in
+            // steps): a shorter lead would stall the partner on a long link.
+            if (m_lag && (own.m_count == 2 || m_round_trip_steps / 2 + Lead_Margin >= own.m_count))
                 m_skip = m_lag = false;
             step = true;
         }
     }
     Post_Current();
-    if (m_probe_frame != 0 && m_probe_start_ms == 0)
+    if (m_probe_frame != 0 && m_probe_start_ms == 0) {
         m_probe_start_ms = Now_Ms();
+        m_probe_start_step = m_steps_asked;
+    }
     // What the game's watchdog reads: a partner that stops stepping leaves this side here.
     m_stalled_seconds = step ? 0.0f : m_stalled_seconds + dt;
     return step ? 1 : 0;
@@ -421,6 +431,25 @@ void Controller_Buffer::Post_Current()
     u8 bytes[Player_Input_Packet::Size];
     m_packet.Encode(bytes);
     Post_Packet(bytes);
+    // A packet holds six samples; on a long round trip more wait unacknowledged, and they follow
+    // in packets of their own, each starting where the one before ends.
+    Player_Input_Packet more = m_packet;
+    for (u32 first = Player_Input_Packet::max_packet_count; first < m_controller_data_cache_count;
+         first += Player_Input_Packet::max_packet_count) {
+        const u32 count = std::min(m_controller_data_cache_count - first, Player_Input_Packet::max_packet_count);
+        more.m_controller_data_count = u8(count);
+        more.m_controller_data_frame_start = m_cache_base + 2 * first + 1;
+        more.m_frame_n = m_cache_base + 2 * (first + count);
+        for (u32 i = 0; i < Player_Input_Packet::max_packet_count; ++i)
+            more.m_frames[i] = i < count ? m_cache[first + i] : Packed_Frame{};
+        more.Encode(bytes);
+        Post_Packet(bytes);
+    }
+}
+
+u32 Controller_Buffer::Get_Lead_Limit() const
+{
+    return std::clamp(m_round_trip_steps / 2 + Lead_Margin, min_lead, max_lead);
 }
 
 void Controller_Buffer::Send_Input_Packet()
@@ -488,16 +517,19 @@ void Controller_Buffer::Receive_Packet(const void* data, u32 size)
     }
     Ring& other = m_rings[m_other_player_id];
     const u32 latest = other.m_count > 0 ? other.Back().m_frame : m_local_consumed;
-    const bool adds = m_peer_enabled && packet.m_frame_n > latest;
+    const u32 start = packet.m_controller_data_frame_start;
+    bool adds = m_peer_enabled && packet.m_frame_n > latest;
     if (adds) {
         // Every new frame must lie in the packet's entries, and no honest packet brings more
         // than its six samples.
-        const u32 start = packet.m_controller_data_frame_start;
-        if (start == 0 || start > latest + 1 || packet.m_frame_n - latest > Max_New_Frames ||
+        if (start == 0 || start > packet.m_frame_n || packet.m_frame_n - start >= Max_New_Frames ||
             (packet.m_frame_n - start) / 2 >= packet.m_controller_data_count) {
             Refuse("its frames do not follow ours");
             return;
         }
+        // A later packet of the same send whose predecessor was lost or is still on its way: its
+        // frames do not join ours yet (every step sends them again).
+        adds = start <= latest + 1;
     }
     if (m_enabled) {
         if (packet.m_ack > m_newest_own) {
@@ -521,6 +553,7 @@ void Controller_Buffer::Receive_Packet(const void* data, u32 size)
         if (packet.m_ack > m_cache_base) {
             if (m_probe_frame != 0 && packet.m_ack >= m_probe_frame) {
                 m_round_trip_ms = m_probe_start_ms ? u32(Now_Ms() - m_probe_start_ms) : 0;
+                m_round_trip_steps = m_probe_start_ms ? m_steps_asked - m_probe_start_step : 0;
                 m_probe_frame = 0;
                 m_probe_start_ms = 0;
             }

@@ -55,6 +55,9 @@ struct Player_Input_Frame {
 
 /// The frame request that ends the level after its step: both machines leave after the same step.
 constexpr JQZ_ORVO::u32 Frame_Request_Level_End = 63;
+/// The frame request that starts a forced transition in its step: both machines begin the fade in
+/// the same step, whenever each took the transition's event.
+constexpr JQZ_ORVO::u32 Frame_Request_Transition_Start = 62;
 
 /// One sample of a controller packed into 10 bytes: 14 button bits, six axes in 127ths, the
 /// control mapping (bits 0-1) and the frame request (bits 2-7).
@@ -148,6 +151,11 @@ class Controller_Buffer : private System_Event_Handler<Event_Player_Input_Data>,
 public:
     /// Frames kept per player.
     static constexpr JQZ_ORVO::u32 ring_size = 36;
+    /// Frames this side may run ahead of its last step on a short link; on a longer one the lead
+    /// grows with the measured round trip up to half the ring (the partner's ring holds both
+    /// sides' leads).
+    static constexpr JQZ_ORVO::u32 min_lead = 12;
+    static constexpr JQZ_ORVO::u32 max_lead = ring_size / 2;
     /// Listener id of the input message.
     static constexpr JQZ_ORVO::u32 nlid = 3;
 
@@ -196,6 +204,10 @@ public:
     bool Is_Waiting() const { return m_waiting; }
     JQZ_ORVO::u32 Get_Local_Consumed_Frame() const { return m_local_consumed; }
     JQZ_ORVO::u32 Get_Ring_Count(JQZ_ORVO::u32 player) const { return player < 2 ? m_rings[player].m_count : 0; }
+    /// The frames this side may run ahead now (min_lead to max_lead).
+    JQZ_ORVO::u32 Get_Lead_Limit() const;
+    /// The last measured round trip in steps asked of this buffer (0: not yet measured).
+    JQZ_ORVO::u32 Get_Round_Trip_Steps() const { return m_round_trip_steps; }
     /// The packet as it would be sent now.
     const Player_Input_Packet& Get_Current_Packet() const { return m_packet; }
     /// Packets refused since construction.
@@ -259,6 +271,11 @@ private:
     JQZ_ORVO::u32 m_probe_frame = 0;
     JQZ_ORVO::u64 m_probe_start_ms = 0;
     JQZ_ORVO::u32 m_round_trip_ms = 0;
+    // The same trip counted in calls of Push_Local_Frame (steps asked), what the lead is sized by:
+    // it does not depend on how long a frame takes.
+    JQZ_ORVO::u32 m_steps_asked = 0;
+    JQZ_ORVO::u32 m_probe_start_step = 0;
+    JQZ_ORVO::u32 m_round_trip_steps = 0;
     bool m_packet_received = false;
     JQZ_ORVO::u32 m_consecutive_packets = 0;
     // Frames.

@@ -41,6 +41,7 @@ struct Generator_Keys {
     u32 spawn_state = Generate_MiniMD5("m_spawn_state");
     u32 screen_deactivate = Generate_MiniMD5("m_screen_deactivate");
     u32 killed_cnt = Generate_MiniMD5("m_killed_cnt");
+    u32 timing = Generate_MiniMD5("Entity_Generator timing");
 };
 
 const Generator_Keys& Keys()
@@ -192,6 +193,9 @@ void Entity_Generator::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(k.spawn_state, &m_spawn_state, 4);
     visitor.Add_Deterministic(k.screen_deactivate, &m_screen_deactivate, 1);
     visitor.Add_Deterministic(k.killed_cnt, &m_killed_cnt, 4);
+    // When the next one comes, and how the generator moves.
+    const u32 timing[3] = {State_Bits(m_spawn_timer), State_Bits(m_move_dir), State_Bits(m_move_speed_override)};
+    visitor.Add_Deterministic(k.timing, timing, sizeof timing);
 }
 
 void Entity_Generator::Restore_State(Entity_State_Visitor& visitor)

@@ -8,7 +8,10 @@
 #include "Core/Poll_Until.h"
 #include "Engine/Window_Settings.h"
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Actors/Entity_Generator.h"
+#include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Energy_Ball.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
@@ -26,6 +29,7 @@
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "Network/Lockstep/Step_Hash_Exchange.h"
 #include "System/Game_Resources.h"
+#include "System/Input/Tessery_Controls.h"
 #include "System/Game_Context.h"
 
 #include "lauxlib.h"
@@ -39,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -139,10 +144,17 @@ public:
         }
         input.jump_pressed = input.jump_held;
         out = Pad_State_From_Input(input, mapping);
+        // The pause button pressed afresh every eight frames.
+        if (m_pause_presses && frame % 8 < 4)
+            out.values[Get_Default_Control_Button(s32(mapping), Action_Pause)] = 1.0f;
         return true;
     }
 
+    bool m_pause_presses = false;
+
 private:
+    // The players' pause action.
+    static constexpr u32 Action_Pause = 20;
     bool m_client;
 };
 
@@ -200,8 +212,19 @@ struct Machine {
         m_synchronizers->Update(Step);
         const u32 before = Gameplay_Steps();
         m_game->Update(Step);
-        if (Gameplay_Steps() > before)
-            m_hashes[Gameplay_Steps()] = m_game->Compute_Step_Hash();
+        if (Gameplay_Steps() > before) {
+            const u32 step = Gameplay_Steps();
+            m_hashes[step] = m_game->Compute_Step_Hash();
+            m_transition[step] = m_game->Is_Transition_Active();
+            // The page a step asked for (the screen would open it), by the player who asked: 1 is
+            // this machine's own, 2 the partner's.
+            u32 origin = 0;
+            u32 reason = 0;
+            m_game->Take_Goal_Result(origin, reason);
+            const u32 local = m_network.Is_Client() ? 1 : 0;
+            if (origin != 0)
+                m_pages[step] = {origin == 1 ? local : 1 - local, reason};
+        }
     }
 
     u32 Gameplay_Steps() const
@@ -221,6 +244,9 @@ struct Machine {
     Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
     Owner_Ptr<Game_Manager> m_game;
     std::map<u32, u32> m_hashes;
+    // After each step: whether a transition ran, and the page asked for (player, reason).
+    std::map<u32, bool> m_transition;
+    std::map<u32, std::pair<u32, u32>> m_pages;
 };
 
 // The world's data loaded once for the process (the one data file, its scripts and resources are
@@ -247,10 +273,12 @@ protected:
         // Every step is exchanged and compared, so a divergence is caught at the step it happens.
         JQZ_Ombrelite_Jul_2007::Set_Step_Hash_Interval(1);
         Lossy_Loopback::Connect(m_host.m_network, m_client.m_network);
-        const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.meadow_gate");
+        const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5(Level_Name());
         m_host.Start(level);
         m_client.Start(level);
     }
+    // The level both games start in.
+    virtual const char* Level_Name() const { return "levels.meadow_gate"; }
     void TearDown() override
     {
         m_host.m_game.Reset();
@@ -546,6 +574,77 @@ TEST_F(Two_Games_Test, A_Level_Restart_Ends_The_Level_At_The_Same_Step_On_Both_M
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
 }
 
+// The objects' hall: the host's player runs east through its gate into the next level.
+class Two_Games_Gate_Test : public Two_Games_Test {
+protected:
+    const char* Level_Name() const override { return "levels.objects_hall"; }
+};
+
+TEST_F(Two_Games_Gate_Test, Both_Games_Go_Through_A_Gate_Into_The_Next_Level_Alike)
+{
+    // Each game opens its own gate of the next level for the players' walk in (both games' gates
+    // share an item id).
+    ASSERT_TRUE(Both_In_Gameplay());
+    const u32 level = m_host.m_game->Get_Current_Level_Id();
+    ASSERT_TRUE(Run_Steps(200));
+    EXPECT_NE(level, m_host.m_game->Get_Current_Level_Id()) << "the players went through the gate";
+    for (u32 step = 1; step <= 200; ++step)
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_FALSE(machine->m_game->Get_Step_Hash_Exchange()->Has_Failed());
+}
+
+// The golem's arena: no tutorial page holds its first steps.
+class Two_Games_Arena_Test : public Two_Games_Test {
+protected:
+    const char* Level_Name() const override { return "levels.golem_arena"; }
+};
+
+TEST_F(Two_Games_Arena_Test, A_Forced_Transition_Begins_In_The_Same_Step_On_Both_Machines)
+{
+    // The host takes a forced transition's event at once, the client a few frames later over the
+    // link, while the client's player keeps pressing pause: no pause is taken in a fade, so a step
+    // inside the fade on one machine and outside it on the other would open a page on one only.
+    ASSERT_TRUE(Both_In_Gameplay());
+    ASSERT_TRUE(Run_Steps(100));
+    m_client.m_input.m_pause_presses = true;
+    ASSERT_TRUE(Run_Steps(130));
+    ASSERT_FALSE(m_client.m_pages.empty()) << "the presses ask for pages";
+    {
+        Game_Context_Scope scope(m_host.m_context);
+        m_host.m_game->Request_Transition(JQZ_Core_Dec_2005::Generate_MiniMD5(Level_Name()), 0,
+                                          Transition_Type::death_restart);
+    }
+    const bool left = Testing::Poll_Until(
+        [&] {
+            m_container->Update();
+            m_scripting->Update();
+            m_resources->Update_All(Step);
+            Step_More();
+            return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
+        },
+        std::chrono::minutes(2));
+    ASSERT_TRUE(left) << "both left the level";
+    const u32 last = std::min(m_host.m_transition.rbegin()->first, m_client.m_transition.rbegin()->first);
+    u32 fade_steps = 0;
+    for (u32 step = 1; step <= last; ++step) {
+        ASSERT_EQ(m_host.m_transition[step], m_client.m_transition[step]) << "step " << step;
+        fade_steps += m_host.m_transition[step] ? 1 : 0;
+        const auto host_page = m_host.m_pages.find(step);
+        const auto client_page = m_client.m_pages.find(step);
+        ASSERT_EQ(host_page != m_host.m_pages.end(), client_page != m_client.m_pages.end()) << "step " << step;
+        if (host_page != m_host.m_pages.end()) {
+            EXPECT_EQ(host_page->second, client_page->second) << "step " << step;
+        }
+    }
+    EXPECT_GT(fade_steps, 0u) << "the steps ran on into the fade";
+    ASSERT_TRUE(Both_In_Gameplay());
+    const u32 restarted = std::max(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    ASSERT_TRUE(Run_Steps(restarted + 60));
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_FALSE(machine->m_game->Get_Step_Hash_Exchange()->Has_Failed());
+}
+
 TEST_F(Two_Games_Test, A_Page_Over_A_Cut_Scene_On_One_Machine_Leaves_The_Cut_Scene_To_The_Steps)
 {
     // A page (the pause menu, the partner's waiting screen) opens on one machine only, but the
@@ -588,3 +687,102 @@ TEST_F(Two_Games_Test, A_Page_Over_A_Cut_Scene_On_One_Machine_Leaves_The_Cut_Sce
     for (u32 step = resumed + 1; step <= resumed + 120; ++step)
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
 }
+
+namespace {
+
+// One entity's state changed in the client's game alone, after a step both games took alike.
+struct Entity_Divergence {
+    const char* m_name;
+    const char* m_what;
+    const char* m_level;
+    // The step whose check must find the change (the entity exists by then).
+    u32 m_step;
+    // Done in both games alike twenty steps before (null: nothing); true when done.
+    bool (*m_prepare)(Entity_Base& entity);
+    // Changes the entity when it is the kind meant (false: not that kind, or nothing to change).
+    bool (*m_change)(Entity_Base& entity);
+};
+
+class Two_Games_Divergence_Test : public Two_Games_Test, public ::testing::WithParamInterface<Entity_Divergence> {
+protected:
+    const char* Level_Name() const override { return GetParam().m_level; }
+
+    // The first entity of the machine's game that action takes.
+    static bool Apply_To_First(Machine& machine, bool (*action)(Entity_Base&))
+    {
+        Game_Context_Scope scope(machine.m_context);
+        Entity_Manager* entities = Get_Entity_Manager();
+        for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
+            Entity_Base* entity = entities->Get_Slot(slot);
+            if (entity != nullptr && entity->Is_Initialized() && action(*entity))
+                return true;
+        }
+        return false;
+    }
+};
+
+// A generator stepped a second time in one step: its count-down to the next spawn runs ahead.
+bool Step_Generator_Again(Entity_Base& entity)
+{
+    auto* generator = dynamic_cast<Entity_Generator*>(&entity);
+    if (generator == nullptr)
+        return false;
+    generator->Update(Step);
+    return true;
+}
+
+const Entity_Divergence Entity_Divergences[] = {
+    {"Generator", "an object generator stepped once more", "levels.objects_hall", 60, nullptr, Step_Generator_Again},
+    {"Energy_Ball", "an energy ball stepped once more", "levels.objects_hall", 60,
+     [](Entity_Base& entity) {
+         auto* generator = dynamic_cast<Entity_Generator*>(&entity);
+         return generator != nullptr && generator->Spawn_One() != nullptr;
+     },
+     [](Entity_Base& entity) {
+         auto* ball = dynamic_cast<Energy_Ball*>(&entity);
+         if (ball == nullptr || !ball->Is_Alive())
+             return false;
+         ball->Update(Step);
+         return true;
+     }},
+    {"Golem", "the golem's charge begun", "levels.golem_arena", 120, nullptr,
+     [](Entity_Base& entity) {
+         auto* golem = dynamic_cast<Boss_Golem*>(&entity);
+         if (golem == nullptr)
+             return false;
+         golem->Start_Charge();
+         return true;
+     }},
+};
+
+} // namespace
+
+TEST_P(Two_Games_Divergence_Test, Is_Reported_At_The_Next_Check)
+{
+    const Entity_Divergence& c = GetParam();
+    ASSERT_TRUE(Both_In_Gameplay());
+    bool prepared[2] = {c.m_prepare == nullptr, c.m_prepare == nullptr};
+    bool tried = false;
+    bool changed = false;
+    Machine* const machines[2] = {&m_host, &m_client};
+    Run_Steps(c.m_step + 10, [&] {
+        for (u32 i = 0; i < 2; ++i)
+            if (!prepared[i] && machines[i]->Gameplay_Steps() == c.m_step - 20)
+                prepared[i] = Apply_To_First(*machines[i], c.m_prepare);
+        if (!tried && m_client.Gameplay_Steps() == c.m_step - 1) {
+            tried = true;
+            changed = Apply_To_First(m_client, c.m_change);
+        }
+    });
+    ASSERT_TRUE(prepared[0] && prepared[1]) << c.m_what;
+    ASSERT_TRUE(changed) << c.m_what << ": no such entity at step " << c.m_step - 1;
+    EXPECT_EQ(m_host.m_hashes[c.m_step - 1], m_client.m_hashes[c.m_step - 1]) << "both games went alike so far";
+    EXPECT_NE(m_host.m_hashes[c.m_step], m_client.m_hashes[c.m_step]) << c.m_what;
+    for (Machine* machine : machines)
+        EXPECT_EQ(c.m_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step()) << c.m_what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entities, Two_Games_Divergence_Test, ::testing::ValuesIn(Entity_Divergences),
+                         [](const ::testing::TestParamInfo<Entity_Divergence>& info) {
+                             return std::string(info.param.m_name);
+                         });

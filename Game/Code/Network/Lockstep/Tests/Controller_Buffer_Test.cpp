@@ -270,6 +270,10 @@ TEST_F(Controller_Buffer_Test, Two_Buffers_Keep_Stepping_Over_Slow_Links)
         if (c.loss_percent == 0 && c.jitter == 0 && c.idle && c.delay % 3 == 0)
             std::cout << "one-way delay " << c.delay * 1000 / 60 << " ms: " << target * 60 / std::max(step, 1u)
                       << " steps per second" << std::endl;
+        // The lead covers the round trip: up to 100 ms each way the pair keeps the full pace.
+        if (c.loss_percent == 0 && c.jitter == 0 && c.delay <= 6) {
+            EXPECT_GE(target * 60 / std::max(step, 1u), 57u) << "steps per second";
+        }
         EXPECT_GE(consumed[0].size(), size_t(target)) << "the host stalled";
         EXPECT_GE(consumed[1].size(), size_t(target)) << "the client stalled";
         const size_t n = std::min(consumed[0].size(), consumed[1].size());
@@ -302,7 +306,6 @@ TEST_F(Controller_Buffer_Test, Forged_Input_Packets_Are_Refused_And_Change_Nothi
         {"a newest frame 2^32 - 1 away", [](Player_Input_Packet& p) { p.m_frame_n = 0xFFFFFFFFu; }},
         {"a newest frame past its samples", [](Player_Input_Packet& p) { p.m_frame_n = 3; }},
         {"no samples for a new frame", [](Player_Input_Packet& p) { p.m_controller_data_count = 0; }},
-        {"a first frame after a gap", [](Player_Input_Packet& p) { p.m_controller_data_frame_start = 2; p.m_frame_n = 3; }},
         {"a first frame of 0", [](Player_Input_Packet& p) { p.m_controller_data_frame_start = 0; }},
         {"an acknowledgement of a frame never sent", [](Player_Input_Packet& p) { p.m_ack = 1000; }},
         {"a consumed frame never sent", [](Player_Input_Packet& p) { p.m_consumed = 0xFFFFFFF0u; }},
@@ -322,7 +325,16 @@ TEST_F(Controller_Buffer_Test, Forged_Input_Packets_Are_Refused_And_Change_Nothi
     host.Receive_Packet(cut, sizeof cut);
     EXPECT_EQ(host.Get_Refused_Packet_Count(), ++refused) << "a cut packet";
 
+    // The second packet of a long send, come before the first: its frames wait for the first.
+    Player_Input_Packet later = honest;
+    later.m_controller_data_frame_start = 3;
+    later.m_frame_n = 4;
     u8 bytes[Player_Input_Packet::Size];
+    later.Encode(bytes);
+    host.Receive_Packet(bytes, sizeof bytes);
+    EXPECT_EQ(host.Get_Refused_Packet_Count(), refused) << "a packet after a gap";
+    EXPECT_EQ(host.Get_Ring_Count(1), 0u) << "a packet after a gap";
+
     honest.Encode(bytes);
     host.Receive_Packet(bytes, sizeof bytes);
     EXPECT_EQ(host.Get_Refused_Packet_Count(), refused) << "the honest packet";
