@@ -31,13 +31,14 @@ Point(minimd5_from_hex("0x29964307"), 226.0, 1.0) -- end
 Point(minimd5_from_hex("0x9BAA9B21"), 0.0, -8.0) -- fall a
 Point(minimd5_from_hex("0x69FF8A9F"), 0.0, -8.0) -- fall b
 Point(minimd5_from_hex("0x04273956"), 0.0, -20.0) -- kill line
--- Where the chase sets a player down who dropped behind: points along the floor, west to east.
+-- Where the chase sets a player down who dropped behind: points along the floor, west to east. The
+-- names are made with "%d": the game's Lua writes a number joined to a text as "1.00000000000000".
 for i, x in ipairs({ 20.0, 50.0, 80.0, 130.0, 160.0, 190.0, 215.0 }) do
-    Point("|layer_3_gameplay|locators|spawn_path|pt" .. i, x, 1.0)
+    Point(string.format("|layer_3_gameplay|locators|spawn_path|pt%d", i), x, 1.0)
 end
 -- Where the second chase's beams strike the floor ahead of the players.
 for i, x in ipairs({ 125.0, 155.0, 185.0, 210.0 }) do
-    Point("|layer_3_gameplay|locators|beam_hit_points|bpt" .. i, x, 0.0)
+    Point(string.format("|layer_3_gameplay|locators|beam_hit_points|bpt%d", i), x, 0.0)
 end
 
 -- The gates: back west to the arena before, and on east at the floor's far end, under the ledge.
@@ -69,11 +70,28 @@ if Report_Missing(lift_call, "lift trigger") then
     lift_call:Set_Obj_Param("event_id", "dragon_arena_on_lift")
 end
 
+-- What the chases smash as the boss passes: loose blocks and breakable stones hung from the cliff
+-- above the run (the blocks burst into pieces thrown the boss's way) and a launch pad on the floor,
+-- which the players run over. Whatever lies behind the boss's belly when it flies over is gone.
+-- They are made before the boss, which lists them as it starts.
+for _, x in ipairs({ 12.0, 34.0, 70.0, 138.0, 172.0 }) do
+    local block = ENTITY_create("breakable_block", Vec3(x, 3.0, 0.0), 0.0)
+    if Report_Missing(block, "loose block") then
+        block:Set_Obj_Param("custom_impulse", "boss_dragon")
+    end
+end
+for _, x in ipairs({ 24.0, 58.0, 150.0, 196.0 }) do
+    Report_Missing(ENTITY_create("breakable", Vec3(x, 3.0, 0.0), 0.0), "breakable stone")
+end
+Report_Missing(ENTITY_create("launchpad", Vec3(184.0, 0.0, 0.0), 0.0), "launch pad")
+
 -- The boss waits below the ledge; its path's points, in the order its fight uses them: 0 a
 -- parking place west of the run, 1-2 the first chase, 3-4 the second, 5-6 its rise beside the
--- ledge, 7 where it falls to (and where it sleeps before the fight).
+-- ledge, 7 where it falls to (and where it sleeps before the fight). The second chase ends over
+-- the lift: the cameras stay where the chase left them until the boss rises, and so frame the lift
+-- and its trigger.
 local path = {
-    { -60.0, 9.0 }, { -45.0, 9.0 }, { 95.0, 9.0 }, { 55.0, 9.0 }, { 215.0, 9.0 },
+    { -60.0, 9.0 }, { -45.0, 9.0 }, { 95.0, 9.0 }, { 55.0, 9.0 }, { 236.0, 9.0 },
     { 258.0, -6.0 }, { 258.0, 14.8 }, { 258.0, -30.0 },
 }
 local dragon = ENTITY_create("entities.dragon", Vec3(path[8][1], path[8][2], 0.0), 0.0)

@@ -114,4 +114,9 @@ BARRAGE_DEF_add{ name = minimd5_from_hex("0x0119161C"), bullet_type = BEAM_SHAMA
 BARRAGE_DEF_add{ name = minimd5_from_hex("0xB0652654"), bullet_type = BEAM_SHAMAN, alignment = ALIGN_DARK,
                  num_bullets = 1, start_dir = DIR_INITIAL, move_speed = 30, lifetime = 2 }
 
+-- The flying boss's chase beam: one dark beam from under its belly, held for the whole second chase
+-- (the boss ends it when the chase is over) and turned every frame by the boss's aim.
+BARRAGE_DEF_add{ name = "dragon_chase_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,
+                 start_dir = DIR_INITIAL, move_speed = 30, lifetime = 30 }
+
 BARRAGE_DEF_end()

@@ -1136,6 +1136,8 @@ local DRAGON_FALL = generate_minimd5("boss_fall")
 local DRAGON_FALL_DONE = generate_minimd5("boss_fall_done")
 local DRAGON_END = generate_minimd5("boss_end")
 local DRAGON_DEFEATED = generate_minimd5("dragon_defeated")
+local DRAGON_BREAK_LIFT = minimd5_from_hex("0xD28E85E3")
+local DRAGON_CHASE_BEAM = 2
 local DRAGON_NODE_BLOWS = 3
 local function Dragon_Node(actor, k, on)
     actor:Send_Event(generate_minimd5(string.format(on and "node%d_enable" or "node%d_disable", k)))
@@ -1170,10 +1172,14 @@ ACTOR_Register_Def({
         { bone_id = "hit_node_2", dims = Vec3(1.2, 1.2, 0) },
         { bone_id = "hit_node_3", dims = Vec3(1.2, 1.2, 0) },
     },
-    -- The second chase's beams: from under the jaw, and from the snout.
+    -- The second chase's beams: from under the jaw and from the snout at the points ahead of the
+    -- players, and the one it holds from under its belly.
     attacks = {
         { name = minimd5_from_hex("0x58820201"), barrage_id = "volley_beam", bone_id = minimd5_from_hex("0x0336DDC8") },
         { name = minimd5_from_hex("0xDE1273EF"), barrage_id = "volley_beam", bone_id = minimd5_from_hex("0x8BB585F4") },
+        -- 2: the second chase's held beam from under the belly, aimed by the boss while it chases.
+        { name = minimd5_from_hex("0x64DE49D9"), barrage_id = "dragon_chase_beam", bone_id = minimd5_from_hex("0x70CE4E67"),
+          is_beam = true },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = {
@@ -1217,12 +1223,16 @@ ACTOR_Register_Def({
             end,
         },
         {
-            -- 3: along its segment to the end; after the second chase it tells the level.
+            -- 3: along its segment to the end; after the second chase it tells the level. The second
+            -- chase it flies with its belly beam held.
             __state_name__ = "STATE_CHASE",
             Init = function(params, actor)
                 params.pass = (params.pass or 0) + 1
                 params.done = false
                 debug_log(string.format("entities.dragon: chase %d", params.pass))
+                if params.pass == 2 then
+                    actor:Init_Attack(DRAGON_CHASE_BEAM)
+                end
             end,
             Update = function(params, actor, dt)
                 if params.done or not actor:Check_Event(DRAGON_SEGMENT_END) then
@@ -1232,6 +1242,7 @@ ACTOR_Register_Def({
                 if params.pass == 1 then
                     actor:Set_Next_State(4)
                 else
+                    actor:End_Attack(DRAGON_CHASE_BEAM, true)
                     actor:Send_Event(DRAGON_CHASE2_DONE)
                     actor:Set_Next_State(5)
                 end
@@ -1290,7 +1301,9 @@ ACTOR_Register_Def({
             end,
         },
         {
-            -- 9: falling; at the bottom it bursts along its spine.
+            -- 9: falling; its crash at the bottom shakes down the lift the players came up by (and its
+            -- spine turns solid: any sooner, beside the ledge, it would stand between the players at
+            -- the railing and the nodes, or shove them off), then it bursts along its spine.
             __state_name__ = "STATE_FALL",
             Init = function(params, actor)
                 params.ended = false
@@ -1298,6 +1311,8 @@ ACTOR_Register_Def({
             Update = function(params, actor, dt)
                 if not params.ended and actor:Check_Event(DRAGON_FALL_DONE) then
                     params.ended = true
+                    debug_log("entities.dragon: the lift breaks")
+                    actor:Send_Event(DRAGON_BREAK_LIFT)
                     actor:Send_Event(DRAGON_END)
                 end
                 if actor:Check_Event(DRAGON_EXPLODED) then

@@ -1,7 +1,8 @@
 // The flying boss's arena played by a recorded player in one run of the real program, headless and
-// small: the boss is met and chases the player twice along the run, the lift rises once the second
-// chase is over, the boss rises beside the ledge and its three hit nodes are struck in turn until it
-// falls, bursts and dies. A frame of the battle shows the boss and the boss bar.
+// small: the boss is met and chases the player twice along the run (the second time with its beams),
+// the lift rises once the second chase is over, the boss rises beside the ledge and its three hit
+// nodes are struck in turn until it falls, shaking the lift down with its crash, bursts and dies. A frame of the second
+// chase shows the boss and its beams; a frame of the battle the boss and the boss bar.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
@@ -23,13 +24,16 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.dragon_arena"};
-    // A frame half a second after the second node lights (four drawn frames, each eighth step drawn);
-    // the run ends a frame after the level has heard of the boss's death.
+    // A frame of the second chase a moment after its first beam strikes ahead (two drawn frames, each
+    // eighth step drawn); one half a second after the second node lights (four drawn frames); the run
+    // ends a frame after the level has heard of the boss's death.
+    const std::string chase = m_run.Dir() + "/dragon_chase.bmp";
     const std::string fight = m_run.Dir() + "/dragon_fight.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("dragon_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=entities.dragon: node 2 lit,Capture=" + fight +
+                           {"TESSERY_CAPTURE_KEYS", "Log=Beam attack 1 at point,Capture=" + chase +
+                                                        ":2,Log=entities.dragon: node 2 lit,Capture=" + fight +
                                                         ":4,Log=levels.dragon_arena: the boss is beaten"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/dragon_end.bmp"}};
@@ -38,7 +42,7 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
     const std::string log = m_run.Console();
 
     // In order, each once: the two chases (beams only in the second), the lift started by the level
-    // and seen by the boss, its rise, the nodes, the fall and the death.
+    // and seen by the boss, its rise, the nodes, the fall whose crash breaks the lift, and the death.
     const char* const steps[] = {"levels.dragon_arena: the boss is met",
                                  "entities.dragon: awake",
                                  "entities.dragon: chase 1",
@@ -52,6 +56,7 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
                                  "entities.dragon: node 2 lit",
                                  "entities.dragon: node 3 lit",
                                  "entities.dragon: beaten",
+                                 "entities.dragon: the lift breaks",
                                  "entities.dragon: dead",
                                  "levels.dragon_arena: the boss is beaten"};
     size_t at = 0;
@@ -61,23 +66,37 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
         EXPECT_EQ(std::string::npos, log.find(step, found + 1)) << "twice: " << step;
         at = found;
     }
-    // The player never fell: a lost life would have started the level again.
+    // The second chase's beams struck the points ahead of the player (the level names them for the
+    // boss to find).
+    EXPECT_NE(std::string::npos, log.find("Beam attack 1 at point")) << log;
+    // The player never fell: a lost life would have started the level again, a fall out of the level
+    // put it back at the entry.
     const size_t entered = log.find("levels.dragon_arena: entered");
     ASSERT_NE(std::string::npos, entered) << log;
     EXPECT_EQ(std::string::npos, log.find("levels.dragon_arena: entered", entered + 1)) << "the player died\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("fell out of the level")) << log;
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 
-    // The boss's dark red body (its spine's two reds, unlit) beside the ledge and the boss bar's red
-    // along the bottom of the screen.
-    SDL_Surface* pixels = Testing::Load_Capture(fight);
-    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    // The boss's dark red body (its spine's two reds, unlit), in the chase with its dark beams'
+    // violet and in the battle beside the ledge with the boss bar's red along the bottom of the
+    // screen.
     const auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
-    const int body = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
+    const auto body = [&](const Rgb& c) {
         return (near(c.r, 0x4A) && near(c.g, 0x1E) && near(c.b, 0x1E)) || (near(c.r, 0x5A) && near(c.g, 0x26) && near(c.b, 0x22));
-    });
-    const int bar = Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+    };
+    SDL_Surface* pixels = Testing::Load_Capture(chase);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError();
     const int area = pixels->w * pixels->h;
+    EXPECT_GT(Testing::Count_Pixels(*pixels, body), area / 100) << "the boss is drawn in the chase";
+    EXPECT_GT(Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.b > c.r && c.r > c.g && c.b > 110 && c.b - c.g > 60; }),
+              area / 400)
+        << "its beams are drawn";
     SDL_FreeSurface(pixels);
-    EXPECT_GT(body, area / 100) << "the boss is drawn";
+
+    pixels = Testing::Load_Capture(fight);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    const int bar = Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+    EXPECT_GT(Testing::Count_Pixels(*pixels, body), area / 100) << "the boss is drawn in the battle";
     EXPECT_GT(bar, area / 400) << "the boss bar shows";
+    SDL_FreeSurface(pixels);
 }

@@ -133,7 +133,7 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
 }
 
 // The world map's lines, read by the map's own script from the built data: the selection walks the
-// chapters' levels from the meadow to the flying boss's arena, each line both ways, the shaman's
+// chapters' levels from the meadow to the last boss's arena, each line both ways, the shaman's
 // arena above the spider's and the hub below the shaman's.
 TEST_F(World_Data_Test, World_Map_Lines_Join_The_Chapters_Levels_Both_Ways)
 {
@@ -148,13 +148,14 @@ TEST_F(World_Data_Test, World_Map_Lines_Join_The_Chapters_Levels_Both_Ways)
     const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), golem = Generate_MiniMD5("levels.golem_arena");
     const u32 spider = Generate_MiniMD5("levels.spider_arena"), shaman = Generate_MiniMD5("levels.shaman_arena");
     const u32 hub = Generate_MiniMD5("levels.ch0_hub2"), dragon = Generate_MiniMD5("levels.dragon_arena");
+    const u32 last = Generate_MiniMD5("levels.chaos_arena");
     // Where each direction leads from each level: left, right, up, down (0: nowhere).
     const struct {
         u32 level, left, right, up, down;
     } lines[] = {
         {meadow, 0, quarry, 0, 0},      {quarry, meadow, hollow, 0, 0}, {hollow, quarry, golem, 0, 0},
         {golem, hollow, spider, 0, 0},  {spider, golem, 0, shaman, 0},  {shaman, 0, spider, 0, hub},
-        {hub, 0, dragon, shaman, 0},    {dragon, hub, 0, 0, 0},
+        {hub, 0, dragon, shaman, 0},    {dragon, hub, last, 0, 0},      {last, dragon, 0, 0, 0},
     };
     for (const auto& l : lines) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
@@ -370,13 +371,18 @@ TEST_F(World_Data_Test, The_Sample_Barrages_Load_Without_An_Error)
     for (const char* name : {"shot_light", "shot_dark", "fan_light", "ring_dark", "spread_wall", "curve_fan",
                              "swirl_light", "sweep_dark", "brake_turn", "burst_shell", "turret_volley", "Player_Beam_Attack", "bench_orbit",
                              "swirl_offset", "volley_beam", "warder_beam", "spider_spit", "aimed_beam", "shooter_volley",
-                             "shaman_bolts"})
+                             "shaman_bolts", "dragon_chase_beam"})
         EXPECT_TRUE(barrages->Exists(Generate_MiniMD5(name), -1)) << name;
     // The spider turret's far and near shots and the shaman's barrage hands' light and dark beams,
     // which the game knows only by their ids.
     for (const u32 id : {0x7874BD1Bu, 0x2CFDC9DBu, 0x0119161Cu, 0xB0652654u})
         EXPECT_TRUE(barrages->Exists(id, -1)) << std::hex << id;
-    EXPECT_EQ(24u, barrages->Get_Id_Count());
+    EXPECT_EQ(25u, barrages->Get_Id_Count());
+    // The flying boss's chase beam outlives its longest chase (160 units at about 10.8 a second):
+    // the boss ends it, not its lifetime.
+    const Barrage_Def* chase_beam = barrages->Get_Def(Generate_MiniMD5("dragon_chase_beam"), 0);
+    ASSERT_NE(nullptr, chase_beam);
+    EXPECT_GT(chase_beam->m_lifetime, 160.0f / (0.98f * 11.0f));
     // The stress room's orbit: a barrage's most bullets, living for an hour, past any run, and drawn
     // all the while (eight fill the bullet pool).
     const Barrage_Def* orbit = barrages->Get_Def(Generate_MiniMD5("bench_orbit"), 0);
