@@ -35,8 +35,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Waiting.cpp
   Game/Code/Menu/Screens/Coop/Screen_Network_Error.cpp
   Game/Code/Menu/Screens/Coop/Screen_Partner_Silent.cpp
-  Game/Code/Menu/Screens/Tests/Screen_Game_Test.cpp
-  Game/Code/Menu/Screens/Tests/Screen_Leaderboards_Test.cpp
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp
   Game/Code/Network/Lockstep/Tests/Online_Matching_Test.cpp
   Game/Code/Network/Session/Online_Matching.cpp

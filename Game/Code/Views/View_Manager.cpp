@@ -37,14 +37,24 @@ constexpr float View_Aspect = 16.0f / 9.0f;
 // The front view's target: one texel row per colour key.
 constexpr Render_Size Color_Key_Size = {4096, 16};
 
-// The colour targets of the picture's size; the light-shaft ones work at half of it.
+// The colour targets of the picture's size; the light-shaft ones work at half of it. The game's
+// geometry and its depth are drawn with 4 samples where the device has them, so the edges of the
+// layers' shapes are smooth; the effects read the resolved picture.
 struct Size_Target {
     const char* name;
     bool half;
+    bool multisampled;
 };
-constexpr Size_Target Size_Targets[] = {
-    {"game_geometry_target", false}, {"effect_target", false}, {"light_shaft_source", true}, {"light_shaft_dest", true}};
-constexpr const char* Size_Depths[] = {"depth_ms", "depth_normal"};
+constexpr Size_Target Size_Targets[] = {{"game_geometry_target", false, true},
+                                        {"effect_target", false, false},
+                                        {"light_shaft_source", true, false},
+                                        {"light_shaft_dest", true, false}};
+struct Size_Depth {
+    const char* name;
+    bool multisampled;
+};
+constexpr Size_Depth Size_Depths[] = {{"depth_ms", true}, {"depth_normal", false}};
+constexpr D3DMULTISAMPLE_TYPE Geometry_Samples = D3DMULTISAMPLE_4_SAMPLES;
 
 // Targets are device textures: without a device (the logic-only tests, a display that failed to
 // make one) there are none. A collector can stand without a device.
@@ -405,17 +415,37 @@ void View_Manager::Create_Size_Targets(s32 width, s32 height)
     if (!Device_Exists() || width <= 0 || height <= 0)
         return;
     Component_Id_Registry& ids = Get_Component_Id_Registry();
-    for (u32 i = 0; i < Size_Depth_Count; ++i) {
-        // The old one leaves its id before the new one takes it.
-        m_size_depths[i].Reset();
-        Create_Depth_Buffer(m_size_depths[i], ids.Get_Id(Size_Depths[i]), {width, height});
+    for (D3DMULTISAMPLE_TYPE samples : {Geometry_Samples, D3DMULTISAMPLE_NONE}) {
+        for (u32 i = 0; i < Size_Depth_Count; ++i) {
+            // The old one leaves its id before the new one takes it.
+            m_size_depths[i].Reset();
+            Create_Depth_Buffer(m_size_depths[i], ids.Get_Id(Size_Depths[i].name), {width, height},
+                                Size_Depths[i].multisampled ? samples : D3DMULTISAMPLE_NONE);
+        }
+        for (u32 i = 0; i < Size_Target_Count; ++i) {
+            const Size_Target& target = Size_Targets[i];
+            const Render_Size size = target.half ? Render_Size{width / 2, height / 2} : Render_Size{width, height};
+            m_size_targets[i].Reset();
+            Create_Render_Target(m_size_targets[i], ids.Get_Id(target.name), size, D3DFMT_A8R8G8B8, false,
+                                 target.multisampled ? samples : D3DMULTISAMPLE_NONE);
+        }
+        if (Geometry_Samples_Match())
+            break;
     }
-    for (u32 i = 0; i < Size_Target_Count; ++i) {
-        const Size_Target& target = Size_Targets[i];
-        const Render_Size size = target.half ? Render_Size{width / 2, height / 2} : Render_Size{width, height};
-        m_size_targets[i].Reset();
-        Create_Render_Target(m_size_targets[i], ids.Get_Id(target.name), size, D3DFMT_A8R8G8B8, false);
-    }
+}
+
+bool View_Manager::Geometry_Samples_Match() const
+{
+    // A colour target and a depth buffer drawn together must hold the same samples.
+    Render_Target* colour = m_size_targets[0].Get();
+    Depth_Buffer* depth = m_size_depths[0].Get();
+    return !colour || !depth || colour->Get_Multisample() == depth->Get_Multisample();
+}
+
+D3DMULTISAMPLE_TYPE View_Manager::Get_Geometry_Samples() const
+{
+    Render_Target* colour = m_size_targets[0].Get();
+    return colour ? colour->Get_Multisample() : D3DMULTISAMPLE_NONE;
 }
 
 void View_Manager::On_Display_Lost()
@@ -441,6 +471,12 @@ void View_Manager::On_Display_Reset(s32 width, s32 height)
             const bool half = Size_Targets[i].half;
             m_size_targets[i]->Resize(half ? width / 2 : width, half ? height / 2 : height);
         }
+    // A device that gave samples before may refuse them at the new size: both go single-sampled,
+    // and the sequence takes the new targets.
+    if (!Geometry_Samples_Match()) {
+        Create_Size_Targets(width, height);
+        Refresh_View_Mode();
+    }
 }
 
 void View_Manager::Create_Screen_Effects(Resource_Set& resources)

@@ -70,7 +70,11 @@ public:
 
     /// Makes (or makes again) the targets of the picture's size: both depth buffers and four colour
     /// targets at width x height, the two light-shaft targets at half that.
+    /// "game_geometry_target" and "depth_ms" get 4 samples where the device has them for both, else
+    /// none.
     void Create_Size_Targets(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height);
+    /// The samples the game's geometry is drawn with (none before the targets exist).
+    D3DMULTISAMPLE_TYPE Get_Geometry_Samples() const;
     /// The display is about to change its picture size: the picture-sized targets let go of their surfaces.
     void On_Display_Lost() override;
     /// The picture's new size: every picture-sized target takes it by its own rule (the light-shaft
@@ -143,6 +147,8 @@ private:
     void Add_Flash_Layer(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence, JQZ_ORVO::u32 layer);
     void Add_Gamma_Pass(JQZ_Ombrelite_Jul_2007::Render_Sequence& sequence);
 
+    // The geometry target and its depth buffer hold the same number of samples.
+    bool Geometry_Samples_Match() const;
     static constexpr JQZ_ORVO::u32 Size_Target_Count = 4;
     static constexpr JQZ_ORVO::u32 Size_Depth_Count = 2;
 

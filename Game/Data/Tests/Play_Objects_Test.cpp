@@ -81,6 +81,30 @@ bool Shaft_Light(const Rgb& c)
     return c.g - c.b >= 40 && c.b >= 40 && c.r >= 120 && !sky;
 }
 
+// The mean column of the pixels below the HUD's strip that lie on the blend from over to colour, at
+// least 0.4 of the way to colour (within 10 in every channel): a band thinner than a pixel is drawn
+// only as such blends once the geometry has samples, and covers at least half of one pixel row.
+// -1 when there are none.
+double Mean_Blend_Column(const SDL_Surface* frame, const Rgb& colour, const Rgb& over)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = frame->h / 6; y < frame->h; ++y)
+        for (int x = 0; x < frame->w; ++x) {
+            const Rgb c = Testing::Pixel_At(*frame, x, y);
+            // The share of colour that the red channel, the one that differs most, says.
+            const float t = float(c.r - over.r) / float(colour.r - over.r);
+            if (t < 0.4f || t > 1.05f)
+                continue;
+            auto near = [t](int got, int a, int b) { return std::abs(got - int(float(a) + t * float(b - a))) <= 10; };
+            if (near(c.g, over.g, colour.g) && near(c.b, over.b, colour.b)) {
+                sum += x;
+                ++count;
+            }
+        }
+    return count > 0 ? sum / count : -1.0;
+}
+
 // Where each "Input frames: step N at ... (x y)" line of the log puts the player.
 std::vector<std::pair<double, double>> Player_Places(const std::string& log)
 {
@@ -189,7 +213,9 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     SDL_Surface* frame = Testing::Load_Capture(m_run.Dir() + "/hall_46.bmp");
     ASSERT_NE(nullptr, frame);
     EXPECT_GE(Count_Door_Fading(frame, 0.25f, 0.75f), 100) << "the door is part way open";
-    EXPECT_EQ(0, Count_Door_Fading(frame, 0.95f, 1.0f)) << "and not yet in its full colours";
+    // The geometry's samples blend a few pixels of the door's edge with what lies behind it; a door
+    // in its full colours would fill hundreds.
+    EXPECT_LT(Count_Door_Fading(frame, 0.95f, 1.0f), 20) << "and not yet in its full colours";
     // The switch: its colour (E0B030) times the neutral flow's (1, 0.8, 0) and its pulse.
     EXPECT_GE(Count(frame, {224, 141, 0}, 0.55f), 20) << "the switch glows";
 
@@ -292,11 +318,11 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     // (The last capture only keeps the program running to the walk's end.) At the charged wall the
     // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070
     // under the neutral flow's tint, 584D00) lies about the same columns as the slab's red crack
-    // (C03020) below it.
+    // (C03020, a band thinner than a pixel over the slab's grey 605858) below it.
     SDL_Surface* frame = Testing::Load_Capture(m_run.Dir() + "/cellar_700.bmp");
     ASSERT_NE(nullptr, frame);
     const double iron = Mean_Column(frame, {0x58, 0x4D, 0x00});
-    const double crack = Mean_Column(frame, {0xC0, 0x30, 0x20});
+    const double crack = Mean_Blend_Column(frame, {0xC0, 0x30, 0x20}, {0x60, 0x58, 0x58});
     ASSERT_GE(iron, 0.0) << "the turret is drawn";
     ASSERT_GE(crack, 0.0) << "the slab is drawn";
     EXPECT_NEAR(iron, crack, 0.03 * frame->w);

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -119,4 +120,37 @@ TEST_F(World_Hud_Frame_Test, The_Landing_Tip_Is_Written_In_Its_Box)
     EXPECT_GT(box, all / 2) << "the box is drawn";
     EXPECT_GT(letters, 20) << "the tip is written in it";
     EXPECT_GT(box + letters, all * 9 / 10) << "nothing else shows through";
+}
+
+// The game's geometry is drawn with 4 samples and resolved: where the flag by the entry slants
+// into the sky, the first pixel below the sky in most columns is a blend of the two, a single
+// pixel deep (not a blur), where a picture of whole pixels would show the flag's own colour.
+TEST_F(World_Hud_Frame_Test, The_Flags_Slanted_Edge_Is_Smoothed_By_The_Samples)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    ASSERT_NO_FATAL_FAILURE(Load_Frame("40"));
+    const SDL_Surface* pixels = m_pixels;
+    auto sky = [](const Rgb& c) {
+        return std::abs(c.r - 0x30) <= 8 && std::abs(c.g - 0x60) <= 8 && std::abs(c.b - 0xC0) <= 8;
+    };
+    auto flag = [](const Rgb& c) { return c.r > 0xD0 && std::abs(c.g - c.b) <= 0x10; };
+    // The flag's cloth hangs from its pole at the left, its top edge falling to the right about
+    // half a menu unit up the picture; the columns of the cloth, from under the sky above them.
+    int blended = 0, whole = 0;
+    for (int x = Pixel_X(-1.49); x <= Pixel_X(-1.25); ++x)
+        for (int y = Pixel_Y(0.1); y <= Pixel_Y(-0.2); ++y) {
+            const Rgb c = Pixel(pixels, x, y);
+            if (sky(c))
+                continue;
+            if (flag(c)) {
+                ++whole;
+            } else if (c.b > c.r && c.r > 0x40 && flag(Pixel(pixels, x, y + 1))) {
+                ++blended;
+            }
+            break;
+        }
+    EXPECT_GE(blended + whole, 15) << "the cloth's edge lies in the region";
+    EXPECT_GE(blended, 8) << "the edge is smoothed";
+    EXPECT_GE(blended, whole);
 }

@@ -124,11 +124,16 @@ struct IDirect3DDevice9 : IUnknown {
     /// Creates an index buffer of Length bytes.
     virtual HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                       IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) = 0;
-    /// Creates a render-target surface.
+    /// Creates a render-target surface; D3DERR_NOTAVAILABLE when the device has no such sample count.
     virtual HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
                                        DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
                                        HANDLE* pSharedHandle) = 0;
-    /// Copies a rectangle of one surface into a rectangle of another, scaling with the filter.
+    /// Creates a depth-stencil surface; D3DERR_NOTAVAILABLE when the device has no such sample count.
+    virtual HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                              D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                              BOOL Discard, IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) = 0;
+    /// Copies a rectangle of one surface into a rectangle of another, scaling with the filter; a
+    /// multisampled source is resolved into a single-sample surface of the same rectangle size.
     virtual HRESULT StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                                 IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
                                 D3DTEXTUREFILTERTYPE Filter) = 0;

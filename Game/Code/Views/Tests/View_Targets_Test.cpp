@@ -169,6 +169,54 @@ TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_Every_Picture_Sized_Target_
     Expect_Targets(std::begin(odd), std::end(odd));
 }
 
+// The game's geometry and its depth are drawn with 4 samples: both get them, or, where the device
+// refuses either, neither (a colour target and a depth buffer drawn together must agree).
+TEST_F(View_Targets_Test, The_Geometry_Target_And_Its_Depth_Take_Four_Samples_Together_Or_None)
+{
+    struct Case {
+        const char* what;
+        UINT max_samples;
+        const char* refused; ///< the creation the device fails once, or null
+        D3DMULTISAMPLE_TYPE samples;
+    } cases[] = {
+        {"a device with 4 samples", 4, nullptr, D3DMULTISAMPLE_4_SAMPLES},
+        {"a device with 2 at most", 2, nullptr, D3DMULTISAMPLE_NONE},
+        {"the depth refused", 4, "CreateDepthStencilSurface", D3DMULTISAMPLE_NONE},
+        {"the colour refused", 4, "CreateRenderTarget", D3DMULTISAMPLE_NONE},
+    };
+    JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_views.reset();
+        recorder.Config().max_samples = c.max_samples;
+        if (c.refused)
+            recorder.Fail_Next(c.refused, D3DERR_OUTOFVIDEOMEMORY);
+        m_views = std::make_unique<View_Manager>();
+        EXPECT_EQ(c.samples, m_views->Get_Geometry_Samples());
+        EXPECT_EQ(c.samples, Target("game_geometry_target")->Get_Multisample());
+        EXPECT_EQ(c.samples, Depth("depth_ms")->Get_Multisample());
+        for (const char* name : {"effect_target", "light_shaft_source", "light_shaft_dest", "color_key"})
+            EXPECT_EQ(D3DMULTISAMPLE_NONE, Target(name)->Get_Multisample()) << name;
+        EXPECT_EQ(D3DMULTISAMPLE_NONE, Depth("depth_normal")->Get_Multisample());
+    }
+
+    // A new picture size keeps the samples; a device that then refuses them (at the resize and at
+    // the second try) leaves both without.
+    recorder.Config().max_samples = 4;
+    m_views.reset();
+    m_views = std::make_unique<View_Manager>();
+    m_display.m_listener->On_Display_Lost();
+    m_display.m_listener->On_Display_Reset(640, 360);
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, Depth("depth_ms")->Get_Multisample());
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, Target("game_geometry_target")->Get_Multisample());
+    m_display.m_listener->On_Display_Lost();
+    recorder.Fail_Next("CreateDepthStencilSurface", D3DERR_OUTOFVIDEOMEMORY, 2);
+    m_display.m_listener->On_Display_Reset(320, 180);
+    EXPECT_EQ(D3DMULTISAMPLE_NONE, Depth("depth_ms")->Get_Multisample());
+    EXPECT_EQ(D3DMULTISAMPLE_NONE, Target("game_geometry_target")->Get_Multisample());
+    EXPECT_EQ(320, Target("game_geometry_target")->Get_Size().width);
+}
+
 // The sequence as words: "target:<name>", "depth:<name>", "view:front", "view:<slot>",
 // "effect:<blend|downscale|shafts|bloom>", "layer:<n>".
 std::vector<std::string> Describe(const View_Manager& views)

@@ -195,6 +195,24 @@ HRESULT D3D9ResourceCollector::CreateRenderTarget(UINT Width, UINT Height, D3DFO
     return hr;
 }
 
+HRESULT D3D9ResourceCollector::CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                                         D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                         BOOL Discard, IDirect3DSurface9** holder, HANDLE* shared)
+{
+    const HRESULT hr = m_device->CreateDepthStencilSurface(Width, Height, Format, MultiSample, MultisampleQuality,
+                                                           Discard, holder, shared);
+    if (SUCCEEDED(hr)) {
+        Entry<IDirect3DSurface9>& entry = Append(m_surfaces, holder, Kind_Depth_Stencil);
+        entry.width = Width;
+        entry.height = Height;
+        entry.format = Format;
+        entry.multisample = MultiSample;
+        entry.multisample_quality = MultisampleQuality;
+        entry.lockable = Discard; // the discard flag, kept where render targets keep theirs
+    }
+    return hr;
+}
+
 HRESULT D3D9ResourceCollector::CreateEffect(LPCVOID data, UINT length, const D3DXMACRO* defines,
                                             LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool,
                                             ID3DXEffect** holder, LPD3DXBUFFER* errors)
@@ -299,11 +317,15 @@ u32 D3D9ResourceCollector::Remake(bool only_empty)
             ++failed;
     }
     for (Entry<IDirect3DSurface9>& e : m_surfaces) {
-        if (e.kind != Kind_Render_Target || (only_empty && !Is_Empty(e)))
+        if ((e.kind != Kind_Render_Target && e.kind != Kind_Depth_Stencil) || (only_empty && !Is_Empty(e)))
             continue;
         IDirect3DSurface9* made = nullptr;
-        if (SUCCEEDED(m_device->CreateRenderTarget(e.width, e.height, e.format, e.multisample,
-                                                   e.multisample_quality, e.lockable, &made, nullptr)))
+        const HRESULT hr = e.kind == Kind_Render_Target
+                               ? m_device->CreateRenderTarget(e.width, e.height, e.format, e.multisample,
+                                                              e.multisample_quality, e.lockable, &made, nullptr)
+                               : m_device->CreateDepthStencilSurface(e.width, e.height, e.format, e.multisample,
+                                                                     e.multisample_quality, e.lockable, &made, nullptr);
+        if (SUCCEEDED(hr))
             Fill(e, made);
         else
             ++failed;

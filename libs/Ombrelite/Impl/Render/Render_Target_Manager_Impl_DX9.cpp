@@ -80,6 +80,9 @@ public:
         if (device)
             device->EndScene();
         for (u32 i = 0; i < m_count; ++i) {
+            // What was drawn into samples reaches the texture before anything can read it.
+            if (m_applied && m_targets[i])
+                m_targets[i]->Resolve();
             m_targets[i].Release();
             if (i > 0 && device)
                 device->SetRenderTarget(i, nullptr);

@@ -1,6 +1,7 @@
 // Texture render targets and depth buffers: a stable texture cell, held through the resource collector.
 #include "Render/Render_Targets_DX9.h"
 
+#include "Core/Log.h"
 #include "Exceptions/Assert.h"
 #include "Render/D3D9_Resource_Collector.h"
 #include "Render_Target_Swap.h"
@@ -89,12 +90,46 @@ public:
     const char* m_failure;
 };
 
+/// A multisampled surface beside a target's texture or in place of a depth texture. Where the device
+/// has no such sample count the surface stays empty and its owner draws single-sampled.
+class Sample_Surface {
+public:
+    Sample_Surface(D3DMULTISAMPLE_TYPE samples, bool depth) : m_samples(samples), m_depth(depth) {}
+    ~Sample_Surface() { Release(); }
+    Sample_Surface(const Sample_Surface&) = delete;
+    Sample_Surface& operator=(const Sample_Surface&) = delete;
+
+    // Tries the requested sample count at size; true when the surface exists.
+    bool Create(Render_Size size, D3DFORMAT format)
+    {
+        Release();
+        if (m_samples == D3DMULTISAMPLE_NONE || !g_D3D9ResourceCollector || size.width <= 0 || size.height <= 0)
+            return false;
+        const HRESULT hr =
+            m_depth ? g_D3D9ResourceCollector->CreateDepthStencilSurface(UINT(size.width), UINT(size.height), format,
+                                                                         m_samples, 0, FALSE, &m_surface, nullptr)
+                    : g_D3D9ResourceCollector->CreateRenderTarget(UINT(size.width), UINT(size.height), format,
+                                                                  m_samples, 0, FALSE, &m_surface, nullptr);
+        if (FAILED(hr))
+            m_surface = nullptr;
+        return m_surface != nullptr;
+    }
+    void Release() { Release_Device_Resource(&m_surface); }
+    D3DMULTISAMPLE_TYPE Samples() const { return m_surface ? m_samples : D3DMULTISAMPLE_NONE; }
+
+    D3DMULTISAMPLE_TYPE m_samples;
+    bool m_depth;
+    IDirect3DSurface9* m_surface = nullptr;
+};
+
 class Render_Target_Impl_DX9 final : public Render_Target {
 public:
-    Render_Target_Impl_DX9(u32 id, Render_Size size, D3DFORMAT format, bool dynamic)
+    Render_Target_Impl_DX9(u32 id, Render_Size size, D3DFORMAT format, bool dynamic, D3DMULTISAMPLE_TYPE samples)
         : m_texture((Set_Id(id, this), size), format, dynamic ? D3DUSAGE_DYNAMIC : D3DUSAGE_RENDERTARGET,
-                    Texture_Expression)
+                    Texture_Expression),
+          m_samples(dynamic ? D3DMULTISAMPLE_NONE : samples, false)
     {
+        m_samples.Create(size, format);
     }
     float Get_Pixel_Aspect() override { return 1.0f; }
     Render_Size Get_Size() override { return m_texture.m_size; }
@@ -107,11 +142,34 @@ public:
         }
         return m_texture.Surface();
     }
-    void Release_Surfaces() override { m_texture.Release_Surfaces(); }
-    void Resize(s32 width, s32 height) override { m_texture.Resize(width, height); }
+    void Release_Surfaces() override
+    {
+        m_samples.Release();
+        m_texture.Release_Surfaces();
+    }
+    void Resize(s32 width, s32 height) override
+    {
+        m_texture.Resize(width, height);
+        m_samples.Create(m_texture.m_size, m_texture.m_format);
+    }
     D3DFORMAT Get_Format() override { return m_texture.m_format; }
-    D3DMULTISAMPLE_TYPE Get_Multisample() override { return D3DMULTISAMPLE_NONE; }
-    IDirect3DSurface9* Get_Bind_Surface() override { return m_texture.Surface(); }
+    D3DMULTISAMPLE_TYPE Get_Multisample() override { return m_samples.Samples(); }
+    // Drawing goes into the samples when there are some; readers take the texture after Resolve.
+    IDirect3DSurface9* Get_Bind_Surface() override
+    {
+        return m_samples.m_surface ? m_samples.m_surface : m_texture.Surface();
+    }
+    void Resolve() override
+    {
+        IDirect3DSurface9* texture = m_samples.m_surface ? m_texture.Surface() : nullptr;
+        IDirect3DDevice9* device = g_D3D9ResourceCollector ? g_D3D9ResourceCollector->Device() : nullptr;
+        if (texture && device && FAILED(device->StretchRect(m_samples.m_surface, nullptr, texture, nullptr,
+                                                            D3DTEXF_NONE)) && !m_resolve_failed) {
+            // Once: the picture then keeps the texture's last contents, and every frame would repeat it.
+            JQZ_LOG_ERROR("Render target %u: its samples could not be resolved", Get_Id());
+            m_resolve_failed = true;
+        }
+    }
     void Swap_Surface(u32 index, IDirect3DSurface9** holder) override
     {
         if (index != 0) {
@@ -124,38 +182,56 @@ public:
 
 private:
     Texture_Surface m_texture;
+    Sample_Surface m_samples;
+    bool m_resolve_failed = false;
 };
 
 class Depth_Buffer_Impl_DX9 final : public Depth_Buffer {
 public:
-    Depth_Buffer_Impl_DX9(u32 id, Render_Size size)
-        : m_texture((Set_Id(id, this), size), D3DFMT_D24S8, D3DUSAGE_DEPTHSTENCIL, Depth_Texture_Expression)
+    Depth_Buffer_Impl_DX9(u32 id, Render_Size size, D3DMULTISAMPLE_TYPE samples)
+        : m_texture((Set_Id(id, this), size), D3DFMT_D24S8, D3DUSAGE_DEPTHSTENCIL, Depth_Texture_Expression),
+          m_samples(samples, true)
     {
+        m_samples.Create(size, D3DFMT_D24S8);
     }
     Render_Size Get_Size() override { return m_texture.m_size; }
     D3DFORMAT Get_Format() override { return m_texture.m_format; }
-    D3DMULTISAMPLE_TYPE Get_Multisample() override { return D3DMULTISAMPLE_NONE; }
+    D3DMULTISAMPLE_TYPE Get_Multisample() override { return m_samples.Samples(); }
     Texture_Cell* Get_Texture_Cell() override { return m_texture.m_cell.get(); }
-    void Release_Surfaces() override { m_texture.Release_Surfaces(); }
-    void Resize(s32 width, s32 height) override { m_texture.Resize(width, height); }
-    IDirect3DSurface9* Get_Bind_Surface() override { return m_texture.Surface(); }
+    void Release_Surfaces() override
+    {
+        m_samples.Release();
+        m_texture.Release_Surfaces();
+    }
+    void Resize(s32 width, s32 height) override
+    {
+        m_texture.Resize(width, height);
+        m_samples.Create(m_texture.m_size, D3DFMT_D24S8);
+    }
+    // Samples of depth are never read: the texture stays the single-sample fallback.
+    IDirect3DSurface9* Get_Bind_Surface() override
+    {
+        return m_samples.m_surface ? m_samples.m_surface : m_texture.Surface();
+    }
     void Swap_Texture(IDirect3DTexture9** holder) override { m_texture.Swap_Texture(holder); }
 
 private:
     Texture_Surface m_texture;
+    Sample_Surface m_samples;
 };
 
 } // namespace
 
 void Create_Render_Target(JQZ_ORVO::Owner_Ptr<Render_Target>& out, u32 id, Render_Size size, D3DFORMAT format,
-                          bool dynamic)
+                          bool dynamic, D3DMULTISAMPLE_TYPE samples)
 {
-    out.Reset(new Render_Target_Impl_DX9(id, size, format, dynamic));
+    out.Reset(new Render_Target_Impl_DX9(id, size, format, dynamic, samples));
 }
 
-void Create_Depth_Buffer(JQZ_ORVO::Owner_Ptr<Depth_Buffer>& out, u32 id, Render_Size size)
+void Create_Depth_Buffer(JQZ_ORVO::Owner_Ptr<Depth_Buffer>& out, u32 id, Render_Size size,
+                         D3DMULTISAMPLE_TYPE samples)
 {
-    out.Reset(new Depth_Buffer_Impl_DX9(id, size));
+    out.Reset(new Depth_Buffer_Impl_DX9(id, size, samples));
 }
 
 Render_Size Fit_Aspect(s32 width, s32 height, float aspect)

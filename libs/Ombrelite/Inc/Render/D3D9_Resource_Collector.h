@@ -22,6 +22,7 @@ public:
         Kind_Index_Buffer = 7,
         Kind_Render_Target = 8,
         Kind_Effect = 9,
+        Kind_Depth_Stencil = 10,
     };
 
     /// One recorded resource: its holders (the first is the one it was made into) and its arguments.
@@ -56,6 +57,9 @@ public:
                           IDirect3DTexture9** holder, HANDLE* shared);
     HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
                                DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** holder, HANDLE* shared);
+    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                      DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** holder,
+                                      HANDLE* shared);
     HRESULT CreateEffect(LPCVOID data, UINT length, const D3DXMACRO* defines, LPD3DXINCLUDE include, DWORD flags,
                          LPD3DXEFFECTPOOL pool, ID3DXEffect** holder, LPD3DXBUFFER* errors);
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** holder);

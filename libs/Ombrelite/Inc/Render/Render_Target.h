@@ -49,6 +49,9 @@ public:
     virtual IDirect3DSurface9* Get_Bind_Surface() = 0;
     /// Exchanges surface index with the surface in holder (a collector holder); nothing by default.
     virtual void Swap_Surface(JQZ_ORVO::u32, IDirect3DSurface9**) {}
+    /// Copies what was drawn into a multisampled surface to the texture readers take; nothing for
+    /// single-sample targets. The target manager calls it whenever a binding of the target ends.
+    virtual void Resolve() {}
     /// Exchanges the texture with the texture in holder (a collector holder); nothing by default.
     virtual void Swap_Texture(IDirect3DTexture9**) {}
 };

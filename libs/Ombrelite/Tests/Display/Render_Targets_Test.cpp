@@ -1,10 +1,14 @@
 // Texture targets, depth buffers and the device's own targets on the recording device, around resets.
 #include "Render/D3D9_Resource_Collector.h"
+#include "Render/Device_Holder.h"
+#include "Render/Render_Target_Manager.h"
 #include "Render/Render_Targets_DX9.h"
 
 #include "Engine/Component_Id_Registry.h"
 #include "Exceptions/Assertion.h"
 #include "Recording_Fixture.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +91,102 @@ TEST_F(Targets_Test, A_Target_Keeps_Its_Texture_Cell_Across_Resets_And_Resizes)
     target.Reset();
     EXPECT_TRUE(g_D3D9ResourceCollector->Textures().empty());
     EXPECT_TRUE(g_D3D9ResourceCollector->Surfaces().empty());
+}
+
+// Drawing goes into 4 samples; when the target manager ends the binding the samples are resolved
+// into the texture that effects read. The sampled surfaces come back after a reset and a resize.
+TEST_F(Targets_Test, Multisampled_Targets_Draw_Into_Samples_That_End_Up_In_Their_Texture)
+{
+    Set_Global_D3D9_Device(m_device);
+    Owner_Ptr<Render_Target> target;
+    Create_Render_Target(target, Id("geometry"), {320, 180}, D3DFMT_A8R8G8B8, false, D3DMULTISAMPLE_4_SAMPLES);
+    Owner_Ptr<Depth_Buffer> depth;
+    Create_Depth_Buffer(depth, Id("geometry_depth"), {320, 180}, D3DMULTISAMPLE_4_SAMPLES);
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, target->Get_Multisample());
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, depth->Get_Multisample());
+    EXPECT_EQ((std::vector<std::string>{"CreateRenderTarget(320, 180, 21, 4, 0, 0)"}), Creations("CreateRenderTarget"));
+    EXPECT_EQ((std::vector<std::string>{"CreateDepthStencilSurface(320, 180, 75, 4, 0, 0)"}),
+              Creations("CreateDepthStencilSurface"));
+    ASSERT_NE(nullptr, target->Get_Texture_Cell()->p_hw_texture) << "readers still have a texture";
+    IDirect3DSurface9* level = target->Get_Surface(0);
+    ASSERT_NE(nullptr, level);
+    const std::string samples = m_recorder.Name_Of(target->Get_Bind_Surface());
+    EXPECT_NE(m_recorder.Name_Of(level), samples) << "drawing goes into the samples";
+
+    Owner_Ptr<Render_Target_Manager> manager;
+    Create_Render_Target_Manager(manager);
+    Weak_Handle<Render_Target> handle;
+    Find_Render_Target_Handle("geometry", handle);
+    Weak_Handle<Depth_Buffer> depth_handle;
+    Find_Component_Handle<Depth_Buffer>(Id("geometry_depth"), depth_handle);
+    // Bound but never applied: nothing was drawn, nothing to resolve.
+    manager->Set_Render_Target(handle, 0);
+    manager->Reset_Targets();
+    EXPECT_TRUE(m_recorder.Calls_Named("StretchRect").empty());
+    manager->Set_Render_Target(handle, 0);
+    manager->Set_Depth_Buffer(depth_handle);
+    manager->Apply_Targets();
+    const std::vector<std::string> binds = m_recorder.Calls_Named("SetRenderTarget");
+    EXPECT_NE(binds.end(), std::find(binds.begin(), binds.end(), "SetRenderTarget(0, " + samples + ")"));
+    manager->Reset_Targets();
+    const std::vector<std::string> resolves = m_recorder.Calls_Named("StretchRect");
+    ASSERT_EQ(1u, resolves.size());
+    EXPECT_EQ(0u, resolves[0].find("StretchRect(" + samples + ", ")) << resolves[0];
+    // Into level 0 of the target's own texture, the one its cell hands to readers.
+    const std::string texture = m_recorder.Name_Of(target->Get_Texture_Cell()->p_hw_texture);
+    const std::vector<std::string> levels = m_recorder.Calls_Named("GetSurfaceLevel");
+    ASSERT_FALSE(levels.empty());
+    const std::string level_line = levels.back();
+    EXPECT_EQ(0u, level_line.find(texture + ".GetSurfaceLevel(0) -> ")) << level_line;
+    const std::string level_name = level_line.substr(level_line.rfind(' ') + 1);
+    EXPECT_NE(std::string::npos, resolves[0].find(", " + level_name + ", ")) << resolves[0];
+    EXPECT_EQ(std::string::npos, resolves[0].find(" -> ")) << "the device takes the resolve";
+
+    Reset_Device();
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, target->Get_Multisample());
+    EXPECT_EQ(D3DMULTISAMPLE_4_SAMPLES, depth->Get_Multisample());
+    m_recorder.Clear_Calls();
+    target->Release_Surfaces();
+    depth->Release_Surfaces();
+    target->Resize(640, 360);
+    depth->Resize(640, 360);
+    EXPECT_EQ((std::vector<std::string>{"CreateRenderTarget(640, 360, 21, 4, 0, 0)"}), Creations("CreateRenderTarget"));
+    EXPECT_EQ((std::vector<std::string>{"CreateDepthStencilSurface(640, 360, 75, 4, 0, 0)"}),
+              Creations("CreateDepthStencilSurface"));
+    manager.Reset();
+    Set_Global_D3D9_Device(nullptr);
+}
+
+// A device with fewer samples, or one that refuses the surface, leaves a plain target that draws
+// straight into its texture and has nothing to resolve.
+TEST_F(Targets_Test, Without_The_Samples_A_Target_Draws_Into_Its_Texture)
+{
+    struct Case {
+        const char* what;
+        UINT max_samples;
+        bool refuse;
+    } cases[] = {{"two samples at most", 2, false}, {"no samples", 0, false}, {"refused", 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_recorder.Config().max_samples = c.max_samples;
+        if (c.refuse) {
+            m_recorder.Fail_Next("CreateRenderTarget", D3DERR_OUTOFVIDEOMEMORY);
+            m_recorder.Fail_Next("CreateDepthStencilSurface", D3DERR_OUTOFVIDEOMEMORY);
+        }
+        Owner_Ptr<Render_Target> target;
+        Create_Render_Target(target, Id("geometry"), {64, 32}, D3DFMT_A8R8G8B8, false, D3DMULTISAMPLE_4_SAMPLES);
+        Owner_Ptr<Depth_Buffer> depth;
+        Create_Depth_Buffer(depth, Id("geometry_depth"), {64, 32}, D3DMULTISAMPLE_4_SAMPLES);
+        EXPECT_EQ(D3DMULTISAMPLE_NONE, target->Get_Multisample());
+        EXPECT_EQ(D3DMULTISAMPLE_NONE, depth->Get_Multisample());
+        IDirect3DSurface9* level = target->Get_Surface(0);
+        ASSERT_NE(nullptr, level);
+        EXPECT_EQ(m_recorder.Name_Of(level), m_recorder.Name_Of(target->Get_Bind_Surface()));
+        ASSERT_NE(nullptr, depth->Get_Bind_Surface());
+        m_recorder.Clear_Calls();
+        target->Resolve();
+        EXPECT_TRUE(m_recorder.Calls_Named("StretchRect").empty());
+    }
 }
 
 TEST_F(Targets_Test, Dynamic_Targets_And_Depth_Buffers_Use_Their_Usages_And_Are_Made_Again)

@@ -447,6 +447,82 @@ end
     Unbind();
 }
 
+// A slanted edge drawn into 4 samples (with a 4-sample depth buffer beside it) and resolved comes
+// out with pixels between the two colours along it; drawn single-sampled it has none.
+TEST_F(GL_Device, Four_Samples_Resolve_Into_Smooth_Edges)
+{
+    ID3DXEffect* effect = Make_Effect(k_flat_effect);
+    ASSERT_NE(nullptr, effect);
+    IDirect3DSurface9* samples = nullptr;
+    const HRESULT made = m_device->CreateRenderTarget(k_size, k_size, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, 0,
+                                                      FALSE, &samples, nullptr);
+    if (made == D3DERR_NOTAVAILABLE)
+        GTEST_SKIP() << "this OpenGL has fewer than 4 samples";
+    ASSERT_EQ(D3D_OK, made);
+    m_objects.push_back(samples);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(D3D_OK, m_device->CreateDepthStencilSurface(k_size, k_size, D3DFMT_D24S8, D3DMULTISAMPLE_4_SAMPLES, 0,
+                                                          FALSE, &depth, nullptr));
+    m_objects.push_back(depth);
+    IDirect3DSurface9* lockable = nullptr;
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_device->CreateRenderTarget(k_size, k_size, D3DFMT_A8R8G8B8,
+                                                               D3DMULTISAMPLE_4_SAMPLES, 0, TRUE, &lockable, nullptr))
+        << "samples cannot be read back";
+
+    // A triangle whose long edge runs at a slant across the whole target.
+    const float s = float(k_size);
+    const float xy[] = {-0.5f, -0.5f, 63.5f, -0.5f, -0.5f, 40.5f};
+    std::vector<float> clip;
+    for (std::size_t i = 0; i < 6; i += 2) {
+        clip.push_back(Clip_X(xy[i], s));
+        clip.push_back(Clip_Y(xy[i + 1], s));
+    }
+    IDirect3DVertexDeclaration9* declaration =
+        Make_Declaration({{0, 0, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()});
+    IDirect3DVertexBuffer9* vertices = Make_Vertices(clip.data(), UINT(clip.size() * 4));
+    auto in_between = [&](bool multisampled) {
+        if (multisampled) {
+            EXPECT_EQ(D3D_OK, m_device->SetRenderTarget(0, samples));
+            EXPECT_EQ(D3D_OK, m_device->SetDepthStencilSurface(depth));
+        } else {
+            EXPECT_EQ(D3D_OK, m_device->SetRenderTarget(0, m_target));
+            EXPECT_EQ(D3D_OK, m_device->SetDepthStencilSurface(nullptr));
+        }
+        m_device->Clear(0, nullptr, multisampled ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET, 0xFF000000,
+                        1.0f, 0);
+        m_device->SetVertexDeclaration(declaration);
+        m_device->SetStreamSource(0, vertices, 0, 8);
+        UINT passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        EXPECT_EQ(D3D_OK, m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1));
+        effect->EndPass();
+        effect->End();
+        if (multisampled) {
+            m_device->SetRenderTarget(0, m_target);
+            m_device->SetDepthStencilSurface(nullptr);
+            EXPECT_EQ(D3D_OK, m_device->StretchRect(samples, nullptr, m_target, nullptr, D3DTEXF_NONE));
+        }
+        const std::vector<D3DCOLOR> p = Read(m_target);
+        EXPECT_EQ(0xFFFFFFFFu, p[2 * k_size + 2]) << "inside";
+        EXPECT_EQ(0xFF000000u, p[60 * k_size + 60]) << "outside";
+        int count = 0;
+        for (D3DCOLOR c : p) {
+            const unsigned red = (c >> 16) & 0xFF;
+            count += red > 0x10 && red < 0xF0;
+        }
+        return count;
+    };
+    EXPECT_EQ(0, in_between(false));
+    EXPECT_GT(in_between(true), 20) << "the edge crosses about 64 pixels, most of them partly";
+
+    // Samples resolve only into a copy of the same size.
+    const RECT half = {0, 0, 32, 32};
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_device->StretchRect(samples, nullptr, m_target, &half, D3DTEXF_LINEAR));
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_device->StretchRect(m_target, nullptr, samples, nullptr, D3DTEXF_NONE));
+    Unbind();
+}
+
 TEST_F(GL_Device, Presents_And_Resets_To_A_New_Back_Buffer_Size)
 {
     EXPECT_EQ(D3D_OK, m_device->Present(nullptr, nullptr, nullptr, nullptr));

@@ -380,12 +380,61 @@ HRESULT GL_Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
     if (width == 0 || height == 0 || width > 16384 || height > 16384 || !gl.known || !gl.renderable || gl.depth) {
         return D3DERR_INVALIDCALL;
     }
+    if (const HRESULT samples = Check_Samples(multisample, quality, GL_MAX_COLOR_TEXTURE_SAMPLES); FAILED(samples)) {
+        return samples;
+    }
+    if (lockable && multisample != D3DMULTISAMPLE_NONE) {
+        return D3DERR_INVALIDCALL; // samples cannot be read back
+    }
     if (lockable && !Fits_In_Memory(Level_Bytes(format, width, height))) {
         return E_OUTOFMEMORY; // a lock reads the pixels back into memory
     }
     const D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multisample, quality,
                                width, height};
     GL_Surface* surface = new GL_Surface(m_context, desc, lockable != 0);
+    const HRESULT hr = surface->Result();
+    if (FAILED(hr)) {
+        surface->Release();
+        return hr;
+    }
+    *out = surface;
+    return D3D_OK;
+}
+
+HRESULT GL_Device::Check_Samples(D3DMULTISAMPLE_TYPE multisample, DWORD quality, GLenum limit)
+{
+    if (multisample == D3DMULTISAMPLE_NONE) {
+        return D3D_OK;
+    }
+    // 1 is the non-maskable kind, which this device does not offer; one quality level per count.
+    if (DWORD(multisample) < 2 || DWORD(multisample) > 16 || quality != 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    GLint most = 0;
+    glGetIntegerv(limit, &most);
+    GLint samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    most = std::min(most, samples);
+    return GLint(multisample) <= most ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT GL_Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                             DWORD quality, BOOL, IDirect3DSurface9** out, HANDLE*)
+{
+    if (!out) {
+        return D3DERR_INVALIDCALL;
+    }
+    *out = nullptr;
+    const GL_Format gl = Get_GL_Format(format);
+    if (width == 0 || height == 0 || width > 16384 || height > 16384 || !gl.known || !gl.depth) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (const HRESULT samples = Check_Samples(multisample, quality, GL_MAX_DEPTH_TEXTURE_SAMPLES); FAILED(samples)) {
+        return samples;
+    }
+    const D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multisample, quality,
+                               width, height};
+    GL_Surface* surface = new GL_Surface(m_context, desc, false);
     const HRESULT hr = surface->Result();
     if (FAILED(hr)) {
         surface->Release();
@@ -437,13 +486,17 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
     }
     const bool linear = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
     const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
+    const bool resolve = s->Desc().MultiSampleType != D3DMULTISAMPLE_NONE;
+    if (d->Desc().MultiSampleType != D3DMULTISAMPLE_NONE || (resolve && (scaled || s->Desc().Format != d->Desc().Format))) {
+        return D3DERR_INVALIDCALL; // GL resolves samples only into a same-sized, same-format single-sample copy
+    }
     if (linear && scaled && s->Level() == 0) {
         // A scaled linear blit was measured wrong on llvmpipe (i386): filter through a sampler instead.
         Draw_Linear_Copy(s, sr, d, dr);
         return D3D_OK;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_blit_framebuffers[0]);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->Texture_Name(),
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s->Texture_Target(), s->Texture_Name(),
                            GLint(s->Level()));
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blit_framebuffers[1]);
@@ -453,7 +506,9 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
     glDrawBuffers(1, &buffer);
     // Both hold the top row first, so rectangles map without a flip.
     glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
-                      filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+                      linear && !resolve ? GL_LINEAR : GL_NEAREST);
+    // The read attachment goes, so a multisampled texture is never left on a framebuffer that wants 2-D ones.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     m_targets_dirty = true;
     return D3D_OK;
 }
@@ -551,7 +606,8 @@ void GL_Device::Bind_Targets()
         const GLuint name = surface ? surface->Texture_Name() : 0;
         const UINT level = surface ? surface->Level() : 0;
         if (name != m_attached[i] || level != m_attached_level[i]) {
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, name, GLint(level));
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i,
+                                   surface ? surface->Texture_Target() : GL_TEXTURE_2D, name, GLint(level));
             m_attached[i] = name;
             m_attached_level[i] = level;
         }
@@ -565,7 +621,7 @@ void GL_Device::Bind_Targets()
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
         if (depth_name) {
             glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                   GL_TEXTURE_2D, depth_name, 0);
+                                   depth->Texture_Target(), depth_name, 0);
         }
         m_attached[k_render_target_count] = depth_name;
     }

@@ -40,6 +40,8 @@ public:
                               HANDLE*) override;
     HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
                                DWORD quality, BOOL lockable, IDirect3DSurface9** out, HANDLE*) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                      DWORD quality, BOOL discard, IDirect3DSurface9** out, HANDLE*) override;
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override;
     HRESULT StretchRect(IDirect3DSurface9* source, const RECT* source_rect, IDirect3DSurface9* dest,
                         const RECT* dest_rect, D3DTEXTUREFILTERTYPE filter) override;
@@ -58,6 +60,8 @@ public:
 
 protected:
     IDirect3DVertexDeclaration9* Make_FVF_Declaration() override;
+    // D3D_OK for no multisampling or a sample count GL gives under limit; D3DERR_NOTAVAILABLE above it.
+    static HRESULT Check_Samples(D3DMULTISAMPLE_TYPE multisample, DWORD quality, GLenum limit);
     void On_Render_State_Changed(DWORD) override { m_states_dirty = true; }
     void On_Targets_Changed() override { m_targets_dirty = true; }
 

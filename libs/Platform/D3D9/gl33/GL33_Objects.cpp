@@ -163,6 +163,13 @@ GL_Texture_Store::GL_Texture_Store(std::shared_ptr<GL_Context> context, GLenum t
     glGenTextures(1, &m_name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(target, m_name);
+    if (target == GL_TEXTURE_2D_MULTISAMPLE) {
+        // Drawn into and resolved only, never sampled: no levels, no swizzle.
+        glTexImage2DMultisample(target, GLsizei(desc.MultiSampleType), m_format.internal_format, GLsizei(desc.Width),
+                                GLsizei(desc.Height), GL_TRUE);
+        m_result = GL_Result();
+        return;
+    }
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(levels) - 1);
     glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, m_format.swizzle);
     // Storage for every level (and face) now, so that drawing into or sampling any level is defined.
@@ -237,7 +244,9 @@ HRESULT GL_Texture_Store::Read_Back(UINT level, void* bytes)
 }
 
 GL_Surface::GL_Surface(std::shared_ptr<GL_Context> context, const D3DSURFACE_DESC& desc, bool lockable)
-    : m_own(new GL_Texture_Store(std::move(context), GL_TEXTURE_2D, desc, 1, 1)), m_desc(desc), m_lockable(lockable)
+    : m_own(new GL_Texture_Store(std::move(context),
+                                 desc.MultiSampleType > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, desc, 1, 1)),
+      m_desc(desc), m_lockable(lockable)
 {
 }
 
@@ -258,6 +267,11 @@ GL_Surface::~GL_Surface()
 GLuint GL_Surface::Texture_Name() const
 {
     return m_own ? m_own->m_name : m_texture->Store().m_name;
+}
+
+GLenum GL_Surface::Texture_Target() const
+{
+    return m_own ? m_own->m_target : GL_TEXTURE_2D;
 }
 
 HRESULT GL_Surface::GetDesc(D3DSURFACE_DESC* desc)

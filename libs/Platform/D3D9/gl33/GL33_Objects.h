@@ -94,6 +94,8 @@ public:
     HRESULT Result() const { return m_own ? m_own->Result() : D3D_OK; }
     /// The GL texture and level to attach.
     GLuint Texture_Name() const;
+    /// How the texture attaches: GL_TEXTURE_2D, or GL_TEXTURE_2D_MULTISAMPLE for a multisampled surface.
+    GLenum Texture_Target() const;
     UINT Level() const { return m_level; }
     const D3DSURFACE_DESC& Desc() const { return m_desc; }
 

@@ -376,12 +376,39 @@ public:
             return m_log->Record(line, hr);
         }
         if (width == 0 || height == 0 || width > 16384 || height > 16384 || !Get_Format_Info(format).known ||
-            Get_Format_Info(format).compressed) {
+            Get_Format_Info(format).compressed || (lockable && multisample != D3DMULTISAMPLE_NONE)) {
             return m_log->Record(line, D3DERR_INVALIDCALL);
+        }
+        if (const HRESULT samples = Check_Samples(multisample, quality); FAILED(samples)) {
+            return m_log->Record(line, samples);
         }
         D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multisample, quality,
                              width, height};
         Rec_Surface* surface = new Rec_Surface(m_log, this, desc, lockable != 0, false);
+        *out = surface;
+        return m_log->Record(line + " -> " + surface->m_name);
+    }
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                                      DWORD quality, BOOL discard, IDirect3DSurface9** out, HANDLE*) override
+    {
+        std::string line = Format("CreateDepthStencilSurface(%u, %u, %u, %u, %u, %d)", width, height,
+                                  unsigned(format), unsigned(multisample), quality, discard);
+        if (!out) {
+            return m_log->Record(line, D3DERR_INVALIDCALL);
+        }
+        *out = nullptr;
+        if (HRESULT hr = m_log->Injected("CreateDepthStencilSurface")) {
+            return m_log->Record(line, hr);
+        }
+        if (width == 0 || height == 0 || width > 16384 || height > 16384 || !Is_Depth_Format(format)) {
+            return m_log->Record(line, D3DERR_INVALIDCALL);
+        }
+        if (const HRESULT samples = Check_Samples(multisample, quality); FAILED(samples)) {
+            return m_log->Record(line, samples);
+        }
+        D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multisample, quality,
+                             width, height};
+        Rec_Surface* surface = new Rec_Surface(m_log, this, desc, false, false);
         *out = surface;
         return m_log->Record(line + " -> " + surface->m_name);
     }
@@ -417,6 +444,13 @@ public:
         D3DSURFACE_DESC s{}, d{};
         if (!source || !dest || source == dest || FAILED(source->GetDesc(&s)) || FAILED(dest->GetDesc(&d)) ||
             !Rect_Inside(source_rect, s) || !Rect_Inside(dest_rect, d) || !(d.Usage & D3DUSAGE_RENDERTARGET)) {
+            return m_log->Record(line, D3DERR_INVALIDCALL);
+        }
+        // Samples resolve only into a single-sample copy of the same format and rectangle size.
+        const bool scaled = Rect_Width(source_rect, s) != Rect_Width(dest_rect, d) ||
+                            Rect_Height(source_rect, s) != Rect_Height(dest_rect, d);
+        if (d.MultiSampleType != D3DMULTISAMPLE_NONE ||
+            (s.MultiSampleType != D3DMULTISAMPLE_NONE && (scaled || s.Format != d.Format))) {
             return m_log->Record(line, D3DERR_INVALIDCALL);
         }
         return m_log->Record(line);
@@ -617,6 +651,25 @@ private:
         return m_log->Record(line, action());
     }
 
+    HRESULT Check_Samples(D3DMULTISAMPLE_TYPE multisample, DWORD quality) const
+    {
+        if (multisample == D3DMULTISAMPLE_NONE) {
+            return D3D_OK;
+        }
+        if (DWORD(multisample) < 2 || DWORD(multisample) > 16 || quality != 0) {
+            return D3DERR_INVALIDCALL;
+        }
+        return DWORD(multisample) <= m_log->config.max_samples ? D3D_OK : D3DERR_NOTAVAILABLE;
+    }
+    static bool Is_Depth_Format(D3DFORMAT format)
+    {
+        return format == D3DFMT_D32 || format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D16;
+    }
+    static LONG Rect_Width(const RECT* r, const D3DSURFACE_DESC& d) { return r ? r->right - r->left : LONG(d.Width); }
+    static LONG Rect_Height(const RECT* r, const D3DSURFACE_DESC& d)
+    {
+        return r ? r->bottom - r->top : LONG(d.Height);
+    }
     static bool Rect_Inside(const RECT* r, const D3DSURFACE_DESC& d)
     {
         return !r || (r->left >= 0 && r->top >= 0 && r->left < r->right && r->top < r->bottom &&

@@ -22,6 +22,8 @@ struct Recording_Config {
     D3DDISPLAYMODE display_mode;
     /// Formats CheckDeviceFormat accepts for render-target textures.
     std::vector<D3DFORMAT> render_target_formats;
+    /// The most samples a multisampled render target or depth surface may have (0: none).
+    UINT max_samples = 4;
     /// Back-buffer size used when the presentation parameters give 0 (the window's size).
     UINT window_width = 1280;
     UINT window_height = 720;

@@ -324,6 +324,10 @@ void Screen_Game::Update_Post(float dt)
         // the first level there is no buffer and nothing to send.
         if (Controller_Buffer* buffer = m_game->Get_Controller_Buffer())
             buffer->Send_Input_Packet();
+        // The HUD stands in the menus' layers, above the pages' panels: a tip, a counter or a
+        // marker left showing would sit on the page. They wait, hidden, until play goes on.
+        if (Session_Hud* hud = m_game->Get_Hud_Overlay())
+            hud->Update(0.0f, true);
         break;
     }
 }

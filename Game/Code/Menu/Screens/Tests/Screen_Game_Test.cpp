@@ -26,6 +26,7 @@
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Game/Hud/Arcade_Score.h"
+#include "Game/Hud/Hud_Overlay.h"
 #include "Network/Network_Error.h"
 #include "Network/Network_Impl.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
@@ -47,7 +48,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Game_Step = 1.0f / 60.0f;
 
 s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
@@ -92,6 +93,7 @@ public:
     bool Is_Coop_Game() const override { return coop; }
     float Get_Partner_Silence() const override { return silence; }
     bool Has_Partner_Input() const override { return partner_input; }
+    Session_Hud* Get_Hud_Overlay() override { return &hud; }
 
     bool Is_Starting_Up() const override { return loading_level != 0; }
     u32 Get_Loading_Level_Id() const override { return loading_level; }
@@ -111,6 +113,7 @@ public:
     float silence = 0.0f;
     bool partner_input = false;
     u32 loading_level = 0; ///< a start-up runs for this level
+    Hud_Overlay hud{false};
 };
 
 class Test_Screen_Game final : public Screen_Game {
@@ -175,17 +178,17 @@ protected:
     // One menu step of a screen on top: logic, then the step that runs covered or not.
     void Step_Screen(Menu_Screen& screen)
     {
-        m_navigator.Update(Step);
+        m_navigator.Update(Game_Step);
         screen.Get_Own_Request() = Screen_Change_Request();
-        screen.Update_Logic(Step, m_navigator);
-        screen.Update_Post(Step);
+        screen.Update_Logic(Game_Step, m_navigator);
+        screen.Update_Post(Game_Step);
     }
     // Enters the game screen and steps it until play runs.
     void Enter_And_Run()
     {
         m_screen->Enter();
         for (int i = 0; i < 3 && m_screen->Get_State() != Screen_Game::State_Running; ++i)
-            m_screen->Update_Post(Step);
+            m_screen->Update_Post(Game_Step);
         ASSERT_EQ(Screen_Game::State_Running, m_screen->Get_State());
         m_screen->game->calls.clear();
     }
@@ -214,11 +217,11 @@ TEST_F(Screen_Game_Test, Entering_Waits_For_The_Network_Then_Resumes_One_Update_
     EXPECT_EQ(Screen_Game::State_Waiting_Network_Closed, m_screen->Get_State());
     EXPECT_EQ((std::vector<std::string>{"activate"}), m_screen->game->calls);
     // The closed network makes it ready; play resumes on the next step, and the frame after that.
-    m_screen->Update_Post(Step);
+    m_screen->Update_Post(Game_Step);
     EXPECT_EQ(Screen_Game::State_Ready, m_screen->Get_State());
-    m_screen->Update_Post(Step);
+    m_screen->Update_Post(Game_Step);
     EXPECT_EQ(Screen_Game::State_Running, m_screen->Get_State());
-    m_screen->Update_Post(Step);
+    m_screen->Update_Post(Game_Step);
     EXPECT_EQ((std::vector<std::string>{"activate", "resume", "update"}), m_screen->game->calls);
 }
 
@@ -250,7 +253,7 @@ TEST_F(Screen_Game_Test, Pause_Requests_Open_Their_Pages)
         m_screen->game->pause_origin = c.origin;
         m_screen->game->pause_reason = c.reason;
         m_screen->game->at_teleporter = c.at_teleporter;
-        m_screen->Update_Logic(Step, m_navigator);
+        m_screen->Update_Logic(Game_Step, m_navigator);
         const bool opened = *c.page != '\0';
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
         EXPECT_EQ(c.page, Screen_Name(request));
@@ -285,14 +288,14 @@ TEST_F(Screen_Game_Test, Rumble_Runs_Out_In_Play_And_Under_A_Page)
         if (covered) {
             m_screen->game->pause_origin = 1;
             m_screen->game->pause_reason = 3;
-            m_screen->Update_Logic(Step, m_navigator);
+            m_screen->Update_Logic(Game_Step, m_navigator);
             ASSERT_EQ(Screen_Game::State_Page_Open, m_screen->Get_State());
         }
         controls->Trigger_Rumble_Both(1.0f, 0.1f);
         ASSERT_EQ(1u, controls->Get_Effect_Count(0, 0));
         // 0.1 s held and 0.2 s of fading: gone within half a second of menu updates.
         for (int i = 0; i < 30; ++i)
-            m_screen->Update_Post(Step);
+            m_screen->Update_Post(Game_Step);
         EXPECT_EQ(0u, controls->Get_Effect_Count(0, 0));
         EXPECT_EQ(0u, controls->Get_Effect_Count(0, 1));
     }
@@ -304,21 +307,44 @@ TEST_F(Screen_Game_Test, A_Covered_Game_Pauses_Stops_Its_Frame_And_Resumes_Witho
     Fake_Game* game = m_screen->game;
     game->pause_origin = 1;
     game->pause_reason = 3;
-    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Logic(Game_Step, m_navigator);
     m_screen->Exit();
     EXPECT_EQ((std::vector<std::string>{"pause", "deactivate"}), game->calls);
     // Covered: events still flow, the game's frame does not run.
     game->calls.clear();
     for (int i = 0; i < 5; ++i)
-        m_screen->Update_Post(Step);
+        m_screen->Update_Post(Game_Step);
     EXPECT_TRUE(game->calls.empty());
     // The page pops: the same game resumes after the network check.
     m_screen->Enter();
     for (int i = 0; i < 3; ++i)
-        m_screen->Update_Post(Step);
+        m_screen->Update_Post(Game_Step);
     EXPECT_EQ(1, m_screen->created);
     EXPECT_EQ(game, m_screen->Get_Game());
     EXPECT_EQ((std::vector<std::string>{"activate", "resume", "update"}), game->calls);
+}
+
+TEST_F(Screen_Game_Test, A_Tip_Showing_In_Play_Hides_Under_A_Page_And_Waits_There)
+{
+    Enter_And_Run();
+    Hud_Overlay& hud = m_screen->game->hud;
+    hud.Queue_Tip("a tip");
+    hud.Update(Game_Step, false); // the game's frame
+    for (int i = 0; i < 3; ++i)
+        m_screen->Update_Post(Game_Step);
+    ASSERT_TRUE(hud.Is_Tip_Drawn()) << "in play the screen leaves the HUD to the game";
+    const float shown_for = hud.Get_Tip_Time();
+
+    m_screen->game->pause_origin = 1;
+    m_screen->game->pause_reason = 4; // the book's level map
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    ASSERT_EQ(Screen_Game::State_Page_Open, m_screen->Get_State());
+    for (int i = 0; i < 3; ++i)
+        m_screen->Update_Post(Game_Step);
+    EXPECT_FALSE(hud.Is_Tip_Drawn()) << "nothing of the HUD over the page";
+    EXPECT_EQ(0.0f, hud.Get_Tip_Alpha());
+    EXPECT_EQ(1, hud.Get_Tip_Count()) << "the tip waits for play";
+    EXPECT_EQ(shown_for, hud.Get_Tip_Time()) << "and its time stands still";
 }
 
 TEST_F(Screen_Game_Test, Leaving_During_A_Cutscene_Skips_It_Instead_Of_Pausing)
@@ -334,7 +360,7 @@ TEST_F(Screen_Game_Test, A_Challenge_Teleport_Is_Saved_And_Travelled)
     Enter_And_Run();
     m_screen->game->teleport_level = 0xABCD;
     m_screen->game->teleport_value = 3;
-    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Logic(Game_Step, m_navigator);
     ASSERT_EQ(1u, m_screen->game->transitions.size());
     EXPECT_EQ((std::pair<u32, u32>{0xABCD, 6}), m_screen->game->transitions[0]);
     Ref_Ptr<Save_Game_Data> save;
@@ -345,7 +371,7 @@ TEST_F(Screen_Game_Test, A_Challenge_Teleport_Is_Saved_And_Travelled)
     // A value without a target level is no teleport.
     m_screen->game->transitions.clear();
     m_screen->game->teleport_level = 0;
-    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Logic(Game_Step, m_navigator);
     EXPECT_TRUE(m_screen->game->transitions.empty());
 }
 
@@ -353,7 +379,7 @@ TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
 {
     Enter_And_Run();
     m_screen->game->result = 3;
-    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Logic(Game_Step, m_navigator);
     ASSERT_EQ("Screen_Flash_Cinematics", Screen_Name(m_screen->Get_Own_Request()));
     EXPECT_EQ(2, m_screen->Get_Own_Request().style);
     const auto& ending = static_cast<const Screen_Flash_Cinematics&>(*m_screen->Get_Own_Request().screen);
@@ -365,8 +391,8 @@ TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
     m_screen->game->calls.clear();
     m_screen->game->pause_origin = 1;
     m_screen->game->pause_reason = 3;
-    m_screen->Update_Logic(Step, m_navigator);
-    m_screen->Update_Post(Step);
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    m_screen->Update_Post(Game_Step);
     EXPECT_EQ(Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
     EXPECT_TRUE(m_screen->game->calls.empty());
 
@@ -374,7 +400,7 @@ TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
     Fresh_Screen();
     Enter_And_Run();
     m_screen->game->error = Game_Manager::Error_Startup_Timed_Out;
-    m_screen->Update_Post(Step);
+    m_screen->Update_Post(Game_Step);
     const Screen_Change_Request& request = m_screen->Get_Own_Request();
     EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
     ASSERT_EQ("Screen_Game_Error", Screen_Name(request));
@@ -439,8 +465,8 @@ TEST_F(Screen_Game_Test, The_Pause_Menu_Closes_On_Resume_Back_Or_The_Pause_Contr
             Step_Screen(*pause);
         }
         m_controller->Hold(c.controls);
-        m_navigator.Update(Step);
-        pause->Update_Logic(Step, m_navigator);
+        m_navigator.Update(Game_Step);
+        pause->Update_Logic(Game_Step, m_navigator);
         EXPECT_EQ(c.kind, pause->Get_Own_Request().kind);
         EXPECT_EQ(c.screen, Screen_Name(pause->Get_Own_Request()));
         EXPECT_EQ("", std::string(pause->Get_Own_Request().name.C_Str()));
@@ -470,8 +496,8 @@ TEST_F(Screen_Game_Test, Pages_Return_To_Play_Through_The_Waiting_Screen_Only_In
             m_controller->Hold({});
             Step_Screen(*page);
             m_controller->Hold({c.control});
-            m_navigator.Update(Step);
-            page->Update_Logic(Step, m_navigator);
+            m_navigator.Update(Game_Step);
+            page->Update_Logic(Game_Step, m_navigator);
             const Screen_Change_Request& request = page->Get_Own_Request();
             EXPECT_EQ(coop ? Screen_Change_Request::Replace : Screen_Change_Request::Pop, request.kind);
             EXPECT_EQ(coop ? "Screen_Multiplayer_Waiting" : "", Screen_Name(request));
@@ -514,14 +540,14 @@ TEST_F(Screen_Game_Test, A_Network_Error_Event_Ends_The_Game_On_The_Error_Screen
     Fake_Game& game = *m_screen->game;
     game.pause_origin = 1;
     game.pause_reason = 3;
-    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Logic(Game_Step, m_navigator);
     ASSERT_EQ("Screen_Pause", Screen_Name(m_screen->Get_Own_Request())) << "a page covers play";
     ASSERT_EQ(Screen_Game::State_Page_Open, m_screen->Get_State());
     m_screen->Get_Own_Request() = Screen_Change_Request();
     for (const u32 code : {u32(Network_Error::ok), u32(Network_Error::host_disconnected)}) {
         const Network_Error_Event event{code};
         m_system_events->Post(Network_Error_Event::Event_Id, &event, sizeof(event), Event_Post_Local);
-        m_screen->Update_Post(Step);
+        m_screen->Update_Post(Game_Step);
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
         if (code == Network_Error::ok) {
             EXPECT_EQ(Screen_Change_Request::None, request.kind) << "no error, no change";
@@ -624,8 +650,8 @@ TEST_F(Screen_Game_Test, The_Challenge_Lines_Follow_The_Mode_And_Wait_For_The_Cl
             Step_Screen(*pause);
         }
         m_controller->Hold({Menu_Navigator::Control_Accept});
-        m_navigator.Update(Step);
-        pause->Update_Logic(Step, m_navigator);
+        m_navigator.Update(Game_Step);
+        pause->Update_Logic(Game_Step, m_navigator);
         EXPECT_EQ(Screen_Change_Request::Push, pause->Get_Own_Request().kind) << line;
         EXPECT_EQ(screen, Screen_Name(pause->Get_Own_Request()));
     }
@@ -691,7 +717,7 @@ TEST_F(Screen_Game_Test, The_End_Of_An_Arcade_Run_Shows_Its_Result)
     game.arcade = true;
     game.Get_Arcade_Score()->Add_Score(0, 1200, 0, 0.0f, 0.0f, 0.0f, false, false);
     game.result = 4;
-    m_screen->Update_Logic(Step, m_navigator);
+    m_screen->Update_Logic(Game_Step, m_navigator);
     const Screen_Change_Request& request = m_screen->Get_Own_Request();
     EXPECT_EQ(Screen_Change_Request::Push, request.kind);
     EXPECT_EQ(2, request.style);
@@ -726,8 +752,8 @@ TEST_F(Screen_Game_Test, Questions_About_What_Cannot_Be_Undone_Start_On_No_Each_
         EXPECT_EQ(1, popup.Get_Option()) << c.name;
         // Moved to "yes", covered and on top again: back on "no".
         m_controller->Hold({Menu_Navigator::Control_Left});
-        m_navigator.Update(Step);
-        popup.Update_Logic(Step, m_navigator);
+        m_navigator.Update(Game_Step);
+        popup.Update_Logic(Game_Step, m_navigator);
         EXPECT_EQ(0, popup.Get_Option()) << c.name;
         m_controller->Hold({});
         popup.Exit();
@@ -790,8 +816,8 @@ TEST_F(Screen_Game_Test, Book_Pages_Turn_With_Wrap_And_The_Map_Control_Returns_T
         m_controller->Hold({});
         Step_Screen(*page);
         m_controller->Hold({c.control});
-        m_navigator.Update(Step);
-        page->Update_Logic(Step, m_navigator);
+        m_navigator.Update(Game_Step);
+        page->Update_Logic(Game_Step, m_navigator);
         const Screen_Change_Request& request = page->Get_Own_Request();
         EXPECT_EQ(c.kind, request.kind) << page->Get_Name() << " " << c.control;
         EXPECT_EQ(c.next, Screen_Name(request)) << page->Get_Name() << " " << c.control;
@@ -838,7 +864,7 @@ TEST_F(Screen_Game_Test, A_Partner_Silent_Past_The_Set_Time_Brings_Its_Waiting_S
         Enter_And_Run();
         m_screen->game->coop = row.coop;
         m_screen->game->silence = row.silence;
-        m_screen->Update_Post(Step);
+        m_screen->Update_Post(Game_Step);
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
         EXPECT_EQ(row.opens ? "Screen_Partner_Silent" : "", Screen_Name(request));
         EXPECT_EQ(row.opens ? Screen_Game::State_Partner_Silent : Screen_Game::State_Running, m_screen->Get_State());
@@ -920,19 +946,19 @@ TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_
     };
     ASSERT_EQ(0.0f, alpha_of(Hub_Picture)) << "the hub's picture is in the list";
     for (int i = 0; i < 30; ++i)
-        m_screen->Display(Step);
+        m_screen->Display(Game_Step);
     EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
     EXPECT_TRUE(others_out());
     for (int i = 0; i < 60; ++i)
-        m_screen->Display(Step);
+        m_screen->Display(Game_Step);
     EXPECT_EQ(1.0f, alpha_of(Hub_Picture)) << "held at full";
 
     game.loading_level = 0;
     for (int i = 0; i < 15; ++i)
-        m_screen->Display(Step);
+        m_screen->Display(Game_Step);
     EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
     for (int i = 0; i < 16; ++i)
-        m_screen->Display(Step);
+        m_screen->Display(Game_Step);
     EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
     EXPECT_TRUE(others_out());
 }

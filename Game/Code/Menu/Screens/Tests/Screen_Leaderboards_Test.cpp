@@ -21,7 +21,7 @@ using JQZ_ORVO::u32;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Board_Step = 1.0f / 60.0f;
 
 
 class Base_Screen final : public Menu_Screen {
@@ -38,8 +38,8 @@ public:
     Screen_Change_Request next;
 };
 
-std::vector<std::string> g_sounds;
-void Record_Sound(const char* name) { g_sounds.push_back(name); }
+std::vector<std::string> g_board_sounds;
+void Record_Board_Sound(const char* name) { g_board_sounds.push_back(name); }
 
 class Screen_Leaderboards_Test : public Online_Layer_Test {
 protected:
@@ -52,8 +52,8 @@ protected:
         m_rankings = std::make_unique<Scripted_Rankings>();
         m_rankings->boards[0] = Scripted_Rankings::Make_Rows(30);
         m_rankings->boards[1] = Scripted_Rankings::Make_Rows(5);
-        g_sounds.clear();
-        Set_Menu_Sound_Player(Record_Sound);
+        g_board_sounds.clear();
+        Set_Menu_Sound_Player(Record_Board_Sound);
         m_controller = new Scripted_Controller;
 
         m_base = new Base_Screen;
@@ -81,7 +81,7 @@ protected:
     void Run(std::set<u32> held)
     {
         m_controller->Hold(std::move(held));
-        m_manager->Update(Step);
+        m_manager->Update(Board_Step);
     }
     // A press and its release.
     void Press(u32 control)
@@ -148,18 +148,18 @@ TEST_F(Screen_Leaderboards_Test, Shows_Twelve_Rows_And_Wraps_The_Selection_With_
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_sounds.clear();
+        g_board_sounds.clear();
         Press(c.control);
         EXPECT_EQ(c.selected, m_screen->Get_Selected_Row());
         EXPECT_EQ(c.first, m_screen->Get_First_Row());
         EXPECT_EQ(Range(c.first, c.first + 11), Shown_Rows());
-        EXPECT_EQ(std::vector<std::string>{"fx_next_item"}, g_sounds);
+        EXPECT_EQ(std::vector<std::string>{"fx_next_item"}, g_board_sounds);
     }
 
     // The profile of the selected player: the sound, and the screen carries on.
-    g_sounds.clear();
+    g_board_sounds.clear();
     Press(Screen_Leaderboards::Action_Show_Profile);
-    EXPECT_EQ(std::vector<std::string>{"fx_next_item"}, g_sounds);
+    EXPECT_EQ(std::vector<std::string>{"fx_next_item"}, g_board_sounds);
     EXPECT_EQ(Screen_Leaderboards::State_Showing, m_screen->Get_State());
 }
 
