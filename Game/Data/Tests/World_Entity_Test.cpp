@@ -322,6 +322,7 @@ TEST_F(World_Entity_Test, The_Story_Enemies_Hurt_A_Player_Who_Touches_Them)
     };
     const Kind kinds[] = {
         {"entities.drifter", 2}, {"entities.walker", 2}, {"entities.shooter", 1}, {"entities.shooter_light", 1},
+        {"entities.bulwark", 2}, {"entities.burster", 2},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
