@@ -181,3 +181,7 @@ SPAWNER_create_camera_control_area({
     all_lerp_time = 1.5, all_lerp_time_out = 1.5,
 })
 SPAWNER_create_camera_hull_box({ box_min = Vec3(-23, 0.5, 0), box_max = Vec3(-16, 2.5, 0), box_id = "meadow_gate_west" })
+-- Past the yellow step two of the hollow's wardens stand together: a bulwark whose shield turns the
+-- sword, and a burster that creeps at the player and bursts, taking the bulwark with it.
+Report_Missing(ENTITY_create("entities.bulwark", Vec3(17.0, -6.0, 0.0), 0.0), "bulwark")
+Report_Missing(ENTITY_create("entities.burster", Vec3(19.0, -6.0, 0.0), 0.0), "burster")

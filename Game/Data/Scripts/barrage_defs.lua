@@ -87,8 +87,10 @@ BARRAGE_DEF_add{ name = "bench_orbit", bullet_type = BULLET_VERY_SMALL, alignmen
                  dir_cone_size = 360, move_speed = 1.5, ang_vel = 90, lifetime = 3600 }
 
 -- The warder's beam: one dark beam from its cap toward the player, held while the warder fires it.
+-- A beam ends when its lifetime is reached, so it outlives the warder's hold of a second and a half:
+-- the warder lets it go.
 BARRAGE_DEF_add{ name = "warder_beam", bullet_type = BEAM_THIN, alignment = ALIGN_DARK, num_bullets = 1,
-                 move_speed = 30, lifetime = 0 }
+                 move_speed = 30, lifetime = 2.0 }
 
 -- The spider turret's shots, which the turret asks for by id: one long beam straight along its
 -- barrel, neither side's (it is the players' weapon, and what it must touch is the spider's eye). The

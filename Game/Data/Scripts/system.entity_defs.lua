@@ -879,13 +879,14 @@ Warden({
                     actor:Init_Attack(1)
                     debug_log("entities.warder: holds its beam")
                 elseif params.time > 2.1 then
-                    actor:End_Attack(1)
+                    -- Let go of the beam: it goes out at once rather than at the end of its lifetime.
+                    actor:End_Attack(1, true)
                     actor:Set_Anim_Input("firing", "false")
                     actor:Set_Next_State(0)
                 end
             end,
             On_Exit = function(params, actor)
-                actor:End_Attack(1)
+                actor:End_Attack(1, true)
             end,
         },
     },

@@ -1,6 +1,6 @@
 // The sample world played by the real program from input-frame files: a new game from the title
-// goes through the meadow gate, the quarry steps and the hollow camp (buying its shrine's upgrade)
-// into the golem's arena, each level entered in turn with no error line; every gate the player
+// goes through the meadow gate (where a burster's blast takes a bulwark), the quarry steps and the
+// hollow camp (buying its shrine's upgrade) into the golem's arena, each level entered in turn with no error line; every gate the player
 // comes out of is saved, and a second run on the same preference folder continues beside the last
 // one, the player and the HUD drawn. The gates walked both ways, each arrival saved and continued
 // from beside its gate on the ground.
@@ -241,6 +241,12 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     EXPECT_EQ(std::string::npos, log.find("Feature_Unlocker: region of group 1 discovered", fields + 1)) << "once";
     const size_t hollow = log.find("Feature_Unlocker: region of group 2 discovered", camp);
     EXPECT_LT(hollow, arena) << "the hollow, in the camp";
+    // In the meadow the burster's blast took the bulwark, whose shield the sword does not pass, and
+    // the burster itself.
+    const size_t burst = log.find("entities.burster: bursts", meadow);
+    EXPECT_LT(burst, quarry) << "the meadow's burster bursts";
+    EXPECT_LT(log.find("entities.bulwark: beaten", burst), quarry) << "and takes the bulwark";
+    EXPECT_LT(log.find("entities.burster: beaten", burst), quarry) << "and itself";
     // The shooters fell to the sword on the way, each to the flow that beats it: the quarry's dark
     // one to the light flow the quarry gives; in the camp the light one to the dark flow its shrine
     // teaches first, then the dark one.

@@ -11,6 +11,9 @@
 #include "Engine/Level.h"
 #include "Engine/Stream_Scene_Source.h"
 #include "Events/Event_Manager.h"
+#include "Game/Bullets/Gameplay/Barrage_Inst.h"
+#include "Game/Bullets/Gameplay/Bullet_Manager.h"
+#include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Actor_Definition.h"
@@ -18,6 +21,7 @@
 #include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entity_Kinds.h"
 #include "Game/Level_Manager.h"
@@ -131,9 +135,31 @@ protected:
         m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
         m_entities->Initialize();
     }
+    // A player standing at x on the ground, and the barrages the enemies fire, with the world's
+    // barrage definitions: what an enemy needs to see a target and shoot at it.
+    void Add_Player_And_Bullets(float x)
+    {
+        m_barrage_defs = Barrage_Def_Manager::Create();
+        m_barrage_defs->Load();
+        // The bullet manager listens for events: it comes after the event manager.
+        m_bullets = std::make_unique<Bullet_Manager>(m_collision.Get());
+        m_level_services.bullets = m_bullets.get();
+        m_level_services.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
+        m_players->Set_Spawn_Pos({x, -6.0f}, 1);
+        m_players->Create_Players(false);
+        m_players->Initialize_Players();
+        m_level_services.players = m_players.get();
+    }
+
     void Close_Level()
     {
         m_entities.reset();
+        m_level_services.players = nullptr;
+        m_players.reset();
+        m_level_services.bullets = nullptr;
+        m_bullets.reset();
+        m_barrage_defs.Reset();
         // A script instance goes before the scripting service that ran it.
         m_spawner.reset();
         m_definitions.Reset();
@@ -155,6 +181,8 @@ protected:
         m_collision->Step(Step);
         m_collision->Report_Overlaps();
         m_entities->Update(Step);
+        if (m_bullets)
+            m_bullets->Update(Step);
         m_view.Update(view, nullptr);
     }
 
@@ -215,6 +243,9 @@ protected:
     Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Spawner_Script> m_spawner;
+    Owner_Ptr<Barrage_Def_Manager> m_barrage_defs;
+    std::unique_ptr<Bullet_Manager> m_bullets;
+    std::unique_ptr<Player_Manager> m_players;
 };
 
 } // namespace
@@ -291,6 +322,7 @@ TEST_F(World_Entity_Test, The_Story_Enemies_Hurt_A_Player_Who_Touches_Them)
     };
     const Kind kinds[] = {
         {"entities.drifter", 2}, {"entities.walker", 2}, {"entities.shooter", 1}, {"entities.shooter_light", 1},
+        {"entities.bulwark", 2}, {"entities.burster", 2},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -661,5 +693,62 @@ TEST_F(World_Entity_Test, The_Trials_Wardens_Pace_Swap_Stun_Burst_And_Fall)
     }
     for (int i = 0; i < 120; ++i)
         Step_Level(everything);
+    EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
+
+// The warder, with a player eight units west of it: a warning, its ring of shots half a second
+// later, then a beam held from 0.6 s to 2.1 s after the warning.
+TEST_F(World_Entity_Test, The_Warder_Warns_Sends_Its_Ring_Late_And_Holds_Its_Beam)
+{
+    const View_Box everything{-40.0f, -10.0f, 40.0f, 10.0f};
+    Open_Level("levels.quarry_trial");
+    Actor_Enemy* warder = Only_Enemy("entities.warder");
+    ASSERT_NE(nullptr, warder);
+    Add_Player_And_Bullets(warder->Get_Position().x - 8.0f);
+    const u32 ring = Generate_MiniMD5("ring_dark");
+    const u32 beam = Generate_MiniMD5("warder_beam");
+    auto barrages_of = [&](u32 def) {
+        int n = 0;
+        for (u32 i = 0; i < m_bullets->Get_Barrage_Count(); ++i)
+            n += m_bullets->Get_Barrage(i).Get_Def() != nullptr && m_bullets->Get_Barrage(i).Get_Def()->m_id == def;
+        return n;
+    };
+    // The step of each first sight: the warning (the beam state entered), the ring, the beam
+    // held by the warder, and the warder back in its watch after the beam.
+    int warned = -1, ringed = -1, beamed = -1, ended = -1;
+    u32 beam_barrage = Bullet_Manager::no_barrage;
+    // Steps of the hold in which the beam's barrage was alive.
+    int beam_alive = 0;
+    for (int step = 0; step < 60 * 6 && ended < 0; ++step) {
+        Step_Level(everything);
+        const u32 state = warder->Get_State_Handler()->Get_Cur_State_Id();
+        if (warned < 0 && state == 1) {
+            warned = step;
+            EXPECT_EQ(1u, warder->Get_Delayed_Attack_Count()) << "the ring waits";
+            EXPECT_EQ(0, barrages_of(ring));
+        }
+        if (warned >= 0 && ringed < 0 && barrages_of(ring) > 0)
+            ringed = step;
+        if (warned >= 0 && beamed < 0 && warder->Get_Active_Attack_Count() == 1) {
+            beamed = step;
+            beam_barrage = warder->Get_Active_Attack(0).barrage_id;
+        }
+        if (beamed >= 0 && ended < 0 && state == 0)
+            ended = step;
+        if (beamed >= 0 && ended < 0 && m_bullets->Find_Barrage(beam_barrage) != nullptr && barrages_of(beam) == 1)
+            ++beam_alive;
+    }
+    ASSERT_GE(warned, 0) << "the warder saw the player";
+    ASSERT_GE(ringed, 0);
+    ASSERT_GE(beamed, 0);
+    ASSERT_GE(ended, 0);
+    EXPECT_NEAR(ringed - warned, 30, 2) << "the ring leaves half a second after the warning";
+    EXPECT_NEAR(beamed - warned, 36, 2) << "the beam at 0.6 s";
+    EXPECT_NEAR(ended - warned, 126, 2) << "held until 2.1 s";
+    EXPECT_GE(beam_alive, ended - beamed - 2) << "the beam is in the air all the time the warder holds it";
+    EXPECT_EQ(0u, warder->Get_Active_Attack_Count()) << "the beam let go";
+    for (int i = 0; i < 3; ++i)
+        Step_Level(everything);
+    EXPECT_EQ(0, barrages_of(beam)) << "and gone at once, not when its lifetime runs out";
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
 }

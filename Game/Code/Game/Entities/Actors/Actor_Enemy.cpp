@@ -317,8 +317,13 @@ void Actor_Enemy::Update(float dt)
         m_auto_changed_dir = false;
         m_stop_flags = 0;
     }
+    // The events of the figure's last update have been seen: a later update of this enemy that
+    // comes before the figure's next one must not take them again. The fade is still owed.
+    const bool fade_event = Has_Anim_Event(Death_Fade_Event_Id);
+    if (Has_Anim_Script())
+        Get_Proto()->Get_Anim_Script()->Clear_Events();
     Attack_Step(s);
-    Death_Step(s);
+    Death_Step(s, fade_event);
     Flow_Swap_Step(s);
     m_invocations.clear();
 }

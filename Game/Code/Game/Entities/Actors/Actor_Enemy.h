@@ -30,6 +30,9 @@ struct Barrage_Death_Notify_Event {
     JQZ_ORVO::u32 m_barrage_id;
 };
 
+/// The event a dying enemy's figure sends to start its fade early.
+constexpr JQZ_ORVO::u32 Death_Fade_Event_Id = 0x11822163u;
+
 /// Behaviours (BEHAVIOR_IDLE ... BEHAVIOR_RAGDOLL).
 enum Enemy_Behavior : JQZ_ORVO::s32 {
     behavior_idle = 0,
@@ -387,7 +390,8 @@ private:
     void Auto_Change_Dir();
     void Apply_Gravity_Step(float dt);
     void Attack_Step(float dt);
-    void Death_Step(float dt);
+    /// fade_event: the figure's script asked for the early fade in its last update.
+    void Death_Step(float dt, bool fade_event);
     void Flow_Swap_Step(float dt);
     /// Flash, hit stop and knockback of a hit.
     void Hit_Reaction(const Damage_Info& info);

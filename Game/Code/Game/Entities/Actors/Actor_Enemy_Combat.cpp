@@ -947,12 +947,12 @@ void Actor_Enemy::Drop_Pickups()
             Collectable_Obj::Spawn_Collectable(Collectable_Kind::multiplier, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
 }
 
-void Actor_Enemy::Death_Step(float dt)
+void Actor_Enemy::Death_Step(float dt, bool fade_event)
 {
     if (!m_death_fading)
         return;
     m_death_time += dt;
-    if (Has_Anim_Event(0x11822163u)) {
+    if (fade_event) {
         m_body_fade = true;
         m_body_fade_rate = 1.0f / 1.2f;
     }

@@ -108,6 +108,19 @@ const char k_Definitions[] = R"(
                 actor:Post_Anim_Event("shout_at_friends")
             end,
         } })
+    -- Counts the updates that find the figure's "obj_state" report (event 500) and tells the figure
+    -- the count through "speed".
+    ACTOR_Register_Def({ actor_type = "listener", protoscene_id = "proto_a", move_mode = MOVE_MODE_NONE,
+        health = 2, has_changing_dir_anim = false, flow_align = FLOW_ALIGN_LIGHT,
+        __main_actor_def__ = {
+            Init = function(params, actor) params.heard = 0 end,
+            Update = function(params, actor, dt)
+                if actor:Check_Anim_Event(minimd5_from_hex("0x1F4")) then
+                    params.heard = params.heard + 1
+                end
+                actor:Set_Anim_Input_Number("speed", params.heard)
+            end,
+        } })
 )";
 
 class Figure_Anim_Calls_Test : public Proto_Fixture {
@@ -205,4 +218,24 @@ TEST_F(Figure_Anim_Calls_Test, An_Enemy_Definition_Reaches_Its_Figure_With_Its_O
     // Force_Anim_Input shows the new value at once, without waiting for the next update.
     enemy->Force_Anim_Input("stance", "angry");
     EXPECT_EQ(Event_Value(*enemy, 501), Anim_Script_Name_Key("angry"));
+}
+
+// An enemy takes the figure's events once: its next update, before the figure's next one, finds
+// them gone.
+TEST_F(Figure_Anim_Calls_Test, An_Enemy_Forgets_Its_Figures_Events_Once_Its_Script_Has_Seen_Them)
+{
+    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("listener"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    ASSERT_NE(enemy, nullptr);
+    m_entities->Initialize();
+    enemy->Screen_Activate();
+    ASSERT_TRUE(enemy->Has_Anim_Script());
+    enemy->Set_Visible(true);
+    Update();
+    ASSERT_TRUE(enemy->Get_Proto()->Get_Anim_Script()->Has_Events()) << "the figure reports";
+    enemy->Update(1.0f / 60.0f);
+    EXPECT_FALSE(enemy->Get_Proto()->Get_Anim_Script()->Has_Events());
+    enemy->Update(1.0f / 60.0f);
+    enemy->Update(1.0f / 60.0f);
+    Update();
+    EXPECT_EQ(Event_Value(*enemy, 505), 1.0f) << "heard in one update of three";
 }
