@@ -4,43 +4,23 @@
 set(TESSERY_COMPILED_ALONE
   Game/Code/Game/Entities/Actors/Tests/Actor_Enemy_Path_Test.cpp
   Game/Code/Game/Entities/Actors/Tests/Entity_Generator_Test.cpp
-  Game/Code/Game/Entities/Bosses/Boss_Dragon.cpp
-  Game/Code/Game/Entities/Bosses/Boss_Shaman.cpp
-  Game/Code/Game/Entities/Bosses/Shaman_Hands.cpp
-  Game/Code/Game/Entities/Bosses/Spider_Turret.cpp
   Game/Code/Game/Entities/Bosses/Tests/Boss_Golem_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Boss_Golem_Weapon_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Bosses2/Boss_Dragon_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Bosses2/Boss_Shaman_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Bosses2/Chaos_Parts_Test.cpp
   Game/Code/Game/Entities/Bosses/Tests/Bosses4/Chaos_Wheel_Script_Test.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Breakable_Def.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Collectable_Obj.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Player_Checkers.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Shrine_Obj.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Spikes_Wave.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Challenge_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Checkpoint_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Collectable_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Debris_Test.cpp
   Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Rock_Test.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Transition_Obj.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Turret_Obj.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Effects_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Rewards_Test.cpp
   Game/Code/Game/Entities/Tests/Enemies/Enemy_Scene_Test.cpp
   Game/Code/Game/Entities/Tests/Level_Object_Base_Test.cpp
-  Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online.cpp
-  Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Online_Search.cpp
-  Game/Code/Menu/Screens/Coop/Screen_Multiplayer_Waiting.cpp
-  Game/Code/Menu/Screens/Coop/Screen_Network_Error.cpp
-  Game/Code/Menu/Screens/Coop/Screen_Partner_Silent.cpp
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp
   Game/Code/Network/Lockstep/Tests/Online_Matching_Test.cpp
-  Game/Code/Network/Session/Online_Matching.cpp
-  Game/Code/Scripting/Bindings/Lua_Actor_Info.cpp
   Game/Code/Views/Tests/Shader_Effect_Script_Test.cpp
   Game/Data/Tests/Settings_Gamma_Frame_Test.cpp
-  libs/Ombrelite/Impl/Render/FSX_Downscale_With_Treshold.cpp
-  libs/Ombrelite/Impl/Render/FSX_Generic.cpp
 )

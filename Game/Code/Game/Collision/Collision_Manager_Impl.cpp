@@ -174,7 +174,9 @@ bool Collision_Manager_Impl::Objects_Overlap(const Collision_Object& a, const Co
 void Collision_Manager_Impl::Report_Overlaps()
 {
     const u32 count = m_object_count;
-    // Released by every owner: out of the pass, and its partners hear that it ended.
+    // Released by every owner: out of the pass, and its partners hear that it ended. The rest,
+    // when enabled, take part (one walk over the objects: each decision is the object's own).
+    u32 enabled = 0;
     for (u32 i = 0; i < count; ++i) {
         Collision_Object& object = *m_objects[i];
         object.m_released = !Held_Outside(object);
@@ -182,16 +184,14 @@ void Collision_Manager_Impl::Report_Overlaps()
             object.Disable();
             object.Set_Owner(nullptr);
             object.m_id = -1;
+        } else if (object.Is_Enabled()) {
+            m_scratch[enabled++] = &object;
         }
     }
 
     // Each enabled object's box, grown by Box2D's skin on both sides of a pair, screens the pairs
     // before any exact test: boxes apart never overlap, so the screen changes no result.
     constexpr float Skin = 2.0f * b2_polygonRadius;
-    u32 enabled = 0;
-    for (u32 i = 0; i < count; ++i)
-        if (m_objects[i]->Is_Enabled())
-            m_scratch[enabled++] = m_objects[i];
 
     // Sort and sweep along x finds the pairs whose boxes meet; they are then taken in the order of
     // the table (i before j, as a test of every pair would meet them), so that each object's list

@@ -26,7 +26,7 @@ public:
 /// A circle or convex polygon with a group, an owner and a transform. It is no body of the physics
 /// world: the collision manager's overlap pass tests it against the other objects of its table.
 /// Counted: the manager's table holds one reference, each owner one more. Main thread only.
-class Collision_Object : public JQZ_ORVO::Ref_Counted {
+class alignas(64) Collision_Object : public JQZ_ORVO::Ref_Counted {
 public:
     /// Most objects remembered as overlapping, per pass and as of the last pass.
     static constexpr JQZ_ORVO::u32 max_overlaps = 16;
@@ -97,9 +97,9 @@ private:
     /// Forgets other in both lists (it left the table).
     void Forget(const Collision_Object* other);
 
+    // What the overlap pass reads of every object, whether it meets others or not, sits with the
+    // reference count in the object's first cache line; the shapes and lists follow.
     Shape_Kind m_shape_kind = shape_none;
-    b2CircleShape m_circle;
-    b2PolygonShape m_polygon;
     /// The shape's box in its own frame, kept with the shape (what an unturned object's box moves).
     JQZ_ORVO::AA_Box_2D m_local_box = {0.0f, 0.0f, 0.0f, 0.0f};
     JQZ_ORVO::Vec2 m_position = {0.0f, 0.0f};
@@ -107,12 +107,14 @@ private:
     bool m_enabled = false;
     bool m_owner_is_entity = false;
     bool m_released = false; ///< put out of the pass by the manager: no owner holds it any more
-    Collision_Report_Listener* m_listener = nullptr;
     JQZ_ORVO::s32 m_group;
-    void* m_owner = nullptr;
-    JQZ_ORVO::s32 m_id = -1;
     JQZ_ORVO::u32 m_current_count = 0;
     JQZ_ORVO::u32 m_overlap_count = 0;
+    JQZ_ORVO::s32 m_id = -1;
+    Collision_Report_Listener* m_listener = nullptr;
+    void* m_owner = nullptr;
+    b2CircleShape m_circle;
+    b2PolygonShape m_polygon;
     Collision_Object* m_current[max_overlaps] = {};
     Collision_Object* m_overlaps[max_overlaps] = {};
 };

@@ -38,7 +38,7 @@ bool Actor_Alive(void* object) { return Actor_Of(object) != nullptr; }
 Lua_Actor_Data& Data_Of(void* o) { return Actor_Of(o)->Get_State_Handler()->Get_Actor_Data(); }
 
 float Number(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
-float To_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
+float Actor_Info_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(L, arg)); }
 bool To_Bool(lua_State* L, int arg) { return lua_toboolean(L, arg) != 0; }
 
 // The integer part of a number, saturated to the 32-bit range (NaN is 0): scripts may pass anything.
@@ -138,7 +138,7 @@ int Get_Damage_Info(void* o, lua_State* L)
 
 int Init_Flash(void* o, lua_State* L)
 {
-    Actor_Of(o)->Init_Flash(To_Number(L, 1), 2, 255);
+    Actor_Of(o)->Init_Flash(Actor_Info_Number(L, 1), 2, 255);
     return 0;
 }
 
@@ -152,7 +152,7 @@ void Apply_Script_Damage(void* o, float damage, bool allow_death)
 }
 int Apply_Damage(void* o, lua_State* L)
 {
-    Apply_Script_Damage(o, To_Number(L, 1), false);
+    Apply_Script_Damage(o, Actor_Info_Number(L, 1), false);
     return 0;
 }
 int Apply_Kill_Hit(void* o, lua_State*)
@@ -202,7 +202,7 @@ int Init_Attack(void* o, lua_State* L)
     Actor_Enemy* actor = Actor_Of(o);
     const u32 index = Checked_Index(L, To_Integer(L, 1), actor->Get_Def().attacks.Size(), "Attack");
     if (lua_gettop(L) >= 2)
-        actor->Add_Tracked_Barrage(index, To_Number(L, 2), 4);
+        actor->Add_Tracked_Barrage(index, Actor_Info_Number(L, 2), 4);
     else
         actor->Init_Attack(index, 4);
     return 0;
@@ -303,7 +303,7 @@ int Set_Obj_Collidable(void* o, lua_State* L)
 int Set_Obj_Col_Mult(void* o, lua_State* L)
 {
     Attached_Obj* object = Attached_Of(o, L);
-    const float v = To_Number(L, 2);
+    const float v = Actor_Info_Number(L, 2);
     const float multiply[4] = {v, v, v, 1.0f};
     const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     object->Set_Visibility_Colors(multiply, add);
@@ -360,7 +360,7 @@ int Set_Visible(void* o, lua_State* L)
 }
 int Set_Visibility(void* o, lua_State* L)
 {
-    const float v = To_Number(L, 1);
+    const float v = Actor_Info_Number(L, 1);
     const float multiply[4] = {1.0f, 1.0f, 1.0f, v};
     const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (Protoscene_Helper* proto = Actor_Of(o)->Get_Proto())
@@ -434,7 +434,7 @@ int Set_Flow_Pfx_On(void* o, lua_State* L)
 }
 int Fade_Limbs(void* o, lua_State* L)
 {
-    Actor_Of(o)->Fade_Limbs(To_Number(L, 1));
+    Actor_Of(o)->Fade_Limbs(Actor_Info_Number(L, 1));
     return Last_Argument(L);
 }
 int Is_Stunned(void* o, lua_State* L) { return Push_Bool(L, Actor_Of(o)->Is_Stunned()); }

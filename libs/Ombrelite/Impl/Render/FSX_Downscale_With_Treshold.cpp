@@ -11,6 +11,9 @@ using JQZ_ORVO::u32;
 namespace JQZ_Ombrelite_Jul_2007 {
 
 namespace {
+// Named inside, so that its parameter names stay apart from those of the other effects compiled
+// in the same unit.
+namespace Downscale_Effect_Parts {
 
 struct Light_Shaft_Tweakable {
     const char* name;
@@ -90,11 +93,12 @@ private:
     Texture_Cell* m_input = nullptr;
 };
 
+} // namespace Downscale_Effect_Parts
 } // namespace
 
 void Create_Downscale_With_Treshold(JQZ_ORVO::Owner_Ptr<Full_Screen_Effect>& out, const Resource_Handle& shader)
 {
-    out.Reset(new FSX_Downscale_With_Treshold(shader));
+    out.Reset(new Downscale_Effect_Parts::FSX_Downscale_With_Treshold(shader));
 }
 
 } // namespace JQZ_Ombrelite_Jul_2007

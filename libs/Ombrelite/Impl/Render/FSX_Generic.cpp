@@ -13,6 +13,9 @@ using JQZ_ORVO::u32;
 namespace JQZ_Ombrelite_Jul_2007 {
 
 namespace {
+// Named inside, so that its parameter names stay apart from those of the other effects compiled
+// in the same unit.
+namespace Generic_Effect_Parts {
 
 enum Parameter_Index : u32 { Temp_1, Temp_2, Pixel_Size, Texel_Size, Pixel_Tweak, Vertex_Tweak, Parameter_Count };
 
@@ -101,11 +104,12 @@ private:
     std::vector<Named_Parameter> m_named;
 };
 
+} // namespace Generic_Effect_Parts
 } // namespace
 
 void Create_Generic_Effect(JQZ_ORVO::Owner_Ptr<FSX_Generic>& out, const Resource_Handle& shader)
 {
-    out.Reset(new FSX_Generic_Impl(shader));
+    out.Reset(new Generic_Effect_Parts::FSX_Generic_Impl(shader));
 }
 
 } // namespace JQZ_Ombrelite_Jul_2007

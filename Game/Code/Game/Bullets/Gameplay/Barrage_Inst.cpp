@@ -340,25 +340,32 @@ void Barrage_Inst::Update(float dt)
     }
     const u32 events = def.Get_Event_Count();
     Bullet_Player_Hits players(m_manager, box);
+    const bool near_players = players.Get_Near_Count() > 0;
+    const bool on_death_events = def.m_has_on_death_events;
     for (u32 b = 0; b < m_bullet_count; ++b) {
-        Bullet_Entity& bullet = *m_bullets[b].m_entity;
-        if (!bullet.m_data->Is_Alive())
+        // The bullet's hot data decides what follows; its entity is read only when needed.
+        const Bullet_Ref& ref = m_bullets[b];
+        const Bullet_Frequent_Data& d = *ref.m_data;
+        if (!d.Is_Alive())
             continue;
-        bullet.Step(dt, level, m_manager);
-        const bool beam = bullet.Is_Beam();
-        if (beam && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::collides))
+        Bullet_Entity::Step(ref, dt, level, m_manager);
+        const bool beam = Bullet_Type::Is_Beam(d.m_info->m_type);
+        if (!beam && !near_players && !on_death_events)
+            continue;
+        Bullet_Entity& bullet = *ref.m_entity;
+        if (beam && d.Is_Alive() && d.Has(Bullet_Frequent_Data::collides))
             Shorten_Beam_At_Level(bullet);
         // A bullet meets only the players near the barrage; a beam may reach any.
-        if (beam || players.Get_Near_Count() > 0)
+        if (beam || near_players)
             players.Test(bullet);
-        if (beam && bullet.m_data->Is_Alive() && bullet.m_data->Has(Bullet_Frequent_Data::started)) {
+        if (beam && d.Is_Alive() && d.Has(Bullet_Frequent_Data::started)) {
             // Drawn, and its edge placed, only once walls and players have cut it.
             if (bullet.Get_Owner_Side() != 1)
                 Beam_Hits_Objects(bullet);
             bullet.Finish_Beam(m_manager);
         }
-        const u32 kill = bullet.m_data->Get_Kill_Type();
-        if (def.m_has_on_death_events && (kill == Bullet_Status::hit_level || kill == Bullet_Status::killed))
+        const u32 kill = d.Get_Kill_Type();
+        if (on_death_events && (kill == Bullet_Status::hit_level || kill == Bullet_Status::killed))
             for (u32 e = 0; e < events; ++e)
                 if (Is_Special(def.Get_Event(e).m_when, Barrage_Def::on_death))
                     Apply_Event(def.Get_Event(e), bullet);
@@ -376,7 +383,7 @@ void Barrage_Inst::Shorten_Beam_At_Level(Bullet_Entity& bullet)
         return;
     const Bullet_Frequent_Data& d = *bullet.m_data;
     // Three rays along the beam: its middle and its two edges.
-    const Vec2 side{d.m_dir_vec.y * 0.5f * d.m_info.m_collision_radius, -d.m_dir_vec.x * 0.5f * d.m_info.m_collision_radius};
+    const Vec2 side{d.m_dir_vec.y * 0.5f * d.m_info->m_collision_radius, -d.m_dir_vec.x * 0.5f * d.m_info->m_collision_radius};
     const Vec2 starts[3] = {d.m_position, {d.m_position.x + side.x, d.m_position.y + side.y},
                             {d.m_position.x - side.x, d.m_position.y - side.y}};
     float nearest = bullet.m_beam_length;
@@ -400,7 +407,7 @@ void Barrage_Inst::Shorten_Beam_At_Level(Bullet_Entity& bullet)
     bullet.m_beam_length = nearest;
     bullet.Mark_Beam_Stopped();
     const Level_Services* services = m_manager.Get_Level_Services();
-    Bullet_Effects::Spawn(services != nullptr ? services->particles : nullptr, d.m_info.m_hit_level_effect,
+    Bullet_Effects::Spawn(services != nullptr ? services->particles : nullptr, d.m_info->m_hit_level_effect,
                           {d.m_position.x + d.m_dir_vec.x * nearest, d.m_position.y + d.m_dir_vec.y * nearest}, normal);
 }
 
@@ -420,8 +427,8 @@ void Barrage_Inst::Beam_Hits_Objects(Bullet_Entity& bullet)
             continue;
         const bool breakable = std::any_of(std::begin(k_Breakable_Types), std::end(k_Breakable_Types),
                                            [owner](s32 type) { return owner->Is_Obj_Type(type); });
-        if (breakable && bullet.Get_Owner_Side() == 0 && d.m_info.m_breaks_objects != 0) {
-            if (d.m_info.m_type == Bullet_Type::beam_dragon_head)
+        if (breakable && bullet.Get_Owner_Side() == 0 && d.m_info->m_breaks_objects != 0) {
+            if (d.m_info->m_type == Bullet_Type::beam_dragon_head)
                 bullet.Kill(Bullet_Status::hit_player, m_manager);
             if (bullet.m_damage > 0.0f) {
                 Damage_Info info{};

@@ -39,7 +39,7 @@ Particle_Manager* Particles(const Bullet_Manager& manager)
 void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, bool level_collision, bool spawned_outside)
 {
     Bullet_Frequent_Data& d = *m_data;
-    d.m_info = Bullet_Type::Get_Cached_Info(tmpl.m_type, tmpl.m_alignment);
+    d.m_info = &Bullet_Type::Get_Cached_Info(tmpl.m_type, tmpl.m_alignment);
     d.m_flags = (static_cast<u32>(tmpl.m_owner_side) & 3u) << Bullet_Frequent_Data::side_shift;
     if (tmpl.m_follow_position)
         d.m_flags |= Bullet_Frequent_Data::follow_position;
@@ -47,7 +47,7 @@ void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, b
         d.m_flags |= Bullet_Frequent_Data::follow_angle;
     if (spawned_outside)
         d.m_flags |= Bullet_Frequent_Data::been_outside;
-    if (!tmpl.m_ignore_collisions && level_collision && d.m_info.m_collides_with_level != 0)
+    if (!tmpl.m_ignore_collisions && level_collision && d.m_info->m_collides_with_level != 0)
         d.m_flags |= Bullet_Frequent_Data::collides;
     d.m_start_delay = tmpl.m_start_delay;
     d.m_age = 0.0f;
@@ -67,12 +67,12 @@ void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, b
     m_alignment = tmpl.m_alignment;
     m_time_caught = 0.0f;
     m_beam_length = 0.0f;
-    m_damage = d.m_info.m_damage;
+    m_damage = d.m_info->m_damage;
     m_beam_stopped = false;
     m_beam_edge_off = false;
     m_beam_gfx = -1;
     if (Bullet_Type::Is_Beam(tmpl.m_type)) {
-        m_beam_gfx = gfx.Add_Beam(d.m_info.m_gfx_index);
+        m_beam_gfx = gfx.Add_Beam(d.m_info->m_gfx_index);
         // The loop runs silent until the beam's first step.
         m_beam_loop = Audio_Event::Play_At(k_Audio_Beam_Loop, d.m_position);
         m_beam_loop.Set_Volume(0.0f);
@@ -93,7 +93,7 @@ void Bullet_Entity::Kill(u32 kill_type, Bullet_Manager& manager)
     if (kill_type == Bullet_Status::hit_level)
         Audio_Event::Play_At(k_Audio_Hit_Level, d.m_position);
     if ((kill_type == Bullet_Status::killed || kill_type == Bullet_Status::hit_player) && !d.Is_Waiting()) {
-        Bullet_Effects::Spawn(Particles(manager), d.m_info.m_death_effect, d.m_position, d.m_dir_vec);
+        Bullet_Effects::Spawn(Particles(manager), d.m_info->m_death_effect, d.m_position, d.m_dir_vec);
         if (m_beam_gfx >= 0)
             gfx.Flag_Beam_Flash(m_beam_gfx);
     }
@@ -164,9 +164,11 @@ bool Bullet_Entity::Advance_Modifiers(float dt)
     return turning;
 }
 
-void Bullet_Entity::Step(float dt, const Cast_Helper* level, Bullet_Manager& manager)
+void Bullet_Entity::Step(const Bullet_Ref& bullet, float dt, const Cast_Helper* level, Bullet_Manager& manager)
 {
-    Bullet_Frequent_Data& d = *m_data;
+    // A bullet in flight without changes in progress reads and writes its hot data alone; the
+    // entity is read only on the rarer paths (beams, caught bullets, modifiers, hits).
+    Bullet_Frequent_Data& d = *bullet.m_data;
     if (!d.Is_Alive())
         return;
     d.m_age += dt;
@@ -177,24 +179,26 @@ void Bullet_Entity::Step(float dt, const Cast_Helper* level, Bullet_Manager& man
         step = std::min(dt, d.m_age - d.m_start_delay);
         moves = step > 0.0f;
     }
-    if (Is_Beam()) {
+    if (Bullet_Type::Is_Beam(d.m_info->m_type)) {
         if (moves)
-            Beam_Step(step, manager);
+            bullet.m_entity->Beam_Step(step, manager);
         return;
     }
-    if (Is_Caught()) {
+    if (d.Has(Bullet_Frequent_Data::caught)) {
         if (moves)
-            Absorbed_Flight(step, manager);
+            bullet.m_entity->Absorbed_Flight(step, manager);
         return;
     }
     if (moves) {
         d.m_flags |= Bullet_Frequent_Data::started;
         d.m_event_timer += step;
-        const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && Advance_Modifiers(step);
+        const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && bullet.m_entity->Advance_Modifiers(step);
         const float w = d.m_ang_vel + d.m_ang_vel_rate * step;
         d.m_move_speed += d.m_accel * step;
-        if (!turning && w != 0.0f)
-            Set_Angle(d.m_angle + w * step);
+        if (!turning && w != 0.0f) {
+            d.m_angle += w * step;
+            d.m_dir_vec = Direction_Of(d.m_angle);
+        }
         d.m_ang_vel = w;
         d.m_extra_vel.x += d.m_gravity.x * step;
         d.m_extra_vel.y += d.m_gravity.y * step;
@@ -210,13 +214,13 @@ void Bullet_Entity::Step(float dt, const Cast_Helper* level, Bullet_Manager& man
                 if (!inside)
                     d.m_flags |= Bullet_Frequent_Data::been_outside;
             } else if (inside) {
-                Bullet_Effects::Spawn(Particles(manager), d.m_info.m_hit_level_effect,
+                Bullet_Effects::Spawn(Particles(manager), d.m_info->m_hit_level_effect,
                              {0.5f * (from.x + d.m_position.x), 0.5f * (from.y + d.m_position.y)}, back);
-                Kill(Bullet_Status::hit_level, manager);
+                bullet.m_entity->Kill(Bullet_Status::hit_level, manager);
                 return;
-            } else if (d.m_info.m_hits_players == 0 && manager.Hit_Spider_Boss(*this)) {
-                Bullet_Effects::Spawn(Particles(manager), d.m_info.m_hit_level_effect, d.m_position, back);
-                Kill(Bullet_Status::hit_level, manager);
+            } else if (d.m_info->m_hits_players == 0 && manager.Hit_Spider_Boss(*bullet.m_entity)) {
+                Bullet_Effects::Spawn(Particles(manager), d.m_info->m_hit_level_effect, d.m_position, back);
+                bullet.m_entity->Kill(Bullet_Status::hit_level, manager);
                 return;
             }
         }
@@ -224,7 +228,7 @@ void Bullet_Entity::Step(float dt, const Cast_Helper* level, Bullet_Manager& man
     if (d.m_event_timer <= d.m_lifetime)
         manager.Queue_Render(d, 1.0f);
     else if (d.m_lifetime > 0.0f)
-        Kill(Bullet_Status::killed, manager);
+        bullet.m_entity->Kill(Bullet_Status::killed, manager);
 }
 
 void Bullet_Entity::Beam_Step(float dt, Bullet_Manager& manager)
@@ -232,7 +236,7 @@ void Bullet_Entity::Beam_Step(float dt, Bullet_Manager& manager)
     Bullet_Frequent_Data& d = *m_data;
     d.m_flags |= Bullet_Frequent_Data::started;
     d.m_event_timer += dt;
-    m_beam_length = std::clamp(m_beam_length + d.m_move_speed * dt, 0.0f, d.m_info.m_beam_max_length);
+    m_beam_length = std::clamp(m_beam_length + d.m_move_speed * dt, 0.0f, d.m_info->m_beam_max_length);
     m_beam_stopped = false;
     const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && Advance_Modifiers(dt);
     const float w = d.m_ang_vel + d.m_ang_vel_rate * dt;
@@ -245,7 +249,7 @@ void Bullet_Entity::Beam_Step(float dt, Bullet_Manager& manager)
         return;
     }
     if (m_col_obj) {
-        m_col_obj->Set_Box(d.m_info.m_collision_radius, m_beam_length, {0.0f, 0.5f * m_beam_length});
+        m_col_obj->Set_Box(d.m_info->m_collision_radius, m_beam_length, {0.0f, 0.5f * m_beam_length});
         m_col_obj->Set_Transform(d.m_position, d.m_angle);
     }
 }
@@ -256,10 +260,10 @@ void Bullet_Entity::Finish_Beam(Bullet_Manager& manager)
     if (!d.Is_Alive() || !d.Has(Bullet_Frequent_Data::started))
         return;
     const Vec2 end{d.m_position.x + d.m_dir_vec.x * m_beam_length, d.m_position.y + d.m_dir_vec.y * m_beam_length};
-    manager.Get_Gfx().Update_Beam(m_beam_gfx, d.m_position, end, d.m_info.m_beam_draw_width, d.m_info.m_beam_draw_param);
-    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, d.m_info.m_beam_active_effect, d.m_position, d.m_angle + k_Entity_Pi);
+    manager.Get_Gfx().Update_Beam(m_beam_gfx, d.m_position, end, d.m_info->m_beam_draw_width, d.m_info->m_beam_draw_param);
+    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, d.m_info->m_beam_active_effect, d.m_position, d.m_angle + k_Entity_Pi);
     const float lead = m_beam_stopped ? 0.0f : d.m_move_speed * k_Edge_Lead;
-    Bullet_Effects::Hold(Particles(manager), m_beam_edge_effect, d.m_info.m_beam_edge_effect,
+    Bullet_Effects::Hold(Particles(manager), m_beam_edge_effect, d.m_info->m_beam_edge_effect,
                 {end.x + d.m_dir_vec.x * lead, end.y + d.m_dir_vec.y * lead}, d.m_angle);
     if (m_beam_edge_off && m_beam_edge_effect)
         m_beam_edge_effect->Set_Rate(0.0f);

@@ -62,8 +62,9 @@ struct Bullet_Frequent_Data {
         been_outside = 0x1000,
     };
 
+    // What every step reads and writes comes first, with the type's shared row last, so that a
+    // flying bullet's step reads little more than one cache line.
     JQZ_ORVO::u32 m_flags = 0x81;
-    Bullet_Info m_info{};
     float m_start_delay = 0.0f;
     float m_age = 0.0f;
     float m_event_timer = 0.0f;
@@ -71,17 +72,27 @@ struct Bullet_Frequent_Data {
     JQZ_ORVO::Vec2 m_position{0.0f, 0.0f};
     JQZ_ORVO::Vec2 m_dir_vec{0.0f, 1.0f};
     float m_move_speed = 0.0f;
-    JQZ_ORVO::Vec2 m_extra_vel{0.0f, 0.0f};
-    JQZ_ORVO::Vec2 m_gravity{0.0f, 0.0f};
-    float m_ang_vel = 0.0f;
-    float m_ang_vel_rate = 0.0f;
     float m_accel = 0.0f;
     float m_angle = 0.0f;
+    float m_ang_vel = 0.0f;
+    float m_ang_vel_rate = 0.0f;
+    JQZ_ORVO::Vec2 m_extra_vel{0.0f, 0.0f};
+    JQZ_ORVO::Vec2 m_gravity{0.0f, 0.0f};
+    /// The type's row of the program-wide table (never null).
+    const Bullet_Info* m_info = &Bullet_Type::Get_Cached_Info(Bullet_Type::undefined, 0);
 
     JQZ_ORVO::u32 Get_Kill_Type() const { return m_flags & kill_mask; }
     bool Is_Alive() const { return Get_Kill_Type() == Bullet_Status::alive; }
     bool Is_Waiting() const { return m_start_delay > m_age; }
     bool Has(JQZ_ORVO::u32 flag) const { return (m_flags & flag) != 0; }
+};
+
+class Bullet_Entity;
+
+/// A bullet as the barrages hold it.
+struct Bullet_Ref {
+    Bullet_Entity* m_entity;
+    Bullet_Frequent_Data* m_data;
 };
 
 /// One bullet or beam; its hot data lives in the data pool.
@@ -105,8 +116,9 @@ public:
     /// started), its beam graphics and collision object.
     void Kill(JQZ_ORVO::u32 kill_type, Bullet_Manager& manager);
     /// One step: start delay, movement and turning, the level, the lifetime and the step's render
-    /// entry. level holds the shapes around the barrage (null: no level test).
-    void Step(float dt, const Cast_Helper* level, Bullet_Manager& manager);
+    /// entry. level holds the shapes around the barrage (null: no level test). A bullet in flight
+    /// is stepped through its hot data alone.
+    static void Step(const Bullet_Ref& bullet, float dt, const Cast_Helper* level, Bullet_Manager& manager);
     /// A live beam after walls and players have shortened it: its drawing, its active and edge
     /// effects and its loop sound.
     void Finish_Beam(Bullet_Manager& manager);
@@ -123,7 +135,7 @@ public:
     void Set_Target(const JQZ_ORVO::Vec2& position, float angle);
     /// Catches the bullet when it is in reach of absorber.
     bool Try_Absorb(Bullet_Absorber& absorber);
-    bool Is_Beam() const { return Bullet_Type::Is_Beam(m_data->m_info.m_type); }
+    bool Is_Beam() const { return Bullet_Type::Is_Beam(m_data->m_info->m_type); }
     bool Is_Caught() const { return m_data->Has(Bullet_Frequent_Data::caught); }
     /// 0 enemy, 1 player, 2 neutral.
     JQZ_ORVO::u32 Get_Owner_Side() const { return (m_data->m_flags >> Bullet_Frequent_Data::side_shift) & 3u; }
@@ -159,8 +171,3 @@ private:
     bool m_beam_edge_off = false;
 };
 
-/// A bullet as the barrages hold it.
-struct Bullet_Ref {
-    Bullet_Entity* m_entity;
-    Bullet_Frequent_Data* m_data;
-};

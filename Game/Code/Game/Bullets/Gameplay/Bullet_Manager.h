@@ -86,7 +86,7 @@ public:
         const View_Box& box = m_view_box;
         if (d.m_position.x >= box.min_x && d.m_position.x < box.max_x && d.m_position.y >= box.min_y &&
             d.m_position.y < box.max_y)
-            m_render[m_render_count++] = {d.m_info.m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
+            m_render[m_render_count++] = {d.m_info->m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
     }
     /// The bullets the last step listed.
     JQZ_ORVO::u32 Get_Step_Render_Count() const { return m_render_count; }

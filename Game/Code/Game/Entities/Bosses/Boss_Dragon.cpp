@@ -33,11 +33,11 @@ using JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance;
 
 namespace {
 
-constexpr float k_pi = 3.14159265358979f;
+constexpr float k_Dragon_Pi = 3.14159265358979f;
 
 // Entity types the dragon looks for.
 constexpr s32 type_turret = 5;
-constexpr s32 type_platform = 9;
+constexpr s32 dragon_type_platform = 9;
 constexpr s32 type_doomed_11 = 11;
 constexpr s32 type_door = 17;
 constexpr s32 type_breakable = 20;
@@ -104,7 +104,7 @@ Mtx44 Beam_Frame(float angle, const Vec2& at)
     return m;
 }
 
-Player_Manager* Players(const Level_Services* level) { return Level_Players(level); }
+Player_Manager* Dragon_Players(const Level_Services* level) { return Level_Players(level); }
 
 // The lift moves while its path mover runs: its moving flag only says whether a boss froze it.
 bool Lift_Moving(Moving_Obj& lift) { return lift.Get_Path_Mover().Has_Flag(Obj_Mover::Flag_Running); }
@@ -169,7 +169,7 @@ void Boss_Dragon::Initialize()
     m_flow_align = Flow_Align::DARK;
 
     if (Entity_Manager* entities = Get_Entity_Manager()) {
-        if (Entity_Base* platform = entities->Find_Entity_By_Item_Id(type_platform, platform_item)) {
+        if (Entity_Base* platform = entities->Find_Entity_By_Item_Id(dragon_type_platform, platform_item)) {
             m_platform_id = platform->Get_Obj_Id();
             m_has_platform = true;
         }
@@ -277,7 +277,7 @@ void Boss_Dragon::Screen_Activate()
                     m_doomed.push_back(list[i]->Get_Obj_Id());
         }
     }
-    if (Player_Manager* players = Players(m_level)) {
+    if (Player_Manager* players = Dragon_Players(m_level)) {
         float leftmost = 1e30f;
         for (u32 i = 0; i < players->Get_Player_Count(); ++i)
             if (const Player_Actor* player = players->Get_Player(i))
@@ -358,13 +358,13 @@ void Boss_Dragon::Set_Fixed_Cameras(bool on)
 
 void Boss_Dragon::Set_Players_Input(bool on)
 {
-    if (Player_Manager* players = Players(m_level))
+    if (Player_Manager* players = Dragon_Players(m_level))
         players->Set_Input_Enabled(on);
 }
 
 void Boss_Dragon::Set_Players_Awesome(bool on)
 {
-    if (Player_Manager* players = Players(m_level))
+    if (Player_Manager* players = Dragon_Players(m_level))
         players->Set_Awesome(on);
 }
 
@@ -609,7 +609,7 @@ void Boss_Dragon::Update(float dt)
             }
             k = 1.0f;
         }
-        const float d = (1.0f - std::cos(k * k_pi)) * 0.5f;
+        const float d = (1.0f - std::cos(k * k_Dragon_Pi)) * 0.5f;
         Place_At(Add(Scale(Path_Point(5), 1.0f - d), Scale(Path_Point(6), d)));
         Apply_Decoration_Rate();
         break;
@@ -650,7 +650,7 @@ void Boss_Dragon::Update(float dt)
     if (m_state == state_battle_fly_up || m_state == state_battle) {
         m_bob_angle += 3.0f * dt;
         const float y = std::sin(m_bob_angle) * 1.5f + m_position.y + 6.0f;
-        if (Player_Manager* players = Players(m_level))
+        if (Player_Manager* players = Dragon_Players(m_level))
             for (u32 i = 0; i < players->Get_Player_Count() && i < Level_Services::camera_count; ++i)
                 if (Ingame_Camera* camera = Level_Camera(m_level, i))
                     if (const Player_Actor* player = players->Get_Player(i))
@@ -762,7 +762,7 @@ void Boss_Dragon::Cleanup(float x, bool silent)
 
 void Boss_Dragon::Update_Beams(float dt)
 {
-    Player_Manager* players = Players(m_level);
+    Player_Manager* players = Dragon_Players(m_level);
     if (players == nullptr)
         return;
     const float r = players->Get_Players_Bounds().max_x;
@@ -809,14 +809,14 @@ void Boss_Dragon::Update_Beams(float dt)
 
 float Boss_Dragon::Fall_Height() const
 {
-    const Player_Manager* players = Players(m_level);
+    const Player_Manager* players = Dragon_Players(m_level);
     const float left = players != nullptr ? players->Get_Players_Bounds().min_x : 0.0f;
     return m_middle_point.x > left ? m_fall_point_a.y : m_fall_point_b.y;
 }
 
 void Boss_Dragon::Update_Teleports(float dt)
 {
-    Player_Manager* players = Players(m_level);
+    Player_Manager* players = Dragon_Players(m_level);
     if (players == nullptr)
         return;
     const float fall_height = Fall_Height();
@@ -919,7 +919,7 @@ void Boss_Dragon::Start_Teleport(u32 i)
 
 void Boss_Dragon::Aim_Cameras()
 {
-    Player_Manager* players = Players(m_level);
+    Player_Manager* players = Dragon_Players(m_level);
     if (players == nullptr)
         return;
     const float fall_height = Fall_Height();

@@ -29,7 +29,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr s32 type_platform = 9;
+constexpr s32 shaman_type_platform = 9;
 constexpr s32 type_physics_rock = 34;
 
 struct Scroll_Track {
@@ -74,7 +74,7 @@ constexpr s32 sub_entity_filter = 3;
 constexpr u32 notify_end_arcade = 28;
 constexpr u32 transition_type_hub = 4;
 
-Mtx44 Translation(const Vec2& at, float z = 0.0f)
+Mtx44 Shaman_Translation(const Vec2& at, float z = 0.0f)
 {
     Mtx44 m = Mtx44::Identity();
     m.m[12] = at.x;
@@ -172,7 +172,7 @@ void Boss_Shaman::Attach_Effect(Effect_Ref& out, u32 effect_id, s32 render_slot)
 void Boss_Shaman::One_Shot(u32 effect_id, const Vec2& at)
 {
     if (Particle_Manager* particles = Level_Particles(m_level))
-        particles->Spawn_One_Shot_Current(effect_id, Translation(at), -1);
+        particles->Spawn_One_Shot_Current(effect_id, Shaman_Translation(at), -1);
 }
 
 void Boss_Shaman::Level_Effect(Effect_Ref& out, u32 effect_id, u32 point_id)
@@ -180,7 +180,7 @@ void Boss_Shaman::Level_Effect(Effect_Ref& out, u32 effect_id, u32 point_id)
     Release_Effect(out);
     Attach_Effect(out, effect_id, -1);
     if (out)
-        out->Set_Transform(Translation(Get_Level_Point(point_id)));
+        out->Set_Transform(Shaman_Translation(Get_Level_Point(point_id)));
 }
 
 void Boss_Shaman::Refresh_Aura()
@@ -357,7 +357,7 @@ void Boss_Shaman::Start_Collapse(bool from_checkpoint)
     if (Entity_Manager* entities = Get_Entity_Manager()) {
         std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
         u32 count = 0;
-        entities->Collect_By_Type(type_platform, list.data(), count);
+        entities->Collect_By_Type(shaman_type_platform, list.data(), count);
         for (u32 i = 0; i < count; ++i)
             if (list[i] != nullptr && list[i]->Is_Alive() && list[i]->Get_Group_Id() == group_collapse)
                 m_collapse_platforms.push_back(list[i]->Get_Obj_Id());
@@ -444,7 +444,7 @@ void Boss_Shaman::Check_Fall()
             }
 
         count = 0;
-        entities->Collect_By_Type(type_platform, list.data(), count);
+        entities->Collect_By_Type(shaman_type_platform, list.data(), count);
         m_platforms.clear();
         for (u32 i = 0; i < count; ++i) {
             if (list[i] == nullptr || !list[i]->Is_Alive())
@@ -584,7 +584,7 @@ void Boss_Shaman::Update_Rescue(Shaman_Rescue& record, float view_bottom, float 
             Release_Effect(record.effect);
             Attach_Effect(record.effect, fx_rescue_glow, -1);
             if (record.effect)
-                record.effect->Set_Transform(Translation(platform->Get_Position()));
+                record.effect->Set_Transform(Shaman_Translation(platform->Get_Position()));
         }
         break;
     case rescue_glowing:
@@ -667,7 +667,7 @@ void Boss_Shaman::Set_Fixed_Camera_Point(float y)
         if (Ingame_Camera* camera = Level_Camera(m_level, i))
             camera->Set_Fixed_Point({m_camera_x, y, m_camera_z});
     if (m_fall_fx)
-        m_fall_fx->Set_Transform(Translation({m_camera_x, y}, m_camera_z));
+        m_fall_fx->Set_Transform(Shaman_Translation({m_camera_x, y}, m_camera_z));
 }
 
 void Boss_Shaman::Update_Hands(float dt)
@@ -747,7 +747,7 @@ void Boss_Shaman::Start_End()
         if (Entity_Manager* entities = Get_Entity_Manager()) {
             std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
             u32 count = 0;
-            entities->Collect_By_Type(type_platform, list.data(), count);
+            entities->Collect_By_Type(shaman_type_platform, list.data(), count);
             for (u32 i = 0; i < count; ++i)
                 if (list[i] != nullptr && list[i]->Is_Alive() && list[i]->Get_Item_Id() == item_teleport_platform) {
                     m_teleport_platform = list[i]->Get_Obj_Id();
@@ -1001,9 +1001,9 @@ void Boss_Shaman::Update_Body(float dt)
     }
     Get_Path_Mover().Data().position = m_position;
     if (m_aura)
-        m_aura->Set_Transform(Translation({m_position.x, m_position.y + 3.0f}));
+        m_aura->Set_Transform(Shaman_Translation({m_position.x, m_position.y + 3.0f}));
     if (m_teleport_fx)
-        m_teleport_fx->Set_Transform(Translation(m_position));
+        m_teleport_fx->Set_Transform(Shaman_Translation(m_position));
     if (m_swap_pending) {
         m_swap_pending = false;
         Request_Flow_Align(2);

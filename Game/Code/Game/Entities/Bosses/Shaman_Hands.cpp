@@ -25,7 +25,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float k_pi = 3.14159265358979f;
+constexpr float k_Hands_Pi = 3.14159265358979f;
 constexpr u32 proto_attribute_a = 0xE2B11470u;
 constexpr u32 proto_attribute_b = 0x1ED1C242u;
 
@@ -52,7 +52,7 @@ constexpr Gfx_Skeleton::Override glow_bones[] = {
 constexpr s32 audio_crush_ready = 129;
 constexpr s32 audio_barrage_fire = 130;
 
-Mtx44 Translation(float x, float y)
+Mtx44 Hands_Translation(float x, float y)
 {
     Mtx44 m = Mtx44::Identity();
     m.m[12] = x;
@@ -106,7 +106,7 @@ void Shaman_Hand::Show(const Vec2& position, float time)
         centre = (view.min_x + view.max_x) * 0.5f;
     }
     m_right_of_centre = position.x > centre;
-    m_facing_angle = (!m_mirrored && position.x > centre) || (m_mirrored && position.x <= centre) ? 0.0f : k_pi;
+    m_facing_angle = (!m_mirrored && position.x > centre) || (m_mirrored && position.x <= centre) ? 0.0f : k_Hands_Pi;
     m_scale.Set_Value(0.0f);
     m_scale.Start_Value(1.3f, 1.3f, time * 0.5f, -1.0f, -1.0f);
     m_alpha.Set_Value(0.0f);
@@ -436,7 +436,7 @@ void Shaman_Right_Hand::Update(float dt)
         if (m_charge_effects[k]) {
             m_charge_effects[k]->Set_Rate(alpha);
             m_charge_effects[k]->Set_Transform(
-                Translation(bx + side * (2.5f + static_cast<float>(k)), by + 1.3f + static_cast<float>(k)));
+                Hands_Translation(bx + side * (2.5f + static_cast<float>(k)), by + 1.3f + static_cast<float>(k)));
         }
     Update_Hand(dt);
 }

@@ -26,7 +26,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float k_Pi = 3.14159265358979f;
+constexpr float k_Turret_Pi = 3.14159265358979f;
 constexpr u32 k_Protoscene = 0x2F0475AC;
 constexpr u32 k_Muzzle_Tag = 0x4F53ABF8;
 constexpr u32 k_Ready_Effect = 0x579F0E05;
@@ -315,7 +315,7 @@ void Spider_Turret::Enter(u32 state)
         const Shot& shot = m_far_shot ? k_Far_Shot : k_Near_Shot;
         Level_Obj_Support::Fire_Particle(m_level, shot.particle, m_position);
         Bullet_Manager* bullets = Get_Bullet_Manager();
-        const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(Muzzle_Position(), m_rotation * 180.0f / k_Pi,
+        const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(Muzzle_Position(), m_rotation * 180.0f / k_Turret_Pi,
                                                                         shot.barrage, 0, true, nullptr, 4)
                                                : Bullet_Manager::no_barrage;
         m_barrage_id = barrage == Bullet_Manager::no_barrage ? -1 : static_cast<s32>(barrage);
@@ -364,7 +364,7 @@ void Spider_Turret::Update(float dt)
             Set_State(state_ready);
             k = 1.0f;
         }
-        const float f = (1.0f - std::cos(k * k_Pi)) / 2.0f;
+        const float f = (1.0f - std::cos(k * k_Turret_Pi)) / 2.0f;
         m_rotation = angles[m_prev_angle_index] * (1.0f - f) + angles[m_angle_index] * f;
         break;
     }

@@ -32,12 +32,12 @@ constexpr u32 no_attacker_index = 255;
 // Game resource "BreakableFloorRubble".
 constexpr u32 k_Rubble_Resource = 178;
 
-Physical_Particle_Manager* Debris(const Level_Services* level)
+Physical_Particle_Manager* Breakable_Debris(const Level_Services* level)
 {
     return level != nullptr ? level->physical_particles : nullptr;
 }
 
-Player_Actor* Player_At(const Level_Services* level, u32 index)
+Player_Actor* Breakable_Player_At(const Level_Services* level, u32 index)
 {
     Player_Manager* players = Level_Players(level);
     return players != nullptr && index < 2 ? players->Get_Player(index) : nullptr;
@@ -96,7 +96,7 @@ Breakable_Def::~Breakable_Def()
 {
     Stop_Rubble();
     if (m_body_set) {
-        if (Physical_Particle_Manager* debris = Debris(m_level))
+        if (Physical_Particle_Manager* debris = Breakable_Debris(m_level))
             debris->Unregister(*m_body_set);
         m_body_set->Clear();
     }
@@ -175,7 +175,7 @@ bool Breakable_Def::Can_Be_Hit(u32 attacker, u32 attack_type)
     if ((attack_type & m_accepted_attack_mask) == 0)
         return false;
     if (attacker != no_attacker_index && m_obj_type == type_floor) {
-        const Player_Actor* player = Player_At(m_level, attacker);
+        const Player_Actor* player = Breakable_Player_At(m_level, attacker);
         const AA_Box_2D box = Get_Collision_Box();
         if (player == nullptr || !(player->Get_Position().x > box.min_x - 0.5f && player->Get_Position().x < box.max_x + 0.5f))
             return false;
@@ -183,7 +183,7 @@ bool Breakable_Def::Can_Be_Hit(u32 attacker, u32 attack_type)
     if (attacker != no_attacker_index && m_obj_type == type_shatter) {
         // A swing shatters it only when its blade met a wall this swing, which a blade striking
         // the solid stone does; one that met no wall passes it by.
-        const Player_Actor* player = Player_At(m_level, attacker);
+        const Player_Actor* player = Breakable_Player_At(m_level, attacker);
         if (player != nullptr && player->Get_Atk_Handler().Get_Attack_Id() == attack_type &&
             player->Get_Atk_Handler().Get_Hit_Result().m_kind != Player_Hit_Result::kind_wall)
             return false;
@@ -219,7 +219,7 @@ float Breakable_Def::Get_Hit_Interval()
 
 void Breakable_Def::Receive_Damage(const Damage_Info& info)
 {
-    const Player_Actor* player = Player_At(m_level, static_cast<u32>(info.m_attacker_id));
+    const Player_Actor* player = Breakable_Player_At(m_level, static_cast<u32>(info.m_attacker_id));
     if (m_flow_align != Flow_Align::UNDEFINED && player != nullptr && player->Get_Flow_Align() != m_flow_align) {
         Play_Sfx(m_hit_sfx);
         Level_Obj_Support::Fire_Particle(m_level, m_hit_pfx, m_position);
@@ -259,7 +259,7 @@ void Breakable_Def::Apply_Damage(const Damage_Info& info)
 
 void Breakable_Def::Throw_Pieces(const Hit_Record& hit, s32 mode)
 {
-    Physical_Particle_Manager* debris = Debris(m_level);
+    Physical_Particle_Manager* debris = Breakable_Debris(m_level);
     if (debris == nullptr || !m_body_set)
         return;
     const Break_Up_Params params = {hit.origin.x, hit.origin.y, hit.direction.x, hit.direction.y, hit.radial};
@@ -288,7 +288,7 @@ void Breakable_Def::Break(u32 attacker, const Hit_Record& hit)
     Play_Sfx(m_break_sfx);
     Level_Obj_Support::Fire_Particle(m_level, m_break_pfx, m_position);
     if (m_obj_type == type_floor) {
-        if (Player_Actor* player = Player_At(m_level, attacker)) {
+        if (Player_Actor* player = Breakable_Player_At(m_level, attacker)) {
             Start_Camera_Shake(1.2f, 0.2f);
             player->Play_Rumble(0.7f, 0.15f);
         }
@@ -319,11 +319,11 @@ void Breakable_Def::Drop_Reward(u32 attacker)
         return;
     }
     if (m_reward == 4) {
-        Player_Actor* player = Player_At(m_level, attacker);
+        Player_Actor* player = Breakable_Player_At(m_level, attacker);
         if (player == nullptr) {
             float best = 0.0f;
             for (u32 i = 0; i < 2; ++i) {
-                Player_Actor* candidate = Player_At(m_level, i);
+                Player_Actor* candidate = Breakable_Player_At(m_level, i);
                 if (candidate == nullptr)
                     continue;
                 const float dx = candidate->Get_Position().x - m_position.x;

@@ -50,7 +50,7 @@ s32 Lit_Index(s32 ready, const Level_Services* level)
     return ready >= needed ? 2 : ready;
 }
 
-u32 Id(const char* name) { return Generate_MiniMD5(name); }
+u32 Challenge_Id(const char* name) { return Generate_MiniMD5(name); }
 
 } // namespace
 
@@ -151,7 +151,7 @@ void Challenge_Base::Screen_Deactivate()
 void Challenge_Base::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 flags_id = Id("m_flags");
+    static const u32 flags_id = Challenge_Id("m_flags");
     Level_Obj_Support::Offer_Persistent(visitor, flags_id, m_flags);
 }
 
@@ -171,8 +171,8 @@ Challenge_Event_Obj::Challenge_Event_Obj(u32 obj_id, const Vec2& position, float
 
 void Challenge_Event_Obj::Initialize()
 {
-    static const u32 ids[4] = {Id("objects_challenge_goal_base"), Id("objects_challenge_goal_inactive"),
-                               Id("objects_challenge_goal_semi_active"), Id("objects_challenge_goal_active")};
+    static const u32 ids[4] = {Challenge_Id("objects_challenge_goal_base"), Challenge_Id("objects_challenge_goal_inactive"),
+                               Challenge_Id("objects_challenge_goal_semi_active"), Challenge_Id("objects_challenge_goal_active")};
     Load_Protoscenes(ids);
     Level_Obj_Entity::Initialize();
     if (m_proto && m_proto->Has_Proto())
@@ -183,7 +183,7 @@ void Challenge_Event_Obj::Initialize()
 
 void Challenge_Event_Obj::On_All_Ready()
 {
-    static const u32 activate = Id("ChallengeGoalActivate");
+    static const u32 activate = Challenge_Id("ChallengeGoalActivate");
     Level_Obj_Support::Fire_Particle(m_level, activate, Get_Locator_Point());
     m_armed = true;
     m_timer = 1.0f;
@@ -210,16 +210,16 @@ void Challenge_Event_Obj::Update(float dt)
 Challenge_Teleporter::Challenge_Teleporter(u32 obj_id, const Vec2& position, float rotation)
     : Challenge_Base(type_id, obj_id, position, rotation)
 {
-    static const u32 level_id_key = Id("level_id");
+    static const u32 level_id_key = Challenge_Id("level_id");
     m_accessor.Add_Id(level_id_key, &m_level_id);
     m_show_on_map = true;
 }
 
 void Challenge_Teleporter::Initialize()
 {
-    static const u32 ids[4] = {Id("objects_challenge_teleporter_base"), Id("objects_challenge_teleporter_inactive"),
-                               Id("objects_challenge_teleporter_semi_active"),
-                               Id("objects_challenge_teleporter_active")};
+    static const u32 ids[4] = {Challenge_Id("objects_challenge_teleporter_base"), Challenge_Id("objects_challenge_teleporter_inactive"),
+                               Challenge_Id("objects_challenge_teleporter_semi_active"),
+                               Challenge_Id("objects_challenge_teleporter_active")};
     Load_Protoscenes(ids);
     Level_Obj_Entity::Initialize();
     if (m_proto && m_proto->Has_Proto())

@@ -62,7 +62,7 @@ constexpr u32 attack_sword_mask = 0x1F;
 
 bool Valid_Kind(s32 kind) { return kind >= 0 && kind < Collectable_Obj::kind_count; }
 
-Particle_Manager* Particles(const Level_Services* level)
+Particle_Manager* Collectable_Particles(const Level_Services* level)
 {
     return level != nullptr ? level->particles : nullptr;
 }
@@ -382,7 +382,7 @@ void Collectable_Obj::Screen_Activate()
     }
     if (m_looping_sfx != 0)
         m_looping_sound.Play(m_looping_sfx, true);
-    Particle_Manager* particles = Particles(m_level);
+    Particle_Manager* particles = Collectable_Particles(m_level);
     if (particles != nullptr && m_normal_pfx != 0 && !m_normal_effect) {
         particles->Spawn_Attached_Current(m_normal_effect, m_normal_pfx, -1);
         if (m_normal_effect) {

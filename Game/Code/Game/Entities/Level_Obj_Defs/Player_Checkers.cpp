@@ -17,7 +17,7 @@ bool Overlaps(const AA_Box_2D& a, const AA_Box_2D& b)
     return a.max_x > b.min_x && b.max_x > a.min_x && a.max_y > b.min_y && b.max_y > a.min_y;
 }
 
-bool Is_Light_Or_Dark(s32 flow)
+bool Checker_Is_Light_Or_Dark(s32 flow)
 {
     return flow == Flow_Align::LIGHT || flow == Flow_Align::DARK;
 }
@@ -26,7 +26,7 @@ bool Is_Light_Or_Dark(s32 flow)
 
 bool Checker_Util::Are_Enough_Players(const Level_Services* level, u32 required, const u8* flags, s32 flow)
 {
-    if (!Is_Light_Or_Dark(flow))
+    if (!Checker_Is_Light_Or_Dark(flow))
         return true;
     const Player_Manager* players = Level_Players(level);
     u32 n = 0;
@@ -90,7 +90,7 @@ bool Player_Checker::Is_Player_Inside(u32 i)
     if (!Get_Flag(i))
         return false;
     const s32 flow = m_owner->Get_Flow_Align();
-    if (!Is_Light_Or_Dark(flow))
+    if (!Checker_Is_Light_Or_Dark(flow))
         return true;
     const Player_Manager* players = Level_Players(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     const Player_Actor* player = players != nullptr ? players->Get_Player(i) : nullptr;

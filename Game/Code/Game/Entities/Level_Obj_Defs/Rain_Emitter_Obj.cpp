@@ -24,19 +24,19 @@ constexpr float k_Warning_Time = 1.2f;
 constexpr s32 k_Sound_Start = 125;
 constexpr s32 k_Sound_Rocks = 126;
 
-u32 Id(const char* name) { return Generate_MiniMD5(name); }
+u32 Rain_Id(const char* name) { return Generate_MiniMD5(name); }
 
 } // namespace
 
 Rain_Obj::Rain_Obj(u32 obj_id, const Vec2& position, float rotation)
     : Level_Obj_Entity(type_id, obj_id, position, rotation, 0), m_random(obj_id)
 {
-    m_accessor.Add_Int(Id("direction"), &m_dir);
-    m_accessor.Add_Id(Id("warning_event_id"), &m_warning_event_id);
-    m_accessor.Add_Id(Id("start_event_id"), &m_start_event_id);
-    m_accessor.Add_Id(Id("stop_event_id"), &m_stop_event_id);
-    m_accessor.Add_Int(Id("emit_count"), &m_emit_count);
-    m_accessor.Add_Float(Id("emit_frequency"), &m_emit_frequency);
+    m_accessor.Add_Int(Rain_Id("direction"), &m_dir);
+    m_accessor.Add_Id(Rain_Id("warning_event_id"), &m_warning_event_id);
+    m_accessor.Add_Id(Rain_Id("start_event_id"), &m_start_event_id);
+    m_accessor.Add_Id(Rain_Id("stop_event_id"), &m_stop_event_id);
+    m_accessor.Add_Int(Rain_Id("emit_count"), &m_emit_count);
+    m_accessor.Add_Float(Rain_Id("emit_frequency"), &m_emit_frequency);
     m_health = 1.0f;
     m_view_radius = 100.0f;
 }
@@ -100,7 +100,7 @@ void Rain_Obj::Burst()
         return;
     const AA_Box_2D area = Get_Collision_Box();
     const Vec2 d = Get_Direction();
-    static const u32 boulder = Id("boulder");
+    static const u32 boulder = Rain_Id("boulder");
     for (s32 i = 0; i < m_emit_count; ++i) {
         const float r1 = m_random.Next_Float();
         const float r2 = m_random.Next_Float();
@@ -137,12 +137,12 @@ void Rain_Obj::Update(float dt)
 void Rain_Obj::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 state_id = Id("m_state");
-    static const u32 timer_id = Id("m_rain_timer");
-    static const u32 dir_id = Id("m_dir");
+    static const u32 state_id = Rain_Id("m_state");
+    static const u32 timer_id = Rain_Id("m_rain_timer");
+    static const u32 dir_id = Rain_Id("m_dir");
     visitor.Add_Deterministic(state_id, &m_state, 4);
     visitor.Add_Deterministic(timer_id, &m_rain_timer, 4);
     visitor.Add_Deterministic(dir_id, &m_dir, 4);
-    static const u32 random_id = Id("m_random");
+    static const u32 random_id = Rain_Id("m_random");
     visitor.Add_Random(random_id, m_random);
 }

@@ -20,9 +20,9 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-u32 Id(const char* name) { return Generate_MiniMD5(name); }
+u32 Shrine_Id(const char* name) { return Generate_MiniMD5(name); }
 
-const Player_Actor* Player_At(const Level_Services* level, u32 index)
+const Player_Actor* Shrine_Player_At(const Level_Services* level, u32 index)
 {
     const Player_Manager* players = Level_Players(level);
     return players != nullptr ? players->Get_Player(index) : nullptr;
@@ -50,7 +50,7 @@ constexpr u32 k_Orb_Locator = 0xD408B2B0u;
 Shrine_Obj::Shrine_Obj(u32 obj_id, const Vec2& position, float rotation)
     : Level_Obj_Entity(type_id, obj_id, position, rotation, 0)
 {
-    m_accessor.Add_Bool(Id("health_mode"), &m_health_mode);
+    m_accessor.Add_Bool(Shrine_Id("health_mode"), &m_health_mode);
     m_show_on_map = true;
 }
 
@@ -67,7 +67,7 @@ void Shrine_Obj::Initialize()
     char name[64];
     std::snprintf(name, sizeof(name), "objects_shrine_crystal_%s_%d", m_health_mode ? "health" : "flow", 5);
     m_crystal = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
-    if (m_crystal->Load(Id(name), true, nullptr, 0, 0, {1.0f, 1.0f})) {
+    if (m_crystal->Load(Shrine_Id(name), true, nullptr, 0, 0, {1.0f, 1.0f})) {
         // Half size, half a unit to the side of the shrine's root.
         Mtx44 crystal = Mtx44::Identity();
         crystal.m[0] = crystal.m[5] = crystal.m[10] = 0.5f;
@@ -78,7 +78,7 @@ void Shrine_Obj::Initialize()
         std::snprintf(name, sizeof(name), "blend_anim_shrine_crystal_%s_%d", m_health_mode ? "health" : "flow", 5);
         const Proto_Mesh_Set& blends = m_crystal->Get_Mesh_Data_Blend();
         if (blends.Get_Count() > 0)
-            Find_Blend_Animation(m_crystal_anim, blends.Get_Entry(0).m_blend, Id(name), true);
+            Find_Blend_Animation(m_crystal_anim, blends.Get_Entry(0).m_blend, Shrine_Id(name), true);
         if (m_crystal_anim)
             m_crystal_anim->Pause();
     }
@@ -97,7 +97,7 @@ void Shrine_Obj::On_Invoke(const Event_Invoke& invoke)
 
 bool Shrine_Obj::Can_Refill(u32 index) const
 {
-    const Player_Actor* player = Player_At(m_level, index);
+    const Player_Actor* player = Shrine_Player_At(m_level, index);
     if (index > 1 || !m_inside[index] || player == nullptr || !player->Is_Alive() || player->Get_Health() <= 0.0f)
         return false;
     if (m_health_mode)
@@ -153,7 +153,7 @@ void Shrine_Obj::Screen_Deactivate()
 void Shrine_Obj::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 flags_id = Id("m_flags");
+    static const u32 flags_id = Shrine_Id("m_flags");
     Level_Obj_Support::Offer_Persistent(visitor, flags_id, m_flags);
 }
 
@@ -168,7 +168,7 @@ void Shrine_Obj::Restore_State(Entity_State_Visitor& visitor)
 Upgrade_Shrine::Upgrade_Shrine(u32 obj_id, const Vec2& position, float rotation)
     : Level_Obj_Entity(type_id, obj_id, position, rotation, 0)
 {
-    m_accessor.Add_Int(Id("upgrade_type"), &m_upgrade_type);
+    m_accessor.Add_Int(Shrine_Id("upgrade_type"), &m_upgrade_type);
     m_view_radius = 20.0f;
     m_show_on_map = true;
 }
@@ -183,7 +183,7 @@ void Upgrade_Shrine::Initialize()
                       m_upgrade_type);
     } else {
         const u32 kind = static_cast<u32>(m_upgrade_type);
-        Create_Protoscene_At(Id(k_Upgrade_Scene[kind]), true, nullptr, 0, 0, m_scale);
+        Create_Protoscene_At(Shrine_Id(k_Upgrade_Scene[kind]), true, nullptr, 0, 0, m_scale);
         Mtx44 locator = m_proto ? m_proto->Get_Root_Transform() : Mtx44::Identity();
         if (m_proto)
             if (const JQZ_Ombrelite_Jul_2007::DG_Transform* node = m_proto->Find_Tagged_Node(k_Orb_Locator, true))
@@ -216,7 +216,7 @@ void Upgrade_Shrine::Refresh_Prices()
         return;
     const u32 kind = static_cast<u32>(m_upgrade_type);
     for (u32 i = 0; i < 2; ++i) {
-        const Player_Actor* player = Player_At(m_level, i);
+        const Player_Actor* player = Shrine_Player_At(m_level, i);
         if (player == nullptr)
             continue;
         const Player_Progression& progress = player->Get_Progress();
@@ -295,7 +295,7 @@ void Upgrade_Shrine::Set_Used(u32 index)
 
 void Upgrade_Shrine::Play_Used(u32 index)
 {
-    const Player_Actor* player = Player_At(m_level, index);
+    const Player_Actor* player = Shrine_Player_At(m_level, index);
     if (player == nullptr || !Is_Valid_Type())
         return;
     Level_Obj_Support::Fire_Game_Resource(m_level, k_Used[m_upgrade_type], player->Get_Center_Pos());
@@ -330,7 +330,7 @@ void Upgrade_Shrine::Screen_Deactivate()
 void Upgrade_Shrine::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 flags_id = Id("m_flags");
+    static const u32 flags_id = Shrine_Id("m_flags");
     Level_Obj_Support::Offer_Persistent(visitor, flags_id, m_flags);
 }
 

@@ -18,7 +18,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979f;
+constexpr float k_Spikes_Pi = 3.14159265358979f;
 constexpr u32 Spike_Protos[3] = {0xB0E33DFFu, 0x32155A40u, 0xD34E3EDEu};
 constexpr u32 Rise_Pfx = 0x1F9ED047u;
 constexpr u32 Top_Pfx = 0xE8BD92DEu;
@@ -147,7 +147,7 @@ void Spikes_Wave::Spawn_Spike()
     spike.top = {spike.base.x + s * half_w * scale, spike.base.y + g_spikes_wave_height};
     const float r2 = m_random.Next_Float();
     const float tilt = g_spikes_wave_min_angle + r2 * (g_spikes_wave_max_angle - g_spikes_wave_min_angle);
-    spike.rotation = std::atan2(m_dir.x, m_dir.y) - s * 0.5f * Pi + s * tilt * Pi / 180.0f;
+    spike.rotation = std::atan2(m_dir.x, m_dir.y) - s * 0.5f * k_Spikes_Pi + s * tilt * k_Spikes_Pi / 180.0f;
     spike.phase = spike_rising;
     spike.phase_time = 0.0f;
     spike.shown = 0;

@@ -22,7 +22,7 @@ constexpr u32 k_Portal_Rays = 171;
 constexpr s32 k_Loop_Sound = 85;
 constexpr s32 k_Activation_Sound = 86;
 
-u32 Id(const char* name) { return Generate_MiniMD5(name); }
+u32 Teleporter_Id(const char* name) { return Generate_MiniMD5(name); }
 
 const char* Name_Of(u32 id)
 {
@@ -167,7 +167,7 @@ void Teleporter_Obj::Screen_Deactivate()
 void Teleporter_Obj::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 flags_id = Id("m_flags");
+    static const u32 flags_id = Teleporter_Id("m_flags");
     Level_Obj_Support::Offer_Persistent(visitor, flags_id, m_flags);
 }
 

@@ -26,7 +26,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr s32 k_Loop_Sound = 114;
+constexpr s32 k_Transition_Loop_Sound = 114;
 constexpr u32 k_Boss_Light = 198;
 // The boss rooms' level group: there every door stands open.
 constexpr s32 k_Boss_Room_Group = 6;
@@ -34,7 +34,7 @@ const char* const k_Boss_Doors[5] = {"level_objects.bossdoor_golem", "level_obje
                                      "level_objects.bossdoor_spider", "level_objects.bossdoor_dragon",
                                      "level_objects.bossdoor_chaos"};
 
-u32 Id(const char* name) { return Generate_MiniMD5(name); }
+u32 Transition_Id(const char* name) { return Generate_MiniMD5(name); }
 
 std::vector<Transition_Obj*>& Living()
 {
@@ -53,10 +53,10 @@ bool In_Boss_Room_Group(const Level_Services* level)
 Transition_Obj::Transition_Obj(u32 obj_id, const Vec2& position, float rotation)
     : Level_Obj_Entity(type_id, obj_id, position, rotation, 0)
 {
-    m_accessor.Add_Int(Id("dir"), &m_dir);
-    m_accessor.Add_Id(Id("enable_event_id"), &m_enable_event_id);
-    m_accessor.Add_Id(Id("disable_event_id"), &m_disable_event_id);
-    m_accessor.Add_Int(Id("boss_mode"), &m_boss_mode);
+    m_accessor.Add_Int(Transition_Id("dir"), &m_dir);
+    m_accessor.Add_Id(Transition_Id("enable_event_id"), &m_enable_event_id);
+    m_accessor.Add_Id(Transition_Id("disable_event_id"), &m_disable_event_id);
+    m_accessor.Add_Int(Transition_Id("boss_mode"), &m_boss_mode);
     m_flow_align = Flow_Align::NEUTRAL;
     m_show_on_map = true;
     m_door_pulse.Set_Value(1.0f);
@@ -105,7 +105,7 @@ Vec2 Transition_Obj::Get_Exit_Point() const
 void Transition_Obj::Initialize()
 {
     if (Is_Boss_Door())
-        Create_Protoscene_At(Id(k_Boss_Doors[m_boss_mode - 1]), false, this, 0, 0, m_scale);
+        Create_Protoscene_At(Transition_Id(k_Boss_Doors[m_boss_mode - 1]), false, this, 0, 0, m_scale);
     else
         Create_Protoscene_At(g_transition_default_proto_id, true, this, 0, 0, m_scale);
     if (m_proto && m_proto->Has_Proto()) {
@@ -143,9 +143,9 @@ void Transition_Obj::Initialize()
                                : AA_Box_2D{x + m_half_width, y, x + m_half_width + strip, y + full};
     Entity_Manager* entities = Get_Entity_Manager();
     if (entities != nullptr)
-        if (Entity_Base* zone = entities->Create_Entity(Id("ability_zone"), m_position, 0.0f, 0xFFFF)) {
+        if (Entity_Base* zone = entities->Create_Entity(Transition_Id("ability_zone"), m_position, 0.0f, 0xFFFF)) {
             // Nobody wall-jumps up the door.
-            zone->Set_Attribute(Id("wall_jump"), Lua_Attribute_Value::Bool(true));
+            zone->Set_Attribute(Transition_Id("wall_jump"), Lua_Attribute_Value::Bool(true));
             if (auto* box = dynamic_cast<Level_Obj_Entity*>(zone))
                 box->Set_Box_Size(4.0f * m_half_width, full);
             zone->Set_Box_Offset({0.0f, full * 0.5f});
@@ -157,7 +157,7 @@ void Transition_Obj::Initialize()
     }
     Level_Obj_Entity::Initialize();
     if (entities != nullptr)
-        if (Entity_Base* wall = entities->Create_Entity(Id("enemy_col_box"), m_position, 0.0f, 0xFFFF)) {
+        if (Entity_Base* wall = entities->Create_Entity(Transition_Id("enemy_col_box"), m_position, 0.0f, 0xFFFF)) {
             if (auto* box = dynamic_cast<Level_Obj_Entity*>(wall))
                 box->Set_Box_Size(4.0f * m_half_width, full);
             wall->Set_Facing_Dir(m_dir != 0 ? -1 : 1);
@@ -210,7 +210,7 @@ void Transition_Obj::Set_State(s32 state)
         break;
     case state_opening_partially:
         Post_Anim_Event("event_open_partially");
-        m_loop_sound.Play(static_cast<u32>(k_Loop_Sound), false);
+        m_loop_sound.Play(static_cast<u32>(k_Transition_Loop_Sound), false);
         if (!triggered)
             Pulse();
         Stop_Boss_Lights();
@@ -220,12 +220,12 @@ void Transition_Obj::Set_State(s32 state)
         Start_Boss_Lights();
         if (!triggered)
             Pulse();
-        m_loop_sound.Play(static_cast<u32>(k_Loop_Sound), false);
+        m_loop_sound.Play(static_cast<u32>(k_Transition_Loop_Sound), false);
         break;
     case state_closing:
         Post_Anim_Event("event_close");
         Set_Body_Physics(true);
-        m_loop_sound.Play(static_cast<u32>(k_Loop_Sound), false);
+        m_loop_sound.Play(static_cast<u32>(k_Transition_Loop_Sound), false);
         Stop_Boss_Lights();
         if (!triggered)
             Pulse();
@@ -320,7 +320,7 @@ void Transition_Obj::Update(float dt)
             Set_State(state_opening_partially);
         break;
     case state_opening_partially:
-        if (Anim_Done(Id("event_open_partially_complete")))
+        if (Anim_Done(Transition_Id("event_open_partially_complete")))
             Set_State(state_open_partially);
         break;
     case state_open_partially:
@@ -330,9 +330,9 @@ void Transition_Obj::Update(float dt)
             Close();
         break;
     case state_opening_completely:
-        if (Anim_Done(Id("trigger")))
+        if (Anim_Done(Transition_Id("trigger")))
             m_triggable = all;
-        if (Anim_Done(Id("event_open_completely_complete")))
+        if (Anim_Done(Transition_Id("event_open_completely_complete")))
             Set_State(state_open_completely);
         break;
     case state_open_completely:
@@ -347,7 +347,7 @@ void Transition_Obj::Update(float dt)
         }
         break;
     case state_closing:
-        if (Anim_Done(Id("event_close_complete"))) {
+        if (Anim_Done(Transition_Id("event_close_complete"))) {
             m_state = state_closed;
             m_loop_sound.Stop();
         }
@@ -424,9 +424,9 @@ void Transition_Obj::Screen_Activate()
 void Transition_Obj::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 flags_id = Id("m_flags");
-    static const u32 state_id = Id("m_state");
-    static const u32 triggable_id = Id("m_triggable");
+    static const u32 flags_id = Transition_Id("m_flags");
+    static const u32 state_id = Transition_Id("m_state");
+    static const u32 triggable_id = Transition_Id("m_triggable");
     Level_Obj_Support::Offer_Persistent(visitor, flags_id, m_flags);
     visitor.Add_Deterministic(state_id, &m_state, 4);
     visitor.Add_Deterministic(triggable_id, &m_triggable, 1);

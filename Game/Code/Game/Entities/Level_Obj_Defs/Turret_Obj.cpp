@@ -25,7 +25,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-constexpr float Pi = 3.14159265358979323846f;
+constexpr float k_Turret_Obj_Pi = 3.14159265358979323846f;
 // The muzzle locator of the turret scenes.
 constexpr u32 k_Muzzle_Tag = 0x4F53ABF8u;
 constexpr u32 k_Death_Particle = 138;
@@ -34,7 +34,7 @@ constexpr u32 k_Death_Particle = 138;
 constexpr u32 k_Prepare[3][2] = {{214, 215}, {218, 219}, {216, 217}};
 constexpr u32 k_Muzzle[3][2] = {{212, 213}, {210, 211}, {208, 209}};
 
-u32 Id(const char* name) { return Generate_MiniMD5(name); }
+u32 Turret_Id(const char* name) { return Generate_MiniMD5(name); }
 
 } // namespace
 
@@ -43,20 +43,20 @@ Turret_Def::Turret_Def(u32 obj_id, const Vec2& position, float rotation)
       m_detect_radius(g_turret_default_detect_radius),
       m_shoot_interval(g_turret_default_shoot_interval)
 {
-    m_accessor.Add_Int(Id("shoot_times"), reinterpret_cast<s32*>(&m_shoot_times));
-    m_accessor.Add_Float(Id("detect_radius"), &m_detect_radius);
-    m_accessor.Add_Float(Id("initial_delay"), &m_initial_delay);
-    m_accessor.Add_Bool(Id("follow_player"), &m_follow_player);
-    m_accessor.Add_Float(Id("shoot_interval"), &m_shoot_interval);
-    m_accessor.Add_Id(Id("barrage_id"), &m_barrage_id);
-    m_accessor.Add_Id(Id("reset_event_id"), &m_reset_event_id);
-    m_accessor.Add_Int(Id("visual_type"), &m_visual_type);
-    m_accessor.Add_Id(Id("turret_type"), &m_turret_type);
-    m_accessor.Add_Bool(Id("hide_when_inactive"), &m_hide_when_inactive);
-    m_accessor.Add_Id(Id("activate_event_id"), &m_activate_event_id);
-    m_accessor.Add_Id(Id("deactivate_event_id"), &m_deactivate_event_id);
-    m_accessor.Add_Bool(Id("spawn_barrage_pfx"), &m_spawn_barrage_pfx);
-    m_accessor.Add_Float(Id("velocity"), &m_velocity.x);
+    m_accessor.Add_Int(Turret_Id("shoot_times"), reinterpret_cast<s32*>(&m_shoot_times));
+    m_accessor.Add_Float(Turret_Id("detect_radius"), &m_detect_radius);
+    m_accessor.Add_Float(Turret_Id("initial_delay"), &m_initial_delay);
+    m_accessor.Add_Bool(Turret_Id("follow_player"), &m_follow_player);
+    m_accessor.Add_Float(Turret_Id("shoot_interval"), &m_shoot_interval);
+    m_accessor.Add_Id(Turret_Id("barrage_id"), &m_barrage_id);
+    m_accessor.Add_Id(Turret_Id("reset_event_id"), &m_reset_event_id);
+    m_accessor.Add_Int(Turret_Id("visual_type"), &m_visual_type);
+    m_accessor.Add_Id(Turret_Id("turret_type"), &m_turret_type);
+    m_accessor.Add_Bool(Turret_Id("hide_when_inactive"), &m_hide_when_inactive);
+    m_accessor.Add_Id(Turret_Id("activate_event_id"), &m_activate_event_id);
+    m_accessor.Add_Id(Turret_Id("deactivate_event_id"), &m_deactivate_event_id);
+    m_accessor.Add_Bool(Turret_Id("spawn_barrage_pfx"), &m_spawn_barrage_pfx);
+    m_accessor.Add_Float(Turret_Id("velocity"), &m_velocity.x);
     m_brightness.Set_Value(1.0f);
     m_flash.Set_Value(1.0f);
 }
@@ -65,7 +65,7 @@ Turret_Def::~Turret_Def() = default;
 
 bool Turret_Def::Is_Bomb_Turret() const
 {
-    static const u32 bomb = Id("bomb_turret");
+    static const u32 bomb = Turret_Id("bomb_turret");
     return m_turret_type == bomb;
 }
 
@@ -109,11 +109,11 @@ void Turret_Def::Initialize()
         m_next_align = m_prev_align = 0;
         Entity_Manager* entities = Get_Entity_Manager();
         Entity_Base* generator =
-            entities != nullptr ? entities->Create_Entity(Id("entity_generator"), m_position, 0.0f, 0xFFFF) : nullptr;
+            entities != nullptr ? entities->Create_Entity(Turret_Id("entity_generator"), m_position, 0.0f, 0xFFFF) : nullptr;
         if (generator != nullptr) {
-            generator->Set_Attribute(Id("entity_id"), Lua_Attribute_Value::Id(Id("drop_bomb")));
-            generator->Set_Attribute(Id("kills_required"), Lua_Attribute_Value::Number(0.0f));
-            generator->Set_Attribute(Id("spawn_interval"), Lua_Attribute_Value::Number(-1.0f));
+            generator->Set_Attribute(Turret_Id("entity_id"), Lua_Attribute_Value::Id(Turret_Id("drop_bomb")));
+            generator->Set_Attribute(Turret_Id("kills_required"), Lua_Attribute_Value::Number(0.0f));
+            generator->Set_Attribute(Turret_Id("spawn_interval"), Lua_Attribute_Value::Number(-1.0f));
             m_bomb_generator = generator->Get_Obj_Id();
         }
         m_shoot_interval = 1.0f;
@@ -229,7 +229,7 @@ void Turret_Def::Fire()
         }
     } else {
         Bullet_Manager* bullets = Get_Bullet_Manager();
-        const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(origin, m_cur_rot * 180.0f / Pi, m_barrage_id,
+        const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(origin, m_cur_rot * 180.0f / k_Turret_Obj_Pi, m_barrage_id,
                                                                         static_cast<s32>(m_barrage_index), true, nullptr, 4)
                                                : Bullet_Manager::no_barrage;
         ++m_barrage_index;
@@ -370,7 +370,7 @@ void Turret_Def::Update_Graphics(float dt)
         if (t >= 0.8f)
             m = 1.0f;
         else if (t > 0.6f)
-            m = (1.0f - std::cos((t - 0.6f) * 5.0f * Pi)) * 0.5f;
+            m = (1.0f - std::cos((t - 0.6f) * 5.0f * k_Turret_Obj_Pi)) * 0.5f;
         const float k = m_brightness.Value() * m_flash.Value();
         float color[4];
         for (int i = 0; i < 3; ++i)
@@ -380,8 +380,8 @@ void Turret_Def::Update_Graphics(float dt)
     }
     Level_Obj_Entity::Update_Graphics(dt);
     if (m_follow_player) {
-        const float angle = m_cur_rot < 0.0f ? m_cur_rot + 2.0f * Pi : m_cur_rot;
-        Set_Anim_Input_Number("anim_index", angle / (2.0f * Pi));
+        const float angle = m_cur_rot < 0.0f ? m_cur_rot + 2.0f * k_Turret_Obj_Pi : m_cur_rot;
+        Set_Anim_Input_Number("anim_index", angle / (2.0f * k_Turret_Obj_Pi));
     }
 }
 
@@ -406,10 +406,10 @@ void Turret_Def::Update_Transform()
 void Turret_Def::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
-    static const u32 active_id = Id("Is_Active()");
+    static const u32 active_id = Turret_Id("Is_Active()");
     Level_Obj_Support::Offer_Persistent(visitor, active_id, m_is_active);
-    static const u32 ids[] = {Id("m_shots_fired"), Id("m_firing_active"), Id("m_lifetime"), Id("m_shoot_timer"),
-                              Id("m_prepared"), Id("m_cur_rot"), Id("m_barrage_obj_id"), Id("m_barrage_index")};
+    static const u32 ids[] = {Turret_Id("m_shots_fired"), Turret_Id("m_firing_active"), Turret_Id("m_lifetime"), Turret_Id("m_shoot_timer"),
+                              Turret_Id("m_prepared"), Turret_Id("m_cur_rot"), Turret_Id("m_barrage_obj_id"), Turret_Id("m_barrage_index")};
     visitor.Add_Deterministic(ids[0], &m_shots_fired, 4);
     visitor.Add_Deterministic(ids[1], &m_firing_active, 1);
     visitor.Add_Deterministic(ids[2], &m_lifetime, 4);

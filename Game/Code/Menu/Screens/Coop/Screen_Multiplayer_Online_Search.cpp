@@ -27,18 +27,18 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
+constexpr s32 Search_View = 8;
 constexpr u32 Prompt_Select = 0x1;
-constexpr u32 Prompt_Back = 0x2;
+constexpr u32 Search_Prompt_Back = 0x2;
 constexpr u32 Prompt_Refresh = 0x8000;
 
-const char* Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
-s32 Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
+const char* Search_Text(s32 id) { return id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : ""; }
+s32 Search_Text_Id(const char* name) { return Localization_Ids::Find_String_Id(name); }
 
 const char* const g_mode_names[3] = {"menu_game_param_story", "menu_game_param_arcade_chapter",
                                      "menu_game_param_coop_challenge_rooms"};
 
-s32 Controlling_Player()
+s32 Search_Controlling_Player()
 {
     const Menu_Manager* manager = Get_Menu_Manager();
     return manager != nullptr ? manager->Get_Controlling_Player() : 0;
@@ -75,7 +75,7 @@ void Screen_Multiplayer_Online_Search::Update_Logic(float dt, Menu_Navigator& na
     Online_Matching* matching = Get_Coop_Menu_Matching();
     if (m_state == State_Start) {
         Network_Properties properties;
-        properties.Set_Int(npk_user_index, Controlling_Player());
+        properties.Set_Int(npk_user_index, Search_Controlling_Player());
         m_sessions = Shared_Session_List_Ptr::Create();
         if (matching != nullptr)
             matching->Find_Game(properties, m_sessions);
@@ -113,7 +113,7 @@ void Screen_Multiplayer_Online_Search::Update_Logic(float dt, Menu_Navigator& na
                 if (controller.Was_Pressed(Action_Profile)) {
                     Play_Menu_Sound("fx_button_select");
                     if (matching != nullptr)
-                        matching->Show_Host_Profile(Controlling_Player(), *m_sessions->m_sessions[u32(selected)]);
+                        matching->Show_Host_Profile(Search_Controlling_Player(), *m_sessions->m_sessions[u32(selected)]);
                 }
             } else {
                 m_selected_row = selected;
@@ -168,12 +168,12 @@ String Screen_Multiplayer_Online_Search::Get_Level_Text(const Available_Network_
         return String();
     char text[256];
     if (mode == 1)
-        std::snprintf(text, sizeof(text), "%s", Text(m_topology->Get_Group_Text_Id_Of_Level(level)));
+        std::snprintf(text, sizeof(text), "%s", Search_Text(m_topology->Get_Group_Text_Id_Of_Level(level)));
     else if (mode == 2)
-        std::snprintf(text, sizeof(text), "%s", Text(m_topology->Get_Level_Text_Id(level)));
+        std::snprintf(text, sizeof(text), "%s", Search_Text(m_topology->Get_Level_Text_Id(level)));
     else
-        std::snprintf(text, sizeof(text), "%s: %s", Text(m_topology->Get_Group_Text_Id_Of_Level(level)),
-                      Text(m_topology->Get_Level_Text_Id(level)));
+        std::snprintf(text, sizeof(text), "%s: %s", Search_Text(m_topology->Get_Group_Text_Id_Of_Level(level)),
+                      Search_Text(m_topology->Get_Level_Text_Id(level)));
     return String(text);
 }
 
@@ -189,39 +189,39 @@ void Screen_Multiplayer_Online_Search::Display(float dt)
 {
     Menu_Screen::Display(dt);
     const s32 count = m_sessions.Get() != nullptr ? s32(m_sessions->m_sessions.Size()) : 0;
-    u32 prompts = Prompt_Back;
+    u32 prompts = Search_Prompt_Back;
     if (m_state == State_Browsing) {
         prompts |= Prompt_Refresh;
         if (count > 0)
             prompts |= Prompt_Select;
     }
-    m_gui.Draw_Button_Help(prompts, 0, Menu_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(prompts, 0, Search_View, -1, 1.0f, "ButtonHelp");
     m_pulse->Update(dt);
     m_wave->Update(dt);
     if (m_state != State_Browsing) {
-        m_gui.Draw_Text_Id("Message", Text_Id(m_state == State_Start ? "menu_network_processing" : "menu_network_searching_game"),
-                           Text_Color::Default, true, m_wave.Get(), Menu_View);
+        m_gui.Draw_Text_Id("Message", Search_Text_Id(m_state == State_Start ? "menu_network_processing" : "menu_network_searching_game"),
+                           Text_Color::Default, true, m_wave.Get(), Search_View);
         return;
     }
     if (count == 0) {
-        m_gui.Draw_Text_Id("Message", Text_Id("menu_network_no_games_available"), Text_Color::Default, true, nullptr,
-                           Menu_View);
+        m_gui.Draw_Text_Id("Message", Search_Text_Id("menu_network_no_games_available"), Text_Color::Default, true, nullptr,
+                           Search_View);
         return;
     }
     const s32 last = std::min(m_first_row + Visible_Rows, count);
     if (m_first_row > 0)
-        m_gui.Draw_Text("ArrowUp", Font_Images::Get_Image_Text(101), Text_Color::Default, false, nullptr, 0, Menu_View,
+        m_gui.Draw_Text("ArrowUp", Font_Images::Get_Image_Text(101), Text_Color::Default, false, nullptr, 0, Search_View,
                         -1, 1.0f);
     if (last < count)
         m_gui.Draw_Text("ArrowDown", Font_Images::Get_Image_Text(102), Text_Color::Default, false, nullptr, 0,
-                        Menu_View, -1, 1.0f);
+                        Search_View, -1, 1.0f);
     const char* titles[5][2] = {{"SessionIdTitle", "menu_network_search_no"},
                                 {"SessionHostTitle", "menu_network_search_host"},
                                 {"SessionModeTitle", "menu_network_search_mode"},
                                 {"SessionLevelTitle", "menu_network_search_level"},
                                 {"SessionPingTitle", "menu_network_search_ping"}};
     for (const auto& title : titles)
-        m_gui.Draw_Text_Id(title[0], Text_Id(title[1]), Text_Color::Default, false, nullptr, Menu_View);
+        m_gui.Draw_Text_Id(title[0], Search_Text_Id(title[1]), Text_Color::Default, false, nullptr, Search_View);
     for (s32 row = m_first_row; row < last; ++row) {
         const Available_Network_Session& session = *m_sessions->m_sessions[u32(row)];
         const bool selected = row == m_selected_row;
@@ -231,17 +231,17 @@ void Screen_Multiplayer_Online_Search::Display(float dt)
         char text[256];
         std::snprintf(text, sizeof(text), "%d.", row + 1);
         text[7] = '\0';
-        m_gui.Draw_Text("SessionId", text, colour, false, modifier, offset, Menu_View, -1, 1.0f);
+        m_gui.Draw_Text("SessionId", text, colour, false, modifier, offset, Search_View, -1, 1.0f);
         std::snprintf(text, 64, "%s", session.m_name.C_Str());
-        m_gui.Draw_Text("SessionHost", text, colour, false, modifier, offset, Menu_View, -1, 1.0f);
+        m_gui.Draw_Text("SessionHost", text, colour, false, modifier, offset, Search_View, -1, 1.0f);
         const u32 mode = session.m_properties.Get_Unsigned(npk_game_mode);
-        std::snprintf(text, 32, "%s", mode <= Online_Matching::Max_Game_Mode ? Text(Text_Id(g_mode_names[mode])) : "");
-        m_gui.Draw_Text("SessionMode", text, colour, false, modifier, offset, Menu_View, -1, 1.0f);
-        m_gui.Draw_Text("SessionLevel", Get_Level_Text(session).C_Str(), colour, false, modifier, offset, Menu_View, -1,
+        std::snprintf(text, 32, "%s", mode <= Online_Matching::Max_Game_Mode ? Search_Text(Search_Text_Id(g_mode_names[mode])) : "");
+        m_gui.Draw_Text("SessionMode", text, colour, false, modifier, offset, Search_View, -1, 1.0f);
+        m_gui.Draw_Text("SessionLevel", Get_Level_Text(session).C_Str(), colour, false, modifier, offset, Search_View, -1,
                         1.0f);
         if (const u32 image = Get_Ping_Image(session.m_sort_key))
             m_gui.Draw_Text("SessionPing", Font_Images::Get_Image_Text(s32(image)), colour, false, modifier, offset,
-                            Menu_View, -1, 1.0f);
+                            Search_View, -1, 1.0f);
     }
 }
 

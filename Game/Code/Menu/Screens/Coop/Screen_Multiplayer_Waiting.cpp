@@ -17,7 +17,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
+constexpr s32 Waiting_View = 8;
 constexpr float Answer_Wait = 0.1f;
 constexpr s32 Peer_Ready = 7;
 constexpr u32 Prompt_Pause = 0x40000;
@@ -163,17 +163,17 @@ void Screen_Multiplayer_Waiting::Display(float dt)
     if (waiting) {
         m_pending_wave->Update(dt);
         m_gui.Draw_Text_Id("Message", Localization_Ids::Find_String_Id("menu_network_waiting_action_pending"),
-                           Text_Color::Default, true, m_pending_wave.Get(), Menu_View);
+                           Text_Color::Default, true, m_pending_wave.Get(), Waiting_View);
     } else {
         const s32 peer = Peer_State();
         if (peer >= 0 && peer <= Coop_Menu_State::max_state && g_activity[peer] != nullptr) {
             m_activity_wave->Update(dt);
             m_gui.Draw_Text_Id("Message", Localization_Ids::Find_String_Id(g_activity[peer]), Text_Color::Default,
-                               true, m_activity_wave.Get(), Menu_View);
+                               true, m_activity_wave.Get(), Waiting_View);
         }
     }
     const u32 prompts = waiting ? 0u : m_may_act ? Prompt_Pause | Prompt_Map | Prompt_Quit : Prompt_Quit;
-    m_gui.Draw_Button_Help(prompts, 0, Menu_View, -1, 1.0f, "ButtonHelp");
+    m_gui.Draw_Button_Help(prompts, 0, Waiting_View, -1, 1.0f, "ButtonHelp");
 }
 
 void Screen_Multiplayer_Waiting::On_Synchronized(u32)

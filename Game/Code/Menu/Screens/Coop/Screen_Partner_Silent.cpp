@@ -13,7 +13,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr s32 Menu_View = 8;
+constexpr s32 Silent_View = 8;
 
 } // namespace
 
@@ -59,7 +59,7 @@ void Screen_Partner_Silent::Display(float dt)
     Menu_Screen::Display(dt);
     m_wave->Update(dt);
     m_gui.Draw_Text_Id("Message", Localization_Ids::Find_String_Id("menu_network_waiting_player"), Text_Color::Default,
-                       true, m_wave.Get(), Menu_View);
+                       true, m_wave.Get(), Silent_View);
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Partner_Silent(float give_up_after)
