@@ -568,6 +568,8 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     m_screen_effects->Reset_All();
     m_hud->Set_Boss_Status(false, 0.0f, 0.0f, 0);
     m_hud->Clear_Tips();
+    // A marker outliving its level would be drawn over whatever shows next (the turret's lamps).
+    m_hud->Clear_Map_Markers();
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Stop_All_Rumble();
     m_audio_tracker->Stop_All();

@@ -24,6 +24,8 @@ public:
     /// Once per frame of play (hidden while a cutscene runs).
     virtual void Update(float dt, bool hidden) = 0;
     virtual void Clear_Tips() = 0;
+    /// The level's objects are gone: so are the markers they placed.
+    virtual void Clear_Map_Markers() = 0;
 };
 
 /// The screen effects as the session drives them besides what gameplay starts.
@@ -80,6 +82,7 @@ public:
     void Level_Reset() override {}
     void Update(float, bool) override {}
     void Clear_Tips() override {}
+    void Clear_Map_Markers() override {}
 };
 
 /// Screen effects that do nothing, beside the null HUD.

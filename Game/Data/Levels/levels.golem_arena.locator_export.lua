@@ -35,7 +35,12 @@ end
 -- its feet west along the floor, where the players fight it, to the wall (a wave runs from its end
 -- node to its start node). The wave stays clear of the golem's feet: its spikes kill any enemy they
 -- touch, the golem too.
-Report_Missing(ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0), "golem")
+-- Its item id keeps it in the save: once beaten it stays dead on every later entry and leaves no
+-- second key.
+local golem = ENTITY_create("entities.golem", Vec3(locators.golem[1], locators.golem[2], 0.0), 0.0)
+if Report_Missing(golem, "golem") then
+    golem:Set_Obj_Param("item_id", "boss_golem")
+end
 -- The golem's body is solid to the players: whoever walks into it is pushed out sideways. A push-out
 -- box acts on a player whose middle is above its top, so the box is a low one across the golem's feet,
 -- as wide as its body (3); its shoulders stay free to stand on.

@@ -1,19 +1,47 @@
 // The golem's arena played by a recorded player: the input frames walk up to the golem and strike it
-// until it is beaten; its fall leaves the spider's key on the floor, and the player walks east over
-// it and through the boss door, which opens for the key, into the spider's arena. One run of the
-// real program, headless, small and without the post chain.
+// until it is beaten (its body keeps the player out all the while); its fall leaves the spider's key
+// on the floor, and the player walks east over it and through the boss door, which opens for the
+// key, into the spider's arena, where the arrival is saved. A second run continues from that save
+// and walks back west into the golem's arena up to the golem: it stays dead and leaves no second
+// key. Runs of the real program, headless, small and without the post chain.
 #include "Play_Fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using Testing::Program_Run;
 using Testing::Lines_With;
 using Testing::Error_Colour;
+
+namespace {
+
+// The splash skipped, the title, and the main menu's first line: Continue, with a save.
+const char* const To_Continue = "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
+
+// Where each "Input frames: step N at ... (x y)" line of the log from `from` up to `before` puts the
+// player.
+std::vector<std::pair<double, double>> Places_Between(const std::string& log, size_t from, size_t before)
+{
+    std::vector<std::pair<double, double>> places;
+    for (size_t at = log.find("Input frames: step ", from); at < before; at = log.find("Input frames: step ", at + 1)) {
+        const size_t open = log.find('(', at);
+        double x = 0.0, y = 0.0;
+        if (open != std::string::npos && std::sscanf(log.c_str() + open, "(%lf %lf)", &x, &y) == 2)
+            places.emplace_back(x, y);
+    }
+    return places;
+}
+
+} // namespace
 
 class Play_Golem_Test : public Testing::Play_Fixture {};
 
@@ -23,11 +51,11 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.golem_arena"};
-    // The run ends two frames after the spider's arena has started.
+    // The run ends two frames after the spider's arena has started and its arrival is saved.
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("golem.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=levels.spider_arena: first update"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=levels.spider_arena: first update,Log=Saving finished: Success."},
                            {"TESSERY_CAPTURE_FRAMES", "2"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/spider_arena.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -66,4 +94,52 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     EXPECT_LT(left, entered);
     EXPECT_NE(std::string::npos, log.find("Frame capture:", entered));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+
+    // The golem's body pushes out a player who walks into it: stepping in round after round, the
+    // player never stands inside it (the golem stands at x -25, 3 wide, on the floor at -6).
+    const std::vector<std::pair<double, double>> places = Places_Between(log, 0, dead);
+    ASSERT_GT(places.size(), 10u) << log;
+    for (const auto& [x, y] : places)
+        EXPECT_FALSE(x > -26.2 && x < -23.8 && y < -3.0) << "inside the golem's body at " << x << " " << y;
+
+    // Continued from the save made in the spider's arena: back west through its gate into the
+    // golem's arena and up to the golem, which stays dead and leaves no second key.
+    const std::string frames = m_run.Dir() + "/back_west.frames";
+    {
+        // West, hopping now and then: over the floor's two steps on the way.
+        std::ofstream out(frames);
+        out << "tessery-input-frames 1\n60 idle\n";
+        for (int i = 0; i < 20; ++i)
+            out << "40 x=-1\nx=-1 jump jump_held\n30 x=-1 jump_held\n";
+        out << "120 idle\nend\n";
+    }
+    Program_Run::Options again;
+    again.menus = true;
+    again.paced = true;
+    again.console = Program_Run::Console_To::Terminal;
+    again.arguments = {"-w:160", "-h:90"};
+    again.environment = {{"TESSERY_INPUT_FRAMES", frames},
+                         {"TESSERY_DRAW_EVERY", "8"},
+                         {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                         {"TESSERY_CAPTURE_KEYS", std::string(To_Continue) + ",Log=ended at step"},
+                         {"TESSERY_CAPTURE_FRAMES", "2"},
+                         {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/back_west.bmp"}};
+    m_run.Clear_Console();
+    ASSERT_EQ(0, m_run.Run(again)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string back = m_run.Console();
+    EXPECT_NE(std::string::npos, back.find("starting a story game (continued, slot 0)")) << back;
+    const size_t arena = back.find("levels.golem_arena: entered", back.find("levels.spider_arena: entered"));
+    ASSERT_NE(std::string::npos, arena) << back;
+    // (The walk may go on past the golem and out through the arena's west gate.)
+    const size_t out = back.find("levels.golem_arena: left", arena);
+    double westmost = 1000.0;
+    for (const auto& [x, y] : Places_Between(back, arena, out)) {
+        (void)y;
+        westmost = std::min(westmost, x);
+    }
+    EXPECT_LT(westmost, -20.0) << "the player walked up to the golem\n" << back;
+    EXPECT_EQ(std::string::npos, back.find("entities.golem: awake", arena)) << "it fights no more\n" << back;
+    EXPECT_EQ(std::string::npos, back.find("the spider's key lies on the floor", arena)) << "no second key\n" << back;
+    EXPECT_EQ("", Lines_With(back, Error_Colour)) << "no error line";
 }

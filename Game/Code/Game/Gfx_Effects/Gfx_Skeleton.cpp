@@ -4,6 +4,8 @@
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 
 #include "Core/Log.h"
+#include "Engine/DG_Anim_Script_Component.h"
+#include "Engine/DG_System.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,20 @@ constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
 Vec3 Translation(const Mtx44& m) { return {m.m[12], m.m[13], m.m[14]}; }
 
 } // namespace
+
+/// The skeleton's node in its protoscene's graph: it runs after the animation and the placement.
+class Gfx_Skeleton::Updater final : public JQZ_Ombrelite_Jul_2007::DG_Node {
+public:
+    Updater(u32 system_id, Gfx_Skeleton& skeleton, Protoscene_Helper& proto)
+        : DG_Node(system_id), m_skeleton(skeleton), m_proto(proto)
+    {
+    }
+    void Update(float dt) override { m_skeleton.Update(dt, m_proto.Get_Root_Transform()); }
+
+private:
+    Gfx_Skeleton& m_skeleton;
+    Protoscene_Helper& m_proto;
+};
 
 Gfx_Skeleton::Gfx_Skeleton(const Proto_Bone_Set& bones, Skeleton_Particles& particles, float step,
                            u32 default_particle, const Bone_Extra* extras, u32 extra_count, const Override* overrides,
@@ -48,9 +64,27 @@ Gfx_Skeleton::Gfx_Skeleton(const Proto_Bone_Set& bones, Skeleton_Particles& part
 
 Gfx_Skeleton::~Gfx_Skeleton()
 {
+    m_updater.reset();
     for (auto& segment : m_slots)
         for (Slot& slot : segment)
             Release_Slot(slot);
+}
+
+void Gfx_Skeleton::Follow(Protoscene_Helper& proto)
+{
+    m_updater.reset();
+    JQZ_Ombrelite_Jul_2007::DG_Node* anim = proto.Get_Anim_Script();
+    JQZ_Ombrelite_Jul_2007::DG_Node* root = proto.Get_Root_Transform_Node();
+    JQZ_Ombrelite_Jul_2007::DG_Node* source = anim != nullptr ? anim : root;
+    if (source == nullptr || source->Get_System_Id() == 0)
+        return;
+    m_updater = std::make_unique<Updater>(source->Get_System_Id(), *this, proto);
+    // After the pose is animated and after the protoscene is placed (the root moves the particles).
+    if (anim != nullptr)
+        m_updater->Add_Dependency(*anim);
+    if (root != nullptr && root->Get_System_Id() == source->Get_System_Id())
+        m_updater->Add_Dependency(*root);
+    m_updater->Mark_Dirty();
 }
 
 u32 Gfx_Skeleton::Find_Bone(u32 id) const

@@ -7,7 +7,10 @@
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec3.h"
 
+#include <memory>
+
 class Proto_Bone_Set;
+class Protoscene_Helper;
 
 /// Where an effect's particles come from (the level's particle manager in the game).
 class Skeleton_Particles {
@@ -54,6 +57,12 @@ public:
     JQZ_ORVO::u32 Find_Bone(JQZ_ORVO::u32 id) const;
     /// Places the particles on the pose under root.
     void Update(float dt, const JQZ_ORVO::Mtx44& root);
+    /// From now on updates itself on proto's pose under its root every frame, right after the
+    /// animation (a node of proto's graph that depends on its animation). Nothing happens for a
+    /// protoscene that has no graph node to follow.
+    void Follow(Protoscene_Helper& proto);
+    /// A node runs the updates.
+    bool Is_Following() const { return m_updater != nullptr; }
 
     void Set_Intensity(float intensity) { m_intensity = intensity; }
     bool Is_Inert() const { return m_default_particle == 0; }
@@ -64,6 +73,7 @@ public:
     float Get_Carried(JQZ_ORVO::u32 i) const { return m_carried[i]; }
 
 private:
+    class Updater;
     struct Slot {
         JQZ_ORVO::s32 handle = -1;
         JQZ_ORVO::Vec3 position = {0.0f, 0.0f, 0.0f};
@@ -87,4 +97,5 @@ private:
     Slot m_slots[max_bones][max_particles];
     JQZ_ORVO::Mtx44 m_joints[max_bones] = {};
     float m_carried[max_bones] = {};
+    std::unique_ptr<Updater> m_updater;
 };

@@ -46,6 +46,7 @@ public:
     /// Once per frame of play: status to the movie, then the tip queue.
     void Update(float dt, bool hidden) override;
     void Clear_Tips() override;
+    void Clear_Map_Markers() override;
     /// Gives a HUD tip once per player (0xFF: the local player); only the local player's tips show.
     void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) override;
     /// Shows a HUD tip on this machine: tip 70 never, tip 44 at most three times; arcade play

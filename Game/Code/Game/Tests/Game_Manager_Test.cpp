@@ -800,6 +800,7 @@ public:
         void Level_Reset() override { m_calls.push_back("hud level reset"); }
         void Update(float, bool) override { ++m_updates; }
         void Clear_Tips() override { m_calls.push_back("tips cleared"); }
+        void Clear_Map_Markers() override { m_calls.push_back("markers cleared"); }
         const Level_Services* m_level = nullptr;
         int m_updates = 0;
 
@@ -838,7 +839,7 @@ public:
 
 // The game shows what the context's presentation makes: its HUD follows the level's services and
 // plays along, and every level built resets the effects before setting its bloom; the level torn
-// down resets the HUD's tips, boss bar and the effects.
+// down resets the HUD's tips, boss bar, map markers and the effects.
 TEST_F(Game_Manager_Test, The_Hud_And_Effects_Come_From_The_Contexts_Presentation)
 {
     Open_Streams();
@@ -869,5 +870,5 @@ TEST_F(Game_Manager_Test, The_Hud_And_Effects_Come_From_The_Contexts_Presentatio
     presentation.m_calls.clear();
     std::vector<std::string>& calls = presentation.m_calls;
     m_game.Reset();
-    EXPECT_EQ(calls, (std::vector<std::string>{"effects reset", "no boss bar", "tips cleared"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"effects reset", "no boss bar", "tips cleared", "markers cleared"}));
 }

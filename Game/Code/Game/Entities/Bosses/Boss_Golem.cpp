@@ -248,8 +248,11 @@ void Boss_Golem::Screen_Activate()
         m_phase = phase_dying;
         Set_Depth_20();
         Send_Invoke_Event(event_wake_up_done);
+        // Cleared: the figure's own colours, untinted.
+        static const float plain[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        static const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         if (Protoscene_Helper* proto = Get_Proto())
-            proto->Set_Visibility_Colors(nullptr, nullptr);
+            proto->Set_Visibility_Colors(plain, none);
     } else {
         Entity_Manager* entities = Get_Entity_Manager();
         Entity_Base* wave = entities != nullptr ? entities->Find_Entity_By_Item_Id(Spikes_Wave::type_id, spike_wave_item)

@@ -85,6 +85,8 @@ Shaman_Hand::Shaman_Hand(Boss_Shaman& owner, bool mirrored, u32 protoscene_id)
         m_glow = std::make_unique<Gfx_Skeleton>(*bones, *m_glow_particles, glow_step, glow_particle, nullptr, 0,
                                                 glow_bones, static_cast<u32>(sizeof(glow_bones) / sizeof(glow_bones[0])));
         m_glow->Set_Intensity(0.0f);
+        // It runs on each frame's pose right after the hand's animation.
+        m_glow->Follow(*m_proto);
     }
     m_proto->Set_Visible(false, true);
     m_scale.Set_Value(0.0f);
@@ -147,9 +149,11 @@ void Shaman_Hand::Update_Hand(float dt)
     m.m[13] = m_position.y;
     m_proto->Set_World_Matrix(m);
     if (m_glow) {
-        // The glow's strength follows the fade; it runs on the pose just placed.
+        // The glow's strength follows the fade; its node places it after the animation. A hand
+        // whose scene has no graph to follow places it here on the pose just placed.
         m_glow->Set_Intensity(alpha);
-        m_glow->Update(dt, m_proto->Get_Root_Transform());
+        if (!m_glow->Is_Following())
+            m_glow->Update(dt, m_proto->Get_Root_Transform());
     }
 }
 

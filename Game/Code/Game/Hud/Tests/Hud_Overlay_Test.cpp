@@ -574,6 +574,11 @@ TEST(Hud_Marker_Test, Removed_Markers_Go_And_Ids_Are_Not_Reused)
     hud.Add_Map_Marker(136, 3.0f, 3.0f);
     hud.Level_Reset();
     EXPECT_EQ(0, hud.Get_Marker_Count());
+    // So does the level being torn down, before any other level starts.
+    hud.Add_Map_Marker(136, 3.0f, 3.0f);
+    hud.Add_Map_Marker(136, 4.0f, 3.0f);
+    hud.Clear_Map_Markers();
+    EXPECT_EQ(0, hud.Get_Marker_Count());
 }
 
 TEST(Hud_Marker_Test, A_Marker_Is_Not_Drawn_While_The_Hud_Is_Hidden_Without_A_View_Or_Without_An_Icon)

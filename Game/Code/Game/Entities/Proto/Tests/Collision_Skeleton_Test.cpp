@@ -1,4 +1,5 @@
-// Tests of the collision skeleton: Box2D boxes that follow an animated pose of a packed protoscene.
+// Tests of the collision skeleton: Box2D boxes that follow an animated pose of a packed protoscene;
+// and of the particle glow strung along the same pose by its own node of the graph.
 #include "Proto_Test_Support.h"
 
 #include "Events/Event_Manager.h"
@@ -6,6 +7,7 @@
 #include "Game/Collision/Collision_Shapes.h"
 #include "Game/Entities/Proto/Collision_Skeleton.h"
 #include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Gfx_Effects/Gfx_Skeleton.h"
 
 #include <box2d/box2d.h>
 
@@ -226,4 +228,57 @@ TEST_F(Collision_Skeleton_Test, Shapes_Leave_The_World_With_The_Skeleton)
     EXPECT_EQ(m_collision->Get_World()->GetBodyCount(), 2);
     skeleton.reset();
     EXPECT_EQ(m_collision->Get_World()->GetBodyCount(), 0);
+}
+
+namespace {
+
+/// Where each live particle of a skeleton glow stands.
+class Glow_Particle_Places : public Skeleton_Particles {
+public:
+    s32 Create(u32) override
+    {
+        places.push_back({0.0f, 0.0f, 0.0f});
+        return static_cast<s32>(places.size()) - 1;
+    }
+    void Set_Scale(s32, float) override {}
+    void Move(s32 handle, const JQZ_ORVO::Vec3& at) override { places[static_cast<size_t>(handle)] = at; }
+    bool Is_Alive(s32) override { return true; }
+    void Release(s32) override { ++released; }
+
+    std::vector<JQZ_ORVO::Vec3> places;
+    int released = 0;
+};
+
+} // namespace
+
+// The glow follows the protoscene by its node alone: no caller updates it, and each level update
+// places its particles on the pose under the root where it has just moved. Its node goes with it.
+TEST_F(Collision_Skeleton_Test, A_Followed_Glow_Is_Placed_By_Its_Node_After_The_Root_Moves)
+{
+    // bone2 hangs 1.0 to the right of bone1, which hangs from the root: at step 0.5 three
+    // particles, at 0, 0.5 and 1.0 along it.
+    Posed_Bones& bones = Pose({0, 0, 1});
+    bones.Place(2, 1.0f, 0.0f);
+    Glow_Particle_Places particles;
+    auto glow = std::make_unique<Gfx_Skeleton>(*m_owner->Get_Proto()->Get_Bone_Set(), particles, 0.5f, 7u, nullptr,
+                                               0u, nullptr, 0u);
+    glow->Follow(*m_owner->Get_Proto());
+    ASSERT_TRUE(glow->Is_Following()) << "the protoscene has a node to follow";
+
+    const struct {
+        float x, y;
+    } steps[] = {{10.0f, 0.0f}, {-4.0f, 2.0f}};
+    for (const auto& at : steps) {
+        SCOPED_TRACE(at.x);
+        Step(at.x, at.y);
+        ASSERT_EQ(particles.places.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(particles.places[k].x, at.x + 0.5f * static_cast<float>(k), 1e-5f);
+            EXPECT_NEAR(particles.places[k].y, at.y, 1e-5f);
+        }
+    }
+    glow.reset();
+    EXPECT_EQ(particles.released, 3);
+    Step(1.0f, 1.0f); // the graph runs on without the node
+    EXPECT_NEAR(particles.places[0].x, -4.0f, 1e-5f);
 }

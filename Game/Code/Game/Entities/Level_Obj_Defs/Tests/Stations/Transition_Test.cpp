@@ -152,15 +152,17 @@ TEST_F(Gate_Test, A_Boss_Door_Opens_For_A_Key_Holder_Nearby_And_Spends_The_Key)
 }
 
 // A boss door that a boss's arena also shuts while the boss lives (its disable event at the start,
-// its enable event at the boss's death): a player without the door's key is refused either way; the
-// key opens it once the boss is dead.
-TEST_F(Gate_Test, A_Shut_Boss_Door_Refuses_A_Player_Without_Its_Key_And_Opens_For_The_Key_After_The_Boss)
+// its enable event at the boss's death): while it is shut, not even a player with the door's key
+// (left from an earlier visit) opens it; a player without the key is refused either way; the key
+// opens it once the boss is dead.
+TEST_F(Gate_Test, A_Shut_Boss_Door_Refuses_Even_A_Key_Holder_And_Opens_For_The_Key_After_The_Boss)
 {
     const struct {
         const char* when;
         bool boss_dead, has_key, opens;
     } cases[] = {
         {"the boss lives, no key", false, false, false},
+        {"the boss lives, the key", false, true, false},
         {"the boss is dead, no key", true, false, false},
         {"the boss is dead, the key", true, true, true},
     };
@@ -180,6 +182,7 @@ TEST_F(Gate_Test, A_Shut_Boss_Door_Refuses_A_Player_Without_Its_Key_And_Opens_Fo
         const std::vector<s32> seen = States(door, 4);
         EXPECT_EQ(c.opens, seen.back() != Transition_Obj::state_closed);
         EXPECT_EQ(c.opens, door.Are_Boss_Lights_On());
+        EXPECT_EQ(c.opens, (door.m_flags & Transition_Obj::flag_unlocked) != 0) << "unlocked only when it opens";
     }
 }
 
