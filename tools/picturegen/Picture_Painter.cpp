@@ -283,6 +283,22 @@ Picture Paint_Cursor_Arrow()
     return p;
 }
 
+Picture Paint_Gamma_Chart()
+{
+    Picture p = Blank(Gamma_Chart_Width, Gamma_Chart_Height);
+    const float step_width = float(Gamma_Chart_Width) / float(Gamma_Chart_Steps);
+    // The disc sits 4 levels off its step: towards grey on the dark steps, away from white on the light ones.
+    const float off = 4.0f / 255.0f;
+    for (u32 i = 0; i < Gamma_Chart_Steps; ++i) {
+        const float grey = float(i) / float(Gamma_Chart_Steps - 1);
+        const float disc = grey < 0.5f ? grey + off : grey - off;
+        const float x0 = float(i) * step_width;
+        Fill_Rect(p, x0, 0.0f, x0 + step_width, float(Gamma_Chart_Height), {grey, grey, grey});
+        Fill_Disc(p, x0 + step_width / 2.0f, float(Gamma_Chart_Height) / 2.0f, step_width * 0.3f, {disc, disc, disc});
+    }
+    return p;
+}
+
 std::string Screen_Picture_Description(const std::vector<Screen_Picture_Entry>& entries)
 {
     std::string out = "# Screen pictures, written by tessery_picturegen: textured quads of the generated-mesh table.\n";

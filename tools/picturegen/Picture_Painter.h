@@ -51,6 +51,13 @@ Picture Paint_Title_Emblem();
 /// turns each arrow a quarter towards the text) with a dark rim so that it reads on any scene.
 constexpr JQZ_ORVO::u32 Cursor_Arrow_Size = 32;
 Picture Paint_Cursor_Arrow();
+/// The settings' brightness chart: grey steps from black to white, left to right, each with a disc
+/// a few levels off its own grey, so that a player sets the brightness where the darkest and the
+/// lightest discs are just seen.
+constexpr JQZ_ORVO::u32 Gamma_Chart_Width = 256;
+constexpr JQZ_ORVO::u32 Gamma_Chart_Height = 64;
+constexpr JQZ_ORVO::u32 Gamma_Chart_Steps = 8;
+Picture Paint_Gamma_Chart();
 
 /// One picture drawn as a screen quad of the game-wide generated-mesh table: its texture file,
 /// the blocks' prefix (the mesh block is prefix + "_mesh").

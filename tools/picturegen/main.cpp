@@ -16,7 +16,7 @@ int main(int argc, char** argv)
                    "  writes concept_art_1.dds .. concept_art_10.dds, concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
                    "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
-                   "  cursor_arrow.dds and screen_pictures.txt\n",
+                   "  cursor_arrow.dds, gamma_chart.dds and screen_pictures.txt\n",
                    stderr);
         return 2;
     }
@@ -60,6 +60,7 @@ int main(int argc, char** argv)
     }
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
     screens.push_back({Paint_Cursor_Arrow(), {"cursor_arrow.dds", "cursor_arrow"}});
+    screens.push_back({Paint_Gamma_Chart(), {"gamma_chart.dds", "gamma_chart"}});
     std::vector<Screen_Picture_Entry> screen_entries;
     for (const Screen_Output& o : screens) {
         screen_entries.push_back(o.entry);

@@ -6,6 +6,7 @@
 #include "Packer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -147,6 +148,25 @@ TEST(Picture_Painter_Test, Screen_Pictures_Are_Loading_Landscapes_Dim_Wrapping_M
     EXPECT_EQ(0u, texel(arrow, Cursor_Arrow_Size - 1, 0) >> 24);
     const u32 gold = texel(arrow, Cursor_Arrow_Size / 2, Cursor_Arrow_Size * 2 / 3);
     EXPECT_GT((gold >> 16) & 0xFF, gold & 0xFF) << "red over blue";
+    // The brightness chart: opaque grey steps from black to white, each with a disc only a few
+    // levels off its step (seen or not by the brightness a player sets).
+    const Picture chart = Paint_Gamma_Chart();
+    ASSERT_EQ(Gamma_Chart_Width, chart.width);
+    ASSERT_EQ(Gamma_Chart_Height, chart.height);
+    const u32 step = Gamma_Chart_Width / Gamma_Chart_Steps;
+    int last = -1;
+    for (u32 i = 0; i < Gamma_Chart_Steps; ++i) {
+        const u32 field = texel(chart, i * step + 1, 1), disc = texel(chart, i * step + step / 2, Gamma_Chart_Height / 2);
+        EXPECT_EQ(255u, field >> 24);
+        EXPECT_EQ(field & 0xFF, (field >> 8) & 0xFF) << "grey";
+        EXPECT_GT(int(field & 0xFF), last) << "step " << i << " is lighter than the one before";
+        last = int(field & 0xFF);
+        const int apart = std::abs(int(disc & 0xFF) - int(field & 0xFF));
+        EXPECT_GE(apart, 2) << "step " << i;
+        EXPECT_LE(apart, 6) << "step " << i;
+    }
+    EXPECT_EQ(0u, texel(chart, 1, 1) & 0xFF) << "black at the left";
+    EXPECT_EQ(255u, texel(chart, Gamma_Chart_Width - 2, 1) & 0xFF) << "white at the right";
 
     // The description packs each picture as a mesh of the generated-mesh table's kind.
     char dir_template[] = "/tmp/picturegen_XXXXXX";
