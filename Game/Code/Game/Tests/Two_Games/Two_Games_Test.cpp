@@ -310,6 +310,20 @@ protected:
         return ended && m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay();
     }
 
+    // Both games out of gameplay (a level's end or a restart's fade); the guard only catches a hang.
+    bool Both_Left_Gameplay()
+    {
+        return Testing::Poll_Until(
+            [&] {
+                m_container->Update();
+                m_scripting->Update();
+                m_resources->Update_All(Step);
+                Step_More();
+                return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
+            },
+            std::chrono::minutes(2));
+    }
+
     // Frames of both machines until each has taken steps gameplay steps (false: a guard of frames
     // ran out first, which only a stalled lock-step does).
     bool Run_Steps(u32 steps, const std::function<void()>& each_frame = {})
@@ -552,16 +566,7 @@ TEST_F(Two_Games_Test, A_Level_Restart_Ends_The_Level_At_The_Same_Step_On_Both_M
         m_host.m_game->Request_Transition(level, 0, Transition_Type::death_restart);
     }
     // Out of gameplay and back on both.
-    const bool left = Testing::Poll_Until(
-        [&] {
-            m_container->Update();
-            m_scripting->Update();
-            m_resources->Update_All(Step);
-            Step_More();
-            return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
-        },
-        std::chrono::minutes(2));
-    ASSERT_TRUE(left) << "both left the level";
+    ASSERT_TRUE(Both_Left_Gameplay()) << "both left the level";
     ASSERT_TRUE(Both_In_Gameplay());
     const u32 restarted = std::max(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
     ASSERT_TRUE(Run_Steps(restarted + 120));
@@ -615,16 +620,7 @@ TEST_F(Two_Games_Arena_Test, A_Forced_Transition_Begins_In_The_Same_Step_On_Both
         m_host.m_game->Request_Transition(JQZ_Core_Dec_2005::Generate_MiniMD5(Level_Name()), 0,
                                           Transition_Type::death_restart);
     }
-    const bool left = Testing::Poll_Until(
-        [&] {
-            m_container->Update();
-            m_scripting->Update();
-            m_resources->Update_All(Step);
-            Step_More();
-            return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
-        },
-        std::chrono::minutes(2));
-    ASSERT_TRUE(left) << "both left the level";
+    ASSERT_TRUE(Both_Left_Gameplay()) << "both left the level";
     const u32 last = std::min(m_host.m_transition.rbegin()->first, m_client.m_transition.rbegin()->first);
     u32 fade_steps = 0;
     for (u32 step = 1; step <= last; ++step) {

@@ -1,12 +1,9 @@
 // The focus beam heard through a pause: a game pause silences the firing beam and a resume brings
 // it back; a hard pause ends the beam.
-#include "Game_Audio_Test_Support.h"
+#include "Player_Audio_Fixture.h"
 
-#include "Events/Event_Manager.h"
-#include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Player/Attack_Params.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
-#include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "System/Input/Controller.h"
 
@@ -18,25 +15,8 @@ namespace {
 
 constexpr float Beam_Pause_Step = 1.0f / 60.0f;
 
-class Beam_Pause_Test : public Game_Audio_Fixture {
+class Beam_Pause_Test : public Player_Audio_Fixture {
 protected:
-    void SetUp() override
-    {
-        Game_Audio_Fixture::SetUp();
-        Set_Event_Managers(&m_events, &m_system_events);
-        Create_Collision_Manager(m_collision);
-        m_players = std::make_unique<Player_Manager>();
-        m_players->Set_Spawn_Pos({0.0f, 0.0f}, 1);
-        m_players->Create_Players(false);
-        m_players->Initialize_Players();
-    }
-    void TearDown() override
-    {
-        m_players.reset();
-        m_collision.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        Game_Audio_Fixture::TearDown();
-    }
     void Run(int steps)
     {
         for (int i = 0; i < steps; ++i) {
@@ -57,10 +37,6 @@ protected:
         return p;
     }
 
-    Event_Manager m_events{false};
-    Event_Manager m_system_events{true};
-    JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
-    std::unique_ptr<Player_Manager> m_players;
     Null_Controller m_idle;
 };
 

@@ -1,0 +1,41 @@
+// One player on the ground, heard through the game's audio on the loopback output: the fixture of
+// the tests of what the player's moves sound like.
+#pragma once
+
+#include "Game_Audio_Test_Support.h"
+
+#include "Events/Event_Manager.h"
+#include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Player/Player_Manager.h"
+
+#include <memory>
+
+namespace Audio_Test {
+
+class Player_Audio_Fixture : public Game_Audio_Fixture {
+protected:
+    void SetUp() override
+    {
+        Game_Audio_Fixture::SetUp();
+        Set_Event_Managers(&m_events, &m_system_events);
+        Create_Collision_Manager(m_collision);
+        m_players = std::make_unique<Player_Manager>();
+        m_players->Set_Spawn_Pos({0.0f, 0.0f}, 1);
+        m_players->Create_Players(false);
+        m_players->Initialize_Players();
+    }
+    void TearDown() override
+    {
+        m_players.reset();
+        m_collision.Reset();
+        Set_Event_Managers(nullptr, nullptr);
+        Game_Audio_Fixture::TearDown();
+    }
+
+    Event_Manager m_events{false};
+    Event_Manager m_system_events{true};
+    JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
+    std::unique_ptr<Player_Manager> m_players;
+};
+
+} // namespace Audio_Test
