@@ -14,6 +14,15 @@ local function Move_On_After(seconds, next_state)
     end
 end
 
+-- A state's update that moves on once the actor's figure or level has sent the event.
+local function Move_On_Event(event, next_state)
+    return function(params, actor, dt)
+        if actor:Check_Event(event) then
+            actor:Set_Next_State(next_state)
+        end
+    end
+end
+
 ACTOR_Register_Def({
     actor_type = "entities.drifter",
     protoscene_id = "entities.drifter",
@@ -392,11 +401,7 @@ ACTOR_Register_Def({
             Init = function(params, actor)
                 actor:Set_Anim_Input("actor_state", "charge")
             end,
-            Update = function(params, actor, dt)
-                if actor:Check_Event(GOLEM_CHARGED) then
-                    actor:Set_Next_State(2)
-                end
-            end,
+            Update = Move_On_Event(GOLEM_CHARGED, 2),
         },
         {
             -- The blow: the ground shakes, and a moment later the charge goes out into the spike wave.
@@ -1200,11 +1205,7 @@ ACTOR_Register_Def({
         {
             -- 0: below the ledge until it is met.
             __state_name__ = "STATE_SLEEPING",
-            Update = function(params, actor, dt)
-                if actor:Check_Event(DRAGON_REACHED) then
-                    actor:Set_Next_State(1)
-                end
-            end,
+            Update = Move_On_Event(DRAGON_REACHED, 1),
         },
         {
             -- 1: a roar that shakes the arena.
@@ -1260,11 +1261,7 @@ ACTOR_Register_Def({
         {
             -- 5: out of sight while the lift rises, until it stops.
             __state_name__ = "STATE_LIMBO",
-            Update = function(params, actor, dt)
-                if actor:Check_Event(DRAGON_PLATFORM_STOPPED) then
-                    actor:Set_Next_State(6)
-                end
-            end,
+            Update = Move_On_Event(DRAGON_PLATFORM_STOPPED, 6),
         },
         {
             -- 6: a moment without input before it rises.
@@ -1278,11 +1275,7 @@ ACTOR_Register_Def({
         {
             -- 7: rising beside the ledge.
             __state_name__ = "STATE_BATTLE_FLY_UP",
-            Update = function(params, actor, dt)
-                if actor:Check_Event(DRAGON_FLY_UP_DONE) then
-                    actor:Set_Next_State(8)
-                end
-            end,
+            Update = Move_On_Event(DRAGON_FLY_UP_DONE, 8),
         },
         {
             -- 8: its nodes lit one after the other, each until it has taken its blows.
