@@ -591,6 +591,10 @@ TEST_F(Two_Games_Gate_Test, Both_Games_Go_Through_A_Gate_Into_The_Next_Level_Ali
     // share an item id).
     ASSERT_TRUE(Both_In_Gameplay());
     const u32 level = m_host.m_game->Get_Current_Level_Id();
+    // The walk to the gate, then the next level's load: how many frames the load takes is the
+    // loader threads' time, so it is waited for by the clock, not counted in frames.
+    ASSERT_TRUE(Both_Left_Gameplay()) << "the players reached the gate";
+    ASSERT_TRUE(Both_In_Gameplay());
     ASSERT_TRUE(Run_Steps(200));
     EXPECT_NE(level, m_host.m_game->Get_Current_Level_Id()) << "the players went through the gate";
     for (u32 step = 1; step <= 200; ++step)
