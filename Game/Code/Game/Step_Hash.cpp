@@ -19,6 +19,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
+using Bullet_Data_Pool = Bullet_Manager::Data_Pool;
+using Bullet_Entity_Pool = Bullet_Manager::Entity_Pool;
+
 // Little-endian on every machine, so both peers fold the same bytes.
 void Put_U32(u8* at, u32 value)
 {
@@ -28,10 +31,17 @@ void Put_U32(u8* at, u32 value)
     at[3] = u8(value >> 24);
 }
 
-// Names of the bullet values (the bullets have no visitor of their own).
-enum Bullet_Name : u32 {
-    bullet_barrage = 1,
-    random_cursor,
+// What a bullet's step changes lies at the front of its data, every member four bytes (so no
+// padding): its flags, delay, age, timers, place, direction, speeds, angle, turning and extra
+// velocity, up to the gravity and the type's row, which stay as the bullet was made.
+constexpr size_t Bullet_Hashed_Bytes = offsetof(Bullet_Frequent_Data, m_gravity);
+static_assert(Bullet_Hashed_Bytes == 16 * 4 && offsetof(Bullet_Frequent_Data, m_flags) == 0 &&
+                  offsetof(Bullet_Frequent_Data, m_extra_vel) == Bullet_Hashed_Bytes - 8,
+              "the hashed members are the sixteen words before the gravity");
+
+// Names of the values that are not entities' (those have no visitor of their own).
+enum Value_Name : u32 {
+    random_cursor = 2,
     progress_build,
     progress_condition,
     progress_level_counts,
@@ -76,7 +86,8 @@ inline u64 Step_Fold_Round(u64 lane, u64 word)
     return lane ^ (lane >> 29);
 }
 
-inline void Step_Fold_Block(u64 (&lanes)[4], const u8* block)
+// Inlined into the loops, so the four lanes stay in registers over a run of blocks.
+[[gnu::always_inline]] inline void Step_Fold_Block(u64 (&lanes)[4], const u8* block)
 {
     lanes[0] = Step_Fold_Round(lanes[0], Step_Fold_Word(block));
     lanes[1] = Step_Fold_Round(lanes[1], Step_Fold_Word(block + 8));
@@ -118,8 +129,13 @@ void Step_Hash_Fold::Add(const void* data, size_t size)
         Step_Fold_Block(m_lanes, m_pending);
         m_pending_size = 0;
     }
-    for (; size >= sizeof m_pending; bytes += sizeof m_pending, size -= sizeof m_pending)
-        Step_Fold_Block(m_lanes, bytes);
+    if (size >= sizeof m_pending) {
+        u64 lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
+        for (; size >= sizeof m_pending; bytes += sizeof m_pending, size -= sizeof m_pending)
+            Step_Fold_Block(lanes, bytes);
+        for (u32 i = 0; i < 4; ++i)
+            m_lanes[i] = lanes[i];
+    }
     if (size > 0)
         std::memcpy(m_pending, bytes, size);
     m_pending_size = u32(size);
@@ -143,22 +159,18 @@ u32 Step_Hash_Fold::Finish() const
 void Step_Hash::Begin()
 {
     m_runs.clear();
-    m_used = 0;
+    m_bytes.Clear();
+    m_in_order = true;
 }
 
 void Step_Hash::Open_Run(u32 owner_id)
 {
-    if (m_runs.empty() || m_runs.back().m_owner_id != owner_id)
-        m_runs.push_back({owner_id, m_used, m_used});
-}
-
-u8* Step_Hash::Append(u32 size)
-{
-    if (m_bytes.size() - m_used < size)
-        m_bytes.resize(std::max<size_t>(m_bytes.size() * 2, size_t(m_used) + size));
-    u8* at = m_bytes.data() + m_used;
-    m_used += size;
-    return at;
+    if (!m_runs.empty() && m_runs.back().m_owner_id == owner_id)
+        return;
+    if (!m_runs.empty() && m_runs.back().m_owner_id > owner_id)
+        m_in_order = false;
+    m_runs.push_back({owner_id, m_bytes.Get_Used()});
+    Put_U32(m_bytes.Extend(4), owner_id);
 }
 
 void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32)
@@ -166,35 +178,48 @@ void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u3
     if (data == nullptr)
         size = 0;
     Open_Run(owner_id);
-    u8* at = Append(8 + size);
+    u8* at = m_bytes.Extend(8 + size);
     Put_U32(at, name_id);
     Put_U32(at + 4, size);
     if (size > 0)
         std::memcpy(at + 8, data, size);
-    m_runs.back().m_end = m_used;
+}
+
+Entity_State_Bytes* Step_Hash::Open_Owner(u32 owner_id)
+{
+    Open_Run(owner_id);
+    return &m_bytes;
+}
+
+void Step_Hash::Sort_Runs(std::vector<u32>& order) const
+{
+    order.resize(m_runs.size());
+    for (u32 i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // By owner, then by place: each owner's runs keep their order.
+    std::sort(order.begin(), order.end(), [this](u32 a, u32 b) {
+        return m_runs[a].m_owner_id != m_runs[b].m_owner_id ? m_runs[a].m_owner_id < m_runs[b].m_owner_id : a < b;
+    });
 }
 
 u32 Step_Hash::Finish()
 {
-    // Sorted by owner id, then by the run's place: each owner's runs keep their order, without the
-    // buffer a stable sort would take each time.
-    m_order.resize(m_runs.size());
-    for (u32 i = 0; i < m_order.size(); ++i)
-        m_order[i] = u64(m_runs[i].m_owner_id) << 32 | i;
-    // The parts are offered in owner order (entities by slot, whose ids grow with it), so most
-    // steps need no sort at all.
-    if (!std::is_sorted(m_order.begin(), m_order.end()))
-        std::sort(m_order.begin(), m_order.end());
-    // Each owner's id once, before its first run: values offered in several runs hash as one.
     Step_Hash_Fold fold;
+    // Owners offered in id order (the level's parts are: entities by slot, whose ids grow with it,
+    // then the other parts by their reserved ids): the record is already the folding order.
+    if (m_in_order) {
+        fold.Add(m_bytes.Get_Data(), m_bytes.Get_Used());
+        return fold.Finish();
+    }
+    // Otherwise the same bytes in that order: each owner's id once, before its first run, so that
+    // values offered in several runs hash as one.
+    Sort_Runs(m_order);
     for (u32 i = 0; i < m_order.size(); ++i) {
-        const Run& run = m_runs[u32(m_order[i])];
-        if (i == 0 || m_order[i - 1] >> 32 != run.m_owner_id) {
-            u8 owner[4];
-            Put_U32(owner, run.m_owner_id);
-            fold.Add(owner, sizeof owner);
-        }
-        fold.Add(m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
+        const u32 index = m_order[i];
+        const Run& run = m_runs[index];
+        const bool first = i == 0 || m_runs[m_order[i - 1]].m_owner_id != run.m_owner_id;
+        const u32 begin = first ? run.m_begin : run.m_begin + 4;
+        fold.Add(m_bytes.Get_Data() + begin, Run_End(index) - begin);
     }
     return fold.Finish();
 }
@@ -202,7 +227,9 @@ u32 Step_Hash::Finish()
 void Step_Hash::Log_Parts(u32 step) const
 {
     // Entities (object ids below the reserved owners) fold into one part; the others one each, in
-    // the order Finish left them.
+    // folding order.
+    std::vector<u32> order;
+    Sort_Runs(order);
     std::string line;
     Step_Hash_Fold fold;
     bool entities = true;
@@ -215,19 +242,20 @@ void Step_Hash::Log_Parts(u32 step) const
         line += part;
         fold = Step_Hash_Fold();
     };
-    for (u32 i = 0; i < m_order.size(); ++i) {
-        const Run& run = m_runs[u32(m_order[i])];
+    for (u32 i = 0; i < order.size(); ++i) {
+        const Run& run = m_runs[order[i]];
+        const u32 previous = i > 0 ? m_runs[order[i - 1]].m_owner_id : 0;
         const bool entity = run.m_owner_id < Player_Owner_Base;
-        if (i > 0 && (entities != entity || (!entity && m_order[i - 1] >> 32 != run.m_owner_id))) {
-            flush(u32(m_order[i - 1] >> 32));
+        if (i > 0 && (entities != entity || (!entity && previous != run.m_owner_id))) {
+            flush(previous);
             entities = entity;
         } else if (i == 0) {
             entities = entity;
         }
-        fold.Add(m_bytes.data() + run.m_begin, run.m_end - run.m_begin);
+        fold.Add(m_bytes.Get_Data() + run.m_begin, Run_End(order[i]) - run.m_begin);
     }
-    if (!m_order.empty())
-        flush(u32(m_order.back() >> 32));
+    if (!order.empty())
+        flush(m_runs[order.back()].m_owner_id);
     JQZ_LOG("Step_Hash: step %u parts%s", step, line.c_str());
 }
 
@@ -267,52 +295,55 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
 {
-    // Barrages in id order: ids grow with every start on both machines alike. The list keeps its
-    // room from one hashed step to the next.
+    Open_Run(Bullet_Owner);
+    // Barrages in id order (ids grow with every start on both machines alike): each its id, its
+    // bullet count and where its bullets sit in the pool, in the barrage's order, two bytes each.
+    // The slot numbers are read from the barrage's own list, without reaching the bullets.
     std::vector<const Barrage_Inst*>& barrages = m_barrages;
     barrages.clear();
     for (u32 i = 0; i < bullets.Get_Barrage_Count(); ++i)
         barrages.push_back(&bullets.Get_Barrage(i));
     std::sort(barrages.begin(), barrages.end(),
               [](const Barrage_Inst* a, const Barrage_Inst* b) { return a->Get_Id() < b->Get_Id(); });
-    // Each barrage as one value: its id, its bullet count and the fold of its bullets' members
-    // end to end (52 bytes, or 48 for a bullet without an entity). The bullets are gathered in a
-    // small buffer kept from step to step and folded there, so the record stays small.
-    Open_Run(Bullet_Owner);
+    const Bullet_Data_Pool& pool = bullets.Get_Data_Pool();
+    const Bullet_Frequent_Data* const slots = pool.Get_Slots();
     for (const Barrage_Inst* barrage : barrages) {
         const u32 count = barrage->Get_Bullet_Count();
-        m_bullet_bytes.resize(std::max<size_t>(m_bullet_bytes.size(), size_t(count) * 52));
-        u8* const begin = m_bullet_bytes.data();
-        u8* at = begin;
-        for (u32 i = 0; i < count; ++i) {
-            const Bullet_Ref& bullet = barrage->Get_Bullet(i);
-            if (bullet.m_data == nullptr)
-                continue;
-            const Bullet_Frequent_Data& data = *bullet.m_data;
-            std::memcpy(at, &data.m_flags, 4);
-            std::memcpy(at + 4, &data.m_age, 4);
-            std::memcpy(at + 8, &data.m_event_timer, 4);
-            std::memcpy(at + 12, &data.m_position, 8);
-            std::memcpy(at + 20, &data.m_dir_vec, 8);
-            std::memcpy(at + 28, &data.m_move_speed, 4);
-            std::memcpy(at + 32, &data.m_extra_vel, 8);
-            std::memcpy(at + 40, &data.m_angle, 4);
-            std::memcpy(at + 44, &data.m_ang_vel, 4);
-            if (bullet.m_entity != nullptr) {
-                std::memcpy(at + 48, &bullet.m_entity->m_damage, 4);
-                at += 4;
-            }
-            at += 48;
+        u8* at = m_bytes.Extend(8 + 2 * count);
+        Put_U32(at, barrage->Get_Id());
+        Put_U32(at + 4, count);
+        at += 8;
+        for (u32 i = 0; i < count; ++i, at += 2) {
+            const Bullet_Frequent_Data* data = barrage->Get_Bullet(i).m_data;
+            const u32 slot = data != nullptr ? u32(data - slots) : 0xFFFFu;
+            at[0] = u8(slot);
+            at[1] = u8(slot >> 8);
         }
-        Step_Hash_Fold fold;
-        fold.Add(begin, size_t(at - begin));
-        u8* value = Append(20);
-        Put_U32(value, bullet_barrage);
-        Put_U32(value + 4, 12);
-        const u32 id = barrage->Get_Id();
-        std::memcpy(value + 8, &id, 4);
-        Put_U32(value + 12, u32(at - begin));
-        Put_U32(value + 16, fold.Finish());
     }
-    m_runs.back().m_end = m_used;
+    // Then every bullet in use, in pool order: the members a step changes, as they lie at the
+    // front of its data, then every bullet's damage, from the bullets' own pool in its order. They
+    // are gathered in a buffer kept from step to step and folded there in one call, so the record
+    // keeps only their count and the fold.
+    m_bullet_bytes.resize(Bullet_Data_Pool::slot_count * (Bullet_Hashed_Bytes + 4));
+    u8* at = m_bullet_bytes.data();
+    for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
+        if (!pool.Is_Used(i))
+            continue;
+        std::memcpy(at, &slots[i], Bullet_Hashed_Bytes);
+        at += Bullet_Hashed_Bytes;
+    }
+    const u32 used = u32((at - m_bullet_bytes.data()) / Bullet_Hashed_Bytes);
+    const Bullet_Entity_Pool& entities = bullets.Get_Entity_Pool();
+    const Bullet_Entity* const entity_slots = entities.Get_Slots();
+    for (u32 i = 0; i < Bullet_Entity_Pool::slot_count; ++i) {
+        if (!entities.Is_Used(i))
+            continue;
+        std::memcpy(at, &entity_slots[i].m_damage, 4);
+        at += 4;
+    }
+    Step_Hash_Fold fold;
+    fold.Add(m_bullet_bytes.data(), size_t(at - m_bullet_bytes.data()));
+    u8* value = m_bytes.Extend(8);
+    Put_U32(value, used);
+    Put_U32(value + 4, fold.Finish());
 }

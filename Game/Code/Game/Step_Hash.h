@@ -13,12 +13,14 @@ class Bullet_Manager;
 class Entity_Manager;
 class Player_Manager;
 
-/// Folds every offered value (owner id, name id, size, bytes) into one hash. Values are grouped by
-/// owner id (stably, so each owner's own order stays) before folding: the hash follows ids, never
-/// the order of containers or addresses. The record is compact: one run of bytes per owner's
-/// values offered together, so only those runs are sorted and each is folded in one call. The fold
-/// is a streaming one of four 64-bit lanes (bytes split between calls fold as if in one), several
-/// times the speed of a crc32: the stress room's record is some 300 KB a hashed step.
+/// Folds every offered value into one hash, grouped by owner id (stably, so each owner's own order
+/// stays): the hash follows ids, never the order of containers or addresses. The record is compact:
+/// each owner's id once, then its values end to end, those offered through Record with their name
+/// id and size, an entity's through its visitor as its fixed record without them (the same build
+/// on both machines offers the same values in the same order). Owners offered in id order, as the
+/// level's parts are, make the record the folding order itself, folded in one call; otherwise the
+/// runs are sorted first. The fold is a streaming one of four 64-bit lanes, several times the speed
+/// of a crc32.
 class Step_Hash : public Entity_State_Recorder, private JQZ_ORVO::Non_Copyable {
 public:
     /// Owner ids of the values that are not entities' (entities use their object ids).
@@ -41,6 +43,8 @@ public:
     /// Keeps one value for the hash (null data or size 0: the value is empty).
     void Record(JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
                 JQZ_ORVO::u32 flags) override;
+    /// The record's bytes, owner_id's run open at their end: its visitor's values go there as they are.
+    Entity_State_Bytes* Open_Owner(JQZ_ORVO::u32 owner_id) override;
     /// The hash of the values kept since Begin.
     JQZ_ORVO::u32 Finish();
     /// After Finish: logs "Step_Hash: step <step> parts" with a hash of each part of the level that
@@ -56,25 +60,27 @@ public:
     void Add_Actors(Player_Manager* players, Entity_Manager* entities, Bullet_Manager* bullets);
 
 private:
-    /// One owner's values offered one after another: name id, size and bytes of each value, in
-    /// m_bytes from m_begin to m_end.
+    /// One owner's values offered one after another: its id (four bytes) at m_begin in m_bytes, then
+    /// the values, up to the next run's m_begin (the last run's: the record's end).
     struct Run {
         JQZ_ORVO::u32 m_owner_id;
         JQZ_ORVO::u32 m_begin;
-        JQZ_ORVO::u32 m_end;
     };
     void Add_Bullets(Bullet_Manager& bullets);
     /// Makes owner_id's run the last one (a new run unless the last is already its).
     void Open_Run(JQZ_ORVO::u32 owner_id);
-    /// size more bytes at the end of the record, to be written by the caller; the room is kept
-    /// from one step to the next, so a step's record grows without clearing or inserting.
-    JQZ_ORVO::u8* Append(JQZ_ORVO::u32 size);
+    JQZ_ORVO::u32 Run_End(JQZ_ORVO::u32 index) const
+    {
+        return index + 1 < m_runs.size() ? m_runs[index + 1].m_begin : m_bytes.Get_Used();
+    }
+    /// The runs' indices in folding order: by owner id, each owner's runs in their order.
+    void Sort_Runs(std::vector<JQZ_ORVO::u32>& order) const;
 
     std::vector<Run> m_runs;
-    std::vector<JQZ_ORVO::u8> m_bytes;
-    JQZ_ORVO::u32 m_used = 0;
-    /// The runs in folding order: owner id in the high half, the run's index in the low.
-    std::vector<JQZ_ORVO::u64> m_order;
+    Entity_State_Bytes m_bytes;
+    /// Whether every run's owner id is above the one before (then the record is in folding order).
+    bool m_in_order = true;
+    std::vector<JQZ_ORVO::u32> m_order;
     std::vector<const Barrage_Inst*> m_barrages;
     std::vector<JQZ_ORVO::u8> m_bullet_bytes;
 };

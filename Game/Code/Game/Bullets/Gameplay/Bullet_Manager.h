@@ -38,6 +38,8 @@ static_assert(sizeof(Barrage_Death_Event) == 8, "barrage_death carries 8 bytes")
 class Bullet_Manager : private Game_Event_Handler<Barrage_Death_Event> {
 public:
     static constexpr JQZ_ORVO::u32 max_bullets = 4096;
+    using Entity_Pool = Bullet_Pool<Bullet_Entity, max_bullets>;
+    using Data_Pool = Bullet_Pool<Bullet_Frequent_Data, max_bullets>;
     static constexpr JQZ_ORVO::u32 max_barrages = 1024;
     /// What Spawn_Barrage returns when no barrage was started.
     static constexpr JQZ_ORVO::u32 no_barrage = 0xFFFFFFFFu;
@@ -119,6 +121,9 @@ public:
     JQZ_ORVO::u32 Get_Barrage_Count() const { return static_cast<JQZ_ORVO::u32>(m_active.size()); }
     Barrage_Inst& Get_Barrage(JQZ_ORVO::u32 i) const { return *m_active[i]; }
     JQZ_ORVO::u32 Get_Used_Bullets() const { return m_entities.Get_Used(); }
+    /// The pools, for reading every bullet in slot order (the step hash).
+    const Entity_Pool& Get_Entity_Pool() const { return m_entities; }
+    const Data_Pool& Get_Data_Pool() const { return m_data; }
 
 private:
     void On_Event(const Barrage_Death_Event* payload) override;
@@ -130,8 +135,8 @@ private:
     std::vector<JQZ_ORVO::Owner_Ptr<Barrage_Inst>> m_active;
     std::vector<JQZ_ORVO::Owner_Ptr<Barrage_Inst>> m_free;
     std::vector<Barrage_Spawn> m_spawns;
-    Bullet_Pool<Bullet_Entity, max_bullets> m_entities;
-    Bullet_Pool<Bullet_Frequent_Data, max_bullets> m_data;
+    Entity_Pool m_entities;
+    Data_Pool m_data;
     Bullet_Absorber* m_absorber = nullptr;
     bool m_level_collision = true;
     Cast_Helper m_level_cast;

@@ -69,6 +69,65 @@ TEST(Step_Hash_Test, Owners_Fold_In_Id_Order_Whatever_Order_They_Are_Offered_In)
     EXPECT_NE(base, Hash_Of(hash, members_swapped));
 }
 
+// Owners whose values come as fixed records, written in place through Open_Owner (as entities'
+// visitors write them), beside owners whose values come through Record: offered in id order the
+// record is folded as it lies; offered in any other order, or an owner's values split by another's,
+// it is sorted first, and both ways fold the same bytes.
+TEST(Step_Hash_Test, Fixed_Records_Fold_Alike_In_Or_Out_Of_Owner_Order)
+{
+    const u8 first[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const u8 second[] = {10, 11};
+    auto put = [](Step_Hash& hash, u32 owner, const u8* bytes, u32 size) {
+        Entity_State_Bytes* out = hash.Open_Owner(owner);
+        ASSERT_NE(nullptr, out);
+        out->Put(bytes, size);
+    };
+    Step_Hash hash;
+    hash.Begin();
+    put(hash, 3, first, sizeof first);
+    put(hash, 3, second, sizeof second);
+    put(hash, 5, second, sizeof second);
+    hash.Record(9, 0x1111, first, 4, 0);
+    const u32 in_order = hash.Finish();
+
+    hash.Begin();
+    hash.Record(9, 0x1111, first, 4, 0);
+    put(hash, 5, second, sizeof second);
+    put(hash, 3, first, sizeof first);
+    put(hash, 3, second, sizeof second);
+    EXPECT_EQ(in_order, hash.Finish()) << "owners offered backwards";
+
+    hash.Begin();
+    put(hash, 3, first, sizeof first);
+    put(hash, 5, second, sizeof second);
+    put(hash, 3, second, sizeof second);
+    hash.Record(9, 0x1111, first, 4, 0);
+    EXPECT_EQ(in_order, hash.Finish()) << "an owner's values split by another's";
+
+    // The record's bytes are the state: one byte, one more byte or the bytes moved to another
+    // owner each give another hash.
+    const u8 changed[] = {1, 2, 3, 4, 5, 6, 7, 8, 8};
+    hash.Begin();
+    put(hash, 3, changed, sizeof changed);
+    put(hash, 3, second, sizeof second);
+    put(hash, 5, second, sizeof second);
+    hash.Record(9, 0x1111, first, 4, 0);
+    EXPECT_NE(in_order, hash.Finish()) << "one byte";
+    hash.Begin();
+    put(hash, 3, first, sizeof first);
+    put(hash, 3, second, sizeof second);
+    put(hash, 5, second, sizeof second);
+    put(hash, 5, second, 1);
+    hash.Record(9, 0x1111, first, 4, 0);
+    EXPECT_NE(in_order, hash.Finish()) << "one byte more";
+    hash.Begin();
+    put(hash, 3, first, sizeof first);
+    put(hash, 4, second, sizeof second);
+    put(hash, 5, second, sizeof second);
+    hash.Record(9, 0x1111, first, 4, 0);
+    EXPECT_NE(in_order, hash.Finish()) << "another owner";
+}
+
 TEST_P(Step_Hash_Change_Test, A_Changed_Value_Changes_The_Hash)
 {
     Step_Hash hash;
