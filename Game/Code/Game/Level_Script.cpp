@@ -50,6 +50,9 @@ void Level_Script::Register_Functions(lua_State* state)
 void Level_Script::Enter(u32 script_id, u32 destination_id)
 {
     m_script_id = script_id;
+    // A new state: its constant tables are walked again.
+    m_constants_walked = false;
+    m_constant_walks.clear();
     Scripting* scripting = Scripting::Instance();
     if (script_id != 0 && scripting != nullptr) {
         scripting->Start_Instance_By_Name("system.base.lua", this);

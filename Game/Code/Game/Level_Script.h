@@ -7,6 +7,8 @@
 #include "Game/Game_Events.h"
 #include "Scripting/Script_Instance.h"
 
+#include <vector>
+
 /// cutscene_start and cutscene_end carry the same record; one handler base per id.
 struct Cutscene_Start_Event : Cutscene_Event {
     static constexpr JQZ_ORVO::u32 Event_Id = Event_Ids::cutscene_start;
@@ -49,6 +51,8 @@ public:
     /// Offers the script's values to recorder under owner_id (the step hash): every number, flag,
     /// text and id under its globals and in its functions' upvalues, each with the path that
     /// reaches it, whatever order the tables hand them out in (two values: their count and a sum).
+    /// The constant tables the engine makes (the enumerations and the standard libraries) are
+    /// walked at the first call after Enter and their part kept: no script writes them.
     void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
@@ -59,4 +63,14 @@ private:
 
     JQZ_ORVO::u32 m_script_id = 0;
     bool m_entered = false;
+    /// What the walk of a constant table (an enumeration or a standard library) under its global
+    /// adds: walked once per entry, since no step changes them.
+    struct Constant_Walk {
+        const void* m_table;
+        JQZ_ORVO::u64 m_path;
+        JQZ_ORVO::u64 m_count;
+        JQZ_ORVO::u64 m_sum;
+    };
+    mutable std::vector<Constant_Walk> m_constant_walks;
+    mutable bool m_constants_walked = false;
 };

@@ -3,11 +3,13 @@
 #include "Game/Level_Script.h"
 
 #include "Game/Entities/Core/Entity_State_Visitor.h"
+#include "Scripting/Support/Lua_Enums.h"
 
 #include "lua.h"
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 using namespace JQZ_ORVO;
 
@@ -44,6 +46,14 @@ enum Script_State_Step : u8 { script_step_key_text = 1, script_step_key_number, 
 // is ever built or sorted.
 class Script_State_Walk {
 public:
+    /// constants: the parts of tables already walked, added in place of walking them again.
+    template <class Constant_Walk>
+    Script_State_Walk(lua_State* state, const std::vector<Constant_Walk>* constants) : m_state(state)
+    {
+        if (constants != nullptr)
+            for (const Constant_Walk& c : *constants)
+                m_constants.push_back({c.m_table, c.m_path, c.m_count, c.m_sum});
+    }
     explicit Script_State_Walk(lua_State* state) : m_state(state) {}
 
     // Whether the value at the top of the stack offers anything: most globals are the libraries'
@@ -141,8 +151,11 @@ private:
                 const char* text = lua_tolstring(L, -2, &size);
                 const bool skipped = size == 0 || (size == 2 && std::memcmp(text, "_G", 2) == 0) ||
                                      (depth == 1 && (text[0] == '(' || (size == 7 && std::memcmp(text, "IS_HOST", 7) == 0)));
-                if (!skipped)
-                    Visit_Value(Child_Path(path, script_step_key_text, text, size), depth);
+                if (!skipped) {
+                    const u64 child = Child_Path(path, script_step_key_text, text, size);
+                    if (depth != 1 || !Add_Constant(child))
+                        Visit_Value(child, depth);
+                }
             } else if (lua_type(L, -2) == LUA_TNUMBER) {
                 const lua_Number number = lua_tonumber(L, -2);
                 Visit_Value(Child_Path(path, script_step_key_number, &number, sizeof number), depth);
@@ -164,10 +177,40 @@ private:
         }
     }
 
+    // A global holding a table already walked under the same path: its part added as it was.
+    bool Add_Constant(u64 path)
+    {
+        if (m_constants.empty() || !lua_istable(m_state, -1))
+            return false;
+        const void* table = lua_topointer(m_state, -1);
+        for (const Constant& c : m_constants) {
+            if (c.table == table && c.path == path) {
+                m_count += c.count;
+                m_sum += c.sum;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    struct Constant {
+        const void* table;
+        u64 path, count, sum;
+    };
     lua_State* m_state;
+    std::vector<Constant> m_constants;
     u64 m_count = 0;
     u64 m_sum = 0;
+
+public:
+    static u64 Global_Path(const char* name)
+    {
+        return Child_Path(0, script_step_key_text, name, std::strlen(name));
+    }
 };
+
+// The standard libraries the states open: tables of C functions and constants that no step changes.
+constexpr const char* Script_State_Libraries[] = {"string", "table", "math", "coroutine", "debug", "os", "io"};
 
 } // namespace
 
@@ -179,7 +222,24 @@ void Level_Script::Record_State(Entity_State_Recorder& recorder, u32 owner_id) c
     if (L == nullptr || m_script_id == 0)
         return;
     const int top = lua_gettop(L);
-    Script_State_Walk walk(L);
+    if (!m_constants_walked) {
+        m_constants_walked = true;
+        auto walk_once = [&](const char* name) {
+            lua_getfield(L, LUA_GLOBALSINDEX, name);
+            if (lua_istable(L, -1)) {
+                const u64 path = Script_State_Walk::Global_Path(name);
+                Script_State_Walk walk(L);
+                walk.Visit_Value(path, 1);
+                m_constant_walks.push_back({lua_topointer(L, -1), path, walk.Get_Count(), walk.Get_Sum()});
+            }
+            lua_pop(L, 1);
+        };
+        for (unsigned i = 0; Get_Lua_Enum_Name(i) != nullptr; ++i)
+            walk_once(Get_Lua_Enum_Name(i));
+        for (const char* name : Script_State_Libraries)
+            walk_once(name);
+    }
+    Script_State_Walk walk(L, &m_constant_walks);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     walk.Visit_Value(0, 0);
     lua_settop(L, top);

@@ -133,3 +133,8 @@ void Register_Lua_Enums(Script_Instance* instance)
         lua_setfield(L, LUA_GLOBALSINDEX, table.name);
     }
 }
+
+const char* Get_Lua_Enum_Name(unsigned index)
+{
+    return index < sizeof k_Enum_Tables / sizeof k_Enum_Tables[0] ? k_Enum_Tables[index].name : nullptr;
+}

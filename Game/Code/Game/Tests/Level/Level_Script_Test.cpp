@@ -200,3 +200,38 @@ TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of
     EXPECT_NE(forward, record_after("probe.inner.n30 = 60; probe.k3, probe.k4 = 4, 3"));
     EXPECT_EQ(forward, record_after("probe.k3, probe.k4 = 3, 4"));
 }
+
+// The constant tables (the enumerations, the standard libraries) are walked once per entry and
+// their part kept: what is kept is what a full walk adds (a copy of a constant table under its
+// name, a new table the kept part does not stand for, gives the same record), and a global that
+// stops holding the table walked is walked again (the copy with one value changed gives another).
+TEST_F(Level_Script_Test, The_Kept_Walk_Of_A_Constant_Table_Adds_What_A_Full_Walk_Adds)
+{
+    struct Capture : Entity_State_Recorder {
+        void Record(u32, u32 name_id, const void* data, u32 size, u32) override
+        {
+            if (name_id == 2)
+                m_values.assign(static_cast<const char*>(data), size);
+        }
+        std::string m_values;
+    };
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+    lua_State* L = m_script->Get_Lua_State();
+    ASSERT_NE(L, nullptr);
+    auto record_after = [&](const char* chunk) {
+        EXPECT_EQ(0, luaL_dostring(L, chunk)) << chunk;
+        Capture capture;
+        m_script->Record_State(capture, 5);
+        EXPECT_FALSE(capture.m_values.empty());
+        return capture.m_values;
+    };
+    const std::string kept = record_after("");
+    EXPECT_EQ(kept, record_after(""));
+    for (const char* name : {"ENUM_event", "KEYS", "math"}) {
+        const std::string copy = std::string("local t = {} for k, v in pairs(") + name + ") do t[k] = v end " + name +
+                                 " = t";
+        EXPECT_EQ(kept, record_after(copy.c_str())) << name;
+    }
+    EXPECT_NE(kept, record_after("ENUM_event.notify = 100"));
+    EXPECT_NE(kept, record_after("ENUM_event.notify = 0; math.pi = 3"));
+}
