@@ -320,19 +320,20 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
             at[1] = u8(slot >> 8);
         }
     }
-    // Then every bullet in use, in pool order: the members a step changes, as they lie at the
-    // front of its data, then every bullet's damage, from the bullets' own pool in its order. They
-    // are gathered in a buffer kept from step to step and folded there in one call, so the record
-    // keeps only their count and the fold.
-    m_bullet_bytes.resize(Bullet_Data_Pool::slot_count * (Bullet_Hashed_Bytes + 4));
-    u8* at = m_bullet_bytes.data();
+    // Then every bullet in use, in pool order: the members a step changes, folded where they lie
+    // at the front of its data (sixty-four bytes, two whole blocks of the fold), then every
+    // bullet's damage, from the bullets' own pool in its order, gathered in a buffer kept from
+    // step to step. The record keeps only their count and the fold.
+    Step_Hash_Fold fold;
+    u32 used = 0;
     for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
         if (!pool.Is_Used(i))
             continue;
-        std::memcpy(at, &slots[i], Bullet_Hashed_Bytes);
-        at += Bullet_Hashed_Bytes;
+        fold.Add(&slots[i], Bullet_Hashed_Bytes);
+        ++used;
     }
-    const u32 used = u32((at - m_bullet_bytes.data()) / Bullet_Hashed_Bytes);
+    m_bullet_bytes.resize(Bullet_Entity_Pool::slot_count * 4);
+    u8* at = m_bullet_bytes.data();
     const Bullet_Entity_Pool& entities = bullets.Get_Entity_Pool();
     const Bullet_Entity* const entity_slots = entities.Get_Slots();
     for (u32 i = 0; i < Bullet_Entity_Pool::slot_count; ++i) {
@@ -341,7 +342,6 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
         std::memcpy(at, &entity_slots[i].m_damage, 4);
         at += 4;
     }
-    Step_Hash_Fold fold;
     fold.Add(m_bullet_bytes.data(), size_t(at - m_bullet_bytes.data()));
     u8* value = m_bytes.Extend(8);
     Put_U32(value, used);
