@@ -322,27 +322,30 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
     }
     // Then every bullet in use, in pool order: the members a step changes, folded where they lie
     // at the front of its data (sixty-four bytes, two whole blocks of the fold), then every
-    // bullet's damage, from the bullets' own pool in its order, gathered in a buffer kept from
-    // step to step. The record keeps only their count and the fold.
+    // bullet's damage, gathered in a buffer kept from step to step. A bullet's damage is its type's
+    // until a beam spends it on the spider boss: only a beam's is read from its entity (three
+    // cache lines a bullet away, the slowest read of the walk), found in the entity pool's slot of
+    // the same number (the two pools are taken from and given back to together). The record keeps
+    // only the bullets' count and the fold.
+    const Bullet_Entity_Pool& entities = bullets.Get_Entity_Pool();
+    const Bullet_Entity* const entity_slots = entities.Get_Slots();
+    m_bullet_bytes.resize(Bullet_Data_Pool::slot_count * 4);
+    u8* damage = m_bullet_bytes.data();
     Step_Hash_Fold fold;
     u32 used = 0;
     for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
         if (!pool.Is_Used(i))
             continue;
-        fold.Add(&slots[i], Bullet_Hashed_Bytes);
+        const Bullet_Frequent_Data& data = slots[i];
+        fold.Add(&data, Bullet_Hashed_Bytes);
         ++used;
+        float value = data.m_info->m_damage;
+        if (Bullet_Type::Is_Beam(data.m_info->m_type))
+            value = entities.Is_Used(i) && entity_slots[i].m_data == &data ? entity_slots[i].m_damage : -2.0f;
+        std::memcpy(damage, &value, 4);
+        damage += 4;
     }
-    m_bullet_bytes.resize(Bullet_Entity_Pool::slot_count * 4);
-    u8* at = m_bullet_bytes.data();
-    const Bullet_Entity_Pool& entities = bullets.Get_Entity_Pool();
-    const Bullet_Entity* const entity_slots = entities.Get_Slots();
-    for (u32 i = 0; i < Bullet_Entity_Pool::slot_count; ++i) {
-        if (!entities.Is_Used(i))
-            continue;
-        std::memcpy(at, &entity_slots[i].m_damage, 4);
-        at += 4;
-    }
-    fold.Add(m_bullet_bytes.data(), size_t(at - m_bullet_bytes.data()));
+    fold.Add(m_bullet_bytes.data(), size_t(damage - m_bullet_bytes.data()));
     u8* value = m_bytes.Extend(8);
     Put_U32(value, used);
     Put_U32(value + 4, fold.Finish());

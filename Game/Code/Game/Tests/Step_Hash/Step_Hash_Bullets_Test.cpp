@@ -1,5 +1,5 @@
 // Step_Hash over the bullets: two managers stepped alike hash alike, and every member a bullet's step
-// changes, its damage and the barrage it flies in count.
+// changes, a beam's spent damage and the barrage a bullet flies in count.
 #include "Game/Bullets/Tests/Bullet_Test_Support.h"
 #include "Game/Step_Hash.h"
 
@@ -18,6 +18,7 @@ const char Hashed_Bullet_Defs[] = R"(
     BARRAGE_DEF_add{ name = "fan5", bullet_type = BULLET_SMALL, num_bullets = 5, dir_cone_size = 90, start_dir = 0,
                      move_speed = 10, lifetime = 5 }
     BARRAGE_DEF_add{ name = "still3", bullet_type = BULLET_VERY_SMALL, num_bullets = 3, move_speed = 0, lifetime = 0 }
+    BARRAGE_DEF_add{ name = "beam", bullet_type = BEAM_PLAYER, num_bullets = 1, lifetime = 600 }
 )";
 
 u32 Hash_Of_Bullets(Bullet_Manager& bullets)
@@ -90,7 +91,6 @@ TEST_F(Step_Hash_Bullets_Test, Managers_Stepped_Alike_Hash_Alike_And_Each_Change
         {"turning", [](Bullet_Ref& b) { b.m_data->m_ang_vel += 0.25f; }},
         // The last member hashed.
         {"extra velocity", [](Bullet_Ref& b) { b.m_data->m_extra_vel.y += 0.125f; }},
-        {"damage", [](Bullet_Ref& b) { b.m_entity->m_damage = -1.0f; }},
     };
     // A bullet of the second barrage, whose slots follow the first's.
     for (const Bullet_Change& c : changes) {
@@ -111,6 +111,24 @@ TEST_F(Step_Hash_Bullets_Test, Managers_Stepped_Alike_Hash_Alike_And_Each_Change
     EXPECT_NE(base, later);
     Other_Bullet(0, 4).m_entity->Kill(Bullet_Status::removed, *m_other);
     EXPECT_NE(later, Hash_Of_Bullets(*m_other));
+}
+
+// A bullet's damage is its type's; only a beam spends it (on the spider boss, once): a beam's spent
+// damage on one side is caught.
+TEST_F(Step_Hash_Bullets_Test, A_Beams_Spent_Damage_Is_Caught)
+{
+    Fire_In_Both("beam", 0.0f);
+    Fire_In_Both("still3", 0.0f);
+    Run_Both(2);
+    const u32 base = Hash_Of_Bullets(*m_other);
+    ASSERT_EQ(base, Hash_Of_Bullets(Bullets()));
+    Bullet_Ref& beam = Other_Bullet(0, 0);
+    ASSERT_TRUE(beam.m_entity->Is_Beam());
+    const float damage = beam.m_entity->m_damage;
+    beam.m_entity->m_damage = -1.0f;
+    EXPECT_NE(base, Hash_Of_Bullets(*m_other)) << "the beam's damage spent";
+    beam.m_entity->m_damage = damage;
+    EXPECT_EQ(base, Hash_Of_Bullets(*m_other));
 }
 
 // The same bullets in the same pool slots, held by other barrages: the barrages' lists of slots
