@@ -838,7 +838,7 @@ Warden({
 })
 
 -- The warder: stands and, while the player is within sixteen units, sends a ring of shots that
--- leaves half a second after the warning, then holds a beam on them for a second and a half.
+-- leaves half a second after the warning, then holds a level beam on them for a second and a half.
 Warden({
     actor_type = "entities.warder",
     protoscene_id = "entities.shooter",
@@ -852,7 +852,9 @@ Warden({
     },
     attacks = {
         { name = "ring", barrage_id = "ring_dark", offset = Vec3(0, 0.8, 0) },
-        { name = "beam", barrage_id = "warder_beam", offset = Vec3(0.5, 0.8, 0), is_beam = true },
+        -- Level, out the way it faces (angles turn clockwise from straight up): at the player it
+        -- has turned to.
+        { name = "beam", barrage_id = "warder_beam", offset = Vec3(0.5, 0.8, 0), is_beam = true, base_rot = 90 },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = { Init = function() end, Update = function() end, On_Killed = Slump },
