@@ -861,6 +861,7 @@ void Game_Manager::Update_Gameplay(float dt)
         const bool cutscene = Is_Cutscene_Active();
         m_hud->Update(dt, cutscene);
         m_arcade_score->Update(dt, cutscene);
+        m_hud->Draw_Score(*m_arcade_score);
 
         if (m_timer_enabled) {
             if (Is_Arcade()) {
