@@ -2,11 +2,6 @@
 # file-local name of another source in its folder. The list shrinks as such names are made the
 # file's own or moved into one shared place.
 set(TESSERY_COMPILED_ALONE
-  Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Challenge_Test.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Checkpoint_Test.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Collectable_Test.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Debris_Test.cpp
-  Game/Code/Game/Entities/Level_Obj_Defs/Tests/Pickups/Rock_Test.cpp
   Game/Code/Game/Entities/Tests/Level_Object_Base_Test.cpp
   Game/Code/Network/Lockstep/Tests/Network_Synchronizer_Test.cpp
   Game/Code/Network/Lockstep/Tests/Online_Matching_Test.cpp
