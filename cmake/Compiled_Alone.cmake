@@ -2,6 +2,4 @@
 # file-local name of another source in its folder. The list shrinks as such names are made the
 # file's own or moved into one shared place.
 set(TESSERY_COMPILED_ALONE
-  Game/Code/Views/Tests/Shader_Effect_Script_Test.cpp
-  Game/Data/Tests/Settings_Gamma_Frame_Test.cpp
 )
