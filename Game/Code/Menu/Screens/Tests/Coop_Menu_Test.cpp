@@ -2,7 +2,7 @@
 // meet through the parameter, search and lobby screens; what a peer's role may not send is
 // ignored; a lost partner and network errors lead to the error screen and its return target.
 #include "Core/Log_Capture.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"

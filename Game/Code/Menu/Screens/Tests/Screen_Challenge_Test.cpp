@@ -2,7 +2,7 @@
 // the game, the end screen's panels, its upload to the boards, the choice carried out alone and
 // by a co-op client, and the game screen opening both screens.
 #include "Stream_Test_Support.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 
 #include "Events/Event_Manager.h"
 #include "Network/Network_Event_Link.h"

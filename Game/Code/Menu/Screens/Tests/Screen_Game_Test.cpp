@@ -2,7 +2,7 @@
 // to play, the pages opened by pause requests, results, errors, and the pause menu, its quit
 // question and the book's page turning.
 #include "Stream_Test_Support.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
