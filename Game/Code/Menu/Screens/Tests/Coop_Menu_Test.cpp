@@ -3,7 +3,7 @@
 // ignored; a lost partner and network errors lead to the error screen and its return target.
 #include "Core/Log_Capture.h"
 #include "Menu/Screens/Tests/Test_Online_Platform.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Stream_Test_Support.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 
 #include "Events/Event_Manager.h"
 #include "Menu/Menu_Navigator.h"
