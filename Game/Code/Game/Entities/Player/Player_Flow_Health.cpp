@@ -107,6 +107,8 @@ s32 Player_Actor::Set_Player_Flow(s32 alignment)
         Play_Audio_Event(Sound_Dark_Flow);
         m_flow_loop = Play_Audio_Event(Loop_Dark_Flow);
     }
+    if (m_cur_flow_particle)
+        m_cur_flow_particle->Set_Rate(flow_particle_alpha);
     // A running special and the charge meter take the new flow at once.
     if (m_cur_special_attack != Attack_Params::attack_type_none)
         Refresh_Special_Effect();
