@@ -44,6 +44,16 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
 
+    // A rescued player is set a little above its platform and lands on it: it has not jumped off
+    // in the step it was put there. Each leaving is logged at least a position line (a second)
+    // after the rescue before it.
+    for (size_t off = log.find("Player jumped off the rescue platform."); off != std::string::npos;
+         off = log.find("Player jumped off the rescue platform.", off + 1)) {
+        const size_t rescue = log.rfind("Player needs rescue.", off);
+        ASSERT_NE(std::string::npos, rescue) << log;
+        EXPECT_LT(log.find("Input frames: step ", rescue), off) << "left its rescue platform as it was put there\n"
+                                                                << log.substr(rescue, off - rescue + 40);
+    }
     // In order: the fight starts with the boss's own camera and the shaman takes blows; it breaks
     // the bridge, the fallen player is rescued, and down the pit, struck again, the shaman raises its
     // hands; the crushing hand takes the passing platform the player jumped onto, the player is
@@ -72,16 +82,6 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         const size_t found = log.find(step, at);
         ASSERT_NE(std::string::npos, found) << step << "\n" << log;
         at = found + 1;
-    }
-    // A rescued player is set a little above its platform and lands on it: it has not jumped off
-    // in the step it was put there. Each leaving is logged at least a position line (a second)
-    // after the rescue before it.
-    for (size_t off = log.find("Player jumped off the rescue platform."); off != std::string::npos;
-         off = log.find("Player jumped off the rescue platform.", off + 1)) {
-        const size_t rescue = log.rfind("Player needs rescue.", off);
-        ASSERT_NE(std::string::npos, rescue) << log;
-        EXPECT_LT(log.find("Input frames: step ", rescue), off) << "left its rescue platform as it was put there\n"
-                                                                << log.substr(rescue, off - rescue + 40);
     }
     // Beaten down the pit, after its revenge: never on the floor.
     EXPECT_LT(log.find("entities.shaman: takes its revenge"), log.find("entities.shaman: beaten"));
