@@ -2,9 +2,9 @@
 // it while it shows; hurt, it breaks the bridge and the player falls down the pit, is lifted up
 // beside it on a rescue platform, strikes it until its hands rise, jumps onto a passing platform,
 // falls again when the crushing hand smashes it, is rescued again and strikes the shaman until it
-// is beaten. Frames of the fight on the floor and down the pit show the shaman and its bar. Beaten,
-// it dies, gathers the player on the plinth and sends it down to the hub, where the player walks
-// on. One run of the real program, headless and small.
+// is beaten. Frames of the fight on the floor and down the pit show the shaman and its bar, and the
+// one down the pit its two hands. Beaten, it dies, gathers the player on the plinth and sends it
+// down to the hub, where the player walks on. One run of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
@@ -128,4 +128,24 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         EXPECT_GT(mask, 0) << "with its mask";
         EXPECT_GT(bar, area / 400) << "the boss bar shows";
     }
+    // Down the pit both barrage hands have risen, one either side of the pit above the passing
+    // platforms: the hand's pale palm (C8E8D8) shows in the west quarter of the view, and between
+    // its middle and the shaman's east side (the shaman stands in the pit's middle, west of centre).
+    SDL_Surface* pixels = Testing::Load_Capture(pit);
+    ASSERT_NE(nullptr, pixels) << SDL_GetError();
+    const auto palm = [&pixels](int from, int to) {
+        int n = 0;
+        for (int y = 0; y < pixels->h * 7 / 10; ++y)
+            for (int x = from; x < to; ++x) {
+                const Rgb c = Testing::Pixel_At(*pixels, x, y);
+                n += std::abs(c.r - 0xC8) <= 8 && std::abs(c.g - 0xE8) <= 8 && std::abs(c.b - 0xD8) <= 8 ? 1 : 0;
+            }
+        return n;
+    };
+    const int area = pixels->w * pixels->h;
+    const int west = palm(0, pixels->w / 4);
+    const int east = palm(pixels->w * 3 / 8, pixels->w * 5 / 8);
+    SDL_FreeSurface(pixels);
+    EXPECT_GT(west, area / 800) << "the west hand shows";
+    EXPECT_GT(east, area / 800) << "the east hand shows";
 }
