@@ -161,13 +161,14 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
 // The objects hall walked from its east gate to its west end by a recorded player: the button opens
 // the door, the switch is struck, the multiplier and the flow pickup on the floor are taken, the
 // block the switch breaks lets the player on, and the invisible wall stops the walk at the hall's
-// end; a frame as the door opens shows it part way up and part way between its closed dark and its
+// end, where the shrine teaches the ground stomp and the stomp switch, stomped, lifts the wall; a
+// frame as the door opens shows it part way up and part way between its closed dark and its
 // colours, the stomp switch's shaft of light west of it and the switch in its glow; a later one the
-// generator tree's fruit.
+// generator tree's fruit; one by the west wall the shaft over the stomp switch there.
 TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Beside_A_Glowing_Switch)
 {
     const std::string capture = m_run.Dir() + "/hall.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,700");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,770,1400");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_hall");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_hall.frames")});
@@ -179,7 +180,8 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     const size_t entered = log.find("levels.objects_hall: entered");
     const size_t opened = log.find("levels.objects_hall: the button opened the door");
     const size_t hit = log.find("levels.objects_hall: the switch was hit");
-    const size_t lifted = log.find("levels.objects_hall: the west switch lifted the invisible wall");
+    const size_t learnt = log.find("levels.objects_hall: the ground stomp learnt");
+    const size_t lifted = log.find("levels.objects_hall: the stomp switch lifted the invisible wall");
     const size_t cellar = log.find("levels.objects_cellar: entered");
     // The multiplier and the flow pickup lie on the floor on the way west: walked over, both taken.
     const size_t multiplier = log.find("levels.objects_hall: the score multiplier was taken");
@@ -194,7 +196,11 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     EXPECT_LT(opened, hit);
     EXPECT_LT(hit, multiplier);
     EXPECT_LT(multiplier, flow);
-    EXPECT_LT(flow, lifted);
+    // The shrine by the west wall teaches the stomp, and only the stomp on the switch at the wall's
+    // foot lifts the wall.
+    ASSERT_NE(std::string::npos, learnt) << log;
+    EXPECT_LT(flow, learnt);
+    EXPECT_LT(learnt, lifted);
     // The lifted wall lets the player on through the gate behind it, into the cellar.
     EXPECT_NE(std::string::npos, cellar) << "the west gate leads to the cellar";
     EXPECT_LT(lifted, cellar);
@@ -261,6 +267,20 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     frame = Testing::Load_Capture(m_run.Dir() + "/hall_300.bmp");
     ASSERT_NE(nullptr, frame);
     EXPECT_GE(Count(frame, {0xF0, 0x40, 0x60}), frame->w * frame->h / 800) << "the tree bears its fruit";
+    SDL_FreeSurface(frame);
+
+    // By the west wall, the stomp learnt and its explanation closed, the player stands in the shaft
+    // of light over the stomp switch, just before stomping it.
+    frame = Testing::Load_Capture(m_run.Dir() + "/hall_770.bmp");
+    ASSERT_NE(nullptr, frame);
+    int west_shaft_columns = 0;
+    for (int x = 0; x < frame->w; ++x) {
+        int lit = 0;
+        for (int y = frame->h / 6; y < frame->h; ++y)
+            lit += Shaft_Light(Testing::Pixel_At(*frame, x, y)) ? 1 : 0;
+        west_shaft_columns += lit >= frame->h / 6 ? 1 : 0;
+    }
+    EXPECT_GE(west_shaft_columns, 10) << "the light shaft stands over the west stomp switch";
     SDL_FreeSurface(frame);
 }
 
