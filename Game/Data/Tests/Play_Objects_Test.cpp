@@ -287,12 +287,12 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
 // The cellar walked from its east gate: sword blows break its vases and shatter the brittle stone
 // (each blow strikes the solid stone as a wall, which the shattering kind asks of a swing), a
 // charged blow the wall marked for it, and the bomb turrets' bombs the floor slab and the wall under
-// them; each break reaches the level script in the order of the walk. Last the crumbling ledge falls
-// apart under the player standing on it.
+// them; each break reaches the level script in the order of the walk. Then the crumbling ledge falls
+// apart under the player standing on it, and last a lift carries the player hanging from its hook.
 TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
 {
     const std::string capture = m_run.Dir() + "/cellar.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,1600");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,2300");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_cellar");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_cellar.frames")});
@@ -321,9 +321,11 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     EXPECT_NE(std::string::npos, log.find("levels.objects_cellar: a bomb broke the floor")) << log;
 
     // Past both walls and the slab, the walk goes on from the west ledge onto the crumbling ledge
-    // beyond it ([-25, -22], its top at the ledge's height, -4), stands there, and ends on the floor
-    // below (-6) when it has fallen apart.
-    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    // beyond it ([-25, -22], its top at the ledge's height, -4), stands there, and comes down on the
+    // floor below (-6) when it has fallen apart.
+    const size_t hook_lift = log.find("levels.objects_cellar: the hook lift rises", at);
+    ASSERT_NE(std::string::npos, hook_lift) << "a player hanging from the lift's hook starts it\n" << log;
+    const std::vector<std::pair<double, double>> places = Player_Places(log.substr(0, hook_lift));
     ASSERT_FALSE(places.empty()) << log;
     EXPECT_LT(places.back().first, -17.0) << "the player got past the bomb wall";
     size_t stood = places.size();
@@ -334,6 +336,21 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     EXPECT_GT(places.back().first, -26.0);
     EXPECT_LT(places.back().first, -21.0);
     EXPECT_LT(places.back().second, -5.4) << "the ledge gave way under the player\n" << log;
+
+    // West of it the lift carries the player hanging from its hook (at x -29.5, on the lift's east
+    // edge; the hanging player's feet 2.2 below it): seen above any height a jump from the floor
+    // reaches (-1.6), beside the hook, and last on the lift's top at the end of its rise.
+    const std::vector<std::pair<double, double>> lift_places = Player_Places(log.substr(hook_lift));
+    ASSERT_FALSE(lift_places.empty()) << log;
+    int carried = 0;
+    for (const auto& place : lift_places)
+        carried += place.first > -30.0 && place.first < -28.5 && place.second > 0.0 && place.second < 1.5 ? 1 : 0;
+    EXPECT_GE(carried, 2) << "hanging from the hook while the lift rises\n" << log;
+    // On the lift ([-32.5, -29.5], its top at 3.5 less its sag under a player), at the top.
+    EXPECT_GT(lift_places.back().first, -32.9);
+    EXPECT_LT(lift_places.back().first, -29.1);
+    EXPECT_GT(lift_places.back().second, 2.9) << "on the lift at the top\n" << log;
+    EXPECT_LT(lift_places.back().second, 3.6) << "on the lift at the top\n" << log;
 
     // (The last capture only keeps the program running to the walk's end.) At the charged wall the
     // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070
