@@ -1215,6 +1215,8 @@ local DRAGON_FALL_DONE = generate_minimd5("boss_fall_done")
 local DRAGON_END = generate_minimd5("boss_end")
 local DRAGON_DEFEATED = generate_minimd5("dragon_defeated")
 local DRAGON_BREAK_LIFT = minimd5_from_hex("0xD28E85E3")
+local DRAGON_CHECKPOINT_CHASE2 = generate_minimd5("boss_checkpoint_04_01")
+local DRAGON_CHECKPOINT_LIFT = generate_minimd5("boss_checkpoint_04_02")
 local DRAGON_CHASE_BEAM = 2
 local DRAGON_NODE_BLOWS = 3
 local function Dragon_Node(actor, k, on)
@@ -1275,9 +1277,22 @@ ACTOR_Register_Def({
     },
     states_table = {
         {
-            -- 0: below the ledge until it is met.
+            -- 0: below the ledge until it is met. Started again after the first chase, it skips its
+            -- roar and the first chase; started again after the lift set off, it waits out of sight
+            -- for the lift to carry the players up.
             __state_name__ = "STATE_SLEEPING",
-            Update = Move_On_Event(DRAGON_REACHED, 1),
+            Update = function(params, actor, dt)
+                -- The count of chases flown is kept where every state sees it (the main state's
+                -- table): the chase state counts on from it.
+                if actor:Check_Event(DRAGON_CHECKPOINT_LIFT) then
+                    params.base.chases_flown = 2
+                    actor:Set_Next_State(5)
+                elseif actor:Check_Event(DRAGON_CHECKPOINT_CHASE2) then
+                    params.base.chases_flown = 1
+                elseif actor:Check_Event(DRAGON_REACHED) then
+                    actor:Set_Next_State(params.base.chases_flown == 1 and 2 or 1)
+                end
+            end,
         },
         {
             -- 1: a roar that shakes the arena.
@@ -1301,7 +1316,7 @@ ACTOR_Register_Def({
             -- chase it flies with its belly beam held.
             __state_name__ = "STATE_CHASE",
             Init = function(params, actor)
-                params.pass = (params.pass or 0) + 1
+                params.pass = (params.pass or params.base.chases_flown or 0) + 1
                 params.done = false
                 debug_log(string.format("entities.dragon: chase %d", params.pass))
                 if params.pass == 2 then
