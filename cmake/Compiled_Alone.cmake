@@ -24,3 +24,6 @@ set(TESSERY_COMPILED_ALONE
   Game/Code/Views/Tests/Shader_Effect_Script_Test.cpp
   Game/Data/Tests/Settings_Gamma_Frame_Test.cpp
 )
+# A source that writes the build's date and time into the program (__DATE__, __TIME__) never comes
+# from the compiler cache: compiled alone, it misses by itself rather than with a batch of ten.
+list(APPEND TESSERY_COMPILED_ALONE libs/Ombrelite/Impl/Engine/Sys_Info.cpp)
