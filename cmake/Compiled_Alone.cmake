@@ -3,3 +3,6 @@
 # file's own or moved into one shared place.
 set(TESSERY_COMPILED_ALONE
 )
+# A source that writes the build's date and time into the program (__DATE__, __TIME__) never comes
+# from the compiler cache: compiled alone, it misses by itself rather than with a batch of ten.
+list(APPEND TESSERY_COMPILED_ALONE libs/Ombrelite/Impl/Engine/Sys_Info.cpp)
