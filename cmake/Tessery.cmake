@@ -22,14 +22,24 @@ find_program(TESSERY_LLD ld.lld)
 if(TESSERY_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
-# Test programs keep line tables only (file and line in every stack and sanitizer report): full
-# debug information made their objects four times larger and their compiles a third slower. The
-# program and the libraries keep the build type's full debug information, except in the sanitized
-# build (CMakePresets.json), which keeps line tables everywhere: its reports need no more, and it is
-# the largest share of a cold CI run.
-set(TESSERY_TEST_DEBUG_OPTIONS "")
+# Debug information is line tables only (file and line in every stack and sanitizer report, which
+# is all anything here reads of it): full debug information made the objects three to four times
+# larger and a cold build's compiles about a third slower. TESSERY_FULL_DEBUG_INFO=ON keeps the
+# build type's full information (variables and types) for a session in a debugger.
+option(TESSERY_FULL_DEBUG_INFO "Full debug information (variables, types) rather than line tables" OFF)
+if(NOT TESSERY_FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+  add_compile_options(-g1)
+endif()
+# Test programs keep line tables only whatever the setting, and an optimised build compiles them at
+# -O1: their code is assertions and fixtures, which -O2 made about a third slower to compile (the
+# code under test keeps the build type's level; -O1 still finds the warnings that need the
+# optimiser, such as maybe-uninitialized).
+set(TESSERY_TEST_COMPILE_OPTIONS "")
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
-  set(TESSERY_TEST_DEBUG_OPTIONS -g1)
+  set(TESSERY_TEST_COMPILE_OPTIONS -g1)
+endif()
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  list(APPEND TESSERY_TEST_COMPILE_OPTIONS -O1)
 endif()
 
 if(TESSERY_SANITIZE)
@@ -132,7 +142,7 @@ function(tessery_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(${name} PRIVATE ${TESSERY_TEST_DEBUG_OPTIONS})
+  target_compile_options(${name} PRIVATE ${TESSERY_TEST_COMPILE_OPTIONS})
   tessery_batch_sources(${name})
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a

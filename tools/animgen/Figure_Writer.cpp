@@ -31,6 +31,8 @@ struct Bone {
 
 // The node parameter key under which the game finds a mesh's id.
 const char* const mesh_id_key = "0xE2B11470";
+// The node parameter key under which the game finds the subset a mesh belongs to.
+const char* const subset_key = "0x1ED1C242";
 
 struct Placement {
     float m_angle = 0.0f, m_dx = 0.0f, m_dy = 0.0f;
@@ -97,6 +99,7 @@ struct Figure {
     std::string m_name, m_material;
     std::vector<Bone> m_bones;
     bool m_has_bounds = false; ///< the scene's bounds given, not worked out from the boxes
+    std::vector<std::string> m_subsets; ///< each box is drawn once per subset, tagged with it; none: once
     float m_bounds[4] = {};    ///< min x, min y, max x, max y
     std::string m_listing;
     std::vector<int> m_origin; ///< the description line of each listing line
@@ -260,6 +263,17 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "mesh= names the mesh of a box");
                 bones.push_back(b);
                 emit("\n", line);
+            } else if (t[0] == "subsets") {
+                // subsets NAME ..: every box once per subset, its node tagged with the subset's id,
+                // for a game object that shows one subset of its figure at a time.
+                if (t.size() < 2 || !figure.m_subsets.empty())
+                    Fail(line, "subsets NAME [NAME ..], once");
+                for (size_t k = 1; k < t.size(); ++k) {
+                    if (std::count(t.begin() + 1, t.begin() + static_cast<long>(k), t[k]) != 0)
+                        Fail(line, "subset '" + t[k] + "' given twice");
+                    figure.m_subsets.push_back(t[k]);
+                }
+                emit("\n", line);
             } else if (t[0] == "bounds") {
                 // bounds X0 Y0 X1 Y1: the scene's box (what a game object takes as its body), in
                 // place of the boxes at rest widened for the poses' swings.
@@ -367,7 +381,13 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         const std::string& name = figure.m_name;
         const std::string& material = figure.m_material;
         const std::vector<Bone>& bones = figure.m_bones;
+        const std::vector<std::string>& subsets = figure.m_subsets;
         const std::string& listing = figure.m_listing;
+        // A box's nodes: one per subset, or one; the name of copy k of box i.
+        const size_t copies = std::max<size_t>(1, subsets.size());
+        const auto box_label = [&](size_t i, size_t k) {
+            return "box_" + std::to_string(i) + (subsets.empty() ? std::string() : "_" + std::to_string(k));
+        };
         Anim_Test::Anim_Set_Image image;
         std::string assembly_error;
         if (!Anim_Test::Assemble(listing, image, assembly_error))
@@ -412,18 +432,21 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         }
         if (any_stays)
             s += "  depends " + name + "_stays\n";
+        for (size_t k = 0; k < subsets.size(); ++k)
+            s += "  depends " + name + "_subset_" + std::to_string(k) + "\n";
         // A bone's box hangs on a child node of its own, moved to the box's depth: the renderer sorts
         // a figure's boxes by their nodes' places, so each box gets its own sort position (boxes on
         // the bone's node itself would all share the bone's and be drawn in no settled order).
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];
-            const size_t entries = children[i].size() + 1 + (b.m_box ? 1 : 0) + (b.m_tag.empty() ? 0 : 1);
+            const size_t entries = children[i].size() + 1 + (b.m_box ? copies : 0) + (b.m_tag.empty() ? 0 : 1);
             s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                  "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
             for (size_t c : children[i])
                 s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
             if (b.m_box)
-                s += "  u32 2\n  pointer box_" + std::to_string(i) + "\n";
+                for (size_t k = 0; k < copies; ++k)
+                    s += "  u32 2\n  pointer " + box_label(i, k) + "\n";
             if (!b.m_tag.empty())
                 s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_tag\n";
             if (i == 0)
@@ -435,14 +458,18 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             const Bone& b = bones[i];
             if (!b.m_box)
                 continue;
-            s += "  label box_" + std::to_string(i) + "\n  u16 0 " +
-                 std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1)) +
-                 "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " + name +
-                 "_" + b.m_name + "_geom\n";
-            if (b.m_stays)
-                s += "  u32 50\n  blockid " + name + "_stays\n";
-            if (!b.m_mesh.empty())
-                s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
+            for (size_t k = 0; k < copies; ++k) {
+                s += "  label " + box_label(i, k) + "\n  u16 0 " +
+                     std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
+                     "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
+                     name + "_" + b.m_name + "_geom\n";
+                if (b.m_stays)
+                    s += "  u32 50\n  blockid " + name + "_stays\n";
+                if (!b.m_mesh.empty())
+                    s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
+                if (!subsets.empty())
+                    s += "  u32 50\n  blockid " + name + "_subset_" + std::to_string(k) + "\n";
+            }
         }
         for (size_t i = 1; i < bones.size(); ++i) {
             // A bone named 0x... carries that id itself (as the animation script reads it).
@@ -455,6 +482,13 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"
                  "  pointer stays_entries\n  pointer stays_end\n  label stays_entries\n  u32 0 0x2EF248BF 1 0\n"
                  "  label stays_end\n";
+        // The node parameter that names the subset of a box's copy (an integer: the name's minimd5 id).
+        for (size_t k = 0; k < subsets.size(); ++k) {
+            const std::string at = "subset_" + std::to_string(k);
+            s += "block " + name + "_" + at + " CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
+                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
+                 "  u32 0 " + subset_key + " 1\n  minimd5 \"" + subsets[k] + "\"\n  label " + at + "_end\n";
+        }
         // The node parameter that names a box's mesh (an integer: the name's minimd5 id).
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];

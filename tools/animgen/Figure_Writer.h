@@ -19,6 +19,9 @@ namespace Anim_Gen {
 ///                                         shows and hides it; the bone's node carries TAG (a
 ///                                         name, or a 0x id as it is) as its "item_name", by which
 ///                                         the game finds a tagged node
+///   subsets NAME ..                       every box drawn once per subset, its node carrying the
+///                                         subset's minimd5 id as its subset id: a game object that
+///                                         shows one subset at a time shows each box once
 ///   bounds X0 Y0 X1 Y1                    the scene's box (a game object's body), in place of the
 ///                                         boxes at rest widened by half a unit for the poses
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from

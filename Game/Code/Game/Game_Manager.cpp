@@ -861,6 +861,7 @@ void Game_Manager::Update_Gameplay(float dt)
         const bool cutscene = Is_Cutscene_Active();
         m_hud->Update(dt, cutscene);
         m_arcade_score->Update(dt, cutscene);
+        m_hud->Draw_Score(*m_arcade_score);
 
         if (m_timer_enabled) {
             if (Is_Arcade()) {
@@ -946,16 +947,7 @@ void Game_Manager::Update_Menu_Requests(const Player_Input_Frame& frame_1, const
 
 Transition_Obj* Game_Manager::Find_Transition_Obj(u32 item_id)
 {
-    // Among this game's own entities: the list of every living gate is the process's, and two games
-    // in one process (co-op's tests) each have a gate of that item id.
-    if (item_id == 0 || !m_entity_manager)
-        return nullptr;
-    for (u32 slot = 0; slot < m_entity_manager->Get_Entities_Count(); ++slot) {
-        auto* gate = dynamic_cast<Transition_Obj*>(m_entity_manager->Get_Slot(slot));
-        if (gate != nullptr && gate->Get_Item_Id() == item_id)
-            return gate;
-    }
-    return nullptr;
+    return m_entity_manager ? Find_Transition_Object(*m_entity_manager, item_id) : nullptr;
 }
 
 bool Game_Manager::Is_Local_Player_At_Ready_Teleporter() const

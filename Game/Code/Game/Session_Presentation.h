@@ -9,6 +9,7 @@
 namespace JQZ_Ombrelite_Jul_2007 {
 class Mesh_Batch_Manager;
 }
+class Arcade_Score;
 struct Level_Services;
 
 /// The HUD as the session drives it: the sink gameplay sees and the session's own calls.
@@ -26,6 +27,8 @@ public:
     virtual void Clear_Tips() = 0;
     /// The level's objects are gone: so are the markers they placed.
     virtual void Clear_Map_Markers() = 0;
+    /// After the score's update each frame of play: what it shows is drawn (nothing by default).
+    virtual void Draw_Score(const Arcade_Score& score) { (void)score; }
 };
 
 /// The screen effects as the session drives them besides what gameplay starts.

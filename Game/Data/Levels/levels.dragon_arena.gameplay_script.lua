@@ -1,7 +1,14 @@
--- Level script of the flying boss's arena: the boss is met a moment after the level starts and its
--- own states run the chases and the battle. Once the second chase is over, the lift carries a player
--- who stands on it up to the ledge, where the battle is fought; the boss's death is logged.
+-- Level script of the flying boss's arena: the boss is met a moment after a player comes to the run
+-- and its own states run the chases and the battle. Once the second chase is over, the lift carries
+-- a player who stands on it up to the ledge, where the battle is fought; the boss's death is logged.
+-- Players who fell after the first chase start on the approach again and meet the boss for its
+-- second chase in the run's middle; those who fell after the lift set off start on the terrace and
+-- find the lift ready for them.
 local BOSS_REACHED = generate_minimd5("boss_reached")
+local RUN_START = generate_minimd5("dragon_arena_run_start")
+local RUN_MIDDLE = generate_minimd5("dragon_arena_run_middle")
+local CHECKPOINT_CHASE2 = generate_minimd5("boss_checkpoint_04_01")
+local CHECKPOINT_LIFT = generate_minimd5("boss_checkpoint_04_02")
 local CHASE2_DONE = generate_minimd5("boss_chase2_done")
 local ON_LIFT = generate_minimd5("dragon_arena_on_lift")
 local LIFT = generate_minimd5("dragon_arena_lift")
@@ -9,6 +16,8 @@ local DEFEATED = generate_minimd5("dragon_defeated")
 local MEET_AFTER = 1.0
 
 local met = false
+local in_run = false
+local second_chase_first = false
 local chases_over = false
 local on_lift = false
 local lift_started = false
@@ -34,7 +43,7 @@ function LEVEL_on_enter(entry)
 end
 
 function LEVEL_on_update(level_time, dt)
-    if not met and level_time > MEET_AFTER then
+    if not met and in_run and level_time > MEET_AFTER then
         met = true
         debug_log("levels.dragon_arena: the boss is met")
         EVENT_send(BOSS_REACHED)
@@ -46,7 +55,18 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
-    if event == CHASE2_DONE then
+    if event == RUN_START and not second_chase_first then
+        in_run = true
+    elseif event == RUN_MIDDLE then
+        in_run = true
+    elseif event == CHECKPOINT_CHASE2 and not second_chase_first then
+        second_chase_first = true
+        in_run = false
+        debug_log("levels.dragon_arena: started again before the second chase")
+    elseif event == CHECKPOINT_LIFT and not chases_over then
+        chases_over = true
+        debug_log("levels.dragon_arena: started again at the lift")
+    elseif event == CHASE2_DONE then
         chases_over = true
         Start_Lift_When_Ready()
     elseif event == ON_LIFT and not on_lift then

@@ -1,11 +1,16 @@
--- Named places of the flying boss's arena (x, y, z): a long run east along one floor, where the
--- boss chases the players twice, then a lift up to the high ledge beside which the battle is fought.
+-- Named places of the flying boss's arena (x, y, z): an approach from the west gate, a long run east
+-- along one floor, where the boss chases the players twice, then a lift up to the high ledge beside
+-- which the battle is fought, and a terrace high over the boss's east side. The boss starts players
+-- who fell after its first chase on the approach and those who fell after the lift set off on the
+-- terrace, both places its own.
 locators = {
     entry_west = { -17.0, 2.0, 0.0 },
-    portal_west = { -20.0, 0.0, 0.0 },
+    portal_west = { -185.0, 0.0, 0.0 },
     portal_east = { 255.0, 0.0, 0.0 },
     lift_bottom = { 236.0, 0.25, 0.0 },
     lift_top = { 236.0, 15.75, 0.0 },
+    run_start = { -17.0, 2.0, 0.0 },
+    run_middle = { 100.0, 2.0, 0.0 },
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -70,6 +75,19 @@ if Report_Missing(lift_call, "lift trigger") then
     lift_call:Set_Obj_Param("event_id", "dragon_arena_on_lift")
 end
 
+-- Where the run begins (the boss is met there) and its middle (where the second chase begins for
+-- players who start again after the first).
+local run_start = ENTITY_create("trigger", Vec3(locators.run_start[1], locators.run_start[2], 0.0), 0.0)
+if Report_Missing(run_start, "run trigger") then
+    run_start:Set_Size(6.0, 4.0)
+    run_start:Set_Obj_Param("event_id", "dragon_arena_run_start")
+end
+local run_middle = ENTITY_create("trigger", Vec3(locators.run_middle[1], locators.run_middle[2], 0.0), 0.0)
+if Report_Missing(run_middle, "middle trigger") then
+    run_middle:Set_Size(6.0, 4.0)
+    run_middle:Set_Obj_Param("event_id", "dragon_arena_run_middle")
+end
+
 -- What the chases smash as the boss passes: loose blocks and breakable stones hung from the cliff
 -- above the run (the blocks burst into pieces thrown the boss's way) and a launch pad on the floor,
 -- which the players run over. Whatever lies behind the boss's belly when it flies over is gone.
@@ -101,9 +119,20 @@ if Report_Missing(dragon, "boss") then
     end
 end
 
--- The camera rides the arena's camera strip at height 6 from the west end to the ledge's foot; the
--- boss takes the cameras during its chases and its battle.
-SPAWNER_force_camera_bounds(-14, -4, 252, 40)
+-- The camera rides the arena's camera strip at height 6 from the west end of the run to the ledge's
+-- foot; the boss takes the cameras during its chases and its battle. On the approach it rides a strip
+-- of its own at the same height, and on the terrace one at the terrace's height.
+SPAWNER_force_camera_bounds(-181, -4, 500, 40)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(119, 6, 0), box_size = Vec3(290, 60, 0), camera_hull_target_md5 = "dragon_arena_walk",
 })
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(-105.5, 6, 0), box_size = Vec3(169, 60, 0), camera_hull_target_md5 = "dragon_arena_approach",
+    area_priority = 1, all_lerp_time = 1.0, all_lerp_time_out = 1.0,
+})
+SPAWNER_create_camera_hull_box({ box_min = Vec3(-181, 6, 0), box_max = Vec3(-22, 8, 0), box_id = "dragon_arena_approach" })
+SPAWNER_create_camera_control_area({
+    box_pos = Vec3(387, 30, 0), box_size = Vec3(250, 36, 0), camera_hull_target_md5 = "dragon_arena_terrace",
+    area_priority = 1, all_lerp_time = 1.0, all_lerp_time_out = 1.0,
+})
+SPAWNER_create_camera_hull_box({ box_min = Vec3(262, 20, 0), box_max = Vec3(500, 24, 0), box_id = "dragon_arena_terrace" })

@@ -89,6 +89,14 @@ if Report_Missing(shrine_sign, "shrine sign") then
     shrine_sign:Set_Text(LOCALIZATION_get_string_id("legend_upgrade_health"))
 end
 
+-- Between the upgrade shrine and the east gate a dark pacer walks its path back and forth, its arm
+-- out the way it goes: who comes from the shrine strikes it as it turns, or from behind.
+local pacer = ENTITY_create("entities.pacer", Vec3(27.0, -6.0, 0.0), 0.0)
+if Report_Missing(pacer, "pacer") then
+    pacer:Add_Control_Node(Vec3(27.0, -6.0, 0.0), 0.0, 0, "hollow_camp_pacer_west", 0.5, nil, 2.0, 0.0)
+    pacer:Add_Control_Node(Vec3(31.0, -6.0, 0.0), 0.0, 0, "hollow_camp_pacer_east", 0.5, nil, 2.0, 0.0)
+end
+
 -- The gate on to the golem's arena at the east end.
 local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], -6.0, 0.0), 0.0)
 if Report_Missing(east_gate, "east gate") then

@@ -5,6 +5,8 @@ local brittle_event = generate_minimd5("objects_cellar_brittle")
 local charge_wall_event = generate_minimd5("objects_cellar_charge_wall")
 local bomb_floor_event = generate_minimd5("objects_cellar_bomb_floor")
 local bomb_wall_event = generate_minimd5("objects_cellar_bomb_wall")
+local hook_lift_event = generate_minimd5("objects_cellar_hook_lift")
+local hook_lift_started = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.objects_cellar: entered")
@@ -36,5 +38,8 @@ function LEVEL_on_event(flag, sender, event)
         debug_log("levels.objects_cellar: a bomb broke the floor")
     elseif event == bomb_wall_event then
         debug_log("levels.objects_cellar: a bomb broke the wall")
+    elseif event == hook_lift_event and not hook_lift_started then
+        hook_lift_started = true
+        debug_log("levels.objects_cellar: the hook lift rises")
     end
 end

@@ -92,6 +92,32 @@ if Report_Missing(crumbling, "crumbling ledge") then
     crumbling:Set_Obj_Param("is_breakable", true)
 end
 
+-- At the cellar's west end a lift platform with a ledge hook on its east edge, which it carries:
+-- a player who jumps at the hook and hangs from it starts the lift (the trigger under the hook),
+-- which rises with the player holding on, up to where the player climbs over onto it.
+local hook_lift = ENTITY_create("platform_normal", Vec3(-31.0, -2.75, 0.0), 0.0)
+if Report_Missing(hook_lift, "hook lift") then
+    hook_lift:Set_Obj_Param("item_id", "objects_cellar_hook_lift")
+    hook_lift:Add_Control_Node(Vec3(-31.0, -2.75, 0.0), 0.0, 1, "bottom", 0.0, 1, 0.0, 3.0)
+    hook_lift:Add_Control_Node(Vec3(-31.0, 3.25, 0.0), 0.0, 2, "top", 0.0, 1, 0.0, 3.0)
+    hook_lift:Set_Obj_Param("event_id", "objects_cellar_hook_lift")
+    -- Up once, and it stays at the top.
+    hook_lift:Set_Obj_Param("loop_mode", 3)
+end
+local lift_hook = ENTITY_create("ledge_hook", Vec3(-29.5, -2.5, 0.0), -1.5708)
+if Report_Missing(lift_hook, "lift's ledge hook") then
+    lift_hook:Set_Obj_Param("parent_id", "objects_cellar_hook_lift")
+end
+-- The trigger lies where a hanging player's shoulders are, above the head of one walking under the
+-- lift.
+local hanging = ENTITY_create("trigger", Vec3(-29.0, -3.25, 0.0), 0.0)
+if Report_Missing(hanging, "hook lift trigger") then
+    hanging:Set_Size(1.5, 0.7)
+    hanging:Set_Obj_Param("event_id", "objects_cellar_hook_lift")
+    -- The rising lift carries the player out of the trigger: that must not send the lift back.
+    hanging:Set_Obj_Param("send_exit", false)
+end
+
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
 SPAWNER_force_camera_bounds(-26, -10, 26, 14)
 SPAWNER_create_camera_control_area({

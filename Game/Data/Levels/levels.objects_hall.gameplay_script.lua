@@ -1,5 +1,5 @@
 -- Level script of the objects hall: it notes its callbacks and what the hall's objects report in
--- the log, and starts the music.
+-- the log, starts the music and teaches the ground stomp at the shrine by the west wall.
 local door_event = generate_minimd5("objects_hall_door")
 local switch_event = generate_minimd5("objects_hall_switch")
 local light_event = generate_minimd5("objects_hall_light")
@@ -7,6 +7,13 @@ local cellar_event = generate_minimd5("objects_hall_cellar")
 local multiplier_event = generate_minimd5("objects_hall_multiplier")
 local flow_event = generate_minimd5("objects_hall_flow")
 local stomp_event = generate_minimd5("objects_hall_stomp")
+local lesson_event = generate_minimd5("objects_hall_stomp_lesson")
+
+-- The flow shrine by the west wall teaches the ground stomp to a player who stays by it for a
+-- moment and has not learnt it (in the hollow camp, say); one who passes by is taught nothing.
+local LESSON_WAIT = 1.0
+local current_time = 0.0
+local lesson_entered_at = nil
 
 function LEVEL_on_enter(entry)
     debug_log("levels.objects_hall: entered")
@@ -17,6 +24,15 @@ function LEVEL_on_enter(entry)
 end
 
 function LEVEL_on_update(level_time, dt)
+    current_time = level_time
+    if lesson_entered_at ~= nil and level_time >= lesson_entered_at + LESSON_WAIT then
+        lesson_entered_at = nil
+        if not PLAYER_has_ability(PLAYER_ability.at_ground_stomp) then
+            PLAYER_gain_ability(PLAYER_ability.at_ground_stomp)
+            HUD_show_tutorial(HUD_tutorial.hint_popup_stomp)
+            debug_log("levels.objects_hall: the ground stomp learnt")
+        end
+    end
 end
 
 function LEVEL_on_exit(destination)
@@ -24,6 +40,10 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    if event == lesson_event then
+        lesson_entered_at = flag and current_time or nil
+        return
+    end
     if not flag then
         return
     end
@@ -34,7 +54,7 @@ function LEVEL_on_event(flag, sender, event)
     elseif event == light_event then
         debug_log("levels.objects_hall: the light button was pressed")
     elseif event == cellar_event then
-        debug_log("levels.objects_hall: the west switch lifted the invisible wall")
+        debug_log("levels.objects_hall: the stomp switch lifted the invisible wall")
     elseif event == multiplier_event then
         debug_log("levels.objects_hall: the score multiplier was taken")
     elseif event == flow_event then

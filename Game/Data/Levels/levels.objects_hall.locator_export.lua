@@ -143,15 +143,30 @@ if Report_Missing(dark_platform, "dark platform") then
     dark_platform:Set_Obj_Param("flow_align", -1)
 end
 
--- An invisible wall closes the hall at its west end, under the arena's wall, until the switch
--- before it is struck; behind it the gate to the cellar.
+-- An invisible wall closes the hall at its west end, under the arena's wall, until the stomp
+-- switch before it is stomped; behind it the gate to the cellar. By the wall a flow shrine, where a
+-- player who stays a moment learns the ground stomp (the level script), and at the wall's foot the
+-- stomp switch under its shaft of light.
 local wall = ENTITY_create("invisible_wall", Vec3(-37.0, -3.0, 0.0), 0.0)
 if Report_Missing(wall, "invisible wall") then
     wall:Set_Obj_Param("event_id", "objects_hall_cellar")
     wall:Set_Size(1.0, 6.0)
 end
-local cellar_switch = ENTITY_create("switch", Vec3(-33.0, -4.0, 0.0), 0.0)
-if Report_Missing(cellar_switch, "cellar switch") then
+local stomp_shrine = ENTITY_create("shrine", Vec3(-32.5, -6.0, 0.0), 0.0)
+if Report_Missing(stomp_shrine, "stomp shrine") then
+    stomp_shrine:Set_Obj_Param("item_id", "objects_hall_stomp_shrine")
+    stomp_shrine:Set_Obj_Param("health_mode", false)
+end
+local stomp_lesson = ENTITY_create("trigger", Vec3(-34.0, -4.0, 0.0), 0.0)
+if Report_Missing(stomp_lesson, "stomp lesson area") then
+    stomp_lesson:Set_Size(5.0, 4.0)
+    stomp_lesson:Set_Obj_Param("event_id", "objects_hall_stomp_lesson")
+    stomp_lesson:Set_Obj_Param("send_enter", true)
+    stomp_lesson:Set_Obj_Param("send_exit", true)
+end
+local cellar_switch = ENTITY_create("switch", Vec3(-35.7, -6.0, 0.0), 0.0)
+if Report_Missing(cellar_switch, "cellar stomp switch") then
+    cellar_switch:Set_Obj_Param("stomp_mode", true)
     cellar_switch:Set_Obj_Param("event_id", "objects_hall_cellar")
 end
 local west_gate = ENTITY_create("transition", Vec3(-39.0, -6.0, 0.0), 0.0)

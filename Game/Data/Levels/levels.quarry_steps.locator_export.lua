@@ -81,9 +81,16 @@ if Report_Missing(rock, "loose rock") then
 end
 
 -- The enemies: a dark shooter on the ground west of the steps, which the quarry's light flow beats,
--- and a walker patrolling east of them.
+-- a walker patrolling east of them; beyond the light lift a stalker that waits there for whoever
+-- comes over the steps and runs at them. A health pack past the spikes makes up for its blows.
 Report_Missing(ENTITY_create("entities.shooter", Vec3(-8.0, -6.0, 0.0), 0.0), "shooter")
 Report_Missing(ENTITY_create("entities.walker", Vec3(9.0, -6.0, 0.0), 0.0), "walker")
+Report_Missing(ENTITY_create("entities.stalker", Vec3(15.5, -6.0, 0.0), 0.0), "stalker")
+local health = ENTITY_create("collectable", Vec3(25.0, -5.2, 0.0), 0.0)
+if Report_Missing(health, "health pack") then
+    health:Set_Obj_Param("item_type", ENUM_collectable.health_pack)
+    health:Set_Obj_Param("item_id", "quarry_steps_health")
+end
 
 -- At the ground's west end the gate back to the meadow gate and a teleporter station beside it; at
 -- the east end a turret that turns to the nearest player and fires its volley at it.

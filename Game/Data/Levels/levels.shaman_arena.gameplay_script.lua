@@ -6,8 +6,12 @@ local beaten = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.shaman_arena: entered")
-    -- The sword strikes the shaman; a game that starts in the arena has not been through the meadow.
-    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    -- The sword strikes the shaman, and down the pit, where it takes a flow, only a blow of the other
+    -- flow hurts it. A game that starts in the arena has not been through the levels that teach them.
+    for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
+                               PLAYER_ability.at_dark_flow }) do
+        PLAYER_gain_ability(ability)
+    end
     AUDIO_start_music(generate_minimd5("music_golem_arena"))
 end
 

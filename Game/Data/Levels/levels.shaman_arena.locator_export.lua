@@ -1,11 +1,15 @@
 -- Named places of the shaman arena (x, y, z): where the level is entered, the checkpoint before the
--- fight, the points the shaman blinks between, the plinth the beaten shaman gathers the players on,
--- and the points its code looks up by id.
+-- fight, the plinth down the pit the beaten shaman gathers the players on, the rescue platforms'
+-- ends, and the points its code looks up by id.
 locators = {
     entry_west = { -34.0, 0.0, 0.0 },
     portal_west = { -36.0, 0.0, 0.0 },
     checkpoint = { -24.0, -6.0, 0.0 },
-    plinth = { 24.0, -5.0, 0.0 },
+    plinth = { 8.0, -67.0, 0.0 },
+    -- The pit's middle: under where the players fight the shaman's first appearance.
+    pit_x = -9.0,
+    rescue_bottom = -76.0,
+    rescue_top = -58.5,
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -18,9 +22,10 @@ local function Report_Missing(object, what)
     return object ~= nil
 end
 
--- Points the shaman finds by id: the fixed camera's place, the line below which the players are
--- gathered at the end (above the whole arena: the gathering takes them wherever they are) and the
--- barrage hands' places above the floor.
+-- Points the shaman finds by id: the fixed camera's place over the arena, the height down the pit
+-- where the camera stops as it follows the falling players (the view there is about 20 high), the
+-- line below that view under which a falling player is caught by a rescue platform (and below which
+-- the players are gathered at the end), and the barrage hands' places either side of the pit.
 local function Level_Point(id, x, y)
     SPAWNER_create_decoration(DECO_DUMMY, {
         node_name_md5 = minimd5_from_hex(id), spawn_transform = ENGINE_transform(Vec3(x, y, 0)),
@@ -28,10 +33,10 @@ local function Level_Point(id, x, y)
     })
 end
 Level_Point("0x50CDC9D2", 0.0, 0.0)
-Level_Point("0xFA5E36F0", 0.0, 0.0)
-Level_Point("0x135BE516", 0.0, 40.0)
-Level_Point("0xB941A5AB", -8.0, 2.0)
-Level_Point("0x6568A9BE", 8.0, 2.0)
+Level_Point("0xFA5E36F0", 0.0, -60.0)
+Level_Point("0x135BE516", 0.0, -90.0)
+Level_Point("0xB941A5AB", locators.pit_x - 8.0, -62.0)
+Level_Point("0x6568A9BE", locators.pit_x + 8.0, -62.0)
 
 -- The way back to the spider's arena at the west end.
 local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0, 0.0), 0.0)
@@ -46,27 +51,71 @@ if Report_Missing(checkpoint, "checkpoint") then
     checkpoint:Set_Obj_Param("item_id", "shaman_arena_checkpoint")
 end
 
--- The plinth at the east end on which the beaten shaman gathers the players before it sends them
--- down to the hub (the item id it finds it by).
+-- The plinth down the pit, east of where the players fall, on which the beaten shaman gathers the
+-- players before it sends them down to the hub (the item id it finds it by).
 local plinth = ENTITY_create("platform_normal", Vec3(locators.plinth[1], locators.plinth[2], 0.0), 0.0)
 if Report_Missing(plinth, "plinth") then
     plinth:Set_Obj_Param("item_id", minimd5_from_hex("0x86CCCFA3"))
 end
 
+-- The bridge over the pit: three platforms of the group the shaman breaks, in the order it breaks
+-- them (the middle one, where the players stand to fight, last), the middle one the floor object its
+-- dust rises from.
+for i, dx in ipairs({ -3.0, 3.0, 0.0 }) do
+    local bridge = ENTITY_create("platform_normal", Vec3(locators.pit_x + dx, -6.25, 0.0), 0.0)
+    if Report_Missing(bridge, "bridge") then
+        bridge:Set_Obj_Param("group_id", minimd5_from_hex("0xFC1D878B"))
+        if i == 3 then
+            bridge:Set_Obj_Param("item_id", minimd5_from_hex("0x10BD7EAE"))
+        end
+    end
+end
+
+-- The rescue platforms, left and right in the pit below the view: a player who falls out of sight
+-- is put on one, which its item id (sent by the shaman) lifts up beside the shaman once. They wait
+-- below the view's bottom (about 70 down, where the camera stops at 60): the shaman watches a
+-- rescued player from when its platform comes into view, and by then the player, set a little
+-- above it, has landed on it (one waiting in view had the player "jump off" as it was put there).
+for _, rescue in ipairs({ { -2.5, "0xCAD36C5F" }, { 2.5, "0xAD4135D4" } }) do
+    local x = locators.pit_x + rescue[1]
+    local platform = ENTITY_create("platform_normal", Vec3(x, locators.rescue_bottom, 0.0), 0.0)
+    if Report_Missing(platform, "rescue platform") then
+        platform:Set_Obj_Param("item_id", minimd5_from_hex(rescue[2]))
+        platform:Set_Obj_Param("event_id", minimd5_from_hex(rescue[2]))
+        platform:Add_Control_Node(Vec3(x, locators.rescue_bottom, 0.0), 0.0, 1, "bottom", 0.0, 1, 0.0, 2.0)
+        platform:Add_Control_Node(Vec3(x, locators.rescue_top, 0.0), 0.0, 2, "top", 0.0, 1, 0.0, 2.0)
+        platform:Set_Obj_Param("loop_mode", 3)
+    end
+end
+
+-- Platforms that keep passing down the pit's sides through the view there, the crushing hand's prey.
+for i, x in ipairs({ locators.pit_x - 8.0, locators.pit_x + 9.0 }) do
+    local passing = ENTITY_create("platform_normal", Vec3(x, -49.0, 0.0), 0.0)
+    if Report_Missing(passing, "passing platform") then
+        passing:Add_Control_Node(Vec3(x, -49.0, 0.0), 0.0, 1, "top", 0.0, 1, 0.0, 4.0)
+        passing:Add_Control_Node(Vec3(x, -69.4, 0.0), 0.0, 2, "bottom", 0.0, 1, 0.0, 4.0)
+        passing:Set_Obj_Param("loop_mode", 4)
+        passing:Set_Obj_Param("initial_delay", 2.0 * (i - 1))
+    end
+end
+
 -- The shaman, floating a little above the floor. It blinks between the first three points of its
--- path (west, middle, east of the floor, at a sword's reach) in the order its code keeps; the last
--- three are its places for the rest of its fight.
+-- path (west, middle, east of the floor, at a sword's reach) in the order its code keeps; the fourth
+-- is unused, and the last two are its place down the pit, between the rescue platforms' tops.
 local shaman = ENTITY_create("entities.shaman", Vec3(0.0, -5.5, 0.0), 0.0)
 if Report_Missing(shaman, "shaman") then
     shaman:Set_Obj_Param("item_id", "boss_shaman")
-    local points = { { -8.0, -5.5 }, { 0.0, -5.5 }, { 8.0, -5.5 }, { -8.0, -5.5 }, { 0.0, -5.5 }, { 8.0, -5.5 } }
+    local pit = locators.rescue_top + 0.75
+    local points = { { -8.0, -5.5 }, { 0.0, -5.5 }, { 8.0, -5.5 }, { -8.0, -5.5 }, { locators.pit_x, pit }, { locators.pit_x, pit } }
     for i, p in ipairs(points) do
         shaman:Add_Control_Node(Vec3(p[1], p[2], 0.0), 0.0, 0, "shaman_point_" .. i, 0.0, nil, 0.0, 0.0)
     end
 end
 
--- The camera rides the arena's camera strip at height 0 and stops at its ends.
-SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+-- The camera rides the arena's camera strip at height 0 and stops at its ends; its bounds reach
+-- down the pit to where the shaman's camera stops following the falling players, else the view
+-- never leaves the floor and the rescue platforms below stay out of sight (and still).
+SPAWNER_force_camera_bounds(-26, -60, 26, 14)
 SPAWNER_create_camera_control_area({
-    box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "shaman_arena_walk",
+    box_pos = Vec3(0, -30, 0), box_size = Vec3(80, 120, 0), camera_hull_target_md5 = "shaman_arena_walk",
 })

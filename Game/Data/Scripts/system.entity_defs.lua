@@ -838,7 +838,7 @@ Warden({
 })
 
 -- The warder: stands and, while the player is within sixteen units, sends a ring of shots that
--- leaves half a second after the warning, then holds a beam on them for a second and a half.
+-- leaves half a second after the warning, then holds a level beam on them for a second and a half.
 Warden({
     actor_type = "entities.warder",
     protoscene_id = "entities.shooter",
@@ -852,7 +852,9 @@ Warden({
     },
     attacks = {
         { name = "ring", barrage_id = "ring_dark", offset = Vec3(0, 0.8, 0) },
-        { name = "beam", barrage_id = "warder_beam", offset = Vec3(0.5, 0.8, 0), is_beam = true },
+        -- Level, out the way it faces (angles turn clockwise from straight up): at the player it
+        -- has turned to.
+        { name = "beam", barrage_id = "warder_beam", offset = Vec3(0.5, 0.8, 0), is_beam = true, base_rot = 90 },
     },
     start_state_id_INT = 0,
     __main_actor_def__ = { Init = function() end, Update = function() end, On_Killed = Slump },
@@ -1022,13 +1024,30 @@ ENTITY_set_upgrade_count(3, 800, UPGRADE_FLOW)
 -- The shaman: the boss of its arena. It floats above the floor, hidden until the players come in
 -- sight; then it rises, shows its bar and blinks from point to point along the floor (swapping its
 -- flow at each blink), casting a fan of bolts at the players between blinks. Its body takes the
--- players' hits. Beaten, it sinks into its dying state and, a few seconds later, it is dead and
--- ends its fight (its code then gathers the players and sends them down to the hub), and tells the
--- level so.
+-- players' hits. Hurt enough, it vanishes and breaks the floor's bridge: the players fall down the
+-- pit below, where its code catches whoever drops out of sight on a rescue platform that lifts them
+-- up beside it, and its crushing hand watches the platforms that pass. There it fights on from the
+-- pit's last two points; hurt further, it takes its revenge: its two barrage hands rise and fire,
+-- and when both are done it fights on. Beaten, it sinks into its dying state and, a few seconds
+-- later, it is dead and ends its fight (its code then gathers the players and sends them down to
+-- the hub), and tells the level so.
 local SHAMAN_START = minimd5_from_hex("0x87902D7C")
 local SHAMAN_TELEPORT_WARNING = minimd5_from_hex("0x32F12C1B")
 local SHAMAN_TELEPORT_OUT = minimd5_from_hex("0x87AB45B3")
 local SHAMAN_FLASH = minimd5_from_hex("0x4C8E3841")
+local SHAMAN_CRUSH_HAND = minimd5_from_hex("0xC6093345")
+local SHAMAN_FALL_BEGINS = minimd5_from_hex("0x0FCFD3AF")
+local SHAMAN_RIGHT_HANDS = minimd5_from_hex("0x336E7B1A")
+local SHAMAN_REVENGE_OVER = minimd5_from_hex("0x42562F88")
+-- Its health when it breaks the floor, and when it takes its revenge in the pit.
+local SHAMAN_COLLAPSE_HEALTH = 5
+local SHAMAN_REVENGE_HEALTH = 3
+-- States by index: 0 asleep, 1 shown and casting, 2 blinking, 3 dying, 4 dead, 5 breaking the
+-- floor, 6 its revenge.
+local SHAMAN_CAST, SHAMAN_BLINK, SHAMAN_WAIT, SHAMAN_REVENGE = 1, 2, 5, 6
+-- (Named, so that both come into the states' table: a call amid a table's entries gives it one.)
+local SHAMAN_DYING, SHAMAN_DEAD =
+    Boss_Death_States("entities.shaman", 0, { generate_minimd5("boss_end"), generate_minimd5("shaman_defeated") })
 ACTOR_Register_Def({
     actor_type = "entities.shaman",
     actor_class = "boss_shaman",
@@ -1038,7 +1057,9 @@ ACTOR_Register_Def({
     default_death = false,
     health = 8,
     damage = 1,
-    vis_radius = 8,
+    -- Its box is placed once, where it first floats: wide enough that it still runs its fight when
+    -- the view has followed the players down the pit.
+    vis_radius = 70,
     flow_align = FLOW_ALIGN_NEUTRAL,
     enemy_type = ENEMY_BOSS,
     points = 5000,
@@ -1054,6 +1075,9 @@ ACTOR_Register_Def({
     start_state_id_INT = 0,
     __main_actor_def__ = {
         Init = function(params, actor)
+            -- What its fight has been through: the floor broken, the revenge taken.
+            params.fallen = false
+            params.revenged = false
         end,
         Update = function(params, actor, dt)
         end,
@@ -1084,12 +1108,13 @@ ACTOR_Register_Def({
                 end
                 params.time = params.time + dt
                 if params.time > 2.0 then
-                    actor:Set_Next_State(1)
+                    actor:Set_Next_State(SHAMAN_CAST)
                 end
             end,
         },
         {
-            -- Shown: it casts twice, a moment apart, then blinks away.
+            -- Shown: it casts twice, a moment apart, then blinks away; hurt enough it breaks the
+            -- floor instead (once), and in the pit, hurt further, it takes its revenge (once).
             __state_name__ = "STATE_BOULDER_ATTACK",
             Init = function(params, actor)
                 actor:Enable_Col_Obj_Safe(0, true)
@@ -1098,7 +1123,10 @@ ACTOR_Register_Def({
                 params.casts = 0
             end,
             Update = function(params, actor, dt)
+                -- The main table's params outlive the states.
+                local main = params.base
                 params.time = params.time + dt
+                local health = actor:Get_Health()
                 if params.casts < 2 and params.time > 1.2 + params.casts * 1.5 then
                     params.casts = params.casts + 1
                     debug_log("entities.shaman: casts")
@@ -1106,7 +1134,14 @@ ACTOR_Register_Def({
                     actor:Send_Event(SHAMAN_FLASH)
                     actor:Init_Attack(0)
                 elseif params.time > 3.8 then
-                    actor:Set_Next_State(2)
+                    actor:Set_Next_State(SHAMAN_BLINK)
+                end
+                if health > 0 and health <= SHAMAN_COLLAPSE_HEALTH and not main.fallen then
+                    main.fallen = true
+                    actor:Set_Next_State(SHAMAN_WAIT)
+                elseif health > 0 and health <= SHAMAN_REVENGE_HEALTH and main.fallen and not main.revenged then
+                    main.revenged = true
+                    actor:Set_Next_State(SHAMAN_REVENGE)
                 end
             end,
         },
@@ -1121,9 +1156,46 @@ ACTOR_Register_Def({
                 actor:Send_Event(SHAMAN_TELEPORT_WARNING)
                 params.time = 0
             end,
-            Update = Move_On_After(1.0, 1),
+            Update = Move_On_After(1.0, SHAMAN_CAST),
         },
-        Boss_Death_States("entities.shaman", 0, { generate_minimd5("boss_end"), generate_minimd5("shaman_defeated") }),
+        SHAMAN_DYING,
+        SHAMAN_DEAD,
+        {
+            -- The floor breaks: its code vanishes it, breaks the bridge and lets the players fall;
+            -- once they are down the pit (it says so, and has moved it there) it appears beside them,
+            -- sets its crushing hand on the passing platforms and fights on.
+            __state_name__ = "STATE_WAIT",
+            Init = function(params, actor)
+                debug_log("entities.shaman: breaks the floor")
+                actor:Enable_Col_Obj_Safe(0, false)
+                actor:Set_Anim_Input("actor_state", "idle")
+            end,
+            Update = function(params, actor, dt)
+                if actor:Check_Event(SHAMAN_FALL_BEGINS) or actor:In_Path_Point(generate_minimd5("shaman_point_5")) then
+                    debug_log("entities.shaman: fights on in the pit")
+                    actor:Send_Event(SHAMAN_CRUSH_HAND)
+                    actor:Set_Next_State(SHAMAN_CAST)
+                end
+            end,
+        },
+        {
+            -- The revenge: its code speeds the pit up and swaps its flow; its two barrage hands rise
+            -- and fire. When both are done (or after a while) it fights on.
+            __state_name__ = "STATE_REVENGE",
+            Init = function(params, actor)
+                debug_log("entities.shaman: takes its revenge")
+                actor:Enable_Col_Obj_Safe(0, false)
+                actor:Send_Event(SHAMAN_RIGHT_HANDS)
+                params.time = 0
+            end,
+            Update = function(params, actor, dt)
+                params.time = params.time + dt
+                if actor:Check_Event(SHAMAN_REVENGE_OVER) or params.time > 12.0 then
+                    debug_log("entities.shaman: its revenge is over")
+                    actor:Set_Next_State(SHAMAN_CAST)
+                end
+            end,
+        },
     },
 })
 
@@ -1143,6 +1215,8 @@ local DRAGON_FALL_DONE = generate_minimd5("boss_fall_done")
 local DRAGON_END = generate_minimd5("boss_end")
 local DRAGON_DEFEATED = generate_minimd5("dragon_defeated")
 local DRAGON_BREAK_LIFT = minimd5_from_hex("0xD28E85E3")
+local DRAGON_CHECKPOINT_CHASE2 = generate_minimd5("boss_checkpoint_04_01")
+local DRAGON_CHECKPOINT_LIFT = generate_minimd5("boss_checkpoint_04_02")
 local DRAGON_CHASE_BEAM = 2
 local DRAGON_NODE_BLOWS = 3
 local function Dragon_Node(actor, k, on)
@@ -1203,9 +1277,22 @@ ACTOR_Register_Def({
     },
     states_table = {
         {
-            -- 0: below the ledge until it is met.
+            -- 0: below the ledge until it is met. Started again after the first chase, it skips its
+            -- roar and the first chase; started again after the lift set off, it waits out of sight
+            -- for the lift to carry the players up.
             __state_name__ = "STATE_SLEEPING",
-            Update = Move_On_Event(DRAGON_REACHED, 1),
+            Update = function(params, actor, dt)
+                -- The count of chases flown is kept where every state sees it (the main state's
+                -- table): the chase state counts on from it.
+                if actor:Check_Event(DRAGON_CHECKPOINT_LIFT) then
+                    params.base.chases_flown = 2
+                    actor:Set_Next_State(5)
+                elseif actor:Check_Event(DRAGON_CHECKPOINT_CHASE2) then
+                    params.base.chases_flown = 1
+                elseif actor:Check_Event(DRAGON_REACHED) then
+                    actor:Set_Next_State(params.base.chases_flown == 1 and 2 or 1)
+                end
+            end,
         },
         {
             -- 1: a roar that shakes the arena.
@@ -1229,7 +1316,7 @@ ACTOR_Register_Def({
             -- chase it flies with its belly beam held.
             __state_name__ = "STATE_CHASE",
             Init = function(params, actor)
-                params.pass = (params.pass or 0) + 1
+                params.pass = (params.pass or params.base.chases_flown or 0) + 1
                 params.done = false
                 debug_log(string.format("entities.dragon: chase %d", params.pass))
                 if params.pass == 2 then

@@ -161,13 +161,14 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
 // The objects hall walked from its east gate to its west end by a recorded player: the button opens
 // the door, the switch is struck, the multiplier and the flow pickup on the floor are taken, the
 // block the switch breaks lets the player on, and the invisible wall stops the walk at the hall's
-// end; a frame as the door opens shows it part way up and part way between its closed dark and its
+// end, where the shrine teaches the ground stomp and the stomp switch, stomped, lifts the wall; a
+// frame as the door opens shows it part way up and part way between its closed dark and its
 // colours, the stomp switch's shaft of light west of it and the switch in its glow; a later one the
-// generator tree's fruit.
+// generator tree's fruit; one by the west wall the shaft over the stomp switch there.
 TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Beside_A_Glowing_Switch)
 {
     const std::string capture = m_run.Dir() + "/hall.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,700");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,770,1400");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_hall");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_hall.frames")});
@@ -179,7 +180,8 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     const size_t entered = log.find("levels.objects_hall: entered");
     const size_t opened = log.find("levels.objects_hall: the button opened the door");
     const size_t hit = log.find("levels.objects_hall: the switch was hit");
-    const size_t lifted = log.find("levels.objects_hall: the west switch lifted the invisible wall");
+    const size_t learnt = log.find("levels.objects_hall: the ground stomp learnt");
+    const size_t lifted = log.find("levels.objects_hall: the stomp switch lifted the invisible wall");
     const size_t cellar = log.find("levels.objects_cellar: entered");
     // The multiplier and the flow pickup lie on the floor on the way west: walked over, both taken.
     const size_t multiplier = log.find("levels.objects_hall: the score multiplier was taken");
@@ -194,7 +196,11 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     EXPECT_LT(opened, hit);
     EXPECT_LT(hit, multiplier);
     EXPECT_LT(multiplier, flow);
-    EXPECT_LT(flow, lifted);
+    // The shrine by the west wall teaches the stomp, and only the stomp on the switch at the wall's
+    // foot lifts the wall.
+    ASSERT_NE(std::string::npos, learnt) << log;
+    EXPECT_LT(flow, learnt);
+    EXPECT_LT(learnt, lifted);
     // The lifted wall lets the player on through the gate behind it, into the cellar.
     EXPECT_NE(std::string::npos, cellar) << "the west gate leads to the cellar";
     EXPECT_LT(lifted, cellar);
@@ -262,17 +268,31 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     ASSERT_NE(nullptr, frame);
     EXPECT_GE(Count(frame, {0xF0, 0x40, 0x60}), frame->w * frame->h / 800) << "the tree bears its fruit";
     SDL_FreeSurface(frame);
+
+    // By the west wall, the stomp learnt and its explanation closed, the player stands in the shaft
+    // of light over the stomp switch, just before stomping it.
+    frame = Testing::Load_Capture(m_run.Dir() + "/hall_770.bmp");
+    ASSERT_NE(nullptr, frame);
+    int west_shaft_columns = 0;
+    for (int x = 0; x < frame->w; ++x) {
+        int lit = 0;
+        for (int y = frame->h / 6; y < frame->h; ++y)
+            lit += Shaft_Light(Testing::Pixel_At(*frame, x, y)) ? 1 : 0;
+        west_shaft_columns += lit >= frame->h / 6 ? 1 : 0;
+    }
+    EXPECT_GE(west_shaft_columns, 10) << "the light shaft stands over the west stomp switch";
+    SDL_FreeSurface(frame);
 }
 
 // The cellar walked from its east gate: sword blows break its vases and shatter the brittle stone
 // (each blow strikes the solid stone as a wall, which the shattering kind asks of a swing), a
 // charged blow the wall marked for it, and the bomb turrets' bombs the floor slab and the wall under
-// them; each break reaches the level script in the order of the walk. Last the crumbling ledge falls
-// apart under the player standing on it.
+// them; each break reaches the level script in the order of the walk. Then the crumbling ledge falls
+// apart under the player standing on it, and last a lift carries the player hanging from its hook.
 TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
 {
     const std::string capture = m_run.Dir() + "/cellar.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,1600");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "700,2300");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_cellar");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_cellar.frames")});
@@ -301,9 +321,11 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     EXPECT_NE(std::string::npos, log.find("levels.objects_cellar: a bomb broke the floor")) << log;
 
     // Past both walls and the slab, the walk goes on from the west ledge onto the crumbling ledge
-    // beyond it ([-25, -22], its top at the ledge's height, -4), stands there, and ends on the floor
-    // below (-6) when it has fallen apart.
-    const std::vector<std::pair<double, double>> places = Player_Places(log);
+    // beyond it ([-25, -22], its top at the ledge's height, -4), stands there, and comes down on the
+    // floor below (-6) when it has fallen apart.
+    const size_t hook_lift = log.find("levels.objects_cellar: the hook lift rises", at);
+    ASSERT_NE(std::string::npos, hook_lift) << "a player hanging from the lift's hook starts it\n" << log;
+    const std::vector<std::pair<double, double>> places = Player_Places(log.substr(0, hook_lift));
     ASSERT_FALSE(places.empty()) << log;
     EXPECT_LT(places.back().first, -17.0) << "the player got past the bomb wall";
     size_t stood = places.size();
@@ -314,6 +336,21 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     EXPECT_GT(places.back().first, -26.0);
     EXPECT_LT(places.back().first, -21.0);
     EXPECT_LT(places.back().second, -5.4) << "the ledge gave way under the player\n" << log;
+
+    // West of it the lift carries the player hanging from its hook (at x -29.5, on the lift's east
+    // edge; the hanging player's feet 2.2 below it): seen above any height a jump from the floor
+    // reaches (-1.6), beside the hook, and last on the lift's top at the end of its rise.
+    const std::vector<std::pair<double, double>> lift_places = Player_Places(log.substr(hook_lift));
+    ASSERT_FALSE(lift_places.empty()) << log;
+    int carried = 0;
+    for (const auto& place : lift_places)
+        carried += place.first > -30.0 && place.first < -28.5 && place.second > 0.0 && place.second < 1.5 ? 1 : 0;
+    EXPECT_GE(carried, 2) << "hanging from the hook while the lift rises\n" << log;
+    // On the lift ([-32.5, -29.5], its top at 3.5 less its sag under a player), at the top.
+    EXPECT_GT(lift_places.back().first, -32.9);
+    EXPECT_LT(lift_places.back().first, -29.1);
+    EXPECT_GT(lift_places.back().second, 2.9) << "on the lift at the top\n" << log;
+    EXPECT_LT(lift_places.back().second, 3.6) << "on the lift at the top\n" << log;
 
     // (The last capture only keeps the program running to the walk's end.) At the charged wall the
     // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070

@@ -1,7 +1,10 @@
 // The shaman's arena played by a recorded player: the input frames walk up to the shaman and strike
-// it while it shows until it is beaten; a frame of the fight shows the shaman and its bar. Beaten,
-// it dies, gathers the player on the plinth and sends it down to the hub, where the player walks on.
-// One run of the real program, headless and small.
+// it while it shows; hurt, it breaks the bridge and the player falls down the pit, is lifted up
+// beside it on a rescue platform, strikes it until its hands rise, jumps onto a passing platform,
+// falls again when the crushing hand smashes it, is rescued again and strikes the shaman until it
+// is beaten. Frames of the fight on the floor and down the pit show the shaman and its bar, and the
+// one down the pit its two hands. Beaten, it dies, gathers the player on the plinth and sends it
+// down to the hub, where the player walks on. One run of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
@@ -24,35 +27,67 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.shaman_arena"};
-    // The fight's frame a moment after the shaman first shows, before the first blow; the run ends
-    // two and a half seconds into the hub (capture counts are drawn frames, one in eight steps).
+    // The fight's frame a moment after the shaman first shows, before the first blow, and one down
+    // the pit a second and a half into the fall; the run ends two and a half seconds into the hub
+    // (capture counts are drawn frames, one in eight steps).
     const std::string fight = m_run.Dir() + "/shaman_fight.bmp";
+    const std::string pit = m_run.Dir() + "/shaman_pit.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("shaman_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=entities.shaman: the battle begins,Capture=" + fight +
-                                                        ":16,Log=levels.ch0_hub2: first update"},
+                                                        ":18,Log=Fall stage started.,Capture=" + pit +
+                                                        ":10,Log=levels.ch0_hub2: first update"},
                            {"TESSERY_CAPTURE_FRAMES", "19"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/hub.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
 
-    // In order: the fight starts with the boss's own camera, the shaman casts and takes blows, is
-    // beaten, dies, and the level hears of it; then the hub.
-    const char* const steps[] = {"entities.shaman: the battle begins", "Boss started. Using custom camera...",
-                                 "entities.shaman: casts",             "entities.shaman: beaten",
-                                 "entities.shaman: dead",              "levels.shaman_arena: the shaman is beaten",
-                                 "levels.shaman_arena: left",          "levels.ch0_hub2: entered"};
+    // A rescued player is set a little above its platform and lands on it: it has not jumped off
+    // in the step it was put there. Each leaving is logged at least a position line (a second)
+    // after the rescue before it.
+    for (size_t off = log.find("Player jumped off the rescue platform."); off != std::string::npos;
+         off = log.find("Player jumped off the rescue platform.", off + 1)) {
+        const size_t rescue = log.rfind("Player needs rescue.", off);
+        ASSERT_NE(std::string::npos, rescue) << log;
+        EXPECT_LT(log.find("Input frames: step ", rescue), off) << "left its rescue platform as it was put there\n"
+                                                                << log.substr(rescue, off - rescue + 40);
+    }
+    // In order: the fight starts with the boss's own camera and the shaman takes blows; it breaks
+    // the bridge, the fallen player is rescued, and down the pit, struck again, the shaman raises its
+    // hands; the crushing hand takes the passing platform the player jumped onto, the player is
+    // rescued again, and the shaman is beaten, dies, and the level hears of it; then the hub.
+    const char* const steps[] = {"entities.shaman: the battle begins",
+                                 "Boss started. Using custom camera...",
+                                 "entities.shaman: struck",
+                                 "entities.shaman: breaks the floor",
+                                 "Player needs rescue.",
+                                 "entities.shaman: struck",
+                                 "entities.shaman: takes its revenge",
+                                 "Shaman_Right_Hand(0): Start",
+                                 "Player jumped off the rescue platform.",
+                                 "Changed crushing platform.",
+                                 "Shaman crush hand done",
+                                 "Player needs rescue.",
+                                 "entities.shaman: its revenge is over",
+                                 "entities.shaman: struck",
+                                 "entities.shaman: beaten",
+                                 "entities.shaman: dead",
+                                 "levels.shaman_arena: the shaman is beaten",
+                                 "levels.shaman_arena: left",
+                                 "levels.ch0_hub2: entered"};
     size_t at = 0;
     for (const char* step : steps) {
         const size_t found = log.find(step, at);
         ASSERT_NE(std::string::npos, found) << step << "\n" << log;
-        at = found;
+        at = found + 1;
     }
+    // Beaten down the pit, after its revenge: never on the floor.
+    EXPECT_LT(log.find("entities.shaman: takes its revenge"), log.find("entities.shaman: beaten"));
     const size_t beaten = log.find("entities.shaman: beaten");
     EXPECT_LT(log.find("entities.shaman: struck"), beaten) << "its body took the blows";
-    // Gathered: between its death and the hub the player stands on the plinth at the east end.
+    // Gathered: between its death and the hub the player stands on the plinth down the pit.
     const auto x_at = [&log](size_t line) {
         const size_t open = line == std::string::npos ? line : log.find('(', line);
         return open == std::string::npos ? -1000.0 : std::strtod(log.c_str() + open + 1, nullptr);
@@ -61,7 +96,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     const size_t left = log.find("levels.shaman_arena: left");
     const size_t gathered = log.rfind("Input frames: step ", left);
     ASSERT_GT(gathered, dead) << log;
-    EXPECT_NEAR(24.0, x_at(gathered), 1.0) << "on the plinth";
+    EXPECT_NEAR(8.0, x_at(gathered), 1.0) << "on the plinth down the pit";
     // In the hub the player's input is its own again: it walks east from where it arrived.
     const size_t hub = log.find("levels.ch0_hub2: first update");
     const size_t arrived = log.find("Input frames: step ", hub);
@@ -72,20 +107,45 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 
     // The shaman's robe (3A5A48) and mask (D8C890) show, and the boss bar's red runs along the
-    // bottom of the screen (the player's own bar is at the top).
-    SDL_Surface* pixels = Testing::Load_Capture(fight);
+    // bottom of the screen (the player's own bar is at the top): on the floor, and down the pit,
+    // where the view has followed the fall.
+    for (const std::string& path : {fight, pit}) {
+        SCOPED_TRACE(path);
+        SDL_Surface* pixels = Testing::Load_Capture(path);
+        ASSERT_NE(nullptr, pixels) << SDL_GetError();
+        const auto near = [](int a, int b) { return a - b <= 6 && b - a <= 6; };
+        const int robe = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
+            return near(c.r, 0x3A) && near(c.g, 0x5A) && near(c.b, 0x48);
+        });
+        const int mask = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
+            return near(c.r, 0xD8) && near(c.g, 0xC8) && near(c.b, 0x90);
+        });
+        const int bar =
+            Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+        const int area = pixels->w * pixels->h;
+        SDL_FreeSurface(pixels);
+        EXPECT_GT(robe, area / 400) << "the shaman is drawn";
+        EXPECT_GT(mask, 0) << "with its mask";
+        EXPECT_GT(bar, area / 400) << "the boss bar shows";
+    }
+    // Down the pit both barrage hands have risen, one either side of the pit above the passing
+    // platforms: the hand's pale palm (C8E8D8) shows in the west quarter of the view, and between
+    // its middle and the shaman's east side (the shaman stands in the pit's middle, west of centre).
+    SDL_Surface* pixels = Testing::Load_Capture(pit);
     ASSERT_NE(nullptr, pixels) << SDL_GetError();
-    const auto near = [](int a, int b) { return a - b <= 6 && b - a <= 6; };
-    const int robe = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
-        return near(c.r, 0x3A) && near(c.g, 0x5A) && near(c.b, 0x48);
-    });
-    const int mask = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
-        return near(c.r, 0xD8) && near(c.g, 0xC8) && near(c.b, 0x90);
-    });
-    const int bar = Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+    const auto palm = [&pixels](int from, int to) {
+        int n = 0;
+        for (int y = 0; y < pixels->h * 7 / 10; ++y)
+            for (int x = from; x < to; ++x) {
+                const Rgb c = Testing::Pixel_At(*pixels, x, y);
+                n += std::abs(c.r - 0xC8) <= 8 && std::abs(c.g - 0xE8) <= 8 && std::abs(c.b - 0xD8) <= 8 ? 1 : 0;
+            }
+        return n;
+    };
     const int area = pixels->w * pixels->h;
+    const int west = palm(0, pixels->w / 4);
+    const int east = palm(pixels->w * 3 / 8, pixels->w * 5 / 8);
     SDL_FreeSurface(pixels);
-    EXPECT_GT(robe, area / 400) << "the shaman is drawn";
-    EXPECT_GT(mask, 0) << "with its mask";
-    EXPECT_GT(bar, area / 400) << "the boss bar shows";
+    EXPECT_GT(west, area / 800) << "the west hand shows";
+    EXPECT_GT(east, area / 800) << "the east hand shows";
 }

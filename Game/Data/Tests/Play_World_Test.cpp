@@ -1,7 +1,8 @@
 // The sample world played by the real program from input-frame files: a new game from the title
-// goes through the meadow gate (where a burster's blast takes a bulwark), the quarry steps and the
-// hollow camp (buying its shrine's upgrade) into the golem's arena, each level entered in turn with no error line; every gate the player
-// comes out of is saved, and a second run on the same preference folder continues beside the last
+// goes through the meadow gate (where a burster's blast takes a bulwark), the quarry steps (where a
+// stalker falls) and the hollow camp (buying its shrine's upgrade, then beating a pacer) into the
+// golem's arena, each level entered in turn with no error line; every gate the player comes out of
+// is saved, and a second run on the same preference folder continues beside the last
 // one, the player and the HUD drawn. The gates walked both ways, each arrival saved and continued
 // from beside its gate on the ground.
 // The meadow's frames played again in a run that starts there step alike: the same step hashes and
@@ -251,13 +252,20 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     // one to the light flow the quarry gives; in the camp the light one to the dark flow its shrine
     // teaches first, then the dark one.
     EXPECT_LT(log.find("entities.shooter: beaten", quarry), camp) << "the quarry's shooter beaten";
+    // Past the steps the stalker ran at the player, fled from each blow and came back, until it fell.
+    const size_t flees = log.find("entities.stalker: flees", quarry);
+    EXPECT_LT(flees, camp) << "the quarry's stalker flees a blow";
+    EXPECT_LT(log.find("entities.stalker: beaten", flees), camp) << "the quarry's stalker beaten";
     const size_t dark_flow = log.find("levels.hollow_camp: the dark flow learnt", camp);
     const size_t light_shooter = log.find("entities.shooter_light: beaten", camp);
     EXPECT_LT(dark_flow, light_shooter) << "the dark flow learnt before the light shooter fell";
     EXPECT_LT(light_shooter, arena) << "the camp's light shooter beaten";
     EXPECT_LT(log.find("entities.shooter: beaten", camp), arena) << "the camp's shooter beaten";
-    // The coins picked up on the way bought the camp shrine's upgrade.
-    EXPECT_LT(log.find("Upgrade purchased.", camp), arena) << "the camp's upgrade shrine sells";
+    // The coins picked up on the way bought the camp shrine's upgrade; past the shrine the dark
+    // pacer fell to the light flow's blows.
+    const size_t upgrade = log.find("Upgrade purchased.", camp);
+    EXPECT_LT(upgrade, arena) << "the camp's upgrade shrine sells";
+    EXPECT_LT(log.find("entities.pacer: beaten", upgrade), arena) << "the camp's pacer beaten past the shrine";
     // The player walked through: no frames ran out and no restart after a death.
     EXPECT_EQ(std::string::npos, At(log, "ended at step")) << "the frames last to the arena";
     EXPECT_EQ(std::string::npos, At(log, "Death conditions met")) << log;

@@ -17,7 +17,7 @@ using Testing::Program_Run;
 
 namespace {
 
-constexpr int Width = 320, Height = 240;
+constexpr int Gamma_Width = 320, Gamma_Height = 240;
 // The button prompts at the bottom right, in window pixels: grey text of one colour in every run
 // (the list's lines change their shade with the selection).
 constexpr int Prompt_X0 = 200, Prompt_X1 = 310, Prompt_Y0 = 185, Prompt_Y1 = 200;
@@ -82,8 +82,8 @@ TEST(Settings_Gamma_Frame_Test, The_Whole_Picture_Follows_The_Ramp)
     ASSERT_NE(std::string::npos, run.Console().find("Menu setting change")) << run.Console();
     SDL_Surface* plain = Testing::Load_Capture(Capture_File(run, "plain"));
     ASSERT_NE(nullptr, plain) << SDL_GetError();
-    ASSERT_EQ(Width, plain->w);
-    ASSERT_EQ(Height, plain->h);
+    ASSERT_EQ(Gamma_Width, plain->w);
+    ASSERT_EQ(Gamma_Height, plain->h);
     for (const Gamma_Case& c : Gamma_Cases) {
         SCOPED_TRACE(c.what);
         SDL_Surface* changed = Testing::Load_Capture(Capture_File(run, c.what));

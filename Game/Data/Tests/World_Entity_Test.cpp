@@ -322,7 +322,7 @@ TEST_F(World_Entity_Test, The_Story_Enemies_Hurt_A_Player_Who_Touches_Them)
     };
     const Kind kinds[] = {
         {"entities.drifter", 2}, {"entities.walker", 2}, {"entities.shooter", 1}, {"entities.shooter_light", 1},
-        {"entities.bulwark", 2}, {"entities.burster", 2},
+        {"entities.bulwark", 2}, {"entities.burster", 2}, {"entities.stalker", 2}, {"entities.pacer", 2},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -570,7 +570,7 @@ TEST_F(World_Entity_Test, The_Quarry_Walker_Turns_Round_With_Its_Figure_And_Walk
 
 // The hollow camp's spawner run places every object and enemy of the level where its data puts
 // them, of the kind it asks for, with no error on the way: the gates, the teleporter, the
-// checkpoint, the upgrade shrine and its sign, the pickups, and the walkers and shooters.
+// checkpoint, the upgrade shrine and its sign, the pickups, the walkers, the shooters and the pacer.
 TEST_F(World_Entity_Test, The_Hollow_Camp_Places_Its_Objects_And_Enemies)
 {
     Open_Level("levels.hollow_camp");
@@ -588,6 +588,7 @@ TEST_F(World_Entity_Test, The_Hollow_Camp_Places_Its_Objects_And_Enemies)
         {"hollow_camp_meta", 18, 14.0f},       {"hollow_camp_health", 18, 18.0f},
         {"entities.walker", -1, -6.0f},        {"entities.shooter", -1, 9.0f},
         {"entities.walker", -1, 20.0f},        {"entities.shooter_light", -1, -8.0f},
+        {"entities.pacer", -1, 27.0f},
     };
     for (const Placed& p : placed) {
         SCOPED_TRACE(std::string(p.name) + " at " + std::to_string(p.x));
@@ -698,6 +699,62 @@ TEST_F(World_Entity_Test, The_Trials_Wardens_Pace_Swap_Stun_Burst_And_Fall)
 
 // The warder, with a player eight units west of it: a warning, its ring of shots half a second
 // later, then a beam held from 0.6 s to 2.1 s after the warning.
+// The warder's held beam, a quarter second into its hold with the player `side` units east (or
+// west) of it on the ground: where the beam starts and the way it points.
+struct Held_Beam {
+    bool held = false;
+    float origin_dx = 0.0f; // from the warder
+    Vec2 dir{0.0f, 0.0f};
+};
+
+class World_Entity_Warder_Test : public World_Entity_Test {
+protected:
+    Held_Beam Beam_With_Player_At(float side)
+    {
+        const View_Box everything{-40.0f, -10.0f, 40.0f, 10.0f};
+        Open_Level("levels.quarry_trial");
+        Held_Beam found;
+        Actor_Enemy* warder = Only_Enemy("entities.warder");
+        if (warder == nullptr)
+            return found;
+        Add_Player_And_Bullets(warder->Get_Position().x + side);
+        int held_steps = 0;
+        for (int step = 0; step < 60 * 4 && held_steps < 15; ++step) {
+            Step_Level(everything);
+            held_steps += warder->Get_Active_Attack_Count() == 1 ? 1 : 0;
+        }
+        if (held_steps < 15)
+            return found;
+        const Barrage_Inst* beam = m_bullets->Find_Barrage(warder->Get_Active_Attack(0).barrage_id);
+        if (beam == nullptr || beam->Get_Bullet_Count() == 0)
+            return found;
+        const Bullet_Frequent_Data& bullet = *beam->Get_Bullet(0).m_data;
+        found.held = true;
+        found.origin_dx = bullet.m_position.x - warder->Get_Position().x;
+        found.dir = bullet.m_dir_vec;
+        return found;
+    }
+};
+
+// The warder turns to the player and holds its beam level at them, on either side.
+TEST_F(World_Entity_Warder_Test, The_Warders_Beam_Is_Held_Level_At_A_Player_West_Of_It)
+{
+    const Held_Beam beam = Beam_With_Player_At(-8.0f);
+    ASSERT_TRUE(beam.held);
+    EXPECT_LT(beam.dir.x, -0.95f) << "toward the player";
+    EXPECT_NEAR(0.0f, beam.dir.y, 0.1f) << "level, not straight up";
+    EXPECT_LT(beam.origin_dx, 0.0f) << "from the warder's face";
+}
+
+TEST_F(World_Entity_Warder_Test, The_Warders_Beam_Is_Held_Level_At_A_Player_East_Of_It)
+{
+    const Held_Beam beam = Beam_With_Player_At(6.0f);
+    ASSERT_TRUE(beam.held);
+    EXPECT_GT(beam.dir.x, 0.95f) << "toward the player";
+    EXPECT_NEAR(0.0f, beam.dir.y, 0.1f) << "level, not straight up";
+    EXPECT_GT(beam.origin_dx, 0.0f) << "from the warder's face";
+}
+
 TEST_F(World_Entity_Test, The_Warder_Warns_Sends_Its_Ring_Late_And_Holds_Its_Beam)
 {
     const View_Box everything{-40.0f, -10.0f, 40.0f, 10.0f};

@@ -1,25 +1,21 @@
 // The built data's textured quads drawn in-process on the recording device: the first level's sign
 // puts the checker texture, as it is written in the data, on the textured-mesh effect's sampler.
 #include "Boot_Data_Test.h"
+#include "Built_Blocks.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "Engine/Stream_Scene_Source.h"
 #include "Game/Level_Resource_Set.h"
-#include "Packer.h"
 #include "Render/Tridex_Object_Sorter.h"
 #include "Resources/Resource_Set.h"
 #include "Scenery/Draw_Sorted_Objects.h"
 #include "Scenery/Tridex_Object.h"
 #include "Scenery/View_Setup.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,38 +26,11 @@ using JQZ_ORVO::u32;
 
 namespace {
 
-// The block ids of the built stream, by the names its description gives them: the description
-// packed again from the same sources lands every block where the build put it.
-std::vector<JQZ_Packer::Packed_Block> Blocks_Of_The_Description()
-{
-    const char* data = getenv("TESSERY_DATA_DIR");
-    const char* generated = getenv("TESSERY_GENERATED_DATA_DIR");
-    const char* effects = getenv("TESSERY_EFFECTS_DIR");
-    if (!data || !generated || !effects)
-        return {};
-    std::ifstream in(std::string(data) + "/stream.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    JQZ_Packer::Pack_Result packed;
-    if (!JQZ_Packer::Pack_Description(text.str(), data, packed, {generated, effects}))
-        ADD_FAILURE() << packed.m_error;
-    return packed.m_blocks;
-}
-
-u32 Id_Of(const std::vector<JQZ_Packer::Packed_Block>& blocks, const std::string& name)
-{
-    for (const JQZ_Packer::Packed_Block& block : blocks)
-        if (block.m_name == name)
-            return block.m_id;
-    ADD_FAILURE() << "no block " << name;
-    return 0;
-}
-
 class World_Texture_Test : public Boot_Data_Test {
 protected:
     void SetUp() override
     {
-        m_blocks = Blocks_Of_The_Description();
+        m_blocks = Built_Blocks::Of_The_Description();
         ASSERT_FALSE(m_blocks.empty());
         Boot_Data_Test::SetUp();
         if (HasFatalFailure())
@@ -98,10 +67,10 @@ TEST_F(World_Texture_Test, The_First_Levels_Sign_Draws_The_Checker_Texture)
 
     Stream_Scene_Source source(*m_stream);
     Resource_Handle texture;
-    source.Get_Typed_Block(texture, Id_Of(m_blocks, "checker_texture"), Block_Tag("TEX "));
+    source.Get_Typed_Block(texture, Built_Blocks::Id_Of(m_blocks, "checker_texture"), Block_Tag("TEX "));
     std::vector<Resource_Handle> meshes(2);
-    source.Get_Typed_Block(meshes[0], Id_Of(m_blocks, "meadow_gate_l4_mesh"), Block_Tag("MESH"));
-    source.Get_Typed_Block(meshes[1], Id_Of(m_blocks, "meadow_gate_sign_mesh"), Block_Tag("MESH"));
+    source.Get_Typed_Block(meshes[0], Built_Blocks::Id_Of(m_blocks, "meadow_gate_l4_mesh"), Block_Tag("MESH"));
+    source.Get_Typed_Block(meshes[1], Built_Blocks::Id_Of(m_blocks, "meadow_gate_sign_mesh"), Block_Tag("MESH"));
     ASSERT_TRUE(Step_Until([&] { return texture.Value() && meshes[0].Value() && meshes[1].Value(); }));
 
     IDirect3DBaseTexture9* const checker = *static_cast<IDirect3DBaseTexture9* const*>(texture.Value());

@@ -121,6 +121,42 @@ TEST(Figure_Writer_Test, A_Named_Mesh_Gives_Its_Box_Node_The_Mesh_Id)
     EXPECT_NE(error.find("mesh= names the mesh of a box"), std::string::npos) << error;
 }
 
+TEST(Figure_Writer_Test, Subsets_Draw_Every_Box_Once_Per_Subset_Each_Copy_Tagged_With_Its_Subset)
+{
+    std::string description = Small_Figure;
+    description.replace(description.find("pose rest"), 0, "subsets dark light\n");
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+    // The arm's bone node holds both copies of its box; each copy points at the shared box mesh and
+    // at its own subset's tag, which holds the subset's id under the subset key.
+    for (const char* copy : {"box_2_0", "box_2_1"}) {
+        SCOPED_TRACE(copy);
+        const size_t label = text.find(std::string("  label ") + copy + "\n");
+        ASSERT_NE(label, std::string::npos) << text;
+        const size_t end = text.find("  label", label + 1);
+        const std::string node = text.substr(label, end - label);
+        EXPECT_NE(node.find("blockid doll_arm_geom"), std::string::npos) << node;
+        EXPECT_NE(node.find(copy[6] == '0' ? "blockid doll_subset_0" : "blockid doll_subset_1"), std::string::npos) << node;
+        EXPECT_NE(text.find(std::string("pointer ") + copy + "\n"), std::string::npos) << "listed by its bone's node";
+    }
+    EXPECT_EQ(text.find("  label box_2\n"), std::string::npos) << "no copy without a subset";
+    EXPECT_NE(text.find("u32 0 0x1ED1C242 1\n  minimd5 \"dark\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("u32 0 0x1ED1C242 1\n  minimd5 \"light\"\n"), std::string::npos) << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    // Without the line a box is drawn once, untagged.
+    ASSERT_TRUE(Anim_Gen::Write_Figure(Small_Figure, text, error)) << error;
+    EXPECT_NE(text.find("  label box_2\n"), std::string::npos);
+    EXPECT_EQ(text.find("0x1ED1C242"), std::string::npos);
+
+    // A subset named twice is refused.
+    description = Small_Figure;
+    description.replace(description.find("pose rest"), 0, "subsets dark dark\n");
+    EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+    EXPECT_NE(error.find("subset 'dark' given twice"), std::string::npos) << error;
+}
+
 TEST(Figure_Writer_Test, A_Tagged_Bone_Names_Its_Tag_On_Its_Node_And_Given_Bounds_Are_The_Scenes)
 {
     std::string description = Small_Figure;

@@ -30,4 +30,7 @@ Collision_Group_Matrix::Collision_Group_Matrix()
                 break;
             m_hears[row.receiver * group_cnt + other] = true;
         }
+    for (s32 a = 0; a < group_cnt; ++a)
+        for (s32 b = 0; b < group_cnt; ++b)
+            m_either[a * group_cnt + b] = m_hears[a * group_cnt + b] || m_hears[b * group_cnt + a];
 }

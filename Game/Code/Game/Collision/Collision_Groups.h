@@ -36,7 +36,15 @@ public:
             return false;
         return m_hears[receiver * group_cnt + other];
     }
+    /// True when either group hears of the other: whether a pair is worth an exact test at all.
+    bool Either_Hears(JQZ_ORVO::s32 a, JQZ_ORVO::s32 b) const
+    {
+        if (a < 0 || a >= group_cnt || b < 0 || b >= group_cnt)
+            return false;
+        return m_either[a * group_cnt + b];
+    }
 
 private:
     bool m_hears[group_cnt * group_cnt] = {};
+    bool m_either[group_cnt * group_cnt] = {};
 };

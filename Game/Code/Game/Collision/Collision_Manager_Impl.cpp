@@ -141,8 +141,8 @@ bool Collision_Manager_Impl::Objects_Overlap(const Collision_Object& a, const Co
     const Kind kb = b.Get_Shape_Kind();
     if (ka == Collision_Object::shape_none || kb == Collision_Object::shape_none)
         return false;
-    const b2Transform at = Game_Transform(a.Get_Position(), a.Get_Angle());
-    const b2Transform bt = Game_Transform(b.Get_Position(), b.Get_Angle());
+    const b2Transform at = a.Get_Physics_Transform();
+    const b2Transform bt = b.Get_Physics_Transform();
     b2Manifold manifold;
     if (ka == Collision_Object::shape_circle && kb == Collision_Object::shape_circle) {
         b2CollideCircles(&manifold, &a.Get_Circle(), at, &b.Get_Circle(), bt);
@@ -203,8 +203,9 @@ void Collision_Manager_Impl::Report_Overlaps()
         return a.min_x < b.min_x || (a.min_x == b.min_x && a.index < b.index);
     };
     const auto fill = [&](Sweep_Entry& entry, u32 index) {
-        const AA_Box_2D box = m_scratch[index]->Get_World_Box();
-        entry = {box.min_x - Skin, box.max_x + Skin, box.min_y - Skin, box.max_y + Skin, index};
+        const Collision_Object& object = *m_scratch[index];
+        const AA_Box_2D box = object.Get_World_Box();
+        entry = {box.min_x - Skin, box.max_x + Skin, box.min_y - Skin, box.max_y + Skin, index, object.m_group};
     };
     bool sorted = false;
     if (enabled == m_sweep_count) {
@@ -239,11 +240,10 @@ void Collision_Manager_Impl::Report_Overlaps()
                 break;
             if (a_box.min_y > b_box.max_y || b_box.min_y > a_box.max_y)
                 continue;
+            if (!m_matrix.Either_Hears(a_box.group, b_box.group))
+                continue;
             const u32 j = b_box.index;
-            const u32 lo = i < j ? i : j, hi = i < j ? j : i;
-            if (m_matrix.Hears(m_scratch[lo]->m_group, m_scratch[hi]->m_group) ||
-                m_matrix.Hears(m_scratch[hi]->m_group, m_scratch[lo]->m_group))
-                m_pairs.push_back(lo * max_objects + hi);
+            m_pairs.push_back(i < j ? i * max_objects + j : j * max_objects + i);
         }
     }
     std::sort(m_pairs.begin(), m_pairs.end());
@@ -460,7 +460,7 @@ bool Collision_Manager_Impl::Overlaps_Level(const Collision_Object& object)
         return false;
     Cast_Helper caster;
     caster.Query(*m_world, object.Get_World_Box(), true);
-    return caster.Check_Overlap(object.Get_Polygon(), Game_Transform(object.Get_Position(), object.Get_Angle()));
+    return caster.Check_Overlap(object.Get_Polygon(), object.Get_Physics_Transform());
 }
 
 bool Collision_Manager_Impl::Point_In_Level(const Vec2& point)

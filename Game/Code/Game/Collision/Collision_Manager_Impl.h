@@ -91,6 +91,7 @@ private:
         float min_y;
         float max_y;
         JQZ_ORVO::u32 index;
+        JQZ_ORVO::s32 group; ///< the object's, so the sweep screens pairs without reading the objects
     };
     Sweep_Entry m_sweep_order[max_objects] = {};
     JQZ_ORVO::u32 m_sweep_count = 0;

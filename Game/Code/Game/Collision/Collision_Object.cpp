@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace JQZ_ORVO;
 
 void Collision_Report_Listener::On_Overlap_End(Collision_Object&, Collision_Object&) {}
 
-Collision_Object::Collision_Object(s32 group, Entity_Base* owner) : m_group(group)
+Collision_Object::Collision_Object(s32 group, Entity_Base* owner) : m_group(group), m_rotation(Game_Rotation(m_angle))
 {
     Set_Owner(owner);
 }
@@ -44,7 +45,11 @@ void Collision_Object::Set_Box_Size(float width, float height)
 void Collision_Object::Set_Transform(const Vec2& position, float angle)
 {
     m_position = position;
-    m_angle = angle;
+    // Compared by bits: -0 turns by a rotation whose sine is -0, not +0.
+    if (std::memcmp(&angle, &m_angle, sizeof angle) != 0) {
+        m_angle = angle;
+        m_rotation = Game_Rotation(angle);
+    }
 }
 
 AA_Box_2D Collision_Object::Get_Local_Box() const
@@ -60,14 +65,9 @@ AA_Box_2D Collision_Object::Get_Local_Box() const
     }
 }
 
-AA_Box_2D Collision_Object::Get_World_Box() const
+AA_Box_2D Collision_Object::Get_Turned_World_Box() const
 {
-    // Unturned, the box is the local one moved: the same sums the turned form makes with a
-    // rotation of exactly (1, 0), and rounding keeps the order of the corners, so the same bits.
-    if (m_angle == 0.0f)
-        return {m_local_box.min_x + m_position.x, m_local_box.min_y + m_position.y, m_local_box.max_x + m_position.x,
-                m_local_box.max_y + m_position.y};
-    const b2Transform at = Game_Transform(m_position, m_angle);
+    const b2Transform at = Get_Physics_Transform();
     switch (m_shape_kind) {
     case shape_circle:
         return Shape_Box(m_circle, at);

@@ -51,7 +51,15 @@ public:
     /// The shape's box in the object's frame.
     JQZ_ORVO::AA_Box_2D Get_Local_Box() const;
     /// The shape's box at the object's transform.
-    JQZ_ORVO::AA_Box_2D Get_World_Box() const;
+    JQZ_ORVO::AA_Box_2D Get_World_Box() const
+    {
+        // Unturned, the box is the local one moved: the same sums the turned form makes with a
+        // rotation of exactly (1, 0), and rounding keeps the order of the corners, so the same bits.
+        if (m_angle == 0.0f)
+            return {m_local_box.min_x + m_position.x, m_local_box.min_y + m_position.y,
+                    m_local_box.max_x + m_position.x, m_local_box.max_y + m_position.y};
+        return Get_Turned_World_Box();
+    }
 
     /// Takes part in the overlap pass; listener (may be null) hears of overlaps.
     void Enable(Collision_Report_Listener* listener = nullptr);
@@ -87,11 +95,15 @@ public:
     float Get_Angle() const { return m_angle; }
     /// True while the transform has no rotation (the pass then compares box corners).
     bool Is_Unrotated() const { return m_angle == 0.0f; }
+    /// The physics world's transform of the object (its rotation kept since the angle last changed).
+    b2Transform Get_Physics_Transform() const { return b2Transform(b2Vec2(m_position.x, m_position.y), m_rotation); }
     Collision_Report_Listener* Get_Listener() const { return m_listener; }
 
 private:
     friend class Collision_Manager_Impl;
 
+    /// Get_World_Box of a turned object.
+    JQZ_ORVO::AA_Box_2D Get_Turned_World_Box() const;
     /// Appends other to the current pass's list; false when the list is full.
     bool Add_Current(Collision_Object* other);
     /// Forgets other in both lists (it left the table).
@@ -113,6 +125,8 @@ private:
     JQZ_ORVO::s32 m_id = -1;
     Collision_Report_Listener* m_listener = nullptr;
     void* m_owner = nullptr;
+    /// The physics world's rotation for m_angle, made when the angle changes, not in every test.
+    b2Rot m_rotation;
     b2CircleShape m_circle;
     b2PolygonShape m_polygon;
     Collision_Object* m_current[max_overlaps] = {};

@@ -93,8 +93,20 @@ void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, cons
         return;
     m_cloth->Update(dt, flow, *proto, position);
     m_aura->Update(dt, flow, *proto, look.aura_size, look.aura_mode);
+    Update_Sword_Trail(dt, flow, *proto, position, look);
+}
 
-    const s32 sword = proto->Find_Bone_Index_By_Name(sword_bone);
+void Player_Gfx::Advance_Sword_Trail(s32 flow, const Protoscene_Helper* proto, const Vec2& position,
+                                     const Player_Gfx_Look& look)
+{
+    if (proto != nullptr)
+        Update_Sword_Trail(1.0f / 60.0f, flow, *proto, position, look);
+}
+
+void Player_Gfx::Update_Sword_Trail(float dt, s32 flow, const Protoscene_Helper& proto, const Vec2& position,
+                                    const Player_Gfx_Look& look)
+{
+    const s32 sword = proto.Find_Bone_Index_By_Name(sword_bone);
     if (sword < 0) {
         if (!m_missing_sword_told) {
             JQZ_LOG("Player_Gfx: the figure has no \"%s\" bone; the sword trail is not drawn.", sword_bone);
@@ -103,7 +115,7 @@ void Player_Gfx::Update(float dt, s32 flow, const Protoscene_Helper* proto, cons
         return;
     }
     // The bone's matrix is in the figure's frame, placed at the player by the root transform.
-    const Mtx44 bone = proto->Get_Bone_Matrix(sword) * proto->Get_Root_Transform();
+    const Mtx44 bone = proto.Get_Bone_Matrix(sword) * proto.Get_Root_Transform();
     const Vec3 hilt{bone.m[12] - position.x, bone.m[13] - position.y, bone.m[14]};
     const Vec3 direction{bone.m[4], bone.m[5], bone.m[6]};
     m_sword_trail->Update(dt, flow, look.trail_intensity, look.smite, position, hilt, direction);

@@ -42,6 +42,10 @@ public:
     /// One frame of the player at position with flow (-1, 0, 1) on its figure (null: none yet).
     void Update(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper* proto, const JQZ_ORVO::Vec2& position,
                 const Player_Gfx_Look& look);
+    /// One more sample of the sword trail, a 1/60 s step of it, from the figure's blade as it is
+    /// now (a swing begun or a first hit landed between frames); nothing without a figure.
+    void Advance_Sword_Trail(JQZ_ORVO::s32 flow, const Protoscene_Helper* proto, const JQZ_ORVO::Vec2& position,
+                             const Player_Gfx_Look& look);
     /// Makes the sword trail the turbo one or the plain one again; its samples start afresh.
     void Set_Turbo(bool turbo);
     /// The cloth takes the figure's colour pair (multiply, add).
@@ -55,6 +59,9 @@ public:
     const Flow_Aura& Get_Aura() const { return *m_aura; }
 
 private:
+    void Update_Sword_Trail(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper& proto, const JQZ_ORVO::Vec2& position,
+                            const Player_Gfx_Look& look);
+
     JQZ_ORVO::Owner_Ptr<Sword_Trail> m_sword_trail;
     JQZ_ORVO::Owner_Ptr<Player_Cloth> m_cloth;
     JQZ_ORVO::Owner_Ptr<Flow_Aura> m_aura;

@@ -1,16 +1,11 @@
 // Arcade_Score: the clock, the rolling scores, the multipliers' pulse and the floating popups.
 #include "Game/Hud/Arcade_Score.h"
 
-#include "Core/MiniMD5.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
-#include "Game/Hud/Hud_Text.h"
 #include "Game/Level_Manager.h"
 #include "K_Olva/Vec3.h"
-#include "Menu/Menu_Layers.h"
 #include "Menu/Text_Color.h"
-#include "Render/Font_Object.h"
-#include "Scenery/Screen_Quad.h"
 #include "System/Audio/Audio_Event.h"
 #include "Util/Score_Text.h"
 
@@ -19,10 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
-using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::u32;
-using JQZ_Ombrelite_Jul_2007::Font_Object;
-using JQZ_Ombrelite_Jul_2007::Screen_Quad;
 
 namespace {
 
@@ -38,7 +30,6 @@ int Whole_Seconds(float seconds)
 
 constexpr JQZ_ORVO::s32 Counter_Event = 11, Counter_End_Event = 12;
 constexpr JQZ_ORVO::s32 Multiplier_Up_Event = 14, Multiplier_Down_Event = 15;
-constexpr u32 Text_Chars = 64, Popup_Chars = 16;
 constexpr float Score_Colour[4] = {0.5f, 0.38f, 0.16f, 1.0f};
 
 void Set_Colour(float out[4], float r, float g, float b, float a)
@@ -56,17 +47,6 @@ int Popup_Class(JQZ_ORVO::s32 kind, JQZ_ORVO::s64 points)
     return points < 10000 ? 1 : (points < 50000 ? 2 : 3);
 }
 } // namespace
-
-/// The text nodes, boxes and bar quads in menu layer 1.
-struct Arcade_Score::Nodes {
-    Owner_Ptr<Font_Object> time;
-    Menu_Layout_Box time_box;
-    Owner_Ptr<Font_Object> score[2], high_score[2], multiplier[2];
-    Menu_Layout_Box score_box[2], high_score_box[2], multiplier_box[2];
-    Owner_Ptr<Screen_Quad> bar_back[2], bar_fill[2];
-    float bar_x[2] = {}, bar_y[2] = {};
-    Owner_Ptr<Font_Object> popup[Max_Popups];
-};
 
 Arcade_Score::Arcade_Score(u32 players, const Game_Manager* game) : m_players(std::min(players, 2u)), m_game(game) {}
 
@@ -151,7 +131,6 @@ void Arcade_Score::Update(float dt, bool cutscene_active)
     if (shown)
         for (int i = 0; i < Max_Popups; ++i)
             m_popup_text[i].visible = m_popups[i].active;
-    Write_Nodes();
 }
 
 void Arcade_Score::Hide_All()
@@ -237,82 +216,6 @@ void Arcade_Score::Show_Popup(Popup& popup, int i)
     char points[32];
     Score_Text(points, popup.points, false);
     shown.text.assign(points, std::min<size_t>(std::char_traits<char>::length(points), Popup_Chars - 1));
-}
-
-void Arcade_Score::Write_Nodes()
-{
-    const bool any = m_time_text.visible || m_score_text[0].visible || m_score_text[1].visible ||
-                     std::any_of(std::begin(m_popup_text), std::end(m_popup_text),
-                                 [](const Shown_Text& t) { return t.visible; });
-    if (!m_nodes) {
-        if (!any || !Get_Menu_Layers())
-            return;
-        // Made once the score is first drawn: story games never need them.
-        m_nodes.Reset(new Nodes);
-        Nodes& n = *m_nodes;
-        Hud_Text::Copy_Box("InGameArcade", "CurrentTime", n.time_box);
-        Hud_Text::Create_Text(n.time, Text_Chars);
-        for (u32 p = 0; p < m_players; ++p) {
-            char name[Text_Chars];
-            std::snprintf(name, sizeof name, "Plr%uScore", p + 1);
-            Hud_Text::Copy_Box("InGameArcade", name, n.score_box[p]);
-            std::snprintf(name, sizeof name, "Plr%uHighScore", p + 1);
-            Hud_Text::Copy_Box("InGameArcade", name, n.high_score_box[p]);
-            std::snprintf(name, sizeof name, "Plr%uMultiplier", p + 1);
-            Hud_Text::Copy_Box("InGameArcade", name, n.multiplier_box[p]);
-            Hud_Text::Create_Text(n.score[p], Text_Chars);
-            Hud_Text::Create_Text(n.high_score[p], Text_Chars);
-            Hud_Text::Create_Text(n.multiplier[p], Text_Chars);
-            std::snprintf(name, sizeof name, "Plr%uMultiplierBox", p + 1);
-            Menu_Layout_Box bar;
-            if (Hud_Text::Copy_Box("InGameArcade", name, bar)) {
-                n.bar_x[p] = (bar.left + bar.right) / 2;
-                n.bar_y[p] = (bar.top + bar.bottom) / 2;
-                Hud_Text::Create_Quad(n.bar_back[p], JQZ_Core_Dec_2005::Generate_MiniMD5("MULTIPLIER_BAR_1"), bar, true,
-                                      Menu_Quad_Render_Slot);
-                Hud_Text::Create_Quad(n.bar_fill[p], JQZ_Core_Dec_2005::Generate_MiniMD5("MULTIPLIER_BAR_2"), bar, true,
-                                      Menu_Quad_Render_Slot + 1);
-            }
-        }
-        for (Owner_Ptr<Font_Object>& popup : n.popup)
-            Hud_Text::Create_Text(popup, Popup_Chars);
-    }
-    Nodes& n = *m_nodes;
-    auto lay_out = [](Owner_Ptr<Font_Object>& node, const Menu_Layout_Box& box, const Shown_Text& shown, bool wrap) {
-        if (!node)
-            return;
-        node->Set_Visible(shown.visible);
-        if (shown.visible)
-            Layout_Text_In_Box(*node, box, shown.text.c_str(), shown.colour, nullptr, 0.0f, wrap, shown.scale, nullptr,
-                               nullptr);
-    };
-    lay_out(n.time, n.time_box, m_time_text, true);
-    for (u32 p = 0; p < 2; ++p) {
-        lay_out(n.score[p], n.score_box[p], m_score_text[p], false);
-        lay_out(n.multiplier[p], n.multiplier_box[p], m_multiplier_text[p], false);
-        Owner_Ptr<Screen_Quad>* quads[2] = {&n.bar_back[p], &n.bar_fill[p]};
-        for (Owner_Ptr<Screen_Quad>* quad : quads)
-            if (*quad) {
-                (*quad)->Set_Alpha(m_bar[p].alpha);
-                Hud_Text::Place_Quad(**quad, n.bar_x[p], n.bar_y[p], m_bar[p].scale);
-            }
-        if (n.bar_fill[p])
-            n.bar_fill[p]->Set_Fill(m_bar[p].fill);
-    }
-    for (int i = 0; i < Max_Popups; ++i) {
-        Owner_Ptr<Font_Object>& node = n.popup[i];
-        const Shown_Text& shown = m_popup_text[i];
-        if (!node)
-            continue;
-        node->Set_Visible(shown.visible);
-        if (!shown.visible)
-            continue;
-        JQZ_Ombrelite_Jul_2007::Font_Text_Lock lock = node->Begin_Text();
-        lock.Clear();
-        lock.Write_Text(shown.text.c_str(), shown.position, JQZ_ORVO::Vec2{shown.scale, shown.scale}, shown.colour, 1,
-                        1, 1000.0f, 1.0f, 0, nullptr);
-        lock.Unlock();
-    }
 }
 
 void Arcade_Score::Reset()

@@ -1,25 +1,22 @@
-// Arcade_Score: the players' scores and multipliers and the clock measured against a time limit.
+// Arcade_Score: the players' scores and multipliers and the clock measured against a time limit,
+// and what of them is shown; the HUD draws it (Arcade_Score_Drawing).
 #pragma once
 
 #include "Base/Types.h"
-#include "Containers/Owner_Ptr.h"
 #include "Game/Entities/Core/Level_Sinks.h"
 #include "K_Olva/Vec2.h"
-#include "Scripting/Support/Menu_Layout.h"
 
 #include <string>
 
-namespace JQZ_Ombrelite_Jul_2007 {
-class Font_Object;
-class Screen_Quad;
-}
 class Game_Manager;
 
-/// The arcade and challenge score, drawn natively over the game in menu layer 1: the time left,
-/// each player's rolling score, multiplier and multiplier bar, and the floating popups.
+/// The arcade and challenge score: the time left, each player's rolling score, multiplier and
+/// multiplier bar, and the floating popups, as values and as the texts, colours and sizes shown.
 class Arcade_Score : public Score_Sink {
 public:
     static constexpr int Max_Popups = 16;
+    /// The longest texts shown, with their ends: the time, scores and multipliers, and a popup.
+    static constexpr JQZ_ORVO::u32 Text_Chars = 64, Popup_Chars = 16;
     /// Seconds a score takes to roll to its new value.
     static constexpr float Roll_Seconds = 0.8f;
 
@@ -114,11 +111,8 @@ protected:
     virtual void Play_Sound(JQZ_ORVO::s32 event);
 
 private:
-    /// The nodes the shown state is written to; made the first time the score is drawn.
-    struct Nodes;
     void Show(float dt, bool hidden);
     void Show_Popup(Popup& popup, int i);
-    void Write_Nodes();
     void Hide_All();
 
     JQZ_ORVO::u32 m_players;
@@ -140,5 +134,4 @@ private:
     Shown_Text m_multiplier_text[2];
     Shown_Bar m_bar[2];
     Shown_Text m_popup_text[Max_Popups];
-    JQZ_ORVO::Owner_Ptr<Nodes> m_nodes;
 };

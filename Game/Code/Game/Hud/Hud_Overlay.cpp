@@ -291,6 +291,8 @@ s32 Hud_Overlay::Add_Map_Marker(u32 icon, float x, float y)
 
 void Hud_Overlay::Clear_Map_Markers() { m_markers.clear(); }
 
+void Hud_Overlay::Draw_Score(const Arcade_Score& score) { m_score_drawing.Draw(score); }
+
 void Hud_Overlay::Remove_Map_Marker(s32 marker)
 {
     for (auto it = m_markers.begin(); it != m_markers.end(); ++it)

@@ -5,6 +5,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Listener.h"
+#include "Game/Hud/Arcade_Score_Drawing.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "K_Olva/Vec2.h"
 #include "Game/Session_Presentation.h"
@@ -47,6 +48,8 @@ public:
     void Update(float dt, bool hidden) override;
     void Clear_Tips() override;
     void Clear_Map_Markers() override;
+    /// The arcade score in the HUD's layer.
+    void Draw_Score(const Arcade_Score& score) override;
     /// Gives a HUD tip once per player (0xFF: the local player); only the local player's tips show.
     void Show_Tip(JQZ_ORVO::u32 tip, JQZ_ORVO::u32 player) override;
     /// Shows a HUD tip on this machine: tip 70 never, tip 44 at most three times; arcade play
@@ -189,4 +192,5 @@ private:
     };
     std::vector<Map_Marker> m_markers;
     JQZ_ORVO::s32 m_next_marker = 0;
+    Arcade_Score_Drawing m_score_drawing;
 };

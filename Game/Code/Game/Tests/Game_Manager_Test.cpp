@@ -12,6 +12,7 @@
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
+#include "Game/Hud/Arcade_Score.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Resources/Resource_Set.h"
@@ -801,8 +802,18 @@ public:
         void Update(float, bool) override { ++m_updates; }
         void Clear_Tips() override { m_calls.push_back("tips cleared"); }
         void Clear_Map_Markers() override { m_calls.push_back("markers cleared"); }
+        void Draw_Score(const Arcade_Score& score) override
+        {
+            m_drawn = &score;
+            m_drawn_clock = score.Get_Clock();
+            ++m_draws;
+        }
         const Level_Services* m_level = nullptr;
         int m_updates = 0;
+        // The score drawn last, its clock as it was drawn, and how often.
+        const Arcade_Score* m_drawn = nullptr;
+        float m_drawn_clock = -1.0f;
+        int m_draws = 0;
 
     private:
         std::vector<std::string>& m_calls;
@@ -863,9 +874,15 @@ TEST_F(Game_Manager_Test, The_Hud_And_Effects_Come_From_The_Contexts_Presentatio
     ASSERT_GE(presentation.m_calls.size(), built.size());
     EXPECT_EQ(std::vector<std::string>(presentation.m_calls.end() - 3, presentation.m_calls.end()), built);
     const int updates = presentation.m_hud->m_updates;
+    const int draws = presentation.m_hud->m_draws;
     for (int i = 0; i < 10; ++i)
         Run_Step();
     EXPECT_GT(presentation.m_hud->m_updates, updates) << "the HUD runs while the level plays";
+    // The HUD draws the game's own score once per update, as the score stands after its own.
+    EXPECT_EQ(presentation.m_hud->m_draws - draws, presentation.m_hud->m_updates - updates);
+    EXPECT_EQ(presentation.m_hud->m_drawn, m_game->Get_Arcade_Score());
+    EXPECT_GT(presentation.m_hud->m_drawn_clock, 0.0f);
+    EXPECT_EQ(presentation.m_hud->m_drawn_clock, m_game->Get_Arcade_Score()->Get_Clock());
 
     presentation.m_calls.clear();
     std::vector<std::string>& calls = presentation.m_calls;

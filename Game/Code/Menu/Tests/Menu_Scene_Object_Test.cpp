@@ -1,5 +1,6 @@
 // Fitting a screen's scene object into a layout box: the first mesh of the object's tree, depth
 // first, scaled uniformly and centred, through the world matrix of that mesh's transform.
+#include "Bounded_Mesh.h"
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/DG_Collection.h"
 #include "Engine/DG_Transform.h"
@@ -19,28 +20,6 @@ using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::u32;
 
 namespace {
-
-/// A mesh node with fixed local bounds, registered under its collection's id.
-class Bounded_Mesh final : public Tridex_Mesh_Node {
-public:
-    Bounded_Mesh(u32 system_id, u32 id, const AA_Box& bounds) : Tridex_Mesh_Node(system_id), m_bounds(bounds)
-    {
-        Set_Id(id, this);
-    }
-    void Set_Hidden(bool) override {}
-    void Set_World_Matrix(const Mtx44&) override {}
-    void Set_Colors(const float*, const float*) override {}
-    void Set_Object_Word(u32) override {}
-    void Unsupported_1() override {}
-    void Set_Sort_Bias(float) override {}
-    void Unsupported_2() override {}
-    void Set_Render_Slot(JQZ_ORVO::u8) override {}
-    void Get_Local_Bounds(AA_Box& out) const override { out = m_bounds; }
-    void Set_Local_Bounds(const AA_Box& box) override { m_bounds = box; }
-
-private:
-    AA_Box m_bounds;
-};
 
 Menu_Layout_Box Box(float left, float right, float top, float bottom)
 {

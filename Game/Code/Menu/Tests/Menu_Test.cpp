@@ -1,6 +1,8 @@
 // Menu logic through a scripted controller: key repeat, the manager's requests, fades and
 // invitations, its guards, lists, popups, the font pools, the text modifiers, the background and
 // the cursor.
+#include "Scripted_Controller.h"
+
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 #include "Engine/Level.h"
@@ -37,38 +39,6 @@ using JQZ_Core_Dec_2005::Scoped_Log_Capture;
 namespace {
 
 constexpr float Step = 1.0f / 60.0f;
-
-// Controls held this step; a control is pressed on the step it goes down.
-class Scripted_Controller final : public Game_Controller {
-public:
-    void Hold(std::set<u32> down, float axis_y = 0.0f)
-    {
-        m_before = m_down;
-        m_down = std::move(down);
-        m_axis_y = axis_y;
-    }
-    bool Was_Pressed(u32 i) override { return m_down.count(i) && !m_before.count(i); }
-    bool Was_Released(u32 i) override { return !m_down.count(i) && m_before.count(i); }
-    bool Is_Down(u32 i) override { return m_down.count(i) != 0; }
-    float Get_Value(u32 i) override
-    {
-        if (i == Menu_Navigator::Control_Axis_Y)
-            return m_axis_y;
-        return m_down.count(i) ? 1.0f : 0.0f;
-    }
-    void Set_Motor(s32, float) override {}
-    bool Is_Connected() override { return true; }
-    bool Is_Responding() override { return true; }
-    bool Is_Input_Disabled() override { return false; }
-    bool Any_Button_Pressed() override { return !m_down.empty(); }
-    void Set_Input_Disabled(bool) override {}
-    void Block_Input(float) override {}
-    void Set_Dead_Zone(float, s32) override {}
-
-private:
-    std::set<u32> m_down, m_before;
-    float m_axis_y = 0.0f;
-};
 
 std::vector<std::string> g_sounds;
 void Record_Sound(const char* name) { g_sounds.push_back(name); }

@@ -20,7 +20,7 @@ namespace SEC = Shader_Effect_Control;
 
 namespace {
 
-u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
+u32 Script_Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
 class Shader_Effect_Script_Test : public ::testing::Test {
 protected:
@@ -53,18 +53,18 @@ TEST_F(Shader_Effect_Script_Test, Configs_Start_From_Their_Defaults_Every_Time_A
     ASSERT_EQ(Run("set_param_table('x', bloom, {}) set_param_table('y', bloom, {us2_scale = 3})"
                   "set_param_table('y', bloom, {ds0_scale = 2})"),
               "");
-    const Bloom_Config* x = SEC::Get_Bloom_Table().Find_Config(Id("x"));
+    const Bloom_Config* x = SEC::Get_Bloom_Table().Find_Config(Script_Id("x"));
     ASSERT_NE(x, nullptr);
     const float defaults[14] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0};
     for (u32 i = 0; i < 14; ++i)
         EXPECT_EQ(x->values[i], defaults[i]) << i;
-    const Bloom_Config* y = SEC::Get_Bloom_Table().Find_Config(Id("y"));
+    const Bloom_Config* y = SEC::Get_Bloom_Table().Find_Config(Script_Id("y"));
     EXPECT_EQ(y->values[0], 2.0f);
     EXPECT_EQ(y->values[11], 0.0f); // not kept from the earlier config of the same name
 
     ASSERT_EQ(Run("set_param_table('x', rim, {amount = 1})"), "");
     for (u32 player = 0; player < 2; ++player) {
-        const Rim_Config* rim = SEC::Get_Rim_Table(player).Find_Config(Id("x"));
+        const Rim_Config* rim = SEC::Get_Rim_Table(player).Find_Config(Script_Id("x"));
         ASSERT_NE(rim, nullptr);
         EXPECT_EQ(rim->values[0], 1.0f);
         EXPECT_EQ(rim->second_set, player);
@@ -96,7 +96,7 @@ TEST_F(Shader_Effect_Script_Test, Config_Errors_As_Lua_Errors_And_Unknown_Keys_A
             EXPECT_EQ(error, "");
     }
     EXPECT_TRUE(m_log->Contains("Could not find member 'DS0_SCALE' in the C++ table structure."));
-    EXPECT_EQ(SEC::Get_Bloom_Table().Find_Config(Id("z"))->values[0], 0.0f);
+    EXPECT_EQ(SEC::Get_Bloom_Table().Find_Config(Script_Id("z"))->values[0], 0.0f);
 }
 
 TEST_F(Shader_Effect_Script_Test, An_Effect_Definition_Is_Read_Whole_And_The_First_Of_A_Name_Stays)
@@ -106,7 +106,7 @@ TEST_F(Shader_Effect_Script_Test, An_Effect_Definition_Is_Read_Whole_And_The_Fir
                   "    nodes = {{value = 2, time = 0.5}, {value = 0}}}}}}})"
                   "define_effect('flash', {total_time = 9})"),
               "");
-    const Effect_Def* def = SEC::Find_Effect(Id("flash"));
+    const Effect_Def* def = SEC::Find_Effect(Script_Id("flash"));
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->total_time, 1.5f);
     EXPECT_TRUE(def->looping);
@@ -124,7 +124,7 @@ TEST_F(Shader_Effect_Script_Test, An_Effect_Definition_Is_Read_Whole_And_The_Fir
     EXPECT_TRUE(m_log->Contains("Loaded effect 'flash'. Time 1.500000. Tracks 1.: "));
 
     ASSERT_EQ(Run("effect_control_begin() define_effect('flash', {total_time = 9})"), "");
-    EXPECT_EQ(SEC::Find_Effect(Id("flash"))->total_time, 9.0f);
+    EXPECT_EQ(SEC::Find_Effect(Script_Id("flash"))->total_time, 9.0f);
 
     EXPECT_NE(Run("define_effect('bad', {tracks = {5}})").find("Member 'tracks' is of type 'table', but got type 'number'."),
               std::string::npos);
@@ -138,7 +138,7 @@ TEST_F(Shader_Effect_Script_Test, Lists_Past_Their_Capacity_Keep_Their_First_Ent
                   "local tracks = {} for i = 1, 5 do tracks[i] = {type = bloom, params = params} end "
                   "define_effect('big', {total_time = 20, tracks = tracks})"),
               "");
-    const Effect_Def* def = SEC::Find_Effect(Id("big"));
+    const Effect_Def* def = SEC::Find_Effect(Script_Id("big"));
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->tracks.Size(), Effect_Def::Max_Tracks);
     EXPECT_EQ(def->tracks[0].params.Size(), Effect_Track::Max_Params);
@@ -159,10 +159,10 @@ TEST_F(Shader_Effect_Script_Test, Priorities_Kinds_And_Parameters_Outside_The_Ch
                   "  {type = rim, params = {{param_id = 0}}},"
                   "  {type = color, params = {{nodes = {}}, {param_id = 16}, {param_id = 15}, {param_id = 3, nodes = {{value = 0.5, time = 1}}}}}}})"),
               "");
-    EXPECT_EQ(SEC::Find_Effect(Id("p")), nullptr);
-    EXPECT_EQ(SEC::Find_Effect(Id("q")), nullptr);
+    EXPECT_EQ(SEC::Find_Effect(Script_Id("p")), nullptr);
+    EXPECT_EQ(SEC::Find_Effect(Script_Id("q")), nullptr);
     EXPECT_EQ(m_log->Count("is no effect channel"), 2);
-    const Effect_Def* r = SEC::Find_Effect(Id("r"));
+    const Effect_Def* r = SEC::Find_Effect(Script_Id("r"));
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->tracks.Size(), 2u); // rim and color
     EXPECT_EQ(r->tracks[1].params.Size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(Shader_Effect_Script_Test, Priorities_Kinds_And_Parameters_Outside_The_Ch
 
     // Playing it drives only real slots; the rim track fills its slot and nothing applies it.
     SEC::Initialize();
-    SEC::Start_Effect(Id("r"));
+    SEC::Start_Effect(Script_Id("r"));
     EXPECT_EQ(SEC::Get_Channel(0).curves.Size(), 3u);
     SEC::Advance_Effects(0.25f);
     EXPECT_EQ(SEC::Get_Color_Table().Get_Blend(3).target, 0.5f);
@@ -204,7 +204,7 @@ TEST_F(Shader_Effect_Script_Test, The_Sample_World_Script_Stores_The_Configs_And
     EXPECT_NE(SEC::Get_Color_Table().Find_Config(SEC::Default_Config_Id), nullptr);
     EXPECT_NE(SEC::Get_Camera_Table().Find_Config(SEC::Default_Config_Id), nullptr);
     for (const char* level : {"meadow_haze", "quarry_dust"})
-        EXPECT_NE(SEC::Get_Bloom_Table().Find_Config(Id(level)), nullptr) << level;
+        EXPECT_NE(SEC::Get_Bloom_Table().Find_Config(Script_Id(level)), nullptr) << level;
     for (u32 flow : {SEC::Neutral_Config_Id, SEC::Light_Config_Id, SEC::Dark_Config_Id})
         EXPECT_NE(SEC::Get_Rim_Table(1).Find_Config(flow), nullptr);
     // The entity manager's warning before a timed flow switch.
@@ -215,7 +215,7 @@ TEST_F(Shader_Effect_Script_Test, The_Sample_World_Script_Stores_The_Configs_And
     EXPECT_TRUE(SEC::Get_Channel(u32(pulse->priority)).active);
     // The local player's shield, beam and charged blow.
     for (const char* name : {"player_bullet_shield", "player_focus_beam", "player_charged_attack"}) {
-        const Effect_Def* special = SEC::Find_Effect(Id(name));
+        const Effect_Def* special = SEC::Find_Effect(Script_Id(name));
         ASSERT_NE(special, nullptr) << name;
         EXPECT_GT(special->total_time, 0.0f) << name;
         EXPECT_GT(special->tracks.Size(), 0u) << name;

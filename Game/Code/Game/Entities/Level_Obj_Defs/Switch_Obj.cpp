@@ -7,8 +7,8 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "System/Blend_Mesh_Util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,9 +65,9 @@ void Switch_Obj::Create_Light_Shaft()
         return;
     }
     m_light_shaft->Set_Transform(m_position, 0.0f, {1.0f, 1.0f});
-    const Proto_Mesh_Set& blends = m_light_shaft->Get_Mesh_Data_Blend();
-    if (blends.Get_Count() > 0)
-        Find_Blend_Animation(m_shaft_anim, blends.Get_Entry(0).m_blend, g_switch_stomp_lightshaft_blend_anim_id, true);
+    // Found as attached objects find theirs (the global resources' animation on the shaft's first
+    // blend mesh), so that a test can hand it one.
+    Find_Attached_Blend_Animation(m_shaft_anim, *m_light_shaft, g_switch_stomp_lightshaft_blend_anim_id, true, m_level);
     if (m_shaft_anim) {
         m_shaft_anim->Set_Looping(false);
         m_shaft_anim->Pause();

@@ -17,9 +17,7 @@
 #include "Game/Game_Events.h"
 #include "Game/World_Topology.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -35,12 +33,6 @@ const char* const k_Boss_Doors[5] = {"level_objects.bossdoor_golem", "level_obje
                                      "level_objects.bossdoor_chaos"};
 
 u32 Transition_Id(const char* name) { return Generate_MiniMD5(name); }
-
-std::vector<Transition_Obj*>& Living()
-{
-    static std::vector<Transition_Obj*> objects;
-    return objects;
-}
 
 bool In_Boss_Room_Group(const Level_Services* level)
 {
@@ -63,12 +55,6 @@ Transition_Obj::Transition_Obj(u32 obj_id, const Vec2& position, float rotation)
     m_glow.Set_Value(1.0f);
     m_x = position.x;
     m_y = position.y;
-    Living().push_back(this);
-}
-
-Transition_Obj::Transition_Obj(u32 item_id) : Transition_Obj(0, Vec2{0.0f, 0.0f}, 0.0f)
-{
-    m_item_id = item_id;
 }
 
 Transition_Obj::~Transition_Obj()
@@ -76,17 +62,17 @@ Transition_Obj::~Transition_Obj()
     m_loop_sound.Stop();
     if (m_blocker)
         m_blocker->Set_Physics_Enabled(false);
-    std::vector<Transition_Obj*>& objects = Living();
-    objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
 }
 
-Transition_Obj* Find_Transition_Object(u32 item_id)
+Transition_Obj* Find_Transition_Object(const Entity_Manager& entities, u32 item_id)
 {
     if (item_id == 0)
         return nullptr;
-    for (Transition_Obj* object : Living())
-        if (object->Get_Item_Id() == item_id)
-            return object;
+    for (u32 slot = 0; slot < entities.Get_Entities_Count(); ++slot) {
+        auto* gate = dynamic_cast<Transition_Obj*>(entities.Get_Slot(slot));
+        if (gate != nullptr && gate->Get_Item_Id() == item_id)
+            return gate;
+    }
     return nullptr;
 }
 

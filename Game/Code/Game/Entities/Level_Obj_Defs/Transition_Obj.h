@@ -14,6 +14,7 @@
 #include "Game/Entities/Core/Level_Object_Base.h"
 
 class Collision_Body;
+class Entity_Manager;
 
 class Transition_Obj : public Level_Obj_Entity, protected Game_Event_Handler<Event_Invoke> {
 public:
@@ -35,8 +36,6 @@ public:
     static constexpr float boss_near_distance = 15.0f;
 
     Transition_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
-    /// A gate with that item id at the origin, as level flow's tests make one.
-    explicit Transition_Obj(JQZ_ORVO::u32 item_id);
     ~Transition_Obj() override;
 
     void Initialize() override;
@@ -105,5 +104,6 @@ private:
     float m_half_height = 2.5f;
 };
 
-/// The living transition object with that item id, null when none (item id 0 names none).
-Transition_Obj* Find_Transition_Object(JQZ_ORVO::u32 item_id);
+/// The transition object with that item id among a game's entities, null when none (item id 0
+/// names none). Each game searches its own: two games in one process each have a gate of that id.
+Transition_Obj* Find_Transition_Object(const Entity_Manager& entities, JQZ_ORVO::u32 item_id);

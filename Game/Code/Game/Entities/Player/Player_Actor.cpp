@@ -260,6 +260,9 @@ void Player_Actor::Set_Visible(bool visible)
 {
     Entity_Base::Set_Visible(visible);
     m_gfx.Set_Visible(visible);
+    // The flow's glow goes with the figure.
+    if (m_cur_flow_particle)
+        m_cur_flow_particle->Set_Rate(visible ? flow_particle_alpha : 0.0f);
 }
 
 void Player_Actor::Select_Sword_Trail()
@@ -342,17 +345,10 @@ void Player_Actor::Update_Graphics(float dt)
     m_attraction.Update(dt, Get_Center_Pos());
     if (Flow_Align::Is_Aligned(m_flow_align))
         Combat_Effects::Place(m_cur_flow_particle, Get_Center_Pos(), 0.0f);
-    // The blade leaves a trail only while it is swung: a melee attack or a smite.
-    const bool smite = m_cur_special_attack == Attack_Params::special_attack_smite;
-    const bool swung = smite || m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none;
-    Player_Gfx_Look look;
-    look.trail_intensity = swung ? 1.0f : 0.0f;
-    look.smite = smite;
-    const bool gathering = m_charge_meter && m_charge_meter->Get_State() == Player_Charge_Meter::state_charging;
-    const Player_Aura_Look aura = Choose_Player_Aura_Look(m_states->Get_Cur_State_Id(), m_alive != 0, gathering);
-    look.aura_size = aura.size;
-    look.aura_mode = aura.mode;
+    const Player_Gfx_Look look = Current_Gfx_Look();
     m_gfx.Update(dt, Get_Flow_Align(), Get_Proto(), Get_Position(), look);
+    const bool smite = look.smite;
+    const bool swung = look.trail_intensity > 0.0f;
     if (m_swords) {
         // The blade is in the hand only while it is swung; a smite's glow fades over its own time.
         m_swords->Show(swung && m_visible);
@@ -364,6 +360,26 @@ void Player_Actor::Update_Graphics(float dt)
     if (m_manager != nullptr && m_manager->Is_Coop())
         m_revive_alpha = std::clamp(m_revive_alpha + (m_alive ? -0.8f : 0.8f) * dt, 0.0f, 1.0f);
     Place_Revive_Indicator();
+}
+
+Player_Gfx_Look Player_Actor::Current_Gfx_Look() const
+{
+    // The blade leaves a trail only while it is swung: a melee attack or a smite.
+    const bool smite = m_cur_special_attack == Attack_Params::special_attack_smite;
+    const bool swung = smite || m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none;
+    Player_Gfx_Look look;
+    look.trail_intensity = swung ? 1.0f : 0.0f;
+    look.smite = smite;
+    const bool gathering = m_charge_meter && m_charge_meter->Get_State() == Player_Charge_Meter::state_charging;
+    const Player_Aura_Look aura = Choose_Player_Aura_Look(m_states->Get_Cur_State_Id(), m_alive != 0, gathering);
+    look.aura_size = aura.size;
+    look.aura_mode = aura.mode;
+    return look;
+}
+
+void Player_Actor::Advance_Sword_Trail()
+{
+    m_gfx.Advance_Sword_Trail(Get_Flow_Align(), Get_Proto(), Get_Position(), Current_Gfx_Look());
 }
 
 void Player_Actor::Place_Partner_Marker()

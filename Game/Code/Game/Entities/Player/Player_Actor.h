@@ -428,6 +428,10 @@ private:
     /// Shows the body's mesh of Get_Mesh_Id and hides its alternatives.
     void Show_Chosen_Mesh();
     void Place_Sword();
+    /// What the effects are asked to show this frame: the blade's trail while it is swung, the aura.
+    Player_Gfx_Look Current_Gfx_Look() const;
+    /// The sword trail takes one more 1/60 s sample from the blade where it is now.
+    void Advance_Sword_Trail();
     void Place_Barrier_Ring();
     void Apply_Body_Colors();
     void Update_Blink_Timer(float dt);
@@ -568,6 +572,8 @@ private:
     Combat_Effects::Effect_Ref m_special_effect;
     /// The looping particle of the character's flow; it follows the centre.
     Combat_Effects::Effect_Ref m_cur_flow_particle;
+    /// The flow particle's strength while the figure is shown (hidden: none).
+    static constexpr float flow_particle_alpha = 0.5f;
     JQZ_ORVO::u32 m_beam_kill_count = 0;
     JQZ_ORVO::u32 m_low_health_kills = 0;
     JQZ_ORVO::Vec2 m_power_dash_vector = {0.0f, 0.0f};

@@ -33,6 +33,7 @@ constexpr u32 Effect_Light_Flow_Burst = 105;
 constexpr u32 Effect_Light_Flow_Loop = 106;
 constexpr u32 Effect_Dark_Flow_Burst = 107;
 constexpr u32 Effect_Dark_Flow_Loop = 108;
+constexpr u32 Effect_Health_Given = 175;
 constexpr s32 Sound_Hurt = 50;
 constexpr s32 Sound_Death = 51;
 constexpr s32 Sound_Flow_Ball = 78;
@@ -107,6 +108,8 @@ s32 Player_Actor::Set_Player_Flow(s32 alignment)
         Play_Audio_Event(Sound_Dark_Flow);
         m_flow_loop = Play_Audio_Event(Loop_Dark_Flow);
     }
+    if (m_cur_flow_particle)
+        m_cur_flow_particle->Set_Rate(flow_particle_alpha);
     // A running special and the charge meter take the new flow at once.
     if (m_cur_special_attack != Attack_Params::attack_type_none)
         Refresh_Special_Effect();
@@ -439,6 +442,9 @@ void Player_Actor::On_Event(const Player_Action_Event* payload)
         if (Entity_Base* source = entities != nullptr ? entities->Get_Entity(payload->m_source_id) : nullptr)
             from = source->Has_Collision_Box() ? source->Get_Collision_Box().Get_Center() : source->Get_Position();
     }
+    // A player who gives its health away shows it with a flash at its centre.
+    if (source_player != nullptr && payload->m_action == Player_Action_Event::action_health)
+        Combat_Effects::Spawn(m_level, Effect_Health_Given, source_player->Get_Center_Pos(), 0.0f);
     if (source_player == this)
         return;
     if (payload->m_action == Player_Action_Event::action_flow)

@@ -159,6 +159,8 @@ void Player_Actor::Start_Attack(u32 type, u32 mode)
     }
     if (!m_atk_handler->Start_Attack(type, mode))
         return;
+    // The trail starts afresh from the blade in the hand.
+    Advance_Sword_Trail();
     const float x = m_input_state.input_x, y = m_input_state.input_y;
     if ((type == attack_slash_1 || type == attack_slash_2 || type == attack_slash_3) && mode == atk_mode_ground &&
         std::fabs(x) > g_input_zone_start_run_x && std::sqrt(x * x + y * y) > g_input_zone_start_run_vec) {
@@ -408,6 +410,8 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
     else
         Play_Audio_Event(Sound_Weak);
     if (!result.m_registered) {
+        // The blade's trail catches up to the moment of the first hit.
+        Advance_Sword_Trail();
         const bool stomp_or_slide = (t & Stomp_Or_Slide_Mask) != 0;
         if ((stomp_or_slide && !strong) || (t == special_move_ground_slide && blocked) ||
             (stomp_or_slide && (shape.do_knockback || blocked)))

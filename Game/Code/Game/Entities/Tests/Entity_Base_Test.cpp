@@ -7,14 +7,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// A default hit of the damage.
-Damage_Info Hit(float damage)
-{
-    Damage_Info info = Default_Damage_Info();
-    info.m_damage = damage;
-    return info;
-}
-
 using Entity_Base_Test = Entity_Fixture;
 
 u32 Id(const char* name)

@@ -138,6 +138,14 @@ public:
 /// Event managers, a view source and a manager with the journal factory.
 class Entity_Fixture : public ::testing::Test {
 protected:
+    /// A default hit of the damage.
+    static Damage_Info Hit(float damage)
+    {
+        Damage_Info info = Default_Damage_Info();
+        info.m_damage = damage;
+        return info;
+    }
+
     void SetUp() override
     {
         Set_Event_Managers(&m_events, &m_system_events);

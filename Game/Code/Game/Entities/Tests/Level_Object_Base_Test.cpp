@@ -8,14 +8,6 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-// A default hit of the damage.
-Damage_Info Hit(float damage)
-{
-    Damage_Info info = Default_Damage_Info();
-    info.m_damage = damage;
-    return info;
-}
-
 /// The running game as level objects see it: players' boxes, tutorials they have, the HUD's tips.
 class Fake_Services : public Level_Obj_Services {
 public:

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
 #include "Events/Event_Handler.h"
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Events.h"
@@ -99,6 +102,15 @@ struct Test_Players : Player_Manager {
     bool m_all_on_ground = true;
 };
 
+/// Makes the gates of the flow tests' levels (every definition is a gate).
+class Gate_Factory : public Entity_Factory {
+public:
+    Entity_Base* Create_Entity(JQZ_ORVO::u32, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation) override
+    {
+        return new Transition_Obj(obj_id, position, rotation);
+    }
+};
+
 /// The game as the flow sees it; each request and sound lands in the trace.
 class Host : public Level_Flow_Host {
 public:
@@ -106,6 +118,7 @@ public:
     {
         m_players.Create_Players(coop);
         m_players.Set_Local_Player_Index(0);
+        m_level_services.players = &m_players;
         Create_Save_Game_Data(m_save);
         std::memset(&m_progression, 0, sizeof(m_progression));
     }
@@ -119,7 +132,19 @@ public:
     }
 
     Player_Manager* Get_Player_Manager() override { return &m_players; }
-    Transition_Obj* Find_Transition_Obj(JQZ_ORVO::u32 item_id) override { return Find_Transition_Object(item_id); }
+    Transition_Obj* Find_Transition_Obj(JQZ_ORVO::u32 item_id) override
+    {
+        return Find_Transition_Object(m_entities, item_id);
+    }
+    /// A gate with that item id among the level's entities.
+    Transition_Obj& Add_Gate(JQZ_ORVO::u32 item_id, const JQZ_ORVO::Vec2& position = {0.0f, 0.0f})
+    {
+        auto* gate = static_cast<Transition_Obj*>(m_entities.Create_Entity(0, position, 0.0f, 0xFFFFu));
+        gate->Set_Attribute(JQZ_Core_Dec_2005::Generate_MiniMD5("item_id"), Lua_Attribute_Value::Id(item_id));
+        return *gate;
+    }
+    /// The level's gates are gone.
+    void Clear_Gates() { m_entities.Clear(); }
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].get() : nullptr; }
     Hud_Overlay* Get_Hud_Overlay() override { return &m_hud; }
     Game_Controls* Get_Controls() override { return &m_controls; }
@@ -179,6 +204,9 @@ public:
         Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
         return true;
     }();
+    Level_Services m_level_services;
+    Gate_Factory m_gates;
+    Entity_Manager m_entities{m_level_services, &m_gates};
     Recording_Overlay m_overlay;
     Fake_Controls m_controls;
     Test_Players m_players;

@@ -68,10 +68,10 @@ protected:
 
 TEST_F(Transition_Test, A_Gate_Transition_Leaves_Through_The_Door_And_Walks_In_At_The_Portal)
 {
-    Transition_Obj gate(5);
+    Transition_Obj& gate = m_host.Add_Gate(5);
     gate.m_x = 10.0f;
     gate.m_faces_positive = true;
-    auto portal = std::make_unique<Transition_Obj>(9);
+    Transition_Obj* portal = &m_host.Add_Gate(9);
     portal->m_walk_in_x = 30.0f;
     Place_Players(0.0f);
     m_host.m_players.Set_Input_Enabled(false);
@@ -120,7 +120,7 @@ TEST_F(Transition_Test, The_Walk_In_Waits_The_Tuned_Delay_Before_The_Fade_In)
 {
     const float saved = g_transition_delay_in;
     g_transition_delay_in = 0.5f;
-    auto portal = std::make_unique<Transition_Obj>(9);
+    m_host.Add_Gate(9);
     Run({
         {"level starts at portal 9", [&] { m_machine.Level_Start(9); }, 2,
          {"Level_Start", "Doing a portal transition", "Player(s) running in"}, {}, {}},
@@ -173,7 +173,7 @@ TEST_F(Transition_Test, Skipping_The_Level_Waits_Goes_Black_At_Once_And_Keeps_Th
 
 TEST_F(Transition_Test, Players_Who_Jumped_Into_The_Gate_And_Never_Land_Still_Leave_After_Three_Seconds)
 {
-    Transition_Obj gate(5);
+    Transition_Obj& gate = m_host.Add_Gate(5);
     gate.m_x = 10.0f;
     gate.m_faces_positive = true;
     Place_Players(9.0f);
@@ -207,7 +207,8 @@ TEST_F(Transition_Test, Players_Leave_A_Portal_On_Its_Facing_Side_Or_After_Three
         {false, 20.0f, false},
     };
     for (const Case& c : cases) {
-        Transition_Obj gate(5);
+        m_host.Clear_Gates();
+        Transition_Obj& gate = m_host.Add_Gate(5);
         gate.m_x = 10.0f;
         gate.m_faces_positive = c.faces_positive;
         gate.m_state = Transition_Obj::state_open;

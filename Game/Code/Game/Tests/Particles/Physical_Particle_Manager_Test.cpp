@@ -1,5 +1,6 @@
 // Tests of the physical particle manager: pieces found in a scene, thrown by each break-up mode,
 // moved by their rigid bodies, faded and released; effects riding on bodies; the 128-entry limit.
+#include "Bounded_Mesh.h"
 #include "Particle_Fakes.h"
 
 #include "Core/Log_Capture.h"
@@ -25,35 +26,6 @@ namespace {
 
 constexpr float Dt = 1.0f / 60.0f;
 
-/// A mesh node of fixed local bounds that keeps the colour record it is given.
-class Fake_Mesh final : public Om::Tridex_Mesh_Node {
-public:
-    Fake_Mesh(u32 system_id, u32 id, const Om::AA_Box& bounds) : Tridex_Mesh_Node(system_id), m_bounds(bounds)
-    {
-        Set_Id(id, this);
-    }
-    void Set_Hidden(bool) override {}
-    void Set_World_Matrix(const Mtx44&) override {}
-    void Set_Colors(const float* first, const float* second) override
-    {
-        multiply = first;
-        add = second;
-    }
-    void Set_Object_Word(u32) override {}
-    void Unsupported_1() override {}
-    void Set_Sort_Bias(float) override {}
-    void Unsupported_2() override {}
-    void Set_Render_Slot(JQZ_ORVO::u8) override {}
-    void Get_Local_Bounds(Om::AA_Box& out) const override { out = m_bounds; }
-    void Set_Local_Bounds(const Om::AA_Box& box) override { m_bounds = box; }
-
-    const float* multiply = nullptr;
-    const float* add = nullptr;
-
-private:
-    Om::AA_Box m_bounds;
-};
-
 class Physical_Particle_Manager_Test : public ::testing::Test {
 protected:
     Physical_Particle_Manager_Test()
@@ -78,7 +50,7 @@ protected:
         Owner_Ptr<Om::DG_Collection> node = Om::Create_DG_Collection_T(m_system_id, id);
         Om::DG_Collection* raw = node.Get();
         static_cast<Om::DG_Collection_T*>(raw)->Get_Transform().Set_World_Matrix(At(x, y));
-        m_meshes.push_back(std::make_unique<Fake_Mesh>(m_system_id, id, Om::AA_Box{{0, 0, 0}, {1, 2, 0}}));
+        m_meshes.push_back(std::make_unique<Bounded_Mesh>(m_system_id, id, Om::AA_Box{{0, 0, 0}, {1, 2, 0}}));
         (parent ? parent : m_root.Get())->Add_Component(Owner_Ptr<Om::DG_Component>(node.Release()));
         return raw;
     }
@@ -107,7 +79,7 @@ protected:
     u32 Rigid_Body_Count() const { return static_cast<u32>(m_collision.Get_World()->GetBodyCount()); }
     Owner_Ptr<Particle_Manager> m_particles;
     Owner_Ptr<Physical_Particle_Manager> m_manager;
-    std::vector<std::unique_ptr<Fake_Mesh>> m_meshes;
+    std::vector<std::unique_ptr<Bounded_Mesh>> m_meshes;
     Owner_Ptr<Om::DG_Collection> m_root;
 };
 

@@ -1,5 +1,6 @@
 // Tests of the pieces a built scene gives: the node attributes that refuse a piece or set its
 // density and box scale.
+#include "Bounded_Mesh.h"
 #include "Scene_Test_Fixture.h"
 
 #include "Game/Physical_Particle_Manager.h"
@@ -16,22 +17,6 @@ namespace {
 const u32 No_Grids[8] = {};
 constexpr u32 Type_Int = 1;
 constexpr u32 Type_Float = 3;
-
-/// A mesh node spanning 1 x 1 about the origin.
-class Square_Mesh final : public Tridex_Mesh_Node {
-public:
-    Square_Mesh(u32 system_id, u32 id) : Tridex_Mesh_Node(system_id) { Set_Id(id, this); }
-    void Set_Hidden(bool) override {}
-    void Set_World_Matrix(const Mtx44&) override {}
-    void Set_Colors(const float*, const float*) override {}
-    void Set_Object_Word(u32) override {}
-    void Unsupported_1() override {}
-    void Set_Sort_Bias(float) override {}
-    void Unsupported_2() override {}
-    void Set_Render_Slot(JQZ_ORVO::u8) override {}
-    void Get_Local_Bounds(AA_Box& out) const override { out = {{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}}; }
-    void Set_Local_Bounds(const AA_Box&) override {}
-};
 
 struct Param {
     u32 id;
@@ -59,13 +44,15 @@ protected:
     /// Gives every collection below node (node included) a mesh.
     void Add_Meshes(DG_Collection* node)
     {
-        m_meshes.push_back(std::make_unique<Square_Mesh>(m_level_id, node->Get_Id()));
+        // 1 x 1 about the origin.
+        const AA_Box square{{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}};
+        m_meshes.push_back(std::make_unique<Bounded_Mesh>(m_level_id, node->Get_Id(), square));
         for (u32 i = 0; i < node->Get_Component_Count(); ++i)
             if (auto* child = dynamic_cast<DG_Collection*>(node->Get_Component(i)))
                 Add_Meshes(child);
     }
 
-    std::vector<std::unique_ptr<Square_Mesh>> m_meshes;
+    std::vector<std::unique_ptr<Bounded_Mesh>> m_meshes;
 };
 
 TEST_F(Physics_Body_Scene_Test, Node_Attributes_Refuse_A_Piece_Or_Set_Its_Density_And_Box_Scale)

@@ -2,7 +2,8 @@
 // meet through the parameter, search and lobby screens; what a peer's role may not send is
 // ignored; a lost partner and network errors lead to the error screen and its return target.
 #include "Core/Log_Capture.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Menu/Screens/Tests/Test_Online_Platform.h"
+#include "Scripted_Controller.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
@@ -252,31 +253,6 @@ protected:
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     std::string m_root;
     Machine m_host, m_client;
-};
-
-// A platform whose one user is signed in and free to play online as the test says.
-class Fake_User final : public User {
-public:
-    const char* Get_Name() override { return "Tester"; }
-    u64 Get_Id() override { return 1; }
-    bool Is_Signed_In() override { return m_signed_in; }
-    bool Has_No_Restrictions() override { return m_unrestricted; }
-    int Get_Chat_Restriction() override { return 0; }
-    int Get_Friend_Count() override { return 0; }
-    int Get_Blocked_Count() override { return 0; }
-    const char* Get_Friend_Name(int) override { return ""; }
-    const char* Get_Blocked_Name(int) override { return ""; }
-    bool Is_Blocked(const char*) override { return false; }
-    bool Is_Friend_Available(int) override { return false; }
-    bool m_signed_in = true;
-    bool m_unrestricted = true;
-};
-class Fake_Platform final : public Online_Platform {
-public:
-    void Update(float) override {}
-    User* Get_User(s32) override { return &m_user; }
-    bool Is_Signed_In() override { return m_user.m_signed_in; }
-    Fake_User m_user;
 };
 
 // A screen of a given name that asks for what the test hands it.
@@ -599,7 +575,7 @@ TEST_F(Coop_Menu_Local_Test, The_Error_Screen_Returns_To_The_Online_Menu_Only_Fo
         {{"Screen_Title", "Screen_Multiplayer_Online"}, true, 41, "Screen_Title"},
     };
     for (const Row& row : rows) {
-        Fake_Platform platform;
+        Test_Platform platform;
         platform.m_user.m_signed_in = row.signed_in;
         ASSERT_NO_FATAL_FAILURE(Stack(row.stack));
         Ref_Ptr<Screen_Network_Error> screen(new Screen_Network_Error(Network_Error(row.code)));
@@ -624,7 +600,7 @@ TEST_F(Coop_Menu_Local_Test, The_Online_Menu_Checks_Sign_In_And_Privileges_Befor
     };
     const Row rows[] = {{false, true, Network_Error::user_not_signed_in}, {true, false, 39}, {true, true, 0}};
     for (const Row& row : rows) {
-        Fake_Platform platform;
+        Test_Platform platform;
         platform.m_user.m_signed_in = row.signed_in;
         platform.m_user.m_unrestricted = row.unrestricted;
         Network_Impl network;

@@ -1,8 +1,8 @@
 // The challenge screens through a game whose mode the tests set: the begin screen's way back to
 // the game, the end screen's panels, its upload to the boards, the choice carried out alone and
 // by a co-op client, and the game screen opening both screens.
-#include "Stream_Test_Support.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Menu/Screens/Tests/Screen_Test_Services.h"
+#include "Menu/Screens/Tests/Test_Online_Platform.h"
 
 #include "Events/Event_Manager.h"
 #include "Network/Network_Event_Link.h"
@@ -79,30 +79,6 @@ private:
     bool m_host;
 };
 
-class Test_User final : public User {
-public:
-    const char* Get_Name() override { return "Ada"; }
-    u64 Get_Id() override { return 7; }
-    bool Is_Signed_In() override { return signed_in; }
-    bool Has_No_Restrictions() override { return true; }
-    int Get_Chat_Restriction() override { return 0; }
-    int Get_Friend_Count() override { return 0; }
-    int Get_Blocked_Count() override { return 0; }
-    const char* Get_Friend_Name(int) override { return ""; }
-    const char* Get_Blocked_Name(int) override { return ""; }
-    bool Is_Blocked(const char*) override { return false; }
-    bool Is_Friend_Available(int) override { return false; }
-    bool signed_in = true;
-};
-
-class Test_Platform final : public Online_Platform {
-public:
-    void Update(float) override {}
-    User* Get_User(s32) override { return &user; }
-    bool Is_Signed_In() override { return user.signed_in; }
-    Test_User user;
-};
-
 // Rankings that record each upload; its handle answers the state the test sets.
 class Recording_Rankings final : public Online_Rankings {
 public:
@@ -167,39 +143,19 @@ Challenge_Result Make_Result(bool failed, s32 index, s64 level_score)
     return result;
 }
 
-class Challenge_Screen_Test : public Stream_Test::Scratch_Dir_Test {
+class Challenge_Screen_Test : public Screen_Services_Test {
 protected:
     void SetUp() override
     {
-        Scratch_Dir_Test::SetUp();
+        Screen_Services_Test::SetUp();
         g_sounds.clear();
         Set_Menu_Sound_Player(Record_Sound);
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
-        m_controller = new Scripted_Controller;
-        m_navigator.Set_Player(0);
-        m_navigator.Set_Controller_Override(m_controller.Get());
         New_Game();
     }
     void TearDown() override
     {
         m_game.Reset();
-        m_navigator.Set_Controller_Override(nullptr);
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
-        Set_Menu_Sound_Player(nullptr);
-        Scratch_Dir_Test::TearDown();
+        Screen_Services_Test::TearDown();
     }
     void New_Game()
     {
@@ -240,14 +196,7 @@ protected:
         return request.screen ? request.screen->Get_Name() : "";
     }
 
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    std::string m_pref;
-    Owner_Ptr<Save> m_save;
     Owner_Ptr<Game_Manager> m_game;
-    Ref_Ptr<Scripted_Controller> m_controller;
-    Menu_Navigator m_navigator;
 };
 
 } // namespace

@@ -1,8 +1,7 @@
 // The game screen and its pages through a game whose reports the tests set: the states from entry
 // to play, the pages opened by pause requests, results, errors, and the pause menu, its quit
 // question and the book's page turning.
-#include "Stream_Test_Support.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Menu/Screens/Tests/Screen_Test_Services.h"
 
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
@@ -135,24 +134,12 @@ protected:
 
 void No_Sound(const char*) {}
 
-class Screen_Game_Test : public Stream_Test::Scratch_Dir_Test {
+class Screen_Game_Test : public Screen_Services_Test {
 protected:
     void SetUp() override
     {
-        Scratch_Dir_Test::SetUp();
+        Screen_Services_Test::SetUp();
         Set_Menu_Sound_Player(No_Sound);
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
-        m_controller = new Scripted_Controller;
-        m_navigator.Set_Player(0);
-        m_navigator.Set_Controller_Override(m_controller.Get());
         Fresh_Screen();
     }
     // The game screen owns the game's one co-op menu state: the old screen goes first.
@@ -164,15 +151,7 @@ protected:
     void TearDown() override
     {
         m_screen.Reset();
-        m_navigator.Set_Controller_Override(nullptr);
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
-        Set_Menu_Sound_Player(nullptr);
-        Scratch_Dir_Test::TearDown();
+        Screen_Services_Test::TearDown();
     }
 
     // One menu step of a screen on top: logic, then the step that runs covered or not.
@@ -197,13 +176,6 @@ protected:
         return request.screen ? request.screen->Get_Name() : "";
     }
 
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    std::string m_pref;
-    Owner_Ptr<Save> m_save;
-    Ref_Ptr<Scripted_Controller> m_controller;
-    Menu_Navigator m_navigator;
     Ref_Ptr<Test_Screen_Game> m_screen;
 };
 

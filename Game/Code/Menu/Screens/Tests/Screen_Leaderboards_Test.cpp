@@ -1,7 +1,7 @@
 // The leaderboards screen under the menu manager, driven through a scripted controller, over
 // scripted rankings and the platform's user on the file-backed layer.
 #include "Menu/Menu_Manager.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Leaderboards.h"
 #include "Network/Online_Platform.h"

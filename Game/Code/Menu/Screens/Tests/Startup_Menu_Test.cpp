@@ -2,7 +2,7 @@
 // pads: the title to the main menu to a game, continuing a saved game, a damaged save, settings and
 // the control preset kept across a restart, and the information screens' pages.
 #include "Save_Test_Support.h"
-#include "Menu/Tests/Scripted_Controller.h"
+#include "Scripted_Controller.h"
 
 #include "Menu/Menu_Background.h"
 #include "Menu/Menu_Manager.h"

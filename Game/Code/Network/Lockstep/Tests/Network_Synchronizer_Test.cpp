@@ -20,7 +20,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Sync_Step = 1.0f / 60.0f;
 
 class Recording_Owner : public Network_Synchronizer_Owner {
 public:
@@ -39,8 +39,8 @@ public:
     std::vector<u32> m_codes;
 };
 
-struct Machine {
-    Machine(bool client, Online_Matching& matching)
+struct Sync_Machine {
+    Sync_Machine(bool client, Online_Matching& matching)
         : m_network(client), m_events(true, &m_network, &matching), m_manager(Links(matching), false),
           m_owner(10, m_manager), m_errors(&m_events)
     {
@@ -54,7 +54,7 @@ struct Machine {
         links.m_clock = [this] { return m_clock; };
         return links;
     }
-    void Run_Step(float dt = Step)
+    void Run_Step(float dt = Sync_Step)
     {
         m_network.Update(dt);
         m_events.Dispatch(dt);
@@ -88,8 +88,8 @@ protected:
             m_client.Run_Step();
             if (m_host.Ended() && m_client.Ended()) {
                 // The errors raised at the end arrive at the next dispatch.
-                m_host.m_events.Dispatch(Step);
-                m_client.m_events.Dispatch(Step);
+                m_host.m_events.Dispatch(Sync_Step);
+                m_client.m_events.Dispatch(Sync_Step);
                 return true;
             }
         }
@@ -98,8 +98,8 @@ protected:
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     Fixed_Online_Matching m_matching{2};
-    Machine m_host{false, m_matching};
-    Machine m_client{true, m_matching};
+    Sync_Machine m_host{false, m_matching};
+    Sync_Machine m_client{true, m_matching};
 };
 
 } // namespace
@@ -124,8 +124,8 @@ TEST_F(Synchronizer_Test, Both_Machines_Agree_On_A_Moment_And_Report_It_Once)
     };
     for (const Row& row : rows) {
         Fixed_Online_Matching matching{2};
-        Machine host{false, matching};
-        Machine client{true, matching};
+        Sync_Machine host{false, matching};
+        Sync_Machine client{true, matching};
         Loopback_Network::Connect(host.m_network, client.m_network);
         if (std::string(row.what).find("window") != std::string::npos)
             host.m_clock = Network_Clock::Period - 0.05f;
@@ -133,12 +133,12 @@ TEST_F(Synchronizer_Test, Both_Machines_Agree_On_A_Moment_And_Report_It_Once)
         if (row.client_first) {
             client.m_owner.Synchronize(3, false, -1);
             client.Run_Step();
-            host.m_clock = Network_Clock::Add(host.m_clock, Step);
+            host.m_clock = Network_Clock::Add(host.m_clock, Sync_Step);
             host.m_owner.Synchronize(3, false, -1);
         } else {
             host.m_owner.Synchronize(3, false, -1);
             host.Run_Step();
-            client.m_clock = Network_Clock::Add(client.m_clock, Step);
+            client.m_clock = Network_Clock::Add(client.m_clock, Sync_Step);
             client.m_owner.Synchronize(3, false, -1);
         }
         bool ended = false;
@@ -179,7 +179,7 @@ TEST_F(Synchronizer_Test, Immediate_Synchronization_Ends_At_The_Answer)
 TEST_F(Synchronizer_Test, A_Lone_Machine_Completes_After_The_Delay_Without_A_Message)
 {
     Fixed_Online_Matching alone{1};
-    Machine machine{false, alone};
+    Sync_Machine machine{false, alone};
     machine.m_owner.Synchronize(1, false, -1);
     machine.Run_Step(0.05f);
     machine.Run_Step(0.05f);
@@ -228,7 +228,7 @@ TEST_F(Synchronizer_Test, Forged_And_Foreign_Messages_Move_Nothing)
         } else {
             m_client.m_events.Post(Event_Ids::synchronizer, &row.event, sizeof(row.event), Event_Post_Local);
         }
-        m_client.m_events.Dispatch(Step);
+        m_client.m_events.Dispatch(Sync_Step);
         EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_waiting_for_host) << row.what;
         EXPECT_TRUE(m_client.m_network.m_sent.empty()) << row.what;
     }
@@ -236,7 +236,7 @@ TEST_F(Synchronizer_Test, Forged_And_Foreign_Messages_Move_Nothing)
     // Once the host's request is in, proposals with impossible numbers are still ignored.
     const Synchronizer_Init_Event request = {10, 0, now};
     m_client.m_events.Post(Event_Ids::synchronizer_init, &request, sizeof(request), Event_Post_Local);
-    m_client.m_events.Dispatch(Step);
+    m_client.m_events.Dispatch(Sync_Step);
     ASSERT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Synchronizer_Event bad[] = {
@@ -245,7 +245,7 @@ TEST_F(Synchronizer_Test, Forged_And_Foreign_Messages_Move_Nothing)
     };
     for (const Synchronizer_Event& event : bad) {
         m_client.m_events.Post(Event_Ids::synchronizer, &event, sizeof(event), Event_Post_Local);
-        m_client.m_events.Dispatch(Step);
+        m_client.m_events.Dispatch(Sync_Step);
         EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
     }
     EXPECT_EQ(m_client.Sent_Of_Event(Event_Ids::synchronizer), 0u);
@@ -296,7 +296,7 @@ TEST_F(Synchronizer_Test, A_Host_Without_Answer_Gives_Up_After_Its_Tries)
     m_host.m_owner.Synchronize(7, false, 3);
     for (int i = 0; i < 120 && !m_host.Ended(); ++i)
         m_host.Run_Step();
-    m_host.m_events.Dispatch(Step);
+    m_host.m_events.Dispatch(Sync_Step);
     EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{7});
     EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::timeout});
     EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::synchronizer_init), 3u);
@@ -336,11 +336,11 @@ TEST_F(Synchronizer_Test, Records_Travel_At_Their_Offsets_And_Cut_Ones_Are_Refus
     m_client.m_network.Deliver(Event_Manager::system_nlid, request.data(), 15);
     const u8 short_proposal[4 + 19] = {1, 0, 0, 0, 18};
     m_client.m_network.Deliver(Event_Manager::system_nlid, short_proposal, sizeof short_proposal);
-    m_client.m_events.Dispatch(Step);
+    m_client.m_events.Dispatch(Sync_Step);
     EXPECT_EQ(m_client.m_events.Get_Dropped_Message_Count(), dropped + 2);
     EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_waiting_for_host);
     // The whole request is taken.
     m_client.m_network.Deliver(Event_Manager::system_nlid, request.data(), 16);
-    m_client.m_events.Dispatch(Step);
+    m_client.m_events.Dispatch(Sync_Step);
     EXPECT_EQ(sync->Get_State(), Network_Synchronizer::state_handshake);
 }

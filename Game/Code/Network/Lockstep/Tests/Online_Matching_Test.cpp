@@ -27,10 +27,10 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Step = 1.0f / 60.0f;
+constexpr float Matching_Step = 1.0f / 60.0f;
 
 // One user: its online context, network, system events and matching.
-struct Machine {
+struct Matching_Machine {
     std::unique_ptr<Online_Context> m_context;
     std::unique_ptr<Network_Impl> m_network;
     std::unique_ptr<Network_Event_Link> m_event_link;
@@ -50,7 +50,7 @@ struct Machine {
         m_matching = std::make_unique<Online_Matching_Steam>(links);
         m_network->Set_Matching(m_matching.get());
     }
-    void Update(float dt = Step)
+    void Update(float dt = Matching_Step)
     {
         Online_Context_Scope scope(*m_context);
         m_network->Update(dt);
@@ -148,7 +148,7 @@ protected:
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     std::string m_root;
-    Machine m_host, m_client;
+    Matching_Machine m_host, m_client;
     Ref_Ptr<Available_Network_Session> m_found;
     Shared_Session_List_Ptr m_list;
 };
@@ -232,7 +232,7 @@ TEST_F(Online_Matching_Test, Forged_Joins_And_Goodbyes_Move_Nothing)
         {"a goodbye whose name has no end", true, Network_Wire::type_goodbye, std::vector<u8>(32, 'B')},
     };
     for (const Row& row : rows) {
-        Machine& from = row.to_host ? m_client : m_host;
+        Matching_Machine& from = row.to_host ? m_client : m_host;
         from.Send(row.type, row.bytes.data(), static_cast<u32>(row.bytes.size()));
         for (int i = 0; i < 20; ++i) {
             m_host.Update();
@@ -306,7 +306,7 @@ TEST(Online_Matching_Create, A_Create_That_Times_Out_Or_Is_Cancelled_Ends_Idle_W
         Ref_Ptr<Task_Sequence> task = matching.Create_Game(properties);
         ASSERT_TRUE(task);
         for (int i = 0; i < 5; ++i)
-            network.Update(Step);
+            network.Update(Matching_Step);
         ASSERT_EQ(matching.Get_State(), Online_Matching::state_creating);
         if (cancel)
             task->Cancel();
@@ -319,8 +319,8 @@ TEST(Online_Matching_Create, A_Create_That_Times_Out_Or_Is_Cancelled_Ends_Idle_W
         EXPECT_EQ(matching.Get_Host_Gamer().m_user_index, -1) << "no half-made session is left";
         // The queue goes on: a later operation still runs.
         matching.Start_Game();
-        network.Update(Step);
-        network.Update(Step);
+        network.Update(Matching_Step);
+        network.Update(Matching_Step);
         EXPECT_EQ(log->Count("Incorrect state on start task entry."), cancel ? 2 : 1);
     }
 }

@@ -1,6 +1,6 @@
 // The actor's Lua object on a live actor: reads and writes round trips, checks, what reaches the
 // players, HUD and scores, and a kept object after the actor is gone.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Bindings_Test_Support.h"
 
 #include "Game/Camera/Ingame_Camera.h"

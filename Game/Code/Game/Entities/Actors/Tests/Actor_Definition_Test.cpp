@@ -1,6 +1,6 @@
 // Actor definitions read from a definition script: defaults, every key kind, dependent values,
 // lists, state functions and the start state.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include <gtest/gtest.h>
 

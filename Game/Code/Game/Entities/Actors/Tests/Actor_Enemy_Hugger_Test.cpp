@@ -1,6 +1,6 @@
 // Enemies crawling along surfaces: moving along the surface switches to the hugging mode, the
 // crawler follows a floor and climbs a wall, its body turning to stand on the surface.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager.h"
@@ -18,7 +18,7 @@ using namespace JQZ_ORVO;
 namespace {
 
 // A crawler that walks by default, 2 units a second.
-const char k_Definitions[] = R"(
+const char k_Hugger_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "crawler", move_mode = MOVE_MODE_NORMAL, move_speed = 2,
                          __main_actor_def__ = main })
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Hugger_Definitions);
     }
     void TearDown() override
     {

@@ -1,6 +1,6 @@
 // Enemies on a path: which move modes and behaviours follow it, the way back along it, the return
 // to the spawn position on screen, and the view radius the path gives.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
@@ -16,7 +16,7 @@ using Actor_Test::Id;
 namespace {
 
 // Two kinds that differ only in their move mode, both 2 units a second, both with a small view.
-const char k_Definitions[] = R"(
+const char k_Path_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "floater", move_mode = MOVE_MODE_PATTERN, move_speed = 2, vis_radius = 1,
                          scale = Vec3(2, 3, 1), __main_actor_def__ = main })
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Path_Definitions);
     }
 
     // In a fresh level, a generator at (1, 1) with the straight path (1, 1) -> (7, 1) releases one

@@ -1,6 +1,6 @@
 // Actor states driven by Lua across steps: entering, updating, requested changes through the
 // actor_change_state event, parameter tables, hits and deaths, errors; and the look-at matrix.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Actor_States.h"

@@ -1,5 +1,5 @@
 // Entity creators: the built-in table, actor classes by actor_class, and templates.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Bosses/Boss_Chaos.h"

@@ -1,6 +1,6 @@
 // The entity definition manager: script functions and constants, upgrades, hit reactions, resets
 // and level preloading.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Core/Entity_Creators.h"
 

@@ -1,6 +1,6 @@
 // Generators: spawn states, invokes, kills and their counting, off-screen removals, parents, and
 // the saved active flag kept apart from what spawned entities save.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
@@ -15,7 +15,7 @@ using Actor_Test::Id;
 
 namespace {
 
-const char k_Definitions[] = R"(
+const char k_Generator_Definitions[] = R"(
     ACTOR_Register_Def({ actor_type = "bat", health = 2,
                          __main_actor_def__ = { Init = function() end, Update = function() end } })
     ENTITY_DEF_template("sleeping_generator", "entity_generator", { event_id = "wake", entity_id = "bat" })
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Generator_Definitions);
         g_player_inside = false;
         Set_Player_Box_Query(&Player_Query);
     }

@@ -1,5 +1,5 @@
 // Static attributes: initial values, binding by name, and setting them from the definition script.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Core/Lua_Accessor.h"

@@ -1,6 +1,6 @@
 // The boss base: the one active boss, restarting at a boss checkpoint, checkpoints reached in the
 // fight, and clearing the other enemies.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
@@ -22,7 +22,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-const char k_Definitions[] = R"(
+const char k_Boss_Base_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "golem", actor_class = "Boss_Golem", health = 10, __main_actor_def__ = main })
     ACTOR_Register_Def({ actor_type = "spider", actor_class = "Boss_Spider", health = 10, __main_actor_def__ = main })
@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Boss_Base_Definitions);
         m_checkpoints = std::make_unique<Checkpoint_Recorder>();
     }
     void TearDown() override

@@ -1,7 +1,7 @@
 // The golem driven through its fight by the state changes and invokes its script would make: the
 // first charge, the flash at full charge, the release and the spike-wave pause, the next charge, the
 // death, and a golem met again after its death.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Recording_Hud.h"
 
 #include "Game/Entities/Bosses/Boss_Golem.h"
@@ -19,7 +19,7 @@ using namespace JQZ_ORVO;
 namespace {
 
 // The golem's states in script order: index 0 is where it starts.
-const char k_Definitions[] = R"(
+const char k_Golem_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "golem", actor_class = "Boss_Golem", health = 10, move_mode = MOVE_MODE_NONE,
         has_changing_dir_anim = false, start_state_id_INT = 0, __main_actor_def__ = main,
@@ -30,16 +30,15 @@ const char k_Definitions[] = R"(
             { __state_name__ = "STATE_DEAD" },
         } })
 )";
-enum { wake_up = 0, attack = 1, dying = 2, dead = 3 };
-
-constexpr float k_Step = 1.0f / 60.0f;
 
 class Boss_Golem_Test : public Actor_Test::World_Fixture {
 protected:
+    enum { wake_up = 0, attack = 1, dying = 2, dead = 3 };
+
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Golem_Definitions);
     }
 
     Boss_Golem* Spawn()
@@ -64,9 +63,9 @@ protected:
 
     void Run(Boss_Golem& golem, float seconds)
     {
-        for (float t = 0.0f; t < seconds; t += k_Step) {
-            golem.Update(k_Step);
-            golem.Update_Graphics(k_Step);
+        for (float t = 0.0f; t < seconds; t += Step_Time) {
+            golem.Update(Step_Time);
+            golem.Update_Graphics(Step_Time);
             Dispatch();
         }
     }
@@ -82,7 +81,7 @@ protected:
 TEST_F(Boss_Golem_Test, A_Charge_Rains_Rocks_Glows_And_Flashes_At_Full_Charge)
 {
     Boss_Golem& golem = *Spawn();
-    Run(golem, k_Step);
+    Run(golem, Step_Time);
     EXPECT_EQ(Sent(Boss_Golem::event_wake_up_done), 0u);
     golem.Change_State(attack);
     EXPECT_EQ(Sent(Boss_Golem::event_wake_up_done), 1u) << "leaving the wake-up tells the level";
@@ -245,7 +244,7 @@ TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Each_Hit_Staggers_It_A
     m_level_services.hud = &hud;
     Boss_Golem& golem = *Spawn();
     golem.Change_State(attack);
-    Run(golem, k_Step);
+    Run(golem, Step_Time);
     ASSERT_FALSE(hud.calls.empty());
     EXPECT_TRUE(hud.calls.back().active);
     EXPECT_EQ(static_cast<s32>(hud.calls.back().name), Localization_Ids::Find_String_Id("boss_golem"));
@@ -276,7 +275,7 @@ TEST_F(Boss_Golem_Test, Its_Bar_Shows_While_It_Fights_And_Each_Hit_Staggers_It_A
     }
 
     golem.Change_State(dying);
-    Run(golem, k_Step);
+    Run(golem, Step_Time);
     EXPECT_FALSE(hud.calls.back().active) << "beaten, the bar goes";
     m_level_services.hud = nullptr;
 }

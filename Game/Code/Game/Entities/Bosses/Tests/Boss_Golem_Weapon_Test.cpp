@@ -2,18 +2,15 @@
 // nodes, the weapon's hit box growing with the charge, the attack shape of the charge, and the parts
 // answering the script's hits with their particles.
 #include "Game/Entities/Proto/Tests/Proto_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
-#include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Entity_Kinds.h"
 #include "Game/Particle_Manager.h"
-#include "Scripting/Scripting.h"
-#include "Scripting/Scripting_Impl.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +27,7 @@ namespace {
 
 // The golem names its weapon, its parts and its two shapes by the ids it looks for; the weapon's
 // node names the item "spark".
-const char k_Definitions[] = R"(
+const char k_Golem_Weapon_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "spark", health = 1, __main_actor_def__ = main })
     ACTOR_Register_Def({ actor_type = "golem", actor_class = "Boss_Golem", health = 10, protoscene_id = "golem_body",
@@ -56,9 +53,6 @@ const char k_Definitions[] = R"(
             { __state_name__ = "STATE_DEAD" },
         } })
 )";
-enum { wake_up = 0, attack = 1, dying = 2 };
-enum { hit_box = 0, attack_shape = 1 };
-constexpr float k_Step = 1.0f / 60.0f;
 
 // A node at (x, y) under the root with its parameter block.
 std::string Node(const std::string& label, float x, float y, const std::string& params)
@@ -166,20 +160,17 @@ public:
     Vec3 last_one_shot = {0.0f, 0.0f, 0.0f};
 };
 
-class Boss_Golem_Weapon_Test : public Proto_Fixture {
+class Boss_Golem_Weapon_Test : public Proto_Fixture, protected Actor_Test::World {
 protected:
+    enum { wake_up = 0, attack = 1, dying = 2 };
+    enum { hit_box = 0, attack_shape = 1 };
+
     void SetUp() override
     {
         Proto_Fixture::SetUp();
-        Create_Scripting(m_scripting);
-        Create_Event_Manager(m_events, false);
-        Set_Event_Managers(m_events.Get(), nullptr);
+        Open_World();
         m_level_services.particles = &m_particles;
-        static_cast<Scripting_Impl*>(m_scripting.Get())
-            ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
-        m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
-        m_defs->Initialize();
-        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
+        Build_World(k_Golem_Weapon_Definitions);
         m_golem = dynamic_cast<Boss_Golem*>(m_entities->Create_Entity(Md5("golem"), {0.0f, 0.0f}, 0.0f, 0xFFFFu));
         ASSERT_NE(m_golem, nullptr);
         m_entities->Initialize();
@@ -190,11 +181,7 @@ protected:
     }
     void TearDown() override
     {
-        m_entities.reset();
-        m_defs.Reset();
-        m_scripting.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_events.Reset();
+        Close_World();
         Proto_Fixture::TearDown();
     }
     std::string Description() override { return Golem_Description(); }
@@ -207,10 +194,10 @@ protected:
     }
     void Run(float seconds)
     {
-        for (float t = 0.0f; t < seconds; t += k_Step) {
-            m_golem->Update(k_Step);
+        for (float t = 0.0f; t < seconds; t += Step_Time) {
+            m_golem->Update(Step_Time);
             m_golem->Update_Transform();
-            m_golem->Update_Graphics(k_Step);
+            m_golem->Update_Graphics(Step_Time);
             m_events->Dispatch(0.0f);
         }
     }
@@ -220,13 +207,7 @@ protected:
         return items.size() == 1 ? m_entities->Get_Entity(items[0].entity_id) : nullptr;
     }
 
-    JQZ_ORVO::Owner_Ptr<Scripting> m_scripting;
-    JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     Counting_Particles m_particles;
-    JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_defs;
-    /// The level the entities run in; it outlives them.
-    Level_Services m_level_services;
-    std::unique_ptr<Entity_Manager> m_entities;
     Boss_Golem* m_golem = nullptr;
 };
 
@@ -253,7 +234,7 @@ TEST_F(Boss_Golem_Weapon_Test, The_Item_Follows_Its_Node_And_Is_On_Only_While_Th
     Entity_Base* spark = Spark();
     ASSERT_NE(spark, nullptr);
     EXPECT_FALSE(spark->Is_Active()) << "the items wait for the attack";
-    Run(k_Step);
+    Run(Step_Time);
     EXPECT_NEAR(spark->Get_Position().x, 0.0f, 1e-3f);
     EXPECT_NEAR(spark->Get_Position().y, 2.5f, 1e-3f);
 

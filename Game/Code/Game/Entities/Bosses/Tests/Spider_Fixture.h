@@ -3,7 +3,7 @@
 // tests.
 #pragma once
 
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Recording_Hud.h"
 
 #include "Game/Entities/Bosses/Boss_Spider.h"

@@ -4,12 +4,15 @@
 
 #include "Game/Entities/Core/Collection_Tracker.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Particle_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "System/Save_Game_Data.h"
 #include "System/Save_Game_Records.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace JQZ_ORVO;
 using namespace Player_Test;
@@ -293,6 +296,65 @@ TEST_F(Player_Health_Test, Balls_Sent_By_A_Partner_Fly_From_It_To_The_Other_Only
     EXPECT_EQ(Player(1).Get_Attraction_Effect().Get_Group_Count(), 3u);
     EXPECT_EQ(Player(0).Get_Attraction_Effect().Get_Group_Count(), 0u);
     EXPECT_EQ(Player(0).Get_Active_Health_Balls(), 0u);
+}
+
+namespace {
+
+// The one-shot effects the players spawn, by resource number and place.
+struct Health_Test_Shots : Particle_Manager {
+    void Spawn_One_Shot_By_Resource_Current(u32 resource, const Mtx44& t, s32) override
+    {
+        shots.push_back({resource, {t.m[12], t.m[13]}});
+    }
+    struct Shot {
+        u32 resource;
+        Vec2 at;
+    };
+    std::vector<Shot> shots;
+};
+
+} // namespace
+
+TEST_F(Player_Health_Test, A_Player_Giving_Health_Flashes_At_Its_Centre_Whoever_Receives_It)
+{
+    struct Row {
+        const char* what;
+        u32 source_kind;
+        u32 target;
+        u32 action;
+        bool flash;
+        u32 balls_to_second;
+    };
+    const Row rows[] = {
+        {"health to the partner", Player_Action_Event::source_player, 1, Player_Action_Event::action_health, true, 2},
+        {"health to itself: the flash, no balls", Player_Action_Event::source_player, 0, Player_Action_Event::action_health, true, 0},
+        {"flow to the partner", Player_Action_Event::source_player, 1, Player_Action_Event::action_flow, false, 2},
+        {"health from a point", Player_Action_Event::source_point, 1, Player_Action_Event::action_health, false, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Health_Test_Shots shots;
+        Level_Services services;
+        services.particles = &shots;
+        m_players.reset();
+        m_players = std::make_unique<Player_Manager>(&services);
+        Spawn({0.0f, 5.0f}, true);
+        Player(0).Teleport({3.0f, 5.0f}, true);
+        const Player_Action_Event event = {0, row.source_kind, row.target, row.action, 2, 7.0f, 5.0f};
+        m_events.Post(Event_Ids::player_action, &event, sizeof(event), Event_Post_Local);
+        Dispatch();
+        u32 flashes = 0;
+        for (const Health_Test_Shots::Shot& shot : shots.shots) {
+            if (shot.resource != 175u)
+                continue;
+            ++flashes;
+            EXPECT_FLOAT_EQ(shot.at.x, Player(0).Get_Center_Pos().x);
+            EXPECT_FLOAT_EQ(shot.at.y, Player(0).Get_Center_Pos().y);
+        }
+        EXPECT_EQ(flashes, row.flash ? 1u : 0u) << "once, though both players hear the event";
+        EXPECT_EQ(Player(1).Get_Attraction_Effect().Get_Group_Count(), row.balls_to_second);
+        m_players.reset();
+    }
 }
 
 // The record goes into the save data as its 208 bytes and comes back whole.

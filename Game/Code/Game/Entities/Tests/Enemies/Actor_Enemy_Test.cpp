@@ -1,6 +1,6 @@
 // Enemies driven by definitions the tests write: coming on and off screen, the move modes, attacks
 // and their limits, the hits they take, their death and drops, and flow swapping.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Groups.h"
@@ -29,7 +29,7 @@ namespace {
 
 // A light walker with three shapes (a body, an attack and a shield-like part with its own health),
 // two tracked attacks, coins to drop; and a motionless dark enemy that never loses health.
-const char k_Definitions[] = R"(
+const char k_Enemy_Definitions[] = R"(
     inits = 0
     hits = {}
     killed = 0
@@ -81,14 +81,12 @@ const char k_Definitions[] = R"(
     ENTITY_Register_Custom_Hit_Reaction(ENEMY_MEDIUM, P_ATTACK_NORMAL, false, true, Vec3(3, 4, 0))
 )";
 
-constexpr float k_Step = 1.0f / 60.0f;
-
 class Actor_Enemy_Test : public Actor_Test::World_Fixture {
 protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Enemy_Definitions);
         Create_Collision_Manager(m_collision);
         // A floor with its top at 0 from x = -10 to 10, and a wall from x = 4.
         m_level.push_back(m_collision->Create_Box_Body({-10.0f, -1.0f, 10.0f, 0.0f}, {0.0f, 0.0f}, 0));
@@ -105,8 +103,8 @@ protected:
 
     void Run(Actor_Enemy& enemy, float seconds)
     {
-        for (float t = 0.0f; t < seconds; t += k_Step) {
-            enemy.Update(k_Step);
+        for (float t = 0.0f; t < seconds; t += Step_Time) {
+            enemy.Update(Step_Time);
             enemy.Update_Transform();
         }
     }
@@ -212,7 +210,7 @@ TEST_F(Actor_Enemy_Test, An_Invoke_Reaches_The_On_Screen_Enemies_It_Names_Or_All
         EXPECT_EQ(second->Check_Event(Actor_Test::Id("call")), c.second_hears);
         EXPECT_FALSE(away->Check_Event(Actor_Test::Id("call"))) << "off screen nothing is queued";
         for (Actor_Enemy* enemy : {first, second, away})
-            enemy->Update(k_Step);
+            enemy->Update(Step_Time);
     }
 }
 
@@ -229,7 +227,7 @@ TEST_F(Actor_Enemy_Test, The_129th_Invoke_Of_A_Frame_Is_Dropped_And_Logged)
     EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id(name(0).c_str())));
     EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id(name(Actor_Enemy::max_invocations - 1).c_str())));
     EXPECT_FALSE(enemy->Check_Event(Actor_Test::Id(name(Actor_Enemy::max_invocations).c_str())));
-    enemy->Update(k_Step);
+    enemy->Update(Step_Time);
     Invoke("after", 1);
     EXPECT_TRUE(enemy->Check_Event(Actor_Test::Id("after"))) << "the next frame has room again";
 }
@@ -277,8 +275,8 @@ TEST_F(Actor_Enemy_Test, Move_Modes)
              e.Set_Position({0.03f, 0.0f});
              e.Set_Velocity({1.5f, 0.0f});
          },
-         k_Step * 0.5f, [](Actor_Enemy& e) {
-             EXPECT_NEAR(e.Get_Position().x, 1.5f * k_Step, 1e-4f);
+         Step_Time * 0.5f, [](Actor_Enemy& e) {
+             EXPECT_NEAR(e.Get_Position().x, 1.5f * Step_Time, 1e-4f);
              EXPECT_EQ(e.Get_Velocity().x, 1.5f);
          }},
         {"a ragdoll slows on the ground", "walker", {0.0f, 0.0f},
@@ -326,7 +324,7 @@ TEST_F(Actor_Enemy_Test, Movement_Details)
              EXPECT_TRUE(e.Probe_Ledge(1.5f)) << "the shelf from 0.5 to 1 counts as ground";
              EXPECT_FALSE(e.Probe_Ledge(3.5f)) << "beyond it only the gap";
          }},
-        {"facing the player without a player is no facing", "statue", {0.0f, 0.0f}, [](Actor_Enemy&) {}, 2 * k_Step,
+        {"facing the player without a player is no facing", "statue", {0.0f, 0.0f}, [](Actor_Enemy&) {}, 2 * Step_Time,
          [](Actor_Enemy& e) {
              e.Set_Facing_Dir(1, false);
              EXPECT_FALSE(e.Is_Facing_Target(target_player));
@@ -595,14 +593,14 @@ TEST_F(Actor_Enemy_Test, Marchers_Turn_Away_From_Each_Other)
     left->Set_Facing_Dir(1, false);
     right->Set_Facing_Dir(-1, false);
     m_collision->Report_Overlaps();
-    left->Update(k_Step);
-    right->Update(k_Step);
+    left->Update(Step_Time);
+    right->Update(Step_Time);
     EXPECT_EQ(left->Get_Facing_Dir(), -1);
     EXPECT_EQ(right->Get_Facing_Dir(), 1);
     // Back to back, neither has the other ahead.
     m_collision->Report_Overlaps();
-    left->Update(k_Step);
-    right->Update(k_Step);
+    left->Update(Step_Time);
+    right->Update(Step_Time);
     EXPECT_EQ(left->Get_Facing_Dir(), -1);
     EXPECT_EQ(right->Get_Facing_Dir(), 1);
 }
@@ -860,7 +858,7 @@ TEST_F(Actor_Enemy_Test, Actor_Functions_And_Their_Effects)
         ASSERT_NE(enemy, nullptr);
         m_log->Clear();
         Evaluate((std::string("step = function(a) ") + c.call + " end").c_str());
-        enemy->Update(k_Step);
+        enemy->Update(Step_Time);
         Evaluate("step = nil");
         c.check(*enemy);
         if (c.error != nullptr)

@@ -1,7 +1,7 @@
 // What enemies and their generators show: the alignment glow and its swap bursts, the stun
 // effects, the death smoke and how game pauses and hiding treat them, and the blend animation the
 // script drives.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Proto/Tests/Attached_Test_Support.h"
 
@@ -29,7 +29,7 @@ namespace {
 
 // A small light enemy with two body parts either side and an attack shape; its twin bursts at each
 // part when its alignment changes. A neutral one, and one that carries a blend animation.
-const char k_Definitions[] = R"(
+const char k_Effects_Definitions[] = R"(
     local function glower(name, multi)
         ACTOR_Register_Def({ actor_type = name, move_mode = MOVE_MODE_NONE, health = 4, flow_align = FLOW_ALIGN_LIGHT,
             has_dual_identity = true, has_changing_dir_anim = false, multi_flow_swap_pfx = multi,
@@ -52,8 +52,6 @@ const char k_Definitions[] = R"(
         __main_actor_def__ = { Init = function() end, Update = function(p, a, dt) if step then step(a) end end } })
 )";
 
-constexpr float k_Step = 1.0f / 60.0f;
-
 class Enemy_Effects_Test : public Actor_Test::World_Fixture {
 protected:
     void SetUp() override
@@ -62,7 +60,7 @@ protected:
         s_test = this;
         m_level_services.particles = &m_particles;
         Set_Attached_Blend_Finder(&Finder);
-        Build_World(k_Definitions);
+        Build_World(k_Effects_Definitions);
         Create_Collision_Manager(m_collision);
     }
     void TearDown() override
@@ -158,7 +156,7 @@ TEST_F(Enemy_Effects_Test, The_Script_Drives_The_Blend_Animation_Its_Definition_
         Actor_Enemy* enemy = Spawn_Enemy(c.definition, {0.0f, 0.0f});
         ASSERT_NE(enemy, nullptr);
         Evaluate("step = function(a) a:Blend_Anim_Set_Looping(true) a:Blend_Anim_Play(2) end");
-        enemy->Update(k_Step);
+        enemy->Update(Step_Time);
         Evaluate("step = nil");
         if (c.has_animation) {
             ASSERT_EQ(m_animators.size(), 1u);
@@ -191,7 +189,7 @@ TEST_F(Enemy_Effects_Test, A_Stun_Bursts_Then_Shows_Its_Effect_At_The_Mirrored_O
 
     enemy->Set_Facing_Dir(1, false);
     enemy->Set_Position({5.0f, 0.0f});
-    enemy->Update_Graphics(k_Step);
+    enemy->Update_Graphics(Step_Time);
     EXPECT_EQ(stun->m_transform.m[12], 6.0f) << "it follows the enemy";
 
     enemy->Set_Stunned(true, true);
@@ -285,7 +283,7 @@ TEST_F(Enemy_Effects_Test, The_Alignment_Glow_Follows_The_Alignment_And_A_Change
 
 TEST_F(Enemy_Effects_Test, Only_A_Figure_With_Both_Looks_Answers_A_Swap)
 {
-    Run_Defs((std::string(k_Definitions) + R"(
+    Run_Defs((std::string(k_Effects_Definitions) + R"(
         ACTOR_Register_Def({ actor_type = "one_sided", move_mode = MOVE_MODE_NONE, health = 1, has_dual_identity = false,
             flow_align = FLOW_ALIGN_LIGHT, has_changing_dir_anim = false,
             __main_actor_def__ = { Init = function() end, Update = function() end } })
@@ -312,7 +310,7 @@ TEST_F(Enemy_Effects_Test, The_Glow_Emits_Only_When_Switched_On_And_Visible)
     Actor_Enemy* enemy = Spawn_Enemy("glower", {0.0f, 0.0f});
     ASSERT_NE(enemy, nullptr);
     Evaluate("step = function(a) a:Set_Flow_Pfx_On(true) end");
-    enemy->Update(k_Step);
+    enemy->Update(Step_Time);
     Evaluate("step = nil");
     auto* glow = static_cast<Recording_Instance*>(enemy->Get_Flow_Pfx());
     ASSERT_NE(glow, nullptr);
@@ -326,7 +324,7 @@ TEST_F(Enemy_Effects_Test, The_Glow_Emits_Only_When_Switched_On_And_Visible)
     enemy->Screen_Activate();
     EXPECT_EQ(glow->m_rate, 1.0f);
     enemy->Set_Position({1.0f, 2.0f});
-    enemy->Update_Graphics(k_Step);
+    enemy->Update_Graphics(Step_Time);
     EXPECT_EQ(glow->m_transform.m[12], 1.0f) << "it follows the enemy";
     EXPECT_EQ(glow->m_transform.m[13], 2.0f);
     enemy->Receive_Damage(Kill_Hit());
@@ -345,13 +343,13 @@ TEST_F(Enemy_Effects_Test, The_Death_Smoke_Thins_With_The_Body_And_Goes_With_The
     EXPECT_EQ(enemy->Get_Death_Pfx(), smoke[0]);
     EXPECT_EQ(smoke[0]->m_rate, 1.0f);
     for (int i = 0; i < 40; ++i)
-        enemy->Update(k_Step);
+        enemy->Update(Step_Time);
     // A small enemy's smoke keeps 0.4 of its rate whatever the body's fade.
     const float body = enemy->Get_Body_Fade();
     EXPECT_LT(body, 0.9f);
     EXPECT_NEAR(smoke[0]->m_rate, 0.6f * body + 0.4f, 1e-5f);
     for (int i = 0; i < 60 && enemy->Is_Alive(); ++i)
-        enemy->Update(k_Step);
+        enemy->Update(Step_Time);
     EXPECT_FALSE(enemy->Is_Alive());
     EXPECT_TRUE(smoke[0]->m_stopped);
     EXPECT_EQ(enemy->Get_Death_Pfx(), nullptr);

@@ -1,7 +1,7 @@
 // What an enemy's death gives beyond its coins, with a real player in the level: the achievements
 // that killing some enemies near the local player unlocks (on the file-backed online layer), and
 // the health pack a hurt player may get, never a second while one lies on screen.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Core/Scratch_Folder.h"
 #include "Game/Collision/Collision_Body.h"
@@ -28,7 +28,7 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-const char k_Definitions[] = R"(
+const char k_Rewards_Definitions[] = R"(
     local still = { Init = function() end, Update = function() end }
     local body = { { dims = Vec3(1, 1, 0) } }
     for _, name in ipairs({ "kamikazer", "drop_bomb", "plain", "crawler" }) do
@@ -58,7 +58,7 @@ protected:
     {
         World_Fixture::SetUp();
         Set_Event_Managers(m_events.Get(), &m_system_events);
-        Build_World(k_Definitions);
+        Build_World(k_Rewards_Definitions);
         // The crawler wears the scene whose death on spikes counts.
         Actor_Def crawler = *m_manager->Find_Definition(Actor_Test::Id("crawler"));
         crawler.protoscene_id = 0x3D55BD9Du;

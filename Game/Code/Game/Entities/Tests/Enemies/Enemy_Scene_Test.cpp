@@ -1,21 +1,17 @@
 // Enemies over a real packed scene: a dual figure shows the look of its alignment, a definition's
 // mesh box size reaches every mesh, and limbs are found (and faded) by their mesh ids.
 #include "Game/Entities/Proto/Tests/Proto_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
-#include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Entity_Kinds.h"
-#include "Scripting/Scripting.h"
-#include "Scripting/Scripting_Impl.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -26,7 +22,7 @@ using Proto_Test::Md5;
 namespace {
 
 // The scene's two meshes: mesh 0 is the "arm", in the "dark" look; mesh 1 the "body", in the "light".
-const char k_Definitions[] = R"(
+const char k_Scene_Definitions[] = R"(
     local function def(name, extra)
         local d = { actor_type = name, protoscene_id = "proto_a", move_mode = MOVE_MODE_NONE, health = 2,
             has_changing_dir_anim = false, flow_align = FLOW_ALIGN_LIGHT,
@@ -40,27 +36,17 @@ const char k_Definitions[] = R"(
     def("limbed", { limb_ids = { "arm" } })
 )";
 
-class Enemy_Scene_Test : public Proto_Test::Proto_Fixture {
+class Enemy_Scene_Test : public Proto_Test::Proto_Fixture, protected Actor_Test::World {
 protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
-        Create_Event_Manager(m_events, false);
-        Set_Event_Managers(m_events.Get(), nullptr);
-        JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
-        static_cast<JQZ_Ombrelite_Jul_2007::Scripting_Impl*>(m_scripting.Get())
-            ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
-        m_manager = Entity_Def_Manager::Create(Game_Entity_Kinds());
-        m_manager->Initialize();
-        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
+        Open_World();
+        Build_World(k_Scene_Definitions);
     }
     void TearDown() override
     {
-        m_entities.reset();
-        m_manager.Reset();
-        m_scripting.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_events.Reset();
+        Close_World();
         Proto_Fixture::TearDown();
     }
 
@@ -95,12 +81,6 @@ protected:
         return enemy;
     }
 
-    JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
-    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
-    JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_manager;
-    /// The level the entities run in; it outlives them.
-    Level_Services m_level_services;
-    std::unique_ptr<Entity_Manager> m_entities;
 };
 
 TEST_F(Enemy_Scene_Test, A_Dual_Figure_Shows_The_Look_Of_Its_Alignment)

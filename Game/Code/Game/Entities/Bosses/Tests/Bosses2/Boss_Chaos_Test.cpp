@@ -1,7 +1,7 @@
 // The chaos boss: its wheels of nodes per phase, the flow swap, the pause when a node is hit, the
 // counter-attack after a node goes, the turntable's layers, an ending that happens once, a launch
 // pad per player and fallen players carried back.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Chaos_Fight_Fixture.h"
 
 #include "Game/Collision/Collision_Manager.h"
@@ -28,7 +28,7 @@ using Actor_Test::Id;
 
 namespace {
 
-const char k_Definitions[] = R"(
+const char k_Chaos_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "chaos", actor_class = "boss_chaos", health = 50, default_death = false,
                          __main_actor_def__ = main })
@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Chaos_Definitions);
     }
     void TearDown() override
     {

@@ -1,7 +1,7 @@
 // The dragon: its fly-up starts the speedlines once per entry, fallen players are carried forward
 // in at least a second, beam points wait for a free slot, the chase clears what it passes, and the
 // end burns along the spine one explosion at a time; the lift is seen moving by its path.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Boss_Test_Services.h"
 #include "../Recording_Hud.h"
 
@@ -31,7 +31,7 @@ using Actor_Test::Id;
 
 namespace {
 
-const char k_Definitions[] = R"(
+const char k_Dragon_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "dragon", actor_class = "boss_dragon", health = 50,
                          __main_actor_def__ = main })
@@ -40,12 +40,11 @@ const char k_Definitions[] = R"(
 
 class Boss_Dragon_Test : public Actor_Test::World_Fixture {
 protected:
-    static constexpr float Step = 1.0f / 60.0f;
 
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Dragon_Definitions);
         Create_Collision_Manager(m_collision);
         m_players = std::make_unique<Player_Manager>();
         m_level_services.players = m_players.get();
@@ -94,7 +93,7 @@ protected:
     void Run(Boss_Dragon& dragon, int steps)
     {
         for (int i = 0; i < steps; ++i) {
-            dragon.Update(Step);
+            dragon.Update(Step_Time);
             Dispatch();
         }
     }
@@ -211,7 +210,7 @@ TEST_F(Boss_Dragon_Test, The_Chase_Clears_What_It_Passed_Checking_Each_Object_Is
     // A player breaks the near one before the dragon gets there: the dragon must not touch it again.
     near->Kill();
     Dispatch();
-    m_entities->Update(Step);
+    m_entities->Update(Step_Time);
     Invoke("boss_chase2_start", 1); // clears up to the middle mark (x 100) silently
     EXPECT_EQ(m_entities->Get_Entity(far_id) == nullptr || !m_entities->Get_Entity(far_id)->Is_Alive(), true);
     ASSERT_NE(m_entities->Get_Entity(beyond_id), nullptr);
@@ -290,8 +289,8 @@ TEST_F(Boss_Dragon_Test, The_Lift_Is_Seen_Moving_By_Its_Path_And_Its_Stop_Told_O
     lift->Screen_Activate();
     const auto step = [&](int steps) {
         for (int i = 0; i < steps; ++i) {
-            lift->Update(Step);
-            dragon.Update(Step);
+            lift->Update(Step_Time);
+            dragon.Update(Step_Time);
             Dispatch();
         }
     };

@@ -1,7 +1,7 @@
 // The shaman: the collapse of the floor (and a level with too few floor platforms), the fall and
 // the rescues, the revenge speed-up, the platforms vanishing at the end, the gathering and the
 // way out; its hands' crush and barrage cycles.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Boss_Test_Services.h"
 #include "../Recording_Hud.h"
 
@@ -32,13 +32,12 @@ using Actor_Test::Id;
 
 namespace {
 
-const char k_Definitions[] = R"(
+const char k_Shaman_Definitions[] = R"(
     local main = { Init = function() end, Update = function() end }
     ACTOR_Register_Def({ actor_type = "shaman", actor_class = "boss_shaman", health = 50,
                          __main_actor_def__ = main })
 )";
 
-constexpr float Step = 1.0f / 60.0f;
 constexpr float Fall_Line = -10.0f;
 
 class Notify_Recorder : public Game_Event_Handler<Notify_Event> {
@@ -52,7 +51,7 @@ protected:
     void SetUp() override
     {
         World_Fixture::SetUp();
-        Build_World(k_Definitions);
+        Build_World(k_Shaman_Definitions);
         m_players = std::make_unique<Player_Manager>();
         m_level_services.players = m_players.get();
         m_level_services.particles = &m_particles;
@@ -104,7 +103,7 @@ protected:
     void Run(Boss_Shaman& boss, int steps)
     {
         for (int i = 0; i < steps; ++i) {
-            boss.Update(Step);
+            boss.Update(Step_Time);
             Dispatch();
         }
     }
@@ -552,7 +551,7 @@ TEST_F(Boss_Shaman_Test, The_Crush_Hand_Follows_A_Carrying_Platform_Low_Enough_S
     Test_Left_Hand hand(boss, true, 0);
     auto run = [&](int steps) {
         for (int i = 0; i < steps; ++i) {
-            hand.Update(Step, -110.0f); // reachable: y below -94
+            hand.Update(Step_Time, -110.0f); // reachable: y below -94
             Dispatch();
             hand.cues.clear();
         }
@@ -596,7 +595,7 @@ TEST_F(Boss_Shaman_Test, A_Barrage_Hand_Charges_Fires_Six_Beams_And_Leaves_When_
     Test_Right_Hand hand(boss, false, 0);
     auto run = [&](int steps) {
         for (int i = 0; i < steps; ++i) {
-            hand.Update(Step);
+            hand.Update(Step_Time);
             Dispatch();
             hand.cues.clear();
         }

@@ -1,7 +1,7 @@
 // A world holding the chaos boss: spawning it, stepping it with its nodes, and reaching its fight.
 #pragma once
 
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 #include "Game/Entities/Core/Entity_Manager.h"

@@ -110,7 +110,7 @@ protected:
 
 TEST_F(Chaos_Parts_Test, A_Beam_Hurts_A_Player_On_Its_Line_And_Goes_With_Its_Node)
 {
-    EXPECT_EQ(Id("chaos_beam"), Chaos_Node::beam_definition);
+    EXPECT_EQ(Object_Test::Id("chaos_beam"), Chaos_Node::beam_definition);
     Add_Floor();
     struct Case {
         const char* name;

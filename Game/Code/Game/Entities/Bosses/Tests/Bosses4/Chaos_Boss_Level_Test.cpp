@@ -1,7 +1,7 @@
 // The last boss in its level: the flow-swap warning is the screen effect, the decoration's rate
 // follows the phase, bullets fly through the level's geometry, and the ball's beams are made in
 // the level's render world.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 #include "Chaos_Fight_Fixture.h"
 #include "Recording_Test_Device.h"
 #include "../Recording_Hud.h"

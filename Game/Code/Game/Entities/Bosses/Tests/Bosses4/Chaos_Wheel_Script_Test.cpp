@@ -18,8 +18,8 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        m_factory.types[Id("wheel")] = Chaos_Rotater::obj_type;
-        m_services.known_definitions.push_back(Id("wheel"));
+        m_factory.types[Bindings_Test::Id("wheel")] = Chaos_Rotater::obj_type;
+        m_services.known_definitions.push_back(Bindings_Test::Id("wheel"));
     }
     Chaos_Rotater* Wheel() { return dynamic_cast<Chaos_Rotater*>(m_entities->Find_Entity_By_Item_Id(Chaos_Rotater::obj_type, 0)); }
 };
@@ -43,8 +43,8 @@ TEST_F(Chaos_Wheel_Script_Test, Add_Point_Gives_The_Wheel_An_Object_To_Turn)
         u32 layer;
     };
     const float pi = 3.14159265358979f;
-    const Expect expected[] = {{Id("chaos_platform"), {0.6f, 0.8f}, 5.0f, pi / 2.0f, 2},
-                               {Id("chaos_spikes"), {0.0f, 0.0f}, 0.0f, -pi / 4.0f, 4}};
+    const Expect expected[] = {{Bindings_Test::Id("chaos_platform"), {0.6f, 0.8f}, 5.0f, pi / 2.0f, 2},
+                               {Bindings_Test::Id("chaos_spikes"), {0.0f, 0.0f}, 0.0f, -pi / 4.0f, 4}};
     for (u32 i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const Chaos_Rotater::Object& object = wheel->Get_Object(i + 1);

@@ -12,8 +12,6 @@ using namespace Pickup_Test;
 
 namespace {
 
-constexpr float Dt = Player_Test::Step;
-
 class Breakable_Test : public Pickup_Fixture {
 protected:
     Breakable_Def& Place_Breakable(std::initializer_list<std::pair<const char*, Lua_Attribute_Value>> keys)

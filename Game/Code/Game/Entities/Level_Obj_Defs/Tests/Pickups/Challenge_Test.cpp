@@ -18,8 +18,6 @@ using namespace Pickup_Test;
 
 namespace {
 
-constexpr float Dt = Player_Test::Step;
-
 /// Records the unlocks asked for.
 class Recorded_Achievements : public Achievements {
 public:

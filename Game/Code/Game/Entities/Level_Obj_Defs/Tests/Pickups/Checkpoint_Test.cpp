@@ -9,8 +9,6 @@ using namespace Pickup_Test;
 
 namespace {
 
-constexpr float Dt = Player_Test::Step;
-
 // The checkpoint stands at x = 10 on the floor; players start at x = 0.
 class Checkpoint_Test : public Pickup_Fixture {
 protected:

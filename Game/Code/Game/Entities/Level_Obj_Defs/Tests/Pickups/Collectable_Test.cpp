@@ -9,8 +9,6 @@ using namespace Pickup_Test;
 
 namespace {
 
-constexpr float Dt = Player_Test::Step;
-
 class Collectable_Test : public Pickup_Fixture {
 protected:
     Collectable_Obj& Place_Kind(s32 kind, const Vec2& at = {5.0f, 3.0f})

@@ -1,4 +1,5 @@
 // Debris: thrown pieces fall under the world's gravity onto the level and pass through each other.
+#include "Bounded_Mesh.h"
 #include "Particle_Fakes.h"
 
 #include "Engine/Component_Id_Registry.h"
@@ -24,28 +25,6 @@ namespace {
 
 constexpr float Dt = 1.0f / 60.0f;
 
-/// A mesh node of fixed local bounds.
-class Piece_Mesh final : public Om::Tridex_Mesh_Node {
-public:
-    Piece_Mesh(u32 system_id, u32 id, const Om::AA_Box& bounds) : Tridex_Mesh_Node(system_id), m_bounds(bounds)
-    {
-        Set_Id(id, this);
-    }
-    void Set_Hidden(bool) override {}
-    void Set_World_Matrix(const Mtx44&) override {}
-    void Set_Colors(const float*, const float*) override {}
-    void Set_Object_Word(u32) override {}
-    void Unsupported_1() override {}
-    void Set_Sort_Bias(float) override {}
-    void Unsupported_2() override {}
-    void Set_Render_Slot(JQZ_ORVO::u8) override {}
-    void Get_Local_Bounds(Om::AA_Box& out) const override { out = m_bounds; }
-    void Set_Local_Bounds(const Om::AA_Box& box) override { m_bounds = box; }
-
-private:
-    Om::AA_Box m_bounds;
-};
-
 class Debris_Test : public ::testing::Test {
 protected:
     Debris_Test()
@@ -68,7 +47,7 @@ protected:
         const u32 id = Om::Get_Component_Id_Registry().New_Id();
         Owner_Ptr<Om::DG_Collection> node = Om::Create_DG_Collection_T(m_system_id, id);
         static_cast<Om::DG_Collection_T*>(node.Get())->Get_Transform().Set_World_Matrix(At(x, y));
-        m_meshes.push_back(std::make_unique<Piece_Mesh>(m_system_id, id, Om::AA_Box{{0, 0, 0}, {1, 2, 0}}));
+        m_meshes.push_back(std::make_unique<Bounded_Mesh>(m_system_id, id, Om::AA_Box{{0, 0, 0}, {1, 2, 0}}));
         m_root->Add_Component(Owner_Ptr<Om::DG_Component>(node.Release()));
     }
     static Mtx44 At(float x, float y)
@@ -92,7 +71,7 @@ protected:
     Collision_Manager_Impl m_collision;
     Owner_Ptr<Physical_Particle_Manager> m_manager;
     Ref_Ptr<Collision_Body> m_floor;
-    std::vector<std::unique_ptr<Piece_Mesh>> m_meshes;
+    std::vector<std::unique_ptr<Bounded_Mesh>> m_meshes;
     Owner_Ptr<Om::DG_Collection> m_root;
 };
 

@@ -57,6 +57,9 @@ public:
 /// The object fixture with the pickup factory in its entity manager, running.
 class Pickup_Fixture : public Object_Test::Object_Fixture {
 protected:
+    /// The gameplay step the tests take.
+    static constexpr float Dt = Player_Test::Step;
+
     void SetUp() override
     {
         Object_Fixture::SetUp();

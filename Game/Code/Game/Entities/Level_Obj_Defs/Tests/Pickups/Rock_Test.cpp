@@ -9,8 +9,6 @@ using namespace Pickup_Test;
 
 namespace {
 
-constexpr float Dt = Player_Test::Step;
-
 class Rock_Test : public Pickup_Fixture {
 protected:
     Physics_Rock_Obj& Place_Rock(const Vec2& at, float rotation, float speed, bool impact_break = true)

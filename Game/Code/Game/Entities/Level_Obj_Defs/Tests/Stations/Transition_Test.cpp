@@ -205,16 +205,13 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
 {
     const Strip_Width strip;
     Flow_Test::Host host;
-    Level_Services level;
-    level.players = &host.m_players;
     host.m_players.Set_Input_Enabled(false);
     Transition_State_Machine machine(host);
     Flow_Test::Event_Catcher execute(host.m_system_events.Get(), Event_Ids::transition_execute);
     const auto id = [](const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); };
 
-    auto leaving = std::make_unique<Transition_Obj>(900, Vec2{Gate_X, 0.0f}, 0.0f);
-    leaving->Set_Level(&level);
-    leaving->Set_Attribute(id("item_id"), Lua_Attribute_Value::Id(id("portal_east")));
+    // The gates are the level's entities: the state machine finds them there.
+    Transition_Obj* leaving = &host.Add_Gate(id("portal_east"), Vec2{Gate_X, 0.0f});
     leaving->Initialize();
     Player_Actor& player = *host.m_players.Get_Player(0);
     player.Teleport({6.5f, 0.5f}, true);
@@ -239,10 +236,8 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
     ASSERT_EQ(execute.m_payloads.size(), 1u) << "the level change is asked for";
 
     // The next level: its gate is named by the connection's entry.
-    leaving.reset();
-    Transition_Obj arriving(901, Vec2{0.0f, 0.0f}, 0.0f);
-    arriving.Set_Level(&level);
-    arriving.Set_Attribute(id("item_id"), Lua_Attribute_Value::Id(id("portal_west")));
+    host.Clear_Gates();
+    Transition_Obj& arriving = host.Add_Gate(id("portal_west"));
     arriving.Set_Attribute(id("dir"), Lua_Attribute_Value::Number(0.0f));
     arriving.Initialize();
     EXPECT_GT(arriving.Get_Entry_Point().x, 0.0f) << "inside the level, east of a gate leading west";

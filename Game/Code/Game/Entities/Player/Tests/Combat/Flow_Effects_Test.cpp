@@ -20,7 +20,26 @@ namespace {
 
 constexpr u32 Flow_Effects_Charge_Control = 7;
 
-/// The particle manager's spawns: one-shots by resource number, held effects by effect id.
+/// A held effect that keeps the strength it was last given.
+struct Flow_Effects_Instance : JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance {
+    void Set_Transform(const Mtx44&) override {}
+    void Set_Velocities(const JQZ_Ombrelite_Jul_2007::Particle_Vec4&, const JQZ_Ombrelite_Jul_2007::Particle_Vec4&) override {}
+    void Attach(const JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Transform>&, const Mtx44&) override {}
+    void Set_Transform_With_Velocity(const Mtx44&, float) override {}
+    void Set_Rate(float r) override { rate = r; }
+    void Set_Max_Age(float) override {}
+    void Reset_Velocity() override {}
+    bool Is_Emission_Done() const override { return false; }
+    bool Is_Finished() const override { return false; }
+    void Kill_Particles() override {}
+    void Kill_Sources() override {}
+    void Stop() override { stopped = true; }
+    float rate = -1.0f;
+    bool stopped = false;
+};
+
+/// The particle manager's spawns: one-shots by resource number, held effects by effect id (each
+/// handed out as a recording instance).
 struct Flow_Effects_Particles : Particle_Manager {
     struct Shot {
         u32 resource;
@@ -30,13 +49,25 @@ struct Flow_Effects_Particles : Particle_Manager {
     {
         shots.push_back({resource, {t.m[12], t.m[13]}});
     }
-    void Spawn_Attached_Current(Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>&, u32 effect_id,
+    void Spawn_Attached_Current(Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, u32 effect_id,
                                 s32) override
     {
         held.push_back(effect_id);
+        Ref_Ptr<Flow_Effects_Instance> instance(new Flow_Effects_Instance);
+        instances.push_back(instance);
+        out = instance;
+    }
+    /// The held instance of the last effect_id spawned, or null.
+    Flow_Effects_Instance* Last_Of(u32 effect_id) const
+    {
+        for (size_t i = held.size(); i-- > 0;)
+            if (held[i] == effect_id)
+                return instances[i].Get();
+        return nullptr;
     }
     std::vector<Shot> shots;
     std::vector<u32> held;
+    std::vector<Ref_Ptr<Flow_Effects_Instance>> instances;
 };
 
 class Flow_Effects_Test : public Player_Test::Player_Fixture {
@@ -46,6 +77,7 @@ protected:
         Player_Fixture::SetUp();
         m_particles.shots.clear();
         m_particles.held.clear();
+        m_particles.instances.clear();
         m_services.particles = &m_particles;
         m_players = std::make_unique<Player_Manager>(&m_services);
     }
@@ -180,4 +212,33 @@ TEST_F(Flow_Effects_Test, The_Flow_Switch_Marker_Hangs_Over_The_Switcher_In_Its_
     };
     EXPECT_EQ(1, markers(94));
     EXPECT_EQ(1, markers(95));
+}
+
+TEST_F(Flow_Effects_Test, The_Flows_Glow_Shows_At_Half_Strength_With_The_Figure_And_Goes_With_It)
+{
+    Player_Actor& p = Ready();
+    const u32 light_loop = Get_Game_Resource(106), dark_loop = Get_Game_Resource(108);
+    Flow_Effects_Instance* light = m_particles.Last_Of(light_loop);
+    ASSERT_NE(nullptr, light);
+    EXPECT_FLOAT_EQ(0.5f, light->rate) << "a new flow's glow starts at half strength";
+    p.Set_Visible(false);
+    EXPECT_FLOAT_EQ(0.0f, light->rate) << "hidden with the figure";
+    Run(5);
+    EXPECT_FLOAT_EQ(0.0f, light->rate) << "and stays hidden while the player steps";
+    p.Set_Visible(true);
+    EXPECT_FLOAT_EQ(0.5f, light->rate);
+    // The glow of the other flow replaces it and follows the figure in turn; the old one is stopped.
+    p.Set_Player_Flow(Flow_Align::DARK);
+    Flow_Effects_Instance* dark = m_particles.Last_Of(dark_loop);
+    ASSERT_NE(nullptr, dark);
+    EXPECT_TRUE(light->stopped);
+    EXPECT_FLOAT_EQ(0.5f, dark->rate);
+    p.Set_Visible(false);
+    EXPECT_FLOAT_EQ(0.0f, dark->rate);
+    // Neutral has no glow: hiding and showing then touches nothing.
+    p.Set_Player_Flow(Flow_Align::NEUTRAL);
+    const size_t held = m_particles.held.size();
+    p.Set_Visible(true);
+    EXPECT_EQ(held, m_particles.held.size());
+    EXPECT_FLOAT_EQ(0.0f, dark->rate) << "the stopped glow is let go of";
 }

@@ -1,6 +1,6 @@
 // An enemy's shapes against the player's body: which of them hurt by touch, with what damage,
 // damage type and push, by the shape's group and the enemy's collision mode.
-#include "Actor_Test_Support.h"
+#include "World_Fixture.h"
 
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"

@@ -14,12 +14,14 @@
 #include "Engine/Level.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Player/Attack_Params.h"
+#include "Game/Entities/Player/Player_Atk_Handler.h"
 #include "Game/Entities/Player/Player_Swords.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 #include "System/Game_Resources.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -365,4 +367,30 @@ TEST_F(Player_Drawn_Test, The_Coop_Marker_Rides_The_Local_Hero_And_The_Revive_Ri
     const float* tint = First_Node(*ring)->Get_Object(0)->m_first_color;
     ASSERT_NE(nullptr, tint);
     EXPECT_NEAR(tint[3], Player(1).Get_Revive_Alpha(), 0.01f) << "and faded in with it";
+}
+
+TEST_F(Player_Drawn_Test, A_Swing_Stopped_By_A_Wall_Recoils_In_The_Step_That_Strikes)
+{
+    // The player's own step leaves the figure's pose to the level's update, except for the
+    // recoil of a blocked swing, which the figure shows at once, in the step of the strike.
+    Add_Floor();
+    Add_Box(1.5f, 0.0f, 3.0f, 4.0f);
+    Player_Actor& p = Spawn({0.0f, 0.0f});
+    Frames(20);
+    ASSERT_TRUE(p.Has_Anim_Script());
+    const auto& bones = p.Get_Proto()->Get_Anim_Script()->Get_Bone_Matrices();
+    ASSERT_FALSE(bones.empty());
+    p.Start_Attack(attack_slash_1, atk_mode_none);
+    Frames(2);
+    const std::vector<Mtx44> swinging = bones;
+    Run(1);
+    EXPECT_EQ(0, std::memcmp(swinging.data(), bones.data(), bones.size() * sizeof(Mtx44)))
+        << "a step without a strike leaves the pose alone";
+    p.Raise_Anim_Event(Generate_MiniMD5("anim_melee_start"));
+    const std::vector<Mtx44> before = bones;
+    Run(1);
+    ASSERT_EQ(p.Get_Atk_Handler().Get_Hit_Result().m_kind, static_cast<u32>(Player_Hit_Result::kind_wall));
+    EXPECT_FALSE(p.Get_Atk_Handler().Is_Reaction_Pending()) << "the recoil is played, not left for later";
+    EXPECT_NE(0, std::memcmp(before.data(), bones.data(), bones.size() * sizeof(Mtx44)))
+        << "the recoil moved the figure in the step of the strike";
 }

@@ -1,5 +1,7 @@
-// Test support for definitions and actors: a scripting service and a definition manager that
-// runs a definition script written by the test, with the log recorded.
+// The world the entity tests share, on the gameplay context (Level_Services): a scripting service
+// and a definition manager running a definition script the test writes, the gameplay event
+// manager, and an entity manager building through the definitions, with the log recorded. As parts
+// (Defs, World) for fixtures of any base, and as the fixtures Def_Fixture and World_Fixture.
 #pragma once
 
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
@@ -23,12 +25,13 @@ namespace Actor_Test {
 
 inline JQZ_ORVO::u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
-class Def_Fixture : public ::testing::Test {
+/// Actor definitions from a script the test writes. Open before use, Close after.
+class Defs {
 protected:
-    void SetUp() override { JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting); }
-    void TearDown() override
+    void Open_Defs() { JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting); }
+    void Close_Defs()
     {
-        if (HasFailure())
+        if (::testing::Test::HasFailure())
             for (const std::string& line : m_log->Texts())
                 std::printf("log: %s\n", line.c_str());
         m_manager.Reset();
@@ -61,6 +64,12 @@ protected:
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_manager;
 };
 
+class Def_Fixture : public ::testing::Test, protected Defs {
+protected:
+    void SetUp() override { Open_Defs(); }
+    void TearDown() override { Close_Defs(); }
+};
+
 } // namespace Actor_Test
 
 #include "Events/Event_Handler.h"
@@ -82,21 +91,25 @@ public:
     std::vector<JQZ_ORVO::u32> event_ids;
 };
 
-// A level's worth of the entity system: the gameplay event manager, a definition manager running
-// the test's definition script, and an entity manager building through it.
-class World_Fixture : public Def_Fixture {
+/// A level's worth of the entity system: the gameplay event manager, a definition manager running
+/// the test's definition script, and an entity manager building through it on the level's
+/// services. Open before use (the event manager is installed), Close after.
+class World : protected Defs {
 protected:
-    void SetUp() override
+    /// The gameplay step the tests take.
+    static constexpr float Step_Time = 1.0f / 60.0f;
+
+    void Open_World()
     {
-        Def_Fixture::SetUp();
+        Open_Defs();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
     }
-    void TearDown() override
+    void Close_World()
     {
         m_invokes.reset();
         m_entities.reset();
-        Def_Fixture::TearDown();
+        Close_Defs();
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
     }
@@ -187,6 +200,12 @@ protected:
     Level_Services m_level_services;
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Invoke_Recorder> m_invokes;
+};
+
+class World_Fixture : public ::testing::Test, protected World {
+protected:
+    void SetUp() override { Open_World(); }
+    void TearDown() override { Close_World(); }
 };
 
 } // namespace Actor_Test
