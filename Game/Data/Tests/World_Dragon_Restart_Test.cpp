@@ -2,7 +2,7 @@
 // built arena runs in-process, the boss asked where its checkpoint puts the players, the player made
 // there as a restarted level makes it. The player stands on the arena's ground there, and the boss
 // takes up its fight where the checkpoint left it: the second chase, or the wait for the lift.
-#include "Boot_Data_Test.h"
+#include "Built_World_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
@@ -50,113 +50,22 @@ namespace {
 
 constexpr float Dragon_Step = 1.0f / 60;
 
-class Dragon_Spawner_Script : public Script_Instance {
-public:
-    void Register_Functions(lua_State* state) override
-    {
-        Set_Owner_Pointer(this);
-        Level_Manager::Register_Level_Script_Functions(*this, state);
-    }
-};
-
-class World_Dragon_Restart_Test : public Boot_Data_Test, public Protoscene_Source {
+class World_Dragon_Restart_Test : public Built_World_Test {
 protected:
-    void TearDown() override
-    {
-        Close_Level();
-        Boot_Data_Test::TearDown();
-    }
-
-    void Step_More() override
-    {
-        if (m_level)
-            m_level->Update();
-    }
-
-    Scene_Stream* Get_Scene_Stream() override { return m_source.get(); }
-    Level* Get_Gameplay_Level() override { return m_scene_level.get(); }
-    void Find_Scene(Resource_Handle& out, u32 name_id, bool) override
-    {
-        out.Reset();
-        Ref_Ptr<Stream> stream;
-        m_container->Get_Stream(stream, 0);
-        const JQZ_ORVO::s32 block = stream->Get_When_Ready()->Find(Resource_Both_Scene_Manifests, name_id);
-        if (block < 1)
-            return;
-        m_source->Get_Typed_Block(out, static_cast<u32>(block), Block_Tag("SCNE"));
-        Step_Until([&] { return out.Value() != nullptr; });
-    }
-
     // The arena as a restarted level builds it: its collision, the entity definitions, its spawner
     // run and the entities' start; then the players where the boss's checkpoint puts them, and the
     // boss told which checkpoint the level started at.
     void Start_At_Checkpoint(const char* checkpoint)
     {
-        Create_Collision_Manager(m_collision);
-        m_level = Create_Level_Resources("levels.dragon_arena");
-        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
-        Ref_Ptr<Stream> stream;
-        m_container->Get_Stream(stream, 0);
-        ASSERT_TRUE(stream && stream->Get_When_Ready());
-        m_source = std::make_unique<Stream_Scene_Source>(*stream);
-        m_scene_level = std::make_unique<Level>(Get_Component_Id_Registry().New_Id(),
-                                                AA_Box{{-1000, -100, -100}, {1000, 100, 100}});
-        Set_Protoscene_Source(this);
-        const u32* begin;
-        const u32* end;
-        m_level->Get_Layer_Ids(begin, end);
-        ASSERT_LT(m_level->Get_Gameplay_Layer(), end - begin);
-        Resource_Handle scene;
-        Find_Scene(scene, begin[m_level->Get_Gameplay_Layer()], false);
-        ASSERT_NE(scene.Value(), nullptr);
-        m_collision->Add_Level_Geometry(*m_source, *static_cast<const Scene_Desc*>(scene.Value()));
-
-        Create_Event_Manager(m_events, false);
-        Set_Event_Managers(m_events.Get(), nullptr);
-        Set_Entity_View_Source(&m_view);
-        m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
-        m_definitions->Initialize();
-        m_barrage_defs = Barrage_Def_Manager::Create();
-        m_barrage_defs->Load();
-        m_bullets = std::make_unique<Bullet_Manager>(m_collision.Get());
-        m_level_services.bullets = m_bullets.get();
-        m_level_services.collision = m_collision.Get();
-        m_entities = std::make_unique<Entity_Manager>(m_level_services);
-        m_spawner = std::make_unique<Dragon_Spawner_Script>();
-        m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
-        m_scripting->Run_Script(Generate_MiniMD5("levels.dragon_arena.locator_export.lua"), m_spawner.get());
-        m_entities->Initialize();
+        Open_Level("levels.dragon_arena", 1000.0f, true);
+        ASSERT_FALSE(HasFatalFailure());
 
         m_boss = Boss_Base::Get_Current_Boss(m_level_services);
         ASSERT_NE(nullptr, m_boss) << "the arena's boss";
         const u32 id = Generate_MiniMD5(checkpoint);
         m_start = m_boss->Get_Checkpoint_Pos(id);
-        m_players = std::make_unique<Player_Manager>(&m_level_services);
-        m_players->Set_Spawn_Pos(m_start, 1);
-        m_players->Create_Players(false);
-        m_players->Initialize_Players();
-        m_level_services.players = m_players.get();
+        Add_Players_At(m_start);
         m_boss->Start_From_Checkpoint(id);
-    }
-
-    void Close_Level()
-    {
-        m_entities.reset();
-        m_level_services.players = nullptr;
-        m_players.reset();
-        m_level_services.bullets = nullptr;
-        m_bullets.reset();
-        m_barrage_defs.Reset();
-        m_spawner.reset();
-        m_definitions.Reset();
-        Set_Entity_View_Source(nullptr);
-        Set_Event_Managers(nullptr, nullptr);
-        m_events.Reset();
-        Set_Protoscene_Source(nullptr);
-        m_scene_level.reset();
-        m_source.reset();
-        m_collision.Reset();
-        m_level.Reset();
     }
 
     // One gameplay step, the view a window round the player as its camera would show it.
@@ -269,19 +178,6 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    Ref_Ptr<Level_Resources> m_level;
-    std::unique_ptr<Stream_Scene_Source> m_source;
-    std::unique_ptr<Level> m_scene_level;
-    Owner_Ptr<Collision_Manager> m_collision;
-    Owner_Ptr<Event_Manager> m_events;
-    Viewport_Checker m_view;
-    Owner_Ptr<Entity_Def_Manager> m_definitions;
-    Level_Services m_level_services;
-    std::unique_ptr<Entity_Manager> m_entities;
-    std::unique_ptr<Dragon_Spawner_Script> m_spawner;
-    Owner_Ptr<Barrage_Def_Manager> m_barrage_defs;
-    std::unique_ptr<Bullet_Manager> m_bullets;
-    std::unique_ptr<Player_Manager> m_players;
     Boss_Base* m_boss = nullptr;
     Vec2 m_start{};
     /// The camera on the lift, as the players ride it, in place of on the player.

@@ -2,7 +2,7 @@
 // locator-export script places a generator, which releases the drifter of the entity definitions,
 // and the drifter crawls along the solid surfaces, up over the red block and on, step by step, the
 // same way every run. The trial's wardens pace, swap their flow, stun, burst and fall.
-#include "Boot_Data_Test.h"
+#include "Built_World_Test.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
@@ -54,123 +54,18 @@ namespace {
 
 constexpr float Step = 1.0f / 60;
 
-// The level manager's script table as the spawner run sees it: maths, engine functions, helpers,
-// enumerations and the spawner functions.
-class Spawner_Script : public Script_Instance {
-public:
-    void Register_Functions(lua_State* state) override
-    {
-        Set_Owner_Pointer(this);
-        Level_Manager::Register_Level_Script_Functions(*this, state);
-    }
-};
-
 // The game-wide scripts of the built "stream.dat" loaded, as at boot; entities find their scenes in
 // it and place them in a level of their own.
-class World_Entity_Test : public Boot_Data_Test, public Protoscene_Source {
+class World_Entity_Test : public Built_World_Test {
 protected:
-    void TearDown() override
-    {
-        Close_Level();
-        Boot_Data_Test::TearDown();
-    }
-
-    void Step_More() override
-    {
-        if (m_level)
-            m_level->Update();
-    }
-
-    Scene_Stream* Get_Scene_Stream() override { return m_source.get(); }
-    Level* Get_Gameplay_Level() override { return m_scene_level.get(); }
-    void Find_Scene(Resource_Handle& out, u32 name_id, bool) override
-    {
-        out.Reset();
-        Ref_Ptr<Stream> stream;
-        m_container->Get_Stream(stream, 0);
-        const JQZ_ORVO::s32 block = stream->Get_When_Ready()->Find(Resource_Both_Scene_Manifests, name_id);
-        if (block < 1)
-            return;
-        m_source->Get_Typed_Block(out, static_cast<u32>(block), Block_Tag("SCNE"));
-        Step_Until([&] { return out.Value() != nullptr; });
-    }
-
-    // A level's gameplay layer (the first level's unless told) as solid geometry of a new collision
-    // world.
-    void Open_Collision(const std::string& level = "levels.meadow_gate")
-    {
-        Create_Collision_Manager(m_collision);
-        m_level = Create_Level_Resources(level.c_str());
-        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
-        Ref_Ptr<Stream> stream;
-        m_container->Get_Stream(stream, 0);
-        ASSERT_TRUE(stream && stream->Get_When_Ready());
-        m_source = std::make_unique<Stream_Scene_Source>(*stream);
-        m_scene_level = std::make_unique<Level>(Get_Component_Id_Registry().New_Id(),
-                                                AA_Box{{-100, -100, -100}, {100, 100, 100}});
-        Set_Protoscene_Source(this);
-        const u32* begin;
-        const u32* end;
-        m_level->Get_Layer_Ids(begin, end);
-        ASSERT_LT(m_level->Get_Gameplay_Layer(), end - begin);
-        Resource_Handle scene;
-        Find_Scene(scene, begin[m_level->Get_Gameplay_Layer()], false);
-        ASSERT_NE(scene.Value(), nullptr);
-        m_collision->Add_Level_Geometry(*m_source, *static_cast<const Scene_Desc*>(scene.Value()));
-    }
-
-    // The entity side of the first level as the game builds it: the level's collision, the entity
-    // definitions, then the level's spawner run, then the entities' start.
-    void Open_Level(const std::string& level = "levels.meadow_gate")
-    {
-        Open_Collision(level);
-        Create_Event_Manager(m_events, false);
-        Set_Event_Managers(m_events.Get(), nullptr);
-        Set_Entity_View_Source(&m_view);
-        m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
-        m_definitions->Initialize();
-        m_entities = std::make_unique<Entity_Manager>(m_level_services);
-        m_spawner = std::make_unique<Spawner_Script>();
-        m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
-        m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
-        m_entities->Initialize();
-    }
+    // The entity side of a level (the first level's unless told), as the game builds it.
+    void Open_Level(const std::string& level = "levels.meadow_gate") { Built_World_Test::Open_Level(level); }
     // A player standing at x on the ground, and the barrages the enemies fire, with the world's
     // barrage definitions: what an enemy needs to see a target and shoot at it.
     void Add_Player_And_Bullets(float x)
     {
-        m_barrage_defs = Barrage_Def_Manager::Create();
-        m_barrage_defs->Load();
-        // The bullet manager listens for events: it comes after the event manager.
-        m_bullets = std::make_unique<Bullet_Manager>(m_collision.Get());
-        m_level_services.bullets = m_bullets.get();
-        m_level_services.collision = m_collision.Get();
-        m_players = std::make_unique<Player_Manager>(&m_level_services);
-        m_players->Set_Spawn_Pos({x, -6.0f}, 1);
-        m_players->Create_Players(false);
-        m_players->Initialize_Players();
-        m_level_services.players = m_players.get();
-    }
-
-    void Close_Level()
-    {
-        m_entities.reset();
-        m_level_services.players = nullptr;
-        m_players.reset();
-        m_level_services.bullets = nullptr;
-        m_bullets.reset();
-        m_barrage_defs.Reset();
-        // A script instance goes before the scripting service that ran it.
-        m_spawner.reset();
-        m_definitions.Reset();
-        Set_Entity_View_Source(nullptr);
-        Set_Event_Managers(nullptr, nullptr);
-        m_events.Reset();
-        Set_Protoscene_Source(nullptr);
-        m_scene_level.reset();
-        m_source.reset();
-        m_collision.Reset();
-        m_level.Reset();
+        Add_Bullets();
+        Add_Players_At({x, -6.0f});
     }
 
     // One gameplay step of the collision world and the entities, the screen test last, as in the
@@ -232,20 +127,6 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9};
-    Ref_Ptr<Level_Resources> m_level;
-    std::unique_ptr<Stream_Scene_Source> m_source;
-    std::unique_ptr<Level> m_scene_level;
-    Owner_Ptr<Collision_Manager> m_collision;
-    Owner_Ptr<Event_Manager> m_events;
-    Viewport_Checker m_view;
-    Owner_Ptr<Entity_Def_Manager> m_definitions;
-    /// The level the entities run in; it outlives them.
-    Level_Services m_level_services;
-    std::unique_ptr<Entity_Manager> m_entities;
-    std::unique_ptr<Spawner_Script> m_spawner;
-    Owner_Ptr<Barrage_Def_Manager> m_barrage_defs;
-    std::unique_ptr<Bullet_Manager> m_bullets;
-    std::unique_ptr<Player_Manager> m_players;
 };
 
 } // namespace
