@@ -11,6 +11,7 @@
 #include "Game/Entities/Proto/Attached_Obj.h"
 
 #include "Blend_Test_Block.h"
+#include "Weight_Keeping_Blend_Object.h"
 
 #include <memory>
 #include <vector>
@@ -22,22 +23,6 @@ using JQZ_ORVO::Ref_Ptr;
 
 namespace {
 
-// A blend mesh that keeps the weights it is given: channel 9 of the test block runs 10 to 50 over
-// its 0.4 s.
-class Shaft_Blend_Object final : public Blend_Object {
-public:
-    Shaft_Blend_Object(u32 system_id, u32 id) : Blend_Object(system_id) { Set_Id(id, this); }
-    ~Shaft_Blend_Object() override { Leave(); }
-    void Set_Weights(const float* begin, const float* end) override { m_weights.assign(begin, end); }
-    u32 Get_Target_Count() const override { return 2; }
-    Blend_Target_Id_Range Get_Target_Ids() const override { return {m_ids, m_ids + 2}; }
-    void Set_Hidden(bool) override {}
-    void Set_Item_Word(u32) override {}
-    void Set_Item_Byte(JQZ_ORVO::u8) override {}
-    void Set_World_Matrix(const JQZ_ORVO::Mtx44&) override {}
-    u32 m_ids[2] = {9, 7};
-    std::vector<float> m_weights;
-};
 
 class Switch_Light_Shaft_Test : public Proto_Fixture {
 protected:
@@ -75,7 +60,7 @@ protected:
         if (id != Md5("shaft_rise") || !global)
             return;
         const u32 system_id = proto.Get_Root_Transform_Node()->Get_System_Id();
-        t.m_targets.push_back(std::make_unique<Shaft_Blend_Object>(system_id, Get_Component_Id_Registry().New_Id()));
+        t.m_targets.push_back(std::make_unique<Weight_Keeping_Blend_Object>(system_id, Get_Component_Id_Registry().New_Id()));
         Weak_Handle<Blend_Object> handle;
         Find_Blend_Object_Handle(t.m_targets.back()->Get_Id(), handle);
         Ref_Ptr<Blend_Animation_Data> data;
@@ -112,7 +97,7 @@ protected:
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
     Blend_Test_Block m_block;
-    std::vector<std::unique_ptr<Shaft_Blend_Object>> m_targets;
+    std::vector<std::unique_ptr<Weight_Keeping_Blend_Object>> m_targets;
     std::unique_ptr<Switch_Obj> m_switch;
     u32 m_saved_switch = 0;
     u32 m_saved_shaft = 0;

@@ -10,6 +10,7 @@
 
 #include "Attached_Test_Support.h"
 #include "Blend_Test_Block.h"
+#include "Weight_Keeping_Blend_Object.h"
 
 #include <memory>
 #include <vector>
@@ -22,22 +23,6 @@ using JQZ_ORVO::s32;
 using Attached_Test::Recording_Animator;
 
 namespace {
-
-// A blend mesh that keeps the weights it is given, by its target ids 9 and 7.
-class Recording_Blend_Object final : public Blend_Object {
-public:
-    Recording_Blend_Object(u32 system_id, u32 id) : Blend_Object(system_id) { Set_Id(id, this); }
-    ~Recording_Blend_Object() override { Leave(); }
-    void Set_Weights(const float* begin, const float* end) override { m_weights.assign(begin, end); }
-    u32 Get_Target_Count() const override { return 2; }
-    Blend_Target_Id_Range Get_Target_Ids() const override { return {m_ids, m_ids + 2}; }
-    void Set_Hidden(bool) override {}
-    void Set_Item_Word(u32) override {}
-    void Set_Item_Byte(JQZ_ORVO::u8) override {}
-    void Set_World_Matrix(const JQZ_ORVO::Mtx44&) override {}
-    u32 m_ids[2] = {9, 7};
-    std::vector<float> m_weights;
-};
 
 class Blend_Carrier : public Entity_Base {
 public:
@@ -81,7 +66,7 @@ protected:
             out.Reset(animator);
             return;
         }
-        t.m_targets.push_back(std::make_unique<Recording_Blend_Object>(system_id, Get_Component_Id_Registry().New_Id()));
+        t.m_targets.push_back(std::make_unique<Weight_Keeping_Blend_Object>(system_id, Get_Component_Id_Registry().New_Id()));
         Weak_Handle<Blend_Object> handle;
         Find_Blend_Object_Handle(t.m_targets.back()->Get_Id(), handle);
         Ref_Ptr<Blend_Animation_Data> data;
@@ -96,7 +81,7 @@ protected:
     Blend_Test_Block m_block;
     bool m_record = false;
     std::vector<Finder_Call> m_finder_calls;
-    std::vector<std::unique_ptr<Recording_Blend_Object>> m_targets;
+    std::vector<std::unique_ptr<Weight_Keeping_Blend_Object>> m_targets;
     std::vector<Recording_Animator*> m_recorders;
 };
 
