@@ -72,6 +72,23 @@ protected:
         static_cast<Scripting_Impl*>(m_scripting.Get())->Store_Script(Script_Id(name), static_cast<u32>(std::strlen(text)), text);
     }
     std::string Trace() { return m_script->Get_Global_String("trace").C_Str(); }
+    // The script's values as the step hash records them, after the chunk has run in the entered script.
+    std::string Values_Recorded_After(const char* chunk)
+    {
+        struct Capture : Entity_State_Recorder {
+            void Record(u32, u32 name_id, const void* data, u32 size, u32) override
+            {
+                if (name_id == 2)
+                    m_values.assign(static_cast<const char*>(data), size);
+            }
+            std::string m_values;
+        };
+        EXPECT_EQ(0, luaL_dostring(m_script->Get_Lua_State(), chunk)) << chunk;
+        Capture capture;
+        m_script->Record_State(capture, 5);
+        EXPECT_FALSE(capture.m_values.empty());
+        return capture.m_values;
+    }
 
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
@@ -171,24 +188,9 @@ TEST_F(Level_Script_Test, A_Level_Script_Has_The_Common_Helpers_Constant_Tables_
 // value deep in a table, or two values swapped between keys, give another.
 TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of_Their_Keys)
 {
-    struct Capture : Entity_State_Recorder {
-        void Record(u32, u32 name_id, const void* data, u32 size, u32) override
-        {
-            if (name_id == 2)
-                m_values.assign(static_cast<const char*>(data), size);
-        }
-        std::string m_values;
-    };
     m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    lua_State* L = m_script->Get_Lua_State();
-    ASSERT_NE(L, nullptr);
-    auto record_after = [&](const char* chunk) {
-        EXPECT_EQ(0, luaL_dostring(L, chunk)) << chunk;
-        Capture capture;
-        m_script->Record_State(capture, 5);
-        EXPECT_FALSE(capture.m_values.empty());
-        return capture.m_values;
-    };
+    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
+    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
     const std::string forward = record_after(
         "probe = { inner = {} } for i = 1, 60 do probe[string.format('k%d', i)] = i; "
         "probe.inner[string.format('n%d', i)] = i * 2 end");
@@ -207,24 +209,9 @@ TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of
 // stops holding the table walked is walked again (the copy with one value changed gives another).
 TEST_F(Level_Script_Test, The_Kept_Walk_Of_A_Constant_Table_Adds_What_A_Full_Walk_Adds)
 {
-    struct Capture : Entity_State_Recorder {
-        void Record(u32, u32 name_id, const void* data, u32 size, u32) override
-        {
-            if (name_id == 2)
-                m_values.assign(static_cast<const char*>(data), size);
-        }
-        std::string m_values;
-    };
     m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    lua_State* L = m_script->Get_Lua_State();
-    ASSERT_NE(L, nullptr);
-    auto record_after = [&](const char* chunk) {
-        EXPECT_EQ(0, luaL_dostring(L, chunk)) << chunk;
-        Capture capture;
-        m_script->Record_State(capture, 5);
-        EXPECT_FALSE(capture.m_values.empty());
-        return capture.m_values;
-    };
+    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
+    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
     const std::string kept = record_after("");
     EXPECT_EQ(kept, record_after(""));
     for (const char* name : {"ENUM_event", "KEYS", "math"}) {

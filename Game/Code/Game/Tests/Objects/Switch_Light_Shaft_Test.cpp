@@ -60,12 +60,7 @@ protected:
         if (id != Md5("shaft_rise") || !global)
             return;
         const u32 system_id = proto.Get_Root_Transform_Node()->Get_System_Id();
-        t.m_targets.push_back(std::make_unique<Weight_Keeping_Blend_Object>(system_id, Get_Component_Id_Registry().New_Id()));
-        Weak_Handle<Blend_Object> handle;
-        Find_Blend_Object_Handle(t.m_targets.back()->Get_Id(), handle);
-        Ref_Ptr<Blend_Animation_Data> data;
-        JQZ_Core_Dec_2005::Create_Blend_Animation_Data(data, &t.m_block.Block(), Blend_Test_Block::Bytes);
-        Create_Blend_Animator(out, handle, data);
+        Animate_Weight_Keeping_Mesh(out, system_id, t.m_block, t.m_targets);
     }
 
     void Make_Stomp_Switch()
