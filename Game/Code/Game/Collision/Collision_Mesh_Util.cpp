@@ -272,18 +272,26 @@ bool Try_Merge(Polygon& polygon, const u16 (&triangle)[3], const std::vector<b2V
     return false;
 }
 
+// Whether the directions from `from` to `a` and to `b` are all but the same.
+bool Same_Direction(const b2Vec2& from, const b2Vec2& a, const b2Vec2& b)
+{
+    const b2Vec2 to_a = a - from, to_b = b - from;
+    const float a_length = to_a.Length(), b_length = to_b.Length();
+    return a_length > 0.0f && b_length > 0.0f &&
+           b2Dot((1.0f / a_length) * to_a, (1.0f / b_length) * to_b) > Straight_Dot;
+}
+
 // Drops each corner that lies on the way from its predecessor to its successor (or on its
-// predecessor), starting again from the first corner after every drop.
+// predecessor), starting again from the first corner after every drop. The corner must be in line
+// seen from both neighbours: seen from one end only, the far corner of a long thin box is all but in
+// line with its neighbour, and the box would lose its area.
 void Remove_Straight_Corners(b2Vec2* corners, u32& count)
 {
     for (u32 i = 0; i < count && count >= 3;) {
         const b2Vec2& before = corners[(i + count - 1) % count];
-        const b2Vec2 to_corner = corners[i] - before;
-        const b2Vec2 to_next = corners[(i + 1) % count] - before;
-        const float corner_length = to_corner.Length(), next_length = to_next.Length();
-        const bool straight = corner_length == 0.0f ||
-                              (next_length > 0.0f &&
-                               b2Dot((1.0f / corner_length) * to_corner, (1.0f / next_length) * to_next) > Straight_Dot);
+        const b2Vec2& next = corners[(i + 1) % count];
+        const bool straight = corners[i] == before ||
+                              (Same_Direction(before, corners[i], next) && Same_Direction(next, corners[i], before));
         if (!straight) {
             ++i;
             continue;
