@@ -10,7 +10,7 @@
 #include <cmath>
 
 // Forced inline: the compiler keeps a body this size out of line, and the call with its saved
-// registers costs about a tenth of a flying bullet's step.
+// registers costs some twenty of the two hundred and thirty instructions of a flying bullet's step.
 [[gnu::always_inline]] inline void Bullet_Entity::Step(const Bullet_Ref& bullet, float dt, const Cast_Helper* level, Bullet_Manager& manager)
 {
     // A bullet in flight without changes in progress or gravity reads and writes its hot data
