@@ -31,13 +31,15 @@ void Put_U32(u8* at, u32 value)
     at[3] = u8(value >> 24);
 }
 
-// What a bullet's step changes lies at the front of its data, every member four bytes (so no
-// padding): its flags, delay, age, timers, place, direction, speeds, angle, turning and extra
-// velocity, up to the gravity and the type's row, which stay as the bullet was made.
-constexpr size_t Bullet_Hashed_Bytes = offsetof(Bullet_Frequent_Data, m_gravity);
+// What a bullet's step changes is its whole hot data, sixteen words without padding: its flags and
+// type row (two bytes each), delay, age, timers, place, direction, speeds, angle, turning and extra
+// velocity. Its gravity, in the entity, stays as the bullet was made.
+constexpr size_t Bullet_Hashed_Bytes = sizeof(Bullet_Frequent_Data);
 static_assert(Bullet_Hashed_Bytes == 16 * 4 && offsetof(Bullet_Frequent_Data, m_flags) == 0 &&
+                  offsetof(Bullet_Frequent_Data, m_info_row) == 2 &&
+                  offsetof(Bullet_Frequent_Data, m_start_delay) == 4 &&
                   offsetof(Bullet_Frequent_Data, m_extra_vel) == Bullet_Hashed_Bytes - 8,
-              "the hashed members are the sixteen words before the gravity");
+              "the hashed members are the sixteen words of a bullet's hot data");
 
 // Names of the values that are not entities' (those have no visitor of their own).
 enum Value_Name : u32 {
@@ -333,14 +335,15 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
     u8* damage = m_bullet_bytes.data();
     Step_Hash_Fold fold;
     u32 used = 0;
+    const Bullet_Info* const rows = Bullet_Type::Get_Rows();
     for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
         if (!pool.Is_Used(i))
             continue;
         const Bullet_Frequent_Data& data = slots[i];
         fold.Add(&data, Bullet_Hashed_Bytes);
         ++used;
-        float value = data.m_info->m_damage;
-        if (Bullet_Type::Is_Beam(data.m_info->m_type))
+        float value = rows[data.m_info_row].m_damage;
+        if (data.Is_Beam())
             value = entities.Is_Used(i) && entity_slots[i].m_data == &data ? entity_slots[i].m_damage : -2.0f;
         std::memcpy(damage, &value, 4);
         damage += 4;

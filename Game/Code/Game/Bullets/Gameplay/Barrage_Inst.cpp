@@ -5,6 +5,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Gameplay/Bullet_Effects.h"
 #include "Game/Bullets/Gameplay/Bullet_Player_Hits.h"
+#include "Game/Bullets/Gameplay/Bullet_Step.h"
 #include "Game/Bullets/Gameplay/Spider_Hit_Receiver.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Cast_Helper.h"
@@ -349,7 +350,7 @@ void Barrage_Inst::Update(float dt)
         if (!d.Is_Alive())
             continue;
         Bullet_Entity::Step(ref, dt, level, m_manager);
-        const bool beam = Bullet_Type::Is_Beam(d.m_info->m_type);
+        const bool beam = d.Is_Beam();
         if (!beam && !near_players && !on_death_events)
             continue;
         Bullet_Entity& bullet = *ref.m_entity;
@@ -383,7 +384,8 @@ void Barrage_Inst::Shorten_Beam_At_Level(Bullet_Entity& bullet)
         return;
     const Bullet_Frequent_Data& d = *bullet.m_data;
     // Three rays along the beam: its middle and its two edges.
-    const Vec2 side{d.m_dir_vec.y * 0.5f * d.m_info->m_collision_radius, -d.m_dir_vec.x * 0.5f * d.m_info->m_collision_radius};
+    const float radius = d.Get_Info().m_collision_radius;
+    const Vec2 side{d.m_dir_vec.y * 0.5f * radius, -d.m_dir_vec.x * 0.5f * radius};
     const Vec2 starts[3] = {d.m_position, {d.m_position.x + side.x, d.m_position.y + side.y},
                             {d.m_position.x - side.x, d.m_position.y - side.y}};
     float nearest = bullet.m_beam_length;
@@ -407,7 +409,7 @@ void Barrage_Inst::Shorten_Beam_At_Level(Bullet_Entity& bullet)
     bullet.m_beam_length = nearest;
     bullet.Mark_Beam_Stopped();
     const Level_Services* services = m_manager.Get_Level_Services();
-    Bullet_Effects::Spawn(services != nullptr ? services->particles : nullptr, d.m_info->m_hit_level_effect,
+    Bullet_Effects::Spawn(services != nullptr ? services->particles : nullptr, d.Get_Info().m_hit_level_effect,
                           {d.m_position.x + d.m_dir_vec.x * nearest, d.m_position.y + d.m_dir_vec.y * nearest}, normal);
 }
 
@@ -427,8 +429,8 @@ void Barrage_Inst::Beam_Hits_Objects(Bullet_Entity& bullet)
             continue;
         const bool breakable = std::any_of(std::begin(k_Breakable_Types), std::end(k_Breakable_Types),
                                            [owner](s32 type) { return owner->Is_Obj_Type(type); });
-        if (breakable && bullet.Get_Owner_Side() == 0 && d.m_info->m_breaks_objects != 0) {
-            if (d.m_info->m_type == Bullet_Type::beam_dragon_head)
+        if (breakable && bullet.Get_Owner_Side() == 0 && d.Get_Info().m_breaks_objects != 0) {
+            if (d.Get_Info().m_type == Bullet_Type::beam_dragon_head)
                 bullet.Kill(Bullet_Status::hit_player, m_manager);
             if (bullet.m_damage > 0.0f) {
                 Damage_Info info{};

@@ -12,6 +12,7 @@
 #include "Core/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 using namespace JQZ_ORVO;
@@ -39,16 +40,22 @@ Particle_Manager* Particles(const Bullet_Manager& manager)
 void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, bool level_collision, bool spawned_outside)
 {
     Bullet_Frequent_Data& d = *m_data;
-    d.m_info = &Bullet_Type::Get_Cached_Info(tmpl.m_type, tmpl.m_alignment);
-    d.m_flags = (static_cast<u32>(tmpl.m_owner_side) & 3u) << Bullet_Frequent_Data::side_shift;
+    d.m_info_row = Bullet_Type::Row_Of(tmpl.m_type, tmpl.m_alignment);
+    const Bullet_Info& info = d.Get_Info();
+    d.m_flags = static_cast<u16>((static_cast<u32>(tmpl.m_owner_side) & 3u) << Bullet_Frequent_Data::side_shift);
     if (tmpl.m_follow_position)
-        d.m_flags |= Bullet_Frequent_Data::follow_position;
+        d.Set(Bullet_Frequent_Data::follow_position);
     if (tmpl.m_follow_angle)
-        d.m_flags |= Bullet_Frequent_Data::follow_angle;
+        d.Set(Bullet_Frequent_Data::follow_angle);
     if (spawned_outside)
-        d.m_flags |= Bullet_Frequent_Data::been_outside;
-    if (!tmpl.m_ignore_collisions && level_collision && d.m_info->m_collides_with_level != 0)
-        d.m_flags |= Bullet_Frequent_Data::collides;
+        d.Set(Bullet_Frequent_Data::been_outside);
+    if (!tmpl.m_ignore_collisions && level_collision && info.m_collides_with_level != 0)
+        d.Set(Bullet_Frequent_Data::collides);
+    // Most bullets fall with no gravity: theirs stays out of the step's cache line. Any bits but
+    // +0's count, so that a step without it adds exactly what adding +0 times the step did.
+    m_gravity = tmpl.m_gravity;
+    if (std::bit_cast<u32>(m_gravity.x) != 0 || std::bit_cast<u32>(m_gravity.y) != 0)
+        d.Set(Bullet_Frequent_Data::has_gravity);
     d.m_start_delay = tmpl.m_start_delay;
     d.m_age = 0.0f;
     d.m_event_timer = 0.0f;
@@ -56,7 +63,6 @@ void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, b
     d.m_position = tmpl.m_position;
     d.m_move_speed = tmpl.m_move_speed;
     d.m_extra_vel = {0.0f, 0.0f};
-    d.m_gravity = tmpl.m_gravity;
     d.m_ang_vel = tmpl.m_ang_vel;
     d.m_ang_vel_rate = tmpl.m_ang_vel_rate;
     d.m_accel = tmpl.m_accel;
@@ -67,12 +73,12 @@ void Bullet_Entity::Init(const Bullet_Template& tmpl, Bullet_Gfx_Manager& gfx, b
     m_alignment = tmpl.m_alignment;
     m_time_caught = 0.0f;
     m_beam_length = 0.0f;
-    m_damage = d.m_info->m_damage;
+    m_damage = info.m_damage;
     m_beam_stopped = false;
     m_beam_edge_off = false;
     m_beam_gfx = -1;
     if (Bullet_Type::Is_Beam(tmpl.m_type)) {
-        m_beam_gfx = gfx.Add_Beam(d.m_info->m_gfx_index);
+        m_beam_gfx = gfx.Add_Beam(info.m_gfx_index);
         // The loop runs silent until the beam's first step.
         m_beam_loop = Audio_Event::Play_At(k_Audio_Beam_Loop, d.m_position);
         m_beam_loop.Set_Volume(0.0f);
@@ -89,11 +95,11 @@ void Bullet_Entity::Kill(u32 kill_type, Bullet_Manager& manager)
 {
     Bullet_Frequent_Data& d = *m_data;
     Bullet_Gfx_Manager& gfx = manager.Get_Gfx();
-    d.m_flags = (d.m_flags & ~static_cast<u32>(Bullet_Frequent_Data::kill_mask)) | (kill_type & Bullet_Frequent_Data::kill_mask);
+    d.Set_Kill_Type(kill_type);
     if (kill_type == Bullet_Status::hit_level)
         Audio_Event::Play_At(k_Audio_Hit_Level, d.m_position);
     if ((kill_type == Bullet_Status::killed || kill_type == Bullet_Status::hit_player) && !d.Is_Waiting()) {
-        Bullet_Effects::Spawn(Particles(manager), d.m_info->m_death_effect, d.m_position, d.m_dir_vec);
+        Bullet_Effects::Spawn(Particles(manager), d.Get_Info().m_death_effect, d.m_position, d.m_dir_vec);
         if (m_beam_gfx >= 0)
             gfx.Flag_Beam_Flash(m_beam_gfx);
     }
@@ -105,7 +111,7 @@ void Bullet_Entity::Kill(u32 kill_type, Bullet_Manager& manager)
     Bullet_Effects::Stop(m_beam_edge_effect);
     m_beam_loop.Stop();
     m_beam_loop = JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control();
-    d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::caught);
+    d.Clear(Bullet_Frequent_Data::caught);
     m_absorber = nullptr;
     Set_Collision_Object(nullptr);
 }
@@ -126,7 +132,7 @@ bool Bullet_Entity::Add_Modifier(const Modifier& modifier)
         return false;
     }
     m_modifiers[m_modifier_count++] = modifier;
-    m_data->m_flags |= Bullet_Frequent_Data::has_modifiers;
+    m_data->Set(Bullet_Frequent_Data::has_modifiers);
     return true;
 }
 
@@ -160,83 +166,34 @@ bool Bullet_Entity::Advance_Modifiers(float dt)
             ++i;
     }
     if (m_modifier_count == 0)
-        d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::has_modifiers);
+        d.Clear(Bullet_Frequent_Data::has_modifiers);
     return turning;
 }
 
-void Bullet_Entity::Step(const Bullet_Ref& bullet, float dt, const Cast_Helper* level, Bullet_Manager& manager)
+bool Bullet_Entity::Leave_Or_Hit_Level(const Vec2& from, bool inside, Bullet_Manager& manager)
 {
-    // A bullet in flight without changes in progress reads and writes its hot data alone; the
-    // entity is read only on the rarer paths (beams, caught bullets, modifiers, hits).
-    Bullet_Frequent_Data& d = *bullet.m_data;
-    if (!d.Is_Alive())
-        return;
-    d.m_age += dt;
-    float step = dt;
-    bool moves = d.m_start_delay <= d.m_age;
-    if (moves && !d.Has(Bullet_Frequent_Data::started)) {
-        // Only the part of this step after the delay moves it.
-        step = std::min(dt, d.m_age - d.m_start_delay);
-        moves = step > 0.0f;
+    Bullet_Frequent_Data& d = *m_data;
+    const Vec2 back{-d.m_dir_vec.x, -d.m_dir_vec.y};
+    if (inside) {
+        Bullet_Effects::Spawn(Particles(manager), d.Get_Info().m_hit_level_effect,
+                              {0.5f * (from.x + d.m_position.x), 0.5f * (from.y + d.m_position.y)}, back);
+        Kill(Bullet_Status::hit_level, manager);
+        return true;
     }
-    if (Bullet_Type::Is_Beam(d.m_info->m_type)) {
-        if (moves)
-            bullet.m_entity->Beam_Step(step, manager);
-        return;
-    }
-    if (d.Has(Bullet_Frequent_Data::caught)) {
-        if (moves)
-            bullet.m_entity->Absorbed_Flight(step, manager);
-        return;
-    }
-    if (moves) {
-        d.m_flags |= Bullet_Frequent_Data::started;
-        d.m_event_timer += step;
-        const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && bullet.m_entity->Advance_Modifiers(step);
-        const float w = d.m_ang_vel + d.m_ang_vel_rate * step;
-        d.m_move_speed += d.m_accel * step;
-        if (!turning && w != 0.0f) {
-            d.m_angle += w * step;
-            d.m_dir_vec = Direction_Of(d.m_angle);
-        }
-        d.m_ang_vel = w;
-        d.m_extra_vel.x += d.m_gravity.x * step;
-        d.m_extra_vel.y += d.m_gravity.y * step;
-        const Vec2 from = d.m_position;
-        d.m_position.x += d.m_extra_vel.x * step + d.m_dir_vec.x * d.m_move_speed * step;
-        d.m_position.y += d.m_extra_vel.y * step + d.m_dir_vec.y * d.m_move_speed * step;
-
-        if (level != nullptr && d.Has(Bullet_Frequent_Data::collides)) {
-            const bool inside = level->Test_Point(d.m_position);
-            const Vec2 back{-d.m_dir_vec.x, -d.m_dir_vec.y};
-            if (!d.Has(Bullet_Frequent_Data::been_outside)) {
-                // Spawned inside a wall: free until it has left it.
-                if (!inside)
-                    d.m_flags |= Bullet_Frequent_Data::been_outside;
-            } else if (inside) {
-                Bullet_Effects::Spawn(Particles(manager), d.m_info->m_hit_level_effect,
-                             {0.5f * (from.x + d.m_position.x), 0.5f * (from.y + d.m_position.y)}, back);
-                bullet.m_entity->Kill(Bullet_Status::hit_level, manager);
-                return;
-            } else if (d.m_info->m_hits_players == 0 && manager.Hit_Spider_Boss(*bullet.m_entity)) {
-                Bullet_Effects::Spawn(Particles(manager), d.m_info->m_hit_level_effect, d.m_position, back);
-                bullet.m_entity->Kill(Bullet_Status::hit_level, manager);
-                return;
-            }
-        }
-    }
-    if (d.m_event_timer <= d.m_lifetime)
-        manager.Queue_Render(d, 1.0f);
-    else if (d.m_lifetime > 0.0f)
-        bullet.m_entity->Kill(Bullet_Status::killed, manager);
+    if (!manager.Hit_Spider_Boss(*this))
+        return false;
+    Bullet_Effects::Spawn(Particles(manager), d.Get_Info().m_hit_level_effect, d.m_position, back);
+    Kill(Bullet_Status::hit_level, manager);
+    return true;
 }
 
 void Bullet_Entity::Beam_Step(float dt, Bullet_Manager& manager)
 {
     Bullet_Frequent_Data& d = *m_data;
-    d.m_flags |= Bullet_Frequent_Data::started;
+    const Bullet_Info& info = d.Get_Info();
+    d.Set(Bullet_Frequent_Data::started);
     d.m_event_timer += dt;
-    m_beam_length = std::clamp(m_beam_length + d.m_move_speed * dt, 0.0f, d.m_info->m_beam_max_length);
+    m_beam_length = std::clamp(m_beam_length + d.m_move_speed * dt, 0.0f, info.m_beam_max_length);
     m_beam_stopped = false;
     const bool turning = d.Has(Bullet_Frequent_Data::has_modifiers) && Advance_Modifiers(dt);
     const float w = d.m_ang_vel + d.m_ang_vel_rate * dt;
@@ -249,7 +206,7 @@ void Bullet_Entity::Beam_Step(float dt, Bullet_Manager& manager)
         return;
     }
     if (m_col_obj) {
-        m_col_obj->Set_Box(d.m_info->m_collision_radius, m_beam_length, {0.0f, 0.5f * m_beam_length});
+        m_col_obj->Set_Box(info.m_collision_radius, m_beam_length, {0.0f, 0.5f * m_beam_length});
         m_col_obj->Set_Transform(d.m_position, d.m_angle);
     }
 }
@@ -259,11 +216,12 @@ void Bullet_Entity::Finish_Beam(Bullet_Manager& manager)
     Bullet_Frequent_Data& d = *m_data;
     if (!d.Is_Alive() || !d.Has(Bullet_Frequent_Data::started))
         return;
+    const Bullet_Info& info = d.Get_Info();
     const Vec2 end{d.m_position.x + d.m_dir_vec.x * m_beam_length, d.m_position.y + d.m_dir_vec.y * m_beam_length};
-    manager.Get_Gfx().Update_Beam(m_beam_gfx, d.m_position, end, d.m_info->m_beam_draw_width, d.m_info->m_beam_draw_param);
-    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, d.m_info->m_beam_active_effect, d.m_position, d.m_angle + k_Entity_Pi);
+    manager.Get_Gfx().Update_Beam(m_beam_gfx, d.m_position, end, info.m_beam_draw_width, info.m_beam_draw_param);
+    Bullet_Effects::Hold(Particles(manager), m_beam_active_effect, info.m_beam_active_effect, d.m_position, d.m_angle + k_Entity_Pi);
     const float lead = m_beam_stopped ? 0.0f : d.m_move_speed * k_Edge_Lead;
-    Bullet_Effects::Hold(Particles(manager), m_beam_edge_effect, d.m_info->m_beam_edge_effect,
+    Bullet_Effects::Hold(Particles(manager), m_beam_edge_effect, info.m_beam_edge_effect,
                 {end.x + d.m_dir_vec.x * lead, end.y + d.m_dir_vec.y * lead}, d.m_angle);
     if (m_beam_edge_off && m_beam_edge_effect)
         m_beam_edge_effect->Set_Rate(0.0f);
@@ -299,8 +257,8 @@ void Bullet_Entity::Absorbed_Flight(float dt, Bullet_Manager& manager)
     if (dist < 0.2f) {
         if (m_absorber != nullptr)
             m_absorber->Absorb_One();
-        d.m_flags = (d.m_flags & ~static_cast<u32>(Bullet_Frequent_Data::kill_mask)) | Bullet_Status::absorbed_shield;
-        d.m_flags &= ~static_cast<u32>(Bullet_Frequent_Data::caught);
+        d.Set_Kill_Type(Bullet_Status::absorbed_shield);
+        d.Clear(Bullet_Frequent_Data::caught);
         m_absorber = nullptr;
         return;
     }
@@ -371,7 +329,7 @@ bool Bullet_Entity::Try_Absorb(Bullet_Absorber& absorber)
     const Vec2 to{at.x - d.m_position.x, at.y - d.m_position.y};
     if (Length(to) > absorber.Get_Radius())
         return false;
-    d.m_flags |= Bullet_Frequent_Data::caught;
+    d.Set(Bullet_Frequent_Data::caught);
     m_absorber = &absorber;
     m_time_caught = 0.0f;
     d.m_extra_vel = d.m_dir_vec;

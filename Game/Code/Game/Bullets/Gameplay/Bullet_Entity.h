@@ -48,9 +48,11 @@ struct Bullet_Template {
     JQZ_ORVO::u32 m_owner_id = 0;
 };
 
-/// The part of a bullet that every step touches.
+/// The part of a bullet that every step touches: one cache line (64 bytes on every machine). What
+/// a step reads and writes lies here; the rest of a bullet (its gravity, behind a flag, changes in
+/// progress, beam state) is in its entity.
 struct Bullet_Frequent_Data {
-    enum Flags : JQZ_ORVO::u32 {
+    enum Flags : JQZ_ORVO::u16 {
         kill_mask = 0xF,
         side_shift = 4,
         started = 0x40,
@@ -60,11 +62,12 @@ struct Bullet_Frequent_Data {
         follow_position = 0x400,
         follow_angle = 0x800,
         been_outside = 0x1000,
+        has_gravity = 0x2000,  ///< the entity holds a gravity other than +0
     };
 
-    // What every step reads and writes comes first, with the type's shared row last, so that a
-    // flying bullet's step reads little more than one cache line.
-    JQZ_ORVO::u32 m_flags = 0x81;
+    JQZ_ORVO::u16 m_flags = 0x81;
+    /// The type's row of the program-wide table (Bullet_Type::Get_Rows).
+    JQZ_ORVO::u16 m_info_row = Bullet_Type::Row_Of(Bullet_Type::undefined, 0);
     float m_start_delay = 0.0f;
     float m_age = 0.0f;
     float m_event_timer = 0.0f;
@@ -77,15 +80,22 @@ struct Bullet_Frequent_Data {
     float m_ang_vel = 0.0f;
     float m_ang_vel_rate = 0.0f;
     JQZ_ORVO::Vec2 m_extra_vel{0.0f, 0.0f};
-    JQZ_ORVO::Vec2 m_gravity{0.0f, 0.0f};
-    /// The type's row of the program-wide table (never null).
-    const Bullet_Info* m_info = &Bullet_Type::Get_Cached_Info(Bullet_Type::undefined, 0);
 
     JQZ_ORVO::u32 Get_Kill_Type() const { return m_flags & kill_mask; }
     bool Is_Alive() const { return Get_Kill_Type() == Bullet_Status::alive; }
     bool Is_Waiting() const { return m_start_delay > m_age; }
     bool Has(JQZ_ORVO::u32 flag) const { return (m_flags & flag) != 0; }
+    void Set(JQZ_ORVO::u32 flag) { m_flags = static_cast<JQZ_ORVO::u16>(m_flags | flag); }
+    void Clear(JQZ_ORVO::u32 flag) { m_flags = static_cast<JQZ_ORVO::u16>(m_flags & ~flag); }
+    void Set_Kill_Type(JQZ_ORVO::u32 kill_type)
+    {
+        m_flags = static_cast<JQZ_ORVO::u16>((m_flags & ~JQZ_ORVO::u32(kill_mask)) | (kill_type & kill_mask));
+    }
+    bool Is_Beam() const { return Bullet_Type::Is_Beam_Row(m_info_row); }
+    const Bullet_Info& Get_Info() const { return Bullet_Type::Get_Rows()[m_info_row]; }
 };
+static_assert(sizeof(Bullet_Frequent_Data) == 64 && alignof(Bullet_Frequent_Data) == 4,
+              "a bullet's hot data is one cache line of 4-byte words, alike on every machine");
 
 class Bullet_Entity;
 
@@ -117,7 +127,7 @@ public:
     void Kill(JQZ_ORVO::u32 kill_type, Bullet_Manager& manager);
     /// One step: start delay, movement and turning, the level, the lifetime and the step's render
     /// entry. level holds the shapes around the barrage (null: no level test). A bullet in flight
-    /// is stepped through its hot data alone.
+    /// is stepped through its hot data alone. Defined in Bullet_Step.h, inline in the barrage's loop.
     static void Step(const Bullet_Ref& bullet, float dt, const Cast_Helper* level, Bullet_Manager& manager);
     /// A live beam after walls and players have shortened it: its drawing, its active and edge
     /// effects and its loop sound.
@@ -135,7 +145,7 @@ public:
     void Set_Target(const JQZ_ORVO::Vec2& position, float angle);
     /// Catches the bullet when it is in reach of absorber.
     bool Try_Absorb(Bullet_Absorber& absorber);
-    bool Is_Beam() const { return Bullet_Type::Is_Beam(m_data->m_info->m_type); }
+    bool Is_Beam() const { return m_data->Is_Beam(); }
     bool Is_Caught() const { return m_data->Has(Bullet_Frequent_Data::caught); }
     /// 0 enemy, 1 player, 2 neutral.
     JQZ_ORVO::u32 Get_Owner_Side() const { return (m_data->m_flags >> Bullet_Frequent_Data::side_shift) & 3u; }
@@ -152,6 +162,8 @@ public:
     JQZ_ORVO::s32 m_alignment = 0;
     float m_time_caught = 0.0f;
     JQZ_ORVO::s32 m_beam_gfx = -1;
+    /// Read by the step only when the data's has_gravity flag is set.
+    JQZ_ORVO::Vec2 m_gravity{0.0f, 0.0f};
     Bullet_Effects::Effect_Ref m_beam_active_effect;
     Bullet_Effects::Effect_Ref m_beam_edge_effect;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_beam_loop;
@@ -162,6 +174,9 @@ private:
     bool Advance_Modifiers(float dt);
     void Set_Angle(float angle);
     void Beam_Step(float dt, Bullet_Manager& manager);
+    /// A bullet that has been outside the walls, after its move from from: inside a wall it hits
+    /// the level; outside, one that hurts no players may strike the spider boss. True when it died.
+    bool Leave_Or_Hit_Level(const JQZ_ORVO::Vec2& from, bool inside, Bullet_Manager& manager);
     void Absorbed_Flight(float dt, Bullet_Manager& manager);
 
     JQZ_ORVO::Ref_Ptr<Collision_Object> m_col_obj;

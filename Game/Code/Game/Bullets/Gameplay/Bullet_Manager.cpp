@@ -248,7 +248,7 @@ bool Bullet_Manager::Hit_Spider_Boss(const Bullet_Entity& bullet)
 {
     Entity_Base* spider = Find_Enemy(k_Manager_Spider_Item);
     const Bullet_Frequent_Data& d = *bullet.m_data;
-    if (spider == nullptr || !spider->Overlaps_Circle(d.m_position, d.m_info->m_collision_radius))
+    if (spider == nullptr || !spider->Overlaps_Circle(d.m_position, Get_Info(d).m_collision_radius))
         return false;
     Damage_Info info{};
     info.m_damage = bullet.m_damage;

@@ -88,8 +88,10 @@ public:
         const View_Box& box = m_view_box;
         if (d.m_position.x >= box.min_x && d.m_position.x < box.max_x && d.m_position.y >= box.min_y &&
             d.m_position.y < box.max_y)
-            m_render[m_render_count++] = {d.m_info->m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
+            m_render[m_render_count++] = {Get_Info(d).m_gfx_index, d.m_position.x, d.m_position.y, d.m_angle, scale};
     }
+    /// The bullet's type row, without a call (the step reads it for every bullet it draws).
+    const Bullet_Info& Get_Info(const Bullet_Frequent_Data& d) const { return m_info_rows[d.m_info_row]; }
     /// The bullets the last step listed.
     JQZ_ORVO::u32 Get_Step_Render_Count() const { return m_render_count; }
     const Bullet_Render_Entry& Get_Step_Render(JQZ_ORVO::u32 i) const { return m_render[i]; }
@@ -130,6 +132,7 @@ private:
     void Absorber_Check();
 
     Collision_Manager* m_collision;
+    const Bullet_Info* m_info_rows = Bullet_Type::Get_Rows();
     JQZ_ORVO::Owner_Ptr<Bullet_Gfx_Manager> m_gfx;
     JQZ_ORVO::u32 m_next_id = 0;
     std::vector<JQZ_ORVO::Owner_Ptr<Barrage_Inst>> m_active;

@@ -65,7 +65,7 @@ void Bullet_Player_Hits::Test(Bullet_Entity& bullet)
         Beam_Of_Player(bullet);
         return;
     }
-    if (!d.m_info->m_hits_players || bullet.Is_Caught())
+    if (!m_manager.Get_Info(d).m_hits_players || bullet.Is_Caught())
         return;
     Player_Actor* const* players = beam ? m_live : m_near;
     const u32 count = beam ? m_live_cnt : m_near_cnt;
@@ -91,7 +91,7 @@ void Bullet_Player_Hits::Beam_Of_Player(Bullet_Entity& bullet)
     bullet.m_beam_length = Beam_Length({result.m_hit_pos.x - d.m_position.x, result.m_hit_pos.y - d.m_position.y});
     const Vec2 end = {d.m_position.x + d.m_dir_vec.x * bullet.m_beam_length,
                       d.m_position.y + d.m_dir_vec.y * bullet.m_beam_length};
-    Bullet_Effects::Spawn(Particles(), d.m_info->m_hit_player_effect, end, d.m_dir_vec);
+    Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, end, d.m_dir_vec);
 }
 
 bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, Vec2& hit_point)
@@ -111,7 +111,7 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
         bullet.m_beam_length = 0.0f;
         bullet.Mark_Beam_Stopped();
         hit_point = d.m_position;
-        Bullet_Effects::Spawn(Particles(), d.m_info->m_hit_player_effect, d.m_position, {-u.x, -u.y});
+        Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, d.m_position, {-u.x, -u.y});
         return true;
     }
     const float b = delta.x * u.x + delta.y * u.y;
@@ -126,7 +126,7 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
     hit_point = {d.m_position.x + u.x * t, d.m_position.y + u.y * t};
     const Vec2 a = Normalised({hit_point.x - centre.x, hit_point.y - centre.y});
     const Vec2 s = Normalised({d.m_position.x - centre.x, d.m_position.y - centre.y});
-    Bullet_Effects::Spawn(Particles(), d.m_info->m_hit_player_effect, hit_point,
+    Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, hit_point,
                                  Normalised({a.x + s.x, a.y + s.y}));
     return true;
 }
@@ -138,7 +138,7 @@ void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Actor& player, const 
     if (player.Get_Flow_Align() == bullet.m_alignment) {
         if (!beam) {
             const Vec2 centre = player.Get_Center_Pos();
-            Bullet_Effects::Spawn(Particles(), d.m_info->m_hit_player_effect, d.m_position,
+            Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, d.m_position,
                                          {d.m_position.x - centre.x, d.m_position.y - centre.y});
         }
         player.Show_Absorb_At(hit_point);
@@ -146,7 +146,7 @@ void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Actor& player, const 
             bullet.Kill(Bullet_Status::absorbed_player, m_manager);
         return;
     }
-    if (!beam && !player.Overlaps_Circle(d.m_position, d.m_info->m_collision_radius))
+    if (!beam && !player.Overlaps_Circle(d.m_position, d.Get_Info().m_collision_radius))
         return;
     Entity_Damage_Event event;
     event.m_obj_type = player.Get_Obj_Type();

@@ -108,21 +108,21 @@ Bullet_Info Bullet_Type::Get_Info(s32 type, s32 polarity)
     return info;
 }
 
-const Bullet_Info& Bullet_Type::Get_Cached_Info(s32 type, s32 polarity)
+const Bullet_Info* Bullet_Type::Get_Rows()
 {
-    // Dark first, as (polarity + 1) / 2 orders them.
+    // Built on first use, never written after.
     static const struct Table {
-        Bullet_Info rows[type_id_count][2];
-        Bullet_Info empty;
-        Table() : empty(Empty_Info())
+        Bullet_Info rows[row_count];
+        Table()
         {
+            rows[0] = rows[1] = Empty_Info();
             for (s32 t = 0; t < type_id_count; ++t) {
-                rows[t][0] = Get_Info(t, -1);
-                rows[t][1] = Get_Info(t, 1);
+                rows[Row_Of(t, -1)] = Get_Info(t, -1);
+                rows[Row_Of(t, 1)] = Get_Info(t, 1);
             }
         }
     } table;
-    if (type < 0 || type >= type_id_count)
-        return table.empty;
-    return table.rows[type][polarity > 0 ? 1 : 0];
+    return table.rows;
 }
+
+const Bullet_Info& Bullet_Type::Get_Cached_Info(s32 type, s32 polarity) { return Get_Rows()[Row_Of(type, polarity)]; }

@@ -66,4 +66,19 @@ Bullet_Info Get_Info(JQZ_ORVO::s32 type, JQZ_ORVO::s32 polarity);
 /// The same, built once for the whole program; the entry of (type, polarity) is always the same object.
 const Bullet_Info& Get_Cached_Info(JQZ_ORVO::s32 type, JQZ_ORVO::s32 polarity);
 
+/// The program-wide table as rows, so that a bullet holds its type in two bytes: two rows (dark,
+/// light) per type from -1 to type_id_count - 1; both rows of -1 are the empty row.
+constexpr JQZ_ORVO::u16 row_count = 2 * (type_id_count + 1);
+/// The row of (type, polarity); any type outside the table has the empty row's.
+constexpr JQZ_ORVO::u16 Row_Of(JQZ_ORVO::s32 type, JQZ_ORVO::s32 polarity)
+{
+    if (type < 0 || type >= type_id_count)
+        return 0;
+    return static_cast<JQZ_ORVO::u16>(2 * (type + 1) + (polarity > 0 ? 1 : 0));
+}
+/// Is_Beam of the row's type, read from the row number alone.
+constexpr bool Is_Beam_Row(JQZ_ORVO::u16 row) { return row >= 2 * (beam_basic + 1) && row < 2 * (beam_last_id + 1); }
+/// The row_count rows; Get_Rows()[Row_Of(type, polarity)] is Get_Cached_Info(type, polarity).
+const Bullet_Info* Get_Rows();
+
 } // namespace Bullet_Type

@@ -62,6 +62,8 @@ const char k_Simulation_Defs[] = R"(
     BARRAGE_DEF_add{ name = "head_beam", base_barrage = "tail_beam", bullet_type = BEAM_DRAGON_HEAD }
     BARRAGE_DEF_add{ name = "basic_beam", base_barrage = "tail_beam", bullet_type = BEAM_BASIC }
     BARRAGE_DEF_add{ name = "blink_beam", bullet_type = BEAM_BASIC, num_bullets = 1, move_speed = 60, lifetime = 0 }
+    BARRAGE_DEF_add{ name = "falling", base_barrage = "east", move_speed = 1, gravity_y = -2 }
+    BARRAGE_DEF_add{ name = "drifting", base_barrage = "east", move_speed = 1, gravity_x = 3, gravity_y = 1 }
 )";
 
 /// The one-shot effects spawned: resource and place.
@@ -232,6 +234,33 @@ TEST_F(Bullet_Simulation_Test, On_Death_Events_Follow_Expiry_And_Walls_But_Not_A
             EXPECT_EQ(spawned.Get_Def()->m_num_bullets, 1u) << c.what;
             EXPECT_LT(Data(spawned).m_position.x, c.wall ? 1.5f : 3.5f) << c.what << ": where the shell died";
         }
+    }
+}
+
+// A bullet's gravity is kept apart from what every step reads; the bullets that have one still fall.
+TEST_F(Bullet_Simulation_Test, Gravity_Bends_The_Flight_Of_The_Bullets_That_Have_One)
+{
+    const struct Case {
+        const char* name;
+        Vec2 velocity;  // start, units per second (fired east)
+        Vec2 gravity;   // units per second squared
+    } cases[] = {
+        {"east", {10.0f, 0.0f}, {0.0f, 0.0f}},
+        {"falling", {1.0f, 0.0f}, {0.0f, -2.0f}},
+        {"drifting", {1.0f, 0.0f}, {3.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        const Barrage_Inst* barrage = Fire(c.name);
+        ASSERT_NE(barrage, nullptr) << c.name;
+        Run(60);
+        const Bullet_Frequent_Data& d = Data(*barrage);
+        ASSERT_TRUE(d.Is_Alive()) << c.name;
+        // One second: the extra velocity is the gravity's, the place about v t + g t^2 / 2.
+        EXPECT_NEAR(d.m_extra_vel.x, c.gravity.x, 1e-4f) << c.name;
+        EXPECT_NEAR(d.m_extra_vel.y, c.gravity.y, 1e-4f) << c.name;
+        EXPECT_NEAR(d.m_position.x, c.velocity.x + 0.5f * c.gravity.x, 0.05f) << c.name;
+        EXPECT_NEAR(d.m_position.y, c.velocity.y + 0.5f * c.gravity.y, 0.05f) << c.name;
     }
 }
 

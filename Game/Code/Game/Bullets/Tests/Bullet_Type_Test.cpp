@@ -74,6 +74,18 @@ TEST(Bullet_Type_Test, The_Cache_Holds_One_Entry_Per_Type_And_Polarity)
     EXPECT_FALSE(Bullet_Type::Is_Beam(18));
 }
 
+TEST(Bullet_Type_Test, A_Row_Number_Names_The_Cached_Entry_And_Says_Whether_It_Is_A_Beam)
+{
+    for (s32 type = -3; type <= Bullet_Type::type_id_count + 1; ++type)
+        for (const s32 polarity : {-1, 0, 1}) {
+            const u16 row = Bullet_Type::Row_Of(type, polarity);
+            ASSERT_LT(row, Bullet_Type::row_count) << type;
+            const Bullet_Info& info = Bullet_Type::Get_Cached_Info(type, polarity);
+            EXPECT_EQ(&info, &Bullet_Type::Get_Rows()[row]) << type << " " << polarity;
+            EXPECT_EQ(Bullet_Type::Is_Beam_Row(row), Bullet_Type::Is_Beam(info.m_type)) << type << " " << polarity;
+        }
+}
+
 TEST(Bullet_Type_Test, Float_Conversions_Are_Defined_For_Every_Value)
 {
     const struct {

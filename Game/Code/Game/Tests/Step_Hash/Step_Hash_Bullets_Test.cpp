@@ -83,6 +83,7 @@ TEST_F(Step_Hash_Bullets_Test, Managers_Stepped_Alike_Hash_Alike_And_Each_Change
 
     const Bullet_Change changes[] = {
         {"flags", [](Bullet_Ref& b) { b.m_data->m_flags ^= Bullet_Frequent_Data::been_outside; }},
+        {"type", [](Bullet_Ref& b) { b.m_data->m_info_row ^= 1; }},
         {"age", [](Bullet_Ref& b) { b.m_data->m_age += 1.0f / 64.0f; }},
         {"place", [](Bullet_Ref& b) { b.m_data->m_position.y += 1.0f / 1024.0f; }},
         {"direction", [](Bullet_Ref& b) { b.m_data->m_dir_vec.x = -b.m_data->m_dir_vec.x; }},
@@ -144,7 +145,7 @@ TEST_F(Step_Hash_Bullets_Test, The_Barrage_A_Bullet_Flies_In_Counts)
     // each between the barrages changes only which barrage holds which slot.
     Bullet_Ref& a = Other_Bullet(0, 0);
     Bullet_Ref& b = Other_Bullet(1, 0);
-    ASSERT_EQ(0, std::memcmp(a.m_data, b.m_data, offsetof(Bullet_Frequent_Data, m_info)));
+    ASSERT_EQ(0, std::memcmp(a.m_data, b.m_data, sizeof(Bullet_Frequent_Data)));
     std::swap(a, b);
     EXPECT_NE(base, Hash_Of_Bullets(*m_other));
     std::swap(a, b);
