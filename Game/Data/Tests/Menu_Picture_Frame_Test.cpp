@@ -33,14 +33,15 @@ struct Picture_Case {
 };
 
 // The options' lines: controls second, concept art fourth; back from a screen the options keep the
-// line that opened it. Each screen is waited for until shown; F13 (no key of the game's), held a
-// second at the end, lets the picture fade in.
+// line that opened it. Each screen is waited for until shown, the gallery's picture until its scene
+// has arrived (the loader's pace depends on the machine); F13 (no key of the game's), held a second
+// at the end, lets the picture fade in.
 const char* const To_Options = "Return,Screen=Screen_Main,Down,Down,Down,Return,Screen=Screen_Options";
 const Picture_Case Cases[] = {
     {"the controls screen's keyboard", "controls.bmp", "Down,Return,Screen=Screen_Controls,F13:60",
      -0.45, 0.45, -0.28, 0.4, {191, 199, 217}, {82, 87, 102}},
     {"the gallery's locked picture", "gallery.bmp",
-     "Escape,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Concept_Art,F13:60",
+     "Escape,Screen=Screen_Options,Down,Down,Return,Screen=Screen_Concept_Art,Log=Screen_Concept_Art: picture,F13:60",
      -1.0, 1.0, -0.5, 0.7, {140, 140, 153}, {77, 77, 87}},
 };
 

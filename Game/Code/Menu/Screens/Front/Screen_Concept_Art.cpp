@@ -1,6 +1,7 @@
 // Screen_Concept_Art: the pictures are scenes of the global data, built when their page shows.
 #include "Menu/Screens/Front/Screen_Concept_Art.h"
 
+#include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Input/Devices.h"
 #include "Input/Input.h"
@@ -155,6 +156,8 @@ void Screen_Concept_Art::Update_Post(float dt)
     if (m_shown) {
         Set_Alpha(*this, m_shown, 0.0f);
         Fit_Object_To_Layout_Box(m_shown, Find_Menu_Layout_Box("ConceptArt", "Picture"), nullptr);
+        // The scene arrives when the loader gets to it: the line says when its fade-in starts.
+        JQZ_LOG("Screen_Concept_Art: picture %08x shown", m_picture_id);
     }
     Garbage_Collect();
 }
