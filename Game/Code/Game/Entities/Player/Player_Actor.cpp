@@ -225,6 +225,9 @@ void Player_Actor::Pause_Game(bool hard)
 void Player_Actor::Unpause_Game(bool hard)
 {
     Entity_Base::Unpause_Game(hard);
+    // A hit stop that the game's pause interrupted still holds the figure.
+    if (m_is_paused)
+        Set_Anim_Paused(true);
     if (m_beam)
         m_beam->Resume();
     if (m_is_injured && Is_Local_Player())
@@ -241,6 +244,8 @@ bool Player_Actor::Can_Be_Hit(u32, u32) { return false; }
 void Player_Actor::Pause(float seconds)
 {
     Entity_Base::Pause(std::max(seconds, 0.0f));
+    // A hit stop freezes the figure with the character.
+    Set_Anim_Paused(true);
 }
 
 void Player_Actor::Unpause()
@@ -248,6 +253,13 @@ void Player_Actor::Unpause()
     Entity_Base::Unpause();
     const Player_End_Pause_Event event = {m_index};
     Post_Local_Game_Event(Event_Ids::player_end_pause, &event, sizeof(event));
+    // The events the figure raised before the stop were answered then; they must not fire again.
+    // A hidden figure or a paused game keeps its script still.
+    if (Has_Anim_Script()) {
+        Get_Proto()->Get_Anim_Script()->Clear_Events();
+        if (Is_Visible() && !Is_Paused_Game())
+            Set_Anim_Paused(false);
+    }
 }
 
 void Player_Actor::Set_Anim_Rate(float rate)

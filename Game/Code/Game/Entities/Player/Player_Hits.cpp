@@ -205,7 +205,9 @@ bool Player_Actor::Has_Anim_Event(u32 event_id)
     for (u32 i = 0; i < m_raised_event_cnt; ++i)
         if (m_raised_events[i] == event_id)
             return true;
-    return Has_Anim_Script() && m_proto->Get_Anim_Script()->Find_Event(event_id);
+    // A held figure (a hit stop, a paused game) raises nothing; what it raised before is not new.
+    const auto* anim = Has_Anim_Script() ? m_proto->Get_Anim_Script() : nullptr;
+    return anim != nullptr && anim->Is_Enabled() && anim->Find_Event(event_id);
 }
 
 void Player_Actor::Raise_Anim_Event(u32 event_id)

@@ -394,3 +394,44 @@ TEST_F(Player_Drawn_Test, A_Swing_Stopped_By_A_Wall_Recoils_In_The_Step_That_Str
     EXPECT_NE(0, std::memcmp(before.data(), bones.data(), bones.size() * sizeof(Mtx44)))
         << "the recoil moved the figure in the step of the strike";
 }
+
+TEST_F(Player_Drawn_Test, A_Hit_Stop_Holds_The_Figure_And_Forgets_What_It_Raised_Before)
+{
+    Add_Floor();
+    Player_Actor& p = Spawn({0.0f, 0.0f});
+    Frames(20);
+    ASSERT_TRUE(p.Has_Anim_Script());
+    DG_Anim_Script_Component& anim = *p.Get_Proto()->Get_Anim_Script();
+    const auto& bones = anim.Get_Bone_Matrices();
+    ASSERT_FALSE(bones.empty());
+    p.Grant_Ability(Player_Ability::at_melee_attack);
+    Player_Test::Scripted_Controller pad;
+    pad.pressed[1] = pad.down[1] = true;
+    Run(1, &pad);
+    m_level->Update(Player_Test::Step);
+    // Swing to the figure's first raised event (its swing start).
+    for (int i = 0; i < 60 && !anim.Has_Events(); ++i)
+        Frames(1);
+    ASSERT_TRUE(anim.Has_Events());
+    const u32 raised = anim.Get_Events()[0].m_id;
+    p.Pause(0.1f);
+    const std::vector<Mtx44> held = bones;
+    Run(1);
+    EXPECT_FALSE(p.Has_Anim_Event(raised)) << "a held figure raises nothing";
+    m_level->Update(Player_Test::Step);
+    Frames(2);
+    ASSERT_TRUE(p.Is_Paused());
+    EXPECT_EQ(0, std::memcmp(held.data(), bones.data(), bones.size() * sizeof(Mtx44)))
+        << "the figure stands still through the stop";
+    // A game paused and resumed inside the stop leaves the figure held.
+    p.Pause_Game(true);
+    p.Unpause_Game(true);
+    EXPECT_FALSE(anim.Is_Enabled()) << "the game's resume does not end the hit stop's hold";
+    for (int i = 0; i < 20 && p.Is_Paused(); ++i)
+        Run(1);
+    ASSERT_FALSE(p.Is_Paused());
+    EXPECT_EQ(0u, anim.Get_Event_Count()) << "the events raised before the stop were answered then";
+    EXPECT_TRUE(anim.Is_Enabled());
+    Frames(2);
+    EXPECT_NE(0, std::memcmp(held.data(), bones.data(), bones.size() * sizeof(Mtx44))) << "and it moves again";
+}
