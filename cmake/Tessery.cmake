@@ -143,7 +143,6 @@ function(tessery_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TESSERY_TEST_COMPILE_OPTIONS})
-  tessery_batch_sources(${name})
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
   # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.
@@ -199,35 +198,46 @@ function(tessery_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# Batched compiles: a library's sources in one folder compile as one unit, a few at a time. Most of
-# a compile is spent reading the same headers again; a batch reads them once, which cuts a cold
-# build of the engine and the game's layers to about a third. Each batch includes its sources by
-# paths relative to the tree's root (found through an include directory of the batch alone), so a
-# batch's text is the same in every clone and the compiler cache serves it across clones. Batches
-# follow folders, so a new source changes only its folder's batches. Sources that share a batch
-# share one translation unit: file-local names (static functions, anonymous namespaces) must not
-# repeat within a folder. A source with compile settings of its own is compiled alone, and so is each
-# source cmake/Compiled_Alone.cmake names (file-local names that still repeat within its folder).
-option(TESSERY_UNITY_BUILD "Compile the big libraries' sources in batches" ON)
-set(TESSERY_UNITY_BATCH_SIZE 10 CACHE STRING "Sources per batched compile")
+# Batched compiles: every library's and program's sources in one folder compile as one unit, a few
+# at a time. Most of a compile is spent reading the same headers again; a batch reads them once,
+# which cuts a cold build to about a third. Each batch includes its sources by paths relative to the
+# tree's root (found through an include directory of the batch alone), so a batch's text is the same
+# in every clone and the compiler cache serves it across clones. Batches follow folders, so a new
+# source changes only its folder's batches. Sources that share a batch share one translation unit:
+# file-local names (static functions, anonymous namespaces) must not repeat within a folder. A
+# source with compile settings of its own is compiled alone, and so is each source
+# cmake/Compiled_Alone.cmake names. tessery_batch_all_targets() at the end of the top-level
+# CMakeLists batches every target once all of them and their sources' settings are known.
+option(TESSERY_UNITY_BUILD "Compile the libraries' and programs' sources in batches" ON)
+set(TESSERY_UNITY_BATCH_SIZE 20 CACHE STRING "Sources per batched compile")
 include("${CMAKE_CURRENT_LIST_DIR}/Compiled_Alone.cmake")
 
-# tessery_batch_sources(<target>): call in the folder that made the target.
+# tessery_batch_sources(<target>): the target's sources in batches (from any folder).
 function(tessery_batch_sources target)
   if(NOT TESSERY_UNITY_BUILD)
     return()
   endif()
+  # Once only: a target batched again would take its batches for sources.
+  get_target_property(_done ${target} TESSERY_BATCHED)
+  if(_done)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY TESSERY_BATCHED TRUE)
   get_target_property(_sources ${target} SOURCES)
   get_target_property(_source_dir ${target} SOURCE_DIR)
+  get_target_property(_binary_dir ${target} BINARY_DIR)
+  if(NOT _sources)
+    return()
+  endif()
   set(_folders "")
   foreach(_source IN LISTS _sources)
-    if(NOT _source MATCHES "\\.cpp$")
+    if(NOT _source MATCHES "\\.cpp$" OR _source MATCHES "\\$<")
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY "${_source_dir}" NORMALIZE)
     cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${_source}" NORMALIZE _in_tree)
-    get_source_file_property(_definitions "${_source}" COMPILE_DEFINITIONS)
-    get_source_file_property(_options "${_source}" COMPILE_OPTIONS)
+    get_source_file_property(_definitions "${_source}" TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+    get_source_file_property(_options "${_source}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
     if(NOT _in_tree OR _definitions OR _options)
       continue()
     endif()
@@ -243,7 +253,7 @@ function(tessery_batch_sources target)
     endif()
     list(APPEND _in_${_key} "${_relative}")
   endforeach()
-  set(_batch_dir "${CMAKE_CURRENT_BINARY_DIR}/Batches/${target}")
+  set(_batch_dir "${_binary_dir}/Batches/${target}")
   set(_batches "")
   set(_batched "")
   foreach(_key IN LISTS _folders)
@@ -274,11 +284,15 @@ function(tessery_batch_sources target)
   if(_batches)
     # GCC takes a batch's sources for headers, where a class deriving from a file-local one is
     # suspect; in a source of its own it is not.
-    set_source_files_properties(${_batches} PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}"
-      COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${_batches} TARGET_DIRECTORY ${target} PROPERTIES
+      INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}" COMPILE_OPTIONS -Wno-subobject-linkage)
     # The batched sources leave this target only: another target may compile one of them alone.
     set(_kept "")
     foreach(_source IN LISTS _sources)
+      if(_source MATCHES "\\$<")
+        list(APPEND _kept "${_source}")
+        continue()
+      endif()
       cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY "${_source_dir}" NORMALIZE OUTPUT_VARIABLE _path)
       if(NOT _path IN_LIST _batched)
         list(APPEND _kept "${_source}")
@@ -286,4 +300,21 @@ function(tessery_batch_sources target)
     endforeach()
     set_property(TARGET ${target} PROPERTY SOURCES ${_kept} ${_batches})
   endif()
+endfunction()
+
+# tessery_batch_all_targets(): every library and program the tree defines, in batches.
+function(tessery_batch_all_targets)
+  set(_folders "${CMAKE_SOURCE_DIR}")
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    get_property(_subfolders DIRECTORY "${_folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND _folders ${_subfolders})
+    get_property(_targets DIRECTORY "${_folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_type ${_target} TYPE)
+      if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        tessery_batch_sources(${_target})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

@@ -4,6 +4,8 @@
 # TESSERY_EMULATE=1 runs every test program of an i386 preset under qemu-i386 even where i386 runs
 # natively. TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
 # TESSERY_TEST_LABELS='unit;gl;program' (say) builds another set of tests than the preset's.
+# TESSERY_MEDIA_FROM=<build folder of this tree> copies the sounds and clips from that build rather
+# than making them again (CI's i386 build takes the native build's).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${1:-default}"
@@ -31,6 +33,10 @@ WERROR=OFF
 # TESSERY_TEST_LABELS, when set, replaces the preset's set of tests (CMakePresets.json) for this build.
 SET_OF_TESTS=()
 [ -n "${TESSERY_TEST_LABELS+set}" ] && SET_OF_TESTS=("-DTESSERY_TEST_LABELS=$TESSERY_TEST_LABELS")
+MEDIA_FROM="${TESSERY_MEDIA_FROM:-}"
+if [ -n "$MEDIA_FROM" ]; then
+  MEDIA_FROM="$(cd "$MEDIA_FROM" && pwd)"
+fi
 cmake --preset "$PRESET" -DTESSERY_EMULATOR="$EMULATOR" -DTESSERY_I386_EMULATED="$EMULATED" \
-  -DTESSERY_WERROR="$WERROR" "${SET_OF_TESTS[@]}" >/dev/null
+  -DTESSERY_WERROR="$WERROR" -DTESSERY_MEDIA_FROM="$MEDIA_FROM" "${SET_OF_TESTS[@]}" >/dev/null
 cmake --build --preset "$PRESET"

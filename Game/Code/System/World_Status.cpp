@@ -28,7 +28,7 @@ const Savepoint_Names g_savepoint_names[World_Status::Savepoint_Count] = {
 u32 Id_Of(const char* name) { return name != nullptr ? JQZ_Core_Dec_2005::Generate_MiniMD5(name) : 0; }
 
 // Ids computed once, on first use.
-const Savepoint* Table()
+const Savepoint* Savepoint_Table()
 {
     static const struct Built {
         Savepoint m_rows[World_Status::Savepoint_Count];
@@ -55,13 +55,13 @@ constexpr s32 Last_Chapter_Group = 5;
 
 void Get_Savepoint_Table(const Savepoint*& begin, const Savepoint*& end)
 {
-    begin = Table();
+    begin = Savepoint_Table();
     end = begin + World_Status::Savepoint_Count;
 }
 
 u32 Get_Savepoint_Of_Level(u32 level_id)
 {
-    const Savepoint* rows = Table();
+    const Savepoint* rows = Savepoint_Table();
     for (u32 i = 0; level_id != 0 && i < World_Status::Savepoint_Count; ++i)
         if (rows[i].m_level_id == level_id)
             return rows[i].m_locator_id;
@@ -71,7 +71,7 @@ u32 Get_Savepoint_Of_Level(u32 level_id)
 World_Status::World_Status()
 {
     std::memset(static_cast<void*>(this), 0, sizeof(*this));
-    const Savepoint* rows = Table();
+    const Savepoint* rows = Savepoint_Table();
     for (u32 i = 0; i < Savepoint_Count; ++i)
         m_entries[i].m_level_id = rows[i].m_level_id;
 }

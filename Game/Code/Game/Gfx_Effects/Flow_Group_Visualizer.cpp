@@ -53,7 +53,7 @@ const Flow_Trail_Look g_looks[2] = {
 };
 
 constexpr float Half_Pi = 1.57079632679f;
-constexpr float Pi = 3.14159265359f;
+constexpr float Visualizer_Pi = 3.14159265359f;
 
 } // namespace
 
@@ -227,8 +227,8 @@ bool Flow_Group_Visualizer::Update_Group(Flow_Group& group, float dt, const Vec2
                                0.0f, 1.0f);
     const float s = std::sin(std::clamp(distance / 3.0f, 0.0f, 1.0f) * Half_Pi);
     const float m = (0.15f + 0.85f * s) * (p.radius_per_phase * group.phase + p.radius_base);
-    const float sx = std::sin(beta) + (std::sin(beta + Pi) - std::sin(beta)) * w;
-    const float sy = std::cos(beta) + (std::cos(beta + Pi) - std::cos(beta)) * w;
+    const float sx = std::sin(beta) + (std::sin(beta + Visualizer_Pi) - std::sin(beta)) * w;
+    const float sy = std::cos(beta) + (std::cos(beta + Visualizer_Pi) - std::cos(beta)) * w;
     Add_Trail_Point(group, {group.position.x + sx * m, group.position.y + sy * m});
     return true;
 }

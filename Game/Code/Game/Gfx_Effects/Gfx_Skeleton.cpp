@@ -14,9 +14,9 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-constexpr float Tiny_Square = 1.4210855e-14f; // 2^-46
+constexpr float Tiny_Bone_Square = 1.4210855e-14f; // 2^-46
 
-Vec3 Translation(const Mtx44& m) { return {m.m[12], m.m[13], m.m[14]}; }
+Vec3 Joint_Translation(const Mtx44& m) { return {m.m[12], m.m[13], m.m[14]}; }
 
 } // namespace
 
@@ -134,10 +134,10 @@ void Gfx_Skeleton::Update(float, const Mtx44& root)
 
 void Gfx_Skeleton::Fill_Segment(u32 s, u32 from)
 {
-    const Vec3 start = Translation(m_joints[from]);
-    const Vec3 d = Translation(m_joints[s]) - start;
+    const Vec3 start = Joint_Translation(m_joints[from]);
+    const Vec3 d = Joint_Translation(m_joints[s]) - start;
     const float square = d.x * d.x + d.y * d.y + d.z * d.z;
-    const float h = square <= Tiny_Square ? 0.0f : std::sqrt(square);
+    const float h = square <= Tiny_Bone_Square ? 0.0f : std::sqrt(square);
     float c = m_carried[from];
     const u32 id = m_segment_particle[s] != 0 ? m_segment_particle[s] : m_default_particle;
     const float scale = m_segment_scale[s] * m_intensity;

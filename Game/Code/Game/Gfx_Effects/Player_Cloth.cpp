@@ -25,7 +25,7 @@ Vec3 Layout_Point(u32 i)
 }
 
 /// v turned by m's rotation (no translation).
-Vec3 Rotate(const Vec3& v, const Mtx44& m)
+Vec3 Rotate_By_Root(const Vec3& v, const Mtx44& m)
 {
     return {v.x * m.m[0] + v.y * m.m[4] + v.z * m.m[8], v.x * m.m[1] + v.y * m.m[5] + v.z * m.m[9],
             v.x * m.m[2] + v.y * m.m[6] + v.z * m.m[10]};
@@ -141,7 +141,7 @@ void Player_Cloth::Step(float dt, s32 flow, const Mtx44& bone, const Mtx44& root
     const float length = Length(breeze);
     if (length > 0.0f)
         breeze = breeze * (1.0f / length);
-    Integrate(dt, Rotate(breeze, root));
+    Integrate(dt, Rotate_By_Root(breeze, root));
     Solve_Constraints();
     Write_Mesh(flow, position);
     m_time += dt;

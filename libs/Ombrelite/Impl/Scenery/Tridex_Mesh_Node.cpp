@@ -17,7 +17,7 @@ constexpr u32 Tag_GEOM = Block_Tag("GEOM");
 constexpr u32 Geom_Count_Offset = 24;
 constexpr u32 Geom_Ids_Offset = 28;
 
-AA_Box Read_Box(const u8* p)
+AA_Box Read_Node_Box(const u8* p)
 {
     return AA_Box{{Read_F32(p), Read_F32(p + 4), Read_F32(p + 8)}, {Read_F32(p + 12), Read_F32(p + 16), Read_F32(p + 20)}};
 }
@@ -46,7 +46,7 @@ Tridex_Mesh_Node_Impl_ST::Tridex_Mesh_Node_Impl_ST(u32 system_id, u32 collection
 
 void Tridex_Mesh_Node_Impl_ST::Build(Scene_Stream& stream, Normal_Object_Scene& scene, const u8* record)
 {
-    m_local_bounds = Read_Box(record);
+    m_local_bounds = Read_Node_Box(record);
     m_world_bounds = m_local_bounds;
     const u32 count = Get_Object_Count();
     for (u32 i = 0; i < count; ++i) {

@@ -12,16 +12,16 @@ namespace JQZ_Ombrelite_Jul_2007 {
 
 namespace {
 
-constexpr u32 Tag_MESH = Block_Tag("MESH");
+constexpr u32 Tridex_Tag_MESH = Block_Tag("MESH");
 constexpr u32 Tag_MAT = Block_Tag("MAT ");
 constexpr u32 Mesh_Read_Size = 24;     // partition bits .. tweak record
 constexpr u32 Material_Read_Size = 60; // entries from byte 16, render slot at byte 56
-constexpr u32 Material_Slot_Offset = 56;
+constexpr u32 Tridex_Material_Slot_Offset = 56;
 constexpr u32 Material_Shader_Offset = 36;
-constexpr u32 Mesh_Geometry_Offset = 16;
+constexpr u32 Tridex_Mesh_Geometry_Offset = 16;
 constexpr u32 Material_Entry_Offset = 16;
 constexpr u32 Material_Entry_Size = 12;
-constexpr u32 Object_Parameter_Group = 2;
+constexpr u32 Tridex_Object_Parameter_Group = 2;
 constexpr u32 Use_Material_Slot = 0xDEAF;
 
 float g_sort_bias_counter = 0.0f;
@@ -51,12 +51,12 @@ void Reset_Sort_Bias(float value)
 bool Read_Mesh_Fields(const Scene_Stream& stream, const void* mesh, Mesh_Fields& out)
 {
     Block_Payload payload;
-    if (!mesh || !stream.Find_Payload(mesh, payload) || payload.m_tag != Tag_MESH || payload.Size() < Mesh_Read_Size)
+    if (!mesh || !stream.Find_Payload(mesh, payload) || payload.m_tag != Tridex_Tag_MESH || payload.Size() < Mesh_Read_Size)
         return false;
     out.m_partition_bits = payload.Word(0);
     out.m_render_slot = payload.Word(8);
     out.m_tweak_record = payload.Word(20);
-    out.m_geometry = JQZ_ORVO::Stream_Pointer(payload.Word(Mesh_Geometry_Offset));
+    out.m_geometry = JQZ_ORVO::Stream_Pointer(payload.Word(Tridex_Mesh_Geometry_Offset));
     const void* material = JQZ_ORVO::Stream_Pointer(payload.Word(12));
     out.m_material_data = Find_Live_Material(material);
     Block_Payload material_payload;
@@ -110,9 +110,9 @@ void Tridex_Object::Assign(const Scene_Stream& stream, const Resource_Handle& me
         m_render_slot = fields.m_render_slot == Use_Material_Slot ? 0 : static_cast<u8>(fields.m_render_slot);
         return;
     }
-    m_parameter_block = Create_Material_Parameter_Block(material, Object_Parameter_Group);
-    m_render_states[2] = material[Material_Entry_Offset + Material_Entry_Size * Object_Parameter_Group];
-    m_render_slot = fields.m_render_slot == Use_Material_Slot ? material[Material_Slot_Offset]
+    m_parameter_block = Create_Material_Parameter_Block(material, Tridex_Object_Parameter_Group);
+    m_render_states[2] = material[Material_Entry_Offset + Material_Entry_Size * Tridex_Object_Parameter_Group];
+    m_render_slot = fields.m_render_slot == Use_Material_Slot ? material[Tridex_Material_Slot_Offset]
                                                                : static_cast<u8>(fields.m_render_slot);
     // A static mesh: drawn from the geometry it names with its material's shader, both checked live.
     const void* shader = JQZ_ORVO::Stream_Pointer(Read_U32(material + Material_Shader_Offset));

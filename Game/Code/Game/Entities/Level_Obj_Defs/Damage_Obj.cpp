@@ -36,7 +36,7 @@ const Border_Edge k_Edges[5] = {
     {{1.0f, -1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, false, 0.0f},
 };
 
-Particle_Manager* Particles(const Level_Services* level)
+Particle_Manager* Damage_Particles(const Level_Services* level)
 {
     return level != nullptr ? level->particles : nullptr;
 }
@@ -112,7 +112,7 @@ void Damage_Obj::Build_Border()
     const float spacing = n > 0 ? length / static_cast<float>(n) : 0.0f;
     const Vec2 first = {centre.x + edge.corner.x * half.x + edge.inward.x * m_particle_border_offset,
                         centre.y + edge.corner.y * half.y + edge.inward.y * m_particle_border_offset};
-    Particle_Manager* particles = Particles(m_level);
+    Particle_Manager* particles = Damage_Particles(m_level);
     const float c = std::cos(edge.rotation);
     const float s = std::sin(edge.rotation);
     for (s32 i = 0; i <= n; ++i) {

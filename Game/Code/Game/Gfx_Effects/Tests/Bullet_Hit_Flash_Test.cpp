@@ -10,7 +10,7 @@ using namespace Gfx_Test;
 
 namespace {
 
-constexpr float Step = 0.05f;
+constexpr float Flash_Step = 0.05f;
 
 class Bullet_Hit_Flash_Test : public Fixture {
 protected:
@@ -43,7 +43,7 @@ TEST_F(Bullet_Hit_Flash_Test, A_Flash_Stands_At_The_Player_Turned_Towards_The_Hi
     m_flash.Set_Position(1.0f, 2.0f);
     m_flash.Set_Scale(2.0f);
     m_flash.Trigger({4.0f, 2.0f}); // from the right: angle atan2(1, 0) = pi/2
-    m_flash.Update(Step);
+    m_flash.Update(Flash_Step);
     const Hit_Flash_Instance& f = m_flash.Get_Flash(0);
     EXPECT_NEAR(f.angle, 1.5707964f, 1e-6f);
     const float c = std::cos(1.5707964f + 0.7853982f) * 2.0f, s = std::sin(1.5707964f + 0.7853982f) * 2.0f;
@@ -98,12 +98,12 @@ TEST_F(Bullet_Hit_Flash_Test, The_First_Colour_Is_Taken_At_Once_Later_Ones_Fade_
     m_flash.Set_Color(1.0f, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(m_flash.Get_Color()[0], 1.0f);
     m_flash.Set_Color(0.0f, 0.0f, 1.0f);
-    m_flash.Update(Step);
+    m_flash.Update(Flash_Step);
     EXPECT_NEAR(m_flash.Get_Color()[0], 0.5f, 1e-5f);
     EXPECT_NEAR(m_flash.Get_Color()[2], 0.5f, 1e-5f);
-    m_flash.Update(Step);
+    m_flash.Update(Flash_Step);
     EXPECT_NEAR(m_flash.Get_Color()[2], 1.0f, 1e-5f);
-    m_flash.Update(Step);
+    m_flash.Update(Flash_Step);
     EXPECT_NEAR(m_flash.Get_Color()[2], 1.0f, 1e-5f) << "and stays";
 }
 
@@ -112,11 +112,11 @@ TEST_F(Bullet_Hit_Flash_Test, The_Sound_Restarts_At_Full_Volume_And_Is_Silent_A_
     m_flash.Trigger({0.0f, 1.0f});
     EXPECT_FLOAT_EQ(m_flash.Get_Sound_Volume(), 1.0f);
     for (int i = 0; i < 10; ++i)
-        m_flash.Update(Step);
+        m_flash.Update(Flash_Step);
     EXPECT_NEAR(m_flash.Get_Sound_Volume(), 0.5f, 1e-5f);
     m_flash.Trigger({1.0f, 0.0f});
     EXPECT_FLOAT_EQ(m_flash.Get_Sound_Volume(), 1.0f);
     for (int i = 0; i < 20; ++i)
-        m_flash.Update(Step);
+        m_flash.Update(Flash_Step);
     EXPECT_EQ(m_flash.Get_Sound_Volume(), 0.0f);
 }

@@ -17,9 +17,9 @@ namespace {
 constexpr u32 Spawned_Type = 7; // the journal factory makes a plain entity of obj type 7
 constexpr u32 Owner_Def = 0xC0FFEE;
 
-class Carrier : public Entity_Base {
+class Spawner_Carrier : public Entity_Base {
 public:
-    Carrier() : Entity_Base(1, {5.0f, 6.0f}, 0.0f, 0)
+    Spawner_Carrier() : Entity_Base(1, {5.0f, 6.0f}, 0.0f, 0)
     {
         m_facing_dir = -1;
         Set_Definition_Id(Owner_Def);
@@ -44,7 +44,7 @@ protected:
         return info;
     }
 
-    Carrier m_owner;
+    Spawner_Carrier m_owner;
 };
 
 } // namespace
