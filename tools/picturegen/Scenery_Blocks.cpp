@@ -86,6 +86,10 @@ std::string Scenery_Stream_Description(const Scenery& scenery)
                     meshes.push_back({});
                 meshes.back().push_back(&q);
             }
+            if (layer.has_bounds) {
+                bounds.x0 = layer.bounds[0], bounds.y0 = layer.bounds[1];
+                bounds.x1 = layer.bounds[2], bounds.y1 = layer.bounds[3];
+            }
             const std::string b = bounds.Text();
             const bool collision = !layer.collision.empty();
             out += Format("# %s, layer %d\n", level.prefix.c_str(), layer.number);

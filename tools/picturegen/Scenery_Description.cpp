@@ -124,12 +124,29 @@ bool Parse_Scenery(const std::string& text, Scenery& out, std::string& error)
             if (out.levels.empty())
                 return fail("a layer outside a level");
             u32 n = 0;
-            if ((w.size() != 2 && w.size() != 4) || !Read_Count(w[1], 1, 5, n) || (w.size() == 4 && w[2] != "collision"))
-                return fail("layer 1..5 [collision BLOCK]");
+            Scenery_Layer layer;
+            bool fits = w.size() >= 2 && Read_Count(w[1], 1, 5, n);
+            for (size_t i = 2; fits && i < w.size();) {
+                if (w[i] == "collision" && i + 1 < w.size() && layer.collision.empty()) {
+                    layer.collision = w[i + 1];
+                    i += 2;
+                } else if (w[i] == "bounds" && i + 4 < w.size() && !layer.has_bounds) {
+                    for (size_t k = 0; k < 4; ++k)
+                        fits = fits && Read_Float(w[i + 1 + k], layer.bounds[k]);
+                    fits = fits && layer.bounds[0] < layer.bounds[2] && layer.bounds[1] < layer.bounds[3];
+                    layer.has_bounds = true;
+                    i += 5;
+                } else {
+                    fits = false;
+                }
+            }
+            if (!fits)
+                return fail("layer 1..5 [collision BLOCK] [bounds X0 Y0 X1 Y1]");
             for (const Scenery_Layer& l : out.levels.back().layers)
                 if (l.number == int(n))
                     return fail("layer " + w[1] + " described twice");
-            out.levels.back().layers.push_back({int(n), w.size() == 4 ? w[3] : std::string(), {}});
+            layer.number = int(n);
+            out.levels.back().layers.push_back(layer);
         } else if (w[0] == "quad") {
             if (out.levels.empty() || out.levels.back().layers.empty())
                 return fail("a quad outside a layer");

@@ -51,6 +51,10 @@ struct Scenery_Layer {
     int number = 0;
     std::string collision; // the collision block the gameplay layer's scene also holds, if any
     std::vector<Scenery_Quad> quads;
+    // The scene's stored bounds across and up, where the description gives them (the gameplay
+    // layer's are the level's own extent, whatever its art reaches); else the quads' box.
+    bool has_bounds = false;
+    float bounds[4] = {0, 0, 0, 0};
 };
 
 struct Scenery_Level {

@@ -142,7 +142,9 @@ TEST(Scenery_Test, Faults_In_The_Description_Are_Reported_With_Their_Line)
         {"texture a flat 8 8 1 FFFFFG", "line 1: bad colour 'FFFFFG'"},
         {"texture a flat 8 8 1 FFFFFF\ntexture a flat 8 8 1 FFFFFF", "line 2: texture 'a' named twice"},
         {"# only a comment\nlayer 1", "line 2: a layer outside a level"},
-        {"level l\nlayer 6", "line 2: layer 1..5 [collision BLOCK]"},
+        {"level l\nlayer 6", "line 2: layer 1..5 [collision BLOCK] [bounds X0 Y0 X1 Y1]"},
+        {"level l\nlayer 3 bounds 0 0 -1 1", "line 2: layer 1..5 [collision BLOCK] [bounds X0 Y0 X1 Y1]"},
+        {"level l\nlayer 3 collision c collision d", "line 2: layer 1..5 [collision BLOCK] [bounds X0 Y0 X1 Y1]"},
         {"level l\nlayer 1\nlayer 1", "line 3: layer 1 described twice"},
         {"level l\nquad a 0 0 1 1 0 0 0", "line 2: a quad outside a layer"},
         {"level l\nlayer 1\nquad a 0 0 1 1 0 0 0", "line 3: unknown texture 'a'"},
@@ -170,7 +172,7 @@ TEST(Scenery_Test, Blocks_Pack_With_Runs_Of_One_Texture_A_Mesh_And_World_Anchore
                              "level lv\n"
                              "layer 1\n"
                              "  quad sky -10 -5 10 5 60 0 0\n"
-                             "layer 3 collision lv_collision\n"
+                             "layer 3 collision lv_collision bounds -10 -30 10 0\n"
                              "  quad soil -8 -4 0 -2 0 4 2 FF808080\n"
                              "  quad soil 0 -4 8 -2 0 4 2\n"
                              "  quad sky -1 0 1 1 0 0 0\n"
@@ -184,6 +186,9 @@ TEST(Scenery_Test, Blocks_Pack_With_Runs_Of_One_Texture_A_Mesh_And_World_Anchore
     EXPECT_NE(std::string::npos, blocks.find("link soil_material\n  link lv_l3_m0_quads"));
     EXPECT_NE(std::string::npos, blocks.find("link sky_material\n  link lv_l3_m1_quads"));
     EXPECT_NE(std::string::npos, blocks.find("  u32 150\n  blockid lv_collision"));
+    // Its stored bounds are the ones described, not its quads' box; the sky's are its quad's.
+    EXPECT_NE(std::string::npos, blocks.find("block lv_l3_scene SCNE\n  pointer root\n  f32 -10 -30 -1  10 0 1\n"));
+    EXPECT_NE(std::string::npos, blocks.find("block lv_l1_scene SCNE\n  pointer root\n  f32 -10 -5 59  10 5 61\n"));
     // The soil repeats down as well as across; the sky is a strip that must not.
     EXPECT_NE(std::string::npos, blocks.find("block soil_material \"MAT \"\n  zero 36\n  link scenery_shader\n"));
     EXPECT_NE(std::string::npos, blocks.find("block sky_material \"MAT \"\n  zero 36\n  link scenery_strip_shader\n"));
