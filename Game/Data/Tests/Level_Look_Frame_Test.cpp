@@ -80,7 +80,7 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         const char* level;
         const char* frames; // in the level: the player has landed (the last arena's camera has come down)
         std::vector<Look_Region> regions;
-        Area player; // the figure and its sword where it stands, with a little room around
+        Area player; // the figure and its sword where it stands, with a little room around (none: empty)
     };
     // The usual arena: the sky over the middle (clear of the health bar and the tips' box), the
     // silhouettes standing on the ground's line, the ground below its edge (above the foreground's bank).
@@ -99,6 +99,9 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         {"levels.ch0_hub2", "40", usual, {0.315, 0.75, 0.37, 0.89}},
         {"levels.dragon_arena", "40", {{"sky", {0.40, 0.15, 0.65, 0.30}}, {"cliffs", {0.05, 0.40, 0.30, 0.55}},
                                        {"ground", {0.05, 0.70, 0.95, 0.85}}}, {0.355, 0.75, 0.41, 0.89}},
+        // The last arena's camera looks high over its floor: its sky and ruins, and no player to find.
+        {"levels.chaos_arena", "240", {{"sky", {0.05, 0.10, 0.30, 0.50}}, {"crags", {0.05, 0.72, 0.35, 0.90}}},
+         {0, 0, 0, 0}},
         {"levels.objects_hall", "40", usual, {0.745, 0.75, 0.80, 0.89}},
         {"levels.objects_cellar", "40", usual, {0.745, 0.75, 0.80, 0.89}},
     };
@@ -118,7 +121,9 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         for (const Look_Region& r : c.regions)
             // A flat fill is one colour and its softened edges a few more.
             EXPECT_GT(Colours_In(*frame, r.area), 12u) << r.name << " is textured";
-        EXPECT_GE(Standing_Out(*frame, c.player), 12) << "the player stands out from what is behind it";
+        if (c.player.x1 > c.player.x0) {
+            EXPECT_GE(Standing_Out(*frame, c.player), 12) << "the player stands out from what is behind it";
+        }
         SDL_FreeSurface(frame);
     }
 }

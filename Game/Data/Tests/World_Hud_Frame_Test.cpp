@@ -145,8 +145,9 @@ TEST_F(World_Hud_Frame_Test, The_Flags_Slanted_Edge_Is_Smoothed_By_The_Samples)
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     ASSERT_NO_FATAL_FAILURE(Load_Frame("40"));
     const SDL_Surface* pixels = m_pixels;
-    // The sky there, well above its pale horizon: a blend with the white cloth is much less blue.
-    auto sky = [](const Rgb& c) { return Scenery_Colours::Fields_Sky(c) && c.b > c.r + 52; };
+    // The sky there, well above its paler horizon (blue over red by about 90): even a quarter of the
+    // white cloth blended in takes it well below that.
+    auto sky = [](const Rgb& c) { return Scenery_Colours::Fields_Sky(c) && c.b > c.r + 78; };
     auto flag = [](const Rgb& c) { return c.r > 0xD0 && std::abs(c.g - c.b) <= 0x10; };
     // The flag's cloth hangs from its pole at the left, its top edge falling to the right about
     // half a menu unit up the picture; the columns of the cloth, from under the sky above them.
