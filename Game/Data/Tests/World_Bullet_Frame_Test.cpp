@@ -72,25 +72,33 @@ struct Box {
     int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
 };
 
-// The ledge is the one broad block of its colour: the run of columns about the fullest one in which
-// the colour fills at least a third as many rows (a figure of a like colour nearby is a few thin
-// columns), and the rows it fills within them.
+// The ledge is the one broad block of its colour: the widest run of columns in which the colour fills
+// at least a third as many rows as in the fullest column (a figure of a like colour nearby is a few
+// columns wide), and the rows it fills within them.
 Box Ledge_In(const SDL_Surface* s)
 {
     std::vector<int> filled(static_cast<size_t>(s->w), 0);
     for (int y = 0; y < s->h; ++y)
         for (int x = 0; x < s->w; ++x)
             filled[static_cast<size_t>(x)] += Is_Ledge(s, x, y) ? 1 : 0;
-    const int fullest = static_cast<int>(std::max_element(filled.begin(), filled.end()) - filled.begin());
-    const int least = std::max(1, filled[static_cast<size_t>(fullest)] / 3);
+    const int least = std::max(1, *std::max_element(filled.begin(), filled.end()) / 3);
     Box b;
-    if (filled[static_cast<size_t>(fullest)] == 0)
+    for (int x = 0; x < s->w;) {
+        if (filled[static_cast<size_t>(x)] < least) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end + 1 < s->w && filled[static_cast<size_t>(end + 1)] >= least)
+            ++end;
+        if (b.x0 < 0 || end - x > b.x1 - b.x0) {
+            b.x0 = x;
+            b.x1 = end;
+        }
+        x = end + 1;
+    }
+    if (b.x0 < 0)
         return b;
-    b.x0 = b.x1 = fullest;
-    while (b.x0 > 0 && filled[static_cast<size_t>(b.x0 - 1)] >= least)
-        --b.x0;
-    while (b.x1 + 1 < s->w && filled[static_cast<size_t>(b.x1 + 1)] >= least)
-        ++b.x1;
     for (int y = 0; y < s->h; ++y)
         for (int x = b.x0; x <= b.x1; ++x)
             if (Is_Ledge(s, x, y)) {
