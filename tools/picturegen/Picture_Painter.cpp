@@ -3,6 +3,7 @@
 #include "Picture_Painter.h"
 
 #include "Font_Atlas.h"
+#include "Scenery_Painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,12 +169,6 @@ namespace {
 // The menus' palettes: the title's dusk, the main menu's day, the pause's night.
 const u32 g_menu_palettes[Menu_Background_Kinds] = {0, 1, 2};
 
-void Clear(Picture& p, u32 x, u32 y)
-{
-    if (x < p.width && y < p.height)
-        std::memset(&p.texels[(size_t(y) * p.width + x) * 4], 0, 4);
-}
-
 // The menus' texts stand on their backgrounds in any colour brighter than a dim grey: the scenes
 // are painted dark enough for every line to read over them.
 constexpr float Menu_Brightness = 0.14f;
@@ -185,38 +180,60 @@ void Dim(Picture& p, float brightness)
             p.texels[i + c] = u8(std::lround(float(p.texels[i + c]) * brightness));
 }
 
-// Hills that join at the picture's edges, so that a panning layer wraps without a seam.
-float Wrapping_Hill(float x, float width, float base, float amplitude, u32 seed)
+// The menus' layers share the levels' painting: a hazy sky gradient and silhouettes with lit rims.
+Argb Menu_Argb(Colour c, float alpha = 1.0f)
 {
-    Lcg random{seed};
-    float h = 0.0f;
-    for (int i = 1; i <= 3; ++i) {
-        const float waves = float(i * 2 + int(random.Next() * 3.0f));
-        h += std::sin(x / width * 6.2831853f * waves + 6.2831853f * random.Next()) / float(i);
-    }
-    return base - amplitude * h;
+    auto channel = [](float v) { return u32(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return channel(alpha) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+Colour Lighter(Colour c, float t)
+{
+    return Mix(c, {1.0f, 1.0f, 1.0f}, t);
+}
+
+// A scenery texture laid over the picture's foot, blending by its alpha.
+void Lay_At_Foot(Picture& p, const Picture& layer)
+{
+    const u32 top = p.height - layer.height;
+    for (u32 y = 0; y < layer.height; ++y)
+        for (u32 x = 0; x < p.width; ++x) {
+            const u8* src = &layer.texels[(size_t(y) * layer.width + x % layer.width) * 4];
+            u8* dst = &p.texels[(size_t(y + top) * p.width + x) * 4];
+            const float a = float(src[3]) / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                dst[c] = u8(std::lround(float(src[c]) * a + float(dst[c]) * (1.0f - a)));
+            dst[3] = u8(std::lround(float(src[3]) + float(dst[3]) * (1.0f - a)));
+        }
 }
 } // namespace
 
 Picture Paint_Menu_Sky(u32 kind)
 {
     const Palette& palette = g_palettes[g_menu_palettes[kind % Menu_Background_Kinds]];
-    Picture p = Blank(Menu_Background_Width, Menu_Background_Height);
+    Scenery_Texture sky;
+    sky.kind = Scenery_Kind::Sky;
+    sky.width = Menu_Background_Width;
+    sky.height = Menu_Background_Height;
+    sky.seed = 0xBACC0000u + kind * 104729u;
+    sky.colours = {Menu_Argb(palette.sky_top), Menu_Argb(palette.sky_bottom), Menu_Argb(Lighter(palette.sky_bottom, 0.4f), 0.6f)};
+    Picture p = Paint_Scenery_Texture(sky);
     const float w = float(p.width), h = float(p.height);
-    Lcg random{0xBACC0000u + kind * 104729u};
-    for (u32 y = 0; y < p.height; ++y)
-        for (u32 x = 0; x < p.width; ++x)
-            Put(p, x, y, Mix(palette.sky_top, palette.sky_bottom, float(y) / (h * 0.8f)));
+    Lcg random{sky.seed};
     if (palette.night)
         for (int i = 0; i < 160; ++i)
             Put(p, u32(random.Next() * w), u32(random.Next() * h * 0.6f), {1.0f, 1.0f, 0.95f});
+    Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.09f, Lighter(palette.sun, 0.3f));
     Fill_Disc(p, w * 0.3f, h * 0.25f, h * 0.08f, palette.sun);
     // The far range belongs to the sky: it moves with it.
-    for (u32 x = 0; x < p.width; ++x) {
-        const float top = Wrapping_Hill(float(x), w, h * 0.62f, h * 0.06f, 0xFA00u + kind);
-        for (u32 y = u32(std::max(0.0f, top)); y < p.height; ++y)
-            Put(p, x, y, Mix(palette.far_hills, palette.sky_bottom, 0.3f));
-    }
+    Scenery_Texture range;
+    range.kind = Scenery_Kind::Crags;
+    range.width = Menu_Background_Width;
+    range.height = Menu_Background_Height / 2;
+    range.seed = 0xFA00u + kind;
+    const Colour far = Mix(palette.far_hills, palette.sky_bottom, 0.3f);
+    range.colours = {Menu_Argb(far), Menu_Argb(Lighter(far, 0.35f))};
+    Lay_At_Foot(p, Paint_Scenery_Texture(range));
     Dim(p, Menu_Brightness);
     return p;
 }
@@ -225,20 +242,21 @@ Picture Paint_Menu_Hills(u32 kind)
 {
     const Palette& palette = g_palettes[g_menu_palettes[kind % Menu_Background_Kinds]];
     Picture p = Blank(Menu_Background_Width, Menu_Background_Height);
-    const float w = float(p.width), h = float(p.height);
-    for (u32 x = 0; x < p.width; ++x) {
-        const float near = Wrapping_Hill(float(x), w, h * 0.78f, h * 0.07f, 0x4EA0u + kind);
-        const float ground = Wrapping_Hill(float(x), w, h * 0.9f, h * 0.03f, 0x6A00u + kind);
-        for (u32 y = 0; y < p.height; ++y) {
-            const float fy = float(y);
-            if (fy >= ground)
-                Put(p, x, y, palette.ground);
-            else if (fy >= near)
-                Put(p, x, y, Mix(palette.near_hills, palette.ground, (fy - near) / (h * 0.2f)));
-            else
-                Clear(p, x, y);
-        }
-    }
+    // Rolling hills, and a wood standing on a strip of ground in front of them.
+    Scenery_Texture hills;
+    hills.kind = Scenery_Kind::Hills;
+    hills.width = Menu_Background_Width;
+    hills.height = Menu_Background_Height * 2 / 5;
+    hills.seed = 0x4EA0u + kind;
+    hills.colours = {Menu_Argb(palette.near_hills), Menu_Argb(Lighter(palette.near_hills, 0.3f))};
+    Lay_At_Foot(p, Paint_Scenery_Texture(hills));
+    Scenery_Texture woods;
+    woods.kind = Scenery_Kind::Trees;
+    woods.width = Menu_Background_Width;
+    woods.height = Menu_Background_Height / 4;
+    woods.seed = 0x6A00u + kind;
+    woods.colours = {Menu_Argb(palette.ground), Menu_Argb(Lighter(palette.ground, 0.25f))};
+    Lay_At_Foot(p, Paint_Scenery_Texture(woods));
     Dim(p, Menu_Brightness);
     return p;
 }
@@ -248,14 +266,23 @@ Picture Paint_Title_Emblem()
     Picture p = Blank(Emblem_Size, Emblem_Size);
     const float c = float(Emblem_Size) / 2.0f;
     const Colour ring = {0.82f, 0.66f, 0.3f}, light = {0.98f, 0.93f, 0.72f}, dark = {0.42f, 0.16f, 0.6f};
+    const Colour outline = {0.12f, 0.08f, 0.06f};
     for (u32 y = 0; y < p.height; ++y)
         for (u32 x = 0; x < p.width; ++x) {
             const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
             const float d = std::sqrt(dx * dx + dy * dy);
-            if (d >= c * 0.82f && d <= c * 0.96f)
-                Put(p, x, y, ring);
-            else if (std::fabs(dx) + std::fabs(dy) <= c * 0.62f)
-                Put(p, x, y, dx < 0.0f ? light : dark);
+            // Lit from the upper left, as the levels are: -1 facing the light, +1 away from it.
+            const float facing = (dx + dy) / (std::max(d, 1.0f) * 1.4142f);
+            const float diamond = std::fabs(dx) + std::fabs(dy);
+            if (d >= c * 0.82f && d <= c * 0.96f) {
+                const bool edge = d < c * 0.84f || d > c * 0.94f;
+                Put(p, x, y, edge ? outline : Mix(Lighter(ring, 0.35f), Mix(ring, outline, 0.35f), 0.5f + 0.5f * facing));
+            } else if (diamond <= c * 0.62f) {
+                const bool edge = diamond > c * 0.58f || std::fabs(dx) < 1.0f;
+                const float depth = diamond / (c * 0.62f);
+                const Colour face = dx < 0.0f ? Mix(light, Mix(light, ring, 0.45f), depth) : Mix(Lighter(dark, 0.25f), dark, depth);
+                Put(p, x, y, edge ? outline : face);
+            }
         }
     return p;
 }

@@ -1,22 +1,66 @@
 // tessery_picturegen: writes the menus' pictures (the concept-art gallery, its locked picture and
 // the controls screen's pad and keyboard) as DDS textures with the stream description of their
 // scenes, and the screen pictures (loading pictures, menu backgrounds, the title's emblem) with theirs.
+// With --scenery, paints the levels' textures from their description and writes their layers' blocks.
 #include "Picture_Painter.h"
+#include "Scenery_Blocks.h"
+#include "Scenery_Painter.h"
 
 #include "Tool_Output.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+namespace {
+
+int Write_Scenery(const std::string& description_path, const std::string& out_dir)
+{
+    using namespace Picture_Gen;
+    std::ifstream in(description_path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "tessery_picturegen: cannot read '%s'\n", description_path.c_str());
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Scenery scenery;
+    std::string error;
+    if (!Parse_Scenery(text.str(), scenery, error)) {
+        std::fprintf(stderr, "tessery_picturegen: %s: %s\n", description_path.c_str(), error.c_str());
+        return 1;
+    }
+    for (const Scenery_Texture& t : scenery.textures) {
+        const std::string file = t.name + ".dds";
+        if (!Tool_Output::Write_File(out_dir + "/" + file, DDS_File(Paint_Scenery_Texture(t)))) {
+            std::fprintf(stderr, "tessery_picturegen: cannot write '%s' into '%s'\n", file.c_str(), out_dir.c_str());
+            return 1;
+        }
+    }
+    const std::string blocks = Scenery_Stream_Description(scenery);
+    if (!Tool_Output::Write_File(out_dir + "/level_scenery.txt", std::vector<JQZ_ORVO::u8>(blocks.begin(), blocks.end()))) {
+        std::fprintf(stderr, "tessery_picturegen: cannot write 'level_scenery.txt' into '%s'\n", out_dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--scenery")
+        return Write_Scenery(argv[2], argv[3]);
     if (argc != 2) {
         std::fputs("usage: tessery_picturegen <output folder>\n"
+                   "       tessery_picturegen --scenery <scenery description> <output folder>\n"
                    "  writes concept_art_1.dds .. concept_art_10.dds, concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
                    "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
-                   "  cursor_arrow.dds, gamma_chart.dds and screen_pictures.txt\n",
+                   "  cursor_arrow.dds, gamma_chart.dds and screen_pictures.txt;\n"
+                   "  with --scenery: each described texture NAME.dds and level_scenery.txt\n",
                    stderr);
         return 2;
     }

@@ -5,6 +5,7 @@
 // camera, colours do not) and by the level script's log.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
+#include "Scenery_Colours.h"
 
 #include <SDL.h>
 
@@ -74,10 +75,11 @@ bool Door_Colour(const Rgb& c)
 
 // Whether c is lit by the stomp switch's shaft of light (the neutral flow's yellow, half see-through,
 // over the hall's grey wall or its stone ledge): much more green than blue, yet not the bare yellow of
-// an opaque object, and not the sky's own orange.
+// an opaque object, and not the bare sky's own orange (red well over green all down its gradient and
+// haze, green not far over blue: the shaft's yellow over it lifts the green far over the blue).
 bool Shaft_Light(const Rgb& c)
 {
-    const bool sky = std::abs(c.r - 0xC0) <= 8 && std::abs(c.g - 0x80) <= 8 && std::abs(c.b - 0x40) <= 8;
+    const bool sky = c.r - c.g >= 48 && c.g - c.b <= 70;
     return c.g - c.b >= 40 && c.b >= 40 && c.r >= 120 && !sky;
 }
 
@@ -227,23 +229,38 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
 
     // The door's slab slides up as it opens: part way up, a gap of floor shows under it, more than a
     // tenth of its height and less than the slide's full height.
-    int top = frame->h, bottom = -1;
-    double column = 0.0;
+    // The slab is a solid block: its columns are the run about the fullest one that the door's colour
+    // fills at least half as tall (a light over a textured floor's edge may make a few pixels of a
+    // like brown elsewhere), its rows those it fills in them.
+    std::vector<int> column_fill(static_cast<size_t>(frame->w), 0);
     int door_pixels = 0;
     for (int y = frame->h / 6; y < frame->h; ++y)
         for (int x = 0; x < frame->w; ++x)
             if (Door_Colour(Testing::Pixel_At(*frame, x, y))) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                column += x;
+                ++column_fill[static_cast<size_t>(x)];
                 ++door_pixels;
             }
     ASSERT_GE(door_pixels, 100) << "the door is drawn";
-    const int door_x = int(column / door_pixels);
+    const int fullest = int(std::max_element(column_fill.begin(), column_fill.end()) - column_fill.begin());
+    int left = fullest, right = fullest;
+    while (left > 0 && column_fill[static_cast<size_t>(left - 1)] * 2 >= column_fill[static_cast<size_t>(fullest)])
+        --left;
+    while (right + 1 < frame->w && column_fill[static_cast<size_t>(right + 1)] * 2 >= column_fill[static_cast<size_t>(fullest)])
+        ++right;
+    int top = frame->h, bottom = -1;
+    for (int y = frame->h / 6; y < frame->h; ++y)
+        for (int x = left; x <= right; ++x)
+            if (Door_Colour(Testing::Pixel_At(*frame, x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const int door_x = (left + right) / 2;
     int ground = bottom + 1;
-    while (ground < frame->h) {
-        const Rgb c = Testing::Pixel_At(*frame, door_x, ground);
-        if (std::abs(c.r - 0x40) <= 8 && std::abs(c.g - 0x38) <= 8 && std::abs(c.b - 0x30) <= 8)
+    // The floor: two rows of its earth in a row (the slab's softened lower edge over the ruins behind
+    // it makes one pixel of a like brown).
+    while (ground + 1 < frame->h) {
+        if (Scenery_Colours::Golem_Soil(Testing::Pixel_At(*frame, door_x, ground)) &&
+            Scenery_Colours::Golem_Soil(Testing::Pixel_At(*frame, door_x, ground + 1)))
             break;
         ++ground;
     }

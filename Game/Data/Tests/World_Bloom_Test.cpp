@@ -62,24 +62,29 @@ TEST(World_Bloom_Test, The_Lamp_Glows_Into_The_Sky_Around_It)
     ASSERT_EQ(320, pixels->w);
     ASSERT_EQ(240, pixels->h);
 
-    const Rgb sky = {0x30, 0x60, 0xC0};
     int cx = 0, cy = 0;
     Window_Pixel(-1.0, 5.5, cx, cy); // the lamp's centre; it is 1 unit (about 13 pixels) wide
     const Rgb lamp = At_Pixel(pixels, cx, cy);
     EXPECT_TRUE(lamp.r >= 0xF0 && lamp.g >= 0xF0 && lamp.b >= 0xF0) << lamp.r << " " << lamp.g << " " << lamp.b;
+    // The sky's gradient runs down the picture, the same all along a row (its haze lies lower): the
+    // sky of a row is its colour far right of the lamp (left of it the health bar crosses its rows).
+    auto sky_of_row = [&](int y) { return At_Pixel(pixels, cx + 70, y); };
     // Just outside the lamp on every side, the sky is lit up by its glow...
     const int offsets[4][2] = {{-9, 0}, {9, 0}, {0, -9}, {0, 9}};
     for (const auto& o : offsets) {
         SCOPED_TRACE(testing::Message() << "beside the lamp at " << cx + o[0] << ", " << cy + o[1]);
-        const Rgb near = At_Pixel(pixels, cx + o[0], cy + o[1]);
+        const Rgb near = At_Pixel(pixels, cx + o[0], cy + o[1]), sky = sky_of_row(cy + o[1]);
         EXPECT_GT(near.r, sky.r + 12);
         EXPECT_GT(near.g, sky.g + 12);
         EXPECT_GE(near.b, sky.b);
     }
-    // ...while farther off it keeps its colour.
-    const Rgb far = At_Pixel(pixels, cx - 40, cy + 25);
+    // ...while farther off it keeps its colour: the same as the row's sky farther off still.
+    const Rgb far = At_Pixel(pixels, cx - 40, cy + 25), sky = sky_of_row(cy + 25);
+    SCOPED_TRACE(testing::Message() << "the row's sky " << sky.r << " " << sky.g << " " << sky.b);
     EXPECT_NEAR(sky.r, far.r, 8);
     EXPECT_NEAR(sky.g, far.g, 8);
     EXPECT_NEAR(sky.b, far.b, 8);
+    // And it is the fields' blue sky, not a glow spread over the whole picture.
+    EXPECT_TRUE(far.b > far.r + 30 && far.b >= far.g) << far.r << " " << far.g << " " << far.b;
     SDL_FreeSurface(pixels);
 }

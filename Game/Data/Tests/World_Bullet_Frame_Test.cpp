@@ -6,6 +6,7 @@
 // steps the machine ran per drawn frame: only the floor bounds them.)
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
+#include "Scenery_Colours.h"
 
 #include <SDL.h>
 
@@ -23,9 +24,15 @@ namespace {
 // The cores' colours: the blended bullet meshes' vertex colours, drawn opaque at the middle.
 constexpr Uint32 Dark_Core = 0x6A20D0;
 constexpr Uint32 Light_Core = 0xFFE070;
-// The camp's floor and its ledge.
-constexpr Uint32 Floor_Rgb = 0x3A4A2A;
-constexpr Uint32 Ledge_Rgb = 0x8A9A6A;
+// The camp's floor (its stone, or the moss along its top) and its terracotta ledge.
+bool Is_Floor(const SDL_Surface* s, int x, int y)
+{
+    return Scenery_Colours::Hollow_Floor(Testing::Pixel_At(*s, x, y));
+}
+bool Is_Ledge(const SDL_Surface* s, int x, int y)
+{
+    return Scenery_Colours::Hollow_Ledge(Testing::Pixel_At(*s, x, y));
+}
 
 // The pixel at x, y is within 12 of the colour 0xRRGGBB in each channel.
 bool Near(const SDL_Surface* s, int x, int y, Uint32 rgb)
@@ -65,14 +72,36 @@ struct Box {
     int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
 };
 
+// The ledge is the one broad block of its colour: the widest run of columns in which the colour fills
+// at least a third as many rows as in the fullest column (a figure of a like colour nearby is a few
+// columns wide), and the rows it fills within them.
 Box Ledge_In(const SDL_Surface* s)
 {
-    Box b;
+    std::vector<int> filled(static_cast<size_t>(s->w), 0);
     for (int y = 0; y < s->h; ++y)
         for (int x = 0; x < s->w; ++x)
-            if (Near(s, x, y, Ledge_Rgb)) {
-                b.x0 = b.x0 < 0 ? x : std::min(b.x0, x);
-                b.x1 = std::max(b.x1, x);
+            filled[static_cast<size_t>(x)] += Is_Ledge(s, x, y) ? 1 : 0;
+    const int least = std::max(1, *std::max_element(filled.begin(), filled.end()) / 3);
+    Box b;
+    for (int x = 0; x < s->w;) {
+        if (filled[static_cast<size_t>(x)] < least) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end + 1 < s->w && filled[static_cast<size_t>(end + 1)] >= least)
+            ++end;
+        if (b.x0 < 0 || end - x > b.x1 - b.x0) {
+            b.x0 = x;
+            b.x1 = end;
+        }
+        x = end + 1;
+    }
+    if (b.x0 < 0)
+        return b;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = b.x0; x <= b.x1; ++x)
+            if (Is_Ledge(s, x, y)) {
                 b.y0 = b.y0 < 0 ? y : std::min(b.y0, y);
                 b.y1 = std::max(b.y1, y);
             }
@@ -150,7 +179,7 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Show_In_Their_Colours_Above_The_Floor_An
         ASSERT_NE(nullptr, frame);
         int floor_row = -1;
         for (int y = frame->h - 1; y >= 0; --y)
-            if (Near(frame, 5, y, Floor_Rgb))
+            if (Is_Floor(frame, 5, y))
                 floor_row = y;
         ASSERT_GT(floor_row, 0) << "the floor is in the picture";
         const Found dark = Find(frame, Dark_Core, 0, frame->w);
@@ -182,7 +211,7 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Show_In_Their_Colours_Above_The_Floor_An
             reaching += at_face >= 3 ? 1 : 0;
             int run = 0, longest = 0;
             for (int x = ledge.x0 + 2; x < ledge.x1 - 16; ++x) {
-                run = Near(frame, x, row, Ledge_Rgb) ? 0 : run + 1;
+                run = Is_Ledge(frame, x, row) ? 0 : run + 1;
                 longest = std::max(longest, run);
             }
             EXPECT_LT(longest * 2, ledge.x1 - 16 - (ledge.x0 + 2)) << "no beam over the ledge in row " << row;

@@ -4,9 +4,11 @@
 // captures both frames.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
+#include "Scenery_Colours.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -125,15 +127,27 @@ TEST_F(World_Hud_Frame_Test, The_Landing_Tip_Is_Written_In_Its_Box)
 // The game's geometry is drawn with 4 samples and resolved: where the flag by the entry slants
 // into the sky, the first pixel below the sky in most columns is a blend of the two, a single
 // pixel deep (not a blur), where a picture of whole pixels would show the flag's own colour.
+// Whether c is a blend of the colours above and below it: every channel between theirs, and apart
+// from both.
+static bool Flag_Edge_Blend(const Rgb& above, const Rgb& c, const Rgb& below)
+{
+    auto within = [](int a, int v, int b) { return v >= std::min(a, b) - 6 && v <= std::max(a, b) + 6; };
+    auto apart = [](const Rgb& a, const Rgb& b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+    };
+    return within(above.r, c.r, below.r) && within(above.g, c.g, below.g) && within(above.b, c.b, below.b) &&
+           apart(c, above) && apart(c, below);
+}
+
 TEST_F(World_Hud_Frame_Test, The_Flags_Slanted_Edge_Is_Smoothed_By_The_Samples)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     ASSERT_NO_FATAL_FAILURE(Load_Frame("40"));
     const SDL_Surface* pixels = m_pixels;
-    auto sky = [](const Rgb& c) {
-        return std::abs(c.r - 0x30) <= 8 && std::abs(c.g - 0x60) <= 8 && std::abs(c.b - 0xC0) <= 8;
-    };
+    // The sky there, well above its paler horizon (blue over red by about 90): even a quarter of the
+    // white cloth blended in takes it well below that.
+    auto sky = [](const Rgb& c) { return Scenery_Colours::Fields_Sky(c) && c.b > c.r + 78; };
     auto flag = [](const Rgb& c) { return c.r > 0xD0 && std::abs(c.g - c.b) <= 0x10; };
     // The flag's cloth hangs from its pole at the left, its top edge falling to the right about
     // half a menu unit up the picture; the columns of the cloth, from under the sky above them.
@@ -145,7 +159,7 @@ TEST_F(World_Hud_Frame_Test, The_Flags_Slanted_Edge_Is_Smoothed_By_The_Samples)
                 continue;
             if (flag(c)) {
                 ++whole;
-            } else if (c.b > c.r && c.r > 0x40 && flag(Pixel(pixels, x, y + 1))) {
+            } else if (Flag_Edge_Blend(Pixel(pixels, x, y - 1), c, Pixel(pixels, x, y + 1)) && flag(Pixel(pixels, x, y + 1))) {
                 ++blended;
             }
             break;

@@ -3,6 +3,7 @@
 // the right key was held, further right; mid-swing its sword, glowing, is in its hand and the
 // sword's trail sweeps round the figure in its pale cyan.
 #include "Program_Run.h"
+#include "Scenery_Colours.h"
 
 #include <SDL.h>
 
@@ -133,12 +134,18 @@ Trail_Pixels Find_Trail(const SDL_Surface* s, const Figure& body)
     return t;
 }
 
+// The meadow's ground is edged with grass: green over red and blue.
+bool Meadow_Grass(const Testing::Rgb& c)
+{
+    return c.g > c.r + 20 && c.g > c.b + 20;
+}
+
 struct Level_Case {
     const char* argument;
     const char* level;
     double entry_x;
-    Uint32 under_rgb;     ///< what the figure stands on at the entry
-    Uint32 landmark_rgb;  ///< a block whose edge gives the camera's place
+    bool (*under)(const Testing::Rgb&);    ///< the colour class of what the figure stands on at the entry
+    bool (*landmark)(const Testing::Rgb&); ///< the colour class of a block whose edge gives the camera's place
     double landmark_x;    ///< the edge's world x
     int landmark_row;     ///< a row the block crosses in every frame
     bool rightmost;       ///< the edge is the block's right one (else its left one)
@@ -189,7 +196,7 @@ protected:
     {
         int edge = -1;
         for (int x = 0; x < s->w; ++x)
-            if (Near(Pixel(s, x, c.landmark_row), c.landmark_rgb) && (c.rightmost || edge < 0))
+            if (c.landmark(Testing::Pixel_At(*s, x, c.landmark_row)) && (c.rightmost || edge < 0))
                 edge = x;
         EXPECT_GE(edge, 0) << "the landmark is in the picture";
         return c.landmark_x + (body.centre_x - edge) / Scale;
@@ -206,12 +213,13 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const Level_Case cases[] = {
         // Meadow: the player lands in the dip before the yellow block and runs up against it.
-        {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, "D:90", "60", false},
+        {nullptr, "levels.meadow_gate", 2.0, Meadow_Grass, Scenery_Colours::Fields_Pale_Stone, 4.0, 160, false, "60", true,
+         "D:90", "60", false},
         // Quarry: the player is put on the top step's edge. Its level explains the map two seconds in,
         // over the middle of the picture where the camera keeps the player: the standing frame and a
         // short run along the top step come before that (each frame is one step, on any machine).
-        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, 0xA0A0A0, 0xA0A0A0, 6.0, 150, true, "5", true,
-         "D:30", "5", true},
+        {"-startup_level:levels.quarry_steps", "levels.quarry_steps", 2.0, Scenery_Colours::Quarry_Slate,
+         Scenery_Colours::Quarry_Slate, 6.0, 150, true, "5", true, "D:30", "5", true},
     };
     for (const Level_Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -227,8 +235,13 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
         const double still_x = Player_X(standing, c, still);
         EXPECT_NEAR(still_x, c.entry_x, 0.3) << "at the entry";
         // Just inside the feet: the quarry's entry lies on the top step's very edge.
-        const Uint32 under = Pixel(standing, static_cast<int>(std::lround(still.centre_x)) + 2, still.bottom + 2);
-        EXPECT_TRUE(Near(under, c.under_rgb)) << "on the ground, found " << std::hex << under;
+        // (A grass edge's blades stand a little over the ground's top: the ground is among the few rows
+        // under the feet.)
+        const int under_x = static_cast<int>(std::lround(still.centre_x)) + 2;
+        bool on_ground = false;
+        for (int y = still.bottom + 1; y <= still.bottom + 6; ++y)
+            on_ground = on_ground || c.under(Testing::Pixel_At(*standing, under_x, y));
+        EXPECT_TRUE(on_ground) << "on the ground, found " << std::hex << Pixel(standing, under_x, still.bottom + 2);
         // The cloth hangs behind the shoulders; the aura's sparks sit on the body.
         EXPECT_GT(Count_Near_Figure(standing, still, 2.0, Is_Cloth), 3) << "the cloth is drawn";
         const int aura = Count_Near_Figure(standing, still, 2.0, Is_Light_Aura);
@@ -255,8 +268,8 @@ TEST_F(World_Player_Run_Test, The_Figure_Swings_Its_Sword_And_Runs_On_After_An_A
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, 0x805020, 0xE0E020, 4.0, 160, false, "60", true, "D:90", "60",
-                               false};
+    const Level_Case meadow = {nullptr, "levels.meadow_gate", 2.0, Meadow_Grass, Scenery_Colours::Fields_Pale_Stone, 4.0, 160,
+                               false, "60", true, "D:90", "60", false};
     // One run: an unbound key held first lets the player land; the frames three after it, three
     // after the attack's key, and five after the run that follows it.
     ASSERT_TRUE(Play(meadow,

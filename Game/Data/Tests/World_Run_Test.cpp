@@ -2,6 +2,7 @@
 // game and ends cleanly on SIGINT with no error line; with its data file cut short it reports the
 // fatal error exactly once and still ends cleanly. Error lines are the console's red ones.
 #include "Program_Run.h"
+#include "Scenery_Colours.h"
 
 #include "Core/Poll_Until.h"
 
@@ -165,7 +166,7 @@ TEST_F(World_Run_Test, Boots_Into_The_Start_Level_Runs_Its_Script_And_Ends_Clean
 struct Layer_Point {
     const char* what;
     double x, y, z;
-    Uint32 rgb;
+    bool (*is)(const Testing::Rgb&); // the colour class of the layer's art there
 };
 
 void Window_Pixel(const Layer_Point& p, double camera_x, double camera_y, int& px, int& py)
@@ -179,49 +180,59 @@ void Window_Pixel(const Layer_Point& p, double camera_x, double camera_y, int& p
 }
 
 // Each start level seen from its entry point a few frames after entry: all five layers drawn in their
-// order, each through its own depth. The points lie well inside their shapes; the pairs at a block's
-// edge show that the camera is at the entry point and not at the origin.
+// order, each through its own depth, in the colours its art paints there. The points lie well inside
+// their shapes (inside a brick, clear of the mortar: the stones' bricks are half a unit high and a
+// unit wide); the pairs at a block's edge show that the camera is at the entry point and not at the
+// origin. The fourth and fifth layers' dark banks along the picture's foot differ in darkness.
 TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place_From_The_Entry_Point)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    using namespace Scenery_Colours;
     struct Case {
         const char* argument;
         const char* level;
         double entry_x, entry_y;
         std::vector<Layer_Point> points;
     };
+    auto fields_green = [](const Testing::Rgb& c) { return c.g > c.r + 25 && c.g > c.b + 25; };
+    auto near_bank = [](const Testing::Rgb& c) { return Brightest(c) >= 21 && Brightest(c) < 80; };
+    auto nearer_bank = [](const Testing::Rgb& c) { return Brightest(c) < 21; };
+    auto quarry_crags = [](const Testing::Rgb& c) {
+        return c.r > c.g && c.g > c.b && c.r - c.b >= 30 && c.r - c.b <= 80 && c.r < 150;
+    };
+    auto quarry_warm = [](const Testing::Rgb& c) { return c.r > c.b + 40 && c.r > c.g; };
     const Case cases[] = {
         {nullptr,
          "levels.meadow_gate",
          2.0,
          0.0,
-         {{"sky (layer 1)", 2.0, 6.0, 60.0, 0x3060C0},
+         {{"sky (layer 1)", 2.0, 6.0, 60.0, Fields_Sky},
           // Clear of the glow left of the entry, which a fast machine still shows five frames in.
-          {"hills (layer 2), left of the player", -1.0, -5.0, 20.0, 0x206020},
-          {"ground", 2.0, -6.7, 0.0, 0x805020},
-          {"red block", -6.0, -4.0, 0.0, 0xE02020},
-          {"red block's left edge", -7.5, -4.0, 0.0, 0xE02020},
-          {"hills left of the red block", -8.5, -4.0, 0.0, 0x206020},
-          {"yellow block", 6.0, -3.0, 0.0, 0xE0E020},
+          {"hills (layer 2), left of the player", -2.0, -7.5, 35.0, fields_green},
+          {"ground", 2.0, -6.9, 0.0, Fields_Soil},
+          {"red block", -6.25, -3.75, 0.0, Fields_Warm_Stone},
+          {"red block's left edge", -7.75, -3.75, 0.0, Fields_Warm_Stone},
+          {"sky left of the red block", -8.5, -3.75, 0.0, Fields_Sky},
+          {"yellow block", 6.25, -2.75, 0.0, Fields_Pale_Stone},
           // Clear of the falling player whatever the steps per frame: a slow machine steps more per frame.
-          {"sky between the player and the yellow block", 3.2, -1.0, 0.0, 0x3060C0},
-          {"cyan square (layer 4)", -7.0, 4.0, -10.0, 0x20E0E0},
-          {"magenta square (layer 5)", 9.0, 4.0, -20.0, 0xE020E0}}},
+          {"sky between the player and the yellow block", 3.2, -1.0, 0.0, Fields_Sky},
+          {"bank (layer 4)", -7.0, -6.33, -10.0, near_bank},
+          {"nearer bank (layer 5)", 9.0, -5.62, -20.0, nearer_bank}}},
         {"-startup_level:levels.quarry_steps",
          "levels.quarry_steps",
          2.0,
          0.0,
-         {{"sky (layer 1)", 2.0, 6.0, 60.0, 0xC08040},
-          {"hills (layer 2)", -10.0, -4.0, 20.0, 0x606060},
-          {"ground", 2.0, -6.7, 0.0, 0x404040},
-          {"top step", 4.0, -1.0, 0.0, 0xA0A0A0},
-          {"lowest step's left edge", -5.5, -5.0, 0.0, 0xA0A0A0},
+         {{"sky (layer 1)", 2.0, 6.0, 60.0, Quarry_Sky},
+          {"crags (layer 2)", -10.0, -7.5, 25.0, quarry_crags},
+          {"ground", 2.0, -6.9, 0.0, Quarry_Rock},
+          {"top step", 4.25, -1.25, 0.0, Quarry_Slate},
+          {"lowest step's left edge", -5.75, -4.75, 0.0, Quarry_Slate},
           // Above the shooters' line of fire: how far their volleys have flown by the captured
           // frame depends on how many steps a frame ran.
-          {"hills left of the lowest step", -6.5, -3.2, 0.0, 0x606060},
-          {"green square (layer 4)", -7.0, 4.0, -10.0, 0x20E020},
-          {"blue square (layer 5)", 9.0, 4.0, -20.0, 0x2020E0}}},
+          {"far crags left of the lowest step", -6.5, -3.2, 0.0, quarry_warm},
+          {"bank (layer 4)", -7.0, -6.33, -10.0, near_bank},
+          {"nearer bank (layer 5)", 9.0, -5.62, -20.0, nearer_bank}}},
     };
     const std::string capture = m_dir + "/level.bmp";
     for (const Case& c : cases) {
@@ -245,13 +256,8 @@ TEST_F(World_Run_Test, A_Frame_Drawn_In_The_Level_Shows_Every_Layer_At_Its_Place
             int px = 0, py = 0;
             Window_Pixel(p, c.entry_x, c.entry_y, px, py);
             ASSERT_TRUE(px >= 0 && px < 320 && py >= 30 && py < 210) << px << ", " << py;
-            Uint32 argb;
-            std::memcpy(&argb, static_cast<const unsigned char*>(pixels->pixels) + py * pixels->pitch + px * 4, 4);
-            for (int shift : {16, 8, 0}) {
-                const int got = static_cast<int>((argb >> shift) & 0xFF);
-                const int want = static_cast<int>((p.rgb >> shift) & 0xFF);
-                EXPECT_NEAR(want, got, 8) << "at " << px << ", " << py << " found " << std::hex << argb;
-            }
+            const Testing::Rgb c = Testing::Pixel_At(*pixels, px, py);
+            EXPECT_TRUE(p.is(c)) << "at " << px << ", " << py << " found " << c.r << " " << c.g << " " << c.b;
         }
         SDL_FreeSurface(pixels);
     }

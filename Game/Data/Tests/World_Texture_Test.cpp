@@ -1,5 +1,6 @@
-// The built data's textured quads drawn in-process on the recording device: the first level's sign
-// puts the checker texture, as it is written in the data, on the textured-mesh effect's sampler.
+// The built data's textures and textured meshes in-process on the recording device: the checker as
+// it is written in the data, the first level's painted ground as the picture generator writes it and
+// bound on the scenery effect's sampler where the level draws it.
 #include "Boot_Data_Test.h"
 #include "Built_Blocks.h"
 
@@ -57,10 +58,11 @@ protected:
 
 } // namespace
 
-// The fourth layer of the first level holds the vertex-coloured square and the sign: drawn, the sign
-// binds the 16 x 16 checker, one A8R8G8B8 level as written in the data, on stage 0 (the
-// textured-mesh effect's one sampler).
-TEST_F(World_Texture_Test, The_First_Levels_Sign_Draws_The_Checker_Texture)
+// The data's textures load as written: the 16 x 16 checker, one A8R8G8B8 level texel by texel; the
+// first level's painted ground, the picture generator's A8R8G8B8 at its described size. Drawn, the
+// level map's vertex-coloured mesh binds no texture and the fourth layer's bank of ground binds the
+// painted ground on stage 0 (the scenery effect's one sampler).
+TEST_F(World_Texture_Test, The_Checker_Loads_As_Written_And_The_Painted_Ground_Is_Bound_Where_Drawn)
 {
     m_level = Create_Level_Resources("levels.meadow_gate");
     ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
@@ -68,10 +70,12 @@ TEST_F(World_Texture_Test, The_First_Levels_Sign_Draws_The_Checker_Texture)
     Stream_Scene_Source source(*m_stream);
     Resource_Handle texture;
     source.Get_Typed_Block(texture, Built_Blocks::Id_Of(m_blocks, "checker_texture"), Block_Tag("TEX "));
+    Resource_Handle ground;
+    source.Get_Typed_Block(ground, Built_Blocks::Id_Of(m_blocks, "fields_soil_texture"), Block_Tag("TEX "));
     std::vector<Resource_Handle> meshes(2);
-    source.Get_Typed_Block(meshes[0], Built_Blocks::Id_Of(m_blocks, "meadow_gate_l4_mesh"), Block_Tag("MESH"));
-    source.Get_Typed_Block(meshes[1], Built_Blocks::Id_Of(m_blocks, "meadow_gate_sign_mesh"), Block_Tag("MESH"));
-    ASSERT_TRUE(Step_Until([&] { return texture.Value() && meshes[0].Value() && meshes[1].Value(); }));
+    source.Get_Typed_Block(meshes[0], Built_Blocks::Id_Of(m_blocks, "meadow_gate_map_mesh"), Block_Tag("MESH"));
+    source.Get_Typed_Block(meshes[1], Built_Blocks::Id_Of(m_blocks, "meadow_gate_l4_m0_mesh"), Block_Tag("MESH"));
+    ASSERT_TRUE(Step_Until([&] { return texture.Value() && ground.Value() && meshes[0].Value() && meshes[1].Value(); }));
 
     IDirect3DBaseTexture9* const checker = *static_cast<IDirect3DBaseTexture9* const*>(texture.Value());
     ASSERT_NE(nullptr, checker);
@@ -95,11 +99,18 @@ TEST_F(World_Texture_Test, The_First_Levels_Sign_Draws_The_Checker_Texture)
     EXPECT_EQ(0xFFF0E0C0u, texel(15, 15));
     static_cast<IDirect3DTexture9*>(checker)->UnlockRect(0);
 
-    // Each mesh drawn on its own from empty texture stages: the square binds none, the sign the checker.
+    IDirect3DBaseTexture9* const painted = *static_cast<IDirect3DBaseTexture9* const*>(ground.Value());
+    ASSERT_NE(nullptr, painted);
+    ASSERT_EQ(D3D_OK, static_cast<IDirect3DTexture9*>(painted)->GetLevelDesc(0, &desc));
+    EXPECT_EQ(64u, desc.Width);
+    EXPECT_EQ(64u, desc.Height);
+    EXPECT_EQ(D3DFMT_A8R8G8B8, desc.Format);
+
+    // Each mesh drawn on its own from empty texture stages: the map's binds none, the bank the ground.
     const JQZ_ORVO::Mtx44 world = JQZ_ORVO::Mtx44::Identity();
     const View_Setup view(world, world, 1.5707964f, 1.0f, 10.0f, 1.0f);
     JQZ_D3D9::Recorder& recorder = m_device.Get_Recorder();
-    const std::string bound[] = {"", "0:" + recorder.Name_Of(checker)};
+    const std::string bound[] = {"", "0:" + recorder.Name_Of(painted)};
     for (size_t i = 0; i < meshes.size(); ++i) {
         Tridex_Object object(source, meshes[i]);
         ASSERT_NE(nullptr, object.m_draw_data) << i;
