@@ -2,6 +2,7 @@
 #include "Figure_Writer.h"
 
 #include "Anim_Script_Assembler.h"
+#include "Figure_Look.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,11 @@ struct Bone {
     bool m_stays = false; ///< the box gives no flying piece when its figure bursts
     std::string m_mesh;   ///< the box's mesh name (the game shows or hides meshes by it), or none
     std::string m_tag;    ///< the "item_name" the bone's node carries (a name or a 0x id), or none
+    Part_Shape m_shape = Part_Shape::Box; ///< the box's shape where the figure has a look
+    bool m_shaped = false;                ///< shape= or eyes= given (they need the figure's look)
+    bool m_eyes = false;
+    unsigned m_eye_colour = 0;
+    int m_line = 0; ///< the description's line
 };
 
 // The node parameter key under which the game finds a mesh's id.
@@ -61,6 +67,15 @@ std::string Text(float v)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(v));
     return buffer;
+}
+
+unsigned Colour(const std::string& text, int line)
+{
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
+    if (text.size() != 6 || *end != 0 || text[0] == '-' || text[0] == '+')
+        Fail(line, "colour RRGGBB expected");
+    return static_cast<unsigned>(v);
 }
 
 std::vector<std::string> Split(const std::string& text, char by)
@@ -101,6 +116,8 @@ struct Figure {
     bool m_has_bounds = false; ///< the scene's bounds given, not worked out from the boxes
     std::vector<std::string> m_subsets; ///< each box is drawn once per subset, tagged with it; none: once
     float m_bounds[4] = {};    ///< min x, min y, max x, max y
+    bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
+    Figure_Look m_look;
     std::string m_listing;
     std::vector<int> m_origin; ///< the description line of each listing line
 };
@@ -189,12 +206,30 @@ Figure Read_Figure(const std::string& description)
             } else if (t[0] == "bone") {
                 float z = 0.0f, angle = 0.0f;
                 std::string mesh, tag;
+                Part_Shape shape = Part_Shape::Box;
+                bool shaped = false, eyes = false;
+                unsigned eye_colour = 0;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
                     if (t[5].rfind("tag=", 0) == 0) {
                         tag = t[5].substr(4);
                         if (tag.empty() || tag.find('"') != std::string::npos)
                             Fail(line, "tag=NAME names a tag");
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
+                    if (t[5].rfind("shape=", 0) == 0) {
+                        if (!Parse_Part_Shape(t[5].substr(6), shape))
+                            Fail(line, "shape= is box, round, oval or diamond");
+                        shaped = true;
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
+                    if (t[5].rfind("eyes=", 0) == 0) {
+                        eye_colour = Colour(t[5].substr(5), line);
+                        eyes = shaped = true;
                         t.erase(t.begin() + 5);
                         more = true;
                         continue;
@@ -239,6 +274,11 @@ Figure Read_Figure(const std::string& description)
                 b.m_angle = angle;
                 b.m_mesh = mesh;
                 b.m_tag = tag;
+                b.m_shape = shape;
+                b.m_shaped = shaped;
+                b.m_eyes = eyes;
+                b.m_eye_colour = eye_colour;
+                b.m_line = line;
                 if (t.size() >= 11) {
                     if (t.size() == 12)
                         b.m_depth = Number(t[11], line);
@@ -249,10 +289,7 @@ Figure Read_Figure(const std::string& description)
                     b.m_box_min[1] = Number(t[7], line);
                     b.m_box_max[0] = Number(t[8], line);
                     b.m_box_max[1] = Number(t[9], line);
-                    char* end = nullptr;
-                    b.m_colour = static_cast<unsigned>(std::strtoul(t[10].c_str(), &end, 16));
-                    if (t[10].size() != 6 || *end != 0)
-                        Fail(line, "colour RRGGBB expected");
+                    b.m_colour = Colour(t[10], line);
                     if (!(b.m_box_min[0] < b.m_box_max[0] && b.m_box_min[1] < b.m_box_max[1]))
                         Fail(line, "a box has its minimum below its maximum");
                 }
@@ -261,6 +298,8 @@ Figure Read_Figure(const std::string& description)
                         Fail(line, "bone '" + b.m_name + "' given twice");
                 if (!b.m_mesh.empty() && !b.m_box)
                     Fail(line, "mesh= names the mesh of a box");
+                if (b.m_shaped && !b.m_box)
+                    Fail(line, "shape= and eyes= shape a box");
                 bones.push_back(b);
                 emit("\n", line);
             } else if (t[0] == "subsets") {
@@ -273,6 +312,26 @@ Figure Read_Figure(const std::string& description)
                         Fail(line, "subset '" + t[k] + "' given twice");
                     figure.m_subsets.push_back(t[k]);
                 }
+                emit("\n", line);
+            } else if (t[0] == "look") {
+                // look [outline=RRGGBB] [width=W] [shade=S]: every box drawn as a shaded, outlined
+                // shape (see Figure_Look).
+                if (figure.m_has_look)
+                    Fail(line, "look is given once");
+                figure.m_has_look = true;
+                for (size_t k = 1; k < t.size(); ++k) {
+                    if (t[k].rfind("outline=", 0) == 0)
+                        figure.m_look.m_outline = Colour(t[k].substr(8), line);
+                    else if (t[k].rfind("width=", 0) == 0)
+                        figure.m_look.m_width = Number(t[k].substr(6), line);
+                    else if (t[k].rfind("shade=", 0) == 0)
+                        figure.m_look.m_shade = Number(t[k].substr(6), line);
+                    else
+                        Fail(line, "look [outline=RRGGBB] [width=W] [shade=S]");
+                }
+                if (!(figure.m_look.m_width >= 0.0f && figure.m_look.m_width <= 1.0f) ||
+                    !(figure.m_look.m_shade >= 0.0f && figure.m_look.m_shade <= 1.0f))
+                    Fail(line, "a look's width and shade lie between 0 and 1");
                 emit("\n", line);
             } else if (t[0] == "bounds") {
                 // bounds X0 Y0 X1 Y1: the scene's box (what a game object takes as its body), in
@@ -341,6 +400,9 @@ Figure Read_Figure(const std::string& description)
         }
         if (name.empty())
             throw Failure{"no figure line"};
+        for (const Bone& b : bones)
+            if (b.m_shaped && !figure.m_has_look)
+                Fail(b.m_line, "shape= and eyes= need the figure's look line");
         write_skeleton(line);
         listing = skeleton + listing;
         figure.m_origin.insert(figure.m_origin.begin(), 3, 0);
@@ -512,9 +574,22 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                  "_end\n";
         }
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
-        for (const Bone& b : bones)
-            if (b.m_box)
+        for (const Bone& b : bones) {
+            if (!b.m_box)
+                continue;
+            if (!figure.m_has_look) {
                 s += Box_Blocks(name, material, b);
+                continue;
+            }
+            Shape_Part part;
+            std::copy(b.m_box_min, b.m_box_min + 2, part.m_min);
+            std::copy(b.m_box_max, b.m_box_max + 2, part.m_max);
+            part.m_colour = b.m_colour;
+            part.m_shape = b.m_shape;
+            part.m_eyes = b.m_eyes;
+            part.m_eye_colour = b.m_eye_colour;
+            s += Shaded_Mesh_Blocks(name + "_" + b.m_name, material, Make_Shaded_Mesh(figure.m_look, part));
+        }
         packer_text = "# Written by tessery_animgen from the figure's description; edit that instead.\n" + s;
         return true;
     } catch (const Failure& f) {

@@ -19,6 +19,12 @@ namespace Anim_Gen {
 ///                                         shows and hides it; the bone's node carries TAG (a
 ///                                         name, or a 0x id as it is) as its "item_name", by which
 ///                                         the game finds a tagged node
+///   look [outline=RRGGBB] [width=W] [shade=S]
+///                                         every box drawn as a shaded shape in an outline (see
+///                                         Figure_Look); a bone's box then also takes
+///                                         shape=box|round|oval|diamond and eyes=RRGGBB (with
+///                                         its other options, before "box"); without the line,
+///                                         flat boxes
 ///   subsets NAME ..                       every box drawn once per subset, its node carrying the
 ///                                         subset's minimd5 id as its subset id: a game object that
 ///                                         shows one subset at a time shows each box once
