@@ -78,6 +78,17 @@ unsigned Colour(const std::string& text, int line)
     return static_cast<unsigned>(v);
 }
 
+// The colour moved toward another by amount (0: as it is, 1: the other).
+unsigned Mix_Colour(unsigned from, unsigned to, float amount)
+{
+    unsigned out = 0;
+    for (int shift : {16, 8, 0}) {
+        const float a = static_cast<float>((from >> shift) & 0xFFu), b = static_cast<float>((to >> shift) & 0xFFu);
+        out |= static_cast<unsigned>(a + (b - a) * amount + 0.5f) << shift;
+    }
+    return out;
+}
+
 std::vector<std::string> Split(const std::string& text, char by)
 {
     std::vector<std::string> parts;
@@ -115,6 +126,10 @@ struct Figure {
     std::vector<Bone> m_bones;
     bool m_has_bounds = false; ///< the scene's bounds given, not worked out from the boxes
     std::vector<std::string> m_subsets; ///< each box is drawn once per subset, tagged with it; none: once
+    /// Per subset: whether its copies are tinted, toward which colour (RRGGBB) and how far (0 to 1).
+    std::vector<bool> m_tinted;
+    std::vector<unsigned> m_tint;
+    std::vector<float> m_tint_amount;
     float m_bounds[4] = {};    ///< min x, min y, max x, max y
     bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
     Figure_Look m_look;
@@ -312,6 +327,27 @@ Figure Read_Figure(const std::string& description)
                         Fail(line, "subset '" + t[k] + "' given twice");
                     figure.m_subsets.push_back(t[k]);
                 }
+                figure.m_tinted.assign(figure.m_subsets.size(), false);
+                figure.m_tint.assign(figure.m_subsets.size(), 0u);
+                figure.m_tint_amount.assign(figure.m_subsets.size(), 0.0f);
+                emit("\n", line);
+            } else if (t[0] == "subset_tint") {
+                // subset_tint NAME RRGGBB [AMOUNT]: that subset's copies of every box are moved toward
+                // the colour (by half, or by AMOUNT), so that a figure showing one subset at a time
+                // shows it in its own colour.
+                if (t.size() != 3 && t.size() != 4)
+                    Fail(line, "subset_tint NAME RRGGBB [AMOUNT]");
+                const auto found = std::find(figure.m_subsets.begin(), figure.m_subsets.end(), t[1]);
+                if (found == figure.m_subsets.end())
+                    Fail(line, "subset_tint names a subset of the subsets line before it");
+                const size_t k = static_cast<size_t>(found - figure.m_subsets.begin());
+                if (figure.m_tinted[k])
+                    Fail(line, "subset '" + t[1] + "' tinted twice");
+                figure.m_tinted[k] = true;
+                figure.m_tint[k] = Colour(t[2], line);
+                figure.m_tint_amount[k] = t.size() == 4 ? Number(t[3], line) : 0.5f;
+                if (!(figure.m_tint_amount[k] >= 0.0f && figure.m_tint_amount[k] <= 1.0f))
+                    Fail(line, "a tint's amount lies between 0 and 1");
                 emit("\n", line);
             } else if (t[0] == "look") {
                 // look [outline=RRGGBB] [width=W] [shade=S]: every box drawn as a shaded, outlined
@@ -450,6 +486,11 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         const auto box_label = [&](size_t i, size_t k) {
             return "box_" + std::to_string(i) + (subsets.empty() ? std::string() : "_" + std::to_string(k));
         };
+        // The mesh blocks' name of copy k of a bone's box: a tinted subset's copies have their own.
+        const auto copy_name = [&](const Bone& b, size_t k) {
+            const bool tinted = k < figure.m_tinted.size() && figure.m_tinted[k];
+            return name + "_" + b.m_name + (tinted ? "_tint_" + std::to_string(k) : std::string());
+        };
         Anim_Test::Anim_Set_Image image;
         std::string assembly_error;
         if (!Anim_Test::Assemble(listing, image, assembly_error))
@@ -484,8 +525,12 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                         "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
         bool any_stays = false;
         for (const Bone& b : bones) {
-            if (b.m_box)
+            if (b.m_box) {
                 s += "  depends " + name + "_" + b.m_name + "_geom\n";
+                for (size_t k = 0; k < figure.m_tinted.size(); ++k)
+                    if (figure.m_tinted[k])
+                        s += "  depends " + copy_name(b, k) + "_geom\n";
+            }
             if (!b.m_mesh.empty())
                 s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
             if (!b.m_tag.empty())
@@ -524,7 +569,7 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                 s += "  label " + box_label(i, k) + "\n  u16 0 " +
                      std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
                      "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
-                     name + "_" + b.m_name + "_geom\n";
+                     copy_name(b, k) + "_geom\n";
                 if (b.m_stays)
                     s += "  u32 50\n  blockid " + name + "_stays\n";
                 if (!b.m_mesh.empty())
@@ -574,21 +619,30 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                  "_end\n";
         }
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
-        for (const Bone& b : bones) {
-            if (!b.m_box)
-                continue;
+        // Each box's meshes: its own colour, and each tinted subset's.
+        const auto box_meshes = [&](const Bone& b, const std::string& mesh_name, unsigned colour) {
             if (!figure.m_has_look) {
-                s += Box_Blocks(name, material, b);
-                continue;
+                Bone tinted = b;
+                tinted.m_name = mesh_name.substr(name.size() + 1);
+                tinted.m_colour = colour;
+                return Box_Blocks(name, material, tinted);
             }
             Shape_Part part;
             std::copy(b.m_box_min, b.m_box_min + 2, part.m_min);
             std::copy(b.m_box_max, b.m_box_max + 2, part.m_max);
-            part.m_colour = b.m_colour;
+            part.m_colour = colour;
             part.m_shape = b.m_shape;
             part.m_eyes = b.m_eyes;
             part.m_eye_colour = b.m_eye_colour;
-            s += Shaded_Mesh_Blocks(name + "_" + b.m_name, material, Make_Shaded_Mesh(figure.m_look, part));
+            return Shaded_Mesh_Blocks(mesh_name, material, Make_Shaded_Mesh(figure.m_look, part));
+        };
+        for (const Bone& b : bones) {
+            if (!b.m_box)
+                continue;
+            s += box_meshes(b, name + "_" + b.m_name, b.m_colour);
+            for (size_t k = 0; k < figure.m_tinted.size(); ++k)
+                if (figure.m_tinted[k])
+                    s += box_meshes(b, copy_name(b, k), Mix_Colour(b.m_colour, figure.m_tint[k], figure.m_tint_amount[k]));
         }
         packer_text = "# Written by tessery_animgen from the figure's description; edit that instead.\n" + s;
         return true;

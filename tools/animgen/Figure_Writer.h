@@ -28,6 +28,8 @@ namespace Anim_Gen {
 ///   subsets NAME ..                       every box drawn once per subset, its node carrying the
 ///                                         subset's minimd5 id as its subset id: a game object that
 ///                                         shows one subset at a time shows each box once
+///   subset_tint NAME RRGGBB [AMOUNT]      that subset's copies of every box moved toward the colour
+///                                         (by half, or AMOUNT from 0 to 1), in meshes of their own
 ///   bounds X0 Y0 X1 Y1                    the scene's box (a game object's body), in place of the
 ///                                         boxes at rest widened by half a unit for the poses
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from

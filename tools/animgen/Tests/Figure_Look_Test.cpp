@@ -193,3 +193,43 @@ TEST(Figure_Look_Test, A_Faulty_Look_Is_Refused_Naming_Its_Line)
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
+
+TEST(Figure_Look_Test, A_Tinted_Subset_Draws_Its_Copies_In_Meshes_Of_Their_Own_Moved_Toward_Its_Colour)
+{
+    for (const bool looked : {true, false}) {
+        SCOPED_TRACE(looked ? "shaded shapes" : "flat boxes");
+        std::string description = With_Shape("");
+        if (!looked)
+            description.replace(description.find("look outline=101010 width=0.05"), 30, "");
+        description.replace(description.find("pose rest"), 0, "subsets dark light\nsubset_tint dark 000000\n");
+        std::string text, error;
+        ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+        // The dark copy of the body's box points at the tinted mesh, the light one at the box's own.
+        const size_t dark = text.find("  label box_1_0\n"), light = text.find("  label box_1_1\n");
+        ASSERT_NE(dark, std::string::npos);
+        ASSERT_NE(light, std::string::npos);
+        EXPECT_LT(text.find("blockid doll_body_tint_0_geom", dark), text.find("  label", dark + 1));
+        EXPECT_LT(text.find("blockid doll_body_geom", light), text.find("  label", light + 1));
+        // Halfway from C08040 to black.
+        const std::vector<std::string> colours = Block_Words(text, "doll_body_tint_0_vertices VDAT", "u32");
+        EXPECT_NE(std::find(colours.begin(), colours.end(), "0xFF604020"), colours.end()) << text;
+        JQZ_Packer::Pack_Result packed;
+        EXPECT_TRUE(JQZ_Packer::Pack_Description(
+            text + "block doll_material \"MAT \"\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n", ".", packed))
+            << packed.m_error;
+    }
+
+    const char* faults[][2] = {
+        {"subsets dark\nsubset_tint light 000000\n", "subset_tint names a subset"},
+        {"subsets dark\nsubset_tint dark 000000\nsubset_tint dark 101010\n", "subset 'dark' tinted twice"},
+        {"subsets dark\nsubset_tint dark 000000 2\n", "a tint's amount lies between 0 and 1"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault[1]);
+        std::string description = With_Shape("");
+        description.replace(description.find("pose rest"), 0, fault[0]);
+        std::string text, error;
+        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        EXPECT_NE(error.find(fault[1]), std::string::npos) << error;
+    }
+}
