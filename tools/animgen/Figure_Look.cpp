@@ -136,7 +136,7 @@ Shaded_Mesh Make_Shaded_Mesh(const Figure_Look& look, const Shape_Part& part)
     const std::vector<Look_Point> rim = Look_Rim(part.m_shape, lo, hi, 0.0f);
     std::vector<Look_Point> inner;
     for (const Look_Point& p : rim)
-        inner.push_back({middle.x + (p.x - middle.x) * 0.75f, middle.y + (p.y - middle.y) * 0.75f});
+        inner.push_back({middle.x + (p.x - middle.x) * look.m_flat, middle.y + (p.y - middle.y) * look.m_flat});
     const unsigned base = 0xFF000000u | (part.m_colour & 0xFFFFFFu);
     const unsigned short first_inner = build.Fan(middle, inner, base);
     const unsigned short n = static_cast<unsigned short>(rim.size());

@@ -14,6 +14,7 @@ struct Figure_Look {
     unsigned m_outline = 0x141018; ///< the outline's colour, RRGGBB
     float m_width = 0.03f;         ///< the outline's width in units
     float m_shade = 0.35f;         ///< how far the rim runs lighter (top) and darker (bottom)
+    float m_flat = 0.75f;          ///< the share of the shape's size whose middle is flat, unshaded
 };
 
 /// One box as the description gives it, with its shape and eyes.

@@ -350,7 +350,7 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "a tint's amount lies between 0 and 1");
                 emit("\n", line);
             } else if (t[0] == "look") {
-                // look [outline=RRGGBB] [width=W] [shade=S]: every box drawn as a shaded, outlined
+                // look [outline=RRGGBB] [width=W] [shade=S] [flat=F]: every box drawn as a shaded, outlined
                 // shape (see Figure_Look).
                 if (figure.m_has_look)
                     Fail(line, "look is given once");
@@ -362,12 +362,15 @@ Figure Read_Figure(const std::string& description)
                         figure.m_look.m_width = Number(t[k].substr(6), line);
                     else if (t[k].rfind("shade=", 0) == 0)
                         figure.m_look.m_shade = Number(t[k].substr(6), line);
+                    else if (t[k].rfind("flat=", 0) == 0)
+                        figure.m_look.m_flat = Number(t[k].substr(5), line);
                     else
-                        Fail(line, "look [outline=RRGGBB] [width=W] [shade=S]");
+                        Fail(line, "look [outline=RRGGBB] [width=W] [shade=S] [flat=F]");
                 }
                 if (!(figure.m_look.m_width >= 0.0f && figure.m_look.m_width <= 1.0f) ||
-                    !(figure.m_look.m_shade >= 0.0f && figure.m_look.m_shade <= 1.0f))
-                    Fail(line, "a look's width and shade lie between 0 and 1");
+                    !(figure.m_look.m_shade >= 0.0f && figure.m_look.m_shade <= 1.0f) ||
+                    !(figure.m_look.m_flat >= 0.0f && figure.m_look.m_flat < 1.0f))
+                    Fail(line, "a look's width, shade and flat lie between 0 and 1");
                 emit("\n", line);
             } else if (t[0] == "bounds") {
                 // bounds X0 Y0 X1 Y1: the scene's box (what a game object takes as its body), in

@@ -19,9 +19,10 @@ namespace Anim_Gen {
 ///                                         shows and hides it; the bone's node carries TAG (a
 ///                                         name, or a 0x id as it is) as its "item_name", by which
 ///                                         the game finds a tagged node
-///   look [outline=RRGGBB] [width=W] [shade=S]
+///   look [outline=RRGGBB] [width=W] [shade=S] [flat=F]
 ///                                         every box drawn as a shaded shape in an outline (see
-///                                         Figure_Look); a bone's box then also takes
+///                                         Figure_Look; F is the share of its size left flat in
+///                                         the middle); a bone's box then also takes
 ///                                         shape=box|round|oval|diamond and eyes=RRGGBB (with
 ///                                         its other options, before "box"); without the line,
 ///                                         flat boxes

@@ -176,7 +176,8 @@ TEST(Figure_Look_Test, A_Faulty_Look_Is_Refused_Naming_Its_Line)
         {"eyes of no colour", "SHAPE", "eyes=blue", "line 4: colour RRGGBB expected"},
         {"a shape without the look", "look outline=101010 width=0.05", "", "line 4: shape= and eyes= need the figure's look"},
         {"a look given twice", "look outline=101010 width=0.05", "look\nlook", "line 3: look is given once"},
-        {"an outline too wide", "width=0.05", "width=2", "line 2: a look's width and shade"},
+        {"an outline too wide", "width=0.05", "width=2", "line 2: a look's width, shade and flat"},
+        {"a middle flat to the rim", "width=0.05", "flat=1", "line 2: a look's width, shade and flat"},
         {"an unknown look word", "width=0.05", "thick", "line 2: look [outline=RRGGBB]"},
         {"a shape on a bone without a box", "bone root - 0 0", "bone root - 0 0 shape=oval", "line 3: shape= and eyes= shape a box"},
     };
