@@ -1,6 +1,7 @@
 effect 1
 # A bullet's core, blended over its glow: a solid disc of a little over half the square's width in
-# the vertex colour, its rim softened over a few hundredths of the square.
+# the vertex colour, ringed by a thin band of its own hue darkened, so that a bullet reads on pale
+# and bright backgrounds alike; the edges softened over a few hundredths of the square.
 param float4x4 TRANSFORMATION : TRANSFORMATION
 pass 0
 state ZEnable false
@@ -22,7 +23,9 @@ in vec4 v_color;
 in vec2 v_uv;
 void main()
 {
-    float edge = clamp((0.55 - length(2.0 * v_uv - 1.0)) * 20.0, 0.0, 1.0);
-    COLOR0 = vec4(v_color.rgb, v_color.a * edge);
+    float r = length(2.0 * v_uv - 1.0);
+    float core = clamp((0.55 - r) * 20.0, 0.0, 1.0);
+    float ring = clamp((0.7 - r) * 20.0, 0.0, 1.0);
+    COLOR0 = vec4(mix(v_color.rgb * 0.25, v_color.rgb, core), v_color.a * ring);
 }
 end

@@ -2,6 +2,7 @@
 #include "Figure_Writer.h"
 
 #include "Anim_Script_Assembler.h"
+#include "Figure_Look.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,11 @@ struct Bone {
     bool m_stays = false; ///< the box gives no flying piece when its figure bursts
     std::string m_mesh;   ///< the box's mesh name (the game shows or hides meshes by it), or none
     std::string m_tag;    ///< the "item_name" the bone's node carries (a name or a 0x id), or none
+    Part_Shape m_shape = Part_Shape::Box; ///< the box's shape where the figure has a look
+    bool m_shaped = false;                ///< shape= or eyes= given (they need the figure's look)
+    bool m_eyes = false;
+    unsigned m_eye_colour = 0;
+    int m_line = 0; ///< the description's line
 };
 
 // The node parameter key under which the game finds a mesh's id.
@@ -61,6 +67,26 @@ std::string Text(float v)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(v));
     return buffer;
+}
+
+unsigned Colour(const std::string& text, int line)
+{
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
+    if (text.size() != 6 || *end != 0 || text[0] == '-' || text[0] == '+')
+        Fail(line, "colour RRGGBB expected");
+    return static_cast<unsigned>(v);
+}
+
+// The colour moved toward another by amount (0: as it is, 1: the other).
+unsigned Mix_Colour(unsigned from, unsigned to, float amount)
+{
+    unsigned out = 0;
+    for (int shift : {16, 8, 0}) {
+        const float a = static_cast<float>((from >> shift) & 0xFFu), b = static_cast<float>((to >> shift) & 0xFFu);
+        out |= static_cast<unsigned>(a + (b - a) * amount + 0.5f) << shift;
+    }
+    return out;
 }
 
 std::vector<std::string> Split(const std::string& text, char by)
@@ -100,7 +126,13 @@ struct Figure {
     std::vector<Bone> m_bones;
     bool m_has_bounds = false; ///< the scene's bounds given, not worked out from the boxes
     std::vector<std::string> m_subsets; ///< each box is drawn once per subset, tagged with it; none: once
+    /// Per subset: whether its copies are tinted, toward which colour (RRGGBB) and how far (0 to 1).
+    std::vector<bool> m_tinted;
+    std::vector<unsigned> m_tint;
+    std::vector<float> m_tint_amount;
     float m_bounds[4] = {};    ///< min x, min y, max x, max y
+    bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
+    Figure_Look m_look;
     std::string m_listing;
     std::vector<int> m_origin; ///< the description line of each listing line
 };
@@ -189,12 +221,30 @@ Figure Read_Figure(const std::string& description)
             } else if (t[0] == "bone") {
                 float z = 0.0f, angle = 0.0f;
                 std::string mesh, tag;
+                Part_Shape shape = Part_Shape::Box;
+                bool shaped = false, eyes = false;
+                unsigned eye_colour = 0;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
                     if (t[5].rfind("tag=", 0) == 0) {
                         tag = t[5].substr(4);
                         if (tag.empty() || tag.find('"') != std::string::npos)
                             Fail(line, "tag=NAME names a tag");
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
+                    if (t[5].rfind("shape=", 0) == 0) {
+                        if (!Parse_Part_Shape(t[5].substr(6), shape))
+                            Fail(line, "shape= is box, round, oval or diamond");
+                        shaped = true;
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
+                    if (t[5].rfind("eyes=", 0) == 0) {
+                        eye_colour = Colour(t[5].substr(5), line);
+                        eyes = shaped = true;
                         t.erase(t.begin() + 5);
                         more = true;
                         continue;
@@ -239,6 +289,11 @@ Figure Read_Figure(const std::string& description)
                 b.m_angle = angle;
                 b.m_mesh = mesh;
                 b.m_tag = tag;
+                b.m_shape = shape;
+                b.m_shaped = shaped;
+                b.m_eyes = eyes;
+                b.m_eye_colour = eye_colour;
+                b.m_line = line;
                 if (t.size() >= 11) {
                     if (t.size() == 12)
                         b.m_depth = Number(t[11], line);
@@ -249,10 +304,7 @@ Figure Read_Figure(const std::string& description)
                     b.m_box_min[1] = Number(t[7], line);
                     b.m_box_max[0] = Number(t[8], line);
                     b.m_box_max[1] = Number(t[9], line);
-                    char* end = nullptr;
-                    b.m_colour = static_cast<unsigned>(std::strtoul(t[10].c_str(), &end, 16));
-                    if (t[10].size() != 6 || *end != 0)
-                        Fail(line, "colour RRGGBB expected");
+                    b.m_colour = Colour(t[10], line);
                     if (!(b.m_box_min[0] < b.m_box_max[0] && b.m_box_min[1] < b.m_box_max[1]))
                         Fail(line, "a box has its minimum below its maximum");
                 }
@@ -261,6 +313,8 @@ Figure Read_Figure(const std::string& description)
                         Fail(line, "bone '" + b.m_name + "' given twice");
                 if (!b.m_mesh.empty() && !b.m_box)
                     Fail(line, "mesh= names the mesh of a box");
+                if (b.m_shaped && !b.m_box)
+                    Fail(line, "shape= and eyes= shape a box");
                 bones.push_back(b);
                 emit("\n", line);
             } else if (t[0] == "subsets") {
@@ -273,6 +327,50 @@ Figure Read_Figure(const std::string& description)
                         Fail(line, "subset '" + t[k] + "' given twice");
                     figure.m_subsets.push_back(t[k]);
                 }
+                figure.m_tinted.assign(figure.m_subsets.size(), false);
+                figure.m_tint.assign(figure.m_subsets.size(), 0u);
+                figure.m_tint_amount.assign(figure.m_subsets.size(), 0.0f);
+                emit("\n", line);
+            } else if (t[0] == "subset_tint") {
+                // subset_tint NAME RRGGBB [AMOUNT]: that subset's copies of every box are moved toward
+                // the colour (by half, or by AMOUNT), so that a figure showing one subset at a time
+                // shows it in its own colour.
+                if (t.size() != 3 && t.size() != 4)
+                    Fail(line, "subset_tint NAME RRGGBB [AMOUNT]");
+                const auto found = std::find(figure.m_subsets.begin(), figure.m_subsets.end(), t[1]);
+                if (found == figure.m_subsets.end())
+                    Fail(line, "subset_tint names a subset of the subsets line before it");
+                const size_t k = static_cast<size_t>(found - figure.m_subsets.begin());
+                if (figure.m_tinted[k])
+                    Fail(line, "subset '" + t[1] + "' tinted twice");
+                figure.m_tinted[k] = true;
+                figure.m_tint[k] = Colour(t[2], line);
+                figure.m_tint_amount[k] = t.size() == 4 ? Number(t[3], line) : 0.5f;
+                if (!(figure.m_tint_amount[k] >= 0.0f && figure.m_tint_amount[k] <= 1.0f))
+                    Fail(line, "a tint's amount lies between 0 and 1");
+                emit("\n", line);
+            } else if (t[0] == "look") {
+                // look [outline=RRGGBB] [width=W] [shade=S] [flat=F]: every box drawn as a shaded, outlined
+                // shape (see Figure_Look).
+                if (figure.m_has_look)
+                    Fail(line, "look is given once");
+                figure.m_has_look = true;
+                for (size_t k = 1; k < t.size(); ++k) {
+                    if (t[k].rfind("outline=", 0) == 0)
+                        figure.m_look.m_outline = Colour(t[k].substr(8), line);
+                    else if (t[k].rfind("width=", 0) == 0)
+                        figure.m_look.m_width = Number(t[k].substr(6), line);
+                    else if (t[k].rfind("shade=", 0) == 0)
+                        figure.m_look.m_shade = Number(t[k].substr(6), line);
+                    else if (t[k].rfind("flat=", 0) == 0)
+                        figure.m_look.m_flat = Number(t[k].substr(5), line);
+                    else
+                        Fail(line, "look [outline=RRGGBB] [width=W] [shade=S] [flat=F]");
+                }
+                if (!(figure.m_look.m_width >= 0.0f && figure.m_look.m_width <= 1.0f) ||
+                    !(figure.m_look.m_shade >= 0.0f && figure.m_look.m_shade <= 1.0f) ||
+                    !(figure.m_look.m_flat >= 0.0f && figure.m_look.m_flat < 1.0f))
+                    Fail(line, "a look's width, shade and flat lie between 0 and 1");
                 emit("\n", line);
             } else if (t[0] == "bounds") {
                 // bounds X0 Y0 X1 Y1: the scene's box (what a game object takes as its body), in
@@ -341,6 +439,9 @@ Figure Read_Figure(const std::string& description)
         }
         if (name.empty())
             throw Failure{"no figure line"};
+        for (const Bone& b : bones)
+            if (b.m_shaped && !figure.m_has_look)
+                Fail(b.m_line, "shape= and eyes= need the figure's look line");
         write_skeleton(line);
         listing = skeleton + listing;
         figure.m_origin.insert(figure.m_origin.begin(), 3, 0);
@@ -388,6 +489,11 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         const auto box_label = [&](size_t i, size_t k) {
             return "box_" + std::to_string(i) + (subsets.empty() ? std::string() : "_" + std::to_string(k));
         };
+        // The mesh blocks' name of copy k of a bone's box: a tinted subset's copies have their own.
+        const auto copy_name = [&](const Bone& b, size_t k) {
+            const bool tinted = k < figure.m_tinted.size() && figure.m_tinted[k];
+            return name + "_" + b.m_name + (tinted ? "_tint_" + std::to_string(k) : std::string());
+        };
         Anim_Test::Anim_Set_Image image;
         std::string assembly_error;
         if (!Anim_Test::Assemble(listing, image, assembly_error))
@@ -422,8 +528,12 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                         "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
         bool any_stays = false;
         for (const Bone& b : bones) {
-            if (b.m_box)
+            if (b.m_box) {
                 s += "  depends " + name + "_" + b.m_name + "_geom\n";
+                for (size_t k = 0; k < figure.m_tinted.size(); ++k)
+                    if (figure.m_tinted[k])
+                        s += "  depends " + copy_name(b, k) + "_geom\n";
+            }
             if (!b.m_mesh.empty())
                 s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
             if (!b.m_tag.empty())
@@ -462,7 +572,7 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                 s += "  label " + box_label(i, k) + "\n  u16 0 " +
                      std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
                      "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
-                     name + "_" + b.m_name + "_geom\n";
+                     copy_name(b, k) + "_geom\n";
                 if (b.m_stays)
                     s += "  u32 50\n  blockid " + name + "_stays\n";
                 if (!b.m_mesh.empty())
@@ -512,9 +622,31 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                  "_end\n";
         }
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
-        for (const Bone& b : bones)
-            if (b.m_box)
-                s += Box_Blocks(name, material, b);
+        // Each box's meshes: its own colour, and each tinted subset's.
+        const auto box_meshes = [&](const Bone& b, const std::string& mesh_name, unsigned colour) {
+            if (!figure.m_has_look) {
+                Bone tinted = b;
+                tinted.m_name = mesh_name.substr(name.size() + 1);
+                tinted.m_colour = colour;
+                return Box_Blocks(name, material, tinted);
+            }
+            Shape_Part part;
+            std::copy(b.m_box_min, b.m_box_min + 2, part.m_min);
+            std::copy(b.m_box_max, b.m_box_max + 2, part.m_max);
+            part.m_colour = colour;
+            part.m_shape = b.m_shape;
+            part.m_eyes = b.m_eyes;
+            part.m_eye_colour = b.m_eye_colour;
+            return Shaded_Mesh_Blocks(mesh_name, material, Make_Shaded_Mesh(figure.m_look, part));
+        };
+        for (const Bone& b : bones) {
+            if (!b.m_box)
+                continue;
+            s += box_meshes(b, name + "_" + b.m_name, b.m_colour);
+            for (size_t k = 0; k < figure.m_tinted.size(); ++k)
+                if (figure.m_tinted[k])
+                    s += box_meshes(b, copy_name(b, k), Mix_Colour(b.m_colour, figure.m_tint[k], figure.m_tint_amount[k]));
+        }
         packer_text = "# Written by tessery_animgen from the figure's description; edit that instead.\n" + s;
         return true;
     } catch (const Failure& f) {

@@ -19,9 +19,18 @@ namespace Anim_Gen {
 ///                                         shows and hides it; the bone's node carries TAG (a
 ///                                         name, or a 0x id as it is) as its "item_name", by which
 ///                                         the game finds a tagged node
+///   look [outline=RRGGBB] [width=W] [shade=S] [flat=F]
+///                                         every box drawn as a shaded shape in an outline (see
+///                                         Figure_Look; F is the share of its size left flat in
+///                                         the middle); a bone's box then also takes
+///                                         shape=box|round|oval|diamond and eyes=RRGGBB (with
+///                                         its other options, before "box"); without the line,
+///                                         flat boxes
 ///   subsets NAME ..                       every box drawn once per subset, its node carrying the
 ///                                         subset's minimd5 id as its subset id: a game object that
 ///                                         shows one subset at a time shows each box once
+///   subset_tint NAME RRGGBB [AMOUNT]      that subset's copies of every box moved toward the colour
+///                                         (by half, or AMOUNT from 0 to 1), in meshes of their own
 ///   bounds X0 Y0 X1 Y1                    the scene's box (a game object's body), in place of the
 ///                                         boxes at rest widened by half a unit for the poses
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from

@@ -129,8 +129,10 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         EXPECT_GT(bar, area / 400) << "the boss bar shows";
     }
     // Down the pit both barrage hands have risen, one either side of the pit above the passing
-    // platforms: the hand's pale palm (C8E8D8) shows in the west quarter of the view, and between
-    // its middle and the shaman's east side (the shaman stands in the pit's middle, west of centre).
+    // platforms: the hand's palm shows in the west quarter of the view, and between its middle and
+    // the shaman's east side (the shaman stands in the pit's middle, west of centre). The palm is
+    // pale green (C8E8D8) on a neutral hand, moved toward violet on a dark one (9883CB) and toward
+    // sky blue on a light one (84D8EC).
     SDL_Surface* pixels = Testing::Load_Capture(pit);
     ASSERT_NE(nullptr, pixels) << SDL_GetError();
     const auto palm = [&pixels](int from, int to) {
@@ -138,7 +140,11 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         for (int y = 0; y < pixels->h * 7 / 10; ++y)
             for (int x = from; x < to; ++x) {
                 const Rgb c = Testing::Pixel_At(*pixels, x, y);
-                n += std::abs(c.r - 0xC8) <= 8 && std::abs(c.g - 0xE8) <= 8 && std::abs(c.b - 0xD8) <= 8 ? 1 : 0;
+                for (const int palm_rgb : {0xC8E8D8, 0x9883CB, 0x84D8EC})
+                    n += std::abs(c.r - (palm_rgb >> 16)) <= 8 && std::abs(c.g - ((palm_rgb >> 8) & 0xFF)) <= 8 &&
+                                 std::abs(c.b - (palm_rgb & 0xFF)) <= 8
+                             ? 1
+                             : 0;
             }
         return n;
     };
