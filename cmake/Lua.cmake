@@ -97,9 +97,11 @@ list(TRANSFORM _lua_files PREPEND "${_lua_src}/")
 set_source_files_properties(${_lua_files} PROPERTIES LANGUAGE CXX)
 # Lua's message formatter prints a "%d" through the number format ("bad argument #3.00000000000000"
 # with ours): lobject.c's own is renamed out of the way and Lua_Messages.cpp stands in for it.
+# Lua_Table_Walk.cpp adds a walk of a table by position (Game/Code/Scripting/Support/Lua_Table_Walk.h).
 set_source_files_properties("${_lua_src}/lobject.c" PROPERTIES
   COMPILE_DEFINITIONS "luaO_pushvfstring=Lua_Replaced_Pushvfstring;luaO_pushfstring=Lua_Replaced_Pushfstring")
-add_library(lua51 STATIC ${_lua_files} "${CMAKE_CURRENT_LIST_DIR}/Lua_Messages.cpp")
+add_library(lua51 STATIC ${_lua_files} "${CMAKE_CURRENT_LIST_DIR}/Lua_Messages.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/Lua_Table_Walk.cpp")
 target_include_directories(lua51 SYSTEM PUBLIC "${_lua_src}" "${_lua_gen}")
 # Every user of Lua's headers must see the same number type as Lua itself.
 target_compile_options(lua51 PUBLIC "SHELL:-include ${_lua_gen}/lua51_config.h")

@@ -4,6 +4,7 @@
 
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Scripting/Support/Lua_Enums.h"
+#include "Scripting/Support/Lua_Table_Walk.h"
 
 #include "lua.h"
 
@@ -137,30 +138,33 @@ private:
     void Visit_Table(u64 path, int depth)
     {
         lua_State* L = m_state;
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            if (!Has_Values(depth)) {
-                lua_pop(L, 1);
-                continue;
-            }
-            // Tables and functions as keys are addresses, which differ between machines; the
-            // globals table under its own name is walked once, as the root; the instance keeps its
-            // own addresses in globals named in parentheses, and IS_HOST tells each machine its role.
-            if (lua_type(L, -2) == LUA_TSTRING) {
-                size_t size = 0;
-                const char* text = lua_tolstring(L, -2, &size);
-                const bool skipped = size == 0 || (size == 2 && std::memcmp(text, "_G", 2) == 0) ||
-                                     (depth == 1 && (text[0] == '(' || (size == 7 && std::memcmp(text, "IS_HOST", 7) == 0)));
-                if (!skipped) {
-                    const u64 child = Child_Path(path, script_step_key_text, text, size);
-                    if (depth != 1 || !Add_Constant(child))
-                        Visit_Value(child, depth);
+        // By position, past the C functions (the bound functions, most of the globals), which
+        // have nothing to offer: a global that stops holding one is met and walked.
+        if (!lua_checkstack(L, 2))
+            return;
+        int position = 0;
+        while (Lua_Next_Value(L, -1, &position) != 0) {
+            if (Has_Values(depth)) {
+                // Tables and functions as keys are addresses, which differ between machines; the
+                // globals table under its own name is walked once, as the root; the instance keeps
+                // its own addresses in globals named in parentheses, and IS_HOST tells each machine
+                // its role.
+                if (lua_type(L, -2) == LUA_TSTRING) {
+                    size_t size = 0;
+                    const char* text = lua_tolstring(L, -2, &size);
+                    const bool skipped = size == 0 || (size == 2 && std::memcmp(text, "_G", 2) == 0) ||
+                                         (depth == 1 && (text[0] == '(' || (size == 7 && std::memcmp(text, "IS_HOST", 7) == 0)));
+                    if (!skipped) {
+                        const u64 child = Child_Path(path, script_step_key_text, text, size);
+                        if (depth != 1 || !Add_Constant(child))
+                            Visit_Value(child, depth);
+                    }
+                } else if (lua_type(L, -2) == LUA_TNUMBER) {
+                    const lua_Number number = lua_tonumber(L, -2);
+                    Visit_Value(Child_Path(path, script_step_key_number, &number, sizeof number), depth);
                 }
-            } else if (lua_type(L, -2) == LUA_TNUMBER) {
-                const lua_Number number = lua_tonumber(L, -2);
-                Visit_Value(Child_Path(path, script_step_key_number, &number, sizeof number), depth);
             }
-            lua_pop(L, 1);
+            lua_pop(L, 2);
         }
     }
 

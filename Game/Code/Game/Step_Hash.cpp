@@ -143,6 +143,29 @@ void Step_Hash_Fold::Add(const void* data, size_t size)
     m_pending_size = u32(size);
 }
 
+template <size_t record_size, class Each_Record>
+void Step_Hash_Fold::Add_Records(Each_Record&& each_record)
+{
+    static_assert(record_size % sizeof m_pending == 0, "records of whole blocks");
+    if (m_pending_size > 0) {
+        // Not block-aligned: each record through Add (the same bytes, the same hash).
+        each_record([this](const void* record) { Add(record, record_size); });
+        return;
+    }
+    constexpr size_t block_size = sizeof m_pending;
+    u64 lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
+    u64 total = 0;
+    each_record([&lanes, &total](const void* record) {
+        const u8* block = static_cast<const u8*>(record);
+        for (size_t i = 0; i < record_size; i += block_size)
+            Step_Fold_Block(lanes, block + i);
+        total += record_size;
+    });
+    for (u32 i = 0; i < 4; ++i)
+        m_lanes[i] = lanes[i];
+    m_total += total;
+}
+
 u32 Step_Hash_Fold::Finish() const
 {
     u64 lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
@@ -323,7 +346,8 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
         }
     }
     // Then every bullet in use, in pool order: the members a step changes, folded where they lie
-    // at the front of its data (sixty-four bytes, two whole blocks of the fold), then every
+    // at the front of its data (sixty-four bytes, two whole blocks of the fold, in one loop that
+    // keeps the fold's lanes in registers rather than a call per bullet), then every
     // bullet's damage, gathered in a buffer kept from step to step. A bullet's damage is its type's
     // until a beam spends it on the spider boss: only a beam's is read from its entity (three
     // cache lines a bullet away, the slowest read of the walk), found in the entity pool's slot of
@@ -336,18 +360,20 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
     Step_Hash_Fold fold;
     u32 used = 0;
     const Bullet_Info* const rows = Bullet_Type::Get_Rows();
-    for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
-        if (!pool.Is_Used(i))
-            continue;
-        const Bullet_Frequent_Data& data = slots[i];
-        fold.Add(&data, Bullet_Hashed_Bytes);
-        ++used;
-        float value = rows[data.m_info_row].m_damage;
-        if (data.Is_Beam())
-            value = entities.Is_Used(i) && entity_slots[i].m_data == &data ? entity_slots[i].m_damage : -2.0f;
-        std::memcpy(damage, &value, 4);
-        damage += 4;
-    }
+    fold.Add_Records<Bullet_Hashed_Bytes>([&](auto&& add) {
+        for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
+            if (!pool.Is_Used(i))
+                continue;
+            const Bullet_Frequent_Data& data = slots[i];
+            add(&data);
+            ++used;
+            float value = rows[data.m_info_row].m_damage;
+            if (data.Is_Beam())
+                value = entities.Is_Used(i) && entity_slots[i].m_data == &data ? entity_slots[i].m_damage : -2.0f;
+            std::memcpy(damage, &value, 4);
+            damage += 4;
+        }
+    });
     fold.Add(m_bullet_bytes.data(), size_t(damage - m_bullet_bytes.data()));
     u8* value = m_bytes.Extend(8);
     Put_U32(value, used);

@@ -91,10 +91,15 @@ class Step_Hash_Fold {
 public:
     Step_Hash_Fold();
     void Add(const void* data, size_t size);
+    /// For each record that each_record hands to its argument (a callable taking the record's
+    /// address), the record's first record_size bytes (whole blocks of the fold), as Add would fold
+    /// them, with the lanes kept in registers across the records: many small records without a call
+    /// each. Defined where the fold is (it is used there).
+    template <size_t record_size, class Each_Record>
+    void Add_Records(Each_Record&& each_record);
     JQZ_ORVO::u32 Finish() const;
 
 private:
-    void Add_Block(const JQZ_ORVO::u8* block);
 
     JQZ_ORVO::u64 m_lanes[4];
     JQZ_ORVO::u8 m_pending[32];

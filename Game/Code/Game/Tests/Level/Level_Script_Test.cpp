@@ -203,6 +203,26 @@ TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of
     EXPECT_EQ(forward, record_after("probe.k3, probe.k4 = 3, 4"));
 }
 
+// The bound functions, most of the globals, have no value to offer and the walk passes over them
+// (another global holding one adds nothing), but a global that stops holding one is met like any
+// other value; numbers under consecutive keys (a table's array part) count as named ones do.
+TEST_F(Level_Script_Test, A_Bound_Function_Replaced_By_A_Value_And_Array_Entries_Are_Recorded)
+{
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
+    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
+    const std::string bound = record_after("");
+    EXPECT_EQ(bound, record_after("saved_send = EVENT_send"));
+    EXPECT_NE(bound, record_after("EVENT_send = 1"));
+    EXPECT_NE(bound, record_after("EVENT_send = 'EVENT_send'"));
+    EXPECT_EQ(bound, record_after("EVENT_send = saved_send"));
+    const std::string array = record_after("probe = {1, 2, 3}");
+    EXPECT_NE(bound, array);
+    for (const char* change : {"probe[2] = 5", "probe[2] = nil", "probe[1], probe[3] = 3, 1", "probe[4] = 4"})
+        EXPECT_NE(array, record_after((std::string("probe = {1, 2, 3} ") + change).c_str())) << change;
+    EXPECT_EQ(array, record_after("probe = {1, 2, 3}"));
+}
+
 // The constant tables (the enumerations, the standard libraries) are walked once per entry and
 // their part kept: what is kept is what a full walk adds (a copy of a constant table under its
 // name, a new table the kept part does not stand for, gives the same record), and a global that
