@@ -106,10 +106,10 @@ protected:
     }
 
     /// Continue the story from the folder's save with the recorded plays' frames, until `until`
-    /// has started and its arrival is saved.
+    /// has been entered and its arrival is saved.
     std::string Continue_Into(const std::vector<std::string>& names, const std::string& until, int idle = 900)
     {
-        return Play(To_Main_Menu + ",Log=" + until + ": first update,Log=Saving finished: Success.",
+        return Play(To_Main_Menu + ",Log=" + until + ": entered,Log=Saving finished: Success.",
                     Frames(names, idle));
     }
 

@@ -16,8 +16,7 @@ TEST_F(Play_Journey_Heights_Test, The_Hub_Leads_To_The_Flying_Boss_Whose_Fall_Op
     ASSERT_TRUE(Take_Save("under"));
     const std::string hub = Continue_Into({"journey_hub.frames"}, "levels.dragon_arena");
     Expect_Clean(hub);
-    Expect_In_Order(hub, {"levels.ch0_hub2: entered", "Feature_Unlocker: region of group 4 discovered",
-                          "Player(0): Enter teleporter", "levels.ch0_hub2: left", "levels.dragon_arena: entered",
+    Expect_In_Order(hub, {"levels.ch0_hub2: entered", "Checkpoint activated.", "Player(0): Enter teleporter", "levels.ch0_hub2: left", "levels.dragon_arena: entered",
                           "Starting save point save (Single)"});
 
     const std::string dragon = Continue_Into({"journey_dragon_arena.frames"}, "levels.chaos_arena");
@@ -25,7 +24,7 @@ TEST_F(Play_Journey_Heights_Test, The_Hub_Leads_To_The_Flying_Boss_Whose_Fall_Op
     Expect_In_Order(dragon, {"levels.dragon_arena: entered", "levels.dragon_arena: the boss is met",
                              "levels.dragon_arena: the lift rises", "entities.dragon: beaten",
                              "levels.dragon_arena: left", "levels.chaos_arena: entered",
-                             "Starting save point save (Single)"});
+                             "Starting save point save (Single)", "Feature_Unlocker: region of group 5 discovered"});
 
     Expect_Continue_In("levels.chaos_arena");
     Leave_Save("heights");

@@ -12,13 +12,13 @@ class Play_Journey_Last_Test : public Testing::Journey_Fixture {};
 TEST_F(Play_Journey_Last_Test, The_Last_Boss_Falls_And_The_Story_Ends_With_The_Credits_And_The_Title)
 {
     ASSERT_TRUE(Take_Save("heights"));
-    const std::string log = Play(Testing::To_Main_Menu + ",Log=levels.chaos_arena: first update,Log=the story ends,Log=Start loading flash cinematic."
+    const std::string log = Play(Testing::To_Main_Menu + ",Log=levels.chaos_arena: entered,Log=the story ends,Log=Start loading flash cinematic."
                                                              ",Screen=Screen_Credits,Screen=Screen_Title",
                                  Frames({"chaos_arena.frames"}, 600));
     EXPECT_EQ(std::string::npos, log.find(Testing::Error_Colour)) << log;
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
     Expect_In_Order(log, {"starting a story game (continued, slot 0)", "levels.chaos_arena: entered",
-                          "Feature_Unlocker: region of group 5 discovered", "levels.chaos_arena: the boss is met",
+                          "levels.chaos_arena: the boss is met",
                           "Player 0 tractor beam finished.", "entities.chaos: the last blow",
                           "levels.chaos_arena: the boss is beaten, the story ends", "Start loading flash cinematic.",
                           "Finished loading flash cinematic."});

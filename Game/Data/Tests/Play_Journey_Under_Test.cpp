@@ -16,7 +16,7 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     ASSERT_TRUE(Take_Save("hollow"));
     const std::string spider = Continue_Into({"journey_spider_arena.frames"}, "levels.shaman_arena");
     Expect_Clean(spider);
-    Expect_In_Order(spider, {"levels.spider_arena: entered", "Feature_Unlocker: region of group 3 discovered",
+    Expect_In_Order(spider, {"levels.spider_arena: entered",
                              "entities.spider: the battle begins", "Hit spider with the", "entities.spider: beaten",
                              "entities.spider: dead", "the east gate opens", "Player(0): Enter teleporter",
                              "levels.spider_arena: left", "levels.shaman_arena: entered",
@@ -27,7 +27,8 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     Expect_In_Order(shaman, {"levels.shaman_arena: entered", "entities.shaman: the battle begins",
                              "entities.shaman: breaks the floor", "entities.shaman: takes its revenge",
                              "entities.shaman: beaten", "entities.shaman: dead", "levels.shaman_arena: left",
-                             "levels.ch0_hub2: entered", "Starting save point save (Single)"});
+                             "levels.ch0_hub2: entered", "Starting save point save (Single)",
+                             "Feature_Unlocker: region of group 4 discovered"});
 
     Expect_Continue_In("levels.ch0_hub2");
 
