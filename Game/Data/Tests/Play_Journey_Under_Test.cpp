@@ -36,11 +36,29 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     // line switched to the arcade chapters, the third chapter's line, the challenge's start screen;
     // in the chapter's first level against its clock, the fight recorded in a game started in the
     // arena beats the spider.
-    const std::string arcade =
-        Play("Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,"
-             "Screen=Screen_Game_Parameter_Select,Right,Down,Down,Return,Screen=Screen_Challenge_Begin,Return,"
-             "Log=entities.spider: dead",
-             Frames({"spider_arena.frames"}, 600, "arcade.frames"), "arcade.bmp");
+    // (An arcade run goes on until its clock runs out: it is stopped once the spider is dead.)
+    Testing::Program_Run::Options options;
+    options.menus = true;
+    options.paced = true;
+    options.console = Testing::Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90"};
+    options.environment = {{"TESSERY_CAPTURE_KEYS",
+                            "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Down,Return,"
+                            "Screen=Screen_Game_Parameter_Select,Right,Down,Down,Return,"
+                            "Screen=Screen_Challenge_Begin,Return"},
+                           // Keys are played only for a capture; this one comes long after the stop.
+                           {"TESSERY_CAPTURE_FRAMES", "100000"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/arcade.bmp"},
+                           {"TESSERY_INPUT_FRAMES", Frames({"spider_arena.frames"}, 600, "arcade.frames")},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_RANDOM_SEED", "66"}};
+    const pid_t pid = m_run.Start(options);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(m_run.Wait_For_Console("entities.spider: dead"));
+    m_run.Interrupt_And_Wait(pid);
+    m_run.Close_Terminal();
+    const std::string arcade = m_run.Console();
     EXPECT_EQ(std::string::npos, arcade.find("starting a story game")) << arcade;
     EXPECT_EQ(std::string::npos, arcade.find(Testing::Error_Colour)) << arcade;
     Expect_In_Order(arcade, {"levels.spider_arena: entered", "entities.spider: the battle begins",
