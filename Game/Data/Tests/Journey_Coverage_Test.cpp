@@ -44,6 +44,17 @@ const std::map<std::string, std::string> Made_By = {
     // The last boss makes its wheels' nodes, and each node its beam.
     {"boss_chaos_node", "entities.chaos"},
     {"chaos_beam", "boss_chaos_node"},
+    // The bomb turrets' bombs.
+    {"drop_bomb", "turret"},
+};
+
+// Enemy definitions whose actors write nothing to the console: met in the levels that place them.
+const std::set<std::string> Silent_Definitions = {"entities.drifter", "entities.walker"};
+
+// Special moves no recorded play makes yet, each with why.
+const std::map<std::string, std::string> Moves_Not_Yet_Made = {
+    // The quarry's pad launches the player; no recorded walk presses the dash itself.
+    {"power dash", "no recorded play dashes"},
 };
 
 // Kinds the journey does not meet yet, each with why.
@@ -164,9 +175,17 @@ TEST_F(Journey_Coverage_Test, Every_Enemy_Definition_Is_Placed_And_Met)
     ASSERT_GT(m_definitions.size(), 5u);
     for (const auto& [name, actor_class] : m_definitions) {
         SCOPED_TRACE(name);
+        const auto maker = Made_By.find(name);
+        if (maker != Made_By.end()) {
+            EXPECT_TRUE(Met_In_A_Level(maker->second)) << "made by " << maker->second << ", which the journey does not meet";
+            continue;
+        }
         EXPECT_FALSE(Levels_Naming(name).empty()) << "no level of the world places it";
         EXPECT_TRUE(Met_In_A_Level(name)) << "placed only in levels no play test enters";
-        EXPECT_TRUE(Definition_Met(name)) << "no play test's console tells of it";
+        if (Silent_Definitions.count(name) == 0)
+            EXPECT_TRUE(Definition_Met(name)) << "no play test's console tells of it";
+        else
+            EXPECT_FALSE(Definition_Met(name)) << "it tells of itself now: take it off the silent list";
     }
 }
 
@@ -183,7 +202,8 @@ TEST_F(Journey_Coverage_Test, Every_Boss_Class_Has_A_Definition_Beaten_On_The_Jo
         std::snprintf(id, sizeof(id), "0x%08X", kinds.actor_classes[i].class_id);
         SCOPED_TRACE(std::string("boss class ") + id + " " + boss);
         ASSERT_FALSE(boss.empty()) << "no definition names this boss class";
-        EXPECT_TRUE(Met(boss + ": beaten")) << "never beaten in a play test";
+        // The last boss is not beaten by blows: the level deals it the last one.
+        EXPECT_TRUE(Met(boss + ": beaten") || Met(boss + ": the last blow")) << "never beaten in a play test";
     }
 }
 
@@ -202,6 +222,10 @@ TEST_F(Journey_Coverage_Test, Every_Special_Move_Is_Made_On_The_Journey)
     for (JQZ_ORVO::u32 type = Attack_Params::special_attack_smite; type < Attack_Params::attack_type_none; type <<= 1) {
         ASSERT_TRUE(Attack_Params::Is_Special(type));
         const std::string name = Attack_Params::Special_Name(type);
-        EXPECT_TRUE(Met(std::string(": special move ") + name)) << name << " is never made";
+        const bool made = Met(std::string(": special move ") + name);
+        if (Moves_Not_Yet_Made.count(name) != 0)
+            EXPECT_FALSE(made) << name << " is made now: take it off the list of moves not yet made";
+        else
+            EXPECT_TRUE(made) << name << " is never made";
     }
 }

@@ -14,7 +14,7 @@ TEST_F(Play_Journey_Last_Test, The_Last_Boss_Falls_And_The_Story_Ends_With_The_C
     ASSERT_TRUE(Take_Save("heights"));
     const std::string log = Play(Testing::To_Main_Menu + ",Log=levels.chaos_arena: entered,Log=the story ends,Log=Start loading flash cinematic."
                                                              ",Screen=Screen_Credits,Screen=Screen_Title",
-                                 Frames({"chaos_arena.frames"}, 600));
+                                 Frames({"journey_chaos_arena.frames"}, 600));
     EXPECT_EQ(std::string::npos, log.find(Testing::Error_Colour)) << log;
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
     Expect_In_Order(log, {"starting a story game (continued, slot 0)", "levels.chaos_arena: entered",
