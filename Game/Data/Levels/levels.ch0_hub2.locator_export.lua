@@ -1,5 +1,6 @@
 -- Named places of the hub below the shaman's arena (x, y, z): where the players arrive from the
--- shaman, its checkpoint and its gate on to the last boss's arena at the east end.
+-- shaman, its checkpoint, its shrine and teleporter station and its gate on to the last boss's arena
+-- at the east end.
 locators = {
     entry_west = { -30.0, 0.0, 0.0 },
     checkpoint = { -24.0, -6.0, 0.0 },
@@ -21,6 +22,17 @@ end
 local checkpoint = ENTITY_create("checkpoint", Vec3(locators.checkpoint[1], locators.checkpoint[2], 0.0), 0.0)
 if Report_Missing(checkpoint, "checkpoint") then
     checkpoint:Set_Obj_Param("item_id", "ch0_hub2_checkpoint")
+end
+
+-- The heights' stations on the way east: a health shrine and a teleporter station.
+local shrine = ENTITY_create("shrine", Vec3(-4.0, -6.0, 0.0), 0.0)
+if Report_Missing(shrine, "health shrine") then
+    shrine:Set_Obj_Param("item_id", "ch0_hub2_shrine")
+    shrine:Set_Obj_Param("health_mode", true)
+end
+local teleporter = ENTITY_create("teleporter", Vec3(6.0, -6.0, 0.0), 0.0)
+if Report_Missing(teleporter, "teleporter") then
+    teleporter:Set_Obj_Param("item_id", "ch0_hub2_teleporter")
 end
 
 -- The gate on to the last boss's arena at the east end.

@@ -62,6 +62,22 @@ if Report_Missing(ladder, "ladder") then
     ladder:Set_Obj_Param("item_id", minimd5_from_hex("0xECB3FFBC"))
 end
 
+-- The last gate's stations on the floor west of the fight, where the players come down: a
+-- checkpoint, a health shrine and a teleporter station.
+local checkpoint = ENTITY_create("checkpoint", Vec3(-26.0, 123.0, 0.0), 0.0)
+if Report_Missing(checkpoint, "checkpoint") then
+    checkpoint:Set_Obj_Param("item_id", "chaos_arena_checkpoint")
+end
+local shrine = ENTITY_create("shrine", Vec3(-22.0, 123.0, 0.0), 0.0)
+if Report_Missing(shrine, "health shrine") then
+    shrine:Set_Obj_Param("item_id", "chaos_arena_shrine")
+    shrine:Set_Obj_Param("health_mode", true)
+end
+local teleporter = ENTITY_create("teleporter", Vec3(-18.0, 123.0, 0.0), 0.0)
+if Report_Missing(teleporter, "teleporter") then
+    teleporter:Set_Obj_Param("item_id", "chaos_arena_teleporter")
+end
+
 -- Before the fight the camera rides the arena's camera strip at height 129 and stops at its ends;
 -- the boss takes the cameras once it is met.
 SPAWNER_force_camera_bounds(-26, 119, 26, 143)

@@ -1,13 +1,15 @@
 -- Level script of the meadow gate: it notes its callbacks and the landing trigger in the log,
--- grants the sword and the map teleport, starts the level's music, shows the switch's tip on landing and explains the
+-- grants the sword (with its combo) and the map teleport, starts the level's music, shows the switch's tip on landing and explains the
 -- sword and the teleporter where the player meets them.
 local updates_noted = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.meadow_gate: entered")
-    -- The sword comes with the first level, and so does the map teleport: the meadow's station is
-    -- the first the player meets, and from any station reached the world map travels to the others.
+    -- The sword comes with the first level, its strokes chaining into a combo, and so does the map
+    -- teleport: the meadow's station is the first the player meets, and from any station reached
+    -- the world map travels to the others.
     PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    PLAYER_gain_ability(PLAYER_ability.at_combo_attack)
     PLAYER_gain_ability(PLAYER_ability.at_map_teleport)
     AUDIO_start_music(generate_minimd5("music_meadow_gate"))
 end

@@ -65,6 +65,18 @@ if Report_Missing(turret, "turret") then
     turret:Set_Obj_Param("item_id", minimd5_from_hex("0x9ECCEF96"))
 end
 
+-- The under-ways' stations, by the east gate, where the way on leaves the fight behind: a health
+-- shrine and a teleporter station.
+local shrine = ENTITY_create("shrine", Vec3(28.0, -6.0, 0.0), 0.0)
+if Report_Missing(shrine, "health shrine") then
+    shrine:Set_Obj_Param("item_id", "spider_arena_shrine")
+    shrine:Set_Obj_Param("health_mode", true)
+end
+local teleporter = ENTITY_create("teleporter", Vec3(32.0, -6.0, 0.0), 0.0)
+if Report_Missing(teleporter, "teleporter") then
+    teleporter:Set_Obj_Param("item_id", "spider_arena_teleporter")
+end
+
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
 SPAWNER_force_camera_bounds(-26, -10, 26, 14)
 SPAWNER_create_camera_control_area({

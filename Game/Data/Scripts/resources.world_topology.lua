@@ -1,13 +1,17 @@
 -- The world: nine levels in a row, each joined to the next through their gates, both ways but for
 -- the shaman's arena, which its boss leaves one way (each connection names the gate the players
--- arrive through); the game starts in the first. They form
--- two chapters: the fields (the meadow gate and the quarry steps) and the hollow (the hollow camp
--- and the golem's, the spider's and the shaman's arenas, the hub below, the flying boss's arena and
--- the last boss's). The menus know chapters by seven fixed group ids; the fields are group 1 and the
--- hollow group 2 ("chapter_name_1" and "chapter_name_2"), so that entering them in a story game
--- discovers their regions and opens arcade chapters 0 and 1.
+-- arrive through); the game starts in the first. They form five chapters, one after the other:
+-- the fields (the meadow gate and the quarry steps), the hollow (the hollow camp and the golem's
+-- arena), the under-ways (the spider's and the shaman's arenas), the heights (the hub below the
+-- shaman's arena and the flying boss's arena) and the last gate (the last boss's arena). The menus
+-- know chapters by seven fixed group ids; these are groups 1 to 5 ("chapter_name_1" to
+-- "chapter_name_5"), so that entering each in a story game discovers its region and opens arcade
+-- chapters 0 to 4.
 local chapter_fields = minimd5_from_hex("0x3A692C8C")
 local chapter_hollow = minimd5_from_hex("0x65CAA379")
+local chapter_under = minimd5_from_hex("0x498D745C")
+local chapter_heights = minimd5_from_hex("0x4EC2FCE6")
+local chapter_last = minimd5_from_hex("0xA4AAD355")
 reset_level_list()
 game_levels_begin()
 
@@ -25,22 +29,22 @@ define_connection("levels.hollow_camp", "portal_east", "levels.golem_arena", "po
 define_connection("levels.golem_arena", "portal_west", "levels.hollow_camp", "portal_east")
 -- The spider's arena, east of the golem's behind the golem arena's boss door (409
 -- `level_name_under_2`).
-define_level("levels.spider_arena", chapter_hollow, 409, "quarry_dust")
+define_level("levels.spider_arena", chapter_under, 409, "quarry_dust")
 define_connection("levels.golem_arena", "portal_east", "levels.spider_arena", "portal_west")
 define_connection("levels.spider_arena", "portal_west", "levels.golem_arena", "portal_east")
 -- The shaman's arena, east of the spider's (410 `level_name_under_3`). It has no gate on: beaten,
 -- the shaman itself sends the players down to the hub below (411 `level_name_under_4`), whose east
 -- gate leads to the flying boss's arena.
-define_level("levels.shaman_arena", chapter_hollow, 410, "quarry_dust")
+define_level("levels.shaman_arena", chapter_under, 410, "quarry_dust")
 define_connection("levels.spider_arena", "portal_east", "levels.shaman_arena", "portal_west")
 define_connection("levels.shaman_arena", "portal_west", "levels.spider_arena", "portal_east")
-define_level("levels.ch0_hub2", chapter_hollow, 411, "quarry_dust")
+define_level("levels.ch0_hub2", chapter_heights, 411, "quarry_dust")
 -- The flying boss's arena, east of the hub (412 `level_name_under_5`).
-define_level("levels.dragon_arena", chapter_hollow, 412, "quarry_dust")
+define_level("levels.dragon_arena", chapter_heights, 412, "quarry_dust")
 define_connection("levels.ch0_hub2", "portal_east", "levels.dragon_arena", "portal_west")
 define_connection("levels.dragon_arena", "portal_west", "levels.ch0_hub2", "portal_east")
 -- The last boss's arena, east of the flying boss's: the world's final fight.
-define_level("levels.chaos_arena", chapter_hollow, 414, "quarry_dust")
+define_level("levels.chaos_arena", chapter_last, 414, "quarry_dust")
 define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "portal_west")
 define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 
@@ -71,9 +75,14 @@ game_levels_end()
 -- arcade chapters').
 set_coop_room_level(0, "levels.quarry_trial", 32, 45.0)
 
--- Arcade chapter 0 is the fields, played from the meadow gate against five minutes; chapter 1 the
--- hollow, from the hollow camp against four.
+-- Each chapter is an arcade chapter, played from its first level against the clock: the fields
+-- from the meadow gate against five minutes, the hollow from the camp against four, the under-ways
+-- from the spider's arena against four, the heights from the hub against five and the last gate in
+-- the last boss's arena against ten (its fight alone lasts some eight).
 set_arcade_chapter_level(0, "levels.meadow_gate", 300.0)
 set_arcade_chapter_level(1, "levels.hollow_camp", 240.0)
+set_arcade_chapter_level(2, "levels.spider_arena", 240.0)
+set_arcade_chapter_level(3, "levels.ch0_hub2", 300.0)
+set_arcade_chapter_level(4, "levels.chaos_arena", 600.0)
 
 set_startup_level("levels.meadow_gate")

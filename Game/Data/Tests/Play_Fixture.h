@@ -1,5 +1,6 @@
 // What every play test starts from: a folder of its own holding the built data file and the sounds
-// for a run of the real program, fed the recorded plays' input frames (TESSERY_PLAY_DIR).
+// for a run of the real program, fed the recorded plays' input frames (TESSERY_PLAY_DIR); its runs'
+// consoles kept in TESSERY_PLAY_LOG_DIR when that is set.
 #pragma once
 
 #include "Program_Run.h"
@@ -8,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace Testing {
@@ -29,6 +31,13 @@ protected:
         ASSERT_TRUE(m_run.Prepare(prefix + "_", error)) << error;
         m_run.Write_Stream();
         m_run.Link_Sounds();
+        // Every run's console is kept there, where the journey's coverage check reads what was met.
+        if (const char* logs = std::getenv("TESSERY_PLAY_LOG_DIR")) {
+            std::error_code ignored;
+            std::filesystem::create_directories(logs, ignored);
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            m_run.Keep_Logs_In(std::string(logs) + "/" + test->test_suite_name() + "." + test->name() + ".log");
+        }
     }
 
     /// A recorded play's file, by name.

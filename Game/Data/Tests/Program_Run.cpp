@@ -71,6 +71,7 @@ Program_Run::Options Program_Run::Capture_Options(const std::string& path, const
 Program_Run::~Program_Run()
 {
     Close_Terminal();
+    Keep_Log();
     if (!m_dir.empty()) {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
@@ -125,6 +126,7 @@ pid_t Program_Run::Start(const Options& options)
 {
     Close_Terminal();
     Clear_Console();
+    m_kept = false;
     m_console_file = options.console == Console_To::File ? m_dir + "/" + options.console_file : std::string();
     // All that goes to the child is made before the fork.
     // A window of the headless display never has the keyboard focus: the game takes its input
@@ -270,8 +272,23 @@ void Program_Run::Close_Terminal()
 
 void Program_Run::Clear_Console()
 {
+    Keep_Log();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_console.clear();
+}
+
+void Program_Run::Keep_Logs_In(const std::string& path)
+{
+    m_keep_path = path;
+    std::ofstream(path, std::ios::binary | std::ios::trunc);
+}
+
+void Program_Run::Keep_Log()
+{
+    if (m_keep_path.empty() || m_kept)
+        return;
+    m_kept = true;
+    std::ofstream(m_keep_path, std::ios::binary | std::ios::app) << Console();
 }
 
 } // namespace Testing

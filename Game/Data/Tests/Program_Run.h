@@ -103,13 +103,19 @@ public:
     bool Wait_For_Console(const char* text);
     /// Once the program has ended: waits until its terminal's output is all read, and closes it.
     void Close_Terminal();
+    /// Forgets the console's text so far (kept first where logs are kept).
     void Clear_Console();
+    /// From now on every run's console text is added to the file at path (emptied here) when the
+    /// next run starts, the console is cleared, or this ends: for checks over many runs' logs.
+    void Keep_Logs_In(const std::string& path);
 
 private:
     /// The console's last lines, for a failure's message.
     std::string Console_Tail();
     /// Writes the settings file with the graphics quality the run or the build asks for, if any.
     void Write_Graphics_Quality(const Options& options) const;
+    /// Adds the last run's console text to the kept log, once.
+    void Keep_Log();
 
     std::string m_dir;
     std::string m_program;
@@ -120,6 +126,8 @@ private:
     std::thread m_reader;
     std::mutex m_mutex;
     std::string m_console;
+    std::string m_keep_path;
+    bool m_kept = true;
 };
 
 } // namespace Testing

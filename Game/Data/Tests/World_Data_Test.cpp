@@ -18,6 +18,8 @@
 #include "Streaming/Streaming_Database.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -50,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_Starting_In_The_First)
+TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_Starting_In_The_First)
 {
     Ref_Ptr<World_Topology> topology;
     Create_World_Topology(topology);
@@ -74,12 +76,12 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
         {quarry, 1, 1, {meadow, hollow}},
         {hollow, 2, 0, {quarry, arena}},
         {arena, 2, 1, {hollow, spider}},
-        {spider, 2, 2, {arena, shaman}},
+        {spider, 3, 0, {arena, shaman}},
         // The shaman's arena has no gate on: the beaten shaman sends the players down to the hub.
-        {shaman, 2, 3, {spider}},
-        {hub, 2, 4, {dragon}},
-        {dragon, 2, 5, {hub, last}},
-        {last, 2, 6, {dragon}},
+        {shaman, 3, 1, {spider}},
+        {hub, 4, 0, {dragon}},
+        {dragon, 4, 1, {hub, last}},
+        {last, 5, 0, {dragon}},
     };
     for (const auto& l : levels) {
         SCOPED_TRACE(topology->Get_Level_Name(l.level) ? topology->Get_Level_Name(l.level) : "undefined");
@@ -122,6 +124,20 @@ TEST_F(World_Data_Test, Topology_Defines_Eight_Levels_In_A_Row_In_Two_Chapters_S
         u32 connected[World_Topology::Max_Connections];
         const u32 count = topology->Get_Connected_Levels(u.level, connected);
         EXPECT_EQ(u.connected, std::vector<u32>(connected, connected + count));
+    }
+    // Each chapter is the arcade chapter its region opens (chapter group g opens arcade chapter
+    // g - 1), played from the chapter's first level against a clock.
+    const Room_Entry* begin = nullptr;
+    const Room_Entry* end = nullptr;
+    topology->Get_Arcade_Chapters(begin, end);
+    const u32 firsts[] = {meadow, hollow, spider, hub, last};
+    ASSERT_GE(end - begin, static_cast<std::ptrdiff_t>(std::size(firsts)));
+    for (size_t i = 0; i < std::size(firsts); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(firsts[i], begin[i].m_level_id);
+        EXPECT_EQ(static_cast<JQZ_ORVO::s32>(i) + 1,
+                  World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(firsts[i])));
+        EXPECT_GT(begin[i].m_time_limit, 60.0f);
     }
     // The quarry's trial is challenge room 0, reached only through its teleporter.
     const u32 trial = Generate_MiniMD5("levels.quarry_trial");

@@ -48,4 +48,7 @@ inline JQZ_ORVO::u32 Type_Index(JQZ_ORVO::u32 type)
     return i;
 }
 
+/// The name the log gives a special move ("?" for a type that is none).
+const char* Special_Name(JQZ_ORVO::u32 type);
+
 } // namespace Attack_Params

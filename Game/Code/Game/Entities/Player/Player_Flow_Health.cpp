@@ -127,6 +127,7 @@ void Player_Actor::Grant_Ability(u32 bit)
     if (Has_Ability(bit))
         return;
     m_progress.m_abilities |= bit;
+    JQZ_LOG("Player %u: ability 0x%X gained", m_index, bit);
     if (bit == Player_Ability::at_light_flow || bit == Player_Ability::at_dark_flow) {
         Set_Player_Flow(bit == Player_Ability::at_light_flow ? Flow_Align::LIGHT : Flow_Align::DARK);
         if (m_progress.m_flow_max == 0.0f)

@@ -182,18 +182,13 @@ void Player_Actor::Set_Crouch_Box(bool on)
         m_mover->Set_Crouched(on);
 }
 
-namespace {
-
-// The names the log gives the special moves, by bit number minus 4.
-const char* Special_Name(u32 type)
+const char* Attack_Params::Special_Name(u32 type)
 {
     static const char* const names[] = {"smite", "bullet shield", "focus beam", "charged attack", "shield burst",
                                         "ground stomp", "stomp impact", "ground slide", "power dash"};
     const u32 i = Type_Index(type) - 4;
-    return i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
+    return Is_Special(type) && i < sizeof(names) / sizeof(names[0]) ? names[i] : "?";
 }
-
-} // namespace
 
 u32 Player_Actor::Get_Cur_Attack_Type() const
 {

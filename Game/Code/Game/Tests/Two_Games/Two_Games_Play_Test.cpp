@@ -2,7 +2,8 @@
 // file, their figures animating with the steps: the client's player falls to the camp's enemies,
 // the host's climbs the ledge beside the body and holds the revive trigger, and both games see the
 // same fall, revive and healing at the same steps, with equal step hashes throughout; and the
-// client's player swings at an enemy, its sword trail sampled where the swing begins and hits.
+// client's player swings at an enemy, its sword trail sampled where the swing begins and hits; and
+// both players beat the flying boss in its arena, alike in both games.
 #include "Two_Games_Fixture.h"
 
 #include "Game/Entities/Player/Attack_Params.h"
@@ -11,6 +12,9 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Gfx_Effects/Sword_Trail.h"
+
+#include "Core/Log.h"
+#include "Core/Log_Capture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -237,4 +241,37 @@ TEST_F(Two_Games_Swing_Test, The_Sword_Trail_Starts_In_The_Hand_And_Catches_Up_A
         EXPECT_EQ((*samples)[struck - 1].samples + 8u, (*samples)[struck].samples)
             << "the first hit's sample and the frame's";
     }
+}
+
+// The flying boss's arena in co-op: both players run the recorded single-player fight
+// (dragon_arena.frames), side by side from the arena's entry, ahead of both chases, onto the lift
+// and up to the boss's nodes; both games see the boss beaten and dead, and their step hashes agree
+// at every step of the fight.
+class Two_Games_Dragon_Test : public Two_Games_Frames_Test {
+protected:
+    const char* Level_Name() const override { return "levels.dragon_arena"; }
+    const char* Host_Frames() const override { return "dragon_arena.frames"; }
+    const char* Client_Frames() const override { return "dragon_arena.frames"; }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{8};
+};
+
+TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
+{
+    ASSERT_TRUE(Both_In_Gameplay());
+    // The frames up to a few seconds after the boss's death.
+    constexpr u32 steps = 3600;
+    ASSERT_TRUE(Run_Steps(steps)) << "the lock-step stalled at steps " << m_host.Gameplay_Steps() << " and "
+                                  << m_client.Gameplay_Steps();
+    u32 beaten = 0, dead = 0;
+    for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal)) {
+        beaten += line.find("entities.dragon: beaten") != std::string::npos ? 1 : 0;
+        dead += line.find("entities.dragon: dead") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(2u, beaten) << "beaten in each game";
+    EXPECT_EQ(2u, dead) << "dead in each game";
+    for (u32 step = 1; step <= steps; ++step)
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_FALSE(machine->m_game->Get_Step_Hash_Exchange()->Has_Failed());
 }

@@ -1,0 +1,152 @@
+// The story journey played chapter by chapter, one test program a chapter: each starts from the save
+// the chapter before it left (TESSERY_JOURNEY_SAVES/<chapter>, ordered by CTest's fixtures), plays
+// its levels from recorded input frames, each level continued from the save its arrival made, and
+// leaves its own save for the next.
+#pragma once
+
+#include "Play_Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Testing {
+
+/// The splash skipped, the title, the main menu's first line: a new game without a save, Continue
+/// with one.
+inline const std::string To_Main_Menu =
+    "Screen=Screen_Splash,Return,Screen=Screen_Title,Return,Screen=Screen_Main,Return";
+/// A new game in the first (empty) story slot.
+inline const std::string New_Story_Game = To_Main_Menu + ",Screen=Screen_Game_Parameter_Select,Return";
+
+class Journey_Fixture : public Play_Fixture {
+protected:
+    /// Where the chapters leave their saves.
+    static std::filesystem::path Saves(const std::string& chapter)
+    {
+        const char* saves = std::getenv("TESSERY_JOURNEY_SAVES");
+        return std::filesystem::path(saves != nullptr ? saves : "journey_saves") / chapter;
+    }
+
+    /// The save the chapter before left, as this run's own.
+    ::testing::AssertionResult Take_Save(const std::string& chapter)
+    {
+        const std::filesystem::path from = Saves(chapter);
+        if (!std::filesystem::is_directory(from))
+            return ::testing::AssertionFailure() << "no save left by the chapter " << chapter << " in " << from;
+        std::error_code failed;
+        std::filesystem::copy(from, m_run.Dir() + "/home",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                              failed);
+        if (failed)
+            return ::testing::AssertionFailure() << "cannot take the save: " << failed.message();
+        return ::testing::AssertionSuccess();
+    }
+
+    /// This run's save, for the chapter after.
+    void Leave_Save(const std::string& chapter)
+    {
+        const std::filesystem::path to = Saves(chapter);
+        std::error_code ignored;
+        std::filesystem::remove_all(to, ignored);
+        std::filesystem::create_directories(to);
+        std::filesystem::copy(m_run.Dir() + "/home", to, std::filesystem::copy_options::recursive);
+    }
+
+    /// A frames file of the recorded plays' names, one after the other, then `idle` idle steps (the
+    /// time a level change and its save take after the walk).
+    std::string Frames(const std::vector<std::string>& names, int idle, const std::string& file = "walk.frames")
+    {
+        std::string joined = "tessery-input-frames 1\n";
+        for (const std::string& name : names) {
+            const std::string text = Read_Whole_File(Play_File(name));
+            EXPECT_FALSE(text.empty()) << name;
+            size_t at = 0;
+            while (at < text.size()) {
+                const size_t end = std::min(text.find('\n', at), text.size());
+                const std::string line = text.substr(at, end - at);
+                at = end + 1;
+                if (line.rfind("tessery-input-frames", 0) != 0 && line != "end")
+                    joined += line + "\n";
+            }
+        }
+        joined += std::to_string(idle) + " idle\nend\n";
+        const std::string path = m_run.Dir() + "/" + file;
+        std::ofstream(path, std::ios::binary) << joined;
+        return path;
+    }
+
+    /// A run through the menus with keys (the last may wait on a log line), fed frames, ending two
+    /// drawn frames after the keys are through; its console.
+    std::string Play(const std::string& keys, const std::string& frames, const std::string& capture = "end.bmp")
+    {
+        Program_Run::Options options;
+        options.menus = true;
+        options.paced = true;
+        options.console = Program_Run::Console_To::Terminal;
+        options.arguments = {"-w:160", "-h:90"};
+        options.environment = {{"TESSERY_CAPTURE_FRAMES", "2"},
+                               {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/" + capture},
+                               {"TESSERY_CAPTURE_KEYS", keys},
+                               {"TESSERY_INPUT_FRAMES", frames},
+                               {"TESSERY_DRAW_EVERY", "8"},
+                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                               {"TESSERY_RANDOM_SEED", "66"}};
+        const int code = m_run.Run(options);
+        m_run.Close_Terminal();
+        EXPECT_EQ(0, code) << m_run.Console();
+        return m_run.Console();
+    }
+
+    /// Continue the story from the folder's save with the recorded plays' frames, until `until`
+    /// has been entered and its arrival is saved.
+    std::string Continue_Into(const std::vector<std::string>& names, const std::string& until, int idle = 900)
+    {
+        return Play(To_Main_Menu + ",Log=" + until + ": entered,Log=Saving finished: Success.",
+                    Frames(names, idle));
+    }
+
+    /// The log lines in order, each after the one before; the first missing one fails.
+    static void Expect_In_Order(const std::string& log, const std::vector<std::string>& lines)
+    {
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            const size_t found = log.find(line, at);
+            ASSERT_NE(std::string::npos, found) << "\"" << line << "\" after the lines before it\n" << log;
+            at = found + line.size();
+        }
+    }
+
+    /// No error line, no death, and the frames did not run out.
+    static void Expect_Clean(const std::string& log)
+    {
+        EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+        EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
+        EXPECT_EQ(std::string::npos, log.find("ended at step")) << "the frames ran out\n" << log;
+    }
+
+    /// Continue with nothing played: the story goes on in `level`, where the last save was made.
+    void Expect_Continue_In(const std::string& level)
+    {
+        const std::string idle = m_run.Dir() + "/idle.frames";
+        std::ofstream(idle) << "tessery-input-frames 1\n90 idle\nend\n";
+        const std::string log = Play(To_Main_Menu + ",Log=ended at step", idle, "continued.bmp");
+        EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+        const size_t continued = log.find("starting a story game (continued, slot 0)");
+        ASSERT_NE(std::string::npos, continued) << log;
+        const size_t entered = log.find(": entered", continued);
+        ASSERT_NE(std::string::npos, entered) << log;
+        const size_t start = log.rfind('\n', entered) + 1;
+        EXPECT_NE(std::string::npos, log.substr(start, entered - start).find(level))
+            << "continued in " << log.substr(start, entered - start) << ", not " << level;
+    }
+};
+
+} // namespace Testing

@@ -1,0 +1,25 @@
+// The journey's second chapter, the hollow, from its boss on: continued from the fields' save in
+// the golem's arena, the player beats the golem and takes the key its fall leaves through the boss
+// door into the spider's arena. Continue then goes on there; the save is left for the under-ways'
+// chapter.
+#include "Journey_Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class Play_Journey_Hollow_Test : public Testing::Journey_Fixture {};
+
+TEST_F(Play_Journey_Hollow_Test, The_Golem_Falls_And_Its_Key_Opens_The_Boss_Door_On)
+{
+    ASSERT_TRUE(Take_Save("fields"));
+    const std::string arena = Continue_Into({"golem.frames"}, "levels.spider_arena");
+    Expect_Clean(arena);
+    Expect_In_Order(arena, {"starting a story game (continued, slot 0)", "levels.golem_arena: entered",
+                            "entities.golem: beaten", "entities.golem: dead", "the spider's key lies on the floor",
+                            "Transition triggered.", "levels.golem_arena: left", "levels.spider_arena: entered",
+                            "Starting save point save (Single)", "Saving finished: Success."});
+
+    Expect_Continue_In("levels.spider_arena");
+    Leave_Save("hollow");
+}
