@@ -64,20 +64,11 @@ protected:
     /// time a level change and its save take after the walk).
     std::string Frames(const std::vector<std::string>& names, int idle, const std::string& file = "walk.frames")
     {
-        std::string joined = "tessery-input-frames 1\n";
-        for (const std::string& name : names) {
-            const std::string text = Read_Whole_File(Play_File(name));
-            EXPECT_FALSE(text.empty()) << name;
-            size_t at = 0;
-            while (at < text.size()) {
-                const size_t end = std::min(text.find('\n', at), text.size());
-                const std::string line = text.substr(at, end - at);
-                at = end + 1;
-                if (line.rfind("tessery-input-frames", 0) != 0 && line != "end")
-                    joined += line + "\n";
-            }
-        }
-        joined += std::to_string(idle) + " idle\nend\n";
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(Play_File(name));
+        const std::string joined = Joined_Frames(paths, idle);
+        EXPECT_FALSE(joined.empty()) << "the recorded plays are readable";
         const std::string path = m_run.Dir() + "/" + file;
         std::ofstream(path, std::ios::binary) << joined;
         return path;

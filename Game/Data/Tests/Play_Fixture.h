@@ -7,12 +7,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Testing {
+
+/// The steps of frames files (their paths), one after the other, as one frames file's text, `idle`
+/// idle steps before its end; empty when one of them cannot be read.
+inline std::string Joined_Frames(const std::vector<std::string>& paths, int idle = 0)
+{
+    std::string joined = "tessery-input-frames 1\n";
+    for (const std::string& path : paths) {
+        const std::string text = Read_Whole_File(path);
+        if (text.empty())
+            return std::string();
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("tessery-input-frames", 0) != 0 && line != "end")
+                joined += line + "\n";
+        }
+    }
+    if (idle > 0)
+        joined += std::to_string(idle) + " idle\n";
+    return joined + "end\n";
+}
 
 class Play_Fixture : public ::testing::Test {
 protected:

@@ -39,21 +39,12 @@ bool Join_Frames(const std::vector<std::string>& names, const std::string& path)
     const char* dir = std::getenv("TESSERY_PLAY_DIR");
     if (dir == nullptr)
         return false;
-    std::string joined = "tessery-input-frames 1\n";
-    for (const std::string& name : names) {
-        const std::string text = Testing::Read_Whole_File(std::string(dir) + "/" + name);
-        if (text.empty())
-            return false;
-        size_t at = 0;
-        while (at < text.size()) {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            const std::string line = text.substr(at, end - at);
-            at = end + 1;
-            if (line.rfind("tessery-input-frames", 0) != 0 && line != "end")
-                joined += line + "\n";
-        }
-    }
-    joined += "end\n";
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(std::string(dir) + "/" + name);
+    const std::string joined = Testing::Joined_Frames(paths);
+    if (joined.empty())
+        return false;
     std::ofstream(path, std::ios::binary) << joined;
     return true;
 }
