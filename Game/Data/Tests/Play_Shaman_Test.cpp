@@ -28,8 +28,9 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.shaman_arena"};
     // The fight's frame a moment after the shaman first shows, before the first blow, and one down
-    // the pit a second and a half into the fall; the run ends two and a half seconds into the hub
-    // (capture counts are drawn frames, one in eight steps).
+    // the pit two seconds into the fall, once the burst of its revenge has thinned off its robe; the
+    // run ends two and a half seconds into the hub (capture counts are drawn frames, one in eight
+    // steps).
     const std::string fight = m_run.Dir() + "/shaman_fight.bmp";
     const std::string pit = m_run.Dir() + "/shaman_pit.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("shaman_arena.frames")},
@@ -37,7 +38,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=entities.shaman: the battle begins,Capture=" + fight +
                                                         ":18,Log=Fall stage started.,Capture=" + pit +
-                                                        ":10,Log=levels.ch0_hub2: first update"},
+                                                        ":16,Log=levels.ch0_hub2: first update"},
                            {"TESSERY_CAPTURE_FRAMES", "19"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/hub.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
