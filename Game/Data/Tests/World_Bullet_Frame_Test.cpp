@@ -2,8 +2,7 @@
 // walks east to the foot of the ledge, where the light shooter beyond it fires its volleys. Captured
 // frames show light and dark bullets' round cores in their flows' colours in the air above the
 // floor, and the volley's dark beam, aimed at the player, stopping at the ledge's face with its edge
-// burst there rather than reaching the player behind it. (Where each bullet is depends on how many
-// steps the machine ran per drawn frame: only the floor bounds them.)
+// burst there rather than reaching the player behind it.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 #include "Scenery_Colours.h"
@@ -166,9 +165,11 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Show_In_Their_Colours_Above_The_Floor_An
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // A volley lives some seconds and the next follows two seconds later, its beam for one of
     // them: a frame may fall where one flow's bullets have all gone or no beam is drawn, one of a
-    // few frames shows each.
-    const char* const counts[] = {"60", "80", "100", "120"};
-    ASSERT_TRUE(Play("60,80,100,120"));
+    // few frames shows each. The sparks of the beam's bursts are drawn at random and may hide its
+    // line in any one frame, the more so the longer it burns: every fourth frame of its first
+    // half second is taken.
+    const char* const counts[] = {"60", "80", "88", "92", "96", "100", "104", "108", "112", "116", "120"};
+    ASSERT_TRUE(Play("60,80,88,92,96,100,104,108,112,116,120"));
     bool both = false;
     int beams = 0;
     int reaching = 0;
@@ -200,10 +201,9 @@ TEST_F(World_Bullet_Frame_Test, Bullets_Show_In_Their_Colours_Above_The_Floor_An
         const int row = Beam_Row(frame, ledge);
         if (row >= 0) {
             ++beams;
-            // Which step a frame counted from the level's fade-in shows, and how far the burst's
-            // sparks have flown, follow the machine's speed: a frame may catch the beam's line as it
-            // grows or fades short of the face, and sparks over the ledge. One frame of the run
-            // shows the line reaching the face; none shows an unbroken line over the ledge.
+            // The burst's sparks fly at random: a frame may catch the beam's line as it grows or
+            // fades short of the face, or sparks over the ledge. One frame of the run shows the
+            // line reaching the face; none shows an unbroken line over the ledge.
             int at_face = 0;
             for (int y = row - 1; y <= row + 1; ++y)
                 for (int x = ledge.x1 - 2; x <= ledge.x1 + 4; ++x)
