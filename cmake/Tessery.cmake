@@ -46,6 +46,10 @@ if(TESSERY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The test programs' own code (fixtures and assertions) is not instrumented: the code under test
+  # in the libraries is, and the instrumented compiles of test code cost about a fifth of a cold
+  # sanitized build. Engine header code inlined into a test is checked where the libraries use it.
+  list(APPEND TESSERY_TEST_COMPILE_OPTIONS -fno-sanitize=all)
 endif()
 
 # Where i386 programs run only under an emulator (tools/i386_mode.sh; TESSERY_EMULATE=1 forces it
