@@ -1,6 +1,6 @@
 -- Named places of the hub below the shaman's arena (x, y, z): where the players arrive from the
--- shaman, its checkpoint, its shrine and teleporter station and its gate on to the last boss's arena
--- at the east end.
+-- shaman, its checkpoint, its shrine and teleporter station, two wardens and a launch pad, and its
+-- gate on to the last boss's arena at the east end.
 locators = {
     entry_west = { -30.0, 0.0, 0.0 },
     checkpoint = { -24.0, -6.0, 0.0 },
@@ -34,6 +34,24 @@ local teleporter = ENTITY_create("teleporter", Vec3(6.0, -6.0, 0.0), 0.0)
 if Report_Missing(teleporter, "teleporter") then
     teleporter:Set_Obj_Param("item_id", "ch0_hub2_teleporter")
 end
+
+-- Two of the hollow's wardens hold the hub's floor: a turncoat west of the shrine and a warder east of
+-- the teleporter, with a health pack past the turncoat and another before the warder, for both wear
+-- a player down. East of the warder a launch pad, to dash on towards the gate.
+local pickups = {
+    { -9.0, -5.2, "ch0_hub2_health_1" },
+    { 11.0, -5.2, "ch0_hub2_health_2" },
+}
+for _, pickup in ipairs(pickups) do
+    local collectable = ENTITY_create("collectable", Vec3(pickup[1], pickup[2], 0.0), 0.0)
+    if Report_Missing(collectable, "health pack " .. pickup[3]) then
+        collectable:Set_Obj_Param("item_type", ENUM_collectable.health_pack)
+        collectable:Set_Obj_Param("item_id", pickup[3])
+    end
+end
+Report_Missing(ENTITY_create("entities.turncoat", Vec3(-12.0, -6.0, 0.0), 0.0), "turncoat")
+Report_Missing(ENTITY_create("entities.warder", Vec3(18.0, -6.0, 0.0), 0.0), "warder")
+Report_Missing(ENTITY_create("launchpad", Vec3(26.0, -6.0, 0.0), 0.0), "launch pad")
 
 -- The gate on to the last boss's arena at the east end.
 local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], locators.portal_east[2], 0.0), 0.0)

@@ -51,11 +51,8 @@ const std::map<std::string, std::string> Made_By = {
 // Enemy definitions whose actors write nothing to the console: met in the levels that place them.
 const std::set<std::string> Silent_Definitions = {"entities.drifter", "entities.walker"};
 
-// Special moves no recorded play makes yet, each with why.
-const std::map<std::string, std::string> Moves_Not_Yet_Made = {
-    // The quarry's pad launches the player; no recorded walk presses the dash itself.
-    {"power dash", "no recorded play dashes"},
-};
+// Special moves no recorded play makes yet, each with why (none now: the hub's pad gives the dash).
+const std::map<std::string, std::string> Moves_Not_Yet_Made = {};
 
 // Kinds the journey does not meet yet, each with why.
 const std::map<std::string, std::string> Not_Yet_Met = {

@@ -1,5 +1,6 @@
 // The journey's fourth chapter, the heights: continued from the under-ways' save in the hub, the
-// player walks east past its shrine and teleporter station into the flying boss's arena; continued
+// player walks east, beats the turncoat and the warder that hold its floor, passes its shrine and
+// teleporter station and dashes from its launch pad into the flying boss's arena; continued
 // there, walks the approach to the run, outruns both chases, rides the lift and beats the boss at
 // its nodes, then goes on east into the last boss's arena. Continue then goes on there, whose save
 // is left for the last chapter.
@@ -16,8 +17,13 @@ TEST_F(Play_Journey_Heights_Test, The_Hub_Leads_To_The_Flying_Boss_Whose_Fall_Op
     ASSERT_TRUE(Take_Save("under"));
     const std::string hub = Continue_Into({"journey_hub.frames"}, "levels.dragon_arena");
     Expect_Clean(hub);
-    Expect_In_Order(hub, {"levels.ch0_hub2: entered", "Checkpoint activated.", "Player(0): Enter teleporter", "levels.ch0_hub2: left", "levels.dragon_arena: entered",
+    Expect_In_Order(hub, {"levels.ch0_hub2: entered", "Checkpoint activated.", "entities.turncoat: beaten",
+                          "Player(0): Enter teleporter", "entities.warder: holds its beam", "entities.warder: beaten",
+                          "Player 0: special move power dash", "levels.ch0_hub2: left", "levels.dragon_arena: entered",
                           "Starting save point save (Single)"});
+    // Each warden falls once.
+    for (const std::string line : {"entities.turncoat: beaten", "entities.warder: beaten"})
+        EXPECT_EQ(std::string::npos, hub.find(line, hub.find(line) + 1)) << line << " twice\n" << hub;
 
     const std::string dragon = Continue_Into({"journey_dragon_arena.frames"}, "levels.chaos_arena");
     Expect_Clean(dragon);
