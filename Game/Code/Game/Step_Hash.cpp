@@ -295,7 +295,7 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
 {
     // In owner order: entities, players, the random generator, bullets.
     if (entities != nullptr)
-        entities->Record_Step_States(*this);
+        Add_Entities(*entities);
     if (players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             Player_Actor* player = players->Get_Player(i);
@@ -316,6 +316,24 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
     }
     if (bullets != nullptr)
         Add_Bullets(*bullets);
+}
+
+void Step_Hash::Add_Entities(const Entity_Manager& entities)
+{
+    // Every initialized entity in slot order, whether on screen, alive or without an item id (all
+    // take part in the game), under its object id. Each run is opened here and the visitor writes
+    // into the record in place: no call per entity beyond its own Visit_State.
+    const u32 count = entities.Get_Entities_Count();
+    m_runs.reserve(m_runs.size() + count);
+    for (u32 slot = 0; slot < count; ++slot) {
+        Entity_Base* entity = entities.Get_Slot(slot);
+        if (entity == nullptr || !entity->Is_Initialized())
+            continue;
+        const u32 id = entity->Get_Obj_Id();
+        Open_Run(id);
+        Entity_State_Visitor visitor(m_bytes, id);
+        entity->Visit_State(visitor);
+    }
 }
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
