@@ -12,7 +12,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PRESET="${TESSERY_PRESET:-default}"
 export TESSERY_COOP_STEPS="${TESSERY_COOP_STEPS:-100000}"
 
-"$ROOT/tools/build.sh" "$PRESET" >/dev/null
+# Built as every build of the tree is (warnings as errors), so that the soak neither reconfigures the
+# tree with other flags nor misses the compiler cache; TESSERY_WERROR=0 builds without.
+TESSERY_WERROR="${TESSERY_WERROR:-1}" "$ROOT/tools/build.sh" "$PRESET" >/dev/null
 BUILD="$ROOT/build/$PRESET"
 # The test's command (the program, its data and environment) and folder come from CTest, but the
 # test runs outside it: CTest's time-out of every test (ten minutes) would cut a long soak short; the

@@ -295,7 +295,7 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
 {
     // In owner order: entities, players, the random generator, bullets.
     if (entities != nullptr)
-        entities->Record_Step_States(*this);
+        Add_Entities(*entities);
     if (players != nullptr) {
         for (u32 i = 0; i < players->Get_Player_Count(); ++i) {
             Player_Actor* player = players->Get_Player(i);
@@ -316,6 +316,35 @@ void Step_Hash::Add_Actors(Player_Manager* players, Entity_Manager* entities, Bu
     }
     if (bullets != nullptr)
         Add_Bullets(*bullets);
+}
+
+void Step_Hash::Add_Entities(const Entity_Manager& entities)
+{
+    // Every initialized entity in slot order, whether on screen, alive or without an item id (all
+    // take part in the game), under its object id. Each run is opened here and the visitor writes
+    // into the record in place: no call per entity beyond its own Visit_State.
+    // The runs are opened as Open_Run would, inline: room for every entity's run is made first, and
+    // object ids are unique, so only the last run before the entities can share one's id.
+    const u32 count = entities.Get_Entities_Count();
+    m_runs.reserve(m_runs.size() + count);
+    u32 last = m_runs.empty() ? 0 : m_runs.back().m_owner_id;
+    bool any = !m_runs.empty();
+    for (u32 slot = 0; slot < count; ++slot) {
+        Entity_Base* entity = entities.Get_Slot(slot);
+        if (entity == nullptr || !entity->Is_Initialized())
+            continue;
+        const u32 id = entity->Get_Obj_Id();
+        if (!any || last != id) {
+            if (any && last > id)
+                m_in_order = false;
+            m_runs.push_back({id, m_bytes.Get_Used()});
+            Put_U32(m_bytes.Extend(4), id);
+            last = id;
+            any = true;
+        }
+        Entity_State_Visitor visitor(m_bytes, id);
+        entity->Visit_State(visitor);
+    }
 }
 
 void Step_Hash::Add_Bullets(Bullet_Manager& bullets)

@@ -66,6 +66,7 @@ private:
         JQZ_ORVO::u32 m_owner_id;
         JQZ_ORVO::u32 m_begin;
     };
+    void Add_Entities(const Entity_Manager& entities);
     void Add_Bullets(Bullet_Manager& bullets);
     /// Makes owner_id's run the last one (a new run unless the last is already its).
     void Open_Run(JQZ_ORVO::u32 owner_id);

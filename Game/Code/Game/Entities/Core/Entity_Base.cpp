@@ -409,25 +409,28 @@ void Entity_Base::Receive_Damage(const Damage_Info& info)
 void Entity_Base::Visit_State(Entity_State_Visitor& visitor)
 {
     // One value of the members packed end to end: one record per entity keeps the hash cheap, and
-    // no padding byte reaches it.
-    static const u32 base_id = Generate_MiniMD5("Entity_Base");
-    u8 packed[48];
-    u8* at = packed;
-    auto put = [&at](const void* member, size_t size) {
-        std::memcpy(at, member, size);
-        at += size;
-    };
-    put(&m_position, 8);
-    put(&m_rotation, 4);
-    put(&m_velocity, 8);
-    put(&m_scale, 8);
-    put(&m_facing_dir, 4);
-    put(&m_flow_align, 4);
-    put(&m_health, 4);
-    put(&m_health_max, 4);
-    const u8 flags[4] = {u8(m_alive), u8(m_is_paused), u8(m_is_active), u8(m_visible)};
-    put(flags, 4);
-    visitor.Add_Deterministic(base_id, packed, u32(at - packed));
+    // no padding byte reaches it. Written straight into the recorder's record where it takes the
+    // values in place (the step hash, every entity each hashed step).
+    constexpr u32 size = 48;
+    u8 packed[size];
+    u8* const in_place = visitor.Extend_In_Place(size);
+    u8* const at = in_place != nullptr ? in_place : packed;
+    std::memcpy(at, &m_position, 8);
+    std::memcpy(at + 8, &m_rotation, 4);
+    std::memcpy(at + 12, &m_velocity, 8);
+    std::memcpy(at + 20, &m_scale, 8);
+    std::memcpy(at + 28, &m_facing_dir, 4);
+    std::memcpy(at + 32, &m_flow_align, 4);
+    std::memcpy(at + 36, &m_health, 4);
+    std::memcpy(at + 40, &m_health_max, 4);
+    at[44] = u8(m_alive);
+    at[45] = u8(m_is_paused);
+    at[46] = u8(m_is_active);
+    at[47] = u8(m_visible);
+    if (in_place == nullptr) {
+        static const u32 base_id = Generate_MiniMD5("Entity_Base");
+        visitor.Add_Deterministic(base_id, packed, size);
+    }
 }
 
 void Entity_Base::Restore_State(Entity_State_Visitor&) {}
@@ -593,12 +596,6 @@ void Entity_Base::Store_State(Entity_Variables* variables, u32 level_id, bool re
     if (m_item_id == 0)
         return;
     Entity_State_Visitor visitor(variables, level_id, m_item_id, record, recorder);
-    Visit_State(visitor);
-}
-
-void Entity_Base::Record_Step_State(Entity_State_Recorder& recorder)
-{
-    Entity_State_Visitor visitor(nullptr, 0, m_obj_id, true, &recorder);
     Visit_State(visitor);
 }
 

@@ -219,9 +219,6 @@ public:
     /// With record set, the deterministic values go to recorder.
     void Store_State(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record,
                      Entity_State_Recorder* recorder = nullptr);
-    /// The deterministic values to recorder under the object id (every entity, whatever its item
-    /// id: the step hash).
-    void Record_Step_State(Entity_State_Recorder& recorder);
     /// Plays a game audio event at the position.
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control Play_Audio_Event(JQZ_ORVO::s32 event_index);
     /// Plays the game audio event with that id at the position (id 0: nothing).

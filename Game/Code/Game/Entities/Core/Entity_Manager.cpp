@@ -429,15 +429,6 @@ void Entity_Manager::Store_Entity_States(Entity_Variables* variables, u32 level_
     }
 }
 
-void Entity_Manager::Record_Step_States(Entity_State_Recorder& recorder)
-{
-    for (u32 i = 0; i < m_entities_cnt; ++i) {
-        Entity_Base* entity = m_entities[i];
-        if (entity != nullptr && entity->Is_Initialized())
-            entity->Record_Step_State(recorder);
-    }
-}
-
 void Entity_Manager::Free_Slot(u32 slot)
 {
     delete m_entities[slot];

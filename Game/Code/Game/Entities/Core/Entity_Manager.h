@@ -95,9 +95,6 @@ public:
     void Load_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id);
     void Store_Entity_States(Entity_Variables* variables, JQZ_ORVO::u32 level_id, bool record,
                              Entity_State_Recorder* recorder = nullptr);
-    /// Record_Step_State of every initialized entity, whether on screen, alive or without an item
-    /// id (the step hash: all of them take part in the game).
-    void Record_Step_States(Entity_State_Recorder& recorder);
     /// Gives the entity its view object (shared with its group).
     void Register_Viewport(Entity_Base* entity);
 

@@ -84,6 +84,17 @@ public:
           m_bytes(record && recorder != nullptr ? recorder->Open_Owner(entity_id) : nullptr)
     {
     }
+    /// Records in place into bytes, where the caller has opened the owner's run: the step hash's
+    /// walk over the entities, without a call to open each one.
+    Entity_State_Visitor(Entity_State_Bytes& bytes, JQZ_ORVO::u32 entity_id)
+        : m_variables(nullptr), m_entity_id(entity_id), m_level_id(0), m_record(true), m_recorder(nullptr),
+          m_bytes(&bytes)
+    {
+    }
+
+    /// size bytes at the record's end for a fixed value the caller writes there, when the recorder
+    /// takes the values in place; null otherwise (the value goes through Add_Deterministic).
+    JQZ_ORVO::u8* Extend_In_Place(JQZ_ORVO::u32 size) { return m_bytes != nullptr ? m_bytes->Extend(size) : nullptr; }
 
     /// A persistent int: with record set, as Add_Deterministic; otherwise stored under (level,
     /// entity). The name id is not part of the key: a second persistent value overwrites the first.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -405,6 +406,15 @@ void Collectable_Obj::Screen_Deactivate()
 void Collectable_Obj::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
+    // Where the recorder takes the values in place (the step hash, every coin each hashed step):
+    // the same bytes as offered one by one below, written at once.
+    if (u8* at = visitor.Extend_In_Place(9)) {
+        const s32 collected = m_collected ? 1 : 0;
+        std::memcpy(at, &collected, 4);
+        at[4] = m_removing_boss_key ? 1 : 0;
+        std::memcpy(at + 5, &m_float_counter, 4);
+        return;
+    }
     static const u32 collected_id = Generate_MiniMD5("m_collected");
     static const u32 removing_id = Generate_MiniMD5("m_removing_boss_key");
     static const u32 counter_id = Generate_MiniMD5("m_float_counter");
