@@ -24,9 +24,13 @@ namespace {
 
 constexpr u32 Crowded_Pass = 256;
 constexpr float Point_Margin = 0.1f;
-// How far an object may move from where its pairs were last found before they are found again. A
-// walker or a player leaves it after a few steps; more margin lists more pairs to screen every pass.
-constexpr float Broad_Phase_Margin = 0.25f;
+// How far an object may move from where its pairs were last found before they are found again:
+// more margin lists more pairs to screen every pass. An object that left its grown box is given
+// more room on the side it went, as much as it moved since (Broad_Phase_Lead times, at most
+// Broad_Phase_Most_Lead): one that keeps going leaves it ever more rarely.
+constexpr float Broad_Phase_Margin = 0.1f;
+constexpr float Broad_Phase_Lead = 2.0f;
+constexpr float Broad_Phase_Most_Lead = 2.0f;
 
 // The material of every level-geometry fixture.
 constexpr float Level_Friction = 0.2f;
@@ -197,6 +201,15 @@ Box Broad_Phase_Grown(const Box& box, float margin)
     return {box.min_x - margin, box.max_x + margin, box.min_y - margin, box.max_y + margin};
 }
 
+// The extra room on the side an object went, for a move of d since its box was last fitted.
+float Broad_Phase_Lead_Of(float d)
+{
+    const float lead = Broad_Phase_Lead * d;
+    if (!(lead == lead))
+        return 0.0f;
+    return std::max(-Broad_Phase_Most_Lead, std::min(Broad_Phase_Most_Lead, lead));
+}
+
 // Written so that a box with a NaN meets nothing and is inside nothing.
 template <class Box>
 bool Broad_Phase_Boxes_Meet(const Box& a, const Box& b)
@@ -225,6 +238,7 @@ void Collision_Manager_Impl::Rebuild_Pairs(u32 count)
     for (u32 i = 0; i < count; ++i) {
         m_grown_group[i] = m_group[i];
         m_grown[i] = m_taking_part[i] ? Broad_Phase_Grown(m_box[i], m_margin) : Broad_Phase_Empty_Box<Pass_Box>();
+        m_anchor[i] = {m_box[i].min_x, m_box[i].min_y};
         // A box that meets nothing (a NaN in it) stays out of the sort, whose order it would break.
         if (Broad_Phase_Boxes_Meet(m_grown[i], m_grown[i]))
             m_sweep_order[sorted++] = {m_grown[i].min_x, i};
@@ -258,7 +272,20 @@ void Collision_Manager_Impl::Refit_Pairs(u32 count)
         const u32 i = m_refit[r];
         m_refitting[i] = true;
         m_grown_group[i] = m_group[i];
-        m_grown[i] = m_taking_part[i] ? Broad_Phase_Grown(m_box[i], m_margin) : Broad_Phase_Empty_Box<Pass_Box>();
+        if (!m_taking_part[i]) {
+            m_grown[i] = Broad_Phase_Empty_Box<Pass_Box>();
+            continue;
+        }
+        const bool had_room = i < m_grown_count && m_grown[i].min_x <= m_grown[i].max_x;
+        Pass_Box grown = Broad_Phase_Grown(m_box[i], m_margin);
+        if (had_room) {
+            const float dx = Broad_Phase_Lead_Of(m_box[i].min_x - m_anchor[i].x);
+            const float dy = Broad_Phase_Lead_Of(m_box[i].min_y - m_anchor[i].y);
+            (dx > 0.0f ? grown.max_x : grown.min_x) += dx;
+            (dy > 0.0f ? grown.max_y : grown.min_y) += dy;
+        }
+        m_grown[i] = grown;
+        m_anchor[i] = {m_box[i].min_x, m_box[i].min_y};
     }
     // The other pairs keep their order; the refitted entries' are found again and merged in.
     m_pairs.erase(std::remove_if(m_pairs.begin(), m_pairs.end(),
@@ -304,6 +331,7 @@ void Collision_Manager_Impl::Report_Overlaps()
     // when enabled, take part (one walk over the objects: each decision is the object's own). The
     // same walk finds the entries whose kept grown box no longer holds what they are now.
     u32 enabled = 0;
+    bool any_released = false;
     m_refit_count = 0;
     for (u32 i = 0; i < count; ++i) {
         Collision_Object& object = *m_objects[i];
@@ -312,6 +340,7 @@ void Collision_Manager_Impl::Report_Overlaps()
             object.Disable();
             object.Set_Owner(nullptr);
             object.m_id = -1;
+            any_released = true;
         }
         const bool part = !object.m_released && object.Is_Enabled();
         m_taking_part[i] = part;
@@ -377,6 +406,8 @@ void Collision_Manager_Impl::Report_Overlaps()
     // and the table holds a reference to everything in it until the removal below.
     for (u32 i = 0; i < count; ++i) {
         Collision_Object& object = *m_objects[i];
+        if (object.m_overlap_count == 0 && object.m_current_count == 0)
+            continue; // nothing began or ended
         if (!Held_Outside(object)) {
             object.m_current_count = 0;
             continue;
@@ -406,6 +437,8 @@ void Collision_Manager_Impl::Report_Overlaps()
 
     // Only objects put out of the pass above go now: one released by a listener during the pass
     // may still be in a partner's overlaps, and goes (with its end reported) at the next pass.
+    if (!any_released)
+        return;
     for (u32 i = 0; i < m_object_count;) {
         Collision_Object* object = m_objects[i];
         if (object && !(object->m_released && !Held_Outside(*object))) {

@@ -116,6 +116,7 @@ private:
     bool m_taking_part[max_objects] = {};
     Pass_Box m_grown[max_objects] = {};      ///< kept: the grown box (empty for an entry taking no part)
     JQZ_ORVO::s32 m_grown_group[max_objects] = {}; ///< kept: the group the entry's pairs were found under
+    JQZ_ORVO::Vec2 m_anchor[max_objects] = {};     ///< kept: the lower left of its box when last grown
     JQZ_ORVO::u32 m_grown_count = 0;         ///< entries the kept boxes cover; later ones are new
     bool m_grown_valid = false;              ///< false until built, and after the table's order changed
     JQZ_ORVO::u32 m_refit[max_objects] = {};
