@@ -2,12 +2,14 @@
 // table's limits, and the broad phase kept between passes against one found anew every pass.
 #include "Game/Collision/Collision_Manager_Impl.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Collision_Shapes.h"
 
 #include "Core/Log_Capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -228,6 +230,39 @@ TEST_F(Collision_Manager_Test, Boxes_Report_Their_Local_And_World_Boxes)
     EXPECT_EQ(object->Get_Polygon().m_vertices[0].y, 2.0f);
     EXPECT_EQ(object->Get_Polygon().m_vertices[2].x, 3.0f);
     EXPECT_EQ(object->Get_Polygon().m_vertices[2].y, 6.0f);
+}
+
+TEST_F(Collision_Manager_Test, A_Turned_Object_s_Box_Is_Its_Turned_Corners_Box_To_The_Bit)
+{
+    // The turned box is kept between moves; it must be what turning and moving every corner gives.
+    const float angles[] = {0.3f, -0.3f, 1.5707964f, 3.1415927f, -2.2f, 1e-7f, -0.0f, 100.0f};
+    const Vec2 positions[] = {{0.0f, 0.0f}, {-0.0f, -0.0f}, {13.37f, -4.1f}, {-1000.25f, 0.1f}, {3e5f, -7e-3f}};
+    for (const float angle : angles)
+        for (const bool box : {true, false}) {
+            Ref_Ptr<Collision_Object> object = m_manager.Create_Object(group_player, nullptr);
+            if (box)
+                object->Set_Box(1.3f, 0.7f, {0.4f, -0.25f});
+            else
+                object->Set_Circle(0.6f);
+            object->Set_Transform({1.0f, 1.0f}, angle);
+            for (const Vec2& position : positions) {
+                object->Set_Transform(position, angle);
+                const AA_Box_2D got = object->Get_World_Box();
+                const AA_Box_2D want = box ? Shape_Box(object->Get_Polygon(), object->Get_Physics_Transform())
+                                           : Shape_Box(object->Get_Circle(), object->Get_Physics_Transform());
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                    << (box ? "box" : "circle") << " turned " << angle << " at " << position.x << ", " << position.y
+                    << ": " << got.min_x << " " << got.min_y << " " << got.max_x << " " << got.max_y << " against "
+                    << want.min_x << " " << want.min_y << " " << want.max_x << " " << want.max_y;
+            }
+            // A box made after the turn is turned as well.
+            if (box) {
+                object->Set_Box_Size(2.0f, 0.5f);
+                const AA_Box_2D got = object->Get_World_Box();
+                const AA_Box_2D want = Shape_Box(object->Get_Polygon(), object->Get_Physics_Transform());
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "box resized, turned " << angle;
+            }
+        }
 }
 
 TEST_F(Collision_Manager_Test, A_Full_Table_Refuses_The_Object_And_Says_So)
