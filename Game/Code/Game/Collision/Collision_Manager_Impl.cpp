@@ -16,6 +16,7 @@
 #include <box2d/b2_world.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace JQZ_ORVO;
 
@@ -23,6 +24,13 @@ namespace {
 
 constexpr u32 Crowded_Pass = 256;
 constexpr float Point_Margin = 0.1f;
+// How far an object may move from where its pairs were last found before they are found again:
+// more margin lists more pairs to screen every pass. An object that left its grown box is given
+// more room on the side it went, as much as it moved since (Broad_Phase_Lead times, at most
+// Broad_Phase_Most_Lead): one that keeps going leaves it ever more rarely.
+constexpr float Broad_Phase_Margin = 0.1f;
+constexpr float Broad_Phase_Lead = 2.0f;
+constexpr float Broad_Phase_Most_Lead = 2.0f;
 
 // The material of every level-geometry fixture.
 constexpr float Level_Friction = 0.2f;
@@ -58,7 +66,8 @@ void Collision_Manager_Impl::Add_Mesh_Body_Polygon(const b2PolygonShape& shape, 
     static_cast<Collision_Body*>(context)->Add_Shape(shape);
 }
 
-Collision_Manager_Impl::Collision_Manager_Impl() : m_world(new b2World(b2Vec2(0.0f, -10.0f)))
+Collision_Manager_Impl::Collision_Manager_Impl()
+    : m_world(new b2World(b2Vec2(0.0f, -10.0f))), m_margin(Broad_Phase_Margin)
 {
     m_world->SetAllowSleeping(true);
     m_pairs.reserve(1024);
@@ -171,12 +180,159 @@ bool Collision_Manager_Impl::Objects_Overlap(const Collision_Object& a, const Co
     return manifold.pointCount > 0;
 }
 
+namespace {
+
+// Fewer refitted entries than this in a pass are cheaper paired one by one than a full sort and sweep.
+u32 Broad_Phase_Refit_Limit(u32 count)
+{
+    return count / 8 + 8;
+}
+
+template <class Box>
+Box Broad_Phase_Empty_Box()
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return {inf, -inf, inf, -inf};
+}
+
+template <class Box>
+Box Broad_Phase_Grown(const Box& box, float margin)
+{
+    return {box.min_x - margin, box.max_x + margin, box.min_y - margin, box.max_y + margin};
+}
+
+// The extra room on the side an object went, for a move of d since its box was last fitted.
+float Broad_Phase_Lead_Of(float d)
+{
+    const float lead = Broad_Phase_Lead * d;
+    if (!(lead == lead))
+        return 0.0f;
+    return std::max(-Broad_Phase_Most_Lead, std::min(Broad_Phase_Most_Lead, lead));
+}
+
+// Written so that a box with a NaN meets nothing and is inside nothing.
+template <class Box>
+bool Broad_Phase_Boxes_Meet(const Box& a, const Box& b)
+{
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+template <class Box>
+bool Broad_Phase_Inside(const Box& inner, const Box& outer)
+{
+    return inner.min_x >= outer.min_x && inner.max_x <= outer.max_x && inner.min_y >= outer.min_y &&
+           inner.max_y <= outer.max_y;
+}
+
+} // namespace
+
+void Collision_Manager_Impl::Set_Keep_Broad_Phase(bool keep)
+{
+    m_margin = keep ? Broad_Phase_Margin : 0.0f;
+    m_grown_valid = false;
+}
+
+void Collision_Manager_Impl::Rebuild_Pairs(u32 count)
+{
+    u32 sorted = 0;
+    for (u32 i = 0; i < count; ++i) {
+        m_grown_group[i] = m_group[i];
+        m_grown[i] = m_taking_part[i] ? Broad_Phase_Grown(m_box[i], m_margin) : Broad_Phase_Empty_Box<Pass_Box>();
+        m_anchor[i] = {m_box[i].min_x, m_box[i].min_y};
+        // A box that meets nothing (a NaN in it) stays out of the sort, whose order it would break.
+        if (Broad_Phase_Boxes_Meet(m_grown[i], m_grown[i]))
+            m_sweep_order[sorted++] = {m_grown[i].min_x, i};
+    }
+    std::sort(m_sweep_order, m_sweep_order + sorted, [](const Sweep_Entry& a, const Sweep_Entry& b) {
+        return a.min_x < b.min_x || (a.min_x == b.min_x && a.index < b.index);
+    });
+    m_pairs.clear();
+    for (u32 k = 0; k < sorted; ++k) {
+        const u32 i = m_sweep_order[k].index;
+        const Pass_Box& a_box = m_grown[i];
+        for (u32 m = k + 1; m < sorted; ++m) {
+            const u32 j = m_sweep_order[m].index;
+            const Pass_Box& b_box = m_grown[j];
+            if (b_box.min_x > a_box.max_x)
+                break;
+            if (a_box.min_y > b_box.max_y || b_box.min_y > a_box.max_y)
+                continue;
+            if (!m_matrix.Either_Hears(m_group[i], m_group[j]))
+                continue;
+            m_pairs.push_back(i < j ? i * max_objects + j : j * max_objects + i);
+        }
+    }
+    std::sort(m_pairs.begin(), m_pairs.end());
+    ++m_counts.rebuilds;
+}
+
+void Collision_Manager_Impl::Refit_Pairs(u32 count)
+{
+    for (u32 r = 0; r < m_refit_count; ++r) {
+        const u32 i = m_refit[r];
+        m_refitting[i] = true;
+        m_grown_group[i] = m_group[i];
+        if (!m_taking_part[i]) {
+            m_grown[i] = Broad_Phase_Empty_Box<Pass_Box>();
+            continue;
+        }
+        const bool had_room = i < m_grown_count && m_grown[i].min_x <= m_grown[i].max_x;
+        Pass_Box grown = Broad_Phase_Grown(m_box[i], m_margin);
+        if (had_room) {
+            const float dx = Broad_Phase_Lead_Of(m_box[i].min_x - m_anchor[i].x);
+            const float dy = Broad_Phase_Lead_Of(m_box[i].min_y - m_anchor[i].y);
+            (dx > 0.0f ? grown.max_x : grown.min_x) += dx;
+            (dy > 0.0f ? grown.max_y : grown.min_y) += dy;
+        }
+        m_grown[i] = grown;
+        m_anchor[i] = {m_box[i].min_x, m_box[i].min_y};
+    }
+    // The other pairs keep their order; the refitted entries' are found again and merged in.
+    m_pairs.erase(std::remove_if(m_pairs.begin(), m_pairs.end(),
+                                 [this](u32 pair) {
+                                     return m_refitting[pair / max_objects] || m_refitting[pair % max_objects];
+                                 }),
+                  m_pairs.end());
+    m_new_pairs.clear();
+    for (u32 r = 0; r < m_refit_count; ++r) {
+        const u32 i = m_refit[r];
+        if (!m_taking_part[i])
+            continue;
+        const Pass_Box grown = m_grown[i];
+        const s32 group = m_group[i];
+        for (u32 j = 0; j < count; ++j) {
+            // Two refitted entries are paired once, by the first of them.
+            if (j == i || (m_refitting[j] && j < i))
+                continue;
+            if (!Broad_Phase_Boxes_Meet(grown, m_grown[j]) || !m_matrix.Either_Hears(group, m_group[j]))
+                continue;
+            m_new_pairs.push_back(i < j ? i * max_objects + j : j * max_objects + i);
+        }
+    }
+    std::sort(m_new_pairs.begin(), m_new_pairs.end());
+    m_merged_pairs.resize(m_pairs.size() + m_new_pairs.size());
+    std::merge(m_pairs.begin(), m_pairs.end(), m_new_pairs.begin(), m_new_pairs.end(), m_merged_pairs.begin());
+    m_pairs.swap(m_merged_pairs);
+    for (u32 r = 0; r < m_refit_count; ++r)
+        m_refitting[m_refit[r]] = false;
+    m_counts.refits += m_refit_count;
+}
+
 void Collision_Manager_Impl::Report_Overlaps()
 {
     const u32 count = m_object_count;
+    ++m_counts.passes;
+    // Each object's box, grown by Box2D's skin on both sides of a pair, screens the pairs before any
+    // exact test: boxes apart never overlap, so the screen changes no result.
+    constexpr float Skin = 2.0f * b2_polygonRadius;
+    const bool keep = m_grown_valid && m_margin > 0.0f;
+
     // Released by every owner: out of the pass, and its partners hear that it ended. The rest,
-    // when enabled, take part (one walk over the objects: each decision is the object's own).
+    // when enabled, take part (one walk over the objects: each decision is the object's own). The
+    // same walk finds the entries whose kept grown box no longer holds what they are now.
     u32 enabled = 0;
+    bool any_released = false;
+    m_refit_count = 0;
     for (u32 i = 0; i < count; ++i) {
         Collision_Object& object = *m_objects[i];
         object.m_released = !Held_Outside(object);
@@ -184,74 +340,52 @@ void Collision_Manager_Impl::Report_Overlaps()
             object.Disable();
             object.Set_Owner(nullptr);
             object.m_id = -1;
-        } else if (object.Is_Enabled()) {
-            m_scratch[enabled++] = &object;
+            any_released = true;
         }
-    }
-
-    // Each enabled object's box, grown by Box2D's skin on both sides of a pair, screens the pairs
-    // before any exact test: boxes apart never overlap, so the screen changes no result.
-    constexpr float Skin = 2.0f * b2_polygonRadius;
-
-    // Sort and sweep along x finds the pairs whose boxes meet; they are then taken in the order of
-    // the table (i before j, as a test of every pair would meet them), so that each object's list
-    // of overlaps, and with it every report, comes out the same. With as many objects as last
-    // time, last pass's order (a permutation of the same indices) is refreshed and finished by
-    // insertion, which costs little while objects keep their places; else, or when too much has
-    // moved, a full sort. The order is total (ties by index), so either way it is the same.
-    const auto sweep_before = [](const Sweep_Entry& a, const Sweep_Entry& b) {
-        return a.min_x < b.min_x || (a.min_x == b.min_x && a.index < b.index);
-    };
-    const auto fill = [&](Sweep_Entry& entry, u32 index) {
-        const Collision_Object& object = *m_scratch[index];
-        const AA_Box_2D box = object.Get_World_Box();
-        entry = {box.min_x - Skin, box.max_x + Skin, box.min_y - Skin, box.max_y + Skin, index, object.m_group};
-    };
-    bool sorted = false;
-    if (enabled == m_sweep_count) {
-        for (u32 k = 0; k < enabled; ++k)
-            fill(m_sweep_order[k], m_sweep_order[k].index);
-        const u32 budget = 8 * enabled + 64;
-        u32 moved = 0;
-        sorted = true;
-        for (u32 k = 1; k < enabled && sorted; ++k) {
-            const Sweep_Entry entry = m_sweep_order[k];
-            u32 m = k;
-            for (; m > 0 && sweep_before(entry, m_sweep_order[m - 1]); --m)
-                m_sweep_order[m] = m_sweep_order[m - 1];
-            m_sweep_order[m] = entry;
-            moved += k - m;
-            sorted = moved <= budget;
+        const bool part = !object.m_released && object.Is_Enabled();
+        m_taking_part[i] = part;
+        m_group[i] = object.m_group;
+        if (part) {
+            ++enabled;
+            const AA_Box_2D box = object.Get_World_Box();
+            m_box[i] = {box.min_x - Skin, box.max_x + Skin, box.min_y - Skin, box.max_y + Skin};
         }
-    }
-    if (!sorted) {
-        for (u32 i = 0; i < enabled; ++i)
-            fill(m_sweep_order[i], i);
-        std::sort(m_sweep_order, m_sweep_order + enabled, sweep_before);
-    }
-    m_sweep_count = enabled;
-    m_pairs.clear();
-    for (u32 k = 0; k < enabled; ++k) {
-        const Sweep_Entry& a_box = m_sweep_order[k];
-        const u32 i = a_box.index;
-        for (u32 m = k + 1; m < enabled; ++m) {
-            const Sweep_Entry& b_box = m_sweep_order[m];
-            if (b_box.min_x > a_box.max_x)
-                break;
-            if (a_box.min_y > b_box.max_y || b_box.min_y > a_box.max_y)
-                continue;
-            if (!m_matrix.Either_Hears(a_box.group, b_box.group))
-                continue;
-            const u32 j = b_box.index;
-            m_pairs.push_back(i < j ? i * max_objects + j : j * max_objects + i);
+        if (!keep)
+            continue;
+        bool stays;
+        if (i >= m_grown_count) {
+            stays = !part;
+            m_grown[i] = Broad_Phase_Empty_Box<Pass_Box>();
+        } else if (part) {
+            stays = Broad_Phase_Inside(m_box[i], m_grown[i]) && m_group[i] == m_grown_group[i];
+        } else {
+            stays = m_grown[i].min_x > m_grown[i].max_x; // still empty
         }
+        if (!stays)
+            m_refit[m_refit_count++] = i;
     }
-    std::sort(m_pairs.begin(), m_pairs.end());
+    if (!keep || m_refit_count > Broad_Phase_Refit_Limit(count))
+        Rebuild_Pairs(count);
+    else if (m_refit_count > 0)
+        Refit_Pairs(count);
+    m_grown_count = count;
+    m_grown_valid = true;
+    m_counts.listed_pairs = static_cast<u32>(m_pairs.size());
 
+    // The listed pairs come in the order of the table (i before j, as a test of every pair would
+    // meet them), so that each object's list of overlaps, and with it every report, comes out the
+    // same; each is screened by the two objects' own boxes before the exact test.
     bool crowded = false;
     for (const u32 pair : m_pairs) {
-        Collision_Object& a = *m_scratch[pair / max_objects];
-        Collision_Object& b = *m_scratch[pair % max_objects];
+        const u32 i = pair / max_objects;
+        const u32 j = pair % max_objects;
+        const Pass_Box& a_box = m_box[i];
+        const Pass_Box& b_box = m_box[j];
+        if (a_box.min_x > b_box.max_x || b_box.min_x > a_box.max_x || a_box.min_y > b_box.max_y ||
+            b_box.min_y > a_box.max_y)
+            continue;
+        Collision_Object& a = *m_objects[i];
+        Collision_Object& b = *m_objects[j];
         const bool a_hears = m_matrix.Hears(a.m_group, b.m_group);
         const bool b_hears = m_matrix.Hears(b.m_group, a.m_group);
         if (!Objects_Overlap(a, b))
@@ -272,6 +406,8 @@ void Collision_Manager_Impl::Report_Overlaps()
     // and the table holds a reference to everything in it until the removal below.
     for (u32 i = 0; i < count; ++i) {
         Collision_Object& object = *m_objects[i];
+        if (object.m_overlap_count == 0 && object.m_current_count == 0)
+            continue; // nothing began or ended
         if (!Held_Outside(object)) {
             object.m_current_count = 0;
             continue;
@@ -301,6 +437,8 @@ void Collision_Manager_Impl::Report_Overlaps()
 
     // Only objects put out of the pass above go now: one released by a listener during the pass
     // may still be in a partner's overlaps, and goes (with its end reported) at the next pass.
+    if (!any_released)
+        return;
     for (u32 i = 0; i < m_object_count;) {
         Collision_Object* object = m_objects[i];
         if (object && !(object->m_released && !Held_Outside(*object))) {
@@ -309,6 +447,7 @@ void Collision_Manager_Impl::Report_Overlaps()
         }
         m_objects[i] = m_objects[--m_object_count];
         m_objects[m_object_count] = nullptr;
+        m_grown_valid = false; // the table's order changed under the kept pairs
         if (object) {
             for (u32 k = 0; k < m_object_count; ++k)
                 m_objects[k]->Forget(object);

@@ -54,6 +54,18 @@ public:
     Character_Mover* Get_Mover(JQZ_ORVO::u32 i) const override { return i < m_mover_count ? m_movers[i] : nullptr; }
     const Collision_Group_Matrix& Get_Group_Matrix() const { return m_matrix; }
 
+    /// What the overlap pass's kept broad phase has done since the manager was made.
+    struct Broad_Phase_Counts {
+        JQZ_ORVO::u64 passes;
+        JQZ_ORVO::u64 rebuilds;     ///< passes that found every pair anew
+        JQZ_ORVO::u64 refits;       ///< entries whose pairs were found anew on their own
+        JQZ_ORVO::u32 listed_pairs; ///< pairs listed after the last pass
+    };
+    const Broad_Phase_Counts& Get_Broad_Phase_Counts() const { return m_counts; }
+    /// Off: every pass finds its pairs anew from the objects' own boxes, keeping nothing (the plain
+    /// pass, which the kept one must match report for report).
+    void Set_Keep_Broad_Phase(bool keep);
+
 private:
     friend class Collision_Body;
     friend class Enemy_Mover_Hug_Surface;
@@ -80,22 +92,47 @@ private:
     Collision_Group_Matrix m_matrix;
     JQZ_ORVO::u32 m_object_count = 0;
     Collision_Object* m_objects[max_objects] = {};
-    Collision_Object* m_scratch[max_objects] = {};
-    // The overlap pass's broad phase: the enabled objects by the left of their boxes (each box kept
-    // beside its entry, so the sweep reads one array in order), and the pairs whose boxes meet
-    // (i * max_objects + j, i < j; its room kept from pass to pass). The order of the last pass is
-    // where the next one starts sorting: objects move little between passes.
-    struct Sweep_Entry {
+
+    // The overlap pass's broad phase, kept from pass to pass. Each entry of the table has a box
+    // grown by a margin around its own (empty while it takes no part), and m_pairs lists the
+    // entries whose grown boxes meet and whose groups are worth a test (i * max_objects + j with
+    // i < j, ascending: the order of the table). While an object's box stays inside its grown box,
+    // nothing about it is looked at again; an object that leaves it, changes group, starts or stops
+    // taking part has its pairs found anew against every other grown box. Every pass then tests
+    // only the listed pairs, by their own boxes first.
+    struct Pass_Box {
         float min_x;
         float max_x;
         float min_y;
         float max_y;
+    };
+    /// Refits the grown boxes of the entries in m_refit and their pairs; the rest stay.
+    void Refit_Pairs(JQZ_ORVO::u32 count);
+    /// Grows every entry's box and finds all pairs again by sort and sweep.
+    void Rebuild_Pairs(JQZ_ORVO::u32 count);
+
+    Pass_Box m_box[max_objects] = {};       ///< this pass's box of each taking part, grown by the skin
+    JQZ_ORVO::s32 m_group[max_objects] = {}; ///< this pass's group of each entry
+    bool m_taking_part[max_objects] = {};
+    Pass_Box m_grown[max_objects] = {};      ///< kept: the grown box (empty for an entry taking no part)
+    JQZ_ORVO::s32 m_grown_group[max_objects] = {}; ///< kept: the group the entry's pairs were found under
+    JQZ_ORVO::Vec2 m_anchor[max_objects] = {};     ///< kept: the lower left of its box when last grown
+    JQZ_ORVO::u32 m_grown_count = 0;         ///< entries the kept boxes cover; later ones are new
+    bool m_grown_valid = false;              ///< false until built, and after the table's order changed
+    JQZ_ORVO::u32 m_refit[max_objects] = {};
+    JQZ_ORVO::u32 m_refit_count = 0;
+    bool m_refitting[max_objects] = {};
+    std::vector<JQZ_ORVO::u32> m_pairs;
+    std::vector<JQZ_ORVO::u32> m_new_pairs;
+    std::vector<JQZ_ORVO::u32> m_merged_pairs;
+    /// For a rebuild: the taking part by the left of their grown boxes.
+    struct Sweep_Entry {
+        float min_x;
         JQZ_ORVO::u32 index;
-        JQZ_ORVO::s32 group; ///< the object's, so the sweep screens pairs without reading the objects
     };
     Sweep_Entry m_sweep_order[max_objects] = {};
-    JQZ_ORVO::u32 m_sweep_count = 0;
-    std::vector<JQZ_ORVO::u32> m_pairs;
+    float m_margin;
+    Broad_Phase_Counts m_counts = {0, 0, 0, 0};
     JQZ_ORVO::u32 m_mover_count = 0;
     Character_Mover* m_movers[max_movers] = {};
     std::vector<Collision_Body*> m_bodies;

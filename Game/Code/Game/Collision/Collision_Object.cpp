@@ -23,6 +23,7 @@ void Collision_Object::Set_Circle(float radius)
     m_circle.m_p.SetZero();
     m_circle.m_radius = std::fabs(radius);
     m_local_box = Get_Local_Box();
+    Fit_Turned_Box();
 }
 
 void Collision_Object::Set_Box(float width, float height, const Vec2& centre)
@@ -30,6 +31,7 @@ void Collision_Object::Set_Box(float width, float height, const Vec2& centre)
     m_shape_kind = shape_polygon;
     Set_Box_Shape(m_polygon, {0.5f * width, 0.5f * height}, centre);
     m_local_box = Get_Local_Box();
+    Fit_Turned_Box();
 }
 
 void Collision_Object::Set_Box_From(const AA_Box_2D& box)
@@ -49,7 +51,28 @@ void Collision_Object::Set_Transform(const Vec2& position, float angle)
     if (std::memcmp(&angle, &m_angle, sizeof angle) != 0) {
         m_angle = angle;
         m_rotation = Game_Rotation(angle);
+        Fit_Turned_Box();
     }
+}
+
+void Collision_Object::Fit_Turned_Box()
+{
+    // The same products b2Mul makes, without the position: a position added to the least and the
+    // greatest corner afterwards gives the bits it gives added to every corner first, since rounding
+    // keeps the order of sums.
+    m_turned_box_fitted = m_shape_kind == shape_polygon && m_polygon.m_count >= 3;
+    if (!m_turned_box_fitted)
+        return;
+    const b2Rot& q = m_rotation;
+    const auto turned = [&q](const b2Vec2& v) { return b2Vec2(q.c * v.x - q.s * v.y, q.s * v.x + q.c * v.y); };
+    b2Vec2 lo = turned(m_polygon.m_vertices[0]);
+    b2Vec2 hi = lo;
+    for (int32 i = 1; i < m_polygon.m_count; ++i) {
+        const b2Vec2 v = turned(m_polygon.m_vertices[i]);
+        lo = b2Min(lo, v);
+        hi = b2Max(hi, v);
+    }
+    m_turned_box = {lo.x, lo.y, hi.x, hi.y};
 }
 
 AA_Box_2D Collision_Object::Get_Local_Box() const
@@ -67,6 +90,9 @@ AA_Box_2D Collision_Object::Get_Local_Box() const
 
 AA_Box_2D Collision_Object::Get_Turned_World_Box() const
 {
+    if (m_turned_box_fitted)
+        return {m_turned_box.min_x + m_position.x, m_turned_box.min_y + m_position.y,
+                m_turned_box.max_x + m_position.x, m_turned_box.max_y + m_position.y};
     const b2Transform at = Get_Physics_Transform();
     switch (m_shape_kind) {
     case shape_circle:

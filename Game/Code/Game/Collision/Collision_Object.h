@@ -104,6 +104,8 @@ private:
 
     /// Get_World_Box of a turned object.
     JQZ_ORVO::AA_Box_2D Get_Turned_World_Box() const;
+    /// Keeps a polygon's box turned by m_rotation about the origin, for Get_Turned_World_Box.
+    void Fit_Turned_Box();
     /// Appends other to the current pass's list; false when the list is full.
     bool Add_Current(Collision_Object* other);
     /// Forgets other in both lists (it left the table).
@@ -127,6 +129,10 @@ private:
     void* m_owner = nullptr;
     /// The physics world's rotation for m_angle, made when the angle changes, not in every test.
     b2Rot m_rotation;
+    /// A polygon's corners turned by m_rotation, their box before the position is added (valid when
+    /// m_turned_box_fitted): the overlap pass asks for every turned object's box every pass.
+    JQZ_ORVO::AA_Box_2D m_turned_box = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_turned_box_fitted = false;
     b2CircleShape m_circle;
     b2PolygonShape m_polygon;
     Collision_Object* m_current[max_overlaps] = {};

@@ -1,13 +1,16 @@
-// The overlap pass: the group matrix, begin and end reported once, the per-object cap, shapes and
-// the table's limits.
+// The overlap pass: the group matrix, begin and end reported once, the per-object cap, shapes, the
+// table's limits, and the broad phase kept between passes against one found anew every pass.
 #include "Game/Collision/Collision_Manager_Impl.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Collision_Shapes.h"
 
 #include "Core/Log_Capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -229,6 +232,39 @@ TEST_F(Collision_Manager_Test, Boxes_Report_Their_Local_And_World_Boxes)
     EXPECT_EQ(object->Get_Polygon().m_vertices[2].y, 6.0f);
 }
 
+TEST_F(Collision_Manager_Test, A_Turned_Object_s_Box_Is_Its_Turned_Corners_Box_To_The_Bit)
+{
+    // The turned box is kept between moves; it must be what turning and moving every corner gives.
+    const float angles[] = {0.3f, -0.3f, 1.5707964f, 3.1415927f, -2.2f, 1e-7f, -0.0f, 100.0f};
+    const Vec2 positions[] = {{0.0f, 0.0f}, {-0.0f, -0.0f}, {13.37f, -4.1f}, {-1000.25f, 0.1f}, {3e5f, -7e-3f}};
+    for (const float angle : angles)
+        for (const bool box : {true, false}) {
+            Ref_Ptr<Collision_Object> object = m_manager.Create_Object(group_player, nullptr);
+            if (box)
+                object->Set_Box(1.3f, 0.7f, {0.4f, -0.25f});
+            else
+                object->Set_Circle(0.6f);
+            object->Set_Transform({1.0f, 1.0f}, angle);
+            for (const Vec2& position : positions) {
+                object->Set_Transform(position, angle);
+                const AA_Box_2D got = object->Get_World_Box();
+                const AA_Box_2D want = box ? Shape_Box(object->Get_Polygon(), object->Get_Physics_Transform())
+                                           : Shape_Box(object->Get_Circle(), object->Get_Physics_Transform());
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                    << (box ? "box" : "circle") << " turned " << angle << " at " << position.x << ", " << position.y
+                    << ": " << got.min_x << " " << got.min_y << " " << got.max_x << " " << got.max_y << " against "
+                    << want.min_x << " " << want.min_y << " " << want.max_x << " " << want.max_y;
+            }
+            // A box made after the turn is turned as well.
+            if (box) {
+                object->Set_Box_Size(2.0f, 0.5f);
+                const AA_Box_2D got = object->Get_World_Box();
+                const AA_Box_2D want = Shape_Box(object->Get_Polygon(), object->Get_Physics_Transform());
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "box resized, turned " << angle;
+            }
+        }
+}
+
 TEST_F(Collision_Manager_Test, A_Full_Table_Refuses_The_Object_And_Says_So)
 {
     std::vector<Ref_Ptr<Collision_Object>> held;
@@ -309,6 +345,207 @@ TEST_F(Collision_Manager_Test, Screened_Pairs_Give_Every_Overlap_In_Table_Order)
     }
     EXPECT_GT(overlaps, 100u) << "the field is crowded enough to matter";
     EXPECT_TRUE(m_log->Contains("Too many dynamic objects overlapping")) << "the corner fills some lists";
+}
+
+
+// Two managers fed the same objects and the same moves, one keeping its broad phase from pass to
+// pass, the other finding every pair anew each pass: their reports must agree pass by pass, in
+// order, and so must every object's list of overlaps.
+struct Twin_World {
+    explicit Twin_World(bool keep) { manager.Set_Keep_Broad_Phase(keep); }
+
+    /// An enabled object of group at (x, y) with id: a 1 x 1 box, or a circle of radius 0.5.
+    Collision_Object& Add(s32 group, float x, float y, bool circle = false)
+    {
+        Ref_Ptr<Collision_Object> object = manager.Create_Object(group, nullptr);
+        if (circle)
+            object->Set_Circle(0.5f);
+        else
+            object->Set_Box_Size(1.0f, 1.0f);
+        object->Set_Transform({x, y}, 0.0f);
+        object->Set_Id(static_cast<s32>(objects.size()));
+        object->Enable(&recorder);
+        objects.push_back(object);
+        return *object;
+    }
+    void Move(u32 index, float dx, float dy)
+    {
+        Collision_Object& object = *objects[index];
+        object.Set_Transform({object.Get_Position().x + dx, object.Get_Position().y + dy}, object.Get_Angle());
+    }
+    /// The same numbers in both worlds: each has its own generator from the same seed.
+    float Next(float range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return range * static_cast<float>((seed >> 8) % 2001u) / 1000.0f - range;
+    }
+    std::vector<std::string> Overlap_Lists() const
+    {
+        std::vector<std::string> lists;
+        for (const Ref_Ptr<Collision_Object>& object : objects) {
+            std::string list = object ? std::to_string(object->Get_Id()) + ":" : "gone";
+            for (auto it = object ? object->Overlaps_Begin() : nullptr; object && it != object->Overlaps_End(); ++it)
+                list += " " + std::to_string((*it)->Get_Id());
+            lists.push_back(list);
+        }
+        return lists;
+    }
+
+    Collision_Manager_Impl manager;
+    Recorder recorder;
+    std::vector<Ref_Ptr<Collision_Object>> objects;
+    u32 seed = 777;
+};
+
+TEST(Collision_Broad_Phase_Test, Kept_Pairs_Report_What_Pairs_Found_Anew_Report_In_The_Same_Order)
+{
+    struct Case {
+        const char* name;
+        int passes;
+        std::function<void(Twin_World&, int)> step; ///< before each pass; pass 0 sets the world up
+    };
+    const Case cases[] = {
+        {"slow movers crossing the edges of their grown boxes", 240,
+         [](Twin_World& w, int pass) {
+             if (pass == 0) {
+                 for (int i = 0; i < 12; ++i)
+                     w.Add(i % 3 == 0 ? group_hazard : group_collectable, static_cast<float>(i), 0.3f * (i % 2));
+                 w.Add(group_player, -3.0f, 0.0f);
+                 w.Add(group_player, 14.0f, 0.4f, true);
+                 w.Add(group_enemy_bounds, 5.0f, 0.0f);
+                 w.Add(group_enemy_bounds, 6.0f, 0.8f);
+             }
+             w.Move(12, 0.07f, 0.0f);
+             w.Move(13, -0.13f, 0.01f * static_cast<float>(pass % 7 - 3));
+             w.Move(14, pass % 60 < 30 ? 0.05f : -0.05f, 0.0f);
+             w.Move(15, pass % 40 < 20 ? -0.11f : 0.11f, 0.0f);
+         }},
+        {"a fast attack through a line of parts, and a jump back", 60,
+         [](Twin_World& w, int pass) {
+             if (pass == 0) {
+                 for (int i = 0; i < 20; ++i)
+                     w.Add(group_enemy_part, 1.5f * static_cast<float>(i), 0.2f * (i % 3), i % 4 == 0);
+                 w.Add(group_player_attack, -2.0f, 0.0f);
+                 w.Add(group_player, -2.0f, 0.5f);
+             }
+             w.Move(20, pass % 15 == 14 ? -42.0f : 3.1f, 0.0f);
+             w.Move(21, 0.9f, pass % 2 == 0 ? 0.4f : -0.4f);
+         }},
+        {"objects made, enabled, disabled and turned inside a crowd", 40,
+         [](Twin_World& w, int pass) {
+             if (pass == 0)
+                 for (int i = 0; i < 20; ++i)
+                     w.Add(i == 9 ? group_player_head : i % 2 == 0 ? group_player : group_enemy_attack,
+                           0.1f * static_cast<float>(i % 5),
+                           0.1f * static_cast<float>(i / 5), i % 6 == 0);
+             if (pass == 3)
+                 w.objects[7]->Disable();
+             if (pass == 5)
+                 for (int i = 0; i < 4; ++i)
+                     w.Add(group_collectable, 0.2f, 0.1f * static_cast<float>(i));
+             if (pass == 6) {
+                 Collision_Object& off = w.Add(group_hazard, 0.3f, 0.3f);
+                 off.Disable();
+             }
+             if (pass == 9)
+                 w.objects[24]->Enable(&w.recorder);
+             if (pass == 11)
+                 w.objects[7]->Enable(&w.recorder);
+             if (pass == 14)
+                 w.objects[3]->Set_Transform(w.objects[3]->Get_Position(), 0.7f);
+             if (pass == 17)
+                 w.objects[5]->Set_Box_Size(6.0f, 0.2f); // grows out of its kept box without moving
+             if (pass == 20)
+                 w.objects[9]->Set_Group(group_hazard); // heard by the players from now on, unmoved
+             for (u32 i = 0; i < w.objects.size(); ++i)
+                 w.Move(i, pass % 2 == 0 ? 0.03f : -0.03f, 0.0f);
+         }},
+        {"many at once, then a few, then released ones", 90,
+         [](Twin_World& w, int pass) {
+             const s32 groups[] = {group_player, group_enemy_part, group_enemy_attack, group_collectable,
+                                   group_breakable, group_player_attack, group_hazard, group_level_obj};
+             if (pass == 0)
+                 for (int i = 0; i < 200; ++i)
+                     w.Add(groups[i % 8], 10.0f + w.Next(10.0f), 4.0f + w.Next(4.0f), i % 5 == 0);
+             const bool all = pass % 10 < 3;
+             for (u32 i = 0; i < w.objects.size(); ++i)
+                 if (w.objects[i] && (all || i % 23 == static_cast<u32>(pass) % 23))
+                     w.Move(i, w.Next(0.6f), w.Next(0.6f));
+             if (pass % 13 == 12)
+                 w.objects[static_cast<u32>(pass) * 7 % 200].Reset();
+         }},
+        {"a crowd over the cap of overlaps, its members leaving and coming back", 30,
+         [](Twin_World& w, int pass) {
+             // Which sixteen the player keeps depends on the order of its pairs, old and new alike.
+             if (pass == 0) {
+                 w.Add(group_player, 0.0f, 0.0f);
+                 for (int i = 1; i <= 24; ++i)
+                     w.Add(group_collectable, 0.6f * w.Next(0.5f), 0.6f * w.Next(0.5f));
+             }
+             for (u32 i = 1; i <= 24; ++i) {
+                 if (i % 6 == static_cast<u32>(pass) % 6)
+                     w.Move(i, 5.0f, 0.0f);
+                 else if (i % 6 == static_cast<u32>(pass + 5) % 6 && pass > 0)
+                     w.Move(i, -5.0f, 0.0f);
+             }
+         }},
+    };
+    const JQZ_Core_Dec_2005::Scoped_Log_Capture log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
+    for (const Case& c : cases) {
+        Twin_World kept(true);
+        Twin_World plain(false);
+        size_t events = 0;
+        for (int pass = 0; pass < c.passes; ++pass) {
+            c.step(kept, pass);
+            c.step(plain, pass);
+            kept.manager.Report_Overlaps();
+            plain.manager.Report_Overlaps();
+            const std::vector<std::string> got = kept.recorder.Take();
+            ASSERT_EQ(got, plain.recorder.Take()) << c.name << ", pass " << pass;
+            ASSERT_EQ(kept.Overlap_Lists(), plain.Overlap_Lists()) << c.name << ", pass " << pass;
+            events += got.size();
+        }
+        EXPECT_GT(events, 20u) << c.name << ": enough begins and ends to compare";
+        // The kept world refitted objects one by one, and did not simply find every pair anew.
+        const auto& counts = kept.manager.Get_Broad_Phase_Counts();
+        EXPECT_GT(counts.refits, 0u) << c.name;
+        EXPECT_LT(counts.rebuilds, counts.passes) << c.name;
+        EXPECT_EQ(plain.manager.Get_Broad_Phase_Counts().rebuilds, plain.manager.Get_Broad_Phase_Counts().passes);
+    }
+}
+
+TEST_F(Collision_Manager_Test, Objects_That_Stay_Inside_Their_Margins_Keep_Their_Pairs)
+{
+    std::vector<Ref_Ptr<Collision_Object>> grid;
+    for (s32 i = 0; i < 100; ++i)
+        grid.push_back(Box(i % 2 == 0 ? group_player : group_collectable, 0.9f * static_cast<float>(i % 10),
+                           0.9f * static_cast<float>(i / 10), i));
+    m_manager.Report_Overlaps();
+    const std::vector<std::string> first = m_recorder.Take();
+    EXPECT_FALSE(first.empty());
+    const auto& counts = m_manager.Get_Broad_Phase_Counts();
+    ASSERT_EQ(counts.rebuilds, 1u);
+    const u32 listed = counts.listed_pairs;
+
+    // Back and forth by less than the margin: nothing is refitted, nothing reported.
+    for (int pass = 0; pass < 20; ++pass) {
+        for (Ref_Ptr<Collision_Object>& object : grid)
+            object->Set_Transform({object->Get_Position().x + (pass % 2 == 0 ? 0.05f : -0.05f),
+                                   object->Get_Position().y}, 0.0f);
+        m_manager.Report_Overlaps();
+    }
+    EXPECT_TRUE(m_recorder.Take().empty());
+    EXPECT_EQ(counts.rebuilds, 1u);
+    EXPECT_EQ(counts.refits, 0u);
+    EXPECT_EQ(counts.listed_pairs, listed);
+
+    // One player leaves the grid for a pickup of its own: only it is refitted.
+    Ref_Ptr<Collision_Object> far = Box(group_collectable, 40.0f, 0.0f, 100);
+    grid[0]->Set_Transform({40.2f, 0.0f}, 0.0f);
+    m_manager.Report_Overlaps();
+    EXPECT_EQ(m_recorder.Take(), std::vector<std::string>({"end 0 1", "end 0 11", "begin 0 100"}));
+    EXPECT_EQ(counts.rebuilds, 1u);
+    EXPECT_EQ(counts.refits, 2u); // the mover and the new pickup
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Benchmark: one gameplay step of the collision world with 512 collision objects over a level of
 // static boxes: the overlap pass and 64 character-mover moves, against Box2D's own Step of the
 // same world measured in the same run (counter "ratio": ours over Box2D's; "pass_ratio": the overlap
-// pass alone over Box2D's step). Nothing fails on speed.
+// pass alone over Box2D's step; what the pass's kept broad phase did: the pairs it lists, objects
+// paired anew per pass, full rebuilds). Nothing fails on speed. Instructions counted under
+// valgrind --tool=callgrind are the figure to trust on a loaded machine.
 #include "Game/Collision/Character_Mover.h"
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
@@ -108,6 +110,10 @@ void BM_Collision_Pass_And_Moves_Against_Box2D_Step(benchmark::State& state)
     state.counters["pass_us"] = per_step(pass);
     state.counters["moves_us"] = per_step(moves);
     state.counters["pass_ratio"] = per_step(box2d) > 0.0 ? per_step(pass) / per_step(box2d) : 0.0;
+    const auto& counts = world.manager.Get_Broad_Phase_Counts();
+    state.counters["listed_pairs"] = counts.listed_pairs;
+    state.counters["refits_per_pass"] = static_cast<double>(counts.refits) / static_cast<double>(counts.passes);
+    state.counters["rebuilds"] = static_cast<double>(counts.rebuilds);
     state.counters["ratio"] = per_step(box2d) > 0.0 ? (per_step(pass) + per_step(moves)) / per_step(box2d) : 0.0;
 }
 BENCHMARK(BM_Collision_Pass_And_Moves_Against_Box2D_Step)->Unit(benchmark::kMicrosecond);
