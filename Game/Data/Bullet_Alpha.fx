@@ -1,7 +1,9 @@
 effect 1
 # A bullet's core, blended over its glow: a solid disc of a little over half the square's width in
-# the vertex colour, ringed by a thin band of its own hue darkened, so that a bullet reads on pale
-# and bright backgrounds alike; the edges softened over a few hundredths of the square.
+# the vertex colour, ringed by a thin band of its own hue darkened and round that a thin pale band of
+# it, so that a bullet reads on pale, bright and dusky backgrounds alike (a violet shot on a violet
+# dusk sky keeps its pale rim, a gold one on a bright sky its dark ring); the edges softened over a
+# few hundredths of the square.
 param float4x4 TRANSFORMATION : TRANSFORMATION
 pass 0
 state ZEnable false
@@ -25,7 +27,9 @@ void main()
 {
     float r = length(2.0 * v_uv - 1.0);
     float core = clamp((0.55 - r) * 20.0, 0.0, 1.0);
-    float ring = clamp((0.7 - r) * 20.0, 0.0, 1.0);
-    COLOR0 = vec4(mix(v_color.rgb * 0.25, v_color.rgb, core), v_color.a * ring);
+    float ring = clamp((0.66 - r) * 20.0, 0.0, 1.0);
+    float rim = clamp((0.77 - r) * 20.0, 0.0, 1.0);
+    vec3 pale = mix(v_color.rgb, vec3(1.0), 0.65);
+    COLOR0 = vec4(mix(pale, mix(v_color.rgb * 0.25, v_color.rgb, core), ring), v_color.a * rim);
 }
 end

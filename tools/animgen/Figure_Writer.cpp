@@ -130,6 +130,14 @@ struct Figure {
     std::vector<bool> m_tinted;
     std::vector<unsigned> m_tint;
     std::vector<float> m_tint_amount;
+    /// Whole recoloured copies of the figure: each a scene of its own (NAME_scene) on the same skeleton
+    /// and animation, every box moved toward the colour, so that kinds sharing one figure show apart.
+    struct Variant {
+        std::string m_name;
+        unsigned m_colour = 0;
+        float m_amount = 0.5f;
+    };
+    std::vector<Variant> m_variants;
     float m_bounds[4] = {};    ///< min x, min y, max x, max y
     bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
     Figure_Look m_look;
@@ -349,6 +357,26 @@ Figure Read_Figure(const std::string& description)
                 if (!(figure.m_tint_amount[k] >= 0.0f && figure.m_tint_amount[k] <= 1.0f))
                     Fail(line, "a tint's amount lies between 0 and 1");
                 emit("\n", line);
+            } else if (t[0] == "variant") {
+                // variant NAME RRGGBB [AMOUNT]: another scene, NAME_scene, of the same figure with every
+                // box moved toward the colour (by half, or by AMOUNT).
+                if (t.size() != 3 && t.size() != 4)
+                    Fail(line, "variant NAME RRGGBB [AMOUNT]");
+                if (name.empty())
+                    Fail(line, "variant comes after the figure line");
+                if (t[1] == name)
+                    Fail(line, "a variant's name differs from the figure's");
+                for (const Figure::Variant& other : figure.m_variants)
+                    if (other.m_name == t[1])
+                        Fail(line, "variant '" + t[1] + "' given twice");
+                Figure::Variant v;
+                v.m_name = t[1];
+                v.m_colour = Colour(t[2], line);
+                v.m_amount = t.size() == 4 ? Number(t[3], line) : 0.5f;
+                if (!(v.m_amount > 0.0f && v.m_amount <= 1.0f))
+                    Fail(line, "a variant's amount lies above 0 and up to 1");
+                figure.m_variants.push_back(v);
+                emit("\n", line);
             } else if (t[0] == "look") {
                 // look [outline=RRGGBB] [width=W] [shade=S] [flat=F]: every box drawn as a shaded, outlined
                 // shape (see Figure_Look).
@@ -490,9 +518,12 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             return "box_" + std::to_string(i) + (subsets.empty() ? std::string() : "_" + std::to_string(k));
         };
         // The mesh blocks' name of copy k of a bone's box: a tinted subset's copies have their own.
-        const auto copy_name = [&](const Bone& b, size_t k) {
+        // A variant's meshes carry its number after the bone's name (v: 0 for the figure's own, else the
+        // variant's place plus one).
+        const auto copy_name = [&](const Bone& b, size_t k, size_t v) {
             const bool tinted = k < figure.m_tinted.size() && figure.m_tinted[k];
-            return name + "_" + b.m_name + (tinted ? "_tint_" + std::to_string(k) : std::string());
+            return name + "_" + b.m_name + (v == 0 ? std::string() : "_variant_" + std::to_string(v)) +
+                   (tinted ? "_tint_" + std::to_string(k) : std::string());
         };
         Anim_Test::Anim_Set_Image image;
         std::string assembly_error;
@@ -522,71 +553,80 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         const float room = 0.5f;
         const float* given = figure.m_bounds;
         const bool has = figure.m_has_bounds;
-        std::string s = "block " + name + "_scene SCNE\n  pointer node_0\n  f32 " + Text(has ? given[0] : lo[0] - room) +
-                        " " + Text(has ? given[1] : lo[1]) + " -1  " + Text(has ? given[2] : hi[0] + room) + " " +
-                        Text(has ? given[3] : hi[1] + room) + " 1\n"
-                        "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
+        // The scene of the figure (v 0) or of a variant (v its place plus one): the same nodes, animation
+        // and parameters, with the variant's own meshes.
         bool any_stays = false;
-        for (const Bone& b : bones) {
-            if (b.m_box) {
-                s += "  depends " + name + "_" + b.m_name + "_geom\n";
-                for (size_t k = 0; k < figure.m_tinted.size(); ++k)
-                    if (figure.m_tinted[k])
-                        s += "  depends " + copy_name(b, k) + "_geom\n";
-            }
-            if (!b.m_mesh.empty())
-                s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
-            if (!b.m_tag.empty())
-                s += "  depends " + name + "_" + b.m_name + "_tag\n";
+        for (const Bone& b : bones)
             any_stays = any_stays || b.m_stays;
-        }
-        if (any_stays)
-            s += "  depends " + name + "_stays\n";
-        for (size_t k = 0; k < subsets.size(); ++k)
-            s += "  depends " + name + "_subset_" + std::to_string(k) + "\n";
-        // A bone's box hangs on a child node of its own, moved to the box's depth: the renderer sorts
-        // a figure's boxes by their nodes' places, so each box gets its own sort position (boxes on
-        // the bone's node itself would all share the bone's and be drawn in no settled order).
-        for (size_t i = 0; i < bones.size(); ++i) {
-            const Bone& b = bones[i];
-            const size_t entries = children[i].size() + 1 + (b.m_box ? copies : 0) + (b.m_tag.empty() ? 0 : 1);
-            s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
-                 "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
-            for (size_t c : children[i])
-                s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
-            if (b.m_box)
-                for (size_t k = 0; k < copies; ++k)
-                    s += "  u32 2\n  pointer " + box_label(i, k) + "\n";
-            if (!b.m_tag.empty())
-                s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_tag\n";
-            if (i == 0)
-                s += "  u32 111\n  blockid " + name + "_anim\n";
-            else
-                s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
-        }
-        for (size_t i = 0; i < bones.size(); ++i) {
-            const Bone& b = bones[i];
-            if (!b.m_box)
-                continue;
-            for (size_t k = 0; k < copies; ++k) {
-                s += "  label " + box_label(i, k) + "\n  u16 0 " +
-                     std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
-                     "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
-                     copy_name(b, k) + "_geom\n";
-                if (b.m_stays)
-                    s += "  u32 50\n  blockid " + name + "_stays\n";
+        const auto scene_block = [&](const std::string& scene, size_t v) {
+            std::string s = "block " + scene + "_scene SCNE\n  pointer node_0\n  f32 " + Text(has ? given[0] : lo[0] - room) +
+                            " " + Text(has ? given[1] : lo[1]) + " -1  " + Text(has ? given[2] : hi[0] + room) + " " +
+                            Text(has ? given[3] : hi[1] + room) + " 1\n"
+                            "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
+            for (const Bone& b : bones) {
+                if (b.m_box) {
+                    s += "  depends " + copy_name(b, copies, v) + "_geom\n";
+                    for (size_t k = 0; k < figure.m_tinted.size(); ++k)
+                        if (figure.m_tinted[k])
+                            s += "  depends " + copy_name(b, k, v) + "_geom\n";
+                }
                 if (!b.m_mesh.empty())
-                    s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
-                if (!subsets.empty())
-                    s += "  u32 50\n  blockid " + name + "_subset_" + std::to_string(k) + "\n";
+                    s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
+                if (!b.m_tag.empty())
+                    s += "  depends " + name + "_" + b.m_name + "_tag\n";
             }
-        }
-        for (size_t i = 1; i < bones.size(); ++i) {
-            // A bone named 0x... carries that id itself (as the animation script reads it).
-            const std::string& bone = bones[i].m_name;
-            s += "  label item_" + std::to_string(i) + "\n" +
-                 (bone.rfind("0x", 0) == 0 ? "  u32 " + bone : "  minimd5 \"" + bone + "\"") + "\n";
-        }
+            if (any_stays)
+                s += "  depends " + name + "_stays\n";
+            for (size_t k = 0; k < subsets.size(); ++k)
+                s += "  depends " + name + "_subset_" + std::to_string(k) + "\n";
+            // A bone's box hangs on a child node of its own, moved to the box's depth: the renderer sorts
+            // a figure's boxes by their nodes' places, so each box gets its own sort position (boxes on
+            // the bone's node itself would all share the bone's and be drawn in no settled order).
+            for (size_t i = 0; i < bones.size(); ++i) {
+                const Bone& b = bones[i];
+                const size_t entries = children[i].size() + 1 + (b.m_box ? copies : 0) + (b.m_tag.empty() ? 0 : 1);
+                s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
+                     "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
+                for (size_t c : children[i])
+                    s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
+                if (b.m_box)
+                    for (size_t k = 0; k < copies; ++k)
+                        s += "  u32 2\n  pointer " + box_label(i, k) + "\n";
+                if (!b.m_tag.empty())
+                    s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_tag\n";
+                if (i == 0)
+                    s += "  u32 111\n  blockid " + name + "_anim\n";
+                else
+                    s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
+            }
+            for (size_t i = 0; i < bones.size(); ++i) {
+                const Bone& b = bones[i];
+                if (!b.m_box)
+                    continue;
+                for (size_t k = 0; k < copies; ++k) {
+                    s += "  label " + box_label(i, k) + "\n  u16 0 " +
+                         std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
+                         "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
+                         copy_name(b, k, v) + "_geom\n";
+                    if (b.m_stays)
+                        s += "  u32 50\n  blockid " + name + "_stays\n";
+                    if (!b.m_mesh.empty())
+                        s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
+                    if (!subsets.empty())
+                        s += "  u32 50\n  blockid " + name + "_subset_" + std::to_string(k) + "\n";
+                }
+            }
+            for (size_t i = 1; i < bones.size(); ++i) {
+                // A bone named 0x... carries that id itself (as the animation script reads it).
+                const std::string& bone = bones[i].m_name;
+                s += "  label item_" + std::to_string(i) + "\n" +
+                     (bone.rfind("0x", 0) == 0 ? "  u32 " + bone : "  minimd5 \"" + bone + "\"") + "\n";
+            }
+            return s;
+        };
+        std::string s = scene_block(name, 0);
+        for (size_t v = 0; v < figure.m_variants.size(); ++v)
+            s += scene_block(figure.m_variants[v].m_name, v + 1);
         // The node parameter that keeps a box out of the figure's flying pieces (an integer 0).
         if (any_stays)
             s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"
@@ -642,10 +682,15 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         for (const Bone& b : bones) {
             if (!b.m_box)
                 continue;
-            s += box_meshes(b, name + "_" + b.m_name, b.m_colour);
-            for (size_t k = 0; k < figure.m_tinted.size(); ++k)
-                if (figure.m_tinted[k])
-                    s += box_meshes(b, copy_name(b, k), Mix_Colour(b.m_colour, figure.m_tint[k], figure.m_tint_amount[k]));
+            for (size_t v = 0; v <= figure.m_variants.size(); ++v) {
+                const unsigned colour =
+                    v == 0 ? b.m_colour
+                           : Mix_Colour(b.m_colour, figure.m_variants[v - 1].m_colour, figure.m_variants[v - 1].m_amount);
+                s += box_meshes(b, copy_name(b, copies, v), colour);
+                for (size_t k = 0; k < figure.m_tinted.size(); ++k)
+                    if (figure.m_tinted[k])
+                        s += box_meshes(b, copy_name(b, k, v), Mix_Colour(colour, figure.m_tint[k], figure.m_tint_amount[k]));
+            }
         }
         packer_text = "# Written by tessery_animgen from the figure's description; edit that instead.\n" + s;
         return true;

@@ -31,6 +31,10 @@ namespace Anim_Gen {
 ///                                         shows one subset at a time shows each box once
 ///   subset_tint NAME RRGGBB [AMOUNT]      that subset's copies of every box moved toward the colour
 ///                                         (by half, or AMOUNT from 0 to 1), in meshes of their own
+///   variant NAME RRGGBB [AMOUNT]          one more scene, NAME_scene, on the same skeleton, animation
+///                                         and nodes, every box moved toward the colour (by half, or
+///                                         AMOUNT above 0 up to 1) in meshes of its own: kinds that
+///                                         share a figure show apart
 ///   bounds X0 Y0 X1 Y1                    the scene's box (a game object's body), in place of the
 ///                                         boxes at rest widened by half a unit for the poses
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from

@@ -225,7 +225,7 @@ ACTOR_Register_Def({
 -- the first volley comes at once. Only a dark player's blows hurt it.
 ACTOR_Register_Def({
     actor_type = "entities.shooter_light",
-    protoscene_id = "entities.shooter",
+    protoscene_id = "entities.shooter_light",
     move_mode = MOVE_MODE_NONE,
     health = 3,
     damage = 1,
@@ -607,7 +607,7 @@ end
 -- path takes it, and strikes with its arm as it passes.
 Warden({
     actor_type = "entities.pacer",
-    protoscene_id = "entities.walker",
+    protoscene_id = "entities.walker_dark",
     move_mode = MOVE_MODE_PATTERN,
     move_speed = 2.0,
     health = 3,
@@ -636,7 +636,7 @@ Warden({
 -- and a half before it turns on them again.
 Warden({
     actor_type = "entities.stalker",
-    protoscene_id = "entities.walker",
+    protoscene_id = "entities.walker_dark",
     move_mode = MOVE_MODE_NORMAL,
     move_speed = 3.0,
     accel_rate = 12.0,
@@ -738,7 +738,7 @@ Warden({
 -- smite or a charged blow breaks through and stuns it for three seconds, while which any blow hurts.
 Warden({
     actor_type = "entities.bulwark",
-    protoscene_id = "entities.walker",
+    protoscene_id = "entities.walker_neutral",
     move_mode = MOVE_MODE_NORMAL,
     move_speed = 0.8,
     health = 4,

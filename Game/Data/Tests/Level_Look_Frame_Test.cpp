@@ -81,6 +81,9 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         const char* frames; // in the level: the player has landed (the last arena's camera has come down)
         std::vector<Look_Region> regions;
         Area player; // the figure and its sword where it stands, with a little room around (none: empty)
+        // Keys that take the level past a page it opens on; frames then count from them (not from the
+        // level's start, which waits behind the page).
+        const char* keys = nullptr;
     };
     // The usual arena: the sky over the middle (clear of the health bar and the tips' box), the
     // silhouettes standing on the ground's line, the ground below its edge (above the foreground's bank).
@@ -104,6 +107,9 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
          {0, 0, 0, 0}},
         {"levels.objects_hall", "40", usual, {0.745, 0.75, 0.80, 0.89}},
         {"levels.objects_cellar", "40", usual, {0.745, 0.75, 0.80, 0.89}},
+        // The trial holds the game on its opening page until it is accepted; the player has landed
+        // by the west wall 90 frames after.
+        {"levels.quarry_trial", "90", usual, {0.175, 0.75, 0.25, 0.89}, "Screen=Screen_Challenge_Begin,Return"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -114,6 +120,10 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         const std::string capture = run.Dir() + "/frame.bmp";
         Program_Run::Options options = Program_Run::Capture_Options(capture, c.frames);
         options.arguments.push_back(std::string("-startup_level:") + c.level);
+        if (c.keys != nullptr) {
+            options.environment.push_back({"TESSERY_CAPTURE_KEYS", c.keys});
+            options.environment.push_back({"TESSERY_CAPTURE_IN_LEVEL", "0"});
+        }
         ASSERT_EQ(0, run.Run(options)) << run.Console();
         SDL_Surface* frame = Testing::Load_Capture(capture);
         ASSERT_NE(nullptr, frame) << SDL_GetError();

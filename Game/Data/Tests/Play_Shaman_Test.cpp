@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -107,17 +108,28 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     EXPECT_NE(std::string::npos, log.find("Frame capture:", hub));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 
-    // The shaman's robe (3A5A48) and mask (D8C890) show, and the boss bar's red runs along the
-    // bottom of the screen (the player's own bar is at the top): on the floor, and down the pit,
-    // where the view has followed the fall.
+    // The shaman shows, and the boss bar's red runs along the bottom of the screen (the player's own
+    // bar is at the top): on the floor, and down the pit, where the view has followed the fall. The
+    // shaman is found by its plum robe, in any of its shades (red above blue above green: no green of
+    // the marsh or its pit, no violet hand or spark, no red of the player or the bars): a window the
+    // size of the shaman is filled well with it, whatever sparks of its bursts happen to cover. Its
+    // mask (D8C890) shows too.
     for (const std::string& path : {fight, pit}) {
         SCOPED_TRACE(path);
         SDL_Surface* pixels = Testing::Load_Capture(path);
         ASSERT_NE(nullptr, pixels) << SDL_GetError();
+        const auto plum = [](const Rgb& c) { return c.r >= c.b + 8 && c.b >= c.g + 8 && c.r >= c.g + 40; };
+        const int window_w = pixels->w / 8, window_h = pixels->h / 3;
+        int robe = 0;
+        for (int y0 = 0; y0 + window_h <= pixels->h; y0 += 2)
+            for (int x0 = 0; x0 + window_w <= pixels->w; x0 += 2) {
+                int n = 0;
+                for (int y = y0; y < y0 + window_h; ++y)
+                    for (int x = x0; x < x0 + window_w; ++x)
+                        n += plum(Testing::Pixel_At(*pixels, x, y)) ? 1 : 0;
+                robe = std::max(robe, n);
+            }
         const auto near = [](int a, int b) { return a - b <= 6 && b - a <= 6; };
-        const int robe = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
-            return near(c.r, 0x3A) && near(c.g, 0x5A) && near(c.b, 0x48);
-        });
         const int mask = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
             return near(c.r, 0xD8) && near(c.g, 0xC8) && near(c.b, 0x90);
         });

@@ -154,3 +154,45 @@ TEST(World_Figure_Look_Frame_Test, Figures_Are_Shaded_And_Outlined_And_The_Playe
     }
     SDL_FreeSurface(frame);
 }
+
+// Enemies of different flows wear one figure each (the walker's, the shooter's), and their flow shows
+// by the figure's colour: in the quarry's opening frame its dark shooter, light walker and dark
+// stalker each show a solid patch of their flow's copy of the figure, and no enemy wears the
+// figure's own (neutral) colours. The colours are the flat middles of the recoloured bodies.
+TEST(World_Figure_Look_Frame_Test, Enemies_Sharing_A_Figure_Show_Their_Flow_By_Colour)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("world_figure_flow_", error)) << error;
+    run.Write_Stream();
+    const std::string capture = run.Dir() + "/quarry.bmp";
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "240");
+    options.arguments = {"-w:960", "-h:540", "-nocontrolfocus", "-startup_level:levels.quarry_steps"};
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
+    SDL_Surface* frame = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, frame) << SDL_GetError() << run.Console();
+
+    const struct {
+        const char* name;
+        unsigned rgb;
+        bool shown;
+    } cases[] = {
+        {"the light walker (sky blue)", 0x6BA9BC, true},
+        {"the dark stalker (violet)", 0x8D3E90, true},
+        {"the dark shooter (violet)", 0x6046BA, true},
+        {"a walker in the figure's own orange", 0xD06020, false},
+        {"a shooter in the figure's own teal", 0x20A0A0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Region r = Find_Figure(*frame, Figure_Case{c.name, c.rgb, false});
+        if (c.shown) {
+            EXPECT_GE(r.count, 100) << "a body of that colour";
+        } else {
+            EXPECT_EQ(r.count, 0) << "at " << r.x0 << ", " << r.y0;
+        }
+    }
+    SDL_FreeSurface(frame);
+}

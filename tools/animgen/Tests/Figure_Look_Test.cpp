@@ -234,3 +234,69 @@ TEST(Figure_Look_Test, A_Tinted_Subset_Draws_Its_Copies_In_Meshes_Of_Their_Own_M
         EXPECT_NE(error.find(fault[1]), std::string::npos) << error;
     }
 }
+
+// Enemy kinds of different flows share one figure: a variant is a scene of its own on the same
+// animation, whose every box (and every tinted subset copy) draws in meshes moved toward its colour,
+// while the figure's own scene keeps its colours.
+TEST(Figure_Look_Test, A_Variant_Is_A_Scene_Of_Its_Own_On_The_Same_Animation_In_Recoloured_Meshes)
+{
+    for (const bool looked : {true, false}) {
+        SCOPED_TRACE(looked ? "shaded shapes" : "flat boxes");
+        std::string description = With_Shape("");
+        if (!looked)
+            description.replace(description.find("look outline=101010 width=0.05"), 30, "");
+        description.replace(description.find("pose rest"), 0,
+                            "subsets dark light\nsubset_tint dark 000000\nvariant dusk 0040C0 0.75\n");
+        std::string text, error;
+        ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+
+        // Both scenes play the one animation; each names its own meshes and no other's.
+        const size_t own = text.find("block doll_scene SCNE\n"), dusk = text.find("block dusk_scene SCNE\n");
+        ASSERT_NE(own, std::string::npos);
+        ASSERT_NE(dusk, std::string::npos);
+        const auto scene_text = [&](size_t at) { return text.substr(at, text.find("\nblock ", at + 1) - at); };
+        const std::string own_scene = scene_text(own), dusk_scene = scene_text(dusk);
+        for (const std::string* scene : {&own_scene, &dusk_scene}) {
+            EXPECT_NE(scene->find("depends doll_anim\n"), std::string::npos);
+            EXPECT_NE(scene->find("blockid doll_anim\n"), std::string::npos);
+        }
+        EXPECT_NE(own_scene.find("blockid doll_body_geom\n"), std::string::npos) << own_scene;
+        EXPECT_EQ(own_scene.find("_variant_"), std::string::npos) << own_scene;
+        EXPECT_NE(dusk_scene.find("blockid doll_body_variant_1_geom\n"), std::string::npos) << dusk_scene;
+        EXPECT_NE(dusk_scene.find("blockid doll_body_variant_1_tint_0_geom\n"), std::string::npos) << dusk_scene;
+        EXPECT_EQ(dusk_scene.find("blockid doll_body_geom\n"), std::string::npos) << dusk_scene;
+        EXPECT_EQ(dusk_scene.find("blockid doll_body_tint_0_geom\n"), std::string::npos) << dusk_scene;
+
+        // Three quarters of the way from C08040 to 0040C0 (30 50 A0), and that halfway to black for
+        // the dark subset's copy (18 28 50).
+        const auto has_colour = [&](const std::string& block, const char* colour) {
+            const std::vector<std::string> colours = Block_Words(text, block + " VDAT", "u32");
+            return std::find(colours.begin(), colours.end(), colour) != colours.end();
+        };
+        EXPECT_TRUE(has_colour("doll_body_variant_1_vertices", "0xFF3050A0"));
+        EXPECT_TRUE(has_colour("doll_body_variant_1_tint_0_vertices", "0xFF182850"));
+        EXPECT_TRUE(has_colour("doll_body_vertices", "0xFFC08040"));
+        EXPECT_FALSE(has_colour("doll_body_vertices", "0xFF3050A0"));
+
+        JQZ_Packer::Pack_Result packed;
+        EXPECT_TRUE(JQZ_Packer::Pack_Description(
+            text + "block doll_material \"MAT \"\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n", ".", packed))
+            << packed.m_error;
+    }
+
+    const char* faults[][2] = {
+        {"variant dusk\n", "line 6: variant NAME RRGGBB [AMOUNT]"},
+        {"variant doll 0040C0\n", "line 6: a variant's name differs from the figure's"},
+        {"variant dusk 0040C0\nvariant dusk 104010\n", "line 7: variant 'dusk' given twice"},
+        {"variant dusk 0040C0 0\n", "line 6: a variant's amount lies above 0 and up to 1"},
+        {"variant dusk 0040C0 1.5\n", "line 6: a variant's amount lies above 0 and up to 1"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault[1]);
+        std::string description = With_Shape("");
+        description.replace(description.find("pose rest"), 0, fault[0]);
+        std::string text, error;
+        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        EXPECT_EQ(error.find(fault[1]), 0u) << error;
+    }
+}

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -241,16 +242,24 @@ TEST(Scenery_Test, The_Sample_Worlds_Description_Gives_Every_Level_Five_Layers_O
         texels += size_t(t.width) * t.height;
     // Small outputs: the whole art stays under four megabytes of texels (the pack compresses it).
     EXPECT_LT(texels * 4, 4u << 20);
+    // The levels that stand on another's ground: the hall and the cellar on the golem arena's; the
+    // trial's own gameplay scene holds its ground under the painted picture.
+    const std::map<std::string, std::string> ground_of = {{"objects_hall", "golem_arena_collision"},
+                                                          {"objects_cellar", "golem_arena_collision"},
+                                                          {"quarry_trial", ""}};
     std::set<std::string> levels;
     for (const Scenery_Level& level : s.levels) {
         SCOPED_TRACE(level.prefix);
         levels.insert(level.prefix);
         ASSERT_EQ(5u, level.layers.size());
+        const auto borrowed = ground_of.find(level.prefix);
+        const std::string ground = borrowed != ground_of.end() ? borrowed->second : level.prefix + "_collision";
         for (const Scenery_Layer& layer : level.layers)
-            // Only the gameplay layer is solid, and it is.
-            EXPECT_EQ(layer.number == 3, layer.collision == level.prefix + "_collision") << layer.number;
+            // Only the gameplay layer is solid, and it is (with its level's ground, or the one it stands on).
+            EXPECT_EQ(layer.number == 3 ? ground : std::string(), layer.collision) << layer.number;
     }
     for (const char* level : {"meadow_gate", "quarry_steps", "hollow_camp", "golem_arena", "spider_arena",
-                              "shaman_arena", "ch0_hub2", "dragon_arena", "chaos_arena"})
+                              "shaman_arena", "ch0_hub2", "dragon_arena", "chaos_arena", "objects_hall",
+                              "objects_cellar", "quarry_trial"})
         EXPECT_EQ(1u, levels.count(level)) << level;
 }
