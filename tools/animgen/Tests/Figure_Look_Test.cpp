@@ -59,6 +59,25 @@ std::vector<std::string> Block_Words(const std::string& text, const std::string&
 
 unsigned Luma(unsigned argb) { return ((argb >> 16) & 0xFF) * 3 + ((argb >> 8) & 0xFF) * 6 + (argb & 0xFF); }
 
+// The error a figure with the lines put before its rest pose is refused with ("" when written).
+std::string Refusal_With(const char* lines)
+{
+    std::string description = With_Shape("");
+    description.replace(description.find("pose rest"), 0, lines);
+    std::string text, error;
+    EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+    return error;
+}
+
+// A written figure packs, with the material and index blocks its meshes name.
+void Expect_Packs(const std::string& text)
+{
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(
+        text + "block doll_material \"MAT \"\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n", ".", packed))
+        << packed.m_error;
+}
+
 } // namespace
 
 TEST(Figure_Look_Test, Every_Shape_Packs_With_Counts_That_Match_Its_Vertices_And_Indices)
@@ -214,10 +233,7 @@ TEST(Figure_Look_Test, A_Tinted_Subset_Draws_Its_Copies_In_Meshes_Of_Their_Own_M
         // Halfway from C08040 to black.
         const std::vector<std::string> colours = Block_Words(text, "doll_body_tint_0_vertices VDAT", "u32");
         EXPECT_NE(std::find(colours.begin(), colours.end(), "0xFF604020"), colours.end()) << text;
-        JQZ_Packer::Pack_Result packed;
-        EXPECT_TRUE(JQZ_Packer::Pack_Description(
-            text + "block doll_material \"MAT \"\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n", ".", packed))
-            << packed.m_error;
+        Expect_Packs(text);
     }
 
     const char* faults[][2] = {
@@ -227,10 +243,7 @@ TEST(Figure_Look_Test, A_Tinted_Subset_Draws_Its_Copies_In_Meshes_Of_Their_Own_M
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault[1]);
-        std::string description = With_Shape("");
-        description.replace(description.find("pose rest"), 0, fault[0]);
-        std::string text, error;
-        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        const std::string error = Refusal_With(fault[0]);
         EXPECT_NE(error.find(fault[1]), std::string::npos) << error;
     }
 }
@@ -278,10 +291,7 @@ TEST(Figure_Look_Test, A_Variant_Is_A_Scene_Of_Its_Own_On_The_Same_Animation_In_
         EXPECT_TRUE(has_colour("doll_body_vertices", "0xFFC08040"));
         EXPECT_FALSE(has_colour("doll_body_vertices", "0xFF3050A0"));
 
-        JQZ_Packer::Pack_Result packed;
-        EXPECT_TRUE(JQZ_Packer::Pack_Description(
-            text + "block doll_material \"MAT \"\n  u32 0\nblock quad_indices IDAT\n  u16 0 1 2 2 1 3\n", ".", packed))
-            << packed.m_error;
+        Expect_Packs(text);
     }
 
     const char* faults[][2] = {
@@ -293,10 +303,7 @@ TEST(Figure_Look_Test, A_Variant_Is_A_Scene_Of_Its_Own_On_The_Same_Animation_In_
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault[1]);
-        std::string description = With_Shape("");
-        description.replace(description.find("pose rest"), 0, fault[0]);
-        std::string text, error;
-        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        const std::string error = Refusal_With(fault[0]);
         EXPECT_EQ(error.find(fault[1]), 0u) << error;
     }
 }
