@@ -78,18 +78,8 @@ protected:
     /// drawn frames after the keys are through; its console.
     std::string Play(const std::string& keys, const std::string& frames, const std::string& capture = "end.bmp")
     {
-        Program_Run::Options options;
-        options.menus = true;
-        options.paced = true;
-        options.console = Program_Run::Console_To::Terminal;
-        options.arguments = {"-w:160", "-h:90"};
-        options.environment = {{"TESSERY_CAPTURE_FRAMES", "2"},
-                               {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/" + capture},
-                               {"TESSERY_CAPTURE_KEYS", keys},
-                               {"TESSERY_INPUT_FRAMES", frames},
-                               {"TESSERY_DRAW_EVERY", "8"},
-                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                               {"TESSERY_RANDOM_SEED", "66"}};
+        const Program_Run::Options options =
+            Program_Run::Menu_Play_Options(keys, frames, m_run.Dir() + "/" + capture, "8");
         const int code = m_run.Run(options);
         m_run.Close_Terminal();
         EXPECT_EQ(0, code) << m_run.Console();

@@ -180,19 +180,7 @@ protected:
     // keys are through (the last key may be a log gate) into capture.
     int Play(const std::string& keys, const std::string& frames_file, const std::string& capture)
     {
-        Program_Run::Options options;
-        options.menus = true;
-        options.paced = true;
-        options.console = Program_Run::Console_To::Terminal;
-        options.arguments = {"-w:160", "-h:90"};
-        options.environment = {{"TESSERY_CAPTURE_FRAMES", "2"},
-                               {"TESSERY_CAPTURE_PATH", capture},
-                               {"TESSERY_CAPTURE_KEYS", keys},
-                               {"TESSERY_INPUT_FRAMES", frames_file},
-                               {"TESSERY_DRAW_EVERY", "4"},
-                               {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                               // The enemies step alike in every run of the frames.
-                               {"TESSERY_RANDOM_SEED", "66"}};
+        const Program_Run::Options options = Program_Run::Menu_Play_Options(keys, frames_file, capture, "4");
         const int code = m_run.Run(options);
         m_run.Close_Terminal();
         return code;

@@ -68,6 +68,25 @@ Program_Run::Options Program_Run::Capture_Options(const std::string& path, const
     return options;
 }
 
+Program_Run::Options Program_Run::Menu_Play_Options(const std::string& keys, const std::string& frames_file,
+                                                    const std::string& capture_path, const char* draw_every)
+{
+    Options options;
+    options.menus = true;
+    options.paced = true;
+    options.console = Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90"};
+    // The enemies step alike in every run of the frames.
+    options.environment = {{"TESSERY_CAPTURE_FRAMES", "2"},
+                           {"TESSERY_CAPTURE_PATH", capture_path},
+                           {"TESSERY_CAPTURE_KEYS", keys},
+                           {"TESSERY_INPUT_FRAMES", frames_file},
+                           {"TESSERY_DRAW_EVERY", draw_every},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_RANDOM_SEED", "66"}};
+    return options;
+}
+
 Program_Run::~Program_Run()
 {
     Close_Terminal();

@@ -63,6 +63,12 @@ public:
     /// quits; paced, without the level waits.
 
     static Options Capture_Options(const std::string& path, const char* frames);
+    /// The options for a recorded play through the menus: the keys (the last may wait on a log
+    /// line), then the input frames of frames_file, ending two drawn frames after the keys with
+    /// their capture at capture_path; paced, drawing every draw_every-th step, at the lowest
+    /// graphics quality, with the random seed every recording was made with.
+    static Options Menu_Play_Options(const std::string& keys, const std::string& frames_file,
+                                     const std::string& capture_path, const char* draw_every);
 
     Program_Run() = default;
     Program_Run(const Program_Run&) = delete;
