@@ -30,17 +30,15 @@ option(TESSERY_FULL_DEBUG_INFO "Full debug information (variables, types) rather
 if(NOT TESSERY_FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   add_compile_options(-g1)
 endif()
-# Test programs keep line tables only whatever the setting, and an optimised build compiles them at
-# -O1: their code is assertions and fixtures, which -O2 made about a third slower to compile (the
-# code under test keeps the build type's level; -O1 still finds the warnings that need the
-# optimiser, such as maybe-uninitialized).
+# Test programs keep line tables only whatever the setting, and are not optimised: their code is
+# assertions and fixtures, which -O1 made about a third slower to compile than -O0 (measured on the
+# game's test batches; the code under test keeps the build type's level, and its warnings that need
+# the optimiser, such as maybe-uninitialized, still come from the libraries' optimised compiles).
 set(TESSERY_TEST_COMPILE_OPTIONS "")
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(TESSERY_TEST_COMPILE_OPTIONS -g1)
 endif()
-if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-  list(APPEND TESSERY_TEST_COMPILE_OPTIONS -O1)
-endif()
+list(APPEND TESSERY_TEST_COMPILE_OPTIONS -O0)
 
 if(TESSERY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
