@@ -431,7 +431,7 @@ void Game_Manager::Update(float dt)
     if (m_state == state_level_startup && m_startup) {
         if (m_left_level_buffer)
             m_left_level_buffer->Send_Input_Packet();
-        m_startup->Tick(dt);
+        m_startup->Tick(dt, m_startup_watchdog.Count(dt));
         switch (m_startup->Get_State()) {
         case Basic_Task::state_succeeded:
             m_startup = Ref_Ptr<Task_Sequence>();
@@ -1017,6 +1017,7 @@ void Game_Manager::On_Event(const Transition_Record* payload)
     m_transition = *payload;
     m_startup = Build_Level_Startup(*this);
     m_startup->Start();
+    m_startup_watchdog.Restart(Get_Paced_Frames_Option());
     m_state = state_level_startup;
     m_error_text_id = -1;
 }

@@ -21,6 +21,7 @@
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Game_Context.h"
 #include "System/Save_Game_Data.h"
+#include "Util/Watchdog_Clock.h"
 
 class Arcade_Score;
 class Barrage_Def_Manager;
@@ -286,6 +287,8 @@ private:
     JQZ_ORVO::Ref_Ptr<Save_Game_Data> m_level_start_snapshot;
     JQZ_ORVO::Ref_Ptr<World_Topology> m_world_topology;
     JQZ_ORVO::Ref_Ptr<Task_Sequence> m_startup;
+    // The start-up's time-outs wait on loads and on the partner: real seconds where frames are paced.
+    Watchdog_Clock m_startup_watchdog;
     Cutscene_State_Machine m_cutscene_state_machine{*this};
     Transition_State_Machine m_transition_state_machine{*this};
     Death_State_Machine m_death_state_machine{*this};

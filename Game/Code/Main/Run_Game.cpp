@@ -92,6 +92,7 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     if (const char* paced = std::getenv("TESSERY_PACED_FRAMES"); paced != nullptr && std::string(paced) == "1") {
         JQZ_LOG("Frames paced by the frame cap: one step each, at full speed");
         setup.clock = &paced_clock;
+        Set_Paced_Frames_Option(true);
     }
 
     Init_Steam();

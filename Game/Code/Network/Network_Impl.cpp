@@ -9,6 +9,7 @@
 #include "Network/Session/Online_Matching.h"
 #include "Network/Online_Platform.h"
 #include "Online/Online_Context.h"
+#include "System/Command_Line_Options.h"
 #include "System/Game_Context.h"
 
 using namespace JQZ_ORVO;
@@ -106,6 +107,7 @@ Network_Impl::Network_Impl(Online_Matching* matching)
     : m_task_queue(new Queue), m_matching(matching), m_context(&Current_Game_Context())
 {
     m_context->m_network = this;
+    m_task_watchdog.Restart(Get_Paced_Frames_Option());
 }
 
 Network_Impl::~Network_Impl()
@@ -227,7 +229,7 @@ void Network_Impl::Update(float dt)
     }
     SteamAPI_RunCallbacks();
     Receive_Packets();
-    m_task_queue->Tick(dt);
+    m_task_queue->Tick(dt, m_task_watchdog.Count(dt));
 }
 
 void Network_Impl::Receive_Packets()

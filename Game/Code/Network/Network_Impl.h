@@ -8,6 +8,7 @@
 #include "Network/Network_Error.h"
 #include "Online/Online_API.h"
 #include "Util/Task_Sequence.h"
+#include "Util/Watchdog_Clock.h"
 
 class Online_Matching;
 
@@ -79,6 +80,8 @@ private:
     JQZ_ORVO::Vector<Network_Listener*> m_listeners;
     JQZ_ORVO::u32 m_state = state_closed;
     JQZ_ORVO::Ref_Ptr<Task_Sequence> m_task_queue;
+    // The queue's time-outs wait on the partner and the platform: real seconds where frames are paced.
+    Watchdog_Clock m_task_watchdog;
     Network_Error m_error;
     float m_ping_sum = 0.0f;
     JQZ_ORVO::u32 m_ping_count = 0;

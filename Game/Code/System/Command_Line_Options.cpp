@@ -20,6 +20,7 @@ bool g_auto_host_lobby = false;
 bool g_auto_find_game = false;
 bool g_startup_level_switch = false;
 bool g_skip_level_waits = false;
+bool g_paced_frames = false;
 float g_partner_wait = Default_Partner_Wait_Seconds;
 float g_partner_give_up = Default_Partner_Give_Up_Seconds;
 
@@ -116,6 +117,8 @@ bool Get_Force_Abilities_Option() { return g_force_abilities; }
 bool Has_Startup_Level_Switch() { return g_startup_level_switch; }
 const char* Get_Startup_Level_Option() { return Startup_Level().Is_Empty() ? nullptr : Startup_Level().C_Str(); }
 bool Get_Skip_Level_Waits_Option() { return g_skip_level_waits; }
+bool Get_Paced_Frames_Option() { return g_paced_frames; }
+void Set_Paced_Frames_Option(bool paced) { g_paced_frames = paced; }
 float Get_Partner_Wait_Seconds() { return g_partner_wait; }
 float Get_Partner_Give_Up_Seconds() { return g_partner_give_up; }
 bool Has_Connect_Lobby_Option() { return g_connect_lobby; }
@@ -133,6 +136,7 @@ void Reset_Command_Line_Option_Values()
     Startup_Level().Clear();
     g_startup_level_switch = false;
     g_skip_level_waits = false;
+    g_paced_frames = false;
     g_partner_wait = Default_Partner_Wait_Seconds;
     g_partner_give_up = Default_Partner_Give_Up_Seconds;
 }

@@ -37,6 +37,10 @@ bool Has_Startup_Level_Switch();
 /// True after "-skip_level_waits" (for test runs whose checks are not about them): a level loads
 /// without its minimum time on the load screen, and the screen transitions end at once.
 bool Get_Skip_Level_Waits_Option();
+/// True when the program's frames are paced (TESSERY_PACED_FRAMES=1: each frame one step, as fast as
+/// the machine goes): watchdogs then count real seconds (Watchdog_Clock). Set by the program's start.
+bool Get_Paced_Frames_Option();
+void Set_Paced_Frames_Option(bool paced);
 /// Co-op watchdog: after this long without the partner's input the game shows that it waits
 /// ("-partner_wait:<seconds>"), and after the longer time it gives the game up
 /// ("-partner_give_up:<seconds>", counted from the same moment).

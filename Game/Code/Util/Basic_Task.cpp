@@ -34,15 +34,16 @@ void Basic_Task::Set_State(JQZ_ORVO::s32 s)
     }
 }
 
-void Basic_Task::Tick(float dt)
+void Basic_Task::Tick(float dt, float timeout_dt)
 {
     if (m_state == state_running) {
+        m_timeout_step = timeout_dt;
         Update(dt);
         // A task that ended in this very update did so in time.
         if (m_state == state_running && m_timeout_armed) {
             const float timeout = Get_Timeout();
             if (timeout > 0.0f) {
-                m_elapsed += dt;
+                m_elapsed += timeout_dt;
                 if (m_elapsed > timeout) {
                     m_timeout_armed = false;
                     On_Timeout();

@@ -33,7 +33,10 @@ public:
     virtual void On_Timeout();
 
     /// The owner's per-step driver: runs Update while running, counts the time-out, ends the task.
-    void Tick(float dt);
+    void Tick(float dt) { Tick(dt, dt); }
+    /// The same, with timeout_dt the seconds the step counts towards the time-out (an owner whose
+    /// steps run faster than real time counts no more than the real seconds: see Watchdog_Clock).
+    void Tick(float dt, float timeout_dt);
     /// Stores s and raises the state-changed flag when s differs from the current state.
     void Set_State(JQZ_ORVO::s32 s);
     /// The current state.
@@ -43,10 +46,13 @@ public:
 
 protected:
     Basic_Task() = default;
+    /// What the step being run counts towards time-outs (a task that ticks others passes it on).
+    float Get_Timeout_Step() const { return m_timeout_step; }
 
 private:
     JQZ_ORVO::s32 m_state = state_new;
     bool m_state_changed = false;
     float m_elapsed = 0.0f;
+    float m_timeout_step = 0.0f;
     bool m_timeout_armed = false;
 };

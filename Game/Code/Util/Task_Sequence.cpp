@@ -39,7 +39,7 @@ void Task_Sequence::Update(float dt)
     if (!Has_Current())
         return;
     Basic_Task* task = m_tasks[m_current].Get();
-    task->Tick(dt);
+    task->Tick(dt, Get_Timeout_Step());
     switch (task->Get_State()) {
     case state_failed:
         Set_State(state_failed);

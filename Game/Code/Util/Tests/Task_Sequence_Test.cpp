@@ -1,9 +1,14 @@
 // Tests of Basic_Task's driver and of Task_Sequence.
 #include "Util/Task_Sequence.h"
+#include "Util/Watchdog_Clock.h"
+
+#include "Core/Timer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -201,6 +206,52 @@ TEST(Task_Sequence_Test, AFinishedSequenceCanBeFedAndStartedAgain)
     Run_Steps(*queue, 5);
     EXPECT_EQ(queue->Get_State(), Basic_Task::state_succeeded);
     EXPECT_EQ(journal, (std::vector<std::string>{"a start", "a end 2", "b start", "b end 2"}));
+}
+
+// A paced run steps far faster than real time: its watchdogs count the bounded seconds, while the
+// tasks' own work still sees the steps' seconds.
+TEST(Task_Sequence_Test, TimeOutsCountTheWatchdogSecondsAtEveryLevel)
+{
+    std::vector<std::string> journal;
+    Ref_Ptr<Task_Sequence> queue(new Task_Sequence);
+    queue->Add_Task(new Script_Task("a", journal, 1000, Basic_Task::state_succeeded, 1.0f));
+    queue->Start();
+    for (int i = 0; i < 9; ++i)
+        queue->Tick(10.0f, 0.1f); // 90 s of steps, 0.9 s towards the time-outs
+    EXPECT_EQ(queue->Get_State(), Basic_Task::state_running);
+    queue->Tick(10.0f, 0.2f); // the sub-task's 1 s passes first
+    EXPECT_EQ(queue->Get_State(), Basic_Task::state_timed_out);
+    EXPECT_EQ(journal.back(), "a end 5");
+}
+
+TEST(Watchdog_Clock_Test, UnpacedCountsEachStepsSeconds)
+{
+    Watchdog_Clock clock;
+    clock.Restart(false);
+    float counted = 0.0f;
+    for (int i = 0; i < 600; ++i)
+        counted += clock.Count(1.0f / 60.0f);
+    EXPECT_NEAR(counted, 10.0f, 1e-3f);
+}
+
+TEST(Watchdog_Clock_Test, PacedNeverCountsMoreThanTheRealSecondsNorTheStep)
+{
+    Watchdog_Clock clock;
+    clock.Restart(true);
+    EXPECT_EQ(clock.Count(1.0f), 0.0f); // nothing has passed before the first step
+    const JQZ_Core_Dec_2005::Timer_Reading start = JQZ_Core_Dec_2005::Read_Timer();
+    float counted = 0.0f;
+    for (int i = 0; i < 3000; ++i)
+        counted += clock.Count(1.0f / 60.0f);
+    const float real = JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), start);
+    EXPECT_LE(counted, real + 1e-4f);
+    EXPECT_LT(counted, 50.0f); // what the steps alone would have counted
+
+    // A long real pause counts no more than its step.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_LE(clock.Count(0.01f), 0.01f);
+    clock.Restart(true);
+    EXPECT_EQ(clock.Count(0.01f), 0.0f);
 }
 
 } // namespace
