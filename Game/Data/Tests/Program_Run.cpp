@@ -210,13 +210,38 @@ pid_t Program_Run::Start(const Options& options)
 
 int Program_Run::Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out)
 {
+    return Wait_For_End(pid, time_out, false);
+}
+
+int Program_Run::Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, bool stop_at_error_screen)
+{
     if (pid <= 0)
         return -1;
     int status = 0;
-    if (Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, time_out))
+    // The console is read about once a second: it can grow to megabytes.
+    auto next_look = std::chrono::steady_clock::now();
+    std::string error_line;
+    const bool ended = Poll_Until(
+        [&] {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return true;
+            if (!stop_at_error_screen || std::chrono::steady_clock::now() < next_look)
+                return false;
+            next_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            error_line = Lines_With(Console(), "Screen_Game: the game stopped (text ");
+            return !error_line.empty();
+        },
+        time_out);
+    if (ended && error_line.empty())
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    if (!error_line.empty()) {
+        ADD_FAILURE() << "the program in " << m_dir << " stopped on its error screen, where it would wait for a "
+                      << "player, and was killed: " << error_line.substr(0, error_line.find('\n'))
+                      << "\nits console ended with:\n" << Console_Tail();
+        return -1;
+    }
     ADD_FAILURE() << "the program in " << m_dir << " had not ended after "
                   << std::chrono::duration_cast<std::chrono::seconds>(time_out).count()
                   << " s and was killed; its console ended with:\n" << Console_Tail();
@@ -248,7 +273,7 @@ void Program_Run::Write_Graphics_Quality(const Options& options) const
 
 int Program_Run::Run(const Options& options, std::chrono::milliseconds time_out)
 {
-    return Wait_For_Exit(Start(options), time_out);
+    return Wait_For_End(Start(options), time_out, true);
 }
 
 std::string Program_Run::Console()

@@ -98,7 +98,8 @@ public:
     int Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out = Run_Time_Out);
     /// SIGINT, then the exit code as Wait_For_Exit gives it.
     int Interrupt_And_Wait(pid_t pid);
-    /// Start then Wait_For_Exit.
+    /// Start then Wait_For_Exit, except that a game that stops on its error screen (where it would
+    /// wait for a player) is killed at once and the test fails naming the error.
     int Run(const Options& options, std::chrono::milliseconds time_out = Run_Time_Out);
 
     /// What the program wrote to its console so far (the terminal's, or the file's of the last run).
@@ -116,6 +117,7 @@ public:
     void Keep_Logs_In(const std::string& path);
 
 private:
+    int Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, bool stop_at_error_screen);
     /// The console's last lines, for a failure's message.
     std::string Console_Tail();
     /// Writes the settings file with the graphics quality the run or the build asks for, if any.

@@ -1,0 +1,91 @@
+// The program-run fixture's waits, over a stand-in program (a shell script) in place of the game.
+#include "Program_Run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Program_Run;
+
+class Program_Run_Test : public ::testing::Test {
+protected:
+    // The stand-in prints body's lines and does what body says; the fixture finds it as the game.
+    void Use_Program(const std::string& body)
+    {
+        m_scratch = fs::absolute("program_run_test_" + std::to_string(getpid()));
+        fs::create_directories(m_scratch);
+        const fs::path program = m_scratch / "stand_in.sh";
+        std::ofstream(program) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        std::ofstream(m_scratch / "stream.dat") << "data";
+        setenv("TESSERY_PROGRAM", program.c_str(), 1);
+        setenv("TESSERY_STREAM_FILE", (m_scratch / "stream.dat").c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("program_run_test_", error)) << error;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_scratch, ignored);
+    }
+
+    // What a wait reported as failures, caught so that the test can look at them.
+    template <typename Wait> std::string Failures_Of(Wait wait, int& code)
+    {
+        ::testing::TestPartResultArray results;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            code = wait();
+        }
+        std::string text;
+        for (int i = 0; i < results.size(); ++i)
+            text += results.GetTestPartResult(i).message();
+        return text;
+    }
+
+    fs::path m_scratch;
+    Program_Run m_run;
+};
+
+TEST_F(Program_Run_Test, A_Program_That_Ends_Gives_Its_Exit_Code)
+{
+    Use_Program("echo ready\nexit 3");
+    int code = 0;
+    EXPECT_EQ("", Failures_Of([&] { return m_run.Run(Program_Run::Options{}); }, code));
+    EXPECT_EQ(3, code);
+    EXPECT_NE(std::string::npos, m_run.Console().find("ready"));
+}
+
+// A game stopped on its error screen would wait for a player until the guard: the run ends at once
+// and names the error.
+TEST_F(Program_Run_Test, A_Game_Stopped_On_Its_Error_Screen_Fails_The_Run_Naming_The_Error)
+{
+    Use_Program("echo 'Screen_Game: the game stopped (text 659)'\nexec sleep 600");
+    int code = 0;
+    const std::string failures = Failures_Of([&] { return m_run.Run(Program_Run::Options{}); }, code);
+    EXPECT_EQ(-1, code);
+    EXPECT_THAT(failures, ::testing::HasSubstr("stopped on its error screen"));
+    EXPECT_THAT(failures, ::testing::HasSubstr("(text 659)"));
+    EXPECT_THAT(failures, ::testing::Not(::testing::HasSubstr("had not ended")));
+}
+
+// A test that drives the program itself may mean to reach the error screen: its wait goes on.
+TEST_F(Program_Run_Test, A_Plain_Wait_Goes_On_Past_The_Error_Screen)
+{
+    Use_Program("echo 'Screen_Game: the game stopped (text 659)'\nsleep 2\nexit 0");
+    int code = -1;
+    const pid_t pid = m_run.Start(Program_Run::Options{});
+    EXPECT_EQ("", Failures_Of([&] { return m_run.Wait_For_Exit(pid); }, code));
+    EXPECT_EQ(0, code);
+}
+
+} // namespace
