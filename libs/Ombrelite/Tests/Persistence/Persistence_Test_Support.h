@@ -59,8 +59,16 @@ protected:
     static bool Exists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
     static std::vector<unsigned char> Read(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+        // In one read: byte by byte, unoptimised test code under the emulator took minutes.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::vector<unsigned char> bytes;
+        if (!in)
+            return bytes;
+        bytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<size_t>(in.gcount()));
+        return bytes;
     }
     static void Write(const std::string& path, const std::vector<unsigned char>& bytes)
     {
