@@ -199,16 +199,22 @@ void Step_Hash::Open_Run(u32 owner_id)
     Put_U32(m_bytes.Extend(4), owner_id);
 }
 
-void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32)
+u8* Step_Hash::Record_In_Place(u32 owner_id, u32 name_id, u32 size)
 {
-    if (data == nullptr)
-        size = 0;
     Open_Run(owner_id);
     u8* at = m_bytes.Extend(8 + size);
     Put_U32(at, name_id);
     Put_U32(at + 4, size);
+    return at + 8;
+}
+
+void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32)
+{
+    if (data == nullptr)
+        size = 0;
+    u8* at = Record_In_Place(owner_id, name_id, size);
     if (size > 0)
-        std::memcpy(at + 8, data, size);
+        std::memcpy(at, data, size);
 }
 
 Entity_State_Bytes* Step_Hash::Open_Owner(u32 owner_id)
