@@ -10,6 +10,7 @@
 #include "Core/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -198,16 +199,22 @@ void Step_Hash::Open_Run(u32 owner_id)
     Put_U32(m_bytes.Extend(4), owner_id);
 }
 
-void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32)
+u8* Step_Hash::Record_In_Place(u32 owner_id, u32 name_id, u32 size)
 {
-    if (data == nullptr)
-        size = 0;
     Open_Run(owner_id);
     u8* at = m_bytes.Extend(8 + size);
     Put_U32(at, name_id);
     Put_U32(at + 4, size);
+    return at + 8;
+}
+
+void Step_Hash::Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32)
+{
+    if (data == nullptr)
+        size = 0;
+    u8* at = Record_In_Place(owner_id, name_id, size);
     if (size > 0)
-        std::memcpy(at + 8, data, size);
+        std::memcpy(at, data, size);
 }
 
 Entity_State_Bytes* Step_Hash::Open_Owner(u32 owner_id)
@@ -386,24 +393,28 @@ void Step_Hash::Add_Bullets(Bullet_Manager& bullets)
     const Bullet_Entity* const entity_slots = entities.Get_Slots();
     m_bullet_bytes.resize(Bullet_Data_Pool::slot_count * 4);
     u8* damage = m_bullet_bytes.data();
+    // The pool is walked a word of used bits at a time, each used slot found by its lowest set bit:
+    // the same slots in the same order as a test of every slot, without one for each free slot.
     Step_Hash_Fold fold;
-    u32 used = 0;
     const Bullet_Info* const rows = Bullet_Type::Get_Rows();
     fold.Add_Records<Bullet_Hashed_Bytes>([&](auto&& add) {
-        for (u32 i = 0; i < Bullet_Data_Pool::slot_count; ++i) {
-            if (!pool.Is_Used(i))
-                continue;
-            const Bullet_Frequent_Data& data = slots[i];
-            add(&data);
-            ++used;
-            float value = rows[data.m_info_row].m_damage;
-            if (data.Is_Beam())
-                value = entities.Is_Used(i) && entity_slots[i].m_data == &data ? entity_slots[i].m_damage : -2.0f;
-            std::memcpy(damage, &value, 4);
-            damage += 4;
+        for (u32 word = 0; word < Bullet_Data_Pool::used_word_count; ++word) {
+            for (u32 bits = pool.Get_Used_Word(word); bits != 0; bits &= bits - 1) {
+                const u32 i = word * 32 + u32(std::countr_zero(bits));
+                const Bullet_Frequent_Data& data = slots[i];
+                add(&data);
+                float value = rows[data.m_info_row].m_damage;
+                if (data.Is_Beam())
+                    value =
+                        entities.Is_Used(i) && entity_slots[i].m_data == &data ? entity_slots[i].m_damage : -2.0f;
+                std::memcpy(damage, &value, 4);
+                damage += 4;
+            }
         }
     });
-    fold.Add(m_bullet_bytes.data(), size_t(damage - m_bullet_bytes.data()));
+    const size_t damage_bytes = size_t(damage - m_bullet_bytes.data());
+    const u32 used = u32(damage_bytes / 4);
+    fold.Add(m_bullet_bytes.data(), damage_bytes);
     u8* value = m_bytes.Extend(8);
     Put_U32(value, used);
     Put_U32(value + 4, fold.Finish());

@@ -43,6 +43,8 @@ public:
     /// Keeps one value for the hash (null data or size 0: the value is empty).
     void Record(JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
                 JQZ_ORVO::u32 flags) override;
+    /// Room for the value at the record's end, its name id and size written before it.
+    JQZ_ORVO::u8* Record_In_Place(JQZ_ORVO::u32 owner_id, JQZ_ORVO::u32 name_id, JQZ_ORVO::u32 size) override;
     /// The record's bytes, owner_id's run open at their end: its visitor's values go there as they are.
     Entity_State_Bytes* Open_Owner(JQZ_ORVO::u32 owner_id) override;
     /// The hash of the values kept since Begin.

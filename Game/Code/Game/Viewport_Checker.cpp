@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -120,22 +121,34 @@ void Viewport_Checker::Update(const View_Box& window_plr1, const View_Box* secon
 void Viewport_Checker::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
 {
     // What came on or went off screen decides which entities step: every object in use, in pool
-    // order (both machines add and remove them alike), as one value.
+    // order (both machines add and remove them alike), as one value of six words an object: its
+    // index, its box and its flags. Written straight into the recorder's record where it takes the
+    // value in place (the step hash), otherwise built here and handed over.
     constexpr u32 words = 6;
-    u32 objects[max_objects * words];
+    constexpr u32 name_id = 1;
     u32 count = 0;
-    for (u32 index = 0; index < max_objects; ++index) {
-        if ((m_in_use[index / 32] & (1u << (index % 32))) == 0)
-            continue;
-        const View_Object& o = m_view_objects[index];
-        u32* at = objects + count * words;
-        at[0] = index;
-        at[1] = State_Bits(o.m_box.min_x);
-        at[2] = State_Bits(o.m_box.min_y);
-        at[3] = State_Bits(o.m_box.max_x);
-        at[4] = State_Bits(o.m_box.max_y);
-        at[5] = u32(o.m_entered) | u32(o.m_exited) << 8 | u32(o.m_inside) << 16 | u32(o.m_second_view) << 24;
-        ++count;
+    for (u32 word = 0; word < max_objects / 32; ++word)
+        count += u32(std::popcount(m_in_use[word]));
+    const u32 size = count * words * 4;
+    u8* in_place = recorder.Record_In_Place(owner_id, name_id, size);
+    u32 table[max_objects * words];
+    u8* at = in_place != nullptr ? in_place : reinterpret_cast<u8*>(table);
+    for (u32 word = 0; word < max_objects / 32; ++word) {
+        for (u32 bits = m_in_use[word]; bits != 0; bits &= bits - 1) {
+            const u32 index = word * 32 + u32(std::countr_zero(bits));
+            const View_Object& o = m_view_objects[index];
+            const u32 object[words] = {
+                index,
+                State_Bits(o.m_box.min_x),
+                State_Bits(o.m_box.min_y),
+                State_Bits(o.m_box.max_x),
+                State_Bits(o.m_box.max_y),
+                u32(o.m_entered) | u32(o.m_exited) << 8 | u32(o.m_inside) << 16 | u32(o.m_second_view) << 24,
+            };
+            std::memcpy(at, object, sizeof object);
+            at += sizeof object;
+        }
     }
-    recorder.Record(owner_id, 1, objects, count * words * 4, 0);
+    if (in_place == nullptr)
+        recorder.Record(owner_id, name_id, table, size, 0);
 }

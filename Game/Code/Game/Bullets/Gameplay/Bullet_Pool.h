@@ -12,8 +12,12 @@
 /// list and returned to it. Nothing allocates after construction. Main thread only.
 template <class T, JQZ_ORVO::u32 count>
 class Bullet_Pool {
+    static_assert(count % 32 == 0, "the used bits fill whole words");
+
 public:
     static constexpr JQZ_ORVO::u32 slot_count = count;
+    /// Words of used bits: slot i is bit i % 32 of word i / 32.
+    static constexpr JQZ_ORVO::u32 used_word_count = count / 32;
 
     Bullet_Pool()
     {
@@ -62,6 +66,9 @@ public:
         --m_used;
     }
     bool Is_Used(JQZ_ORVO::u32 i) const { return (m_used_bits[i / 32] >> (i % 32)) & 1u; }
+    /// The used bits of slots 32 * word to 32 * word + 31: a walk over the slots in use skips 32
+    /// free ones at a time.
+    JQZ_ORVO::u32 Get_Used_Word(JQZ_ORVO::u32 word) const { return m_used_bits[word]; }
     JQZ_ORVO::u32 Get_Used() const { return m_used; }
     bool Is_Full() const { return m_used >= count; }
     const T* Get_Slots() const { return m_slots; }
@@ -69,7 +76,7 @@ public:
 private:
     T* m_slots = nullptr;
     JQZ_ORVO::u32 m_next[count];
-    JQZ_ORVO::u32 m_used_bits[count / 32] = {};
+    JQZ_ORVO::u32 m_used_bits[used_word_count] = {};
     JQZ_ORVO::u32 m_free = 0;
     JQZ_ORVO::u32 m_used = 0;
 };

@@ -63,6 +63,10 @@ public:
     /// same build); null: each value comes through Record. Valid until the next call of this or
     /// Record.
     virtual Entity_State_Bytes* Open_Owner(JQZ_ORVO::u32) { return nullptr; }
+    /// Room for one value of size bytes, as Record would keep it, for the caller to write there:
+    /// a large value built in place rather than on the stack and copied. Null: the value goes
+    /// through Record. Valid until the next call of this, Open_Owner or Record.
+    virtual JQZ_ORVO::u8* Record_In_Place(JQZ_ORVO::u32, JQZ_ORVO::u32, JQZ_ORVO::u32) { return nullptr; }
     /// One offered value: the entity's item id, the member's name id, its bytes and flags.
     virtual void Record(JQZ_ORVO::u32 entity_id, JQZ_ORVO::u32 name_id, const void* data, JQZ_ORVO::u32 size,
                         JQZ_ORVO::u32 flags) = 0;

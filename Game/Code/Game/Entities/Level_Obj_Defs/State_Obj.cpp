@@ -6,6 +6,8 @@
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 
+#include <cstring>
+
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
@@ -288,6 +290,12 @@ void State_Obj::Screen_Deactivate()
 void State_Obj::Visit_State(Entity_State_Visitor& visitor)
 {
     Level_Obj_Entity::Visit_State(visitor);
+    // Where the recorder takes the values in place (the step hash, every trigger each hashed step):
+    // the same four bytes as offered below.
+    if (u8* at = visitor.Extend_In_Place(4)) {
+        std::memcpy(at, &m_persistent_state, 4);
+        return;
+    }
     static const u32 name_id = Generate_MiniMD5("m_persistent_state");
     Level_Obj_Support::Offer_Persistent(visitor, name_id, m_persistent_state);
 }

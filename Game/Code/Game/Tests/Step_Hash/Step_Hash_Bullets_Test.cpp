@@ -4,6 +4,7 @@
 #include "Game/Step_Hash.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +20,11 @@ const char Hashed_Bullet_Defs[] = R"(
                      move_speed = 10, lifetime = 5 }
     BARRAGE_DEF_add{ name = "still3", bullet_type = BULLET_VERY_SMALL, num_bullets = 3, move_speed = 0, lifetime = 0 }
     BARRAGE_DEF_add{ name = "beam", bullet_type = BEAM_PLAYER, num_bullets = 1, lifetime = 600 }
+    BARRAGE_DEF_add{ name = "row30", bullet_type = BULLET_VERY_SMALL, num_bullets = 30, move_speed = 0, lifetime = 0 }
+    BARRAGE_DEF_add{ name = "row2", bullet_type = BULLET_SMALL, num_bullets = 2, move_speed = 0, lifetime = 0 }
+    BARRAGE_DEF_add{ name = "wall512", bullet_type = BULLET_VERY_SMALL, num_bullets = 512, move_speed = 0,
+                     lifetime = 0 }
+    BARRAGE_DEF_add{ name = "wall477", bullet_type = BULLET_SMALL, num_bullets = 477, move_speed = 0, lifetime = 0 }
 )";
 
 u32 Hash_Of_Bullets(Bullet_Manager& bullets)
@@ -68,6 +74,13 @@ protected:
 
     std::unique_ptr<Bullet_Manager> m_other;
 };
+
+std::string Hex(u32 value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned(value));
+    return text;
+}
 
 } // namespace
 
@@ -150,4 +163,48 @@ TEST_F(Step_Hash_Bullets_Test, The_Barrage_A_Bullet_Flies_In_Counts)
     EXPECT_NE(base, Hash_Of_Bullets(*m_other));
     std::swap(a, b);
     EXPECT_EQ(base, Hash_Of_Bullets(*m_other));
+}
+
+// A full pool with holes at the edges of its words of used bits (the first slot, the last two and
+// the two on either side of the first word's end), some filled again by a later barrage: the hash
+// is a known value. The hash walks the pool by its used bits; however it does, it must visit the
+// same bullets in the same order, so that recorded plays' and peers' hashes stay as they were.
+// Update the values only when what is hashed changes on purpose.
+TEST_F(Step_Hash_Bullets_Test, A_Pool_With_Holes_At_Word_Edges_Hashes_To_Its_Known_Values)
+{
+    // Slot 0, 1-30, 31-32, 33-3616, 3617-4093, 4094-4095.
+    Barrage_Inst* freed[] = {Fire("beam"), nullptr, nullptr};
+    Fire("row30");
+    freed[1] = Fire("row2");
+    for (u32 i = 0; i < 7; ++i)
+        Fire("wall512");
+    Fire("wall477");
+    freed[2] = Fire("row2");
+    Run(1);
+    const Bullet_Manager::Data_Pool& pool = Bullets().Get_Data_Pool();
+    ASSERT_EQ(Bullet_Manager::max_bullets, Bullets().Get_Used_Bullets());
+    EXPECT_EQ("0x2b56c666", Hex(Hash_Of_Bullets(Bullets()))) << "every slot used";
+
+    // A barrage gives its slots back once all its bullets are dead (within two steps: a dead
+    // barrage's place is taken by the last one, examined at the next step).
+    const u32 holes[] = {0, 31, 32, 4094, 4095};
+    u32 hole = 0;
+    for (Barrage_Inst* barrage : freed) {
+        ASSERT_NE(nullptr, barrage);
+        for (u32 i = 0; i < barrage->Get_Bullet_Count(); ++i, ++hole) {
+            const Bullet_Ref& bullet = barrage->Get_Bullet(i);
+            ASSERT_EQ(holes[hole], u32(bullet.m_data - pool.Get_Slots()));
+            bullet.m_entity->Kill(Bullet_Status::removed, Bullets());
+        }
+    }
+    Run(2);
+    for (u32 slot : holes)
+        ASSERT_FALSE(pool.Is_Used(slot)) << slot;
+    EXPECT_EQ("0xebed00ee", Hex(Hash_Of_Bullets(Bullets()))) << "holes at the words' edges";
+
+    // Three of the five slots taken again.
+    Fire("still3");
+    Run(1);
+    ASSERT_EQ(Bullet_Manager::max_bullets - 2, Bullets().Get_Used_Bullets());
+    EXPECT_EQ("0xbd264e28", Hex(Hash_Of_Bullets(Bullets()))) << "holes filled again";
 }

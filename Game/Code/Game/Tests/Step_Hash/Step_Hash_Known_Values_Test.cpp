@@ -11,11 +11,13 @@
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
+#include "Game/Viewport_Checker.h"
 #include "Util/Fast_Random.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 using namespace JQZ_ORVO;
 
@@ -66,6 +68,19 @@ public:
         }
     }
     u32 m_created = 0;
+};
+
+// Hands every value to a step hash through Record alone, as a recorder that takes nothing in place.
+class Record_Only : public Entity_State_Recorder {
+public:
+    explicit Record_Only(Step_Hash& hash) : m_hash(hash) {}
+    void Record(u32 owner_id, u32 name_id, const void* data, u32 size, u32 flags) override
+    {
+        m_hash.Record(owner_id, name_id, data, size, flags);
+    }
+
+private:
+    Step_Hash& m_hash;
 };
 
 class Step_Hash_Known_Values_Test : public ::testing::Test {
@@ -126,4 +141,42 @@ TEST_F(Step_Hash_Known_Values_Test, A_Fixed_World_Hashes_To_Its_Known_Values)
     entities.Get_Random().Next_Float();
     entities.Get_Slot(4)->Set_Velocity({0.5f, -0.5f});
     EXPECT_EQ("0x42bbc01f", Hex(Hash_Of_World(hash, entities))) << "the next step";
+}
+
+// What is on screen: a full pool of view objects less some at the edges of the pool's words of used
+// bits (the first and the last among them), one taken again, after an update with two windows. Its
+// record written in place into the step hash and the same value handed over through Record hash
+// alike, to the known value.
+TEST_F(Step_Hash_Known_Values_Test, What_Is_On_Screen_Hashes_To_Its_Known_Value_In_Place_Or_Not)
+{
+    auto checker = std::make_unique<Viewport_Checker>();
+    View_Object* objects[Viewport_Checker::max_objects] = {};
+    for (u32 i = 0; i < Viewport_Checker::max_objects; ++i) {
+        const float x = 0.5f * float(i);
+        objects[i] = checker->Add_Copy({x, float(i % 7), x + 2.0f, float(i % 7) + 1.5f});
+        ASSERT_NE(nullptr, objects[i]);
+    }
+    for (u32 index : {0u, 31u, 32u, 63u, 500u, 1023u})
+        checker->Remove(objects[index]);
+    ASSERT_NE(nullptr, checker->Add_Copy({-3.0f, -3.0f, 3.0f, 3.0f}));
+    ASSERT_EQ(Viewport_Checker::max_objects - 5, checker->Get_Count());
+    const View_Box window{10.0f, 0.0f, 60.0f, 4.0f};
+    const View_Box second{200.0f, 2.0f, 260.0f, 9.0f};
+    checker->Update(window, &second);
+
+    Step_Hash hash;
+    hash.Begin();
+    checker->Record_State(hash, Step_Hash::View_Owner);
+    const u32 in_place = hash.Finish();
+    hash.Begin();
+    Record_Only record_only(hash);
+    checker->Record_State(record_only, Step_Hash::View_Owner);
+    EXPECT_EQ(Hex(in_place), Hex(hash.Finish())) << "in place and through Record";
+    EXPECT_EQ("0xc67a1496", Hex(in_place));
+
+    // No object: an empty value, still recorded.
+    checker->Remove_All();
+    hash.Begin();
+    checker->Record_State(hash, Step_Hash::View_Owner);
+    EXPECT_EQ("0x6d1e4824", Hex(hash.Finish())) << "no object";
 }
