@@ -66,9 +66,14 @@ Picture Paint_Scenery_View(const Scenery& scenery, const std::string& name, u32 
     if (level == nullptr || width == 0 || height == 0)
         return {};
 
+    // Only the level's own textures are painted.
     std::map<std::string, Picture> textures;
+    for (const Scenery_Layer& layer : level->layers)
+        for (const Scenery_Quad& q : layer.quads)
+            textures.emplace(q.texture, Picture{});
     for (const Scenery_Texture& t : scenery.textures)
-        textures.emplace(t.name, Paint_Scenery_Texture(t));
+        if (textures.count(t.name))
+            textures[t.name] = Paint_Scenery_Texture(t);
     // Far to near, keeping the description's order at one depth (as each layer draws its quads).
     std::vector<const Scenery_Quad*> quads;
     for (int n = 1; n <= 5; ++n)
