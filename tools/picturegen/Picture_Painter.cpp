@@ -1,5 +1,5 @@
-// Picture_Painter: landscapes from a palette and a seeded generator, a padlock, a pad and a keyboard,
-// each painted texel by texel into a plain image; and the blocks that put them into the stream.
+// Picture_Painter: the menus' backgrounds, emblem and cursor, a padlock, a pad and a keyboard, each
+// painted texel by texel into a plain image; and the blocks that put them into the stream.
 #include "Picture_Painter.h"
 
 #include "Font_Atlas.h"
@@ -79,91 +79,17 @@ struct Palette {
     bool night;
 };
 
-// Dawn, noon, dusk and night over meadows, quarries, snow and marsh.
-const Palette g_palettes[Concept_Art_Count] = {
+// The menus' dusk, day and night.
+const Palette g_palettes[3] = {
     {{0.95f, 0.55f, 0.35f}, {1.0f, 0.85f, 0.6f}, {1.0f, 0.95f, 0.7f}, {0.55f, 0.45f, 0.55f}, {0.3f, 0.4f, 0.3f}, {0.2f, 0.3f, 0.15f}, false},
     {{0.3f, 0.55f, 0.95f}, {0.7f, 0.85f, 1.0f}, {1.0f, 1.0f, 0.85f}, {0.45f, 0.6f, 0.5f}, {0.25f, 0.55f, 0.25f}, {0.2f, 0.45f, 0.15f}, false},
     {{0.1f, 0.1f, 0.25f}, {0.25f, 0.2f, 0.4f}, {0.9f, 0.9f, 0.8f}, {0.2f, 0.2f, 0.3f}, {0.12f, 0.14f, 0.2f}, {0.08f, 0.1f, 0.12f}, true},
-    {{0.75f, 0.35f, 0.25f}, {0.95f, 0.65f, 0.35f}, {1.0f, 0.8f, 0.4f}, {0.6f, 0.4f, 0.3f}, {0.5f, 0.3f, 0.2f}, {0.35f, 0.2f, 0.12f}, false},
-    {{0.55f, 0.7f, 0.85f}, {0.85f, 0.9f, 0.95f}, {1.0f, 1.0f, 1.0f}, {0.8f, 0.85f, 0.9f}, {0.9f, 0.92f, 0.95f}, {0.75f, 0.8f, 0.85f}, false},
-    {{0.35f, 0.45f, 0.35f}, {0.6f, 0.7f, 0.55f}, {0.9f, 0.95f, 0.8f}, {0.3f, 0.4f, 0.3f}, {0.2f, 0.3f, 0.2f}, {0.15f, 0.25f, 0.2f}, false},
-    {{0.05f, 0.05f, 0.1f}, {0.3f, 0.1f, 0.15f}, {1.0f, 0.4f, 0.3f}, {0.25f, 0.1f, 0.12f}, {0.15f, 0.06f, 0.08f}, {0.1f, 0.04f, 0.05f}, true},
-    {{0.4f, 0.75f, 0.9f}, {0.8f, 0.95f, 0.95f}, {1.0f, 1.0f, 0.9f}, {0.5f, 0.7f, 0.75f}, {0.85f, 0.8f, 0.55f}, {0.9f, 0.85f, 0.6f}, false},
-    {{0.5f, 0.3f, 0.6f}, {0.9f, 0.6f, 0.7f}, {1.0f, 0.9f, 0.8f}, {0.45f, 0.3f, 0.5f}, {0.3f, 0.25f, 0.4f}, {0.2f, 0.15f, 0.3f}, false},
-    {{0.2f, 0.25f, 0.3f}, {0.45f, 0.5f, 0.55f}, {0.8f, 0.85f, 0.9f}, {0.35f, 0.35f, 0.4f}, {0.25f, 0.25f, 0.28f}, {0.15f, 0.15f, 0.17f}, false},
 };
-
-// A range of hills: its height at column x from a few seeded waves.
-struct Hills {
-    float base, amplitude, waves[3], phases[3];
-    float Top(float x) const
-    {
-        float h = 0.0f;
-        for (int i = 0; i < 3; ++i)
-            h += std::sin(x * waves[i] + phases[i]) / float(i + 1);
-        return base - amplitude * h;
-    }
-};
-
-Hills Make_Hills(Lcg& random, float base, float amplitude)
-{
-    Hills h{base, amplitude, {}, {}};
-    for (int i = 0; i < 3; ++i) {
-        h.waves[i] = 0.02f + 0.05f * random.Next() * float(i + 1);
-        h.phases[i] = 6.2831853f * random.Next();
-    }
-    return h;
-}
 
 } // namespace
 
-Picture Paint_Concept_Art(u32 index) { return Paint_Landscape(index, Concept_Art_Width, Concept_Art_Height); }
-
 const u32 Loading_Picture_Ids[Loading_Picture_Count] = {0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E, 0x5BA0D3BF,
                                                         0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67};
-
-Picture Paint_Loading_Picture(u32 index)
-{
-    // Other seeds than the gallery's: the same palettes, other hills.
-    return Paint_Landscape(index + Concept_Art_Count, Loading_Picture_Width, Loading_Picture_Height);
-}
-
-Picture Paint_Landscape(u32 index, u32 width, u32 height)
-{
-    const Palette& palette = g_palettes[index % Concept_Art_Count];
-    Picture p = Blank(width, height);
-    const float w = float(p.width), h = float(p.height);
-    Lcg random{0x5EED0000u + index * 7919u};
-    for (u32 y = 0; y < p.height; ++y)
-        for (u32 x = 0; x < p.width; ++x)
-            Put(p, x, y, Mix(palette.sky_top, palette.sky_bottom, float(y) / (h * 0.7f)));
-    if (palette.night)
-        for (int i = 0; i < 60; ++i)
-            Put(p, u32(random.Next() * w), u32(random.Next() * h * 0.5f), {1.0f, 1.0f, 0.95f});
-    const float sun_x = w * (0.15f + 0.7f * random.Next());
-    const float sun_y = h * (0.15f + 0.2f * random.Next());
-    Fill_Disc(p, sun_x, sun_y, h * 0.09f, palette.sun);
-    const Hills far = Make_Hills(random, h * 0.55f, h * 0.08f);
-    const Hills near = Make_Hills(random, h * 0.72f, h * 0.06f);
-    const Hills ground = Make_Hills(random, h * 0.86f, h * 0.03f);
-    for (u32 x = 0; x < p.width; ++x)
-        for (u32 y = 0; y < p.height; ++y) {
-            const float fx = float(x), fy = float(y);
-            if (fy >= ground.Top(fx))
-                Put(p, x, y, palette.ground);
-            else if (fy >= near.Top(fx))
-                Put(p, x, y, Mix(palette.near_hills, palette.ground, (fy - near.Top(fx)) / (h * 0.2f)));
-            else if (fy >= far.Top(fx))
-                Put(p, x, y, Mix(palette.far_hills, palette.sky_bottom, 0.25f));
-        }
-    // A small figure standing on the ground, looking at the view.
-    const float figure_x = w * (0.3f + 0.4f * random.Next());
-    const float feet = ground.Top(figure_x);
-    const Colour figure = {0.08f, 0.06f, 0.1f};
-    Fill_Rect(p, figure_x - 2.0f, feet - 14.0f, figure_x + 2.0f, feet, figure);
-    Fill_Disc(p, figure_x, feet - 17.0f, 3.0f, figure);
-    return p;
-}
 
 namespace {
 // The menus' palettes: the title's dusk, the main menu's day, the pause's night.

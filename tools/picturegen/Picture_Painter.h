@@ -20,20 +20,13 @@ constexpr JQZ_ORVO::u32 Concept_Art_Count = 10;
 constexpr JQZ_ORVO::u32 Concept_Art_Width = 200;
 constexpr JQZ_ORVO::u32 Concept_Art_Height = 120;
 
-/// Gallery picture index (0 to 9): a landscape of its own palette and hills, with the sun or the
-/// moon and a small standing figure. The same index always gives the same texels.
-Picture Paint_Concept_Art(JQZ_ORVO::u32 index);
-/// A landscape of palette index (0 to 9) in any size: the gallery's pictures and the loading
-/// pictures are such landscapes.
-Picture Paint_Landscape(JQZ_ORVO::u32 index, JQZ_ORVO::u32 width, JQZ_ORVO::u32 height);
-
-/// The loading pictures: one 16:9 landscape per picture id of the world's level groups.
+/// The loading pictures: one 16:9 view of a level per picture id of the world's level groups
+/// (painted by Paint_Scenery_Picture from the levels' description).
 constexpr JQZ_ORVO::u32 Loading_Picture_Count = 9;
 constexpr JQZ_ORVO::u32 Loading_Picture_Width = 256;
 constexpr JQZ_ORVO::u32 Loading_Picture_Height = 144;
 /// The texture ids the world's level groups name for their loading pictures, in painting order.
 extern const JQZ_ORVO::u32 Loading_Picture_Ids[Loading_Picture_Count];
-Picture Paint_Loading_Picture(JQZ_ORVO::u32 index);
 
 /// The menus' backgrounds, in layers that move apart: the sky (opaque) and a band of hills over
 /// a clear sky (the layer in front). Kind 0 is the title's dusk, 1 the main menu's day, 2 the

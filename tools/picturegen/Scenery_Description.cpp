@@ -67,7 +67,7 @@ size_t Scenery_Colour_Count(Scenery_Kind kind)
 bool Parse_Scenery(const std::string& text, Scenery& out, std::string& error)
 {
     out = Scenery{};
-    std::set<std::string> texture_names, prefixes;
+    std::set<std::string> texture_names, prefixes, view_names;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -170,6 +170,19 @@ bool Parse_Scenery(const std::string& text, Scenery& out, std::string& error)
             if (w.size() > 10 && !Read_Argb(w[10], q.bottom))
                 return fail("bad colour '" + w[10] + "'");
             out.levels.back().layers.back().quads.push_back(q);
+        } else if (w[0] == "view") {
+            Scenery_View v;
+            if (w.size() != 6 || !Read_Float(w[3], v.x) || !Read_Float(w[4], v.y) || !Read_Float(w[5], v.width))
+                return fail("view NAME LEVEL X Y WIDTH");
+            if (!(v.width > 0))
+                return fail("a view's width is more than 0");
+            v.name = w[1];
+            v.level = w[2];
+            if (!prefixes.count(v.level))
+                return fail("view of undescribed level '" + v.level + "'");
+            if (!view_names.insert(v.name).second)
+                return fail("view '" + v.name + "' named twice");
+            out.views.push_back(v);
         } else {
             return fail("unknown word '" + w[0] + "'");
         }

@@ -62,9 +62,19 @@ struct Scenery_Level {
     std::vector<Scenery_Layer> layers;
 };
 
+/// A picture of a described level: its layers as a camera 74 units before the gameplay plane sees
+/// them, looking at (x, y) with width world units of the gameplay plane across the picture (the
+/// menus' gallery and loading pictures are such views).
+struct Scenery_View {
+    std::string name;
+    std::string level; // a described level's prefix
+    float x = 0, y = 0, width = 0;
+};
+
 struct Scenery {
     std::vector<Scenery_Texture> textures;
     std::vector<Scenery_Level> levels;
+    std::vector<Scenery_View> views;
 };
 
 /// Reads the description. On a fault returns false with error saying where ("line N: ...").

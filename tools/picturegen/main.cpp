@@ -1,10 +1,11 @@
-// tessery_picturegen: writes the menus' pictures (the concept-art gallery, its locked picture and
+// tessery_picturegen: writes the menus' pictures (the gallery's views of the levels, its locked picture and
 // the controls screen's pad and keyboard) as DDS textures with the stream description of their
 // scenes, and the screen pictures (loading pictures, menu backgrounds, the title's emblem) with theirs.
 // With --scenery, paints the levels' textures from their description and writes their layers' blocks.
 #include "Picture_Painter.h"
 #include "Scenery_Blocks.h"
 #include "Scenery_Painter.h"
+#include "Scenery_View.h"
 
 #include "Tool_Output.h"
 
@@ -16,22 +17,29 @@
 
 namespace {
 
-int Write_Scenery(const std::string& description_path, const std::string& out_dir)
+bool Read_Scenery(const std::string& description_path, Picture_Gen::Scenery& scenery)
 {
-    using namespace Picture_Gen;
     std::ifstream in(description_path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "tessery_picturegen: cannot read '%s'\n", description_path.c_str());
-        return 1;
+        return false;
     }
     std::ostringstream text;
     text << in.rdbuf();
-    Scenery scenery;
     std::string error;
-    if (!Parse_Scenery(text.str(), scenery, error)) {
+    if (!Picture_Gen::Parse_Scenery(text.str(), scenery, error)) {
         std::fprintf(stderr, "tessery_picturegen: %s: %s\n", description_path.c_str(), error.c_str());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+int Write_Scenery(const std::string& description_path, const std::string& out_dir)
+{
+    using namespace Picture_Gen;
+    Scenery scenery;
+    if (!Read_Scenery(description_path, scenery))
+        return 1;
     for (const Scenery_Texture& t : scenery.textures) {
         const std::string file = t.name + ".dds";
         if (!Tool_Output::Write_File(out_dir + "/" + file, DDS_File(Paint_Scenery_Texture(t)))) {
@@ -53,10 +61,11 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--scenery")
         return Write_Scenery(argv[2], argv[3]);
-    if (argc != 2) {
-        std::fputs("usage: tessery_picturegen <output folder>\n"
+    if (argc != 3) {
+        std::fputs("usage: tessery_picturegen <output folder> <scenery description>\n"
                    "       tessery_picturegen --scenery <scenery description> <output folder>\n"
-                   "  writes concept_art_1.dds .. concept_art_10.dds, concept_art_locked.dds,\n"
+                   "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
+                   "  names, as loading_N), concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
                    "  loading_9.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
                    "  cursor_arrow.dds, gamma_chart.dds and screen_pictures.txt;\n"
@@ -66,6 +75,17 @@ int main(int argc, char** argv)
     }
     using namespace Picture_Gen;
     const std::string out_dir = argv[1];
+    Scenery scenery;
+    if (!Read_Scenery(argv[2], scenery))
+        return 1;
+    // The gallery's and the loading pictures are views of the levels, named in the description.
+    std::string missing;
+    auto view = [&](const std::string& name, JQZ_ORVO::u32 width, JQZ_ORVO::u32 height) {
+        Picture p = Paint_Scenery_View(scenery, name, width, height);
+        if (p.width == 0 && missing.empty())
+            missing = name;
+        return p;
+    };
     struct Output {
         Picture picture;
         Picture_Entry entry;
@@ -77,8 +97,8 @@ int main(int argc, char** argv)
     for (JQZ_ORVO::u32 i = 0; i < Concept_Art_Count; ++i) {
         const std::string number = std::to_string(i + 1);
         const std::string id = i < 3 ? fixed_ids[i] : "\"MENU.CONCEPT_ART.PIC_" + number + "\"";
-        outputs.push_back({Paint_Concept_Art(i), {"concept_art_" + number + ".dds", "concept_art_" + number, id,
-                                                  art_x, art_y}});
+        outputs.push_back({view("concept_art_" + number, Concept_Art_Width, Concept_Art_Height),
+                           {"concept_art_" + number + ".dds", "concept_art_" + number, id, art_x, art_y}});
     }
     outputs.push_back({Paint_Locked_Picture(), {"concept_art_locked.dds", "concept_art_locked", "id:0x9FE8B3E4",
                                                 art_x, art_y}});
@@ -95,7 +115,8 @@ int main(int argc, char** argv)
     std::vector<Screen_Output> screens;
     for (JQZ_ORVO::u32 i = 0; i < Loading_Picture_Count; ++i) {
         const std::string number = std::to_string(i + 1);
-        screens.push_back({Paint_Loading_Picture(i), {"loading_" + number + ".dds", "loading_" + number}});
+        screens.push_back({view("loading_" + number, Loading_Picture_Width, Loading_Picture_Height),
+                           {"loading_" + number + ".dds", "loading_" + number}});
     }
     for (JQZ_ORVO::u32 k = 0; k < Menu_Background_Kinds; ++k) {
         const std::string number = std::to_string(k + 1);
@@ -105,6 +126,10 @@ int main(int argc, char** argv)
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
     screens.push_back({Paint_Cursor_Arrow(), {"cursor_arrow.dds", "cursor_arrow"}});
     screens.push_back({Paint_Gamma_Chart(), {"gamma_chart.dds", "gamma_chart"}});
+    if (!missing.empty()) {
+        std::fprintf(stderr, "tessery_picturegen: %s: no view '%s'\n", argv[2], missing.c_str());
+        return 1;
+    }
     std::vector<Screen_Picture_Entry> screen_entries;
     for (const Screen_Output& o : screens) {
         screen_entries.push_back(o.entry);

@@ -36,6 +36,45 @@ set_param_table("quarry_dust", bloom, {
     final_color_gamma = 1.0, final_color_scale = 0.9,
     us1_scale = 1.0, us2_scale = 0.6, us3_scale = 0.4, us4_scale = 0.2,
 })
+-- The darker levels: the same near-white threshold (the player's lit body stays just under it, so
+-- the figure keeps its crisp outline), a stronger gain and a wider spread, so that sparks, shots,
+-- lights and eyes glow into the gloom around them while the backgrounds, far under the threshold,
+-- keep their colours. The hollow's dusk: a warm, close glow.
+set_param_table("hollow_dusk", bloom, {
+    ds0_scale = 14.0, ds0_subtract = 0.95,
+    ds1_scale = 1.1, ds2_scale = 1.0, ds3_scale = 0.9,
+    final_color_gamma = 1.0, final_color_scale = 1.0,
+    us1_scale = 1.0, us2_scale = 0.7, us3_scale = 0.5, us4_scale = 0.3,
+})
+-- The under-ways' caves and marsh: the darkest levels, where glows spread widest.
+set_param_table("under_gloom", bloom, {
+    ds0_scale = 18.0, ds0_subtract = 0.95,
+    ds1_scale = 1.3, ds2_scale = 1.2, ds3_scale = 1.1,
+    final_color_gamma = 1.0, final_color_scale = 1.25,
+    us1_scale = 1.0, us2_scale = 0.9, us3_scale = 0.7, us4_scale = 0.5,
+})
+-- The heights: the hub's lantern-lit cave and the flying boss's smouldering sky, embers that glow
+-- without the sky's bright band washing out.
+set_param_table("heights_ember", bloom, {
+    ds0_scale = 12.0, ds0_subtract = 0.95,
+    ds1_scale = 1.2, ds2_scale = 1.1, ds3_scale = 1.0,
+    final_color_gamma = 1.0, final_color_scale = 1.1,
+    us1_scale = 1.0, us2_scale = 0.8, us3_scale = 0.6, us4_scale = 0.4,
+})
+-- The last arena's storm: the boss's beams, nodes and eye flare over the dark magenta sky.
+set_param_table("chaos_storm", bloom, {
+    ds0_scale = 16.0, ds0_subtract = 0.95,
+    ds1_scale = 1.3, ds2_scale = 1.3, ds3_scale = 1.2,
+    final_color_gamma = 1.0, final_color_scale = 1.3,
+    us1_scale = 1.0, us2_scale = 0.9, us3_scale = 0.8, us4_scale = 0.6,
+})
+-- The objects cellar's damp vault: cold and dim, its few lights glowing close.
+set_param_table("cellar_damp", bloom, {
+    ds0_scale = 14.0, ds0_subtract = 0.95,
+    ds1_scale = 1.2, ds2_scale = 1.1, ds3_scale = 1.0,
+    final_color_gamma = 1.0, final_color_scale = 1.15,
+    us1_scale = 1.0, us2_scale = 0.8, us3_scale = 0.6, us4_scale = 0.4,
+})
 
 -- The players' rim light per flow (the flow tint follows the same names).
 set_param_table("neutral", rim, { amount = 0.0, start = 0.6, color_r = 1.0, color_g = 1.0, color_b = 1.0 })

@@ -18,8 +18,8 @@ game_levels_begin()
 -- Their names on the maps and loading titles: 404-407 `level_name_start_1` to `level_name_start_4`.
 define_level("levels.meadow_gate", chapter_fields, 404, "meadow_haze")
 define_level("levels.quarry_steps", chapter_fields, 405, "quarry_dust")
-define_level("levels.hollow_camp", chapter_hollow, 406, "quarry_dust")
-define_level("levels.golem_arena", chapter_hollow, 407, "quarry_dust")
+define_level("levels.hollow_camp", chapter_hollow, 406, "hollow_dusk")
+define_level("levels.golem_arena", chapter_hollow, 407, "hollow_dusk")
 
 define_connection("levels.meadow_gate", "portal_east", "levels.quarry_steps", "portal_west")
 define_connection("levels.quarry_steps", "portal_west", "levels.meadow_gate", "portal_east")
@@ -29,22 +29,22 @@ define_connection("levels.hollow_camp", "portal_east", "levels.golem_arena", "po
 define_connection("levels.golem_arena", "portal_west", "levels.hollow_camp", "portal_east")
 -- The spider's arena, east of the golem's behind the golem arena's boss door (409
 -- `level_name_under_2`).
-define_level("levels.spider_arena", chapter_under, 409, "quarry_dust")
+define_level("levels.spider_arena", chapter_under, 409, "under_gloom")
 define_connection("levels.golem_arena", "portal_east", "levels.spider_arena", "portal_west")
 define_connection("levels.spider_arena", "portal_west", "levels.golem_arena", "portal_east")
 -- The shaman's arena, east of the spider's (410 `level_name_under_3`). It has no gate on: beaten,
 -- the shaman itself sends the players down to the hub below (411 `level_name_under_4`), whose east
 -- gate leads to the flying boss's arena.
-define_level("levels.shaman_arena", chapter_under, 410, "quarry_dust")
+define_level("levels.shaman_arena", chapter_under, 410, "under_gloom")
 define_connection("levels.spider_arena", "portal_east", "levels.shaman_arena", "portal_west")
 define_connection("levels.shaman_arena", "portal_west", "levels.spider_arena", "portal_east")
-define_level("levels.ch0_hub2", chapter_heights, 411, "quarry_dust")
+define_level("levels.ch0_hub2", chapter_heights, 411, "heights_ember")
 -- The flying boss's arena, east of the hub (412 `level_name_under_5`).
-define_level("levels.dragon_arena", chapter_heights, 412, "quarry_dust")
+define_level("levels.dragon_arena", chapter_heights, 412, "heights_ember")
 define_connection("levels.ch0_hub2", "portal_east", "levels.dragon_arena", "portal_west")
 define_connection("levels.dragon_arena", "portal_west", "levels.ch0_hub2", "portal_east")
 -- The last boss's arena, east of the flying boss's: the world's final fight.
-define_level("levels.chaos_arena", chapter_last, 414, "quarry_dust")
+define_level("levels.chaos_arena", chapter_last, 414, "chaos_storm")
 define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "portal_west")
 define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 
@@ -61,7 +61,7 @@ define_connection("levels.objects_hall", "portal_east", "levels.meadow_gate", "p
 
 -- The objects cellar (408 `level_name_under_1`, "The Cellar"), west of the objects hall through its
 -- west gate, behind the invisible wall that the hall's west switch lifts: the things that break.
-define_level("levels.objects_cellar", "<ungrouped>", 408, "meadow_haze")
+define_level("levels.objects_cellar", "<ungrouped>", 408, "cellar_damp")
 define_connection("levels.objects_hall", "portal_west", "levels.objects_cellar", "portal_east")
 define_connection("levels.objects_cellar", "portal_east", "levels.objects_hall", "portal_west")
 

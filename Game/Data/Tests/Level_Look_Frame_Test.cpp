@@ -137,3 +137,33 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         SDL_FreeSurface(frame);
     }
 }
+
+// The last arena opens with its camera low, looking at the floor's face: the floor's pale lip, and
+// the gate and stations on it, show above the banks in front, which stay under the lip (they once
+// rose over it as a black band that hid the floor and whoever stood on it).
+TEST(Level_Look_Frame_Test, The_Last_Arenas_Opening_Shows_Its_Floor_Above_Its_Banks)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run run;
+    std::string error;
+    ASSERT_TRUE(run.Prepare("level_look_", error)) << error;
+    run.Write_Stream();
+    const std::string capture = run.Dir() + "/frame.bmp";
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "60");
+    options.arguments.push_back("-startup_level:levels.chaos_arena");
+    ASSERT_EQ(0, run.Run(options)) << run.Console();
+    SDL_Surface* frame = Testing::Load_Capture(capture);
+    ASSERT_NE(nullptr, frame) << SDL_GetError();
+    ASSERT_EQ(Look_Width, frame->w);
+    // The lip's pale mauve blades (brighter and greener than the storm's magenta foot of the sky),
+    // in the picture's upper half, where the opening's camera sees the floor's edge.
+    int lip = 0;
+    for (int y = Look_Picture_Top + Look_Picture_Height / 8; y < Look_Picture_Top + Look_Picture_Height / 2; ++y)
+        for (int x = 0; x < Look_Width; ++x) {
+            const Rgb c = Testing::Pixel_At(*frame, x, y);
+            lip += c.r > 140 && c.g > 95 && c.b > 120 && c.g < c.r ? 1 : 0;
+        }
+    EXPECT_GT(lip, Look_Width / 10) << "the floor's lip shows along the picture";
+    SDL_FreeSurface(frame);
+}

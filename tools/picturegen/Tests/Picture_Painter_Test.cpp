@@ -1,6 +1,6 @@
-// Tests of the menus' pictures: each gallery page is a picture of its own, the same each build; the
-// DDS file is what the texture reader expects; the description packs with the shared blocks it names;
-// the screen pictures: loading landscapes, dim menu layers that wrap, the title's emblem.
+// Tests of the menus' pictures: the locked page and the controls; the DDS file is what the texture
+// reader expects; the description packs with the shared blocks it names; the screen pictures: dim
+// menu layers that wrap, the title's emblem, the cursor and the brightness chart.
 #include "Picture_Painter.h"
 
 #include "Packer.h"
@@ -29,25 +29,15 @@ u32 Word(const std::vector<u8>& bytes, size_t at)
 
 } // namespace
 
-TEST(Picture_Painter_Test, Every_Page_Has_A_Picture_Of_Its_Own_And_The_Same_Each_Time)
+// The gallery's pages and the loading pictures are views of the levels: Scenery_Test checks them
+// on the world's description.
+TEST(Picture_Painter_Test, The_Locked_Page_And_The_Controls_Are_Pictures_Of_Their_Own)
 {
-    std::set<std::vector<u8>> seen;
-    for (u32 i = 0; i < Concept_Art_Count; ++i) {
-        const Picture p = Paint_Concept_Art(i);
-        ASSERT_EQ(Concept_Art_Width, p.width);
-        ASSERT_EQ(size_t(p.width) * p.height * 4, p.texels.size());
-        EXPECT_EQ(p.texels, Paint_Concept_Art(i).texels) << i;
-        EXPECT_TRUE(seen.insert(p.texels).second) << "page " << i << " repeats another";
-        // A picture, not a flat fill: opaque texels of many colours.
-        std::set<u32> colours;
-        for (size_t t = 0; t < p.texels.size(); t += 4) {
-            ASSERT_EQ(255, p.texels[t + 3]);
-            colours.insert(Word(p.texels, t));
-        }
-        EXPECT_GT(colours.size(), 16u) << i;
-    }
-    EXPECT_TRUE(seen.insert(Paint_Locked_Picture().texels).second) << "the locked picture is a page's";
-    EXPECT_NE(Paint_Controller_Picture(true).texels, Paint_Controller_Picture(false).texels);
+    const Picture locked = Paint_Locked_Picture(), pad = Paint_Controller_Picture(true);
+    ASSERT_EQ(size_t(locked.width) * locked.height * 4, locked.texels.size());
+    EXPECT_NE(locked.texels, pad.texels);
+    EXPECT_NE(pad.texels, Paint_Controller_Picture(false).texels);
+    EXPECT_EQ(locked.texels, Paint_Locked_Picture().texels) << "the same each build";
 }
 
 TEST(Picture_Painter_Test, Dds_File_Holds_The_Picture_Under_An_A8R8G8B8_Header)
@@ -97,15 +87,8 @@ TEST(Picture_Painter_Test, Description_Packs_Scenes_Under_Their_Manifest_Ids)
     EXPECT_TRUE(fixed_id_found);
 }
 
-TEST(Picture_Painter_Test, Screen_Pictures_Are_Loading_Landscapes_Dim_Wrapping_Menu_Layers_And_An_Emblem)
+TEST(Picture_Painter_Test, Screen_Pictures_Are_Dim_Wrapping_Menu_Layers_An_Emblem_And_A_Chart)
 {
-    std::set<std::vector<u8>> loading;
-    for (u32 i = 0; i < Loading_Picture_Count; ++i) {
-        const Picture p = Paint_Loading_Picture(i);
-        ASSERT_EQ(Loading_Picture_Width, p.width);
-        ASSERT_EQ(Loading_Picture_Height, p.height);
-        EXPECT_TRUE(loading.insert(p.texels).second) << "loading picture " << i << " repeats another";
-    }
     EXPECT_EQ(Loading_Picture_Count, std::set<u32>(Loading_Picture_Ids, Loading_Picture_Ids + Loading_Picture_Count).size());
 
     auto texel = [](const Picture& p, u32 x, u32 y) { return Word(p.texels, (size_t(y) * p.width + x) * 4); };

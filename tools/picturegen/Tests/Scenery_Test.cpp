@@ -1,9 +1,11 @@
 // Tests of the levels' art: every kind paints at its described size, the same each time, opaque or
 // clear as its kind is, and without a seam where it repeats; the description's faults are reported
-// by line; the written blocks pack; the sample world's own description is whole.
+// by line; the written blocks pack; a view paints a level's layers in perspective; the sample
+// world's own description is whole, and its views are the menus' gallery and loading pictures.
 #include "Scenery_Blocks.h"
 #include "Scenery_Description.h"
 #include "Scenery_Painter.h"
+#include "Scenery_View.h"
 
 #include "Packer.h"
 
@@ -155,6 +157,10 @@ TEST(Scenery_Test, Faults_In_The_Description_Are_Reported_With_Their_Line)
         {"texture a flat 8 8 1 FFFFFF\nlevel l\nlayer 1\nquad a 0 0 1 x 0 0 0", "line 4: bad number 'x'"},
         {"texture a flat 8 8 1 FFFFFF\nlevel l\nlayer 1\nlayer 2\nquad a 0 0 1 1 0 0 0", "l layer 1: no quads"},
         {"paint a", "line 1: unknown word 'paint'"},
+        {"view v nowhere 0 0 10", "line 1: view of undescribed level 'nowhere'"},
+        {"level l\nview v l 0 0", "line 2: view NAME LEVEL X Y WIDTH"},
+        {"level l\nview v l 0 0 0", "line 2: a view's width is more than 0"},
+        {"level l\nview v l 0 0 1\nview v l 1 1 1", "line 3: view 'v' named twice"},
     };
     for (const auto& c : cases) {
         Scenery s;
@@ -262,4 +268,88 @@ TEST(Scenery_Test, The_Sample_Worlds_Description_Gives_Every_Level_Five_Layers_O
                               "shaman_arena", "ch0_hub2", "dragon_arena", "chaos_arena", "objects_hall",
                               "objects_cellar", "quarry_trial"})
         EXPECT_EQ(1u, levels.count(level)) << level;
+}
+
+// A view through a small level: a flat sky far behind, the ground on the gameplay plane and a bank in
+// front. Each lies where the perspective puts it, the nearer over the farther, tinted by its corners.
+TEST(Scenery_Test, A_View_Paints_The_Levels_Quads_In_Perspective_Nearest_Last)
+{
+    const Scenery s = Parsed("texture white flat 4 4 0 FFFFFF\n"
+                             "texture blue flat 4 4 0 3050C0\n"
+                             "level lv\n"
+                             "layer 1\n  quad blue -10 -50 10 50 60 0 0\n"
+                             "layer 3\n  quad white -100 -50 100 0 0 2 2 FF806040\n"
+                             "layer 5\n  quad white -100 -50 100 -2 -20 0 0 FF000000 FF202020\n"
+                             "view far lv 0 0 20\n");
+    EXPECT_EQ(0u, Paint_Scenery_View(s, "near", 40, 20).width) << "no such view";
+    const Picture p = Paint_Scenery_View(s, "far", 80, 40);
+    ASSERT_EQ(80u, p.width);
+    ASSERT_EQ(40u, p.height);
+    auto colour = [&](u32 x, u32 y) {
+        const u8* t = Texel(p, x, y);
+        return u32(t[2]) << 16 | u32(t[1]) << 8 | t[0];
+    };
+    // The sky, 134 units away, spans 20 units: 20 * 74 / 134 of the 20 across at the gameplay plane.
+    u32 sky_columns = 0;
+    for (u32 x = 0; x < p.width; ++x)
+        sky_columns += colour(x, 2) == 0x3050C0;
+    EXPECT_NEAR(double(sky_columns), 80.0 * 74.0 / 134.0, 2.0);
+    EXPECT_EQ(0u, colour(0, 2)) << "nothing beside the sky";
+    // The ground fills the lower half below the sky (white tinted brown); the bank, 54 units away
+    // and under 2 units down, covers the bottom rows (its tint runs black to a dark grey).
+    EXPECT_EQ(0x806040u, colour(40, 22));
+    const u32 bank_top = u32(std::ceil(20.0 + 2.0 / (5.0 * 54.0 / 74.0) * 20.0));
+    EXPECT_EQ(0x806040u, colour(40, bank_top - 2));
+    EXPECT_LT(colour(40, bank_top + 1) & 0xFF, 0x21u);
+    EXPECT_EQ(0u, colour(40, bank_top + 1) >> 8 & 0xFF00u);
+    for (size_t t = 3; t < p.texels.size(); t += 4)
+        ASSERT_EQ(255, p.texels[t]) << "opaque";
+}
+
+// The menus' gallery pages and loading pictures are the sample world's views: each at its picture's
+// size, a picture of many colours rather than a fill, no two alike, the same each build, and
+// written whole into its DDS file.
+TEST(Scenery_Test, The_Sample_Worlds_Views_Are_The_Gallery_And_Loading_Pictures)
+{
+    const char* path = std::getenv("TESSERY_SCENERY_ART");
+    ASSERT_NE(nullptr, path);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const Scenery s = Parsed(text.str());
+    struct Pictures {
+        const char* prefix;
+        u32 count, width, height;
+    };
+    const Pictures sets[] = {{"concept_art_", Concept_Art_Count, Concept_Art_Width, Concept_Art_Height},
+                             {"loading_", Loading_Picture_Count, Loading_Picture_Width, Loading_Picture_Height}};
+    std::set<std::vector<u8>> seen;
+    for (const Pictures& set : sets)
+        for (u32 i = 1; i <= set.count; ++i) {
+            const std::string name = set.prefix + std::to_string(i);
+            SCOPED_TRACE(name);
+            const Picture p = Paint_Scenery_View(s, name, set.width, set.height);
+            ASSERT_EQ(set.width, p.width);
+            ASSERT_EQ(set.height, p.height);
+            EXPECT_TRUE(seen.insert(p.texels).second) << "repeats another picture";
+            std::set<u32> colours;
+            for (size_t t = 0; t < p.texels.size(); t += 4) {
+                ASSERT_EQ(255, p.texels[t + 3]);
+                colours.insert(u32(p.texels[t]) << 16 | u32(p.texels[t + 1]) << 8 | p.texels[t + 2]);
+            }
+            EXPECT_GT(colours.size(), 64u);
+            // The sky above and the ground below: the top and bottom rows' mean colours lie apart.
+            int apart = 0;
+            for (int c = 0; c < 3; ++c) {
+                int top = 0, bottom = 0;
+                for (u32 x = 0; x < p.width; ++x)
+                    top += Texel(p, x, 1)[c], bottom += Texel(p, x, p.height - 2)[c];
+                apart += std::abs(top - bottom) / int(p.width);
+            }
+            EXPECT_GT(apart, 16);
+            if (i == 1) {
+                EXPECT_EQ(p.texels, Paint_Scenery_View(s, name, set.width, set.height).texels);
+            }
+            EXPECT_EQ(128 + p.texels.size(), DDS_File(p).size());
+        }
 }

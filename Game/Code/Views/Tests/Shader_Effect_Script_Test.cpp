@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace JQZ_ORVO;
 namespace SEC = Shader_Effect_Control;
@@ -21,6 +24,20 @@ namespace SEC = Shader_Effect_Control;
 namespace {
 
 u32 Script_Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
+
+// The distinct bloom names the world topology's levels give, read from its define_level lines.
+std::vector<std::string> Level_Bloom_Names()
+{
+    std::ifstream file(std::string(TESSERY_GAME_SCRIPTS_DIR) + "/resources.world_topology.lua");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string script = text.str();
+    const std::regex level(R"re(define_level\("[^"]+",[^,]+,\s*\d+,\s*"([^"]+)"\))re");
+    std::set<std::string> names;
+    for (std::sregex_iterator i(script.begin(), script.end(), level), end; i != end; ++i)
+        names.insert((*i)[1].str());
+    return {names.begin(), names.end()};
+}
 
 class Shader_Effect_Script_Test : public ::testing::Test {
 protected:
@@ -203,8 +220,12 @@ TEST_F(Shader_Effect_Script_Test, The_Sample_World_Script_Stores_The_Configs_And
     EXPECT_NE(SEC::Get_Radial_Table().Find_Config(SEC::Default_Config_Id), nullptr);
     EXPECT_NE(SEC::Get_Color_Table().Find_Config(SEC::Default_Config_Id), nullptr);
     EXPECT_NE(SEC::Get_Camera_Table().Find_Config(SEC::Default_Config_Id), nullptr);
-    for (const char* level : {"meadow_haze", "quarry_dust"})
-        EXPECT_NE(SEC::Get_Bloom_Table().Find_Config(Script_Id(level)), nullptr) << level;
+    // Every bloom the world's levels name (a level whose name is missing gets the default bloom and
+    // an error line when it starts).
+    const std::vector<std::string> blooms = Level_Bloom_Names();
+    EXPECT_GE(blooms.size(), 4u) << "the levels name their own blooms";
+    for (const std::string& bloom : blooms)
+        EXPECT_NE(SEC::Get_Bloom_Table().Find_Config(Script_Id(bloom.c_str())), nullptr) << bloom;
     for (u32 flow : {SEC::Neutral_Config_Id, SEC::Light_Config_Id, SEC::Dark_Config_Id})
         EXPECT_NE(SEC::Get_Rim_Table(1).Find_Config(flow), nullptr);
     // The entity manager's warning before a timed flow switch.
