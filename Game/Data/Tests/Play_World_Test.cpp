@@ -75,6 +75,24 @@ int Count(const SDL_Surface* s, Uint32 rgb, double x0, double y0, double x1, dou
     return n;
 }
 
+// Pixels of a colour class in the part of the picture given in fractions of its size.
+int Count_Where(const SDL_Surface* s, bool (*matches)(Uint32), double x0, double y0, double x1, double y1)
+{
+    int n = 0;
+    for (int y = int(y0 * s->h); y < int(y1 * s->h); ++y)
+        for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
+            n += matches(Pixel(s, x, y)) ? 1 : 0;
+    return n;
+}
+
+// The light flow's aura over the player's body: its sparks a saturated sky blue, unlike anything
+// of the arena's sunset, stone or golem.
+bool Is_Light_Flow_Blue(Uint32 argb)
+{
+    const int r = (argb >> 16) & 0xFF, b = argb & 0xFF;
+    return b >= 0xC0 && b - r >= 0x80;
+}
+
 // The log's lines that start with prefix, in order, up to (not with) the first that holds stop.
 std::vector<std::string> Lines(const std::string& log, const std::string& prefix, const std::string& stop)
 {
@@ -93,8 +111,9 @@ std::vector<std::string> Lines(const std::string& log, const std::string& prefix
     return lines;
 }
 
-// The player's body and the HUD's health bar.
-constexpr Uint32 Body_Rgb = 0xF2F0E6;
+// The player's cloth's dark outline, all that shows of the cloth at 160 x 90, and the HUD's
+// health bar.
+constexpr Uint32 Cloth_Outline_Rgb = 0x12141C;
 constexpr Uint32 Health_Rgb = 0xC71F1A;
 // The golem's stone body (its figure's trunk, 0x807060) as a charge lights it: the figure's colours
 // times the charge's glow, red 0.3 and no green or blue until the charge nearly peaks.
@@ -316,10 +335,10 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     SDL_Surface* picture = Testing::Load_Capture(m_run.Dir() + "/continued.bmp");
     ASSERT_NE(nullptr, picture) << SDL_GetError();
     // The player stands by the left edge of the picture, the golem further right; the health bar is
-    // at the top left.
-    // The pale body: its own colour, or pure white where the level lights it brighter.
-    EXPECT_GT(Count(picture, Body_Rgb, 0.0, 0.3, 0.5, 1.0) + Count(picture, 0xFFFFFF, 0.0, 0.3, 0.5, 1.0), 3)
-        << "the player is drawn";
+    // at the top left, the golem's along the bottom. The player was saved in the light flow: at this
+    // size its body is the aura's blue, and its cloth behind it a dark stroke.
+    EXPECT_GT(Count_Where(picture, Is_Light_Flow_Blue, 0.0, 0.3, 0.5, 0.9), 10) << "the player is drawn";
+    EXPECT_GT(Count(picture, Cloth_Outline_Rgb, 0.0, 0.3, 0.5, 0.9), 2) << "the player's cloth is drawn";
     EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
     // The arena's enemy charges further in, dim red.
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";

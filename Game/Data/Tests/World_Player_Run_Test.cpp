@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ Uint32 Pixel(const SDL_Surface* s, int x, int y)
 struct Figure {
     int count = 0;
     double centre_x = 0.0;
+    int left = -1;
     int bottom = -1;
 };
 
@@ -60,6 +62,7 @@ Figure Find_Body(const SDL_Surface* s, bool light = false)
             if (Near(Pixel(s, x, y), Body_Rgb) || (light && Is_Light_Aura(Pixel(s, x, y)))) {
                 ++f.count;
                 f.centre_x += x;
+                f.left = f.left < 0 ? x : std::min(f.left, x);
                 f.bottom = std::max(f.bottom, y);
             }
     if (f.count > 0)
@@ -67,16 +70,23 @@ Figure Find_Body(const SDL_Surface* s, bool light = false)
     return f;
 }
 
+// The top row of the head over the body, or -1.
+int Head_Top(const SDL_Surface* s, const Figure& body)
+{
+    const int cx = static_cast<int>(std::lround(body.centre_x));
+    for (int y = 20; y < 220; ++y)
+        for (int x = cx - 6; x <= cx + 6; ++x)
+            if (Near(Pixel(s, x, y), Head_Rgb))
+                return y;
+    return -1;
+}
+
 // Pixels around the resting figure (from 25 rows above its head to its feet, within 20 columns of
 // its body) that differ between two frames.
 int Changed_Near_Figure(const SDL_Surface* rest, const SDL_Surface* other, const Figure& body)
 {
     const int cx = static_cast<int>(std::lround(body.centre_x));
-    int top = -1;
-    for (int y = 20; y < 220 && top < 0; ++y)
-        for (int x = cx - 6; x <= cx + 6; ++x)
-            if (Near(Pixel(rest, x, y), Head_Rgb))
-                top = y;
+    const int top = Head_Top(rest, body);
     EXPECT_GE(top, 0) << "the head is drawn";
     int changed = 0;
     for (int y = std::max(0, top - 25); y <= body.bottom; ++y)
@@ -85,9 +95,6 @@ int Changed_Near_Figure(const SDL_Surface* rest, const SDL_Surface* other, const
                 ++changed;
     return changed;
 }
-
-// The cloth's colour: white, brighter than the body.
-constexpr Uint32 Cloth_Rgb = 0xFFFFFF;
 
 // Pixels of the colour within radius units of the figure's middle (a unit above its feet).
 int Count_Near_Figure(const SDL_Surface* s, const Figure& body, double radius, bool (*matches)(Uint32))
@@ -101,7 +108,29 @@ int Count_Near_Figure(const SDL_Surface* s, const Figure& body, double radius, b
     return n;
 }
 
-bool Is_Cloth(Uint32 argb) { return Near(argb, Cloth_Rgb); }
+// The cloth's colours. At 320 x 240 it is two or three pixels wide, so mostly its dark outline
+// (12141C), with a little of its shaded off-white: both grey, neither as blue as the head's
+// outline nor the sky, nor as coloured as the grass, the stone or the sunset.
+bool Is_Cloth(Uint32 argb)
+{
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    const int high = std::max({r, g, b}), low = std::min({r, g, b});
+    return high - low <= 0x1C && b <= r + 12 && (high <= 0x50 || low >= 0x90);
+}
+
+// Cloth-coloured pixels where the cloth hangs at rest: the figure faces right at the entry, so
+// behind it is left of its body, within a unit of it, from a unit over its head to half a unit
+// over its feet. The figure's own outline stays out of that window.
+int Count_Behind_Figure(const SDL_Surface* s, const Figure& body)
+{
+    const int top = Head_Top(s, body);
+    EXPECT_GE(top, 0) << "the head is drawn";
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(top - 1.0 * Scale)); y < body.bottom - 0.5 * Scale; ++y)
+        for (int x = std::max(0, static_cast<int>(body.left - 1.0 * Scale)); x < body.left; ++x)
+            n += Is_Cloth(Pixel(s, x, y)) ? 1 : 0;
+    return n;
+}
 // The neutral sword's blade (9CC8F0) brightened by its swing's glow: an icy white, redder than the
 // trail's cyan and bluer than the cloth.
 bool Is_Glowing_Blade(Uint32 argb)
@@ -243,7 +272,7 @@ TEST_F(World_Player_Run_Test, The_Player_Stands_At_The_Entry_And_Runs_Right_On_T
             on_ground = on_ground || c.under(Testing::Pixel_At(*standing, under_x, y));
         EXPECT_TRUE(on_ground) << "on the ground, found " << std::hex << Pixel(standing, under_x, still.bottom + 2);
         // The cloth hangs behind the shoulders; the aura's sparks sit on the body.
-        EXPECT_GT(Count_Near_Figure(standing, still, 2.0, Is_Cloth), 3) << "the cloth is drawn";
+        EXPECT_GT(Count_Behind_Figure(standing, still), 3) << "the cloth is drawn";
         const int aura = Count_Near_Figure(standing, still, 2.0, Is_Light_Aura);
         if (c.light)
             EXPECT_GT(aura, 15) << "the light aura is drawn";
