@@ -2,13 +2,12 @@
 #include "Util/Task_Sequence.h"
 #include "Util/Watchdog_Clock.h"
 
+#include "Core/Poll_Until.h"
 #include "Core/Timer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace JQZ_ORVO;
@@ -247,9 +246,12 @@ TEST(Watchdog_Clock_Test, PacedNeverCountsMoreThanTheRealSecondsNorTheStep)
     EXPECT_LE(counted, real + 1e-4f);
     EXPECT_LT(counted, 50.0f); // what the steps alone would have counted
 
-    // A long real pause counts no more than its step.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_LE(clock.Count(0.01f), 0.01f);
+    // A real pause longer than the step counts no more than the step.
+    const JQZ_Core_Dec_2005::Timer_Reading paused = JQZ_Core_Dec_2005::Read_Timer();
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        return JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), paused) > 0.03f;
+    }));
+    EXPECT_EQ(clock.Count(0.01f), 0.01f);
     clock.Restart(true);
     EXPECT_EQ(clock.Count(0.01f), 0.0f);
 }
