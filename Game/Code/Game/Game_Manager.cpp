@@ -177,8 +177,14 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
     m_entity_defs->Set_Coop_Game(Is_Coop_Game());
     m_entity_defs->Initialize();
     m_barrage_defs = Barrage_Def_Manager::Create();
+    m_barrage_defs->Set_Level(&m_level_services);
     m_barrage_defs->Load();
+    // The game's definitions serve each of its levels.
+    m_level_services.entity_defs = m_entity_defs.Get();
+    m_level_services.factory = m_entity_defs.Get();
+    m_level_services.barrage_defs = m_barrage_defs.Get();
     m_level_manager.Reset(new Level_Manager);
+    m_level_manager->Set_Level_Services(&m_level_services);
     Create_World_Topology(m_world_topology);
 
     if (host) {
@@ -582,17 +588,25 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     JQZ_LOG("Game_Manager::Level_Destroy: 3");
     if (m_level_script)
         m_level_script->Exit(m_transition.m_source_portal_id);
+    // Each part leaves the level's context as it goes: the parts that go after it may still ask.
     m_bullet_manager.Reset();
+    m_level_services.bullets = nullptr;
     m_entity_manager.Reset();
     m_entity_variables.Reset();
+    m_level_services.variables = nullptr;
     m_level_script.Reset();
     m_player_manager.Reset();
+    m_level_services.players = nullptr;
     m_decoration_manager.Reset();
+    m_level_services.decorations = nullptr;
     m_decoration_particles.Reset();
     JQZ_LOG("Game_Manager::Level_Destroy: 4");
     m_physical_particle_manager.Reset();
+    m_level_services.physical_particles = nullptr;
     m_particle_manager.Reset();
+    m_level_services.particles = nullptr;
     m_collision_manager.Reset();
+    m_level_services.collision = nullptr;
     if (Get_Entity_View_Source() == m_viewport_checker.Get())
         Set_Entity_View_Source(nullptr);
     m_viewport_checker.Reset();
@@ -623,9 +637,11 @@ void Game_Manager::Create_Level_Parts()
     Create_Decoration_Manager(m_decoration_manager);
     m_decoration_particles.Reset(new Level_Decoration_Particles(*m_particle_manager));
     m_decoration_manager->Set_Particles(m_decoration_particles.Get());
+    m_decoration_manager->Set_Level(&m_level_services);
     // The players are made once the level knows where they enter it (the player set-up job).
     m_player_manager.Reset(new Player_Manager(&m_level_services));
     m_level_script.Reset(new Level_Script);
+    m_level_script->Set_Level(&m_level_services);
     m_cameras[0] = Create_Ingame_Camera(Camera_Id_1);
     m_cameras[1] = Create_Ingame_Camera(Camera_Id_2);
     m_cameras[0]->Set_Level(&m_level_services);

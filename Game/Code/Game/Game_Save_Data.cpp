@@ -67,7 +67,7 @@ void Gather_Serializer_Data(Game_Manager& game)
     if (variables == nullptr)
         return;
     variables->Begin_Save();
-    if (Entity_Manager* entities = Get_Entity_Manager())
+    if (Entity_Manager* entities = game.Get_Entity_Manager())
         entities->Store_Entity_States(variables, Current_Level(game), false);
     variables->End();
     Ref_Ptr<Save_Game_Data> current;
@@ -107,7 +107,7 @@ void Extract_Serializer_Data(Game_Manager& game)
         players->Reset_Level_Counters();
     }
     variables->Begin_Load();
-    if (Entity_Manager* entities = Get_Entity_Manager())
+    if (Entity_Manager* entities = game.Get_Entity_Manager())
         entities->Load_Entity_States(variables, Current_Level(game));
     variables->End();
 }

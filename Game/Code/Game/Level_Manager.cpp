@@ -13,6 +13,7 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Level_Decoration_Resources.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/Level_Protoscene_Source.h"
@@ -302,7 +303,7 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
             level.m_minidex->Add_Object_Source(Ref_Ptr<Tridex_Object_Source>(layer.particle_system.Get()));
 
         if (gameplay && has_scene)
-            if (Collision_Manager* collision = Get_Collision_Manager())
+            if (Collision_Manager* collision = Level_Collision(m_level_services))
                 collision->Add_Level_Geometry(*source, *static_cast<const Scene_Desc*>(scene.Value()));
         if (views != nullptr)
             views->Set_View_Level(i, level.Get_Id(), gameplay, gameplay);

@@ -6,6 +6,7 @@
 #include "Containers/Ref_Counted.h"
 #include "K_Olva/Vec2.h"
 #include "K_Olva/Vec3.h"
+#include "Scripting/Bindings/Level_Script_Functions.h"
 #include "Scripting/Script_Instance.h"
 #include "String/String.h"
 
@@ -26,6 +27,7 @@ class Level_Particle_Source;
 class Level_Protoscene_Source;
 class Level_Resources;
 class World_Topology;
+struct Level_Services;
 
 /// One scene layer of a built level; an empty layer has all three null.
 struct Level_Layer_Data {
@@ -41,7 +43,7 @@ struct Level_Layer_Data {
 
 /// The game's one level manager (owned by the Game_Manager). Its Lua state runs the locator-export
 /// script of the level it builds. Main thread only.
-class Level_Manager : public JQZ_Ombrelite_Jul_2007::Script_Instance {
+class Level_Manager : public JQZ_Ombrelite_Jul_2007::Script_Instance, public Level_Script_Host {
 public:
     static constexpr JQZ_ORVO::u32 Max_Layers = 5;            ///< scene layers of a level
     static constexpr JQZ_ORVO::u32 Particle_Heap_Bytes = 524288; ///< simulation heap of each layer's particles
@@ -93,6 +95,12 @@ public:
     /// The front view's depth chosen by the last build.
     float Get_Front_View_Depth() const { return m_front_view_depth; }
 
+    /// The parts of the game's level that the build and the spawner functions reach (null: none;
+    /// not owned).
+    void Set_Level_Services(Level_Services* level) { m_level_services = level; }
+    Level_Services* Get_Level_Services() const { return m_level_services; }
+    Level_Services* Get_Script_Level() const override { return m_level_services; }
+
     /// The level built last (0 while a level loads).
     JQZ_ORVO::u32 Get_Level_Id() const { return m_level_id; }
     /// The level being loaded (0 once built).
@@ -126,6 +134,7 @@ private:
     /// The view's aspect: pixel aspect x viewport width / height.
     float Get_View_Aspect() const;
 
+    Level_Services* m_level_services = nullptr;
     JQZ_ORVO::u32 m_next_level_id = 0;
     JQZ_ORVO::u32 m_level_id = 0;
     JQZ_ORVO::Ref_Ptr<Level_Resources> m_next_level_resources;

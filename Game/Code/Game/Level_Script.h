@@ -5,6 +5,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Game_Events.h"
+#include "Scripting/Bindings/Level_Script_Functions.h"
 #include "Scripting/Script_Instance.h"
 
 #include <vector>
@@ -23,6 +24,7 @@ struct Cutscene_End_Event : Cutscene_Event {
 class Entity_State_Recorder;
 
 class Level_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance,
+                     public Level_Script_Host,
                      private Game_Event_Handler<Event_Invoke>,
                      private Game_Event_Handler<Entity_Remove_Event>,
                      private Game_Event_Handler<Cutscene_Start_Event>,
@@ -33,6 +35,9 @@ public:
     /// Stops listening, then closes the state.
     ~Level_Script() override;
 
+    /// The level the script's functions act on (null: none; not owned).
+    void Set_Level(Level_Services* level) { m_level = level; }
+    Level_Services* Get_Script_Level() const override { return m_level; }
     /// Registers the functions the level scripts may call.
     void Register_Functions(lua_State* state) override;
     /// Runs the shared scripts and the gameplay script (none for id 0), then "LEVEL_on_enter".
@@ -63,6 +68,7 @@ private:
 
     JQZ_ORVO::u32 m_script_id = 0;
     bool m_entered = false;
+    Level_Services* m_level = nullptr;
     /// What the walk of a constant table (an enumeration or a standard library) under its global
     /// adds: walked once per entry, since no step changes them.
     struct Constant_Walk {

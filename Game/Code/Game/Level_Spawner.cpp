@@ -5,6 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
@@ -62,6 +63,13 @@ int Lua_Nothing(lua_State*, int, Script_Instance*) { return 0; }
 
 Level_Manager* Manager_Of(Script_Instance* instance) { return dynamic_cast<Level_Manager*>(instance); }
 
+// The parts of the level the spawner's level manager builds.
+Level_Services* Level_Of(Script_Instance* instance)
+{
+    const Level_Manager* levels = Manager_Of(instance);
+    return levels != nullptr ? levels->Get_Level_Services() : nullptr;
+}
+
 JQZ_Core_Dec_2005::MiniMD5_Id Id_Of_Argument(lua_State* state, int arg)
 {
     return JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(state, arg));
@@ -118,7 +126,7 @@ int Lua_Create_Decoration(lua_State* state, int arg_count, Script_Instance* inst
         const Level_Manager* levels = Manager_Of(instance);
         def.layer_idx = levels != nullptr ? levels->Get_Gameplay_Layer() : -1;
     }
-    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+    if (Decoration_Manager* decorations = Level_Decorations(Level_Of(instance)))
         decorations->Spawn(def);
     return 0;
 }
@@ -210,10 +218,10 @@ int Lua_Entry_Point(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Barrage_Def_Exists(lua_State* state, int, Script_Instance*)
+int Lua_Barrage_Def_Exists(lua_State* state, int, Script_Instance* instance)
 {
     const u32 id = Id_Of_Argument(state, 1);
-    const Barrage_Def_Manager* barrages = Get_Barrage_Def_Manager();
+    const Barrage_Def_Manager* barrages = Level_Barrage_Defs(Level_Of(instance));
     lua_pushboolean(state, barrages != nullptr && barrages->Exists(id, -1));
     return 1;
 }

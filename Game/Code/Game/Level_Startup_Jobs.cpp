@@ -337,7 +337,7 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
     Ref_Ptr<Save_Game_Data> save;
     game.Get_Save_Game(save);
     const Saved_Location last = save->Get_Last_Checkpoint().Get();
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = game.Get_Entity_Manager();
     Player_Manager* players = game.Get_Player_Manager();
     if (last.m_words[1] == 0 || entities == nullptr || players == nullptr)
         return;
@@ -373,7 +373,7 @@ void Place_On_Teleport_Station(Game_Manager& game)
     Transition_Record& transition = game.Get_Transition();
     const u32 station_id = transition.m_target_portal_id;
     transition.m_target_portal_id = 0;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = game.Get_Entity_Manager();
     Player_Manager* players = game.Get_Player_Manager();
     Entity_Base* station =
         station_id != 0 && entities != nullptr ? entities->Find_Entity_By_Item_Id(0, station_id) : nullptr;

@@ -92,13 +92,17 @@ struct Alive_Counts {
 Alive_Counts Count_Alive()
 {
     Alive_Counts counts;
-    if (const Entity_Manager* entities = Get_Entity_Manager())
+    Game_Manager* game = Game_Manager::Get();
+    if (game == nullptr)
+        return counts;
+    const Level_Services& level = game->Get_Level_Services();
+    if (const Entity_Manager* entities = level.entities)
         for (JQZ_ORVO::u32 slot = 0; slot < Entity_Manager::max_entities; ++slot)
             if (entities->Get_Slot(slot) != nullptr)
                 ++counts.entities;
-    if (const Bullet_Manager* bullets = Get_Bullet_Manager())
+    if (const Bullet_Manager* bullets = level.bullets)
         counts.bullets = bullets->Get_Used_Bullets();
-    if (const Collision_Manager* collision = Get_Collision_Manager())
+    if (const Collision_Manager* collision = level.collision)
         counts.collision_objects = collision->Get_Object_Count();
     return counts;
 }

@@ -21,13 +21,18 @@ namespace {
 
 // The level manager's script table as the spawner run sees it: maths, engine functions, helpers,
 // enumerations and the spawner functions.
-class Spawner_Script : public Script_Instance {
+class Spawner_Script : public Script_Instance, public Level_Script_Host {
 public:
+    explicit Spawner_Script(Level_Services& level) : m_level(level) {}
     void Register_Functions(lua_State* state) override
     {
         Set_Owner_Pointer(this);
         Level_Manager::Register_Level_Script_Functions(*this, state);
     }
+    Level_Services* Get_Script_Level() const override { return &m_level; }
+
+private:
+    Level_Services& m_level;
 };
 
 } // namespace
@@ -59,6 +64,7 @@ void Built_World_Test::Find_Scene(Resource_Handle& out, u32 name_id, bool)
 void Built_World_Test::Open_Collision(const std::string& level, float half_width)
 {
     Create_Collision_Manager(m_collision);
+    m_level_services.collision = m_collision.Get();
     m_level = Create_Level_Resources(level.c_str());
     ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
     Ref_Ptr<Stream> stream;
@@ -88,10 +94,14 @@ void Built_World_Test::Open_Level(const std::string& level, float half_width, bo
     Set_Entity_View_Source(&m_view);
     m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
     m_definitions->Initialize();
+    m_level_services.entity_defs = m_definitions.Get();
+    m_level_services.factory = m_definitions.Get();
     if (with_bullets)
         Add_Bullets();
     m_entities = std::make_unique<Entity_Manager>(m_level_services);
-    m_spawner = std::make_unique<Spawner_Script>();
+    // The scripts' entity functions reach this level.
+    Set_Lua_Game_Services(&m_lua_services);
+    m_spawner = std::make_unique<Spawner_Script>(m_level_services);
     m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
     m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
     m_entities->Initialize();
@@ -100,11 +110,13 @@ void Built_World_Test::Open_Level(const std::string& level, float half_width, bo
 void Built_World_Test::Add_Bullets()
 {
     m_barrage_defs = Barrage_Def_Manager::Create();
+    m_barrage_defs->Set_Level(&m_level_services);
     m_barrage_defs->Load();
+    m_level_services.barrage_defs = m_barrage_defs.Get();
     // The bullet manager listens for events: it comes after the event manager.
     m_bullets = std::make_unique<Bullet_Manager>(m_collision.Get());
+    m_bullets->Set_Level(&m_level_services);
     m_level_services.bullets = m_bullets.get();
-    m_level_services.collision = m_collision.Get();
 }
 
 void Built_World_Test::Add_Players_At(const JQZ_ORVO::Vec2& at)
@@ -119,13 +131,17 @@ void Built_World_Test::Add_Players_At(const JQZ_ORVO::Vec2& at)
 void Built_World_Test::Close_Level()
 {
     m_entities.reset();
+    Set_Lua_Game_Services(nullptr);
     m_level_services.players = nullptr;
     m_players.reset();
     m_level_services.bullets = nullptr;
     m_bullets.reset();
+    m_level_services.barrage_defs = nullptr;
     m_barrage_defs.Reset();
     // A script instance goes before the scripting service that ran it.
     m_spawner.reset();
+    m_level_services.entity_defs = nullptr;
+    m_level_services.factory = nullptr;
     m_definitions.Reset();
     Set_Entity_View_Source(nullptr);
     Set_Event_Managers(nullptr, nullptr);
@@ -133,6 +149,7 @@ void Built_World_Test::Close_Level()
     Set_Protoscene_Source(nullptr);
     m_scene_level.reset();
     m_source.reset();
+    m_level_services.collision = nullptr;
     m_collision.Reset();
     m_level.Reset();
 }

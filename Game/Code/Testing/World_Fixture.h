@@ -78,6 +78,7 @@ protected:
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Scripting/Bindings/Lua_Game_Services.h"
 
 #include <memory>
 #include <vector>
@@ -104,11 +105,14 @@ protected:
         Open_Defs();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        // The entities' scripts reach this level.
+        Set_Lua_Game_Services(&m_lua_services);
     }
     void Close_World()
     {
         m_invokes.reset();
         m_entities.reset();
+        Set_Lua_Game_Services(nullptr);
         Close_Defs();
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
@@ -118,6 +122,7 @@ protected:
     void Build_World(const char* definitions)
     {
         Run_Defs(definitions);
+        m_level_services.entity_defs = m_manager.Get();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         m_invokes = std::make_unique<Invoke_Recorder>();
     }
@@ -198,6 +203,7 @@ protected:
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     /// The level the entities run in; it outlives them.
     Level_Services m_level_services;
+    Level_Game_Services m_lua_services{&m_level_services};
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Invoke_Recorder> m_invokes;
 };

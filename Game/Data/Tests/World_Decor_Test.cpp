@@ -2,6 +2,7 @@
 // packed stream, its locator-export script run, and the decorations stepped as the gameplay frame
 // steps them, with the game's particle manager and the sound-event layer on a silent output.
 #include "Boot_Data_Test.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Particle_Internal.h"
 
 #include "Audio/Audio_System.h"
@@ -131,6 +132,8 @@ protected:
     {
         Leave();
         m_levels = std::make_unique<Level_Manager>();
+        m_level_services.collision = m_collision.Get();
+        m_levels->Set_Level_Services(&m_level_services);
         m_levels->Load_Level(m_topology.Get(), Generate_MiniMD5(level));
         ASSERT_TRUE(Step_Until([&] { return m_levels->Is_Level_Loaded(); }));
         m_levels->Build_Level(false, m_cameras[0], m_cameras[1]);
@@ -138,6 +141,8 @@ protected:
         m_particle_adapter = std::make_unique<Level_Decoration_Particles>(*m_particles);
         Create_Decoration_Manager(m_decorations);
         m_decorations->Set_Particles(m_particle_adapter.get());
+        m_decorations->Set_Level(&m_level_services);
+        m_level_services.decorations = m_decorations.Get();
         m_levels->Run_Spawner(m_cameras[0], m_cameras[1]);
     }
 
@@ -145,6 +150,7 @@ protected:
     void Leave()
     {
         m_decorations.Reset();
+        m_level_services.decorations = nullptr;
         m_particle_adapter.reset();
         m_particles.Reset();
         if (m_levels)
@@ -183,6 +189,8 @@ protected:
     Owner_Ptr<JQZ_PLAT_Audio_Oct_2004::Audio_System> m_audio;
     Owner_Ptr<Event_Manager> m_events;
     Owner_Ptr<Collision_Manager> m_collision;
+    /// The level the manager builds and the decorations belong to.
+    Level_Services m_level_services;
     std::unique_ptr<View_Manager> m_views;
     Ref_Ptr<Ingame_Camera> m_cameras[2];
     Ref_Ptr<World_Topology> m_topology;

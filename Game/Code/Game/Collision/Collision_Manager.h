@@ -107,7 +107,5 @@ public:
     virtual Character_Mover* Get_Mover(JQZ_ORVO::u32 i) const = 0;
 };
 
-/// Creates the manager into out and installs it (the one Get_Collision_Manager gives).
+/// Creates a level's manager into out.
 void Create_Collision_Manager(JQZ_ORVO::Owner_Ptr<Collision_Manager>& out);
-/// The installed manager, or null.
-Collision_Manager* Get_Collision_Manager();

@@ -646,12 +646,5 @@ void Collision_Manager_Impl::Query_Box(Cast_Helper& caster, const AA_Box_2D& box
 
 void Create_Collision_Manager(Owner_Ptr<Collision_Manager>& out)
 {
-    auto* manager = new Collision_Manager_Impl;
-    manager->m_context_entry = std::make_unique<Game_Context_Entry<Collision_Manager>>(&Game_Context::m_collision_manager, manager);
-    out = Owner_Ptr<Collision_Manager>(manager);
-}
-
-Collision_Manager* Get_Collision_Manager()
-{
-    return Current_Game_Context().m_collision_manager;
+    out = Owner_Ptr<Collision_Manager>(new Collision_Manager_Impl);
 }

@@ -3,7 +3,6 @@
 
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "System/Game_Context.h"
 
 #include <box2d/b2_polygon_shape.h>
 
@@ -138,9 +137,4 @@ private:
     std::vector<Collision_Body*> m_bodies;
     std::vector<Enemy_Mover_Hug_Surface*> m_huggers;
     std::vector<Enemy_Mover_Level_Surface*> m_walkers;
-
-    friend void Create_Collision_Manager(JQZ_ORVO::Owner_Ptr<Collision_Manager>& out);
-    /// The game's collision manager when Create_Collision_Manager made it (last, so it leaves the
-    /// context right after the destructor's body).
-    std::unique_ptr<Game_Context_Entry<Collision_Manager>> m_context_entry;
 };

@@ -152,9 +152,9 @@ void Collision_Object::Forget(const Collision_Object* other)
             ++i;
 }
 
-void Create_Collision_Object(Ref_Ptr<Collision_Object>& out, s32 group, Entity_Base* owner)
+void Create_Collision_Object(Ref_Ptr<Collision_Object>& out, s32 group, Entity_Base* owner, Collision_Manager* manager)
 {
-    if (Collision_Manager* manager = Get_Collision_Manager()) {
+    if (manager != nullptr) {
         out = manager->Create_Object(group, owner);
         return;
     }

@@ -10,6 +10,7 @@
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
 
+class Collision_Manager;
 class Collision_Object;
 class Entity_Base;
 
@@ -139,6 +140,7 @@ private:
     Collision_Object* m_overlaps[max_overlaps] = {};
 };
 
-/// A new object of group owned by owner through the installed collision manager (empty when its
-/// table is full); a lone object outside any table when no manager is installed.
-void Create_Collision_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, JQZ_ORVO::s32 group, Entity_Base* owner);
+/// A new object of group owned by owner through manager (empty when its table is full); a lone
+/// object outside any table without a manager.
+void Create_Collision_Object(JQZ_ORVO::Ref_Ptr<Collision_Object>& out, JQZ_ORVO::s32 group, Entity_Base* owner,
+                             Collision_Manager* manager);

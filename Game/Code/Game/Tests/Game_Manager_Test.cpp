@@ -661,8 +661,8 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
     const u32 item = JQZ_Core_Dec_2005::Generate_MiniMD5("cp_test");
     Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
     ASSERT_TRUE(Run_Until_Gameplay());
-    ASSERT_NE(Get_Entity_Manager(), nullptr);
-    auto* checkpoint = static_cast<Checkpoint_Def*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
+    ASSERT_NE(m_game->Get_Entity_Manager(), nullptr);
+    auto* checkpoint = static_cast<Checkpoint_Def*>(m_game->Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
     ASSERT_NE(checkpoint, nullptr);
     EXPECT_GT(std::fabs(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x - 20.0f), 1.0f)
         << "a new game starts at the level's entry";
@@ -689,7 +689,7 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
     m_game->Request_Transition(level, 0, Transition_Type::death_restart);
     ASSERT_TRUE(Run_Until_Starting_Up());
     ASSERT_TRUE(Run_Until_Gameplay());
-    auto* again = static_cast<Checkpoint_Def*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
+    auto* again = static_cast<Checkpoint_Def*>(m_game->Get_Entity_Manager()->Find_Entity_By_Item_Id(Checkpoint_Def::type_id, item));
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->Get_Flags() & Checkpoint_Def::flag_activated, 0u);
     EXPECT_NEAR(m_game->Get_Player_Manager()->Get_Player(0)->Get_Position().x, 20.0f, 0.01f);
@@ -733,7 +733,7 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
         m_game->Request_Transition(level, 0, Transition_Type::last_checkpoint);
         ASSERT_TRUE(Run_Until_Starting_Up());
         ASSERT_TRUE(Run_Until_Gameplay());
-        auto* gate = static_cast<Transition_Obj*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Transition_Obj::type_id, gate_id));
+        auto* gate = static_cast<Transition_Obj*>(m_game->Get_Entity_Manager()->Find_Entity_By_Item_Id(Transition_Obj::type_id, gate_id));
         ASSERT_NE(gate, nullptr);
         Player_Actor& player = *m_game->Get_Player_Manager()->Get_Player(0);
         EXPECT_NEAR(player.Get_Position().x, gate->Get_Entry_Point().x, 0.01f);

@@ -6,6 +6,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Core/Lua_Accessor.h"
 #include "Game/Game_Events.h"
 #include "Game/Game_Manager.h"
@@ -51,13 +52,13 @@ void Post_Notify(u32 kind)
 
 // The entity named by argument 1: a light userdata id of an entity that exists; anything else is
 // an error of the script, raised before any table is touched.
-Entity_Base& Check_Entity(lua_State* state)
+Entity_Base& Check_Entity(lua_State* state, Script_Instance* instance)
 {
     u32 id = 0;
     if (!JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, 1, id))
         Lua_Error_Printf(state, "Expected lightuserdata (object id), instead of '%s' (at param %d)",
                          luaL_typename(state, 1), 1);
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(Script_Level(instance));
     Entity_Base* entity = entities ? entities->Get_Entity(id) : nullptr;
     if (entity == nullptr)
         Lua_Error_Printf(state, "Could not find entity %u", id);
@@ -162,11 +163,11 @@ int Lua_Spawn_Particle(lua_State* state, int count, Script_Instance*)
     return 0;
 }
 
-int Lua_Entity_Spawn(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Spawn(lua_State* state, int, Script_Instance* instance)
 {
     const u32 definition = JQZ_Core_Dec_2005::Generate_MiniMD5(luaL_checkstring(state, 1));
     const Vec3 position = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(state, 2);
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(Script_Level(instance));
     Entity_Base* entity = entities ? entities->Create_Entity(definition, Vec2(position.x, position.y), 0.0f, No_Parent)
                                    : nullptr;
     if (entity == nullptr)
@@ -175,24 +176,24 @@ int Lua_Entity_Spawn(lua_State* state, int, Script_Instance*)
     return 1;
 }
 
-int Lua_Entity_Set_Location(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Set_Location(lua_State* state, int, Script_Instance* instance)
 {
-    Entity_Base& entity = Check_Entity(state);
+    Entity_Base& entity = Check_Entity(state, instance);
     const Vec3 position = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(state, 2);
     entity.Set_Position(Vec2(position.x, position.y));
     return 0;
 }
 
-int Lua_Entity_Get_Location(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Get_Location(lua_State* state, int, Script_Instance* instance)
 {
-    const Vec2& p = Check_Entity(state).Get_Position();
+    const Vec2& p = Check_Entity(state, instance).Get_Position();
     JQZ_Ombrelite_Jul_2007::Lua_Push_Vec3(state, Vec3(p.x, p.y, 0.0f));
     return 1;
 }
 
-int Lua_Entity_Kill(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Kill(lua_State* state, int, Script_Instance* instance)
 {
-    Check_Entity(state).Kill();
+    Check_Entity(state, instance).Kill();
     return 0;
 }
 
@@ -233,7 +234,7 @@ void Set_Spawn_Parameter(Entity_Base& entity, lua_State* state, u32 key, int val
     }
 }
 
-int Lua_Entity_Spawn_Ex(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Spawn_Ex(lua_State* state, int, Script_Instance* instance)
 {
     luaL_checktype(state, 1, LUA_TTABLE);
     float rotation;
@@ -245,7 +246,7 @@ int Lua_Entity_Spawn_Ex(lua_State* state, int, Script_Instance*)
         position = table.Get_Vec2("position", Vec2(0.0f, 0.0f));
         definition = table.Get_Id("item_name", 0);
     }
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(Script_Level(instance));
     Entity_Base* entity = entities ? entities->Create_Entity(definition, position, rotation, No_Parent) : nullptr;
     if (entity == nullptr)
         return 0;
@@ -263,9 +264,9 @@ int Lua_Entity_Spawn_Ex(lua_State* state, int, Script_Instance*)
     return 1;
 }
 
-int Lua_Enable_Flow_Swapping(lua_State* state, int count, Script_Instance*)
+int Lua_Enable_Flow_Swapping(lua_State* state, int count, Script_Instance* instance)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(Script_Level(instance));
     if (count == 1) {
         const float interval = static_cast<float>(luaL_checknumber(state, 1));
         if (entities != nullptr)
@@ -305,6 +306,12 @@ int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance*)
 }
 
 } // namespace
+
+Level_Services* Script_Level(Script_Instance* instance)
+{
+    const auto* host = dynamic_cast<const Level_Script_Host*>(instance);
+    return host != nullptr ? host->Get_Script_Level() : nullptr;
+}
 
 void Register_Level_Script_Functions(Script_Instance& script)
 {

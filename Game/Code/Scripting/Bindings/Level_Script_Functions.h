@@ -5,6 +5,19 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Script_Instance;
 }
 
+struct Level_Services;
+
+/// A script instance that runs a level's scripts: it lends their functions the level they act on.
+class Level_Script_Host {
+public:
+    virtual ~Level_Script_Host() = default;
+    /// The level (null while there is none).
+    virtual Level_Services* Get_Script_Level() const = 0;
+};
+
+/// The level of the instance that runs the calling function (null: it runs none).
+Level_Services* Script_Level(JQZ_Ombrelite_Jul_2007::Script_Instance* instance);
+
 /// Registers the game-state constants and the audio, flow, camera, player, entity, enemy and HUD
 /// functions.
 void Register_Level_Script_Functions(JQZ_Ombrelite_Jul_2007::Script_Instance& script);

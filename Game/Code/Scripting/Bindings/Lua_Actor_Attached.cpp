@@ -4,6 +4,7 @@
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Actor_States.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
@@ -76,7 +77,7 @@ int Check_Attached_Anim_Event(void* o, lua_State* L)
 int Detach_Obj(void* o, lua_State* L)
 {
     Attached_Obj* object = Attached_Of(o, L);
-    Entity_Def_Manager* defs = Entity_Def_Manager::Instance();
+    Entity_Def_Manager* defs = Level_Entity_Defs(Actor_Of(o)->Get_Level());
     object->Detach(Actor_Of(o)->Get_State_Handler()->Get_Actor_Data().m_damage,
                    defs != nullptr ? &defs->Get_Hit_Reactions() : nullptr);
     return 0;

@@ -10,6 +10,7 @@ class Game_Controls;
 class Hud_Sink;
 class Player_Manager;
 class Score_Sink;
+struct Level_Services;
 
 /// The running game's parts as the script bindings use them. Every getter may answer null (no
 /// level, no game): the bindings then do nothing and answer as for an empty level.
@@ -43,6 +44,38 @@ public:
     virtual bool Is_Arcade() { return false; }
     /// Asks the game for the transition to level (nothing without a game).
     virtual void Request_Transition(JQZ_ORVO::u32, JQZ_ORVO::u32, JQZ_ORVO::u32) {}
+};
+
+/// The services of the running game with the level parts taken from a level: the given one, or
+/// (Level answering null) none.
+class Level_Game_Services : public Lua_Game_Services {
+public:
+    explicit Level_Game_Services(Level_Services* level = nullptr) : m_level(level) {}
+    Entity_Manager* Get_Entity_Manager() override;
+    Entity_Variables* Get_Entity_Variables() override;
+    JQZ_ORVO::u32 Get_Current_Level_Id() override;
+    Game_Controls* Get_Controls() override;
+    bool Is_Entity_Definition(JQZ_ORVO::u32 def_id) override;
+    void Start_Camera_Shake(float strength, float seconds) override;
+    void Stop_Camera_Shake() override;
+    JQZ_ORVO::s32 Play_Sound(JQZ_ORVO::s32 event_index, float duration) override;
+    JQZ_ORVO::s32 Play_Sound_At(JQZ_ORVO::s32 event_index, const JQZ_ORVO::Vec3& position, float duration) override;
+    void Set_Sound_Position(JQZ_ORVO::s32 handle, const JQZ_ORVO::Vec3& position) override;
+    void Stop_Sound(JQZ_ORVO::s32 handle) override;
+    void Play_Sound_Once_At(JQZ_ORVO::s32 event_index, const JQZ_ORVO::Vec3& position) override;
+    bool Find_Deco_Node(JQZ_ORVO::u32 node_id, JQZ_ORVO::Vec3& position) override;
+    Player_Manager* Get_Player_Manager() override;
+    Hud_Sink* Get_Hud_Overlay() override;
+    Score_Sink* Get_Arcade_Score() override;
+    bool Is_Arcade() override;
+    void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) override;
+
+protected:
+    /// The level whose parts the bindings reach (null: none).
+    virtual Level_Services* Level() { return m_level; }
+
+private:
+    Level_Services* m_level;
 };
 
 /// Installs the services the bindings use (null: the running game's own).

@@ -58,7 +58,7 @@ bool Barrage_Inst::Init(u32 id, const Barrage_Spawn& record)
 {
     m_def = record.m_def;
     if (!m_def) {
-        Barrage_Def_Manager* defs = Get_Barrage_Def_Manager();
+        Barrage_Def_Manager* defs = Level_Barrage_Defs(m_manager.Get_Level());
         if (defs == nullptr) {
             JQZ_LOG_ERROR("Barrage not found: 0x%08X", record.m_def_id);
             return false;

@@ -30,8 +30,6 @@ constexpr u32 k_Enemy_Damage_Type = 8;
 
 } // namespace
 
-Bullet_Manager* Get_Bullet_Manager() { return Current_Game_Context().m_bullet_manager; }
-
 Bullet_Manager::Bullet_Manager(Collision_Manager* collision, u32 gfx_flag)
     : m_collision(collision), m_gfx(new Bullet_Gfx_Manager(gfx_flag))
 {
@@ -46,7 +44,6 @@ Bullet_Manager::Bullet_Manager(Collision_Manager* collision, u32 gfx_flag)
 
 Bullet_Manager::~Bullet_Manager()
 {
-    m_context_entry.Leave();
     for (Owner_Ptr<Barrage_Inst>& barrage : m_active)
         barrage->Release_Bullets();
     m_active.clear();

@@ -12,7 +12,6 @@
 #include "Containers/Owner_Ptr.h"
 #include "Events/Event_Handler.h"
 #include "Events/Event_Ids.h"
-#include "System/Game_Context.h"
 #include "K_Olva/Vec2.h"
 
 #include <memory>
@@ -152,9 +151,5 @@ private:
     std::unique_ptr<Bullet_Render_Entry[]> m_render{new Bullet_Render_Entry[max_bullets]};
     JQZ_ORVO::u32 m_render_count = 0;
     bool m_render_warned = false;
-    /// Last: the manager of its game's context while its constructor and destructor bodies run.
-    Game_Context_Entry<Bullet_Manager> m_context_entry{&Game_Context::m_bullet_manager, this};
 };
 
-/// The live manager (the last one constructed), or null.
-Bullet_Manager* Get_Bullet_Manager();

@@ -3,6 +3,7 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Bullet_Type.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "Scripting/Support/Lua_Table_Reader.h"
 #include "Scripting/Script_Math.h"
@@ -112,7 +113,6 @@ Barrage_Def_Manager::Barrage_Def_Manager() = default;
 
 Barrage_Def_Manager::~Barrage_Def_Manager() = default;
 
-Barrage_Def_Manager* Get_Barrage_Def_Manager() { return Current_Game_Context().m_barrage_defs; }
 
 const Barrage_Def* Barrage_Def_Manager::Find(u32 id) const
 {
@@ -169,7 +169,7 @@ void Barrage_Def_Manager::Register_Functions(lua_State* state)
 void Barrage_Def_Manager::Begin()
 {
     m_defs.clear();
-    if (Bullet_Manager* bullets = Get_Bullet_Manager())
+    if (Bullet_Manager* bullets = Level_Bullets(m_level))
         bullets->Kill_Bullets(Bullet_Manager::kill_barrages);
 }
 

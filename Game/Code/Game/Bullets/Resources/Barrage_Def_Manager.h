@@ -7,12 +7,12 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Scripting/Script_Instance.h"
-#include "System/Game_Context.h"
 
 #include <map>
 #include <vector>
 
 class Lua_Table_Reader;
+struct Level_Services;
 
 /// The game's barrage definitions: a script instance whose script adds them through
 /// BARRAGE_DEF_begin / BARRAGE_DEF_add / BARRAGE_DEF_end. One per running game; main thread only.
@@ -34,6 +34,9 @@ public:
     virtual bool Exists(JQZ_ORVO::u32 id, JQZ_ORVO::s32 variant) const;
     /// Starts the script "barrage_defs.lua".
     virtual void Load();
+
+    /// The level whose running barrages a reload of the definitions kills (null: none; not owned).
+    void Set_Level(Level_Services* level) { m_level = level; }
 
     /// Registered ids.
     JQZ_ORVO::u32 Get_Id_Count() const { return static_cast<JQZ_ORVO::u32>(m_defs.size()); }
@@ -59,12 +62,9 @@ private:
     const Barrage_Def* Find(JQZ_ORVO::u32 id) const;
 
     std::map<JQZ_ORVO::u32, std::vector<JQZ_ORVO::Ref_Ptr<Barrage_Def>>> m_defs;
+    Level_Services* m_level = nullptr;
     JQZ_ORVO::u32 m_nested_id = 0;
     char m_script_error[128] = {};
     char m_raised_error[128] = {};
-    /// Last: the current game's definitions while the constructor's and destructor's bodies run.
-    Game_Context_Entry<Barrage_Def_Manager> m_context_entry{&Game_Context::m_barrage_defs, this};
 };
 
-/// The live manager (the last one constructed), or null.
-Barrage_Def_Manager* Get_Barrage_Def_Manager();

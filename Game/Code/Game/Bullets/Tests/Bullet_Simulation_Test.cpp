@@ -120,6 +120,7 @@ protected:
         Load_Defs(k_Simulation_Defs);
         m_services.particles = &m_particles;
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_services.barrage_defs = m_defs.Get();
         m_bullets->Set_Level(&m_services);
     }
     void TearDown() override
@@ -158,6 +159,7 @@ TEST_F(Bullet_Simulation_Test, Walls_Stop_Bullets_Only_Once_They_Have_Been_Outsi
         m_walls.clear();
         m_particles.shots.clear();
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_services.barrage_defs = m_defs.Get();
         m_bullets->Set_Level(&m_services);
         Wall(c.wall_min_x, -1.0f, c.wall_max_x, 1.0f);
         if (c.wall_2_min_x != 0.0f)
@@ -220,6 +222,7 @@ TEST_F(Bullet_Simulation_Test, On_Death_Events_Follow_Expiry_And_Walls_But_Not_A
     for (const Case& c : cases) {
         m_walls.clear();
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_services.barrage_defs = m_defs.Get();
         m_bullets->Set_Level(&m_services);
         if (c.wall)
             Wall(1.0f, -1.0f, 2.0f, 1.0f);
@@ -251,6 +254,7 @@ TEST_F(Bullet_Simulation_Test, Gravity_Bends_The_Flight_Of_The_Bullets_That_Have
     };
     for (const Case& c : cases) {
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_bullets->Set_Level(&m_bullet_level);
         const Barrage_Inst* barrage = Fire(c.name);
         ASSERT_NE(barrage, nullptr) << c.name;
         Run(60);
@@ -346,6 +350,7 @@ TEST_F(Bullet_Simulation_Test, Enemy_Beams_That_Break_Objects_Damage_The_Breakab
         box->Set_Transform({4.0f, 0.0f}, 0.0f);
         box->Enable();
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_services.barrage_defs = m_defs.Get();
         m_bullets->Set_Level(&m_services);
         const Barrage_Inst* barrage = Fire(c.name);
         for (int i = 0; i < 20; ++i) {
@@ -397,6 +402,7 @@ TEST_F(Bullet_Simulation_Test, Start_Directions_And_Angular_Velocities_Are_In_Ra
     };
     for (const Case& c : cases) {
         m_bullets = std::make_unique<Bullet_Manager>(&m_collision);
+        m_bullets->Set_Level(&m_bullet_level);
         Fire(c.name, c.fired, {0.0f, 50.0f});
         const Barrage_Inst& first = Bullets().Get_Barrage(0);
         ASSERT_EQ(first.Get_Bullet_Count(), c.ang_vels.size()) << c.name;

@@ -4,6 +4,7 @@
 
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
@@ -62,6 +63,8 @@ protected:
             ->Store_Script(Id("barrage_defs.lua"), static_cast<JQZ_ORVO::u32>(text.size()), text.c_str());
         if (!m_defs)
             m_defs = Barrage_Def_Manager::Create();
+        m_bullet_level.barrage_defs = m_defs.Get();
+        m_defs->Set_Level(&m_bullet_level);
         m_defs->Load();
         return *m_defs;
     }
@@ -76,8 +79,11 @@ protected:
 
     Bullet_Manager& Bullets()
     {
-        if (!m_bullets)
+        if (!m_bullets) {
             m_bullets = std::make_unique<Bullet_Manager>();
+            m_bullets->Set_Level(&m_bullet_level);
+            m_bullet_level.bullets = m_bullets.get();
+        }
         return *m_bullets;
     }
 
@@ -112,6 +118,8 @@ protected:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     JQZ_ORVO::Owner_Ptr<Barrage_Def_Manager> m_defs;
+    /// The level of the bullets: the definitions and the manager.
+    Level_Services m_bullet_level;
     std::unique_ptr<Bullet_Manager> m_bullets;
 };
 

@@ -71,7 +71,7 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
         m_invoke_events->Add_Listener(&m_invoke_listener);
         m_invoke_events->Add_Listener(&m_barrage_listener);
     }
-    if (Entity_Manager* entities = Get_Entity_Manager(); entities != nullptr && entities->Get_Enemy_Flow_Swapping())
+    if (Entity_Manager* entities = Level_Entities(m_level); entities != nullptr && entities->Get_Enemy_Flow_Swapping())
         Allow_Flow_Swap(true);
     m_flow_swap_interval = def.flow_swap_interval != 0.0f ? def.flow_swap_interval : g_default_entity_flow_swap_freq;
     m_check_gnd_dist = def.check_gnd_dist > 0.0f ? def.check_gnd_dist : 1.0f;
@@ -469,7 +469,7 @@ void Actor_Enemy::Walk_Step(float direction, float dt)
 
 bool Actor_Enemy::Probe_Ledge(float dist)
 {
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision == nullptr)
         return true;
     const float x = m_position.x + static_cast<float>(m_facing_dir) * dist;
@@ -715,7 +715,7 @@ void Actor_Enemy::Crawl_Surface(float dt)
 
 Enemy_Mover_Hug_Surface* Actor_Enemy::Surface_Mover()
 {
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision == nullptr) {
         // The world it moved through has gone with its manager.
         m_surface_mover.Reset();
@@ -1073,7 +1073,7 @@ void Actor_Enemy::Move_To_Point(u32 index)
 
 void Actor_Enemy::Rotate_To_Ground(float dt)
 {
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision == nullptr)
         return;
     const Ray_Hit hit = collision->Ray_Cast({m_position.x, m_position.y + 0.1f}, {m_position.x, m_position.y - 0.5f});

@@ -98,7 +98,7 @@ constexpr u32 spike_achievement_scene = 0x3D55BD9Du;
 
 void Actor_Enemy::Create_Collision_Objects()
 {
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision == nullptr)
         return;
     const Vec2 cs = m_def->collision_scale;
@@ -452,7 +452,7 @@ void Actor_Enemy::Init_Attack(u32 index, s32 alignment)
     Get_Attack_Transform(bone, attack, position, angle);
     if (alignment == Flow_Align::UNDEFINED && attack.is_aligned)
         alignment = m_flow_align;
-    Bullet_Manager* bullets = Get_Bullet_Manager();
+    Bullet_Manager* bullets = Level_Bullets(m_level);
     const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(position, angle * 180.0f / 3.14159265f, attack.barrage_id,
                                                                     0, true, nullptr, alignment)
                                            : Bullet_Manager::no_barrage;
@@ -538,7 +538,7 @@ void Actor_Enemy::Attack_Step(float dt)
         }
         ++i;
     }
-    Bullet_Manager* bullets = Get_Bullet_Manager();
+    Bullet_Manager* bullets = Level_Bullets(m_level);
     for (u32 i = 0; i < m_active_count; ++i) {
         const Active_Attack& active = m_active_attacks[i];
         if (!active.attack->is_beam || bullets == nullptr)
@@ -799,7 +799,7 @@ bool Actor_Enemy::Knockback(const Damage_Info& info, Vec2& velocity)
     else if (on_ground && !m_def->allow_multiple_juggle)
         m_juggled = a == attack_uppercut;
     Vec2 table{0.0f, 0.0f};
-    if (Entity_Def_Manager* defs = Entity_Def_Manager::Instance())
+    if (Entity_Def_Manager* defs = Level_Entity_Defs(m_level))
         if (const Vec2* found = defs->Get_Hit_Reactions().Lookup(m_def->actor_type_md5, static_cast<u32>(e), a,
                                                                  m_health <= 0.0f, !on_ground))
             table = *found;
@@ -912,7 +912,7 @@ s32 Actor_Enemy::Get_Kill_Score(u32 special)
 void Actor_Enemy::Drop_Pickups()
 {
     JQZ_LOG("--- Dropping pickups");
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     const float c = std::cos(m_rotation);
@@ -928,7 +928,7 @@ void Actor_Enemy::Drop_Pickups()
         Player_Manager* players = Level_Players(m_level);
         if (player != nullptr && players != nullptr && player->Get_Health() < player->Get_Health_Max() &&
             !Health_Pack_On_Screen(*entities) && r < players->Get_Health_Factor() * m_def->drop_rate_mult) {
-            if (Collectable_Obj* pack = Collectable_Obj::Spawn_Collectable_At(Collectable_Kind::health_pack, at, false)) {
+            if (Collectable_Obj* pack = Collectable_Obj::Spawn_Collectable_At(Level_Entities(m_level), Collectable_Kind::health_pack, at, false)) {
                 pack->Set_Rotation(m_rotation);
                 pack->Set_Velocity({0.0f, 8.5f});
             }
@@ -939,12 +939,12 @@ void Actor_Enemy::Drop_Pickups()
         for (s32 i = 0; i < count; ++i) {
             const float r = entities->Get_Random().Next_Float();
             const s32 kind = r < g_enemy_large_coin_drop_rate ? Collectable_Kind::coin : Collectable_Kind::small_coin;
-            Collectable_Obj::Spawn_Collectable(kind, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
+            Collectable_Obj::Spawn_Collectable(Level_Entities(m_level), kind, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
         }
     }
     if (!Level_Is_Story(m_level))
         for (s32 i = 0; i < m_def->mult_drop; ++i)
-            Collectable_Obj::Spawn_Collectable(Collectable_Kind::multiplier, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
+            Collectable_Obj::Spawn_Collectable(Level_Entities(m_level), Collectable_Kind::multiplier, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
 }
 
 void Actor_Enemy::Death_Step(float dt, bool fade_event)

@@ -161,8 +161,6 @@ Owner_Ptr<Entity_Def_Manager> Entity_Def_Manager::Create(const Entity_Kinds& kin
     return Owner_Ptr<Entity_Def_Manager>(new Entity_Def_Manager(kinds));
 }
 
-Entity_Def_Manager* Entity_Def_Manager::Instance() { return Current_Game_Context().m_entity_defs; }
-
 Entity_Def_Manager::Entity_Def_Manager(const Entity_Kinds& kinds)
     : m_kinds(kinds), m_script(this), m_hit_reactions(new Hit_Reaction_Table())
 {

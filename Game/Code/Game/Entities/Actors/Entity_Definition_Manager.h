@@ -12,7 +12,6 @@
 #include "K_Olva/Vec2.h"
 #include "Game/Entities/Core/Lua_Accessor.h"
 #include "Scripting/Script_Instance.h"
-#include "System/Game_Context.h"
 
 #include <map>
 
@@ -74,13 +73,10 @@ private:
     Entity_Def_Manager* m_manager;
 };
 
-/// One per running game, reached through Instance() in its game's context; while it lives it is
-/// the entity managers' factory there. Main thread only.
+/// One per running game, which hands it to its levels (their entity managers' factory). Main
+/// thread only.
 class Entity_Def_Manager : public Entity_Factory {
 public:
-    /// The current game's definitions (null when none exists).
-    static Entity_Def_Manager* Instance();
-
     /// The game manager's factory: definitions of entities of kinds.
     static JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> Create(const Entity_Kinds& kinds);
 
@@ -144,7 +140,4 @@ private:
     JQZ_ORVO::Owner_Ptr<Hit_Reaction_Table> m_hit_reactions;
     std::map<JQZ_ORVO::u32, Actor_Def> m_definitions;
     Entity_Def_Preloader* m_preloader = nullptr;
-    /// Last: registered while the constructor's and destructor's bodies run.
-    Game_Context_Entry<Entity_Def_Manager> m_context_entry{&Game_Context::m_entity_defs, this};
-    Game_Context_Entry<Entity_Factory> m_factory_entry{&Game_Context::m_entity_factory, this};
 };

@@ -79,7 +79,7 @@ Entity_Generator::Entity_Generator(u32 obj_id, const Vec2& position, float rotat
 
 Entity_Generator::~Entity_Generator()
 {
-    if (Entity_Manager* manager = Get_Entity_Manager()) {
+    if (Entity_Manager* manager = Level_Entities(m_level)) {
         for (const u32 id : m_active_entities) {
             if (Entity_Base* entity = manager->Get_Entity(id))
                 entity->Detach_From_Spawner();
@@ -214,7 +214,7 @@ void Entity_Generator::Save_Variables()
 
 Entity_Base* Entity_Generator::Spawn_One()
 {
-    Entity_Manager* manager = Get_Entity_Manager();
+    Entity_Manager* manager = Level_Entities(m_level);
     if (manager == nullptr)
         return nullptr;
     // The parent id names an item; the manager takes the obj id of the parent entity.
@@ -270,7 +270,7 @@ void Entity_Generator::Get_Spawn_Position(Vec2& out) const
 
 void Entity_Generator::Kill_Spawned()
 {
-    Entity_Manager* manager = Get_Entity_Manager();
+    Entity_Manager* manager = Level_Entities(m_level);
     for (const u32 id : m_active_entities) {
         if (Entity_Base* entity = manager != nullptr ? manager->Get_Entity(id) : nullptr)
             entity->Kill();
@@ -288,7 +288,7 @@ void Entity_Generator::On_Event(const Entity_Damage_Event* payload)
 {
     // The entity manager applied the damage before this listener: a listed entity whose death it
     // processed is remembered until its removal arrives.
-    Entity_Manager* manager = Get_Entity_Manager();
+    Entity_Manager* manager = Level_Entities(m_level);
     Entity_Base* entity = manager != nullptr ? manager->Get_Entity(payload->m_obj_id) : nullptr;
     if (entity == nullptr || !entity->Is_Death_Processed())
         return;
@@ -326,7 +326,7 @@ void Entity_Generator::On_Entity_Notify(const Entity_Notify_Event& notify)
         return;
     if (!Take_Listed(notify.m_obj_id))
         return;
-    Entity_Manager* manager = Get_Entity_Manager();
+    Entity_Manager* manager = Level_Entities(m_level);
     if (Entity_Base* entity = manager != nullptr ? manager->Get_Entity(notify.m_obj_id) : nullptr) {
         if (entity->Is_Alive())
             entity->Kill();

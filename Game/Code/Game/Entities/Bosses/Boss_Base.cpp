@@ -183,7 +183,7 @@ Vec2 Boss_Base::Get_Level_Point(u32 id) const
 
 void Boss_Base::Kill_Other_Enemies()
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);

@@ -166,7 +166,7 @@ void Boss_Chaos::Initialize()
     m_ball.Reset(new Ball_Of_Awesome(world, base, *m_ball_particles));
     Boss_Base::Initialize();
     m_view_radius = 100000.0f;
-    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+    if (Decoration_Manager* decorations = Level_Decorations(m_level))
         decorations->Set_Anim_Rate(rate_decoration, 0.02f);
     // The arena turns round the boss: its bullets fly through the level's geometry.
     if (m_level != nullptr && m_level->bullets != nullptr)
@@ -181,7 +181,7 @@ void Boss_Chaos::Initialize()
 void Boss_Chaos::Screen_Activate()
 {
     Boss_Base::Screen_Activate();
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* rotater = entities != nullptr ? entities->Find_Entity_By_Item_Id(Chaos_Rotater::obj_type, rotater_item)
                                                : nullptr;
     m_has_rotater = rotater != nullptr;
@@ -190,7 +190,7 @@ void Boss_Chaos::Screen_Activate()
 
 Chaos_Rotater* Boss_Chaos::Rotater() const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (!m_has_rotater || entities == nullptr)
         return nullptr;
     return dynamic_cast<Chaos_Rotater*>(entities->Get_Entity(m_rotater_id));
@@ -265,7 +265,7 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
         // The fight is won: a player down at this moment no longer ends the game.
         players->Set_Revive_Blocked(true);
     }
-    if (Entity_Manager* entities = Get_Entity_Manager())
+    if (Entity_Manager* entities = Level_Entities(m_level))
         entities->Set_Time_Scale(0.1f);
     const Player_Actor* killer =
         players != nullptr && info.m_attacker_id >= 0 ? players->Get_Player(static_cast<u32>(info.m_attacker_id)) : nullptr;
@@ -352,7 +352,7 @@ void Boss_Chaos::Rescue_Fallen_Players()
 
 void Boss_Chaos::Find_Launchpads()
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     for (u32 item : launchpad_items) {
@@ -372,7 +372,7 @@ void Boss_Chaos::Find_Launchpads()
 void Boss_Chaos::Enable_Launchpads()
 {
     m_launchpads_on = true;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Player_Manager* players = Players(m_level);
     const u32 player_count = players != nullptr ? players->Get_Player_Count() : 0;
     for (u32 i = 0; i < m_launchpad_count && entities != nullptr; ++i)
@@ -388,7 +388,7 @@ void Boss_Chaos::Update_Launchpads(float dt)
         Find_Launchpads();
     if (!m_launchpads_on)
         return;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Player_Manager* players = Players(m_level);
     if (entities == nullptr || players == nullptr)
         return;
@@ -464,7 +464,7 @@ void Boss_Chaos::Update_Intro(float dt)
             Set_Players_Input(true);
             if (!m_flashback)
                 Start_Tractor_Beam(5.9f);
-            if (Entity_Manager* entities = Get_Entity_Manager())
+            if (Entity_Manager* entities = Level_Entities(m_level))
                 if (Entity_Base* ladder = entities->Find_Entity_By_Item_Id(4, ladder_item))
                     ladder->Set_Active(false);
             if (!m_flashback)
@@ -570,7 +570,7 @@ void Boss_Chaos::End_Phase()
 void Boss_Chaos::Spawn_Nodes()
 {
     m_node_count = 0;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Phase_Info& phase = m_phases[m_phase_id];
     u32 ring = 0;
     for (u32 k = 0; k < phase.num_nodes_to_spawn_total && entities != nullptr; ++k) {
@@ -600,7 +600,7 @@ void Boss_Chaos::Spawn_Nodes()
 
 template <class Fn> void Boss_Chaos::For_Counted_Nodes(Fn fn)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     for (u32 i = 0; i < m_node_count; ++i) {
@@ -766,7 +766,7 @@ void Boss_Chaos::Update_Graphics(float dt)
     if (m_phase_id == inactive_phase_id)
         return;
     Update_Ball(dt);
-    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+    if (Decoration_Manager* decorations = Level_Decorations(m_level))
         decorations->Set_Anim_Rate(rate_decoration, decoration_rates[m_phase_id + (m_phase_done ? 1 : 0)]);
 }
 
@@ -778,7 +778,7 @@ void Boss_Chaos::Update_Ending(float dt)
     m_explosion_timer += t;
     if (m_explosion_timer > 0.2f) {
         float r = 0.0f;
-        if (Entity_Manager* entities = Get_Entity_Manager())
+        if (Entity_Manager* entities = Level_Entities(m_level))
             r = (2.0f * entities->Get_Random().Next_Float() - 1.0f) * 10.0f;
         Level_Obj_Support::Fire_Particle(m_level, end_explosion, {m_position.x + r, m_position.y + r});
         m_explosion_timer = 0.0f;

@@ -168,7 +168,7 @@ void Boss_Dragon::Initialize()
     }
     m_flow_align = Flow_Align::DARK;
 
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         if (Entity_Base* platform = entities->Find_Entity_By_Item_Id(dragon_type_platform, platform_item)) {
             m_platform_id = platform->Get_Obj_Id();
             m_has_platform = true;
@@ -196,7 +196,7 @@ void Boss_Dragon::Initialize()
                      1;
 
     m_block_ids.clear();
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
         u32 count = 0;
         entities->Collect_By_Type(type_breakable_block, list.data(), count);
@@ -209,7 +209,7 @@ void Boss_Dragon::Initialize()
     m_attacks[0].attack_index = static_cast<u32>(std::max(Attack_Index(attack_beam_b), 0));
     m_attacks[1].attack_index = static_cast<u32>(std::max(Attack_Index(attack_beam_front), 0));
 
-    if (Collision_Manager* collision = Get_Collision_Manager()) {
+    if (Collision_Manager* collision = Level_Collision(m_level)) {
         const float s = m_scale.x;
         m_body_a = collision->Create_Box_Body({-1.2f * s, -1.015f * s, 3.0f * s, 1.015f * s}, m_position, m_obj_id);
         m_body_b = collision->Create_Box_Body({-1.0f, -5.0f, 1.0f, 5.0f}, m_position, m_obj_id);
@@ -267,7 +267,7 @@ void Boss_Dragon::Screen_Activate()
 {
     Boss_Base::Screen_Activate();
     m_doomed.clear();
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
         for (s32 type : {type_breakable, type_launch_pad, type_doomed_11, type_turret}) {
             u32 count = 0;
@@ -466,7 +466,7 @@ void Boss_Dragon::On_Invoke_Queued(const Event_Invoke& invoke)
         m_state = state_wait_platform;
     } else if (id == invoke_break_elevator) {
         Play_Audio_Event(audio_break_elevator);
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         Entity_Base* platform = m_has_platform && entities != nullptr ? entities->Get_Entity(m_platform_id) : nullptr;
         if (platform != nullptr) {
             Level_Obj_Support::Fire_Particle(m_level, n.dragon_break_elevator, platform->Get_Position());
@@ -508,7 +508,7 @@ void Boss_Dragon::On_Invoke_Queued(const Event_Invoke& invoke)
     } else if (id == n.dragon_wings_up) {
         m_rate_tween.Start_Value(8.0f, 8.0f, 2.0f, -1.0f, -1.0f);
         static const u32 mine = Generate_MiniMD5("mine");
-        if (Entity_Manager* entities = Get_Entity_Manager()) {
+        if (Entity_Manager* entities = Level_Entities(m_level)) {
             std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
             u32 count = 0;
             entities->Collect_By_Type(entity_type_generator, list.data(), count);
@@ -574,7 +574,7 @@ void Boss_Dragon::Update(float dt)
 
     switch (m_state) {
     case state_wait_platform: {
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         auto* platform = m_has_platform && entities != nullptr
                              ? dynamic_cast<Moving_Obj*>(entities->Get_Entity(m_platform_id))
                              : nullptr;
@@ -586,7 +586,7 @@ void Boss_Dragon::Update(float dt)
         break;
     }
     case state_platform_moving: {
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         auto* platform = m_has_platform && entities != nullptr
                              ? dynamic_cast<Moving_Obj*>(entities->Get_Entity(m_platform_id))
                              : nullptr;
@@ -672,7 +672,7 @@ void Boss_Dragon::Update(float dt)
     if (m_state == state_battle) {
         if (m_rate_tween.Is_Active())
             Apply_Decoration_Rate();
-        if (Entity_Manager* entities = Get_Entity_Manager()) {
+        if (Entity_Manager* entities = Level_Entities(m_level)) {
             // The list is made once: a battle step allocates nothing.
             if (m_enemy_list.size() < Entity_Manager::max_entities)
                 m_enemy_list.assign(Entity_Manager::max_entities, nullptr);
@@ -711,7 +711,7 @@ void Boss_Dragon::Stop_Speedlines()
 
 void Boss_Dragon::Apply_Decoration_Rate()
 {
-    Decoration_Manager* decorations = Get_Decoration_Manager();
+    Decoration_Manager* decorations = Level_Decorations(m_level);
     if (decorations == nullptr)
         return;
     for (u32 id : rate_decorations)
@@ -720,7 +720,7 @@ void Boss_Dragon::Apply_Decoration_Rate()
 
 void Boss_Dragon::Cleanup(float x, bool silent)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     for (size_t i = 0; i < m_block_ids.size();) {

@@ -162,7 +162,7 @@ void Boss_Golem::Initialize()
         DG_Collection* nodes[Protoscene_Helper::max_found_nodes];
         u32 count = 0;
         object->Get_Proto()->Find_Node_With_Attribute(item_name, nodes, count, true);
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         for (u32 n = 0; n < count && entities != nullptr; ++n) {
             DG_Transform* node = Find_DG_Transform(nodes[n]->Get_Id());
             Entity_Base* item = entities->Create_Entity(Node_Attribute(*nodes[n], item_name), {0.0f, 0.0f},
@@ -227,7 +227,7 @@ void Boss_Golem::Set_Gauntlet_Points(const std::vector<Vec3>& points)
 
 Spikes_Wave* Boss_Golem::Get_Brain_Obj() const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* entity = m_brain_obj_id != 0 && entities != nullptr ? entities->Get_Entity(m_brain_obj_id) : nullptr;
     return entity != nullptr && entity->Is_Alive() && entity->Is_Obj_Type(Spikes_Wave::type_id)
                ? static_cast<Spikes_Wave*>(entity)
@@ -254,7 +254,7 @@ void Boss_Golem::Screen_Activate()
         if (Protoscene_Helper* proto = Get_Proto())
             proto->Set_Visibility_Colors(plain, none);
     } else {
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         Entity_Base* wave = entities != nullptr ? entities->Find_Entity_By_Item_Id(Spikes_Wave::type_id, spike_wave_item)
                                                 : nullptr;
         m_brain_obj_id = wave != nullptr ? wave->Get_Obj_Id() : 0;
@@ -264,7 +264,7 @@ void Boss_Golem::Screen_Activate()
 
 void Boss_Golem::Set_Items_Active(bool on)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     for (const Item& item : m_items)
@@ -414,7 +414,7 @@ void Boss_Golem::Update(float dt)
     }
     Charge_Step(dt);
     Rain_Step(dt);
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     for (const Item& item : m_items) {
         Entity_Base* entity = entities != nullptr ? entities->Get_Entity(item.entity_id) : nullptr;
         if (entity == nullptr || item.node == nullptr)

@@ -118,7 +118,7 @@ Player_Manager* Boss_Shaman::Players() const { return Level_Players(m_level); }
 
 Platform_Normal* Boss_Shaman::Find_Platform(u32 platform_id) const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (platform_id == no_entity || entities == nullptr)
         return nullptr;
     Entity_Base* entity = entities->Get_Entity(platform_id);
@@ -129,7 +129,7 @@ Platform_Normal* Boss_Shaman::Find_Platform(u32 platform_id) const
 
 Vec2 Boss_Shaman::Entity_Position(u32 id) const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     const Entity_Base* entity = id != no_entity && entities != nullptr ? entities->Get_Entity(id) : nullptr;
     return entity != nullptr ? entity->Get_Position() : m_position;
 }
@@ -215,7 +215,7 @@ void Boss_Shaman::Initialize()
         m_fall_fx->Set_Rate(0.0f);
     m_teleport_target = Path_Point(m_next_point);
     m_floor_obj = no_entity;
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         for (u32 slot = 0; slot < Entity_Manager::max_entities; ++slot) {
             const Entity_Base* entity = entities->Get_Slot(slot);
             if (entity != nullptr && entity->Is_Alive() && entity->Get_Item_Id() == item_floor) {
@@ -354,7 +354,7 @@ void Boss_Shaman::Start_Collapse(bool from_checkpoint)
     m_stage_counter = 0;
     m_stage_timer = 1.0f;
     m_collapse_platforms.clear();
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
         u32 count = 0;
         entities->Collect_By_Type(shaman_type_platform, list.data(), count);
@@ -428,7 +428,7 @@ void Boss_Shaman::Check_Fall()
         m_tween.Set_Value(6.0f);
         m_tween.Start_Value(1.0f, 1.0f, 5.0f, -1.0f, -1.0f);
 
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         if (entities == nullptr)
             return;
         std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
@@ -744,7 +744,7 @@ void Boss_Shaman::Start_End()
     Destroy_Platform(m_rescue_right.platform);
     // Beaten before the fall, it has not taken the level's teleport platform yet: it does so now.
     if (Find_Platform(m_teleport_platform) == nullptr)
-        if (Entity_Manager* entities = Get_Entity_Manager()) {
+        if (Entity_Manager* entities = Level_Entities(m_level)) {
             std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
             u32 count = 0;
             entities->Collect_By_Type(shaman_type_platform, list.data(), count);

@@ -108,7 +108,7 @@ void Spider_Glow::Steady()
     pulsing = false;
 }
 
-void Spider_Glow::Update(float dt)
+void Spider_Glow::Update(float dt, Decoration_Manager* decorations)
 {
     colour.Advance(dt);
     intensity.Advance(dt);
@@ -116,7 +116,7 @@ void Spider_Glow::Update(float dt)
         Pulse();
     if (decoration == 0)
         return;
-    if (Decoration_Manager* decorations = Get_Decoration_Manager()) {
+    if (decorations != nullptr) {
         const float k = intensity.Value();
         const float* c = colour.Get();
         const float multiply[4] = {c[0] * k, c[1] * k, c[2] * k, c[3] * k};
@@ -147,13 +147,13 @@ void Boss_Spider::Initialize()
     Protoscene_Helper* proto = Get_Proto();
     m_bone_a = proto != nullptr ? proto->Find_Bone_Index(k_Bone_A) : -1;
     m_bone_b = proto != nullptr ? proto->Find_Bone_Index(k_Bone_B) : -1;
-    if (Collision_Manager* collision = Get_Collision_Manager()) {
+    if (Collision_Manager* collision = Level_Collision(m_level)) {
         if (!m_body_a)
             m_body_a = collision->Create_Box_Body({-3.0f, -4.0f, 3.0f, 5.0f}, m_position, m_obj_id);
         if (!m_body_b)
             m_body_b = collision->Create_Box_Body({-2.5f, -2.0f, 2.5f, 2.0f}, m_position, m_obj_id);
     }
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* turret = entities != nullptr ? entities->Find_Entity_By_Item_Id(Spider_Turret::type_id, turret_item) : nullptr;
     m_turret_id = turret != nullptr ? turret->Get_Obj_Id() : 0;
     m_eyeball_bone = -1;
@@ -254,7 +254,7 @@ void Boss_Spider::Drop(Ref_Ptr<Collision_Body>& body)
 
 template <class Fn> void Boss_Spider::For_Each_Platform(Fn&& what)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
@@ -288,7 +288,7 @@ void Boss_Spider::On_State_Enter(u32 id)
         Checkpoint(n.spider_checkpoint_03_01);
     } else if (id == n.spider_state_drop) {
         m_rotation = 0.0f;
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         if (Entity_Base* turret = m_turret_id != 0 && entities != nullptr ? entities->Get_Entity(m_turret_id) : nullptr) {
             m_position = {turret->Get_Position().x, turret->Get_Position().y - 1.95f};
             Set_Path_Position(m_position);
@@ -362,7 +362,7 @@ void Boss_Spider::On_Invoke_Event(const Event_Invoke& invoke)
         m_battle_prepared = true;
     } else if (id == n.spider_checkpoint_03_01) {
         JQZ_LOG("Starting from checkpoint 1");
-        if (Entity_Manager* entities = Get_Entity_Manager()) {
+        if (Entity_Manager* entities = Level_Entities(m_level)) {
             std::vector<Entity_Base*> list(Entity_Manager::max_entities, nullptr);
             u32 count = 0;
             entities->Collect_By_Type(Breakable_Block_Obj::type_id, list.data(), count);
@@ -436,8 +436,8 @@ void Boss_Spider::Update(float dt)
 void Boss_Spider::Update_Graphics(float dt)
 {
     Boss_Base::Update_Graphics(dt);
-    m_glow_1.Update(dt);
-    m_glow_2.Update(dt);
+    m_glow_1.Update(dt, Level_Decorations(m_level));
+    m_glow_2.Update(dt, Level_Decorations(m_level));
     m_body_colour.Advance(dt);
     if (!m_body_colour.Is_Active() && Get_Health() > 0.0f)
         Start_Body_Pulse();

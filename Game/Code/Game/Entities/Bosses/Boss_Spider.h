@@ -9,6 +9,7 @@
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec3.h"
 
+class Decoration_Manager;
 class Player_Manager;
 
 /// One glowing decoration of the spider's arena.
@@ -18,7 +19,8 @@ struct Spider_Glow {
     void Dim();
     void Pulse();
     void Steady();
-    void Update(float dt);
+    /// One step; the glow shows through decorations (null: nothing shown).
+    void Update(float dt, Decoration_Manager* decorations);
 
     Float_Tween intensity;
     Vec4_Tween colour;

@@ -80,7 +80,7 @@ void Chaos_Node::Initialize()
         if (m_particles)
             m_particles->Set_Rate(0.0f);
     }
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         const Entity_Base* boss = Parent();
         Entity_Base* beam =
             entities->Create_Entity(beam_definition, boss != nullptr ? boss->Get_Position() : m_position, 0.0f, 0xFFFFu);
@@ -154,7 +154,7 @@ void Chaos_Node::Update_Transform()
 
 Chaos_Beam* Chaos_Node::Beam() const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* beam = m_has_beam && entities != nullptr ? entities->Get_Entity(m_beam_id) : nullptr;
     return beam != nullptr && beam->Is_Alive() && beam->Is_Obj_Type(Chaos_Beam::obj_type) ? static_cast<Chaos_Beam*>(beam)
                                                                                            : nullptr;
@@ -162,7 +162,7 @@ Chaos_Beam* Chaos_Node::Beam() const
 
 Entity_Base* Chaos_Node::Parent() const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* parent = entities != nullptr && m_parent_id != 0 ? entities->Get_Entity(m_parent_id) : nullptr;
     return parent != nullptr && parent->Is_Alive() ? parent : nullptr;
 }
@@ -225,7 +225,7 @@ void Chaos_Node::On_Death(const Damage_Info&)
     if (m_collision_box)
         m_collision_box->Disable();
     const bool dark = m_flow_align == Flow_Align::DARK;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     for (u32 i = 0; i < 5 && entities != nullptr; ++i) {
         Fast_Random& random = entities->Get_Random();
         const Vec2 at{m_position.x + random.Next_Float() * 2.0f - 1.0f, m_position.y + random.Next_Float() * 2.0f - 1.0f};
@@ -238,7 +238,7 @@ void Chaos_Node::On_Death(const Damage_Info&)
     // A health pack only while some player is down to one point of health.
     if (Player_Manager* players = Level_Players(m_level))
         if (players->Get_Health_Factor() * 0.7f > 0.1f)
-            Collectable_Obj::Spawn_Collectable_At(health_pack_kind, m_position, true);
+            Collectable_Obj::Spawn_Collectable_At(Level_Entities(m_level), health_pack_kind, m_position, true);
     if (Player_Manager* players = Level_Players(m_level))
         for (u32 i = 0; i < players->Get_Player_Count(); ++i)
             if (Player_Actor* player = players->Get_Player(i))
@@ -496,9 +496,9 @@ Chaos_Platform::~Chaos_Platform()
 void Chaos_Platform::Initialize()
 {
     Level_Obj_Node::Initialize();
-    if (Collision_Manager* collision = Get_Collision_Manager())
+    if (Collision_Manager* collision = Level_Collision(m_level))
         m_body = collision->Create_Box_Body({-1.5f, 0.0f, 1.5f, 0.5f}, m_position, m_obj_id);
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         entities->Create_Entity(corner_definition, {m_position.x - 1.5f, m_position.y + 0.5f}, quarter_turn, m_obj_id);
         entities->Create_Entity(corner_definition, {m_position.x + 1.5f, m_position.y + 0.5f}, -quarter_turn, m_obj_id);
     }
@@ -672,7 +672,7 @@ void Chaos_Rotater::Set_Tractor_Beam(Chaos_Tractor* beam)
 
 void Chaos_Rotater::Want_Layer(u32 n, bool wanted)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i) {
         if (m_objects[i].layer != n)
             continue;
@@ -719,7 +719,7 @@ void Chaos_Rotater::Add_Target_Point(const Vec2& point, float speed_degrees, u32
 
 void Chaos_Rotater::Create_Objects(u32 key)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     for (size_t i = 1; i < m_objects.size(); ++i) {
@@ -779,7 +779,7 @@ void Chaos_Rotater::Deactivate_Layer(u32 n)
 
 void Chaos_Rotater::Set_Objects_Visible(bool visible)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i)
         if (Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id))
             object->Set_Visible(visible);
@@ -822,7 +822,7 @@ void Chaos_Rotater::Step_Layers(float dt)
 
 void Chaos_Rotater::Move_Objects(float dt)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     for (size_t i = 1; i < m_objects.size(); ++i) {
         Object& object = m_objects[i];
         if (m_started) {
@@ -849,7 +849,7 @@ void Chaos_Rotater::Update(float dt)
         return;
     // The carried players land on the platforms that are wanted now, in entry order.
     m_landing.clear();
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i) {
         const Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id);
         if (object != nullptr && object->Is_Alive() && object->Is_Obj_Type(Chaos_Platform::obj_type) &&

@@ -345,7 +345,7 @@ void Shaman_Right_Hand::On_Event(const Barrage_Death_Notify_Event* payload)
 
 u32 Shaman_Right_Hand::Spawn_Beam(const Vec2& position, u32 definition)
 {
-    Bullet_Manager* bullets = Get_Bullet_Manager();
+    Bullet_Manager* bullets = Level_Bullets(m_owner.Get_Level());
     return bullets != nullptr ? bullets->Spawn_Barrage(position, 0.0f, definition, 0, false, nullptr, 4)
                               : Bullet_Manager::no_barrage;
 }

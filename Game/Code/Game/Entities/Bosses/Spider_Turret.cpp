@@ -88,7 +88,7 @@ void Spider_Turret::Initialize()
     }
     Set_Strength(m_ready_effect, 0.0f);
     Set_Strength(m_cooling_effect, 0.0f);
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* spider = entities != nullptr ? entities->Find_Entity_By_Item_Id(0, k_Spider_Item) : nullptr;
     m_spider_id = spider != nullptr ? spider->Get_Obj_Id() : 0;
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -97,7 +97,7 @@ void Spider_Turret::Initialize()
 
 Entity_Base* Spider_Turret::Get_Spider() const
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* spider = m_spider_id != 0 && entities != nullptr ? entities->Get_Entity(m_spider_id) : nullptr;
     return spider != nullptr && spider->Is_Alive() ? spider : nullptr;
 }
@@ -155,7 +155,7 @@ void Spider_Turret::On_Event(const Barrage_Death_Notify_Event* payload)
 
 void Spider_Turret::Lamp_Event(u32 lamp, const char* event)
 {
-    if (Decoration_Manager* decorations = Get_Decoration_Manager())
+    if (Decoration_Manager* decorations = Level_Decorations(m_level))
         decorations->Call_Anim_Action(lamp_decorations[lamp], event);
 }
 
@@ -236,7 +236,7 @@ void Spider_Turret::Set_Marker(u32 lamp, bool on)
     if (on && m_markers[lamp] == -1 && hud != nullptr) {
         // The marker sits on the lamp; a level without the lamp's decoration shows it on the turret.
         Vec3 at{m_position.x, m_position.y, 0.0f};
-        Decoration_Manager* decorations = Get_Decoration_Manager();
+        Decoration_Manager* decorations = Level_Decorations(m_level);
         if (decorations != nullptr && decorations->Exists(lamp_decorations[lamp]))
             decorations->Get_Location(at, lamp_decorations[lamp]);
         m_markers[lamp] = hud->Add_Map_Marker(lamp_marker_icon, at.x, at.y);
@@ -314,7 +314,7 @@ void Spider_Turret::Enter(u32 state)
     case state_shooting: {
         const Shot& shot = m_far_shot ? k_Far_Shot : k_Near_Shot;
         Level_Obj_Support::Fire_Particle(m_level, shot.particle, m_position);
-        Bullet_Manager* bullets = Get_Bullet_Manager();
+        Bullet_Manager* bullets = Level_Bullets(m_level);
         const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(Muzzle_Position(), m_rotation * 180.0f / k_Turret_Pi,
                                                                         shot.barrage, 0, true, nullptr, 4)
                                                : Bullet_Manager::no_barrage;

@@ -299,7 +299,7 @@ void Entity_Base::Set_Facing_Dir(s32 value)
 void Entity_Base::Create_Collision_Box()
 {
     JQZ_ASSERT_MSG(m_dyn_col_group != group_cnt, "collision group not set before the collision box");
-    Create_Collision_Object(m_collision_box, m_dyn_col_group, this);
+    Create_Collision_Object(m_collision_box, m_dyn_col_group, this, Level_Collision(m_level));
     // A full collision table refuses the box (and says so): the entity goes on without one.
     if (m_collision_box)
         m_collision_box->Set_Transform(m_position, m_rotation);

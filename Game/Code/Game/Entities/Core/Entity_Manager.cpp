@@ -37,21 +37,6 @@ AA_Box_2D Entity_Box_Union(const AA_Box_2D& a, const AA_Box_2D& b)
 
 } // namespace
 
-void Set_Entity_Factory(Entity_Factory* factory)
-{
-    Current_Game_Context().m_entity_factory = factory;
-}
-
-Entity_Factory* Get_Entity_Factory()
-{
-    return Current_Game_Context().m_entity_factory;
-}
-
-Entity_Manager* Get_Entity_Manager()
-{
-    return Current_Game_Context().m_entity_manager;
-}
-
 namespace {
 
 // TESSERY_RANDOM_SEED (decimal) replaces the seed of the game, the timer's on one machine and the
@@ -120,7 +105,7 @@ Entity_Base* Entity_Manager::Create_Entity(u32 def_id, const Vec2& position, flo
         JQZ_LOG_ERROR("Entity_Manager: all %u entity slots are taken, entity 0x%08X not created", max_entities, def_id);
         return nullptr;
     }
-    Entity_Factory* factory = m_factory != nullptr ? m_factory : Get_Entity_Factory();
+    Entity_Factory* factory = m_factory != nullptr ? m_factory : m_level.factory;
     if (factory == nullptr) {
         JQZ_LOG_ERROR("Entity_Manager: no entity definitions to create entity 0x%08X", def_id);
         return nullptr;

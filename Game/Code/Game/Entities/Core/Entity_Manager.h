@@ -5,7 +5,6 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "K_Olva/Vec2.h"
-#include "System/Game_Context.h"
 #include "Util/Fast_Random.h"
 
 class Entity_Base;
@@ -21,11 +20,6 @@ public:
     virtual Entity_Base* Create_Entity(JQZ_ORVO::u32 def_id, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position,
                                        float rotation) = 0;
 };
-
-/// Installs the factory that managers built without one use in the current game (null: none).
-void Set_Entity_Factory(Entity_Factory* factory);
-/// The installed factory, or null.
-Entity_Factory* Get_Entity_Factory();
 
 /// What the entity manager asks of an enemy (obj type 54); the enemy actor implements it.
 class Enemy_Control {
@@ -60,7 +54,7 @@ public:
     /// Most entities.
     static constexpr JQZ_ORVO::u32 max_entities = 1024;
 
-    /// Entities are built through factory (null: the installed one at each creation) and given
+    /// Entities are built through factory (null: the level's at each creation) and given
     /// level; the manager registers itself and its random generator there and restarts its counts.
     explicit Entity_Manager(Level_Services& level, Entity_Factory* factory = nullptr);
     ~Entity_Manager() override;
@@ -156,9 +150,4 @@ private:
     JQZ_ORVO::u32 m_collidable_count = 0;
     Entity_Base* m_onscreen_enemies[max_entities] = {};
     JQZ_ORVO::u32 m_onscreen_enemy_count = 0;
-    /// Last: the manager of its game's context while its constructor and destructor bodies run.
-    Game_Context_Entry<Entity_Manager> m_context_entry{&Game_Context::m_entity_manager, this};
 };
-
-/// The level's entity manager (the last one built that still lives), or null.
-Entity_Manager* Get_Entity_Manager();

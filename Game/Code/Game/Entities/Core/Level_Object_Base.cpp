@@ -129,7 +129,7 @@ void Level_Obj_Entity::Set_Tip_Area_From_Proto(const Vec2& factors)
 
 void Level_Obj_Entity::Spawn_Side_Pair(const Vec2& factors)
 {
-    Entity_Manager* manager = Get_Entity_Manager();
+    Entity_Manager* manager = Level_Entities(m_level);
     if (manager == nullptr)
         return;
     static const u32 side_box_def = JQZ_Core_Dec_2005::Generate_MiniMD5("enemy_col_box");

@@ -11,11 +11,15 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Resource_Set;
 }
 
+class Barrage_Def_Manager;
 class Boss_Base;
 class Bullet_Manager;
 class Collection_Tracker;
 class Collision_Manager;
 class Decoration_Manager;
+class Decoration_Resources;
+class Entity_Def_Manager;
+class Entity_Factory;
 class Entity_Manager;
 class Entity_Variables;
 class Entity_View_Source;
@@ -99,6 +103,12 @@ struct Level_Services {
     Entity_Manager* entities = nullptr;
     Protoscene_Source* protoscenes = nullptr;
     Entity_View_Source* views = nullptr;
+    /// What decorations build their scenes from (null: the scene sources' gameplay level).
+    Decoration_Resources* decoration_resources = nullptr;
+    /// The game's definitions: entities (built through factory) and barrages.
+    Entity_Def_Manager* entity_defs = nullptr;
+    Entity_Factory* factory = nullptr;
+    Barrage_Def_Manager* barrage_defs = nullptr;
     Level_Session* session = nullptr;
     /// What level objects' trigger areas ask of the game (null: the areas do nothing).
     Level_Obj_Services* level_objects = nullptr;
@@ -123,6 +133,9 @@ struct Level_Services {
     Level_Game_Link* game = nullptr;
     /// An arcade run is played.
     bool arcade = false;
+
+    /// Attached spawners made in the game so far (their obj ids follow from it; never reset).
+    JQZ_ORVO::u32 spawners_made = 0;
 
     /// The entity random generator (the entity manager's).
     Fast_Random* random = nullptr;
@@ -155,6 +168,26 @@ inline Hud_Sink* Level_Hud(const Level_Services* level) { return level != nullpt
 inline Score_Sink* Level_Score(const Level_Services* level) { return level != nullptr ? level->score : nullptr; }
 inline Level_Stats* Level_Stats_Of(Level_Services* level) { return level != nullptr ? &level->stats : nullptr; }
 inline Player_Manager* Level_Players(const Level_Services* level) { return level != nullptr ? level->players : nullptr; }
+inline Entity_Manager* Level_Entities(const Level_Services* level) { return level != nullptr ? level->entities : nullptr; }
+inline Collision_Manager* Level_Collision(const Level_Services* level) { return level != nullptr ? level->collision : nullptr; }
+inline Bullet_Manager* Level_Bullets(const Level_Services* level) { return level != nullptr ? level->bullets : nullptr; }
+inline Decoration_Manager* Level_Decorations(const Level_Services* level)
+{
+    return level != nullptr ? level->decorations : nullptr;
+}
+inline Protoscene_Source* Level_Protoscenes(const Level_Services* level)
+{
+    return level != nullptr ? level->protoscenes : nullptr;
+}
+inline Entity_View_Source* Level_Views(const Level_Services* level) { return level != nullptr ? level->views : nullptr; }
+inline Entity_Def_Manager* Level_Entity_Defs(const Level_Services* level)
+{
+    return level != nullptr ? level->entity_defs : nullptr;
+}
+inline Barrage_Def_Manager* Level_Barrage_Defs(const Level_Services* level)
+{
+    return level != nullptr ? level->barrage_defs : nullptr;
+}
 inline Ingame_Camera* Level_Camera(const Level_Services* level, JQZ_ORVO::u32 index)
 {
     return level != nullptr ? level->Get_Camera(index) : nullptr;

@@ -8,8 +8,9 @@
 
 using namespace JQZ_ORVO;
 
-Particle_Reaction_Area::Particle_Reaction_Area(const Decoration_Def& def, Decoration_Particles* particles)
-    : Decoration(def), m_area(Decoration_Area(def)), m_particles(particles)
+Particle_Reaction_Area::Particle_Reaction_Area(const Decoration_Def& def, Decoration_Particles* particles,
+                                               Collision_Manager* collision)
+    : Decoration(def), m_area(Decoration_Area(def)), m_particles(particles), m_collision(collision)
 {
 }
 
@@ -51,7 +52,7 @@ void Particle_Reaction_Area::React()
         to = {rx, a.min_y};
         break;
     }
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = m_collision;
     if (collision == nullptr)
         return;
     Cast_Helper inside;

@@ -3,14 +3,16 @@
 
 #include "Game/Entities/Decor/Decoration.h"
 
+class Collision_Manager;
 class Decoration_Particles;
 
 /// Decoration kind 5: at a steady interval, a segment through the area is cast at the collision
 /// world and the reaction effect is thrown where it hits, facing the surface.
 class Particle_Reaction_Area final : public Decoration {
 public:
-    /// The reaction effects are thrown through particles (null: none is).
-    Particle_Reaction_Area(const Decoration_Def& def, Decoration_Particles* particles);
+    /// The reaction effects are thrown through particles (null: none is) at the geometry of
+    /// collision (null: none is thrown).
+    Particle_Reaction_Area(const Decoration_Def& def, Decoration_Particles* particles, Collision_Manager* collision);
 
     void Activate() override { m_active = true; }
     void Deactivate() override { m_active = false; }
@@ -27,4 +29,5 @@ private:
     bool m_active = false;
     float m_timer = 0.0f;
     Decoration_Particles* m_particles;
+    Collision_Manager* m_collision;
 };

@@ -1,4 +1,5 @@
 // The decoration factory.
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration_Kinds.h"
 
 Decoration* Create_Decoration(const Decoration_Def& def, Decoration_Manager& manager)
@@ -15,7 +16,7 @@ Decoration* Create_Decoration(const Decoration_Def& def, Decoration_Manager& man
     case Deco_Audio_Area:
         return new Audio_Area_Decoration(def);
     case Deco_Particle_Reaction_Area:
-        return new Particle_Reaction_Area(def, manager.Get_Particles());
+        return new Particle_Reaction_Area(def, manager.Get_Particles(), Level_Collision(manager.Get_Level()));
     case Deco_Tutorial_Control:
         return new Tutorial_Control_Decoration(def);
     default:

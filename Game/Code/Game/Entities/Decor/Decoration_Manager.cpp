@@ -40,8 +40,6 @@ Decoration_Def::Decoration_Def() : spawn_transform(Mtx44::Identity())
     Info::Add("reaction_particle_direction", Member_Type_Int, &Decoration_Def::reaction_particle_direction);
 }
 
-Decoration_Manager* Get_Decoration_Manager() { return Current_Game_Context().m_decoration_manager; }
-
 Decoration_Manager::Decoration_Manager()
 {
     for (Decoration*& decoration : m_decorations)
@@ -52,7 +50,6 @@ Decoration_Manager::Decoration_Manager()
 
 Decoration_Manager::~Decoration_Manager()
 {
-    m_context_entry.Leave();
     for (Map_Entry*& bucket : m_buckets)
         while (bucket != nullptr) {
             Map_Entry* next = bucket->next;

@@ -6,10 +6,10 @@
 #include "Containers/Owner_Ptr.h"
 #include "K_Olva/Mtx44.h"
 #include "K_Olva/Vec3.h"
-#include "System/Game_Context.h"
 
 class Decoration;
 class Decoration_Particles;
+struct Level_Services;
 
 /// Decoration kinds (the scripts' DECO_ constants).
 enum Decoration_Kind : JQZ_ORVO::s32 {
@@ -122,6 +122,9 @@ public:
     /// The particle operations the decorations spawned from now on use (null: none; not owned).
     void Set_Particles(Decoration_Particles* particles) { m_particles = particles; }
     Decoration_Particles* Get_Particles() const { return m_particles; }
+    /// The level the decorations spawned from now on belong to (null: none; not owned).
+    void Set_Level(Level_Services* level) { m_level = level; }
+    Level_Services* Get_Level() const { return m_level; }
     Decoration* Get_Decoration(JQZ_ORVO::u32 index) const { return index < m_count ? m_decorations[index] : nullptr; }
 
 private:
@@ -138,14 +141,11 @@ private:
     Decoration* m_decorations[max_decorations];
     JQZ_ORVO::u32 m_count = 0;
     Decoration_Particles* m_particles = nullptr;
+    Level_Services* m_level = nullptr;
     Map_Entry* m_buckets[bucket_count];
     JQZ_ORVO::u32 m_child_id = 0x7F000000u;
-    /// The current game's decoration manager from the constructor's body until its destructor starts.
-    Game_Context_Entry<Decoration_Manager> m_context_entry{&Game_Context::m_decoration_manager, this};
 };
 
-/// The manager of the current level (the one made last and not yet deleted), or null.
-Decoration_Manager* Get_Decoration_Manager();
 
 /// Makes the level's (empty) decoration manager.
 void Create_Decoration_Manager(JQZ_ORVO::Owner_Ptr<Decoration_Manager>& out);

@@ -313,9 +313,9 @@ void Breakable_Def::Drop_Reward(u32 attacker)
         if (m_level != nullptr)
             ++m_level->stats.vases_broken;
         for (u32 i = 0; i < g_large_vase_small_coin_count; ++i)
-            Collectable_Obj::Spawn_Collectable(0, m_position, up, 3.0f, 7.0f, 11.0f, 0.7f, true);
+            Collectable_Obj::Spawn_Collectable(Level_Entities(m_level), 0, m_position, up, 3.0f, 7.0f, 11.0f, 0.7f, true);
         for (u32 i = 0; i < g_large_vase_large_coin_count; ++i)
-            Collectable_Obj::Spawn_Collectable(1, m_position, up, 3.0f, 7.0f, 11.0f, 0.7f, true);
+            Collectable_Obj::Spawn_Collectable(Level_Entities(m_level), 1, m_position, up, 3.0f, 7.0f, 11.0f, 0.7f, true);
         return;
     }
     if (m_reward == 4) {
@@ -346,7 +346,7 @@ void Breakable_Def::Drop_Reward(u32 attacker)
     }
     const float spread = m_reward == 3 ? 0.0f : 2.0f;
     for (s32 i = 0; i < m_reward_count; ++i)
-        Collectable_Obj::Spawn_Collectable(m_reward, m_position, up, spread, 6.0f, 10.0f, 0.7f, true);
+        Collectable_Obj::Spawn_Collectable(Level_Entities(m_level), m_reward, m_position, up, spread, 6.0f, 10.0f, 0.7f, true);
 }
 
 void Breakable_Def::On_Invoke(const Event_Invoke& invoke)

@@ -86,12 +86,11 @@ void Collectable_Obj::Add_Level_Total(Level_Stats* stats, s32 kind, u32 count)
 
 s32 Collectable_Obj::Collectable_Tip_Id(s32 kind) { return Valid_Kind(kind) ? k_Tip_Ids[kind] : tip_none; }
 
-Collectable_Obj* Collectable_Obj::Spawn_Collectable(s32 kind, const Vec2& position, const Vec2& base_velocity,
-                                                    float spread, float lowest, float highest, float factor,
-                                                    bool countable)
+Collectable_Obj* Collectable_Obj::Spawn_Collectable(Entity_Manager* entities, s32 kind, const Vec2& position,
+                                                    const Vec2& base_velocity, float spread, float lowest,
+                                                    float highest, float factor, bool countable)
 {
-    Collectable_Obj* collectable = Spawn_Collectable_At(kind, position, countable);
-    Entity_Manager* entities = Get_Entity_Manager();
+    Collectable_Obj* collectable = Spawn_Collectable_At(entities, kind, position, countable);
     if (collectable == nullptr || entities == nullptr)
         return collectable;
     const float r1 = entities->Get_Random().Next_Float();
@@ -101,10 +100,10 @@ Collectable_Obj* Collectable_Obj::Spawn_Collectable(s32 kind, const Vec2& positi
     return collectable;
 }
 
-Collectable_Obj* Collectable_Obj::Spawn_Collectable_At(s32 kind, const Vec2& position, bool countable)
+Collectable_Obj* Collectable_Obj::Spawn_Collectable_At(Entity_Manager* entities, s32 kind, const Vec2& position,
+                                                       bool countable)
 {
     static const u32 definition_id = Generate_MiniMD5("collectable");
-    Entity_Manager* entities = Get_Entity_Manager();
     if (entities == nullptr)
         return nullptr;
     Entity_Base* entity = entities->Create_Entity(definition_id, position, 0.0f, 0xFFFF);
@@ -149,7 +148,7 @@ void Collectable_Obj::Initialize()
         Kill();
         return;
     }
-    const Entity_Manager* entities = Get_Entity_Manager();
+    const Entity_Manager* entities = Level_Entities(m_level);
     m_placed = entities == nullptr || !entities->Is_Runtime();
     if (m_placed)
         Add_Level_Total(Level_Stats_Of(m_level), m_collectable_type, 1);
@@ -164,7 +163,7 @@ void Collectable_Obj::Initialize()
     if (m_collectable_type == kind_small_coin)
         m_target_scale = g_small_coin_pickup_scale;
     if (m_collectable_type <= kind_health_pack) {
-        if (Collision_Manager* collision = Get_Collision_Manager()) {
+        if (Collision_Manager* collision = Level_Collision(m_level)) {
             m_mover = collision->Create_Surface_Hugger();
             if (m_mover)
                 m_mover->m_location = m_position;
@@ -464,5 +463,5 @@ void Collectable_Obj::On_Death(const Damage_Info& info)
     Play_Sfx(heart_break);
     m_available = false;
     for (u32 i = 0; i < g_broken_heart_coins; ++i)
-        Spawn_Collectable(kind_small_coin, m_position, info.m_attack_impulse, 2.0f, 7.0f, 9.0f, 0.5f, false);
+        Spawn_Collectable(Level_Entities(m_level), kind_small_coin, m_position, info.m_attack_impulse, 2.0f, 7.0f, 9.0f, 0.5f, false);
 }

@@ -8,6 +8,7 @@
 #include "Particles/Particle_System.h"
 
 class Enemy_Mover_Hug_Surface;
+class Entity_Manager;
 
 /// A pickup: pops in, floats, falls and bounces or stands; a player takes it by touch. Dropped coins
 /// and multipliers expire; health packs break under sword hits; a taken one stays gone in the save.
@@ -27,13 +28,15 @@ public:
     /// HUD tip shown when a kind is taken (kinds outside 0 to 10: none).
     static JQZ_ORVO::s32 Collectable_Tip_Id(JQZ_ORVO::s32 kind);
 
-    /// A collectable of kind at position thrown with x = base.x factor + (2 r1 - 1) spread and
-    /// y = r2 (highest - lowest) + lowest + base.y factor (r1, r2 from the entity manager's sequence).
-    static Collectable_Obj* Spawn_Collectable(JQZ_ORVO::s32 kind, const JQZ_ORVO::Vec2& position,
+    /// A collectable of kind made by entities (null: none is made) at position thrown with
+    /// x = base.x factor + (2 r1 - 1) spread and y = r2 (highest - lowest) + lowest + base.y factor
+    /// (r1, r2 from the entity manager's sequence).
+    static Collectable_Obj* Spawn_Collectable(Entity_Manager* entities, JQZ_ORVO::s32 kind, const JQZ_ORVO::Vec2& position,
                                               const JQZ_ORVO::Vec2& base_velocity, float spread, float lowest,
                                               float highest, float factor, bool countable);
-    /// A collectable of kind at position without velocity.
-    static Collectable_Obj* Spawn_Collectable_At(JQZ_ORVO::s32 kind, const JQZ_ORVO::Vec2& position, bool countable);
+    /// A collectable of kind made by entities at position without velocity.
+    static Collectable_Obj* Spawn_Collectable_At(Entity_Manager* entities, JQZ_ORVO::s32 kind,
+                                                 const JQZ_ORVO::Vec2& position, bool countable);
 
     Collectable_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
     ~Collectable_Obj() override;

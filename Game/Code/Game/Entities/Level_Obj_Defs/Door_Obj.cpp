@@ -6,6 +6,7 @@
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Engine/DG_Anim_Script_Component.h"
 
@@ -52,7 +53,7 @@ void Door_Obj::Initialize()
     Create_Protoscene(g_door_default_proto_id, this);
     Animated_Obj::Initialize();
     // Our scenes give their collision as their box: the body under the door is that box.
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision != nullptr && Has_Proto() && m_proto->Get_Collision_Object() != nullptr) {
         const AA_Box_2D& bounds = m_proto->Get_Bounds();
         m_under_door = collision->Create_Box_Body(

@@ -109,7 +109,7 @@ void Energy_Ball::Update(float dt)
     if (m_state != state_flying)
         return;
     m_rotation += m_velocity.x * 30.0f * dt;
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     const bool hit_level = collision != nullptr && m_collision_box && collision->Overlaps_Level(*m_collision_box);
     m_timer -= dt;
     if (hit_level || m_timer < 0.0f) {

@@ -5,6 +5,7 @@
 #include "Engine/DG_Collection.h"
 #include "Engine/DG_Transform.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ void Generator_Tree::Register_Sub_Entities()
     DG_Collection* nodes[Protoscene_Helper::max_found_nodes];
     u32 count = 0;
     m_proto->Find_Node_With_Attribute(item_name_id, nodes, count, true);
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     const u32 n = std::min(max_entities, count);
     for (u32 i = 0; i < n && entities != nullptr; ++i) {
         const Component_Parameter_Record* record = nodes[i]->Get_Parameter_List()->Get_Record(item_name_id);

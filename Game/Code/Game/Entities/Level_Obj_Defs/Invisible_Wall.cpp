@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 using namespace JQZ_ORVO;
 
@@ -24,7 +25,7 @@ void Invisible_Wall::Set_Box_Size(float width, float height)
                       m_position.y, width, height);
         return;
     }
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision == nullptr)
         return;
     m_body = collision->Create_Box_Body({-0.5f * width, -0.5f * height, 0.5f * width, 0.5f * height}, m_position,

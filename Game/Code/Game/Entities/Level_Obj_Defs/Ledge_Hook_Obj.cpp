@@ -81,7 +81,7 @@ void Ledge_Hook_Obj::Check_Grabbable()
     m_grabbable = true;
     if (disable_climb)
         return;
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     if (collision == nullptr)
         return;
     const float d = Get_Side();

@@ -3,6 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 #include <cmath>
 
@@ -30,7 +31,7 @@ void Level_Obj_Node::Register_Sub_Entities()
         return;
     if (m_group_id == 0)
         m_group_id = m_obj_id;
-    m_proto->Spawn_Node_Entities(m_position, m_obj_id);
+    m_proto->Spawn_Node_Entities(Level_Entities(m_level), m_position, m_obj_id);
 }
 
 void Level_Obj_Node::On_Child_Added(Entity_Base* child)
@@ -75,7 +76,7 @@ Entity_Base* Level_Obj_Node::Get_Child(u32 index) const
 {
     if (index >= m_children.size())
         return nullptr;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     return entities != nullptr ? entities->Get_Entity(m_children[index].m_id) : nullptr;
 }
 

@@ -95,7 +95,7 @@ void Physics_Rock_Obj::Initialize()
 
 bool Physics_Rock_Obj::Overlaps_Geometry() const
 {
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     return collision != nullptr && m_collision_box && collision->Overlaps_Level(*m_collision_box);
 }
 

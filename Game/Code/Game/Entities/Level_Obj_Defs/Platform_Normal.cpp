@@ -683,7 +683,7 @@ bool Platform_Flow_Activated::Is_Blocked()
     const Player_Manager* players = Level_Players(m_level);
     if (players != nullptr && players->Is_Any_Player_In_Box(box))
         return true;
-    if (Entity_Manager* entities = Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Level_Entities(m_level)) {
         Entity_Base* const* begin = nullptr;
         Entity_Base* const* end = nullptr;
         entities->Get_Onscreen_Enemies(begin, end);

@@ -95,7 +95,7 @@ void Rain_Obj::On_Event(const Event_Invoke* invoke)
 
 void Rain_Obj::Burst()
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities == nullptr)
         return;
     const AA_Box_2D area = Get_Collision_Box();

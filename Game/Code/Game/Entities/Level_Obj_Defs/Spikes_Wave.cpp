@@ -77,7 +77,7 @@ void Spikes_Wave::Initialize()
     m_dir = {(b.x - a.x) / m_path_length, (b.y - a.y) / m_path_length};
     m_pos_vec = {m_dir.x * g_spikes_wave_spike_width, m_dir.y * g_spikes_wave_spike_width};
     m_start_index = 0;
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     m_spikes.resize(pool);
     for (Spike& spike : m_spikes) {
         spike = Spike{{0.0f, 0.0f}, {0.0f, 0.0f}, Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper()), {}, 0.0f,

@@ -112,7 +112,7 @@ void Transition_Obj::Initialize()
     const float gap = full - m_body_height;
     // The stone above the door, so that nobody climbs over it.
     if (gap > 0.0f)
-        if (Collision_Manager* collision = Get_Collision_Manager()) {
+        if (Collision_Manager* collision = Level_Collision(m_level)) {
             m_blocker = collision->Create_Box_Body({-m_half_width, m_body_height, m_half_width, full + gap}, m_position,
                                                    Get_Obj_Id());
             if (m_blocker)
@@ -127,7 +127,7 @@ void Transition_Obj::Initialize()
     const float strip = g_transition_trigger_width;
     m_trigger_box = m_dir != 0 ? AA_Box_2D{x - m_half_width - strip, y, x - m_half_width, y + full}
                                : AA_Box_2D{x + m_half_width, y, x + m_half_width + strip, y + full};
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     if (entities != nullptr)
         if (Entity_Base* zone = entities->Create_Entity(Transition_Id("ability_zone"), m_position, 0.0f, 0xFFFF)) {
             // Nobody wall-jumps up the door.

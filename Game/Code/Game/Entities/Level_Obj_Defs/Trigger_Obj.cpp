@@ -64,7 +64,7 @@ void Trigger_Obj::Send(bool enter)
     s32 target_id = -1;
     s32 target_type = 0;
     if (m_target_item_id != 0) {
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         if (Entity_Base* target = entities != nullptr ? entities->Find_Entity_By_Item_Id(0, m_target_item_id) : nullptr) {
             target_id = static_cast<s32>(target->Get_Obj_Id());
             target_type = target->Get_Obj_Type();

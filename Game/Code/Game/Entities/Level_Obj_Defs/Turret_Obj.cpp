@@ -71,14 +71,14 @@ bool Turret_Def::Is_Bomb_Turret() const
 
 s32 Turret_Def::Alignment_Of(u32 index) const
 {
-    const Barrage_Def_Manager* defs = Get_Barrage_Def_Manager();
+    const Barrage_Def_Manager* defs = Level_Barrage_Defs(m_level);
     const Barrage_Def* def = defs != nullptr ? defs->Get_Def(m_barrage_id, static_cast<s32>(index)) : nullptr;
     return def != nullptr ? def->Get_Alignment() : Barrage_Def::align_undefined;
 }
 
 bool Turret_Def::Fires_Beam() const
 {
-    const Barrage_Def_Manager* defs = Get_Barrage_Def_Manager();
+    const Barrage_Def_Manager* defs = Level_Barrage_Defs(m_level);
     const Barrage_Def* def = defs != nullptr ? defs->Get_Def(m_barrage_id, static_cast<s32>(m_barrage_index)) : nullptr;
     // Bullet types 9 to 17 are the beams.
     return def != nullptr && def->m_bullet_type >= 9 && def->m_bullet_type <= 17;
@@ -107,7 +107,7 @@ void Turret_Def::Initialize()
         m_proto->Set_Visible(false, true); // shown when it comes on screen
     if (Is_Bomb_Turret()) {
         m_next_align = m_prev_align = 0;
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         Entity_Base* generator =
             entities != nullptr ? entities->Create_Entity(Turret_Id("entity_generator"), m_position, 0.0f, 0xFFFF) : nullptr;
         if (generator != nullptr) {
@@ -158,7 +158,7 @@ void Turret_Def::Update(float dt)
 
     if (m_firing_active) {
         if (Is_Bomb_Turret()) {
-            Entity_Manager* entities = Get_Entity_Manager();
+            Entity_Manager* entities = Level_Entities(m_level);
             auto* generator = entities != nullptr ? dynamic_cast<Entity_Generator*>(entities->Get_Entity(m_bomb_generator))
                                                   : nullptr;
             if (generator == nullptr || generator->Get_Active_Entities().Size() == 0) {
@@ -188,7 +188,7 @@ void Turret_Def::Update(float dt)
         m_cur_rot = m_rotation;
     const Vec2 origin = Get_Origin();
     if (m_barrage_obj_id >= 0)
-        if (Bullet_Manager* bullets = Get_Bullet_Manager())
+        if (Bullet_Manager* bullets = Level_Bullets(m_level))
             if (Barrage_Inst* barrage = bullets->Find_Barrage(static_cast<u32>(m_barrage_obj_id)))
                 barrage->Update_Bullet_Targets(origin, m_cur_rot);
     m_prepare_effect.Move(Station_Transform(origin, m_cur_rot));
@@ -217,7 +217,7 @@ void Turret_Def::Fire()
     if (m_muzzle_particle != 0)
         Level_Obj_Support::Fire_Game_Resource(m_level, m_muzzle_particle, origin);
     if (Is_Bomb_Turret()) {
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         auto* generator =
             entities != nullptr ? dynamic_cast<Entity_Generator*>(entities->Get_Entity(m_bomb_generator)) : nullptr;
         if (generator != nullptr) {
@@ -228,7 +228,7 @@ void Turret_Def::Fire()
             }
         }
     } else {
-        Bullet_Manager* bullets = Get_Bullet_Manager();
+        Bullet_Manager* bullets = Level_Bullets(m_level);
         const u32 barrage = bullets != nullptr ? bullets->Spawn_Barrage(origin, m_cur_rot * 180.0f / k_Turret_Obj_Pi, m_barrage_id,
                                                                         static_cast<s32>(m_barrage_index), true, nullptr, 4)
                                                : Bullet_Manager::no_barrage;

@@ -79,6 +79,8 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
       m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
       m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius)
 {
+    // The body and the sensors made below are parts of the manager's level.
+    m_level = manager != nullptr ? manager->Get_Level() : nullptr;
     Register_Player_Anim_Names();
     m_obj_type = entity_type_player;
     m_entity_align = entity_align_player;
@@ -121,7 +123,7 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     Create_Collision_Box();
     if (m_collision_box)
         m_collision_box->Enable(this);
-    if (Collision_Manager* collision = Get_Collision_Manager()) {
+    if (Collision_Manager* collision = Level_Collision(m_level)) {
         m_sensor = collision->Create_Object(group_player_head, this);
         if (m_sensor) {
             m_sensor->Set_Circle(0.3f);
@@ -487,7 +489,7 @@ Teleporter_Obj* Player_Actor::Get_Teleporter() const
 {
     if (m_teleporter_id == No_Teleporter)
         return nullptr;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* entity = entities != nullptr ? entities->Get_Entity(m_teleporter_id) : nullptr;
     return entity != nullptr && entity->Get_Obj_Type() == Teleporter_Obj::type_id ? dynamic_cast<Teleporter_Obj*>(entity)
                                                                                   : nullptr;
@@ -656,6 +658,6 @@ Entity_Base* Player_Actor::Get_Object_Under() const
 {
     if (m_object_under == 0xFFFFFFFFu)
         return nullptr;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     return entities != nullptr ? entities->Get_Entity(m_object_under) : nullptr;
 }

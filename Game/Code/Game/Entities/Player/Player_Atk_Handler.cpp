@@ -5,6 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Player/Player_Actor.h"
 
@@ -142,7 +143,7 @@ void Player_Atk_Handler::Update(float dt)
         const float facing = static_cast<float>(m_player->Get_Facing_Dir());
         const Vec2& p = m_player->Get_Position();
         const Vec2 from = {p.x, p.y + m_hit_box_offset.y};
-        Collision_Manager* collision = Get_Collision_Manager();
+        Collision_Manager* collision = Level_Collision(m_player->Get_Level());
         const Ray_Hit wall = collision != nullptr ? collision->Ray_Cast(from, {from.x + Wall_Reach * facing, from.y})
                                                   : Ray_Hit{false, {0.0f, 0.0f}, {0.0f, 0.0f}};
         if (wall.hit) {

@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
@@ -41,7 +42,7 @@ Entity_Base* Player_Actor::Get_Attached_Obj() const
 {
     if (m_cur_attached_obj == No_Object)
         return nullptr;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     return entities != nullptr ? entities->Get_Entity(m_cur_attached_obj) : nullptr;
 }
 
@@ -99,7 +100,7 @@ u32 Player_Actor::Find_Touched_Hook() const
 
 bool Player_Actor::Grab_Hook(u32 obj_id)
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     Entity_Base* hook = entities != nullptr ? entities->Get_Entity(obj_id) : nullptr;
     if (hook == nullptr || hook->Get_Obj_Type() != Ledge_Hook_Obj::type_id || !hook->Is_Active())
         return false;
@@ -157,7 +158,7 @@ bool Player_Actor::Init_Wall_Attach()
 {
     const float facing = static_cast<float>(m_facing_dir);
     const Vec2 from = {m_position.x + 0.5f * g_player_width * facing, m_position.y + 0.75f};
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(m_level);
     const Ray_Hit hit = collision != nullptr ? collision->Ray_Cast(from, {from.x + 0.34f * facing, from.y})
                                              : Ray_Hit{false, {0.0f, 0.0f}, {0.0f, 0.0f}};
     if (!hit.hit) {
@@ -230,7 +231,7 @@ u32 Player_Actor::Ladder_Climb(float dt)
         const float x_in = m_input_state.input_x;
         bool jump = false;
         if (std::fabs(x_in) > g_input_dead_zone) {
-            Collision_Manager* collision = Get_Collision_Manager();
+            Collision_Manager* collision = Level_Collision(m_level);
             const Vec2 from = {m_position.x, m_position.y + 1.2f};
             if (collision == nullptr || !collision->Ray_Cast(from, {from.x + Attach_Sign(x_in) * 1.05f, from.y}).hit) {
                 m_velocity.x = Attach_Sign(x_in) * g_run_speed_max;

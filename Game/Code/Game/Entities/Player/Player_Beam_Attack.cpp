@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
@@ -109,7 +110,7 @@ void Player_Beam_Attack_Impl::Fire()
     Combat_Effects::Stop(m_charge_effect);
     if (m_owner != nullptr)
         m_origin = m_owner->Get_Center_Pos();
-    if (Bullet_Manager* bullets = Get_Bullet_Manager())
+    if (Bullet_Manager* bullets = Level_Bullets(m_owner != nullptr ? m_owner->Get_Level() : nullptr))
         m_barrage = bullets->Spawn_Barrage(m_origin, m_angle * 180.0f / Beam_Pi, Beam_Barrage_Id(), 0, true, m_owner,
                                            Flow_Align::UNDEFINED);
     if (m_owner != nullptr) {
@@ -128,7 +129,7 @@ void Player_Beam_Attack_Impl::Place(float angle, bool firing)
     m_angle = angle;
     if (firing) {
         Combat_Effects::Stop(m_charge_effect);
-        Bullet_Manager* bullets = Get_Bullet_Manager();
+        Bullet_Manager* bullets = Level_Bullets(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
         if (Barrage_Inst* barrage = bullets != nullptr ? bullets->Find_Barrage(m_barrage) : nullptr)
             barrage->Update_Bullet_Targets(m_origin, m_angle);
     } else {
@@ -141,7 +142,7 @@ float Player_Beam_Attack_Impl::Get_Angle_Degrees() const { return m_angle * 180.
 
 void Player_Beam_Attack_Impl::Stop()
 {
-    Bullet_Manager* bullets = Get_Bullet_Manager();
+    Bullet_Manager* bullets = Level_Bullets(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     if (Barrage_Inst* barrage = bullets != nullptr ? bullets->Find_Barrage(m_barrage) : nullptr)
         barrage->Kill();
     m_barrage = Bullet_Manager::no_barrage;

@@ -4,6 +4,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "System/Game_Resources.h"
@@ -34,7 +35,7 @@ Player_Bullet_Absorber::~Player_Bullet_Absorber()
 {
     Combat_Effects::Stop(m_absorb_pfx);
     // Caught bullets point at the shield: none may outlive it.
-    Bullet_Manager* bullets = Get_Bullet_Manager();
+    Bullet_Manager* bullets = Level_Bullets(m_level);
     if (bullets == nullptr)
         return;
     if (bullets->Get_Counter_Target() == this)
@@ -52,8 +53,9 @@ void Player_Bullet_Absorber::Start(const Level_Services* level, const Vec2& posi
     m_time = 0.0f;
     m_done = 0;
     m_active = 1;
+    m_level = level;
     Combat_Effects::Start(level, m_absorb_pfx, Res_Absorb_Effect, position, 0.0f);
-    if (Bullet_Manager* bullets = Get_Bullet_Manager())
+    if (Bullet_Manager* bullets = Level_Bullets(m_level))
         bullets->Set_Counter_Target(this);
     Place_Shield(Shield_Scale, 1.0f);
 }

@@ -50,6 +50,8 @@ private:
     JQZ_ORVO::Vec2 m_position = {0.0f, 0.0f};
     JQZ_ORVO::u32 m_absorbed_cnt_total = 0;
     JQZ_ORVO::u32 m_absorbed_cnt = 0;
+    /// The level of the last start, whose bullet manager catches for the shield.
+    const Level_Services* m_level = nullptr;
     float m_progress = 0.0f;
     float m_time = 0.0f;
     JQZ_ORVO::u8 m_done = 0;

@@ -439,7 +439,7 @@ void Player_Actor::On_Event(const Player_Action_Event* payload)
         if (source_player != nullptr)
             from = source_player->Get_Center_Pos();
     } else if (payload->m_source_kind != Player_Action_Event::source_point) {
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = Level_Entities(m_level);
         if (Entity_Base* source = entities != nullptr ? entities->Get_Entity(payload->m_source_id) : nullptr)
             from = source->Has_Collision_Box() ? source->Get_Collision_Box().Get_Center() : source->Get_Position();
     }

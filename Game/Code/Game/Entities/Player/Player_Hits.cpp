@@ -675,7 +675,7 @@ void Player_Actor::Start_Special(u32 type)
         Combat_Effects::Spawn(m_level, m_absorber->Get_Progress() >= 1.0f ? Effect_Burst_Full : Effect_Burst_Part, centre, 0.0f);
         m_special_offset = {0.0f, 0.0f};
         Place_Special_Box();
-        if (Bullet_Manager* bullets = Get_Bullet_Manager())
+        if (Bullet_Manager* bullets = Level_Bullets(m_level))
             bullets->Kill_Bullets(Bullet_Manager::kill_live_bullets);
         Set_Flow(Get_Flow() - g_special_atk_cost_bullet_absorb);
         break;
@@ -723,7 +723,7 @@ void Player_Actor::End_Special()
     case special_attack_bullet_shield:
         m_shield_loop.Stop();
         if (!m_absorber->Is_Done())
-            if (Bullet_Manager* bullets = Get_Bullet_Manager())
+            if (Bullet_Manager* bullets = Level_Bullets(m_level))
                 bullets->Kill_Bullets(Bullet_Manager::kill_caught_bullets);
         m_absorber->Stop();
         break;

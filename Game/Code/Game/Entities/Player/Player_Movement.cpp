@@ -9,6 +9,7 @@
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
@@ -63,9 +64,8 @@ float Brake(float v, float amount)
     return Movement_Sign(braked) != Movement_Sign(v) ? 0.0f : braked;
 }
 
-bool Movement_Ray_Hits_Level(const Vec2& from, const Vec2& to)
+bool Movement_Ray_Hits_Level(Collision_Manager* collision, const Vec2& from, const Vec2& to)
 {
-    Collision_Manager* collision = Get_Collision_Manager();
     return collision != nullptr && collision->Ray_Cast(from, to).hit;
 }
 
@@ -219,7 +219,7 @@ u32 Player_Actor::Find_Object_Under() const
     const Collision_Body* ground = m_mover_result.on_ground && m_mover ? m_mover->Get_Ground_Body() : nullptr;
     if (ground == nullptr || ground->Get_User_Value() == 0)
         return 0xFFFFFFFFu;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     const Entity_Base* entity = entities != nullptr ? entities->Get_Entity(ground->Get_User_Value()) : nullptr;
     return entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu;
 }
@@ -483,19 +483,19 @@ bool Player_Actor::Can_Ground_Slide(float threshold) const
 bool Player_Actor::Can_Ground_Stomp() const
 {
     return Has_Ability(Player_Ability::at_ground_stomp) && m_input_state.input_y < -0.45f &&
-           !Movement_Ray_Hits_Level(m_position, {m_position.x, m_position.y - 0.55f});
+           !Movement_Ray_Hits_Level(Level_Collision(m_level), m_position, {m_position.x, m_position.y - 0.55f});
 }
 
 bool Player_Actor::Is_Wall_Ahead(float dir) const
 {
     const Vec2 centre = Get_Center_Pos();
-    return Movement_Ray_Hits_Level(centre, {centre.x + 0.65f * dir, centre.y});
+    return Movement_Ray_Hits_Level(Level_Collision(m_level), centre, {centre.x + 0.65f * dir, centre.y});
 }
 
 bool Player_Actor::Is_At_Ledge_Edge() const
 {
     const Vec2 from = {m_position.x + static_cast<float>(m_facing_dir) * 0.3f, m_position.y + 0.5f};
-    return !Movement_Ray_Hits_Level(from, {from.x, m_position.y - 0.4f});
+    return !Movement_Ray_Hits_Level(Level_Collision(m_level), from, {from.x, m_position.y - 0.4f});
 }
 
 bool Player_Actor::Is_Low_Posture() const
@@ -546,7 +546,7 @@ bool Player_Actor::Is_Wall_Within(float distance) const
 
 bool Player_Actor::Launch_Start()
 {
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_level);
     const Launchpad_Obj* pad = entities != nullptr && m_launch_pad_id != 0xFFFFFFFFu
                                    ? dynamic_cast<const Launchpad_Obj*>(entities->Get_Entity(m_launch_pad_id))
                                    : nullptr;

@@ -3,6 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
@@ -53,9 +54,8 @@ const Ground_Names& Ground_Names_Of()
     return names;
 }
 
-bool Ground_Ray_Hits_Level(const Vec2& from, const Vec2& to)
+bool Ground_Ray_Hits_Level(Collision_Manager* collision, const Vec2& from, const Vec2& to)
 {
-    Collision_Manager* collision = Get_Collision_Manager();
     return collision != nullptr && collision->Ray_Cast(from, to).hit;
 }
 
@@ -294,12 +294,13 @@ void State_Stopping::Refine_Stop_Type()
     const Vec2 p = m_player->Get_Position();
     const Vec2 centre = m_player->Get_Center_Pos();
     const float facing = Facing();
-    if (Ground_Ray_Hits_Level(centre, {centre.x + facing, centre.y})) {
+    Collision_Manager* collision = Level_Collision(m_player->Get_Level());
+    if (Ground_Ray_Hits_Level(collision, centre, {centre.x + facing, centre.y})) {
         m_stop_type = 4;
         return;
     }
     const Vec2 from = {p.x + facing * 0.5f, p.y + 0.5f};
-    const int hits = (Ground_Ray_Hits_Level(from, {from.x, p.y - 0.5f}) ? 1 : 0) + (Ground_Ray_Hits_Level(from, {from.x, p.y - 14.0f}) ? 1 : 0);
+    const int hits = (Ground_Ray_Hits_Level(collision, from, {from.x, p.y - 0.5f}) ? 1 : 0) + (Ground_Ray_Hits_Level(collision, from, {from.x, p.y - 14.0f}) ? 1 : 0);
     if (hits < 2 && Vel_X() != 0.0f) {
         m_stop_type = hits == 1 ? 2 : 3;
         const float x = Input().input_x;

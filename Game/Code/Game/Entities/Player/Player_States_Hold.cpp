@@ -3,6 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
@@ -71,7 +72,7 @@ const Hold_Names& Hold_Names_Of()
 bool Wall_Below(Player_Actor& player)
 {
     const Entity_Base* hook = player.Get_Attached_Obj();
-    Collision_Manager* collision = Get_Collision_Manager();
+    Collision_Manager* collision = Level_Collision(player.Get_Level());
     if (hook == nullptr || collision == nullptr)
         return false;
     const Vec2 at = hook->Get_Position();

@@ -63,10 +63,6 @@ Mtx44 Rot_Z(float a)
     return m;
 }
 
-// The next attached spawner's obj id; process-wide and never reset, so spawners of different
-// owners (and levels) never share an id.
-u32 g_next_spawner_id = Attached_Obj::first_spawner_id;
-
 Attached_Blend_Finder g_blend_finder = nullptr;
 
 } // namespace
@@ -201,8 +197,13 @@ void Attached_Obj::Create_Light_Dark_Protos()
 
 void Attached_Obj::Create_Spawner()
 {
-    const u32 obj_id = ++g_next_spawner_id;
+    // The game counts its spawners and never restarts, so spawners of different owners (and
+    // levels) of one game never share an id; another game in the process counts its own.
+    Level_Services* level = m_owner->Get_Level();
+    const u32 obj_id = first_spawner_id + (level != nullptr ? ++level->spawners_made : 1);
     m_generator = std::make_unique<Entity_Generator>(obj_id, m_owner->Get_Position(), m_owner->Get_Rotation());
+    // The spawner creates its entities in its owner's level.
+    m_generator->Set_Level(level);
     const s32 alignment = Flow_Align::Is_Defined(m_obj_def.spawn_flow_align) ? m_obj_def.spawn_flow_align
                                                                               : Current_Alignment();
     m_generator->Set_Flow_Align_Raw(alignment);
@@ -470,7 +471,7 @@ void Attached_Obj::On_Event(const Entity_Spawn_Event* payload)
 {
     if (m_obj_def.spawn_type_md5 == 0 || !m_generator || payload->m_parent_id != m_generator->Get_Obj_Id())
         return;
-    Entity_Manager* entities = Get_Entity_Manager();
+    Entity_Manager* entities = Level_Entities(m_owner != nullptr ? m_owner->Get_Level() : nullptr);
     if (Entity_Base* child = entities ? entities->Get_Entity(payload->m_obj_id) : nullptr)
         m_generator->On_Child_Added(child);
 }

@@ -72,7 +72,7 @@ public:
     static constexpr float detach_gravity = 16.0f;
     /// Most persistent particle effects of one object.
     static constexpr JQZ_ORVO::u32 max_particles = 64;
-    /// Obj ids of attached spawners come after this one (process-wide, never reset).
+    /// Obj ids of attached spawners come after this one (counted by the game, never reset).
     static constexpr JQZ_ORVO::u32 first_spawner_id = 1024;
 
     /// owner_dual_identity: the owner's definition has a dual identity.

@@ -5,6 +5,7 @@
 
 #include "Core/Log.h"
 #include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ private:
 };
 
 Collision_Skeleton::Collision_Skeleton(Entity_Base* owner, const u32* bone_names, u32 bone_count, float width)
-    : m_width(width)
+    : m_width(width), m_collision(owner != nullptr ? Level_Collision(owner->Get_Level()) : nullptr)
 {
     Protoscene_Helper* proto = owner ? owner->Get_Proto() : nullptr;
     m_proto = Ref_Ptr<Protoscene_Helper>(proto);
@@ -85,8 +86,8 @@ void Collision_Skeleton::Refresh()
         const float length = std::sqrt((qx - bx) * (qx - bx) + (qy - by) * (qy - by));
         if (length < 0.01f)
             continue;
-        // The shapes are bodies of the collision world: none without one.
-        Collision_Manager* collision = Get_Collision_Manager();
+        // The shapes are bodies of the owner's collision world: none without one.
+        Collision_Manager* collision = m_collision;
         if (!m_joint_shapes[i] && collision)
             m_joint_shapes[i] =
                 collision->Create_Box_Body({-0.2f * length, -0.48f * m_width, 0.2f * length, 0.48f * m_width}, {bx, by}, 0);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class Collision_Manager;
 class Entity_Base;
 class Protoscene_Helper;
 
@@ -48,6 +49,7 @@ private:
     bool m_enabled = true;
     bool m_refresh_pending = false;
     float m_width;
+    Collision_Manager* m_collision;
     std::vector<JQZ_ORVO::s32> m_bone_indices;
     std::vector<JQZ_ORVO::u32> m_parents;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;

@@ -8,6 +8,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "System/Game_Context.h"
 
 #include <cmath>
@@ -478,8 +479,8 @@ AA_Box_2D Protoscene_Helper::Get_Collision_Box() const
 
 void Protoscene_Helper::Create_Collision_Obj(Entity_Base* owner, const Vec2& factors)
 {
-    // The body is solid level geometry of the collision world: none without a world.
-    Collision_Manager* collision = Get_Collision_Manager();
+    // The body is solid level geometry of the owner's collision world: none without a world.
+    Collision_Manager* collision = owner != nullptr ? Level_Collision(owner->Get_Level()) : nullptr;
     if (!collision) {
         m_collision_obj.Reset();
         return;
@@ -554,9 +555,8 @@ DG_Transform* Protoscene_Helper::Find_Tagged_Node(u32 value, bool fall_back_to_r
     return fall_back_to_root ? m_root_transform.Get() : nullptr;
 }
 
-void Protoscene_Helper::Spawn_Node_Entities(const Vec2& position, u32 parent_id)
+void Protoscene_Helper::Spawn_Node_Entities(Entity_Manager* manager, const Vec2& position, u32 parent_id)
 {
-    Entity_Manager* manager = Get_Entity_Manager();
     if (!manager)
         return;
     DG_Collection* nodes[max_found_nodes];

@@ -16,6 +16,7 @@
 #include "Game/Collision/Collision_Body.h"
 
 class Entity_Base;
+class Entity_Manager;
 
 /// Where helpers find scene resources and the level they are instanced into. The game installs
 /// one while a gameplay level exists; without one nothing is instanced.
@@ -190,8 +191,8 @@ public:
     /// The transform of the first node whose "item_name" equals value; else the root when
     /// fall_back_to_root, else null.
     JQZ_Ombrelite_Jul_2007::DG_Transform* Find_Tagged_Node(JQZ_ORVO::u32 value, bool fall_back_to_root) const;
-    /// Creates the entity of every node that names a definition in "item_name".
-    void Spawn_Node_Entities(const JQZ_ORVO::Vec2& position, JQZ_ORVO::u32 parent_id);
+    /// Creates through entities the entity of every node that names a definition in "item_name".
+    void Spawn_Node_Entities(Entity_Manager* entities, const JQZ_ORVO::Vec2& position, JQZ_ORVO::u32 parent_id);
 
     const Proto_Mesh_Set& Get_Mesh_Data() const { return m_mesh_data; }
     const Proto_Mesh_Set& Get_Mesh_Data_Blend() const { return m_mesh_data_blend; }

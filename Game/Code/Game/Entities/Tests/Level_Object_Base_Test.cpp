@@ -199,6 +199,7 @@ TEST_F(Level_Object_Test, SidePairSplitsTheObjectIntoLeftAndRightHalves)
     Entity_Base* owner = m_manager->Create_Entity(3, {100.0f, 0.0f}, 0.0f, 0xFFFF);
     ASSERT_NE(owner, nullptr);
     Test_Level_Obj object(0x00FF0005u, {100.0f, 50.0f});
+    object.Set_Level(&m_level_services);
     object.Create_Protoscene(0x77, nullptr);
     object.Get_Proto()->Set_Bounds({-2.0f, -1.0f, 2.0f, 1.0f}); // 4 wide, 2 high
     object.Spawn_Side_Pair({1.0f, 1.0f});

@@ -70,7 +70,6 @@ protected:
     ~Gameplay_Entities_Test() override
     {
         m_game.Reset();
-        Set_Entity_Factory(nullptr);
         Set_Event_Managers(nullptr, nullptr);
     }
 
@@ -88,7 +87,7 @@ TEST_F(Gameplay_Entities_Test, Entities_Come_On_Screen_Through_The_Levels_Viewpo
 {
     Create_Game_Manager(m_game, New_Game(), false);
     // The game's entity definitions are its factory from its start; this level's entities are the test's.
-    Set_Entity_Factory(&m_factory);
+    m_game->Get_Level_Services().factory = &m_factory;
     m_game->Level_Create();
     Entity_Manager* entities = m_game->Get_Entity_Manager();
     ASSERT_NE(entities, nullptr);

@@ -10,6 +10,7 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
@@ -140,6 +141,8 @@ protected:
         m_container = std::make_unique<Master_Stream_Container>();
         ASSERT_TRUE(Step_Until([&] { return m_container->Get_Stream_State(0) == Master_Stream_Container::Stream_Ready; }));
         m_levels = std::make_unique<Level_Manager>();
+        m_level_services.collision = m_collision.Get();
+        m_levels->Set_Level_Services(&m_level_services);
     }
     template <class F>
     bool Step_Until(F done)
@@ -168,6 +171,8 @@ protected:
     Owner_Ptr<Scripting> m_scripting;
     Owner_Ptr<Resource_Manager> m_resources;
     Owner_Ptr<Collision_Manager> m_collision;
+    /// The level the manager builds: the collision world, and the decorations of a test that makes them.
+    Level_Services m_level_services;
     std::unique_ptr<View_Manager> m_views;
     std::unique_ptr<Master_Stream_Container> m_container;
     Ref_Ptr<Test_Topology> m_topology;
@@ -322,6 +327,7 @@ TEST_F(Level_Manager_Test, Decorations_Go_To_The_Gameplay_Layer_Unless_Their_Tab
 {
     Owner_Ptr<Decoration_Manager> decorations;
     Create_Decoration_Manager(decorations);
+    m_level_services.decorations = decorations.Get();
     Add_Level("SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd1'}) "
               "SPAWNER_create_decoration(DECO_DUMMY, {node_name_md5 = 'd2', layer_idx = 2}) "
               "SPAWNER_create_decoration(DECO_DUMMY) "
@@ -343,6 +349,7 @@ TEST_F(Level_Manager_Test, A_Decoration_Known_Only_By_Its_Id_Is_Named_By_That_Id
 {
     Owner_Ptr<Decoration_Manager> decorations;
     Create_Decoration_Manager(decorations);
+    m_level_services.decorations = decorations.Get();
     // The ids of names nobody knows, as minimd5_from_hex gives them; the table keeps its id.
     Add_Level("local t = {node_name_md5 = minimd5_from_hex('0x0B748990'), layer_idx = 3} "
               "SPAWNER_create_decoration(DECO_DUMMY, t) "

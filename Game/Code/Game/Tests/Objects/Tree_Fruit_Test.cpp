@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
+        m_level_services.collision = m_collision.Get();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);

@@ -46,6 +46,7 @@ protected:
         Load_Defs(Hashed_Bullet_Defs);
         // Made once the fixture's event manager is in place, as the first manager is.
         m_other = std::make_unique<Bullet_Manager>();
+        m_other->Set_Level(&m_bullet_level);
     }
     void TearDown() override
     {

@@ -57,16 +57,14 @@ constexpr u32 Steps = 600;
 TEST_F(Two_Games_Test, Lock_Step_Games_Over_A_Lossy_Link_Keep_Equal_Step_Hashes)
 {
     ASSERT_TRUE(Both_In_Gameplay());
-    // Each game reaches its own parts through its own context.
+    // Each game is the game of its own context, and each level's parts are its own.
     {
         Game_Context_Scope scope(m_host.m_context);
         EXPECT_EQ(m_host.m_game.Get(), Game_Manager::Get());
-        EXPECT_EQ(m_host.m_game->Get_Entity_Manager(), Get_Entity_Manager());
     }
     {
         Game_Context_Scope scope(m_client.m_context);
         EXPECT_EQ(m_client.m_game.Get(), Game_Manager::Get());
-        EXPECT_EQ(m_client.m_game->Get_Entity_Manager(), Get_Entity_Manager());
     }
     EXPECT_NE(m_host.m_game->Get_Entity_Manager(), m_client.m_game->Get_Entity_Manager());
 
@@ -164,8 +162,7 @@ TEST_F(Two_Games_Test, An_Entity_Without_An_Item_Id_Nudged_In_One_Game_Is_Report
     Run_Steps(nudged_step + 10, [&] {
         if (nudged != 0 || m_client.Gameplay_Steps() != nudged_step - 1)
             return;
-        Game_Context_Scope scope(m_client.m_context);
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = m_client.m_game->Get_Entity_Manager();
         for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
             Entity_Base* entity = entities->Get_Slot(slot);
             if (entity == nullptr || !entity->Is_Initialized() || entity->Get_Item_Id() != 0)
@@ -415,7 +412,7 @@ protected:
     static bool Apply_To_First(Machine& machine, bool (*action)(Entity_Base&))
     {
         Game_Context_Scope scope(machine.m_context);
-        Entity_Manager* entities = Get_Entity_Manager();
+        Entity_Manager* entities = machine.m_game->Get_Entity_Manager();
         for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
             Entity_Base* entity = entities->Get_Slot(slot);
             if (entity != nullptr && entity->Is_Initialized() && action(*entity))

@@ -35,6 +35,7 @@ protected:
     {
         // The enemies go before the world they crawl in.
         World_Fixture::TearDown();
+        m_level_services.collision = nullptr;
         m_level.clear();
         m_collision.Reset();
     }
@@ -42,6 +43,7 @@ protected:
     void Create_Level()
     {
         Create_Collision_Manager(m_collision);
+        m_level_services.collision = m_collision.Get();
         // A floor with its top at 0 and a wall rising from it at x = 2.
         m_level.push_back(m_collision->Create_Box_Body({-10.0f, -1.0f, 10.0f, 0.0f}, {0.0f, 0.0f}, 0));
         m_level.push_back(m_collision->Create_Box_Body({2.0f, 0.0f, 3.0f, 10.0f}, {0.0f, 0.0f}, 0));

@@ -257,13 +257,4 @@ TEST_F(Entity_Definition_Manager_Test, Unknown_Ids_Create_Nothing)
     EXPECT_EQ(m_manager->Find_Definition(Id("nothing")), nullptr);
 }
 
-TEST_F(Entity_Definition_Manager_Test, The_Manager_Is_Reachable_While_It_Lives)
-{
-    EXPECT_EQ(Entity_Def_Manager::Instance(), nullptr);
-    Run_Defs("");
-    EXPECT_EQ(Entity_Def_Manager::Instance(), m_manager.Get());
-    m_manager.Reset();
-    EXPECT_EQ(Entity_Def_Manager::Instance(), nullptr);
-}
-
 } // namespace

@@ -153,6 +153,7 @@ TEST_F(Boss_Base_Test, The_First_Checkpoint_Reached_Shows_Its_Tip_And_Later_Ones
 {
     JQZ_ORVO::Owner_Ptr<Collision_Manager> collision;
     Create_Collision_Manager(collision);
+    m_level_services.collision = collision.Get();
     Player_Manager players;
     players.Set_Spawn_Pos({0.0f, 0.0f}, 1);
     players.Create_Players(false);

@@ -5,6 +5,7 @@
 
 
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -80,6 +81,7 @@ TEST_F(Boss_Spider_Test, Modes_Carried_Bodies_And_Checkpoints_Follow_The_States)
 {
     Owner_Ptr<Collision_Manager> collision;
     Create_Collision_Manager(collision);
+    m_level_services.collision = collision.Get();
     Boss_Spider& spider = Spawn_Spider();
     ASSERT_NE(spider.Get_Body(1), nullptr);
     EXPECT_EQ(spider.Get_Mode(), Boss_Spider::mode_other);
@@ -186,6 +188,8 @@ TEST(Spider_Eye_Beam, Both_Machines_Aim_At_The_Same_Player)
     Set_Event_Managers(&events, nullptr);
     Owner_Ptr<Collision_Manager> collision;
     Create_Collision_Manager(collision);
+    Level_Services level;
+    level.collision = collision.Get();
     const struct {
         Vec2 first, second;
         u32 expected;
@@ -198,7 +202,7 @@ TEST(Spider_Eye_Beam, Both_Machines_Aim_At_The_Same_Player)
     };
     for (const auto& c : cases) {
         for (u32 local = 0; local < 2; ++local) {
-            Player_Manager players;
+            Player_Manager players(&level);
             players.Set_Spawn_Pos({0.0f, 0.0f}, 1);
             players.Create_Players(true);
             players.Initialize_Players();

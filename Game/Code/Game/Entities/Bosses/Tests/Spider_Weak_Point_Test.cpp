@@ -43,6 +43,7 @@ protected:
                            static_cast<u32>(std::strlen(k_Barrage_Defs)), k_Barrage_Defs);
         m_defs = Barrage_Def_Manager::Create();
         m_defs->Load();
+        m_level_services.barrage_defs = m_defs.Get();
     }
     void TearDown() override
     {
@@ -50,6 +51,7 @@ protected:
         m_invokes.reset();
         m_entities.reset();
         m_defs.Reset();
+        m_level_services.barrage_defs = nullptr;
         m_level_services.collision = nullptr;
         Fixture::TearDown();
         m_collision.Reset();

@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         Player_Fixture::SetUp();
+        m_level_services.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         m_beam.Set_Level(&m_level_services);
         m_beam.m_centre = {0.0f, 6.0f};

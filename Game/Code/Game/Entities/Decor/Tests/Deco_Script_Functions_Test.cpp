@@ -25,6 +25,7 @@ protected:
         Decor_Fixture::SetUp();
         Create_Scripting(m_scripting);
         m_script = std::make_unique<Level_Script>();
+        m_script->Set_Level(&m_deco_level);
         m_script->Restart();
         ASSERT_NE(m_script->Get_Lua_State(), nullptr);
 

@@ -2,6 +2,7 @@
 // that find it and one blend animation, and a recorder of the particle operations.
 #pragma once
 
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Tests/Proto_Test_Support.h"
 
 #include "Game/Entities/Decor/Decoration_Kinds.h"
@@ -276,10 +277,14 @@ protected:
         Seed_Decoration_Rand(1);
         m_manager = std::make_unique<Decoration_Manager>();
         m_manager->Set_Particles(&m_particles);
+        m_deco_level.decorations = m_manager.get();
+        m_deco_level.collision = m_collision.Get();
+        m_manager->Set_Level(&m_deco_level);
     }
     void TearDown() override
     {
         m_manager.reset();
+        m_deco_level = Level_Services();
         Set_Entity_View_Source(nullptr);
         Set_Decoration_Resources(nullptr);
         Set_Event_Managers(nullptr, nullptr);
@@ -329,6 +334,8 @@ protected:
     Blend_Test_Block m_wave;
     Particle_Recorder m_particles;
     Viewport_Checker m_checker;
+    /// The decorations' level: the manager and the collision world.
+    Level_Services m_deco_level;
     std::unique_ptr<Decoration_Manager> m_manager;
 };
 

@@ -128,6 +128,7 @@ protected:
     {
         Particle_Decorations_Test::SetUp();
         Create_Collision_Manager(m_collision);
+        m_deco_level.collision = m_collision.Get();
         b2BodyDef body;
         body.type = b2_staticBody;
         b2Body* ground = m_collision->Get_World()->CreateBody(&body);

@@ -269,6 +269,7 @@ TEST_F(Player_Health_Test, A_Bit_Newly_Collected_Is_Reported_Once_To_The_Games_T
     Level_Services level;
     Collection_Tracker tracker;
     level.collection = &tracker;
+    level.collision = m_collision.Get();
     m_players = std::make_unique<Player_Manager>(&level);
     Spawn({0.0f, 5.0f}, true);
     EXPECT_TRUE(Player(1).Mark_Collected(5));
@@ -337,6 +338,7 @@ TEST_F(Player_Health_Test, A_Player_Giving_Health_Flashes_At_Its_Centre_Whoever_
         Level_Services services;
         services.particles = &shots;
         m_players.reset();
+        services.collision = m_collision.Get();
         m_players = std::make_unique<Player_Manager>(&services);
         Spawn({0.0f, 5.0f}, true);
         Player(0).Teleport({3.0f, 5.0f}, true);

@@ -6,6 +6,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Shapes.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "System/Input/Controller.h"
 
@@ -64,12 +65,14 @@ protected:
         Set_Event_Managers(&m_events, &m_system_events);
         m_log = std::make_unique<JQZ_Core_Dec_2005::Scoped_Log_Capture>(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
         Create_Collision_Manager(m_collision);
-        m_players = std::make_unique<Player_Manager>();
+        m_player_level.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_player_level);
     }
     void TearDown() override
     {
         m_players.reset();
         m_collision.Reset();
+        m_player_level.collision = nullptr;
         m_log.reset();
         Set_Event_Managers(nullptr, nullptr);
     }
@@ -120,6 +123,8 @@ protected:
     Event_Manager m_system_events{true};
     std::unique_ptr<JQZ_Core_Dec_2005::Scoped_Log_Capture> m_log;
     JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
+    /// The players' level: the collision world alone (a test that builds its own gives it the world).
+    Level_Services m_player_level;
     std::unique_ptr<Player_Manager> m_players;
     Null_Controller m_idle;
 

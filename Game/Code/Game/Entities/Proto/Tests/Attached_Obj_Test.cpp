@@ -4,6 +4,7 @@
 #include "Game/Collision/Character_Mover.h"
 
 #include "Events/Event_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Actors/Hit_Reaction_Table.h"
@@ -48,6 +49,8 @@ protected:
         Proto_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
         m_owner = std::make_unique<Obj_Carrier>();
+        m_level_services.collision = m_collision.Get();
+        m_owner->Set_Level(&m_level_services);
         m_owner->Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
         m_bones = new One_Bone;
         // The hand: turned by 0.3 (rows (c, -s), (s, c)) at (1, 2).
@@ -81,6 +84,8 @@ protected:
 
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
+    /// The carrier's level: the collision world alone.
+    Level_Services m_level_services;
     std::unique_ptr<Obj_Carrier> m_owner;
     One_Bone* m_bones = nullptr;
 };

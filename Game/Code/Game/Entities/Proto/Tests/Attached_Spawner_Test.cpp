@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         Entity_Fixture::SetUp();
+        m_owner.Set_Level(&m_level_services);
         m_manager->Initialize(); // run time: creations are announced by entity_spawn
     }
     static Attached_Obj_Info Info(s32 spawn_flow_align, s32 flow_align)

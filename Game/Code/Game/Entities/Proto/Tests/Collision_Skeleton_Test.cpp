@@ -5,6 +5,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Shapes.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Collision_Skeleton.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Gfx_Effects/Gfx_Skeleton.h"
@@ -76,6 +77,8 @@ protected:
         Proto_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
         m_owner = std::make_unique<Skeleton_Owner>();
+        m_level_services.collision = m_collision.Get();
+        m_owner->Set_Level(&m_level_services);
         m_owner->Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
         ASSERT_TRUE(m_owner->Get_Proto()->Has_Proto());
     }
@@ -107,6 +110,8 @@ protected:
 
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
+    /// The owner's level: the collision world alone.
+    Level_Services m_level_services;
     std::unique_ptr<Skeleton_Owner> m_owner;
 };
 

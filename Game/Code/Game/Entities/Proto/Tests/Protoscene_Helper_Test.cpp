@@ -3,6 +3,7 @@
 
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Scenery/Tridex_Mesh_Node.h"
 
 #include <cmath>
@@ -63,6 +64,9 @@ TEST_F(Protoscene_Helper_Test, Load_Instances_The_Scene_With_Its_Meshes_Bounds_A
 TEST_F(Protoscene_Helper_Test, Loading_The_Same_Name_Keeps_The_Instance_And_Releasing_Removes_It)
 {
     Entity_Base owner_entity(0x51A7E0u, {0.0f, 0.0f}, 0.0f, 0);
+    Level_Services level;
+    level.collision = m_collision.Get();
+    owner_entity.Set_Level(&level);
     Entity_Base* owner = &owner_entity;
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
@@ -154,6 +158,9 @@ TEST_F(Protoscene_Helper_Test, Subset_Filter_Visibility_And_Overrides_Decide_Whi
 TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_Object)
 {
     Entity_Base owner_entity(0x51A7E1u, {0.0f, 0.0f}, 0.0f, 0);
+    Level_Services level;
+    level.collision = m_collision.Get();
+    owner_entity.Set_Level(&level);
     Entity_Base* owner = &owner_entity;
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, owner, 0, 0, {2.0f, 1.0f}));

@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
+        m_level_services.collision = m_collision.Get();
         Set_Event_Managers(&m_events, &m_system_events);
         m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
@@ -73,7 +74,7 @@ TEST_F(Spawn_Node_Entities_Test, Tagged_Nodes_Create_Their_Entities_With_The_Nod
     Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f}));
     m_level->Update(0.0f);
-    helper->Spawn_Node_Entities({10.0f, 20.0f}, 0xFFFF);
+    helper->Spawn_Node_Entities(m_manager.get(), {10.0f, 20.0f}, 0xFFFF);
     Flag_Entity* made = m_factory.m_made;
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Get_Position().x, 12.0f); // the node's (2, 1) added to the position

@@ -88,6 +88,7 @@ protected:
         World_Fixture::SetUp();
         Build_World(k_Enemy_Definitions);
         Create_Collision_Manager(m_collision);
+        m_level_services.collision = m_collision.Get();
         // A floor with its top at 0 from x = -10 to 10, and a wall from x = 4.
         m_level.push_back(m_collision->Create_Box_Body({-10.0f, -1.0f, 10.0f, 0.0f}, {0.0f, 0.0f}, 0));
         m_level.push_back(m_collision->Create_Box_Body({4.0f, 0.0f, 5.0f, 10.0f}, {0.0f, 0.0f}, 0));

@@ -62,6 +62,7 @@ protected:
         Set_Attached_Blend_Finder(&Finder);
         Build_World(k_Effects_Definitions);
         Create_Collision_Manager(m_collision);
+        m_level_services.collision = m_collision.Get();
     }
     void TearDown() override
     {

@@ -64,8 +64,9 @@ protected:
         crawler.protoscene_id = 0x3D55BD9Du;
         m_manager->Store_Definition(crawler, L());
         Create_Collision_Manager(m_collision);
+        m_level_services.collision = m_collision.Get();
         m_level.push_back(m_collision->Create_Box_Body({-50.0f, -1.0f, 50.0f, 0.0f}, {0.0f, 0.0f}, 0));
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_players->Set_Spawn_Pos({0.0f, 0.0f}, 1);
         m_players->Create_Players(false);
         m_players->Initialize_Players();

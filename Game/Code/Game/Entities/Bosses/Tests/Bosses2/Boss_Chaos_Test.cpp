@@ -233,7 +233,8 @@ protected:
     {
         Boss_Chaos_Test::SetUp();
         Create_Collision_Manager(m_collision);
-        m_players = std::make_unique<Player_Manager>();
+        m_level_services.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
     }
     void TearDown() override
@@ -247,7 +248,7 @@ protected:
     void New_Arena(const Vec2& at, bool coop)
     {
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         m_players->Set_Spawn_Pos(at, 1);
         m_players->Create_Players(coop);

@@ -46,7 +46,8 @@ protected:
         World_Fixture::SetUp();
         Build_World(k_Dragon_Definitions);
         Create_Collision_Manager(m_collision);
-        m_players = std::make_unique<Player_Manager>();
+        m_level_services.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         m_level_services.particles = &m_particles;
         m_level_services.decorations = &m_points;
@@ -166,7 +167,7 @@ TEST_F(Boss_Dragon_Test, A_Fallen_Player_Is_Carried_To_The_Nearer_Mark_Taking_At
         EXPECT_FLOAT_EQ(player.Get_Position().x, c.target_x);
         dragon.Kill();
         Dispatch();
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
     }
 }

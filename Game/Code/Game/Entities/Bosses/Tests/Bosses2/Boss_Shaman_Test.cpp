@@ -52,7 +52,7 @@ protected:
     {
         World_Fixture::SetUp();
         Build_World(k_Shaman_Definitions);
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         m_level_services.particles = &m_particles;
         m_level_services.decorations = &m_points;
@@ -174,7 +174,7 @@ protected:
         m_players.reset();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
         m_invokes = std::make_unique<Actor_Test::Invoke_Recorder>();
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
     }
 

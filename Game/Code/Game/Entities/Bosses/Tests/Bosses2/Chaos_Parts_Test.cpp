@@ -129,7 +129,7 @@ TEST_F(Chaos_Parts_Test, A_Beam_Hurts_A_Player_On_Its_Line_And_Goes_With_Its_Nod
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A fresh player each time: one just hurt blinks and cannot be hurt again for a while.
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         Spawn({0.0f, 0.0f});
         Entity_Base* boss = Make(plain_definition, c.boss);

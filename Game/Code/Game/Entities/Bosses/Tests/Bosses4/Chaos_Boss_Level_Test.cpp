@@ -87,6 +87,7 @@ protected:
         World_Fixture::SetUp();
         m_level_services.effects = &m_effects;
         m_level_services.particles = &m_particles;
+        m_level_services.decorations = &m_decorations;
         // The bullet manager listens for events: it comes after the event manager.
         m_bullets = std::make_unique<Bullet_Manager>();
         m_level_services.bullets = m_bullets.get();
@@ -96,6 +97,7 @@ protected:
     {
         m_entities.reset();
         m_bullets.reset();
+        m_level_services.bullets = nullptr;
         World_Fixture::TearDown();
     }
 
@@ -209,7 +211,8 @@ TEST_F(Chaos_Boss_Level_Test, The_Killing_Blow_Leaves_No_Player_Counted_Dead)
 {
     Owner_Ptr<Collision_Manager> collision;
     Create_Collision_Manager(collision);
-    auto players = std::make_unique<Player_Manager>();
+    m_level_services.collision = collision.Get();
+    auto players = std::make_unique<Player_Manager>(&m_level_services);
     m_level_services.players = players.get();
     players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
     players->Create_Players(true);

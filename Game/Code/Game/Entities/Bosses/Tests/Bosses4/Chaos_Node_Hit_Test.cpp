@@ -63,7 +63,7 @@ protected:
     void Swing_At(const Vec2& at)
     {
         if (!m_swing) {
-            Create_Collision_Object(m_swing, group_player_attack, nullptr);
+            Create_Collision_Object(m_swing, group_player_attack, nullptr, m_level_services.collision);
             ASSERT_TRUE(m_swing);
             m_swing->Set_Box_Size(0.5f, 0.5f);
             m_swing->Enable();

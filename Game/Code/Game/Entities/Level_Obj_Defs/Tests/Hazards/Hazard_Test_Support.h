@@ -3,6 +3,7 @@
 // the per-step order of the gameplay state.
 #pragma once
 
+#include "Game/Entities/Core/Level_Services.h"
 #include "Object_Test_Support.h"
 
 #include "Game/Collision/Collision_Body.h"
@@ -23,7 +24,7 @@ public:
     void Initialize() override
     {
         Base::Initialize();
-        if (Collision_Manager* collision = Get_Collision_Manager())
+        if (Collision_Manager* collision = Level_Collision(this->Get_Level()))
             m_body = collision->Create_Box_Body({-2.0f, -0.5f, 2.0f, 0.0f}, this->Get_Position(), this->Get_Obj_Id());
         this->Set_Collision_Box_Size(4.0f, 0.5f);
         this->Set_Box_Offset({0.0f, -0.25f});

@@ -58,6 +58,7 @@ protected:
         auto ball = std::make_unique<Energy_Ball>(0xA0, at, 0.0f);
         ball->Set_Attribute(Id("dir_x"), Lua_Attribute_Value::Number(dir.x));
         ball->Set_Attribute(Id("dir_y"), Lua_Attribute_Value::Number(dir.y));
+        ball->Set_Level(&m_level_services);
         ball->Initialize();
         return ball;
     }

@@ -135,6 +135,7 @@ TEST_F(Area_Box_Test, A_Push_Out_Box_Sized_By_Its_Keys_Pushes_A_Player_Out_To_Th
     Push_Out_Box box(0x60, {3.0f, 0.5f}, 0.0f);
     box.Set_Attribute(Id("width"), Lua_Attribute_Value::Number(2.0f));
     box.Set_Attribute(Id("height"), Lua_Attribute_Value::Number(1.0f));
+    box.Set_Level(&m_level_services);
     box.Initialize();
     box.Screen_Activate();
     EXPECT_EQ(12, box.Get_Collision_Object()->Get_Group());
@@ -162,6 +163,7 @@ TEST_F(Area_Box_Test, An_Invisible_Wall_Removed_By_Its_Event_Comes_Back_With_Kin
 {
     Invisible_Wall wall(0x62, {10.0f, 2.0f}, 0.0f);
     wall.Set_Attribute(Id("event_id"), Lua_Attribute_Value::Id(Id("wall")));
+    wall.Set_Level(&m_level_services);
     wall.Set_Box_Size(2.0f, 4.0f);
     ASSERT_NE(nullptr, wall.Get_Body());
     EXPECT_TRUE(m_collision->Point_In_Level({10.5f, 3.5f}));

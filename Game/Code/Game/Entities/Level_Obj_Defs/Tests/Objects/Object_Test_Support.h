@@ -75,6 +75,9 @@ protected:
     void SetUp() override
     {
         Player_Fixture::SetUp();
+        // Players and objects share one level.
+        m_level_services.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         Set_Entity_View_Source(&m_views);
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);

@@ -103,7 +103,7 @@ TEST_F(Collectable_Test, A_Kind_Above_10_Is_Refused_Uncounted)
 TEST_F(Collectable_Test, A_Dropped_Coin_Falls_Lands_Blinks_In_Its_Second_Half_And_Expires)
 {
     m_entities->Initialize();
-    Collectable_Obj* coin = Collectable_Obj::Spawn_Collectable(0, {2.0f, 3.0f}, {0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f, true);
+    Collectable_Obj* coin = Collectable_Obj::Spawn_Collectable(m_entities.get(), 0, {2.0f, 3.0f}, {0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f, true);
     ASSERT_NE(coin, nullptr);
     Dispatch(); // the manager initialises what was spawned
     EXPECT_FALSE(coin->Is_Placed());

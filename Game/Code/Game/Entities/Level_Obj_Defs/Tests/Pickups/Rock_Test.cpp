@@ -121,6 +121,7 @@ TEST_F(Rock_Test, A_Boulder_Rolls_By_Its_Own_Spin_Hurts_Players_And_Shatters_On_
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
         Boulder_Obj boulder(id, {2.0f, 6.0f}, 0.0f);
         boulder.Set_Attribute(Id("velocity_y"), Lua_Attribute_Value::Number(-6.0f));
+        boulder.Set_Level(&m_level_services);
         boulder.Initialize();
         EXPECT_EQ(boulder.Get_Entity_Align(), entity_align_enemies);
         EXPECT_TRUE(boulder.Can_Be_Hit(0, 1));

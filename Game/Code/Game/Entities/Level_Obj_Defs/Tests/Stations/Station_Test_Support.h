@@ -86,7 +86,9 @@ protected:
     {
         m_entities.reset();
         m_bullets.reset();
+        m_level_services.bullets = nullptr;
         m_defs.Reset();
+        m_level_services.barrage_defs = nullptr;
         m_scripting.Reset();
         Object_Fixture::TearDown();
     }
@@ -105,9 +107,13 @@ protected:
         static_cast<JQZ_Ombrelite_Jul_2007::Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Id("barrage_defs.lua"), static_cast<JQZ_ORVO::u32>(text.size()), text.c_str());
         m_defs = Barrage_Def_Manager::Create();
+        m_defs->Set_Level(&m_level_services);
         m_defs->Load();
         m_bullets = std::make_unique<Bullet_Manager>();
         m_bullets->Set_Players(m_players.get());
+        m_bullets->Set_Level(&m_level_services);
+        m_level_services.barrage_defs = m_defs.Get();
+        m_level_services.bullets = m_bullets.get();
     }
     /// One gameplay step of an object (events, its update and the bullets).
     void Step(Entity_Base& object, int steps = 1)

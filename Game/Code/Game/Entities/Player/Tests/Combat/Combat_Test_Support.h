@@ -9,6 +9,7 @@
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_States.h"
 
@@ -23,9 +24,11 @@ inline JQZ_ORVO::u32 Id(const char* name) { return JQZ_Core_Dec_2005::Generate_M
 /// A hittable entity with a box collision object in a group; it keeps every hit it is posted.
 class Target : public Entity_Base {
 public:
-    Target(JQZ_ORVO::u32 id, const JQZ_ORVO::Vec2& at, float width, float height, JQZ_ORVO::s32 group = group_level_obj)
+    Target(Level_Services* level, JQZ_ORVO::u32 id, const JQZ_ORVO::Vec2& at, float width, float height,
+           JQZ_ORVO::s32 group = group_level_obj)
         : Entity_Base(id, at, 0.0f, 0)
     {
+        m_level = level;
         m_obj_type = 12;
         m_dyn_col_group = group;
         Set_Collision_Box_Size(width, height);
@@ -48,7 +51,7 @@ public:
     Collision_Object* Add_Box(const JQZ_ORVO::Vec2& at, float width, float height)
     {
         JQZ_ORVO::Ref_Ptr<Collision_Object> box;
-        Create_Collision_Object(box, m_dyn_col_group, this);
+        Create_Collision_Object(box, m_dyn_col_group, this, Level_Collision(m_level));
         box->Set_Box_Size(width, height);
         box->Set_Transform(at, 0.0f);
         box->Enable();
@@ -85,12 +88,17 @@ protected:
         m_defs = std::make_unique<Code_Defs>();
         m_bullets = std::make_unique<Bullet_Manager>(m_collision.Get());
         m_bullets->Set_Players(m_players.get());
+        m_bullets->Set_Level(&m_player_level);
+        m_player_level.barrage_defs = m_defs.get();
+        m_player_level.bullets = m_bullets.get();
     }
     void TearDown() override
     {
         m_targets.clear();
         m_bullets.reset();
+        m_player_level.bullets = nullptr;
         m_defs.reset();
+        m_player_level.barrage_defs = nullptr;
         Player_Fixture::TearDown();
     }
 
@@ -111,7 +119,7 @@ protected:
 
     Target& Add_Target(JQZ_ORVO::u32 id, const JQZ_ORVO::Vec2& at, float width = 1.0f, float height = 2.0f)
     {
-        m_targets.push_back(std::make_unique<Target>(id, at, width, height));
+        m_targets.push_back(std::make_unique<Target>(&m_player_level, id, at, width, height));
         return *m_targets.back();
     }
 

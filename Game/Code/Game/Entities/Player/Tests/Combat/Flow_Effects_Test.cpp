@@ -79,6 +79,7 @@ protected:
         m_particles.held.clear();
         m_particles.instances.clear();
         m_services.particles = &m_particles;
+        m_services.collision = m_collision.Get();
         m_players = std::make_unique<Player_Manager>(&m_services);
     }
     /// A player standing on the floor, light flow, both flows and the charge owned.

@@ -26,6 +26,7 @@ protected:
         Combat_Fixture::SetUp();
         m_screen.started.clear();
         m_services.effects = &m_screen;
+        m_services.collision = m_collision.Get();
         m_players = std::make_unique<Player_Manager>(&m_services);
         m_bullets->Set_Players(m_players.get());
     }

@@ -58,6 +58,7 @@ protected:
         Set_Event_Managers(m_events.Get(), &m_system_events);
         Build_World(k_Definitions);
         Create_Collision_Manager(m_collision);
+        m_level_services.collision = m_collision.Get();
         m_events->Add_Listener(&m_damage);
     }
     void TearDown() override
@@ -72,7 +73,7 @@ protected:
     {
         m_level_services.players = nullptr;
         m_players.reset();
-        m_players = std::make_unique<Player_Manager>();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_players->Set_Spawn_Pos({0.0f, 0.0f}, 1);
         m_players->Create_Players(false);
         m_players->Initialize_Players();

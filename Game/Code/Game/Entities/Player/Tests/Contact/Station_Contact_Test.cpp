@@ -42,6 +42,7 @@ protected:
     {
         Object_Fixture::SetUp();
         m_level_services.session = &m_session;
+        m_level_services.collision = m_collision.Get();
         m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_stations);

@@ -53,6 +53,9 @@ protected:
     void SetUp() override
     {
         Moves_Fixture::SetUp();
+        // Players and hooks share one level.
+        m_level_services.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_level_services.players = m_players.get();
     }
