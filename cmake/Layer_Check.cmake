@@ -7,7 +7,8 @@ add_test(NAME Game_Layer_Check
     --layers "${CMAKE_SOURCE_DIR}/tools/layers.txt" --exceptions "${CMAKE_SOURCE_DIR}/tools/layer_exceptions.txt"
     --readme "${CMAKE_SOURCE_DIR}/README.md")
 add_test(NAME Layer_Check_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/check_layers_test.py")
-set_tests_properties(Game_Layer_Check Layer_Check_Tests PROPERTIES LABELS house TIMEOUT 120)
+set_tests_properties(Game_Layer_Check PROPERTIES LABELS house TIMEOUT 120)
+set_tests_properties(Layer_Check_Tests PROPERTIES LABELS "house;house2" TIMEOUT 120)
 # The layer link checks (cmake/Layer_Link_Check.cmake) on a scratch project of two layers.
 add_test(NAME Layer_Link_Check_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/layer_link_check_test.py"
   --cmake "${CMAKE_COMMAND}" --generator "${CMAKE_GENERATOR}")

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """check_layers.py: refuses #include lines that run from a lower layer of the game code to a higher one.
 
-Every non-test file under the code root gets a rank from the layers file; an include of a file of a
-higher rank is an error unless the exceptions file lists it, and a listed exception that no longer
-occurs is an error too, so the list only shrinks.
+Every non-test file under the code root (sources, headers and included fragments of every suffix)
+gets a rank from the layers file; an include of a file of a higher rank, in quotes or in angle
+brackets, is an error unless the exceptions file lists it, and a listed exception that no longer
+occurs is an error too, so the list only shrinks. An include through a macro, and an include of a
+file under Tests/ from production code, are errors.
 
     check_layers.py [--root Game/Code] [--layers tools/layers.txt] [--exceptions tools/layer_exceptions.txt]
     check_layers.py --seed     prints today's upward includes in the exceptions file's format
@@ -15,8 +17,14 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".inl")
+# An include directive, and what it names: "path" (beside the file, then on the include path) or
+# <path> (on the include path only). Anything else (a macro) names a file the check cannot see.
+DIRECTIVE = re.compile(r'^\s*#\s*include(?:_next)?\b\s*(.*)$')
+QUOTED = re.compile(r'"([^"]+)"')
+BRACKETED = re.compile(r'<([^>]+)>')
+# Every suffix a C or C++ source, header or included fragment goes by.
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".c", ".cc", ".cpp", ".cxx", ".c++", ".inl", ".inc", ".ipp",
+                   ".tpp", ".tcc", ".def", ".x")
 
 # The families the exceptions file groups its lines under, in the order they are written.
 FAMILIES = (
@@ -97,11 +105,14 @@ def code_files(root):
                 yield os.path.relpath(full, root).replace(os.sep, "/")
 
 
-def resolve(root, relative, target):
-    """The code-root path an include names (beside the including file first, as the compiler looks),
-    or None when it lies outside the code root."""
-    beside = os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, "/")
-    for candidate in (beside, os.path.normpath(target).replace(os.sep, "/")):
+def resolve(root, relative, target, quoted=True):
+    """The code-root path an include names (a quoted one beside the including file first, as the
+    compiler looks; both from the code root, which is on the include path), or None when it lies
+    outside the code root."""
+    candidates = [os.path.normpath(target).replace(os.sep, "/")]
+    if quoted:
+        candidates.insert(0, os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, "/"))
+    for candidate in candidates:
         if not candidate.startswith("../") and os.path.isfile(os.path.join(root, candidate)):
             return candidate
     return None
@@ -120,8 +131,19 @@ class Upward:
                 f"from rank {self.from_layer.rank}")
 
 
+def included_path(text):
+    """What an include directive's text names: (path, quoted), or None when it names no path in
+    quotes or angle brackets (an include through a macro)."""
+    for pattern, quoted in ((QUOTED, True), (BRACKETED, False)):
+        match = pattern.match(text)
+        if match:
+            return match.group(1), quoted
+    return None
+
+
 def scan(root, layers):
-    """Answers (upward includes, errors): errors name files without a rank."""
+    """Answers (upward includes, errors): errors name files without a rank, includes the check
+    cannot follow and production files that include test code."""
     upward = []
     errors = []
     for relative in code_files(root):
@@ -133,11 +155,20 @@ def scan(root, layers):
             continue
         with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
-                match = INCLUDE.match(line)
+                match = DIRECTIVE.match(line)
                 if not match:
                     continue
-                included = resolve(root, relative, match.group(1))
-                if included is None or is_test(included):
+                named = included_path(match.group(1))
+                if named is None:
+                    errors.append(f"{relative}:{number}: includes through a macro, which the layer check cannot "
+                                  "follow: name the file in quotes")
+                    continue
+                included = resolve(root, relative, named[0], named[1])
+                if included is None:
+                    continue
+                if is_test(included):
+                    errors.append(f"{relative}:{number}: includes the test file {included}: production code "
+                                  "must not use test code (move what both need out of Tests/)")
                     continue
                 to_layer = layer_of(layers, included)
                 if to_layer is None:
