@@ -9,7 +9,8 @@ file under Tests/ from production code, are errors.
 
     check_layers.py [--root Game/Code] [--layers tools/layers.txt] [--exceptions tools/layer_exceptions.txt]
     check_layers.py --seed     prints today's upward includes in the exceptions file's format
-    check_layers.py --readme README.md   also checks that the README's layout table names every folder
+    check_layers.py --readme docs/layout.md   also checks that the page's layout table names every folder
+                                              in the rank and library the layers file gives it
 """
 
 import argparse
@@ -208,29 +209,45 @@ def code_folders(root):
     return folders
 
 
-def readme_folders(readme):
-    """The folders the layout table of the README names: the backquoted words of its folder column
-    (the second), in the table that follows the "## Layout" heading."""
-    named = set()
-    in_layout = False
-    with open(readme, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("## "):
-                in_layout = line.strip() == "## Layout"
+LAYOUT_HEADER = re.compile(r"^\|\s*rank\s*\|\s*folder\s*\|\s*library\s*\|")
+
+
+def layout_rows(page):
+    """The rows of a page's layout table (the table whose header reads "| rank | folder | library |"):
+    (line number, rank text, the backquoted names of the folder column, library)."""
+    rows = []
+    in_table = False
+    with open(page, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if LAYOUT_HEADER.match(line):
+                in_table = True
                 continue
-            cells = line.split("|")
-            if in_layout and line.startswith("|") and len(cells) > 3:
-                named.update(re.findall(r"`([^`]+)`", cells[2]))
-    return named
+            if in_table and not line.startswith("|"):
+                break
+            cells = [cell.strip() for cell in line.split("|")]
+            if in_table and len(cells) > 4 and not set(cells[1]) <= set("-: "):
+                rows.append((number, cells[1], re.findall(r"`([^`]+)`", cells[2]), cells[3]))
+    return rows
 
 
-def check_readme(root, readme):
-    """The lines to print when the README's layout table and the code's folders disagree."""
+def check_readme(root, readme, layers_path=None):
+    """The lines to print when a page's layout table and the code disagree: every code folder named,
+    nothing named that is not a folder, and, given the layers file, each folder in the row of its
+    rank and library there."""
     folders = code_folders(root)
-    named = readme_folders(readme)
+    rows = layout_rows(readme)
+    named = {folder for row in rows for folder in row[2]}
     problems = [f"{readme}: the layout table does not name the folder {f}" for f in sorted(folders - named)]
     problems += [f"{readme}: the layout table names {f}, which is not a folder of the code"
-                 for f in sorted(named - folders) if not os.path.isfile(os.path.join(root, f + ".h"))]
+                 for f in sorted(named - folders)]
+    if layers_path is not None:
+        layers = read_layers(layers_path)
+        for number, rank, names, library in rows:
+            for folder in names:
+                layer = layer_of(layers, folder + "/") if folder in folders else None
+                if layer is not None and (str(layer.rank) != rank or layer.library != library):
+                    problems.append(f"{readme}:{number}: {folder} is rank {layer.rank} in {layer.library} "
+                                    f"in {layers_path}, not rank {rank} in {library}")
     return problems
 
 
@@ -276,7 +293,7 @@ def main(argv):
     parser.add_argument("--layers", default=os.path.join(here, "layers.txt"))
     parser.add_argument("--exceptions", default=os.path.join(here, "layer_exceptions.txt"))
     parser.add_argument("--seed", action="store_true", help="print today's upward includes as exceptions")
-    parser.add_argument("--readme", help="a README whose layout table must name every code folder")
+    parser.add_argument("--readme", help="a page whose layout table must name every code folder in its rank and library")
     args = parser.parse_args(argv)
     try:
         if args.seed:
@@ -284,7 +301,7 @@ def main(argv):
             return 0
         problems = check(args.root, args.layers, args.exceptions)
         if args.readme:
-            problems += check_readme(args.root, args.readme)
+            problems += check_readme(args.root, args.readme, args.layers)
     except Layer_Error as error:
         print(error, file=sys.stderr)
         return 2

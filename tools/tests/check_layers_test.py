@@ -113,23 +113,30 @@ class Check_Layers_Test(unittest.TestCase):
             self.assertEqual(check_layers.seed(root, layers),
                              ["# events reach network", "Events/E.cpp -> Network/N.h", ""])
 
-    def test_readme_table_must_name_every_folder_and_only_folders(self):
-        readme = ("# T\n## Layout\n| rank | folder | holds |\n|---|---|---|\n"
-                  "| 1 | `Low`, `Low/Deep` | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | mid |\n"
-                  "| 3 | `High/Service` | a file, named |\n## Next\n| 9 | `Elsewhere` | another table |\n")
+    def test_layout_table_must_name_every_folder_in_its_rank_and_library(self):
+        page = ("# T\n| rank | folder | library | holds |\n|---|---|---|---|\n"
+                "| 1 | `Low`, `Low/Deep` | Low | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | Mid | mid |\n"
+                "| 2 | `High` | High | the high folder in the wrong rank |\n"
+                "| 2 | `High/Service` | High | the service in the wrong library |\n"
+                "\nText.\n\n| 9 | `Elsewhere` | X | another table |\n")
         with tempfile.TemporaryDirectory() as top:
             root = os.path.join(top, "Code")
-            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service.h", "High/Part/P.h"):
+            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service/S.h", "High/Part/P.h"):
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 open(os.path.join(root, path), "w").close()
-            with open(os.path.join(top, "README.md"), "w", encoding="utf-8") as f:
-                f.write(readme)
-            problems = check_layers.check_readme(root, os.path.join(top, "README.md"))
-            problems = [p.replace(os.path.join(top, "README.md"), "README.md") for p in problems]
+            layers = os.path.join(top, "layers.txt")
+            with open(layers, "w", encoding="utf-8") as f:
+                f.write(LAYERS)
+            with open(os.path.join(top, "layout.md"), "w", encoding="utf-8") as f:
+                f.write(page)
+            problems = check_layers.check_readme(root, os.path.join(top, "layout.md"), layers)
+            problems = [p.replace(os.path.join(top, "layout.md"), "layout.md").replace(layers, "layers.txt")
+                        for p in problems]
             self.assertEqual(problems, [
-                "README.md: the layout table does not name the folder High",
-                "README.md: the layout table does not name the folder High/Part",
-                "README.md: the layout table names Gone, which is not a folder of the code",
+                "layout.md: the layout table does not name the folder High/Part",
+                "layout.md: the layout table names Gone, which is not a folder of the code",
+                "layout.md:6: High is rank 3 in High in layers.txt, not rank 2 in High",
+                "layout.md:7: High/Service is rank 2 in Mid in layers.txt, not rank 2 in High",
             ])
 
 
