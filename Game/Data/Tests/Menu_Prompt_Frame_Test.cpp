@@ -3,6 +3,7 @@
 // is right-aligned in its box: its glyph strokes fill the stretch its texts take and stop where
 // the line begins, so a text that reads the database's long placeholder runs past that start.
 #include "Menu_Frame_Fixture.h"
+#include "Prompt_Line.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,10 +35,6 @@ std::vector<char> Read_Gzip(const std::string& path)
 class Menu_Prompt_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
     Menu_Prompt_Frame_Test() : Menu_Frame_Fixture("menu_prompt_") {}
-
-    // Light glyph strokes over the dark page.
-    static bool Is_Ink(const Rgb& c) { return c.r > 0x70 && c.g > 0x70 && c.b > 0x70; }
-    int Ink_In(double x0, double x1, double y_low, double y_high) const { return Count_In(Is_Ink, x0, x1, y_low, y_high); }
 };
 
 } // namespace
@@ -72,29 +69,12 @@ TEST_F(Menu_Prompt_Frame_Test, Leaderboards_New_Game_Page_And_Lobby_Show_Their_P
                            {"TESSERY_CAPTURE_KEYS", keys}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
 
-    // Per frame: the prompt line's rows, a stretch its texts fill (ink there) and the stretch of the
-    // box left of where the line starts, a glyph or more short of it (no ink there). The texts:
-    // "[]] Change filter  [Esc] Back" (starting at 0.3, and at 0.07 with the placeholder);
-    // "[Enter] Load  [J] Clear save  [W/S] Move  [Esc] Back" (at -0.5; one line, the placeholders
-    // take two from -1.13); "[F] Show friends  [Esc] Back" (at 0.28; 0.04).
-    const struct {
-        const char* file;
-        double y_low, y_high;
-        double text_x0, text_x1;
-        double blank_x0, blank_x1;
-    } frames[] = {
-        {"leaderboards.bmp", -0.82, -0.74, 0.5, 1.2, -1.2, 0.2},
-        {"new_game.bmp", -0.74, -0.58, 0.0, 1.2, -1.2, -0.65},
-        {"lobby.bmp", -0.82, -0.74, 0.5, 1.2, -1.2, 0.2},
-    };
-    for (const auto& f : frames) {
-        SCOPED_TRACE(f.file);
-        if (m_pixels != nullptr)
-            SDL_FreeSurface(m_pixels);
-        m_pixels = Testing::Load_Capture(dir + f.file);
-        ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-        ASSERT_EQ(Width, m_pixels->w);
-        EXPECT_GT(Ink_In(f.text_x0, f.text_x1, f.y_low, f.y_high), 20) << "no prompt strokes";
-        EXPECT_EQ(0, Ink_In(f.blank_x0, f.blank_x1, f.y_low, f.y_high)) << "the prompt line runs too far left";
-    }
+    // Per frame: the prompt line's rows, a stretch its texts fill and the stretch of the box left of
+    // where the line starts. The texts: "[]] Change filter  [Esc] Back" (starting at 0.3, and at
+    // 0.07 with the placeholder); "[Enter] Load  [J] Clear save  [W/S] Move  [Esc] Back" (at -0.5;
+    // one line, where the placeholders take two from -1.13); "[F] Show friends  [Esc] Back" (at
+    // 0.28; 0.04).
+    Testing::Expect_Prompt_Line(dir + "leaderboards.bmp", {-0.82, -0.74, 0.5, 1.2, -1.2, 0.2});
+    Testing::Expect_Prompt_Line(dir + "new_game.bmp", {-0.74, -0.58, 0.0, 1.2, -1.2, -0.65});
+    Testing::Expect_Prompt_Line(dir + "lobby.bmp", {-0.82, -0.74, 0.5, 1.2, -1.2, 0.2});
 }
