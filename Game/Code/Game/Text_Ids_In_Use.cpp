@@ -6,7 +6,7 @@
 #include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Feature_Unlocker.h"
 #include "Game/Tutorial_Popups.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Save.h"

@@ -6,7 +6,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Text_Ids_In_Use.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "System/Localization/Languages.h"
 #include "System/Localization/Localization_Ids.h"
