@@ -5,32 +5,18 @@
 #include "Menu_Frame_Fixture.h"
 #include "Prompt_Line.h"
 
+#include "Core/Gzip_File.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 using Testing::Program_Cannot_Run_Here;
 using Testing::Program_Run;
 
 namespace {
-
-// The save image with a story in its third slot (and the options of a played game).
-std::vector<char> Read_Gzip(const std::string& path)
-{
-    std::vector<char> out;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buffer[65536];
-    int n;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    gzclose(f);
-    return out;
-}
 
 class Menu_Prompt_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
@@ -45,11 +31,13 @@ TEST_F(Menu_Prompt_Frame_Test, Leaderboards_New_Game_Page_And_Lobby_Show_Their_P
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const char* fixture = std::getenv("TESSERY_SAVE_FIXTURE");
     ASSERT_NE(nullptr, fixture);
-    const std::vector<char> save = Read_Gzip(fixture);
+    // A save with a story in its third slot, on disk, where the game reads it when its remote
+    // storage has none.
+    const std::vector<unsigned char> save = Testing::Read_Gzip_File(fixture);
     ASSERT_FALSE(save.empty()) << fixture;
-    // The save on disk, read as the game starts when its remote storage has none.
     std::filesystem::create_directories(m_run.Pref_Dir());
-    std::ofstream(m_run.Pref_Dir() + "SAVEGAME.DAT", std::ios::binary).write(save.data(), std::streamsize(save.size()));
+    std::ofstream(m_run.Pref_Dir() + "SAVEGAME.DAT", std::ios::binary)
+        .write(reinterpret_cast<const char*>(save.data()), std::streamsize(save.size()));
 
     const std::string dir = m_run.Dir() + "/";
     // The main menu opens on continue (the save has a last slot); leaderboards is the fourth line.
