@@ -12,7 +12,7 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Input/Controller.h"
 
