@@ -4,6 +4,7 @@
 #include "Player_Audio_Fixture.h"
 
 #include "../Combat/Combat_Test_Support.h"
+#include "Attached_Test_Support.h"
 
 #include "Game/Bullets/Gameplay/Barrage_Inst.h"
 #include "Game/Bullets/Gameplay/Bullet_Entity.h"
@@ -14,6 +15,7 @@
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/World/Particle_Manager.h"
 #include "System/Audio/Audio_Event.h"
+#include "System/Game_Resources.h"
 #include "System/Input/Controller.h"
 
 #include "K_Olva/Mtx44.h"
@@ -33,48 +35,6 @@ namespace {
 constexpr float Beam_Strike_Step = 1.0f / 60.0f;
 // What the hit pass reports as damaged without an enemy definition: a boss's node.
 constexpr s32 Beam_Strike_Node_Type = 45;
-
-/// A held effect that keeps its last strength, place and up axis.
-struct Beam_Strike_Instance : JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance {
-    void Set_Transform(const Mtx44& m) override
-    {
-        at = {m.m[12], m.m[13]};
-        up = {m.m[4], m.m[5]};
-    }
-    void Set_Velocities(const JQZ_Ombrelite_Jul_2007::Particle_Vec4&, const JQZ_Ombrelite_Jul_2007::Particle_Vec4&) override {}
-    void Attach(const JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Transform>&, const Mtx44&) override {}
-    void Set_Transform_With_Velocity(const Mtx44& m, float) override { Set_Transform(m); }
-    void Set_Rate(float r) override { rate = r; }
-    void Set_Max_Age(float) override {}
-    void Reset_Velocity() override {}
-    bool Is_Emission_Done() const override { return false; }
-    bool Is_Finished() const override { return false; }
-    void Kill_Particles() override {}
-    void Kill_Sources() override {}
-    void Stop() override {}
-    float rate = -1.0f;
-    Vec2 at{0.0f, 0.0f};
-    Vec2 up{0.0f, 0.0f};
-};
-
-/// One-shots by resource, held effects by effect id (each a recording instance).
-struct Beam_Strike_Particles : Particle_Manager {
-    struct Shot {
-        u32 resource;
-        Vec2 at;
-        Vec2 up;
-    };
-    void Spawn_One_Shot_By_Resource_Current(u32 resource, const Mtx44& t, s32) override
-    {
-        shots.push_back({resource, {t.m[12], t.m[13]}, {t.m[4], t.m[5]}});
-    }
-    void Spawn_Attached_Current(Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance>& out, u32, s32) override
-    {
-        Ref_Ptr<Beam_Strike_Instance> instance(new Beam_Strike_Instance);
-        out = instance;
-    }
-    std::vector<Shot> shots;
-};
 
 class Beam_Strike_Test : public Player_Audio_Fixture {
 protected:
@@ -145,16 +105,22 @@ protected:
         const Barrage_Inst* barrage = m_bullets->Find_Barrage(beam.Get_Barrage_Id());
         return barrage != nullptr && barrage->Get_Bullet_Count() > 0 ? barrage->Get_Bullet(0).m_entity : nullptr;
     }
-    u32 Shots_Of(s32 resource) const
+    /// The one-shots of game resource resource, in the order spawned.
+    std::vector<Attached_Test::Recording_Particles::Spawn> Shots_Of(s32 resource) const
     {
-        u32 n = 0;
-        for (const Beam_Strike_Particles::Shot& s : m_particles.shots)
-            n += s.resource == static_cast<u32>(resource) ? 1u : 0u;
-        return n;
+        std::vector<Attached_Test::Recording_Particles::Spawn> shots;
+        for (const auto& shot : m_particles.m_one_shots)
+            if (shot.id == Get_Game_Resource(static_cast<u32>(resource)))
+                shots.push_back(shot);
+        return shots;
+    }
+    static const Attached_Test::Recording_Instance* Held(const Bullet_Effects::Effect_Ref& effect)
+    {
+        return static_cast<const Attached_Test::Recording_Instance*>(effect.Get());
     }
 
     Null_Controller m_idle;
-    Beam_Strike_Particles m_particles;
+    Attached_Test::Recording_Particles m_particles;
     Level_Services m_services;
     std::unique_ptr<Combat_Test::Code_Defs> m_defs;
     std::unique_ptr<Bullet_Manager> m_bullets;
@@ -176,24 +142,24 @@ TEST_F(Beam_Strike_Test, A_Beam_That_Strikes_Ends_There_And_Its_Edge_Goes_Out)
     ASSERT_NEAR(beam->m_data->m_dir_vec.x, 1.0f, 1e-4f) << "fired to the right";
     EXPECT_NEAR(beam->m_beam_length, 6.0f, 0.05f) << "the beam ends on the target";
 
-    ASSERT_GE(Shots_Of(info.m_hit_player_effect), 1u);
-    const auto hit = m_particles.shots.back();
-    EXPECT_EQ(hit.resource, static_cast<u32>(info.m_hit_player_effect));
-    EXPECT_NEAR(hit.at.x, start.x + 6.0f, 0.05f) << "the hit burst sits at the beam's end";
-    EXPECT_NEAR(hit.at.y, start.y, 0.05f);
-    EXPECT_NEAR(hit.up.x, 1.0f, 1e-4f) << "facing along the beam";
+    const auto hits = Shots_Of(info.m_hit_player_effect);
+    ASSERT_GE(hits.size(), 1u);
+    const JQZ_ORVO::Mtx44& hit = hits.back().transform;
+    EXPECT_NEAR(hit.m[12], start.x + 6.0f, 0.05f) << "the hit burst sits at the beam's end";
+    EXPECT_NEAR(hit.m[13], start.y, 0.05f);
+    EXPECT_NEAR(hit.m[4], 1.0f, 1e-4f) << "facing along the beam";
 
-    const auto* edge = static_cast<const Beam_Strike_Instance*>(beam->m_beam_edge_effect.Get());
+    const Attached_Test::Recording_Instance* edge = Held(beam->m_beam_edge_effect);
     ASSERT_NE(edge, nullptr);
-    EXPECT_EQ(edge->rate, 0.0f) << "the edge burst goes out on a strike";
-    EXPECT_NEAR(edge->at.x, start.x + 6.0f, 0.05f) << "at the end, not a step of growth past the target";
+    EXPECT_EQ(edge->m_rate, 0.0f) << "the edge burst goes out on a strike";
+    EXPECT_NEAR(edge->m_transform.m[12], start.x + 6.0f, 0.05f) << "at the end, not a step of growth past the target";
 
-    const auto* active = static_cast<const Beam_Strike_Instance*>(beam->m_beam_active_effect.Get());
+    const Attached_Test::Recording_Instance* active = Held(beam->m_beam_active_effect);
     ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active->rate, 1.0f);
-    EXPECT_NEAR(active->at.x, start.x, 1e-4f) << "the active effect sits at the start";
-    EXPECT_NEAR(active->at.y, start.y, 1e-4f);
-    EXPECT_NEAR(active->up.x, -1.0f, 1e-4f) << "turned back along the beam";
+    EXPECT_EQ(active->m_rate, 1.0f);
+    EXPECT_NEAR(active->m_transform.m[12], start.x, 1e-4f) << "the active effect sits at the start";
+    EXPECT_NEAR(active->m_transform.m[13], start.y, 1e-4f);
+    EXPECT_NEAR(active->m_transform.m[4], -1.0f, 1e-4f) << "turned back along the beam";
 
     EXPECT_TRUE(beam->m_beam_loop.Is_Playing());
     EXPECT_FLOAT_EQ(beam->m_beam_loop.Get_Volume(), 1.0f) << "the loop is heard once the beam runs";
@@ -205,12 +171,12 @@ TEST_F(Beam_Strike_Test, A_Beam_That_Strikes_Nothing_Keeps_Its_Edge_Ahead_Of_Its
     Settle();
     const Bullet_Entity* beam = Fire();
     ASSERT_NE(beam, nullptr);
-    EXPECT_EQ(Shots_Of(info.m_hit_player_effect), 0u);
+    EXPECT_TRUE(Shots_Of(info.m_hit_player_effect).empty());
     EXPECT_NEAR(beam->m_beam_length, info.m_beam_max_length, 1e-3f);
-    const auto* edge = static_cast<const Beam_Strike_Instance*>(beam->m_beam_edge_effect.Get());
+    const Attached_Test::Recording_Instance* edge = Held(beam->m_beam_edge_effect);
     ASSERT_NE(edge, nullptr);
-    EXPECT_EQ(edge->rate, 1.0f);
+    EXPECT_EQ(edge->m_rate, 1.0f);
     const float lead = beam->m_data->m_move_speed / 60.0f;
-    EXPECT_NEAR(edge->at.x, beam->m_data->m_position.x + info.m_beam_max_length + lead, 0.05f)
+    EXPECT_NEAR(edge->m_transform.m[12], beam->m_data->m_position.x + info.m_beam_max_length + lead, 0.05f)
         << "a free beam's edge leads its end by a step of growth";
 }
