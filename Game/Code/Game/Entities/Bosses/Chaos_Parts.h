@@ -3,6 +3,7 @@
 // turntable whose layers of objects the boss speeds up, slows down and reverses per phase.
 #pragma once
 
+#include "Animations/Blend_Animator.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
@@ -60,6 +61,8 @@ public:
 
     /// The node's beam (every node makes one); null once it is gone.
     Chaos_Beam* Beam() const;
+    /// The scene's looped blend animation, or null.
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Blend_Animation() const { return m_blend.Get(); }
 
 private:
     Entity_Base* Parent() const;
@@ -81,6 +84,9 @@ private:
     JQZ_ORVO::Vec2 m_shake = {0.0f, 0.0f};
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_particles;
     Looped_Audio_Event m_loop;
+    /// The scene's looped blend animation (none when the scene has none), and how long it has stood.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_blend;
+    float m_blend_idle = 0.0f;
 };
 
 /// The hurting line from the boss to one node; it takes its node's flow and shows where a player

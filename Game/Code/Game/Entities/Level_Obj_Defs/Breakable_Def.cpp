@@ -310,6 +310,12 @@ void Breakable_Def::Drop_Reward(u32 attacker)
         return;
     const Vec2 up = {0.0f, 0.0f};
     if (m_reward == reward_vase_goodies_drop) {
+        // A vase broken by no player counts for the first.
+        Player_Actor* breaker = Breakable_Player_At(m_level, attacker);
+        if (breaker == nullptr)
+            breaker = Breakable_Player_At(m_level, 0);
+        if (breaker != nullptr)
+            ++breaker->Get_Progress().m_vases_broken;
         if (m_level != nullptr)
             ++m_level->stats.vases_broken;
         for (u32 i = 0; i < g_large_vase_small_coin_count; ++i)
