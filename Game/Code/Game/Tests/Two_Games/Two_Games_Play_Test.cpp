@@ -3,7 +3,8 @@
 // the host's climbs the ledge beside the body and holds the revive trigger, and both games see the
 // same fall, revive and healing at the same steps, with equal step hashes throughout; and the
 // client's player swings at an enemy, its sword trail sampled where the swing begins and hits; and
-// both players beat the flying boss in its arena, alike in both games; and at the camp's ready
+// both players beat the flying boss in its arena, bound by its co-op flow rules, alike in both games;
+// and at the camp's ready
 // teleporter station only the host's player is offered the teleport.
 #include "Two_Games_Fixture.h"
 
@@ -275,6 +276,32 @@ TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
     }
     EXPECT_EQ(2u, beaten) << "beaten in each game";
     EXPECT_EQ(2u, dead) << "dead in each game";
+    // The arena binds co-op partners: the barrier stands between them, each one's flow switch goes
+    // to the other (the first press leaves their flows apart, weakening their blows, the second
+    // brings them together again), and once the boss is beaten the first player holds the switch
+    // for both, its marker over it; in each game.
+    const auto count = [&](const char* part) {
+        u32 n = 0;
+        for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal))
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(2u, count("Player_Manager: flow barrier on"));
+    EXPECT_EQ(2u, count("Player_Manager: player 0's flow switch goes to player 1"));
+    EXPECT_EQ(2u, count("Player_Manager: player 1's flow switch goes to player 0"));
+    EXPECT_EQ(2u, count("Player_Manager: same-flow attacks off: their flows differ"));
+    EXPECT_EQ(2u, count("Player_Manager: same-flow attacks on: the players share a flow"));
+    EXPECT_EQ(2u, count("Player_Manager: the flow switcher's marker over player 0"));
+    std::string lines;
+    for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal))
+        lines += line;
+    const size_t barrier = lines.find("Player_Manager: flow barrier on");
+    const size_t swapped = lines.find("Player_Manager: player 0's flow switch goes to player 1");
+    const size_t over = lines.find("levels.dragon_arena: the boss is beaten");
+    const size_t marker = lines.find("Player_Manager: the flow switcher's marker over player 0");
+    EXPECT_LT(barrier, swapped);
+    EXPECT_LT(swapped, over);
+    EXPECT_LT(over, marker) << "the switch is held once the boss is beaten";
     for (u32 step = 1; step <= steps; ++step)
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
     for (Machine* machine : {&m_host, &m_client})
