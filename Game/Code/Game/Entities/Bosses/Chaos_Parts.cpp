@@ -212,6 +212,7 @@ void Chaos_Node::Show_Flow_Colour()
 
 void Chaos_Node::Apply_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     m_health -= info.m_damage;
     if (m_health > 0.0f) {
         static const u32 attacked = Generate_MiniMD5("boss_chaos_node_attacked");
@@ -585,6 +586,7 @@ void Chaos_Platform::Set_Visible(bool visible)
 
 void Chaos_Platform::Update(float dt)
 {
+    m_met.Check_Touch(*this, m_level, "stands on it");
     const Vec2 position = m_position;
     if (m_shaking)
         m_position = m_shaken;

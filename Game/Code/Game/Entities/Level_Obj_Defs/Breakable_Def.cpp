@@ -219,6 +219,7 @@ float Breakable_Def::Get_Hit_Interval()
 
 void Breakable_Def::Receive_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     const Player_Actor* player = Breakable_Player_At(m_level, static_cast<u32>(info.m_attacker_id));
     if (m_flow_align != Flow_Align::UNDEFINED && player != nullptr && player->Get_Flow_Align() != m_flow_align) {
         Play_Sfx(m_hit_sfx);

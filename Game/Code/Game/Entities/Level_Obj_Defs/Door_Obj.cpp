@@ -88,6 +88,8 @@ void Door_Obj::Update(float dt)
     if (m_under_door && m_under_door->Has_Physics_Body() && Has_Proto())
         if (const Collision_Body* body = m_proto->Get_Collision_Object())
             m_under_door->Set_Angle(body->Get_Angle());
+    if (m_under_door)
+        m_met.Check_Box(m_under_door->Get_World_Box(), m_obj_id, m_level, "passes through it");
     m_color.Advance(dt);
     if (Has_Proto()) {
         const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
