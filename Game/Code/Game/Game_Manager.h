@@ -6,7 +6,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Collection_Tracker.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Level_Startup_Jobs.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Cutscene_State_Machine.h"
@@ -16,7 +16,7 @@
 #include "Game/Level_Obj_Hooks.h"
 #include "Game/Session_Presentation.h"
 #include "Game/Transition_State_Machine.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 #include "Network/Network_Error.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Game_Context.h"
@@ -109,8 +109,10 @@ public:
     virtual JQZ_ORVO::s32 Take_Screen_Request();
     /// The teleporter activation of the current step {level, object id}.
     virtual void Get_Teleporter_Activation(JQZ_ORVO::u32& level, JQZ_ORVO::u32& object_id) const;
-    /// The local player stands on a map-teleport station that is ready to send the players away.
-    virtual bool Is_Local_Player_At_Ready_Teleporter() const;
+    /// The local player may send the players away from the ready map-teleport station it stands in
+    /// (its button help for the station shows: a host's or an offline game's player with the map
+    /// teleport); a co-op client's choice would go nowhere, so it gets neither prompt nor map.
+    virtual bool Can_Local_Player_Teleport() const;
     /// The local player stands in an upgrade shrine it may use and can pay (the play prompt).
     virtual bool Can_Local_Player_Upgrade() const;
     virtual void Activate();

@@ -11,7 +11,7 @@
 #include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -116,8 +116,9 @@ void Spider_Turret::Screen_Activate()
 
 bool Spider_Turret::Can_Be_Hit(u32, u32 attack_type) { return m_state == state_ready && (attack_type & firing_attacks) != 0; }
 
-void Spider_Turret::Receive_Damage(const Damage_Info&)
+void Spider_Turret::Receive_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     if (m_state == state_ready)
         Set_State(state_firing);
 }

@@ -7,7 +7,7 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Save_Game_Data.h"
 
@@ -63,6 +63,9 @@ void Checkpoint_Def::Update(float dt)
     Level_Obj_Entity::Update(dt);
     const bool was_inside = m_players_inside;
     const s32 result = m_player_checker->Check(1);
+    for (u32 i = 0; i < 2; ++i)
+        if (m_player_checker->Get_Flag(i))
+            m_met.Met(m_obj_id, i, "enters it");
     if (result == Player_Checker::result_satisfied) {
         m_players_inside = true;
     } else if (result == Player_Checker::result_unsatisfied) {

@@ -24,7 +24,7 @@
 #include "Menu/Screens/Ingame/Screen_Game.h"
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Network/Network_Error.h"
 #include "Network/Network_Impl.h"
@@ -87,7 +87,7 @@ public:
     bool Is_Challenge() const override { return challenge; }
     bool Is_Arcade() const override { return arcade; }
     u32 Get_Current_Level_Id() const override { return 0x1234; }
-    bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
+    bool Can_Local_Player_Teleport() const override { return at_teleporter; }
     bool Can_Local_Player_Upgrade() const override { return at_upgrade; }
     bool Is_Coop_Game() const override { return coop; }
     float Get_Partner_Silence() const override { return silence; }

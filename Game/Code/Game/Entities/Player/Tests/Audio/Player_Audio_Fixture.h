@@ -6,6 +6,7 @@
 
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
 #include <memory>
@@ -19,7 +20,8 @@ protected:
         Game_Audio_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
         Create_Collision_Manager(m_collision);
-        m_players = std::make_unique<Player_Manager>();
+        m_player_level.collision = m_collision.Get();
+        m_players = std::make_unique<Player_Manager>(&m_player_level);
         m_players->Set_Spawn_Pos({0.0f, 0.0f}, 1);
         m_players->Create_Players(false);
         m_players->Initialize_Players();
@@ -28,6 +30,7 @@ protected:
     {
         m_players.reset();
         m_collision.Reset();
+        m_player_level.collision = nullptr;
         Set_Event_Managers(nullptr, nullptr);
         Game_Audio_Fixture::TearDown();
     }
@@ -35,6 +38,8 @@ protected:
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
     JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
+    /// The players' level: the collision world, and what a test adds.
+    Level_Services m_player_level;
     std::unique_ptr<Player_Manager> m_players;
 };
 
