@@ -6,12 +6,14 @@ variables, program options and test labels they mention, and the pages and files
     docs_commands_test.py [--pack <tessery_pack program>]
 """
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_options  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAMS = {"pack": ""}
@@ -152,8 +154,4 @@ class Docs_Commands_Test(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pack", default="")
-    args, rest = parser.parse_known_args()
-    PROGRAMS["pack"] = args.pack
-    unittest.main(argv=[sys.argv[0]] + rest)
+    test_options.main(PROGRAMS)
