@@ -7,7 +7,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Decor/Particle_Decoration.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
