@@ -12,6 +12,7 @@
 #include "System/Save.h"
 
 #include <algorithm>
+#include <cstring>
 
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
@@ -35,10 +36,10 @@ class Uses {
 public:
     void Add(s32 id, const char* table)
     {
-        if (id < 0 || Left_Out(id))
+        if (id < 0)
             return;
         for (const Text_Use& use : m_uses)
-            if (use.id == id && use.table == table)
+            if (use.id == id && std::strcmp(use.table, table) == 0)
                 return;
         m_uses.push_back({id, table});
     }
@@ -54,7 +55,8 @@ std::vector<Text_Use> Get_Text_Ids_In_Use(const World_Topology* topology)
 {
     Uses uses;
     for (const Button_Prompt::Prompt_Text& prompt : Button_Prompt::Get_Prompt_Texts())
-        uses.Add(prompt.string_id, "button prompts");
+        if (!Left_Out(prompt.string_id))
+            uses.Add(prompt.string_id, "button prompts");
 
     for (s32 popup = 0; popup < Tutorial_Popup_Count; ++popup) {
         const Tutorial_Popup_Row& row = Get_Tutorial_Popup_Row(popup);
