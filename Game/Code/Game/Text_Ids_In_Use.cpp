@@ -5,6 +5,7 @@
 #include "Containers/Vector.h"
 #include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Feature_Unlocker.h"
+#include "Game/Game_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
 #include "System/Input/Tessery_Controls.h"
@@ -87,6 +88,8 @@ std::vector<Text_Use> Get_Text_Ids_In_Use(const World_Topology* topology)
     for (u32 id : Get_Save_Status_Text_Ids())
         uses.Add(s32(id), "constants");
     uses.Add(s32(Challenge_Unlocked_Text), "constants");
+    uses.Add(Game_Manager::Error_Startup_Failed, "constants");
+    uses.Add(Game_Manager::Error_Startup_Timed_Out, "constants");
     uses.Add(s32(Feature_Unlocker::text_region_discovered), "constants");
     for (const Meta_Unlock& unlock : g_meta_unlocks)
         uses.Add(s32(unlock.m_text_id), "unlocks");
