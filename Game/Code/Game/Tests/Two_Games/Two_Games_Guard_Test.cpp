@@ -4,7 +4,14 @@
 #include "Two_Games_Fixture.h"
 
 #include "Events/Event_Ids.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_States.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Level_Script.h"
 #include "Network/Lockstep/Controller_Buffer.h"
+
+#include "lauxlib.h"
+#include "lua.h"
 
 #include <gtest/gtest.h>
 
@@ -125,3 +132,79 @@ TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
 INSTANTIATE_TEST_SUITE_P(Requests, Two_Games_Forgery_Test, ::testing::ValuesIn(Make_Forgeries()),
                          [](const ::testing::TestParamInfo<Forgery>& info) { return info.param.m_name; });
 
+
+namespace {
+
+// The first enemy of the game, null when none lives.
+Actor_Enemy* First_Enemy(Game_Manager& game)
+{
+    Entity_Manager* entities = game.Get_Entity_Manager();
+    for (u32 slot = 0; entities != nullptr && slot < entities->Get_Entities_Count(); ++slot)
+        if (auto* enemy = dynamic_cast<Actor_Enemy*>(entities->Get_Slot(slot)))
+            if (enemy->Is_Initialized())
+                return enemy;
+    return nullptr;
+}
+
+// Sets field of the parameter table the reference names to value (the script's own state).
+void Set_Param(lua_State* L, s32 ref, const char* field, double value)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, field);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+TEST_F(Two_Games_Test, Script_State_Changed_In_One_Game_Changes_Its_Step_Hash)
+{
+    // Script state that decides play, changed in the client's game only after a step both games
+    // took alike: each change must change the hash.
+    struct Change {
+        const char* m_what;
+        std::function<void(Game_Manager&)> m_change;
+    };
+    const Change changes[] = {
+        {"a level script value under an id key", [](Game_Manager& g) {
+             lua_State* L = g.Get_Level_Script()->Get_Lua_State();
+             ASSERT_EQ(0, luaL_dostring(L, "coop_ids = { [generate_minimd5('shown')] = false }"));
+             ASSERT_EQ(0, luaL_dostring(L, "coop_ids[generate_minimd5('shown')] = true"));
+         }},
+        {"a value under an id key deep in a level script table", [](Game_Manager& g) {
+             lua_State* L = g.Get_Level_Script()->Get_Lua_State();
+             ASSERT_EQ(0, luaL_dostring(L, "coop_ids[generate_minimd5('tips')] = { [generate_minimd5('a')] = { shown = 1 } }"));
+         }},
+        {"an enemy's main parameters", [](Game_Manager& g) {
+             Actor_Enemy* enemy = First_Enemy(g);
+             ASSERT_NE(nullptr, enemy);
+             Actor_State_Handler* handler = enemy->Get_State_Handler();
+             Set_Param(handler->Get_Lua_State(), handler->Get_Main_State().Get_Interface().Get_Local_Params_Ref(), "coop_timer", 1.5);
+         }},
+        {"an enemy's state parameters", [](Game_Manager& g) {
+             Actor_Enemy* enemy = First_Enemy(g);
+             ASSERT_NE(nullptr, enemy);
+             Actor_State_Handler* handler = enemy->Get_State_Handler();
+             ASSERT_LT(handler->Get_Cur_State_Id(), handler->Get_State_Count());
+             Set_Param(handler->Get_Lua_State(), handler->Get_State(handler->Get_Cur_State_Id()).Get_Interface().Get_Local_Params_Ref(),
+                       "coop_timer", 2.5);
+         }},
+    };
+
+    ASSERT_TRUE(Both_In_Gameplay());
+    // The meadow's generator has let its drifter out by then.
+    ASSERT_TRUE(Run_Steps(600, [&] {}));
+    const u32 step = std::min(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "both games went alike so far";
+    Game_Context_Scope scope(m_client.m_context);
+    ASSERT_NE(nullptr, First_Enemy(*m_client.m_game)) << "an enemy lives";
+    u32 before = m_client.m_game->Compute_Step_Hash();
+    for (const Change& change : changes) {
+        change.m_change(*m_client.m_game);
+        ASSERT_FALSE(HasFatalFailure()) << change.m_what;
+        const u32 after = m_client.m_game->Compute_Step_Hash();
+        EXPECT_NE(before, after) << change.m_what << " is part of the hash";
+        before = after;
+    }
+}
