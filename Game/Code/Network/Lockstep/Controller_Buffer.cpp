@@ -507,7 +507,10 @@ void Controller_Buffer::Receive(u32 type, const void* data, u32 size)
 void Controller_Buffer::Refuse(const char* why)
 {
     ++m_refused;
-    JQZ_LOG_ERROR("Controller_Buffer: refused an input packet: %s.", why);
+    u32 held = 0;
+    if (m_refusal_lines.Allow(why, held))
+        JQZ_LOG_ERROR("Controller_Buffer: refused an input packet: %s (%u refused since the last such line).", why,
+                      held + 1);
     if (Network* network = Get_Listener_Network())
         network->Record_Error(Network_Error(Network_Error::synchronize));
 }

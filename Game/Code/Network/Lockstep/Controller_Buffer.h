@@ -7,6 +7,7 @@
 #include "Events/Event_Ids.h"
 #include "Network/Network_Listener.h"
 #include "System/Input/Controller.h"
+#include "Util/Log_Rate_Limit.h"
 
 #include <deque>
 
@@ -306,6 +307,7 @@ private:
     JQZ_ORVO::u32 m_cache_base = 0;
     JQZ_ORVO::u32 m_refused = 0;
     JQZ_ORVO::u32 m_received = 0;
+    Log_Rate_Limit m_refusal_lines;
     JQZ_ORVO::u8 m_level = 0;
     JQZ_ORVO::u32 m_other_level_packets = 0;
     float m_stalled_seconds = 0.0f;

@@ -106,8 +106,10 @@ void Screen_Multiplayer_Waiting::On_Event(const Notify_Event* payload)
     // Each ask has its own answer, taken once; any other answer opens nothing.
     if (m_pending == Pending_Idle || kind != m_asked + 1) {
         ++m_unasked_answers;
-        JQZ_LOG_WARNING("Waiting screen: dropped the partner's answer %u, which this screen did not ask for (%u dropped).",
-                        kind, m_unasked_answers);
+        u32 held = 0;
+        if (m_drop_lines.Allow("unasked answer", held))
+            JQZ_LOG_WARNING("Waiting screen: dropped the partner's answer %u, which this screen did not ask for (%u dropped).",
+                            kind, m_unasked_answers);
         return;
     }
     m_asked = 0;

@@ -6,6 +6,7 @@
 #include "Game/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
+#include "Util/Log_Rate_Limit.h"
 
 class Screen_Multiplayer_Waiting : public Menu_Screen,
                                    private System_Event_Handler<Notify_Event>,
@@ -49,6 +50,7 @@ private:
     float m_partner_quiet = 0.0f;
     JQZ_ORVO::u32 m_partner_packets = 0;
     JQZ_ORVO::u32 m_unasked_answers = 0;
+    Log_Rate_Limit m_drop_lines;
     bool m_overlay_seen = false;
     JQZ_ORVO::Ref_Ptr<Wave_Modifier> m_activity_wave;
     JQZ_ORVO::Ref_Ptr<Wave_Modifier> m_pending_wave;
