@@ -256,8 +256,17 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     }
     m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
     delete link;
-    if (!Has_Live_Link(user))
-        On_User_Gone(user);
+    if (Has_Live_Link(user))
+        return;
+    // A program that still holds its seat (stopped for a while, or behind a network that dropped)
+    // may come back: it stays in its lobbies and its session stays open, and the next packet either
+    // side sends opens a new link. The member check lets it go once its seat is free; how long a
+    // game waits for it is the game's to say.
+    if (Is_User_Live(user)) {
+        Log(1, "Online: the link to user %llu dropped; its seat is held, so it may come back.", (unsigned long long)user);
+        return;
+    }
+    On_User_Gone(user);
 }
 
 void Online_Backend::Release_Link_If_Unused(u64 user)
