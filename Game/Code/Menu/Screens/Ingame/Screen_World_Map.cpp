@@ -106,7 +106,9 @@ constexpr u32 Max_Walk_Depth = 64;
 // The paths between the places: thin bars under the icons; the places' names below their icons.
 constexpr u32 Path_Render_Slot = Menu_Quad_Render_Slot;
 constexpr float Path_Half_Width = 0.012f;
-constexpr float Name_Size = 0.055f, Name_Below = 0.085f;
+constexpr float Name_Size = 0.065f, Name_Below = 0.09f;
+// Dark ink on the map's parchment.
+constexpr Text_Color Name_Ink = {0.25f, 0.16f, 0.08f, 1.0f};
 // Button help: back; back and move; back, move and select.
 constexpr u32 World_Map_Prompt_Back = 2;
 constexpr u32 World_Map_Prompt_Move = 18;
@@ -410,11 +412,11 @@ void Screen_Ingame_World_Map::Display(float dt)
     if (topology != nullptr)
         for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
             const World_Map_Node& node = m_tables.Get_Node(i);
-            if (node.kind != 0 || !topology->Is_Level_Defined(node.level))
+            if (!topology->Is_Level_Defined(node.level))
                 continue;
             const float position[2] = {node.x, node.y - Name_Below}, size[2] = {Name_Size, Name_Size};
             m_gui.Draw_Free_Text(L10n::Tag_DB::Get_Text(u32(topology->Get_Level_Text_Id(node.level)), true), position,
-                                 size, Text_Color::Default, 1, World_Map_View);
+                                 size, Name_Ink, 1, World_Map_View);
         }
     if (shown != 0 && topology != nullptr &&
         (!m_teleporting || (status.Has_Level(shown) && status.Is_Teleport_Active(shown)))) {
