@@ -126,9 +126,12 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
     // drawn on under it, read through the box above and beside the question.
     m_pixels = Testing::Load_Capture(m_run.Dir() + "/quit.bmp");
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
-    auto any_ink = [](const Rgb& c) { return Is_Gold(c) || Is_Dim_Ink(c); };
-    EXPECT_EQ(0, Count_In(any_ink, -0.4, 0.4, 0.29, 0.37)) << "the pause's first line under the question";
-    EXPECT_EQ(0, Count_In(any_ink, -0.4, 0.4, -0.1, 0.01)) << "the pause's last line under the question";
+    // Through the box the lines read as a faint grey a little above the box's own dark blue.
+    auto shows_through = [](const Rgb& c) {
+        return c.r >= 0x1C && c.r < 0x70 && c.g >= 0x1C && std::abs(c.r - c.g) < 0x10;
+    };
+    EXPECT_LT(Count_In(shows_through, -0.4, 0.4, 0.30, 0.36), 8) << "the pause's first line under the question";
+    EXPECT_LT(Count_In(shows_through, -0.4, 0.4, -0.08, -0.01), 8) << "the pause's last line under the question";
     EXPECT_GT(Count_In(Is_Gold, -0.9, 0.9, -0.45, -0.05), 5) << "the question's chosen answer";
 }
 
