@@ -34,15 +34,16 @@ class Layer_Error(Exception):
 
 
 class Layer:
-    def __init__(self, rank, name, pattern):
+    def __init__(self, rank, name, library, pattern):
         self.rank = rank
         self.name = name
+        self.library = library
         self.pattern = pattern
 
 
 def read_layers(path):
-    """The layers file: lines "rank name pattern"; a pattern ending in / is a folder (everything
-    under it), any other names one file without its extension. The longest matching pattern wins."""
+    """The layers file: lines "rank name library folder/"; a folder takes everything under it, and
+    the longest folder that holds a file decides its layer."""
     layers = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -50,22 +51,17 @@ def read_layers(path):
             if not line:
                 continue
             words = line.split()
-            if len(words) != 3 or not words[0].isdigit():
-                raise Layer_Error(f"{path}:{number}: expected 'rank name pattern', got '{line}'")
-            layers.append(Layer(int(words[0]), words[1], words[2]))
+            if len(words) != 4 or not words[0].isdigit() or not words[3].endswith("/"):
+                raise Layer_Error(f"{path}:{number}: expected 'rank name library folder/', got '{line}'")
+            layers.append(Layer(int(words[0]), words[1], words[2], words[3]))
     return layers
 
 
 def layer_of(layers, relative):
     """The layer of a path relative to the code root, or None."""
-    stem = os.path.splitext(relative)[0]
     best = None
     for layer in layers:
-        if layer.pattern.endswith("/"):
-            matches = relative.startswith(layer.pattern)
-        else:
-            matches = stem == layer.pattern
-        if matches and (best is None or len(layer.pattern) > len(best.pattern)):
+        if relative.startswith(layer.pattern) and (best is None or len(layer.pattern) > len(best.pattern)):
             best = layer
     return best
 

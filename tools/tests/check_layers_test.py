@@ -10,11 +10,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import check_layers  # noqa: E402
 
 LAYERS = """\
-# rank layer pattern
-1 low   Low/
-2 mid   Mid/
-3 high  High/
-2 mid   High/Service
+# rank layer library folder
+1 low   Low   Low/
+2 mid   Mid   Mid/
+3 high  High  High/
+2 mid   Mid   High/Service/
 """
 
 
@@ -38,7 +38,7 @@ class Check_Layers_Test(unittest.TestCase):
             return [p.replace(listed, "exceptions.txt") for p in problems]
 
     def test_cases(self):
-        base = {"Low/A.h": "// A\n", "Mid/B.h": "// B\n", "High/C.h": "// C\n", "High/Service.h": "// S\n"}
+        base = {"Low/A.h": "// A\n", "Mid/B.h": "// B\n", "High/C.h": "// C\n", "High/Service/S.h": "// S\n"}
         cases = [
             ("downward and sideways includes pass",
              {"High/C.cpp": '#include "Mid/B.h"\n#include "Low/A.h"\n#include "High/C.h"\n'}, "", []),
@@ -48,8 +48,8 @@ class Check_Layers_Test(unittest.TestCase):
             ("an include beside the file resolves there",
              {"Mid/B.cpp": '#include "../High/C.h"\n'}, "",
              ["Mid/B.cpp:1: includes High/C.h (rank 3) from rank 2"]),
-            ("a file pattern outranks its folder's",
-             {"Mid/B.cpp": '#include "High/Service.h"\n'}, "", []),
+            ("a folder row outranks the row of the folder around it",
+             {"Mid/B.cpp": '#include "High/Service/S.h"\n'}, "", []),
             ("a listed exception passes",
              {"Low/A.cpp": '#include "High/C.h"\n'}, "# low layers reach up\nLow/A.cpp -> High/C.h\n", []),
             ("an exception that no longer occurs is refused",
@@ -71,6 +71,15 @@ class Check_Layers_Test(unittest.TestCase):
         with self.assertRaises(check_layers.Layer_Error):
             self.run_check({"Low/A.h": "// A\n"}, "Low/A.h High/C.h\n")
 
+    def test_layer_rows_must_name_a_library_and_a_folder(self):
+        for row in ("2 mid Mid/\n", "2 mid Mid High/Service\n", "mid 2 Mid Mid/\n"):
+            with self.subTest(row), tempfile.TemporaryDirectory() as top:
+                layers = os.path.join(top, "layers.txt")
+                with open(layers, "w", encoding="utf-8") as f:
+                    f.write(row)
+                with self.assertRaises(check_layers.Layer_Error):
+                    check_layers.read_layers(layers)
+
     def test_seed_lists_each_upward_include_once_under_its_family(self):
         with tempfile.TemporaryDirectory() as top:
             root = os.path.join(top, "Code")
@@ -81,7 +90,7 @@ class Check_Layers_Test(unittest.TestCase):
                     f.write(text)
             layers = os.path.join(top, "layers.txt")
             with open(layers, "w", encoding="utf-8") as f:
-                f.write("3 events Events/\n4 network Network/\n")
+                f.write("3 events Events Events/\n4 network Network Network/\n")
             self.assertEqual(check_layers.seed(root, layers),
                              ["# events reach network", "Events/E.cpp -> Network/N.h", ""])
 

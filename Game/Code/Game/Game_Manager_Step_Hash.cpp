@@ -3,9 +3,9 @@
 
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Level_Script.h"
-#include "Game/Viewport_Checker.h"
-#include "Game/Physical_Particle_Manager.h"
-#include "Game/Step_Hash.h"
+#include "Game/World/Viewport_Checker.h"
+#include "Game/World/Physical_Particle_Manager.h"
+#include "Game/World/Step_Hash.h"
 #include "Network/Lockstep/Step_Hash_Exchange.h"
 
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include "Containers/Owner_Ptr.h"
 #include "Audio/Audio_Event_Control.h"
 #include "Containers/Ref_Counted.h"
-#include "Menu/Menu_Font_Cache.h"
-#include "Menu/Menu_Text_Modifiers.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
+#include "Game/Overlay/Menu_Text_Modifiers.h"
 #include "Scenery/Screen_Quad.h"
 
 #include <vector>

@@ -20,7 +20,7 @@
 #include "Game/Entities/Player/Scripted_Move.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "Game/Gfx_Effects/Player_Gfx.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include <memory>
 

@@ -7,8 +7,8 @@
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Events.h"
-#include "Game/Game_Events.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Game_Events.h"
+#include "Game/World/Viewport_Checker.h"
 #include "K_Olva/Vec2.h"
 
 #include <memory>
