@@ -6,7 +6,7 @@
 
 #include "Containers/Vector.h"
 #include "Core/MiniMD5.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Screens/Front/Screen_Credits.h"
 #include "System/Input/Controller.h"

@@ -10,7 +10,7 @@
 #include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
