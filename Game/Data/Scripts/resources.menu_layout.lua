@@ -119,12 +119,13 @@ local leaderboard_rows = {
 for _, b in ipairs(leaderboard_rows) do
     table.insert(boxes, b)
 end
--- The book's pages share the title, the page prompts and the button help.
+-- The book's pages share the title, the page prompts and the button help. The prompts stand in the
+-- corners above the title's line, so that a long title never runs into them.
 for _, page in ipairs({"IngameProgress", "IngameLevelMap", "IngameWorldMap"}) do
     for _, b in ipairs({
-        box(page, "Title", -1.2, 1.2, 0.9, 0.78, HORZ_CENTER, VERT_CENTER),
-        box(page, "ChangePageLeft", -1.6, -0.3, 0.9, 0.8, HORZ_LEFT, VERT_CENTER),
-        box(page, "ChangePageRight", 0.3, 1.6, 0.9, 0.8, HORZ_RIGHT, VERT_CENTER),
+        box(page, "Title", -1.4, 1.4, 0.86, 0.74, HORZ_CENTER, VERT_CENTER),
+        box(page, "ChangePageLeft", -1.6, -0.3, 0.98, 0.9, HORZ_LEFT, VERT_CENTER),
+        box(page, "ChangePageRight", 0.3, 1.6, 0.98, 0.9, HORZ_RIGHT, VERT_CENTER),
         box(page, "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
     }) do
         table.insert(boxes, b)

@@ -30,20 +30,9 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
-using L10n::Language_Text_Block;
 using L10n::Tag_DB;
 
 namespace {
-
-class Built_Language_Source final : public Languages::Language_Block_Source {
-public:
-    Ref_Ptr<Language_Text_Block> Get_Language_Block(s32 key) override
-    {
-        auto it = blocks.find(key);
-        return it == blocks.end() ? Ref_Ptr<Language_Text_Block>() : it->second;
-    }
-    std::map<s32, Ref_Ptr<Language_Text_Block>> blocks;
-};
 
 // The built data with its texts in the text database, as the menus read them.
 class World_Screen_Data_Test : public Boot_Data_Test {
@@ -55,24 +44,13 @@ protected:
             return;
         const std::vector<JQZ_Packer::Packed_Block> blocks = Built_Blocks::Of_The_Description();
         ASSERT_FALSE(blocks.empty());
-        for (s32 i = 0; i < Languages::Language_Count; ++i)
-            for (const JQZ_Packer::Packed_Block& block : blocks)
-                if (block.m_name == Block_Names[i])
-                    m_source.blocks[Languages::g_language_table[i].key] = new Language_Text_Block(block.m_payload);
-        ASSERT_EQ(size_t(Languages::Language_Count), m_source.blocks.size());
-        Tag_DB::Reset();
-        Tag_DB::Set_Table_Size(u32(l10n__ID_COUNT__), Localization_Ids::Get_Tag_Id);
-        Languages::Load_Language_Texts(m_source);
+        ASSERT_TRUE(Built_Blocks::Load_Language_Texts(blocks));
     }
     void TearDown() override
     {
         Tag_DB::Reset();
         Boot_Data_Test::TearDown();
     }
-
-    static constexpr const char* Block_Names[Languages::Language_Count] = {"strings_de", "strings_en", "strings_es",
-                                                                          "strings_fr", "strings_it"};
-    Built_Language_Source m_source;
 };
 
 // The ids the data's description gives its loading pictures in the generated-mesh table: each
@@ -120,8 +98,8 @@ TEST_F(World_Screen_Data_Test, Every_Level_Has_A_Place_Name_Of_Its_Own_In_Every_
         for (s32 l = 0; l < Languages::Language_Count; ++l) {
             const char* name = Tag_DB::Get_Text_In_Language(Languages::g_language_table[l].key, u32(text), false);
             ASSERT_NE(nullptr, name);
-            EXPECT_NE(missing, name) << Block_Names[l];
-            EXPECT_NE(std::string(), name) << Block_Names[l];
+            EXPECT_NE(missing, name) << Built_Blocks::Language_Block_Names[l];
+            EXPECT_NE(std::string(), name) << Built_Blocks::Language_Block_Names[l];
         }
     }
 }
@@ -196,14 +174,14 @@ TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Key_Or_Button
             Tag_DB::Set_Language(Languages::g_language_table[l].key);
             Set_Keyboard_In_Use(true);
             const std::string keyboard = Tag_DB::Get_Text(u32(id), true);
-            EXPECT_NE(std::string::npos, keyboard.find(r.key)) << Block_Names[l] << ": " << keyboard;
+            EXPECT_NE(std::string::npos, keyboard.find(r.key)) << Built_Blocks::Language_Block_Names[l] << ": " << keyboard;
             Set_Keyboard_In_Use(false);
             const std::string pad = Tag_DB::Get_Text(u32(id), true);
-            EXPECT_EQ(std::string::npos, pad.find(r.key)) << Block_Names[l] << ": " << pad;
-            EXPECT_EQ(std::string::npos, pad.find("UNKNOWN_TAG")) << Block_Names[l] << ": " << pad;
+            EXPECT_EQ(std::string::npos, pad.find(r.key)) << Built_Blocks::Language_Block_Names[l] << ": " << pad;
+            EXPECT_EQ(std::string::npos, pad.find("UNKNOWN_TAG")) << Built_Blocks::Language_Block_Names[l] << ": " << pad;
             if (r.pad_glyph >= 0) {
                 EXPECT_NE(std::string::npos, pad.find(Font_Images::Get_Image_Text(r.pad_glyph)))
-                    << Block_Names[l] << ": " << pad;
+                    << Built_Blocks::Language_Block_Names[l] << ": " << pad;
             }
         }
     }

@@ -106,7 +106,7 @@ constexpr u32 Max_Walk_Depth = 64;
 // The paths between the places: thin bars under the icons; the places' names below their icons.
 constexpr u32 Path_Render_Slot = Menu_Quad_Render_Slot;
 constexpr float Path_Half_Width = 0.012f;
-constexpr float Name_Size = 0.065f, Name_Below = 0.09f;
+constexpr float Name_Size = 0.065f, Name_Below = 0.08f, Name_Margin = 0.12f;
 // Dark ink on the map's parchment.
 constexpr Text_Color Name_Ink = {0.25f, 0.16f, 0.08f, 1.0f};
 // Button help: back; back and move; back, move and select.
@@ -409,14 +409,25 @@ void Screen_Ingame_World_Map::Display(float dt)
     const World_Topology* topology = game->Get_World_Topology();
     for (Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& path : m_paths)
         path->Set_Alpha(m_gui.Get_Own_Alpha());
-    if (topology != nullptr)
+    const Menu_Layout_Box* map_box = Find_Menu_Layout_Box("IngameWorldMap", "MapMesh");
+    if (topology != nullptr && map_box != nullptr)
         for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
             const World_Map_Node& node = m_tables.Get_Node(i);
             if (!topology->Is_Level_Defined(node.level))
                 continue;
-            const float position[2] = {node.x, node.y - Name_Below}, size[2] = {Name_Size, Name_Size};
+            // Below its icon, or above it near the map's foot; towards the middle near its sides, so
+            // that every name stays on the parchment.
+            const bool above = node.y - Name_Below - Name_Size < map_box->bottom;
+            s32 align = 1;
+            if (node.x > map_box->right - Name_Margin * 3)
+                align = 2;
+            else if (node.x < map_box->left + Name_Margin * 3)
+                align = 0;
+            const float x = align == 2 ? node.x + Name_Size : align == 0 ? node.x - Name_Size : node.x;
+            const float position[2] = {x, above ? node.y + Name_Below + Name_Size * 0.5f : node.y - Name_Below};
+            const float size[2] = {Name_Size, Name_Size};
             m_gui.Draw_Free_Text(L10n::Tag_DB::Get_Text(u32(topology->Get_Level_Text_Id(node.level)), true), position,
-                                 size, Name_Ink, 1, World_Map_View);
+                                 size, Name_Ink, align, World_Map_View);
         }
     if (shown != 0 && topology != nullptr &&
         (!m_teleporting || (status.Has_Level(shown) && status.Is_Teleport_Active(shown)))) {
