@@ -6,6 +6,7 @@
 
 #include "Containers/Vector.h"
 #include "Core/MiniMD5.h"
+#include "Game/Level_Resource_Set.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Screens/Front/Screen_Credits.h"
@@ -48,9 +49,17 @@ protected:
     }
     void TearDown() override
     {
+        m_level.Reset();
         Tag_DB::Reset();
         Boot_Data_Test::TearDown();
     }
+    void Step_More() override
+    {
+        if (m_level)
+            m_level->Update();
+    }
+
+    Ref_Ptr<Level_Resources> m_level;
 };
 
 // The ids the data's description gives its loading pictures in the generated-mesh table: each
@@ -186,4 +195,28 @@ TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Key_Or_Button
         }
     }
     Set_Keyboard_In_Use(false);
+}
+
+TEST_F(World_Screen_Data_Test, Every_Level_Of_The_Journey_Has_A_Level_Map)
+{
+    // The book's level map page shows nothing (and logs an error) for a level without one.
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    size_t checked = 0;
+    for (u32 i = 0; i < levels.Size(); ++i) {
+        const std::string name = levels[i].m_name.C_Str();
+        // The benchmark's room and the trial rooms are no places of the journey.
+        if (name == "levels.bench_stress" || topology->Is_Coop_Room(levels[i].m_level_id))
+            continue;
+        SCOPED_TRACE(name);
+        m_level = Create_Level_Resources(name.c_str());
+        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
+        EXPECT_NE(0u, m_level->Get_Map_Id());
+        m_level.Reset();
+        ++checked;
+    }
+    EXPECT_GE(checked, 11u);
 }
