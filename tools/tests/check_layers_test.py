@@ -55,9 +55,28 @@ class Check_Layers_Test(unittest.TestCase):
             ("an exception that no longer occurs is refused",
              {}, "# other\nMid/B.cpp -> High/C.h\n",
              ["exceptions.txt:2: Mid/B.cpp -> High/C.h no longer occurs: remove the line"]),
-            ("test files are not checked, and includes of them are not counted",
-             {"Low/Tests/A_Test.cpp": '#include "High/C.h"\n', "High/Tests/Support.h": "// S\n",
-              "Low/D.cpp": '#include "High/Tests/Support.h"\n'}, "", []),
+            ("test files are not checked, and may include test files",
+             {"Low/Tests/A_Test.cpp": '#include "High/C.h"\n#include "High/Tests/Support.h"\n',
+              "High/Tests/Support.h": "// S\n"}, "", []),
+            ("production code that includes a test file is refused, in its own folder too",
+             {"High/Tests/Support.h": "// S\n", "Low/Tests/Helper.h": "// H\n",
+              "Low/D.cpp": '#include "High/Tests/Support.h"\n#include "Tests/Helper.h"\n'}, "",
+             ["Low/D.cpp:1: includes the test file High/Tests/Support.h: production code must not use test code "
+              "(move what both need out of Tests/)",
+              "Low/D.cpp:2: includes the test file Low/Tests/Helper.h: production code must not use test code "
+              "(move what both need out of Tests/)"]),
+            ("an upward include in angle brackets is refused",
+             {"Low/A.cpp": '#include <vector>\n#include <High/C.h>\n'}, "",
+             ["Low/A.cpp:2: includes High/C.h (rank 3) from rank 1"]),
+            ("an include through a macro is refused",
+             {"Low/A.cpp": '#define TARGET "High/C.h"\n#  include TARGET\n'}, "",
+             ["Low/A.cpp:2: includes through a macro, which the layer check cannot follow: name the file in quotes"]),
+            ("fragments of every source suffix are checked and ranked",
+             {"Low/Table.inc": '#include "High/C.h"\n', "Low/Rows.def": '#include "High/C.h"\n',
+              "Mid/B.cc": '#include "High/Part.ipp"\n', "High/Part.ipp": "// P\n"}, "",
+             ["Low/Rows.def:1: includes High/C.h (rank 3) from rank 1",
+              "Low/Table.inc:1: includes High/C.h (rank 3) from rank 1",
+              "Mid/B.cc:1: includes High/Part.ipp (rank 3) from rank 2"]),
             ("includes outside the code root are not counted",
              {"Low/A.cpp": '#include "Engine/Thing.h"\n#include <vector>\n'}, "", []),
             ("a file no layer matches is refused",
@@ -94,23 +113,30 @@ class Check_Layers_Test(unittest.TestCase):
             self.assertEqual(check_layers.seed(root, layers),
                              ["# events reach network", "Events/E.cpp -> Network/N.h", ""])
 
-    def test_readme_table_must_name_every_folder_and_only_folders(self):
-        readme = ("# T\n## Layout\n| rank | folder | holds |\n|---|---|---|\n"
-                  "| 1 | `Low`, `Low/Deep` | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | mid |\n"
-                  "| 3 | `High/Service` | a file, named |\n## Next\n| 9 | `Elsewhere` | another table |\n")
+    def test_layout_table_must_name_every_folder_in_its_rank_and_library(self):
+        page = ("# T\n| rank | folder | library | holds |\n|---|---|---|---|\n"
+                "| 1 | `Low`, `Low/Deep` | Low | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | Mid | mid |\n"
+                "| 2 | `High` | High | the high folder in the wrong rank |\n"
+                "| 2 | `High/Service` | High | the service in the wrong library |\n"
+                "\nText.\n\n| 9 | `Elsewhere` | X | another table |\n")
         with tempfile.TemporaryDirectory() as top:
             root = os.path.join(top, "Code")
-            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service.h", "High/Part/P.h"):
+            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service/S.h", "High/Part/P.h"):
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 open(os.path.join(root, path), "w").close()
-            with open(os.path.join(top, "README.md"), "w", encoding="utf-8") as f:
-                f.write(readme)
-            problems = check_layers.check_readme(root, os.path.join(top, "README.md"))
-            problems = [p.replace(os.path.join(top, "README.md"), "README.md") for p in problems]
+            layers = os.path.join(top, "layers.txt")
+            with open(layers, "w", encoding="utf-8") as f:
+                f.write(LAYERS)
+            with open(os.path.join(top, "layout.md"), "w", encoding="utf-8") as f:
+                f.write(page)
+            problems = check_layers.check_readme(root, os.path.join(top, "layout.md"), layers)
+            problems = [p.replace(os.path.join(top, "layout.md"), "layout.md").replace(layers, "layers.txt")
+                        for p in problems]
             self.assertEqual(problems, [
-                "README.md: the layout table does not name the folder High",
-                "README.md: the layout table does not name the folder High/Part",
-                "README.md: the layout table names Gone, which is not a folder of the code",
+                "layout.md: the layout table does not name the folder High/Part",
+                "layout.md: the layout table names Gone, which is not a folder of the code",
+                "layout.md:6: High is rank 3 in High in layers.txt, not rank 2 in High",
+                "layout.md:7: High/Service is rank 2 in Mid in layers.txt, not rank 2 in High",
             ])
 
 

@@ -7,12 +7,11 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Decor/Particle_Decoration.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entity_Kinds.h"
-#include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
@@ -950,17 +949,10 @@ Transition_Obj* Game_Manager::Find_Transition_Obj(u32 item_id)
     return m_entity_manager ? Find_Transition_Object(*m_entity_manager, item_id) : nullptr;
 }
 
-bool Game_Manager::Is_Local_Player_At_Ready_Teleporter() const
+bool Game_Manager::Can_Local_Player_Teleport() const
 {
-    if (!m_entity_manager || !m_player_manager)
-        return false;
-    const u32 local = m_player_manager->Get_Local_Player_Index();
-    for (u32 slot = 0; slot < m_entity_manager->Get_Entities_Count(); ++slot) {
-        const auto* station = dynamic_cast<const Teleporter_Obj*>(m_entity_manager->Get_Slot(slot));
-        if (station != nullptr && station->Is_Ready() && station->Has_Player_Inside(local))
-            return true;
-    }
-    return false;
+    const Player_Actor* local = m_player_manager ? m_player_manager->Get_Local_Player() : nullptr;
+    return local != nullptr && local->Can_Show_Button_Help(0);
 }
 
 bool Game_Manager::Can_Local_Player_Upgrade() const

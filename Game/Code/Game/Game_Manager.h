@@ -109,8 +109,10 @@ public:
     virtual JQZ_ORVO::s32 Take_Screen_Request();
     /// The teleporter activation of the current step {level, object id}.
     virtual void Get_Teleporter_Activation(JQZ_ORVO::u32& level, JQZ_ORVO::u32& object_id) const;
-    /// The local player stands on a map-teleport station that is ready to send the players away.
-    virtual bool Is_Local_Player_At_Ready_Teleporter() const;
+    /// The local player may send the players away from the ready map-teleport station it stands in
+    /// (its button help for the station shows: a host's or an offline game's player with the map
+    /// teleport); a co-op client's choice would go nowhere, so it gets neither prompt nor map.
+    virtual bool Can_Local_Player_Teleport() const;
     /// The local player stands in an upgrade shrine it may use and can pay (the play prompt).
     virtual bool Can_Local_Player_Upgrade() const;
     virtual void Activate();

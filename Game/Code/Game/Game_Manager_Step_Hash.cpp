@@ -5,7 +5,7 @@
 #include "Game/Level_Script.h"
 #include "Game/World/Viewport_Checker.h"
 #include "Game/World/Physical_Particle_Manager.h"
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 #include "Network/Lockstep/Step_Hash_Exchange.h"
 
 #include <cstdlib>

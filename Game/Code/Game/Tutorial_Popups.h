@@ -36,6 +36,12 @@ constexpr JQZ_ORVO::s32 Tutorial_Popup_Count = 34;
 /// The row of popup id (0 to 33).
 const Tutorial_Popup_Row& Get_Tutorial_Popup_Row(JQZ_ORVO::s32 id);
 
+/// The status lines a popup shows below its pages: this player waits for the other, the other
+/// player still reads, and the quit question.
+inline constexpr JQZ_ORVO::s32 Popup_Text_Waiting_For_Other = 713;
+inline constexpr JQZ_ORVO::s32 Popup_Text_Partner_Reads = 508;
+inline constexpr JQZ_ORVO::s32 Popup_Text_Quit_Question = 516;
+
 /// What the popups reach outside themselves; tests replace the defaults.
 struct Tutorial_Popup_Services {
     /// Plays a game audio event (default: Audio_Event::Play).

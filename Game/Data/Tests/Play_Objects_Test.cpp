@@ -309,7 +309,8 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
 // (each blow strikes the solid stone as a wall, which the shattering kind asks of a swing), a
 // charged blow the wall marked for it, and the bomb turrets' bombs the floor slab and the wall under
 // them; each break reaches the level script in the order of the walk. Then the crumbling ledge falls
-// apart under the player standing on it, and last a lift carries the player hanging from its hook.
+// apart under the player standing on it, and last a lift carries the player hanging from its hook,
+// whose start drops a rock of the players' side on the drifter that crawls out below.
 TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
 {
     const std::string capture = m_run.Dir() + "/cellar.bmp";
@@ -372,6 +373,8 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     EXPECT_LT(lift_places.back().first, -29.1);
     EXPECT_GT(lift_places.back().second, 2.9) << "on the lift at the top\n" << log;
     EXPECT_LT(lift_places.back().second, 3.6) << "on the lift at the top\n" << log;
+    // The rock breaks on the drifter rather than passing through it as an enemies' rock does.
+    EXPECT_NE(std::string::npos, log.find("entities.drifter: struck by a rock", hook_lift)) << log;
 
     // (The last capture only keeps the program running to the walk's end.) At the charged wall the
     // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070

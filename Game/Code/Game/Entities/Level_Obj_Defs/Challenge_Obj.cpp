@@ -26,8 +26,6 @@ namespace {
 constexpr s32 k_Loop_Sound = 84;
 // Game resource "ChallengePortalActive".
 constexpr u32 k_Portal_Resource = 190;
-// Localised text "hint_unlocked_challenge".
-constexpr u32 k_Unlocked_Text = 302;
 
 bool Player_Alive(const Level_Services* level, u32 index)
 {
@@ -93,6 +91,8 @@ void Challenge_Base::On_Invoke(const Event_Invoke& invoke)
     if (invoke.m_sender_obj_id != 0 && invoke.m_sender_obj_id != 1)
         return;
     m_inside[invoke.m_sender_obj_id] = (invoke.m_kind & 0xFF) != 0;
+    if (m_inside[invoke.m_sender_obj_id])
+        m_met.Met(m_obj_id, static_cast<u32>(invoke.m_sender_obj_id), "stands in it");
     if (Count_Ready() > 0)
         m_flags |= flag_entered;
 }
@@ -210,6 +210,7 @@ void Challenge_Event_Obj::Update(float dt)
 Challenge_Teleporter::Challenge_Teleporter(u32 obj_id, const Vec2& position, float rotation)
     : Challenge_Base(type_id, obj_id, position, rotation)
 {
+    m_met = Player_Meeting_Log("challenge_teleporter");
     static const u32 level_id_key = Challenge_Id("level_id");
     m_accessor.Add_Id(level_id_key, &m_level_id);
     m_show_on_map = true;
@@ -320,7 +321,7 @@ bool Challenge_Teleporter::Unlock_For_Level(Save& save, const World_Topology* to
     JQZ_LOG("Unlocking coop challenge: %d", challenge);
     if (hud != nullptr) {
         // A formatted text lasts only until the next is asked for: keep the first.
-        const std::string text = L10n::Tag_DB::Get_Text(k_Unlocked_Text, true);
+        const std::string text = L10n::Tag_DB::Get_Text(Challenge_Unlocked_Text, true);
         const s32 name_id = topology->Get_Level_Text_Id(level_id);
         const char* name = name_id >= 0 ? L10n::Tag_DB::Get_Text(static_cast<u32>(name_id), true) : "";
         hud->Queue_Tip(Unlocked_Message(text.c_str(), name).c_str());

@@ -205,6 +205,8 @@ void Player_Manager::Update_Flow_Switch_Marker(float)
     // A new flow starts the marker afresh in its colour.
     if (align != m_flow_switch_last_align) {
         m_flow_switch_last_align = align;
+        JQZ_LOG("Player_Manager: the flow switcher's marker over player %u, %s", m_flow_switch_player_id,
+                align == Flow_Align::LIGHT ? "light" : "dark");
         Combat_Effects::Stop(m_flow_switch_marker);
         Combat_Effects::Start(m_level, m_flow_switch_marker,
                               align == Flow_Align::LIGHT ? Effect_Flow_Switch_Light : Effect_Flow_Switch_Dark, at, 0.0f);
@@ -227,11 +229,6 @@ void Player_Manager::Unpause_All(bool hard)
 }
 
 // Players ------------------------------------------------------------------------------------
-
-Player_Actor* Player_Manager::Get_Local_Player() const
-{
-    return Get_Player(m_local_player_id < m_count ? m_local_player_id : 0);
-}
 
 Player_Actor* Player_Manager::Get_Other_Player() const
 {
@@ -276,13 +273,10 @@ s32 Player_Manager::Get_Common_Flow() const
 
 float Player_Manager::Get_Health_Factor() const
 {
-    const float rates[3] = {g_health_drop_rate_health_1, g_health_drop_rate_health_2, g_health_drop_rate_normal};
-    float factor = 0.0f;
-    for (u32 i = 0; i < m_count; ++i) {
-        const s32 entry = std::clamp(static_cast<s32>(m_players[i]->Get_Health()) - 1, 0, 2);
-        factor = std::max(factor, rates[entry]);
-    }
-    return factor;
+    float healths[max_players] = {};
+    for (u32 i = 0; i < m_count; ++i)
+        healths[i] = m_players[i]->Get_Health();
+    return Health_Drop_Factor(healths, m_count);
 }
 
 u32 Player_Manager::Count_Players_In_Box(const AA_Box_2D& box) const
@@ -489,6 +483,7 @@ void Player_Manager::Enable_Flow_Barrier(bool on)
     m_flow_barrier = on ? 1 : 0;
     for (u32 i = 0; i < m_count; ++i)
         m_players[i]->Set_Flow_Barrier(on);
+    JQZ_LOG("Player_Manager: flow barrier %s", on ? "on" : "off");
 }
 
 void Player_Manager::Set_Flow_Switcher(u32 index)
@@ -509,11 +504,14 @@ void Player_Manager::Set_Flow_Switcher(u32 index)
 void Player_Manager::On_Event(const Player_Flow_Align_Change_Event* payload)
 {
     u32 index = payload->m_player_index;
-    if (m_swapped_flow_control && m_is_coop_game && index < 2)
+    if (m_swapped_flow_control && m_is_coop_game && index < 2) {
         index = 1 - index;
+        JQZ_LOG("Player_Manager: player %u's flow switch goes to player %u", 1 - index, index);
+    }
     if (m_flow_switch_mode) {
         if (index != m_flow_switch_player_id)
             return;
+        JQZ_LOG("Player_Manager: the flow switcher switches both players' flows");
         for (u32 i = 0; i < m_count; ++i)
             m_players[i]->Set_Player_Flow(Flow_Align::SWAP);
         return;
@@ -524,6 +522,7 @@ void Player_Manager::On_Event(const Player_Flow_Align_Change_Event* payload)
     player->Set_Player_Flow(payload->m_flow_align);
     if (m_same_flow_attack && m_is_coop_game && m_count == 2) {
         const bool same = m_players[0]->Get_Flow_Align() == m_players[1]->Get_Flow_Align();
+        JQZ_LOG("Player_Manager: same-flow attacks %s", same ? "on: the players share a flow" : "off: their flows differ");
         m_players[0]->Set_Same_Flow(same);
         m_players[1]->Set_Same_Flow(same);
     }

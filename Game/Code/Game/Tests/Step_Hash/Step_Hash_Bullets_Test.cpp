@@ -1,7 +1,7 @@
 // Step_Hash over the bullets: two managers stepped alike hash alike, and every member a bullet's step
 // changes, a beam's spent damage and the barrage a bullet flies in count.
 #include "Game/Bullets/Tests/Bullet_Test_Support.h"
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 
 #include <cstddef>
 #include <cstdio>

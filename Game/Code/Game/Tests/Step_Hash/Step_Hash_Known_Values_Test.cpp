@@ -2,7 +2,7 @@
 // a recorded play's logged hashes are compared with a new run's: a change to the way entities hand
 // over their state (a faster path, a record written in place) must leave every value as it was.
 // A change that means to hash something new changes these values on purpose; update them then.
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Base.h"

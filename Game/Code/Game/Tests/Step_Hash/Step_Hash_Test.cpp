@@ -1,6 +1,6 @@
 // Step_Hash: the hash follows every offered value and the owners' ids, not the order of owners, and
 // the entities hand their state to the hash being computed.
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Base.h"

@@ -21,7 +21,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Level_Script.h"
 #include "Game/World/Physical_Particle_Manager.h"
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 #include "Game/World/Viewport_Checker.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Network/Network_Event_Link.h"

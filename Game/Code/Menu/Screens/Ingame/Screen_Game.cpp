@@ -465,7 +465,7 @@ void Screen_Game::Take_Pause_Request()
         else if (reason == 2)
             page = Create_Screen_Save_Modal(true, "Screen_Game"); // a failed save: retry or go on without
         else if (reason == 4)
-            page = m_game->Is_Local_Player_At_Ready_Teleporter() ? Create_Screen_Ingame_World_Map(true)
+            page = m_game->Can_Local_Player_Teleport() ? Create_Screen_Ingame_World_Map(true)
                                                                  : Create_Screen_Ingame_Level_Map();
         if (page)
             Open_Page(page.Get(), State_Page_Open);
@@ -496,7 +496,7 @@ void Screen_Game::Display(float dt)
 u32 Get_Play_Prompt_Flags(const Game_Manager& game)
 {
     u32 flags = 0;
-    if (game.Is_Local_Player_At_Ready_Teleporter())
+    if (game.Can_Local_Player_Teleport())
         flags |= Prompt_Teleport;
     if (game.Can_Local_Player_Upgrade())
         flags |= Prompt_Upgrade;

@@ -87,7 +87,7 @@ public:
     bool Is_Challenge() const override { return challenge; }
     bool Is_Arcade() const override { return arcade; }
     u32 Get_Current_Level_Id() const override { return 0x1234; }
-    bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
+    bool Can_Local_Player_Teleport() const override { return at_teleporter; }
     bool Can_Local_Player_Upgrade() const override { return at_upgrade; }
     bool Is_Coop_Game() const override { return coop; }
     float Get_Partner_Silence() const override { return silence; }

@@ -1,5 +1,5 @@
 // Step_Hash: values gathered per step, grouped by owner id, folded by a four-lane 64-bit fold.
-#include "Game/World/Step_Hash.h"
+#include "Game/Step_Hash.h"
 
 #include "Game/Bullets/Gameplay/Barrage_Inst.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
