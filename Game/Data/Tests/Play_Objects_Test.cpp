@@ -280,10 +280,14 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     SDL_FreeSurface(frame);
 
     // On the ledge by the struck switch the generator tree is in sight, its fruit, health packs
-    // (F04060), hanging in its leaves.
+    // (F04060 and its shades, a crimson no leaf or stone has), hanging in its leaves.
     frame = Testing::Load_Capture(m_run.Dir() + "/hall_300.bmp");
     ASSERT_NE(nullptr, frame);
-    EXPECT_GE(Count(frame, {0xF0, 0x40, 0x60}), frame->w * frame->h / 800) << "the tree bears its fruit";
+    const int fruit = Testing::Count_Pixels(*frame, [](const Rgb& c) {
+        return c.r > 0xA0 && c.g >= 0x20 && c.g < 0x70 && c.b >= 0x38 && c.b < 0xA0 && c.r > c.b + 0x40;
+    });
+    // Each pack shows some 45 pixels of its crimson round its white cross and inside its outline.
+    EXPECT_GE(fruit, frame->w * frame->h / 1200) << "the tree bears its fruit";
     SDL_FreeSurface(frame);
 
     // By the west wall, the stomp learnt and its explanation closed, the player stands in the shaft

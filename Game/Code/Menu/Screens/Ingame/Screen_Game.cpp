@@ -526,9 +526,11 @@ void Screen_Game::Update_Loading_Overlay(float dt)
     const u32 loading = m_game->Is_Starting_Up() ? m_game->Get_Loading_Level_Id() : 0;
     const u32 picture = loading != 0 && topology != nullptr ? World_Topology::Get_Level_Group_Asset_Id(*topology, loading) : 0;
 
+    // The picture and the titles belong to the black between levels: once the start-up is over
+    // they go at once, so that the level fades in from black alone, never under them.
     for (u32 i = 0; i < m_loading_image_count; ++i) {
         Loading_Image& image = m_loading_images[i];
-        image.alpha = Clamp01(image.alpha + (picture != 0 && image.id == picture ? dt : -2.0f * dt));
+        image.alpha = picture != 0 && image.id == picture ? Clamp01(image.alpha + dt) : 0.0f;
         if (image.quad)
             image.quad->Set_Alpha(image.alpha);
     }
@@ -544,7 +546,7 @@ void Screen_Game::Update_Loading_Overlay(float dt)
         m_shown_level = loading;
         m_title_fade = Clamp01(m_title_fade + dt);
     } else {
-        m_title_fade = Clamp01(m_title_fade - 2.0f * dt);
+        m_title_fade = 0.0f;
     }
     if (m_title_fade > 0.0f && m_shown_level != 0 && topology != nullptr) {
         const Text_Color colour = Faded(m_title_fade);
