@@ -740,21 +740,66 @@ bool Game_Manager::Is_System_UI_On() const
 
 void Game_Manager::Update_Gameplay(float dt)
 {
+    Update_Black_Quad();
+    Event_Manager* events = Get_Event_Manager();
+    if (events != nullptr)
+        events->Unlock();
+    Save* save = Save::Instance();
+    Update_Presence_And_Saves(save);
+
+    const s32 user = Get_Active_User_Index();
+    if (user < 0) {
+        JQZ_LOG("User has signed out of the machine, failing and quitting.");
+        return;
+    }
+    const s32 option = save != nullptr ? save->Get_Controller_Mapping().Get() : 0;
+    // The frame carries game actions: the user's pad read through the chosen mapping.
+    Game_Controller* pad = Get_Player_Controls(option, user);
+    if (pad == nullptr)
+        pad = Get_Pad_Controller(user);
+    const u32 request = Local_Frame_Request(pad, save);
+
+    if (m_level_end_stepped && m_controller_buffer) {
+        m_controller_buffer->Send_Input_Packet();
+    } else if (m_controller_buffer && m_controller_buffer->Push_Local_Frame(pad, option, request, dt) == 1) {
+        if (events != nullptr)
+            events->Dispatch(dt);
+        const Player_Input_Frame frame_1 = m_controller_buffer->Get_Player_Frame(0);
+        const Player_Input_Frame frame_2 = m_controller_buffer->Get_Player_Frame(1);
+        const bool coop = m_player_manager && m_player_manager->Get_Player_Count() == 2;
+        const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
+        // Only the partner's request is judged: this machine's own follow from its own state.
+        if (coop) {
+            const u32 partner_request = (local == 0 ? frame_2 : frame_1).m_request;
+            if (const char* why = Refusal_Of_Partner_Request(partner_request)) {
+                Refuse_Partner(partner_request, why);
+                if (events != nullptr)
+                    events->Lock();
+                return;
+            }
+        }
+        Step_Level(dt, frame_1, frame_2, coop, local);
+    }
+    if (events != nullptr)
+        events->Lock();
+}
+
+void Game_Manager::Update_Black_Quad()
+{
     // The black quad is held for Black_Quad_Hold_Steps steps, then fades. (The space-partition
     // culling flag belongs to the scene, not to this step.)
     if (m_black_quad_steps <= Black_Quad_Hold_Steps)
         ++m_black_quad_steps;
     else
         m_black_quad_alpha = std::clamp(m_black_quad_alpha - Black_Quad_Fade_Step, 0.0f, 1.0f);
+}
 
-    Event_Manager* events = Get_Event_Manager();
-    if (events != nullptr)
-        events->Unlock();
+void Game_Manager::Update_Presence_And_Saves(Save* save)
+{
     if (m_presence_pending) {
         m_presence_pending = false;
         Publish_Playing_Presence(*this);
     }
-    Save* save = Save::Instance();
     if (m_checkpoint_pending) {
         m_checkpoint_pending = false;
         Save_Checkpoint(m_pending_checkpoint, Is_Story());
@@ -772,17 +817,10 @@ void Game_Manager::Update_Gameplay(float dt)
             m_save_in_progress = false;
         }
     }
+}
 
-    const s32 user = Get_Active_User_Index();
-    if (user < 0) {
-        JQZ_LOG("User has signed out of the machine, failing and quitting.");
-        return;
-    }
-    const s32 option = save != nullptr ? save->Get_Controller_Mapping().Get() : 0;
-    // The frame carries game actions: the user's pad read through the chosen mapping.
-    Game_Controller* pad = Get_Player_Controls(option, user);
-    if (pad == nullptr)
-        pad = Get_Pad_Controller(user);
+u32 Game_Manager::Local_Frame_Request(Game_Controller* pad, Save* save) const
+{
     u32 pause_request = 0;
     if (!Is_Cutscene_Active()) {
         if (Is_System_UI_On() && !Is_Coop_Game())
@@ -792,151 +830,154 @@ void Game_Manager::Update_Gameplay(float dt)
         if (save != nullptr && save->Get_State() >= Save_State_Failed)
             pause_request = 2;
     }
-
     // The level's end goes with this machine's frames from now on; once a step took it, the level
     // takes no more steps (the partner still gets this side's input until it has taken it too).
     if (m_level_end_asked)
         pause_request = Frame_Request_Level_End;
     else if (m_transition_start_asked)
         pause_request = Frame_Request_Transition_Start;
-    if (m_level_end_stepped && m_controller_buffer) {
-        m_controller_buffer->Send_Input_Packet();
-    } else if (m_controller_buffer && m_controller_buffer->Push_Local_Frame(pad, option, pause_request, dt) == 1) {
-        if (events != nullptr)
-            events->Dispatch(dt);
-        const Player_Input_Frame frame_1 = m_controller_buffer->Get_Player_Frame(0);
-        const Player_Input_Frame frame_2 = m_controller_buffer->Get_Player_Frame(1);
-        const bool coop = m_player_manager && m_player_manager->Get_Player_Count() == 2;
-        const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
-        // Only the partner's request is judged: this machine's own follow from its own state.
-        if (coop) {
-            const u32 request = (local == 0 ? frame_2 : frame_1).m_request;
-            if (const char* why = Refusal_Of_Partner_Request(request)) {
-                Refuse_Partner(request, why);
-                if (events != nullptr)
-                    events->Lock();
-                return;
-            }
+    return pause_request;
+}
+
+void Game_Manager::Step_Level(float dt, const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, bool coop,
+                              u32 local)
+{
+    // In co-op the steps' tips and clock do not wait for a transition: its fade runs on each
+    // machine's own frames.
+    const bool transition = !coop && Is_Transition_Active();
+    bool held = false;
+    if (!Is_Cutscene_Active() && !transition && m_tutorial_popups) {
+        // The popups read the step's frames (both machines see the same presses), not the pads.
+        Input_Frame_Controller pad_1(frame_1), pad_2(frame_2);
+        held = m_tutorial_popups->Update(dt, s32(local), &pad_1, coop ? &pad_2 : nullptr);
+    }
+    // A pause taken by an event of this step keeps its own preset.
+    if (!held && !m_paused)
+        m_fader->Set_Preset(0);
+    if (m_particle_manager)
+        m_particle_manager->Set_Paused(held);
+
+    if (!held) {
+        if (!Is_Cutscene_Active() && !transition) {
+            m_save_game->Get_Time_Played().Set(m_save_game->Get_Time_Played().Get() + dt);
+            m_level_time += dt;
         }
+        Step_Level_Flow(dt, frame_1, frame_2, coop);
+        Step_World(dt, frame_1, frame_2, coop, local);
+        Update_Menu_Requests(frame_1, frame_2);
+    }
 
-        // In co-op the steps' tips and clock do not wait for a transition: its fade runs on each
-        // machine's own frames.
-        const bool transition = !coop && Is_Transition_Active();
-        bool held = false;
-        if (!Is_Cutscene_Active() && !transition && m_tutorial_popups) {
-            // The popups read the step's frames (both machines see the same presses), not the pads.
-            Input_Frame_Controller pad_1(frame_1), pad_2(frame_2);
-            held = m_tutorial_popups->Update(dt, s32(local), &pad_1, coop ? &pad_2 : nullptr);
+    Step_Overlay_And_Clock(dt);
+    if (!held)
+        if (Game_Views* views = Get_Game_Views())
+            views->Update_Game_Levels(dt);
+    Step_Teleporters(frame_1, frame_2);
+    m_feature_unlocker.Update();
+    Finish_Step(frame_1, frame_2);
+}
+
+void Game_Manager::Step_Level_Flow(float dt, const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2,
+                                   bool coop)
+{
+    m_level_script->Update(m_level_time, dt);
+    if (frame_1.m_request == Frame_Request_Transition_Start || frame_2.m_request == Frame_Request_Transition_Start) {
+        m_transition_start_asked = false;
+        m_transition_state_machine.Begin_Forced_In_Step();
+    }
+    m_transition_state_machine.Update(dt);
+    m_cutscene_state_machine.Update(dt, frame_1, coop ? &frame_2 : nullptr);
+    m_death_state_machine.Update(dt);
+}
+
+void Game_Manager::Step_World(float dt, const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, bool coop,
+                              u32 local)
+{
+    m_collision_manager->Step(dt);
+    m_collision_manager->Report_Overlaps();
+    Update_Entities(dt);
+    m_player_manager->Update(frame_1, frame_2, dt);
+    m_bullet_manager->Update(dt);
+
+    float positions[4] = {};
+    u32 count = 0;
+    for (u32 i = 0; i < (coop ? 2u : 1u); ++i)
+        if (const Player_Actor* player = m_player_manager->Get_Player(i)) {
+            positions[count * 2] = player->Get_Position().x;
+            positions[count * 2 + 1] = player->Get_Position().y;
+            ++count;
         }
-        // A pause taken by an event of this step keeps its own preset.
-        if (!held && !m_paused)
-            m_fader->Set_Preset(0);
-        if (m_particle_manager)
-            m_particle_manager->Set_Paused(held);
+    const Ingame_Camera* local_camera = m_cameras[coop && local == 1 ? 1 : 0].Get();
+    const Vec3 local_position = local_camera->Get_Position();
+    const float camera_position[3] = {local_position.x, local_position.y, local_position.z};
+    m_decoration_manager->Update(dt, positions, count, camera_position);
+    m_physical_particle_manager->Update(dt);
 
-        if (!held) {
-            if (!Is_Cutscene_Active() && !transition) {
-                m_save_game->Get_Time_Played().Set(m_save_game->Get_Time_Played().Get() + dt);
-                m_level_time += dt;
-            }
-            m_level_script->Update(m_level_time, dt);
-            if (frame_1.m_request == Frame_Request_Transition_Start ||
-                frame_2.m_request == Frame_Request_Transition_Start) {
-                m_transition_start_asked = false;
-                m_transition_state_machine.Begin_Forced_In_Step();
-            }
-            m_transition_state_machine.Update(dt);
-            m_cutscene_state_machine.Update(dt, frame_1, coop ? &frame_2 : nullptr);
-            m_death_state_machine.Update(dt);
-            m_collision_manager->Step(dt);
-            m_collision_manager->Report_Overlaps();
-            Update_Entities(dt);
-            m_player_manager->Update(frame_1, frame_2, dt);
-            m_bullet_manager->Update(dt);
+    m_cameras[0]->Update(dt, frame_1, 0);
+    if (coop)
+        m_cameras[1]->Update(dt, frame_2, 1);
+    View_Box box = local_camera->Get_View_Bounds();
+    box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin, box.max_y + View_Margin};
+    // The bullets' next steps list what lies in this box; every drawn frame (Update_Frame)
+    // draws what the last step listed.
+    m_bullet_view_box = box;
+    m_bullet_manager->Set_View_Box(box);
+    m_particle_manager->Update(dt, box);
+    const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Bounds(), Viewport_Scale);
+    const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Bounds(), Viewport_Scale);
+    m_viewport_checker->Update(window_1, coop ? &window_2 : nullptr);
+}
 
-            float positions[4] = {};
-            u32 count = 0;
-            for (u32 i = 0; i < (coop ? 2u : 1u); ++i)
-                if (const Player_Actor* player = m_player_manager->Get_Player(i)) {
-                    positions[count * 2] = player->Get_Position().x;
-                    positions[count * 2 + 1] = player->Get_Position().y;
-                    ++count;
-                }
-            const Ingame_Camera* local_camera = m_cameras[coop && local == 1 ? 1 : 0].Get();
-            const Vec3 local_position = local_camera->Get_Position();
-            const float camera_position[3] = {local_position.x, local_position.y, local_position.z};
-            m_decoration_manager->Update(dt, positions, count, camera_position);
-            m_physical_particle_manager->Update(dt);
-
-            m_cameras[0]->Update(dt, frame_1, 0);
-            if (coop)
-                m_cameras[1]->Update(dt, frame_2, 1);
-            View_Box box = local_camera->Get_View_Bounds();
-            box = {box.min_x - View_Margin, box.min_y - View_Margin, box.max_x + View_Margin,
-                   box.max_y + View_Margin};
-            // The bullets' next steps list what lies in this box; every drawn frame (Update_Frame)
-            // draws what the last step listed.
-            m_bullet_view_box = box;
-            m_bullet_manager->Set_View_Box(box);
-            m_particle_manager->Update(dt, box);
-            const View_Box window_1 = Scale_About_Centre(m_cameras[0]->Get_View_Bounds(), Viewport_Scale);
-            const View_Box window_2 = Scale_About_Centre(m_cameras[1]->Get_View_Bounds(), Viewport_Scale);
-            m_viewport_checker->Update(window_1, coop ? &window_2 : nullptr);
-            Update_Menu_Requests(frame_1, frame_2);
+void Game_Manager::Step_Overlay_And_Clock(float dt)
+{
+    const bool cutscene = Is_Cutscene_Active();
+    m_hud->Update(dt, cutscene);
+    m_arcade_score->Update(dt, cutscene);
+    m_hud->Draw_Score(*m_arcade_score);
+    if (!m_timer_enabled)
+        return;
+    if (Is_Arcade()) {
+        m_arcade_score->Set_Clock(m_save_game->Get_Time_Played().Get());
+        if (m_arcade_score->Is_Time_Up() && !m_time_out_handled) {
+            m_time_out_handled = true;
+            m_level_script->End_Arcade_Run();
         }
-
-        const bool cutscene = Is_Cutscene_Active();
-        m_hud->Update(dt, cutscene);
-        m_arcade_score->Update(dt, cutscene);
-        m_hud->Draw_Score(*m_arcade_score);
-
-        if (m_timer_enabled) {
-            if (Is_Arcade()) {
-                m_arcade_score->Set_Clock(m_save_game->Get_Time_Played().Get());
-                if (m_arcade_score->Is_Time_Up() && !m_time_out_handled) {
-                    m_time_out_handled = true;
-                    m_level_script->End_Arcade_Run();
-                }
-            } else if (Is_Challenge()) {
-                m_arcade_score->Set_Clock(m_level_time);
-                if (m_arcade_score->Is_Time_Up() && !m_time_out_handled) {
-                    m_time_out_handled = true;
-                    const Challenge_Goal_Event goal = {0, 3};
-                    if (events != nullptr)
-                        events->Post(Event_Ids::challenge_goal, &goal, sizeof(goal), Event_Post_Local);
-                }
-            }
-        }
-
-        if (!held)
-            if (Game_Views* views = Get_Game_Views())
-                views->Update_Game_Levels(dt);
-
-        m_teleporter_activation[0] = m_teleporter_activation[1] = 0;
-        if (m_challenge_teleporter[0] != 0 && m_challenge_teleporter[1] != 0 &&
-            m_player_manager->Are_All_Players_Alive()) {
-            if (frame_1.Is_Pressed(Action_Teleport) || frame_2.Is_Pressed(Action_Teleport)) {
-                m_teleporter_activation[0] = m_challenge_teleporter[0];
-                m_teleporter_activation[1] = m_challenge_teleporter[1];
-                m_player_manager->Set_Awesome(true);
-            } else {
-                m_teleporter_activation[1] = m_challenge_teleporter[1];
-            }
-        }
-        m_feature_unlocker.Update();
-        // Only the steps that are logged and compared are hashed: the hash is most of a step's cost.
-        if (m_step_hash_exchange && m_step_hash_exchange->Wants_Next_Hash())
-            m_step_hash_exchange->On_Local_Step(Compute_Step_Hash());
-        else if (m_step_hash_exchange)
-            m_step_hash_exchange->On_Local_Step_Unhashed();
-        if (frame_1.m_request == Frame_Request_Level_End || frame_2.m_request == Frame_Request_Level_End) {
-            JQZ_LOG("Game_Manager: the level ends after step %u",
-                    m_step_hash_exchange ? m_step_hash_exchange->Get_Step() : 0u);
-            m_level_end_stepped = true;
+    } else if (Is_Challenge()) {
+        m_arcade_score->Set_Clock(m_level_time);
+        if (m_arcade_score->Is_Time_Up() && !m_time_out_handled) {
+            m_time_out_handled = true;
+            const Challenge_Goal_Event goal = {0, 3};
+            if (Event_Manager* events = Get_Event_Manager())
+                events->Post(Event_Ids::challenge_goal, &goal, sizeof(goal), Event_Post_Local);
         }
     }
-    if (events != nullptr)
-        events->Lock();
+}
+
+void Game_Manager::Step_Teleporters(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2)
+{
+    m_teleporter_activation[0] = m_teleporter_activation[1] = 0;
+    if (m_challenge_teleporter[0] == 0 || m_challenge_teleporter[1] == 0 || !m_player_manager->Are_All_Players_Alive())
+        return;
+    if (frame_1.Is_Pressed(Action_Teleport) || frame_2.Is_Pressed(Action_Teleport)) {
+        m_teleporter_activation[0] = m_challenge_teleporter[0];
+        m_teleporter_activation[1] = m_challenge_teleporter[1];
+        m_player_manager->Set_Awesome(true);
+    } else {
+        m_teleporter_activation[1] = m_challenge_teleporter[1];
+    }
+}
+
+void Game_Manager::Finish_Step(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2)
+{
+    // Only the steps that are logged and compared are hashed: the hash is most of a step's cost.
+    if (m_step_hash_exchange && m_step_hash_exchange->Wants_Next_Hash())
+        m_step_hash_exchange->On_Local_Step(Compute_Step_Hash());
+    else if (m_step_hash_exchange)
+        m_step_hash_exchange->On_Local_Step_Unhashed();
+    if (frame_1.m_request == Frame_Request_Level_End || frame_2.m_request == Frame_Request_Level_End) {
+        JQZ_LOG("Game_Manager: the level ends after step %u",
+                m_step_hash_exchange ? m_step_hash_exchange->Get_Step() : 0u);
+        m_level_end_stepped = true;
+    }
 }
 
 const char* Game_Manager::Refusal_Of_Partner_Request(u32 request) const

@@ -35,6 +35,8 @@ class Decoration_Particles;
 class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
+class Game_Controller;
+class Save;
 class Step_Hash;
 class Step_Hash_Exchange;
 class Level_Manager;
@@ -277,6 +279,29 @@ private:
     void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
     void Fill_Challenge_Result(Challenge_Result& result, JQZ_ORVO::u32 kind) const;
     void Update_Menu_Requests(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2);
+
+    // The gameplay step's phases, in the order Update_Gameplay runs them.
+    /// The black quad's hold, then its fade.
+    void Update_Black_Quad();
+    /// The presence to publish, the checkpoint to save and the end of a save under way.
+    void Update_Presence_And_Saves(Save* save);
+    /// What this machine's next frame asks of the step (a pause, the level's end, a transition's start).
+    JQZ_ORVO::u32 Local_Frame_Request(Game_Controller* pad, Save* save) const;
+    /// One step of the level with both players' frames: the tutorial hold, the level, the overlay,
+    /// the teleporters, the step hash and the level's end.
+    void Step_Level(float dt, const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, bool coop,
+                    JQZ_ORVO::u32 local);
+    /// The level script and the transition, cut-scene and death state machines.
+    void Step_Level_Flow(float dt, const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, bool coop);
+    /// Collision, entities, players, bullets, decorations, particles, cameras and the screen test.
+    void Step_World(float dt, const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2, bool coop,
+                    JQZ_ORVO::u32 local);
+    /// The HUD, the arcade score and the run's clock.
+    void Step_Overlay_And_Clock(float dt);
+    /// The challenge teleporters the step's frames activate.
+    void Step_Teleporters(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2);
+    /// The step's hash and the level's end that a frame asked for.
+    void Finish_Step(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2);
     /// Why this game's own state refuses the frame request the partner's frame carries (null: taken).
     const char* Refusal_Of_Partner_Request(JQZ_ORVO::u32 request) const;
     /// The partner asked for what no honest partner asks: the game takes no more steps and ends on
