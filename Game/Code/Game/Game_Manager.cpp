@@ -608,9 +608,8 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     m_level_services.particles = nullptr;
     m_collision_manager.Reset();
     m_level_services.collision = nullptr;
-    if (Get_Entity_View_Source() == m_viewport_checker.Get())
-        Set_Entity_View_Source(nullptr);
     m_viewport_checker.Reset();
+    m_level_services.views = nullptr;
     m_tutorial_popups.Reset();
     Fill_Level_Services();
     JQZ_LOG("Game_Manager::Level_Destroy: 5");
@@ -630,7 +629,6 @@ void Game_Manager::Create_Level_Parts()
     const bool client = network != nullptr && network->Is_Client();
     const bool coop = Is_Coop_Game();
     m_viewport_checker.Reset(new Viewport_Checker);
-    Set_Entity_View_Source(m_viewport_checker.Get());
     Create_Collision_Manager(m_collision_manager);
     m_particle_manager = Create_Particle_Manager(m_level_manager->Get_Particle_Source());
     m_physical_particle_manager = Create_Physical_Particle_Manager(m_collision_manager.Get(), m_particle_manager.Get());

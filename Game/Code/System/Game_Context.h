@@ -3,16 +3,8 @@
 
 // Forward declarations only: every layer reads the context, so it must sit below them all.
 class Achievements;
-class Barrage_Def_Manager;
-class Bullet_Manager;
-class Collision_Manager;
 class Coop_Menu_State;
-class Decoration_Manager;
 class Decoration_Resources;
-class Entity_Def_Manager;
-class Entity_Factory;
-class Entity_Manager;
-class Entity_View_Source;
 class Event_Manager;
 class Flash_Manager;
 class Game_Manager;
@@ -88,21 +80,12 @@ struct Game_Context {
     // Scripting.
     Lua_Game_Services* m_lua_game_services = nullptr;
 
-    // The running game's level parts: each registers itself when made (the level manager lends
-    // its scene sources), so two games in one process never see each other's.
+    // The running game (it registers itself when made), which the screens show; its level's parts
+    // are reached through the game's level context, never from here.
     Game_Manager* m_game_manager = nullptr;
-    /// The entity definitions (the factory) and the barrage definitions of the running game.
-    Entity_Def_Manager* m_entity_defs = nullptr;
-    Entity_Factory* m_entity_factory = nullptr;
-    Barrage_Def_Manager* m_barrage_defs = nullptr;
-    Entity_Manager* m_entity_manager = nullptr;
-    Bullet_Manager* m_bullet_manager = nullptr;
-    Collision_Manager* m_collision_manager = nullptr;
-    Decoration_Manager* m_decoration_manager = nullptr;
-    /// What the loaded level lends its entities: scene sources, decoration resources, the view test.
+    /// What the loaded level lends its entities: scene sources and decoration resources.
     Protoscene_Source* m_protoscene_source = nullptr;
     Decoration_Resources* m_decoration_resources = nullptr;
-    Entity_View_Source* m_entity_view_source = nullptr;
 };
 
 /// The current context: the one a scope made current, else the process's default context

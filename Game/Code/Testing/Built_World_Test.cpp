@@ -92,7 +92,7 @@ void Built_World_Test::Open_Level(const std::string& level, float half_width, bo
         return;
     Create_Event_Manager(m_events, false);
     Set_Event_Managers(m_events.Get(), nullptr);
-    Set_Entity_View_Source(&m_view);
+    m_level_services.views = &m_view;
     m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
     m_definitions->Initialize();
     m_level_services.entity_defs = m_definitions.Get();
@@ -147,7 +147,7 @@ void Built_World_Test::Close_Level()
     m_level_services.entity_defs = nullptr;
     m_level_services.factory = nullptr;
     m_definitions.Reset();
-    Set_Entity_View_Source(nullptr);
+    m_level_services.views = nullptr;
     Set_Event_Managers(nullptr, nullptr);
     m_events.Reset();
     Set_Protoscene_Source(nullptr);

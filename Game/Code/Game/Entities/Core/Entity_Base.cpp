@@ -628,7 +628,7 @@ void Entity_Base::Step_Anim_Script(float dt)
 
 Viewport_Ref* Entity_Base::Create_Viewport_Ref()
 {
-    m_viewport = Ref_Ptr<Viewport_Ref>(new Viewport_Ref(Get_Bounding_Box()));
+    m_viewport = Ref_Ptr<Viewport_Ref>(new Viewport_Ref(Get_Bounding_Box(), Level_Views(m_level)));
     return m_viewport.Get();
 }
 

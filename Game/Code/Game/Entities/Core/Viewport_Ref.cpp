@@ -5,17 +5,7 @@
 
 using namespace JQZ_ORVO;
 
-void Set_Entity_View_Source(Entity_View_Source* source)
-{
-    Current_Game_Context().m_entity_view_source = source;
-}
-
-Entity_View_Source* Get_Entity_View_Source()
-{
-    return Current_Game_Context().m_entity_view_source;
-}
-
-Viewport_Ref::Viewport_Ref(const AA_Box_2D& box) : m_source(Get_Entity_View_Source()), m_view(nullptr)
+Viewport_Ref::Viewport_Ref(const AA_Box_2D& box, Entity_View_Source* source) : m_source(source), m_view(nullptr)
 {
     if (m_source != nullptr)
         m_view = m_source->Add_View(box);

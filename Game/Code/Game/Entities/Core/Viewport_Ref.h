@@ -24,19 +24,14 @@ public:
     virtual void Remove_View(Entity_View* view) = 0;
 };
 
-/// Installs the current game's source of view objects (null: every reference keeps a private, never-tested one).
-void Set_Entity_View_Source(Entity_View_Source* source);
-/// The installed source, or null.
-Entity_View_Source* Get_Entity_View_Source();
-
 /// Screen states an entity keeps with its reference.
 enum Screen_State : JQZ_ORVO::s32 { screen_untested = 0, screen_on = 1, screen_off = 2 };
 
 /// A counted view object; the last reference gives it back to its source.
 class Viewport_Ref : public JQZ_ORVO::Ref_Counted {
 public:
-    /// Takes a view object for box from the installed source.
-    explicit Viewport_Ref(const JQZ_ORVO::AA_Box_2D& box);
+    /// Takes a view object for box from source (null: a private one that is never tested).
+    Viewport_Ref(const JQZ_ORVO::AA_Box_2D& box, Entity_View_Source* source);
     ~Viewport_Ref() override;
 
     /// True (state 1) when the view reports entered, or inside while the state is not 1.
@@ -55,5 +50,5 @@ public:
 private:
     Entity_View_Source* m_source;
     Entity_View* m_view;
-    Entity_View m_private = {}; // used when no source is installed
+    Entity_View m_private = {}; // used without a source
 };

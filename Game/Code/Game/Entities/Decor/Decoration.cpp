@@ -21,13 +21,13 @@ float Decoration_Unit_Rand()
 
 void Seed_Decoration_Rand(u32 seed) { g_rand_state = seed; }
 
-Decoration::Decoration(const Decoration_Def& def) : m_def(def)
+Decoration::Decoration(const Decoration_Def& def) : m_def(def) {}
+
+void Decoration::Watch_Area(Entity_View_Source* source)
 {
-    if (m_def.activation_type != Deco_Activate_Active_Area)
+    if (m_def.activation_type != Deco_Activate_Active_Area || source == nullptr || m_view != nullptr)
         return;
-    m_view_source = Get_Entity_View_Source();
-    if (m_view_source == nullptr)
-        return;
+    m_view_source = source;
     const Vec3 p = m_def.Get_Position();
     m_view = m_view_source->Add_View(
         AA_Box_2D{p.x - Start_Half_Size, p.y - Start_Half_Size, p.x + Start_Half_Size, p.y + Start_Half_Size});

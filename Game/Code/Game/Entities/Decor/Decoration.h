@@ -27,6 +27,9 @@ public:
 
     const Decoration_Def& Get_Def() const { return m_def; }
     JQZ_ORVO::s32 Get_Kind() const { return m_def.kind; }
+    /// An active-area decoration takes its screen box from source (the manager hands its level's
+    /// when it spawns the decoration); other activation types take none.
+    void Watch_Area(Entity_View_Source* source);
     /// The screen box of an active-area decoration (null for other activation types).
     Entity_View* Get_View() const { return m_view; }
     /// True when the view object was inside the windows at the last viewport test.

@@ -1,6 +1,7 @@
 // Decoration_Manager: spawning, the id map, the activation rules and the script operations.
 #include "Game/Entities/Decor/Decoration_Manager.h"
 
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration.h"
 #include "Game/Entities/Decor/Decoration_Kinds.h"
 #include "Scripting/Support/Member_Info.h"
@@ -82,6 +83,7 @@ Decoration* Decoration_Manager::Spawn(const Decoration_Def& def)
                         Decoration_Id_Name(def.node_name_md5));
         return nullptr;
     }
+    decoration->Watch_Area(Level_Views(m_level));
     if (def.activation_type == Deco_Activate_Always)
         decoration->Activate();
     // A scene's activation may spawn its child particles: the count is read again here.

@@ -149,7 +149,7 @@ protected:
     void SetUp() override
     {
         Set_Event_Managers(&m_events, &m_system_events);
-        Set_Entity_View_Source(&m_views);
+        m_level_services.views = &m_views;
         m_log = std::make_unique<JQZ_Core_Dec_2005::Scoped_Log_Capture>(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
         m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
@@ -157,7 +157,7 @@ protected:
     {
         m_manager.reset();
         m_log.reset();
-        Set_Entity_View_Source(nullptr);
+        m_level_services.views = nullptr;
         Set_Event_Managers(nullptr, nullptr);
     }
 

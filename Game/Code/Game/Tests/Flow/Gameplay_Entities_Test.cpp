@@ -121,7 +121,7 @@ TEST_F(Gameplay_Entities_Test, Entities_Come_On_Screen_Through_The_Levels_Viewpo
 
     m_game->Level_Destroy(true);
     EXPECT_EQ(m_game->Get_Entity_Manager(), nullptr);
-    EXPECT_EQ(Get_Entity_View_Source(), nullptr) << "the checker is gone with its level";
+    EXPECT_EQ(m_game->Get_Level_Services().views, nullptr) << "the checker is gone with its level";
 }
 
 TEST(Entity_State_Recorder, Receives_What_Entity_Visitors_With_The_Record_Flag_Offer)

@@ -273,19 +273,18 @@ protected:
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         Set_Decoration_Resources(this);
-        Set_Entity_View_Source(&m_checker);
         Seed_Decoration_Rand(1);
         m_manager = std::make_unique<Decoration_Manager>();
         m_manager->Set_Particles(&m_particles);
         m_deco_level.decorations = m_manager.get();
         m_deco_level.collision = m_collision.Get();
+        m_deco_level.views = &m_checker;
         m_manager->Set_Level(&m_deco_level);
     }
     void TearDown() override
     {
         m_manager.reset();
         m_deco_level = Level_Services();
-        Set_Entity_View_Source(nullptr);
         Set_Decoration_Resources(nullptr);
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();

@@ -1,6 +1,7 @@
 // Tests of the decoration manager: spawning and killing by id, the activation rules and the
 // kind checks of the script operations.
 #include "Game/Entities/Decor/Decoration_Kinds.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/World/Viewport_Checker.h"
 
@@ -30,12 +31,12 @@ Decoration_Def Def(u32 id, s32 kind, s32 activation, float x = 0.0f, float y = 0
 
 class Decoration_Manager_Test : public ::testing::Test {
 protected:
-    void SetUp() override { Set_Entity_View_Source(&m_checker); }
-    void TearDown() override
+    void SetUp() override
     {
-        m_manager.reset();
-        Set_Entity_View_Source(nullptr);
+        m_level.views = &m_checker;
+        m_manager->Set_Level(&m_level);
     }
+    void TearDown() override { m_manager.reset(); }
     void Step(float player_x, float player_y)
     {
         const float players[2] = {player_x, player_y};
@@ -45,6 +46,8 @@ protected:
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
     Viewport_Checker m_checker;
+    /// The decorations' level: the viewport checker alone.
+    Level_Services m_level;
     std::unique_ptr<Decoration_Manager> m_manager = std::make_unique<Decoration_Manager>();
 };
 

@@ -48,10 +48,10 @@ void BM_Entity_Manager_Update_1024_Movers(benchmark::State& state)
     Event_Manager events(false), system(true);
     Set_Event_Managers(&events, &system);
     All_Inside views;
-    Set_Entity_View_Source(&views);
     Mover_Factory factory;
     {
         Level_Services level;
+        level.views = &views;
         auto manager = std::make_unique<Entity_Manager>(level, &factory);
         for (u32 i = 0; i < Entity_Manager::max_entities; ++i)
             manager->Create_Entity(1000, {static_cast<float>(i), 0.0f}, 0.0f, 0xFFFF);
@@ -66,7 +66,6 @@ void BM_Entity_Manager_Update_1024_Movers(benchmark::State& state)
         }
         state.counters["x"] = manager->Get_Slot(0)->Get_Position().x;
     }
-    Set_Entity_View_Source(nullptr);
     Set_Event_Managers(nullptr, nullptr);
 }
 BENCHMARK(BM_Entity_Manager_Update_1024_Movers)->Unit(benchmark::kMicrosecond);

@@ -114,6 +114,18 @@ protected:
             }
         Run(boss, 60 * 3);
     }
+    // A collision world and the players (two in co-op) made in this level, standing at (0, 130).
+    std::unique_ptr<Player_Manager> Players_In_World(Owner_Ptr<Collision_Manager>& collision, bool coop)
+    {
+        Create_Collision_Manager(collision);
+        m_level_services.collision = collision.Get();
+        auto players = std::make_unique<Player_Manager>(&m_level_services);
+        m_level_services.players = players.get();
+        players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
+        players->Create_Players(coop);
+        players->Initialize_Players();
+        return players;
+    }
     u32 Warnings() const
     {
         u32 n = 0;
@@ -213,13 +225,7 @@ TEST_F(Chaos_Boss_Level_Test, Without_A_Level_The_Ball_Shows_Its_Particles_Only)
 TEST_F(Chaos_Boss_Level_Test, The_Introduction_Stills_The_Players_And_The_Fight_Frees_Them)
 {
     Owner_Ptr<Collision_Manager> collision;
-    Create_Collision_Manager(collision);
-    m_level_services.collision = collision.Get();
-    auto players = std::make_unique<Player_Manager>(&m_level_services);
-    m_level_services.players = players.get();
-    players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
-    players->Create_Players(false);
-    players->Initialize_Players();
+    auto players = Players_In_World(collision, false);
     Player_Actor& p = *players->Get_Player(0);
     Boss_Chaos& boss = Spawn_Boss();
     Null_Controller idle;
@@ -253,13 +259,7 @@ TEST_F(Chaos_Boss_Level_Test, The_Introduction_Stills_The_Players_And_The_Fight_
 TEST_F(Chaos_Boss_Level_Test, The_Killing_Blow_Leaves_No_Player_Counted_Dead)
 {
     Owner_Ptr<Collision_Manager> collision;
-    Create_Collision_Manager(collision);
-    m_level_services.collision = collision.Get();
-    auto players = std::make_unique<Player_Manager>(&m_level_services);
-    m_level_services.players = players.get();
-    players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
-    players->Create_Players(true);
-    players->Initialize_Players();
+    auto players = Players_In_World(collision, true);
     Boss_Chaos& boss = Spawn_Boss();
     // Both players down as the boss falls: the game would be over.
     for (u32 i = 0; i < players->Get_Player_Count(); ++i)

@@ -79,7 +79,7 @@ protected:
         m_level_services.collision = m_collision.Get();
         m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
-        Set_Entity_View_Source(&m_views);
+        m_level_services.views = &m_views;
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_invokes = std::make_unique<Invoke_Log>();
     }
@@ -87,7 +87,7 @@ protected:
     {
         m_invokes.reset();
         m_entities.reset();
-        Set_Entity_View_Source(nullptr);
+        m_level_services.views = nullptr;
         Player_Fixture::TearDown();
     }
     /// Posts an invoke as another object would and delivers it.
