@@ -2,12 +2,14 @@
 """Tests of cmake/Game_Layers.cmake in CMake's script mode: which library each source of a small
 tree lands in, and which layers files are refused."""
 
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_options  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = {"cmake": "cmake"}
@@ -85,8 +87,4 @@ class Game_Layers_Test(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cmake", default="cmake")
-    args, rest = parser.parse_known_args()
-    TOOLS["cmake"] = args.cmake
-    unittest.main(argv=[sys.argv[0]] + rest)
+    test_options.main(TOOLS)

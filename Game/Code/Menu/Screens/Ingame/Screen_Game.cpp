@@ -233,7 +233,11 @@ void Screen_Game::Exit()
     if (!m_game)
         return;
     m_game->Cover_With_Page();
-    m_game->Deactivate();
+    // While it waits for a silent partner this machine keeps taking part: a partner that comes
+    // back (perhaps to its own waiting page) finds this side's frames and sends its own, and both
+    // play on. Taking no part there, two machines that both waited would wait for each other.
+    if (m_state != State_Partner_Silent)
+        m_game->Deactivate();
 }
 
 void Screen_Game::Leave_To_Title()
