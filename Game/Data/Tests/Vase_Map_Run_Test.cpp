@@ -19,8 +19,8 @@ protected:
 
     // The map's markers are white font images; the parchment, the panel and the level are not.
     static bool Is_Marker(const Rgb& c) { return c.r > 0xD0 && c.g > 0xD0 && c.b > 0xD0; }
-    // The cellar's sky: the orange the level clears to.
-    static bool Is_Sky(const Rgb& c) { return c.r > 0x90 && c.r > c.b + 0x40; }
+    // The HUD's warm ink: the relic count's icon and figures (the cellar's dusky sky has none).
+    static bool Is_Hud_Ink(const Rgb& c) { return c.r > 0x90 && c.r > c.b + 0x40; }
 
     bool Load(const std::string& name)
     {
@@ -31,8 +31,8 @@ protected:
     }
     // Marker pixels on the map west of the player's marker, where the cellar's first vases stand.
     int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.3, 0.3); }
-    // Sky pixels in the page's margin west of the map, above the cellar's floor.
-    int Margin_Sky_Pixels() const { return Count_In(Is_Sky, -1.7, -1.45, 0.3, 0.6); }
+    // HUD pixels in the page's margin west of the map, where the relic count stands in play.
+    int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.64, 0.77); }
 };
 
 } // namespace
@@ -58,13 +58,13 @@ TEST_F(Vase_Map_Run_Test, The_Cellars_Map_Marks_No_Vase_Before_32_Metas_And_Stan
 
     ASSERT_TRUE(Load("before.bmp"));
     EXPECT_EQ(0, Vase_Marker_Pixels()) << "no vase is marked before the vase map is unlocked";
-    EXPECT_EQ(0, Margin_Sky_Pixels()) << "the level map's page hides the level";
+    EXPECT_EQ(0, Margin_Hud_Pixels()) << "the level map's page hides the game and its HUD";
     ASSERT_TRUE(Load("after.bmp"));
     EXPECT_EQ(0, Vase_Marker_Pixels()) << "20 metas do not unlock the vase map";
     EXPECT_GT(Count_In(Is_Marker, 0.6, 1.4, -0.3, 0.3), 4) << "the player's marker and the gate's stand";
     ASSERT_TRUE(Load("world.bmp"));
-    EXPECT_EQ(0, Margin_Sky_Pixels()) << "the world map's page hides the level";
-    // The same margin shows the sky while the game runs.
+    EXPECT_EQ(0, Margin_Hud_Pixels()) << "the world map's page hides the game and its HUD";
+    // The same margin shows the relic count while the game runs.
     ASSERT_TRUE(Load("entry.bmp"));
-    EXPECT_GT(Margin_Sky_Pixels(), 20);
+    EXPECT_GT(Margin_Hud_Pixels(), 20);
 }
