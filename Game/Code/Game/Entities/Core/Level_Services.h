@@ -17,7 +17,6 @@ class Bullet_Manager;
 class Collection_Tracker;
 class Collision_Manager;
 class Decoration_Manager;
-class Decoration_Resources;
 class Entity_Def_Manager;
 class Entity_Factory;
 class Entity_Manager;
@@ -103,8 +102,6 @@ struct Level_Services {
     Entity_Manager* entities = nullptr;
     Protoscene_Source* protoscenes = nullptr;
     Entity_View_Source* views = nullptr;
-    /// What decorations build their scenes from (null: the scene sources' gameplay level).
-    Decoration_Resources* decoration_resources = nullptr;
     /// The game's definitions: entities (built through factory) and barrages.
     Entity_Def_Manager* entity_defs = nullptr;
     Entity_Factory* factory = nullptr;
