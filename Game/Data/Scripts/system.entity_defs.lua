@@ -982,6 +982,11 @@ ACTOR_Register_Def({
                 actor:Kill_Natural()
             end
         end,
+        -- Struck down, its figure breaks apart while the arena bursts round it.
+        On_Killed = function(params, actor)
+            debug_log("entities.chaos: dying")
+            actor:Set_Anim_Input("actor_state", "dying")
+        end,
     },
     states_table = {
         { __state_name__ = "float", Init = function(params, actor) end },
@@ -996,6 +1001,9 @@ ENTITY_set_static_attribute("breakable_default_proto_id", "objects.breakable")
 -- A gate's door is solid until the players are led through it: they start the transition by
 -- stepping into the strip this wide in front of it.
 ENTITY_set_static_attribute("transition_trigger_width", 1.0)
+-- Players walk in from a gate (and a continued game starts) this far past the box in front of it
+-- where the gate counts them, so that one standing there does not open it.
+ENTITY_set_static_attribute("transition_entry_extra", 0.3)
 -- The pickups: coins and multipliers share one quad; the radius is that of their pickup circle.
 ENTITY_set_static_attribute("collectable_radius", 0.5)
 ENTITY_set_static_attribute("collectable_small_coin_proto_id", "objects.coin")
@@ -1355,6 +1363,8 @@ ACTOR_Register_Def({
             __state_name__ = "STATE_BATTLE_START",
             Init = function(params, actor)
                 debug_log("entities.dragon: the battle begins")
+                -- The arena shuts its gates until the boss is dead.
+                actor:Send_Event(generate_minimd5("dragon_battle_begins"))
                 params.time = 0
             end,
             Update = Move_On_After(1.0, 7),

@@ -105,19 +105,23 @@ protected:
         }
     }
 
-    /// No error line, no death, and the frames did not run out.
+    /// No error line, no death, the frames did not run out, and no level's camera looked below its
+    /// floor's strip.
     static void Expect_Clean(const std::string& log)
     {
+        Expect_View_Above_Floor(log);
         EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
         EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
         EXPECT_EQ(std::string::npos, log.find("ended at step")) << "the frames ran out\n" << log;
     }
 
-    /// Continue with nothing played: the story goes on in `level`, where the last save was made.
+    /// Continue with nothing played: the story goes on in `level`, where the last save was made. A
+    /// player standing still there for fifteen seconds, a boss fighting beside, stays in the level:
+    /// it starts clear of the gate, which stays shut while nobody walks up to it.
     void Expect_Continue_In(const std::string& level)
     {
         const std::string idle = m_run.Dir() + "/idle.frames";
-        std::ofstream(idle) << "tessery-input-frames 1\n90 idle\nend\n";
+        std::ofstream(idle) << "tessery-input-frames 1\n900 idle\nend\n";
         const std::string log = Play(To_Main_Menu + ",Log=ended at step", idle, "continued.bmp");
         EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
         const size_t continued = log.find("starting a story game (continued, slot 0)");
@@ -127,6 +131,8 @@ protected:
         const size_t start = log.rfind('\n', entered) + 1;
         EXPECT_NE(std::string::npos, log.substr(start, entered - start).find(level))
             << "continued in " << log.substr(start, entered - start) << ", not " << level;
+        EXPECT_EQ(std::string::npos, log.find("Transition triggered.", entered)) << "nobody left through a gate\n" << log;
+        Expect_View_Above_Floor(log);
     }
 };
 

@@ -134,11 +134,12 @@ std::vector<std::pair<double, double>> Player_Places(const std::string& log)
 }
 
 // A gate of a level: where it stands and which way it leads (0 west, 1 east); it stands on the
-// ground, and whoever comes out of it walks in 4.5 units from it.
+// ground, and a game continued from it starts some 4.8 units from it, just clear of where it
+// counts players.
 struct Gate {
     double x;
     int dir;
-    double Walk_In_End() const { return dir != 0 ? x - 4.5 : x + 4.5; }
+    double Continued_At() const { return dir != 0 ? x - 4.8 : x + 4.8; }
 };
 
 // A walk continued from a save beside a gate of a level: the player pushes the stick through that
@@ -182,7 +183,7 @@ protected:
         ASSERT_NE(std::string::npos, here) << log;
         const std::vector<std::pair<double, double>> places = Player_Places(log);
         ASSERT_FALSE(places.empty()) << log;
-        EXPECT_NEAR(places.front().first, walk.gate.Walk_In_End(), 1.0) << "beside the gate saved at";
+        EXPECT_NEAR(places.front().first, walk.gate.Continued_At(), 1.0) << "beside the gate saved at";
         EXPECT_NEAR(places.front().second, Ground_Y, 0.5) << "on the ground";
         const size_t beyond = log.find(std::string(walk.beyond) + ": entered", here);
         ASSERT_NE(std::string::npos, beyond) << "on through the gate\n" << log;
@@ -288,19 +289,15 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     const size_t open = again.find('(', step_0);
     double x = 0.0, y = 0.0;
     ASSERT_EQ(2, std::sscanf(again.c_str() + open, "(%lf %lf)", &x, &y)) << again.substr(step_0, 80);
-    // The gate stands at -36 and leads west; its walk in ends some 4.5 further east.
+    // The gate stands at -36 and leads west; a continued game starts some 4.8 further east.
     EXPECT_GT(x, -33.0) << "clear of the arena's west gate";
     EXPECT_LT(x, -30.0) << "beside the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
 
-    // From that save, west out of the arena into the camp, and from the save the camp's east gate
-    // makes, back east into the arena: each continued beside its gate, on the ground.
-    // Then, from the arrival in the arena, the golem beaten and its key taken east through the boss
-    // door into the spider's arena, and from there back west through its gate into the golem's.
-    for (const Gate_Walk& walk : {Gate_Walk{"levels.golem_arena", {-36.0, 0}, "x=-1", "levels.hollow_camp"},
-                                  Gate_Walk{"levels.hollow_camp", {38.0, 1}, "x=1", "levels.golem_arena"},
-                                  Gate_Walk{"levels.golem_arena", {-36.0, 0}, "golem.frames", "levels.spider_arena"},
-                                  Gate_Walk{"levels.spider_arena", {-36.0, 0}, "x=-1", "levels.golem_arena"}}) {
+    // From that save, the golem beaten and its key taken east through the boss door into the
+    // spider's arena, continued beside the arena's gate, on the ground. (The arena's west gate
+    // shuts as the golem wakes and stays shut until it is dead.)
+    for (const Gate_Walk& walk : {Gate_Walk{"levels.golem_arena", {-36.0, 0}, "golem.frames", "levels.spider_arena"}}) {
         SCOPED_TRACE(std::string("continued in ") + walk.level);
         Continue_Through(walk);
     }
@@ -395,7 +392,8 @@ TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_Th
 // The gates of the fields and the camp both ways in a story game, each run continuing from the save
 // the one before it made: the new game walks through the meadow's gate into the quarry; back west
 // into the meadow and east again; across the quarry into the camp; back west into the quarry and
-// east again. Each continue finds the player beside the gate the save was made at.
+// east again; across the camp into the golem's arena. Each continue finds the player beside the
+// gate the save was made at.
 TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Beside_Its_Gate)
 {
     const std::string frames = m_run.Dir() + "/meadow.frames";
@@ -415,7 +413,8 @@ TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Bes
                                   Gate_Walk{"levels.meadow_gate", {30.0, 1}, "x=1", "levels.quarry_steps"},
                                   Gate_Walk{"levels.quarry_steps", {-30.0, 0}, "quarry_steps.frames", "levels.hollow_camp"},
                                   Gate_Walk{"levels.hollow_camp", {-36.0, 0}, "x=-1", "levels.quarry_steps"},
-                                  Gate_Walk{"levels.quarry_steps", {38.0, 1}, "x=1", "levels.hollow_camp"}}) {
+                                  Gate_Walk{"levels.quarry_steps", {38.0, 1}, "x=1", "levels.hollow_camp"},
+                                  Gate_Walk{"levels.hollow_camp", {-36.0, 0}, "hollow_camp.frames", "levels.golem_arena"}}) {
         SCOPED_TRACE(std::string("continued in ") + walk.level);
         Continue_Through(walk);
     }

@@ -696,7 +696,8 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
 }
 
 // Continuing from a gate the players came out of starts them beside it, facing into the level,
-// clear of the strip that would send them straight back.
+// clear of the strip that would send them straight back and of the box in front of it where it
+// counts them: standing still there, the gate stays shut.
 TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_Into_The_Level)
 {
     Pack("manifest\n"
@@ -736,13 +737,17 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
         auto* gate = static_cast<Transition_Obj*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Transition_Obj::type_id, gate_id));
         ASSERT_NE(gate, nullptr);
         Player_Actor& player = *m_game->Get_Player_Manager()->Get_Player(0);
-        EXPECT_NEAR(player.Get_Position().x, gate->Get_Entry_Point().x, 0.01f);
+        EXPECT_NEAR(player.Get_Position().x, gate->Get_Clear_Point().x, 0.01f);
         EXPECT_GT((player.Get_Position().x - gate->Get_Position().x) * c.inward, 4.0f) << "beside the gate, inside the level";
         const AA_Box_2D body = player.Get_Bounds();
         const AA_Box_2D& strip = gate->Get_Trigger_Box();
         EXPECT_TRUE(body.max_x < strip.min_x || body.min_x > strip.max_x) << "clear of the gate's trigger";
         EXPECT_EQ(player.Get_Facing_Dir(), static_cast<s32>(c.inward));
         EXPECT_FALSE(m_game->Is_Starting_Up());
+        for (int i = 0; i < 30; ++i)
+            Run_Step();
+        EXPECT_EQ(gate->Get_Players_In_Front(), 0) << "nobody stands where the gate counts players";
+        EXPECT_EQ(gate->m_state, Transition_Obj::state_closed) << "a player standing still keeps it shut";
     }
 }
 

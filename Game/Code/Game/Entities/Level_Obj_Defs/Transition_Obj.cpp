@@ -17,6 +17,7 @@
 #include "Game/Game_Events.h"
 #include "Game/World_Topology.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
@@ -79,6 +80,15 @@ Transition_Obj* Find_Transition_Object(const Entity_Manager& entities, u32 item_
 Vec2 Transition_Obj::Get_Entry_Point() const
 {
     const float d = m_half_width + g_transition_open_width + g_transition_entry_extra;
+    return {m_dir != 0 ? m_position.x - d : m_position.x + d, m_position.y + g_transition_offset_y};
+}
+
+Vec2 Transition_Obj::Get_Clear_Point() const
+{
+    // Past the counting box by half a body and a little more, so that nobody standing there is
+    // counted in front of the gate.
+    const float d = std::max(m_half_width + g_transition_open_width + 0.5f * g_collision_width + clear_margin,
+                             m_half_width + g_transition_open_width + g_transition_entry_extra);
     return {m_dir != 0 ? m_position.x - d : m_position.x + d, m_position.y + g_transition_offset_y};
 }
 
@@ -386,10 +396,17 @@ void Transition_Obj::On_Event(const Event_Invoke* invoke)
             m_held_shut = false;
         return;
     }
-    if (event_id == m_enable_event_id)
+    if (event_id == m_enable_event_id) {
         Set_Unlocked(true);
-    else if (event_id == m_disable_event_id)
+    } else if (event_id == m_disable_event_id) {
         Set_Unlocked(false);
+        // Locked means shut: a gate that stood open (a player was waiting before it) closes, or a
+        // player thrown into its strip would still leave through it.
+        if (m_state >= state_opening_partially && m_state <= state_open_completely) {
+            m_triggable = false;
+            Close();
+        }
+    }
 }
 
 void Transition_Obj::Update_Graphics(float dt)

@@ -239,3 +239,39 @@ TEST_F(Figure_Anim_Calls_Test, An_Enemy_Forgets_Its_Figures_Events_Once_Its_Scri
     Update();
     EXPECT_EQ(Event_Value(*enemy, 505), 1.0f) << "heard in one update of three";
 }
+
+// A hit stop holds an enemy's figure as it holds the player's: the script stands still through the
+// stop, a game pause inside it does not free it, and the events raised just before it are still
+// heard once the stop ends.
+TEST_F(Figure_Anim_Calls_Test, An_Enemy_Hit_Stop_Holds_Its_Figure_Until_The_Stop_Ends)
+{
+    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("listener"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    ASSERT_NE(enemy, nullptr);
+    m_entities->Initialize();
+    enemy->Screen_Activate();
+    ASSERT_TRUE(enemy->Has_Anim_Script());
+    enemy->Set_Visible(true);
+    const DG_Anim_Script_Component& anim = *enemy->Get_Proto()->Get_Anim_Script();
+    Update();
+    ASSERT_TRUE(anim.Has_Events()) << "the figure reports";
+
+    enemy->Pause(0.05f);
+    EXPECT_FALSE(anim.Is_Enabled()) << "the stop holds the figure";
+    EXPECT_FALSE(enemy->Has_Anim_Event(500)) << "a held figure reports nothing";
+    enemy->Pause_Game(true);
+    enemy->Unpause_Game(true);
+    EXPECT_FALSE(anim.Is_Enabled()) << "the game's resume does not end the stop's hold";
+    Update();
+    EXPECT_TRUE(std::isnan(Event_Value(*enemy, 505)) || Event_Value(*enemy, 505) == 0.0f)
+        << "the figure did not run while held";
+
+    int updates = 0;
+    while (enemy->Is_Paused() && updates < 20) {
+        enemy->Update(1.0f / 60.0f);
+        ++updates;
+    }
+    ASSERT_FALSE(enemy->Is_Paused());
+    EXPECT_TRUE(anim.Is_Enabled()) << "the figure runs again after the stop";
+    Update();
+    EXPECT_EQ(Event_Value(*enemy, 505), 1.0f) << "what the figure raised before the stop was heard once after it";
+}
