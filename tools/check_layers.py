@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """check_layers.py: refuses #include lines that run from a lower layer of the game code to a higher one.
 
-Every non-test file under the code root gets a rank from the layers file; an include of a file of a
-higher rank is an error unless the exceptions file lists it, and a listed exception that no longer
-occurs is an error too, so the list only shrinks.
+Every non-test file under the code root (sources, headers and included fragments of every suffix)
+gets a rank from the layers file; an include of a file of a higher rank, in quotes or in angle
+brackets, is an error unless the exceptions file lists it, and a listed exception that no longer
+occurs is an error too, so the list only shrinks. An include through a macro, and an include of a
+file under Tests/ from production code, are errors.
 
     check_layers.py [--root Game/Code] [--layers tools/layers.txt] [--exceptions tools/layer_exceptions.txt]
     check_layers.py --seed     prints today's upward includes in the exceptions file's format
-    check_layers.py --readme README.md   also checks that the README's layout table names every folder
+    check_layers.py --readme docs/layout.md   also checks that the page's layout table names every folder
+                                              in the rank and library the layers file gives it
 """
 
 import argparse
@@ -15,8 +18,14 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".inl")
+# An include directive, and what it names: "path" (beside the file, then on the include path) or
+# <path> (on the include path only). Anything else (a macro) names a file the check cannot see.
+DIRECTIVE = re.compile(r'^\s*#\s*include(?:_next)?\b\s*(.*)$')
+QUOTED = re.compile(r'"([^"]+)"')
+BRACKETED = re.compile(r'<([^>]+)>')
+# Every suffix a C or C++ source, header or included fragment goes by.
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".h++", ".c", ".cc", ".cpp", ".cxx", ".c++", ".inl", ".inc", ".ipp",
+                   ".tpp", ".tcc", ".def", ".x")
 
 # The families the exceptions file groups its lines under, in the order they are written.
 FAMILIES = (
@@ -34,15 +43,16 @@ class Layer_Error(Exception):
 
 
 class Layer:
-    def __init__(self, rank, name, pattern):
+    def __init__(self, rank, name, library, pattern):
         self.rank = rank
         self.name = name
+        self.library = library
         self.pattern = pattern
 
 
 def read_layers(path):
-    """The layers file: lines "rank name pattern"; a pattern ending in / is a folder (everything
-    under it), any other names one file without its extension. The longest matching pattern wins."""
+    """The layers file: lines "rank name library folder/"; a folder takes everything under it, and
+    the longest folder that holds a file decides its layer."""
     layers = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -50,22 +60,17 @@ def read_layers(path):
             if not line:
                 continue
             words = line.split()
-            if len(words) != 3 or not words[0].isdigit():
-                raise Layer_Error(f"{path}:{number}: expected 'rank name pattern', got '{line}'")
-            layers.append(Layer(int(words[0]), words[1], words[2]))
+            if len(words) != 4 or not words[0].isdigit() or not words[3].endswith("/"):
+                raise Layer_Error(f"{path}:{number}: expected 'rank name library folder/', got '{line}'")
+            layers.append(Layer(int(words[0]), words[1], words[2], words[3]))
     return layers
 
 
 def layer_of(layers, relative):
     """The layer of a path relative to the code root, or None."""
-    stem = os.path.splitext(relative)[0]
     best = None
     for layer in layers:
-        if layer.pattern.endswith("/"):
-            matches = relative.startswith(layer.pattern)
-        else:
-            matches = stem == layer.pattern
-        if matches and (best is None or len(layer.pattern) > len(best.pattern)):
+        if relative.startswith(layer.pattern) and (best is None or len(layer.pattern) > len(best.pattern)):
             best = layer
     return best
 
@@ -101,11 +106,14 @@ def code_files(root):
                 yield os.path.relpath(full, root).replace(os.sep, "/")
 
 
-def resolve(root, relative, target):
-    """The code-root path an include names (beside the including file first, as the compiler looks),
-    or None when it lies outside the code root."""
-    beside = os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, "/")
-    for candidate in (beside, os.path.normpath(target).replace(os.sep, "/")):
+def resolve(root, relative, target, quoted=True):
+    """The code-root path an include names (a quoted one beside the including file first, as the
+    compiler looks; both from the code root, which is on the include path), or None when it lies
+    outside the code root."""
+    candidates = [os.path.normpath(target).replace(os.sep, "/")]
+    if quoted:
+        candidates.insert(0, os.path.normpath(os.path.join(os.path.dirname(relative), target)).replace(os.sep, "/"))
+    for candidate in candidates:
         if not candidate.startswith("../") and os.path.isfile(os.path.join(root, candidate)):
             return candidate
     return None
@@ -124,8 +132,19 @@ class Upward:
                 f"from rank {self.from_layer.rank}")
 
 
+def included_path(text):
+    """What an include directive's text names: (path, quoted), or None when it names no path in
+    quotes or angle brackets (an include through a macro)."""
+    for pattern, quoted in ((QUOTED, True), (BRACKETED, False)):
+        match = pattern.match(text)
+        if match:
+            return match.group(1), quoted
+    return None
+
+
 def scan(root, layers):
-    """Answers (upward includes, errors): errors name files without a rank."""
+    """Answers (upward includes, errors): errors name files without a rank, includes the check
+    cannot follow and production files that include test code."""
     upward = []
     errors = []
     for relative in code_files(root):
@@ -137,11 +156,20 @@ def scan(root, layers):
             continue
         with open(os.path.join(root, relative), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
-                match = INCLUDE.match(line)
+                match = DIRECTIVE.match(line)
                 if not match:
                     continue
-                included = resolve(root, relative, match.group(1))
-                if included is None or is_test(included):
+                named = included_path(match.group(1))
+                if named is None:
+                    errors.append(f"{relative}:{number}: includes through a macro, which the layer check cannot "
+                                  "follow: name the file in quotes")
+                    continue
+                included = resolve(root, relative, named[0], named[1])
+                if included is None:
+                    continue
+                if is_test(included):
+                    errors.append(f"{relative}:{number}: includes the test file {included}: production code "
+                                  "must not use test code (move what both need out of Tests/)")
                     continue
                 to_layer = layer_of(layers, included)
                 if to_layer is None:
@@ -181,29 +209,45 @@ def code_folders(root):
     return folders
 
 
-def readme_folders(readme):
-    """The folders the layout table of the README names: the backquoted words of its folder column
-    (the second), in the table that follows the "## Layout" heading."""
-    named = set()
-    in_layout = False
-    with open(readme, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("## "):
-                in_layout = line.strip() == "## Layout"
+LAYOUT_HEADER = re.compile(r"^\|\s*rank\s*\|\s*folder\s*\|\s*library\s*\|")
+
+
+def layout_rows(page):
+    """The rows of a page's layout table (the table whose header reads "| rank | folder | library |"):
+    (line number, rank text, the backquoted names of the folder column, library)."""
+    rows = []
+    in_table = False
+    with open(page, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if LAYOUT_HEADER.match(line):
+                in_table = True
                 continue
-            cells = line.split("|")
-            if in_layout and line.startswith("|") and len(cells) > 3:
-                named.update(re.findall(r"`([^`]+)`", cells[2]))
-    return named
+            if in_table and not line.startswith("|"):
+                break
+            cells = [cell.strip() for cell in line.split("|")]
+            if in_table and len(cells) > 4 and not set(cells[1]) <= set("-: "):
+                rows.append((number, cells[1], re.findall(r"`([^`]+)`", cells[2]), cells[3]))
+    return rows
 
 
-def check_readme(root, readme):
-    """The lines to print when the README's layout table and the code's folders disagree."""
+def check_readme(root, readme, layers_path=None):
+    """The lines to print when a page's layout table and the code disagree: every code folder named,
+    nothing named that is not a folder, and, given the layers file, each folder in the row of its
+    rank and library there."""
     folders = code_folders(root)
-    named = readme_folders(readme)
+    rows = layout_rows(readme)
+    named = {folder for row in rows for folder in row[2]}
     problems = [f"{readme}: the layout table does not name the folder {f}" for f in sorted(folders - named)]
     problems += [f"{readme}: the layout table names {f}, which is not a folder of the code"
-                 for f in sorted(named - folders) if not os.path.isfile(os.path.join(root, f + ".h"))]
+                 for f in sorted(named - folders)]
+    if layers_path is not None:
+        layers = read_layers(layers_path)
+        for number, rank, names, library in rows:
+            for folder in names:
+                layer = layer_of(layers, folder + "/") if folder in folders else None
+                if layer is not None and (str(layer.rank) != rank or layer.library != library):
+                    problems.append(f"{readme}:{number}: {folder} is rank {layer.rank} in {layer.library} "
+                                    f"in {layers_path}, not rank {rank} in {library}")
     return problems
 
 
@@ -249,7 +293,7 @@ def main(argv):
     parser.add_argument("--layers", default=os.path.join(here, "layers.txt"))
     parser.add_argument("--exceptions", default=os.path.join(here, "layer_exceptions.txt"))
     parser.add_argument("--seed", action="store_true", help="print today's upward includes as exceptions")
-    parser.add_argument("--readme", help="a README whose layout table must name every code folder")
+    parser.add_argument("--readme", help="a page whose layout table must name every code folder in its rank and library")
     args = parser.parse_args(argv)
     try:
         if args.seed:
@@ -257,7 +301,7 @@ def main(argv):
             return 0
         problems = check(args.root, args.layers, args.exceptions)
         if args.readme:
-            problems += check_readme(args.root, args.readme)
+            problems += check_readme(args.root, args.readme, args.layers)
     except Layer_Error as error:
         print(error, file=sys.stderr)
         return 2

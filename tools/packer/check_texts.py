@@ -2,11 +2,14 @@
 """Every text the game's code or data looks up must be in every language block of the stream.
 
 The ids are read from the sources themselves, not from a kept list:
+  - the ids the code's own tables can show (the button prompts, the tutorial popups, the controls'
+    rows, the level groups, the texts asked for by a constant), as the game code's own
+    tessery_text_ids writes them (--table-ids);
   - a string literal in the game code or in the data scripts and descriptions that is the name
     of a string id (the id table, Localization_Id_Names.cpp);
   - a literal name pattern such as "chapter_name_%d": every id name it can build;
-  - a numbered id in the two places that give ids by number: the controls' label column
-    ({action, id, "CONTROL_...") and the levels' text column of define_level.
+  - a numbered id in the two places of the sources that give ids by number: the controls' label
+    column ({action, id, "CONTROL_...") and the levels' text column of define_level in the data.
 The language blocks are the stream description's blocks named strings_<language>.
 Exit status 1, with one line per missing text, when one is missing; 0 otherwise.
 """
@@ -46,6 +49,27 @@ def read_language_blocks(path):
             if m:
                 current.setdefault(m.group(1), number)
     return blocks
+
+
+def read_table_ids(path, names):
+    """{text name: the table that shows it} from tessery_text_ids' lines, and the problems found."""
+    used, problems = {}, []
+    for number, line in enumerate(open(path, encoding='utf-8'), 1):
+        words = line.split(None, 1)
+        if not words:
+            continue
+        where = '%s:%d' % (path, number)
+        try:
+            index = int(words[0])
+        except ValueError:
+            problems.append('%s: not an id: %s' % (where, line.strip()))
+            continue
+        table = words[1].strip() if len(words) > 1 else '?'
+        if not 0 <= index < len(names) or not names[index]:
+            problems.append('%s: the %s table shows text id %d, which has no name' % (where, table, index))
+            continue
+        used.setdefault(names[index], 'the %s table (id %d)' % (table, index))
+    return used, problems
 
 
 def source_files(root, suffixes):
@@ -99,6 +123,7 @@ def main(argv):
     parser.add_argument('--stream', required=True, help='the stream description holding the language blocks')
     parser.add_argument('--ids', required=True, help='the id name table (Localization_Id_Names.cpp)')
     parser.add_argument('--languages', type=int, default=5, help='language blocks expected')
+    parser.add_argument('--table-ids', help="the code tables' text ids, as tessery_text_ids writes them")
     args = parser.parse_args(argv)
 
     names = read_id_names(args.ids)
@@ -108,6 +133,11 @@ def main(argv):
         problems.append('%s: %d language blocks, %d expected (%s)' %
                         (args.stream, len(blocks), args.languages, ', '.join(sorted(blocks))))
     used = find_used(args.code, args.data, names, args.ids)
+    if args.table_ids:
+        table_used, table_problems = read_table_ids(args.table_ids, names)
+        problems += table_problems
+        for name, where in table_used.items():
+            used.setdefault(name, where)
     for name in sorted(used):
         lacking = [b for b in sorted(blocks) if name not in blocks[b]]
         if lacking:

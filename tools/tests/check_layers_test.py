@@ -10,11 +10,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import check_layers  # noqa: E402
 
 LAYERS = """\
-# rank layer pattern
-1 low   Low/
-2 mid   Mid/
-3 high  High/
-2 mid   High/Service
+# rank layer library folder
+1 low   Low   Low/
+2 mid   Mid   Mid/
+3 high  High  High/
+2 mid   Mid   High/Service/
 """
 
 
@@ -38,7 +38,7 @@ class Check_Layers_Test(unittest.TestCase):
             return [p.replace(listed, "exceptions.txt") for p in problems]
 
     def test_cases(self):
-        base = {"Low/A.h": "// A\n", "Mid/B.h": "// B\n", "High/C.h": "// C\n", "High/Service.h": "// S\n"}
+        base = {"Low/A.h": "// A\n", "Mid/B.h": "// B\n", "High/C.h": "// C\n", "High/Service/S.h": "// S\n"}
         cases = [
             ("downward and sideways includes pass",
              {"High/C.cpp": '#include "Mid/B.h"\n#include "Low/A.h"\n#include "High/C.h"\n'}, "", []),
@@ -48,16 +48,35 @@ class Check_Layers_Test(unittest.TestCase):
             ("an include beside the file resolves there",
              {"Mid/B.cpp": '#include "../High/C.h"\n'}, "",
              ["Mid/B.cpp:1: includes High/C.h (rank 3) from rank 2"]),
-            ("a file pattern outranks its folder's",
-             {"Mid/B.cpp": '#include "High/Service.h"\n'}, "", []),
+            ("a folder row outranks the row of the folder around it",
+             {"Mid/B.cpp": '#include "High/Service/S.h"\n'}, "", []),
             ("a listed exception passes",
              {"Low/A.cpp": '#include "High/C.h"\n'}, "# low layers reach up\nLow/A.cpp -> High/C.h\n", []),
             ("an exception that no longer occurs is refused",
              {}, "# other\nMid/B.cpp -> High/C.h\n",
              ["exceptions.txt:2: Mid/B.cpp -> High/C.h no longer occurs: remove the line"]),
-            ("test files are not checked, and includes of them are not counted",
-             {"Low/Tests/A_Test.cpp": '#include "High/C.h"\n', "High/Tests/Support.h": "// S\n",
-              "Low/D.cpp": '#include "High/Tests/Support.h"\n'}, "", []),
+            ("test files are not checked, and may include test files",
+             {"Low/Tests/A_Test.cpp": '#include "High/C.h"\n#include "High/Tests/Support.h"\n',
+              "High/Tests/Support.h": "// S\n"}, "", []),
+            ("production code that includes a test file is refused, in its own folder too",
+             {"High/Tests/Support.h": "// S\n", "Low/Tests/Helper.h": "// H\n",
+              "Low/D.cpp": '#include "High/Tests/Support.h"\n#include "Tests/Helper.h"\n'}, "",
+             ["Low/D.cpp:1: includes the test file High/Tests/Support.h: production code must not use test code "
+              "(move what both need out of Tests/)",
+              "Low/D.cpp:2: includes the test file Low/Tests/Helper.h: production code must not use test code "
+              "(move what both need out of Tests/)"]),
+            ("an upward include in angle brackets is refused",
+             {"Low/A.cpp": '#include <vector>\n#include <High/C.h>\n'}, "",
+             ["Low/A.cpp:2: includes High/C.h (rank 3) from rank 1"]),
+            ("an include through a macro is refused",
+             {"Low/A.cpp": '#define TARGET "High/C.h"\n#  include TARGET\n'}, "",
+             ["Low/A.cpp:2: includes through a macro, which the layer check cannot follow: name the file in quotes"]),
+            ("fragments of every source suffix are checked and ranked",
+             {"Low/Table.inc": '#include "High/C.h"\n', "Low/Rows.def": '#include "High/C.h"\n',
+              "Mid/B.cc": '#include "High/Part.ipp"\n', "High/Part.ipp": "// P\n"}, "",
+             ["Low/Rows.def:1: includes High/C.h (rank 3) from rank 1",
+              "Low/Table.inc:1: includes High/C.h (rank 3) from rank 1",
+              "Mid/B.cc:1: includes High/Part.ipp (rank 3) from rank 2"]),
             ("includes outside the code root are not counted",
              {"Low/A.cpp": '#include "Engine/Thing.h"\n#include <vector>\n'}, "", []),
             ("a file no layer matches is refused",
@@ -71,6 +90,15 @@ class Check_Layers_Test(unittest.TestCase):
         with self.assertRaises(check_layers.Layer_Error):
             self.run_check({"Low/A.h": "// A\n"}, "Low/A.h High/C.h\n")
 
+    def test_layer_rows_must_name_a_library_and_a_folder(self):
+        for row in ("2 mid Mid/\n", "2 mid Mid High/Service\n", "mid 2 Mid Mid/\n"):
+            with self.subTest(row), tempfile.TemporaryDirectory() as top:
+                layers = os.path.join(top, "layers.txt")
+                with open(layers, "w", encoding="utf-8") as f:
+                    f.write(row)
+                with self.assertRaises(check_layers.Layer_Error):
+                    check_layers.read_layers(layers)
+
     def test_seed_lists_each_upward_include_once_under_its_family(self):
         with tempfile.TemporaryDirectory() as top:
             root = os.path.join(top, "Code")
@@ -81,27 +109,34 @@ class Check_Layers_Test(unittest.TestCase):
                     f.write(text)
             layers = os.path.join(top, "layers.txt")
             with open(layers, "w", encoding="utf-8") as f:
-                f.write("3 events Events/\n4 network Network/\n")
+                f.write("3 events Events Events/\n4 network Network Network/\n")
             self.assertEqual(check_layers.seed(root, layers),
                              ["# events reach network", "Events/E.cpp -> Network/N.h", ""])
 
-    def test_readme_table_must_name_every_folder_and_only_folders(self):
-        readme = ("# T\n## Layout\n| rank | folder | holds |\n|---|---|---|\n"
-                  "| 1 | `Low`, `Low/Deep` | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | mid |\n"
-                  "| 3 | `High/Service` | a file, named |\n## Next\n| 9 | `Elsewhere` | another table |\n")
+    def test_layout_table_must_name_every_folder_in_its_rank_and_library(self):
+        page = ("# T\n| rank | folder | library | holds |\n|---|---|---|---|\n"
+                "| 1 | `Low`, `Low/Deep` | Low | low things, `Not_A_Folder` |\n| 2 | `Mid`, `Gone` | Mid | mid |\n"
+                "| 2 | `High` | High | the high folder in the wrong rank |\n"
+                "| 2 | `High/Service` | High | the service in the wrong library |\n"
+                "\nText.\n\n| 9 | `Elsewhere` | X | another table |\n")
         with tempfile.TemporaryDirectory() as top:
             root = os.path.join(top, "Code")
-            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service.h", "High/Part/P.h"):
+            for path in ("Low/Deep/A.h", "Low/Tests/Data/T.h", "Mid/B.h", "High/Service/S.h", "High/Part/P.h"):
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 open(os.path.join(root, path), "w").close()
-            with open(os.path.join(top, "README.md"), "w", encoding="utf-8") as f:
-                f.write(readme)
-            problems = check_layers.check_readme(root, os.path.join(top, "README.md"))
-            problems = [p.replace(os.path.join(top, "README.md"), "README.md") for p in problems]
+            layers = os.path.join(top, "layers.txt")
+            with open(layers, "w", encoding="utf-8") as f:
+                f.write(LAYERS)
+            with open(os.path.join(top, "layout.md"), "w", encoding="utf-8") as f:
+                f.write(page)
+            problems = check_layers.check_readme(root, os.path.join(top, "layout.md"), layers)
+            problems = [p.replace(os.path.join(top, "layout.md"), "layout.md").replace(layers, "layers.txt")
+                        for p in problems]
             self.assertEqual(problems, [
-                "README.md: the layout table does not name the folder High",
-                "README.md: the layout table does not name the folder High/Part",
-                "README.md: the layout table names Gone, which is not a folder of the code",
+                "layout.md: the layout table does not name the folder High/Part",
+                "layout.md: the layout table names Gone, which is not a folder of the code",
+                "layout.md:6: High is rank 3 in High in layers.txt, not rank 2 in High",
+                "layout.md:7: High/Service is rank 2 in Mid in layers.txt, not rank 2 in High",
             ])
 
 

@@ -6,7 +6,7 @@
 #include "Core/MiniMD5.h"
 #include "Display/Display_Control.h"
 #include "Engine/Level.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Render/Render_Target.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"

@@ -7,7 +7,7 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Level_Flow_Host.h"
 #include "Game/Session_Presentation.h"
 #include "Network/Lockstep/Controller_Buffer.h"

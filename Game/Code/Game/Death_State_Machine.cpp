@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Level_Flow_Host.h"
 #include "System/Save_Game_Data.h"
 

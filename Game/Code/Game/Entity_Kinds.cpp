@@ -41,6 +41,7 @@
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
+#include "Scripting/Bindings/Lua_Actor_Info.h"
 #include "Scripting/Bindings/Lua_Helpers.h"
 
 #include "Core/MiniMD5.h"
@@ -52,6 +53,17 @@ using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
+
+Entity_Base* Throw_Collectable(s32 kind, const Vec2& position, const Vec2& base_velocity, float spread, float lowest,
+                               float highest, float factor, bool countable)
+{
+    return Collectable_Obj::Spawn_Collectable(kind, position, base_velocity, spread, lowest, highest, factor, countable);
+}
+
+Entity_Base* Place_Collectable(s32 kind, const Vec2& position, bool countable)
+{
+    return Collectable_Obj::Spawn_Collectable_At(kind, position, countable);
+}
 
 template <class T> Entity_Base* Make(u32 obj_id, const Vec2& position, float rotation)
 {
@@ -148,6 +160,7 @@ const Entity_Kinds& Game_Entity_Kinds()
         {Generate_MiniMD5("boss_chaos"), &Make_Actor<Boss_Chaos>},
     };
     static const Entity_Kinds kinds = {k_Built_Ins, static_cast<u32>(std::size(k_Built_Ins)), actor_classes,
-                                       static_cast<u32>(std::size(actor_classes)), &Register_Lua_Helpers};
+                                       static_cast<u32>(std::size(actor_classes)), &Register_Lua_Helpers,
+                                       &Lua_Make_Actor_Info, &Throw_Collectable, &Place_Collectable};
     return kinds;
 }

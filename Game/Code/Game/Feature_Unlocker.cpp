@@ -5,7 +5,7 @@
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/Level_Flow_Host.h"
 #include "String/String.h"

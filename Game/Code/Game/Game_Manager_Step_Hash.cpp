@@ -3,8 +3,8 @@
 
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Level_Script.h"
-#include "Game/Viewport_Checker.h"
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Viewport_Checker.h"
+#include "Game/World/Physical_Particle_Manager.h"
 #include "Game/Step_Hash.h"
 #include "Network/Lockstep/Step_Hash_Exchange.h"
 

@@ -2,7 +2,7 @@
 #include "Game/Game_Presence.h"
 
 #include "Game/Game_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Network/Session/Online_Presence.h"
 
 using namespace JQZ_ORVO;

@@ -6,7 +6,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Network/Network.h"
 #include "System/Entity_Variables.h"
 #include "System/Save.h"

@@ -19,7 +19,7 @@
 #include "Game/Level_Resource_Set.h"
 #include "Game/Level_Spawner.h"
 #include "Game/Session_Presentation.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Particles/Particle_System.h"
 #include "Render/Mesh_Batch.h"
 #include "Resources/Resource_Set.h"

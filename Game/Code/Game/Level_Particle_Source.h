@@ -1,7 +1,7 @@
 // Level_Particle_Source: the level manager's layers as the particle manager sees them.
 #pragma once
 
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 class Level_Manager;
 

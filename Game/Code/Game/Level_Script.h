@@ -4,7 +4,7 @@
 #include "Base/Types.h"
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Entity_Events.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Scripting/Script_Instance.h"
 
 #include <vector>

@@ -12,7 +12,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Network/Network.h"
 #include "Network/Session/Online_Matching.h"
 #include "System/Command_Line_Options.h"

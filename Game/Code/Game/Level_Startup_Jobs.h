@@ -5,7 +5,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Containers/Vector.h"
 #include "Events/Event_Handler.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Network/Network_Listener.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "System/Save_Game_Data.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 
 class Entity_State_Recorder;
 class Level_Flow_Host;

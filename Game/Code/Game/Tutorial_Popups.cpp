@@ -6,8 +6,8 @@
 #include "Core/MiniMD5.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Layers.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Menu_Layers.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "System/Localization/Button_Prompt.h"
 #include "System/Audio/Audio_Category_Fader.h"
@@ -430,19 +430,20 @@ bool Tutorial_Popups::Message_Step(const Tutorial_Popup_Page& page)
         return true;
     }
     if (state == Tutorial_Popup_Page::Waiting && !done) {
-        m_view.message = 713;
+        m_view.message = Popup_Text_Waiting_For_Other;
         m_view.message_box = "MessageStatus";
         m_view.typewriter = true;
-        m_view.revealed_characters = float(Count_Visible_Characters(L10n::Tag_DB::Get_Text(713, true)));
+        m_view.revealed_characters =
+            float(Count_Visible_Characters(L10n::Tag_DB::Get_Text(u32(Popup_Text_Waiting_For_Other), true)));
         return false;
     }
     if ((state == Tutorial_Popup_Page::Waiting || state == Tutorial_Popup_Page::Reading) && done) {
-        m_view.message = 508;
+        m_view.message = Popup_Text_Partner_Reads;
         m_view.message_box = "MessageStatus";
         return false;
     }
     if (state == Tutorial_Popup_Page::Quit_Question) {
-        m_view.message = 516;
+        m_view.message = Popup_Text_Quit_Question;
         m_view.message_box = "MessageStatus";
         return false;
     }

@@ -6,8 +6,8 @@
 #include "Containers/Owner_Ptr.h"
 #include "Audio/Audio_Event_Control.h"
 #include "Containers/Ref_Counted.h"
-#include "Menu/Menu_Font_Cache.h"
-#include "Menu/Menu_Text_Modifiers.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
+#include "Game/Overlay/Menu_Text_Modifiers.h"
 #include "Scenery/Screen_Quad.h"
 
 #include <vector>
@@ -35,6 +35,12 @@ struct Tutorial_Popup_Row {
 constexpr JQZ_ORVO::s32 Tutorial_Popup_Count = 34;
 /// The row of popup id (0 to 33).
 const Tutorial_Popup_Row& Get_Tutorial_Popup_Row(JQZ_ORVO::s32 id);
+
+/// The status lines a popup shows below its pages: this player waits for the other, the other
+/// player still reads, and the quit question.
+inline constexpr JQZ_ORVO::s32 Popup_Text_Waiting_For_Other = 713;
+inline constexpr JQZ_ORVO::s32 Popup_Text_Partner_Reads = 508;
+inline constexpr JQZ_ORVO::s32 Popup_Text_Quit_Question = 516;
 
 /// What the popups reach outside themselves; tests replace the defaults.
 struct Tutorial_Popup_Services {

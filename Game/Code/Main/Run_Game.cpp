@@ -5,7 +5,7 @@
 #include "D3D9/gl33/GL33_Direct3D.h"
 #include "Engine/Engine_Runner.h"
 #include "Engine/System_Cycler.h"
-#include "Game/Game_Logic_Impl.h"
+#include "Main/Game_Logic_Impl.h"
 #include "Main/Benchmark.h"
 #include "Main/Frame_Capture.h"
 #include "Main/Input_Frame_Feed.h"

@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Font_Cache.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
 #include "Menu/Menu_Manager.h"
 #include "Render/Text_Layout.h"
 #include "Scripting/Support/Menu_Layout.h"

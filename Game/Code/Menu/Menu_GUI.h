@@ -3,7 +3,7 @@
 
 #include "Base/Types.h"
 #include "K_Olva/Vec3.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "String/String.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {

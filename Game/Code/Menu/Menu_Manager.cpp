@@ -8,7 +8,7 @@
 #include "Engine/Component_Id_Registry.h"
 #include "Engine/Level.h"
 #include "Menu/Menu_Background.h"
-#include "Menu/Menu_Font_Cache.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Front/Screen_Boot.h"

@@ -5,7 +5,7 @@
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Scenery/Screen_Quad.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {

@@ -5,7 +5,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Containers/Vector.h"
 #include "Menu/Menu_GUI.h"
-#include "Menu/Menu_Text_Modifiers.h"
+#include "Game/Overlay/Menu_Text_Modifiers.h"
 #include "Menu/Selection_Cursor.h"
 #include "String/String.h"
 

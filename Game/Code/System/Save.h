@@ -9,6 +9,8 @@
 #include "String/String.h"
 #include "System/Game_Context.h"
 
+#include <span>
+
 namespace JQZ_Core_Dec_2005 {
 class Scheduler;
 }
@@ -147,3 +149,5 @@ struct Save_Setup {
 
 /// Creates the save object into out; it becomes the current game context's.
 void Create_Save(JQZ_ORVO::Owner_Ptr<Save>& out, const Save_Setup& setup = Save_Setup());
+/// The text ids the save object's status text can read (Save::Get_Status_Text).
+std::span<const JQZ_ORVO::u32> Get_Save_Status_Text_Ids();

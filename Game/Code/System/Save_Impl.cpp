@@ -30,6 +30,8 @@ constexpr u32 Text_Load_Failed_7 = 137;
 constexpr u32 Text_Save_Failed_7 = 138;
 constexpr u32 Text_Save_Failed_8 = 147;
 constexpr u32 Text_Load_Failed_6 = 682;
+constexpr u32 Status_Text_Ids[] = {Text_Status,        Text_No_Space,      Text_Load_Failed_7,
+                                   Text_Save_Failed_7, Text_Save_Failed_8, Text_Load_Failed_6};
 
 // Bytes of the file around the options image and the slots: version, L, three has-data bytes,
 // trailer.
@@ -507,3 +509,5 @@ void Create_Save(Owner_Ptr<Save>& out, const Save_Setup& setup)
     // Every allocation of the program is 16-byte aligned; a failed one constructs nothing.
     out.Reset(new (std::nothrow) Save_Impl(setup));
 }
+
+std::span<const u32> Get_Save_Status_Text_Ids() { return Status_Text_Ids; }

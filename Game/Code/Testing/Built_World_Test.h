@@ -17,7 +17,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Level_Resource_Set.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 #include "Scripting/Script_Instance.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // in the menu font, only in a score game.
 #include "Frame_Fixture.h"
 
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 #include "Game/Hud/Arcade_Score_Drawing.h"
 
 #include <gtest/gtest.h>

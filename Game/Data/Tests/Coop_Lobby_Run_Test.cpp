@@ -1,9 +1,12 @@
 // Two copies of the real program on one machine meet in a lobby and start a co-op game: they share
 // the online layer's rendezvous folder and talk over loopback. The host makes a story game from the
 // online menu; the other finds it by quick match once the host's lobby is open. Each presses ready
-// only when its log shows the partner there, the host then starts, and both enter the level.
+// only when its log shows the partner there, the host then starts, and both enter the level. There
+// the client opens its pause menu, and the host shows it waits, with its own prompts.
 #include "Coop_Pair.h"
+#include "Prompt_Line.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -22,13 +25,18 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
     // The host's rendezvous folder serves both.
     const std::string online = host.Dir() + "/online";
 
-    const pid_t host_pid = host.Start(Coop_Options(host, Coop_Host_Keys, online));
+    const std::string waiting = host.Dir() + "/waiting.bmp";
+    const pid_t host_pid = host.Start(Coop_Options(
+        host, Coop_Host_Keys + ",Log=Remote system wants to pause the game,F13:30,Capture=" + waiting + ":1", online));
     ASSERT_GT(host_pid, 0);
     // The client searches only once the host's game is open to it: its lobby is in the folder.
-    const pid_t client_pid = Coop_Start_Client_When_Open(client, Coop_Options(client, Coop_Client_Keys, online), online);
+    const pid_t client_pid = Coop_Start_Client_When_Open(
+        client, Coop_Options(client, Coop_Client_Keys + ",Log=" + Coop_In_Level + ",F13:30,Escape", online), online);
     const auto in_level = [](Program_Run& run) { return run.Console().find(Coop_In_Level) != std::string::npos; };
     const bool both_in = client_pid > 0 &&
                          Poll_Until([&] { return in_level(host) && in_level(client); }, Coop_Phase_Time_Out);
+    const bool waiting_shown =
+        both_in && Poll_Until([&] { return std::filesystem::exists(waiting); }, Coop_Phase_Time_Out);
     // Stopped whatever happened, so that a failure leaves no program behind.
     if (client_pid > 0) {
         EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
@@ -48,4 +56,9 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
                              "Screen_Game: Network game started.", "Controller_Buffer(1) NLID", "Controller_Buffer: Priming"})
         EXPECT_NE(std::string::npos, client_log.find(line)) << line;
     EXPECT_EQ(std::string::npos, client_log.find("--- Online_Matching: Create_Game ---"));
+
+    // The waiting screen's prompts over the level, "[M] Map  [Esc] Pause menu  [Esc] Quit", start at
+    // -0.07 (at -0.84 where two read the placeholder); the ground left of them is dark.
+    ASSERT_TRUE(waiting_shown) << "the host's waiting screen, captured in " << waiting << "\n" << host_log;
+    Expect_Prompt_Line(waiting, {-0.82, -0.74, 0.4, 1.2, -1.2, -0.25});
 }

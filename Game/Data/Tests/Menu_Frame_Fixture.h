@@ -15,10 +15,14 @@ namespace Testing {
 /// The 16:9 picture letterboxed in the 320 x 240 window; menu x runs from -16/9 to 16/9 across it
 /// and y from 1 (top) to -1.
 class Menu_Frame_Fixture : public ::testing::Test {
-protected:
+public:
     static constexpr int Width = 320, Height = 240, Picture_Top = 30, Picture_Height = 180;
     static constexpr double Menu_Half_Width = 16.0 / 9.0;
 
+    static int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
+    static int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
+
+protected:
     using Rgb = Testing::Rgb;
 
     explicit Menu_Frame_Fixture(const char* run_prefix) : m_prefix(run_prefix) {}
@@ -34,9 +38,6 @@ protected:
         if (m_pixels != nullptr)
             SDL_FreeSurface(m_pixels);
     }
-
-    static int Pixel_X(double x) { return static_cast<int>(std::lround((x / Menu_Half_Width + 1) / 2 * Width)); }
-    static int Pixel_Y(double y) { return static_cast<int>(std::lround(Picture_Top + (1 - y) / 2 * Picture_Height)); }
 
     Rgb At(int px, int py) const { return Pixel_At(*m_pixels, px, py); }
     static bool Is_Dark(const Rgb& c) { return c.r < 0x40 && c.g < 0x40 && c.b < 0x40; }

@@ -10,7 +10,7 @@
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Mesh_Util.h"
 #include "Game/Level_Resource_Set.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Menu/Screens/Ingame/Screen_World_Map.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Script_Instance.h"

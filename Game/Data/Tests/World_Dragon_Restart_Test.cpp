@@ -25,7 +25,7 @@
 #include "Game/Entity_Kinds.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 #include "Network/Lockstep/Controller_Buffer.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Script_Instance.h"

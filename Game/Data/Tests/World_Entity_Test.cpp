@@ -26,7 +26,7 @@
 #include "Game/Entity_Kinds.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Script_Instance.h"

@@ -1,7 +1,7 @@
 // The sample world's particle entries read from the data's own description: every effect the game
 // fires by number, and every one the levels name, is an effect with something to draw.
 #include "Core/MiniMD5.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Packer.h"
 #include "System/Game_Resources.h"
 

@@ -33,7 +33,7 @@ def stream(entries_by_language):
 
 
 class Check_Texts_Test(unittest.TestCase):
-    def run_check(self, code_files, data_files, entries, languages=2):
+    def run_check(self, code_files, data_files, entries, languages=2, table_ids=None):
         with tempfile.TemporaryDirectory() as root:
             write(root, 'Code/Ids.cpp', IDS)
             for path, text in code_files.items():
@@ -41,9 +41,13 @@ class Check_Texts_Test(unittest.TestCase):
             for path, text in data_files.items():
                 write(root, 'Data/' + path, text)
             write(root, 'Data/stream.txt', stream(entries))
+            more = []
+            if table_ids is not None:
+                write(root, 'table_ids.txt', table_ids)
+                more = ['--table-ids', root + '/table_ids.txt']
             done = subprocess.run([sys.executable, CHECK, '--code', root + '/Code', '--data', root + '/Data',
                                    '--stream', root + '/Data/stream.txt', '--ids', root + '/Code/Ids.cpp',
-                                   '--languages', str(languages)], capture_output=True, text=True)
+                                   '--languages', str(languages)] + more, capture_output=True, text=True)
             return done.returncode, done.stderr
 
     def test_uses_in_code_and_data_need_a_text_in_every_language(self):
@@ -66,6 +70,24 @@ class Check_Texts_Test(unittest.TestCase):
         for what, code, data, entries, status, expected in cases:
             with self.subTest(what):
                 got, errors = self.run_check(code, data, entries)
+                self.assertEqual(status, got, errors)
+                self.assertIn(expected, errors)
+
+    def test_the_code_tables_ids_need_a_text_in_every_language(self):
+        cases = [
+            # (what, table lines, entries, expected status, expected in the errors)
+            ('an id a table shows, missing in one language', '3 button prompts\n',
+             {'en': ['beta_2'], 'de': []}, 1, 'the button prompts table (id 3): text "beta_2" is missing from strings_de'),
+            ('found by number though no source names it', '4 levels\n0 levels\n',
+             {'en': ['alpha', 'gamma'], 'de': ['alpha', 'gamma']}, 0, ''),
+            ('an id without a name', '1 constants\n', {'en': [], 'de': []}, 1,
+             'the constants table shows text id 1, which has no name'),
+            ('an id past the table', '5 constants\n', {'en': [], 'de': []}, 1, 'shows text id 5'),
+            ('a line that is no id', 'x constants\n', {'en': [], 'de': []}, 1, 'not an id: x constants'),
+        ]
+        for what, lines, entries, status, expected in cases:
+            with self.subTest(what):
+                got, errors = self.run_check({}, {}, entries, table_ids=lines)
                 self.assertEqual(status, got, errors)
                 self.assertIn(expected, errors)
 

@@ -3,7 +3,7 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Hud/Hud_Text.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "Flash/Movies/Transitions_Movie.h"
 
 #include "Core/MiniMD5.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Scenery/Screen_Quad.h"
 
 #include <algorithm>

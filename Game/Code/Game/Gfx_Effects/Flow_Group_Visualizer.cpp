@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "Scenery/Generated_Mesh.h"
 #include "Scenery/Minidex.h"

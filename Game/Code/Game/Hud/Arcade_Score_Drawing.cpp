@@ -2,9 +2,9 @@
 #include "Game/Hud/Arcade_Score_Drawing.h"
 
 #include "Core/MiniMD5.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 #include "Game/Hud/Hud_Text.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Render/Font_Object.h"
 #include "Scenery/Screen_Quad.h"
 #include "Scripting/Support/Menu_Layout.h"

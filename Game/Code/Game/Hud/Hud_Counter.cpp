@@ -2,8 +2,8 @@
 #include "Game/Hud/Hud_Counter.h"
 
 #include "Game/Hud/Hud_Text.h"
-#include "Menu/Menu_Layers.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Menu_Layers.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Render/Font_Object.h"
 #include "Scenery/Screen_Quad.h"
 

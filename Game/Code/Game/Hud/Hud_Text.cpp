@@ -3,8 +3,8 @@
 
 #include "Engine/Level.h"
 #include "K_Olva/Mtx44.h"
-#include "Menu/Menu_Font_Cache.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Render/Font_Record.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "System/Game_Resources.h"

@@ -3,7 +3,7 @@
 #include "Installed_Texts.h"
 
 #include "Game/Game_Presence.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Network/Session/Online_Presence.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "Debug/Debug_Console.h"
 #include "Events/Event_Manager.h"
 #include "Exceptions/Assertion_Report.h"
-#include "Game/Game_Logic_Impl.h"
+#include "Main/Game_Logic_Impl.h"
 #include "Game/Game_Manager.h"
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Localization/Tag_DB.h"

@@ -4,7 +4,7 @@
 #include "Game/Hud/Game_Presentation.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Session_Presentation.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Menu/Menu_Manager.h"
 #include "System/Game_Context.h"
 #include "Views/Shader_Effect_Control.h"

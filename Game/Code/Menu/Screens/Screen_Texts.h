@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "System/Localization/Localization_Ids.h"
 

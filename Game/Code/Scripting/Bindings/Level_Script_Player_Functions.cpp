@@ -5,7 +5,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Game_Manager.h"
 #include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Error.h"

@@ -1,4 +1,6 @@
 // Lua_Actor_Info: the members through which an enemy's script reads and steers its actor.
+#include "Scripting/Bindings/Lua_Actor_Info.h"
+
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Actor_States.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
@@ -811,9 +813,11 @@ Lua_Class_Entry g_actor_info[] = {
 
 } // namespace
 
-void Lua_Actor_Info::Push(lua_State* state, const Lua_Actor_Data& data)
+int Lua_Make_Actor_Info(lua_State* state)
 {
+    const auto* data = static_cast<const Lua_Actor_Data*>(lua_touserdata(state, 1));
     u32* storage = static_cast<u32*>(Lua_Push_New_Bound_Object(
         state, g_actor_info, static_cast<s32>(sizeof g_actor_info / sizeof g_actor_info[0]), false, "Lua_Actor_Info"));
-    *storage = data.m_entity_id;
+    *storage = data != nullptr ? data->m_entity_id : 0xFFFFFFFFu;
+    return 1;
 }

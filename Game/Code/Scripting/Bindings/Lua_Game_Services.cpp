@@ -6,7 +6,7 @@
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Game_Manager.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Audio/Audio_Tracker.h"
 #include "System/Game_Context.h"

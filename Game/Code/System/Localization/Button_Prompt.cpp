@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace Button_Prompt {
 
@@ -24,6 +25,10 @@ const s32 g_prompt_glyphs[2][16] = {
 };
 
 constexpr s32 Fixed = -1;
+
+// The two prompts every menu line may end with, outside the row table: select (bit 0), back (bit 1).
+constexpr s32 Select_Text_Id = 85;
+constexpr s32 Back_Text_Id = 49;
 
 // Up to four pad values a prompt stands for (the moves name several keys); unused entries -1.
 struct Pad_Values {
@@ -195,11 +200,21 @@ const char* Build_Text(Text_Buffer buffer, u32 low, u32 high)
     for (const Prompt_Row& row : std::span(Rows(), std::size(g_rows)))
         if (Bit_Set(row.bit, low, high) && !(keys && Append_Keys(buffer, row.string_id, Row_Values(row))))
             Append(buffer, row.string_id, row.glyph_1, row.glyph_0);
-    if ((low & 1) && !(keys && Append_Keys(buffer, 85, Values_Of(Pad_A))))
-        Append(buffer, 85, 43, 22);
-    if ((low & 2) && !(keys && Append_Keys(buffer, 49, Values_Of(Pad_B))))
-        Append(buffer, 49, 45, 23);
+    if ((low & 1) && !(keys && Append_Keys(buffer, Select_Text_Id, Values_Of(Pad_A))))
+        Append(buffer, Select_Text_Id, 43, 22);
+    if ((low & 2) && !(keys && Append_Keys(buffer, Back_Text_Id, Values_Of(Pad_B))))
+        Append(buffer, Back_Text_Id, 45, 23);
     return buffer.data;
+}
+
+std::vector<Prompt_Text> Get_Prompt_Texts()
+{
+    std::vector<Prompt_Text> texts;
+    for (const Prompt_Row& row : g_rows)
+        texts.push_back({row.bit, row.string_id});
+    texts.push_back({0, Select_Text_Id});
+    texts.push_back({1, Back_Text_Id});
+    return texts;
 }
 
 const char* Format(Text_Buffer buffer, s32 action, s32 string_id, s32 order)

@@ -5,6 +5,8 @@
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Label_Mapping.h"
 
+#include <vector>
+
 namespace Button_Prompt {
 
 /// A caller's text buffer; appends stop (cutting the text) one byte before size.
@@ -30,6 +32,13 @@ const char* Build_Text(Text_Buffer buffer, JQZ_ORVO::u32 low, JQZ_ORVO::u32 high
 /// The keys that give pad 0's pad_value, "[Enter]" or "[W/S]" (a stick names its direction keys);
 /// "" when the keyboard gives none. Prompts use them while the keyboard is in use.
 const char* Keyboard_Text(Text_Buffer buffer, JQZ_ORVO::s32 pad_value, Key_Use use = Key_Use::Menu);
+/// One prompt Build_Text can show: the bit that selects it and its text id.
+struct Prompt_Text {
+    JQZ_ORVO::s32 bit;
+    JQZ_ORVO::s32 string_id;
+};
+/// Every prompt of the table, in the order Build_Text writes them.
+std::vector<Prompt_Text> Get_Prompt_Texts();
 /// One action's prompt: "text glyph1/glyph0" for order 1, else "glyph1/glyph0 text"; keys in
 /// place of the glyphs while the keyboard is in use.
 const char* Format(Text_Buffer buffer, JQZ_ORVO::s32 action, JQZ_ORVO::s32 string_id, JQZ_ORVO::s32 order);

@@ -4,6 +4,7 @@
 #include "Save_Test_Support.h"
 #include "Stream_Test_Support.h"
 
+#include "Core/Gzip_File.h"
 #include "Core/Poll_Until.h"
 #include "Mem/Stream_Arena.h"
 #include "Persistence_Test_Support.h"
@@ -60,21 +61,6 @@ Bytes Read_File(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-/// A gzip file's bytes (the save fixture is mostly zeros, so it is kept compressed).
-Bytes Read_Gzip(const std::string& path)
-{
-    Bytes out;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buffer[65536];
-    int n;
-    while ((n = gzread(f, buffer, sizeof buffer)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    gzclose(f);
-    return out;
 }
 
 void Write_Gzip(const std::string& path, const Bytes& bytes)
@@ -157,7 +143,7 @@ TEST_F(Cross_Build_Save, A_Save_Is_Written_Alike_And_Read_Back_Whole)
         Write_Gzip(Fixture_Output() + "/" + Save_Fixture, written);
         GTEST_SKIP() << "wrote " << Save_Fixture;
     }
-    const Bytes other = Read_Gzip(Data_Path(Save_Fixture));
+    const Bytes other = Testing::Read_Gzip_File(Data_Path(Save_Fixture));
     ASSERT_FALSE(other.empty()) << Data_Path(Save_Fixture);
     EXPECT_TRUE(other == written) << "this build writes another save than the checked-in one";
 
@@ -176,7 +162,7 @@ TEST_F(Cross_Build_Save, A_Save_Written_Before_The_Checksum_Loads_Whole)
 {
     if (!Fixture_Output().empty())
         GTEST_SKIP() << "nothing to write";
-    const Bytes old = Read_Gzip(Data_Path(Save_Before_Checksum));
+    const Bytes old = Testing::Read_Gzip_File(Data_Path(Save_Before_Checksum));
     ASSERT_FALSE(old.empty()) << Data_Path(Save_Before_Checksum);
     ASSERT_EQ(0xFB, old.back());
     Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f));

@@ -2,7 +2,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Effects.h"
 
 #include "Game/Bullets/Resources/Bullet_Type.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"
 

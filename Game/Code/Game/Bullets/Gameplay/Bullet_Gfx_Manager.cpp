@@ -3,7 +3,7 @@
 
 #include "Game/Gfx_Effects/Beam_Geom_Helper.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Game_Resources.h"
 #include "System/Master_Stream.h"
 #include "Util/Mesh_Finder.h"

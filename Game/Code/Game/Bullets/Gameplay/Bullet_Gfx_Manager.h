@@ -2,7 +2,7 @@
 // quad strips with their sparks.
 #pragma once
 
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"

@@ -6,7 +6,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Gfx_Manager.h"
 #include "Game/Bullets/Gameplay/Bullet_Pool.h"
 #include "Game/Collision/Cast_Helper.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"

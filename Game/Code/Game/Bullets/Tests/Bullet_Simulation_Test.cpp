@@ -9,7 +9,7 @@
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "K_Olva/Mtx44.h"
 

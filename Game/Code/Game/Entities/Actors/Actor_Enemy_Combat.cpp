@@ -56,6 +56,22 @@ float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 bool Is_Player_Index(s32 attacker) { return attacker == 0 || attacker == 1; }
 
+float Players_Health_Drop_Factor(const Player_Manager& players)
+{
+    float healths[Player_Manager::max_players] = {};
+    const u32 count = std::min(players.Get_Player_Count(), Player_Manager::max_players);
+    for (u32 i = 0; i < count; ++i)
+        healths[i] = players.Get_Player(i)->Get_Health();
+    return Health_Drop_Factor(healths, count);
+}
+
+// The game's entity kinds, whose collectables enemies drop (null outside a game).
+const Entity_Kinds* Drop_Kinds()
+{
+    const Entity_Def_Manager* defs = Entity_Def_Manager::Instance();
+    return defs != nullptr ? &defs->Get_Kinds() : nullptr;
+}
+
 Player_Actor* Player_At(const Level_Services* level, s32 index)
 {
     Player_Manager* players = Level_Players(level);
@@ -374,7 +390,7 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
         if (m_is_dead || (type != 12 && type != 13 && type != Damage_Obj::type_id))
             break;
         // Spikes that are down (no damage now) are harmless.
-        const Damage_Obj* damage_obj = type == Damage_Obj::type_id ? dynamic_cast<const Damage_Obj*>(owner) : nullptr;
+        const Damage_Obj* damage_obj = type == Damage_Obj::type_id ? static_cast<const Damage_Obj*>(owner) : nullptr;
         const bool spikes = type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes());
         if (spikes && owner->Get_Contact_Damage() == 0.0f)
             break;
@@ -927,24 +943,32 @@ void Actor_Enemy::Drop_Pickups()
             return;
         Player_Manager* players = Level_Players(m_level);
         if (player != nullptr && players != nullptr && player->Get_Health() < player->Get_Health_Max() &&
-            !Health_Pack_On_Screen(*entities) && r < players->Get_Health_Factor() * m_def->drop_rate_mult) {
-            if (Collectable_Obj* pack = Collectable_Obj::Spawn_Collectable_At(Collectable_Kind::health_pack, at, false)) {
+            !Health_Pack_On_Screen(*entities) && r < Players_Health_Drop_Factor(*players) * m_def->drop_rate_mult) {
+            const Entity_Kinds* kinds = Drop_Kinds();
+            Entity_Base* pack = kinds != nullptr && kinds->place_collectable != nullptr
+                                    ? kinds->place_collectable(Collectable_Kind::health_pack, at, false)
+                                    : nullptr;
+            if (pack != nullptr) {
                 pack->Set_Rotation(m_rotation);
                 pack->Set_Velocity({0.0f, 8.5f});
             }
         }
     }
+    const Entity_Kinds* kinds = Drop_Kinds();
+    const Entity_Kinds::Throw_Collectable throw_collectable = kinds != nullptr ? kinds->throw_collectable : nullptr;
+    if (throw_collectable == nullptr)
+        return;
     if (m_reward_coins) {
         const s32 count = m_stunned && m_def->enemy_type < enemy_large ? m_def->coin_drop_correct : m_def->coin_drop;
         for (s32 i = 0; i < count; ++i) {
             const float r = entities->Get_Random().Next_Float();
             const s32 kind = r < g_enemy_large_coin_drop_rate ? Collectable_Kind::coin : Collectable_Kind::small_coin;
-            Collectable_Obj::Spawn_Collectable(kind, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
+            throw_collectable(kind, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
         }
     }
     if (!Level_Is_Story(m_level))
         for (s32 i = 0; i < m_def->mult_drop; ++i)
-            Collectable_Obj::Spawn_Collectable(Collectable_Kind::multiplier, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
+            throw_collectable(Collectable_Kind::multiplier, at, m_velocity, 2.0f, 5.0f, 7.0f, 0.3f, false);
 }
 
 void Actor_Enemy::Death_Step(float dt, bool fade_event)

@@ -57,7 +57,30 @@ void Copy_Table(lua_State* state, int src, int dst)
     }
 }
 
+// The registry key of the actor object maker: the address of this variable, unique in the process.
+const char k_Actor_Object_Maker_Key = 0;
+
 } // namespace
+
+void Set_Lua_Actor_Object_Maker(lua_State* state, Lua_Actor_Object_Maker maker)
+{
+    lua_pushlightuserdata(state, const_cast<char*>(&k_Actor_Object_Maker_Key));
+    if (maker != nullptr)
+        lua_pushcfunction(state, maker);
+    else
+        lua_pushnil(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
+void Push_Lua_Actor_Object(lua_State* state, const Lua_Actor_Data& data)
+{
+    lua_pushlightuserdata(state, const_cast<char*>(&k_Actor_Object_Maker_Key));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(state, -1))
+        return; // the nil stays as the object
+    lua_pushlightuserdata(state, const_cast<Lua_Actor_Data*>(&data));
+    lua_call(state, 1, 1);
+}
 
 Lua_Actor_Data::Lua_Actor_Data(lua_State*, Entity_Base* entity)
     : m_entity_id(entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu), m_entity(entity), m_damage(Default_Damage_Info())
@@ -129,7 +152,7 @@ void Actor_Lua_Interface::Call(u32 function_id, float number)
         return;
     }
     Push_Ref(m_lua, m_local_params_id);
-    Lua_Actor_Info::Push(m_lua, *m_lua_actor_info);
+    Push_Lua_Actor_Object(m_lua, *m_lua_actor_info);
     lua_pushnumber(m_lua, number);
     if (lua_pcall(m_lua, 3, 0, 0) != 0) {
         const char* text = lua_tostring(m_lua, -1);

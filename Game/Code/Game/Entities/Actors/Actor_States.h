@@ -38,12 +38,14 @@ struct Lua_Actor_Data {
     Damage_Info m_damage;      ///< the last hit or killing blow
 };
 
-/// The actor's Lua object (bound class "Lua_Actor_Info"). It names the actor by obj id, so that a
-/// script that keeps it after the actor is gone reaches nothing.
-namespace Lua_Actor_Info {
-/// Pushes the actor's object.
-void Push(lua_State* state, const Lua_Actor_Data& data);
-}
+/// Makes the actor's Lua object (the script bindings' "Lua_Actor_Info", which names the actor by obj
+/// id, so that a script that keeps it after the actor is gone reaches nothing): called with the
+/// actor's Lua_Actor_Data as light userdata, answers the object.
+using Lua_Actor_Object_Maker = int (*)(lua_State* state);
+/// Keeps maker in the script state for the actors' state functions (null: they get nil).
+void Set_Lua_Actor_Object_Maker(lua_State* state, Lua_Actor_Object_Maker maker);
+/// Pushes the actor's object made by the maker the script state keeps; nil when it keeps none.
+void Push_Lua_Actor_Object(lua_State* state, const Lua_Actor_Data& data);
 
 /// One state's link to Lua: its parameter table and calls of its functions.
 class Actor_Lua_Interface {

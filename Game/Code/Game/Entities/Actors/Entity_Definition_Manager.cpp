@@ -184,6 +184,7 @@ void Entity_Def_Manager::Register_Functions(Entity_Def_Script& script, lua_State
     JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(&script);
     if (m_kinds.shared_functions != nullptr)
         m_kinds.shared_functions(&script);
+    Set_Lua_Actor_Object_Maker(state, m_kinds.actor_object);
     Register_Lua_Enums(&script);
     Localization_Ids::Register_Lua(script);
     script.Register_Instance_Function("ACTOR_Register_Def", Lua_Register_Def);

@@ -33,6 +33,14 @@ struct Entity_Kinds {
     using Make_Actor = Entity_Base* (*)(const Actor_Def& def, lua_State* state, JQZ_ORVO::u32 obj_id,
                                         const JQZ_ORVO::Vec2& position, float rotation);
     using Register_Functions = void (*)(JQZ_Ombrelite_Jul_2007::Script_Instance* instance);
+    /// Makes an actor's Lua object (see Push_Lua_Actor_Object).
+    using Make_Actor_Object = int (*)(lua_State* state);
+    /// A collectable of kind at position thrown from base_velocity (see Collectable_Obj).
+    using Throw_Collectable = Entity_Base* (*)(JQZ_ORVO::s32 kind, const JQZ_ORVO::Vec2& position,
+                                               const JQZ_ORVO::Vec2& base_velocity, float spread, float lowest,
+                                               float highest, float factor, bool countable);
+    /// A collectable of kind at position without velocity.
+    using Place_Collectable = Entity_Base* (*)(JQZ_ORVO::s32 kind, const JQZ_ORVO::Vec2& position, bool countable);
 
     struct Built_In {
         const char* name; ///< registered under its minimd5; null: under key
@@ -51,6 +59,11 @@ struct Entity_Kinds {
     JQZ_ORVO::u32 actor_class_count = 0;
     /// Registers the shared functions in the definition script (null: none).
     Register_Functions shared_functions = nullptr;
+    /// Makes an actor's Lua object for its state functions (null: they get nil).
+    Make_Actor_Object actor_object = nullptr;
+    /// The collectables enemies drop (null: they drop none).
+    Throw_Collectable throw_collectable = nullptr;
+    Place_Collectable place_collectable = nullptr;
 };
 
 /// What level preparation asks of the particle manager and the protoscene pool.
@@ -98,6 +111,7 @@ public:
                                        float rotation) override;
     /// True when a creator is registered under id.
     virtual bool Has_Definition(JQZ_ORVO::u32 id) const;
+    const Entity_Kinds& Get_Kinds() const { return m_kinds; }
     virtual Hit_Reaction_Table& Get_Hit_Reactions() { return *m_hit_reactions; }
     /// The stored actor definition of id, or null.
     virtual const Actor_Def* Find_Definition(JQZ_ORVO::u32 id) const;

@@ -7,7 +7,7 @@
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

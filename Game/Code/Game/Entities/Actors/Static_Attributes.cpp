@@ -4,6 +4,11 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Lua_Accessor.h"
 
+#include <algorithm>
+
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+
 // Defined in list order within this one file, so the derived values see their sources set.
 #define TESSERY_DEFINE_STATIC_ATTRIBUTE(kind, type, name, initial) type g_##name = initial;
 TESSERY_ENTITY_STATIC_ATTRIBUTES(TESSERY_DEFINE_STATIC_ATTRIBUTE)
@@ -20,4 +25,15 @@ void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map)
     TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_BIND_PLAYER)
 #undef TESSERY_BIND_ENTITY
 #undef TESSERY_BIND_PLAYER
+}
+
+float Health_Drop_Factor(const float* healths, u32 count)
+{
+    const float rates[3] = {g_health_drop_rate_health_1, g_health_drop_rate_health_2, g_health_drop_rate_normal};
+    float factor = 0.0f;
+    for (u32 i = 0; i < count; ++i) {
+        const s32 entry = std::clamp(static_cast<s32>(healths[i]) - 1, 0, 2);
+        factor = std::max(factor, rates[entry]);
+    }
+    return factor;
 }

@@ -244,3 +244,7 @@ TESSERY_PLAYER_STATIC_ATTRIBUTES(TESSERY_DECLARE_STATIC_ATTRIBUTE)
 /// Binds every entity attribute into entity_map and every player attribute into player_map, each
 /// in list order (the maps are not cleared first).
 void Bind_Static_Attributes(Lua_Accessor& entity_map, Lua_Accessor& player_map);
+
+/// The factor on the health packs' drop rate for players of these healths: the highest of the
+/// drop rates for health 1, health 2 and more.
+float Health_Drop_Factor(const float* healths, JQZ_ORVO::u32 count);

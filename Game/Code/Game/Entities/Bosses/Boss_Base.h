@@ -6,7 +6,7 @@
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 
 /// Name ids the bosses compare against, computed once at start-up in this order.
 #define TESSERY_BOSS_NAMES(X)                                                                                         \

@@ -18,7 +18,7 @@
 #include "Game/Gfx_Effects/Effect_World.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Entities/Core/Level_Sinks.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "Scenery/Generated_Mesh.h"
 #include "System/Game_Resources.h"

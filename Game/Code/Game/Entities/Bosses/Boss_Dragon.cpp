@@ -16,8 +16,8 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
-#include "Game/Particle_Manager.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Particle_Manager.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

@@ -7,7 +7,7 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Level_Obj_Defs/Spikes_Wave.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"

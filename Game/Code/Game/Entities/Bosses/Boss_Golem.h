@@ -5,7 +5,7 @@
 
 #include "Game/Entities/Bosses/Boss_Base.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 #include "Util/Spline_Path.h"
 
 #include "K_Olva/Mtx44.h"

@@ -15,8 +15,8 @@
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Core/Viewport_Ref.h"
-#include "Game/Game_Events.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Game_Events.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"

@@ -16,7 +16,7 @@
 #include "Game/Gfx_Effects/Attracted_Texture.h"
 #include "Game/Gfx_Effects/Effect_World.h"
 #include "Game/Gfx_Effects/Gfx_Random.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Game_Resources.h"
 
 #include "Particles/Particle_System.h"

@@ -2,7 +2,7 @@
 #include "Game/Entities/Bosses/Level_Skeleton_Particles.h"
 
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 
 using namespace JQZ_ORVO;

@@ -11,7 +11,7 @@
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Audio/Audio_Event.h"
 
 #include "Core/Log.h"

@@ -1,7 +1,7 @@
 // Particle_Decoration: the effect instance, its switching and its invoke events.
 #include "Game/Entities/Decor/Particle_Decoration.h"
 
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;

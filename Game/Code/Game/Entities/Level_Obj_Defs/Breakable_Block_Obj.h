@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Core/Level_Object_Base.h"
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 
 #include <memory>
 

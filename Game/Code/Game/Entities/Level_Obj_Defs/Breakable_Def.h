@@ -3,7 +3,7 @@
 
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 
 #include <memory>
 

@@ -8,9 +8,9 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Events.h"
-#include "Game/Particle_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/Game_Events.h"
+#include "Game/World/Particle_Manager.h"
+#include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
 #include "Network/Rankings/Achievements_Tessery.h"
@@ -26,8 +26,6 @@ namespace {
 constexpr s32 k_Loop_Sound = 84;
 // Game resource "ChallengePortalActive".
 constexpr u32 k_Portal_Resource = 190;
-// Localised text "hint_unlocked_challenge".
-constexpr u32 k_Unlocked_Text = 302;
 
 bool Player_Alive(const Level_Services* level, u32 index)
 {
@@ -320,7 +318,7 @@ bool Challenge_Teleporter::Unlock_For_Level(Save& save, const World_Topology* to
     JQZ_LOG("Unlocking coop challenge: %d", challenge);
     if (hud != nullptr) {
         // A formatted text lasts only until the next is asked for: keep the first.
-        const std::string text = L10n::Tag_DB::Get_Text(k_Unlocked_Text, true);
+        const std::string text = L10n::Tag_DB::Get_Text(Challenge_Unlocked_Text, true);
         const s32 name_id = topology->Get_Level_Text_Id(level_id);
         const char* name = name_id >= 0 ? L10n::Tag_DB::Get_Text(static_cast<u32>(name_id), true) : "";
         hud->Queue_Tip(Unlocked_Message(text.c_str(), name).c_str());

@@ -16,6 +16,9 @@ class Hud_Sink;
 class Save;
 class World_Topology;
 
+/// The tip a newly opened challenge shows ("hint_unlocked_challenge").
+inline constexpr JQZ_ORVO::u32 Challenge_Unlocked_Text = 302;
+
 /// Counts the living players standing in it (players report by invoke, sender = player index),
 /// lights one of three indicators by that count and acts once every player is in.
 class Challenge_Base : public Level_Obj_Entity {

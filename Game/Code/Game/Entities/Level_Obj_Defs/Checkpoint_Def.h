@@ -5,7 +5,7 @@
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Particles/Particle_System.h"
 
 #include <memory>

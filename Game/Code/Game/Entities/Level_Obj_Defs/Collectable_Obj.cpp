@@ -12,7 +12,7 @@
 #include "Game/Entities/Player/Player_Events.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "Util/Fast_Random.h"
 

@@ -6,7 +6,7 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"
 

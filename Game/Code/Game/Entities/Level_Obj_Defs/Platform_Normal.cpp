@@ -2,7 +2,7 @@
 // flow activation.
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -14,7 +14,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "Util/Spline_Path.h"
 

@@ -6,7 +6,7 @@
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Particles/Particle_System.h"
 #include "System/Game_Resources.h"
 

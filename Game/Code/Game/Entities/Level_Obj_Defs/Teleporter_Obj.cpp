@@ -8,7 +8,7 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "System/Save_Game_Data.h"
 #include "System/World_Status.h"
 

@@ -14,8 +14,8 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Game_Events.h"
-#include "Game/World_Topology.h"
+#include "Game/World/Game_Events.h"
+#include "Game/World/World_Topology.h"
 
 #include <algorithm>
 #include <cmath>

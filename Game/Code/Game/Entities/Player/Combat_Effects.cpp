@@ -2,7 +2,7 @@
 #include "Game/Entities/Player/Combat_Effects.h"
 
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Mtx44.h"
 #include "System/Game_Resources.h"
 

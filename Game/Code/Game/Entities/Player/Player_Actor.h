@@ -7,6 +7,7 @@
 #include "Game/Collision/Collision_Object.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Player_Contact.h"
 #include "Game/Entities/Player/Attack_Params.h"
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Player/Player_Atk_Handler.h"
@@ -20,7 +21,7 @@
 #include "Game/Entities/Player/Scripted_Move.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "Game/Gfx_Effects/Player_Gfx.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include <memory>
 
@@ -39,6 +40,7 @@ class Player_Swords;
 /// Per step the manager calls Read_Input, then Step; everything else reaches the character
 /// through its listeners, its event handlers and the operations below.
 class Player_Actor : public Entity_Base,
+                     public Player_Contact,
                      private Collision_Report_Listener,
                      private Game_Event_Handler<Collectable_Event>,
                      private Game_Event_Handler<Player_Action_Event>,
@@ -128,7 +130,7 @@ public:
     void Update_Contacts(float dt);
     void Push_Out_Of_Enemies(bool instant);
     /// Position plus the eased centre offset.
-    JQZ_ORVO::Vec2 Get_Center_Pos() const;
+    JQZ_ORVO::Vec2 Get_Center_Pos() const override;
     void Teleport(const JQZ_ORVO::Vec2& position, bool keep_state);
     void Set_Ethereal(bool on, bool enter_tractor_state);
     bool Is_Ethereal() const { return m_ethereal != 0; }
@@ -254,7 +256,7 @@ public:
     /// The alive flag (a dying character that got its health back lives again).
     void Set_Alive(bool on) { m_alive = on; }
     float Get_Blink_Time() const { return m_blink_time; }
-    void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health);
+    void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health) override;
     /// True when the bit was not set yet.
     bool Mark_Collected(JQZ_ORVO::u32 bit);
     void Load_Progress(const Player_Progression& record);
@@ -298,7 +300,7 @@ public:
     /// The next slash of a combo: slash 1, 2, 3.
     void Combo_Next();
     /// Examines every entity overlapping hit_box and applies the running attack's hits.
-    void Hit_Pass(Player_Hit_Result& result, Collision_Object& hit_box, JQZ_ORVO::u32 initial_kind);
+    void Hit_Pass(Player_Hit_Result& result, Collision_Object& hit_box, JQZ_ORVO::u32 initial_kind) override;
     float Get_Attack_Strength(bool strong, JQZ_ORVO::u32 type, JQZ_ORVO::s32 receiver_kind) const;
     /// The point a hit on object is shown at (exact: clamped into the object's box).
     JQZ_ORVO::Vec2 Get_Hit_Pos(const Collision_Object& object, bool exact) const;
@@ -314,7 +316,7 @@ public:
     /// The running melee type, else the running special (attack_type_none when neither).
     JQZ_ORVO::u32 Get_Cur_Attack_Type() const;
     /// A bullet of the character's own polarity was absorbed at point.
-    void Show_Absorb_At(const JQZ_ORVO::Vec2& point);
+    void Show_Absorb_At(const JQZ_ORVO::Vec2& point) override;
     Player_Atk_Handler& Get_Atk_Handler() { return *m_atk_handler; }
     const Player_Atk_Handler& Get_Atk_Handler() const { return *m_atk_handler; }
     Player_Charge_Meter& Get_Charge_Meter() { return *m_charge_meter; }

@@ -228,11 +228,6 @@ void Player_Manager::Unpause_All(bool hard)
 
 // Players ------------------------------------------------------------------------------------
 
-Player_Actor* Player_Manager::Get_Local_Player() const
-{
-    return Get_Player(m_local_player_id < m_count ? m_local_player_id : 0);
-}
-
 Player_Actor* Player_Manager::Get_Other_Player() const
 {
     if (m_count < 2)
@@ -276,13 +271,10 @@ s32 Player_Manager::Get_Common_Flow() const
 
 float Player_Manager::Get_Health_Factor() const
 {
-    const float rates[3] = {g_health_drop_rate_health_1, g_health_drop_rate_health_2, g_health_drop_rate_normal};
-    float factor = 0.0f;
-    for (u32 i = 0; i < m_count; ++i) {
-        const s32 entry = std::clamp(static_cast<s32>(m_players[i]->Get_Health()) - 1, 0, 2);
-        factor = std::max(factor, rates[entry]);
-    }
-    return factor;
+    float healths[max_players] = {};
+    for (u32 i = 0; i < m_count; ++i)
+        healths[i] = m_players[i]->Get_Health();
+    return Health_Drop_Factor(healths, m_count);
 }
 
 u32 Player_Manager::Count_Players_In_Box(const AA_Box_2D& box) const

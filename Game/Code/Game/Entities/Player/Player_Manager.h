@@ -7,8 +7,8 @@
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Events.h"
-#include "Game/Game_Events.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Game_Events.h"
+#include "Game/World/Viewport_Checker.h"
 #include "K_Olva/Vec2.h"
 
 #include <memory>
@@ -74,7 +74,7 @@ public:
     void Set_Local_Player_Index(JQZ_ORVO::u32 index) { m_local_player_id = index; }
     JQZ_ORVO::u32 Get_Other_Player_Index() const { return m_other_player_id; }
     /// The local player (the first when undefined), null without players.
-    Player_Actor* Get_Local_Player() const;
+    Player_Actor* Get_Local_Player() const { return Get_Player(m_local_player_id < m_count ? m_local_player_id : 0); }
     /// The other player of a co-op game, null otherwise.
     Player_Actor* Get_Other_Player() const;
     bool Is_Coop() const { return m_is_coop_game != 0; }

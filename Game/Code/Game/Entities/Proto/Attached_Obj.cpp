@@ -11,7 +11,7 @@
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Actors/Hit_Reaction_Table.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Resources/Resource_Set.h"
 #include "System/Blend_Mesh_Util.h"
 

@@ -3,7 +3,7 @@
 #include "Gfx_Test_Support.h"
 
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include <cmath>
 #include <memory>

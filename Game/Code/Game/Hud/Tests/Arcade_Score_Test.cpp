@@ -1,8 +1,8 @@
 // The arcade score's timing: the clock's whole seconds, the roll of a score, the multiplier's
 // pulse, the popups' lifetimes and pool, and products that would wrap in 32 bits; and what it
 // draws: the time, the scores, the multipliers with their bars, and the popups.
-#include "Game/Hud/Arcade_Score.h"
-#include "Menu/Text_Color.h"
+#include "Game/Arcade_Score.h"
+#include "Game/Overlay/Text_Color.h"
 
 #include <gtest/gtest.h>
 

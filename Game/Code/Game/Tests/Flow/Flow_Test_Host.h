@@ -11,7 +11,7 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Flow_Host.h"
 #include "Flash/Transition_Overlay.h"

@@ -1,6 +1,6 @@
 // Tests of the viewport checker: objects moved across one or two windows, and the pool's limit.
 #include "Core/Log_Capture.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,7 +2,7 @@
 // record's bytes through a save and a load.
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "System/Save_Game_Data.h"
 #include "System/World_Status.h"
 

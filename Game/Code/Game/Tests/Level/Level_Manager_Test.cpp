@@ -16,7 +16,7 @@
 #include "Game/Entities/Decor/Scene_Decoration.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Particles/Particle_System.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Scripting_Impl.h"

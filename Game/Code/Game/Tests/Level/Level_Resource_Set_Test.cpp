@@ -5,7 +5,7 @@
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Game/Level_Resource_Set.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Master_Stream_Container.h"
 

@@ -9,7 +9,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Game/Level_Script.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Audio/Sub_Category_Mixer.h"

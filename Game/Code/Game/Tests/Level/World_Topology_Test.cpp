@@ -2,7 +2,7 @@
 // queries by level id, the script's errors and the fixed room of its tables.
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Scripting/Scripting_Impl.h"
 #include "System/Game_Resources.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DS/Id_Binding_Map.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include <memory>
 #include <set>

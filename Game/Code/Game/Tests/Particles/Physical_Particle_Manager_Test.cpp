@@ -8,7 +8,7 @@
 #include "Game/Collision/Collision_Manager_Impl.h"
 
 #include <box2d/b2_world.h>
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 #include "K_Olva/Default/Transforms_Default.h"
 
 #include <gtest/gtest.h>

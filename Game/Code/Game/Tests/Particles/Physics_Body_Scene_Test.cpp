@@ -3,7 +3,7 @@
 #include "Bounded_Mesh.h"
 #include "Scene_Test_Fixture.h"
 
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 
 #include <cstring>
 #include <memory>

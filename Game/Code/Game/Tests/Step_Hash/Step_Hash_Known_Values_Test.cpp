@@ -11,7 +11,7 @@
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Turret_Obj.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 #include "Util/Fast_Random.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 
 #include "Game/Game_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Core/MiniMD5.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"

@@ -3,7 +3,7 @@
 
 #include "Core/Log.h"
 #include "Game/Game_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"

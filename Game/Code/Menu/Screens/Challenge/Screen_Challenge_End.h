@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Score.h"
 #include "Network/Rankings/Online_Rankings.h"

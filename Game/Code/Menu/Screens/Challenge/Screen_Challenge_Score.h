@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Base/Types.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 
 #include <cstddef>
 

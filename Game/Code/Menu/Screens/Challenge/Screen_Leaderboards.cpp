@@ -7,7 +7,7 @@
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
-#include "Menu/Menu_Text_Modifiers.h"
+#include "Game/Overlay/Menu_Text_Modifiers.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Network/Online_Platform.h"
 #include "Network/Rankings/Online_Rankings_Tessery.h"

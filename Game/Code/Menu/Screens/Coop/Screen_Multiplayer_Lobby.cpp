@@ -13,7 +13,7 @@
 #include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Links.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Menu/Text_Placeholder.h"
 #include "Network/Network.h"
 #include "Network/Session/Online_Matching.h"

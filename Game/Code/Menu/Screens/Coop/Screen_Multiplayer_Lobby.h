@@ -4,7 +4,7 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Events/Event_Handler.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Menu/Popup_Screen.h"
 #include "Network/Session/Available_Network_Session.h"
 #include "Network/Network_Error.h"

@@ -2,7 +2,7 @@
 // match) or lists them for the player to pick one.
 #pragma once
 
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Session/Available_Network_Session.h"
 

@@ -8,7 +8,7 @@
 #include "Game/Overlay_Focus_Watcher.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screen_Registry.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Events/Event_Handler.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 

@@ -7,7 +7,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Links.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Network/Session/Online_Matching.h"
 #include "Network/Online_Platform.h"
 #include "Flash/Transition_Overlay.h"

@@ -5,7 +5,7 @@
 #include "Core/Log.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Network/Network_Error.h"
 #include "System/Localization/Localization_Ids.h"
 

@@ -5,7 +5,7 @@
 #include "Flash/Flash_Manager.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
-#include "Menu/Menu_Text_Modifiers.h"
+#include "Game/Overlay/Menu_Text_Modifiers.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Localization/Localization_Ids.h"
 

@@ -14,7 +14,7 @@
 #include "Menu/Screens/Coop/Screen_Multiplayer_Links.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Lobby.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "Network/Network.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"

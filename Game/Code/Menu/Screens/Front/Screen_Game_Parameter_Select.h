@@ -2,7 +2,7 @@
 // step and the two popups of that choice.
 #pragma once
 
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Menu/Popup_Screen.h"
 #include "System/Save_Game_Records.h"
 

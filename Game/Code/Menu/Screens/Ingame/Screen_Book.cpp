@@ -3,10 +3,10 @@
 
 #include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Input/Input.h"
 #include "Localization/Tag_DB.h"
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Menu/Screens/Screen_Texts.h"

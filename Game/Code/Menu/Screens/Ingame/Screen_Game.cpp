@@ -8,7 +8,7 @@
 #include "Game/Feature_Unlocker.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"

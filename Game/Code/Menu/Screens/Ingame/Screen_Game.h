@@ -3,7 +3,7 @@
 
 #include "Containers/Owner_Ptr.h"
 #include "Events/Event_Listener.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "Scenery/Screen_Quad.h"

@@ -9,7 +9,7 @@
 #include "Menu/Screens/Challenge/Screen_Leaderboards.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
 #include "Menu/Screens/Front/Screen_Options.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Network/Network.h"
 #include "Network/Session/Coop_Menu_State.h"

@@ -7,7 +7,7 @@
 #include "Engine/DG_Collection.h"
 #include "Engine/DG_Transform.h"
 #include "Game/Game_Manager.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"

@@ -24,7 +24,7 @@
 #include "Menu/Screens/Ingame/Screen_Game.h"
 #include "Menu/Screens/Ingame/Screen_Game_Error.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 #include "Game/Hud/Hud_Overlay.h"
 #include "Network/Network_Error.h"
 #include "Network/Network_Impl.h"

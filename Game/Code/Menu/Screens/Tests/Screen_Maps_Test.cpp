@@ -4,7 +4,7 @@
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Menu/Screens/Ingame/Screen_Book_Level_Map.h"
 #include "Menu/Screens/Ingame/Screen_World_Map.h"

@@ -7,7 +7,7 @@
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Hud/Hud_Overlay.h"
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 
 #include <gtest/gtest.h>
 

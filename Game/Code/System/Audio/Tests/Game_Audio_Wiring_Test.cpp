@@ -2,7 +2,7 @@
 // the save's options.
 #include "Game_Audio_Test_Support.h"
 
-#include "Game/Game_Logic_Impl.h"
+#include "Main/Game_Logic_Impl.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "Loopback_Test_Hooks.h"
 #include "System/Command_Line_Options.h"

@@ -10,7 +10,7 @@
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include <gtest/gtest.h>
 

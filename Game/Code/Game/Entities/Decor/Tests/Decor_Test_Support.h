@@ -6,7 +6,7 @@
 
 #include "Game/Entities/Decor/Decoration_Kinds.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include "Anim_Script_Assembler.h"
 #include "Blend_Test_Block.h"

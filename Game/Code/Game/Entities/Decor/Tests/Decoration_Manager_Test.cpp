@@ -2,7 +2,7 @@
 // kind checks of the script operations.
 #include "Game/Entities/Decor/Decoration_Kinds.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include "Core/Log_Capture.h"
 

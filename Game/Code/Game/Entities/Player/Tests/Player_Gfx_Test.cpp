@@ -4,7 +4,7 @@
 
 #include "Game/Entities/Player/Player_Aura_Look.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 
 #include <algorithm>
 

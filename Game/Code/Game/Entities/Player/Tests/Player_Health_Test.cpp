@@ -4,7 +4,7 @@
 
 #include "Game/Entities/Core/Collection_Tracker.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "System/Save_Game_Data.h"

@@ -6,7 +6,7 @@
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Actors/Hit_Reaction_Table.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "Attached_Test_Support.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Animations/Blend_Animator.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include <string>
 #include <vector>

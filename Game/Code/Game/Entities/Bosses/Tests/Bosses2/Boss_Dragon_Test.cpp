@@ -15,7 +15,7 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Level_Sinks.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>

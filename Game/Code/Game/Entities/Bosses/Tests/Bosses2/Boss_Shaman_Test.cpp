@@ -16,8 +16,8 @@
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Game_Events.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Game_Events.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>

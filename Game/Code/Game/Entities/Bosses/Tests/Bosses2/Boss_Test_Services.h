@@ -5,7 +5,7 @@
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "Resources/Resource_Set.h"
 
 #include <map>

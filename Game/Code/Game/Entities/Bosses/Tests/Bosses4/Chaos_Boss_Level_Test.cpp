@@ -16,7 +16,7 @@
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Ball_Of_Awesome.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include "Engine/Component_Id_Registry.h"

@@ -2,9 +2,9 @@
 // messages, the goal's two messages, and which levels a teleporter unlocks.
 #include "Pickup_Test_Support.h"
 
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Hud/Hud_Overlay.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Installed_Texts.h"
 #include "Network/Rankings/Achievements.h"
 #include "Network/Rankings/Achievements_Tessery.h"

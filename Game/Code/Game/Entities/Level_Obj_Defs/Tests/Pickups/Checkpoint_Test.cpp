@@ -2,7 +2,7 @@
 // activation heard back by its own checkpoint, the breathing colour and the persistent flags.
 #include "Pickup_Test_Support.h"
 
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 
 using namespace JQZ_ORVO;
 using namespace Pickup_Test;

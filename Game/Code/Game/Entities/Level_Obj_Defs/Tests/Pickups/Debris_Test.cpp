@@ -4,7 +4,7 @@
 
 #include "Engine/Component_Id_Registry.h"
 #include "Game/Collision/Collision_Manager_Impl.h"
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 #include "K_Olva/Default/Transforms_Default.h"
 
 #include <box2d/b2_body.h>

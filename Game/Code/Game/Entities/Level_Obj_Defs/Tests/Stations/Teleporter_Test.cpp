@@ -3,7 +3,7 @@
 #include "Station_Test_Support.h"
 
 #include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 #include "Resources/Resource_Set.h"
 #include "System/Save_Game_Data.h"
 #include "System/World_Status.h"

@@ -7,7 +7,7 @@
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-#include "Game/Game_Events.h"
+#include "Game/World/Game_Events.h"
 #include "Game/Transition_State_Machine.h"
 
 #include <algorithm>

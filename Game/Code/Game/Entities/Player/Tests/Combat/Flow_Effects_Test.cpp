@@ -6,7 +6,7 @@
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Progression.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "System/Game_Resources.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // World_Topology: the level records, their lookups and the script functions that fill them.
-#include "Game/World_Topology.h"
+#include "Game/World/World_Topology.h"
 
 #include "Core/MiniMD5.h"
 #include "Scripting/Support/Lua_Checked_Number.h"

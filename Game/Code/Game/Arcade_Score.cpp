@@ -1,11 +1,11 @@
 // Arcade_Score: the clock, the rolling scores, the multipliers' pulse and the floating popups.
-#include "Game/Hud/Arcade_Score.h"
+#include "Game/Arcade_Score.h"
 
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Level_Manager.h"
 #include "K_Olva/Vec3.h"
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 #include "System/Audio/Audio_Event.h"
 #include "Util/Score_Text.h"
 

@@ -1,5 +1,5 @@
 // Particle_Manager: bucketed caches, one-shot culling and the burst throttle.
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Engine/MiniMD5_Registry.h"

@@ -1,5 +1,5 @@
 // Text_Color: the presets.
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 
 // Light on the menus' dark panels: every text a player must read stands at 4.5:1 or more against
 // them (the menu test checks it); only disabled lines are left dim.

@@ -1,10 +1,10 @@
 // Physical_Particle_Manager: pieces picked and thrown, entries moved by their bodies and faded.
-#include "Game/Physical_Particle_Manager.h"
+#include "Game/World/Physical_Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
-#include "Game/Particle_Manager.h"
+#include "Game/World/Particle_Manager.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "System/Game_Resources.h"
 

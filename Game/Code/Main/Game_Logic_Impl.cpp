@@ -1,5 +1,5 @@
 // The game's root object.
-#include "Game/Game_Logic_Impl.h"
+#include "Main/Game_Logic_Impl.h"
 
 #include "Game/Camera/Camera_Offsets.h"
 #include "Core/Log.h"

@@ -8,7 +8,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Engine/Scene_Stream.h"
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 #include "K_Olva/Mtx44.h"
 #include "Particles/Particle_System.h"
 #include "Resources/Resource_Set.h"

@@ -1,5 +1,5 @@
 // Viewport_Checker: a free list through the pool and an in-use bit set walked word by word.
-#include "Game/Viewport_Checker.h"
+#include "Game/World/Viewport_Checker.h"
 
 #include "Core/Log.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"

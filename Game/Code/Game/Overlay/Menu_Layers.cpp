@@ -1,5 +1,5 @@
 // Menu_Layers: the current menu layers and quads of the master stream placed in them.
-#include "Menu/Menu_Layers.h"
+#include "Game/Overlay/Menu_Layers.h"
 
 #include "Display/Display_Control.h"
 #include "Engine/Level.h"

@@ -1,5 +1,5 @@
 // Menu_Font_Cache: text nodes reused from step to step, made from the initial set's font.
-#include "Menu/Menu_Font_Cache.h"
+#include "Game/Overlay/Menu_Font_Cache.h"
 
 #include "Core/Log.h"
 #include "Engine/Level.h"

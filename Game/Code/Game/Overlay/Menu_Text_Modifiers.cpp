@@ -1,7 +1,7 @@
 // The menus' character modifiers.
-#include "Menu/Menu_Text_Modifiers.h"
+#include "Game/Overlay/Menu_Text_Modifiers.h"
 
-#include "Menu/Text_Color.h"
+#include "Game/Overlay/Text_Color.h"
 
 #include <algorithm>
 #include <cmath>
