@@ -105,6 +105,25 @@ protected:
         }
     }
 
+    /// The seconds of play between the first `from` line and the first `to` line after it, by the
+    /// input steps the log counts (the step line nearest before each); -1 when a line is missing. The
+    /// test prints it: a boss fight is meant to last one to three minutes for the recorded player.
+    static double Fight_Seconds(const std::string& log, const std::string& from, const std::string& to)
+    {
+        const size_t begin = log.find(from);
+        const size_t end = begin == std::string::npos ? begin : log.find(to, begin);
+        if (end == std::string::npos)
+            return -1.0;
+        const auto step_before = [&log](size_t at) {
+            const std::string step = "Input frames: step ";
+            const size_t line = log.rfind(step, at);
+            return line == std::string::npos ? 0.0 : std::strtod(log.c_str() + line + step.size(), nullptr);
+        };
+        const double seconds = (step_before(end) - step_before(begin)) / 60.0;
+        std::printf("Fight: %s -> %s: %.0f s\n", from.c_str(), to.c_str(), seconds);
+        return seconds;
+    }
+
     /// No error line, no death, the frames did not run out, and no level's camera looked below its
     /// floor's strip.
     static void Expect_Clean(const std::string& log)

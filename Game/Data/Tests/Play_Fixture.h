@@ -41,6 +41,11 @@ inline std::string Joined_Frames(const std::vector<std::string>& paths, int idle
     return joined + "end\n";
 }
 
+/// How far below its floor a level's camera may look: the ground's strip in front of the gameplay
+/// layer, which the camera riding its strip shows; the flying boss's and the last boss's fights draw
+/// the camera back and show a little more of their painted ground.
+constexpr double Floor_Strip_Depth = 4.0, Fight_Strip_Depth = 6.0;
+
 /// The height of each level's floor where its players walk, by the level's name; NaN for a level
 /// not listed.
 inline double Floor_Of(const std::string& level)
@@ -56,10 +61,6 @@ inline double Floor_Of(const std::string& level)
             return floor;
     return std::nan("");
 }
-
-/// How far below its floor a level's picture is painted: the ground's strip in front of the
-/// gameplay layer.
-constexpr double Floor_Strip_Depth = 4.0;
 
 /// Every level entered in the console: the lowest point its camera showed ("Input frames: view
 /// bottom" lines between its "entered" and its "left") lies within its floor's strip. The shaman's
@@ -77,7 +78,8 @@ inline void Expect_View_Above_Floor(const std::string& log)
         const std::string bottom = "Input frames: view bottom ";
         for (size_t line = log.find(bottom, at); line < left; line = log.find(bottom, line + 1)) {
             const double y = std::strtod(log.c_str() + line + bottom.size(), nullptr);
-            EXPECT_GE(y, floor - Floor_Strip_Depth)
+            const bool fight = level == "levels.chaos_arena" || level == "levels.dragon_arena";
+            EXPECT_GE(y, floor - (fight ? Fight_Strip_Depth : Floor_Strip_Depth))
                 << level << ": the camera showed below the floor's strip: "
                 << log.substr(line, log.find('\n', line) - line);
         }

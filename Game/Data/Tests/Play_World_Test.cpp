@@ -168,6 +168,17 @@ protected:
             ASSERT_TRUE(Join_Frames({push}, frames));
             std::string text = Testing::Read_Whole_File(frames);
             text.replace(text.rfind("end\n"), 4, "600 idle\nend\n");
+            // The recorded walk starts where an arrival's walk in ends; a continued game starts a
+            // little further in, clear of the gate: a first run is two steps shorter, the two
+            // steps waited out after it.
+            const size_t first = text.find('\n') + 1;
+            const size_t space = text.find(' ', first);
+            const size_t line_end = text.find('\n', first);
+            const std::string rest = text.substr(space + 1, line_end - space - 1);
+            if (rest == "x=1" || rest == "x=-1") {
+                const int steps = std::atoi(text.c_str() + first);
+                text.replace(first, line_end - first, std::to_string(steps - 2) + " " + rest + "\n2 idle");
+            }
             std::ofstream(frames, std::ios::binary) << text;
         } else {
             // The level's fade in; into the gate; the level change, the walk in and the save.
@@ -193,6 +204,9 @@ protected:
         EXPECT_NE(std::string::npos, log.find("Saving finished: Success.", saved)) << log;
         for (const auto& [x, y] : places)
             EXPECT_GT(y, Ground_Y - 0.5) << "at x " << x << ": fallen below the ground";
+        // Neither level's camera looked below its floor's strip, the arrival through the gate
+        // included.
+        Testing::Expect_View_Above_Floor(log);
     }
 
 
