@@ -354,12 +354,12 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
                         last.m_words[1]);
         return;
     }
-    // A gate saved as the players came out of it: they start beside it, clear of the box where it
-    // counts players in front of it, facing into the level; nearer, it would open for them, and a
-    // blow that threw them back would send them through it.
+    // A gate saved as the players came out of it: they start beside it, where its walk-in ends,
+    // facing into the level, clear of the box where it counts players in front of it (nearer, it
+    // would open for them, and a blow that threw them back would send them through it).
     if (entity->Is_Obj_Type(Transition_Obj::type_id)) {
         const auto* gate = static_cast<const Transition_Obj*>(entity);
-        players->Set_Spawn_Pos(gate->Get_Clear_Point(), gate->m_faces_positive ? -1 : 1);
+        players->Set_Spawn_Pos(gate->Get_Entry_Point(), gate->m_faces_positive ? -1 : 1);
         return;
     }
     if (entity->Is_Obj_Type(Checkpoint_Def::type_id))

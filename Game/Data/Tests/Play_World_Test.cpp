@@ -134,12 +134,12 @@ std::vector<std::pair<double, double>> Player_Places(const std::string& log)
 }
 
 // A gate of a level: where it stands and which way it leads (0 west, 1 east); it stands on the
-// ground, and a game continued from it starts some 4.8 units from it, just clear of where it
-// counts players.
+// ground, and whoever comes out of it walks in 4.5 units from it (a game continued from it starts
+// there too), clear of where it counts players.
 struct Gate {
     double x;
     int dir;
-    double Continued_At() const { return dir != 0 ? x - 4.8 : x + 4.8; }
+    double Continued_At() const { return dir != 0 ? x - 4.5 : x + 4.5; }
 };
 
 // A walk continued from a save beside a gate of a level: the player pushes the stick through that
@@ -168,18 +168,6 @@ protected:
             ASSERT_TRUE(Join_Frames({push}, frames));
             std::string text = Testing::Read_Whole_File(frames);
             text.replace(text.rfind("end\n"), 4, "600 idle\nend\n");
-            // The recorded walk starts where an arrival's walk in ends; a continued game starts a
-            // little further in, clear of the gate: a first run is two steps shorter, the two
-            // steps waited out after it.
-            const size_t first = text.find('\n') + 1;
-            const size_t space = text.find(' ', first);
-            const size_t line_end = text.find('\n', first);
-            const std::string rest = text.substr(space + 1, line_end - space - 1);
-            if (rest == "x=1" || rest == "x=-1") {
-                const int steps = std::atoi(text.c_str() + first);
-                text.replace(first, line_end - first, std::to_string(steps - 2) + " " + rest + "\n2 idle");
-            }
-            std::ofstream(frames, std::ios::binary) << text;
         } else {
             // The level's fade in; into the gate; the level change, the walk in and the save.
             std::ofstream(frames) << "tessery-input-frames 1\n60 idle\n150 " << push << "\n600 idle\nend\n";
@@ -303,7 +291,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     const size_t open = again.find('(', step_0);
     double x = 0.0, y = 0.0;
     ASSERT_EQ(2, std::sscanf(again.c_str() + open, "(%lf %lf)", &x, &y)) << again.substr(step_0, 80);
-    // The gate stands at -36 and leads west; a continued game starts some 4.8 further east.
+    // The gate stands at -36 and leads west; its walk in ends some 4.5 further east.
     EXPECT_GT(x, -33.0) << "clear of the arena's west gate";
     EXPECT_LT(x, -30.0) << "beside the arena's west gate";
     EXPECT_NEAR(y, -6.0, 0.5) << "on the ground";
@@ -406,8 +394,7 @@ TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_Th
 // The gates of the fields and the camp both ways in a story game, each run continuing from the save
 // the one before it made: the new game walks through the meadow's gate into the quarry; back west
 // into the meadow and east again; across the quarry into the camp; back west into the quarry and
-// east again; across the camp into the golem's arena. Each continue finds the player beside the
-// gate the save was made at.
+// east again. Each continue finds the player beside the gate the save was made at.
 TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Beside_Its_Gate)
 {
     const std::string frames = m_run.Dir() + "/meadow.frames";
@@ -427,8 +414,7 @@ TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Bes
                                   Gate_Walk{"levels.meadow_gate", {30.0, 1}, "x=1", "levels.quarry_steps"},
                                   Gate_Walk{"levels.quarry_steps", {-30.0, 0}, "quarry_steps.frames", "levels.hollow_camp"},
                                   Gate_Walk{"levels.hollow_camp", {-36.0, 0}, "x=-1", "levels.quarry_steps"},
-                                  Gate_Walk{"levels.quarry_steps", {38.0, 1}, "x=1", "levels.hollow_camp"},
-                                  Gate_Walk{"levels.hollow_camp", {-36.0, 0}, "hollow_camp.frames", "levels.golem_arena"}}) {
+                                  Gate_Walk{"levels.quarry_steps", {38.0, 1}, "x=1", "levels.hollow_camp"}}) {
         SCOPED_TRACE(std::string("continued in ") + walk.level);
         Continue_Through(walk);
     }

@@ -737,7 +737,7 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
         auto* gate = static_cast<Transition_Obj*>(Get_Entity_Manager()->Find_Entity_By_Item_Id(Transition_Obj::type_id, gate_id));
         ASSERT_NE(gate, nullptr);
         Player_Actor& player = *m_game->Get_Player_Manager()->Get_Player(0);
-        EXPECT_NEAR(player.Get_Position().x, gate->Get_Clear_Point().x, 0.01f);
+        EXPECT_NEAR(player.Get_Position().x, gate->Get_Entry_Point().x, 0.01f);
         EXPECT_GT((player.Get_Position().x - gate->Get_Position().x) * c.inward, 4.0f) << "beside the gate, inside the level";
         const AA_Box_2D body = player.Get_Bounds();
         const AA_Box_2D& strip = gate->Get_Trigger_Box();

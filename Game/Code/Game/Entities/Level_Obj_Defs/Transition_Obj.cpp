@@ -83,14 +83,7 @@ Vec2 Transition_Obj::Get_Entry_Point() const
     return {m_dir != 0 ? m_position.x - d : m_position.x + d, m_position.y + g_transition_offset_y};
 }
 
-Vec2 Transition_Obj::Get_Clear_Point() const
-{
-    // Past the counting box by half a body and a little more, so that nobody standing there is
-    // counted in front of the gate.
-    const float d = std::max(m_half_width + g_transition_open_width + 0.5f * g_collision_width + clear_margin,
-                             m_half_width + g_transition_open_width + g_transition_entry_extra);
-    return {m_dir != 0 ? m_position.x - d : m_position.x + d, m_position.y + g_transition_offset_y};
-}
+float Transition_Obj::Count_Clearance() { return 0.5f * g_collision_width + clear_margin; }
 
 Vec2 Transition_Obj::Get_Exit_Point() const
 {
@@ -128,8 +121,10 @@ void Transition_Obj::Initialize()
             if (m_blocker)
                 m_blocker->Set_Physics_Enabled(true);
         }
-    // Players are counted in front of the door, on the side they come from.
-    const float open = g_transition_open_width;
+    // Players are counted in front of the door, on the side they come from, up to just short of
+    // where the walk in ends: a player standing there (arrived, or a continued game) is clear of the
+    // gate and does not open it.
+    const float open = std::max(g_transition_open_width + g_transition_entry_extra - Count_Clearance(), 0.5f);
     Set_Collision_Box_Size(open, full);
     m_box_offset = {m_dir != 0 ? -(open * 0.5f + m_half_width) : open * 0.5f + m_half_width, m_half_height};
     const float x = m_position.x;

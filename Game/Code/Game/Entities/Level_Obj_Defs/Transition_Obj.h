@@ -49,9 +49,9 @@ public:
     /// Where players entering through this gate start, and where leaving players walk.
     JQZ_ORVO::Vec2 Get_Entry_Point() const;
     JQZ_ORVO::Vec2 Get_Exit_Point() const;
-    /// Where players who start beside the gate (a continued game) stand: outside the box in which it
-    /// counts the players in front of it, so that it stays shut until someone walks up to it.
-    JQZ_ORVO::Vec2 Get_Clear_Point() const;
+    /// How far short of the entry point the box in which the gate counts players ends: half a body and
+    /// a little more.
+    static float Count_Clearance();
     static constexpr float clear_margin = 0.1f;
     /// Opens at once for arriving players (a boss door also counts as triggered).
     void Open_For_Entry();

@@ -17,8 +17,9 @@ using namespace Station_Test;
 
 namespace {
 
-// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.5 to 9.5,
-// and its trigger strip runs from 8.5 to 9.5.
+// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.775 to 9.5
+// (short of where the walk in ends, at 5.5, by half a body and a little more), and its trigger strip
+// runs from 8.5 to 9.5.
 constexpr float Gate_X = 10.0f;
 
 /// The trigger strip's width comes from the game variables script; the tests give it one unit.
@@ -271,7 +272,7 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
     machine.Update(Dt);
     EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_waiting_players);
     EXPECT_EQ(player.Get_Auto_Walk().Get_Target_X(), arriving.Get_Entry_Point().x) << "the players walk in";
-    EXPECT_EQ(host.m_players.Get_Respawn_Pos().x, arriving.Get_Clear_Point().x)
+    EXPECT_EQ(host.m_players.Get_Respawn_Pos().x, arriving.Get_Entry_Point().x)
         << "a player who falls out of the level comes back beside the gate, not at the level's entry";
     player.Get_Auto_Walk().Deactivate(); // arrived
     machine.Update(Dt);
