@@ -158,6 +158,22 @@ protected:
         return std::nanf("");
     }
     void Update() { m_level->Update(1.0f / 60.0f); }
+    // An enemy of the definition, started and on screen with its figure's script; null (and a
+    // failure) when it cannot be made so.
+    Actor_Enemy* Visible_Enemy(const char* definition)
+    {
+        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5(definition), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+        EXPECT_NE(enemy, nullptr);
+        if (enemy == nullptr)
+            return nullptr;
+        m_entities->Initialize();
+        enemy->Screen_Activate();
+        EXPECT_TRUE(enemy->Has_Anim_Script());
+        if (!enemy->Has_Anim_Script())
+            return nullptr;
+        enemy->Set_Visible(true);
+        return enemy;
+    }
 
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
@@ -203,12 +219,8 @@ TEST_F(Figure_Anim_Calls_Test, A_Moving_Object_Tells_Its_Figure_It_Moves_And_Sto
 
 TEST_F(Figure_Anim_Calls_Test, An_Enemy_Definition_Reaches_Its_Figure_With_Its_Own_Names)
 {
-    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("talker"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    Actor_Enemy* enemy = Visible_Enemy("talker");
     ASSERT_NE(enemy, nullptr);
-    m_entities->Initialize();
-    enemy->Screen_Activate();
-    ASSERT_TRUE(enemy->Has_Anim_Script());
-    enemy->Set_Visible(true);
     enemy->Update(1.0f / 60.0f);
     Update();
     EXPECT_EQ(Event_Value(*enemy, 501), Anim_Script_Name_Key("furious"));
@@ -224,12 +236,8 @@ TEST_F(Figure_Anim_Calls_Test, An_Enemy_Definition_Reaches_Its_Figure_With_Its_O
 // them gone.
 TEST_F(Figure_Anim_Calls_Test, An_Enemy_Forgets_Its_Figures_Events_Once_Its_Script_Has_Seen_Them)
 {
-    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("listener"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    Actor_Enemy* enemy = Visible_Enemy("listener");
     ASSERT_NE(enemy, nullptr);
-    m_entities->Initialize();
-    enemy->Screen_Activate();
-    ASSERT_TRUE(enemy->Has_Anim_Script());
-    enemy->Set_Visible(true);
     Update();
     ASSERT_TRUE(enemy->Get_Proto()->Get_Anim_Script()->Has_Events()) << "the figure reports";
     enemy->Update(1.0f / 60.0f);
@@ -245,12 +253,8 @@ TEST_F(Figure_Anim_Calls_Test, An_Enemy_Forgets_Its_Figures_Events_Once_Its_Scri
 // heard once the stop ends.
 TEST_F(Figure_Anim_Calls_Test, An_Enemy_Hit_Stop_Holds_Its_Figure_Until_The_Stop_Ends)
 {
-    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("listener"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    Actor_Enemy* enemy = Visible_Enemy("listener");
     ASSERT_NE(enemy, nullptr);
-    m_entities->Initialize();
-    enemy->Screen_Activate();
-    ASSERT_TRUE(enemy->Has_Anim_Script());
-    enemy->Set_Visible(true);
     const DG_Anim_Script_Component& anim = *enemy->Get_Proto()->Get_Anim_Script();
     Update();
     ASSERT_TRUE(anim.Has_Events()) << "the figure reports";
