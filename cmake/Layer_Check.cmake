@@ -13,6 +13,10 @@ set_tests_properties(Layer_Check_Tests PROPERTIES LABELS "house;house2" TIMEOUT 
 add_test(NAME Layer_Link_Check_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/layer_link_check_test.py"
   --cmake "${CMAKE_COMMAND}" --generator "${CMAKE_GENERATOR}")
 set_tests_properties(Layer_Link_Check_Tests PROPERTIES LABELS "house2;unit" TIMEOUT 300)
+# How the game's CMake reads tools/layers.txt (cmake/Game_Layers.cmake), on scratch trees.
+add_test(NAME Game_Layers_Cmake_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/game_layers_cmake_test.py"
+  --cmake "${CMAKE_COMMAND}")
+set_tests_properties(Game_Layers_Cmake_Tests PROPERTIES LABELS "house2;unit" TIMEOUT 120)
 # The README's and docs/' commands, variables, options and links against the tree (the packer is
 # asked for its --help).
 add_test(NAME Docs_Commands_Tests COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/tests/docs_commands_test.py"

@@ -5,12 +5,14 @@
 #include "Figure_Look.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace Anim_Gen {
@@ -139,6 +141,10 @@ struct Figure {
     };
     std::vector<Variant> m_variants;
     float m_bounds[4] = {};    ///< min x, min y, max x, max y
+    /// The boxes of the figure's collision mesh (min x, min y, max x, max y), on its root node.
+    std::vector<std::array<float, 4>> m_collision;
+    /// Further entries of the root node: kind and the name of a block the including file writes.
+    std::vector<std::pair<unsigned, std::string>> m_root_entries;
     bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
     Figure_Look m_look;
     std::string m_listing;
@@ -411,6 +417,28 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "bounds have their minimum below their maximum");
                 figure.m_has_bounds = true;
                 emit("\n", line);
+            } else if (t[0] == "collision") {
+                // collision X0 Y0 X1 Y1: a box of the figure's collision mesh, in the root's frame (a
+                // game object that wants its scene's solid shape reads the mesh); one line a box.
+                if (t.size() != 5)
+                    Fail(line, "collision X0 Y0 X1 Y1");
+                std::array<float, 4> box{};
+                for (int k = 0; k < 4; ++k)
+                    box[static_cast<size_t>(k)] = Number(t[static_cast<size_t>(k) + 1], line);
+                if (!(box[0] < box[2] && box[1] < box[3]))
+                    Fail(line, "a collision box has its minimum below its maximum");
+                figure.m_collision.push_back(box);
+                emit("\n", line);
+            } else if (t[0] == "root_entry") {
+                // root_entry KIND BLOCK: the root node also names BLOCK as an entry of that kind (a
+                // blend mesh, 205, say), a block the file that includes the figure writes.
+                if (t.size() != 3 || t[2].empty())
+                    Fail(line, "root_entry KIND BLOCK");
+                const float kind = Number(t[1], line);
+                if (!(kind >= 1.0f && kind <= 1000.0f) || kind != std::floor(kind))
+                    Fail(line, "a root entry's kind is a whole number from 1 to 1000");
+                figure.m_root_entries.emplace_back(static_cast<unsigned>(kind), t[2]);
+                emit("\n", line);
             } else if (t[0] == "pose") {
                 write_skeleton(line);
                 if (t.size() < 2 || poses.count(t[1]))
@@ -577,6 +605,10 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             }
             if (any_stays)
                 s += "  depends " + name + "_stays\n";
+            if (!figure.m_collision.empty())
+                s += "  depends " + name + "_collision\n";
+            for (const auto& entry : figure.m_root_entries)
+                s += "  depends " + entry.second + "\n";
             for (size_t k = 0; k < subsets.size(); ++k)
                 s += "  depends " + name + "_subset_" + std::to_string(k) + "\n";
             // A bone's box hangs on a child node of its own, moved to the box's depth: the renderer sorts
@@ -584,7 +616,9 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             // the bone's node itself would all share the bone's and be drawn in no settled order).
             for (size_t i = 0; i < bones.size(); ++i) {
                 const Bone& b = bones[i];
-                const size_t entries = children[i].size() + 1 + (b.m_box ? copies : 0) + (b.m_tag.empty() ? 0 : 1);
+                const bool collision = i == 0 && !figure.m_collision.empty();
+                const size_t entries = children[i].size() + 1 + (b.m_box ? copies : 0) + (b.m_tag.empty() ? 0 : 1) +
+                                       (collision ? 1 : 0) + (i == 0 ? figure.m_root_entries.size() : 0);
                 s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                      "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
                 for (size_t c : children[i])
@@ -594,6 +628,11 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                         s += "  u32 2\n  pointer " + box_label(i, k) + "\n";
                 if (!b.m_tag.empty())
                     s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_tag\n";
+                if (collision)
+                    s += "  u32 150\n  blockid " + name + "_collision\n";
+                if (i == 0)
+                    for (const auto& entry : figure.m_root_entries)
+                        s += "  u32 " + std::to_string(entry.first) + "\n  blockid " + entry.second + "\n";
                 if (i == 0)
                     s += "  u32 111\n  blockid " + name + "_anim\n";
                 else
@@ -660,6 +699,11 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                  "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
                  (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n  label " + at +
                  "_end\n";
+        }
+        if (!figure.m_collision.empty()) {
+            s += "block " + name + "_collision OBBT\n  collision_mesh surface=0\n";
+            for (const std::array<float, 4>& box : figure.m_collision)
+                s += "  collision_box " + Text(box[0]) + " " + Text(box[1]) + " " + Text(box[2]) + " " + Text(box[3]) + "\n";
         }
         s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
         // Each box's meshes: its own colour, and each tinted subset's.

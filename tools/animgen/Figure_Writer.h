@@ -37,6 +37,11 @@ namespace Anim_Gen {
 ///                                         share a figure show apart
 ///   bounds X0 Y0 X1 Y1                    the scene's box (a game object's body), in place of the
 ///                                         boxes at rest widened by half a unit for the poses
+///   collision X0 Y0 X1 Y1                 a box of the scene's collision mesh (kind 150 on the
+///                                         root), one line a box: the solid shape a game object
+///                                         reads from its scene
+///   root_entry KIND BLOCK                 the root node also names BLOCK, a block the including
+///                                         file writes, as an entry of that kind (205 a blend mesh)
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from
 ///                                         the rest place; bones not named keep their rest place
 ///   key TIME POSE                         a key of the current animation in that pose

@@ -22,6 +22,7 @@ const Kind_Name Scenery_Kind_Names[] = {
     {"lip", Scenery_Kind::Lip, 3},       {"hills", Scenery_Kind::Hills, 2}, {"crags", Scenery_Kind::Crags, 2},
     {"ruins", Scenery_Kind::Ruins, 2},   {"trees", Scenery_Kind::Trees, 2}, {"tufts", Scenery_Kind::Tufts, 2},
     {"rubble", Scenery_Kind::Rubble, 2}, {"glow", Scenery_Kind::Glow, 1},   {"flat", Scenery_Kind::Flat, 1},
+    {"sun", Scenery_Kind::Sun, 2},
 };
 
 // Six hex digits (opaque) or eight (alpha first).

@@ -24,6 +24,7 @@ enum class Scenery_Kind {
     Tufts,   // foreground grass and fern tufts; wraps across
     Rubble,  // foreground heaped stones; wraps across
     Glow,    // a soft round light
+    Sun,     // a round light with a solid core and a halo that fades out
     Flat,    // one colour, for lamps and marks tinted by their vertices
 };
 

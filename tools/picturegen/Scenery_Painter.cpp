@@ -455,6 +455,29 @@ void Paint_Glow(Canvas& c, const Scenery_Texture& t)
         }
 }
 
+// A solid core out to 0.42 of the radius, its edge a few texels soft, over a halo whose alpha
+// falls with the square of the distance left to the rim (squares and roots only: both builds paint
+// it alike).
+void Paint_Sun(Canvas& c, const Scenery_Texture& t)
+{
+    const Rgba core = From_Argb(t.colours[0]), halo = From_Argb(t.colours[1]);
+    constexpr float Core = 0.42f, Edge = 0.04f;
+    for (u32 y = 0; y < c.height; ++y)
+        for (u32 x = 0; x < c.width; ++x) {
+            const float dx = (float(x) + 0.5f) / float(c.width) * 2 - 1, dy = (float(y) + 0.5f) / float(c.height) * 2 - 1;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float inner = std::clamp((Core - d) / Edge, 0.0f, 1.0f);
+            const float rest = std::clamp(1 - d, 0.0f, 1.0f);
+            const float halo_alpha = halo.a * rest * rest;
+            Rgba s;
+            s.r = core.r * inner + halo.r * (1 - inner);
+            s.g = core.g * inner + halo.g * (1 - inner);
+            s.b = core.b * inner + halo.b * (1 - inner);
+            s.a = core.a * inner + halo_alpha * (1 - inner);
+            c.At(int(x), int(y)) = s;
+        }
+}
+
 } // namespace Scenery_Texels
 
 Picture Paint_Scenery_Texture(const Scenery_Texture& texture)
@@ -473,6 +496,7 @@ Picture Paint_Scenery_Texture(const Scenery_Texture& texture)
     case Scenery_Kind::Tufts: Paint_Tufts(c, texture); break;
     case Scenery_Kind::Rubble: Paint_Rubble(c, texture); break;
     case Scenery_Kind::Glow: Paint_Glow(c, texture); break;
+    case Scenery_Kind::Sun: Paint_Sun(c, texture); break;
     case Scenery_Kind::Flat:
         for (Rgba& t : c.texels)
             t = From_Argb(texture.colours[0]);

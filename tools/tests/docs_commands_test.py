@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Checks that the README and the pages under docs/ name what exists: the scripts and programs they
 tell a reader to run (each parsed, or asked for --help, where that is cheap), the environment
-variables and program options they mention, and the pages and files they link to.
+variables, program options and test labels they mention, and the pages and files they link to.
 
     docs_commands_test.py [--pack <tessery_pack program>]
 """
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_options  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAMS = {"pack": ""}
@@ -21,6 +23,8 @@ VARIABLE = re.compile(r"\bTESSERY_[A-Z0-9_]*[A-Z0-9]\b")
 # Program options: "-name:" with a value, or "-two_words" without one (ctest's and the compiler's
 # options are single letters or upper case).
 OPTION = re.compile(r"(?<![\w-])(-[a-z][a-z_]*:|-[a-z]+(?:_[a-z]+)+\b)")
+# A label a page runs the tests of: ctest -L <label> (a regular expression of one label).
+LABEL = re.compile(r"-L\s+'?\^?([A-Za-z0-9_-]+)\$?'?")
 LINK = re.compile(r"\]\(([^)#\s]+)(?:#[^)]*)?\)")
 SPAN = re.compile(r"`([^`]+)`")
 # Where names the pages mention must be found.
@@ -116,6 +120,21 @@ class Docs_Commands_Test(unittest.TestCase):
                 with self.subTest(option=option, page=page):
                     self.assertTrue('"' + option in self.source, f"{page} names the option {option}, which nothing reads")
 
+    def test_every_test_label_named_is_given_to_a_test(self):
+        labelled = []
+        for folder, dirs, files in os.walk(TOP):
+            dirs[:] = [d for d in dirs if d not in ("build", ".deps", ".git")]
+            for name in files:
+                if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                    with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                        labelled += [line for line in f if "LABEL" in line]
+        for page, text in self.texts.items():
+            for label in sorted({l for part in commands(text) for l in LABEL.findall(part)}):
+                with self.subTest(label=label, page=page):
+                    pattern = re.compile(r"(?<![\w-])" + re.escape(label) + r"(?![\w-])")
+                    self.assertTrue(any(pattern.search(line.split("LABEL", 1)[1]) for line in labelled),
+                                    f"{page} runs the tests labelled {label}, which no test carries")
+
     def test_every_link_leads_to_a_file(self):
         for page, text in self.texts.items():
             for target in LINK.findall(text):
@@ -135,8 +154,4 @@ class Docs_Commands_Test(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pack", default="")
-    args, rest = parser.parse_known_args()
-    PROGRAMS["pack"] = args.pack
-    unittest.main(argv=[sys.argv[0]] + rest)
+    test_options.main(PROGRAMS)

@@ -3,12 +3,14 @@
 layer libraries: a function the low layer declares and calls but only the high layer defines fails
 the low layer's check, even when nothing calls the low layer's caller."""
 
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_options  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -64,10 +66,4 @@ class Layer_Link_Check_Test(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cmake", default="cmake")
-    parser.add_argument("--generator", default="Ninja")
-    parser.add_argument("--cxx", default="")
-    args, rest = parser.parse_known_args()
-    TOOLS.update(cmake=args.cmake, generator=args.generator, cxx=args.cxx)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    test_options.main(TOOLS)

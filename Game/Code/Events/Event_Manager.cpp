@@ -140,7 +140,16 @@ void Event_Manager::Drop_Message(u32 size, const char* reason_format, ...)
     va_start(args, reason_format);
     std::vsnprintf(reason, sizeof reason, reason_format, args);
     va_end(args);
-    JQZ_LOG_ERROR("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s.", size, Get_NLID(), reason);
+    // One line a second for each reason, with how many more were dropped in between.
+    u32 held = 0;
+    if (!m_drop_lines.Allow(reason, held))
+        return;
+    if (held > 0)
+        JQZ_LOG_ERROR("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s (and %u more since the last "
+                      "such line).",
+                      size, Get_NLID(), reason, held);
+    else
+        JQZ_LOG_ERROR("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s.", size, Get_NLID(), reason);
 }
 
 void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
@@ -188,6 +197,11 @@ void Event_Manager::On_Network_Message(u32 nlid, const void* data, u32 size)
                      payload_size);
         return;
     }
+    if (m_peer_events_queued >= max_peer_events_per_dispatch) {
+        Drop_Message(size, "more than %u events from the peer wait for one dispatch", max_peer_events_per_dispatch);
+        return;
+    }
+    ++m_peer_events_queued;
     m_posted.Append(Take_Record(id, bytes + packet_extra, payload_size));
 }
 
@@ -203,6 +217,7 @@ void Event_Manager::Dispatch(float)
     for (Event_Record* record : m_posted)
         m_dispatch.Append(record);
     m_posted.Clear();
+    m_peer_events_queued = 0;
 
     // Listeners may post (queued for the next Dispatch), add (next Dispatch), remove (at once; list
     // lengths are read again before every call) or clear the queues (delivery stops).
@@ -241,6 +256,7 @@ void Event_Manager::Clear()
     for (Event_Record* r : m_posted)
         delete r;
     m_posted.Clear();
+    m_peer_events_queued = 0;
     if (m_dispatching) {
         // A listener may still read the payload it was handed: the records go back to the pool
         // when Dispatch ends, and nothing more is delivered.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Util/Log_Rate_Limit.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Vector.h"
 #include "DS/Id_Hash_Map.h"
@@ -72,6 +73,11 @@ public:
     bool Is_Network_Allowed() const { return m_allow_network; }
     /// Messages for this manager's NLID that were refused (checks failed) since construction.
     JQZ_ORVO::u32 Get_Dropped_Message_Count() const { return m_dropped_messages; }
+    /// The peer's events queued between two dispatches at most; more are refused (counted among
+    /// the dropped messages), so a flooding peer cannot grow the record pool without bound.
+    static constexpr JQZ_ORVO::u32 max_peer_events_per_dispatch = 4096;
+    /// Event records this manager holds (queued, being dispatched, or free for reuse).
+    JQZ_ORVO::u32 Get_Record_Count() const { return m_free.Size() + m_posted.Size() + m_dispatch.Size(); }
 
 private:
     struct Event_Record {
@@ -101,6 +107,8 @@ private:
     JQZ_ORVO::u32 m_nlid;
     Event_Link* m_link;
     JQZ_ORVO::u32 m_dropped_messages = 0;
+    JQZ_ORVO::u32 m_peer_events_queued = 0;
+    Log_Rate_Limit m_drop_lines;
 };
 
 /// Creates a manager into holder (NLID 2 when allow_network, else 1) over link and logs its NLID.

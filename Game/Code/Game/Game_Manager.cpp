@@ -12,7 +12,6 @@
 #include "Game/Entities/Decor/Particle_Decoration.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entity_Kinds.h"
-#include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
@@ -448,6 +447,8 @@ void Game_Manager::Update(float dt)
             break;
         }
     } else if (m_state == state_gameplay) {
+        if (m_partner_refused)
+            return;
         if (!m_paused)
             Update_Gameplay(dt);
         else if (m_controller_buffer)
@@ -791,6 +792,16 @@ void Game_Manager::Update_Gameplay(float dt)
         const Player_Input_Frame frame_2 = m_controller_buffer->Get_Player_Frame(1);
         const bool coop = m_player_manager && m_player_manager->Get_Player_Count() == 2;
         const u32 local = m_player_manager ? m_player_manager->Get_Local_Player_Index() : 0;
+        // Only the partner's request is judged: this machine's own follow from its own state.
+        if (coop) {
+            const u32 request = (local == 0 ? frame_2 : frame_1).m_request;
+            if (const char* why = Refusal_Of_Partner_Request(request)) {
+                Refuse_Partner(request, why);
+                if (events != nullptr)
+                    events->Lock();
+                return;
+            }
+        }
 
         // In co-op the steps' tips and clock do not wait for a transition: its fade runs on each
         // machine's own frames.
@@ -912,6 +923,41 @@ void Game_Manager::Update_Gameplay(float dt)
         events->Lock();
 }
 
+const char* Game_Manager::Refusal_Of_Partner_Request(u32 request) const
+{
+    switch (request) {
+    case Frame_Request_None:
+    case Frame_Request_Pause:
+    case Frame_Request_Save_Failed:
+        // The partner's machine asks for these whenever its pad, overlay or save says so.
+        return nullptr;
+    case Frame_Request_Transition_Start:
+        // The host's event goes out (reliably) before any frame that asks for its start, and
+        // events are dispatched before the step: a machine that takes a start has the event, or
+        // a step already began the fade (the partner's later frames may still ask).
+        if (m_transition_state_machine.Has_Forced_Event() || m_transition_state_machine.Is_Fading())
+            return nullptr;
+        return "no transition is pending";
+    case Frame_Request_Level_End:
+        // Both machines begin the fade that leads to a level's end in the same step, and the
+        // partner asks only once its fade has ended.
+        if (m_transition_state_machine.Is_Fading())
+            return nullptr;
+        return "no transition leads to a level end";
+    default:
+        return "no such request";
+    }
+}
+
+void Game_Manager::Refuse_Partner(u32 request, const char* why)
+{
+    m_partner_refused = true;
+    JQZ_LOG_ERROR("Game_Manager: refused the partner's frame request %u (%s): %s; the game ends.", request,
+                  Frame_Request_Name(request), why);
+    if (Network* network = Get_Network())
+        network->Record_Error(Network_Error(Network_Error::synchronize));
+}
+
 void Game_Manager::Update_Menu_Requests(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2)
 {
     const u32 local = m_player_manager->Get_Local_Player_Index();
@@ -950,17 +996,10 @@ Transition_Obj* Game_Manager::Find_Transition_Obj(u32 item_id)
     return m_entity_manager ? Find_Transition_Object(*m_entity_manager, item_id) : nullptr;
 }
 
-bool Game_Manager::Is_Local_Player_At_Ready_Teleporter() const
+bool Game_Manager::Can_Local_Player_Teleport() const
 {
-    if (!m_entity_manager || !m_player_manager)
-        return false;
-    const u32 local = m_player_manager->Get_Local_Player_Index();
-    for (u32 slot = 0; slot < m_entity_manager->Get_Entities_Count(); ++slot) {
-        const auto* station = dynamic_cast<const Teleporter_Obj*>(m_entity_manager->Get_Slot(slot));
-        if (station != nullptr && station->Is_Ready() && station->Has_Player_Inside(local))
-            return true;
-    }
-    return false;
+    const Player_Actor* local = m_player_manager ? m_player_manager->Get_Local_Player() : nullptr;
+    return local != nullptr && local->Can_Show_Button_Help(0);
 }
 
 bool Game_Manager::Can_Local_Player_Upgrade() const
@@ -1123,10 +1162,14 @@ Network_Error& Get_Coop_Network_Error(Network_Error& out)
     if (matching == nullptr)
         return out;
     matching->Get_Error(out);
-    if (!out.Is_None())
-        return out;
     const Game_Manager* game = Game_Manager::Get();
-    if (game == nullptr || !game->Is_Coop_Game())
+    const bool coop = game != nullptr && game->Is_Coop_Game();
+    // A partner that said goodbye has left: the link that drops behind it is its leaving, not a
+    // lost connection.
+    if (coop && out.Is(Network_Error::disconnected) && matching->Get_Current_Player_Cnt() == 1 &&
+        !matching->Is_Remote_Disconnected())
+        out = Network_Error();
+    if (!out.Is_None() || !coop)
         return out;
     if (matching->Get_Current_Player_Cnt() == 1) {
         const bool disconnected = matching->Is_Remote_Disconnected();

@@ -109,8 +109,10 @@ public:
     virtual JQZ_ORVO::s32 Take_Screen_Request();
     /// The teleporter activation of the current step {level, object id}.
     virtual void Get_Teleporter_Activation(JQZ_ORVO::u32& level, JQZ_ORVO::u32& object_id) const;
-    /// The local player stands on a map-teleport station that is ready to send the players away.
-    virtual bool Is_Local_Player_At_Ready_Teleporter() const;
+    /// The local player may send the players away from the ready map-teleport station it stands in
+    /// (its button help for the station shows: a host's or an offline game's player with the map
+    /// teleport); a co-op client's choice would go nowhere, so it gets neither prompt nor map.
+    virtual bool Can_Local_Player_Teleport() const;
     /// The local player stands in an upgrade shrine it may use and can pay (the play prompt).
     virtual bool Can_Local_Player_Upgrade() const;
     virtual void Activate();
@@ -275,6 +277,11 @@ private:
     void On_Synchronized(JQZ_ORVO::u32 sync_id) override;
     void Fill_Challenge_Result(Challenge_Result& result, JQZ_ORVO::u32 kind) const;
     void Update_Menu_Requests(const Player_Input_Frame& frame_1, const Player_Input_Frame& frame_2);
+    /// Why this game's own state refuses the frame request the partner's frame carries (null: taken).
+    const char* Refusal_Of_Partner_Request(JQZ_ORVO::u32 request) const;
+    /// The partner asked for what no honest partner asks: the game takes no more steps and ends on
+    /// the network error screen.
+    void Refuse_Partner(JQZ_ORVO::u32 request, const char* why);
 
     JQZ_ORVO::Owner_Ptr<Audio_Category_Fader> m_fader;
     JQZ_ORVO::Owner_Ptr<Audio_Tracker> m_audio_tracker;
@@ -319,6 +326,8 @@ private:
     bool m_level_end_stepped = false;
     // A forced transition's start, asked for in this machine's input until a step takes it.
     bool m_transition_start_asked = false;
+    // The partner sent a request this game refused: no step runs any more.
+    bool m_partner_refused = false;
     // The left level's buffer keeps sending its last input until the next level's is made: the
     // partner may still lack the frames of the step that ended the level.
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_left_level_buffer;

@@ -5,6 +5,7 @@
 #include "Containers/Vector.h"
 #include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Feature_Unlocker.h"
+#include "Game/Game_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
 #include "System/Input/Tessery_Controls.h"
@@ -12,6 +13,7 @@
 #include "System/Save.h"
 
 #include <algorithm>
+#include <cstring>
 
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
@@ -35,10 +37,10 @@ class Uses {
 public:
     void Add(s32 id, const char* table)
     {
-        if (id < 0 || Left_Out(id))
+        if (id < 0)
             return;
         for (const Text_Use& use : m_uses)
-            if (use.id == id && use.table == table)
+            if (use.id == id && std::strcmp(use.table, table) == 0)
                 return;
         m_uses.push_back({id, table});
     }
@@ -54,7 +56,8 @@ std::vector<Text_Use> Get_Text_Ids_In_Use(const World_Topology* topology)
 {
     Uses uses;
     for (const Button_Prompt::Prompt_Text& prompt : Button_Prompt::Get_Prompt_Texts())
-        uses.Add(prompt.string_id, "button prompts");
+        if (!Left_Out(prompt.string_id))
+            uses.Add(prompt.string_id, "button prompts");
 
     for (s32 popup = 0; popup < Tutorial_Popup_Count; ++popup) {
         const Tutorial_Popup_Row& row = Get_Tutorial_Popup_Row(popup);
@@ -85,6 +88,8 @@ std::vector<Text_Use> Get_Text_Ids_In_Use(const World_Topology* topology)
     for (u32 id : Get_Save_Status_Text_Ids())
         uses.Add(s32(id), "constants");
     uses.Add(s32(Challenge_Unlocked_Text), "constants");
+    uses.Add(Game_Manager::Error_Startup_Failed, "constants");
+    uses.Add(Game_Manager::Error_Startup_Timed_Out, "constants");
     uses.Add(s32(Feature_Unlocker::text_region_discovered), "constants");
     for (const Meta_Unlock& unlock : g_meta_unlocks)
         uses.Add(s32(unlock.m_text_id), "unlocks");

@@ -21,10 +21,10 @@ struct Text_Left_Out {
     const char* reason;
 };
 
-/// The ids of the button prompts, the tutorial popups, the controls' rows, the level table (the
-/// groups and, with a loaded topology, each level's name and group) and the texts the code asks for
-/// by a constant; each id once per table, none of Get_Text_Ids_Left_Out.
+/// The ids of the button prompts (but those of Get_Text_Ids_Left_Out), the tutorial popups, the
+/// controls' rows, the level table (the groups and, with a loaded topology, each level's name and
+/// group) and the texts the code asks for by a constant; each id once per table.
 std::vector<Text_Use> Get_Text_Ids_In_Use(const World_Topology* topology);
 
-/// The ids those tables hold that only other platforms' screens show.
+/// The prompt rows' ids that only other platforms' screens show, each with the reason.
 std::span<const Text_Left_Out> Get_Text_Ids_Left_Out();

@@ -46,6 +46,14 @@ public:
     /// The entry actions of s; setting the current state again does nothing.
     void Set_State(JQZ_ORVO::s32 state);
 
+    /// The fade to black before a level change runs (its last two states).
+    bool Is_Fading() const
+    {
+        return m_transition_state == transition_state_effect_out || m_transition_state == transition_state_initiate;
+    }
+    /// A forced transition's event has come and waits for the step that starts it.
+    bool Has_Forced_Event() const { return m_forced_event.m_type != Transition_Type::invalid; }
+
     JQZ_ORVO::s32 Get_State() const { return m_transition_state; }
     const Transition_Record& Get_Pending_Event() const { return m_pending_event; }
     /// Offers the deterministic members to recorder under owner_id (the step hash).

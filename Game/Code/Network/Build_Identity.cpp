@@ -54,6 +54,16 @@ bool Data_File_Digest(const char* path, std::string& out)
     return true;
 }
 
+std::string Commit_Identity(const std::string& commit, const char* program_path)
+{
+    static const std::string modified = "-modified";
+    if (commit.size() < modified.size() || commit.compare(commit.size() - modified.size(), modified.size(), modified) != 0)
+        return commit;
+    std::string digest;
+    Data_File_Digest(program_path, digest);
+    return commit + "-" + digest;
+}
+
 Build_Identity_Parts This_Build_Identity(const char* data_path)
 {
     Build_Identity_Parts parts;
@@ -64,7 +74,7 @@ Build_Identity_Parts This_Build_Identity(const char* data_path)
 #else
     parts.m_architecture = std::to_string(sizeof(void*) * 8) + "-bit";
 #endif
-    parts.m_commit = TESSERY_BUILD_COMMIT;
+    parts.m_commit = Commit_Identity(TESSERY_BUILD_COMMIT, "/proc/self/exe");
     parts.m_kind = TESSERY_BUILD_KIND;
     Data_File_Digest(data_path, parts.m_data);
     parts.m_libraries = "box2d-" + std::to_string(b2_version.major) + "." + std::to_string(b2_version.minor) + "." +

@@ -22,7 +22,13 @@ std::string Compose_Build_Identity(const Build_Identity_Parts& parts);
 /// file cannot be read to its end (out is then "unreadable").
 bool Data_File_Digest(const char* path, std::string& out);
 
-/// This program's parts: its architecture, the commit it was built from, its build kind
+/// The commit part of an identity: commit itself, or for a build with uncommitted changes
+/// ("<commit>-modified") that followed by the digest of the program file at program_path, since
+/// two such builds share the commit but not their code.
+std::string Commit_Identity(const std::string& commit, const char* program_path);
+
+/// This program's parts: its architecture, the commit it was built from (with its own digest
+/// when modified), its build kind
 /// (sanitized builds named as such), the digest of the data file at data_path and the versions of
 /// the shared libraries that take part in a step (Box2D, the C library's maths).
 Build_Identity_Parts This_Build_Identity(const char* data_path);

@@ -216,8 +216,16 @@ void Network_Impl::On_Session_Request(P2PSessionRequest_t* request)
 void Network_Impl::Drop(const char* why, u64 from, u32 size)
 {
     ++m_dropped_packets;
-    JQZ_LOG_ERROR("Network: Dropped a packet of %u bytes from %llu: %s.", size, static_cast<unsigned long long>(from),
-                  why);
+    // One line a second for each reason, with how many more were dropped in between.
+    u32 held = 0;
+    if (!m_drop_lines.Allow(why, held))
+        return;
+    if (held > 0)
+        JQZ_LOG_ERROR("Network: Dropped a packet of %u bytes from %llu: %s (and %u more since the last such line).", size,
+                      static_cast<unsigned long long>(from), why, held);
+    else
+        JQZ_LOG_ERROR("Network: Dropped a packet of %u bytes from %llu: %s.", size, static_cast<unsigned long long>(from),
+                      why);
 }
 
 void Network_Impl::Update(float dt)

@@ -7,6 +7,7 @@
 #include "Network/Network.h"
 #include "Network/Network_Error.h"
 #include "Online/Online_API.h"
+#include "Util/Log_Rate_Limit.h"
 #include "Util/Task_Sequence.h"
 #include "Util/Watchdog_Clock.h"
 
@@ -95,6 +96,7 @@ private:
     JQZ_ORVO::Vector<JQZ_ORVO::u8> m_send_buffer;
     JQZ_ORVO::Vector<JQZ_ORVO::u8> m_receive_buffer;
     JQZ_ORVO::u32 m_dropped_packets = 0;
+    Log_Rate_Limit m_drop_lines;
 };
 
 /// Creates the game's network object into holder.

@@ -78,7 +78,8 @@ void Built_World_Test::Open_Collision(const std::string& level, float half_width
     m_collision->Add_Level_Geometry(*m_source, *static_cast<const Scene_Desc*>(scene.Value()));
 }
 
-void Built_World_Test::Open_Level(const std::string& level, float half_width, bool with_bullets)
+void Built_World_Test::Open_Level(const std::string& level, float half_width, bool with_bullets,
+                                  const std::string* locator_text)
 {
     Open_Collision(level, half_width);
     if (testing::Test::HasFatalFailure())
@@ -93,7 +94,10 @@ void Built_World_Test::Open_Level(const std::string& level, float half_width, bo
     m_entities = std::make_unique<Entity_Manager>(m_level_services);
     m_spawner = std::make_unique<Spawner_Script>();
     m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
-    m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
+    if (locator_text != nullptr)
+        m_scripting->Evaluate_String(locator_text->c_str(), m_spawner.get());
+    else
+        m_scripting->Run_Script(Generate_MiniMD5((level + ".locator_export.lua").c_str()), m_spawner.get());
     m_entities->Initialize();
 }
 

@@ -37,8 +37,10 @@ protected:
     void Open_Collision(const std::string& level, float half_width = 100.0f);
     /// The entity side of the level: its collision, the definitions, the spawner run, the
     /// entities' start. With bullets, the barrages and the bullet manager come before the
-    /// entities (a boss finds them as it starts).
-    void Open_Level(const std::string& level, float half_width = 100.0f, bool with_bullets = false);
+    /// entities (a boss finds them as it starts). With a locator text, the spawner runs that text
+    /// in place of the level's own locator-export script (a test's changed copy of it).
+    void Open_Level(const std::string& level, float half_width = 100.0f, bool with_bullets = false,
+                    const std::string* locator_text = nullptr);
     /// The world's barrage definitions and a bullet manager on the level's collision.
     void Add_Bullets();
     /// The players, made where a level's start puts them.

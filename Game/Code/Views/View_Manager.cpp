@@ -410,7 +410,7 @@ void View_Manager::Update_Menu_Levels_Post(float dt) { Update_Levels(First_Menu_
 
 Mesh_Batch_Manager* View_Manager::Get_Mesh_Batch_Manager() const { return m_mesh_batches.Get(); }
 
-void View_Manager::Create_Size_Targets(s32 width, s32 height)
+void View_Manager::Create_Size_Targets(s32 width, s32 height, bool after_reset)
 {
     if (!Device_Exists() || width <= 0 || height <= 0)
         return;
@@ -424,7 +424,8 @@ void View_Manager::Create_Size_Targets(s32 width, s32 height)
         }
         for (u32 i = 0; i < Size_Target_Count; ++i) {
             const Size_Target& target = Size_Targets[i];
-            const Render_Size size = target.half ? Render_Size{width / 2, height / 2} : Render_Size{width, height};
+            const bool half = target.half && !after_reset;
+            const Render_Size size = half ? Render_Size{width / 2, height / 2} : Render_Size{width, height};
             m_size_targets[i].Reset();
             Create_Render_Target(m_size_targets[i], ids.Get_Id(target.name), size, D3DFMT_A8R8G8B8, false,
                                  target.multisampled ? samples : D3DMULTISAMPLE_NONE);
@@ -465,16 +466,15 @@ void View_Manager::On_Display_Reset(s32 width, s32 height)
     for (Owner_Ptr<Depth_Buffer>& depth : m_size_depths)
         if (depth)
             depth->Resize(width, height);
-    // Each target keeps its size rule: the light-shaft ones work at half the picture.
+    // Every picture-sized target is remade at the whole new size: the light-shaft ones, half the
+    // picture when first made, work at full size from the first reset on.
     for (u32 i = 0; i < Size_Target_Count; ++i)
-        if (m_size_targets[i]) {
-            const bool half = Size_Targets[i].half;
-            m_size_targets[i]->Resize(half ? width / 2 : width, half ? height / 2 : height);
-        }
+        if (m_size_targets[i])
+            m_size_targets[i]->Resize(width, height);
     // A device that gave samples before may refuse them at the new size: both go single-sampled,
     // and the sequence takes the new targets.
     if (!Geometry_Samples_Match()) {
-        Create_Size_Targets(width, height);
+        Create_Size_Targets(width, height, true);
         Refresh_View_Mode();
     }
 }

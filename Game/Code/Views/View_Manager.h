@@ -69,10 +69,10 @@ public:
     JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const override;
 
     /// Makes (or makes again) the targets of the picture's size: both depth buffers and four colour
-    /// targets at width x height, the two light-shaft targets at half that.
-    /// "game_geometry_target" and "depth_ms" get 4 samples where the device has them for both, else
+    /// targets at width x height, the two light-shaft targets at half that (at the whole size when
+    /// made again after a display reset). "game_geometry_target" and "depth_ms" get 4 samples where the device has them for both, else
     /// none.
-    void Create_Size_Targets(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height);
+    void Create_Size_Targets(JQZ_ORVO::s32 width, JQZ_ORVO::s32 height, bool after_reset = false);
     /// The samples the game's geometry is drawn with (none before the targets exist).
     D3DMULTISAMPLE_TYPE Get_Geometry_Samples() const;
     /// The display is about to change its picture size: the picture-sized targets let go of their surfaces.

@@ -59,9 +59,11 @@ for i, item in ipairs(pad_items) do
     end
 end
 
--- The ladder by the west ledge, which the boss takes away once its fight begins.
-local ladder = ENTITY_create("ladder", Vec3(-31.0, 125.0, 0.0), 0.0)
+-- The ladder on the west ledge, up from the ledge's top to above the entry, which the boss takes
+-- away once its fight begins: a player who walks onto it from the entry holds it.
+local ladder = ENTITY_create("ladder", Vec3(-31.0, 128.0, 0.0), 0.0)
 if Report_Missing(ladder, "ladder") then
+    ladder:Set_Size(1.0, 8.0)
     ladder:Set_Obj_Param("item_id", minimd5_from_hex("0xECB3FFBC"))
 end
 

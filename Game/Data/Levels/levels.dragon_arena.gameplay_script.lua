@@ -44,6 +44,14 @@ function LEVEL_on_enter(entry)
         PLAYER_gain_ability(ability)
     end
     AUDIO_start_music(generate_minimd5("music_golem_arena"))
+    -- Partners fight bound together: each one's flow switch changes the other's flow, their blows
+    -- are strong while they share a flow, and a partner who falls behind (or runs ahead) out of the
+    -- barrier's reach loses the flow powers until they close up again.
+    if IS_COOP then
+        PLAYER_swap_flow_behavior(true)
+        PLAYER_enable_same_flow_atk()
+        PLAYER_enable_flow_barrier()
+    end
 end
 
 function LEVEL_on_update(level_time, dt)
@@ -84,5 +92,10 @@ function LEVEL_on_event(flag, sender, event)
         beaten = true
         EVENT_send(GATES_OPEN)
         debug_log("levels.dragon_arena: the boss is beaten")
+        -- Partners leave the arena in one flow: the first player's switch turns both, its marker
+        -- over it.
+        if IS_COOP then
+            PLAYER_set_flow_switcher(0)
+        end
     end
 end

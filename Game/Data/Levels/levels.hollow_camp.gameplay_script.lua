@@ -40,8 +40,8 @@ local current_time = 0.0
 function LEVEL_on_enter(entry)
     debug_log("levels.hollow_camp: entered")
     -- The moves of the levels before: a game that starts here has not been through them.
-    for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
-                               PLAYER_ability.at_power_dash }) do
+    for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_map_teleport,
+                               PLAYER_ability.at_light_flow, PLAYER_ability.at_power_dash }) do
         PLAYER_gain_ability(ability)
     end
     AUDIO_start_music(generate_minimd5("music_hollow_camp"))

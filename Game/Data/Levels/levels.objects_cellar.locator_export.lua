@@ -118,6 +118,28 @@ if Report_Missing(hanging, "hook lift trigger") then
     hanging:Set_Obj_Param("send_exit", false)
 end
 
+-- As the lift starts, a drifter crawls out of a hole in the floor east of it, under a loose rock
+-- that the lift's start shakes down on it: a rock of the players' side, which breaks on an enemy
+-- rather than passing through it.
+local drifter_hole = ENTITY_create("entity_generator", Vec3(-26.0, -6.0, 0.0), 0.0)
+if Report_Missing(drifter_hole, "drifter's hole") then
+    drifter_hole:Set_Obj_Param("entity_id", "entities.drifter")
+    drifter_hole:Set_Obj_Param("spawn_event_id", "objects_cellar_hook_lift")
+    drifter_hole:Set_Obj_Param("keep_active", 1)
+    drifter_hole:Set_Obj_Param("kills_required", 0)
+    drifter_hole:Set_Obj_Param("check_overlap", false)
+    drifter_hole:Set_Obj_Param("move_dir", 1.0)
+end
+local loose_rock = ENTITY_create("projectile", Vec3(-26.0, -2.5, 0.0), 3.1415927)
+if Report_Missing(loose_rock, "loose rock") then
+    loose_rock:Set_Obj_Param("protoscene_name", "levels.quarry_steps.rock")
+    loose_rock:Set_Obj_Param("event_id", "objects_cellar_hook_lift")
+    loose_rock:Set_Obj_Param("velocity", 9.0)
+    loose_rock:Set_Obj_Param("angular_velocity", 4.0)
+    loose_rock:Set_Obj_Param("physics_break", true)
+    loose_rock:Set_Obj_Param("entity_align", 1)
+end
+
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
 -- The cellar stands on the golem arena's ground, whose west wall leaves a way in under it for that
 -- arena's gate; the cellar has no gate there, so its wall is closed down to the ground.

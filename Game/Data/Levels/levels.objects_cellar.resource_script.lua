@@ -7,3 +7,5 @@ add_resource(RES_PROTO, "objects_cellar.charge_wall")
 add_resource(RES_PROTO, "objects_cellar.bomb_wall")
 add_resource(RES_PROTO, "objects_cellar.bomb_floor")
 add_resource(RES_PROTO, "objects_cellar.crumbling_ledge")
+-- The loose rock over the drifter's hole is the quarry's.
+add_resource(RES_PROTO, "levels.quarry_steps.rock")

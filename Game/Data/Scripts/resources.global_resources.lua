@@ -44,6 +44,8 @@ add_resource(RES_PROTO, "objects.sign_panel")
 -- The last boss's wheel nodes and turntable platforms, which ask for their scenes by id.
 add_resource(RES_PROTO, minimd5_from_hex("0xA5B24173"))
 add_resource(RES_PROTO, minimd5_from_hex("0x07E3F0FB"))
+-- The nodes' halo pulse, the blend animation of their scene's id.
+add_resource(RES_BLEND_ANIM, minimd5_from_hex("0xA5B24173"))
 -- The objects hall's kinds that look for their scenes among the global resources: the buttons, the
 -- breakable block, the hidden area's cover and the flow-activated platforms, dark and light.
 add_resource(RES_PROTO, "objects_button")

@@ -119,12 +119,13 @@ local leaderboard_rows = {
 for _, b in ipairs(leaderboard_rows) do
     table.insert(boxes, b)
 end
--- The book's pages share the title, the page prompts and the button help.
+-- The book's pages share the title, the page prompts and the button help. The prompts stand in the
+-- corners above the title's line, so that a long title never runs into them.
 for _, page in ipairs({"IngameProgress", "IngameLevelMap", "IngameWorldMap"}) do
     for _, b in ipairs({
-        box(page, "Title", -1.2, 1.2, 0.9, 0.78, HORZ_CENTER, VERT_CENTER),
-        box(page, "ChangePageLeft", -1.6, -0.3, 0.9, 0.8, HORZ_LEFT, VERT_CENTER),
-        box(page, "ChangePageRight", 0.3, 1.6, 0.9, 0.8, HORZ_RIGHT, VERT_CENTER),
+        box(page, "Title", -1.4, 1.4, 0.86, 0.74, HORZ_CENTER, VERT_CENTER),
+        box(page, "ChangePageLeft", -1.6, -0.3, 0.98, 0.9, HORZ_LEFT, VERT_CENTER),
+        box(page, "ChangePageRight", 0.3, 1.6, 0.98, 0.9, HORZ_RIGHT, VERT_CENTER),
         box(page, "ButtonHelp", -1.6, 1.6, -0.86, -0.96, HORZ_RIGHT, VERT_CENTER),
     }) do
         table.insert(boxes, b)
@@ -159,10 +160,13 @@ do
     line("WorldTimeName", "WorldTimeValue", -0.39)
 end
 -- The maps: the mesh between the title and the prompts; the level map's legend on the right over
--- its own background, its collection count at the bottom left; the world map's pointed-at level.
+-- its own background (the map then beside it), its collection count at the bottom left; the world
+-- map's pointed-at level.
 do
     local l = "IngameLevelMap"
     table.insert(boxes, box(l, "MapMesh", -1.4, 1.4, 0.65, -0.7, HORZ_CENTER, VERT_CENTER))
+    -- Where the map goes while the legend shows: left of the legend's panel.
+    table.insert(boxes, box(l, "MapMeshBesideLegend", -1.55, 0.35, 0.65, -0.7, HORZ_CENTER, VERT_CENTER))
     table.insert(boxes, box(l, "LegendBG", 0.45, 1.55, 0.7, -0.8, HORZ_LEFT, VERT_TOP))
     table.insert(boxes, box(l, "LegendText", 0.5, 1.5, 0.65, -0.75, HORZ_LEFT, VERT_TOP, true, 0.07, 1))
     table.insert(boxes, box(l, "CurrentMeta", -1.6, -0.6, -0.86, -0.96, HORZ_LEFT, VERT_CENTER))

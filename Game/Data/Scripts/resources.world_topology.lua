@@ -43,8 +43,9 @@ define_level("levels.ch0_hub2", chapter_heights, 411, "heights_ember")
 define_level("levels.dragon_arena", chapter_heights, 412, "heights_ember")
 define_connection("levels.ch0_hub2", "portal_east", "levels.dragon_arena", "portal_west")
 define_connection("levels.dragon_arena", "portal_west", "levels.ch0_hub2", "portal_east")
--- The last boss's arena, east of the flying boss's: the world's final fight.
-define_level("levels.chaos_arena", chapter_last, 414, "chaos_storm")
+-- The last boss's arena, east of the flying boss's: the world's final fight (413
+-- `level_name_under_6`).
+define_level("levels.chaos_arena", chapter_last, 413, "chaos_storm")
 define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "portal_west")
 define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 

@@ -2,7 +2,8 @@
 // the online layer's rendezvous folder and talk over loopback. The host makes a story game from the
 // online menu; the other finds it by quick match once the host's lobby is open. Each presses ready
 // only when its log shows the partner there, the host then starts, and both enter the level. There
-// the client opens its pause menu, and the host shows it waits, with its own prompts.
+// the client opens its pause menu, and the host shows it waits. The host's lobby and waiting screen
+// show their prompts in its captured frames.
 #include "Coop_Pair.h"
 #include "Prompt_Line.h"
 
@@ -25,9 +26,12 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
     // The host's rendezvous folder serves both.
     const std::string online = host.Dir() + "/online";
 
+    // The host's lobby with the partner ready, then with both ready; its waiting screen.
+    const std::string ready = host.Dir() + "/lobby_ready.bmp", start = host.Dir() + "/lobby_start.bmp";
     const std::string waiting = host.Dir() + "/waiting.bmp";
-    const pid_t host_pid = host.Start(Coop_Options(
-        host, Coop_Host_Keys + ",Log=Remote system wants to pause the game,F13:30,Capture=" + waiting + ":1", online));
+    const std::string host_keys = Coop_Host_To_Ready_Partner + "Capture=" + ready + ":1,Return,F13:10,Capture=" + start +
+                                  ":1,Return,Log=Remote system wants to pause the game,F13:30,Capture=" + waiting + ":1";
+    const pid_t host_pid = host.Start(Coop_Options(host, host_keys, online));
     ASSERT_GT(host_pid, 0);
     // The client searches only once the host's game is open to it: its lobby is in the folder.
     const pid_t client_pid = Coop_Start_Client_When_Open(
@@ -57,8 +61,13 @@ TEST(Coop_Lobby_Run_Test, Two_Programs_Meet_In_A_Lobby_And_Both_Enter_The_Hosts_
         EXPECT_NE(std::string::npos, client_log.find(line)) << line;
     EXPECT_EQ(std::string::npos, client_log.find("--- Online_Matching: Create_Game ---"));
 
-    // The waiting screen's prompts over the level, "[M] Map  [Esc] Pause menu  [Esc] Quit", start at
-    // -0.07 (at -0.84 where two read the placeholder); the ground left of them is dark.
+    // The host's prompt lines, each starting where its texts do (and a glyph or more further left
+    // where one reads the text database's placeholder): in the lobby "[Enter] Ready  [Esc] Back"
+    // from 0.37 (-0.09), then with "Start game" before them from -0.23 (-0.99); over the level the
+    // waiting screen's "[M] Map  [Esc] Pause menu  [Esc] Quit" from -0.07 (-0.84), the ground left
+    // of them dark.
+    Expect_Prompt_Line(ready, {-0.82, -0.74, 0.4, 0.65, -1.2, 0.2});
+    Expect_Prompt_Line(start, {-0.82, -0.74, -0.2, 0.3, -1.2, -0.45});
     ASSERT_TRUE(waiting_shown) << "the host's waiting screen, captured in " << waiting << "\n" << host_log;
-    Expect_Prompt_Line(waiting, {-0.82, -0.74, 0.4, 1.2, -1.2, -0.25});
+    Expect_Prompt_Line(waiting, {-0.82, -0.74, -0.05, 0.5, -1.2, -0.25});
 }

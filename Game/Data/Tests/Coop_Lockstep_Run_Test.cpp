@@ -5,7 +5,8 @@
 // leaves the game on the network error screen and its save files stay whole.
 // Both copies recorded what every step applied for both players, the same on each; a second pair
 // on this machine, each copy fed the recording of its own player over a clean link, plays the game
-// again with the same step hashes.
+// again with the same step hashes. Another pair, at the link's own time-out, plays on after its
+// client was stopped for longer than that time-out.
 #include "Coop_Pair.h"
 
 #include "Game/Entities/Player/Input_Frame_File.h"
@@ -23,6 +24,7 @@
 #include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace Testing;
 
@@ -287,4 +289,91 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
 
     // Fewer steps than the game: under an emulator every step of two programs costs.
     Replay(files[0][0], files[1][1], seed, host_hashes, std::min(steps, 1200u));
+}
+
+namespace {
+
+// How long the partner is stopped: TESSERY_COOP_STOP_SECONDS (tools/coop_stops.sh runs other
+// lengths), else 12 s: past the 5 s after which the host shows it waits, and past the moment the
+// link's own time-out drops the link.
+unsigned Stop_Seconds()
+{
+    const char* text = getenv("TESSERY_COOP_STOP_SECONDS");
+    const unsigned long seconds = text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
+    return seconds >= 1 && seconds <= 50 ? unsigned(seconds) : 12;
+}
+
+// The last step whose hash the console logged (0: none).
+unsigned Last_Hashed_Step(const std::string& console)
+{
+    const std::map<unsigned, std::string> hashes = Hashes(console);
+    return hashes.empty() ? 0 : hashes.rbegin()->first;
+}
+
+} // namespace
+
+TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_Time_Out_Is_Taken_Back)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run host, client;
+    std::string error;
+    ASSERT_TRUE(host.Prepare("coop_resume_host_", error)) << error;
+    ASSERT_TRUE(client.Prepare("coop_resume_client_", error)) << error;
+    host.Write_Stream();
+    client.Write_Stream();
+    constexpr unsigned steps = 600;
+    std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, 100 * steps);
+    std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, 100 * steps);
+    const std::string online = host.Dir() + "/online";
+    // The link's own time-out as players have it (not the tests' long one), a clean link, and
+    // every step hashed and compared.
+    auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames) {
+        Program_Run::Options options =
+            Coop_Options(run, keys, online,
+                         {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
+                          {"TESSERY_ONLINE_LINK_TIMEOUT_MS", "10000"}});
+        options.arguments = {"-w:96", "-h:90"};
+        return options;
+    };
+    const pid_t host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames"));
+    ASSERT_GT(host_pid, 0);
+    const pid_t client_pid = Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames"), online);
+    const auto past = [&](Program_Run& run, unsigned step) { return Last_Hashed_Step(run.Console()) >= step; };
+    const bool playing =
+        client_pid > 0 && Poll_Until([&] { return past(host, steps) && past(client, steps); }, Coop_Phase_Time_Out);
+
+    // The client stops (a debugger, a suspended laptop) long enough for the link to notice, then
+    // goes on: both games must play on together, without a mismatch or an error screen.
+    bool resumed = false;
+    unsigned stopped_at = 0;
+    if (playing) {
+        kill(client_pid, SIGSTOP);
+        stopped_at = Last_Hashed_Step(host.Console());
+        std::this_thread::sleep_for(std::chrono::seconds(Stop_Seconds()));
+        kill(client_pid, SIGCONT);
+        resumed = Poll_Until(
+            [&] {
+                return (past(host, stopped_at + steps) && past(client, stopped_at + steps)) ||
+                       host.Console().find("Screen_Network_Error") != std::string::npos ||
+                       client.Console().find("Screen_Network_Error") != std::string::npos;
+            },
+            Coop_Phase_Time_Out) &&
+            past(host, stopped_at + steps) && past(client, stopped_at + steps);
+    }
+    // What the two logged while they played (ending one shows the other its error screen).
+    const std::string host_log = host.Console();
+    const std::string client_log = client.Console();
+    if (client_pid > 0) {
+        EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
+    }
+    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
+    ASSERT_TRUE(playing) << "host:\n" << host_log << "\nclient:\n" << client_log;
+    EXPECT_TRUE(resumed) << "stopped " << Stop_Seconds() << " s at step " << stopped_at << "; host:\n"
+                         << host_log << "\nclient:\n"
+                         << client_log;
+    for (const std::string* log : {&host_log, &client_log}) {
+        EXPECT_EQ(std::string::npos, log->find("Step_Hash: mismatch"));
+        EXPECT_EQ(std::string::npos, log->find("Screen_Network_Error"));
+    }
 }

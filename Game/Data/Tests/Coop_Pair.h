@@ -22,10 +22,10 @@ inline const std::string Coop_To_Online_Menu =
     "Return,Screen=Screen_Multiplayer_Online,F13:10,";
 // Create game, off the public/private row, the first (empty) story slot; in the lobby, once the
 // partner's ready mark came in, ready and then start. Return is also the keyboard's start key.
-inline const std::string Coop_Host_Keys = Coop_To_Online_Menu +
-                                          "Down,Down,Return,Screen=Screen_Game_Parameter_Select,Down,Return,"
-                                          "Screen=Screen_Multiplayer_Lobby,Log=Lobby: Changing client state to 1.,F13:10,Return,"
-                                          "F13:10,Return";
+inline const std::string Coop_Host_To_Ready_Partner = Coop_To_Online_Menu +
+                                                      "Down,Down,Return,Screen=Screen_Game_Parameter_Select,Down,Return,"
+                                                      "Screen=Screen_Multiplayer_Lobby,Log=Lobby: Changing client state to 1.,F13:10,";
+inline const std::string Coop_Host_Keys = Coop_Host_To_Ready_Partner + "Return,F13:10,Return";
 // Quick match; once the host's answer to the join came in, ready.
 inline const std::string Coop_Client_Keys =
     Coop_To_Online_Menu + "Return,Screen=Screen_Multiplayer_Lobby,Log=Online_Matching: Player ',F13:10,Return";

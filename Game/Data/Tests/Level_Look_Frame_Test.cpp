@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +85,8 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         // Keys that take the level past a page it opens on; frames then count from them (not from the
         // level's start, which waits behind the page).
         const char* keys = nullptr;
+        // Objects drawn as figures (shaded shapes in an outline), once flat squares: many colours.
+        std::vector<Look_Region> figures = {};
     };
     // The usual arena: the sky over the middle (clear of the health bar and the tips' box), the
     // silhouettes standing on the ground's line, the ground below its edge (above the foreground's bank).
@@ -92,9 +95,11 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
                                             {"ground", {0.05, 0.905, 0.95, 0.935}}};
     const Case cases[] = {
         {"levels.meadow_gate", "40", {{"sky", {0.40, 0.15, 0.65, 0.35}}, {"hills", {0.30, 0.70, 0.45, 0.80}},
-                                      {"ground", {0.05, 0.905, 0.95, 0.935}}}, {0.46, 0.75, 0.52, 0.89}},
+                                      {"ground", {0.05, 0.905, 0.95, 0.935}}}, {0.46, 0.75, 0.52, 0.89}, nullptr,
+         {{"relic", {0.635, 0.42, 0.668, 0.475}}, {"coin", {0.852, 0.80, 0.882, 0.85}}}},
         {"levels.quarry_steps", "40", {{"sky", {0.40, 0.15, 0.65, 0.35}}, {"crags", {0.75, 0.62, 0.95, 0.76}},
-                                       {"ground", {0.05, 0.905, 0.95, 0.935}}}, {0.47, 0.38, 0.54, 0.53}},
+                                       {"ground", {0.05, 0.905, 0.95, 0.935}}}, {0.47, 0.38, 0.54, 0.53}, nullptr,
+         {{"crate", {0.25, 0.64, 0.32, 0.82}}}},
         {"levels.hollow_camp", "40", usual, {0.245, 0.75, 0.30, 0.89}},
         {"levels.golem_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
         {"levels.spider_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
@@ -133,6 +138,24 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
             EXPECT_GT(Colours_In(*frame, r.area), 12u) << r.name << " is textured";
         if (c.player.x1 > c.player.x0) {
             EXPECT_GE(Standing_Out(*frame, c.player), 12) << "the player stands out from what is behind it";
+        }
+        for (const Look_Region& r : c.figures)
+            // A flat square is one colour and its softened edges a few more.
+            EXPECT_GT(Colours_In(*frame, r.area), 8u) << r.name << " is drawn as a figure";
+        if (std::string(c.level) == "levels.meadow_gate") {
+            // The meadow's lamp is round: white at its heart, the sky (through its fading halo) at the
+            // corners of the square it once was.
+            auto at = [&](double fx, double fy) {
+                return Testing::Pixel_At(*frame, int(fx * Look_Width), Look_Picture_Top + int(fy * Look_Picture_Height));
+            };
+            const Rgb heart = at(0.376, 0.094);
+            EXPECT_TRUE(heart.r > 0xE8 && heart.g > 0xE8 && heart.b > 0xE8) << heart.r << " " << heart.g << " " << heart.b;
+            for (const auto& corner : {std::pair{0.358, 0.062}, std::pair{0.394, 0.062}, std::pair{0.358, 0.126},
+                                       std::pair{0.394, 0.126}}) {
+                const Rgb c = at(corner.first, corner.second);
+                EXPECT_GT(c.b, c.r + 16) << "the lamp's corner at " << corner.first << ", " << corner.second << ": " << c.r
+                                         << " " << c.g << " " << c.b;
+            }
         }
         SDL_FreeSurface(frame);
     }

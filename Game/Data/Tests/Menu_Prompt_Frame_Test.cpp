@@ -62,7 +62,7 @@ TEST_F(Menu_Prompt_Frame_Test, Leaderboards_New_Game_Page_And_Lobby_Show_Their_P
     // 0.07 with the placeholder); "[Enter] Load  [J] Clear save  [W/S] Move  [Esc] Back" (at -0.5;
     // one line, where the placeholders take two from -1.13); "[F] Show friends  [Esc] Back" (at
     // 0.28; 0.04).
-    Testing::Expect_Prompt_Line(dir + "leaderboards.bmp", {-0.82, -0.74, 0.5, 1.2, -1.2, 0.2});
-    Testing::Expect_Prompt_Line(dir + "new_game.bmp", {-0.74, -0.58, 0.0, 1.2, -1.2, -0.65});
-    Testing::Expect_Prompt_Line(dir + "lobby.bmp", {-0.82, -0.74, 0.5, 1.2, -1.2, 0.2});
+    Testing::Expect_Prompt_Line(dir + "leaderboards.bmp", {-0.82, -0.74, 0.35, 0.65, -1.2, 0.2});
+    Testing::Expect_Prompt_Line(dir + "new_game.bmp", {-0.74, -0.58, -0.45, 0.0, -1.2, -0.65});
+    Testing::Expect_Prompt_Line(dir + "lobby.bmp", {-0.82, -0.74, 0.35, 0.65, -1.2, 0.2});
 }

@@ -1,4 +1,5 @@
-// The last boss's arena played by a recorded player: the level meets the boss, its introduction
+// The last boss's arena played by a recorded player: the player climbs the ladder on the west
+// ledge, the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
 // platform, where a frame of the fight is captured, showing the boss, its platforms' grids and its
 // bar; and the same frames played on break every node of the three wheels until the boss falls and
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -70,6 +72,21 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     EXPECT_NE(std::string::npos, log.find("selected platform", taken)) << "the beam lands the player on a platform";
     EXPECT_NE(std::string::npos, log.find("Frame capture:", landed));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+
+    // Before the boss is met the player walks onto the ladder and climbs it above the ledge's top
+    // (y 125): where the play is after its first second.
+    const size_t ladder = log.find(": met by player 0 (climbs it)");
+    ASSERT_NE(std::string::npos, ladder) << log;
+    EXPECT_NE(std::string::npos, log.rfind(" ladder 0x", ladder)) << "the ladder's own line";
+    EXPECT_LT(ladder, met);
+    const size_t second = log.find("Input frames: step 60 at ");
+    ASSERT_NE(std::string::npos, second) << log;
+    const size_t open = log.find('(', second);
+    ASSERT_NE(std::string::npos, open);
+    float x = 0.0f, y = 0.0f;
+    ASSERT_EQ(2, std::sscanf(log.c_str() + open, "(%f %f)", &x, &y)) << log.substr(second, 80);
+    EXPECT_NEAR(-31.0f, x, 0.1f) << "on the ladder";
+    EXPECT_GT(y, 125.5f) << "climbed up from the ledge";
 
     // The boss's dark violet core (3A1E58, its figure's colour unlit) shows in the frame, and the
     // boss bar's red runs along the bottom of the screen (the player's own bar is at the top).

@@ -280,10 +280,14 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     SDL_FreeSurface(frame);
 
     // On the ledge by the struck switch the generator tree is in sight, its fruit, health packs
-    // (F04060), hanging in its leaves.
+    // (F04060 and its shades, a crimson no leaf or stone has), hanging in its leaves.
     frame = Testing::Load_Capture(m_run.Dir() + "/hall_300.bmp");
     ASSERT_NE(nullptr, frame);
-    EXPECT_GE(Count(frame, {0xF0, 0x40, 0x60}), frame->w * frame->h / 800) << "the tree bears its fruit";
+    const int fruit = Testing::Count_Pixels(*frame, [](const Rgb& c) {
+        return c.r > 0xA0 && c.g >= 0x20 && c.g < 0x70 && c.b >= 0x38 && c.b < 0xA0 && c.r > c.b + 0x40;
+    });
+    // Each pack shows some 45 pixels of its crimson round its white cross and inside its outline.
+    EXPECT_GE(fruit, frame->w * frame->h / 1200) << "the tree bears its fruit";
     SDL_FreeSurface(frame);
 
     // By the west wall, the stomp learnt and its explanation closed, the player stands in the shaft
@@ -305,7 +309,8 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
 // (each blow strikes the solid stone as a wall, which the shattering kind asks of a swing), a
 // charged blow the wall marked for it, and the bomb turrets' bombs the floor slab and the wall under
 // them; each break reaches the level script in the order of the walk. Then the crumbling ledge falls
-// apart under the player standing on it, and last a lift carries the player hanging from its hook.
+// apart under the player standing on it, and last a lift carries the player hanging from its hook,
+// whose start drops a rock of the players' side on the drifter that crawls out below.
 TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charges_And_Bombs)
 {
     const std::string capture = m_run.Dir() + "/cellar.bmp";
@@ -368,6 +373,8 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     EXPECT_LT(lift_places.back().first, -29.1);
     EXPECT_GT(lift_places.back().second, 2.9) << "on the lift at the top\n" << log;
     EXPECT_LT(lift_places.back().second, 3.6) << "on the lift at the top\n" << log;
+    // The rock breaks on the drifter rather than passing through it as an enemies' rock does.
+    EXPECT_NE(std::string::npos, log.find("entities.drifter: struck by a rock", hook_lift)) << log;
 
     // (The last capture only keeps the program running to the walk's end.) At the charged wall the
     // turret over the slab hangs where it was placed, not at the level's origin: its iron (586070

@@ -11,8 +11,9 @@
 
 namespace Testing {
 
-/// A prompt line of a menu box: its rows, a stretch its texts fill, and the stretch of the box left
-/// of where the line starts, a glyph or more short of it (menu units).
+/// A prompt line of a menu box: its rows, a stretch that the texts under test fill (where the
+/// line's first prompts stand, so that a screen which has not yet reached them fails), and the
+/// stretch of the box left of where the line starts, a glyph or more short of it (menu units).
 struct Prompt_Line {
     double y_low, y_high;
     double text_x0, text_x1;
@@ -43,7 +44,7 @@ inline void Expect_Prompt_Line(const std::string& capture, const Prompt_Line& li
     EXPECT_EQ(Menu_Frame_Fixture::Width, pixels->w);
     EXPECT_EQ(Menu_Frame_Fixture::Height, pixels->h);
     if (pixels->w == Menu_Frame_Fixture::Width && pixels->h == Menu_Frame_Fixture::Height) {
-        EXPECT_GT(Prompt_Ink_In(*pixels, line.text_x0, line.text_x1, line.y_low, line.y_high), 20) << "no prompt strokes";
+        EXPECT_GT(Prompt_Ink_In(*pixels, line.text_x0, line.text_x1, line.y_low, line.y_high), 10) << "no prompt strokes";
         EXPECT_EQ(0, Prompt_Ink_In(*pixels, line.blank_x0, line.blank_x1, line.y_low, line.y_high))
             << "the prompt line runs too far left";
     }

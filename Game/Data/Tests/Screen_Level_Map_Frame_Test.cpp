@@ -30,9 +30,12 @@ TEST_F(Screen_Level_Map_Frame_Test, The_Book_Key_Opens_The_Level_Map_Over_The_Me
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     const std::string capture = m_run.Dir() + "/level_map.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "90");
+    const std::string legend = m_run.Dir() + "/legend.bmp";
+    Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/end.bmp", "1");
     options.arguments.push_back("-startup_level:levels.meadow_gate");
-    options.environment.push_back({"TESSERY_CAPTURE_KEYS", "M:10"});
+    // The map, then the legend shown beside it (J, the legend's key, once the page is in).
+    options.environment.push_back(
+        {"TESSERY_CAPTURE_KEYS", "M:10,Capture=" + capture + ":90,J,Capture=" + legend + ":60"});
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     const std::string console = m_run.Console();
     ASSERT_NE(std::string::npos, console.find("## Local system wants to pause the game (reason 4)")) << console;
@@ -62,4 +65,22 @@ TEST_F(Screen_Level_Map_Frame_Test, The_Book_Key_Opens_The_Level_Map_Over_The_Me
     // above and right of map point (0.07, 0.29), and not far off to the left.
     EXPECT_GT(Count_In(Is_Grey_Ink, -0.05, 0.25, 0.15, 0.45), 3) << "no player marker";
     EXPECT_EQ(0, Count_In(Is_Grey_Ink, -1.3, -0.6, -0.5, 0.1)) << "ink on the bare ground";
+
+    SDL_FreeSurface(m_pixels);
+
+    // With the legend shown the map stands left of its panel (the map 1.9 wide from x -1.55, the
+    // ground from menu y 0.19 down): the panel covers none of it.
+    m_pixels = Testing::Load_Capture(legend);
+    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+    const Point beside_legend[] = {
+        {"ground, left, past where the map alone begins", -1.5, -0.2, true},
+        {"ground, right end", 0.25, -0.2, true},
+        {"the legend's panel", 0.7, -0.2, false},
+        {"the legend's panel, right", 1.3, -0.3, false},
+    };
+    for (const Point& p : beside_legend) {
+        const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
+        EXPECT_EQ(p.parchment, Is_Parchment(c)) << "legend shown, " << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+    }
 }
+

@@ -39,7 +39,8 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
         {"TESSERY_CAPTURE_KEYS", "Capture=" + unveiled + ":1,Escape:10,Capture=" + capture +
                                      ":90,Down,Down,Return,Screen=Screen_Options,Capture=" + m_run.Dir() +
                                      "/options.bmp:40,Down,Down,Return,Screen=Screen_Settings,Capture=" + m_run.Dir() +
-                                     "/settings.bmp:40"});
+                                     "/settings.bmp:40,Escape,Screen=Screen_Options,Escape,Screen=Screen_Pause,F13:40,"
+                                     "Down,Return,Screen=Screen_Pause_Quit,Capture=" + m_run.Dir() + "/quit.bmp:40"});
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     const std::string console = m_run.Console();
     ASSERT_NE(std::string::npos, console.find("## Local system wants to pause the game (reason 3)")) << console;
@@ -118,4 +119,19 @@ TEST_F(Screen_Pause_Frame_Test, Escape_Opens_The_Pause_Menu_Over_The_Level)
         const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
         EXPECT_TRUE(Is_Dark(c)) << p.page << ", " << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
+
+    SDL_FreeSurface(m_pixels);
+
+    // The quit question over the pause: its box shows its own texts only. The pause's lines, once
+    // drawn on under it, read through the box above and beside the question.
+    m_pixels = Testing::Load_Capture(m_run.Dir() + "/quit.bmp");
+    ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
+    // Through the box the lines read as a faint grey a little above the box's own dark blue.
+    auto shows_through = [](const Rgb& c) {
+        return c.r >= 0x1C && c.r < 0x70 && c.g >= 0x1C && std::abs(c.r - c.g) < 0x10;
+    };
+    EXPECT_LT(Count_In(shows_through, -0.4, 0.4, 0.30, 0.36), 8) << "the pause's first line under the question";
+    EXPECT_LT(Count_In(shows_through, -0.4, 0.4, -0.08, -0.01), 8) << "the pause's last line under the question";
+    EXPECT_GT(Count_In(Is_Gold, -0.9, 0.9, -0.45, -0.05), 5) << "the question's chosen answer";
 }
+

@@ -222,6 +222,27 @@ TEST_F(Startup_Frame_Test, The_Change_From_The_Splash_To_The_Title_Happens_Behin
     Expect_No_Ink({"the middle", -0.5, 0.5, -0.2, 0.2});
 }
 
+TEST_F(Startup_Frame_Test, A_Skipped_Clip_Leaves_The_Autosave_Notice_Up_For_A_Moment_Only)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    const Walk& walk = Walk_Through_The_Menus();
+    ASSERT_EQ("", walk.error);
+    ASSERT_EQ(0, walk.code) << walk.console;
+    // Frames are paced (one step each): the frames from the splash's capture, right before the
+    // key that skips the clip, to the title's tell how long the notice and the curtain held.
+    auto frame_of = [&](const std::string& file) {
+        const std::string line = Testing::Lines_With(walk.console, ("/" + file).c_str());
+        const size_t at = line.find("(frame ");
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 7);
+    };
+    const int splash = frame_of("splash.bmp"), title = frame_of("title.bmp");
+    ASSERT_GT(splash, 0) << walk.console;
+    ASSERT_GT(title, splash) << walk.console;
+    // The notice once held its whole five seconds (300 steps) after a skip.
+    EXPECT_LT(title - splash, 240) << "from the skip to the title";
+}
+
 TEST_F(Startup_Frame_Test, The_Splash_Clip_Fills_The_Picture_In_Its_Own_Colours)
 {
     if (Program_Cannot_Run_Here())

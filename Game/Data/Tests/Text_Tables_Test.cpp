@@ -129,7 +129,7 @@ TEST_F(Text_Tables_Test, Every_Text_The_Code_Tables_Show_Is_In_Every_Language)
         {"choice_network_ready_up", "button prompts"}, {"choice_select", "button prompts"},
         {"menu_network_waiting_tutorial", "tutorial popups"}, {"hint_popup_map", "tutorial popups"},
         {"menu_controls_jump", "controls"}, {"chapter_name_1", "levels"}, {"base_chars", "levels"},
-        {"save_game_error_no_space", "constants"}, {"unlock_01", "unlocks"},
+        {"save_game_error_no_space", "constants"}, {"ne_timeout_xb", "constants"}, {"unlock_01", "unlocks"},
     };
     for (const auto& s : samples)
         EXPECT_TRUE(Used(Localization_Ids::Find_String_Id(s.name), s.table)) << s.name << " in the " << s.table;

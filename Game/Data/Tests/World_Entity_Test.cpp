@@ -14,24 +14,33 @@
 #include "Game/Bullets/Gameplay/Barrage_Inst.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
+#include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Actor_Definition.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
+#include "Game/Entities/Bosses/Boss_Chaos.h"
+#include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
+#include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entity_Kinds.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
+#include "Game/World/Physical_Particle_Manager.h"
 #include "Game/World/Viewport_Checker.h"
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Scripting.h"
 #include "Streaming/Streaming_Database.h"
+#include "System/Game_Resources.h"
+#include "System/Input/Controller.h"
 #include "System/Master_Stream_Container.h"
 
 #include <algorithm>
@@ -53,6 +62,8 @@ using JQZ_ORVO::Vec2;
 namespace {
 
 constexpr float Step = 1.0f / 60;
+// The game resource that names the resource script of the game-wide resources.
+constexpr u32 World_Resource_Script = 1;
 
 // The game-wide scripts of the built "stream.dat" loaded, as at boot; entities find their scenes in
 // it and place them in a level of their own.
@@ -689,4 +700,153 @@ TEST_F(World_Entity_Test, The_Warder_Warns_Sends_Its_Ring_Late_And_Holds_Its_Bea
         Step_Level(everything);
     EXPECT_EQ(0, barrages_of(beam)) << "and gone at once, not when its lifetime runs out";
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));
+}
+
+// The first level's hook on the yellow step, with a player on the step: bare, it can be grabbed. A
+// door standing on the step at the hook blocks it, and still does when the door's body is one the
+// physics moves (the ray across the ledge passes such bodies: only the walk over the collidable
+// entities finds it).
+TEST_F(World_Entity_Test, A_Collidable_Entity_On_The_Ledge_Blocks_The_Hook_Be_Its_Body_Static_Or_Dynamic)
+{
+    Open_Level();
+    Add_Players_At({5.5f, 1.0f});
+    Entity_Base* found[Entity_Manager::max_entities];
+    u32 count = 0;
+    m_entities->Collect_By_Type(Ledge_Hook_Obj::type_id, found, count);
+    Ledge_Hook_Obj* hook = nullptr;
+    for (u32 i = 0; i < count; ++i)
+        if (std::fabs(found[i]->Get_Position().x - 4.0f) < 0.01f && std::fabs(found[i]->Get_Position().y) < 0.01f)
+            hook = static_cast<Ledge_Hook_Obj*>(found[i]);
+    ASSERT_NE(hook, nullptr) << "the hook on the yellow step";
+    for (int i = 0; i < 30; ++i)
+        Step_Level();
+    EXPECT_TRUE(hook->Is_Grabbable()) << "nothing on the step";
+
+    Entity_Base* door = m_entities->Create_Entity(Generate_MiniMD5("door"), {4.0f, 0.0f}, 0.0f, 0xFFFFu);
+    ASSERT_NE(door, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Step_Level();
+    ASSERT_TRUE(door->Has_Proto());
+    ASSERT_NE(door->Get_Proto()->Get_Collision_Object(), nullptr);
+    EXPECT_FALSE(hook->Is_Grabbable()) << "a door standing at the hook";
+    // The body under the door is its figure's collision mesh: the shut slab.
+    const Collision_Body* under = static_cast<const Door_Obj*>(door)->Get_Under_Door_Body();
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(under->Get_Shape_Count(), 1u);
+    const JQZ_ORVO::AA_Box_2D slab = under->Get_World_Box();
+    EXPECT_NEAR(slab.min_x, 3.5f, 1e-4f);
+    EXPECT_NEAR(slab.max_x, 4.5f, 1e-4f);
+    EXPECT_NEAR(slab.min_y, 0.0f, 1e-4f);
+    EXPECT_NEAR(slab.max_y, 4.0f, 1e-4f);
+
+    door->Kill();
+    for (int i = 0; i < 5; ++i)
+        Step_Level();
+    EXPECT_TRUE(hook->Is_Grabbable()) << "the door gone, the hook is free again";
+
+    // A door standing two units up leaves the hook free; given a body the physics moves, that
+    // reaches down to the step (a slab about the door's place), it blocks the hook again.
+    Entity_Base* high = m_entities->Create_Entity(Generate_MiniMD5("door"), {4.0f, 2.0f}, 0.0f, 0xFFFFu);
+    ASSERT_NE(high, nullptr);
+    for (int i = 0; i < 5; ++i)
+        Step_Level();
+    ASSERT_TRUE(high->Has_Proto());
+    EXPECT_TRUE(hook->Is_Grabbable()) << "a door above the hook's reach";
+    const Ref_Ptr<Collision_Body> dynamic =
+        m_collision->Create_Dynamic_Box_Body({4.0f, 2.0f}, 0.0f, {0.0f, 0.0f}, 0.0f, {-0.5f, -2.0f, 0.5f, 2.0f}, 1.0f, 0.3f, 0.0f);
+    ASSERT_NE(dynamic.Get(), nullptr);
+    high->Get_Proto()->Set_Collision_Obj(dynamic);
+    for (int i = 0; i < 5; ++i)
+        Step_Level();
+    EXPECT_FALSE(hook->Is_Grabbable()) << "the dynamic body resting on the step blocks the hook";
+
+    high->Get_Proto()->Set_Collision_Obj(Ref_Ptr<Collision_Body>());
+    for (int i = 0; i < 5; ++i)
+        Step_Level();
+    EXPECT_TRUE(hook->Is_Grabbable()) << "a body no entity has does not block the hook";
+}
+
+// A node of the last boss's wheel in its arena plays its scene's halo pulse, looped.
+TEST_F(World_Entity_Test, A_Wheel_Node_In_The_Last_Arena_Loops_Its_Halo_Pulse)
+{
+    Built_World_Test::Open_Level("levels.chaos_arena", 100.0f, true);
+    // The game-wide resources of the resource script, where the node finds its scene's animation,
+    // as at boot.
+    const Ref_Ptr<Resource_Set> listed = Create_Game_Script_Resource_Set(Get_Game_Resource(World_Resource_Script));
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(Step_Until([&] { return !listed->Is_Loading(); }));
+    Entity_Base* made = m_entities->Create_Entity(Boss_Chaos::node_definition, {0.0f, 0.0f}, 0.0f, 0xFFFFu);
+    ASSERT_NE(made, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Step_Level();
+    auto* node = dynamic_cast<Chaos_Node*>(made);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(node->Has_Proto()) << "its scene";
+    ASSERT_NE(node->Get_Blend_Animation(), nullptr) << "the halo pulse found in the scene";
+    for (int i = 0; i < 150; ++i)
+        Step_Level();
+    EXPECT_TRUE(node->Get_Blend_Animation()->Is_Playing()) << "still running after more than its 1.2 s: looped";
+}
+
+// The cellar's crumbling ledge under a player: with its pieces and the level's debris it breaks in
+// three stages a third of its two seconds apart, its body goes with the last, and it leaves the
+// level once its pieces have settled, the player dropping below.
+TEST_F(World_Entity_Test, The_Crumbling_Ledge_Breaks_In_Three_Stages_Under_A_Player)
+{
+    Open_Level("levels.objects_cellar");
+    const Owner_Ptr<Physical_Particle_Manager> debris = Create_Physical_Particle_Manager(m_collision.Get(), nullptr);
+    m_level_services.physical_particles = debris.Get();
+    struct Unset {
+        Level_Services& level;
+        ~Unset() { level.physical_particles = nullptr; }
+    } unset{m_level_services};
+    Null_Controller idle;
+    Entity_Base* found[Entity_Manager::max_entities];
+    u32 count = 0;
+    m_entities->Collect_By_Type(Platform_Normal::type_id, found, count);
+    Platform_Normal* ledge = nullptr;
+    for (u32 i = 0; i < count; ++i)
+        if (std::fabs(found[i]->Get_Position().x + 23.5f) < 0.01f)
+            ledge = static_cast<Platform_Normal*>(found[i]);
+    ASSERT_NE(ledge, nullptr) << "the crumbling ledge";
+    EXPECT_FLOAT_EQ(ledge->Get_Health(), 3.0f) << "a health of three stages";
+    const u32 ledge_id = ledge->Get_Obj_Id();
+    Add_Players_At({-23.5f, -3.5f});
+    const View_Box view{-36.0f, -12.0f, -11.0f, 2.0f};
+    std::vector<int> drops;
+    float health = 3.0f;
+    int counting_from = -1;
+    bool gone = false;
+    for (int step = 0; step < 900 && !gone; ++step) {
+        Step_Level(view);
+        m_players->Update_From_Controllers(&idle, &idle, Step);
+        debris->Update(Step);
+        const Entity_Base* entity = m_entities->Get_Entity(ledge_id);
+        if (entity == nullptr || !entity->Is_Alive()) {
+            gone = true;
+            break;
+        }
+        const auto* now = static_cast<const Platform_Normal*>(entity);
+        if (counting_from < 0 && now->Get_Break_State() == 1)
+            counting_from = step;
+        if (now->Get_Health() < health - 0.5f)
+            drops.push_back(step - counting_from);
+        health = now->Get_Health();
+        if (drops.size() == 3u) {
+            const Collision_Body* body = now->Get_Proto()->Get_Collision_Object();
+            EXPECT_TRUE(body == nullptr || !body->Has_Physics_Body()) << "no floor left after the last stage";
+        }
+    }
+    ASSERT_GE(counting_from, 0) << "the player's weight starts the count";
+    ASSERT_EQ(drops.size(), 3u) << "three stages";
+    // 2/3 s, 4/3 s and 2 s of standing: 40, 80 and 120 steps, give or take the step that crosses.
+    EXPECT_NEAR(drops[0], 40, 1);
+    EXPECT_NEAR(drops[1], 80, 1);
+    EXPECT_NEAR(drops[2], 120, 1);
+    EXPECT_TRUE(gone) << "gone once its pieces settled";
+    for (int i = 0; i < 60; ++i) {
+        Step_Level(view);
+        m_players->Update_From_Controllers(&idle, &idle, Step);
+    }
+    EXPECT_LT(m_players->Get_Player(0)->Get_Position().y, -4.5f) << "the player dropped below the ledge";
 }

@@ -9,6 +9,7 @@
 
 #include "Packer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -352,4 +353,30 @@ TEST(Scenery_Test, The_Sample_Worlds_Views_Are_The_Gallery_And_Loading_Pictures)
             }
             EXPECT_EQ(128 + p.texels.size(), DDS_File(p).size());
         }
+}
+
+// The shaman's pit, where the fight goes on down the shaft, is painted: seen from inside the shaft
+// and at its foot, the picture is the cave wall's and the floor's many colours, no flat void.
+TEST(Scenery_Test, The_Shamans_Pit_Is_Painted_Down_To_Its_Floor)
+{
+    const char* path = std::getenv("TESSERY_SCENERY_ART");
+    ASSERT_NE(nullptr, path);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const Scenery s = Parsed(text.str() + "view pit_shaft shaman_arena -9 -80 40\nview pit_foot shaman_arena -9 -140 40\n");
+    for (const char* view : {"pit_shaft", "pit_foot"}) {
+        SCOPED_TRACE(view);
+        const Picture p = Paint_Scenery_View(s, view, 160, 90);
+        ASSERT_EQ(160u, p.width);
+        std::map<u32, int> count;
+        for (size_t t = 0; t < p.texels.size(); t += 4)
+            ++count[u32(p.texels[t]) << 16 | u32(p.texels[t + 1]) << 8 | p.texels[t + 2]];
+        int most = 0;
+        for (const auto& c : count)
+            most = std::max(most, c.second);
+        EXPECT_GT(count.size(), 64u);
+        // A flat void would be one colour over the whole picture.
+        EXPECT_LT(most, int(p.width * p.height / 10)) << "one colour covers much of the picture";
+    }
 }

@@ -170,8 +170,15 @@ bool Hud_Movie::On_Invoke(const char* path, const Movie_Value* args, unsigned co
         const int kind = Index(args[0], 6);
         if (kind < 0)
             return false;
-        // The newest pick-up comes first; the oldest of a full list leaves.
-        for (int i = Max_Notices - 1; i > 0; --i)
+        // The newest pick-up comes first; the oldest of a full list leaves. A pick-up of a kind
+        // already shown replaces that notice, so a run of relics reads as one counting line.
+        int freed = Max_Notices - 1;
+        for (int i = 0; i < Max_Notices; ++i)
+            if (m_notices[i].active && m_notices[i].kind == kind) {
+                freed = i;
+                break;
+            }
+        for (int i = freed; i > 0; --i)
             m_notices[i] = m_notices[i - 1];
         auto whole = [](double v) { return std::isfinite(v) ? int(std::clamp(v, -99999.0, 99999.0)) : 0; };
         m_notices[0] = {true, kind, whole(args[1].number), whole(args[2].number), 0.0f};

@@ -65,6 +65,7 @@ public:
     bool Is_Following() const { return m_updater != nullptr; }
 
     void Set_Intensity(float intensity) { m_intensity = intensity; }
+    float Get_Intensity() const { return m_intensity; }
     bool Is_Inert() const { return m_default_particle == 0; }
     bool All_Alive() const { return m_all_alive; }
     /// The particle of slot k of segment s, -1 when empty, and where it stands.

@@ -537,6 +537,12 @@ TEST_F(Game_Manager_Test, Coop_Network_Error_Names_The_Partners_Loss)
         {false, 1, 0, true, true, 0}, // single player
         {true, 1, 7, true, true, 7},  // online matching's own error comes unchanged
         {true, 1, 40, false, false, 40},
+        // A partner that said goodbye has left, though the link dropped behind it; a lost link
+        // that came first stays what it was.
+        {true, 1, Network_Error::disconnected, false, false, Network_Error::host_left},
+        {true, 1, Network_Error::disconnected, true, false, Network_Error::client_left},
+        {true, 1, Network_Error::disconnected, false, true, Network_Error::disconnected},
+        {true, 2, Network_Error::disconnected, false, false, Network_Error::disconnected},
     };
     for (const auto& c : cases) {
         Gone_Partner_Matching matching;

@@ -40,6 +40,18 @@ void Set_Step_Frame_Listener(Step_Frame_Listener* listener) { Current_Game_Conte
 
 // --- Frames ---------------------------------------------------------------------------------
 
+const char* Frame_Request_Name(u32 request)
+{
+    switch (request) {
+    case Frame_Request_None: return "none";
+    case Frame_Request_Pause: return "pause";
+    case Frame_Request_Save_Failed: return "save failed";
+    case Frame_Request_Transition_Start: return "transition start";
+    case Frame_Request_Level_End: return "level end";
+    default: return "unknown";
+    }
+}
+
 float Quantise_Axis(float value)
 {
     // NaN reads as 0: a pad's value never reaches the game unchecked.
@@ -495,7 +507,10 @@ void Controller_Buffer::Receive(u32 type, const void* data, u32 size)
 void Controller_Buffer::Refuse(const char* why)
 {
     ++m_refused;
-    JQZ_LOG_ERROR("Controller_Buffer: refused an input packet: %s.", why);
+    u32 held = 0;
+    if (m_refusal_lines.Allow(why, held))
+        JQZ_LOG_ERROR("Controller_Buffer: refused an input packet: %s (%u refused since the last such line).", why,
+                      held + 1);
     if (Network* network = Get_Listener_Network())
         network->Record_Error(Network_Error(Network_Error::synchronize));
 }
@@ -509,6 +524,7 @@ void Controller_Buffer::Receive_Packet(const void* data, u32 size)
         Refuse("malformed");
         return;
     }
+    ++m_received;
     if (packet.m_level != m_level) {
         // Sent for the level before this one (or the next, by a peer that is already there):
         // its frame numbers are not this buffer's. The peer repeats its packets every step.

@@ -7,6 +7,7 @@
 #include "Events/Event_Ids.h"
 #include "Network/Network_Listener.h"
 #include "System/Input/Controller.h"
+#include "Util/Log_Rate_Limit.h"
 
 #include <deque>
 
@@ -53,11 +54,20 @@ struct Player_Input_Frame {
     }
 };
 
+/// The frame requests a machine attaches to its frames; every other value is refused by the
+/// partner. 0 asks for nothing.
+constexpr JQZ_ORVO::u32 Frame_Request_None = 0;
+/// Opens the pause menu on both machines (the pad stopped answering, or the system UI has the user).
+constexpr JQZ_ORVO::u32 Frame_Request_Pause = 1;
+/// Opens the pause menu on both machines after a failed save.
+constexpr JQZ_ORVO::u32 Frame_Request_Save_Failed = 2;
 /// The frame request that ends the level after its step: both machines leave after the same step.
 constexpr JQZ_ORVO::u32 Frame_Request_Level_End = 63;
 /// The frame request that starts a forced transition in its step: both machines begin the fade in
 /// the same step, whenever each took the transition's event.
 constexpr JQZ_ORVO::u32 Frame_Request_Transition_Start = 62;
+/// The name of a frame request for the log ("unknown" for a value no machine sends).
+const char* Frame_Request_Name(JQZ_ORVO::u32 request);
 
 /// One sample of a controller packed into 10 bytes: 14 button bits, six axes in 127ths, the
 /// control mapping (bits 0-1) and the frame request (bits 2-7).
@@ -212,6 +222,8 @@ public:
     const Player_Input_Packet& Get_Current_Packet() const { return m_packet; }
     /// Packets refused since construction.
     JQZ_ORVO::u32 Get_Refused_Packet_Count() const { return m_refused; }
+    /// Well-formed packets from the peer since construction, of any level (a sign of life).
+    JQZ_ORVO::u32 Get_Received_Packet_Count() const { return m_received; }
 
 protected:
     /// The pad's 20 values (all 0 without a pad).
@@ -294,6 +306,8 @@ private:
     JQZ_ORVO::u32 m_controller_data_cache_count = 0;
     JQZ_ORVO::u32 m_cache_base = 0;
     JQZ_ORVO::u32 m_refused = 0;
+    JQZ_ORVO::u32 m_received = 0;
+    Log_Rate_Limit m_refusal_lines;
     JQZ_ORVO::u8 m_level = 0;
     JQZ_ORVO::u32 m_other_level_packets = 0;
     float m_stalled_seconds = 0.0f;

@@ -732,10 +732,11 @@ void Online_Matching::On_Goodbye(const void* data, u32 size)
     if (m_current_player_cnt != 2)
         return;
     // Only the partner's packets get here: the one who leaves is the remote gamer, whatever name
-    // the message carries.
+    // the message carries. Its place in the lobby is not asked again: a leaving partner may have
+    // left the lobby before its goodbye arrives.
     Network_Gamer& remote = Get_Remote_Gamer();
-    if (!Is_Partner(remote.m_steam_id)) {
-        JQZ_LOG_WARNING("Online_Matching: goodbye ignored: the remote gamer is not the session's partner.");
+    if (remote.m_steam_id == 0) {
+        JQZ_LOG_WARNING("Online_Matching: goodbye ignored: no partner has joined.");
         return;
     }
     On_Player_Leave(remote);

@@ -320,8 +320,14 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         } else {
             EXPECT_TRUE(journal.empty());
             ++expected_drops;
-            ASSERT_EQ(drop_lines.size(), 1u);
-            EXPECT_EQ(drop_lines[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
+            // One line a second for each reason: the empty message's reason is the truncated
+            // id's, whose line was written just before.
+            if (std::string(c.m_what) == "empty message") {
+                EXPECT_TRUE(drop_lines.empty());
+            } else {
+                ASSERT_EQ(drop_lines.size(), 1u);
+                EXPECT_EQ(drop_lines[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
+            }
         }
         EXPECT_EQ(m_client_system.Get_Dropped_Message_Count() + m_client_game.Get_Dropped_Message_Count(),
                   expected_drops);
@@ -331,6 +337,35 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         }
         m_client_system.Remove_Listener(&wild);
     }
+}
+
+TEST_F(Loopback_Pair_Test, AFloodingPeerNeitherGrowsThePoolNorTheLogWithoutBound)
+{
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    Recording_Listener listener(Event_Ids::notify, m_journal);
+    m_client_system.Add_Listener(&listener);
+    const std::vector<u8> notify = Message(Event_Ids::notify, 4);
+    const std::vector<u8> garbage = Message(67, 4);
+    constexpr u32 flood = 50000;
+    // Between two dispatches: well-formed events past the limit, and messages no check passes.
+    for (u32 i = 0; i < flood; ++i) {
+        m_client_system.On_Network_Message(Event_Manager::system_nlid, notify.data(), u32(notify.size()));
+        m_client_system.On_Network_Message(Event_Manager::system_nlid, garbage.data(), u32(garbage.size()));
+    }
+    const u32 limit = Event_Manager::max_peer_events_per_dispatch;
+    EXPECT_LE(m_client_system.Get_Record_Count(), limit);
+    EXPECT_EQ(m_client_system.Get_Dropped_Message_Count(), 2 * flood - limit);
+    // A line for each reason, not one for each message.
+    EXPECT_LE(log->Find("Event_Manager: dropped a message").size(), 4u);
+    m_client_system.Dispatch(0.0f);
+    EXPECT_EQ(m_journal.size(), limit) << "what was queued is delivered";
+    // After a dispatch the peer's events are taken again, into the records already made.
+    m_journal.clear();
+    m_client_system.On_Network_Message(Event_Manager::system_nlid, notify.data(), u32(notify.size()));
+    m_client_system.Dispatch(0.0f);
+    EXPECT_EQ(m_journal.size(), 1u);
+    EXPECT_LE(m_client_system.Get_Record_Count(), limit);
+    m_client_system.Remove_Listener(&listener);
 }
 
 TEST_F(Loopback_Pair_Test, TheHostRefusesALevelChangeFromTheClient)

@@ -101,12 +101,18 @@ s32 Get_Action_Text_Id(s32 action)
 
 s32 Find_By_Name(s32 preset, const char* name, s32 style)
 {
+    const s32 button = Find_Button_By_Name(name, style);
+    return button < 0 ? -1 : Get_Action_Text_Id(Find_Default_Control_Action(preset, u32(button)));
+}
+
+s32 Find_Button_By_Name(const char* name, s32 style)
+{
     if (!name)
         return -1;
     const Button_Label* rows = Get_Label_Table(style);
     for (u32 i = 0; i < Button_Label_Count; ++i)
         if (std::strcmp(rows[i].name, name) == 0)
-            return Get_Action_Text_Id(Find_Default_Control_Action(preset, u32(rows[i].button)));
+            return rows[i].button;
     return -1;
 }
 

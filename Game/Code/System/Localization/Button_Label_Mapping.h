@@ -39,6 +39,8 @@ JQZ_ORVO::s32 Find_Button_Key_Image(JQZ_ORVO::s32 button);
 JQZ_ORVO::s32 Get_Action_Text_Id(JQZ_ORVO::s32 action);
 /// The display name string id of the action that preset puts on the button named name, or -1.
 JQZ_ORVO::s32 Find_By_Name(JQZ_ORVO::s32 preset, const char* name, JQZ_ORVO::s32 style);
+/// The pad value of the button named name in style's label table, or -1.
+JQZ_ORVO::s32 Find_Button_By_Name(const char* name, JQZ_ORVO::s32 style);
 /// The controls-screen button list (Controls_Button_Name_Count names) of style 0 when the flag
 /// is set, else of style 1.
 const char* const* Get_Table(bool style_0);

@@ -155,17 +155,18 @@ TEST_F(View_Targets_Test, A_New_Picture_Size_Remakes_Every_Picture_Sized_Target_
     EXPECT_EQ(color_key->p_hw_texture, color_key_texture);
 
     m_display.m_listener->On_Display_Reset(640, 360);
-    // The light-shaft targets keep working at half the picture.
+    // Made at half the picture, the light-shaft targets come back at its whole size.
     const Expected remade[] = {{"color_key", false, 4096, 16},         {"depth_ms", true, 640, 360},
                                {"depth_normal", true, 640, 360},       {"game_geometry_target", false, 640, 360},
-                               {"effect_target", false, 640, 360},     {"light_shaft_source", false, 320, 180},
-                               {"light_shaft_dest", false, 320, 180}};
+                               {"effect_target", false, 640, 360},     {"light_shaft_source", false, 640, 360},
+                               {"light_shaft_dest", false, 640, 360}};
     Expect_Targets(std::begin(remade), std::end(remade));
     EXPECT_EQ(color_key->p_hw_texture, color_key_texture);
-    // An odd picture size halves by integer division.
+    // An odd picture size is kept whole.
     m_display.m_listener->On_Display_Lost();
     m_display.m_listener->On_Display_Reset(641, 361);
-    const Expected odd[] = {{"effect_target", false, 641, 361}, {"light_shaft_source", false, 320, 180}};
+    const Expected odd[] = {{"effect_target", false, 641, 361}, {"light_shaft_source", false, 641, 361},
+                            {"light_shaft_dest", false, 641, 361}};
     Expect_Targets(std::begin(odd), std::end(odd));
 }
 
@@ -215,6 +216,7 @@ TEST_F(View_Targets_Test, The_Geometry_Target_And_Its_Depth_Take_Four_Samples_To
     EXPECT_EQ(D3DMULTISAMPLE_NONE, Depth("depth_ms")->Get_Multisample());
     EXPECT_EQ(D3DMULTISAMPLE_NONE, Target("game_geometry_target")->Get_Multisample());
     EXPECT_EQ(320, Target("game_geometry_target")->Get_Size().width);
+    EXPECT_EQ(320, Target("light_shaft_source")->Get_Size().width) << "made again after a reset: the whole size";
 }
 
 // The sequence as words: "target:<name>", "depth:<name>", "view:front", "view:<slot>",

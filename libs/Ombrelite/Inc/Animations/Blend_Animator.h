@@ -23,6 +23,8 @@ public:
     virtual void Play(float speed) = 0;
     /// Wraps at the ends instead of stopping.
     virtual void Set_Looping(bool looping) = 0;
+    /// The clock runs (not paused, and not stopped at an end it does not wrap at).
+    virtual bool Is_Playing() const = 0;
 };
 
 /// The only blend animator: a Blend_Animation_Player whose values go to the target's weights.
@@ -40,6 +42,7 @@ public:
     void Pause() override { m_player.Pause(); }
     void Play(float speed) override;
     void Set_Looping(bool looping) override { m_player.Set_Looping(looping); }
+    bool Is_Playing() const override { return !m_player.Is_Paused(); }
 
     /// The clock and the values last handed out.
     const JQZ_Core_Dec_2005::Blend_Animation_Player& Player() const { return m_player; }

@@ -28,6 +28,9 @@ constexpr size_t k_max_held_bytes = 32 * 1024 * 1024;
 /// Largest remote-storage file.
 constexpr JQZ_ORVO::s32 k_max_remote_file = 100 * 1024 * 1024;
 
+/// 32 random bits from the kernel (the process and the clock where it has none).
+JQZ_ORVO::u32 Online_Random_Seed();
+
 /// What another process published about its user.
 struct User_Info {
     JQZ_ORVO::u64 m_id = 0;

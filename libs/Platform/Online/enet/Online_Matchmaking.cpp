@@ -41,12 +41,17 @@ u64 Get_Le(const u8* data, int bytes)
 }
 
 /// A peer's text as a log line may show it: at most 64 characters, anything unprintable as '?'.
+// A peer's text for the log: whole up to the length of any real build identity (the part that
+// differs may be its last), longer ones cut and marked.
 std::string Printable(const std::string& text)
 {
-    std::string out = text.substr(0, 64);
+    constexpr size_t Longest = 400;
+    std::string out = text.substr(0, Longest);
     for (char& c : out)
         if (c < 0x20 || c > 0x7E)
             c = '?';
+    if (text.size() > Longest)
+        out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }
 
@@ -346,11 +351,14 @@ SteamAPICall_t Online_Matchmaking_Impl::CreateLobby(Lobby_Type type, int max_mem
     if (!b->m_ready || !b->m_config.m_logged_on || (u32)type > 3 || max_members < 1 ||
         (u32)max_members > k_lobby_max_members)
         return b->Post_Result(result);
-    static u32 s_counter = 0;
     u64 id = 0;
     int lock_fd = -1;
     for (int attempt = 0; attempt < 1000 && lock_fd < 0; ++attempt) {
-        id = k_lobby_id_base | ((((u64)getpid() << 16) | (++s_counter & 0xFFFF)) & 0xFFFFFFFFFFFFull);
+        // Random, as a service's lobby ids are: a session's seed is drawn from its lobby's id.
+        const u64 bits = ((u64)Online_Random_Seed() << 16) ^ (u64)Online_Random_Seed();
+        id = k_lobby_id_base | (bits & 0xFFFFFFFFFFFFull);
+        if ((id & 0xFFFFFFFFull) == 0)
+            continue;
         if (access(b->Lobby_Path(id).c_str(), F_OK) == 0 || access(b->Lobby_Lock_Path(id).c_str(), F_OK) == 0)
             continue;
         lock_fd = Online_Files::Try_Lock(b->Lobby_Lock_Path(id));

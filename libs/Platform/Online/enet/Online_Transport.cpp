@@ -16,7 +16,9 @@ namespace {
 int g_enet_users = 0;
 constexpr size_t k_max_readable_bytes = 256 * 1024 * 1024;
 
-u32 Random_Seed()
+} // namespace
+
+u32 Online_Random_Seed()
 {
     u32 seed = 0;
     if (getrandom(&seed, sizeof(seed), GRND_NONBLOCK) == (ssize_t)sizeof(seed))
@@ -26,8 +28,6 @@ u32 Random_Seed()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return ((u32)getpid() * 2654435761u) ^ (u32)now.tv_nsec ^ ((u32)now.tv_sec << 20);
 }
-
-} // namespace
 
 bool Online_Backend::Open_Transport()
 {
@@ -51,7 +51,7 @@ bool Online_Backend::Open_Transport()
     // ENet seeds its connection ids from the host's address and the current second, which two copies
     // of the program started together share; each side then drops the other's link as a copy of its
     // own.
-    m_host->randomSeed = Random_Seed();
+    m_host->randomSeed = Online_Random_Seed();
     ENetAddress bound;
     if (enet_socket_get_address(m_host->socket, &bound) != 0 || bound.port == 0) {
         Log(1, "Online: the transport has no port.");
@@ -256,8 +256,17 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     }
     m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
     delete link;
-    if (!Has_Live_Link(user))
-        On_User_Gone(user);
+    if (Has_Live_Link(user))
+        return;
+    // A program that still holds its seat (stopped for a while, or behind a network that dropped)
+    // may come back: it stays in its lobbies and its session stays open, and the next packet either
+    // side sends opens a new link. The member check lets it go once its seat is free; how long a
+    // game waits for it is the game's to say.
+    if (Is_User_Live(user)) {
+        Log(1, "Online: the link to user %llu dropped; its seat is held, so it may come back.", (unsigned long long)user);
+        return;
+    }
+    On_User_Gone(user);
 }
 
 void Online_Backend::Release_Link_If_Unused(u64 user)

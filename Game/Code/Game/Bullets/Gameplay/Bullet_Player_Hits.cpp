@@ -89,6 +89,9 @@ void Bullet_Player_Hits::Beam_Of_Player(Bullet_Entity& bullet)
         return;
     const Bullet_Frequent_Data& d = *bullet.m_data;
     bullet.m_beam_length = Beam_Length({result.m_hit_pos.x - d.m_position.x, result.m_hit_pos.y - d.m_position.y});
+    // The beam ends on what it struck: no growth past it, and its edge burst goes out.
+    bullet.Mark_Beam_Stopped();
+    bullet.Zero_Beam_Edge();
     const Vec2 end = {d.m_position.x + d.m_dir_vec.x * bullet.m_beam_length,
                       d.m_position.y + d.m_dir_vec.y * bullet.m_beam_length};
     Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, end, d.m_dir_vec);

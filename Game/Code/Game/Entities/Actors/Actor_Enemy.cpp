@@ -608,6 +608,7 @@ void Actor_Enemy::Visit_State(Entity_State_Visitor& visitor)
         u32 flashing = Generate_MiniMD5("m_is_flashing");
         u32 gravity = Generate_MiniMD5("m_apply_gravity");
         u32 swap_interval = Generate_MiniMD5("m_flow_swap_interval");
+        u32 params = Generate_MiniMD5("Get_State_Handler()->Digest_Params()");
     };
     static const Names names;
     const u32 cur = m_handler.Get_Cur_State_Id();
@@ -624,6 +625,10 @@ void Actor_Enemy::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(names.flashing, &m_is_flashing, 1);
     visitor.Add_Deterministic(names.gravity, &m_apply_gravity, 1);
     visitor.Add_Deterministic(names.swap_interval, &m_flow_swap_interval, 4);
+    // The script's own state (its timers and counters) decides the next moves as much as these.
+    u64 params[2];
+    m_handler.Digest_Params(params[0], params[1]);
+    visitor.Add_Deterministic(names.params, params, sizeof params);
 }
 
 void Actor_Enemy::Hug_Ragdoll_Move(float dt)

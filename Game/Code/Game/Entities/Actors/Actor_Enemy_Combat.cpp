@@ -385,6 +385,7 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
             info.m_attack_vel = owner->Get_Velocity();
             info.m_flow_align = owner->Get_Flow_Align();
             Post_Damage(info);
+            JQZ_LOG("%s: struck by a rock", m_def->actor_type_name.c_str());
             break;
         }
         if (m_is_dead || (type != 12 && type != 13 && type != Damage_Obj::type_id))

@@ -10,6 +10,7 @@
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
 #include "Scripting/Support/Lua_Error.h"
+#include "Scripting/Support/Script_State_Walk.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -306,4 +307,26 @@ void Build_Look_At_Matrix(Mtx44& out, const Vec3& eye, const Vec3& target, const
     out.At(3, 0) = eye.x;
     out.At(3, 1) = eye.y;
     out.At(3, 2) = eye.z;
+}
+
+void Actor_State_Handler::Digest_Params(u64& count, u64& sum) const
+{
+    count = sum = 0;
+    if (m_lua == nullptr || !lua_checkstack(m_lua, 4))
+        return;
+    Script_State_Walk walk(m_lua);
+    const auto visit = [&](const Actor_Lua_State& state, const char* name) {
+        const s32 ref = const_cast<Actor_Lua_State&>(state).Get_Interface().Get_Local_Params_Ref();
+        if (ref == Actor_No_Ref)
+            return;
+        Push_Ref(m_lua, ref);
+        walk.Visit_Value(Script_State_Walk::Global_Path(name), 0);
+        lua_pop(m_lua, 1);
+    };
+    if (m_main)
+        visit(*m_main, "main");
+    if (m_cur_state < m_states.Size() && m_states[m_cur_state])
+        visit(*m_states[m_cur_state], "state");
+    count = walk.Get_Count();
+    sum = walk.Get_Sum();
 }

@@ -128,6 +128,11 @@ public:
     Actor_Main_State& Get_Main_State() { return *m_main; }
     JQZ_ORVO::u32 Get_State_Count() const { return m_states.Size(); }
     Actor_Lua_State& Get_State(JQZ_ORVO::u32 i) { return *m_states[i]; }
+    /// The values of the main table's and the current state's parameters (their timers and
+    /// counters decide what the actor does next): how many, and their order-free sum.
+    void Digest_Params(JQZ_ORVO::u64& count, JQZ_ORVO::u64& sum) const;
+    /// The script state the parameter tables live in.
+    lua_State* Get_Lua_State() const { return m_lua; }
 
 private:
     lua_State* m_lua;

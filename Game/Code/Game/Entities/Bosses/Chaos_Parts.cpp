@@ -19,6 +19,7 @@
 #include "Game/World/Particle_Manager.h"
 #include "System/Game_Resources.h"
 
+#include "Animations/Blend_Animator.h"
 #include "Particles/Particle_System.h"
 #include "Scenery/Generated_Mesh.h"
 
@@ -67,6 +68,14 @@ void Chaos_Node::Initialize()
 {
     Level_Obj_Entity::Initialize();
     Create_Protoscene(scene_id, this);
+    // The scene's own blend animation of the same name, looped.
+    if (m_proto) {
+        Find_Attached_Blend_Animation(m_blend, *m_proto, scene_id, true, m_level);
+        if (m_blend) {
+            m_blend->Set_Looping(true);
+            m_blend->Play(1.0f);
+        }
+    }
     if (!m_collision_box)
         Create_Collision_Box();
     if (m_collision_box) {
@@ -203,6 +212,7 @@ void Chaos_Node::Show_Flow_Colour()
 
 void Chaos_Node::Apply_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     m_health -= info.m_damage;
     if (m_health > 0.0f) {
         static const u32 attacked = Generate_MiniMD5("boss_chaos_node_attacked");
@@ -258,6 +268,15 @@ void Chaos_Node::Update(float dt)
     if (Update_Pause(dt))
         return;
     Level_Obj_Entity::Update(dt);
+    // An animation that has stood still for a while starts again from its beginning.
+    if (m_blend && !m_blend->Is_Playing()) {
+        m_blend_idle += dt;
+        if (m_blend_idle > 1.2f) {
+            m_blend_idle = 0.0f;
+            m_blend->Set_Time(0.0f);
+            m_blend->Play(1.0f);
+        }
+    }
     if (const Entity_Base* boss = Parent()) {
         const Vec2 dir{m_position.x - boss->Get_Position().x, m_position.y - boss->Get_Position().y};
         const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y);
@@ -567,6 +586,7 @@ void Chaos_Platform::Set_Visible(bool visible)
 
 void Chaos_Platform::Update(float dt)
 {
+    m_met.Check_Touch(*this, m_level, "stands on it");
     const Vec2 position = m_position;
     if (m_shaking)
         m_position = m_shaken;

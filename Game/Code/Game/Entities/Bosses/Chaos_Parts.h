@@ -3,6 +3,7 @@
 // turntable whose layers of objects the boss speeds up, slows down and reverses per phase.
 #pragma once
 
+#include "Animations/Blend_Animator.h"
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Events/Event_Handler.h"
@@ -12,6 +13,7 @@
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Node.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <vector>
 
@@ -60,6 +62,8 @@ public:
 
     /// The node's beam (every node makes one); null once it is gone.
     Chaos_Beam* Beam() const;
+    /// The scene's looped blend animation, or null.
+    JQZ_Ombrelite_Jul_2007::Blend_Animator* Get_Blend_Animation() const { return m_blend.Get(); }
 
 private:
     Entity_Base* Parent() const;
@@ -81,6 +85,10 @@ private:
     JQZ_ORVO::Vec2 m_shake = {0.0f, 0.0f};
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_particles;
     Looped_Audio_Event m_loop;
+    /// The scene's looped blend animation (none when the scene has none), and how long it has stood.
+    JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_blend;
+    float m_blend_idle = 0.0f;
+    Player_Meeting_Log m_met{"boss_chaos_node"};
 };
 
 /// The hurting line from the boss to one node; it takes its node's flow and shows where a player
@@ -90,6 +98,7 @@ public:
     static constexpr JQZ_ORVO::s32 obj_type = 46;
 
     Chaos_Beam(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    void On_Player_Touch(JQZ_ORVO::u32 player) override { m_met.Met(m_obj_id, player, "touches it"); }
     ~Chaos_Beam() override;
 
     void Initialize() override;
@@ -121,6 +130,7 @@ private:
     Contact m_contacts[2];
     JQZ_ORVO::Vec2 m_direction = {0.0f, 1.0f};
     float m_length = 0.0f;
+    Player_Meeting_Log m_met{"chaos_beam"};
 };
 
 /// One of the turntable's platforms: it fades in when its layer is wanted, holds players while
@@ -167,6 +177,7 @@ private:
     JQZ_ORVO::Vec2 m_shaken = {0.0f, 0.0f};
     float m_alpha = 0.0f;
     bool m_body_on = false;
+    Player_Meeting_Log m_met{"chaos_platform"};
 };
 
 /// The arena's turntable: objects the level script lists turn around its centre in four layers.

@@ -116,8 +116,9 @@ void Spider_Turret::Screen_Activate()
 
 bool Spider_Turret::Can_Be_Hit(u32, u32 attack_type) { return m_state == state_ready && (attack_type & firing_attacks) != 0; }
 
-void Spider_Turret::Receive_Damage(const Damage_Info&)
+void Spider_Turret::Receive_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     if (m_state == state_ready)
         Set_State(state_firing);
 }

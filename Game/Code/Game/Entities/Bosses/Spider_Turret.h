@@ -9,6 +9,7 @@
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 namespace JQZ_Ombrelite_Jul_2007 {
 class Particle_Effect_Instance;
@@ -111,4 +112,5 @@ private:
     JQZ_ORVO::s32 m_reported_col_obj = 0;
     JQZ_ORVO::s32 m_tick_count = 0;
     JQZ_ORVO::s32 m_markers[2] = {-1, -1};
+    Player_Meeting_Log m_met{"spider_turret"};
 };

@@ -103,6 +103,9 @@ public:
     virtual bool Contains_Point(const JQZ_ORVO::Vec2& point);
     /// Strict overlap of the collision boxes (touching boxes do not overlap).
     virtual bool Overlaps_Entity(Entity_Base* other);
+    /// Player player's contact pass found this entity touching it (every step it does); the kinds
+    /// that tell of their meetings with players log it. Nothing of the game depends on it.
+    virtual void On_Player_Touch(JQZ_ORVO::u32 player) { (void)player; }
     /// Applies the damage and runs On_Death when health falls below 0.1; after death only logs.
     virtual void Receive_Damage(const Damage_Info& info);
     /// Offers the base members as deterministic values.

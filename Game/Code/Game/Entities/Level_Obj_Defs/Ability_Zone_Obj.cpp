@@ -4,6 +4,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -34,6 +35,8 @@ void Ability_Zone_Obj::Set_Player_Inside(Player_Actor& player, bool inside)
     if (index >= 2)
         return;
     m_inside[index] = inside ? 1 : 0;
+    if (inside)
+        Log_Player_Meeting("ability_zone", m_obj_id, index, "enters it");
     if (m_enabled)
         Apply(player, inside);
 }

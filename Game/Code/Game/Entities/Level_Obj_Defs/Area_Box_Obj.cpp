@@ -58,3 +58,9 @@ void Push_Out_Box::Initialize()
     Area_Box_Obj::Initialize();
     Set_Collision_Box_Size(m_width, m_height);
 }
+
+void Push_Out_Box::Update(float dt)
+{
+    Area_Box_Obj::Update(dt);
+    m_met.Check_Touch(*this, m_level, "is pushed out of it");
+}

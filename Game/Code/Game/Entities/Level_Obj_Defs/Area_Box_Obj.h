@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 /// A box of "width" x "height" about the position whose collision object follows the active flag.
 class Area_Box_Obj : public Level_Obj_Entity {
@@ -35,4 +36,8 @@ public:
 
     Push_Out_Box(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
     void Initialize() override;
+    void Update(float dt) override;
+
+private:
+    Player_Meeting_Log m_met{"push_out_box"};
 };

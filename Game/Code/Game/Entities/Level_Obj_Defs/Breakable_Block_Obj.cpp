@@ -86,6 +86,7 @@ void Breakable_Block_Obj::On_Invoke(const Event_Invoke& invoke)
 void Breakable_Block_Obj::On_Death(const Damage_Info& info)
 {
     Entity_Base::On_Death(info);
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "breaks it");
     m_health = 0.0f;
     Release_Collision_Box();
     Level_Obj_Support::Fire_Particle(m_level, k_Break_Particle, m_position);

@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/World/Physical_Particle_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 
@@ -39,4 +40,5 @@ private:
     JQZ_ORVO::u32 m_custom_impulse = 0;
     /// Gameplay's own sequence for the spider's throw, seeded from the object id.
     Fast_Random m_random;
+    Player_Meeting_Log m_met{"breakable_block"};
 };

@@ -219,6 +219,7 @@ float Breakable_Def::Get_Hit_Interval()
 
 void Breakable_Def::Receive_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     const Player_Actor* player = Breakable_Player_At(m_level, static_cast<u32>(info.m_attacker_id));
     if (m_flow_align != Flow_Align::UNDEFINED && player != nullptr && player->Get_Flow_Align() != m_flow_align) {
         Play_Sfx(m_hit_sfx);
@@ -310,6 +311,12 @@ void Breakable_Def::Drop_Reward(u32 attacker)
         return;
     const Vec2 up = {0.0f, 0.0f};
     if (m_reward == reward_vase_goodies_drop) {
+        // A vase broken by no player counts for the first.
+        Player_Actor* breaker = Breakable_Player_At(m_level, attacker);
+        if (breaker == nullptr)
+            breaker = Breakable_Player_At(m_level, 0);
+        if (breaker != nullptr)
+            ++breaker->Get_Progress().m_vases_broken;
         if (m_level != nullptr)
             ++m_level->stats.vases_broken;
         for (u32 i = 0; i < g_large_vase_small_coin_count; ++i)

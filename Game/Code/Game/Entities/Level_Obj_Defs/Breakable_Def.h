@@ -4,6 +4,7 @@
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/World/Physical_Particle_Manager.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 
@@ -113,4 +114,5 @@ private:
     JQZ_ORVO::u32 m_break_pfx = 0;
     JQZ_ORVO::u32 m_hit_sfx = 0;
     JQZ_ORVO::u32 m_hit_pfx = 0;
+    Player_Meeting_Log m_met{"breakable"};
 };

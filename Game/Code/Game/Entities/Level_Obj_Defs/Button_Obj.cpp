@@ -77,6 +77,9 @@ void Button_Obj::Update(float dt)
         else if (result == Player_Checker::result_unsatisfied)
             m_pressed = false;
     }
+    for (u32 i = 0; i < 2; ++i)
+        if ((m_ground_checker && m_ground_checker->Get_Flag(i)) || (m_player_checker && m_player_checker->Get_Flag(i)))
+            m_met.Met(m_obj_id, i, "presses it");
     if (Is_Enabled() && m_pressed && !was_pressed && !Is_Activated())
         Activate();
 }

@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Level_Obj_Defs/Animated_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 
@@ -36,4 +37,5 @@ private:
     std::unique_ptr<Player_Checker> m_player_checker;
     bool m_pressed = false;
     JQZ_ORVO::u32 m_players_required = 2;
+    Player_Meeting_Log m_met{"button"};
 };

@@ -91,6 +91,8 @@ void Challenge_Base::On_Invoke(const Event_Invoke& invoke)
     if (invoke.m_sender_obj_id != 0 && invoke.m_sender_obj_id != 1)
         return;
     m_inside[invoke.m_sender_obj_id] = (invoke.m_kind & 0xFF) != 0;
+    if (m_inside[invoke.m_sender_obj_id])
+        m_met.Met(m_obj_id, static_cast<u32>(invoke.m_sender_obj_id), "stands in it");
     if (Count_Ready() > 0)
         m_flags |= flag_entered;
 }
@@ -208,6 +210,7 @@ void Challenge_Event_Obj::Update(float dt)
 Challenge_Teleporter::Challenge_Teleporter(u32 obj_id, const Vec2& position, float rotation)
     : Challenge_Base(type_id, obj_id, position, rotation)
 {
+    m_met = Player_Meeting_Log("challenge_teleporter");
     static const u32 level_id_key = Challenge_Id("level_id");
     m_accessor.Add_Id(level_id_key, &m_level_id);
     m_show_on_map = true;

@@ -4,6 +4,7 @@
 
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Looped_Audio_Event.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
@@ -57,6 +58,8 @@ protected:
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_indicators[3];
     Float_Tween m_fades[3];
     Looped_Audio_Event m_loop_sound;
+    /// A subclass names its own kind.
+    Player_Meeting_Log m_met{"challenge_goal"};
 
 private:
     void Reset_Fades();

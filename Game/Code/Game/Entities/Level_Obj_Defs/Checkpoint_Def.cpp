@@ -63,6 +63,9 @@ void Checkpoint_Def::Update(float dt)
     Level_Obj_Entity::Update(dt);
     const bool was_inside = m_players_inside;
     const s32 result = m_player_checker->Check(1);
+    for (u32 i = 0; i < 2; ++i)
+        if (m_player_checker->Get_Flag(i))
+            m_met.Met(m_obj_id, i, "enters it");
     if (result == Player_Checker::result_satisfied) {
         m_players_inside = true;
     } else if (result == Player_Checker::result_unsatisfied) {

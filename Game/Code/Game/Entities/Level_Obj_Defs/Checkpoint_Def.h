@@ -7,6 +7,7 @@
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/World/Game_Events.h"
 #include "Particles/Particle_System.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 
@@ -63,4 +64,5 @@ private:
     JQZ_ORVO::s32 m_active_state = state_idle;
     float m_active_timer = 0.0f;
     JQZ_ORVO::u32 m_flags = 0;
+    Player_Meeting_Log m_met{"checkpoint"};
 };

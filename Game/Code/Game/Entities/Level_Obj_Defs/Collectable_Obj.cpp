@@ -8,6 +8,7 @@
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Events/Event_Manager.h"
@@ -357,6 +358,7 @@ s32 Collectable_Obj::Offer_To_Player(u32 player_index, bool below_full_health)
         return k_Untaken_Health_Tip;
     const s32 kind = m_collectable_type;
     Collect(player_index);
+    Log_Player_Meeting("collectable", m_obj_id, player_index, "takes it");
     const Collectable_Event event = {m_obj_id, player_index, static_cast<u32>(kind)};
     Post_Local_Game_Event(Event_Ids::collectable, &event, sizeof(event));
     Level_Obj_Services* services = m_level != nullptr ? m_level->level_objects : nullptr;

@@ -5,6 +5,7 @@
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Particles/Particle_System.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     enum Border : JQZ_ORVO::s32 { border_none = 0, border_left = 1, border_right = 2, border_top = 3, border_bottom = 4 };
 
     Damage_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    void On_Player_Touch(JQZ_ORVO::u32 player) override { m_met.Met(m_obj_id, player, "touches it"); }
     ~Damage_Obj() override;
 
     void Initialize() override;
@@ -48,4 +50,5 @@ private:
     JQZ_ORVO::u32 m_pfx = 0;
     JQZ_ORVO::u32 m_deactivate_event_id = 0;
     bool is_spikes = false;
+    Player_Meeting_Log m_met{"damage"};
 };

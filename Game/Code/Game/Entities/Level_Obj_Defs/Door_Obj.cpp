@@ -51,14 +51,14 @@ void Door_Obj::Initialize()
 {
     Create_Protoscene(g_door_default_proto_id, this);
     Animated_Obj::Initialize();
-    // Our scenes give their collision as their box: the body under the door is that box.
+    // The body under the door is the scene's collision mesh, as wide as the door is drawn; a scene
+    // without one leaves the door without it.
     Collision_Manager* collision = Get_Collision_Manager();
-    if (collision != nullptr && Has_Proto() && m_proto->Get_Collision_Object() != nullptr) {
-        const AA_Box_2D& bounds = m_proto->Get_Bounds();
-        m_under_door = collision->Create_Box_Body(
-            {bounds.min_x * m_scale.x, bounds.min_y * m_scale.y, bounds.max_x * m_scale.x, bounds.max_y * m_scale.y},
-            m_position, m_obj_id);
-    }
+    Protoscene_Source* source = Get_Protoscene_Source();
+    JQZ_Ombrelite_Jul_2007::Scene_Stream* stream = source != nullptr ? source->Get_Scene_Stream() : nullptr;
+    const JQZ_Ombrelite_Jul_2007::Scene_Desc* scene = Has_Proto() ? m_proto->Get_Scene_Desc() : nullptr;
+    if (collision != nullptr && stream != nullptr && scene != nullptr)
+        m_under_door = collision->Create_Mesh_Body(*stream, *scene, m_position, m_obj_id, m_scale);
     Set_Body_Physics(false);
     m_color.Set(k_Closed_Color);
     // Wider doors swing slower. A mirrored door (negative x scale) keeps its speed rather than
@@ -88,6 +88,8 @@ void Door_Obj::Update(float dt)
     if (m_under_door && m_under_door->Has_Physics_Body() && Has_Proto())
         if (const Collision_Body* body = m_proto->Get_Collision_Object())
             m_under_door->Set_Angle(body->Get_Angle());
+    if (m_under_door)
+        m_met.Check_Box(m_under_door->Get_World_Box(), m_obj_id, m_level, "passes through it");
     m_color.Advance(dt);
     if (Has_Proto()) {
         const float add[4] = {0.0f, 0.0f, 0.0f, 0.0f};

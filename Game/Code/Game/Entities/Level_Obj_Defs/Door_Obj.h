@@ -4,6 +4,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Game/Entities/Level_Obj_Defs/Animated_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 class Collision_Body;
 
@@ -35,4 +36,5 @@ private:
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_under_door;
     bool m_waiting_to_close = false;
     Vec4_Tween m_color;
+    Player_Meeting_Log m_met{"door"};
 };

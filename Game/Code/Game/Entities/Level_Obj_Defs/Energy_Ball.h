@@ -4,6 +4,7 @@
 
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 /// Fights for the enemies: touching players take its contact damage.
 class Energy_Ball : public Level_Obj_Entity {
@@ -14,6 +15,7 @@ public:
     enum State : JQZ_ORVO::s32 { state_initialising = 1, state_materialising = 2, state_flying = 3 };
 
     Energy_Ball(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    void On_Player_Touch(JQZ_ORVO::u32 player) override { m_met.Met(m_obj_id, player, "touches it"); }
 
     void Initialize() override;
     void Update(float dt) override;
@@ -41,4 +43,5 @@ private:
     float m_timer = 0.0f;
     Station_Effect m_effect_a;
     Station_Effect m_effect_b;
+    Player_Meeting_Log m_met{"energy_ball"};
 };

@@ -6,6 +6,7 @@
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 /// The player reads its position and "is_super" when it touches it; disabled, it shrinks to half
 /// size and its circle names no owner, so touching it does nothing.
@@ -57,6 +58,7 @@ public:
     };
 
     Spikes_Dynamic_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    void On_Player_Touch(JQZ_ORVO::u32 player) override { m_met.Met(m_obj_id, player, "touches it"); }
 
     void Initialize() override;
     void Update(float dt) override;
@@ -90,4 +92,5 @@ private:
     /// A path without two distinct points gives the spikes nowhere to go: they stay still.
     bool m_has_path = false;
     Station_Effect m_shake_effect;
+    Player_Meeting_Log m_met{"spikes_dynamic"};
 };

@@ -1,20 +1,18 @@
-// Ledge_Hook_Obj: the grab test against the level and the solid boxes of objects near the hook.
+// Ledge_Hook_Obj: the grab test against the level and the solid boxes of the collidable entities.
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
-#include "Game/Collision/Cast_Helper.h"
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
-
-#include <box2d/b2_fixture.h>
-#include <box2d/b2_world.h>
 
 #include <cmath>
 
@@ -90,16 +88,22 @@ void Ledge_Hook_Obj::Check_Grabbable()
         m_grabbable = false;
         return;
     }
-    // Only a box within the margin of the hook can block it: ask the world for the solid object
-    // bodies there instead of walking every collidable entity.
-    Cast_Helper near;
-    collision->Query_Box(near,
-                         {m_position.x - 2.0f * Margin, m_position.y - 2.0f * Margin, m_position.x + 2.0f * Margin,
-                          m_position.y + 2.0f * Margin},
-                         true);
-    for (u32 i = 0; i < near.Get_Count(); ++i) {
-        const Collision_Body* body = Collision_Body::From_Fixture(&near.Get_Fixture(i));
-        if (body != nullptr && Box_Blocks(body->Get_World_Box(), d)) {
+    // The solid bodies of the collidable entities (static or moved by the physics) block the hook
+    // where they stand against it or rest on its ledge.
+    Entity_Manager* entities = m_level != nullptr ? m_level->entities : nullptr;
+    if (entities == nullptr)
+        return;
+    Entity_Base* const* begin = nullptr;
+    Entity_Base* const* end = nullptr;
+    entities->Get_Collidable_List(begin, end);
+    for (Entity_Base* const* it = begin; it != end; ++it) {
+        const Protoscene_Helper* proto = (*it)->Get_Proto();
+        const Collision_Body* body = proto != nullptr ? proto->Get_Collision_Object() : nullptr;
+        if (body == nullptr)
+            continue;
+        const Vec2 at = body->Get_Body_Position();
+        const AA_Box_2D local = body->Get_Local_Box();
+        if (Box_Blocks({at.x + local.min_x, at.y + local.min_y, at.x + local.max_x, at.y + local.max_y}, d)) {
             m_grabbable = false;
             return;
         }

@@ -236,6 +236,7 @@ const u32 g_boulder_sounds[3] = {Generate_MiniMD5("enemy_boss02_rockhit_light"),
 Boulder_Obj::Boulder_Obj(u32 obj_id, const Vec2& position, float rotation)
     : Physics_Rock_Obj(obj_id, position, rotation)
 {
+    m_met = Player_Meeting_Log("boulder");
     Fast_Random random(obj_id);
     m_view_radius = 20.0f;
     m_entity_align = entity_align_enemies;

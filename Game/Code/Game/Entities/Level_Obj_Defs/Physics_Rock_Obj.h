@@ -5,6 +5,7 @@
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/World/Physical_Particle_Manager.h"
 #include "Util/Fast_Random.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 
@@ -19,6 +20,7 @@ public:
     static constexpr float life_time = 5.0f;
 
     Physics_Rock_Obj(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    void On_Player_Touch(JQZ_ORVO::u32 player) override { m_met.Met(m_obj_id, player, "touches it"); }
     ~Physics_Rock_Obj() override;
 
     void Initialize() override;
@@ -64,6 +66,10 @@ private:
     /// gameplay step, so that both machines of a co-op game end the rock alike.
     float m_pieces_timer = 0.0f;
     Fast_Random m_random;
+
+protected:
+    /// A subclass names its own kind.
+    Player_Meeting_Log m_met{"projectile"};
 };
 
 /// A rock of rain: one of three scenes, a size and a spin drawn from its object id; hurts players.

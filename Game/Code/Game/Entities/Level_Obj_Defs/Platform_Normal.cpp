@@ -372,6 +372,7 @@ bool Platform_Normal::Is_Player_On() const
 
 void Platform_Normal::Update(float dt)
 {
+    m_met.Check_Touch(*this, m_level, "stands on it");
     Moving_Obj::Update(dt);
     if (!m_ground_checker)
         return;
@@ -490,6 +491,7 @@ Platform_Flow_Powered::Platform_Flow_Powered(u32 obj_id, const Vec2& position, f
     : Platform_Normal(obj_id, position, rotation)
 {
     m_obj_type = type_id;
+    m_met = Player_Meeting_Log("platform_flow_powered");
     is_powered = true;
     m_flow_align = Flow_Align::LIGHT;
     m_glow.Set_Value(Glow_Idle);
@@ -589,6 +591,7 @@ float Platform_Flow_Powered::Glow_Particle_Intensity(float glow)
 Platform_Flow_Activated::Platform_Flow_Activated(u32 obj_id, const Vec2& position, float rotation)
     : Platform_Normal(obj_id, position, rotation)
 {
+    m_met = Player_Meeting_Log("platform_flow_activated");
     static const u32 dark_name_id = Generate_MiniMD5("protoscene_name_dark");
     static const u32 light_name_id = Generate_MiniMD5("protoscene_name_light");
     static const u32 pfx_light_id = Generate_MiniMD5("activation_pfx_light");

@@ -6,6 +6,7 @@
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 #include <vector>
@@ -117,6 +118,10 @@ private:
     JQZ_ORVO::u32 m_start_event_id = 0;
     JQZ_ORVO::u32 m_stop_event_id = 0;
     JQZ_ORVO::u32 m_rewind_event_id = 0;
+
+protected:
+    /// A subclass names its own kind.
+    Player_Meeting_Log m_met{"platform_normal"};
 };
 
 /// A powered platform whose glow grows with its power.

@@ -117,8 +117,9 @@ s32 Shake_Generator::Get_Kill_Score(u32 a)
     return a != 0 ? 1000 : 500;
 }
 
-void Shake_Generator::Receive_Damage(const Damage_Info&)
+void Shake_Generator::Receive_Damage(const Damage_Info& info)
 {
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "bursts its pod");
     // The pod bursts and releases nothing; the generator can grow it again.
     m_size_tween.Set_Value(0.0f);
     m_state = state_idle;

@@ -5,6 +5,7 @@
 #include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Util/Fast_Random.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 class Shake_Generator : public Entity_Generator {
 public:
@@ -43,4 +44,5 @@ private:
     Float_Tween m_size_tween;
     JQZ_ORVO::u32 prepare_event_id = 0;
     Fast_Random m_random;
+    Player_Meeting_Log m_met{"shake_generator"};
 };

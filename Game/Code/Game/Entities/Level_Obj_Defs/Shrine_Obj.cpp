@@ -7,6 +7,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actors/Hit_Reaction_Table.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -109,6 +110,9 @@ bool Shrine_Obj::Can_Refill(u32 index) const
 void Shrine_Obj::Update(float dt)
 {
     Level_Obj_Entity::Update(dt);
+    for (u32 i = 0; i < 2; ++i)
+        if (m_inside[i])
+            m_met.Met(m_obj_id, i, "stands in it");
     m_tick_timer -= dt;
     if (m_tick_timer >= 0.0f)
         return;
@@ -291,6 +295,7 @@ void Upgrade_Shrine::Set_Used(u32 index)
 {
     if (index < 2)
         m_flags |= 1u << (1 + index);
+    Log_Player_Meeting("upgrade_shrine", m_obj_id, index, "buys its upgrade");
 }
 
 void Upgrade_Shrine::Play_Used(u32 index)

@@ -9,6 +9,7 @@
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <string>
 
@@ -49,6 +50,7 @@ private:
     float m_tick_timer = 0.0f;
     JQZ_ORVO::u32 m_flags = 0;
     Looped_Audio_Event m_loop_sound;
+    Player_Meeting_Log m_met{"shrine"};
 };
 
 /// Sells one upgrade of maximum health (type 0) or flow (type 1) to each player once; the player

@@ -6,6 +6,7 @@
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Entities/Actors/Obj_Mover.h"
 #include "Util/Fast_Random.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     };
 
     Spikes_Wave(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation);
+    void On_Player_Touch(JQZ_ORVO::u32 player) override { m_met.Met(m_obj_id, player, "touches it"); }
     ~Spikes_Wave() override;
 
     void Initialize() override;
@@ -69,4 +71,5 @@ private:
     Fast_Random m_random;
     bool m_usable = false;
     std::vector<float> m_raised;
+    Player_Meeting_Log m_met{"spikes_wave"};
 };

@@ -195,6 +195,7 @@ void Switch_Obj::Receive_Damage(const Damage_Info& info)
         Level_Obj_Support::Fire_Game_Resource(m_level, resource_melee_hit_kill, box.Get_Center());
         Play_Sfx(Generate_MiniMD5("object_puzzle_lock_click"));
     }
+    m_met.Check_Hit(m_obj_id, info.m_attacker_id, m_level, "strikes it");
     Activate();
 }
 

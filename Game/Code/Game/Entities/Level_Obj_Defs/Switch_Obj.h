@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Level_Obj_Defs/Animated_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include "Animations/Blend_Animator.h"
 #include "Containers/Owner_Ptr.h"
@@ -96,4 +97,5 @@ private:
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_light_shaft;
     // Declared after the shaft: it goes first, while the blend mesh it drives still stands.
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Blend_Animator> m_shaft_anim;
+    Player_Meeting_Log m_met{"switch"};
 };

@@ -5,6 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Engine/MiniMD5_Registry.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
@@ -86,6 +87,7 @@ void Teleporter_Obj::Set_Player_Inside(const Player_Actor& player, bool inside)
         return;
     m_inside[index] = inside;
     if (inside) {
+        Log_Player_Meeting("teleporter", m_obj_id, index, "enters it");
         // Marked only once registered: a failed registration is tried again at the next entry.
         if ((m_flags & flag_activated) == 0 && Register_Level_Teleport()) {
             m_flags |= flag_activated;

@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Manager.h"
 
@@ -152,6 +153,13 @@ void Trail::Update(float dt)
             m_nearest = static_cast<s32>(m_current);
             Show_Marker(1.0f, point.position);
         }
+        for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+            if (const Player_Actor* player = players->Get_Player(i)) {
+                const float dx = player->Get_Position().x - point.position.x;
+                const float dy = player->Get_Position().y - point.position.y;
+                if (dx * dx + dy * dy <= Reach_Distance * Reach_Distance)
+                    m_met.Met(m_obj_id, i, "reaches its orb");
+            }
         if (d <= Reach_Distance && point.event_id == 0)
             Advance(m_current + 1);
     } else if (m_nearest >= 0) {

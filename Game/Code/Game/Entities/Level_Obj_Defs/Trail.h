@@ -8,6 +8,7 @@
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
 #include "Util/Fast_Random.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 class Trail : public Level_Obj_Entity, private Game_Event_Handler<Event_Invoke> {
 public:
@@ -75,4 +76,5 @@ private:
     JQZ_ORVO::Vec2 m_orb_glow = {0.0f, 0.0f};
     float m_orb_intensity = 0.0f;
     float m_marker_intensity = 0.0f;
+    Player_Meeting_Log m_met{"trail"};
 };

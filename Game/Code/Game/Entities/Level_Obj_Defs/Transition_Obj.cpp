@@ -286,6 +286,7 @@ s32 Transition_Obj::Count_Players_In_Front()
 
 void Transition_Obj::Update(float dt)
 {
+    m_met.Check_Touch(*this, m_level, "walks into it");
     const s32 n = Count_Players_In_Front();
     m_players_in_front = n;
     Player_Manager* players = Level_Players(m_level);

@@ -12,6 +12,7 @@
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 class Collision_Body;
 class Entity_Manager;
@@ -106,6 +107,7 @@ private:
     float m_half_width = 0.5f;
     float m_body_height = 5.0f;
     float m_half_height = 2.5f;
+    Player_Meeting_Log m_met{"transition"};
 };
 
 /// The transition object with that item id among a game's entities, null when none (item id 0

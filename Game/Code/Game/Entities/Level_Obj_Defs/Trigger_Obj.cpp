@@ -33,6 +33,7 @@ void Trigger_Obj::Update(float dt)
     State_Obj::Update(dt);
     if (!Is_Enabled() || !Has_Collision_Box())
         return;
+    m_met.Check_Touch(*this, m_level, "enters it");
     if (!m_pass_through) {
         const s32 result = m_checker->Check(m_players_required);
         if (result == Player_Checker::result_satisfied)

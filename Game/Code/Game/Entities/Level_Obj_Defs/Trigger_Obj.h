@@ -3,6 +3,7 @@
 
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
 #include "Game/Entities/Level_Obj_Defs/State_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 #include <memory>
 
@@ -31,4 +32,5 @@ private:
     bool m_send_enter = true;
     bool m_send_exit = true;
     JQZ_ORVO::u32 m_target_item_id = 0;
+    Player_Meeting_Log m_met{"trigger"};
 };

@@ -13,6 +13,7 @@
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
@@ -151,8 +152,16 @@ void Turret_Def::Update(float dt)
     const bool have_players = players != nullptr && players->Get_Player_Count() > 0;
     const Vec2 to_player = have_players ? players->Get_Vector_To_Nearest_Player(m_position) : Vec2{0.0f, 0.0f};
     const float distance = std::sqrt(to_player.x * to_player.x + to_player.y * to_player.y);
-    if (have_players && distance < m_detect_radius)
+    if (have_players && distance < m_detect_radius) {
         m_firing_active = true;
+        for (u32 i = 0; i < players->Get_Player_Count(); ++i)
+            if (const Player_Actor* player = players->Get_Player(i)) {
+                const float dx = player->Get_Position().x - m_position.x;
+                const float dy = player->Get_Position().y - m_position.y;
+                if (dx * dx + dy * dy < m_detect_radius * m_detect_radius)
+                    m_met.Met(m_obj_id, i, "comes within its reach");
+            }
+    }
     else if (!have_players || distance > m_detect_radius * 1.1f)
         m_firing_active = false;
 

@@ -8,6 +8,7 @@
 #include "Game/Entities/Level_Obj_Defs/Station_Effect.h"
 #include "Game/Entities/Level_Obj_Defs/Tweens.h"
 #include "Game/Entities/Core/Level_Object_Base.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 
 class Turret_Def : public Level_Obj_Entity,
                    protected Game_Event_Handler<Barrage_Death_Notify_Event>,
@@ -96,4 +97,5 @@ private:
     /// The bomb generator by object id (0: none), looked up on use.
     JQZ_ORVO::u32 m_bomb_generator = 0;
     float m_body_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    Player_Meeting_Log m_met{"turret"};
 };

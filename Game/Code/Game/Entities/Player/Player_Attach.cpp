@@ -5,6 +5,7 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Player/Player_States.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
@@ -31,10 +32,15 @@ constexpr float Ladder_Brake = 36.0f;
 void Player_Actor::Attach_To(Entity_Base& object)
 {
     m_cur_attached_obj = object.Get_Obj_Id();
-    if (object.Get_Obj_Type() == Ledge_Hook_Obj::type_id)
+    // A ladder has no code of its own, and a hook only waits to be held: their meeting line is the
+    // holder's.
+    if (object.Get_Obj_Type() == Ledge_Hook_Obj::type_id) {
+        Log_Player_Meeting("ledge_hook", object.Get_Obj_Id(), m_index, "hangs from it");
         m_states->Set_Next_State(Player_States::State_Hanging_Ledge);
-    else if (object.Get_Obj_Type() == Type_Ladder)
+    } else if (object.Get_Obj_Type() == Type_Ladder) {
+        Log_Player_Meeting("ladder", object.Get_Obj_Id(), m_index, "climbs it");
         m_states->Set_Next_State(Player_States::State_Climbing_Ladder);
+    }
 }
 
 Entity_Base* Player_Actor::Get_Attached_Obj() const

@@ -205,6 +205,8 @@ void Player_Manager::Update_Flow_Switch_Marker(float)
     // A new flow starts the marker afresh in its colour.
     if (align != m_flow_switch_last_align) {
         m_flow_switch_last_align = align;
+        JQZ_LOG("Player_Manager: the flow switcher's marker over player %u, %s", m_flow_switch_player_id,
+                align == Flow_Align::LIGHT ? "light" : "dark");
         Combat_Effects::Stop(m_flow_switch_marker);
         Combat_Effects::Start(m_level, m_flow_switch_marker,
                               align == Flow_Align::LIGHT ? Effect_Flow_Switch_Light : Effect_Flow_Switch_Dark, at, 0.0f);
@@ -481,6 +483,7 @@ void Player_Manager::Enable_Flow_Barrier(bool on)
     m_flow_barrier = on ? 1 : 0;
     for (u32 i = 0; i < m_count; ++i)
         m_players[i]->Set_Flow_Barrier(on);
+    JQZ_LOG("Player_Manager: flow barrier %s", on ? "on" : "off");
 }
 
 void Player_Manager::Set_Flow_Switcher(u32 index)
@@ -501,11 +504,14 @@ void Player_Manager::Set_Flow_Switcher(u32 index)
 void Player_Manager::On_Event(const Player_Flow_Align_Change_Event* payload)
 {
     u32 index = payload->m_player_index;
-    if (m_swapped_flow_control && m_is_coop_game && index < 2)
+    if (m_swapped_flow_control && m_is_coop_game && index < 2) {
         index = 1 - index;
+        JQZ_LOG("Player_Manager: player %u's flow switch goes to player %u", 1 - index, index);
+    }
     if (m_flow_switch_mode) {
         if (index != m_flow_switch_player_id)
             return;
+        JQZ_LOG("Player_Manager: the flow switcher switches both players' flows");
         for (u32 i = 0; i < m_count; ++i)
             m_players[i]->Set_Player_Flow(Flow_Align::SWAP);
         return;
@@ -516,6 +522,7 @@ void Player_Manager::On_Event(const Player_Flow_Align_Change_Event* payload)
     player->Set_Player_Flow(payload->m_flow_align);
     if (m_same_flow_attack && m_is_coop_game && m_count == 2) {
         const bool same = m_players[0]->Get_Flow_Align() == m_players[1]->Get_Flow_Align();
+        JQZ_LOG("Player_Manager: same-flow attacks %s", same ? "on: the players share a flow" : "off: their flows differ");
         m_players[0]->Set_Same_Flow(same);
         m_players[1]->Set_Same_Flow(same);
     }

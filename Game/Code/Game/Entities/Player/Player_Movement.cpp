@@ -12,6 +12,7 @@
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Launchpad_Obj.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Shrine_Obj.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
@@ -228,6 +229,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
 {
     const s32 type = other.Get_Obj_Type();
     const float damage = other.Get_Contact_Damage();
+    other.On_Player_Touch(m_index);
     if (damage > 0.0f) {
         if (type == entity_type_enemy) {
             Enemy_Contact(static_cast<Actor_Enemy&>(other), object);
@@ -554,6 +556,8 @@ bool Player_Actor::Launch_Start()
         m_input_state.launch_jumping_counter = 0.0f;
         return false;
     }
+    // A pad only waits to be used: its meeting line is the user's.
+    Log_Player_Meeting("launchpad", pad->Get_Obj_Id(), m_index, "dashes from it");
     // The dash starts from the pad, the character's centre on it.
     m_launch_target = {pad->Get_Position().x, pad->Get_Position().y - 0.5f * g_player_height};
     m_super_launch = pad->Is_Super() ? 1 : 0;

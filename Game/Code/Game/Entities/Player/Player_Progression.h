@@ -84,7 +84,8 @@ struct Player_Progression {
     JQZ_ORVO::u32 m_total_damage_taken;                // 172
     JQZ_ORVO::u32 m_total_kills;                       // 176
     JQZ_ORVO::u32 m_total_aligned_hits;                // 180
-    JQZ_ORVO::u8 m_reserved_184[4];                    // 184
+    /// Vases this player broke, in all. Older saves hold zero in these once-reserved bytes.
+    JQZ_ORVO::u32 m_vases_broken;                      // 184
     JQZ_ORVO::u32 m_health_upgrades;                   // 188
     JQZ_ORVO::u32 m_flow_upgrades;                     // 192
     JQZ_ORVO::u32 m_coins;                             // 196
@@ -118,6 +119,7 @@ static_assert(offsetof(Player_Progression, m_collected) == 12 && offsetof(Player
                   offsetof(Player_Progression, m_multiplier_pickups) == 152 &&
                   offsetof(Player_Progression, m_level_damage_taken) == 156 &&
                   offsetof(Player_Progression, m_total_damage_taken) == 172 &&
+                  offsetof(Player_Progression, m_vases_broken) == 184 &&
                   offsetof(Player_Progression, m_health_upgrades) == 188 && offsetof(Player_Progression, m_coins) == 196 &&
                   offsetof(Player_Progression, m_coins_collected) == 200 &&
                   offsetof(Player_Progression, m_meta_unlocks) == 204,

@@ -15,6 +15,8 @@
 
 #include "Game/Collision/Collision_Body.h"
 
+#include <utility>
+
 class Entity_Base;
 
 /// Where helpers find scene resources and the level they are instanced into. The game installs
@@ -155,11 +157,18 @@ public:
     /// The scene's collision body (solid while its physics is enabled), or null.
     Collision_Body* Get_Collision_Object() const { return m_collision_obj.Get(); }
     JQZ_ORVO::Ref_Ptr<Collision_Body> Get_Collision_Obj() const { return m_collision_obj; }
+    /// Gives the scene another body (one the physics moves, say); null leaves it without.
+    void Set_Collision_Obj(JQZ_ORVO::Ref_Ptr<Collision_Body> body) { m_collision_obj = std::move(body); }
     JQZ_ORVO::AA_Box_2D Get_Collision_Box() const;
     /// Builds a static box body from the bounds (centre +- half size x factors) at the root
     /// through the installed collision manager (none without one).
     void Create_Collision_Obj(Entity_Base* owner, const JQZ_ORVO::Vec2& factors);
 
+    /// The scene instanced (its description in the stream), or null.
+    const JQZ_Ombrelite_Jul_2007::Scene_Desc* Get_Scene_Desc() const
+    {
+        return static_cast<const JQZ_Ombrelite_Jul_2007::Scene_Desc*>(m_scene.Value());
+    }
     /// The scene's bounds in its own frame.
     const JQZ_ORVO::AA_Box_2D& Get_Bounds() const { return m_bounds; }
     /// Sets the bounds (what loading reads from the scene data).

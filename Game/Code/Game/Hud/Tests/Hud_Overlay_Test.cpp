@@ -482,6 +482,30 @@ TEST_F(Hud_Overlay_Test, The_Local_Players_Pick_Ups_Reach_The_Movie_Through_The_
     Set_Event_Managers(nullptr, nullptr);
 }
 
+TEST_F(Hud_Overlay_Test, Pick_Ups_Of_A_Kind_Already_Shown_Replace_Its_Notice_Rather_Than_Stack)
+{
+    JQZ_ORVO::Owner_Ptr<Event_Manager> events;
+    Create_Event_Manager(events, false);
+    Set_Event_Managers(events.Get(), nullptr);
+    Use_Real_Movie();
+    m_hud.reset(new Test_Hud(false));
+    // Relics, a multiplier between them, then relics again: one relic line, counting, on top.
+    const JQZ_ORVO::u32 picked[][2] = {{5, 1}, {5, 2}, {2, 4}, {5, 3}};
+    for (const auto& p : picked) {
+        const Collectable_Player_Event event{0, p[0], p[1], 42};
+        Post_Local_Game_Event(Event_Ids::collectable_player, &event, sizeof event);
+        events->Dispatch(0.0f);
+        Frame();
+    }
+    EXPECT_EQ(5, m_movie->Get_Notice(0).kind);
+    EXPECT_EQ("3/42", m_movie->Get_Shown_State().notice_text[0]);
+    EXPECT_EQ(2, m_movie->Get_Notice(1).kind);
+    EXPECT_FALSE(m_movie->Get_Notice(2).active);
+    EXPECT_EQ(0.0f, m_movie->Get_Shown_State().notice[2]);
+    m_hud.reset();
+    Set_Event_Managers(nullptr, nullptr);
+}
+
 TEST_F(Hud_Overlay_Test, Polarity_Boss_Keys_And_The_Boss_Name_Show_On_The_Movie)
 {
     Use_Real_Movie();

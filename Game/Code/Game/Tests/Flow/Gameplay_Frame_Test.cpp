@@ -371,7 +371,7 @@ TEST_F(Gameplay_Frame_Test, The_Co_Op_Step_Waits_For_The_Peers_Frame_And_Runs_Wh
     const Row rows[] = {
         {"no peer frame: held", [] {}, false, {0, 0}},
         {"still none: held", [] {}, false, {0, 0}},
-        {"step 0 arrives late", [&] { Peer_Frame(0, 3); }, true, {2, 3}},
+        {"step 0 arrives late", [&] { Peer_Frame(0, Frame_Request_Pause); }, true, {2, Frame_Request_Pause}},
         {"step 2 arrives before step 1", [&] { Peer_Frame(2, 0); }, false, {0, 0}},
         {"step 1 arrives", [&] { Peer_Frame(1, 0); }, true, {0, 0}},
         {"step 2 was there already", [] {}, true, {0, 0}},

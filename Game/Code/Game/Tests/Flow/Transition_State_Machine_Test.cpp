@@ -171,6 +171,24 @@ TEST_F(Transition_Test, Skipping_The_Level_Waits_Goes_Black_At_Once_And_Keeps_Th
     Reset_Command_Line_Option_Values();
 }
 
+TEST_F(Transition_Test, The_Games_First_Start_Goes_Black_At_Once_For_No_Level_Is_On_Screen)
+{
+    // After the opening film the screen is already black: a fade would only hold it there.
+    m_host.m_level = 0;
+    Run({
+        {"first start: instant fade out", [&] { Post_Forced(Transition_Type::other_entry, 3, 0); }, 6, {"Effect out"},
+         {"1 r i"}, {}},
+        {"black at the next step", [&] { m_machine.Pre_Update(Transition_Step); }, 7, {"Screen is black", "Initiate"}, {}, {}},
+    });
+    // Once a level shows, leaving it fades as ever.
+    m_host.m_level = 3;
+    Run({
+        {"the fade in", [&] { m_machine.Level_Start(0); }, 0, {"Level_Start", "Done"}, {"1 - -"}, {}},
+        {"leaving: a fade", [&] { Post_Forced(Transition_Type::other_entry, 4, 0); }, 6, {"Effect out"}, {"1 r -"},
+         {"sound 5"}},
+    });
+}
+
 TEST_F(Transition_Test, Players_Who_Jumped_Into_The_Gate_And_Never_Land_Still_Leave_After_Three_Seconds)
 {
     Transition_Obj& gate = m_host.Add_Gate(5);

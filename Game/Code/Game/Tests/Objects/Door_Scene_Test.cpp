@@ -2,6 +2,7 @@
 #include "Anim_Proto_Support.h"
 
 #include "Engine/DG_Anim_Script_Component.h"
+#include "Game/Collision/Collision_Body.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Core/Lua_Accessor.h"
@@ -28,7 +29,27 @@ protected:
         Set_Event_Managers(nullptr, nullptr);
         Proto_Fixture::TearDown();
     }
-    std::string Description() override { return Anim_Proto_Description(); }
+    // "proto_a" with the animation and, on its root, a collision mesh of two boxes that make an L
+    // well inside the scene's bounds; "proto_b" the same scene without the mesh.
+    std::string Description() override
+    {
+        std::string s = Anim_Proto_Description();
+        const auto replace = [&s](const std::string& from, const std::string& to) {
+            const size_t at = s.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                s.replace(at, from.size(), to);
+        };
+        replace("  entry 0 \"proto_a\" scene\n", "  entry 0 \"proto_a\" scene\n  entry 0 \"proto_b\" bare\n");
+        const size_t scene = s.find("block scene SCNE\n");
+        const size_t end = s.find("block geom GEOM\n");
+        std::string bare = s.substr(scene, end - scene);
+        bare.replace(0, std::string("block scene").size(), "block bare");
+        replace("  depends anim\n", "  depends anim\n  depends under\n");
+        replace("label root\n  u16 0 6\n", "label root\n  u16 0 7\n");
+        replace("  u32 109\n  blockid anim\n", "  u32 109\n  blockid anim\n  u32 150\n  blockid under\n");
+        return s + bare + "block under OBBT\n  collision_mesh surface=0\n  collision_box 0 0 1 3\n  collision_box 1 0 2 1\n";
+    }
 
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
@@ -58,4 +79,44 @@ TEST_F(Door_Scene_Test, A_Doors_Animation_Runs_At_One_Over_Its_Width)
         ASSERT_TRUE(door->Has_Anim_Script()) << "the door's scene carries the script";
         EXPECT_FLOAT_EQ(c.time_scale, door->Get_Proto()->Get_Anim_Script()->Get_Time_Scale());
     }
+}
+
+TEST_F(Door_Scene_Test, The_Body_Under_A_Door_Is_Its_Scenes_Collision_Mesh_As_Wide_As_The_Door)
+{
+    struct Case {
+        float scale_x;
+        JQZ_ORVO::AA_Box_2D box; // in the world, the door standing at (5, 1)
+    };
+    const Case cases[] = {
+        {1.0f, {5.0f, 1.0f, 7.0f, 4.0f}},
+        {2.0f, {5.0f, 1.0f, 9.0f, 4.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale_x);
+        auto door = std::make_unique<Door_Obj>(0x41, JQZ_ORVO::Vec2{5.0f, 1.0f}, 0.0f);
+        ASSERT_TRUE(door->Set_Attribute(Md5("scale_x"), Lua_Attribute_Value::Number(c.scale_x)));
+        door->Initialize();
+        const Collision_Body* body = door->Get_Under_Door_Body();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->Get_Shape_Count(), 2u) << "the mesh's two boxes, not the scene's bounds";
+        const JQZ_ORVO::AA_Box_2D box = body->Get_World_Box();
+        EXPECT_FLOAT_EQ(box.min_x, c.box.min_x);
+        EXPECT_FLOAT_EQ(box.min_y, c.box.min_y);
+        EXPECT_FLOAT_EQ(box.max_x, c.box.max_x);
+        EXPECT_FLOAT_EQ(box.max_y, c.box.max_y);
+        EXPECT_FALSE(body->Has_Physics_Body()) << "not solid while the door is shut";
+    }
+}
+
+TEST_F(Door_Scene_Test, A_Door_Whose_Scene_Has_No_Collision_Mesh_Has_No_Body_Under_It_And_Still_Opens_And_Closes)
+{
+    g_door_default_proto_id = Md5("proto_b");
+    auto door = std::make_unique<Door_Obj>(0x42, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
+    door->Initialize();
+    ASSERT_TRUE(door->Has_Proto());
+    EXPECT_EQ(door->Get_Under_Door_Body(), nullptr);
+    door->Snap_Activate();
+    door->Enter_Deactivating();
+    EXPECT_FALSE(door->Is_Waiting_To_Close());
+    door->Update(1.0f / 60.0f);
 }

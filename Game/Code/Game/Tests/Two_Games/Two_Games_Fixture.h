@@ -64,7 +64,10 @@ public:
         if (Next() % 100 < 30)
             return true; // lost on the way
         const auto* bytes = static_cast<const u8*>(data);
-        m_in_flight.push_back({m_now + Next() % 6, {type, std::vector<u8>(bytes, bytes + size), false}});
+        std::vector<u8> message(bytes, bytes + size);
+        if (m_tamper)
+            m_tamper(message);
+        m_in_flight.push_back({m_now + Next() % 6, {type, std::move(message), false}});
         return true;
     }
     void Update(float dt) override
@@ -84,6 +87,8 @@ public:
     }
     bool Is_Active() const override { return true; }
     bool Is_Connected() const override { return m_connected; }
+    // Rewrites this side's unreliable messages on their way out (a forging partner).
+    std::function<void(std::vector<u8>&)> m_tamper;
     // What the link says of itself; the games must not depend on when it first says so.
     bool m_connected = true;
     u32 Get_Member_Count() const override { return 2; }

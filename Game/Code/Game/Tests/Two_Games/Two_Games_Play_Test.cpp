@@ -3,7 +3,9 @@
 // the host's climbs the ledge beside the body and holds the revive trigger, and both games see the
 // same fall, revive and healing at the same steps, with equal step hashes throughout; and the
 // client's player swings at an enemy, its sword trail sampled where the swing begins and hits; and
-// both players beat the flying boss in its arena, alike in both games.
+// both players beat the flying boss in its arena, bound by its co-op flow rules, alike in both games;
+// and at the camp's ready
+// teleporter station only the host's player is offered the teleport.
 #include "Two_Games_Fixture.h"
 
 #include "Game/Entities/Player/Attack_Params.h"
@@ -11,11 +13,15 @@
 #include "Game/Entities/Player/Player_Atk_Handler.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Player/Player_States.h"
+#include "Game/Entities/Level_Obj_Defs/Teleporter_Obj.h"
+#include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Gfx_Effects/Sword_Trail.h"
+#include "Menu/Screens/Ingame/Screen_Game.h"
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -270,8 +276,132 @@ TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
     }
     EXPECT_EQ(2u, beaten) << "beaten in each game";
     EXPECT_EQ(2u, dead) << "dead in each game";
+    // The arena binds co-op partners: the barrier stands between them, each one's flow switch goes
+    // to the other (the first press leaves their flows apart, weakening their blows, the second
+    // brings them together again), and once the boss is beaten the first player holds the switch
+    // for both, its marker over it; in each game.
+    const auto count = [&](const char* part) {
+        u32 n = 0;
+        for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal))
+            n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(2u, count("Player_Manager: flow barrier on"));
+    EXPECT_EQ(2u, count("Player_Manager: player 0's flow switch goes to player 1"));
+    EXPECT_EQ(2u, count("Player_Manager: player 1's flow switch goes to player 0"));
+    EXPECT_EQ(2u, count("Player_Manager: same-flow attacks off: their flows differ"));
+    EXPECT_EQ(2u, count("Player_Manager: same-flow attacks on: the players share a flow"));
+    EXPECT_EQ(2u, count("Player_Manager: the flow switcher's marker over player 0"));
+    std::string lines;
+    for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal))
+        lines += line;
+    const size_t barrier = lines.find("Player_Manager: flow barrier on");
+    const size_t swapped = lines.find("Player_Manager: player 0's flow switch goes to player 1");
+    const size_t over = lines.find("levels.dragon_arena: the boss is beaten");
+    const size_t marker = lines.find("Player_Manager: the flow switcher's marker over player 0");
+    EXPECT_LT(barrier, swapped);
+    EXPECT_LT(swapped, over);
+    EXPECT_LT(over, marker) << "the switch is held once the boss is beaten";
     for (u32 step = 1; step <= steps; ++step)
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
     for (Machine* machine : {&m_host, &m_client})
         EXPECT_FALSE(machine->m_game->Get_Step_Hash_Exchange()->Has_Failed());
+}
+
+namespace {
+
+// Steers its machine's own player to a point of the ground and holds it there.
+class Walk_To : public Local_Sample_Source {
+public:
+    Walk_To(Machine& machine, float x) : m_machine(machine), m_x(x) {}
+
+    bool Frame_Sample(u32, u32, u32 mapping, Controller_State& out) override
+    {
+        Player_Input_State input;
+        std::memset(&input, 0, sizeof input);
+        Player_Manager* players = m_machine.m_game ? m_machine.m_game->Get_Player_Manager() : nullptr;
+        if (const Player_Actor* player = players != nullptr ? players->Get_Local_Player() : nullptr) {
+            const float dx = m_x - player->Get_Position().x;
+            // At full speed from afar (through the camp's lesson area without stopping), gently near.
+            const float speed = std::fabs(dx) > 1.5f ? 1.0f : 0.4f;
+            input.input_x = dx > 0.3f ? speed : (dx < -0.3f ? -speed : 0.0f);
+        }
+        out = Pad_State_From_Input(input, mapping);
+        return true;
+    }
+
+private:
+    Machine& m_machine;
+    float m_x;
+};
+
+// The hollow camp, both players walking from the entry into the teleporter station beside it.
+class Two_Games_Station_Test : public Two_Games_Test {
+protected:
+    void SetUp() override
+    {
+        m_host.Use_Input(m_host_walk);
+        m_client.Use_Input(m_client_walk);
+        Two_Games_Test::SetUp();
+    }
+    const char* Level_Name() const override { return "levels.hollow_camp"; }
+
+    // The machine's local player stands in a station that is ready to send the players away.
+    static bool At_Ready_Station(Machine& machine)
+    {
+        Game_Context_Scope scope(machine.m_context);
+        const Player_Actor* local = machine.m_game->Get_Player_Manager()->Get_Local_Player();
+        const Teleporter_Obj* station = local != nullptr ? local->Get_Teleporter() : nullptr;
+        return station != nullptr && station->Is_Ready();
+    }
+
+    // Where the machine's players are, for a failure's message.
+    static std::string Where(Machine& machine)
+    {
+        Game_Context_Scope scope(machine.m_context);
+        std::string text = "step " + std::to_string(machine.Gameplay_Steps());
+        Player_Manager* players = machine.m_game->Get_Player_Manager();
+        for (u32 i = 0; players != nullptr && i < players->Get_Player_Count(); ++i) {
+            const Player_Actor* p = players->Get_Player(i);
+            text += ", player " + std::to_string(i) + " at " + std::to_string(p->Get_Position().x) + " " +
+                    std::to_string(p->Get_Position().y) + (p->Get_Teleporter() != nullptr ? " in a station" : "");
+        }
+        return text;
+    }
+
+    // Where the camp's station stands.
+    static constexpr float Station_X = -26.0f;
+    Walk_To m_host_walk{m_host, Station_X};
+    Walk_To m_client_walk{m_client, Station_X};
+};
+
+} // namespace
+
+TEST_F(Two_Games_Station_Test, Only_The_Host_At_A_Ready_Station_Is_Offered_The_Teleport)
+{
+    // A client's teleport choice is the host's to take, so a client at the same ready station gets
+    // neither the prompt nor the teleporting world map; the host's player, with the map teleport,
+    // gets both.
+    ASSERT_TRUE(Both_In_Gameplay());
+    bool ready = false;
+    for (u32 steps = 60; steps <= 1200 && !ready; steps += 60) {
+        ASSERT_TRUE(Run_Steps(steps));
+        ready = At_Ready_Station(m_host) && At_Ready_Station(m_client);
+    }
+    ASSERT_TRUE(ready) << "both players stand in the camp's ready station: " << Where(m_host) << "; " << Where(m_client);
+    // The teleport's button-help flag among the play prompts.
+    constexpr u32 Teleport_Prompt = 1u << 22;
+    for (Machine* machine : {&m_host, &m_client}) {
+        const bool host = machine == &m_host;
+        SCOPED_TRACE(host ? "the host's game" : "the client's game");
+        Game_Context_Scope scope(machine->m_context);
+        const Player_Actor* local = machine->m_game->Get_Player_Manager()->Get_Local_Player();
+        ASSERT_TRUE(local->Has_Ability(Player_Ability::at_map_teleport));
+        EXPECT_EQ(host, local->Can_Show_Button_Help(0));
+        EXPECT_EQ(host, machine->m_game->Can_Local_Player_Teleport()) << "the world map that teleports";
+        EXPECT_EQ(host ? Teleport_Prompt : 0u, Get_Play_Prompt_Flags(*machine->m_game) & Teleport_Prompt);
+    }
+    const u32 steps = std::min(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    for (u32 step = 1; step <= steps; ++step)
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
 }

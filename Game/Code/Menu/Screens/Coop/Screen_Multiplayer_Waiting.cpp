@@ -9,7 +9,10 @@
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screen_Registry.h"
 #include "Game/Overlay/Text_Color.h"
+#include "Menu/Screens/Coop/Screen_Network_Error.h"
+#include "Network/Lockstep/Controller_Buffer.h"
 #include "Network/Session/Coop_Menu_State.h"
+#include "System/Command_Line_Options.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
@@ -72,6 +75,8 @@ void Screen_Multiplayer_Waiting::Enter()
 
 void Screen_Multiplayer_Waiting::Send(u32 code)
 {
+    m_asked = code;
+    m_unanswered = 0.0f;
     const Notify_Event event{code};
     if (Event_Manager* events = Get_System_Event_Manager())
         events->Post(Notify_Event::Event_Id, &event, sizeof(event), Event_Post_Send);
@@ -86,9 +91,29 @@ void Screen_Multiplayer_Waiting::Replace_By(const char* name)
         Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
 }
 
+void Screen_Multiplayer_Waiting::Give_Up(const char* what, float seconds)
+{
+    JQZ_LOG_ERROR("Waiting screen: %s for %.1f s: the game ends", what, double(seconds));
+    Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(Network_Error(Network_Error::timeout));
+    Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+}
+
 void Screen_Multiplayer_Waiting::On_Event(const Notify_Event* payload)
 {
-    switch (payload->m_kind) {
+    const u32 kind = payload->m_kind;
+    if (kind != Pause_Granted && kind != Map_Granted && kind != Quit_Granted)
+        return; // other kinds are other listeners'
+    // Each ask has its own answer, taken once; any other answer opens nothing.
+    if (m_pending == Pending_Idle || kind != m_asked + 1) {
+        ++m_unasked_answers;
+        u32 held = 0;
+        if (m_drop_lines.Allow("unasked answer", held))
+            JQZ_LOG_WARNING("Waiting screen: dropped the partner's answer %u, which this screen did not ask for (%u dropped).",
+                            kind, m_unasked_answers);
+        return;
+    }
+    m_asked = 0;
+    switch (kind) {
     case Pause_Granted:
         m_pending = Pending_Idle;
         Replace_By("Screen_Pause");
@@ -118,6 +143,24 @@ void Screen_Multiplayer_Waiting::Update_Logic(float dt, Menu_Navigator& navigato
         JQZ_LOG_ERROR("Waiting screen: network error occurred.");
         Set_Change_Request(Make_Pop_Request("Screen_Game", Screen_Change_Request::Fade_Out_In), true);
         return;
+    }
+    // The partner on its page keeps sending its input; a partner that stops (hung, stopped) is
+    // given up after the same time as one that stops in play.
+    const Game_Manager* game = Game_Manager::Get();
+    const Controller_Buffer* buffer = game != nullptr ? game->Get_Controller_Buffer() : nullptr;
+    const u32 packets = buffer != nullptr ? buffer->Get_Received_Packet_Count() : 0;
+    m_partner_quiet = packets != m_partner_packets || buffer == nullptr ? 0.0f : m_partner_quiet + dt;
+    m_partner_packets = packets;
+    if (m_partner_quiet >= Get_Partner_Give_Up_Seconds()) {
+        Give_Up("no input from the partner", m_partner_quiet);
+        return;
+    }
+    if (m_pending != Pending_Idle) {
+        m_unanswered += dt;
+        if (m_unanswered >= Get_Partner_Give_Up_Seconds()) {
+            Give_Up("no answer from the partner", m_unanswered);
+            return;
+        }
     }
     if (Busy())
         return;
@@ -153,6 +196,15 @@ void Screen_Multiplayer_Waiting::Update_Logic(float dt, Menu_Navigator& navigato
         m_answer_timer -= dt;
         if (m_answer_timer < 0.0f)
             m_pending = Pending_Timed_Out;
+    } else if (m_pending == Pending_Timed_Out && navigator.Get_Controller().Was_Pressed(Action_Quit)) {
+        // An ask the partner leaves unanswered never shuts this player in: the quit question
+        // (whose yes leads to the title) opens without the partner's answer.
+        Play_Menu_Sound("fx_button_back");
+        m_pending = Pending_Idle;
+        m_asked = 0;
+        Ref_Ptr<Menu_Screen> popup = Make_Menu_Screen("Screen_Pause_Quit");
+        if (popup)
+            Set_Change_Request(Make_Push_Request_Fade_In(popup.Get()), true);
     }
 }
 
@@ -172,7 +224,9 @@ void Screen_Multiplayer_Waiting::Display(float dt)
                                true, m_activity_wave.Get(), Waiting_View);
         }
     }
-    const u32 prompts = waiting ? 0u : m_may_act ? Prompt_Pause | Prompt_Map | Prompt_Quit : Prompt_Quit;
+    // Leaving is offered while an ask waits too; only the partner's own return to the game (the
+    // busy synchronize) offers nothing.
+    const u32 prompts = Busy() ? 0u : waiting || !m_may_act ? Prompt_Quit : Prompt_Pause | Prompt_Map | Prompt_Quit;
     m_gui.Draw_Button_Help(prompts, 0, Waiting_View, -1, 1.0f, "ButtonHelp");
 }
 

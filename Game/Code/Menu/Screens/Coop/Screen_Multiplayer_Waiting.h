@@ -6,6 +6,7 @@
 #include "Game/World/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
+#include "Util/Log_Rate_Limit.h"
 
 class Screen_Multiplayer_Waiting : public Menu_Screen,
                                    private System_Event_Handler<Notify_Event>,
@@ -28,15 +29,28 @@ public:
     void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
 
     JQZ_ORVO::s32 Get_Pending() const { return m_pending; }
+    /// Answers the partner sent that this screen had not asked for (dropped).
+    JQZ_ORVO::u32 Get_Unasked_Answer_Count() const { return m_unasked_answers; }
 
 private:
     void On_Event(const Notify_Event* payload) override;
     void Send(JQZ_ORVO::u32 code);
     void Replace_By(const char* name);
+    /// The partner stopped answering: the game ends on the network error screen.
+    void Give_Up(const char* what, float seconds);
 
     bool m_may_act;
     JQZ_ORVO::s32 m_pending = Pending_Idle;
+    /// The code of the ask that waits for its answer.
+    JQZ_ORVO::u32 m_asked = 0;
     float m_answer_timer = 0.0f;
+    /// Seconds the ask has waited, and seconds without any input packet from the partner: either
+    /// past the give-up time ends the game.
+    float m_unanswered = 0.0f;
+    float m_partner_quiet = 0.0f;
+    JQZ_ORVO::u32 m_partner_packets = 0;
+    JQZ_ORVO::u32 m_unasked_answers = 0;
+    Log_Rate_Limit m_drop_lines;
     bool m_overlay_seen = false;
     JQZ_ORVO::Ref_Ptr<Wave_Modifier> m_activity_wave;
     JQZ_ORVO::Ref_Ptr<Wave_Modifier> m_pending_wave;

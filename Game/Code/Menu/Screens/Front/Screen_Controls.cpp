@@ -1,7 +1,9 @@
-// Screen_Controls: each labelled button shows the action the current preset gives it.
+// Screen_Controls: each labelled button shows the action the current preset gives it (and, beside
+// the keyboard, its keys).
 #include "Menu/Screens/Front/Screen_Controls.h"
 
 #include "Core/MiniMD5.h"
+#include "Localization/Tag_DB.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Load.h"
 #include "Menu/Screens/Screen_Texts.h"
@@ -10,8 +12,11 @@
 #include "System/Input/Controller.h"
 #include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Button_Label_Mapping.h"
+#include "System/Localization/Button_Prompt.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Save.h"
+
+#include <string>
 
 using namespace JQZ_ORVO;
 
@@ -24,6 +29,24 @@ s32 Preset()
 }
 
 } // namespace
+
+std::string Controls_Label(s32 preset, const char* button_name, bool pad_layout)
+{
+    const s32 style = pad_layout ? 0 : 1;
+    const s32 text = Button_Label_Mapping::Find_By_Name(preset, button_name, style);
+    if (text < 0)
+        return std::string();
+    std::string label = L10n::Tag_DB::Get_Text(u32(text), true);
+    // Beside the keyboard's picture each action names the keys that give it.
+    const s32 button = Button_Label_Mapping::Find_Button_By_Name(button_name, style);
+    char keys[64];
+    if (!pad_layout && button >= 0) {
+        const char* key_text = Button_Prompt::Keyboard_Text({keys, sizeof keys}, button, Key_Use::Play);
+        if (key_text[0] != 0)
+            label = label + " " + key_text;
+    }
+    return label;
+}
 
 Ref_Ptr<Menu_Screen> Create_Screen_Controls(bool pad_layout)
 {
@@ -86,8 +109,8 @@ void Screen_Controls::Display(float dt)
     for (u32 i = 0; names && i < Controls_Button_Name_Count; ++i) {
         if (!names[i] || !names[i][0])
             continue;
-        const s32 text = Button_Label_Mapping::Find_By_Name(preset, names[i], m_pad_layout ? 0 : 1);
-        if (text >= 0)
-            m_gui.Draw_Text_Id(names[i], text, Text_Color::Default, false, nullptr, 8);
+        const std::string line = Controls_Label(preset, names[i], m_pad_layout);
+        if (!line.empty())
+            m_gui.Draw_Text(names[i], line.c_str(), Text_Color::Default, false, nullptr, 0.0f, 8, -1, 1.0f);
     }
 }

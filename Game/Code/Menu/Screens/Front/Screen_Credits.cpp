@@ -91,6 +91,22 @@ std::vector<Credit_Line> Parse_Credits(const char* text)
     return lines;
 }
 
+std::vector<Credit_Line> Assemble_Credits()
+{
+    std::string text;
+    for (const Credits_Block& block : g_blocks) {
+        const s32 id = Localization_Ids::Find_String_Id(block.name);
+        const char* part = id >= 0 ? L10n::Tag_DB::Get_Text_In_Language(English, u32(id), true) : nullptr;
+        text += part ? part : "";
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+        text += block.separator;
+    }
+    if (text.size() > Max_Credits_Chars)
+        text.resize(Max_Credits_Chars);
+    return Parse_Credits(text.c_str());
+}
+
 Ref_Ptr<Menu_Screen> Create_Screen_Credits(s32 mode) { return Ref_Ptr<Menu_Screen>(new Screen_Credits(mode)); }
 
 Screen_Credits::Screen_Credits(s32 mode) : m_mode(mode)
@@ -107,18 +123,7 @@ void Screen_Credits::Enter()
 {
     Menu_Screen::Enter();
     m_gui.Set_Page("TemplateButtonHelp");
-    std::string text;
-    for (const Credits_Block& block : g_blocks) {
-        const s32 id = Localization_Ids::Find_String_Id(block.name);
-        const char* part = id >= 0 ? L10n::Tag_DB::Get_Text_In_Language(English, u32(id), true) : nullptr;
-        text += part ? part : "";
-        if (text.empty() || text.back() != '\n')
-            text += '\n';
-        text += block.separator;
-    }
-    if (text.size() > Max_Credits_Chars)
-        text.resize(Max_Credits_Chars);
-    m_lines = Parse_Credits(text.c_str());
+    m_lines = Assemble_Credits();
     if (m_mode != 0)
         if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
             mixer->Set_Music_Mode(Music_Mode_Credits, false);

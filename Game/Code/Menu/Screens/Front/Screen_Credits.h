@@ -25,6 +25,8 @@ struct Credit_Line {
 Credit_Line Parse_Credit_Line(const char* begin, const char* end);
 /// Splits text at each "\n" into lines.
 std::vector<Credit_Line> Parse_Credits(const char* text);
+/// The lines the screen scrolls: the English credits blocks in order, with the gaps between them.
+std::vector<Credit_Line> Assemble_Credits();
 
 class Screen_Credits : public Menu_Screen {
 public:

@@ -233,7 +233,11 @@ void Screen_Game::Exit()
     if (!m_game)
         return;
     m_game->Cover_With_Page();
-    m_game->Deactivate();
+    // While it waits for a silent partner this machine keeps taking part: a partner that comes
+    // back (perhaps to its own waiting page) finds this side's frames and sends its own, and both
+    // play on. Taking no part there, two machines that both waited would wait for each other.
+    if (m_state != State_Partner_Silent)
+        m_game->Deactivate();
 }
 
 void Screen_Game::Leave_To_Title()
@@ -465,7 +469,7 @@ void Screen_Game::Take_Pause_Request()
         else if (reason == 2)
             page = Create_Screen_Save_Modal(true, "Screen_Game"); // a failed save: retry or go on without
         else if (reason == 4)
-            page = m_game->Is_Local_Player_At_Ready_Teleporter() ? Create_Screen_Ingame_World_Map(true)
+            page = m_game->Can_Local_Player_Teleport() ? Create_Screen_Ingame_World_Map(true)
                                                                  : Create_Screen_Ingame_Level_Map();
         if (page)
             Open_Page(page.Get(), State_Page_Open);
@@ -496,7 +500,7 @@ void Screen_Game::Display(float dt)
 u32 Get_Play_Prompt_Flags(const Game_Manager& game)
 {
     u32 flags = 0;
-    if (game.Is_Local_Player_At_Ready_Teleporter())
+    if (game.Can_Local_Player_Teleport())
         flags |= Prompt_Teleport;
     if (game.Can_Local_Player_Upgrade())
         flags |= Prompt_Upgrade;
@@ -522,9 +526,11 @@ void Screen_Game::Update_Loading_Overlay(float dt)
     const u32 loading = m_game->Is_Starting_Up() ? m_game->Get_Loading_Level_Id() : 0;
     const u32 picture = loading != 0 && topology != nullptr ? World_Topology::Get_Level_Group_Asset_Id(*topology, loading) : 0;
 
+    // The picture and the titles belong to the black between levels: once the start-up is over
+    // they go at once, so that the level fades in from black alone, never under them.
     for (u32 i = 0; i < m_loading_image_count; ++i) {
         Loading_Image& image = m_loading_images[i];
-        image.alpha = Clamp01(image.alpha + (picture != 0 && image.id == picture ? dt : -2.0f * dt));
+        image.alpha = picture != 0 && image.id == picture ? Clamp01(image.alpha + dt) : 0.0f;
         if (image.quad)
             image.quad->Set_Alpha(image.alpha);
     }
@@ -540,7 +546,7 @@ void Screen_Game::Update_Loading_Overlay(float dt)
         m_shown_level = loading;
         m_title_fade = Clamp01(m_title_fade + dt);
     } else {
-        m_title_fade = Clamp01(m_title_fade - 2.0f * dt);
+        m_title_fade = 0.0f;
     }
     if (m_title_fade > 0.0f && m_shown_level != 0 && topology != nullptr) {
         const Text_Color colour = Faded(m_title_fade);

@@ -10,12 +10,14 @@
 #include "Game/World/World_Topology.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
+#include "Game/Overlay/Menu_Layers.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Network/Session/Coop_Menu_State.h"
 #include "Resources/Resource_Set.h"
+#include "Scenery/Screen_Quad.h"
 #include "System/World_Status.h"
 // The record's members are all ids, so the compiler sees the one member kind and warns about the
 // other kinds' branches that can never reach it.
@@ -31,7 +33,11 @@
 
 #include "lua.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
@@ -97,6 +103,12 @@ constexpr u32 Map_Type_Teleport = 0x28058654u; // "teleport"
 constexpr u32 Map_Type_Boss = 0xF33B52F0u;     // "boss"
 constexpr u32 Transition_Teleport = 5;
 constexpr u32 Max_Walk_Depth = 64;
+// The paths between the places: thin bars under the icons; the places' names below their icons.
+constexpr u32 Path_Render_Slot = Menu_Quad_Render_Slot;
+constexpr float Path_Half_Width = 0.012f;
+constexpr float Name_Size = 0.065f, Name_Below = 0.08f, Name_Margin = 0.12f;
+// Dark ink on the map's parchment.
+constexpr Text_Color Name_Ink = {0.25f, 0.16f, 0.08f, 1.0f};
 // Button help: back; back and move; back, move and select.
 constexpr u32 World_Map_Prompt_Back = 2;
 constexpr u32 World_Map_Prompt_Move = 18;
@@ -175,10 +187,12 @@ public:
 
 private:
     void Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collection& map, s32 kind, u32 type);
+    void Make_Paths(const World_Topology& topology);
 
     World_Map_Tables m_tables;
     World_Map_Script m_script;
     std::vector<JQZ_Ombrelite_Jul_2007::DG_Collection*> m_icons;
+    std::vector<Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>> m_paths;
     Mtx44 m_map = Mtx44::Identity();
     bool m_teleporting;
     u32 m_selected = 0;
@@ -210,6 +224,8 @@ void Screen_Ingame_World_Map::Enter()
     }
     m_script.Set_Topology(game != nullptr ? game->Get_World_Topology() : nullptr);
     m_script.Run();
+    if (game != nullptr && game->Get_World_Topology() != nullptr)
+        Make_Paths(*game->Get_World_Topology());
     if (m_teleporting && m_selected == 0)
         JQZ_LOG_ERROR("Teleport not identified (not in map)! Teleportation disabled!");
 }
@@ -268,9 +284,47 @@ void Screen_Ingame_World_Map::Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collectio
     }
 }
 
+void Screen_Ingame_World_Map::Make_Paths(const World_Topology& topology)
+{
+    // One bar for each pair of places a gate joins, whichever way the gate leads.
+    std::set<std::pair<u32, u32>> joined;
+    for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
+        const World_Map_Node& from = m_tables.Get_Node(i);
+        u32 targets[World_Topology::Max_Connections];
+        const u32 count = topology.Get_Connected_Levels(from.level, targets);
+        for (u32 t = 0; t < count; ++t) {
+            const World_Map_Node* to = m_tables.Find_Node(targets[t]);
+            if (to == nullptr || to->level == from.level ||
+                !joined.insert({std::min(from.level, to->level), std::max(from.level, to->level)}).second)
+                continue;
+            const float dx = to->x - from.x, dy = to->y - from.y;
+            const float length = std::sqrt(dx * dx + dy * dy);
+            if (!(length > 0.0f))
+                continue;
+            // A unit bar along x, turned and stretched onto the segment between the two icons.
+            const float corner0[2] = {0.0f, Path_Half_Width}, corner1[2] = {1.0f, -Path_Half_Width};
+            Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
+            Create_Menu_Layer_Quad(quad, World_Map_View, Generate_MiniMD5("WORLD_MAP_PATH"), corner0, corner1, 0.0f,
+                                   Path_Render_Slot);
+            if (!quad)
+                continue;
+            Mtx44 at = Mtx44::Identity();
+            at.m[0] = dx;
+            at.m[1] = dy;
+            at.m[4] = -dy / length;
+            at.m[5] = dx / length;
+            at.m[12] = from.x;
+            at.m[13] = from.y;
+            quad->Set_Transform(at);
+            m_paths.push_back(std::move(quad));
+        }
+    }
+}
+
 void Screen_Ingame_World_Map::Exit()
 {
     Screen_Ingame_Base::Exit();
+    m_paths.clear();
     m_icons.clear();
     m_tables.Clear_Nodes();
     m_selected = 0;
@@ -353,6 +407,28 @@ void Screen_Ingame_World_Map::Display(float dt)
         shown = m_selected;
     }
     const World_Topology* topology = game->Get_World_Topology();
+    for (Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& path : m_paths)
+        path->Set_Alpha(m_gui.Get_Own_Alpha());
+    const Menu_Layout_Box* map_box = Find_Menu_Layout_Box("IngameWorldMap", "MapMesh");
+    if (topology != nullptr && map_box != nullptr)
+        for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
+            const World_Map_Node& node = m_tables.Get_Node(i);
+            if (!topology->Is_Level_Defined(node.level))
+                continue;
+            // Below its icon, or above it near the map's foot; towards the middle near its sides, so
+            // that every name stays on the parchment.
+            const bool above = node.y - Name_Below - Name_Size < map_box->bottom;
+            s32 align = 1;
+            if (node.x > map_box->right - Name_Margin * 3)
+                align = 2;
+            else if (node.x < map_box->left + Name_Margin * 3)
+                align = 0;
+            const float x = align == 2 ? node.x + Name_Size : align == 0 ? node.x - Name_Size : node.x;
+            const float position[2] = {x, above ? node.y + Name_Below + Name_Size * 0.5f : node.y - Name_Below};
+            const float size[2] = {Name_Size, Name_Size};
+            m_gui.Draw_Free_Text(L10n::Tag_DB::Get_Text(u32(topology->Get_Level_Text_Id(node.level)), true), position,
+                                 size, Name_Ink, align, World_Map_View);
+        }
     if (shown != 0 && topology != nullptr &&
         (!m_teleporting || (status.Has_Level(shown) && status.Is_Teleport_Active(shown)))) {
         char target[256];

@@ -17,6 +17,7 @@
 #include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Online_Search.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "System/Command_Line_Options.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Network/Network_Impl.h"
 #include "Network/Session/Online_Matching_Steam.h"
@@ -699,31 +700,55 @@ protected:
     Event_Manager m_events{false};
 };
 
-TEST_F(Coop_Menu_Waiting_Test, The_Partners_Answers_Open_Its_Pages_And_Other_Codes_Do_Nothing)
+TEST_F(Coop_Menu_Waiting_Test, Only_The_Answer_To_This_Screens_Own_Ask_Opens_A_Page)
 {
     struct Row {
+        u32 ask; // the action pressed first (0: none)
         u32 code;
         s32 kind;
         const char* name;
     };
     const Row rows[] = {
-        {Screen_Multiplayer_Waiting::Pause_Granted, Screen_Change_Request::Replace, "Screen_Pause"},
-        {Screen_Multiplayer_Waiting::Map_Granted, Screen_Change_Request::Replace, "Screen_Ingame_Level_Map"},
-        {Screen_Multiplayer_Waiting::Quit_Granted, Screen_Change_Request::Push, "Screen_Pause_Quit"},
-        {Screen_Multiplayer_Waiting::Ask_Map, Screen_Change_Request::None, nullptr},
-        {13, Screen_Change_Request::None, nullptr},
+        {Screen_Multiplayer_Waiting::Action_Pause, Screen_Multiplayer_Waiting::Pause_Granted, Screen_Change_Request::Replace, "Screen_Pause"},
+        {Screen_Multiplayer_Waiting::Action_Map, Screen_Multiplayer_Waiting::Map_Granted, Screen_Change_Request::Replace, "Screen_Ingame_Level_Map"},
+        {Screen_Multiplayer_Waiting::Action_Quit, Screen_Multiplayer_Waiting::Quit_Granted, Screen_Change_Request::Push, "Screen_Pause_Quit"},
+        // Answers nobody asked for, or to another ask, are dropped.
+        {0, Screen_Multiplayer_Waiting::Pause_Granted, Screen_Change_Request::None, nullptr},
+        {0, Screen_Multiplayer_Waiting::Map_Granted, Screen_Change_Request::None, nullptr},
+        {0, Screen_Multiplayer_Waiting::Quit_Granted, Screen_Change_Request::None, nullptr},
+        {Screen_Multiplayer_Waiting::Action_Map, Screen_Multiplayer_Waiting::Pause_Granted, Screen_Change_Request::None, nullptr},
+        {Screen_Multiplayer_Waiting::Action_Pause, Screen_Multiplayer_Waiting::Quit_Granted, Screen_Change_Request::None, nullptr},
+        // Codes that are no answer are other listeners'.
+        {0, Screen_Multiplayer_Waiting::Ask_Map, Screen_Change_Request::None, nullptr},
+        {0, 13, Screen_Change_Request::None, nullptr},
     };
     for (const Row& row : rows) {
-        Show(Create_Screen_Multiplayer_Waiting(true));
+        auto* waiting = new Screen_Multiplayer_Waiting(true);
+        Show(Ref_Ptr<Menu_Screen>(waiting));
+        if (row.ask != 0)
+            Press(row.ask);
         const Notify_Event event{row.code};
         m_events.Post(Notify_Event::Event_Id, &event, sizeof(event), Event_Post_Local);
         m_events.Dispatch(Step);
         const Screen_Change_Request& request = m_screen->Get_Own_Request();
-        EXPECT_EQ(request.kind, row.kind) << row.code;
+        EXPECT_EQ(request.kind, row.kind) << row.ask << " " << row.code;
         if (row.name != nullptr && request.screen) {
             EXPECT_STREQ(request.screen->Get_Name(), row.name);
         }
+        const bool answer = row.code == Screen_Multiplayer_Waiting::Pause_Granted ||
+                            row.code == Screen_Multiplayer_Waiting::Map_Granted ||
+                            row.code == Screen_Multiplayer_Waiting::Quit_Granted;
+        EXPECT_EQ(waiting->Get_Unasked_Answer_Count(), answer && row.name == nullptr ? 1u : 0u) << row.ask << " " << row.code;
     }
+    // An answer is taken once: the same answer again opens nothing more.
+    auto* waiting = new Screen_Multiplayer_Waiting(true);
+    Show(Ref_Ptr<Menu_Screen>(waiting));
+    Press(Screen_Multiplayer_Waiting::Action_Map);
+    const Notify_Event granted{Screen_Multiplayer_Waiting::Map_Granted};
+    m_events.Post(Notify_Event::Event_Id, &granted, sizeof(granted), Event_Post_Local);
+    m_events.Post(Notify_Event::Event_Id, &granted, sizeof(granted), Event_Post_Local);
+    m_events.Dispatch(Step);
+    EXPECT_EQ(waiting->Get_Unasked_Answer_Count(), 1u);
 }
 
 TEST_F(Coop_Menu_Waiting_Test, Only_A_Player_Who_May_Act_Asks_For_The_Pause_Menu_And_An_Unanswered_Ask_Ends_Pending)
@@ -750,10 +775,41 @@ TEST_F(Coop_Menu_Waiting_Test, Only_A_Player_Who_May_Act_Asks_For_The_Pause_Menu
             for (int i = 0; i < 10; ++i)
                 Run({});
             EXPECT_EQ(waiting->Get_Pending(), Screen_Multiplayer_Waiting::Pending_Timed_Out);
-            Run({Screen_Multiplayer_Waiting::Action_Quit});
+            Run({Screen_Multiplayer_Waiting::Action_Pause});
             EXPECT_EQ(waiting->Get_Pending(), Screen_Multiplayer_Waiting::Pending_Timed_Out);
+            EXPECT_FALSE(m_screen->Has_Change_Request());
         }
     }
+}
+
+TEST_F(Coop_Menu_Waiting_Test, An_Unanswered_Ask_Still_Offers_The_Quit_Question_And_Is_Given_Up_After_The_Partners_Time)
+{
+    // Quit pressed while the ask waits: the quit question opens here without the partner.
+    auto* waiting = new Screen_Multiplayer_Waiting(true);
+    Show(Ref_Ptr<Menu_Screen>(waiting));
+    Press(Screen_Multiplayer_Waiting::Action_Pause);
+    for (int i = 0; i < 10; ++i)
+        Run();
+    ASSERT_EQ(waiting->Get_Pending(), Screen_Multiplayer_Waiting::Pending_Timed_Out);
+    Run({Screen_Multiplayer_Waiting::Action_Quit});
+    const Screen_Change_Request& quit = m_screen->Get_Own_Request();
+    EXPECT_EQ(quit.kind, Screen_Change_Request::Push);
+    ASSERT_TRUE(quit.screen);
+    EXPECT_STREQ(quit.screen->Get_Name(), "Screen_Pause_Quit");
+
+    // Left waiting: the game ends on the network error screen once the partner's time is up.
+    waiting = new Screen_Multiplayer_Waiting(true);
+    Show(Ref_Ptr<Menu_Screen>(waiting));
+    Press(Screen_Multiplayer_Waiting::Action_Map);
+    const u32 limit = u32(Get_Partner_Give_Up_Seconds() / Step);
+    u32 step = 0;
+    for (; step < limit + 120 && !m_screen->Has_Change_Request(); ++step)
+        Run();
+    EXPECT_GE(step + 2, limit) << "the partner had its time";
+    const Screen_Change_Request& error = m_screen->Get_Own_Request();
+    EXPECT_EQ(error.kind, Screen_Change_Request::Replace);
+    ASSERT_TRUE(error.screen);
+    EXPECT_STREQ(error.screen->Get_Name(), "Screen_Network_Error");
 }
 
 TEST_F(Coop_Menu_Waiting_Test, A_Partner_Lost_In_Game_Hands_Back_To_The_Game_Screen_Which_Reports_It)

@@ -87,7 +87,7 @@ public:
     bool Is_Challenge() const override { return challenge; }
     bool Is_Arcade() const override { return arcade; }
     u32 Get_Current_Level_Id() const override { return 0x1234; }
-    bool Is_Local_Player_At_Ready_Teleporter() const override { return at_teleporter; }
+    bool Can_Local_Player_Teleport() const override { return at_teleporter; }
     bool Can_Local_Player_Upgrade() const override { return at_upgrade; }
     bool Is_Coop_Game() const override { return coop; }
     float Get_Partner_Silence() const override { return silence; }
@@ -895,7 +895,7 @@ TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Inpu
 }
 
 // The loading picture of the level a start-up sets up fades in from the start-up's first step, the
-// others stay out; once play runs it fades out at twice the speed. The hub's picture stands once
+// others stay out; once play runs it goes at once. The hub's picture stands once
 // in the list; a group's picture may stand twice, and both entries fade together.
 TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_And_Out)
 {
@@ -925,12 +925,9 @@ TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_
         m_screen->Display(Game_Step);
     EXPECT_EQ(1.0f, alpha_of(Hub_Picture)) << "held at full";
 
+    // Once play runs the picture goes at once: the level fades in from black, not under it.
     game.loading_level = 0;
-    for (int i = 0; i < 15; ++i)
-        m_screen->Display(Game_Step);
-    EXPECT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
-    for (int i = 0; i < 16; ++i)
-        m_screen->Display(Game_Step);
+    m_screen->Display(Game_Step);
     EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
     EXPECT_TRUE(others_out());
 }

@@ -389,6 +389,31 @@ TEST_F(Startup_Menu_Test, The_Controls_Show_The_Layout_Of_The_Device_In_Use)
     Set_Keyboard_In_Use(false);
 }
 
+TEST_F(Startup_Menu_Test, Beside_The_Keyboard_Each_Action_Names_Its_Keys)
+{
+    // The pad's layout points at its buttons in the picture; the keyboard's names the keys.
+    const struct {
+        const char* button;
+        bool pad_layout;
+        const char* keys;
+    } rows[] = {
+        {"PS3Square", false, " [J]"}, {"PS3Cross", false, " [Space]"}, {"PS3RightShoulder", false, " [I]"},
+        {"XBBtnX", true, ""},         {"XBBtnA", true, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.button);
+        const std::string label = Controls_Label(0, r.button, r.pad_layout);
+        ASSERT_FALSE(label.empty());
+        if (r.keys[0] != 0) {
+            ASSERT_GT(label.size(), std::strlen(r.keys));
+            EXPECT_EQ(r.keys, label.substr(label.size() - std::strlen(r.keys))) << label;
+        } else {
+            EXPECT_EQ(std::string::npos, label.find('[')) << label;
+        }
+    }
+    EXPECT_EQ("", Controls_Label(0, "NoSuchButton", false));
+}
+
 TEST_F(Startup_Menu_Test, Help_Pages_Wrap_Both_Ways)
 {
     Start(Create_Screen_Help().Get(), 0);

@@ -86,3 +86,26 @@ TEST(Build_Identity, This_Program_Names_Its_Commit_Kind_Data_And_Libraries)
     EXPECT_NE(std::string::npos, parts.m_libraries.find("box2d-2.")) << parts.m_libraries;
     EXPECT_NE(std::string::npos, parts.m_libraries.find("glibc-")) << parts.m_libraries;
 }
+
+TEST(Build_Identity, Two_Modified_Builds_Of_One_Commit_Differ_By_Their_Programs)
+{
+    const std::string commit = std::string(40, 'c');
+    const std::string first = Write_File("tessery_build_identity_program_1", "program one");
+    const std::string second = Write_File("tessery_build_identity_program_2", "program two");
+    const std::string a = Commit_Identity(commit + "-modified", first.c_str());
+    const std::string b = Commit_Identity(commit + "-modified", second.c_str());
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(0u, a.find(commit + "-modified-11:")) << a;
+    // A committed build is named by its commit alone: its program follows from it.
+    EXPECT_EQ(commit, Commit_Identity(commit, "/nonexistent/tessery"));
+    // This program's own identity carries its digest when it is a modified build.
+    const Build_Identity_Parts parts = This_Build_Identity("/nonexistent/tessery/stream.dat");
+    const size_t marker = parts.m_commit.find("-modified");
+    if (marker != std::string::npos) {
+        std::string own;
+        ASSERT_TRUE(Data_File_Digest("/proc/self/exe", own));
+        EXPECT_EQ(parts.m_commit.substr(marker + 10), own);
+    }
+}

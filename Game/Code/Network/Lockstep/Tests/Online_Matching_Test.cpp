@@ -13,6 +13,7 @@
 #include "Network/Session/Online_Matching_Steam.h"
 #include "Online/Online_Context.h"
 #include "System/Command_Line_Options.h"
+#include "Util/Fast_Random.h"
 #include "Util/Task_Sequence.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,60 @@ TEST_F(Online_Matching_Test, Forged_Joins_And_Goodbyes_Move_Nothing)
     m_client.Send(Network_Wire::type_goodbye, bytes, sizeof bytes);
     ASSERT_TRUE(Pump_Until([&] { return host.Get_Current_Player_Cnt() == 1; }));
     EXPECT_EQ(host.Get_Host_Gamer().m_steam_id, m_host.Id()) << "the host keeps its own record";
+}
+
+TEST_F(Online_Matching_Test, A_Host_That_Leaves_The_Lobby_Before_Its_Goodbye_Arrives_Is_Heard_Leaving)
+{
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    Online_Matching& host = *m_host.m_matching;
+    Online_Matching& client = *m_client.m_matching;
+    // The host quits: its goodbye is on its way while it leaves the lobby, before the client reads
+    // either.
+    {
+        Online_Context_Scope scope(*m_host.m_context);
+        host.Close_Game();
+    }
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_host.Update();
+        return host.Get_State() == Online_Matching::state_idle;
+    }));
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        m_client.Update();
+        return client.Get_Current_Player_Cnt() == 1;
+    }));
+    EXPECT_FALSE(client.Is_Remote_Disconnected()) << "the host said goodbye";
+    EXPECT_EQ(m_log->Count("goodbye ignored"), 0);
+}
+
+TEST_F(Online_Matching_Test, Sessions_Start_Their_Generators_At_Unrelated_Places)
+{
+    // Sessions one after another, as one program hosts them: each seed is a new draw, not the last
+    // one counted on (a counter's seeds share their high bits and start their cursors in a row).
+    Online_Matching& host = *m_host.m_matching;
+    std::vector<u32> seeds;
+    for (int session = 0; session < 6; ++session) {
+        {
+            Online_Context_Scope scope(*m_host.m_context);
+            ASSERT_TRUE(host.Create_Game(Host_Properties()));
+        }
+        ASSERT_TRUE(Pump_Until([&] { return host.Get_State() == Online_Matching::state_lobby; }));
+        seeds.push_back(host.Get_Session_Seed());
+        {
+            Online_Context_Scope scope(*m_host.m_context);
+            host.Close_Game();
+        }
+        ASSERT_TRUE(Pump_Until([&] { return host.Get_State() == Online_Matching::state_idle; }));
+    }
+    u32 high_bits_differ = 0;
+    u32 cursor_steps_of_one = 0;
+    for (size_t i = 1; i < seeds.size(); ++i) {
+        high_bits_differ += (seeds[i] >> 16) != (seeds[i - 1] >> 16) ? 1 : 0;
+        const u32 before = Fast_Random::From_Full_Seed(seeds[i - 1]).Get_Cursor();
+        const u32 after = Fast_Random::From_Full_Seed(seeds[i]).Get_Cursor();
+        cursor_steps_of_one += ((before + 1) & 0xFF) == after ? 1 : 0;
+    }
+    EXPECT_GE(high_bits_differ, 4u);
+    EXPECT_LE(cursor_steps_of_one, 1u);
 }
 
 TEST(Online_Matching_Parameters, Only_Known_Modes_Flags_And_Chapters_Pass)

@@ -90,6 +90,7 @@ public:
     void Pause() override { m_calls.push_back("pause"); }
     void Play(float speed) override { m_calls.push_back("play " + std::to_string(speed)); }
     void Set_Looping(bool looping) override { m_calls.push_back(looping ? "loop on" : "loop off"); }
+    bool Is_Playing() const override { return true; }
     u32 m_anim_id;
     std::vector<std::string> m_calls;
 };

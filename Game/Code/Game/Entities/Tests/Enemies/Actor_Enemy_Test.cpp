@@ -6,6 +6,7 @@
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
@@ -330,6 +331,19 @@ TEST_F(Actor_Enemy_Test, Movement_Details)
              EXPECT_FALSE(e.Is_Facing_Target(target_player));
              e.Set_Facing_Dir(-1, false);
              EXPECT_FALSE(e.Is_Facing_Target(target_player));
+         }},
+        {"moving to a path point takes its surface mover there too", "hugger", {0.0f, 0.0f},
+         [](Actor_Enemy& e) {
+             e.Get_Path_Mover().Add_Point(Vec2{0.0f, 0.0f}, 1.0f, -1);
+             e.Get_Path_Mover().Add_Point(Vec2{6.0f, 0.0f}, 1.0f, -1);
+             ASSERT_NE(e.Get_Char_Mover(), nullptr);
+             e.Move_To_Point(1);
+             EXPECT_EQ(e.Get_Char_Mover()->m_location.x, 6.0f);
+         },
+         2 * Step_Time,
+         [](Actor_Enemy& e) {
+             EXPECT_NEAR(e.Get_Position().x, 6.0f, 0.2f) << "it crawls on from the point, not from where it was";
+             EXPECT_NEAR(e.Get_Char_Mover()->m_location.x, e.Get_Position().x, 0.01f);
          }},
         {"a path carrying it right turns it right", "pather", {0.0f, 0.0f},
          [](Actor_Enemy& e) {

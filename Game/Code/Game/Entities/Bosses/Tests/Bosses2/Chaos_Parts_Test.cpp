@@ -173,6 +173,49 @@ TEST_F(Chaos_Parts_Test, A_Beam_Hurts_A_Player_On_Its_Line_And_Goes_With_Its_Nod
     }
 }
 
+
+TEST_F(Chaos_Parts_Test, A_Beam_Of_The_Players_Own_Flow_Passes_Through_It)
+{
+    Add_Floor();
+    struct Case {
+        const char* name;
+        s32 player_flow;
+        bool hurts;
+    };
+    // A dark beam level through the player at the origin.
+    const Case cases[] = {
+        {"a dark player", Flow_Align::DARK, false},
+        {"a light player", Flow_Align::LIGHT, true},
+        {"a player of no flow", Flow_Align::NEUTRAL, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_players = std::make_unique<Player_Manager>();
+        m_level_services.players = m_players.get();
+        Spawn({0.0f, 0.0f});
+        Player(0).Set_Player_Flow(c.player_flow);
+        ASSERT_EQ(Player(0).Get_Flow_Align(), c.player_flow);
+        Entity_Base* boss = Make(plain_definition, {-6.0f, 1.0f});
+        auto* node = static_cast<Chaos_Node*>(Make(Boss_Chaos::node_definition, {6.0f, 1.0f}));
+        node->Set_Parent(*boss);
+        Activate(*boss);
+        Activate(*node);
+        Chaos_Beam* beam = node->Beam();
+        ASSERT_NE(beam, nullptr);
+        m_ids.push_back(beam->Get_Obj_Id());
+        Activate(*beam);
+        node->Set_Flow_Align_Raw(Flow_Align::DARK);
+        ASSERT_EQ(beam->Get_Flow_Align(), Flow_Align::DARK);
+        m_damage->m_payloads.clear();
+        Step_All(10);
+        EXPECT_EQ(Player_Hurt(), c.hurts);
+        node->Kill();
+        boss->Kill();
+        Step_All(1);
+        m_ids.clear();
+    }
+}
+
 TEST_F(Chaos_Parts_Test, A_Platform_Appears_Holds_And_Vanishes_As_It_Is_Wanted_And_Let_Go)
 {
     enum : int { let_go = 0, want = 1 };

@@ -17,6 +17,7 @@
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Ball_Of_Awesome.h"
 #include "Game/World/Particle_Manager.h"
+#include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include "Engine/Component_Id_Registry.h"
@@ -203,6 +204,47 @@ TEST_F(Chaos_Boss_Level_Test, Without_A_Level_The_Ball_Shows_Its_Particles_Only)
     Boss_Chaos& boss = Spawn_Boss();
     ASSERT_NE(boss.Get_Ball(), nullptr);
     EXPECT_EQ(boss.Get_Ball()->Get_Mesh(0), nullptr);
+}
+
+// The introduction takes the players' controls and stills their bodies (no input, no mover: a
+// player in the air does not fall), and gives both back when the fight starts.
+TEST_F(Chaos_Boss_Level_Test, The_Introduction_Stills_The_Players_And_The_Fight_Frees_Them)
+{
+    Owner_Ptr<Collision_Manager> collision;
+    Create_Collision_Manager(collision);
+    auto players = std::make_unique<Player_Manager>();
+    m_level_services.players = players.get();
+    players->Set_Spawn_Pos({0.0f, 130.0f}, 1);
+    players->Create_Players(false);
+    players->Initialize_Players();
+    Player_Actor& p = *players->Get_Player(0);
+    Boss_Chaos& boss = Spawn_Boss();
+    Null_Controller idle;
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Run(boss, 1);
+            collision->Step(Step);
+            players->Update_From_Controllers(&idle, &idle, Step);
+        }
+    };
+    // The flashback fight: no tractor beam carries the players once it starts.
+    Invoke("boss_chaos_flashback_boss", 1);
+    Invoke("boss_reached", 1);
+    steps(2);
+    EXPECT_FALSE(p.Is_Input_Enabled());
+    const float held = p.Get_Position().y;
+    steps(60);
+    EXPECT_FLOAT_EQ(p.Get_Position().y, held) << "held in the air through the introduction";
+    steps(60 * 8);
+    ASSERT_EQ(boss.Get_Phase(), 0) << "the fight has started";
+    EXPECT_TRUE(p.Is_Input_Enabled());
+    const float freed = p.Get_Position().y;
+    steps(30);
+    EXPECT_LT(p.Get_Position().y, freed - 0.5f) << "its body moves again: it falls";
+    m_entities.reset();
+    m_level_services.players = nullptr;
+    players.reset();
+    collision.Reset();
 }
 
 TEST_F(Chaos_Boss_Level_Test, The_Killing_Blow_Leaves_No_Player_Counted_Dead)

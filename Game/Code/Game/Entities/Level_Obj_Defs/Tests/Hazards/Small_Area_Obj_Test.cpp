@@ -59,8 +59,11 @@ TEST_F(Ledge_Hook_Test, Grabbable_Only_Within_Reach_And_With_Nothing_Against_Or_
         {"player within reach, nothing near", {6.0f, -2.0f}, false, {}, {}, true},
         {"player beyond 4 units", {10.0f, -2.0f}, false, {}, {}, false},
         {"wall standing on the ledge across the ray", {6.0f, -2.0f}, false, {}, {{4.5f, 0.0f, 4.9f, 3.0f}}, false},
-        {"object box against the hook's side", {6.0f, -2.0f}, false, {{4.0f, -1.1f, 5.05f, -0.1f}}, {}, false},
-        {"object box resting on the ledge over the hook", {6.0f, -2.0f}, false, {{5.1f, 0.1f, 6.1f, 1.1f}}, {}, false},
+        // Only the collidable entities' bodies block a hook (the world tests place them): a body no
+        // entity owns does not, against its side or resting on its ledge.
+        {"a body of no entity against the hook's side", {6.0f, -2.0f}, false, {{4.0f, -1.1f, 5.05f, -0.1f}}, {}, true},
+        {"a body of no entity resting on the ledge over the hook", {6.0f, -2.0f}, false, {{5.1f, 0.1f, 6.1f, 1.1f}}, {},
+         true},
         {"object box farther along the ledge", {6.0f, -2.0f}, false, {{1.0f, 0.0f, 2.0f, 1.0f}}, {}, true},
         {"disabled climbing ignores what lies next to it", {6.0f, -2.0f}, true, {{4.0f, -1.1f, 5.05f, -0.1f}},
          {{4.5f, 0.0f, 4.9f, 3.0f}}, true},

@@ -1,10 +1,14 @@
-// Player checkers, triggers, buttons without collision and ability zones with players entering and leaving.
+// Player checkers, triggers, buttons without collision and ability zones with players entering and
+// leaving; the line an object writes when a player meets it.
 #include "Object_Test_Support.h"
+
+#include "Core/Log_Capture.h"
 
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Ability_Zone_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Button_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Player_Checkers.h"
+#include "Game/Entities/Level_Obj_Defs/Player_Meeting_Log.h"
 #include "Game/Entities/Level_Obj_Defs/Trigger_Obj.h"
 #include "Game/Entities/Player/Player_Progression.h"
 
@@ -212,3 +216,40 @@ TEST_F(Ability_Zone_Test, A_Dark_Zone_Makes_A_Light_Capable_Player_Light_Inside_
 }
 
 } // namespace
+
+TEST_F(Trigger_Test, Each_Player_Meeting_A_Trigger_Is_Logged_Once_And_Only_Players_Strikes_Count)
+{
+    // The recorded plays' coverage counts a kind as met by these lines: one per player, however
+    // long it stays, and none for a player who never came in.
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    Spawn({0.0f, 0.5f}, true);
+    auto trigger = Make_Trigger(1, false);
+    Step_Trigger(*trigger);
+    EXPECT_EQ(0, log->Count("met by player")) << "nobody inside yet";
+    Move(0, 10.0f);
+    for (int i = 0; i < 5; ++i)
+        Step_Trigger(*trigger);
+    EXPECT_EQ(1, log->Count("met by player"));
+    EXPECT_TRUE(log->Has_Line("trigger 0x00000031: met by player 0 (enters it)"));
+    Move(0, 0.0f);
+    Step_Trigger(*trigger);
+    Move(0, 10.0f);
+    Move(1, 10.5f);
+    Step_Trigger(*trigger);
+    EXPECT_EQ(2, log->Count("met by player")) << "player 0 again writes nothing";
+    EXPECT_TRUE(log->Has_Line("trigger 0x00000031: met by player 1 (enters it)"));
+
+    // A hit's attacker is a player only by a player's index: no attacker, an enemy's object id
+    // and an index past the players are no meeting.
+    struct Case {
+        s32 attacker;
+        bool met;
+    };
+    const Case cases[] = {{-1, false}, {0x00010005, false}, {2, false}, {1, true}};
+    for (const Case& c : cases) {
+        log->Clear();
+        Player_Meeting_Log hits("switch");
+        hits.Check_Hit(0x44, c.attacker, &m_level_services, "strikes it");
+        EXPECT_EQ(c.met ? 1 : 0, log->Count("switch 0x00000044: met by player")) << "attacker " << c.attacker;
+    }
+}

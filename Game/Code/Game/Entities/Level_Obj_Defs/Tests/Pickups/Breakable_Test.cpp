@@ -6,6 +6,9 @@
 #include "Game/Collision/Collision_Body.h"
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Level_Obj_Defs/Breakable_Block_Obj.h"
+#include "Game/Entities/Player/Player_Progression.h"
+
+#include <cstring>
 
 using namespace JQZ_ORVO;
 using namespace Pickup_Test;
@@ -206,6 +209,50 @@ TEST_F(Breakable_Test, A_Broken_Vase_Stays_Broken_After_A_Reload_And_Counts_As_B
     EXPECT_EQ(m_level_services.stats.vases, 1u);
     EXPECT_EQ(m_level_services.stats.vases_broken, 1u);
     EXPECT_FALSE(again.Can_Be_Hit(255, 1));
+}
+
+TEST_F(Breakable_Test, The_Player_Who_Breaks_A_Vase_Counts_It_And_The_First_When_No_Player_Did)
+{
+    struct Row {
+        const char* name;
+        s32 attacker;
+        u32 counted[2]; // vases of players 0 and 1 after the break
+    };
+    const Row rows[] = {
+        {"broken by the second player", 1, {0, 1}},
+        {"broken by the first player", 0, {1, 0}},
+        {"broken by no player", -1, {1, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_pickups);
+        Spawn({0.0f, 1.0f}, true);
+        // Both come from a save older than the count: its bytes were reserved and zero there.
+        Player_Progression older = Player_Progression::Make_Default();
+        older.m_total_kills = 7;
+        older.m_health_upgrades = 2;
+        u8 image[sizeof older];
+        std::memcpy(image, &older, sizeof image);
+        ASSERT_EQ(image[184] | image[185] | image[186] | image[187], 0);
+        for (u32 i = 0; i < 2; ++i) {
+            Player_Progression record;
+            std::memcpy(&record, image, sizeof record);
+            Player(i).Load_Progress(record);
+        }
+        Breakable_Def& vase = Place_Breakable({{"reward", Lua_Attribute_Value::Number(11.0f)}});
+        Breakable_Def& wall = Place_Breakable({{"reward", Lua_Attribute_Value::Number(1.0f)}});
+        m_entities->Initialize();
+        wall.Receive_Damage(Hit(1.0f, 1, row.attacker));
+        vase.Receive_Damage(Hit(1.0f, 1, row.attacker));
+        ASSERT_TRUE(vase.Is_Broken());
+        for (u32 i = 0; i < 2; ++i) {
+            const Player_Progression& progress = Player(i).Get_Progress();
+            EXPECT_EQ(progress.m_vases_broken, row.counted[i]) << "player " << i;
+            EXPECT_EQ(progress.m_total_kills, 7u) << "the fields beside it keep their values";
+            EXPECT_EQ(progress.m_health_upgrades, 2u);
+        }
+        Dispatch();
+    }
 }
 
 TEST_F(Breakable_Test, A_Floor_Knows_Who_Stands_On_It_And_Shakes_The_Camera_Only_When_A_Player_Breaks_It)

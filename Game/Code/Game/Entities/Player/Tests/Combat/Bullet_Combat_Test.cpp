@@ -1,11 +1,15 @@
 // Bullets and beams against players: absorbed by the player's own polarity, hurting at the other,
 // caught by the shield, and the player's beam sweeping across targets.
 #include "Combat_Test_Support.h"
+#include "Attached_Test_Support.h"
 
 #include "Game/Bullets/Resources/Bullet_Type.h"
 #include "Game/Entities/Player/Player_Beam_Attack.h"
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
+#include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Player/Player_Progression.h"
+#include "System/Game_Resources.h"
 
 #include <cmath>
 
@@ -57,6 +61,67 @@ TEST_F(Bullet_Hits, Own_Polarity_Charges_The_Other_Hurts)
         EXPECT_EQ(event.m_info.m_damage_type, 0x1008u);
         EXPECT_EQ(event.m_info.m_attack_dir, -1.0f);
         EXPECT_EQ(event.m_info.m_reserved_id, -1);
+    }
+}
+
+// Where the hit bursts stand: a beam from outside the player's circle bursts where it enters it,
+// facing back out; one that starts inside bursts at its start facing back along it; a bullet of the
+// player's own flow bursts where it is absorbed, facing out from the player's centre.
+TEST_F(Bullet_Hits, Hit_Bursts_Sit_Where_Bullets_And_Beams_Meet_The_Players_Circle)
+{
+    struct Row {
+        const char* name;
+        s32 type;
+        s32 align;
+        float start_x; // from the player's centre, at its height, firing right
+    };
+    const Row rows[] = {
+        {"a beam from outside the circle", Bullet_Type::beam_basic, Flow_Align::DARK, -6.0f},
+        {"a beam starting inside it", Bullet_Type::beam_basic, Flow_Align::DARK, -0.5f},
+        {"an absorbed bullet", Bullet_Type::small, Flow_Align::LIGHT, -4.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        Attached_Test::Recording_Particles particles;
+        Level_Services level;
+        level.particles = &particles;
+        m_bullets->Set_Level(&level);
+        Player_Actor& p = Ready_Player();
+        p.Grant_Ability(Player_Ability::at_light_flow);
+        p.Set_Player_Flow(Flow_Align::LIGHT);
+        const Vec2 centre = p.Get_Center_Pos();
+        Add_Def("shot", row.type, row.align, 10.0f, 5.0f);
+        m_bullets->Spawn_Barrage({centre.x + row.start_x, centre.y}, 90.0f, Id("shot"), 0, true, nullptr, 4);
+        Run_All(1);
+        const u32 burst = Get_Game_Resource(
+            static_cast<u32>(Bullet_Type::Get_Cached_Info(row.type, row.align).m_hit_player_effect));
+        for (int i = 0; i < 60 && particles.m_one_shots.empty(); ++i)
+            Run_All(1);
+        ASSERT_FALSE(particles.m_one_shots.empty());
+        const Attached_Test::Recording_Particles::Spawn& shot = particles.m_one_shots.front();
+        EXPECT_EQ(shot.id, burst);
+        const float r = g_bullet_deflect_radius_normal;
+        if (row.start_x > -r) {
+            EXPECT_NEAR(shot.transform.m[12], centre.x + row.start_x, 1e-4f) << "at the beam's start";
+            EXPECT_NEAR(shot.transform.m[13], centre.y, 1e-4f);
+            EXPECT_NEAR(shot.transform.m[4], -1.0f, 1e-4f) << "facing back along the beam";
+            EXPECT_NEAR(shot.transform.m[5], 0.0f, 1e-4f);
+        } else {
+            // The centre sways a little as the player breathes: measured from where it is now.
+            const Vec2 now = p.Get_Center_Pos();
+            const float dx = shot.transform.m[12] - now.x;
+            const float dy = shot.transform.m[13] - now.y;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (row.type == Bullet_Type::small)
+                EXPECT_LE(d, r + 0.2f) << "where the bullet came within reach";
+            else
+                EXPECT_NEAR(d, r, 0.02f) << "on the circle, where the beam enters it";
+            EXPECT_LT(dx, -0.9f * d) << "on the side the shot came from";
+            EXPECT_LT(shot.transform.m[4], -0.9f) << "facing back out";
+        }
+        m_bullets->Set_Level(nullptr);
     }
 }
 

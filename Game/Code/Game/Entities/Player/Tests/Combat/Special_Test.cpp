@@ -5,6 +5,9 @@
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_Progression.h"
+#include "Game/Entities/Core/Entity_Events.h"
+
+#include <cstring>
 
 using namespace JQZ_ORVO;
 using namespace Combat_Test;
@@ -18,6 +21,47 @@ constexpr u32 Special_Axis_X = 13;
 constexpr u32 Special_Axis_Y = 14;
 
 using Specials = Combat_Fixture;
+
+// The end of a character's hit stop is told to the level with the character's index (event 14),
+// whether the stop runs out or a special move cuts it short; only the paused character's.
+TEST_F(Specials, The_End_Of_A_Hit_Stop_Is_Told_With_The_Players_Index)
+{
+    struct Row {
+        const char* name;
+        u32 player;
+        bool by_special;
+    };
+    const Row rows[] = {
+        {"the stop runs out", 1, false},
+        {"a special ends the stop", 1, true},
+        {"the first player's stop runs out", 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        Add_Floor();
+        Spawn({0.0f, 0.0f}, true);
+        Run(10);
+        Player_Test::Event_Log ends(Event_Ids::player_end_pause);
+        Player_Actor& p = Player(row.player);
+        p.Pause(0.1f);
+        Run(2);
+        EXPECT_TRUE(p.Is_Paused());
+        EXPECT_TRUE(ends.m_payloads.empty()) << "nothing told while the stop lasts";
+        if (row.by_special)
+            p.Start_Special(special_attack_smite);
+        else
+            Run(10);
+        Dispatch();
+        EXPECT_FALSE(p.Is_Paused());
+        ASSERT_EQ(ends.m_payloads.size(), 1u) << "told once";
+        Player_End_Pause_Event told{};
+        ASSERT_EQ(ends.m_payloads[0].size(), sizeof told);
+        std::memcpy(&told, ends.m_payloads[0].data(), sizeof told);
+        EXPECT_EQ(told.m_player_index, row.player);
+    }
+}
 
 TEST_F(Specials, The_Charge_Must_Be_Held_For_Its_Whole_Time)
 {

@@ -297,6 +297,17 @@ TEST_F(Player_Drawn_Test, The_Figure_Shows_The_Emblem_Of_Its_Player_And_Flow)
     EXPECT_EQ(0u, Drawn_Of(*Player(0).Get_Proto(), Generate_MiniMD5("characters.main_hero")).shown);
 }
 
+TEST_F(Player_Drawn_Test, The_Partner_Is_Drawn_One_Unit_Behind_The_Local_Player)
+{
+    Add_Floor();
+    Spawn({0.0f, 0.0f}, true);
+    Frames(2);
+    ASSERT_TRUE(Player(0).Is_Local_Player());
+    ASSERT_FALSE(Player(1).Is_Local_Player());
+    EXPECT_FLOAT_EQ(Player(0).Get_Proto()->Get_Root_Transform().m[14], 0.0f) << "the local player in front";
+    EXPECT_FLOAT_EQ(Player(1).Get_Proto()->Get_Root_Transform().m[14], 1.0f) << "its partner at depth 1";
+}
+
 TEST_F(Player_Drawn_Test, The_Partner_Marker_And_The_Barrier_Ring_Are_Drawn_Where_They_Belong)
 {
     Add_Floor();

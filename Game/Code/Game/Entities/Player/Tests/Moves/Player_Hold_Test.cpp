@@ -197,6 +197,27 @@ TEST_F(Player_Hold_Test, Hanging_And_Climbing_Follow_The_Hook)
     EXPECT_FALSE(p->Has_Attached_Obj());
 }
 
+// The scripted move runs before the state machine: a climb asked for while the grab settles starts
+// in the very step the settling move ends, not a step later.
+TEST_F(Player_Hold_Test, A_State_Sees_The_Scripted_Move_End_In_The_Step_It_Ends)
+{
+    Player_Actor* p = nullptr;
+    Play_Case({"to the hook", Level::ledge, "5 idle\n30 x=1\njump jump_held x=1", {}, {}}, p);
+    int guard = 0;
+    while (p->Get_Cur_State_Id() != Ids::State_Hanging_Ledge && guard++ < 40)
+        Steps("jump_held x=1");
+    ASSERT_EQ(p->Get_Cur_State_Id(), Ids::State_Hanging_Ledge);
+    ASSERT_TRUE(p->Is_Scripted_Move_Running()) << "the grab settles onto the hook";
+    Steps("y=1");
+    bool settling = p->Is_Scripted_Move_Running();
+    for (guard = 0; p->Get_Cur_State_Id() == Ids::State_Hanging_Ledge && guard < 60; ++guard) {
+        settling = p->Is_Scripted_Move_Running();
+        Steps("idle");
+    }
+    ASSERT_EQ(p->Get_Cur_State_Id(), Ids::State_Climbing_Ledge);
+    EXPECT_TRUE(settling) << "the settling move was still running when the step that began the climb started";
+}
+
 TEST_F(Player_Hold_Test, Ledge_Edge_Cases)
 {
     struct Case {

@@ -1,0 +1,210 @@
+// Two co-op games in one process, one of them forging what it sends: a frame request its partner's
+// state does not allow is refused and ends the partner's game on a network error within a second;
+// one it allows changes nothing the two games would disagree on.
+#include "Two_Games_Fixture.h"
+
+#include "Events/Event_Ids.h"
+#include "Game/Entities/Actors/Actor_Enemy.h"
+#include "Game/Entities/Actors/Actor_States.h"
+#include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Level_Script.h"
+#include "Network/Lockstep/Controller_Buffer.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace JQZ_ORVO;
+using namespace Two_Games;
+
+namespace {
+
+// The input frame of the forging machine's buffer that carries the forged request.
+constexpr u32 Forged_Frame = 150;
+
+// Sets request on every sample of an outgoing input packet that covers the frame: every resend of
+// the frame carries it alike, as a partner's own request would.
+void Forge_Request(std::vector<u8>& message, u32 frame, u32 request)
+{
+    if (message.size() != 4 + Player_Input_Packet::Size || message[0] != Event_Ids::player_input_data ||
+        message[1] != 0 || message[2] != 0 || message[3] != 0)
+        return;
+    Player_Input_Packet packet;
+    if (!packet.Decode(message.data() + 4, Player_Input_Packet::Size))
+        return;
+    for (u32 i = 0; i < packet.m_controller_data_count; ++i) {
+        const u32 first = packet.m_controller_data_frame_start + 2 * i;
+        if (frame == first || frame == first + 1)
+            packet.m_frames[i].m_bytes[8] = u8((packet.m_frames[i].m_bytes[8] & 3u) | (request << 2));
+    }
+    u8 bytes[Player_Input_Packet::Size];
+    packet.Encode(bytes);
+    std::copy(bytes, bytes + sizeof bytes, message.begin() + 4);
+}
+
+struct Forgery {
+    std::string m_name;
+    bool m_from_client;
+    u32 m_request;
+    // Refused: the receiving game ends on a network error within a second of taking it. Else it
+    // takes it and the games go on alike.
+    bool m_refused;
+};
+
+// Every request value from the client outside any transition; from the host the ones that matter
+// most. Only 0 and the two pause requests may come at any time; a transition's start and a level's
+// end need the receiving game's own transition, and no other value is ever sent.
+std::vector<Forgery> Make_Forgeries()
+{
+    std::vector<Forgery> rows;
+    for (u32 request = 0; request < 64; ++request)
+        rows.push_back({"From_The_Client_" + std::to_string(request), true, request, request > Frame_Request_Save_Failed});
+    for (u32 request : {Frame_Request_Pause, Frame_Request_Save_Failed, 3u, 61u, Frame_Request_Transition_Start,
+                        Frame_Request_Level_End})
+        rows.push_back({"From_The_Host_" + std::to_string(request), false, request, request > Frame_Request_Save_Failed});
+    return rows;
+}
+
+// The golem's arena: no tutorial page holds its first steps, so what a step takes it acts on.
+class Two_Games_Forgery_Test : public Two_Games_Test, public ::testing::WithParamInterface<Forgery> {
+protected:
+    const char* Level_Name() const override { return "levels.golem_arena"; }
+};
+
+
+} // namespace
+
+TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
+{
+    const Forgery& c = GetParam();
+    Machine& forger = c.m_from_client ? m_client : m_host;
+    Machine& judge = c.m_from_client ? m_host : m_client;
+    forger.m_network.m_tamper = [&](std::vector<u8>& message) { Forge_Request(message, Forged_Frame, c.m_request); };
+    ASSERT_TRUE(Both_In_Gameplay());
+
+    // Frames until the judge's game has an error, or well past the frame and its limit.
+    const u32 guard_frames = 20 * (Forged_Frame + 120);
+    u32 last_step = 0;
+    u32 last_step_frame = 0;
+    u32 frame = 0;
+    for (; frame < guard_frames && judge.m_network.Get_Error().Is_None(); ++frame) {
+        m_container->Update();
+        m_scripting->Update();
+        m_resources->Update_All(Step);
+        Step_More();
+        if (judge.Gameplay_Steps() != last_step) {
+            last_step = judge.Gameplay_Steps();
+            last_step_frame = frame;
+        }
+        if (!c.m_refused && judge.Gameplay_Steps() >= Forged_Frame + 120 && forger.Gameplay_Steps() >= Forged_Frame + 120)
+            break;
+    }
+
+    if (c.m_refused) {
+        ASSERT_EQ(u32(Network_Error::synchronize), judge.m_network.Get_Error().Get_Code()) << "the request was taken";
+        EXPECT_LE(last_step, Forged_Frame) << "no step ran past the forged frame";
+        EXPECT_GE(last_step + 30, Forged_Frame) << "refused at the forged frame, not before";
+        // From the last step before the refusal to the error: within the limit.
+        EXPECT_LE(frame - last_step_frame, 60u);
+        // The refused game takes no more steps.
+        const u32 stopped = judge.Gameplay_Steps();
+        for (u32 i = 0; i < 120; ++i)
+            Step_More();
+        EXPECT_EQ(stopped, judge.Gameplay_Steps());
+    } else {
+        EXPECT_TRUE(judge.m_network.Get_Error().Is_None()) << judge.m_network.Get_Error().Get_Code();
+        EXPECT_TRUE(forger.m_network.Get_Error().Is_None()) << forger.m_network.Get_Error().Get_Code();
+        for (u32 step = 1; step <= Forged_Frame + 120; ++step)
+            ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+        // The forger's own frame did not carry it (it was forged on the way), so only the judge
+        // asked its screen for the page.
+        bool asked = false;
+        for (const auto& page : judge.m_pages)
+            asked = asked || page.second.second == c.m_request;
+        EXPECT_EQ(c.m_request != Frame_Request_None, asked) << "the request reached the game";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Two_Games_Forgery_Test, ::testing::ValuesIn(Make_Forgeries()),
+                         [](const ::testing::TestParamInfo<Forgery>& info) { return info.param.m_name; });
+
+
+namespace {
+
+// The first enemy of the game, null when none lives.
+Actor_Enemy* First_Enemy(Game_Manager& game)
+{
+    Entity_Manager* entities = game.Get_Entity_Manager();
+    for (u32 slot = 0; entities != nullptr && slot < entities->Get_Entities_Count(); ++slot)
+        if (auto* enemy = dynamic_cast<Actor_Enemy*>(entities->Get_Slot(slot)))
+            if (enemy->Is_Initialized())
+                return enemy;
+    return nullptr;
+}
+
+// Sets field of the parameter table the reference names to value (the script's own state).
+void Set_Param(lua_State* L, s32 ref, const char* field, double value)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, field);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+TEST_F(Two_Games_Test, Script_State_Changed_In_One_Game_Changes_Its_Step_Hash)
+{
+    // Script state that decides play, changed in the client's game only after a step both games
+    // took alike: each change must change the hash.
+    struct Change {
+        const char* m_what;
+        std::function<void(Game_Manager&)> m_change;
+    };
+    const Change changes[] = {
+        {"a level script value under an id key", [](Game_Manager& g) {
+             lua_State* L = g.Get_Level_Script()->Get_Lua_State();
+             ASSERT_EQ(0, luaL_dostring(L, "coop_ids = { [generate_minimd5('shown')] = false }"));
+             ASSERT_EQ(0, luaL_dostring(L, "coop_ids[generate_minimd5('shown')] = true"));
+         }},
+        {"a value under an id key deep in a level script table", [](Game_Manager& g) {
+             lua_State* L = g.Get_Level_Script()->Get_Lua_State();
+             ASSERT_EQ(0, luaL_dostring(L, "coop_ids[generate_minimd5('tips')] = { [generate_minimd5('a')] = { shown = 1 } }"));
+         }},
+        {"an enemy's main parameters", [](Game_Manager& g) {
+             Actor_Enemy* enemy = First_Enemy(g);
+             ASSERT_NE(nullptr, enemy);
+             Actor_State_Handler* handler = enemy->Get_State_Handler();
+             Set_Param(handler->Get_Lua_State(), handler->Get_Main_State().Get_Interface().Get_Local_Params_Ref(), "coop_timer", 1.5);
+         }},
+        {"an enemy's state parameters", [](Game_Manager& g) {
+             Actor_Enemy* enemy = First_Enemy(g);
+             ASSERT_NE(nullptr, enemy);
+             Actor_State_Handler* handler = enemy->Get_State_Handler();
+             ASSERT_LT(handler->Get_Cur_State_Id(), handler->Get_State_Count());
+             Set_Param(handler->Get_Lua_State(), handler->Get_State(handler->Get_Cur_State_Id()).Get_Interface().Get_Local_Params_Ref(),
+                       "coop_timer", 2.5);
+         }},
+    };
+
+    ASSERT_TRUE(Both_In_Gameplay());
+    // The meadow's generator has let its drifter out by then.
+    ASSERT_TRUE(Run_Steps(600, [&] {}));
+    const u32 step = std::min(m_host.Gameplay_Steps(), m_client.Gameplay_Steps());
+    ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "both games went alike so far";
+    Game_Context_Scope scope(m_client.m_context);
+    ASSERT_NE(nullptr, First_Enemy(*m_client.m_game)) << "an enemy lives";
+    u32 before = m_client.m_game->Compute_Step_Hash();
+    for (const Change& change : changes) {
+        change.m_change(*m_client.m_game);
+        ASSERT_FALSE(HasFatalFailure()) << change.m_what;
+        const u32 after = m_client.m_game->Compute_Step_Hash();
+        EXPECT_NE(before, after) << change.m_what << " is part of the hash";
+        before = after;
+    }
+}

@@ -1,0 +1,222 @@
+// The built data as the screens show it: every level's place name (the save slots, the maps and the
+// loading titles show it) and loading picture, the tutorials' keys, and the credits' rows as the
+// credits screen lays them out.
+#include "Boot_Data_Test.h"
+#include "Built_Blocks.h"
+
+#include "Containers/Vector.h"
+#include "Core/MiniMD5.h"
+#include "Game/Level_Resource_Set.h"
+#include "Game/World/World_Topology.h"
+#include "Localization/Tag_DB.h"
+#include "Menu/Screens/Front/Screen_Credits.h"
+#include "System/Input/Controller.h"
+#include "System/Localization/Font_Images.h"
+#include "System/Localization/Game_Tag_DB.h"
+#include "System/Localization/Languages.h"
+#include "System/Localization/Localization_Ids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+using L10n::Tag_DB;
+
+namespace {
+
+// The built data with its texts in the text database, as the menus read them.
+class World_Screen_Data_Test : public Boot_Data_Test {
+protected:
+    void SetUp() override
+    {
+        Boot_Data_Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::vector<JQZ_Packer::Packed_Block> blocks = Built_Blocks::Of_The_Description();
+        ASSERT_FALSE(blocks.empty());
+        ASSERT_TRUE(Built_Blocks::Load_Language_Texts(blocks));
+    }
+    void TearDown() override
+    {
+        m_level.Reset();
+        Tag_DB::Reset();
+        Boot_Data_Test::TearDown();
+    }
+    void Step_More() override
+    {
+        if (m_level)
+            m_level->Update();
+    }
+
+    Ref_Ptr<Level_Resources> m_level;
+};
+
+// The ids the data's description gives its loading pictures in the generated-mesh table: each
+// "pointer loading_N_record" line followed by the id's line ("u32 0x..." or "minimd5 \"...\"").
+std::set<u32> Described_Loading_Pictures()
+{
+    std::set<u32> ids;
+    const char* folder = std::getenv("TESSERY_DATA_DIR");
+    std::ifstream in(std::string(folder ? folder : ".") + "/stream.txt");
+    EXPECT_TRUE(in.good()) << "no stream.txt in TESSERY_DATA_DIR";
+    std::string line;
+    bool next_is_id = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (next_is_id) {
+            if (first == "u32")
+                ids.insert(u32(std::strtoul(second.c_str(), nullptr, 16)));
+            else if (first == "minimd5" && second.size() > 2)
+                ids.insert(Generate_MiniMD5(second.substr(1, second.size() - 2).c_str()));
+        }
+        next_is_id = first == "pointer" && second.rfind("loading_", 0) == 0;
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(World_Screen_Data_Test, Every_Level_Has_A_Place_Name_Of_Its_Own_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    ASSERT_GT(levels.Size(), 0u);
+    const std::string missing = "MISSING_FROM_DB!";
+    for (u32 i = 0; i < levels.Size(); ++i) {
+        const Level_List_Item& level = levels[i];
+        SCOPED_TRACE(level.m_name.C_Str());
+        const s32 text = topology->Get_Level_Text_Id(level.m_level_id);
+        // The last gate's arena once fell back on the unknown place's name.
+        EXPECT_NE(World_Topology::Default_Text_Id, text);
+        for (s32 l = 0; l < Languages::Language_Count; ++l) {
+            const char* name = Tag_DB::Get_Text_In_Language(Languages::g_language_table[l].key, u32(text), false);
+            ASSERT_NE(nullptr, name);
+            EXPECT_NE(missing, name) << Built_Blocks::Language_Block_Names[l];
+            EXPECT_NE(std::string(), name) << Built_Blocks::Language_Block_Names[l];
+        }
+    }
+}
+
+TEST_F(World_Screen_Data_Test, Every_Level_Loads_Under_A_Picture_No_Other_Level_Shows)
+{
+    // A group's picture is a view of one of its levels: a second level of the group once loaded
+    // under it while the title named the second.
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    const u32* begin = nullptr;
+    const u32* end = nullptr;
+    World_Topology::Get_Level_Group_Asset_Ids(begin, end);
+    const std::vector<u32> preloaded(begin, end);
+    std::map<u32, std::string> shown_by;
+    for (u32 i = 0; i < levels.Size(); ++i) {
+        const std::string name = levels[i].m_name.C_Str();
+        // The benchmark's room is no place of the journey.
+        if (name == "levels.bench_stress")
+            continue;
+        SCOPED_TRACE(name);
+        const u32 picture = World_Topology::Get_Level_Group_Asset_Id(*topology, levels[i].m_level_id);
+        ASSERT_NE(0u, picture);
+        EXPECT_NE(preloaded.end(), std::find(preloaded.begin(), preloaded.end(), picture)) << "not preloaded";
+        const auto [at, fresh] = shown_by.emplace(picture, name);
+        EXPECT_TRUE(fresh) << "the picture of " << at->second;
+    }
+    // Each is a loading picture of the data's generated-mesh table under that id.
+    const std::set<u32> described = Described_Loading_Pictures();
+    for (const auto& [picture, name] : shown_by)
+        EXPECT_EQ(1u, described.count(picture)) << name;
+}
+
+TEST_F(World_Screen_Data_Test, Every_Credits_Heading_Has_An_Empty_Row_Below_It)
+{
+    // A heading's letters are half as tall again as a row's, and rows stand one row's height apart:
+    // the row right below a heading would touch it.
+    const std::vector<Credit_Line> lines = Assemble_Credits();
+    size_t headings = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].header)
+            continue;
+        ++headings;
+        SCOPED_TRACE(lines[i].columns[0].C_Str());
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_EQ(0, lines[i + 1].column_count) << "the row below: " << lines[i + 1].columns[0].C_Str();
+    }
+    EXPECT_GT(headings, 0u);
+}
+
+TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Key_Or_Button_Of_The_Device_In_Use)
+{
+    Tag_DB::Set_Formatter(new Game_Tag_DB);
+    const u32 English = 7;
+    Tag_DB::Set_Language(English);
+    const struct {
+        const char* text;
+        const char* key;
+        JQZ_ORVO::s32 pad_glyph; ///< style 0's glyph of the preset's button
+    } rows[] = {
+        {"hint_popup_melee", "[J]", 41}, {"hint_popup_charged", "[J]", 41},
+        {"hint_popup_flow", "[I]", 32},  {"hint_popup_map", "[M]", -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        const s32 id = Localization_Ids::Find_String_Id(r.text);
+        ASSERT_GE(id, 0);
+        for (s32 l = 0; l < Languages::Language_Count; ++l) {
+            Tag_DB::Set_Language(Languages::g_language_table[l].key);
+            Set_Keyboard_In_Use(true);
+            const std::string keyboard = Tag_DB::Get_Text(u32(id), true);
+            EXPECT_NE(std::string::npos, keyboard.find(r.key)) << Built_Blocks::Language_Block_Names[l] << ": " << keyboard;
+            Set_Keyboard_In_Use(false);
+            const std::string pad = Tag_DB::Get_Text(u32(id), true);
+            EXPECT_EQ(std::string::npos, pad.find(r.key)) << Built_Blocks::Language_Block_Names[l] << ": " << pad;
+            EXPECT_EQ(std::string::npos, pad.find("UNKNOWN_TAG")) << Built_Blocks::Language_Block_Names[l] << ": " << pad;
+            if (r.pad_glyph >= 0) {
+                EXPECT_NE(std::string::npos, pad.find(Font_Images::Get_Image_Text(r.pad_glyph)))
+                    << Built_Blocks::Language_Block_Names[l] << ": " << pad;
+            }
+        }
+    }
+    Set_Keyboard_In_Use(false);
+}
+
+TEST_F(World_Screen_Data_Test, Every_Level_Of_The_Journey_Has_A_Level_Map)
+{
+    // The book's level map page shows nothing (and logs an error) for a level without one.
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    size_t checked = 0;
+    for (u32 i = 0; i < levels.Size(); ++i) {
+        const std::string name = levels[i].m_name.C_Str();
+        // The benchmark's room and the trial rooms are no places of the journey.
+        if (name == "levels.bench_stress" || topology->Is_Coop_Room(levels[i].m_level_id))
+            continue;
+        SCOPED_TRACE(name);
+        m_level = Create_Level_Resources(name.c_str());
+        ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); }));
+        EXPECT_NE(0u, m_level->Get_Map_Id());
+        m_level.Reset();
+        ++checked;
+    }
+    EXPECT_GE(checked, 11u);
+}
