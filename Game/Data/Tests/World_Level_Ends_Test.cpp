@@ -48,10 +48,10 @@ protected:
 
 TEST_F(World_Level_Ends_Test, A_Player_Walking_Into_Either_End_Of_A_Level_Stays_On_Its_Floor)
 {
-    // Each level: where a player starts near its west and its east end (clear of its enemies, on
-    // the floor or on a ledge as high as the lift above it), the floor's height, how far the drawn
-    // ground reaches each way, and whether a gate (that opens) stands at each end: there the player
-    // leaves through it; elsewhere a wall holds the player in.
+    // Each level: where a player starts near its west and its east end (clear of its enemies and
+    // ladders, on the floor or on a ledge as high as the lift above it), the floor's height, how far
+    // the drawn ground reaches each way, and whether a gate (that opens) stands at each end: there
+    // the player leaves through it; elsewhere a wall holds the player in.
     const struct {
         const char* level;
         float west_start, east_start, floor;
@@ -71,7 +71,7 @@ TEST_F(World_Level_Ends_Test, A_Player_Walking_Into_Either_End_Of_A_Level_Stays_
         {"levels.spider_arena", -28.0f, 30.0f, -6.0f, -40.0f, 40.0f, true, false},
         {"levels.shaman_arena", -28.0f, 28.0f, -6.0f, -40.0f, 40.0f, true, false},
         {"levels.ch0_hub2", -28.0f, 30.0f, -6.0f, -40.0f, 40.0f, false, true},
-        {"levels.chaos_arena", -31.0f, 31.0f, 123.0f, -40.0f, 40.0f, true, false, 2.0f},
+        {"levels.chaos_arena", -33.0f, 31.0f, 123.0f, -40.0f, 40.0f, true, false, 2.0f},
         {"levels.dragon_arena", -175.0f, 245.0f, 0.0f, -189.0f, 262.0f, true, true},
     };
     for (const auto& c : cases) {
