@@ -355,7 +355,8 @@ void Place_On_Last_Checkpoint(Game_Manager& game)
         return;
     }
     // A gate saved as the players came out of it: they start beside it, where its walk-in ends,
-    // facing into the level; on the gate itself its trigger would send them straight back.
+    // facing into the level, clear of the box where it counts players in front of it (nearer, it
+    // would open for them, and a blow that threw them back would send them through it).
     if (entity->Is_Obj_Type(Transition_Obj::type_id)) {
         const auto* gate = static_cast<const Transition_Obj*>(entity);
         players->Set_Spawn_Pos(gate->Get_Entry_Point(), gate->m_faces_positive ? -1 : 1);

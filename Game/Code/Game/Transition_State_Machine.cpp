@@ -114,6 +114,8 @@ void Transition_State_Machine::Set_State(s32 state)
             if (Player_Manager* players = m_host.Get_Player_Manager()) {
                 players->Teleport_Players(portal->Get_Exit_Point(), true);
                 players->Walk_Players_To(portal->m_walk_in_x);
+                // The gate is the last place reached: a player who falls out comes back beside it.
+                players->Set_Respawn_Pos(portal->Get_Entry_Point());
             }
         }
         break;

@@ -2,6 +2,7 @@
 #include "Main/Input_Frame_Feed.h"
 
 #include "Core/Log.h"
+#include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
@@ -9,6 +10,7 @@
 #include "System/Input/Tessery_Controls.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +47,21 @@ float Packed_Axis(float value)
     const float nearest = std::round(scaled);
     const float whole = std::fabs(scaled - nearest) < 1e-3f ? nearest : std::trunc(scaled);
     return whole == 0.0f ? 0.0f : (whole + std::copysign(0.5f, whole)) / 127.0f;
+}
+
+// The local camera's lowest visible point, when a level is being played.
+bool Local_View_Bottom(float& bottom, u32& level)
+{
+    Game_Manager* game = Game_Manager::Get();
+    Player_Manager* players = game != nullptr && game->Is_In_Gameplay() ? game->Get_Player_Manager() : nullptr;
+    if (players == nullptr || players->Get_Player_Count() == 0)
+        return false;
+    const Ingame_Camera* camera = game->Get_Ingame_Camera(players->Get_Local_Player_Index() == 1 ? 1 : 0);
+    if (camera == nullptr)
+        return false;
+    bottom = camera->Get_View_Bounds().min_y;
+    level = game->Get_Current_Level_Id();
+    return true;
 }
 
 } // namespace
@@ -148,6 +165,23 @@ void Input_Frame_Feed::On_Step(const Player_Input_Frame*, u32)
 {
     if (m_loaded && m_steps % Position_Line_Steps == 0)
         Log_Player_Position(m_steps);
+    // Each new low of the view in a level, so that a run shows how far below its floor it looked.
+    float bottom = 0.0f;
+    u32 level = 0;
+    if (m_loaded && Local_View_Bottom(bottom, level)) {
+        if (level != m_view_level) {
+            m_view_level = level;
+            m_view_low = FLT_MAX;
+            m_view_settle = 2;
+        }
+        // The first steps of a level may still read the camera where the last level left it.
+        if (m_view_settle > 0) {
+            --m_view_settle;
+        } else if (bottom < m_view_low - 0.5f) {
+            m_view_low = bottom;
+            JQZ_LOG("Input frames: view bottom %.2f at step %u", double(bottom), u32(m_steps));
+        }
+    }
     ++m_steps;
 }
 

@@ -60,6 +60,10 @@ private:
     size_t m_base = 0;
     bool m_loaded = false;
     bool m_ended = false;
+    /// The lowest point the local camera has shown in the level being played, and that level.
+    float m_view_low = 0.0f;
+    JQZ_ORVO::u32 m_view_level = 0;
+    int m_view_settle = 0;
 };
 
 /// The paths of a comma-separated list ("a,b" gives a and b; empty parts stay, for the caller to refuse).

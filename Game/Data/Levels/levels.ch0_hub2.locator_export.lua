@@ -61,7 +61,7 @@ if Report_Missing(east_gate, "east gate") then
 end
 
 -- The camera rides the hub's camera strip at height 0 and stops at its ends.
-SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_force_camera_bounds(-26, 0, 26, 14)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "ch0_hub2_walk",
 })

@@ -31,6 +31,8 @@ function LEVEL_on_update(level_time, dt)
     if not met and level_time > MEET_AFTER then
         met = true
         debug_log("levels.chaos_arena: the boss is met")
+        debug_log("levels.chaos_arena: the battle begins, the gates shut")
+        EVENT_send(generate_minimd5("chaos_arena_west_shut"))
         EVENT_send(generate_minimd5("boss_reached"))
     end
     if pause_left >= 0.0 then

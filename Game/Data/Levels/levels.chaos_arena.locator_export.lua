@@ -21,6 +21,9 @@ local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], 123.
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
+    -- Shut from the meeting with the boss to the end of the story (the gameplay script).
+    west_gate:Set_Obj_Param("enable_event_id", "chaos_arena_west_open")
+    west_gate:Set_Obj_Param("disable_event_id", "chaos_arena_west_shut")
 end
 
 -- The boss floats above the middle of the floor; its wheel of nodes turns round it.
@@ -82,7 +85,7 @@ end
 
 -- Before the fight the camera rides the arena's camera strip at height 129 and stops at its ends;
 -- the boss takes the cameras once it is met.
-SPAWNER_force_camera_bounds(-26, 119, 26, 143)
+SPAWNER_force_camera_bounds(-26, 129, 26, 143)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 129, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "chaos_arena_walk",
 })

@@ -13,6 +13,10 @@ local CHASE2_DONE = generate_minimd5("boss_chase2_done")
 local ON_LIFT = generate_minimd5("dragon_arena_on_lift")
 local LIFT = generate_minimd5("dragon_arena_lift")
 local DEFEATED = generate_minimd5("dragon_defeated")
+-- What the boss sends as the battle begins, and the gates shut from then to its death.
+local BATTLE_BEGINS = generate_minimd5("dragon_battle_begins")
+local GATES_OPEN = generate_minimd5("dragon_arena_gates_open")
+local GATES_SHUT = generate_minimd5("dragon_arena_gates_shut")
 local MEET_AFTER = 1.0
 
 local met = false
@@ -81,8 +85,12 @@ function LEVEL_on_event(flag, sender, event)
         on_lift = true
         debug_log("levels.dragon_arena: a player stands on the lift")
         Start_Lift_When_Ready()
+    elseif event == BATTLE_BEGINS and not beaten then
+        debug_log("levels.dragon_arena: the battle begins, the gates shut")
+        EVENT_send(GATES_SHUT)
     elseif event == DEFEATED and not beaten then
         beaten = true
+        EVENT_send(GATES_OPEN)
         debug_log("levels.dragon_arena: the boss is beaten")
         -- Partners leave the arena in one flow: the first player's switch turns both, its marker
         -- over it.

@@ -51,11 +51,17 @@ local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], loca
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
+    -- Shut from the battle's start to the boss's death (the gameplay script).
+    west_gate:Set_Obj_Param("enable_event_id", "dragon_arena_gates_open")
+    west_gate:Set_Obj_Param("disable_event_id", "dragon_arena_gates_shut")
 end
 local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], locators.portal_east[2], 0.0), 0.0)
 if Report_Missing(east_gate, "east gate") then
     east_gate:Set_Obj_Param("item_id", "portal_east")
     east_gate:Set_Obj_Param("dir", 1)
+    -- Shut from the battle's start to the boss's death (the gameplay script).
+    east_gate:Set_Obj_Param("enable_event_id", "dragon_arena_gates_open")
+    east_gate:Set_Obj_Param("disable_event_id", "dragon_arena_gates_shut")
 end
 
 -- The lift (the item id the boss finds it by) from the floor to the ledge: the level script starts it
@@ -122,7 +128,7 @@ end
 -- The camera rides the arena's camera strip at height 6 from the west end of the run to the ledge's
 -- foot; the boss takes the cameras during its chases and its battle. On the approach it rides a strip
 -- of its own at the same height, and on the terrace one at the terrace's height.
-SPAWNER_force_camera_bounds(-181, -4, 500, 40)
+SPAWNER_force_camera_bounds(-181, 5, 500, 40)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(119, 6, 0), box_size = Vec3(290, 60, 0), camera_hull_target_md5 = "dragon_arena_walk",
 })

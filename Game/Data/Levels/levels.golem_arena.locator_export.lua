@@ -20,6 +20,10 @@ local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
+    -- Shut from the golem's waking to its death (the gameplay script): its blows throw a player back
+    -- west, and nobody leaves a fight through the gate behind them.
+    west_gate:Set_Obj_Param("enable_event_id", "golem_arena_west_open")
+    west_gate:Set_Obj_Param("disable_event_id", "golem_arena_west_shut")
 end
 
 -- The spider's boss door at the east end: it opens only for a player who carries the spider's key,
@@ -59,7 +63,7 @@ if Report_Missing(wave, "spike wave") then
 end
 
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
-SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_force_camera_bounds(-26, 0, 26, 14)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "golem_arena_walk",
 })

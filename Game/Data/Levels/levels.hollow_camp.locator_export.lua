@@ -106,7 +106,7 @@ end
 
 -- The camera rides the camera mesh "hollow_camp_walk" (levels.hollow_camp.camera_hull) at height 0
 -- and stops where the strip ends, inside the ground's ends at +-40.
-SPAWNER_force_camera_bounds(-26, -10, 26, 12)
+SPAWNER_force_camera_bounds(-26, 0, 26, 12)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "hollow_camp_walk",
 })

@@ -165,7 +165,7 @@ end
 -- at height 0 and stops where the strip ends. By the east portal it pulls back to 90 and follows a short
 -- path there, framing the portal and the ground's end; by the west end it pulls back along a hull box.
 -- Its view at 90 is about 17 to each side: the path and the box keep it inside the ground's ends at +-40.
-SPAWNER_force_camera_bounds(-26, -10, 26, 12)
+SPAWNER_force_camera_bounds(-26, 0, 26, 12)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "meadow_gate_walk",
 })

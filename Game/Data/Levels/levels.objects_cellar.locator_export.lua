@@ -141,7 +141,14 @@ if Report_Missing(loose_rock, "loose rock") then
 end
 
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
-SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+-- The cellar stands on the golem arena's ground, whose west wall leaves a way in under it for that
+-- arena's gate; the cellar has no gate there, so its wall is closed down to the ground.
+local west_wall = ENTITY_create("invisible_wall", Vec3(-39.0, -4.0, 0.0), 0.0)
+if Report_Missing(west_wall, "west wall") then
+    west_wall:Set_Size(2.0, 4.0)
+end
+
+SPAWNER_force_camera_bounds(-26, 0, 26, 14)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "golem_arena_walk",
 })

@@ -127,7 +127,7 @@ end
 -- at height 0 and stops where the strip ends. At either end it pulls back to 90 to frame the end of the
 -- quarry: along a short path in the west and a hull box in the east. Its view at 90 is about 17 to each
 -- side: the path and the box keep it inside the ground's ends at +-40.
-SPAWNER_force_camera_bounds(-26, -10, 26, 12)
+SPAWNER_force_camera_bounds(-26, 0, 26, 12)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "quarry_steps_walk",
 })

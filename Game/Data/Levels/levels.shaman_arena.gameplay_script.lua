@@ -1,6 +1,10 @@
 -- Level script of the shaman arena: it notes its callbacks in the log, starts the music, and says
 -- when the shaman is dead (the shaman itself starts the battle once the players are in sight).
 local SHAMAN_DEFEATED = generate_minimd5("shaman_defeated")
+-- What the shaman sends as the battle begins, and the gate shut from then to its death.
+local SHAMAN_START = minimd5_from_hex("0x87902D7C")
+local WEST_OPEN = generate_minimd5("shaman_arena_west_open")
+local WEST_SHUT = generate_minimd5("shaman_arena_west_shut")
 local updates_noted = false
 local beaten = false
 
@@ -27,8 +31,13 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    if flag and event == SHAMAN_START and not beaten then
+        debug_log("levels.shaman_arena: the battle begins, the gates shut")
+        EVENT_send(WEST_SHUT)
+    end
     if flag and event == SHAMAN_DEFEATED and not beaten then
         beaten = true
+        EVENT_send(WEST_OPEN)
         debug_log("levels.shaman_arena: the shaman is beaten")
     end
 end

@@ -43,6 +43,9 @@ local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
+    -- Shut from the battle's start to the shaman's death (the gameplay script).
+    west_gate:Set_Obj_Param("enable_event_id", "shaman_arena_west_open")
+    west_gate:Set_Obj_Param("disable_event_id", "shaman_arena_west_shut")
 end
 
 -- The boss checkpoint: a player who falls in the fight starts again here, west of the shaman.

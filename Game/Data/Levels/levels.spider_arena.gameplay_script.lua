@@ -7,6 +7,10 @@ local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
 local SPIDER_MET_AGAIN = minimd5_from_hex("0xF28F505D")
 local EAST_OPEN = generate_minimd5("spider_arena_east_open")
 local EAST_SHUT = generate_minimd5("spider_arena_east_shut")
+local WEST_OPEN = generate_minimd5("spider_arena_west_open")
+local WEST_SHUT = generate_minimd5("spider_arena_west_shut")
+-- What the spider sends as the battle begins.
+local SPIDER_BATTLE_PREPARE = minimd5_from_hex("0x71E5111E")
 local updates_noted = false
 local beaten = false
 -- Where the shaman's key falls: on the floor before the east gate, on the way a player takes.
@@ -34,10 +38,15 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    if flag and event == SPIDER_BATTLE_PREPARE and not beaten then
+        debug_log("levels.spider_arena: the battle begins, the gates shut")
+        EVENT_send(WEST_SHUT)
+    end
     if flag and (event == SPIDER_DEFEATED or event == SPIDER_MET_AGAIN) and not beaten then
         beaten = true
         debug_log("levels.spider_arena: the spider is beaten, the east gate opens")
         EVENT_send(EAST_OPEN)
+        EVENT_send(WEST_OPEN)
         -- A player who still holds the key from an earlier visit needs no second one.
         if PLAYER_has_boss_key(BOSS_KEY_02) then
             return

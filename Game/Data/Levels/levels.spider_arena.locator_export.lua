@@ -24,6 +24,9 @@ local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], -6.0
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
+    -- Shut from the battle's start to the spider's death (the gameplay script).
+    west_gate:Set_Obj_Param("enable_event_id", "spider_arena_west_open")
+    west_gate:Set_Obj_Param("disable_event_id", "spider_arena_west_shut")
 end
 local east_gate = ENTITY_create("transition", Vec3(38.0, -6.0, 0.0), 0.0)
 if Report_Missing(east_gate, "east gate") then
@@ -78,7 +81,7 @@ if Report_Missing(teleporter, "teleporter") then
 end
 
 -- The camera rides the arena's camera strip at height 0 and stops at its ends.
-SPAWNER_force_camera_bounds(-26, -10, 26, 14)
+SPAWNER_force_camera_bounds(-26, 0, 26, 14)
 SPAWNER_create_camera_control_area({
     box_pos = Vec3(0, 0, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "spider_arena_walk",
 })

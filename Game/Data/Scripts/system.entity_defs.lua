@@ -982,6 +982,11 @@ ACTOR_Register_Def({
                 actor:Kill_Natural()
             end
         end,
+        -- Struck down, its figure breaks apart while the arena bursts round it.
+        On_Killed = function(params, actor)
+            debug_log("entities.chaos: dying")
+            actor:Set_Anim_Input("actor_state", "dying")
+        end,
     },
     states_table = {
         { __state_name__ = "float", Init = function(params, actor) end },
@@ -1355,6 +1360,8 @@ ACTOR_Register_Def({
             __state_name__ = "STATE_BATTLE_START",
             Init = function(params, actor)
                 debug_log("entities.dragon: the battle begins")
+                -- The arena shuts its gates until the boss is dead.
+                actor:Send_Event(generate_minimd5("dragon_battle_begins"))
                 params.time = 0
             end,
             Update = Move_On_After(1.0, 7),

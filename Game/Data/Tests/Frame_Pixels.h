@@ -32,4 +32,17 @@ inline int Count_Pixels(const SDL_Surface& frame, const std::function<bool(const
     return n;
 }
 
+// How many red pixels (the health meters' and the boss bar's red) the boss bar's middle holds: at
+// the top of the frame between the players' meters.
+inline int Count_Boss_Bar_Red(const SDL_Surface& frame)
+{
+    int n = 0;
+    for (int y = 0; y < static_cast<int>(0.1 * frame.h); ++y)
+        for (int x = static_cast<int>(0.27 * frame.w); x < static_cast<int>(0.73 * frame.w); ++x) {
+            const Rgb c = Pixel_At(frame, x, y);
+            n += c.r > 150 && c.g < 70 && c.b < 70 ? 1 : 0;
+        }
+    return n;
+}
+
 } // namespace Testing

@@ -1,6 +1,6 @@
 // The HUD in the golem's fight as the real program draws it: once the golem has struck, its bar lies
-// at the bottom of the picture, filled in the health meter's red, with the golem's name written
-// above it.
+// at the top of the picture, filled in the health meter's red, with the golem's name written under
+// it; the picture's foot, the floor of the fight, is left clear.
 #include "Menu_Frame_Fixture.h"
 
 #include <cstdlib>
@@ -47,11 +47,14 @@ TEST_F(Hud_Boss_Frame_Test, The_Golems_Bar_And_Name_Show_In_Its_Fight)
     ASSERT_NO_FATAL_FAILURE(Load("fight"));
     // The bar's fill along its left part (the golem has taken a blow or two by then); the bar's
     // back, in the lists' navy, along its right end.
-    const int bar = Count_In([](const Rgb&) { return true; }, -0.75, -0.3, -0.865, -0.835);
-    EXPECT_GT(Count_In(Is_Red, -0.75, -0.3, -0.865, -0.835), bar * 9 / 10) << "the bar is filled";
-    EXPECT_GT(Count_In([](const Rgb& c) { return Is_Dark(c) && c.b > c.r; }, 0.7, 0.77, -0.865, -0.835), 0)
+    const int bar = Count_In([](const Rgb&) { return true; }, -0.75, -0.3, 0.885, 0.915);
+    EXPECT_GT(Count_In(Is_Red, -0.75, -0.3, 0.885, 0.915), bar * 9 / 10) << "the bar is filled";
+    EXPECT_GT(Count_In([](const Rgb& c) { return Is_Dark(c) && c.b > c.r; }, 0.7, 0.77, 0.885, 0.915), 0)
         << "the bar's back";
-    // The name, centred above the bar.
-    EXPECT_GT(Count_In(Is_Letter, -0.6, 0.6, -0.80, -0.68), 15) << "the name is written";
+    // The name, centred under the bar.
+    EXPECT_GT(Count_In(Is_Letter, -0.6, 0.6, 0.68, 0.86), 15) << "the name is written";
+    // No bar lies on the floor at the picture's foot, where it used to be.
+    const int foot = Count_In([](const Rgb&) { return true; }, -0.75, -0.3, -0.865, -0.835);
+    EXPECT_LT(Count_In(Is_Red, -0.75, -0.3, -0.865, -0.835), foot / 2) << "the floor is left clear";
     EXPECT_EQ(std::string::npos, m_run.Console().find("MISSING_FROM_DB")) << "every text is found";
 }

@@ -105,19 +105,42 @@ protected:
         }
     }
 
-    /// No error line, no death, and the frames did not run out.
+    /// The seconds of play between the first `from` line and the first `to` line after it, by the
+    /// input steps the log counts (the step line nearest before each); -1 when a line is missing. The
+    /// test prints it: a boss fight is meant to last one to three minutes for the recorded player.
+    static double Fight_Seconds(const std::string& log, const std::string& from, const std::string& to)
+    {
+        const size_t begin = log.find(from);
+        const size_t end = begin == std::string::npos ? begin : log.find(to, begin);
+        if (end == std::string::npos)
+            return -1.0;
+        const auto step_before = [&log](size_t at) {
+            const std::string step = "Input frames: step ";
+            const size_t line = log.rfind(step, at);
+            return line == std::string::npos ? 0.0 : std::strtod(log.c_str() + line + step.size(), nullptr);
+        };
+        const double seconds = (step_before(end) - step_before(begin)) / 60.0;
+        std::printf("Fight: %s -> %s: %.0f s\n", from.c_str(), to.c_str(), seconds);
+        return seconds;
+    }
+
+    /// No error line, no death, the frames did not run out, and no level's camera looked below its
+    /// floor's strip.
     static void Expect_Clean(const std::string& log)
     {
+        Expect_View_Above_Floor(log);
         EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
         EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
         EXPECT_EQ(std::string::npos, log.find("ended at step")) << "the frames ran out\n" << log;
     }
 
-    /// Continue with nothing played: the story goes on in `level`, where the last save was made.
+    /// Continue with nothing played: the story goes on in `level`, where the last save was made. A
+    /// player standing still there for fifteen seconds, a boss fighting beside, stays in the level:
+    /// it starts clear of the gate, which stays shut while nobody walks up to it.
     void Expect_Continue_In(const std::string& level)
     {
         const std::string idle = m_run.Dir() + "/idle.frames";
-        std::ofstream(idle) << "tessery-input-frames 1\n90 idle\nend\n";
+        std::ofstream(idle) << "tessery-input-frames 1\n900 idle\nend\n";
         const std::string log = Play(To_Main_Menu + ",Log=ended at step", idle, "continued.bmp");
         EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
         const size_t continued = log.find("starting a story game (continued, slot 0)");
@@ -127,6 +150,8 @@ protected:
         const size_t start = log.rfind('\n', entered) + 1;
         EXPECT_NE(std::string::npos, log.substr(start, entered - start).find(level))
             << "continued in " << log.substr(start, entered - start) << ", not " << level;
+        EXPECT_EQ(std::string::npos, log.find("Transition triggered.", entered)) << "nobody left through a gate\n" << log;
+        Expect_View_Above_Floor(log);
     }
 };
 

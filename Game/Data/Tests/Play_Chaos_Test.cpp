@@ -94,7 +94,7 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     ASSERT_NE(nullptr, pixels) << SDL_GetError();
     const auto near = [](int a, int b) { return a - b <= 6 && b - a <= 6; };
     const int core = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0x3A) && near(c.g, 0x1E) && near(c.b, 0x58); });
-    const int bar = Count_Rows(*pixels, 0.8, 1.0, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; });
+    const int bar = Testing::Count_Boss_Bar_Red(*pixels);
     const int area = pixels->w * pixels->h;
     // Its pale eye shows within the core's box: drawn in front of the core, not hidden behind it.
     int left = pixels->w, right = -1, top = pixels->h, bottom = -1;

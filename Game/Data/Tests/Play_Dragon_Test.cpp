@@ -95,7 +95,7 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
 
     pixels = Testing::Load_Capture(fight);
     ASSERT_NE(nullptr, pixels) << SDL_GetError();
-    const int bar = Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+    const int bar = Testing::Count_Boss_Bar_Red(*pixels);
     EXPECT_GT(Testing::Count_Pixels(*pixels, body), area / 100) << "the boss is drawn in the battle";
     EXPECT_GT(bar, area / 400) << "the boss bar shows";
     SDL_FreeSurface(pixels);

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Testing {
@@ -37,6 +39,51 @@ inline std::string Joined_Frames(const std::vector<std::string>& paths, int idle
     if (idle > 0)
         joined += std::to_string(idle) + " idle\n";
     return joined + "end\n";
+}
+
+/// How far below its floor a level's camera may look: the ground's strip in front of the gameplay
+/// layer, which the camera riding its strip shows; the flying boss's and the last boss's fights draw
+/// the camera back and show a little more of their painted ground.
+constexpr double Floor_Strip_Depth = 4.0, Fight_Strip_Depth = 6.0;
+
+/// The height of each level's floor where its players walk, by the level's name; NaN for a level
+/// not listed.
+inline double Floor_Of(const std::string& level)
+{
+    static const std::pair<const char*, double> floors[] = {
+        {"levels.chaos_arena", 123.0}, {"levels.dragon_arena", 0.0}, {"levels.shaman_arena", -6.0},
+        {"levels.meadow_gate", -6.0}, {"levels.quarry_steps", -6.0}, {"levels.quarry_trial", -6.0},
+        {"levels.objects_hall", -6.0}, {"levels.objects_cellar", -6.0}, {"levels.hollow_camp", -6.0},
+        {"levels.golem_arena", -6.0}, {"levels.spider_arena", -6.0}, {"levels.ch0_hub2", -6.0},
+    };
+    for (const auto& [name, floor] : floors)
+        if (level == name)
+            return floor;
+    return std::nan("");
+}
+
+/// Every level entered in the console: the lowest point its camera showed ("Input frames: view
+/// bottom" lines between its "entered" and its "left") lies within its floor's strip. The shaman's
+/// pit, below its floor, is left out.
+inline void Expect_View_Above_Floor(const std::string& log)
+{
+    const std::string entered = ": entered";
+    for (size_t at = log.find(entered); at != std::string::npos; at = log.find(entered, at + 1)) {
+        const size_t start = log.rfind(' ', at) + 1;
+        const std::string level = log.substr(start, at - start);
+        const double floor = Floor_Of(level);
+        if (floor != floor || level == "levels.shaman_arena")
+            continue;
+        const size_t left = log.find(level + ": left", at);
+        const std::string bottom = "Input frames: view bottom ";
+        for (size_t line = log.find(bottom, at); line < left; line = log.find(bottom, line + 1)) {
+            const double y = std::strtod(log.c_str() + line + bottom.size(), nullptr);
+            const bool fight = level == "levels.chaos_arena" || level == "levels.dragon_arena";
+            EXPECT_GE(y, floor - (fight ? Fight_Strip_Depth : Floor_Strip_Depth))
+                << level << ": the camera showed below the floor's strip: "
+                << log.substr(line, log.find('\n', line) - line);
+        }
+    }
 }
 
 class Play_Fixture : public ::testing::Test {

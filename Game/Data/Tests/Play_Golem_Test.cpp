@@ -94,6 +94,7 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     EXPECT_LT(left, entered);
     EXPECT_NE(std::string::npos, log.find("Frame capture:", entered));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    Testing::Expect_View_Above_Floor(log);
 
     // The golem's body pushes out a player who walks into it: stepping in round after round, the
     // player never stands inside it (the golem stands at x -25, 3 wide, on the floor at -6).
@@ -102,14 +103,14 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     for (const auto& [x, y] : places)
         EXPECT_FALSE(x > -26.2 && x < -23.8 && y < -3.0) << "inside the golem's body at " << x << " " << y;
 
-    // Continued from the save made in the spider's arena: back west through its gate into the
-    // golem's arena and up to the golem, which stays dead and leaves no second key.
+    // Continued from the save made in the spider's arena, the player walks back west: the spider's
+    // fight has begun, and the arena's west gate stays shut until the spider is dead.
     const std::string frames = m_run.Dir() + "/back_west.frames";
     {
         // West, hopping now and then: over the floor's two steps on the way.
         std::ofstream out(frames);
         out << "tessery-input-frames 1\n60 idle\n";
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 8; ++i)
             out << "40 x=-1\nx=-1 jump jump_held\n30 x=-1 jump_held\n";
         out << "120 idle\nend\n";
     }
@@ -129,17 +130,20 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     m_run.Close_Terminal();
     const std::string back = m_run.Console();
     EXPECT_NE(std::string::npos, back.find("starting a story game (continued, slot 0)")) << back;
-    const size_t arena = back.find("levels.golem_arena: entered", back.find("levels.spider_arena: entered"));
+    const size_t arena = back.find("levels.spider_arena: entered", back.find("starting a story game"));
     ASSERT_NE(std::string::npos, arena) << back;
-    // (The walk may go on past the golem and out through the arena's west gate.)
-    const size_t out = back.find("levels.golem_arena: left", arena);
+    const size_t shut = back.find("levels.spider_arena: the battle begins, the gates shut", arena);
+    ASSERT_NE(std::string::npos, shut) << back;
+    EXPECT_EQ(std::string::npos, back.find("Transition triggered.", arena)) << "nobody leaves the fight\n" << back;
+    EXPECT_EQ(std::string::npos, back.find("levels.golem_arena: entered", arena)) << back;
     double westmost = 1000.0;
-    for (const auto& [x, y] : Places_Between(back, arena, out)) {
+    for (const auto& [x, y] : Places_Between(back, shut, std::string::npos)) {
         (void)y;
         westmost = std::min(westmost, x);
     }
-    EXPECT_LT(westmost, -20.0) << "the player walked up to the golem\n" << back;
-    EXPECT_EQ(std::string::npos, back.find("entities.golem: awake", arena)) << "it fights no more\n" << back;
-    EXPECT_EQ(std::string::npos, back.find("the spider's key lies on the floor", arena)) << "no second key\n" << back;
+    EXPECT_LT(westmost, -31.0) << "the player walked up to the gate\n" << back;
+    EXPECT_GT(westmost, -36.0) << "and stayed before it\n" << back;
     EXPECT_EQ("", Lines_With(back, Error_Colour)) << "no error line";
+    // Held in by the gate, the camera stays on the floor's strip.
+    Testing::Expect_View_Above_Floor(back);
 }

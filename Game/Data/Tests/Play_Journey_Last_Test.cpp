@@ -17,6 +17,11 @@ TEST_F(Play_Journey_Last_Test, The_Last_Boss_Falls_And_The_Story_Ends_With_The_C
                                  Frames({"journey_chaos_arena.frames"}, 600));
     EXPECT_EQ(std::string::npos, log.find(Testing::Error_Colour)) << log;
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
+    Testing::Expect_View_Above_Floor(log);
+    // The last boss has its death: it breaks apart before the story ends.
+    Expect_In_Order(log, {"entities.chaos: the last blow", "entities.chaos: dying",
+                          "levels.chaos_arena: the boss is beaten, the story ends"});
+    EXPECT_GT(Fight_Seconds(log, "levels.chaos_arena: the boss is met", "entities.chaos: the last blow"), 0.0);
     Expect_In_Order(log, {"starting a story game (continued, slot 0)", "levels.chaos_arena: entered",
                           "levels.chaos_arena: the boss is met",
                           "Player 0 tractor beam finished.", "entities.chaos: the last blow",

@@ -16,6 +16,7 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     ASSERT_TRUE(Take_Save("hollow"));
     const std::string spider = Continue_Into({"journey_spider_arena.frames"}, "levels.shaman_arena");
     Expect_Clean(spider);
+    EXPECT_GT(Fight_Seconds(spider, "entities.spider: the battle begins", "entities.spider: beaten"), 0.0);
     Expect_In_Order(spider, {"levels.spider_arena: entered",
                              "entities.spider: the battle begins", "Hit spider with the", "entities.spider: beaten",
                              "entities.spider: dead", "the east gate opens", "Player(0): Enter teleporter",
@@ -24,6 +25,7 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
 
     const std::string shaman = Continue_Into({"journey_shaman_arena.frames"}, "levels.ch0_hub2");
     Expect_Clean(shaman);
+    EXPECT_GT(Fight_Seconds(shaman, "entities.shaman: the battle begins", "entities.shaman: beaten"), 0.0);
     Expect_In_Order(shaman, {"levels.shaman_arena: entered", "entities.shaman: the battle begins",
                              "entities.shaman: breaks the floor", "entities.shaman: takes its revenge",
                              "entities.shaman: beaten", "entities.shaman: dead", "levels.shaman_arena: left",

@@ -133,8 +133,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         const int mask = Testing::Count_Pixels(*pixels, [&](const Rgb& c) {
             return near(c.r, 0xD8) && near(c.g, 0xC8) && near(c.b, 0x90);
         });
-        const int bar =
-            Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+        const int bar = Testing::Count_Boss_Bar_Red(*pixels);
         const int area = pixels->w * pixels->h;
         SDL_FreeSurface(pixels);
         EXPECT_GT(robe, area / 400) << "the shaman is drawn";

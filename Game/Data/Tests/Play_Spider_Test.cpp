@@ -67,13 +67,12 @@ TEST_F(Play_Spider_Test, The_East_Gate_Stays_Shut_While_The_Spider_Lives_And_The
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
 
     // The spider's dark violet body and legs (3A2A4A and 2A2034 under its pulse; the sky behind is
-    // greener than red) hang in the upper half; the boss bar's red runs along the bottom.
+    // greener than red) hang in the upper half; the boss bar's red runs along the top.
     SDL_Surface* pixels = Testing::Load_Capture(capture);
     ASSERT_NE(nullptr, pixels) << SDL_GetError();
     const int spider = Testing::Count_Pixels(
         *pixels, [](const Rgb& c) { return c.r >= c.g + 7 && c.b >= c.r + 7 && c.b < 0x60; }, 0.0, 0.5);
-    const int bar = Testing::Count_Pixels(
-        *pixels, [](const Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }, 0.8, 1.0);
+    const int bar = Testing::Count_Boss_Bar_Red(*pixels);
     const int area = pixels->w * pixels->h;
     SDL_FreeSurface(pixels);
     EXPECT_GT(spider, area / 100) << "the spider is drawn";

@@ -24,7 +24,9 @@ struct Bar {
 // Player 1's bars at the top left; player 2's mirror them at the top right.
 constexpr Bar Health_Bar = {-1.70f, 0.93f, -0.90f, 0.87f};
 constexpr Bar Flow_Bar = {-1.70f, 0.85f, -1.10f, 0.81f};
-constexpr Bar Boss_Bar = {-0.80f, -0.82f, 0.80f, -0.88f};
+// The boss's bar at the top between the players' meters, its name under it: the picture's foot is
+// the floor the fight is fought on.
+constexpr Bar Boss_Bar = {-0.80f, 0.93f, 0.80f, 0.87f};
 // Left of the meters: the player's polarity; right of the flow meter: his boss key.
 constexpr Bar Polarity_Mark = {-1.77f, 0.93f, -1.72f, 0.81f};
 constexpr Bar Key_Mark = {-1.06f, 0.86f, -1.00f, 0.80f};
@@ -324,7 +326,7 @@ void Hud_Movie::Present(bool shown)
 void Hud_Movie::Write_Texts()
 {
     const Shown& d = m_drawn;
-    Write(m_boss_text, d.boss_name, 0.0f, (Boss_Bar.top + 0.07f), 0.09f, d.boss_bar, 1);
+    Write(m_boss_text, d.boss_name, 0.0f, Boss_Bar.bottom - 0.08f, 0.09f, d.boss_bar, 1);
     Write(m_revive_text, d.revive_text, d.revive_x, d.revive_y + Revive_Half + 0.05f, 0.08f, d.revive, 1);
     for (int i = 0; i < Max_Notices; ++i)
         Write(m_notice_text[i], d.notice_text[i], Notice_X + Notice_Half + 0.03f, Notice_Y - Notice_Step * float(i),

@@ -702,7 +702,8 @@ TEST_F(Game_Manager_Test, A_Checkpoint_Activation_Is_Saved_And_A_Death_Restart_S
 }
 
 // Continuing from a gate the players came out of starts them beside it, facing into the level,
-// clear of the strip that would send them straight back.
+// clear of the strip that would send them straight back and of the box in front of it where it
+// counts them: standing still there, the gate stays shut.
 TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_Into_The_Level)
 {
     Pack("manifest\n"
@@ -749,6 +750,10 @@ TEST_F(Game_Manager_Test, Continuing_From_A_Saved_Gate_Starts_Beside_It_Facing_I
         EXPECT_TRUE(body.max_x < strip.min_x || body.min_x > strip.max_x) << "clear of the gate's trigger";
         EXPECT_EQ(player.Get_Facing_Dir(), static_cast<s32>(c.inward));
         EXPECT_FALSE(m_game->Is_Starting_Up());
+        for (int i = 0; i < 30; ++i)
+            Run_Step();
+        EXPECT_EQ(gate->Get_Players_In_Front(), 0) << "nobody stands where the gate counts players";
+        EXPECT_EQ(gate->m_state, Transition_Obj::state_closed) << "a player standing still keeps it shut";
     }
 }
 

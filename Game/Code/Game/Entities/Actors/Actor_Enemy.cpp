@@ -280,10 +280,29 @@ void Actor_Enemy::Unpause_Game(bool from_game)
     if (from_game && !Is_Pausable())
         return;
     Entity_Base::Unpause_Game(from_game);
+    // A hit stop that the game's pause interrupted still holds the figure.
+    if (Is_Paused())
+        Set_Anim_Paused(true);
     for (Sfx_Loop& loop : m_sfx_loops)
         loop.control.Set_Paused(false);
     if (from_game && m_death_fading && !m_death_pfx)
         m_death_pfx = Start_Own_Pfx(Death_Pfx_Id(), m_position);
+}
+
+void Actor_Enemy::Pause(float time)
+{
+    Entity_Base::Pause(time);
+    if (Has_Anim_Script()) {
+        m_has_anim_events = Get_Proto()->Get_Anim_Script()->Has_Events();
+        Set_Anim_Paused(true);
+    }
+}
+
+void Actor_Enemy::Unpause()
+{
+    Entity_Base::Unpause();
+    if (Has_Anim_Script() && Is_Visible() && !Is_Paused_Game())
+        Set_Anim_Paused(false);
 }
 
 void Actor_Enemy::Set_Visible(bool visible)

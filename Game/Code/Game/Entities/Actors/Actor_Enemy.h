@@ -128,6 +128,10 @@ public:
     /// the unpause makes it again).
     void Pause_Game(bool from_game) override;
     void Unpause_Game(bool from_game) override;
+    /// A hit stop holds the figure too: its script stops (noting whether it had events waiting)
+    /// and runs again when the stop ends, unless the game itself is paused or the enemy hidden.
+    void Pause(float time) override;
+    void Unpause() override;
     /// Hit cooldown, the hit stop, then (unless stopped) behaviour, movement, Lua, attacks, death
     /// and flow swap with the time-scaled step; the invoke queue empties at the end of a full update.
     void Update(float dt) override;

@@ -17,6 +17,7 @@
 #include "Game/World/Game_Events.h"
 #include "Game/World/World_Topology.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace JQZ_ORVO;
@@ -82,6 +83,8 @@ Vec2 Transition_Obj::Get_Entry_Point() const
     return {m_dir != 0 ? m_position.x - d : m_position.x + d, m_position.y + g_transition_offset_y};
 }
 
+float Transition_Obj::Count_Clearance() { return 0.5f * g_collision_width + clear_margin; }
+
 Vec2 Transition_Obj::Get_Exit_Point() const
 {
     const float d = m_half_width + g_transition_open_width;
@@ -118,8 +121,10 @@ void Transition_Obj::Initialize()
             if (m_blocker)
                 m_blocker->Set_Physics_Enabled(true);
         }
-    // Players are counted in front of the door, on the side they come from.
-    const float open = g_transition_open_width;
+    // Players are counted in front of the door, on the side they come from, up to just short of
+    // where the walk in ends: a player standing there (arrived, or a continued game) is clear of the
+    // gate and does not open it.
+    const float open = std::max(g_transition_open_width + g_transition_entry_extra - Count_Clearance(), 0.5f);
     Set_Collision_Box_Size(open, full);
     m_box_offset = {m_dir != 0 ? -(open * 0.5f + m_half_width) : open * 0.5f + m_half_width, m_half_height};
     const float x = m_position.x;
@@ -387,10 +392,17 @@ void Transition_Obj::On_Event(const Event_Invoke* invoke)
             m_held_shut = false;
         return;
     }
-    if (event_id == m_enable_event_id)
+    if (event_id == m_enable_event_id) {
         Set_Unlocked(true);
-    else if (event_id == m_disable_event_id)
+    } else if (event_id == m_disable_event_id) {
         Set_Unlocked(false);
+        // Locked means shut: a gate that stood open (a player was waiting before it) closes, or a
+        // player thrown into its strip would still leave through it.
+        if (m_state >= state_opening_partially && m_state <= state_open_completely) {
+            m_triggable = false;
+            Close();
+        }
+    }
 }
 
 void Transition_Obj::Update_Graphics(float dt)

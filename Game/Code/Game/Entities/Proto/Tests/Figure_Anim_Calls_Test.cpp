@@ -163,6 +163,22 @@ protected:
         return std::nanf("");
     }
     void Update() { m_level->Update(1.0f / 60.0f); }
+    // An enemy of the definition, started and on screen with its figure's script; null (and a
+    // failure) when it cannot be made so.
+    Actor_Enemy* Visible_Enemy(const char* definition)
+    {
+        auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5(definition), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+        EXPECT_NE(enemy, nullptr);
+        if (enemy == nullptr)
+            return nullptr;
+        m_entities->Initialize();
+        enemy->Screen_Activate();
+        EXPECT_TRUE(enemy->Has_Anim_Script());
+        if (!enemy->Has_Anim_Script())
+            return nullptr;
+        enemy->Set_Visible(true);
+        return enemy;
+    }
 
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
@@ -209,12 +225,8 @@ TEST_F(Figure_Anim_Calls_Test, A_Moving_Object_Tells_Its_Figure_It_Moves_And_Sto
 
 TEST_F(Figure_Anim_Calls_Test, An_Enemy_Definition_Reaches_Its_Figure_With_Its_Own_Names)
 {
-    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("talker"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    Actor_Enemy* enemy = Visible_Enemy("talker");
     ASSERT_NE(enemy, nullptr);
-    m_entities->Initialize();
-    enemy->Screen_Activate();
-    ASSERT_TRUE(enemy->Has_Anim_Script());
-    enemy->Set_Visible(true);
     enemy->Update(1.0f / 60.0f);
     Update();
     EXPECT_EQ(Event_Value(*enemy, 501), Anim_Script_Name_Key("furious"));
@@ -230,12 +242,8 @@ TEST_F(Figure_Anim_Calls_Test, An_Enemy_Definition_Reaches_Its_Figure_With_Its_O
 // them gone.
 TEST_F(Figure_Anim_Calls_Test, An_Enemy_Forgets_Its_Figures_Events_Once_Its_Script_Has_Seen_Them)
 {
-    auto* enemy = dynamic_cast<Actor_Enemy*>(m_entities->Create_Entity(Md5("listener"), Vec2{0.0f, 0.0f}, 0.0f, 0xFFFFu));
+    Actor_Enemy* enemy = Visible_Enemy("listener");
     ASSERT_NE(enemy, nullptr);
-    m_entities->Initialize();
-    enemy->Screen_Activate();
-    ASSERT_TRUE(enemy->Has_Anim_Script());
-    enemy->Set_Visible(true);
     Update();
     ASSERT_TRUE(enemy->Get_Proto()->Get_Anim_Script()->Has_Events()) << "the figure reports";
     enemy->Update(1.0f / 60.0f);
@@ -244,4 +252,36 @@ TEST_F(Figure_Anim_Calls_Test, An_Enemy_Forgets_Its_Figures_Events_Once_Its_Scri
     enemy->Update(1.0f / 60.0f);
     Update();
     EXPECT_EQ(Event_Value(*enemy, 505), 1.0f) << "heard in one update of three";
+}
+
+// A hit stop holds an enemy's figure as it holds the player's: the script stands still through the
+// stop, a game pause inside it does not free it, and the events raised just before it are still
+// heard once the stop ends.
+TEST_F(Figure_Anim_Calls_Test, An_Enemy_Hit_Stop_Holds_Its_Figure_Until_The_Stop_Ends)
+{
+    Actor_Enemy* enemy = Visible_Enemy("listener");
+    ASSERT_NE(enemy, nullptr);
+    const DG_Anim_Script_Component& anim = *enemy->Get_Proto()->Get_Anim_Script();
+    Update();
+    ASSERT_TRUE(anim.Has_Events()) << "the figure reports";
+
+    enemy->Pause(0.05f);
+    EXPECT_FALSE(anim.Is_Enabled()) << "the stop holds the figure";
+    EXPECT_FALSE(enemy->Has_Anim_Event(500)) << "a held figure reports nothing";
+    enemy->Pause_Game(true);
+    enemy->Unpause_Game(true);
+    EXPECT_FALSE(anim.Is_Enabled()) << "the game's resume does not end the stop's hold";
+    Update();
+    EXPECT_TRUE(std::isnan(Event_Value(*enemy, 505)) || Event_Value(*enemy, 505) == 0.0f)
+        << "the figure did not run while held";
+
+    int updates = 0;
+    while (enemy->Is_Paused() && updates < 20) {
+        enemy->Update(1.0f / 60.0f);
+        ++updates;
+    }
+    ASSERT_FALSE(enemy->Is_Paused());
+    EXPECT_TRUE(anim.Is_Enabled()) << "the figure runs again after the stop";
+    Update();
+    EXPECT_EQ(Event_Value(*enemy, 505), 1.0f) << "what the figure raised before the stop was heard once after it";
 }

@@ -10,13 +10,16 @@
 #include "Game/World/Game_Events.h"
 #include "Game/Transition_State_Machine.h"
 
+#include <algorithm>
+
 using namespace JQZ_ORVO;
 using namespace Station_Test;
 
 namespace {
 
-// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.5 to 9.5,
-// and its trigger strip runs from 8.5 to 9.5.
+// A gate at x = 10 on the floor, players leaving towards +x: they are counted from x = 5.775 to 9.5
+// (short of where the walk in ends, at 5.5, by half a body and a little more), and its trigger strip
+// runs from 8.5 to 9.5.
 constexpr float Gate_X = 10.0f;
 
 /// The trigger strip's width comes from the game variables script; the tests give it one unit.
@@ -198,6 +201,27 @@ TEST_F(Gate_Test, An_Enable_And_A_Disable_Event_Unlock_And_Lock_A_Gate)
     EXPECT_EQ(States(gate, 2), (std::vector<s32>{1, 2}));
 }
 
+// Locked while it stands open for a waiting player (a boss fight begins beside it), a gate shuts: a
+// player thrown into its strip stays in the level; unlocked again it opens as before.
+TEST_F(Gate_Test, A_Gate_Locked_While_It_Stands_Open_Shuts_And_Sends_Nobody_Through)
+{
+    auto& gate = Make(false, {{"enable_event_id", Lua_Attribute_Value::Id(Id("gate_on"))},
+                              {"disable_event_id", Lua_Attribute_Value::Id(Id("gate_off"))}});
+    Put(0, 6.5f);
+    States(gate, 4);
+    ASSERT_EQ(gate.m_state, Transition_Obj::state_open_completely);
+    Post_Invoke(1, Id("gate_off"));
+    EXPECT_FALSE(gate.Is_Triggable());
+    Put(0, 9.0f);
+    const std::vector<s32> seen = States(gate, 4);
+    EXPECT_EQ(seen.back(), Transition_Obj::state_closed);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Transition_Obj::state_open), 0) << "nobody leaves";
+    EXPECT_TRUE(Player(0).Is_Input_Enabled());
+    Post_Invoke(1, Id("gate_on"));
+    Put(0, 6.5f);
+    EXPECT_EQ(States(gate, 4).back(), Transition_Obj::state_open_completely);
+}
+
 // The whole level change: the gate of the first level posts event 28, the transition state machine
 // waits for it, walks the players out and asks for the new level; there the gate they arrive through
 // opens at once and closes behind them.
@@ -248,6 +272,8 @@ TEST(Gate_Level_Change, Event_28_Leads_Through_The_Gate_Into_The_Next_Level_And_
     machine.Update(Dt);
     EXPECT_EQ(machine.Get_State(), Transition_State_Machine::transition_state_waiting_players);
     EXPECT_EQ(player.Get_Auto_Walk().Get_Target_X(), arriving.Get_Entry_Point().x) << "the players walk in";
+    EXPECT_EQ(host.m_players.Get_Respawn_Pos().x, arriving.Get_Entry_Point().x)
+        << "a player who falls out of the level comes back beside the gate, not at the level's entry";
     player.Get_Auto_Walk().Deactivate(); // arrived
     machine.Update(Dt);
     arriving.Update(Dt);
