@@ -24,7 +24,6 @@
 #include <regex>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 
 using namespace Testing;
 
@@ -303,6 +302,11 @@ unsigned Stop_Seconds()
     return seconds >= 1 && seconds <= 50 ? unsigned(seconds) : 12;
 }
 
+// The link's own time-out as players have it (the tests' usual one is far longer), and what the
+// online layer logs when it drops a link whose partner still holds its seat.
+constexpr unsigned Link_Time_Out_Ms = 10000;
+constexpr const char* Link_Dropped = "its seat is held, so it may come back";
+
 // The last step whose hash the console logged (0: none).
 unsigned Last_Hashed_Step(const std::string& console)
 {
@@ -332,7 +336,7 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
         Program_Run::Options options =
             Coop_Options(run, keys, online,
                          {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
-                          {"TESSERY_ONLINE_LINK_TIMEOUT_MS", "10000"}});
+                          {"TESSERY_ONLINE_LINK_TIMEOUT_MS", std::to_string(Link_Time_Out_Ms)}});
         options.arguments = {"-w:96", "-h:90"};
         return options;
     };
@@ -350,8 +354,19 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
     if (playing) {
         kill(client_pid, SIGSTOP);
         stopped_at = Last_Hashed_Step(host.Console());
-        std::this_thread::sleep_for(std::chrono::seconds(Stop_Seconds()));
+        // The stop lasts its length and, where that is past the link's time-out, until the host has
+        // seen the link drop: a busy host may notice seconds late, and a stop it never noticed
+        // would test nothing.
+        const auto stop_ends = std::chrono::steady_clock::now() + std::chrono::seconds(Stop_Seconds());
+        const bool outlasts_link = Stop_Seconds() * 1000 > Link_Time_Out_Ms;
+        const bool stop_seen = Poll_Until(
+            [&] {
+                return std::chrono::steady_clock::now() >= stop_ends &&
+                       (!outlasts_link || host.Console().find(Link_Dropped) != std::string::npos);
+            },
+            Coop_Phase_Time_Out);
         kill(client_pid, SIGCONT);
+        EXPECT_TRUE(stop_seen) << "the host never logged the link's drop; host:\n" << host.Console();
         resumed = Poll_Until(
             [&] {
                 return (past(host, stopped_at + steps) && past(client, stopped_at + steps)) ||
