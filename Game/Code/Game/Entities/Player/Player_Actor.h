@@ -131,6 +131,8 @@ public:
     void Push_Out_Of_Enemies(bool instant);
     /// Position plus the eased centre offset.
     JQZ_ORVO::Vec2 Get_Center_Pos() const override;
+    Entity_Base& Get_Contact_Entity() override { return *this; }
+    const Entity_Base& Get_Contact_Entity() const override { return *this; }
     void Teleport(const JQZ_ORVO::Vec2& position, bool keep_state);
     void Set_Ethereal(bool on, bool enter_tractor_state);
     bool Is_Ethereal() const { return m_ethereal != 0; }
@@ -234,7 +236,7 @@ public:
     void Grant_Ability(JQZ_ORVO::u32 bit);
     void Remove_Ability(JQZ_ORVO::u32 bit);
     /// Owned and enabled.
-    bool Has_Ability(JQZ_ORVO::u32 bit) const { return (m_progress.Get_Effective_Abilities() & bit) != 0; }
+    bool Has_Ability(JQZ_ORVO::u32 bit) const override { return (m_progress.Get_Effective_Abilities() & bit) != 0; }
     void Remove_Flow_Powers();
     void Restore_Flow_Powers();
     bool Are_Flow_Powers_Removed() const { return m_flow_powers_removed; }
@@ -329,7 +331,7 @@ public:
     const JQZ_ORVO::Vec2& Get_Power_Dash_Vector() const { return m_power_dash_vector; }
     void Set_Power_Dash_Vector(const JQZ_ORVO::Vec2& v) { m_power_dash_vector = v; }
     void Set_Super_Launch(bool on) { m_super_launch = on ? 1 : 0; }
-    bool Has_Turbo_Weapon() const { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
+    bool Has_Turbo_Weapon() const override { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
     /// The sword trail and the sword of the turbo weapon when the player has it, else the plain ones.
     void Select_Sword_Trail();
     /// The sword of the player, its flow and its weapon (Player_Swords::Choose) becomes the active one.
