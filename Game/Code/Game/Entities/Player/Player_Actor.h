@@ -10,6 +10,7 @@
 #include "Game/Entities/Core/Player_Contact.h"
 #include "Game/Entities/Player/Attack_Params.h"
 #include "Game/Entities/Player/Combat_Effects.h"
+#include "Game/Entities/Player/Player_Anim_Record.h"
 #include "Game/Entities/Player/Player_Atk_Handler.h"
 #include "Game/Entities/Player/Auto_Walk_Input.h"
 #include "Game/Entities/Player/Input_Recorder.h"
@@ -100,9 +101,9 @@ public:
     void Set_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id) override;
     void Set_Anim_Input_Number(JQZ_ORVO::u32 input_id, float value) override;
     /// The last text value of an input (0 when never set).
-    JQZ_ORVO::u32 Get_Anim_Input(JQZ_ORVO::u32 input_id) const;
+    JQZ_ORVO::u32 Get_Anim_Input(JQZ_ORVO::u32 input_id) const { return m_anim_record.Get_Input(input_id); }
     /// The last number value of an input (0 when never set).
-    float Get_Anim_Input_Number(JQZ_ORVO::u32 input_id) const;
+    float Get_Anim_Input_Number(JQZ_ORVO::u32 input_id) const { return m_anim_record.Get_Input_Number(input_id); }
 
     // The per-step operations of the player manager.
     /// Condenses the controller (or the auto-walk, or a playing recorder) into the input state.
@@ -587,20 +588,8 @@ private:
     float m_sword_alpha = 0.0f;
     float m_smite_glow = 0.0f;
     JQZ_ORVO::Vec2 m_absorb_point = {0.0f, 0.0f};
-    /// Events raised in code for this step.
-    static constexpr JQZ_ORVO::u32 max_raised_events = 4;
-    JQZ_ORVO::u32 m_raised_events[max_raised_events] = {};
-    JQZ_ORVO::u32 m_raised_event_cnt = 0;
-    /// The animation inputs set so far.
-    struct Anim_Input {
-        JQZ_ORVO::u32 id;
-        JQZ_ORVO::u32 symbol;
-        float number;
-    };
-    static constexpr JQZ_ORVO::u32 max_anim_inputs = 24;
-    Anim_Input m_anim_inputs[max_anim_inputs] = {};
-    JQZ_ORVO::u32 m_anim_input_cnt = 0;
-    Anim_Input* Find_Anim_Input(JQZ_ORVO::u32 input_id, bool add);
+    /// Events raised in code for this step and the animation inputs set so far.
+    Player_Anim_Record m_anim_record;
     JQZ_ORVO::Vec2 m_launch_target = {0.0f, 0.0f};
     /// The hit pass's table: one entry per entity, in object-id order.
     struct Hit_Entry {

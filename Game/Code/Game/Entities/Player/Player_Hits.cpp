@@ -197,9 +197,8 @@ u32 Player_Actor::Get_Cur_Attack_Type() const
 
 bool Player_Actor::Has_Anim_Event(u32 event_id)
 {
-    for (u32 i = 0; i < m_raised_event_cnt; ++i)
-        if (m_raised_events[i] == event_id)
-            return true;
+    if (m_anim_record.Has_Raised_Event(event_id))
+        return true;
     // A held figure (a hit stop, a paused game) raises nothing; what it raised before is not new.
     const auto* anim = Has_Anim_Script() ? m_proto->Get_Anim_Script() : nullptr;
     return anim != nullptr && anim->Is_Enabled() && anim->Find_Event(event_id);
@@ -207,54 +206,19 @@ bool Player_Actor::Has_Anim_Event(u32 event_id)
 
 void Player_Actor::Raise_Anim_Event(u32 event_id)
 {
-    if (m_raised_event_cnt >= max_raised_events) {
-        JQZ_LOG_ERROR("Player %u: more than %u animation events in one step, 0x%08X dropped", m_index,
-                      max_raised_events, event_id);
-        return;
-    }
-    m_raised_events[m_raised_event_cnt++] = event_id;
-}
-
-Player_Actor::Anim_Input* Player_Actor::Find_Anim_Input(u32 input_id, bool add)
-{
-    for (u32 i = 0; i < m_anim_input_cnt; ++i)
-        if (m_anim_inputs[i].id == input_id)
-            return &m_anim_inputs[i];
-    if (!add)
-        return nullptr;
-    if (m_anim_input_cnt >= max_anim_inputs) {
-        JQZ_LOG_ERROR("Player %u: more than %u animation inputs, 0x%08X not kept", m_index, max_anim_inputs, input_id);
-        return nullptr;
-    }
-    Anim_Input& entry = m_anim_inputs[m_anim_input_cnt++];
-    entry = {input_id, 0, 0.0f};
-    return &entry;
+    m_anim_record.Raise_Event(event_id);
 }
 
 void Player_Actor::Set_Anim_Input(u32 input_id, u32 symbol_id)
 {
-    if (Anim_Input* entry = Find_Anim_Input(input_id, true))
-        entry->symbol = symbol_id;
+    m_anim_record.Set_Input(input_id, symbol_id);
     Entity_Base::Set_Anim_Input(input_id, symbol_id);
 }
 
 void Player_Actor::Set_Anim_Input_Number(u32 input_id, float value)
 {
-    if (Anim_Input* entry = Find_Anim_Input(input_id, true))
-        entry->number = value;
+    m_anim_record.Set_Input_Number(input_id, value);
     Entity_Base::Set_Anim_Input_Number(input_id, value);
-}
-
-u32 Player_Actor::Get_Anim_Input(u32 input_id) const
-{
-    const Anim_Input* entry = const_cast<Player_Actor*>(this)->Find_Anim_Input(input_id, false);
-    return entry != nullptr ? entry->symbol : 0;
-}
-
-float Player_Actor::Get_Anim_Input_Number(u32 input_id) const
-{
-    const Anim_Input* entry = const_cast<Player_Actor*>(this)->Find_Anim_Input(input_id, false);
-    return entry != nullptr ? entry->number : 0.0f;
 }
 
 float Player_Actor::Get_Attack_Strength(bool, u32 type, s32) const
