@@ -334,7 +334,7 @@ void Player_Actor::Step(float dt)
     if (m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none)
         m_atk_handler->Update(dt);
     Update_Special(dt);
-    Update_Blink_Timer(dt);
+    m_blink.Update_Timer(dt);
     Update_Doom(dt);
     Update_Center(dt);
     Physics_Step(dt);

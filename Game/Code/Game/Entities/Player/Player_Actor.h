@@ -12,6 +12,7 @@
 #include "Game/Entities/Player/Combat_Effects.h"
 #include "Game/Entities/Player/Player_Anim_Record.h"
 #include "Game/Entities/Player/Player_Atk_Handler.h"
+#include "Game/Entities/Player/Player_Blink.h"
 #include "Game/Entities/Player/Auto_Walk_Input.h"
 #include "Game/Entities/Player/Input_Recorder.h"
 #include "Game/Entities/Player/Player_Events.h"
@@ -50,7 +51,7 @@ class Player_Actor : public Entity_Base,
                      private Flow_Group_Listener {
 public:
     /// Blink kinds: 0 none, 7 the invulnerability after a hit or a revive (and the scripts').
-    static constexpr JQZ_ORVO::u32 blink_none = 0;
+    static constexpr JQZ_ORVO::u32 blink_none = Player_Blink::kind_none;
     static constexpr JQZ_ORVO::u32 blink_invincible = 7;
     /// Attack type of "no special attack".
     static constexpr JQZ_ORVO::u32 attack_none = 8192;
@@ -248,17 +249,13 @@ public:
     void Kill(const Damage_Info& info);
     void Revive();
     void Start_Blink(JQZ_ORVO::u32 kind, float seconds, bool restart);
-    JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink_kind; }
-    bool Is_Blinking() const { return m_blink_running != 0; }
+    JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink.Get_Kind(); }
+    bool Is_Blinking() const { return m_blink.Is_Running(); }
     /// Ends the blink as if its time had run out.
-    void Stop_Blink()
-    {
-        m_blink_kind = blink_none;
-        m_blink_time = 0.0f;
-    }
+    void Stop_Blink() { m_blink.Stop(); }
     /// The alive flag (a dying character that got its health back lives again).
     void Set_Alive(bool on) { m_alive = on; }
-    float Get_Blink_Time() const { return m_blink_time; }
+    float Get_Blink_Time() const { return m_blink.Get_Time(); }
     void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health) override;
     /// True when the bit was not set yet.
     bool Mark_Collected(JQZ_ORVO::u32 bit);
@@ -439,7 +436,6 @@ private:
     void Advance_Sword_Trail();
     void Place_Barrier_Ring();
     void Apply_Body_Colors();
-    void Update_Blink_Timer(float dt);
     void Update_Blink_Phase(float dt);
     void Set_Blink_Colors(float red, float alpha);
     void Update_Doom(float dt);
@@ -463,12 +459,7 @@ private:
     Player_Progression m_progress;
     JQZ_ORVO::u8 m_is_awesome = 0;
 
-    // Blink record.
-    JQZ_ORVO::u32 m_blink_kind = blink_none;
-    float m_blink_phase = 1.0f;
-    JQZ_ORVO::u8 m_blink_running = 0;
-    float m_blink_time = 0.0f;
-    float m_blink_phase_timer = 0.0f;
+    Player_Blink m_blink;
     JQZ_ORVO::u32 m_mesh_set = 0;
 
     // Control.

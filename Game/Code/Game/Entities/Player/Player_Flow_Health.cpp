@@ -57,9 +57,6 @@ constexpr u32 Reason_Pickup = 4;
 constexpr u32 Reason_Damage = 5;
 constexpr u32 Reason_Death = 6;
 
-// The blink's phase length (seconds).
-float Flash_Time() { return g_inv_flash_time; }
-
 } // namespace
 
 // Flow ------------------------------------------------------------------------------------------
@@ -229,7 +226,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
         return;
     }
     const bool always = (info.m_damage_type & damage_bit_always) != 0;
-    if ((m_is_awesome || m_blink_kind == blink_invincible || m_ethereal) && !always)
+    if ((m_is_awesome || m_blink.Get_Kind() == blink_invincible || m_ethereal) && !always)
         return;
     if (info.m_damage_type & damage_bit_damage)
         Set_Health(m_health - info.m_damage);
@@ -309,7 +306,7 @@ void Player_Actor::Update_Doom(float dt)
         return;
     m_doom_timer -= dt;
     if (m_doom_timer >= 0.0f || Level_Is_Cutscene_Active(m_level) || m_is_awesome ||
-        m_blink_kind == blink_invincible)
+        m_blink.Get_Kind() == blink_invincible)
         return;
     m_doomed = 0;
     JQZ_LOG_WARNING("Player %u failed to resurrect the other player.", m_index);
@@ -339,40 +336,15 @@ void Player_Actor::Update_Revive_Request()
 
 void Player_Actor::Start_Blink(u32 kind, float seconds, bool restart)
 {
-    m_blink_kind = kind;
-    m_blink_time = seconds;
-    if (restart || (m_blink_running && m_blink_phase_timer > 0.0f)) {
-        m_blink_running = 1;
-        m_blink_phase_timer = Flash_Time();
-        m_blink_phase = 1.0f;
-    }
+    m_blink.Start(kind, seconds, restart);
     Set_Blink_Colors(0.0f, 0.0f);
-}
-
-void Player_Actor::Update_Blink_Timer(float dt)
-{
-    if (m_blink_kind == blink_none)
-        return;
-    m_blink_time -= dt;
-    if (m_blink_time <= 0.0f)
-        m_blink_kind = blink_none;
 }
 
 void Player_Actor::Update_Blink_Phase(float dt)
 {
-    if (!m_blink_running)
-        return;
-    if (m_blink_kind == blink_none) {
-        Set_Blink_Colors(0.0f, 0.0f);
-        m_blink_running = 0;
-        return;
-    }
-    m_blink_phase_timer -= dt;
-    if (m_blink_phase_timer > 0.0f)
-        return;
-    m_blink_phase_timer = Flash_Time();
-    Set_Blink_Colors(0.5f * m_blink_phase, 1.0f);
-    m_blink_phase = m_blink_phase > 0.5f ? 0.0f : 1.0f;
+    Player_Blink::Flash flash;
+    if (m_blink.Update_Phase(dt, flash))
+        Set_Blink_Colors(flash.red, flash.alpha);
 }
 
 void Player_Actor::Set_Blink_Colors(float red, float alpha)

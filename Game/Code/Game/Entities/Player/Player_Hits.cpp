@@ -335,7 +335,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
         return;
     }
     if (reflected) {
-        if (m_blink_kind != blink_invincible) {
+        if (m_blink.Get_Kind() != blink_invincible) {
             Damage_Info self = Default_Damage_Info();
             self.m_damage = 1.0f;
             self.m_damage_type = 0x2008;

@@ -241,7 +241,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
         const Damage_Obj* hazard = type == type_damage_obj ? dynamic_cast<const Damage_Obj*>(&other) : nullptr;
         // A chaos beam of the character's own flow passes through it.
         const bool own_beam = type == Chaos_Beam::obj_type && other.Get_Flow_Align() == m_flow_align;
-        if (!(m_blink_kind & 4) && !own_beam)
+        if (!(m_blink.Get_Kind() & 4) && !own_beam)
             Send_Contact_Damage(other, object, damage, hazard != nullptr ? hazard->Get_Behavior() : 24u, {0.0f, 0.0f});
         return;
     }
@@ -288,7 +288,7 @@ void Player_Actor::Enemy_Contact(Actor_Enemy& enemy, Collision_Object& object)
         hurts = (enemy.m_collision_mode & col_mode_attack) != 0;
         break;
     case group_enemy_part:
-        hurts = (enemy.m_collision_mode & col_mode_player) != 0 && !(m_blink_kind & 1) &&
+        hurts = (enemy.m_collision_mode & col_mode_player) != 0 && !(m_blink.Get_Kind() & 1) &&
                 (m_cur_special_attack & Ramming_Specials) == 0;
         break;
     default:
