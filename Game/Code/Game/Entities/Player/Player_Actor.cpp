@@ -84,7 +84,6 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     Register_Player_Anim_Names();
     m_obj_type = entity_type_player;
     m_entity_align = entity_align_player;
-    Clear_Input_State(m_input_state);
     std::memset(&m_mover_result, 0, sizeof(m_mover_result));
     m_mover_result.ground_normal = {0.0f, 1.0f};
     m_last_damage_info = Default_Damage_Info();
@@ -313,7 +312,7 @@ void Player_Actor::Restore_State(Entity_State_Visitor&) {}
 
 void Player_Actor::Walk_To(float x)
 {
-    m_auto_walk.Walk_To(x, m_position.x);
+    m_input.Get_Auto_Walk().Walk_To(x, m_position.x);
 }
 
 void Player_Actor::Step(float dt)
@@ -323,7 +322,7 @@ void Player_Actor::Step(float dt)
         const Vec2 carried = m_mover->Take_Carried();
         m_position = {m_position.x + carried.x, m_position.y + carried.y};
     }
-    m_auto_walk.Step(m_position.x);
+    m_input.Get_Auto_Walk().Step(m_position.x);
     Update_Pause(dt);
     Update_Input_Control(dt);
     Update_Contacts(dt);

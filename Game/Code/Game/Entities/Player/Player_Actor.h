@@ -13,8 +13,7 @@
 #include "Game/Entities/Player/Player_Anim_Record.h"
 #include "Game/Entities/Player/Player_Atk_Handler.h"
 #include "Game/Entities/Player/Player_Blink.h"
-#include "Game/Entities/Player/Auto_Walk_Input.h"
-#include "Game/Entities/Player/Input_Recorder.h"
+#include "Game/Entities/Player/Player_Input_Reader.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Input_State.h"
 #include "Game/Entities/Player/Player_Progression.h"
@@ -114,14 +113,14 @@ public:
 
     // Input.
     void Set_Input_Enabled(bool on);
-    bool Is_Input_Enabled() const { return m_input_enabled != 0; }
-    const Player_Input_State& Get_Input_State() const { return m_input_state; }
-    Player_Input_State& Get_Input_State() { return m_input_state; }
-    Auto_Walk_Input& Get_Auto_Walk() { return m_auto_walk; }
-    const Auto_Walk_Input& Get_Auto_Walk() const { return m_auto_walk; }
+    bool Is_Input_Enabled() const { return m_input.Is_Enabled(); }
+    const Player_Input_State& Get_Input_State() const { return m_input.Get_State(); }
+    Player_Input_State& Get_Input_State() { return m_input.Get_State(); }
+    Auto_Walk_Input& Get_Auto_Walk() { return m_input.Get_Auto_Walk(); }
+    const Auto_Walk_Input& Get_Auto_Walk() const { return m_input.Get_Auto_Walk(); }
     /// Walks under automatic control to x.
     void Walk_To(float x);
-    Input_Recorder& Get_Input_Recorder() { return m_input_recorder; }
+    Input_Recorder& Get_Input_Recorder() { return m_input.Get_Recorder(); }
     const Position_Tracker& Get_Position_Tracker() const { return m_position_tracker; }
 
     // Movement.
@@ -356,7 +355,7 @@ public:
     bool Is_On_Ground() const { return m_is_on_ground != 0; }
     bool Is_Wall_Jump_Allowed() const { return m_wall_jump_allowed != 0; }
     void Set_Wall_Jump_Allowed(bool on) { m_wall_jump_allowed = on ? 1 : 0; }
-    bool Is_Walking_Automatically() const { return m_auto_walk.Is_Active(); }
+    bool Is_Walking_Automatically() const { return m_input.Get_Auto_Walk().Is_Active(); }
     const Move_Result& Get_Mover_Result() const { return m_mover_result; }
     Player_State_Machine& Get_States() { return *m_states; }
     const Player_State_Machine& Get_States() const { return *m_states; }
@@ -465,10 +464,8 @@ private:
     // Control.
     std::unique_ptr<Player_State_Machine> m_states;
     Player_Controls* m_controls = nullptr;
-    Player_Input_State m_input_state;
-    Auto_Walk_Input m_auto_walk;
+    Player_Input_Reader m_input;
     JQZ_ORVO::u8 m_wall_jump_allowed = 1;
-    JQZ_ORVO::u8 m_input_enabled = 1;
     JQZ_ORVO::u8 m_is_injured = 0;
     JQZ_ORVO::u8 m_walk_only = 0;
     JQZ_ORVO::u8 m_contact_damage_sent = 0;
@@ -552,7 +549,6 @@ private:
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_shield_loop;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_flow_loop;
     float m_shrine_popup_timer = 0.0f;
-    Input_Recorder m_input_recorder;
     Position_Tracker m_position_tracker;
 
     // Attacks and specials.

@@ -320,7 +320,7 @@ void Player_Actor::Update_Doom(float dt)
 void Player_Actor::Update_Revive_Request()
 {
     Player_Actor* partner = Get_Partner();
-    if (partner == nullptr || !m_can_revive || !m_doomed || !m_input_state.revive_held)
+    if (partner == nullptr || !m_can_revive || !m_doomed || !m_input.Get_State().revive_held)
         return;
     const Vec2 d = {partner->m_position.x - m_position.x, partner->m_position.y - m_position.y};
     if (std::sqrt(d.x * d.x + d.y * d.y) >= m_revive_radius || partner->m_health > 0.0f)
