@@ -77,7 +77,7 @@ const Anim_Ids& Anim() { return *[] { static const Anim_Ids ids; return &ids; }(
 Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn, u32 initial_state)
     : Entity_Base(index, spawn, 0.0f, 0), m_manager(manager), m_index(index),
       m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
-      m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius), m_anim_record(index)
+      m_revive(g_resurrect_chance_duration_network, g_coop_resurrect_radius), m_anim_record(index)
 {
     // The body and the sensors made below are parts of the manager's level.
     m_level = manager != nullptr ? manager->Get_Level() : nullptr;

@@ -17,6 +17,7 @@
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Input_State.h"
 #include "Game/Entities/Player/Player_Progression.h"
+#include "Game/Entities/Player/Player_Revive.h"
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Position_Tracker.h"
 #include "Game/Entities/Player/Scripted_Move.h"
@@ -262,20 +263,15 @@ public:
     const Player_Progression& Get_Progress() const { return m_progress; }
     Player_Progression& Get_Progress() { return m_progress; }
     bool Is_Injured() const { return m_is_injured != 0; }
-    bool Is_Doomed() const { return m_doomed != 0; }
+    bool Is_Doomed() const { return m_revive.Is_Doomed(); }
     /// Ends a pending doom and lets the partner revive again.
-    void Clear_Doom()
-    {
-        m_doom_timer = 0.0f;
-        m_doomed = 0;
-        m_revive_blocked = 0;
-    }
-    float Get_Doom_Timer() const { return m_doom_timer; }
+    void Clear_Doom() { m_revive.Clear(); }
+    float Get_Doom_Timer() const { return m_revive.Get_Doom_Timer(); }
     JQZ_ORVO::u32 Get_Active_Health_Balls() const { return m_active_health_balls; }
-    bool Is_Revive_Blocked() const { return m_revive_blocked != 0; }
-    void Set_Revive_Blocked(bool on) { m_revive_blocked = on ? 1 : 0; }
-    void Set_Revive_Radius(float radius) { m_revive_radius = radius; }
-    float Get_Revive_Radius() const { return m_revive_radius; }
+    bool Is_Revive_Blocked() const { return m_revive.Is_Blocked(); }
+    void Set_Revive_Blocked(bool on) { m_revive.Set_Blocked(on); }
+    void Set_Revive_Radius(float radius) { m_revive.Set_Radius(radius); }
+    float Get_Revive_Radius() const { return m_revive.Get_Radius(); }
     const Damage_Info& Get_Last_Damage_Info() const { return m_last_damage_info; }
     void Set_Same_Flow(bool on) { m_same_flow = on ? 1 : 0; }
     bool Get_Same_Flow() const { return m_same_flow != 0; }
@@ -508,11 +504,7 @@ private:
 
     // Damage and death.
     Damage_Info m_last_damage_info;
-    float m_doom_timer;
-    JQZ_ORVO::u8 m_doomed = 0;
-    JQZ_ORVO::u8 m_can_revive = 0;
-    JQZ_ORVO::u8 m_revive_blocked = 0;
-    float m_revive_radius;
+    Player_Revive m_revive;
     JQZ_ORVO::u32 m_active_health_balls = 0;
     float m_flow_glow = 0.0f;
     JQZ_ORVO::s32 m_saved_flow_align = 4;

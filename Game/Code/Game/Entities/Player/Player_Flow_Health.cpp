@@ -170,7 +170,7 @@ void Player_Actor::Set_Flow_Barrier(bool on)
     if (m_barrier_ring)
         m_barrier_ring->Set_Visible(on && !Is_Local_Player(), false);
     if (on) {
-        m_revive_radius = 7.0f;
+        m_revive.Set_Radius(7.0f);
         m_flow_powers_removed = false;
         m_saved_flow_align = Flow_Align::UNDEFINED;
     }
@@ -273,9 +273,7 @@ void Player_Actor::Kill(const Damage_Info& info)
     Play_Audio_Event(Sound_Death);
     Set_Low_Health_Loop(false);
     if (Player_Actor* partner = Get_Partner()) {
-        partner->m_doomed = 1;
-        partner->m_doom_timer = g_resurrect_chance_duration_network;
-        partner->m_can_revive = 1;
+        partner->m_revive.Begin(g_resurrect_chance_duration_network);
         if (partner->m_alive)
             partner->Show_Tip(Tip_Coop_Resurrect, true);
     }
@@ -288,8 +286,7 @@ void Player_Actor::Kill(const Damage_Info& info)
             score->Change_Multiplier(m_index, Reason_Death);
         }
     }
-    m_doomed = 0;
-    m_can_revive = 0;
+    m_revive.End();
     m_states->Set_Next_State(Player_States::State_Dying);
 }
 
@@ -302,13 +299,10 @@ void Player_Actor::Revive()
 
 void Player_Actor::Update_Doom(float dt)
 {
-    if (!m_doomed)
-        return;
-    m_doom_timer -= dt;
-    if (m_doom_timer >= 0.0f || Level_Is_Cutscene_Active(m_level) || m_is_awesome ||
+    if (!m_revive.Run_Down(dt) || Level_Is_Cutscene_Active(m_level) || m_is_awesome ||
         m_blink.Get_Kind() == blink_invincible)
         return;
-    m_doomed = 0;
+    m_revive.Expire();
     JQZ_LOG_WARNING("Player %u failed to resurrect the other player.", m_index);
     Damage_Info self = Default_Damage_Info();
     self.m_damage = m_health;
@@ -320,15 +314,14 @@ void Player_Actor::Update_Doom(float dt)
 void Player_Actor::Update_Revive_Request()
 {
     Player_Actor* partner = Get_Partner();
-    if (partner == nullptr || !m_can_revive || !m_doomed || !m_input.Get_State().revive_held)
+    if (partner == nullptr || !m_revive.May_Revive() || !m_input.Get_State().revive_held)
         return;
     const Vec2 d = {partner->m_position.x - m_position.x, partner->m_position.y - m_position.y};
-    if (std::sqrt(d.x * d.x + d.y * d.y) >= m_revive_radius || partner->m_health > 0.0f)
+    if (std::sqrt(d.x * d.x + d.y * d.y) >= m_revive.Get_Radius() || partner->m_health > 0.0f)
         return;
     JQZ_LOG_WARNING("Healing the other dude.");
     partner->Spawn_Attracted_Balls(1, Get_Center_Pos(), true);
-    m_doomed = 0;
-    m_can_revive = 0;
+    m_revive.End();
     m_states->Set_Next_State(Player_States::State_Healing);
 }
 

@@ -114,8 +114,8 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(n.on_ground, &m_is_on_ground, 1);
     visitor.Add_Deterministic(n.ground_counter, &m_ground_counter, 4);
     visitor.Add_Deterministic(n.center, &m_center_modifier, 8);
-    visitor.Add_Deterministic(n.doom_timer, &m_doom_timer, 4);
-    visitor.Add_Deterministic(n.doomed, &m_doomed, 1);
+    visitor.Add_Deterministic(n.doom_timer, m_revive.Get_Doom_Timer_Slot(), 4);
+    visitor.Add_Deterministic(n.doomed, m_revive.Get_Doomed_Flag(), 1);
     visitor.Add_Deterministic(n.mover_on_ground, &m_mover_result.on_ground, 1);
     visitor.Add_Deterministic(n.mover_wall, &m_mover_result.wall_direction, 4);
     visitor.Add_Deterministic(n.mover_pop_out, &m_mover_result.correction, 8);
