@@ -329,7 +329,7 @@ void Player_Actor::Step(float dt)
     // A scripted move (a ledge climb, a grab) places the character before its state looks where it is.
     Step_Scripted_Move(dt);
     m_states->Update(dt);
-    m_shrine_popup_timer -= dt;
+    m_shrine.Step(dt);
     if (m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none)
         m_atk_handler->Update(dt);
     Update_Special(dt);

@@ -18,6 +18,7 @@
 #include "Game/Entities/Player/Player_Input_State.h"
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Player/Player_Revive.h"
+#include "Game/Entities/Player/Player_Shrine_Purchase.h"
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Position_Tracker.h"
 #include "Game/Entities/Player/Scripted_Move.h"
@@ -213,8 +214,8 @@ public:
     /// upgrading state pays; true when started.
     bool Start_Upgrade(Upgrade_Shrine& shrine);
     /// The shrine being bought from (its price), or none.
-    bool Is_Upgrading() const { return m_active_shrine.active != 0; }
-    float Get_Shrine_Popup_Timer() const { return m_shrine_popup_timer; }
+    bool Is_Upgrading() const { return m_shrine.Is_Active(); }
+    float Get_Shrine_Popup_Timer() const { return m_shrine.Get_Popup_Timer(); }
     /// The teleporter the body started touching (looked up by id on use; null when none or gone).
     Teleporter_Obj* Get_Teleporter() const;
     /// The body touches a challenge teleporter; its target (the challenge level) while it does.
@@ -487,12 +488,7 @@ private:
     JQZ_ORVO::u32 m_challenge_target = 0;
     Scripted_Move m_scripted_move;
     JQZ_ORVO::u8 m_alt_anim = 0;
-    struct Active_Shrine {
-        JQZ_ORVO::u8 active;
-        JQZ_ORVO::u8 flow;
-        JQZ_ORVO::u32 price;
-    };
-    Active_Shrine m_active_shrine = {};
+    Player_Shrine_Purchase m_shrine;
     float m_wall_timer = 0.0f;
     float m_fall_speed_limit;
     Move_Result m_mover_result;
@@ -540,7 +536,6 @@ private:
     /// The bullet shield's hum while it catches.
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_shield_loop;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_flow_loop;
-    float m_shrine_popup_timer = 0.0f;
     Position_Tracker m_position_tracker;
 
     // Attacks and specials.
