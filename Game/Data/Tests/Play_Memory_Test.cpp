@@ -26,10 +26,16 @@ bool Band_Green(const Rgb& c)
     return std::abs(c.r - 0x46) <= 24 && std::abs(c.g - 0xD0) <= 30 && std::abs(c.b - 0x70) <= 24;
 }
 
-// The pale body of the hero's first look.
-bool Body_Pale(const Rgb& c)
+// The memory's sepia: warm, red over green over blue (the last arena's storm has less green than blue).
+bool Sepia(const Rgb& c)
 {
-    return c.r > 0xD8 && c.g > 0xD8 && c.b > 0xC8;
+    return c.r > c.g && c.g > c.b + 8;
+}
+
+// The hero's dark head, the same in both looks (the body may wear its flow's aura).
+bool Head_Dark(const Rgb& c)
+{
+    return std::abs(c.r - 0x30) <= 12 && std::abs(c.g - 0x38) <= 12 && std::abs(c.b - 0x48) <= 12;
 }
 
 } // namespace
@@ -41,13 +47,14 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
-    options.arguments = {"-w:320", "-h:180", "-startup_level:levels.ch0_hub2"};
+    options.arguments = {"-w:480", "-h:270", "-startup_level:levels.ch0_hub2"};
     // A frame of the memory once the hero has walked in, before its first page; the run ends with a
-    // frame of the hub a few seconds after the way back.
+    // frame of the hub a few seconds of play after the way back (frames of the levels only count).
     const std::string memory = m_run.Dir() + "/memory.bmp";
     const std::string hub = m_run.Dir() + "/hub.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("memory_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "4"},
+                           {"TESSERY_CAPTURE_IN_LEVEL", "1"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=player 0 wears its flashback mesh,Log=This player done running,"
                                                     "Capture=" + memory + ":10,Log=levels.memory_arena: back to the hub"},
@@ -89,18 +96,22 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
     Testing::Expect_View_Above_Floor(log);
 
-    // The memory's frame shows the green band of the hero's second look; back in the hub its own
-    // pale look shows and the band is gone.
+    // The memory's frame shows the green band of the hero's second look; back in the hub the hero
+    // wears its own look, without the band.
     SDL_Surface* remembered = Testing::Load_Capture(memory);
     ASSERT_NE(nullptr, remembered) << SDL_GetError();
     const int band = Testing::Count_Pixels(*remembered, Band_Green);
+    // Its painted sky, above the floor, in the memory's sepia.
+    const int sepia = Testing::Count_Pixels(*remembered, Sepia, 0.1, 0.6);
+    const int sky = remembered->w * static_cast<int>(remembered->h * 0.5);
     SDL_FreeSurface(remembered);
     SDL_Surface* present = Testing::Load_Capture(hub);
     ASSERT_NE(nullptr, present) << SDL_GetError();
     const int band_after = Testing::Count_Pixels(*present, Band_Green);
-    const int pale_after = Testing::Count_Pixels(*present, Body_Pale);
+    const int head_after = Testing::Count_Pixels(*present, Head_Dark);
     SDL_FreeSurface(present);
     EXPECT_GT(band, 3) << "the hero of long ago wears its band";
+    EXPECT_GT(sepia, sky * 3 / 4) << "the remembered arena is painted in sepia";
     EXPECT_EQ(band_after, 0) << "back in the hub the hero wears its own look";
-    EXPECT_GT(pale_after, 3) << "the hero's own pale body";
+    EXPECT_GT(head_after, 3) << "the hero is in the picture";
 }
