@@ -92,7 +92,7 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     // The remembered fight leaves out what the boss does in the present one.
     const size_t met = log.find("levels.memory_arena: the boss is met");
     EXPECT_EQ(std::string::npos, log.find("Started tractor beam", met)) << "no beam carries the player";
-    EXPECT_EQ(std::string::npos, log.find("boss_checkpoint_05", met)) << "no checkpoint";
+    EXPECT_EQ(std::string::npos, log.find("Boss::Checkpoint(", met)) << "no checkpoint report";
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
     Testing::Expect_View_Above_Floor(log);
 
