@@ -14,8 +14,6 @@ namespace {
 class Screen_Level_Map_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
     Screen_Level_Map_Frame_Test() : Menu_Frame_Fixture("screen_level_map_") {}
-    // The map mesh's parchment, E0C890, as the menu layer may dim it.
-    static bool Is_Parchment(const Rgb& c) { return c.r > 0x90 && c.r > c.g + 0x08 && c.g > c.b + 0x18; }
     // The marker's grey ink (the menus' light text grey): no colour of its own.
     static bool Is_Grey_Ink(const Rgb& c)
     {

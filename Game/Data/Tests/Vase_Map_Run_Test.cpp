@@ -29,8 +29,6 @@ protected:
         m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + name);
         return m_pixels != nullptr;
     }
-    // The map's parchment, E0C890, as the menu layer may dim it.
-    static bool Is_Parchment(const Rgb& c) { return c.r > 0x90 && c.r > c.g + 0x08 && c.g > c.b + 0x18; }
     // Marker pixels on the map west of the player's marker, just above the ground, where the
     // cellar's first vases stand.
     int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.6, -0.3); }
