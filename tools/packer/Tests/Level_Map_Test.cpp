@@ -147,10 +147,17 @@ TEST(Level_Map_Test, The_Map_Shows_The_Solid_Shape_Moved_And_Clipped_In_One_Colo
     };
     for (const auto& p : points)
         EXPECT_EQ(p.covered, map.Covers(p.x, p.y)) << p.what;
-    // The scene names its geometry, which names the mesh, which links the material.
+    // The scene's root node names the geometry (kind 200), which names its one mesh.
     const Packed_Block* scene = Find(r, "m_scene");
-    ASSERT_NE(nullptr, scene);
+    const Packed_Block* geom = Find(r, "m_geom");
+    const Packed_Block* mesh = Find(r, "m_mesh");
+    ASSERT_TRUE(scene && geom && mesh);
     EXPECT_EQ(0x53434E45u, scene->m_tag); // SCNE
+    const u32 root = 60; // after the root pointer, the bounds and eight zero words
+    EXPECT_EQ(200u, Word(scene->m_payload, root + 72));
+    EXPECT_EQ(geom->m_id, Word(scene->m_payload, root + 76));
+    EXPECT_EQ(1u, Word(geom->m_payload, 24));
+    EXPECT_EQ(mesh->m_id, Word(geom->m_payload, 28));
 }
 
 TEST(Level_Map_Test, Slopes_Are_Cut_Where_They_Cross_The_Clip_And_Rounded_To_The_Grid)
