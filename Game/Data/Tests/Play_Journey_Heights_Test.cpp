@@ -24,6 +24,7 @@ TEST_F(Play_Journey_Heights_Test, The_Hub_Leads_To_The_Flying_Boss_Whose_Fall_Op
     // Each warden falls once.
     for (const std::string line : {"entities.turncoat: beaten", "entities.warder: beaten"})
         EXPECT_EQ(std::string::npos, hub.find(line, hub.find(line) + 1)) << line << " twice\n" << hub;
+    Expect_Continue_In("levels.dragon_arena");
 
     const std::string dragon = Continue_Into({"journey_dragon_arena.frames"}, "levels.chaos_arena");
     Expect_Clean(dragon);

@@ -22,6 +22,7 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
                              "entities.spider: dead", "the east gate opens", "Player(0): Enter teleporter",
                              "levels.spider_arena: left", "levels.shaman_arena: entered",
                              "Starting save point save (Single)"});
+    Expect_Continue_In("levels.shaman_arena");
 
     const std::string shaman = Continue_Into({"journey_shaman_arena.frames"}, "levels.ch0_hub2");
     Expect_Clean(shaman);
