@@ -446,7 +446,7 @@ ACTOR_Register_Def({
     move_mode = MOVE_MODE_NONE,
     -- Beaten, it stays where it hangs: its own states darken and keep it.
     default_death = false,
-    health = 2,
+    health = 28,
     damage = 1,
     -- Awake anywhere in its arena: off screen it would start over where it was made, above the
     -- view, with its eye shut to the turret's beam.
