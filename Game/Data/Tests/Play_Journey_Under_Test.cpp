@@ -16,7 +16,8 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     ASSERT_TRUE(Take_Save("hollow"));
     const std::string spider = Continue_Into({"journey_spider_arena.frames"}, "levels.shaman_arena");
     Expect_Clean(spider);
-    EXPECT_GT(Fight_Seconds(spider, "entities.spider: the battle begins", "entities.spider: beaten"), 0.0);
+    Expect_Boss_Fight_Length(Fight_Seconds(spider, "entities.spider: the battle begins", "entities.spider: beaten"),
+                             "spider");
     Expect_In_Order(spider, {"levels.spider_arena: entered",
                              "entities.spider: the battle begins", "Hit spider with the", "entities.spider: beaten",
                              "entities.spider: dead", "the east gate opens", "Player(0): Enter teleporter",
