@@ -120,6 +120,21 @@ protected:
         return log;
     }
 
+    /// In a walk back into the arena of a boss beaten before (the last line of the walk's log that
+    /// names the arena's entry on), the boss does not fight again and what its death opened is open:
+    /// `opened` is logged there, no battle begins and the boss is not beaten a second time.
+    static void Expect_Boss_Stays_Beaten(const std::string& log, const std::string& boss, const std::string& opened)
+    {
+        const std::string level = opened.substr(0, opened.find(':'));
+        const size_t entered = log.rfind(level + ": entered");
+        ASSERT_NE(std::string::npos, entered) << level << " entered\n" << log;
+        const std::string after = log.substr(entered);
+        EXPECT_NE(std::string::npos, after.find(opened)) << "the " << boss << "'s death keeps its gates open\n" << log;
+        EXPECT_EQ(std::string::npos, after.find("entities." + boss + ": the battle begins"))
+            << "the beaten " << boss << " fights again\n" << log;
+        EXPECT_EQ(std::string::npos, after.find("entities." + boss + ": beaten")) << log;
+    }
+
     /// The log lines in order, each after the one before; the first missing one fails.
     static void Expect_In_Order(const std::string& log, const std::vector<std::string>& lines)
     {

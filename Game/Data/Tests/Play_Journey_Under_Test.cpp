@@ -27,7 +27,9 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     Expect_Continue_In("levels.shaman_arena");
 
     // The spider's east gate the other way: from the shaman's arena back west out of its west gate.
-    Walk_Back({"journey_shaman_arena_back.frames"}, {"levels.shaman_arena", "levels.spider_arena"});
+    const std::string back =
+        Walk_Back({"journey_shaman_arena_back.frames"}, {"levels.shaman_arena", "levels.spider_arena"});
+    Expect_Boss_Stays_Beaten(back, "spider", "levels.spider_arena: the spider is beaten, the east gate opens");
 
     const std::string shaman = Continue_Into({"journey_shaman_arena.frames"}, "levels.ch0_hub2");
     Expect_Clean(shaman);

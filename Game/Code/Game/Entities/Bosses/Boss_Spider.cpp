@@ -319,8 +319,17 @@ void Boss_Spider::On_State_Exit(u32 id)
 void Boss_Spider::Screen_Activate()
 {
     Boss_Base::Screen_Activate();
-    if (m_boss_done)
+    if (m_boss_done) {
+        // Beaten before: it hangs dead and dark where it is, out of the fight, and its script never
+        // starts the battle again.
+        Set_Anim_Input("actor_state", "dead");
+        Set_Active(false);
+        Set4(m_body_colour, 0.1f, 0.1f, 0.1f, 1.0f);
+        Drop(m_body_a);
+        Drop(m_body_b);
+        Set_Depth_20();
         Send_Invoke_Event(event_met_again);
+    }
     static const u32 light = Generate_MiniMD5("activation_pfx_light");
     static const u32 dark = Generate_MiniMD5("activation_pfx_dark");
     For_Each_Platform([](Platform_Flow_Activated& platform) {
@@ -439,7 +448,7 @@ void Boss_Spider::Update_Graphics(float dt)
     m_glow_1.Update(dt, Level_Decorations(m_level));
     m_glow_2.Update(dt, Level_Decorations(m_level));
     m_body_colour.Advance(dt);
-    if (!m_body_colour.Is_Active() && Get_Health() > 0.0f)
+    if (!m_body_colour.Is_Active() && Get_Health() > 0.0f && !m_boss_done)
         Start_Body_Pulse();
     if (!m_is_flashing)
         if (Protoscene_Helper* proto = Get_Proto()) {

@@ -137,6 +137,12 @@ TEST_F(Boss_Spider_Test, Death_Darkens_It_For_Good_And_A_Spider_Met_Again_Tells_
     again.Screen_Activate();
     EXPECT_TRUE(again.Is_Boss_Done());
     EXPECT_EQ(Sent(Boss_Spider::event_met_again), 1u);
+    // It comes up dead: out of the fight (its script does not run) and dark for good.
+    EXPECT_FALSE(again.Is_Active()) << "a beaten spider met again does not fight";
+    for (float t = 0.0f; t < 2.0f; t += Spider_Test::Step)
+        again.Update_Graphics(Spider_Test::Step);
+    EXPECT_FLOAT_EQ(again.Get_Body_Colour()[0], 0.1f) << "no pulse on a spider beaten before";
+    EXPECT_EQ(again.Get_Carried_Body(), nullptr);
 }
 
 TEST_F(Boss_Spider_Test, Its_Bar_Shows_From_The_Battle_Preparation_Until_It_Is_Beaten)
