@@ -230,6 +230,26 @@ void Boss_Shaman::Screen_Activate()
 {
     Boss_Base::Screen_Activate();
     Set_Visible(false);
+    if (m_boss_done) {
+        // Beaten before: it stays gone, its fight never starts again, and the level hears it is
+        // beaten (its gate stays open).
+        Set_Active(false);
+        static const u32 defeated = Generate_MiniMD5("shaman_defeated");
+        Send_Invoke_Event(defeated);
+    }
+}
+
+void Boss_Shaman::Visit_State(Entity_State_Visitor& visitor)
+{
+    Boss_Base::Visit_State(visitor);
+    static const u32 name = Generate_MiniMD5("m_boss_done");
+    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+}
+
+void Boss_Shaman::Restore_State(Entity_State_Visitor& visitor)
+{
+    Boss_Base::Restore_State(visitor);
+    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
 }
 
 void Boss_Shaman::Set_Visible(bool visible)
@@ -304,6 +324,7 @@ void Boss_Shaman::On_Invoke_Queued(const Event_Invoke& invoke)
         break;
     }
     case invoke_end:
+        m_boss_done = true;
         Start_End();
         break;
     case invoke_level_fx_a:

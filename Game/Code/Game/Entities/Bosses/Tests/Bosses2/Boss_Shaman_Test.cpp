@@ -18,6 +18,7 @@
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/World/Game_Events.h"
 #include "Game/World/Particle_Manager.h"
+#include "System/Entity_Variables.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>
@@ -477,6 +478,36 @@ TEST_F(Boss_Shaman_Test, Beaten_Before_The_Fall_It_Gathers_The_Players_On_The_Te
     Run(boss, 7 * 60 + 5);
     ASSERT_EQ(m_game.transitions.size(), 1u);
     EXPECT_EQ(m_game.transitions[0].level, Id("levels.ch0_hub2"));
+}
+
+TEST_F(Boss_Shaman_Test, A_Shaman_Met_Again_After_Its_End_Stays_Gone_And_Tells_The_Level_It_Is_Beaten)
+{
+    Entity_Variables variables;
+    Boss_Shaman& boss = Spawn_Boss();
+    Set_Name(&boss, "item_id", "boss_shaman");
+    Invoke_Id(Boss_Shaman::invoke_end);
+    boss.Store_State(&variables, 7, false);
+    boss.Kill();
+    Dispatch();
+
+    // Met again before its end, it waits for its fight; after it, it stays hidden and out of it.
+    Entity_Variables none;
+    for (const bool ended : {false, true}) {
+        auto* again = dynamic_cast<Boss_Shaman*>(m_entities->Create_Entity(Id("shaman"), {0, 5}, 0.0f, 0xFFFFu));
+        ASSERT_NE(again, nullptr);
+        Set_Name(again, "item_id", "boss_shaman");
+        Dispatch(); // made as the level makes it: initialised, then its kept state read
+        again->Load_State(ended ? &variables : &none, 7);
+        m_invokes->event_ids.clear();
+        again->Screen_Activate();
+        Dispatch();
+        EXPECT_EQ(again->Is_Boss_Done(), ended);
+        EXPECT_EQ(again->Is_Active(), !ended) << ended;
+        EXPECT_FALSE(again->Is_Visible());
+        EXPECT_EQ(Sent(Id("shaman_defeated")), ended ? 1u : 0u);
+        again->Kill();
+        Dispatch();
+    }
 }
 
 TEST_F(Boss_Shaman_Test, Its_Lasting_Effects_Start_In_The_Gameplay_Layer_With_Their_Render_Slots)
