@@ -55,7 +55,7 @@ function LEVEL_on_enter(entry)
 end
 
 function LEVEL_on_update(level_time, dt)
-    if not met and in_run and level_time > MEET_AFTER then
+    if not met and not beaten and in_run and level_time > MEET_AFTER then
         met = true
         debug_log("levels.dragon_arena: the boss is met")
         EVENT_send(BOSS_REACHED)

@@ -120,6 +120,8 @@ local path = {
 }
 local dragon = ENTITY_create("entities.dragon", Vec3(path[8][1], path[8][2], 0.0), 0.0)
 if Report_Missing(dragon, "boss") then
+    -- Its death is kept with the level by this id: a boss beaten before does not fight again.
+    dragon:Set_Obj_Param("item_id", "boss_dragon")
     for i, p in ipairs(path) do
         dragon:Add_Control_Node(Vec3(p[1], p[2], 0.0), 0.0, i, "dragon_path_" .. i, 0.0, 0, 0.0, 0.0)
     end

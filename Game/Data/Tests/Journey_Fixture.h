@@ -122,7 +122,8 @@ protected:
 
     /// In a walk back into the arena of a boss beaten before (the last line of the walk's log that
     /// names the arena's entry on), the boss does not fight again and what its death opened is open:
-    /// `opened` is logged there, no battle begins and the boss is not beaten a second time.
+    /// `opened` is logged there, no battle begins (neither the boss's nor the level's line) and the
+    /// boss is not beaten a second time.
     static void Expect_Boss_Stays_Beaten(const std::string& log, const std::string& boss, const std::string& opened)
     {
         const std::string level = opened.substr(0, opened.find(':'));
@@ -130,8 +131,7 @@ protected:
         ASSERT_NE(std::string::npos, entered) << level << " entered\n" << log;
         const std::string after = log.substr(entered);
         EXPECT_NE(std::string::npos, after.find(opened)) << "the " << boss << "'s death keeps its gates open\n" << log;
-        EXPECT_EQ(std::string::npos, after.find("entities." + boss + ": the battle begins"))
-            << "the beaten " << boss << " fights again\n" << log;
+        EXPECT_EQ(std::string::npos, after.find(": the battle begins")) << "the beaten " << boss << " fights again\n" << log;
         EXPECT_EQ(std::string::npos, after.find("entities." + boss + ": beaten")) << log;
     }
 

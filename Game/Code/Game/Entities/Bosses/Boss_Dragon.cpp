@@ -286,6 +286,33 @@ void Boss_Dragon::Screen_Activate()
             Cleanup(leftmost, true);
     }
     Apply_Decoration_Rate();
+    if (m_boss_done) {
+        // Beaten before: it stays gone, its chases and battle never start again, and the level
+        // hears it is beaten (its gates stay open).
+        Set_Active(false);
+        Set_Visible(false);
+        if (m_spine)
+            m_spine->Set_Enabled(false);
+        for (Ref_Ptr<Collision_Body>* body : {&m_body_a, &m_body_b})
+            if (*body)
+                (*body)->Set_Physics_Enabled(false);
+        m_state = state_dead;
+        static const u32 defeated = Generate_MiniMD5("dragon_defeated");
+        Send_Invoke_Event(defeated);
+    }
+}
+
+void Boss_Dragon::Visit_State(Entity_State_Visitor& visitor)
+{
+    Boss_Base::Visit_State(visitor);
+    static const u32 name = Generate_MiniMD5("m_boss_done");
+    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+}
+
+void Boss_Dragon::Restore_State(Entity_State_Visitor& visitor)
+{
+    Boss_Base::Restore_State(visitor);
+    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
 }
 
 Vec2 Boss_Dragon::Get_Checkpoint_Pos(u32 checkpoint_id)
@@ -430,6 +457,7 @@ void Boss_Dragon::On_State_Enter(u32 id)
         Set_Stat_Bit(3);
         Check_No_Damage_Achievement();
     } else if (id == n.dragon_state_death) {
+        m_boss_done = true;
         Set_Players_Input(true);
         Set_Players_Awesome(false);
         if (m_spine)

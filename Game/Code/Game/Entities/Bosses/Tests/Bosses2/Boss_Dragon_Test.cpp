@@ -16,6 +16,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Level_Sinks.h"
 #include "Game/World/Particle_Manager.h"
+#include "System/Entity_Variables.h"
 #include "System/Localization/Localization_Ids.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,37 @@ TEST_F(Boss_Dragon_Test, The_End_Burns_Along_The_Spine_One_Explosion_Each_Fifth_
     EXPECT_EQ(dragon.Get_State(), Boss_Dragon::state_exploded);
     EXPECT_EQ(Sent(0xD95A3909u), 1u);
     EXPECT_EQ(m_particles.one_shots[g_boss_names.dragon_death], explosions) << "each explosion shows the death effect";
+}
+
+TEST_F(Boss_Dragon_Test, A_Dragon_Met_Again_After_Its_Death_Stays_Gone_And_Tells_The_Level_It_Is_Beaten)
+{
+    Entity_Variables variables;
+    Boss_Dragon& dragon = Spawn_Dragon();
+    Set_Name(&dragon, "item_id", "boss_dragon");
+    dragon.On_State_Enter(g_boss_names.dragon_state_death);
+    EXPECT_TRUE(dragon.Is_Boss_Done());
+    dragon.Store_State(&variables, 8, false);
+    dragon.Kill();
+    Dispatch();
+
+    // Met again before its death, it waits for its chases; after it, it stays hidden and out of it.
+    Entity_Variables none;
+    for (const bool dead : {false, true}) {
+        auto* again = dynamic_cast<Boss_Dragon*>(m_entities->Create_Entity(Id("dragon"), {0, 20}, 0.0f, 0xFFFFu));
+        ASSERT_NE(again, nullptr);
+        Set_Name(again, "item_id", "boss_dragon");
+        Dispatch(); // made as the level makes it: initialised, then its kept state read
+        again->Load_State(dead ? &variables : &none, 8);
+        m_invokes->event_ids.clear();
+        again->Screen_Activate();
+        Dispatch();
+        EXPECT_EQ(again->Is_Boss_Done(), dead);
+        EXPECT_EQ(again->Is_Active(), !dead) << dead;
+        EXPECT_EQ(again->Is_Visible(), !dead) << dead;
+        EXPECT_EQ(Sent(Id("dragon_defeated")), dead ? 1u : 0u);
+        again->Kill();
+        Dispatch();
+    }
 }
 
 TEST_F(Boss_Dragon_Test, Its_Bar_Shows_From_Its_Introduction_Until_It_Falls)
