@@ -11,6 +11,7 @@
 
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "Main/Input_Frame_Recorder.h"
+#include "Network/Network_Error.h"
 
 #include <gtest/gtest.h>
 
@@ -379,10 +380,17 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
     // What the two logged while they played (ending one shows the other its error screen).
     const std::string host_log = host.Console();
     const std::string client_log = client.Console();
+    // The host's program quits (its goodbye leaves as it closes): the client shows that the host
+    // left, not a lost link.
+    const std::string host_left = "the online game stopped (error " + std::to_string(Network_Error::host_left) + ")";
+    const std::string stopped = "the online game stopped (error ";
+    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
+    const bool client_told = resumed && Poll_Until([&] { return client.Console().find(stopped) != std::string::npos; },
+                                                   Coop_Phase_Time_Out);
+    const std::string client_end = client.Console();
     if (client_pid > 0) {
         EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
     }
-    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
     ASSERT_TRUE(playing) << "host:\n" << host_log << "\nclient:\n" << client_log;
     EXPECT_TRUE(resumed) << "stopped " << Stop_Seconds() << " s at step " << stopped_at << "; host:\n"
                          << host_log << "\nclient:\n"
@@ -391,4 +399,6 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
         EXPECT_EQ(std::string::npos, log->find("Step_Hash: mismatch"));
         EXPECT_EQ(std::string::npos, log->find("Screen_Network_Error"));
     }
+    EXPECT_TRUE(client_told) << "the client never ended its game after the host quit:\n" << client_end;
+    EXPECT_NE(std::string::npos, client_end.find(host_left)) << Lines_With(client_end, "Online") << Lines_With(client_end, stopped.c_str());
 }
