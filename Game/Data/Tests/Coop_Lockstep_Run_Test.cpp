@@ -6,7 +6,9 @@
 // Both copies recorded what every step applied for both players, the same on each; a second pair
 // on this machine, each copy fed the recording of its own player over a clean link, plays the game
 // again with the same step hashes. Another pair, at the link's own time-out, plays on after its
-// client was stopped for longer than that time-out.
+// client was stopped for longer than that time-out, and its client shows that the host left when
+// the host's program quits; a last pair plays on after its client was stopped while the first
+// level loaded.
 #include "Coop_Pair.h"
 
 #include "Game/Entities/Player/Input_Frame_File.h"
@@ -401,4 +403,83 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
     }
     EXPECT_TRUE(client_told) << "the client never ended its game after the host quit:\n" << client_end;
     EXPECT_NE(std::string::npos, client_end.find(host_left)) << Lines_With(client_end, "Online") << Lines_With(client_end, stopped.c_str());
+}
+
+TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_While_A_Level_Loads_Is_Taken_Back)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Program_Run host, client;
+    std::string error;
+    ASSERT_TRUE(host.Prepare("coop_load_stop_host_", error)) << error;
+    ASSERT_TRUE(client.Prepare("coop_load_stop_client_", error)) << error;
+    host.Write_Stream();
+    client.Write_Stream();
+    constexpr unsigned steps = 300;
+    std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, 100 * steps);
+    std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, 100 * steps);
+    const std::string online = host.Dir() + "/online";
+    // The link's own time-out; a start-up wait on the partner gives up after 40 s (twice the
+    // give-up time) rather than the usual two minutes, so that a lost partner fails the test soon.
+    auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames) {
+        Program_Run::Options options =
+            Coop_Options(run, keys, online,
+                         {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
+                          {"TESSERY_ONLINE_LINK_TIMEOUT_MS", std::to_string(Link_Time_Out_Ms)}});
+        options.arguments = {"-w:96", "-h:90", "-partner_give_up:20"};
+        return options;
+    };
+    const pid_t host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames"));
+    ASSERT_GT(host_pid, 0);
+    const pid_t client_pid = Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames"), online);
+
+    // The client stops as it begins loading the first level, for the stop's length and, where that
+    // outlasts the link's time-out, until the host has seen the link drop.
+    const std::string loading = "Job_Load_And_Create_Level: Start";
+    const bool load_began = client_pid > 0 && Poll_Until([&] { return client.Console().find(loading) != std::string::npos; },
+                                                         Coop_Phase_Time_Out);
+    bool stop_seen = false;
+    if (load_began) {
+        kill(client_pid, SIGSTOP);
+        const auto stop_ends = std::chrono::steady_clock::now() + std::chrono::seconds(Stop_Seconds());
+        const bool outlasts_link = Stop_Seconds() * 1000 > Link_Time_Out_Ms;
+        stop_seen = Poll_Until(
+            [&] {
+                return std::chrono::steady_clock::now() >= stop_ends &&
+                       (!outlasts_link || host.Console().find(Link_Dropped) != std::string::npos);
+            },
+            Coop_Phase_Time_Out);
+        kill(client_pid, SIGCONT);
+    }
+    // Then both play on together. Were the partner lost, both games would end on the network
+    // error screen within the start-up wait's limit (the guard is far past it): never the game's
+    // own error, never a stall.
+    const auto past = [&](Program_Run& run, unsigned step) { return Last_Hashed_Step(run.Console()) >= step; };
+    const auto network_error = [](Program_Run& run) {
+        return run.Console().find("Screen_Network_Error") != std::string::npos;
+    };
+    const bool ended = load_began && Poll_Until(
+                                         [&] {
+                                             return (past(host, steps) && past(client, steps)) ||
+                                                    (network_error(host) && network_error(client));
+                                         },
+                                         Coop_Phase_Time_Out);
+    const std::string host_log = host.Console();
+    const std::string client_log = client.Console();
+    if (client_pid > 0) {
+        EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
+    }
+    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
+    ASSERT_TRUE(load_began) << "host:\n" << host_log << "\nclient:\n" << client_log;
+    EXPECT_TRUE(stop_seen) << "the host never logged the link's drop; host:\n" << host_log;
+    EXPECT_TRUE(ended) << "stopped " << Stop_Seconds() << " s while loading; host:\n"
+                       << host_log << "\nclient:\n" << client_log;
+    EXPECT_TRUE(past(host, steps) && past(client, steps))
+        << "stopped " << Stop_Seconds() << " s while loading, the game did not go on; host:\n"
+        << host_log << "\nclient:\n" << client_log;
+    for (const std::string* log : {&host_log, &client_log}) {
+        EXPECT_EQ(std::string::npos, log->find("Step_Hash: mismatch"));
+        EXPECT_EQ(std::string::npos, log->find("Screen_Game_Error"));
+        EXPECT_EQ(std::string::npos, log->find("the game stopped (text"));
+    }
 }
