@@ -85,8 +85,8 @@ void Partner_Wait_Job::On_Timeout()
 // Destroy ------------------------------------------------------------------------------------
 
 Job_Destroy_Level::Job_Destroy_Level(Level_Owner& level, const Startup_Links& links)
-    : Partner_Wait_Job(links.m_network), System_Event_Handler<Notify_Event>(links.m_system_events), Network_Synchronizer_Owner(1, links.m_synchronizers),
-      m_level(level), m_links(links)
+    : Partner_Wait_Job(links.m_network), System_Event_Handler<Notify_Event>(links.m_system_events),
+      Network_Synchronizer_Owner(1, links.m_synchronizers), m_level(level), m_links(links)
 {
 }
 
