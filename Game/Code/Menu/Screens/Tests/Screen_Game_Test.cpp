@@ -377,6 +377,13 @@ TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
     EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
     ASSERT_EQ("Screen_Game_Error", Screen_Name(request));
     EXPECT_EQ(Game_Manager::Error_Startup_Timed_Out, static_cast<Screen_Game_Error&>(*request.screen).Get_Text_Id());
+    // The fade to it runs without the game, and asks for no second screen.
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+    m_screen->Get_Own_Request() = Screen_Change_Request();
+    m_screen->game->calls.clear();
+    m_screen->Update_Post(Game_Step);
+    EXPECT_EQ(Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
+    EXPECT_TRUE(m_screen->game->calls.empty());
 }
 
 TEST_F(Screen_Game_Test, Menu_Exceptions_Open_The_Error_Screen_And_Are_Always_Handled)
