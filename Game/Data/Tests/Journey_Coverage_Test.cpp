@@ -87,7 +87,6 @@ const std::map<std::string, std::string> Not_Yet_Met_By_A_Player = {
     {"chaos_beam", "the last boss's recorded fight keeps clear of the nodes' beams"},
     {"platform_flow_activated", "the hall's play walks past its flow platforms"},
     {"shake_generator", "the hall's play does not strike the pod"},
-    {"challenge_goal", "the trial's play beats the wardens but does not walk on to the goal"},
 };
 
 // Enemy definitions whose actors write nothing to the console: met in the levels that place them.
