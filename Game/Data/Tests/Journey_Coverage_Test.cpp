@@ -83,10 +83,8 @@ const std::map<std::string, std::string> Not_Yet_Met = {
 const std::map<std::string, std::string> Not_Yet_Met_By_A_Player = {
     {"damage", "the recorded walks keep clear of the meadow's spikes"},
     {"spikes_dynamic", "the recorded walks keep clear of the quarry's spikes"},
-    {"energy_ball", "the hall's play keeps clear of the energy balls"},
     {"chaos_beam", "the last boss's recorded fight keeps clear of the nodes' beams"},
     {"platform_flow_activated", "the hall's play walks past its flow platforms"},
-    {"shake_generator", "the hall's play does not strike the pod"},
 };
 
 // Enemy definitions whose actors write nothing to the console: met in the levels that place them.
