@@ -117,6 +117,11 @@ void Current_Save_Source(Ref_Ptr<Save_Game_Data>& out)
 
 Game_Manager* Game_Manager::Get() { return Current_Game_Context().m_game_manager; }
 
+Game_Manager* Game_Of(const Level_Services* level)
+{
+    return level != nullptr ? dynamic_cast<Game_Manager*>(level->game) : nullptr;
+}
+
 Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_session_spawn)
     : Network_Synchronizer_Owner(0), m_use_session_spawn(use_session_spawn)
 {
@@ -564,6 +569,8 @@ void Game_Manager::Level_Create()
     m_screen_effects->Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_death_state_machine.Reset();
     m_hud->Level_Reset();
+    // A level may hide the HUD for itself (a boss's flashback fight does): the next one shows it.
+    m_hud->Set_Visible(!m_paused);
     m_level_created = true;
 }
 

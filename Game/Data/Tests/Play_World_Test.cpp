@@ -218,7 +218,10 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
         << "TESSERY_PLAY_DIR names the frames";
 
     // The new game, until the golem's arena has started.
-    ASSERT_EQ(0, Play(New_Game + ",Log=levels.golem_arena: first update", journey, m_run.Dir() + "/arena.bmp"))
+    // On the way, a frame of the camp as the player leaps away from its upgrade shrine, the upgrade bought.
+    ASSERT_EQ(0, Play(New_Game + ",Log=Upgrade purchased,Capture=" + m_run.Dir() + "/shrine.bmp:56" +
+                          ",Log=levels.golem_arena: first update",
+                      journey, m_run.Dir() + "/arena.bmp"))
         << m_run.Console();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
@@ -330,6 +333,14 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
         ASSERT_GE(first.size(), 8u) << log;
         EXPECT_EQ(first, second);
     }
+
+    // The camp's upgrade shrine is drawn as its figure, not a flat slab: its gold pillar on its stone
+    // plinth, in the middle of the picture below the player's leap.
+    SDL_Surface* shrine = Testing::Load_Capture(m_run.Dir() + "/shrine.bmp");
+    ASSERT_NE(nullptr, shrine) << SDL_GetError();
+    EXPECT_GT(Count(shrine, 0xC8A040, 0.4, 0.65, 0.55, 0.9), 10) << "the shrine's gold pillar";
+    EXPECT_GT(Count(shrine, 0x8C8070, 0.4, 0.65, 0.55, 0.9), 6) << "the shrine's stone plinth";
+    SDL_FreeSurface(shrine);
 
     SDL_Surface* picture = Testing::Load_Capture(m_run.Dir() + "/continued.bmp");
     ASSERT_NE(nullptr, picture) << SDL_GetError();

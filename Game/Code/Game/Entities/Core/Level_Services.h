@@ -17,6 +17,7 @@ class Bullet_Manager;
 class Collection_Tracker;
 class Collision_Manager;
 class Decoration_Manager;
+class Decoration_Resources;
 class Entity_Def_Manager;
 class Entity_Factory;
 class Entity_Manager;
@@ -100,7 +101,10 @@ struct Level_Services {
     Decoration_Manager* decorations = nullptr;
     /// Set by the entity manager built on this context.
     Entity_Manager* entities = nullptr;
+    /// Where the level's scenes come from and are placed (null while no level is loaded).
     Protoscene_Source* protoscenes = nullptr;
+    /// What decorations build their scenes from (null: the scene sources' gameplay level).
+    Decoration_Resources* decoration_resources = nullptr;
     Entity_View_Source* views = nullptr;
     /// The game's definitions: entities (built through factory) and barrages.
     Entity_Def_Manager* entity_defs = nullptr;

@@ -77,7 +77,8 @@ const Anim_Ids& Anim() { return *[] { static const Anim_Ids ids; return &ids; }(
 Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn, u32 initial_state)
     : Entity_Base(index, spawn, 0.0f, 0), m_manager(manager), m_index(index),
       m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
-      m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius)
+      m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius),
+      m_gfx(manager != nullptr ? manager->Get_Level() : nullptr)
 {
     // The body and the sensors made below are parts of the manager's level.
     m_level = manager != nullptr ? manager->Get_Level() : nullptr;
@@ -96,22 +97,22 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_attraction.Set_Listener(this);
     m_gfx.Create_Ball_Trails(m_attraction);
     m_mesh_set = index == 1 ? 1 : 0;
-    m_coop_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_coop_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_coop_marker->Load(Get_Game_Resource(Res_Coop_Marker), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_coop_marker->Set_Visible(false, false);
-    m_revive_indicator = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_revive_indicator = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_revive_indicator->Load(Get_Game_Resource(Res_Revive_Indicator), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_revive_indicator->Set_Visible(false, false);
-    m_partner_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_partner_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_partner_marker->Load(Get_Game_Resource(Res_Partner_Marker), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_partner_marker->Set_Visible(false, false);
-    m_barrier_ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_barrier_ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_barrier_ring->Load(Get_Game_Resource(Res_Barrier_Ring), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_barrier_ring->Set_Visible(false, false);
     // The body's alternative meshes carry their ids in the scene's mesh-id attribute.
     Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, Mesh_Id_Attribute, 0, {1.0f, 1.0f});
     Show_Chosen_Mesh();
-    m_swords.reset(new Player_Swords());
+    m_swords.reset(new Player_Swords(m_level));
     Select_Sword();
 
     Set_Player_Flow(Flow_Align::NEUTRAL);
@@ -138,7 +139,7 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_charge_meter.reset(new Player_Charge_Meter(this));
     m_beam.reset(new Player_Beam_Attack_Impl());
     m_beam->Set_Owner(this);
-    m_absorber.reset(new Player_Bullet_Absorber());
+    m_absorber.reset(new Player_Bullet_Absorber(m_level));
     Teleport(spawn, true);
     Set_Visible(true);
     Set_Facing_Dir(1);

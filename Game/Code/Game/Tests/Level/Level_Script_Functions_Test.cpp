@@ -294,14 +294,18 @@ class Level_Script_Game_Test : public Level_Script_Functions_Test {
 protected:
     void TearDown() override
     {
+        m_level_services.game = nullptr;
         m_game.reset();
         Level_Script_Functions_Test::TearDown();
     }
-    // A running game of one or two players; the script state restarts to see its constants.
+    // A running game of one or two players, which runs the script's level; the script state
+    // restarts to see its constants.
     void Start_Game(bool coop)
     {
+        m_level_services.game = nullptr;
         m_game.reset();
         m_game = std::make_unique<Script_Test_Game>(coop);
+        m_level_services.game = m_game.get();
         m_script->Restart();
     }
     // Runs each chunk of cases and compares its result (or error) with the expected text.
@@ -508,6 +512,9 @@ TEST_F(Level_Script_Game_Test, Player_Flags_Visibility_Blink_And_Placement)
                   coop ? "9.5 3 0" : "10 3 0");
         EXPECT_EQ(Eval("PLAYER_show() PLAYER_enable_control() return 'ok'"), "ok");
         EXPECT_TRUE(m_game->Player(count - 1).Is_Visible());
+        // A false argument takes the barrier down again.
+        EXPECT_EQ(Eval("PLAYER_enable_flow_barrier(false) return 'ok'"), "ok");
+        EXPECT_FALSE(m_game->Player(count - 1).Has_Flow_Barrier());
         EXPECT_TRUE(m_game->Player(count - 1).Is_Input_Enabled());
 
         // The switcher: a named player, or the other one than now (alone, there is none).
