@@ -433,6 +433,9 @@ void Screen_Game::On_Event(const Challenge_End_Event* payload)
 {
     Challenge_Result result;
     std::memcpy(&result, &payload->m_result, sizeof(result));
+    JQZ_LOG("Screen_Game: the challenge ended, %s (%.2f s of %.2f s)",
+            result.m_result == 0 ? "its goal reached" : "its time up", double(result.m_level_time),
+            double(result.m_room_time_limit));
     Ref_Ptr<Menu_Screen> end = Create_Screen_Challenge_End(result);
     Screen_Change_Request change = Make_Push_Request(end.Get(), Screen_Change_Request::Fade_Out_In);
     change.style = 2;
