@@ -22,7 +22,7 @@ constexpr JQZ_ORVO::u32 Concept_Art_Height = 120;
 
 /// The loading pictures: one 16:9 view of a level per picture id of the world's level groups
 /// (painted by Paint_Scenery_Picture from the levels' description).
-constexpr JQZ_ORVO::u32 Loading_Picture_Count = 12;
+constexpr JQZ_ORVO::u32 Loading_Picture_Count = 13;
 constexpr JQZ_ORVO::u32 Loading_Picture_Width = 256;
 constexpr JQZ_ORVO::u32 Loading_Picture_Height = 144;
 /// The texture ids the world's level groups name for their loading pictures, in painting order.

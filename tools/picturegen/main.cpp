@@ -67,7 +67,7 @@ int main(int argc, char** argv)
                    "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
                    "  names, as loading_N), concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
-                   "  loading_12.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
+                   "  loading_13.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
                    "  cursor_arrow.dds, gamma_chart.dds and screen_pictures.txt;\n"
                    "  with --scenery: each described texture NAME.dds and level_scenery.txt\n",
                    stderr);

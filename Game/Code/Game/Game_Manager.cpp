@@ -564,6 +564,8 @@ void Game_Manager::Level_Create()
     m_screen_effects->Set_Level_Bloom(m_world_topology->Get_Level_Extra_Id(m_level_manager->Get_Level_Id()));
     m_death_state_machine.Reset();
     m_hud->Level_Reset();
+    // A level may hide the HUD for itself (a boss's flashback fight does): the next one shows it.
+    m_hud->Set_Visible(!m_paused);
     m_level_created = true;
 }
 

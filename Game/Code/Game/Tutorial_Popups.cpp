@@ -391,6 +391,7 @@ void Tutorial_Popups::Show(s32 id, s32 player)
     const Tutorial_Popup_Row& row = g_rows[id];
     m_id = id;
     m_kind = row.kind;
+    JQZ_LOG("Tutorial popup %d shown (%s)", static_cast<int>(id), row.icon);
     if (row.kind != 2) {
         if (m_services.play_sound)
             m_services.play_sound(Sound_Popup_Hint);
@@ -464,6 +465,7 @@ bool Tutorial_Popups::Update(float dt, s32 local_player, Game_Controller* first,
                        m_pages[1]->Get_State() == Tutorial_Popup_Page::Closed;
         }
         if (finished) {
+            JQZ_LOG("Tutorial popup %d closed", static_cast<int>(m_id));
             m_pages[0].Reset();
             m_pages[1].Reset();
         }

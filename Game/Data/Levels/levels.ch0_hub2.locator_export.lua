@@ -1,9 +1,10 @@
 -- Named places of the hub below the shaman's arena (x, y, z): where the players arrive from the
--- shaman, its checkpoint, its shrine and teleporter station, two wardens and a launch pad, and its
--- gate on to the last boss's arena at the east end.
+-- shaman, the memory's gate behind them at the west end, its checkpoint, its shrine and teleporter
+-- station, two wardens and a launch pad, and its gate on to the last boss's arena at the east end.
 locators = {
     entry_west = { -30.0, 0.0, 0.0 },
     checkpoint = { -24.0, -6.0, 0.0 },
+    portal_west = { -36.0, -6.0, 0.0 },
     portal_east = { 38.0, -6.0, 0.0 },
 }
 
@@ -52,6 +53,14 @@ end
 Report_Missing(ENTITY_create("entities.turncoat", Vec3(-12.0, -6.0, 0.0), 0.0), "turncoat")
 Report_Missing(ENTITY_create("entities.warder", Vec3(18.0, -6.0, 0.0), 0.0), "warder")
 Report_Missing(ENTITY_create("launchpad", Vec3(26.0, -6.0, 0.0), 0.0), "launch pad")
+
+-- The memory's gate at the west end, just behind where the players arrive: a memory stone that
+-- leads into the remembered arena (a memory of the last boss), from which the players come back here.
+local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], locators.portal_west[2], 0.0), 0.0)
+if Report_Missing(west_gate, "memory gate") then
+    west_gate:Set_Obj_Param("item_id", "portal_west")
+    west_gate:Set_Obj_Param("dir", 0)
+end
 
 -- The gate on to the last boss's arena at the east end.
 local east_gate = ENTITY_create("transition", Vec3(locators.portal_east[1], locators.portal_east[2], 0.0), 0.0)

@@ -96,6 +96,7 @@ function LEVEL_on_event(flag, sender, event)
         -- over it.
         if IS_COOP then
             PLAYER_set_flow_switcher(0)
+            PLAYER_enable_flow_barrier(false)
         end
     end
 end

@@ -42,8 +42,8 @@ inline std::string Joined_Frames(const std::vector<std::string>& paths, int idle
 }
 
 /// How far below its floor a level's camera may look: the ground's strip in front of the gameplay
-/// layer, which the camera riding its strip shows; the flying boss's and the last boss's fights draw
-/// the camera back and show a little more of their painted ground.
+/// layer, which the camera riding its strip shows; the flying boss's and the last boss's fights (and
+/// the remembered one) draw the camera back and show a little more of their painted ground.
 constexpr double Floor_Strip_Depth = 4.0, Fight_Strip_Depth = 6.0;
 
 /// The height of each level's floor where its players walk, by the level's name; NaN for a level
@@ -51,7 +51,7 @@ constexpr double Floor_Strip_Depth = 4.0, Fight_Strip_Depth = 6.0;
 inline double Floor_Of(const std::string& level)
 {
     static const std::pair<const char*, double> floors[] = {
-        {"levels.chaos_arena", 123.0}, {"levels.dragon_arena", 0.0}, {"levels.shaman_arena", -6.0},
+        {"levels.chaos_arena", 123.0}, {"levels.memory_arena", 123.0}, {"levels.dragon_arena", 0.0}, {"levels.shaman_arena", -6.0},
         {"levels.meadow_gate", -6.0}, {"levels.quarry_steps", -6.0}, {"levels.quarry_trial", -6.0},
         {"levels.objects_hall", -6.0}, {"levels.objects_cellar", -6.0}, {"levels.hollow_camp", -6.0},
         {"levels.golem_arena", -6.0}, {"levels.spider_arena", -6.0}, {"levels.ch0_hub2", -6.0},
@@ -78,7 +78,8 @@ inline void Expect_View_Above_Floor(const std::string& log)
         const std::string bottom = "Input frames: view bottom ";
         for (size_t line = log.find(bottom, at); line < left; line = log.find(bottom, line + 1)) {
             const double y = std::strtod(log.c_str() + line + bottom.size(), nullptr);
-            const bool fight = level == "levels.chaos_arena" || level == "levels.dragon_arena";
+            const bool fight = level == "levels.chaos_arena" || level == "levels.memory_arena" ||
+                               level == "levels.dragon_arena";
             EXPECT_GE(y, floor - (fight ? Fight_Strip_Depth : Floor_Strip_Depth))
                 << level << ": the camera showed below the floor's strip: "
                 << log.substr(line, log.find('\n', line) - line);

@@ -60,7 +60,7 @@ TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_S
     const u32 meadow = Generate_MiniMD5("levels.meadow_gate"), quarry = Generate_MiniMD5("levels.quarry_steps");
     const u32 hollow = Generate_MiniMD5("levels.hollow_camp"), arena = Generate_MiniMD5("levels.golem_arena");
     const u32 last = Generate_MiniMD5("levels.chaos_arena"), hall = Generate_MiniMD5("levels.objects_hall");
-    const u32 cellar = Generate_MiniMD5("levels.objects_cellar");
+    const u32 cellar = Generate_MiniMD5("levels.objects_cellar"), memory = Generate_MiniMD5("levels.memory_arena");
     const u32 spider = Generate_MiniMD5("levels.spider_arena"), dragon = Generate_MiniMD5("levels.dragon_arena");
     const u32 shaman = Generate_MiniMD5("levels.shaman_arena"), hub = Generate_MiniMD5("levels.ch0_hub2");
     EXPECT_EQ(meadow, topology->Get_Startup_Level());
@@ -79,7 +79,8 @@ TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_S
         {spider, 3, 0, {arena, shaman}},
         // The shaman's arena has no gate on: the beaten shaman sends the players down to the hub.
         {shaman, 3, 1, {spider}},
-        {hub, 4, 0, {dragon}},
+        // The hub's second gate, at its west end, leads into the memory (defined later).
+        {hub, 4, 0, {dragon, memory}},
         {dragon, 4, 1, {hub, last}},
         {last, 5, 0, {dragon}},
     };
@@ -104,7 +105,8 @@ TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_S
                  {shaman, west, spider, east}, {hub, east, dragon, west},   {dragon, west, hub, east},
                  {dragon, east, last, west},   {last, west, dragon, east},
                  {meadow, west, hall, east},   {hall, east, meadow, west},
-                 {hall, west, cellar, east},   {cellar, east, hall, west}};
+                 {hall, west, cellar, east},   {cellar, east, hall, west},
+                 {hub, west, memory, west},    {memory, west, hub, west}};
     for (const auto& g : gates) {
         u32 to = 0, entry = 0;
         topology->Get_Connection(g.from, g.portal, to, entry);
@@ -112,11 +114,12 @@ TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_S
         EXPECT_EQ(g.entry, entry);
     }
     // The objects hall and the cellar beyond it belong to no chapter: the hall's ways are the gates
-    // back to the meadow and on to the cellar, the cellar's the gate back to the hall.
+    // back to the meadow and on to the cellar, the cellar's the gate back to the hall. Nor does the
+    // memory behind the hub, whose one gate leads back there.
     const struct {
         u32 level;
         std::vector<u32> connected;
-    } ungrouped[] = {{hall, {meadow, cellar}}, {cellar, {hall}}};
+    } ungrouped[] = {{hall, {meadow, cellar}}, {cellar, {hall}}, {memory, {hub}}};
     for (const auto& u : ungrouped) {
         ASSERT_TRUE(topology->Is_Level_Defined(u.level));
         EXPECT_EQ(World_Topology::Unknown_Group_Index,
@@ -280,7 +283,7 @@ TEST_F(World_Data_Test, Each_Level_Loads_Five_Layers_Its_Scripts_And_Its_Colour_
 {
     for (const char* name : {"levels.meadow_gate", "levels.quarry_steps", "levels.hollow_camp", "levels.golem_arena",
                              "levels.quarry_trial", "levels.chaos_arena", "levels.spider_arena", "levels.shaman_arena",
-                             "levels.ch0_hub2"}) {
+                             "levels.ch0_hub2", "levels.memory_arena"}) {
         m_level = Create_Level_Resources(name);
         ASSERT_TRUE(Step_Until([&] { return m_level->Is_Loaded(); })) << name;
         const u32* begin;

@@ -881,9 +881,11 @@ TEST_F(Game_Manager_Test, The_Hud_And_Effects_Come_From_The_Contexts_Presentatio
     EXPECT_EQ(m_game->Get_Level_Services().hud, presentation.m_hud);
     EXPECT_EQ(m_game->Get_Level_Services().effects, presentation.m_effects);
     const u32 bloom = m_game->Get_World_Topology()->Get_Level_Extra_Id(first);
-    const std::vector<std::string> built{"effects reset", "bloom " + std::to_string(bloom), "hud level reset"};
+    // The level shows the HUD whatever the level before did with it (a flashback fight hides it).
+    const std::vector<std::string> built{"effects reset", "bloom " + std::to_string(bloom), "hud level reset",
+                                         "hud shown"};
     ASSERT_GE(presentation.m_calls.size(), built.size());
-    EXPECT_EQ(std::vector<std::string>(presentation.m_calls.end() - 3, presentation.m_calls.end()), built);
+    EXPECT_EQ(std::vector<std::string>(presentation.m_calls.end() - 4, presentation.m_calls.end()), built);
     const int updates = presentation.m_hud->m_updates;
     const int draws = presentation.m_hud->m_draws;
     for (int i = 0; i < 10; ++i)

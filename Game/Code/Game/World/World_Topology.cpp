@@ -29,12 +29,13 @@ constexpr s32 Unknown_Group_Text_Id = 36;
 constexpr u32 Group_Asset_Ids[7] = {0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E, 0x5BA0D3BF, 0xABB624BB};
 // The ten pictures of the groups and particular levels, then the pictures of the levels whose
 // group's picture shows another place (or that have no group): the quarry steps, the golem's and
-// the shaman's arenas, the objects hall and its cellar. Those are keyed by the level's own id, so
-// that the loading title names the place its picture shows.
+// the shaman's arenas, the objects hall and its cellar, the remembered arena. Those are keyed by the
+// level's own id, so that the loading title names the place its picture shows.
 constexpr u32 Group_Picture_Count = 10;
-constexpr u32 All_Asset_Ids[15] = {0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E,
+constexpr u32 All_Asset_Ids[16] = {0x62CE7268, 0x62CE7268, 0xB815E22C, 0x2DE00771, 0x6BD1208E,
                                    0x5BA0D3BF, 0xABB624BB, 0xCF7C449A, 0x0E8676F4, 0x12BC1F67,
-                                   0xDA74C661, 0x2AA05D02, 0x37ED1E53, 0xFC232D0A, 0x89BB0850};
+                                   0xDA74C661, 0x2AA05D02, 0x37ED1E53, 0xFC232D0A, 0x89BB0850,
+                                   0xC69DFCD0};
 constexpr u32 Coop_Room_Asset_Id = 0x12BC1F67;
 constexpr u32 Hub_Asset_Id = 0xCF7C449A;
 constexpr u32 Special_Level_Id = 0x7481AF23;

@@ -292,12 +292,14 @@ int Lua_Swap_Flow_Behavior(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Enable_Flow_Barrier(lua_State*, int, Script_Instance*)
+int Lua_Enable_Flow_Barrier(lua_State* state, int, Script_Instance*)
 {
+    // Without an argument the barrier goes up; false takes it down again (a fight's end).
+    const bool on = lua_isboolean(state, 1) ? lua_toboolean(state, 1) != 0 : true;
     Game_Manager* game = Game_Manager::Get();
     Player_Manager* players = Players();
-    if (players != nullptr && game->Is_Coop_Game())
-        players->Enable_Flow_Barrier(true);
+    if (players != nullptr && game != nullptr && game->Is_Coop_Game())
+        players->Enable_Flow_Barrier(on);
     return 0;
 }
 

@@ -221,8 +221,10 @@ void Boss_Chaos::On_Invoke_Queued(const Event_Invoke& invoke)
 {
     const Boss_Name_Ids& n = g_boss_names;
     const u32 id = static_cast<u32>(invoke.m_event_id);
-    if (id == n.chaos_flashback_boss)
+    if (id == n.chaos_flashback_boss && !m_flashback) {
         m_flashback = true;
+        JQZ_LOG("entities.chaos: the fight runs as a flashback");
+    }
     if (id == n.chaos_reached) {
         if (m_phase_id == inactive_phase_id) {
             m_intro_state = 10;
@@ -424,8 +426,10 @@ void Boss_Chaos::Update_Intro(float dt)
         Take_Cameras();
         Set_Players_Input(false);
         if (m_flashback)
-            if (Hud_Sink* hud = Level_Hud(m_level))
+            if (Hud_Sink* hud = Level_Hud(m_level)) {
                 hud->Set_Visible(false);
+                JQZ_LOG("entities.chaos: the HUD hides for the flashback");
+            }
         if (Chaos_Rotater* rotater = Rotater())
             rotater->Set_Objects_Visible(false);
         m_intro_state = 11;

@@ -472,8 +472,12 @@ void Player_Manager::Walk_Players_To(float x)
 
 void Player_Manager::Set_Flashback_Mesh()
 {
-    if (!m_is_coop_game && m_count > 0)
-        m_players[0]->Set_Flashback_Mesh(true);
+    if (m_is_coop_game || m_count == 0) {
+        JQZ_LOG("Player_Manager: no flashback mesh in a game of %s", m_is_coop_game ? "two players" : "no players");
+        return;
+    }
+    m_players[0]->Set_Flashback_Mesh(true);
+    JQZ_LOG("Player_Manager: player 0 wears its flashback mesh (mesh set %u)", m_players[0]->Get_Mesh_Set());
 }
 
 void Player_Manager::Enable_Flow_Barrier(bool on)
@@ -484,6 +488,13 @@ void Player_Manager::Enable_Flow_Barrier(bool on)
     for (u32 i = 0; i < m_count; ++i)
         m_players[i]->Set_Flow_Barrier(on);
     JQZ_LOG("Player_Manager: flow barrier %s", on ? "on" : "off");
+    // With the barrier down nothing would give back powers it took: they come back now.
+    if (!on)
+        for (u32 i = 0; i < m_count; ++i)
+            if (m_players[i]->Are_Flow_Powers_Removed()) {
+                m_players[i]->Restore_Flow_Powers();
+                JQZ_LOG("Player_Manager: player %u's flow powers come back with the barrier down", i);
+            }
 }
 
 void Player_Manager::Set_Flow_Switcher(u32 index)

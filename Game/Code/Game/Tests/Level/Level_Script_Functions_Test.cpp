@@ -508,6 +508,9 @@ TEST_F(Level_Script_Game_Test, Player_Flags_Visibility_Blink_And_Placement)
                   coop ? "9.5 3 0" : "10 3 0");
         EXPECT_EQ(Eval("PLAYER_show() PLAYER_enable_control() return 'ok'"), "ok");
         EXPECT_TRUE(m_game->Player(count - 1).Is_Visible());
+        // A false argument takes the barrier down again.
+        EXPECT_EQ(Eval("PLAYER_enable_flow_barrier(false) return 'ok'"), "ok");
+        EXPECT_FALSE(m_game->Player(count - 1).Has_Flow_Barrier());
         EXPECT_TRUE(m_game->Player(count - 1).Is_Input_Enabled());
 
         // The switcher: a named player, or the other one than now (alone, there is none).

@@ -278,8 +278,8 @@ TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
     EXPECT_EQ(2u, dead) << "dead in each game";
     // The arena binds co-op partners: the barrier stands between them, each one's flow switch goes
     // to the other (the first press leaves their flows apart, weakening their blows, the second
-    // brings them together again), and once the boss is beaten the first player holds the switch
-    // for both, its marker over it; in each game.
+    // brings them together again), and once the boss is beaten the barrier goes down and the first
+    // player holds the switch for both, its marker over it; in each game.
     const auto count = [&](const char* part) {
         u32 n = 0;
         for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal))
@@ -287,6 +287,7 @@ TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
         return n;
     };
     EXPECT_EQ(2u, count("Player_Manager: flow barrier on"));
+    EXPECT_EQ(2u, count("Player_Manager: flow barrier off"));
     EXPECT_EQ(2u, count("Player_Manager: player 0's flow switch goes to player 1"));
     EXPECT_EQ(2u, count("Player_Manager: player 1's flow switch goes to player 0"));
     EXPECT_EQ(2u, count("Player_Manager: same-flow attacks off: their flows differ"));
@@ -302,6 +303,8 @@ TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
     EXPECT_LT(barrier, swapped);
     EXPECT_LT(swapped, over);
     EXPECT_LT(over, marker) << "the switch is held once the boss is beaten";
+    const size_t down = lines.find("Player_Manager: flow barrier off");
+    EXPECT_LT(over, down) << "the barrier goes down once the boss is beaten";
     for (u32 step = 1; step <= steps; ++step)
         ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
     for (Machine* machine : {&m_host, &m_client})

@@ -230,6 +230,20 @@ TEST_F(Player_Manager_Test, The_Flow_Barrier_Takes_Flow_Powers_Beyond_Its_Radius
         EXPECT_EQ(Player(1).Are_Flow_Powers_Removed(), c.removed) << c.distance;
     }
     EXPECT_EQ(Player(0).Get_Flow_Align(), Flow_Align::LIGHT) << "given back with the alignment";
+
+    // Taken down while the partners are apart, the barrier gives the powers back at once: nothing
+    // else would any more.
+    Player(1).Teleport({Player(0).Get_Position().x + 40.0f, 0.05f}, true);
+    Run(2);
+    ASSERT_TRUE(Player(0).Are_Flow_Powers_Removed());
+    m_players->Enable_Flow_Barrier(false);
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_FALSE(Player(i).Has_Flow_Barrier()) << i;
+        EXPECT_FALSE(Player(i).Are_Flow_Powers_Removed()) << i;
+    }
+    EXPECT_EQ(Player(0).Get_Flow_Align(), Flow_Align::LIGHT);
+    Run(2);
+    EXPECT_FALSE(Player(0).Are_Flow_Powers_Removed()) << "no barrier, apart as they are";
 }
 
 TEST_F(Player_Manager_Test, Actions_On_All_Players)

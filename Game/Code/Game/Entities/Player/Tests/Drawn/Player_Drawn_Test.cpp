@@ -281,19 +281,23 @@ TEST_F(Player_Drawn_Test, The_Figure_Shows_The_Emblem_Of_Its_Player_And_Flow)
         p.Set_Player_Flow(row.flow);
         Frames(1);
         ASSERT_NE(nullptr, p.Get_Proto());
+        // The first set is an emblem each; the second a look of its own (emblem, tunic and head band).
+        u32 hidden = 0;
         for (const char* mesh : meshes) {
             const Drawn_Meshes d = Drawn_Of(*p.Get_Proto(), Generate_MiniMD5(mesh));
-            ASSERT_EQ(1u, d.count) << mesh;
-            EXPECT_EQ(d.shown, std::string(mesh) == row.mesh ? 1u : 0u) << mesh;
+            const bool second_set = std::string(mesh).find("_coop") != std::string::npos;
+            ASSERT_EQ(second_set ? 3u : 1u, d.count) << mesh;
+            EXPECT_EQ(d.shown, std::string(mesh) == row.mesh ? d.count : 0u) << mesh;
+            hidden += d.count - d.shown;
         }
         // The rest of the figure (body, head, hands) is drawn whatever the flow.
         const Drawn_Meshes all = Drawn_Of(*p.Get_Proto());
-        EXPECT_EQ(all.shown, all.count - 5u);
+        EXPECT_EQ(all.shown, all.count - hidden);
     }
     // A flashback gives the first player the second set.
     Player(0).Set_Player_Flow(Flow_Align::NEUTRAL);
     Player(0).Set_Flashback_Mesh(true);
-    EXPECT_EQ(1u, Drawn_Of(*Player(0).Get_Proto(), Generate_MiniMD5("characters.main_hero_coop")).shown);
+    EXPECT_EQ(3u, Drawn_Of(*Player(0).Get_Proto(), Generate_MiniMD5("characters.main_hero_coop")).shown);
     EXPECT_EQ(0u, Drawn_Of(*Player(0).Get_Proto(), Generate_MiniMD5("characters.main_hero")).shown);
 }
 
