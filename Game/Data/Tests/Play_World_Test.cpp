@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,16 @@ int Count_Where(const SDL_Surface* s, bool (*matches)(Uint32), double x0, double
         for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
             n += matches(Pixel(s, x, y)) ? 1 : 0;
     return n;
+}
+
+// Distinct colours in the part of the picture given in fractions of its size.
+size_t Colours_In(const SDL_Surface* s, double x0, double y0, double x1, double y1)
+{
+    std::set<Uint32> colours;
+    for (int y = int(y0 * s->h); y < int(y1 * s->h); ++y)
+        for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
+            colours.insert(Pixel(s, x, y) & 0xFFFFFF);
+    return colours.size();
 }
 
 // A box of pixels, in pixels, ends included; empty while x0 > x1.
@@ -252,7 +263,11 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
         << "TESSERY_PLAY_DIR names the frames";
 
     // The new game, until the golem's arena has started.
-    ASSERT_EQ(0, Play(New_Game + ",Log=levels.golem_arena: first update", journey, m_run.Dir() + "/arena.bmp"))
+    // On the way, a picture as the quarry's spike block strikes up in front of the player (who
+    // stands in its area at step 1800).
+    ASSERT_EQ(0, Play(New_Game + ",Log=Input frames: step 1800 at,Capture=" + m_run.Dir() + "/spikes.bmp:8" +
+                          ",Log=levels.golem_arena: first update",
+                      journey, m_run.Dir() + "/arena.bmp"))
         << m_run.Console();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
@@ -383,6 +398,13 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     // The arena's enemy charges further in, dim red.
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
     SDL_FreeSurface(picture);
+
+    // The spikes' tips over the ground right of the player: a figure of outlined shapes, where a
+    // flat block shows one red and its softened edges.
+    SDL_Surface* spikes = Testing::Load_Capture(m_run.Dir() + "/spikes.bmp");
+    ASSERT_NE(nullptr, spikes) << SDL_GetError();
+    EXPECT_GT(Colours_In(spikes, 0.40, 0.88, 0.46, 0.93), 8u) << "the spike block is drawn as a figure";
+    SDL_FreeSurface(spikes);
 }
 
 // The gates between the quarry and the camp, both ways: walking back west out of the camp comes
