@@ -30,6 +30,7 @@ struct Bone {
     bool m_stays = false; ///< the box gives no flying piece when its figure bursts
     std::string m_mesh;   ///< the box's mesh name (the game shows or hides meshes by it), or none
     std::string m_tag;    ///< the "item_name" the bone's node carries (a name or a 0x id), or none
+    std::string m_part;   ///< the "item_id" the box's node carries (a name), by which the game finds that mesh
     Part_Shape m_shape = Part_Shape::Box; ///< the box's shape where the figure has a look
     bool m_shaped = false;                ///< shape= or eyes= given (they need the figure's look)
     bool m_eyes = false;
@@ -234,12 +235,20 @@ Figure Read_Figure(const std::string& description)
                 emit("\n", line);
             } else if (t[0] == "bone") {
                 float z = 0.0f, angle = 0.0f;
-                std::string mesh, tag;
+                std::string mesh, tag, part;
                 Part_Shape shape = Part_Shape::Box;
                 bool shaped = false, eyes = false;
                 unsigned eye_colour = 0;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
+                    if (t[5].rfind("part=", 0) == 0) {
+                        part = t[5].substr(5);
+                        if (part.empty() || part.find('"') != std::string::npos)
+                            Fail(line, "part=NAME names a part");
+                        t.erase(t.begin() + 5);
+                        more = true;
+                        continue;
+                    }
                     if (t[5].rfind("tag=", 0) == 0) {
                         tag = t[5].substr(4);
                         if (tag.empty() || tag.find('"') != std::string::npos)
@@ -287,7 +296,8 @@ Figure Read_Figure(const std::string& description)
                     t.pop_back();
                 }
                 if (t.size() != 5 && t.size() != 11 && t.size() != 12)
-                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]");
+                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [tag=TAG] [part=PART] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] "
+                               "[stays]]");
                 b.m_name = t[1];
                 if (t[2] == "-") {
                     if (!bones.empty())
@@ -303,6 +313,7 @@ Figure Read_Figure(const std::string& description)
                 b.m_angle = angle;
                 b.m_mesh = mesh;
                 b.m_tag = tag;
+                b.m_part = part;
                 b.m_shape = shape;
                 b.m_shaped = shaped;
                 b.m_eyes = eyes;
@@ -329,6 +340,8 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "mesh= names the mesh of a box");
                 if (b.m_shaped && !b.m_box)
                     Fail(line, "shape= and eyes= shape a box");
+                if (!b.m_part.empty() && !b.m_box)
+                    Fail(line, "part= names the part a box draws");
                 bones.push_back(b);
                 emit("\n", line);
             } else if (t[0] == "subsets") {
@@ -602,6 +615,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                     s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
                 if (!b.m_tag.empty())
                     s += "  depends " + name + "_" + b.m_name + "_tag\n";
+                if (!b.m_part.empty())
+                    s += "  depends " + name + "_" + b.m_name + "_part\n";
             }
             if (any_stays)
                 s += "  depends " + name + "_stays\n";
@@ -644,7 +659,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                     continue;
                 for (size_t k = 0; k < copies; ++k) {
                     s += "  label " + box_label(i, k) + "\n  u16 0 " +
-                         std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
+                         std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1) +
+                                        (b.m_part.empty() ? 0 : 1)) +
                          "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
                          copy_name(b, k, v) + "_geom\n";
                     if (b.m_stays)
@@ -653,6 +669,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                         s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
                     if (!subsets.empty())
                         s += "  u32 50\n  blockid " + name + "_subset_" + std::to_string(k) + "\n";
+                    if (!b.m_part.empty())
+                        s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_part\n";
                 }
             }
             for (size_t i = 1; i < bones.size(); ++i) {
@@ -699,6 +717,16 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                  "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
                  (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n  label " + at +
                  "_end\n";
+        }
+        // The node parameter that names a box's node as a part of the object (its "item_id").
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const Bone& b = bones[i];
+            if (b.m_part.empty())
+                continue;
+            const std::string at = "part_" + std::to_string(i);
+            s += "block " + name + "_" + b.m_name + "_part CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
+                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
+                 "  u32 0\n  minimd5 \"item_id\"\n  u32 1\n  minimd5 \"" + b.m_part + "\"\n  label " + at + "_end\n";
         }
         if (!figure.m_collision.empty()) {
             s += "block " + name + "_collision OBBT\n  collision_mesh surface=0\n";
