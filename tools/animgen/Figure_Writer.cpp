@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -241,22 +242,20 @@ Figure Read_Figure(const std::string& description)
                 unsigned eye_colour = 0;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
-                    if (t[5].rfind("part=", 0) == 0) {
-                        part = t[5].substr(5);
-                        if (part.empty() || part.find('"') != std::string::npos)
-                            Fail(line, "part=NAME names a part");
-                        t.erase(t.begin() + 5);
-                        more = true;
+                    // Options that name something: a part of the object, a tag of the bone's node.
+                    for (auto [prefix, value, what] :
+                         {std::tuple<std::string, std::string*, const char*>{"part=", &part, "part=NAME names a part"},
+                          {"tag=", &tag, "tag=NAME names a tag"}})
+                        if (t[5].rfind(prefix, 0) == 0) {
+                            *value = t[5].substr(prefix.size());
+                            if (value->empty() || value->find('"') != std::string::npos)
+                                Fail(line, what);
+                            t.erase(t.begin() + 5);
+                            more = true;
+                            break;
+                        }
+                    if (more)
                         continue;
-                    }
-                    if (t[5].rfind("tag=", 0) == 0) {
-                        tag = t[5].substr(4);
-                        if (tag.empty() || tag.find('"') != std::string::npos)
-                            Fail(line, "tag=NAME names a tag");
-                        t.erase(t.begin() + 5);
-                        more = true;
-                        continue;
-                    }
                     if (t[5].rfind("shape=", 0) == 0) {
                         if (!Parse_Part_Shape(t[5].substr(6), shape))
                             Fail(line, "shape= is box, round, oval or diamond");

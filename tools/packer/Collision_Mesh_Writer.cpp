@@ -130,6 +130,7 @@ bool Collision_Mesh_Writer::Add_Polygon(const std::vector<Collision_Corner>& cor
     for (size_t i = 1; i + 1 < index.size(); ++i)
         m_triangles.insert(m_triangles.end(), {index[0], index[i], index[i + 1]});
     m_leaves.push_back(leaf);
+    m_polygons.push_back(std::move(kept));
     return true;
 }
 

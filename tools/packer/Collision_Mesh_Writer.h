@@ -40,6 +40,8 @@ public:
 
     JQZ_ORVO::u32 Triangle_Count() const { return static_cast<JQZ_ORVO::u32>(m_triangles.size() / 3); }
     JQZ_ORVO::u32 Vertex_Count() const { return static_cast<JQZ_ORVO::u32>(m_vertices.size()); }
+    /// The polygons as added, straight corners dropped, counter-clockwise.
+    const std::vector<std::vector<Collision_Corner>>& Polygons() const { return m_polygons; }
 
 private:
     struct Node {
@@ -53,6 +55,7 @@ private:
     std::vector<Collision_Corner> m_vertices;
     std::vector<JQZ_ORVO::u16> m_triangles;
     std::vector<Node> m_leaves;
+    std::vector<std::vector<Collision_Corner>> m_polygons;
 };
 
 } // namespace JQZ_Packer

@@ -3,6 +3,7 @@
 
 #include "Collision_Mesh_Writer.h"
 #include "Core/MiniMD5.h"
+#include "Level_Map_Writer.h"
 #include "Text_Block_Writer.h"
 
 #include <zlib.h>
@@ -441,11 +442,100 @@ void Write_Material(Block_Spec& b)
         }
 }
 
+// A level map to be written from collision meshes once every block is read.
+struct Level_Map_Spec {
+    struct Source {
+        std::string m_block;
+        double m_dx = 0, m_dy = 0;
+    };
+    std::string m_name;
+    std::string m_material;
+    u32 m_colour = 0;
+    std::vector<Source> m_sources;
+    std::optional<Map_Clip> m_clip;
+    int m_line = 0;
+};
+
 struct Parse_State {
     std::vector<Block_Spec> m_blocks;
+    std::vector<Level_Map_Spec> m_maps;
     int m_manifest_index = -1;
     int m_current = -1; ///< the block the next directives fill, -1 for none
 };
+
+// level_map <name> <material> <colour> <collision block>[@dx,dy]... [clip=x0,y0,x1,y1]
+Level_Map_Spec Parse_Level_Map(const std::vector<std::string>& t, int line)
+{
+    const char* usage = "level_map <name> <material block> <colour> <collision block>[@dx,dy]... [clip=x0,y0,x1,y1]";
+    if (t.size() < 5)
+        Fail(line, usage);
+    Level_Map_Spec map;
+    map.m_name = Unquote(t[1]);
+    map.m_material = Unquote(t[2]);
+    map.m_colour = static_cast<u32>(Parse_Integer(t[3], line, 0, 0xFFFFFFFFll));
+    map.m_line = line;
+    // Comma-separated numbers, exactly count of them.
+    auto numbers = [&](const std::string& text, size_t count) {
+        std::vector<double> out;
+        size_t from = 0;
+        for (;;) {
+            const size_t comma = text.find(',', from);
+            out.push_back(Parse_Float(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), line));
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        if (out.size() != count)
+            Fail(line, usage);
+        return out;
+    };
+    for (size_t i = 4; i < t.size(); ++i) {
+        const std::string token = Unquote(t[i]);
+        if (token.rfind("clip=", 0) == 0) {
+            const std::vector<double> c = numbers(token.substr(5), 4);
+            if (!(c[0] < c[2] && c[1] < c[3]))
+                Fail(line, "a map's clip needs x0 < x1 and y0 < y1");
+            map.m_clip = Map_Clip{c[0], c[1], c[2], c[3]};
+            continue;
+        }
+        Level_Map_Spec::Source source;
+        const size_t at = token.find('@');
+        source.m_block = token.substr(0, at);
+        if (at != std::string::npos) {
+            const std::vector<double> d = numbers(token.substr(at + 1), 2);
+            source.m_dx = d[0];
+            source.m_dy = d[1];
+        }
+        if (source.m_block.empty())
+            Fail(line, usage);
+        map.m_sources.push_back(source);
+    }
+    if (map.m_sources.empty())
+        Fail(line, usage);
+    return map;
+}
+
+// The description text of a level map's blocks, from the collision meshes it names.
+std::string Level_Map_Text(const Level_Map_Spec& map, const std::vector<Block_Spec>& blocks)
+{
+    if (std::none_of(blocks.begin(), blocks.end(), [&](const Block_Spec& b) { return b.m_name == map.m_material; }))
+        Fail(map.m_line, "level_map " + map.m_name + ": no material block named '" + map.m_material + "'");
+    Level_Map_Writer writer(map.m_clip);
+    for (const Level_Map_Spec::Source& source : map.m_sources) {
+        const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                        [&](const Block_Spec& b) { return b.m_name == source.m_block; });
+        if (block == blocks.end() || !block->m_collision)
+            Fail(map.m_line, "level_map " + map.m_name + ": no collision mesh block named '" + source.m_block + "'");
+        for (const std::vector<Collision_Corner>& polygon : block->m_collision->Polygons()) {
+            std::string error;
+            if (!writer.Add_Polygon(polygon, source.m_dx, source.m_dy, error))
+                Fail(map.m_line, "level_map " + map.m_name + ": " + error);
+        }
+    }
+    if (writer.Triangle_Count() == 0)
+        Fail(map.m_line, "level_map " + map.m_name + ": nothing solid lies inside the map");
+    return writer.Description(map.m_name, map.m_material, map.m_colour);
+}
 
 const int Max_Include_Depth = 16;
 
@@ -500,6 +590,11 @@ void Parse_Text(const std::string& text, const std::string& base_dir, const std:
                 Fail(line_no, "in '" + name + "': " + e.m_text);
             }
             // A block never runs on past the end of its file.
+            state.m_current = -1;
+            continue;
+        }
+        if (word == "level_map") {
+            state.m_maps.push_back(Parse_Level_Map(t, line_no));
             state.m_current = -1;
             continue;
         }
@@ -689,6 +784,17 @@ std::vector<Block_Spec> Parse(const std::string& text, const std::string& base_d
 {
     Parse_State state;
     Parse_Text(text, base_dir, search_dirs, state, 0);
+    // The maps read collision meshes from anywhere in the description, so they are written last.
+    const std::vector<Level_Map_Spec> maps = std::move(state.m_maps);
+    for (const Level_Map_Spec& map : maps) {
+        try {
+            Parse_Text(Level_Map_Text(map, state.m_blocks), base_dir, search_dirs, state, 0);
+        } catch (const Pack_Error& e) {
+            if (e.m_text.rfind("line " + std::to_string(map.m_line) + ": level_map", 0) == 0)
+                throw;
+            Fail(map.m_line, "level_map " + map.m_name + ": " + e.m_text);
+        }
+    }
     std::vector<Block_Spec>& blocks = state.m_blocks;
     const int manifest_index = state.m_manifest_index;
     if (manifest_index > 0)
@@ -1081,6 +1187,15 @@ and \xHH escapes; numbers are decimal or 0x hexadecimal.
       an empty list), then the texture entries {minimd5 semantic, 4, type, link to the
       texture}, the value entries {minimd5 semantic, bytes, 0, pointer to the floats} and the
       floats.
+
+  level_map <name> <material block> <colour> <collision block>[@dx,dy]... [clip=x0,y0,x1,y1]
+      A level's map, written from collision mesh blocks anywhere in the description: their
+      polygons, each mesh moved by (dx, dy), cut to the clip rectangle when one is given, as a
+      triangle list in one colour (0xAARRGGBB) drawn with the material. Corners are rounded to
+      1/1024. Writes the blocks <name>_scene (SCNE: a root node naming the geometry, kind 200),
+      <name>_geom (GEOM), <name>_mesh (MESH), <name>_triangles (MGEO: positions and a colour,
+      16 bytes a corner), <name>_vertices (VDAT) and <name>_indices (IDAT, u16); the scene and
+      the geometry carry the bounds of what is drawn. Ends the current block.
 
   <block> is a block's name or @N for the literal block id N.
 )";

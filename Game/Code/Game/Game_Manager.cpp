@@ -117,6 +117,11 @@ void Current_Save_Source(Ref_Ptr<Save_Game_Data>& out)
 
 Game_Manager* Game_Manager::Get() { return Current_Game_Context().m_game_manager; }
 
+Game_Manager* Game_Of(const Level_Services* level)
+{
+    return level != nullptr ? dynamic_cast<Game_Manager*>(level->game) : nullptr;
+}
+
 Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_session_spawn)
     : Network_Synchronizer_Owner(0), m_use_session_spawn(use_session_spawn)
 {

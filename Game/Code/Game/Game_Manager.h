@@ -368,6 +368,9 @@ private:
 /// whose partner has gone, the code of that loss. Only while a game runs.
 Network_Error& Get_Coop_Network_Error(Network_Error& out);
 
+/// The game that runs level (null for a level no game runs: a tool's or a test's).
+Game_Manager* Game_Of(const Level_Services* level);
+
 /// Creates the running game into out.
 void Create_Game_Manager(JQZ_ORVO::Owner_Ptr<Game_Manager>& out, const Game_Session_Parameters& params,
                          bool use_session_spawn);

@@ -341,9 +341,10 @@ void Level_Manager::Build_Level(bool is_client, const Ref_Ptr<Ingame_Camera>& ca
         streams->Garbage_Collect();
     if (views != nullptr)
         views->Set_View_Mode(1);
-    if (Get_Gameplay_Level() != nullptr) {
-        Set_Protoscene_Source(m_protoscene_source.get());
-        Set_Decoration_Resources(m_decoration_resources.get());
+    // The level's entities and decorations find their scenes through the level context.
+    if (Get_Gameplay_Level() != nullptr && m_level_services != nullptr) {
+        m_level_services->protoscenes = m_protoscene_source.get();
+        m_level_services->decoration_resources = m_decoration_resources.get();
     }
 }
 
@@ -365,10 +366,12 @@ void Level_Manager::Run_Spawner(const Ref_Ptr<Ingame_Camera>& camera_1, const Re
 
 void Level_Manager::Unload_Layers()
 {
-    if (Get_Protoscene_Source() == m_protoscene_source.get())
-        Set_Protoscene_Source(nullptr);
-    if (&Get_Decoration_Resources() == m_decoration_resources.get())
-        Set_Decoration_Resources(nullptr);
+    if (m_level_services != nullptr) {
+        if (m_level_services->protoscenes == m_protoscene_source.get())
+            m_level_services->protoscenes = nullptr;
+        if (m_level_services->decoration_resources == m_decoration_resources.get())
+            m_level_services->decoration_resources = nullptr;
+    }
     for (Level_Layer_Data& layer : m_layer_data) {
         layer.level.Reset();
         layer.camera_provider.Reset();

@@ -14,7 +14,7 @@ bool Level_Obj_Hooks::Is_Story()
 
 Player_Actor* Level_Obj_Hooks::Local_Player(u32 index) const
 {
-    const Player_Manager* players = m_level.players;
+    const Player_Manager* players = Level_Players(&m_level);
     if (players == nullptr)
         return nullptr;
     if (index == 0)
@@ -42,7 +42,8 @@ bool Level_Obj_Hooks::Mark_Collected(u32 index, s32 tutorial_id)
 
 bool Level_Obj_Hooks::Mark_Player_Collected(u32 player_index, s32 bit)
 {
-    Player_Actor* player = m_level.players != nullptr ? m_level.players->Get_Player(player_index) : nullptr;
+    const Player_Manager* players = Level_Players(&m_level);
+    Player_Actor* player = players != nullptr ? players->Get_Player(player_index) : nullptr;
     return player != nullptr && bit >= 0 && player->Mark_Collected(static_cast<u32>(bit));
 }
 

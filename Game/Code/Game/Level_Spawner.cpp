@@ -45,14 +45,6 @@ std::string Lower(const char* text)
 
 bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
-Spawner_Game_Kind Current_Kind()
-{
-    const Game_Manager* game = Game_Manager::Get();
-    if (game == nullptr)
-        return Spawner_Game_Kind{false, false, false};
-    return Spawner_Game_Kind{game->Is_Arcade(), game->Is_Coop_Game(), game->Is_Challenge()};
-}
-
 // nil gives null; anything but a string raises the standard argument error.
 const char* Optional_Text(lua_State* state, int arg)
 {
@@ -68,6 +60,15 @@ Level_Services* Level_Of(Script_Instance* instance)
 {
     const Level_Manager* levels = Manager_Of(instance);
     return levels != nullptr ? levels->Get_Level_Services() : nullptr;
+}
+
+// The kind of game that runs the spawner's level.
+Spawner_Game_Kind Current_Kind(Script_Instance* instance)
+{
+    const Game_Manager* game = Game_Of(Level_Of(instance));
+    if (game == nullptr)
+        return Spawner_Game_Kind{false, false, false};
+    return Spawner_Game_Kind{game->Is_Arcade(), game->Is_Coop_Game(), game->Is_Challenge()};
 }
 
 JQZ_Core_Dec_2005::MiniMD5_Id Id_Of_Argument(lua_State* state, int arg)
@@ -199,20 +200,20 @@ int Lua_Check_Connection(lua_State* state, int, Script_Instance* instance)
 {
     const u32 portal = Id_Of_Argument(state, 1);
     const Level_Manager* levels = Manager_Of(instance);
-    const Game_Manager* game = Game_Manager::Get();
+    const Game_Manager* game = Game_Of(Level_Of(instance));
     const World_Topology* topology = game != nullptr ? game->Get_World_Topology() : nullptr;
     lua_pushboolean(state, topology != nullptr && levels != nullptr &&
                                topology->Has_Connection(levels->Get_Level_Id(), portal));
     return 1;
 }
 
-int Lua_Entry_Point(lua_State* state, int, Script_Instance*)
+int Lua_Entry_Point(lua_State* state, int, Script_Instance* instance)
 {
-    if (!Spawner_Game_Mode_Ok(Optional_Text(state, 1), Current_Kind()))
+    if (!Spawner_Game_Mode_Ok(Optional_Text(state, 1), Current_Kind(instance)))
         return 0;
     const JQZ_ORVO::Vec3 position = Check_Vec3_Argument(state, 2);
     const s32 facing = lua_isnoneornil(state, 3) ? 1 : Lua_Check_S32(state, 3);
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game_Of(Level_Of(instance));
     if (Player_Manager* players = game != nullptr ? game->Get_Player_Manager() : nullptr)
         players->Set_Spawn_Pos(JQZ_ORVO::Vec2{position.x, position.y}, facing);
     return 0;
@@ -226,9 +227,9 @@ int Lua_Barrage_Def_Exists(lua_State* state, int, Script_Instance* instance)
     return 1;
 }
 
-int Lua_Game_Mode_Ok(lua_State* state, int, Script_Instance*)
+int Lua_Game_Mode_Ok(lua_State* state, int, Script_Instance* instance)
 {
-    lua_pushboolean(state, Spawner_Game_Mode_Ok(Optional_Text(state, 1), Current_Kind()));
+    lua_pushboolean(state, Spawner_Game_Mode_Ok(Optional_Text(state, 1), Current_Kind(instance)));
     return 1;
 }
 
@@ -264,7 +265,7 @@ int Lua_Register_Particle(lua_State* state, int, Script_Instance* instance)
     constexpr s32 Front_Particle_Slot = 10;
     const u32 id = Id_Of_Argument(state, 1);
     const Level_Manager* levels = Manager_Of(instance);
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game_Of(Level_Of(instance));
     Particle_Manager* particles = game != nullptr ? game->Get_Particle_Manager() : nullptr;
     if (levels == nullptr || particles == nullptr)
         return 0;

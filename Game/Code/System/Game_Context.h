@@ -4,7 +4,6 @@
 // Forward declarations only: every layer reads the context, so it must sit below them all.
 class Achievements;
 class Coop_Menu_State;
-class Decoration_Resources;
 class Event_Manager;
 class Flash_Manager;
 class Game_Manager;
@@ -20,7 +19,6 @@ class Online_Matching;
 class Online_Platform;
 class Online_Rankings;
 class Overlay_Focus_Watcher;
-class Protoscene_Source;
 class Save;
 class Screen_Transition;
 class Session_Presentation;
@@ -31,10 +29,12 @@ class Transition_Overlay;
 class View_Manager;
 struct Coop_Menu_Links;
 
-/// What one game reaches through the named accessors (Get_Event_Manager, Save::Instance...).
-/// The context owns nothing: whoever creates a service registers it here (or the service
-/// registers itself into the context current at its construction) and removes it again.
-/// A null member means "none", exactly as the accessor answered before a service existed.
+/// The app-wide services of one game, reached through the named accessors (Get_Event_Manager,
+/// Save::Instance...): events, network and online, saves, controls, sound, menus and screens.
+/// A level's parts and scene sources are not here: gameplay reaches them through its level context
+/// (Level_Services) only. The context owns nothing: whoever creates a service registers it here (or
+/// the service registers itself into the context current at its construction) and removes it
+/// again. A null member means "none", exactly as the accessor answered before a service existed.
 struct Game_Context {
     // Events.
     Event_Manager* m_event_manager = nullptr;
@@ -83,9 +83,6 @@ struct Game_Context {
     // The running game (it registers itself when made), which the screens show; its level's parts
     // are reached through the game's level context, never from here.
     Game_Manager* m_game_manager = nullptr;
-    /// What the loaded level lends its entities: scene sources and decoration resources.
-    Protoscene_Source* m_protoscene_source = nullptr;
-    Decoration_Resources* m_decoration_resources = nullptr;
 };
 
 /// The current context: the one a scope made current, else the process's default context

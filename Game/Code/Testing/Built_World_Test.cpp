@@ -73,7 +73,7 @@ void Built_World_Test::Open_Collision(const std::string& level, float half_width
     m_source = std::make_unique<Stream_Scene_Source>(*stream);
     m_scene_level = std::make_unique<Level>(Get_Component_Id_Registry().New_Id(),
                                             AA_Box{{-half_width, -100, -100}, {half_width, 100, 100}});
-    Set_Protoscene_Source(this);
+    m_level_services.protoscenes = this;
     const u32* begin;
     const u32* end;
     m_level->Get_Layer_Ids(begin, end);
@@ -150,7 +150,7 @@ void Built_World_Test::Close_Level()
     m_level_services.views = nullptr;
     Set_Event_Managers(nullptr, nullptr);
     m_events.Reset();
-    Set_Protoscene_Source(nullptr);
+    m_level_services.protoscenes = nullptr;
     m_scene_level.reset();
     m_source.reset();
     m_level_services.collision = nullptr;

@@ -2,7 +2,9 @@
 -- and the turntable round it.
 locators = {
     entry_west = { -34.0, 129.0, 0.0 },
-    portal_west = { -36.0, 129.0, 0.0 },
+    -- The gate stands under the west wall, so that a player walking in through it stops short of
+    -- the west ledge's side.
+    portal_west = { -40.0, 129.0, 0.0 },
     boss = { 0.0, 133.0, 0.0 },
 }
 

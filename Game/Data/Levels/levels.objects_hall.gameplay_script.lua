@@ -21,6 +21,12 @@ function LEVEL_on_enter(entry)
     -- has it too.
     PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
     AUDIO_start_music(generate_minimd5("music_quarry_steps"))
+    -- Players back from the cellar come in behind the invisible wall: it goes as the stomp switch
+    -- would lift it, or they would stand between the gate and the wall for good.
+    if entry == generate_minimd5("portal_west") then
+        debug_log("levels.objects_hall: back from the cellar, the invisible wall lifts")
+        EVENT_send(cellar_event)
+    end
 end
 
 function LEVEL_on_update(level_time, dt)

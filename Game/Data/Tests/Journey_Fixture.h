@@ -94,6 +94,32 @@ protected:
                     Frames(names, idle));
     }
 
+    /// From the save the last run left, a walk of its own (the recorded plays' frames) back out
+    /// through gates the journey came in by, played to its end; the save is put back afterwards, so
+    /// that the journey goes on from where it was. The levels are entered in the order given, with
+    /// no error line and no death, and no level's camera looked below its floor's strip, the
+    /// arrivals through the gates included. The console.
+    std::string Walk_Back(const std::vector<std::string>& names, const std::vector<std::string>& entered)
+    {
+        const std::filesystem::path home = m_run.Dir() + "/home", kept = m_run.Dir() + "/home_kept";
+        std::error_code failed;
+        std::filesystem::remove_all(kept, failed);
+        std::filesystem::copy(home, kept, std::filesystem::copy_options::recursive, failed);
+        EXPECT_FALSE(failed) << "the save is kept aside: " << failed.message();
+        const std::string log = Play(To_Main_Menu + ",Log=ended at step", Frames(names, 0, "back.frames"), "back.bmp");
+        std::filesystem::remove_all(home, failed);
+        std::filesystem::rename(kept, home, failed);
+        EXPECT_FALSE(failed) << "the save is put back: " << failed.message();
+        std::vector<std::string> lines = {"starting a story game (continued, slot 0)"};
+        for (const std::string& level : entered)
+            lines.push_back(level + ": entered");
+        Expect_In_Order(log, lines);
+        Expect_View_Above_Floor(log);
+        EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+        EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
+        return log;
+    }
+
     /// The log lines in order, each after the one before; the first missing one fails.
     static void Expect_In_Order(const std::string& log, const std::vector<std::string>& lines)
     {

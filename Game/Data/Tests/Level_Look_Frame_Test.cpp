@@ -106,8 +106,10 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         {"levels.hollow_camp", "40", usual, {0.245, 0.75, 0.30, 0.89}},
         {"levels.golem_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
         {"levels.spider_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
-        {"levels.shaman_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
-        {"levels.ch0_hub2", "40", usual, {0.315, 0.75, 0.37, 0.89}},
+        // The checkpoint east of the entry: its banner, pole and foot.
+        {"levels.shaman_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}, nullptr,
+         {{"checkpoint", {0.556, 0.80, 0.603, 0.878}}}},
+        {"levels.ch0_hub2", "40", usual, {0.315, 0.75, 0.37, 0.89}, nullptr, {{"checkpoint", {0.556, 0.80, 0.603, 0.878}}}},
         {"levels.dragon_arena", "40", {{"sky", {0.40, 0.15, 0.65, 0.30}}, {"cliffs", {0.05, 0.40, 0.30, 0.55}},
                                        {"ground", {0.05, 0.70, 0.95, 0.85}}}, {0.355, 0.75, 0.41, 0.89}},
         // The last arena's camera looks high over its floor: its sky and ruins, and no player to find.
@@ -118,6 +120,10 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
         // The trial holds the game on its opening page until it is accepted; the player has landed
         // by the west wall 90 frames after.
         {"levels.quarry_trial", "90", usual, {0.175, 0.75, 0.25, 0.89}, "Screen=Screen_Challenge_Begin,Return"},
+        // The quarry once more, walked west down its steps: the launch pad below them, its plate's
+        // west end (east of it the pad's sparks rise).
+        {"levels.quarry_steps", "10", {}, {0, 0, 0, 0}, "Log=levels.quarry_steps: first update,A:80",
+         {{"launch pad", {0.35, 0.878, 0.372, 0.889}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);

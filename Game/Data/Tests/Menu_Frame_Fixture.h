@@ -41,6 +41,8 @@ protected:
 
     Rgb At(int px, int py) const { return Pixel_At(*m_pixels, px, py); }
     static bool Is_Dark(const Rgb& c) { return c.r < 0x40 && c.g < 0x40 && c.b < 0x40; }
+    /// The level map's parchment, E0C890, as the menu layer may dim it.
+    static bool Is_Parchment(const Rgb& c) { return c.r > 0x90 && c.r > c.g + 0x08 && c.g > c.b + 0x18; }
     /// Pixels passing test in the menu rectangle [x0, x1] x [y_low, y_high].
     template <class Test> int Count_In(Test test, double x0, double x1, double y_low, double y_high) const
     {

@@ -1,8 +1,9 @@
 // The journey's first chapter, the fields, and the way into the hollow: a new story game from the
 // title through the meadow gate and the quarry steps into the hollow camp, whose recorded walk
 // continues the quarry's (its flow shrine's lessons start as the player walks in from the gate),
-// and on into the golem's arena, whose arrival is saved; Continue then goes on in the arena. The
-// save is left for the hollow's chapter.
+// and on into the golem's arena, whose arrival is saved; Continue then goes on in the arena, and
+// from there, before the golem wakes, back west out of its gate into the camp. The save is left for
+// the hollow's chapter.
 #include "Journey_Fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,5 +38,7 @@ TEST_F(Play_Journey_Fields_Test, A_New_Game_Crosses_The_Fields_And_The_Camp_Into
         EXPECT_EQ(log.find(region), log.rfind(region)) << region << " once";
 
     Expect_Continue_In("levels.golem_arena");
+    // The arena's west gate the other way: back west out of it into the camp.
+    Walk_Back({"journey_golem_arena_back.frames"}, {"levels.golem_arena", "levels.hollow_camp"});
     Leave_Save("fields");
 }

@@ -1,7 +1,8 @@
 // The journey's fourth chapter, the heights: continued from the under-ways' save in the hub, the
 // player walks east, beats the turncoat and the warder that hold its floor, passes its shrine and
 // teleporter station and dashes from its launch pad into the flying boss's arena; continued
-// there, walks the approach to the run, outruns both chases, rides the lift and beats the boss at
+// there, walks back west out of its gate into the hub once; continued there again, walks the
+// approach to the run, outruns both chases, rides the lift and beats the boss at
 // its nodes, then goes on east into the last boss's arena. Continue then goes on there, whose save
 // is left for the last chapter.
 #include "Journey_Fixture.h"
@@ -24,6 +25,9 @@ TEST_F(Play_Journey_Heights_Test, The_Hub_Leads_To_The_Flying_Boss_Whose_Fall_Op
     // Each warden falls once.
     for (const std::string line : {"entities.turncoat: beaten", "entities.warder: beaten"})
         EXPECT_EQ(std::string::npos, hub.find(line, hub.find(line) + 1)) << line << " twice\n" << hub;
+
+    // The flying boss's west gate the other way: back west out of it into the hub.
+    Walk_Back({"journey_dragon_arena_back.frames"}, {"levels.dragon_arena", "levels.ch0_hub2"});
 
     const std::string dragon = Continue_Into({"journey_dragon_arena.frames"}, "levels.chaos_arena");
     Expect_Clean(dragon);

@@ -1,7 +1,8 @@
 // The journey's second chapter, the hollow, from its boss on: continued from the fields' save in
 // the golem's arena, the player beats the golem and takes the key its fall leaves through the boss
-// door into the spider's arena. Continue then goes on there; the save is left for the under-ways'
-// chapter.
+// door into the spider's arena. Continue then goes on there, and from there, before the spider drops
+// in, back west out of its gate through the boss door into the golem's arena; the save is left for
+// the under-ways' chapter.
 #include "Journey_Fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,5 +23,7 @@ TEST_F(Play_Journey_Hollow_Test, The_Golem_Falls_And_Its_Key_Opens_The_Boss_Door
                             "Starting save point save (Single)", "Saving finished: Success."});
 
     Expect_Continue_In("levels.spider_arena");
+    // The golem's boss door the other way: back west out of the spider's arena into the golem's.
+    Walk_Back({"journey_spider_arena_back.frames"}, {"levels.spider_arena", "levels.golem_arena"});
     Leave_Save("hollow");
 }

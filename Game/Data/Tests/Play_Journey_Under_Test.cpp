@@ -1,6 +1,7 @@
 // The journey's third chapter, the under-ways: continued from the hollow's save in the spider's
 // arena, the player beats the spider with its turret's beam and walks out through the gate its death
-// opens into the shaman's arena; continued there, beats the shaman down its pit and is sent down to
+// opens into the shaman's arena; continued there, walks back west out of its gate into the spider's
+// arena once, then, continued there again, beats the shaman down its pit and is sent down to
 // the hub. Continue then goes on in the hub, whose save is left for the heights' chapter; and the
 // chapter, now open, is run in arcade against its clock.
 #include "Journey_Fixture.h"
@@ -22,6 +23,9 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
                              "entities.spider: dead", "the east gate opens", "Player(0): Enter teleporter",
                              "levels.spider_arena: left", "levels.shaman_arena: entered",
                              "Starting save point save (Single)"});
+
+    // The spider's east gate the other way: from the shaman's arena back west out of its west gate.
+    Walk_Back({"journey_shaman_arena_back.frames"}, {"levels.shaman_arena", "levels.spider_arena"});
 
     const std::string shaman = Continue_Into({"journey_shaman_arena.frames"}, "levels.ch0_hub2");
     Expect_Clean(shaman);

@@ -264,8 +264,10 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
 
     // The new game, until the golem's arena has started.
     // On the way, a picture as the quarry's spike block strikes up in front of the player (who
-    // stands in its area at step 1800).
+    // stands in its area at step 1800), and a frame of the camp as the player leaps away from its
+    // upgrade shrine, the upgrade bought.
     ASSERT_EQ(0, Play(New_Game + ",Log=Input frames: step 1800 at,Capture=" + m_run.Dir() + "/spikes.bmp:8" +
+                          ",Log=Upgrade purchased,Capture=" + m_run.Dir() + "/shrine.bmp:56" +
                           ",Log=levels.golem_arena: first update",
                       journey, m_run.Dir() + "/arena.bmp"))
         << m_run.Console();
@@ -379,6 +381,14 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
         ASSERT_GE(first.size(), 8u) << log;
         EXPECT_EQ(first, second);
     }
+
+    // The camp's upgrade shrine is drawn as its figure, not a flat slab: its gold pillar on its stone
+    // plinth, in the middle of the picture below the player's leap.
+    SDL_Surface* shrine = Testing::Load_Capture(m_run.Dir() + "/shrine.bmp");
+    ASSERT_NE(nullptr, shrine) << SDL_GetError();
+    EXPECT_GT(Count(shrine, 0xC8A040, 0.4, 0.65, 0.55, 0.9), 10) << "the shrine's gold pillar";
+    EXPECT_GT(Count(shrine, 0x8C8070, 0.4, 0.65, 0.55, 0.9), 6) << "the shrine's stone plinth";
+    SDL_FreeSurface(shrine);
 
     SDL_Surface* picture = Testing::Load_Capture(m_run.Dir() + "/continued.bmp");
     ASSERT_NE(nullptr, picture) << SDL_GetError();

@@ -1,6 +1,6 @@
 // The level map as the real program draws it: the book key in the meadow opens the map page over
-// the level; a frame captured afterwards shows the level's ground in the map's parchment colour and
-// the first player's marker where the player stands.
+// the level; a frame captured afterwards shows the level's shape, its ground and steps, in the
+// map's parchment colour and the first player's marker where the player stands.
 #include "Menu_Frame_Fixture.h"
 
 #include <cstdlib>
@@ -14,8 +14,6 @@ namespace {
 class Screen_Level_Map_Frame_Test : public Testing::Menu_Frame_Fixture {
 protected:
     Screen_Level_Map_Frame_Test() : Menu_Frame_Fixture("screen_level_map_") {}
-    // The map mesh's parchment, E0C890, as the menu layer may dim it.
-    static bool Is_Parchment(const Rgb& c) { return c.r > 0x90 && c.r > c.g + 0x08 && c.g > c.b + 0x18; }
     // The marker's grey ink (the menus' light text grey): no colour of its own.
     static bool Is_Grey_Ink(const Rgb& c)
     {
@@ -44,43 +42,59 @@ TEST_F(Screen_Level_Map_Frame_Test, The_Book_Key_Opens_The_Level_Map_Over_The_Me
     m_pixels = Testing::Load_Capture(capture);
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
 
-    // The map (level x -40 to 40, y -30 to 0) fills its box 2.8 wide: 0.035 menu units a level unit,
-    // the ground (y below -6) from menu y 0.29 down to -0.55, nothing above the highest step.
+    // The map is drawn from the meadow's collision, cut to its drawn width and a band of its ground:
+    // level x -40 to 40, y -10 (the band's foot) to 0 (the higher step's top), fills its box 2.8
+    // wide, 0.035 menu units a level unit, level y -5 at menu y -0.025. Parchment where the level
+    // is solid, none where it is not.
     struct Point {
         const char* what;
-        double x, y;
+        double x, y; // level units
         bool parchment;
     } points[] = {
-        {"ground, left", -1.2, -0.3, true},
-        {"ground, right", 1.2, -0.4, true},
-        {"ground, middle", -0.5, 0.0, true},
-        {"above the ground", -1.0, 0.55, false},
-        {"beside the map", 1.6, -0.3, false},
+        {"ground, west", -35, -8, true},
+        {"ground, east", 35, -8, true},
+        {"the lower step", -6, -3, true},
+        {"the higher step", 6, -1, true},
+        {"above the ground, west of the steps", -15, -3, false},
+        {"above the ground, east of the steps", 15, -1, false},
+        {"above the lower step", -6, -1, false},
+        {"below the ground's band", 0, -12, false},
+        {"past the level's east end", 46, -8, false},
+    };
+    const auto on_map = [](double scale, double centre_x, double level_x, double level_y, double* x, double* y) {
+        *x = centre_x + scale * level_x;
+        *y = -0.025 + scale * (level_y + 5);
     };
     for (const Point& p : points) {
-        const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
+        double x, y;
+        on_map(0.035, 0, p.x, p.y, &x, &y);
+        const Rgb c = At(Pixel_X(x), Pixel_Y(y));
         EXPECT_EQ(p.parchment, Is_Parchment(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
-    // The player came in at level x 2 and stands on the ground (y -6): the marker's ink lies just
-    // above and right of map point (0.07, 0.29), and not far off to the left.
-    EXPECT_GT(Count_In(Is_Grey_Ink, -0.05, 0.25, 0.15, 0.45), 3) << "no player marker";
-    EXPECT_EQ(0, Count_In(Is_Grey_Ink, -1.3, -0.6, -0.5, 0.1)) << "ink on the bare ground";
+    // The player came in at level x 2 and stands on the ground (y -6, menu (0.07, -0.06)): the
+    // marker's ink lies just above and right of that point, and not far off to the west.
+    EXPECT_GT(Count_In(Is_Grey_Ink, -0.05, 0.25, -0.1, 0.1), 3) << "no player marker";
+    EXPECT_EQ(0, Count_In(Is_Grey_Ink, -1.3, -0.5, -0.19, -0.07)) << "ink on the bare ground";
 
     SDL_FreeSurface(m_pixels);
 
-    // With the legend shown the map stands left of its panel (the map 1.9 wide from x -1.55, the
-    // ground from menu y 0.19 down): the panel covers none of it.
+    // With the legend shown the map stands left of its panel (the map 1.9 wide about menu x -0.6,
+    // 0.02375 menu units a level unit): the panel covers none of it.
     m_pixels = Testing::Load_Capture(legend);
     ASSERT_NE(nullptr, m_pixels) << SDL_GetError();
     const Point beside_legend[] = {
-        {"ground, left, past where the map alone begins", -1.5, -0.2, true},
-        {"ground, right end", 0.25, -0.2, true},
-        {"the legend's panel", 0.7, -0.2, false},
-        {"the legend's panel, right", 1.3, -0.3, false},
+        {"ground, west end, past where the map alone begins", -38, -8, true},
+        {"ground, east end", 34, -8, true},
+        {"the higher step", 6, -1, true},
+        {"above the ground", 20, -2, false},
     };
     for (const Point& p : beside_legend) {
-        const Rgb c = At(Pixel_X(p.x), Pixel_Y(p.y));
+        double x, y;
+        on_map(0.02375, -0.6, p.x, p.y, &x, &y);
+        const Rgb c = At(Pixel_X(x), Pixel_Y(y));
         EXPECT_EQ(p.parchment, Is_Parchment(c)) << "legend shown, " << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
     }
+    // The legend's panel, right of the map: no parchment under it.
+    EXPECT_EQ(0, Count_In(Is_Parchment, 0.45, 1.4, -0.5, 0.5)) << "the map reaches under the legend";
 }
 

@@ -1,7 +1,7 @@
 // The objects cellar's level map in one run of the real program, walked by keys: it opens in the
-// cellar (which stands on the golem arena's ground and map) and marks no vase before the vase map is
-// unlocked, not even once the hoard by the entry has brought the player's metas to 20 (the vase map
-// asks for 32, which the second hoard further west completes). The book's pages stand on a panel
+// cellar, shows the shape of the ground it stands on (the golem arena's), and marks no vase before
+// the vase map is unlocked, not even once the hoard by the entry has brought the player's metas to
+// 20 (the vase map asks for 32, which the second hoard further west completes). The book's pages stand on a panel
 // that hides the level behind them.
 #include "Menu_Frame_Fixture.h"
 
@@ -29,8 +29,9 @@ protected:
         m_pixels = Testing::Load_Capture(m_run.Dir() + "/" + name);
         return m_pixels != nullptr;
     }
-    // Marker pixels on the map west of the player's marker, where the cellar's first vases stand.
-    int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.3, 0.3); }
+    // Marker pixels on the map west of the player's marker, just above the ground, where the
+    // cellar's first vases stand.
+    int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.6, -0.3); }
     // HUD pixels in the page's margin west of the map, where the relic count stands in play.
     int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.64, 0.77); }
 };
@@ -57,11 +58,32 @@ TEST_F(Vase_Map_Run_Test, The_Cellars_Map_Marks_No_Vase_Before_32_Metas_And_Stan
     EXPECT_EQ(std::string::npos, log.find("no map protoscene")) << "the cellar has a level map";
 
     ASSERT_TRUE(Load("before.bmp"));
+    // The map is the cellar's collision cut to its drawn width and a band of its ground: level x -40
+    // to 40, y -10 to 20 (the west wall's top), 0.035 menu units a level unit, level y 5 at menu
+    // y -0.025. Its shape: the ground, a ledge either side, and the west wall standing above the
+    // way in.
+    const struct {
+        const char* what;
+        double x, y; // level units
+        bool parchment;
+    } points[] = {
+        {"ground", -10, -8, true},
+        {"west ledge", -19, -5, true},
+        {"east ledge", 19, -5, true},
+        {"above the east ledge", 19, -2.5, false},
+        {"west wall", -39, 10, true},
+        {"the way in under the west wall", -39, -4, false},
+        {"the open air over the ground", 0, 5, false},
+    };
+    for (const auto& p : points) {
+        const Rgb c = At(Pixel_X(0.035 * p.x), Pixel_Y(-0.025 + 0.035 * (p.y - 5)));
+        EXPECT_EQ(p.parchment, Is_Parchment(c)) << p.what << ": " << c.r << ", " << c.g << ", " << c.b;
+    }
     EXPECT_EQ(0, Vase_Marker_Pixels()) << "no vase is marked before the vase map is unlocked";
     EXPECT_EQ(0, Margin_Hud_Pixels()) << "the level map's page hides the game and its HUD";
     ASSERT_TRUE(Load("after.bmp"));
     EXPECT_EQ(0, Vase_Marker_Pixels()) << "20 metas do not unlock the vase map";
-    EXPECT_GT(Count_In(Is_Marker, 0.6, 1.4, -0.3, 0.3), 4) << "the player's marker and the gate's stand";
+    EXPECT_GT(Count_In(Is_Marker, 0.6, 1.4, -0.6, -0.3), 4) << "the player's marker and the gate's stand";
     ASSERT_TRUE(Load("world.bmp"));
     EXPECT_EQ(0, Margin_Hud_Pixels()) << "the world map's page hides the game and its HUD";
     // The same margin shows the relic count while the game runs.

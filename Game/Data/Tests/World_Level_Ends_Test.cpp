@@ -6,6 +6,9 @@
 
 #include "Core/Log.h"
 #include "Core/Log_Capture.h"
+#include "Core/MiniMD5.h"
+#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Network/Lockstep/Controller_Buffer.h"
@@ -115,6 +118,52 @@ TEST_F(World_Level_Ends_Test, A_Player_Walking_Into_Either_End_Of_A_Level_Stays_
                 EXPECT_LT(furthest, c.east_edge) << "past the drawn ground";
         }
         EXPECT_EQ(fell_before, m_log->Count("fell out of the level")) << "nobody came back from below";
+        Close_Level();
+    }
+}
+
+TEST_F(World_Level_Ends_Test, A_Player_Arriving_Through_Any_Gate_Walks_Clear_Into_The_Level)
+{
+    // As a level change brings players in: from beyond the gate, opened for them, walking to its
+    // walk-in point; the game waits for that walk to end before it hands the player its controls,
+    // so a walk that runs into a wall or a ledge leaves the player stuck with no input for good.
+    // (The trial has no gate: the challenge brings players in and takes them out.)
+    const char* const levels[] = {"levels.meadow_gate", "levels.quarry_steps", "levels.objects_hall", "levels.objects_cellar", "levels.hollow_camp",
+                                  "levels.golem_arena", "levels.spider_arena", "levels.shaman_arena",
+                                  "levels.ch0_hub2", "levels.chaos_arena", "levels.memory_arena",
+                                  "levels.dragon_arena"};
+    for (const char* level : levels) {
+        SCOPED_TRACE(level);
+        Open_Level(level, 1000.0f, true);
+        ASSERT_FALSE(HasFatalFailure());
+        Add_Players_At({0.0f, 0.0f});
+        int gates = 0;
+        for (JQZ_ORVO::u32 slot = 0; slot < m_entities->Get_Entities_Count(); ++slot) {
+            auto* gate = dynamic_cast<Transition_Obj*>(m_entities->Get_Slot(slot));
+            if (gate == nullptr)
+                continue;
+            ++gates;
+            SCOPED_TRACE("the gate at x " + std::to_string(gate->Get_Position().x));
+            gate->Open_For_Entry();
+            // The hall's cellar gate stands behind a wall its stomp switch lifts: the hall's script
+            // lifts it for players who come back from the cellar (with the event the switch sends).
+            if (std::string(level) == "levels.objects_hall" && gate->Get_Position().x < 0.0f) {
+                Level_Obj_Support::Post_Invoke(1, -1, 0, -1, 0, JQZ_Core_Dec_2005::Generate_MiniMD5("objects_hall_cellar"));
+                Step_Walking(0.0f);
+            }
+            m_players->Teleport_Players(gate->Get_Exit_Point(), true);
+            m_players->Walk_Players_To(gate->m_walk_in_x);
+            // Ten seconds: the walk takes about one.
+            int steps = 0;
+            for (; steps < 600 && m_players->Is_Any_Player_Walking(); ++steps)
+                Step_Walking(0.0f);
+            EXPECT_FALSE(m_players->Is_Any_Player_Walking())
+                << "stuck at x " << m_players->Get_Player(0)->Get_Position().x << " on the way to "
+                << gate->m_walk_in_x;
+            m_players->Get_Player(0)->Get_Auto_Walk().Deactivate();
+            gate->Close();
+        }
+        EXPECT_GT(gates, 0) << "every level has a gate";
         Close_Level();
     }
 }

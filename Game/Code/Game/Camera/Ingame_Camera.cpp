@@ -5,7 +5,7 @@
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Core/Player_Roster.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -31,7 +31,7 @@ Ingame_Camera::~Ingame_Camera() = default;
 
 void Ingame_Camera::Update(float dt, const Player_Input_Frame&, u32 focus)
 {
-    const Player_Manager* players = Level_Players(m_level);
+    const Player_Roster* players = Level_Player_Roster(m_level);
     Vec2 p;
     Update_Focus(dt, players != nullptr && players->Get_Camera_Focus(focus, p) ? &p : nullptr);
 }

@@ -185,11 +185,10 @@ bool Hit_Flash_Instance::Update(float dt, const Vec2& position, float scale, con
     return ended;
 }
 
-Bullet_Hit_Flash::Bullet_Hit_Flash()
+Bullet_Hit_Flash::Bullet_Hit_Flash(Protoscene_Source* source)
 {
     for (float& c : m_color.current)
         c = 3.4028235e38f;
-    Protoscene_Source* source = Get_Protoscene_Source();
     Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr;
     Scene_Stream* stream = source != nullptr ? source->Get_Scene_Stream() : nullptr;
     if (level == nullptr || stream == nullptr)

@@ -18,6 +18,8 @@ class Scene_Stream;
 struct Scene_Desc;
 } // namespace JQZ_Ombrelite_Jul_2007
 
+class Protoscene_Source;
+
 /// A value that fades in to its peak, holds, and fades out to its end; N components share the times.
 template <JQZ_ORVO::u32 N>
 struct In_Hold_Out_Fader {
@@ -90,9 +92,10 @@ public:
     /// Hits within about 25.8 degrees of a flash refresh it.
     static constexpr float same_side_cosine = 0.9f;
 
-    /// Makes the flashes' scenes in the gameplay level there is now (without one, or without the
-    /// scene in the game's resources, the flashes keep their state but draw nothing).
-    Bullet_Hit_Flash();
+    /// Makes the flashes' scenes in source's gameplay level as it is now (without a source or a
+    /// level, or without the scene in the game's resources, the flashes keep their state but draw
+    /// nothing).
+    explicit Bullet_Hit_Flash(Protoscene_Source* source);
     virtual ~Bullet_Hit_Flash();
     Bullet_Hit_Flash(const Bullet_Hit_Flash&) = delete;
     Bullet_Hit_Flash& operator=(const Bullet_Hit_Flash&) = delete;

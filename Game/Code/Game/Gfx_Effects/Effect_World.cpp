@@ -15,8 +15,6 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 Minidex* Get_Effect_World(Protoscene_Source* source, Generated_Mesh_Desc& base)
 {
-    if (source == nullptr)
-        source = Get_Protoscene_Source();
     Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr;
     if (level == nullptr || !level->m_minidex)
         return nullptr;

@@ -8,7 +8,6 @@ class Minidex;
 struct Generated_Mesh_Desc;
 } // namespace JQZ_Ombrelite_Jul_2007
 
-/// The gameplay level's render world of source (the installed source when null), or null when no
-/// level exists. base gets the master stream's generated-mesh table when the stream is ready.
+/// The gameplay level's render world of source, or null without a source or a level. base gets the master stream's generated-mesh table when the stream is ready.
 JQZ_Ombrelite_Jul_2007::Minidex* Get_Effect_World(Protoscene_Source* source,
                                                   JQZ_Ombrelite_Jul_2007::Generated_Mesh_Desc& base);

@@ -2,6 +2,7 @@
 #include "Game/Gfx_Effects/Player_Gfx.h"
 
 #include "Game/Entities/Core/Flow_Align.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "System/Master_Stream.h"
@@ -20,10 +21,10 @@ using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
 
-/// The gameplay level's render world and the master stream's generated-mesh table, or null.
-Minidex* Effect_World(Generated_Mesh_Desc& base)
+/// The level's gameplay render world and the master stream's generated-mesh table, or null.
+Minidex* Effect_World(const Level_Services* level_services, Generated_Mesh_Desc& base)
 {
-    Protoscene_Source* source = Get_Protoscene_Source();
+    Protoscene_Source* source = Level_Protoscenes(level_services);
     Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr;
     const Ref_Ptr<Stream> stream = Get_Master_Stream();
     Streaming_Database* database = stream ? stream->Get_When_Ready() : nullptr;
@@ -36,14 +37,14 @@ Minidex* Effect_World(Generated_Mesh_Desc& base)
 
 } // namespace
 
-Player_Gfx::Player_Gfx()
+Player_Gfx::Player_Gfx(const Level_Services* level) : m_level(level)
 {
     Generated_Mesh_Desc base;
-    Minidex* world = Effect_World(base);
+    Minidex* world = Effect_World(m_level, base);
     m_sword_trail.Reset(new Sword_Trail(world, base, false));
     m_cloth.Reset(new Player_Cloth(world, base));
     m_aura.Reset(new Flow_Aura(world, base));
-    m_hit_flash.Reset(new Bullet_Hit_Flash);
+    m_hit_flash.Reset(new Bullet_Hit_Flash(Level_Protoscenes(m_level)));
 }
 
 Player_Gfx::~Player_Gfx() = default;
@@ -51,7 +52,7 @@ Player_Gfx::~Player_Gfx() = default;
 void Player_Gfx::Create_Ball_Trails(Flow_Group_Visualizer& balls)
 {
     Generated_Mesh_Desc base;
-    if (Minidex* world = Effect_World(base))
+    if (Minidex* world = Effect_World(m_level, base))
         balls.Create_Mesh(*world, base);
 }
 
@@ -62,7 +63,7 @@ void Player_Gfx::Set_Turbo(bool turbo)
     // The old trail's meshes go first: the new one's take their place in the level.
     m_sword_trail.Reset();
     Generated_Mesh_Desc base;
-    Minidex* world = Effect_World(base);
+    Minidex* world = Effect_World(m_level, base);
     m_sword_trail.Reset(new Sword_Trail(world, base, turbo));
 }
 

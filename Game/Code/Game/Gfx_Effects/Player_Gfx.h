@@ -13,6 +13,7 @@
 
 class Flow_Group_Visualizer;
 class Protoscene_Helper;
+struct Level_Services;
 
 /// What the player's state asks of its effects this frame.
 struct Player_Gfx_Look {
@@ -30,9 +31,9 @@ public:
     /// The bone whose joint and y axis are the blade's hilt and direction.
     static constexpr const char* sword_bone = "sword";
 
-    /// Makes the effects in the gameplay level there is now (without one they keep their state but
-    /// draw nothing).
-    Player_Gfx();
+    /// Makes the effects in level's gameplay level as it is now (without one they keep their state
+    /// but draw nothing).
+    explicit Player_Gfx(const Level_Services* level);
     ~Player_Gfx();
     Player_Gfx(const Player_Gfx&) = delete;
     Player_Gfx& operator=(const Player_Gfx&) = delete;
@@ -62,6 +63,8 @@ private:
     void Update_Sword_Trail(float dt, JQZ_ORVO::s32 flow, const Protoscene_Helper& proto, const JQZ_ORVO::Vec2& position,
                             const Player_Gfx_Look& look);
 
+    /// The level whose render world the effects' meshes go into.
+    const Level_Services* m_level;
     JQZ_ORVO::Owner_Ptr<Sword_Trail> m_sword_trail;
     JQZ_ORVO::Owner_Ptr<Player_Cloth> m_cloth;
     JQZ_ORVO::Owner_Ptr<Flow_Aura> m_aura;

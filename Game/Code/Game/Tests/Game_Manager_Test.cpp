@@ -10,6 +10,7 @@
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Level_Obj_Defs/Checkpoint_Def.h"
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
+#include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Arcade_Score.h"
@@ -19,6 +20,7 @@
 #include "Scripting/Scripting.h"
 #include "Streaming/Stream.h"
 #include "Game/Level_Manager.h"
+#include "Game/Level_Script.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Online/Online_Context.h"
@@ -397,6 +399,38 @@ TEST_F(Game_Manager_Test, The_Level_Scripts_Run_When_The_Level_Is_Created_Entere
     EXPECT_EQ(m_log->Count(": left"), 0);
     m_game.Reset();
     EXPECT_EQ(m_log->Count(": left"), 1);
+}
+
+TEST_F(Game_Manager_Test, Level_Script_Functions_Reach_The_Game_Of_Their_Level_Whatever_Context_Is_Current)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "  entry 4 \"levels.scripted.gameplay_script.lua\" gameplay\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')") +
+         Script_Block("gameplay", "levels.scripted.gameplay_script.lua",
+                      "function LEVEL_on_enter(d) end function LEVEL_on_update(t, dt) end "
+                      "function GAMESCRIPT_update(t, dt) end function CUTSCENE_update(t, dt) end"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const u32 level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.scripted");
+    Create_Game_Manager(m_game, Make_Params(false, true, 0, level, Game_Session_Parameters::Mode_Story), false);
+    ASSERT_TRUE(Run_Until_Gameplay());
+    Level_Script* script = m_game->Get_Level_Script();
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(m_game->Get_Player_Manager(), nullptr);
+    const Player_Actor* player = m_game->Get_Player_Manager()->Get_Player(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->Get_Health(), 2.0f);
+    {
+        // Another game's context is current (a second game in the process, say): the functions of
+        // this game's level script still act on this game.
+        Game_Context other;
+        Game_Context_Scope scope(other);
+        m_scripting->Evaluate_String("PLAYER_set_health(2)", script);
+    }
+    EXPECT_EQ(player->Get_Health(), 2.0f);
+    EXPECT_EQ(m_log->Count("LUA ERROR"), 0);
 }
 
 TEST_F(Game_Manager_Test, Checkpoint_Save_Writes_The_Slot_And_Reloads_The_Same_Record)

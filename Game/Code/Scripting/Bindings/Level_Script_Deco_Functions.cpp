@@ -176,12 +176,15 @@ int Lua_Spawn_Decoration(lua_State* state, int count, Script_Instance* instance)
     def.spawn_transform = Mtx44_Translation(Lua_Check_Vec3(state, 3));
     if (count >= 4 && !lua_isnil(state, 4))
         def.blend_asset_md5 = Lua_Check_Minimd5(state, 4);
-    def.layer_idx = count >= 5 && !lua_isnil(state, 5) ? Lua_Check_S32(state, 5)
-                               : Get_Decoration_Resources().Get_Gameplay_Layer();
+    Decoration_Manager* decorations = Level_Decorations(Script_Level(instance));
+    if (count >= 5 && !lua_isnil(state, 5))
+        def.layer_idx = Lua_Check_S32(state, 5);
+    else if (decorations != nullptr)
+        def.layer_idx = decorations->Get_Resources().Get_Gameplay_Layer();
     def.activation_type = Deco_Activate_Always;
     def.kind = Deco_Scene;
     def.unbounded_bounds = true;
-    if (Decoration_Manager* decorations = Level_Decorations(Script_Level(instance)))
+    if (decorations != nullptr)
         decorations->Spawn(def);
     return 0;
 }

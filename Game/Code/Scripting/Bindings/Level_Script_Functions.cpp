@@ -97,57 +97,57 @@ int Lua_Start_Music(lua_State* state, int count, Script_Instance*)
     return 0;
 }
 
-int Lua_Level_Transition(lua_State* state, int, Script_Instance*)
+int Lua_Level_Transition(lua_State* state, int, Script_Instance* instance)
 {
     const u32 level = JQZ_Ombrelite_Jul_2007::Lua_Check_Minimd5(state, 1);
     const u32 type = lua_toboolean(state, 2) ? Transition_Type::checkpoint_reset : Transition_Type::other_entry;
-    if (Game_Manager* game = Game_Manager::Get())
+    if (Game_Manager* game = Script_Game(instance))
         game->Request_Transition(level, 0, type);
     return 0;
 }
 
-int Lua_Cutscene_Init(lua_State* state, int, Script_Instance*)
+int Lua_Cutscene_Init(lua_State* state, int, Script_Instance* instance)
 {
     const u32 id = Lua_Check_Minimd5(state, 1);
     const bool use_overlay = lua_isboolean(state, 2) ? lua_toboolean(state, 2) != 0 : true;
     const bool keep_control = lua_isboolean(state, 3) ? lua_toboolean(state, 3) != 0 : false;
     JQZ_LOG("Lua_Cutscene_Started");
-    if (Game_Manager* game = Game_Manager::Get())
+    if (Game_Manager* game = Script_Game(instance))
         game->Start_Cutscene(id, use_overlay, keep_control);
     return 0;
 }
 
-int Lua_Cutscene_Finished(lua_State*, int, Script_Instance*)
+int Lua_Cutscene_Finished(lua_State*, int, Script_Instance* instance)
 {
     JQZ_LOG("Lua_Cutscene_Finished");
-    if (Game_Manager* game = Game_Manager::Get())
+    if (Game_Manager* game = Script_Game(instance))
         game->Skip_Cutscene();
     return 0;
 }
 
-int Lua_Cutscene_Finalize(lua_State*, int, Script_Instance*)
+int Lua_Cutscene_Finalize(lua_State*, int, Script_Instance* instance)
 {
     JQZ_LOG("Lua_Cutscene_Finalize");
-    if (Game_Manager* game = Game_Manager::Get())
+    if (Game_Manager* game = Script_Game(instance))
         game->End_Cutscene();
     return 0;
 }
 
-int Lua_Start_Effect(lua_State* state, int, Script_Instance*)
+int Lua_Start_Effect(lua_State* state, int, Script_Instance* instance)
 {
     const u32 effect = Lua_Check_Minimd5(state, 1);
-    if (Game_Manager* game = Game_Manager::Get())
+    if (Game_Manager* game = Script_Game(instance))
         game->Get_Screen_Effects()->Start_Effect(effect);
     return 0;
 }
 
-int Lua_Spawn_Particle(lua_State* state, int count, Script_Instance*)
+int Lua_Spawn_Particle(lua_State* state, int count, Script_Instance* instance)
 {
     if (count < 2)
         luaL_argerror(state, 2, "Need at least 2 parameters");
     const u32 effect = Lua_Check_Minimd5(state, 1);
     const Vec3 position = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(state, 2);
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Script_Game(instance);
     s32 layer = -1;
     if (count >= 3)
         layer = Lua_Check_S32(state, 3);
@@ -283,23 +283,23 @@ int Lua_Hud_Show_Level_Text(lua_State*, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance*)
+int Lua_Hud_Show_Tip(lua_State* state, int count, Script_Instance* instance)
 {
     Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tip");
     const u32 tip = Lua_Check_U32(state, 1);
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Script_Game(instance);
     if (Hud_Sink* hud = game ? game->Get_Hud_Overlay() : nullptr)
         hud->Show_Tip(tip, 0);
     return 0;
 }
 
-int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance*)
+int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance* instance)
 {
     Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter, tutorial id");
     const s32 id = Lua_Check_S32(state, 1);
     if (id < 0 || id > Last_Tutorial)
         Lua_Error_Printf(state, "Message id is bogus (%d not a message)", static_cast<int>(id));
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Script_Game(instance);
     if (Tutorial_Popups* popups = game ? game->Get_Tutorial_Popups() : nullptr)
         popups->Show(static_cast<s32>(id), -1);
     return 0;
@@ -313,9 +313,11 @@ Level_Services* Script_Level(Script_Instance* instance)
     return host != nullptr ? host->Get_Script_Level() : nullptr;
 }
 
+Game_Manager* Script_Game(Script_Instance* instance) { return Game_Of(Script_Level(instance)); }
+
 void Register_Level_Script_Functions(Script_Instance& script)
 {
-    const Game_Manager* game = Game_Manager::Get();
+    const Game_Manager* game = Script_Game(&script);
     script.Set_Global_Bool("IS_COOP", game != nullptr && game->Is_Coop_Game());
     script.Set_Global_Bool("IS_CHALLENGE", game != nullptr && game->Is_Challenge());
     script.Set_Global_Bool("IS_ARCADE", game != nullptr && game->Is_Arcade());
@@ -350,7 +352,7 @@ void Register_Level_Script_Functions(Script_Instance& script)
     Register_Lua_Helpers(&script);
     Register_Lua_Enums(&script);
     // The saved globals of the current save, then the HUD functions, which nothing may replace.
-    if (Game_Manager* running = Game_Manager::Get()) {
+    if (Game_Manager* running = Script_Game(&script)) {
         Ref_Ptr<Save_Game_Data> save;
         running->Get_Save_Game(save);
         if (save)

@@ -5,6 +5,7 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Script_Instance;
 }
 
+class Game_Manager;
 struct Level_Services;
 
 /// A script instance that runs a level's scripts: it lends their functions the level they act on.
@@ -17,6 +18,8 @@ public:
 
 /// The level of the instance that runs the calling function (null: it runs none).
 Level_Services* Script_Level(JQZ_Ombrelite_Jul_2007::Script_Instance* instance);
+/// The game that runs that level (null: none, as for a level of a tool or a test).
+Game_Manager* Script_Game(JQZ_Ombrelite_Jul_2007::Script_Instance* instance);
 
 /// Registers the game-state constants and the audio, flow, camera, player, entity, enemy and HUD
 /// functions.

@@ -40,16 +40,17 @@ constexpr u32 Fill_Health_Kind = 0xFFFF;
 // The damage that kills a player at once.
 constexpr float Kill_Damage = 100000.0f;
 
-Player_Manager* Players()
+// The players of the calling script's game.
+Player_Manager* Players(Script_Instance* instance)
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Script_Game(instance);
     return game ? game->Get_Player_Manager() : nullptr;
 }
 
 template <class F>
-void For_Each_Player(F&& f)
+void For_Each_Player(Script_Instance* instance, F&& f)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         for (u32 i = 0; i < players->Get_Player_Count(); ++i)
             if (Player_Actor* player = players->Get_Player(i))
                 f(*player);
@@ -57,60 +58,60 @@ void For_Each_Player(F&& f)
 
 // The player that a number names (truncated toward zero), or null when it names none: a
 // negative, huge or NaN value never becomes an index.
-Player_Actor* Find_Player(lua_State* state, int arg)
+Player_Actor* Find_Player(lua_State* state, int arg, Script_Instance* instance)
 {
     const lua_Number n = luaL_checknumber(state, arg);
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(instance);
     if (players == nullptr || !(n > -1.0f && n < static_cast<lua_Number>(players->Get_Player_Count())))
         return nullptr;
     return players->Get_Player(static_cast<u32>(n));
 }
 
 // The same for the functions to which a bad index is an error of the script.
-Player_Actor& Check_Player(lua_State* state, int arg)
+Player_Actor& Check_Player(lua_State* state, int arg, Script_Instance* instance)
 {
-    Player_Actor* player = Find_Player(state, arg);
+    Player_Actor* player = Find_Player(state, arg, instance);
     if (player == nullptr)
         Lua_Error_Printf(state, "Could not find player %g", static_cast<double>(lua_tonumber(state, arg)));
     return *player;
 }
 
-int Lua_Set_Health(lua_State* state, int, Script_Instance*)
+int Lua_Set_Health(lua_State* state, int, Script_Instance* instance)
 {
     const float value = static_cast<float>(Lua_Check_S32(state, 1));
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_All_Health(value);
     return 0;
 }
 
-int Lua_Single_Set_Health(lua_State* state, int, Script_Instance*)
+int Lua_Single_Set_Health(lua_State* state, int, Script_Instance* instance)
 {
-    Player_Actor* player = Find_Player(state, 1);
+    Player_Actor* player = Find_Player(state, 1, instance);
     const float value = static_cast<float>(Lua_Check_S32(state, 2));
     if (player != nullptr)
         player->Set_Health(value);
     return 0;
 }
 
-int Lua_Single_Get_Health(lua_State* state, int, Script_Instance*)
+int Lua_Single_Get_Health(lua_State* state, int, Script_Instance* instance)
 {
-    const Player_Actor* player = Find_Player(state, 1);
+    const Player_Actor* player = Find_Player(state, 1, instance);
     lua_pushinteger(state, player ? static_cast<lua_Integer>(player->Get_Health()) : -1);
     return 1;
 }
 
-int Lua_Set_Flow(lua_State* state, int, Script_Instance*)
+int Lua_Set_Flow(lua_State* state, int, Script_Instance* instance)
 {
     const float value = static_cast<float>(lua_tonumber(state, 1));
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_All_Flow(value);
     return 0;
 }
 
-int Lua_Set_Flow_Max(lua_State* state, int, Script_Instance*)
+int Lua_Set_Flow_Max(lua_State* state, int, Script_Instance* instance)
 {
     const float value = static_cast<float>(lua_tonumber(state, 1));
-    For_Each_Player([value](Player_Actor& p) {
+    For_Each_Player(instance, [value](Player_Actor& p) {
         p.Set_Max_Flow(value);
         if (p.Get_Flow() > value)
             p.Set_Flow(value);
@@ -118,44 +119,44 @@ int Lua_Set_Flow_Max(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Set_Flow_Power(lua_State* state, int, Script_Instance*)
+int Lua_Set_Flow_Power(lua_State* state, int, Script_Instance* instance)
 {
     const float value = static_cast<float>(lua_tonumber(state, 1));
-    For_Each_Player([value](Player_Actor& p) { p.Set_Flow(value); });
+    For_Each_Player(instance, [value](Player_Actor& p) { p.Set_Flow(value); });
     return 0;
 }
 
-int Lua_Full_Flow(lua_State*, int, Script_Instance*)
+int Lua_Full_Flow(lua_State*, int, Script_Instance* instance)
 {
-    For_Each_Player([](Player_Actor& p) { p.Set_Flow(p.Get_Max_Flow()); });
+    For_Each_Player(instance, [](Player_Actor& p) { p.Set_Flow(p.Get_Max_Flow()); });
     return 0;
 }
 
-int Lua_Set_Flow_Align(lua_State* state, int, Script_Instance*)
+int Lua_Set_Flow_Align(lua_State* state, int, Script_Instance* instance)
 {
-    Player_Actor& player = Check_Player(state, 1);
+    Player_Actor& player = Check_Player(state, 1, instance);
     player.Set_Player_Flow(Lua_Check_S32(state, 2));
     return 0;
 }
 
-int Lua_Get_Flow_Align(lua_State* state, int, Script_Instance*)
+int Lua_Get_Flow_Align(lua_State* state, int, Script_Instance* instance)
 {
-    lua_pushinteger(state, Check_Player(state, 1).Get_Flow_Align());
+    lua_pushinteger(state, Check_Player(state, 1, instance).Get_Flow_Align());
     return 1;
 }
 
-int Lua_Full_Health(lua_State*, int, Script_Instance*)
+int Lua_Full_Health(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Heal_All_Players();
     return 0;
 }
 
-int Lua_Fill_Health(lua_State* state, int, Script_Instance*)
+int Lua_Fill_Health(lua_State* state, int, Script_Instance* instance)
 {
     const Vec3 from = Lua_Check_Vec3(state, 1);
     Event_Manager* events = Get_Event_Manager();
-    For_Each_Player([&](Player_Actor& p) {
+    For_Each_Player(instance, [&](Player_Actor& p) {
         const s32 missing = static_cast<s32>(p.Get_Health_Max() - p.Get_Health());
         if (missing < 1 || events == nullptr)
             return;
@@ -166,9 +167,9 @@ int Lua_Fill_Health(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Get_Player_Location(lua_State* state, int, Script_Instance*)
+int Lua_Get_Player_Location(lua_State* state, int, Script_Instance* instance)
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(instance);
     const Player_Actor* first = players ? players->Get_Player(0) : nullptr;
     if (first == nullptr)
         return 0;
@@ -176,49 +177,49 @@ int Lua_Get_Player_Location(lua_State* state, int, Script_Instance*)
     return 1;
 }
 
-int Lua_Set_Player_Location(lua_State* state, int, Script_Instance*)
+int Lua_Set_Player_Location(lua_State* state, int, Script_Instance* instance)
 {
     const Vec3 position = Lua_Check_Vec3(state, 1);
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Teleport_Players(Vec2(position.x, position.y), false);
     return 0;
 }
 
-int Lua_Has_Ability(lua_State* state, int, Script_Instance*)
+int Lua_Has_Ability(lua_State* state, int, Script_Instance* instance)
 {
     const u32 mask = Lua_Check_U32(state, 1);
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(instance);
     const Player_Actor* first = players ? players->Get_Player(0) : nullptr;
     lua_pushboolean(state, first != nullptr && first->Has_Ability(mask));
     return 1;
 }
 
-int Lua_Gain_Ability(lua_State* state, int, Script_Instance*)
+int Lua_Gain_Ability(lua_State* state, int, Script_Instance* instance)
 {
     const u32 mask = Lua_Check_U32(state, 1);
-    For_Each_Player([mask](Player_Actor& p) { p.Grant_Ability(mask); });
+    For_Each_Player(instance, [mask](Player_Actor& p) { p.Grant_Ability(mask); });
     return 0;
 }
 
-int Lua_Lose_Ability(lua_State* state, int, Script_Instance*)
+int Lua_Lose_Ability(lua_State* state, int, Script_Instance* instance)
 {
     const u32 mask = Lua_Check_U32(state, 1);
-    For_Each_Player([mask](Player_Actor& p) { p.Remove_Ability(mask); });
+    For_Each_Player(instance, [mask](Player_Actor& p) { p.Remove_Ability(mask); });
     return 0;
 }
 
-int Lua_Has_Boss_Key(lua_State* state, int, Script_Instance*)
+int Lua_Has_Boss_Key(lua_State* state, int, Script_Instance* instance)
 {
     const s32 key = Lua_Check_S32(state, 1);
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(instance);
     lua_pushboolean(state, players != nullptr && key >= 0 && key < static_cast<s32>(Player_Actor::boss_key_cnt) &&
                                players->Any_Player_Has_Item(static_cast<u32>(key)));
     return 1;
 }
 
-int Lua_Kill(lua_State* state, int, Script_Instance*)
+int Lua_Kill(lua_State* state, int, Script_Instance* instance)
 {
-    Player_Actor& player = Check_Player(state, 1);
+    Player_Actor& player = Check_Player(state, 1, instance);
     player.Start_Blink(Player_Actor::blink_none, 0.0f, true);
     Damage_Info info = Default_Damage_Info();
     info.m_damage = Kill_Damage;
@@ -228,143 +229,166 @@ int Lua_Kill(lua_State* state, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Show(lua_State*, int, Script_Instance*)
+int Lua_Show(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Players_Visible(true);
     return 0;
 }
 
-int Lua_Hide(lua_State*, int, Script_Instance*)
+int Lua_Hide(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Players_Visible(false);
     return 0;
 }
 
-int Lua_Set_Invincible(lua_State* state, int, Script_Instance*)
+int Lua_Set_Invincible(lua_State* state, int, Script_Instance* instance)
 {
     const float seconds = static_cast<float>(lua_tonumber(state, 1));
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Invincible(seconds);
     return 0;
 }
 
-int Lua_Enable_Control(lua_State*, int, Script_Instance*)
+int Lua_Enable_Control(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Input_Enabled(true);
     return 0;
 }
 
-int Lua_Disable_Control(lua_State*, int, Script_Instance*)
+int Lua_Disable_Control(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Input_Enabled(false);
     return 0;
 }
 
-int Lua_Set_Flashback_Mesh(lua_State*, int, Script_Instance*)
+int Lua_Set_Flashback_Mesh(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Flashback_Mesh();
     return 0;
 }
 
-int Lua_Set_Flow_Switcher(lua_State* state, int, Script_Instance*)
+int Lua_Set_Flow_Switcher(lua_State* state, int, Script_Instance* instance)
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(instance);
     const lua_Number n = luaL_checknumber(state, 1);
     if (n == static_cast<lua_Number>(Player_Manager::other_player)) {
         if (players != nullptr)
             players->Set_Flow_Switcher(Player_Manager::other_player);
         return 0;
     }
-    Check_Player(state, 1);
+    Check_Player(state, 1, instance);
     players->Set_Flow_Switcher(static_cast<u32>(n));
     return 0;
 }
 
-int Lua_Swap_Flow_Behavior(lua_State* state, int, Script_Instance*)
+int Lua_Swap_Flow_Behavior(lua_State* state, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Swap_Flow_Behavior(lua_toboolean(state, 1) != 0);
     return 0;
 }
 
-int Lua_Enable_Flow_Barrier(lua_State* state, int, Script_Instance*)
+int Lua_Enable_Flow_Barrier(lua_State* state, int, Script_Instance* instance)
 {
     // Without an argument the barrier goes up; false takes it down again (a fight's end).
     const bool on = lua_isboolean(state, 1) ? lua_toboolean(state, 1) != 0 : true;
-    Game_Manager* game = Game_Manager::Get();
-    Player_Manager* players = Players();
+    Game_Manager* game = Script_Game(instance);
+    Player_Manager* players = Players(instance);
     if (players != nullptr && game != nullptr && game->Is_Coop_Game())
         players->Enable_Flow_Barrier(on);
     return 0;
 }
 
-int Lua_Enable_Same_Flow_Attack(lua_State*, int, Script_Instance*)
+int Lua_Enable_Same_Flow_Attack(lua_State*, int, Script_Instance* instance)
 {
-    if (Player_Manager* players = Players())
+    if (Player_Manager* players = Players(instance))
         players->Set_Same_Flow_Attack(true);
     return 0;
 }
 
-int Lua_Is_Alive(lua_State* state, int, Script_Instance*)
+int Lua_Is_Alive(lua_State* state, int, Script_Instance* instance)
 {
-    Player_Manager* players = Players();
+    Player_Manager* players = Players(instance);
     lua_pushboolean(state, players != nullptr && players->Are_All_Players_Alive());
     return 1;
 }
 
 // Cameras: both in-game cameras, the first first.
 template <class F>
-void For_Each_Camera(F&& f)
+void For_Each_Camera(Script_Instance* instance, F&& f)
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Script_Game(instance);
     for (u32 i = 0; game != nullptr && i < 2; ++i)
         if (Ingame_Camera* camera = game->Get_Ingame_Camera(i))
             f(*camera);
 }
 
-int Camera_Path(lua_State* state, int count, bool with_z)
+int Camera_Path(lua_State* state, int count, bool with_z, Script_Instance* instance)
 {
     Lua_Check_Arg_Count(state, count, 3, "Need 3 parameter");
     const Vec3 from = Lua_Check_Vec3(state, 1);
     const Vec3 to = Lua_Check_Vec3(state, 2);
     const float time = static_cast<float>(luaL_checknumber(state, 3));
-    For_Each_Camera([&](Ingame_Camera& c) { c.Set_Cutscene_Path(from, to, time, with_z); });
+    For_Each_Camera(instance, [&](Ingame_Camera& c) { c.Set_Cutscene_Path(from, to, time, with_z); });
     return 0;
 }
 
-int Camera_Path_To(lua_State* state, int count, bool with_z)
+int Camera_Path_To(lua_State* state, int count, bool with_z, Script_Instance* instance)
 {
     Lua_Check_Arg_Count(state, count, 2, "Need 2 parameters");
     const Vec3 to = Lua_Check_Vec3(state, 1);
     const float time = static_cast<float>(luaL_checknumber(state, 2));
-    For_Each_Camera([&](Ingame_Camera& c) { c.Set_Cutscene_Path_To(to, time, with_z); });
+    For_Each_Camera(instance, [&](Ingame_Camera& c) { c.Set_Cutscene_Path_To(to, time, with_z); });
     return 0;
 }
 
-int Camera_Location(lua_State* state, int count, bool with_z)
+int Camera_Location(lua_State* state, int count, bool with_z, Script_Instance* instance)
 {
     Lua_Check_Arg_Count(state, count, 1, "Need 1 parameter");
     const Vec3 position = Lua_Check_Vec3(state, 1);
-    For_Each_Camera([&](Ingame_Camera& c) { c.Set_Location(position, with_z); });
+    For_Each_Camera(instance, [&](Ingame_Camera& c) { c.Set_Location(position, with_z); });
     return 0;
 }
 
-int Lua_Camera_Path(lua_State* state, int count, Script_Instance*) { return Camera_Path(state, count, false); }
-int Lua_Camera_Path_Z(lua_State* state, int count, Script_Instance*) { return Camera_Path(state, count, true); }
-int Lua_Camera_Path_To(lua_State* state, int count, Script_Instance*) { return Camera_Path_To(state, count, false); }
-int Lua_Camera_Path_To_Z(lua_State* state, int count, Script_Instance*) { return Camera_Path_To(state, count, true); }
-int Lua_Camera_Location(lua_State* state, int count, Script_Instance*) { return Camera_Location(state, count, false); }
-int Lua_Camera_Location_Z(lua_State* state, int count, Script_Instance*) { return Camera_Location(state, count, true); }
-
-int Lua_Camera_To_Player(lua_State*, int, Script_Instance*)
+int Lua_Camera_Path(lua_State* state, int count, Script_Instance* instance)
 {
-    Game_Manager* game = Game_Manager::Get();
-    Player_Manager* players = Players();
+    return Camera_Path(state, count, false, instance);
+}
+
+int Lua_Camera_Path_Z(lua_State* state, int count, Script_Instance* instance)
+{
+    return Camera_Path(state, count, true, instance);
+}
+
+int Lua_Camera_Path_To(lua_State* state, int count, Script_Instance* instance)
+{
+    return Camera_Path_To(state, count, false, instance);
+}
+
+int Lua_Camera_Path_To_Z(lua_State* state, int count, Script_Instance* instance)
+{
+    return Camera_Path_To(state, count, true, instance);
+}
+
+int Lua_Camera_Location(lua_State* state, int count, Script_Instance* instance)
+{
+    return Camera_Location(state, count, false, instance);
+}
+
+int Lua_Camera_Location_Z(lua_State* state, int count, Script_Instance* instance)
+{
+    return Camera_Location(state, count, true, instance);
+}
+
+int Lua_Camera_To_Player(lua_State*, int, Script_Instance* instance)
+{
+    Game_Manager* game = Script_Game(instance);
+    Player_Manager* players = Players(instance);
     const Player_Actor* first = players ? players->Get_Player(0) : nullptr;
     if (first == nullptr)
         return 0;
@@ -376,10 +400,10 @@ int Lua_Camera_To_Player(lua_State*, int, Script_Instance*)
     return 0;
 }
 
-int Lua_Camera_Get_Location(lua_State* state, int, Script_Instance*)
+int Lua_Camera_Get_Location(lua_State* state, int, Script_Instance* instance)
 {
-    Game_Manager* game = Game_Manager::Get();
-    Player_Manager* players = Players();
+    Game_Manager* game = Script_Game(instance);
+    Player_Manager* players = Players(instance);
     const u32 index = players != nullptr && players->Get_Local_Player_Index() == 1 ? 1 : 0;
     const Ingame_Camera* camera = game ? game->Get_Ingame_Camera(index) : nullptr;
     if (camera == nullptr)

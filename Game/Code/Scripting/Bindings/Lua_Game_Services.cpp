@@ -18,13 +18,10 @@ using namespace JQZ_ORVO;
 namespace {
 
 // The game's tracker, while a game runs.
-Audio_Tracker* Game_Audio_Tracker()
-{
-    Game_Manager* game = Game_Manager::Get();
-    return game != nullptr ? game->Get_Audio_Tracker() : nullptr;
-}
+Audio_Tracker* Game_Audio_Tracker(Game_Manager* game) { return game != nullptr ? game->Get_Audio_Tracker() : nullptr; }
 
-// The level of the running game, while a game runs.
+// The running game and its level, while a game runs: what bindings that have no level of their own
+// (the entity scripts') reach.
 class Game_Services : public Level_Game_Services {
 protected:
     Level_Services* Level() override
@@ -32,21 +29,24 @@ protected:
         Game_Manager* game = Game_Manager::Get();
         return game != nullptr ? &game->Get_Level_Services() : nullptr;
     }
+    Game_Manager* Game() override { return Game_Manager::Get(); }
 };
 
 } // namespace
+
+Game_Manager* Level_Game_Services::Game() { return Game_Of(Level()); }
 
 Entity_Manager* Level_Game_Services::Get_Entity_Manager() { return Level_Entities(Level()); }
 
 Entity_Variables* Level_Game_Services::Get_Entity_Variables()
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game();
     return game != nullptr ? game->Get_Entity_Variables() : nullptr;
 }
 
 u32 Level_Game_Services::Get_Current_Level_Id()
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game();
     return game != nullptr && game->Get_Level_Manager() != nullptr ? game->Get_Current_Level_Id() : 0;
 }
 
@@ -67,7 +67,7 @@ void Level_Game_Services::Stop_Camera_Shake() { ::Stop_Camera_Shake(); }
 // game a sound plays untracked and its handle is 0.
 s32 Level_Game_Services::Play_Sound(s32 event_index, float duration)
 {
-    if (Audio_Tracker* tracker = Game_Audio_Tracker())
+    if (Audio_Tracker* tracker = Game_Audio_Tracker(Game()))
         return tracker->Play_Index(event_index, duration) + 1;
     Audio_Event::Play(event_index);
     return 0;
@@ -75,7 +75,7 @@ s32 Level_Game_Services::Play_Sound(s32 event_index, float duration)
 
 s32 Level_Game_Services::Play_Sound_At(s32 event_index, const Vec3& position, float duration)
 {
-    if (Audio_Tracker* tracker = Game_Audio_Tracker())
+    if (Audio_Tracker* tracker = Game_Audio_Tracker(Game()))
         return tracker->Play_Index_3D(event_index, position, duration) + 1;
     Audio_Event::Play_3D(event_index, position);
     return 0;
@@ -83,13 +83,13 @@ s32 Level_Game_Services::Play_Sound_At(s32 event_index, const Vec3& position, fl
 
 void Level_Game_Services::Set_Sound_Position(s32 handle, const Vec3& position)
 {
-    if (Audio_Tracker* tracker = Game_Audio_Tracker())
+    if (Audio_Tracker* tracker = Game_Audio_Tracker(Game()))
         tracker->Set_Position(handle - 1, position);
 }
 
 void Level_Game_Services::Stop_Sound(s32 handle)
 {
-    if (Audio_Tracker* tracker = Game_Audio_Tracker())
+    if (Audio_Tracker* tracker = Game_Audio_Tracker(Game()))
         tracker->Stop(handle - 1);
 }
 
@@ -109,31 +109,31 @@ bool Level_Game_Services::Find_Deco_Node(u32 node_id, Vec3& position)
 
 Player_Manager* Level_Game_Services::Get_Player_Manager()
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game();
     return game != nullptr ? game->Get_Player_Manager() : nullptr;
 }
 
 Hud_Sink* Level_Game_Services::Get_Hud_Overlay()
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game();
     return game != nullptr ? game->Get_Hud_Overlay() : nullptr;
 }
 
 Score_Sink* Level_Game_Services::Get_Arcade_Score()
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game();
     return game != nullptr ? game->Get_Arcade_Score() : nullptr;
 }
 
 bool Level_Game_Services::Is_Arcade()
 {
-    Game_Manager* game = Game_Manager::Get();
+    Game_Manager* game = Game();
     return game != nullptr && game->Is_Arcade();
 }
 
 void Level_Game_Services::Request_Transition(u32 level, u32 value, u32 type)
 {
-    if (Game_Manager* game = Game_Manager::Get())
+    if (Game_Manager* game = Game())
         game->Request_Transition(level, value, type);
 }
 

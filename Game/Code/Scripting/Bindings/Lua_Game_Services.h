@@ -6,6 +6,7 @@
 
 class Entity_Manager;
 class Entity_Variables;
+class Game_Manager;
 class Game_Controls;
 class Hud_Sink;
 class Player_Manager;
@@ -73,6 +74,8 @@ public:
 protected:
     /// The level whose parts the bindings reach (null: none).
     virtual Level_Services* Level() { return m_level; }
+    /// The game that runs that level (null: none).
+    virtual Game_Manager* Game();
 
 private:
     Level_Services* m_level;

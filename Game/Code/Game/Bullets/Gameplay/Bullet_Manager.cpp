@@ -8,8 +8,8 @@
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Entity_Events.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Core/Player_Contact.h"
+#include "Game/Entities/Core/Player_Roster.h"
 
 #include "Core/Log.h"
 
@@ -270,19 +270,19 @@ void Bullet_Manager::On_Event(const Barrage_Death_Event* payload)
     }
 }
 
-Player_Actor* Bullet_Manager::Get_Player(u32 i) const
+Player_Contact* Bullet_Manager::Get_Player(u32 i) const
 {
-    Player_Manager* players = m_players;
+    Player_Roster* players = m_players;
     if (players == nullptr && m_level != nullptr)
         players = m_level->players;
-    return players != nullptr && i < 2 ? players->Get_Player(i) : nullptr;
+    return players != nullptr && i < 2 ? players->Get_Player_Contact(i) : nullptr;
 }
 
 u32 Bullet_Manager::Get_Player_Positions(Vec2 out[2]) const
 {
     u32 count = 0;
     for (u32 i = 0; i < 2; ++i)
-        if (const Player_Actor* player = Get_Player(i))
-            out[count++] = player->Get_Position();
+        if (const Player_Contact* player = Get_Player(i))
+            out[count++] = player->Get_Contact_Entity().Get_Position();
     return count;
 }

@@ -20,8 +20,8 @@
 class Bullet_Absorber;
 class Collision_Manager;
 class Entity_Base;
-class Player_Actor;
-class Player_Manager;
+class Player_Contact;
+class Player_Roster;
 struct Level_Services;
 
 /// Event 23: ends a barrage family; a kill word other than 0 kills its bullets too.
@@ -106,13 +106,13 @@ public:
     /// The live players' positions into out (at most 2); their count.
     virtual JQZ_ORVO::u32 Get_Player_Positions(JQZ_ORVO::Vec2 out[2]) const;
     /// The players bullets hit: those of players, else the running game's.
-    void Set_Players(Player_Manager* players) { m_players = players; }
+    void Set_Players(Player_Roster* players) { m_players = players; }
     /// The level the bullets fly in (its players when none are set).
     void Set_Level(Level_Services* level) { m_level = level; }
     Level_Services* Get_Level() const { return m_level; }
     const Level_Services* Get_Level_Services() const { return m_level; }
     /// Player i (0 or 1), or null.
-    Player_Actor* Get_Player(JQZ_ORVO::u32 i) const;
+    Player_Contact* Get_Player(JQZ_ORVO::u32 i) const;
 
     void Set_Level_Collision(bool on) { m_level_collision = on; }
     bool Is_Level_Collision_On() const { return m_level_collision; }
@@ -142,7 +142,7 @@ private:
     Bullet_Absorber* m_absorber = nullptr;
     bool m_level_collision = true;
     Cast_Helper m_level_cast;
-    Player_Manager* m_players = nullptr;
+    Player_Roster* m_players = nullptr;
     Level_Services* m_level = nullptr;
     // The bullets to draw as the last step left them.
     /// Says once per step that the list to draw is full.

@@ -7,9 +7,10 @@
 #include "Game/Bullets/Gameplay/Bullet_Entity.h"
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Collision/Collision_Object.h"
+#include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Core/Entity_Events.h"
-#include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Core/Player_Contact.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 
 #include <cmath>
@@ -38,11 +39,11 @@ Vec2 Normalised(const Vec2& v)
 Bullet_Player_Hits::Bullet_Player_Hits(Bullet_Manager& manager, const AA_Box_2D& box) : m_manager(manager)
 {
     for (u32 i = 0; i < 2; ++i) {
-        Player_Actor* player = manager.Get_Player(i);
-        if (player == nullptr || !player->Is_Alive())
+        Player_Contact* player = manager.Get_Player(i);
+        if (player == nullptr || !player->Get_Contact_Entity().Is_Alive())
             continue;
         m_live[m_live_cnt++] = player;
-        const Vec2& p = player->Get_Position();
+        const Vec2& p = player->Get_Contact_Entity().Get_Position();
         if (p.x - Near_X < box.max_x && box.min_x < p.x + Near_X && p.y - Near_Below < box.max_y &&
             box.min_y < p.y + Near_Above)
             m_near[m_near_cnt++] = player;
@@ -67,7 +68,7 @@ void Bullet_Player_Hits::Test(Bullet_Entity& bullet)
     }
     if (!m_manager.Get_Info(d).m_hits_players || bullet.Is_Caught())
         return;
-    Player_Actor* const* players = beam ? m_live : m_near;
+    Player_Contact* const* players = beam ? m_live : m_near;
     const u32 count = beam ? m_live_cnt : m_near_cnt;
     for (u32 i = 0; i < count && bullet.m_data->Is_Alive(); ++i) {
         Vec2 point;
@@ -80,8 +81,8 @@ void Bullet_Player_Hits::Beam_Of_Player(Bullet_Entity& bullet)
 {
     Collision_Object* object = bullet.Get_Collision_Object();
     const s32 owner = object != nullptr ? object->Get_Id() : -1;
-    Player_Actor* player = owner >= 0 && owner < 2 ? m_manager.Get_Player(static_cast<u32>(owner)) : nullptr;
-    if (player == nullptr || !player->Is_Alive())
+    Player_Contact* player = owner >= 0 && owner < 2 ? m_manager.Get_Player(static_cast<u32>(owner)) : nullptr;
+    if (player == nullptr || !player->Get_Contact_Entity().Is_Alive())
         return;
     Player_Hit_Result result;
     player->Hit_Pass(result, *object, Player_Hit_Result::kind_nothing);
@@ -97,7 +98,7 @@ void Bullet_Player_Hits::Beam_Of_Player(Bullet_Entity& bullet)
     Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, end, d.m_dir_vec);
 }
 
-bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, Vec2& hit_point)
+bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Contact& player, Vec2& hit_point)
 {
     const Bullet_Frequent_Data& d = *bullet.m_data;
     const Vec2 centre = player.Get_Center_Pos();
@@ -134,17 +135,18 @@ bool Bullet_Player_Hits::Hit_Test(Bullet_Entity& bullet, Player_Actor& player, V
     return true;
 }
 
-void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Actor& player, const Vec2& hit_point)
+void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Contact& contact, const Vec2& hit_point)
 {
+    Entity_Base& player = contact.Get_Contact_Entity();
     const Bullet_Frequent_Data& d = *bullet.m_data;
     const bool beam = bullet.Is_Beam();
     if (player.Get_Flow_Align() == bullet.m_alignment) {
         if (!beam) {
-            const Vec2 centre = player.Get_Center_Pos();
+            const Vec2 centre = contact.Get_Center_Pos();
             Bullet_Effects::Spawn(Particles(), d.Get_Info().m_hit_player_effect, d.m_position,
                                          {d.m_position.x - centre.x, d.m_position.y - centre.y});
         }
-        player.Show_Absorb_At(hit_point);
+        contact.Show_Absorb_At(hit_point);
         if (!beam)
             bullet.Kill(Bullet_Status::absorbed_player, m_manager);
         return;

@@ -8,7 +8,7 @@
 class Bullet_Entity;
 class Bullet_Manager;
 class Particle_Manager;
-class Player_Actor;
+class Player_Contact;
 
 /// The players one barrage's bullets test in one step.
 class Bullet_Player_Hits {
@@ -25,12 +25,12 @@ private:
     Particle_Manager* Particles() const;
     void Beam_Of_Player(Bullet_Entity& bullet);
     /// True when the bullet (or beam) hit player; the beam may have been shortened.
-    bool Hit_Test(Bullet_Entity& bullet, Player_Actor& player, JQZ_ORVO::Vec2& hit_point);
-    void Hit(Bullet_Entity& bullet, Player_Actor& player, const JQZ_ORVO::Vec2& hit_point);
+    bool Hit_Test(Bullet_Entity& bullet, Player_Contact& player, JQZ_ORVO::Vec2& hit_point);
+    void Hit(Bullet_Entity& bullet, Player_Contact& player, const JQZ_ORVO::Vec2& hit_point);
 
     Bullet_Manager& m_manager;
-    Player_Actor* m_live[2] = {};
+    Player_Contact* m_live[2] = {};
     JQZ_ORVO::u32 m_live_cnt = 0;
-    Player_Actor* m_near[2] = {};
+    Player_Contact* m_near[2] = {};
     JQZ_ORVO::u32 m_near_cnt = 0;
 };

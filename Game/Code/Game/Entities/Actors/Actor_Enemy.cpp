@@ -9,9 +9,8 @@
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
-#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
-#include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Player/Player_Manager.h"
+#include "Game/Entities/Core/Player_Contact.h"
+#include "Game/Entities/Core/Player_Roster.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/World/Particle_Manager.h"
 #include "System/Audio/Audio_Event.h"
@@ -398,12 +397,13 @@ void Actor_Enemy::Update_Graphics(float dt)
 void Actor_Enemy::Behavior_Step(float dt)
 {
     // The engaged player: kept unless the other one is clearly (a fifth) closer or it is gone.
-    Player_Manager* players = Level_Players(m_level);
-    const Player_Actor* engaged = nullptr;
+    const Player_Roster* players = Level_Player_Roster(m_level);
+    const Entity_Base* engaged = nullptr;
     if (players != nullptr) {
-        const Player_Actor* p = players->Get_Player(m_cur_engaged_player);
-        const Player_Actor* o = players->Is_Coop() ? players->Get_Player(1 - std::min(m_cur_engaged_player, 1u)) : nullptr;
-        auto distance = [&](const Player_Actor* player) {
+        const Entity_Base* p = Contact_Entity(players->Get_Player_Contact(m_cur_engaged_player));
+        const Entity_Base* o =
+            players->Is_Coop() ? Contact_Entity(players->Get_Player_Contact(1 - std::min(m_cur_engaged_player, 1u))) : nullptr;
+        auto distance = [&](const Entity_Base* player) {
             const float dx = player->Get_Position().x - m_position.x;
             const float dy = player->Get_Position().y - m_position.y;
             return std::sqrt(dx * dx + dy * dy);

@@ -8,14 +8,10 @@
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Collision/Enemy_Movers.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
-#include "Game/Entities/Level_Obj_Defs/Breakable_Def.h"
-#include "Game/Entities/Level_Obj_Defs/Collectable_Obj.h"
-#include "Game/Entities/Level_Obj_Defs/Damage_Obj.h"
-#include "Game/Entities/Level_Obj_Defs/Level_Obj_Support.h"
+#include "Game/Entities/Core/Level_Object_Base.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Game/Entities/Player/Player_Actor.h"
-#include "Game/Entities/Player/Player_Manager.h"
-#include "Game/Entities/Player/Player_Progression.h"
+#include "Game/Entities/Core/Player_Contact.h"
+#include "Game/Entities/Core/Player_Roster.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Network/Rankings/Achievements_Tessery.h"
 
@@ -56,15 +52,6 @@ float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 bool Is_Player_Index(s32 attacker) { return attacker == 0 || attacker == 1; }
 
-float Players_Health_Drop_Factor(const Player_Manager& players)
-{
-    float healths[Player_Manager::max_players] = {};
-    const u32 count = std::min(players.Get_Player_Count(), Player_Manager::max_players);
-    for (u32 i = 0; i < count; ++i)
-        healths[i] = players.Get_Player(i)->Get_Health();
-    return Health_Drop_Factor(healths, count);
-}
-
 // The game's entity kinds, whose collectables enemies drop (null outside a game).
 const Entity_Kinds* Drop_Kinds(const Level_Services* level)
 {
@@ -72,23 +59,24 @@ const Entity_Kinds* Drop_Kinds(const Level_Services* level)
     return defs != nullptr ? &defs->Get_Kinds() : nullptr;
 }
 
-Player_Actor* Player_At(const Level_Services* level, s32 index)
+Player_Contact* Player_At(const Level_Services* level, s32 index)
 {
-    Player_Manager* players = Level_Players(level);
-    return players != nullptr && index >= 0 ? players->Get_Player(static_cast<u32>(index)) : nullptr;
+    Player_Roster* players = Level_Player_Roster(level);
+    return players != nullptr && index >= 0 ? players->Get_Player_Contact(static_cast<u32>(index)) : nullptr;
 }
 
 
 // The local player when it stands within 20 units of at: the achievements count only what this
 // machine's player sees.
-const Player_Actor* Local_Player_Near(const Level_Services* level, const Vec2& at)
+const Player_Contact* Local_Player_Near(const Level_Services* level, const Vec2& at)
 {
-    Player_Manager* players = Level_Players(level);
-    const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
+    Player_Roster* players = Level_Player_Roster(level);
+    Player_Contact* local = players != nullptr ? players->Get_Local_Player_Contact() : nullptr;
     if (local == nullptr)
         return nullptr;
-    const float dx = local->Get_Position().x - at.x;
-    const float dy = local->Get_Position().y - at.y;
+    const Vec2& p = local->Get_Contact_Entity().Get_Position();
+    const float dx = p.x - at.x;
+    const float dy = p.y - at.y;
     return dx * dx + dy * dy <= 20.0f * 20.0f ? local : nullptr;
 }
 
@@ -97,8 +85,8 @@ bool Health_Pack_On_Screen(const Entity_Manager& entities)
 {
     for (u32 i = 0; i < entities.Get_Entities_Count(); ++i) {
         Entity_Base* entity = entities.Get_Slot(i);
-        if (entity != nullptr && entity->Is_Alive() && entity->Is_Obj_Type(Collectable_Obj::type_id) &&
-            static_cast<const Collectable_Obj*>(entity)->Get_Kind() == Collectable_Kind::health_pack &&
+        if (entity != nullptr && entity->Is_Alive() && entity->Is_Obj_Type(Level_Obj_Type::collectable) &&
+            static_cast<const Level_Obj_Entity*>(entity)->Get_Collectable_Kind() == Collectable_Kind::health_pack &&
             entity->Get_Screen_State() == screen_on)
             return true;
     }
@@ -341,8 +329,8 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
         // Only an exploding shape of ours breaks walls and floors; a breakable needs all its health.
         const s32 type = owner->Get_Obj_Type();
         if (own.Get_Group() != group_enemy_explosion ||
-            (type != Breakable_Def::type_plain && type != Breakable_Def::type_shatter &&
-             type != Breakable_Def::type_wall_bomb && type != Breakable_Def::type_floor_bomb))
+            (type != Level_Obj_Type::breakable_plain && type != Level_Obj_Type::breakable_shatter &&
+             type != Level_Obj_Type::breakable_wall_bomb && type != Level_Obj_Type::breakable_floor_bomb))
             break;
         Damage_Info info{};
         info.m_damage = owner->Get_Health();
@@ -388,10 +376,11 @@ void Actor_Enemy::On_Overlap_Begin(Collision_Object& own, Collision_Object& othe
             JQZ_LOG("%s: struck by a rock", m_def->actor_type_name.c_str());
             break;
         }
-        if (m_is_dead || (type != 12 && type != 13 && type != Damage_Obj::type_id))
+        if (m_is_dead || (type != 12 && type != 13 && type != Level_Obj_Type::damage))
             break;
         // Spikes that are down (no damage now) are harmless.
-        const Damage_Obj* damage_obj = type == Damage_Obj::type_id ? static_cast<const Damage_Obj*>(owner) : nullptr;
+        const Level_Obj_Entity* damage_obj =
+            type == Level_Obj_Type::damage ? static_cast<const Level_Obj_Entity*>(owner) : nullptr;
         const bool spikes = type == 12 || (damage_obj != nullptr && damage_obj->Is_Spikes());
         if (spikes && owner->Get_Contact_Damage() == 0.0f)
             break;
@@ -679,7 +668,7 @@ void Actor_Enemy::Apply_Damage(const Damage_Info& info)
         ++m_kill_hits;
         static const u32 drop_bomb = Generate_MiniMD5("drop_bomb");
         static const u32 kamikazer = Generate_MiniMD5("kamikazer");
-        if (const Player_Actor* local = Local_Player_Near(m_level, m_position)) {
+        if (const Player_Contact* local = Local_Player_Near(m_level, m_position)) {
             // The attacker is the one of an earlier hit: this hit's is stored below.
             if (m_def->actor_type_md5 == drop_bomb && m_kill_hits > 1 && Player_At(m_level, m_last_attacker) == local)
                 Unlock_Achievement(achievement_two_birds);
@@ -746,7 +735,7 @@ void Actor_Enemy::Hit_Effects(const Damage_Info& info)
         static const char* const effects[] = {"MeleeHitRightLight", "MeleeHitRightLightSotG", "MeleeHitRightDark",
                                               "MeleeHitRightDarkSotG", "MeleeHitKill", "MeleeHitKillSotG", "MeleeHitWrong"};
         // A player with the special weapon gets its own look of a good hit.
-        const Player_Actor* attacker = Player_At(m_level, info.m_attacker_id);
+        const Player_Contact* attacker = Player_At(m_level, info.m_attacker_id);
         const bool special = attacker != nullptr && attacker->Has_Turbo_Weapon();
         u32 index = !correct ? 6u : (dead ? 4u : (shape_align == Flow_Align::DARK ? 2u : 0u));
         if (correct && special)
@@ -908,7 +897,7 @@ void Actor_Enemy::On_Death(const Damage_Info& info)
     const Vec2 at = instant ? (m_bounds_col_obj ? m_bounds_col_obj->Get_World_Box().Get_Center() : m_position)
                             : Col_Obj_Centre(info.m_col_obj_id);
     Score_Sink* score = Level_Score(m_level);
-    Player_Manager* players = Level_Players(m_level);
+    Player_Roster* players = Level_Player_Roster(m_level);
     if (score == nullptr)
         return;
     const s32 points = Get_Kill_Score((static_cast<u32>(info.m_attack_type) & special_mask) != 0 ? 1u : 0u);
@@ -938,13 +927,13 @@ void Actor_Enemy::Drop_Pickups()
                      m_position.y - m_def->drop_offset.x * s + m_def->drop_offset.y * c};
     if (m_def->drop_rate_mult > 0.0f && Is_Player_Index(m_last_attacker)) {
         const float r = entities->Get_Random().Next_Float();
-        const Player_Actor* player = Player_At(m_level, m_last_attacker);
+        const Entity_Base* player = Contact_Entity(Player_At(m_level, m_last_attacker));
         // A dead player's hit drops nothing at all.
         if (player != nullptr && !(player->Get_Health() > 0.0f))
             return;
-        Player_Manager* players = Level_Players(m_level);
+        Player_Roster* players = Level_Player_Roster(m_level);
         if (player != nullptr && players != nullptr && player->Get_Health() < player->Get_Health_Max() &&
-            !Health_Pack_On_Screen(*entities) && r < Players_Health_Drop_Factor(*players) * m_def->drop_rate_mult) {
+            !Health_Pack_On_Screen(*entities) && r < players->Get_Health_Factor() * m_def->drop_rate_mult) {
             const Entity_Kinds* kinds = Drop_Kinds(m_level);
             Entity_Base* pack = kinds != nullptr && kinds->place_collectable != nullptr
                                     ? kinds->place_collectable(entities, Collectable_Kind::health_pack, at, false)
@@ -983,9 +972,9 @@ void Actor_Enemy::Death_Step(float dt, bool fade_event)
     }
     if (m_def->flow_drop != 0 && m_flow_drop_pending && m_death_time > 0.7f) {
         m_flow_drop_pending = false;
-        Player_Actor* first = Player_At(m_level, 0);
-        Player_Actor* attacker = Player_At(m_level, m_last_attacker);
-        if (first != nullptr && attacker != nullptr && attacker->Get_Health() > 0.0f &&
+        Player_Contact* first = Player_At(m_level, 0);
+        Player_Contact* attacker = Player_At(m_level, m_last_attacker);
+        if (first != nullptr && attacker != nullptr && attacker->Get_Contact_Entity().Get_Health() > 0.0f &&
             (first->Has_Ability(0x200) || first->Has_Ability(0x400) || first->Has_Ability(0x800)))
             attacker->Spawn_Attracted_Balls(static_cast<u32>(m_def->flow_drop), m_position, false);
     }

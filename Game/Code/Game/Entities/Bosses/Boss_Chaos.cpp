@@ -172,7 +172,7 @@ void Boss_Chaos::Initialize()
     if (m_level != nullptr && m_level->bullets != nullptr)
         m_level->bullets->Set_Level_Collision(false);
     for (Ref_Ptr<Protoscene_Helper>* ring : {&m_ring_a, &m_ring_b}) {
-        *ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        *ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
         (*ring)->Load(ring == &m_ring_a ? ring_scene_a : ring_scene_b, true, nullptr, 0, 0, {1.0f, 1.0f});
     }
     m_pulse = Pulse{};

@@ -77,7 +77,7 @@ Mtx44 Rot_Z_At(float angle, float x, float y)
 // Shaman_Hand ------------------------------------------------------------------------------------
 
 Shaman_Hand::Shaman_Hand(Boss_Shaman& owner, bool mirrored, u32 protoscene_id)
-    : m_mirrored(mirrored), m_owner(owner), m_proto(new Protoscene_Helper())
+    : m_mirrored(mirrored), m_owner(owner), m_proto(new Protoscene_Helper(owner.Get_Level()))
 {
     m_proto->Load(protoscene_id, false, nullptr, proto_attribute_a, proto_attribute_b, {1.0f, 1.0f});
     m_glow_particles = std::make_unique<Level_Skeleton_Particles>(owner.Get_Level());

@@ -56,7 +56,7 @@ AA_Box_2D Union(const AA_Box_2D& a, const AA_Box_2D& b)
 } // namespace
 
 Entity_Base::Entity_Base(u32 obj_id, const Vec2& position, float rotation, u32 default_proto_id)
-    : m_position(position), m_rotation(rotation), m_obj_id(obj_id)
+    : m_position(position), m_rotation(rotation), m_default_proto_id(default_proto_id), m_obj_id(obj_id)
 {
     const Key_Ids& keys = Keys();
     m_accessor.Add_Int(keys.flow_align, &m_flow_align);
@@ -70,8 +70,16 @@ Entity_Base::Entity_Base(u32 obj_id, const Vec2& position, float rotation, u32 d
     m_accessor.Add_Float(keys.scale_x, &m_scale.x);
     m_accessor.Add_Float(keys.scale_y, &m_scale.y);
     m_accessor.Add_Id(keys.parent_id, &m_parent_id);
-    if (default_proto_id != 0)
-        Create_Protoscene(default_proto_id, this);
+}
+
+void Entity_Base::Set_Level(Level_Services* level)
+{
+    m_level = level;
+    // The default scene comes from the level's scene source, before the object's properties are
+    // read; it gets no body here (the kind makes its collision when it initializes).
+    if (m_default_proto_id != 0 && !m_proto)
+        Create_Protoscene(m_default_proto_id, nullptr);
+    On_Added_To_Level();
 }
 
 Entity_Base::~Entity_Base()
@@ -150,7 +158,7 @@ void Entity_Base::Update_Transform()
 void Entity_Base::Create_Protoscene(u32 default_id, Entity_Base* collision_owner)
 {
     if (!m_proto)
-        m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     const u32 name = m_protoscene_name != 0 ? m_protoscene_name : default_id;
     const bool global = m_protoscene_name == 0 || m_protoscene_global;
     m_proto->Load(name, global, collision_owner, 0, 0, m_scale);
@@ -526,7 +534,7 @@ void Entity_Base::Create_Protoscene_At(u32 name_id, bool global, Entity_Base* co
                                        u32 subset_attribute, const Vec2& scale)
 {
     if (!m_proto)
-        m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_proto->Load(name_id, global, collision_owner, mesh_id_attribute, subset_attribute, scale);
 }
 

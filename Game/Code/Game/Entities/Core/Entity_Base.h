@@ -120,12 +120,8 @@ public:
     // Accessors.
     /// The level this object was added to (null until a manager adds it).
     Level_Services* Get_Level() const { return m_level; }
-    /// The manager adding this object hands it the level.
-    void Set_Level(Level_Services* level)
-    {
-        m_level = level;
-        On_Added_To_Level();
-    }
+    /// The manager adding this object hands it the level; a kind with a default scene makes it then.
+    void Set_Level(Level_Services* level);
     JQZ_ORVO::u32 Get_Obj_Id() const { return m_obj_id; }
     JQZ_ORVO::s32 Get_Obj_Type() const { return m_obj_type; }
     bool Is_Obj_Type(JQZ_ORVO::s32 type) const { return m_obj_type == type; }
@@ -255,6 +251,8 @@ protected:
     float m_contact_damage = 0.0f;
     float m_damage_factor = 1.0f;
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_proto;
+    /// The scene made as the object gets its level (0: none).
+    JQZ_ORVO::u32 m_default_proto_id;
     JQZ_ORVO::u32 m_protoscene_name = 0;
     bool m_protoscene_global = false;
     bool m_has_anim_events = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Core/Entity_Base.h"
+#include "Game/Entities/Core/Level_Obj_Types.h"
 
 /// What a level object's trigger area asks of the running game: the mode, the local players'
 /// collision boxes, tutorial marks and the HUD's tips. The level hands it over (none: trigger
@@ -56,6 +57,10 @@ public:
     virtual bool Is_Shown_On_Map();
     /// Called when the tip is about to be shown; the base changes nothing.
     virtual void Get_Tip(JQZ_ORVO::s32& tip_id, bool& queue);
+    /// A collectable's kind (Collectable_Kind); -1 for every other object.
+    virtual JQZ_ORVO::s32 Get_Collectable_Kind() const { return -1; }
+    /// Spikes: enemies that touch them die; other hazards leave enemies be.
+    virtual bool Is_Spikes() const { return false; }
 
     /// The trigger area: box relative to its centre, centre relative to the position.
     void Set_Tip_Area(const JQZ_ORVO::AA_Box_2D& box, const JQZ_ORVO::Vec2& offset);

@@ -17,6 +17,7 @@ class Bullet_Manager;
 class Collection_Tracker;
 class Collision_Manager;
 class Decoration_Manager;
+class Decoration_Resources;
 class Entity_Def_Manager;
 class Entity_Factory;
 class Entity_Manager;
@@ -29,6 +30,7 @@ class Level_Obj_Services;
 class Particle_Manager;
 class Physical_Particle_Manager;
 class Player_Manager;
+class Player_Roster;
 class Protoscene_Source;
 class Save_Game_Data;
 class World_Topology;
@@ -92,7 +94,8 @@ struct Level_Services {
     // The level's parts (not owned).
     Particle_Manager* particles = nullptr;
     Physical_Particle_Manager* physical_particles = nullptr;
-    Player_Manager* players = nullptr;
+    /// The players (the game's player manager; the world sees only the roster).
+    Player_Roster* players = nullptr;
     Ingame_Camera* cameras[camera_count] = {nullptr, nullptr};
     Collision_Manager* collision = nullptr;
     Bullet_Manager* bullets = nullptr;
@@ -100,7 +103,10 @@ struct Level_Services {
     Decoration_Manager* decorations = nullptr;
     /// Set by the entity manager built on this context.
     Entity_Manager* entities = nullptr;
+    /// Where the level's scenes come from and are placed (null while no level is loaded).
     Protoscene_Source* protoscenes = nullptr;
+    /// What decorations build their scenes from (null: the scene sources' gameplay level).
+    Decoration_Resources* decoration_resources = nullptr;
     Entity_View_Source* views = nullptr;
     /// The game's definitions: entities (built through factory) and barrages.
     Entity_Def_Manager* entity_defs = nullptr;
@@ -164,7 +170,7 @@ inline bool Level_Is_Cutscene_Active(const Level_Services* level) { return level
 inline Hud_Sink* Level_Hud(const Level_Services* level) { return level != nullptr ? level->hud : nullptr; }
 inline Score_Sink* Level_Score(const Level_Services* level) { return level != nullptr ? level->score : nullptr; }
 inline Level_Stats* Level_Stats_Of(Level_Services* level) { return level != nullptr ? &level->stats : nullptr; }
-inline Player_Manager* Level_Players(const Level_Services* level) { return level != nullptr ? level->players : nullptr; }
+inline Player_Roster* Level_Player_Roster(const Level_Services* level) { return level != nullptr ? level->players : nullptr; }
 inline Entity_Manager* Level_Entities(const Level_Services* level) { return level != nullptr ? level->entities : nullptr; }
 inline Collision_Manager* Level_Collision(const Level_Services* level) { return level != nullptr ? level->collision : nullptr; }
 inline Bullet_Manager* Level_Bullets(const Level_Services* level) { return level != nullptr ? level->bullets : nullptr; }

@@ -18,7 +18,7 @@ Decoration* Create_Decoration(const Decoration_Def& def, Decoration_Manager& man
     case Deco_Particle_Reaction_Area:
         return new Particle_Reaction_Area(def, manager.Get_Particles(), Level_Collision(manager.Get_Level()));
     case Deco_Tutorial_Control:
-        return new Tutorial_Control_Decoration(def);
+        return new Tutorial_Control_Decoration(def, manager);
     default:
         return nullptr;
     }

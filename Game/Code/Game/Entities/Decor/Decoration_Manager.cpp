@@ -66,6 +66,12 @@ Decoration_Manager::~Decoration_Manager()
     }
 }
 
+Decoration_Resources& Decoration_Manager::Get_Resources()
+{
+    Decoration_Resources* own = m_level != nullptr ? m_level->decoration_resources : nullptr;
+    return own != nullptr ? *own : m_scene_source_resources;
+}
+
 Decoration* Decoration_Manager::Spawn(const Decoration_Def& def)
 {
     if (Exists(def.node_name_md5)) {

@@ -2,6 +2,8 @@
 // spawned by the level scripts, switched by their activation rules and steered by id.
 #pragma once
 
+#include "Game/Entities/Decor/Decoration_Resources.h"
+
 #include "Base/Types.h"
 #include "Containers/Owner_Ptr.h"
 #include "K_Olva/Mtx44.h"
@@ -125,6 +127,9 @@ public:
     /// The level the decorations spawned from now on belong to (null: none; not owned).
     void Set_Level(Level_Services* level) { m_level = level; }
     Level_Services* Get_Level() const { return m_level; }
+    /// What the decorations build their scenes from: the level's decoration resources, else its
+    /// scene source.
+    Decoration_Resources& Get_Resources();
     Decoration* Get_Decoration(JQZ_ORVO::u32 index) const { return index < m_count ? m_decorations[index] : nullptr; }
 
 private:
@@ -142,6 +147,7 @@ private:
     JQZ_ORVO::u32 m_count = 0;
     Decoration_Particles* m_particles = nullptr;
     Level_Services* m_level = nullptr;
+    Scene_Source_Decoration_Resources m_scene_source_resources{*this};
     Map_Entry* m_buckets[bucket_count];
     JQZ_ORVO::u32 m_child_id = 0x7F000000u;
 };

@@ -4,7 +4,7 @@
 #include "Game/Entities/Decor/Particle_Decoration.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "System/Audio/Audio_Event.h"
-#include "System/Game_Context.h"
+#include "Game/Entities/Core/Level_Services.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -19,37 +19,6 @@ using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 
 namespace {
-
-// Without installed resources: the protoscene source's gameplay level serves every layer. It holds
-// nothing, so one serves every game in the process.
-class Protoscene_Fallback final : public Decoration_Resources {
-public:
-    Scene_Stream* Get_Scene_Stream() override
-    {
-        Protoscene_Source* source = Get_Protoscene_Source();
-        return source ? source->Get_Scene_Stream() : nullptr;
-    }
-    Level* Get_Layer_Level(s32) override
-    {
-        Protoscene_Source* source = Get_Protoscene_Source();
-        return source ? source->Get_Gameplay_Level() : nullptr;
-    }
-    s32 Get_Gameplay_Layer() override { return 2; }
-    void Find_Scene(Resource_Handle& out, u32 id) override
-    {
-        out.Reset();
-        Protoscene_Source* source = Get_Protoscene_Source();
-        if (source == nullptr)
-            return;
-        source->Find_Scene(out, id, false);
-        if (!out.Value())
-            source->Find_Scene(out, id, true);
-    }
-    void Find_Global_Scene_By_Index(Resource_Handle& out, s32) override { out.Reset(); }
-    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation(u32) override { return {}; }
-};
-
-Protoscene_Fallback g_fallback;
 
 u32 Md5(const char* text) { return JQZ_Core_Dec_2005::Generate_MiniMD5(text); }
 
@@ -101,18 +70,34 @@ void Walk(DG_Collection* root, Visit&& visit)
 
 } // namespace
 
-void Set_Decoration_Resources(Decoration_Resources* resources) { Current_Game_Context().m_decoration_resources = resources; }
+// ---- Scene_Source_Decoration_Resources ----
 
-Decoration_Resources& Get_Decoration_Resources()
+Scene_Stream* Scene_Source_Decoration_Resources::Get_Scene_Stream()
 {
-    Decoration_Resources* resources = Current_Game_Context().m_decoration_resources;
-    return resources ? *resources : g_fallback;
+    Protoscene_Source* source = Level_Protoscenes(m_manager.Get_Level());
+    return source ? source->Get_Scene_Stream() : nullptr;
 }
 
-bool Place_Decoration_Scene(const Resource_Handle& scene, s32 layer, const Mtx44& transform, u32& level_id,
-                            Weak_Handle<DG_Collection>& root_out)
+Level* Scene_Source_Decoration_Resources::Get_Layer_Level(s32)
 {
-    Decoration_Resources& resources = Get_Decoration_Resources();
+    Protoscene_Source* source = Level_Protoscenes(m_manager.Get_Level());
+    return source ? source->Get_Gameplay_Level() : nullptr;
+}
+
+void Scene_Source_Decoration_Resources::Find_Scene(Resource_Handle& out, u32 id)
+{
+    out.Reset();
+    Protoscene_Source* source = Level_Protoscenes(m_manager.Get_Level());
+    if (source == nullptr)
+        return;
+    source->Find_Scene(out, id, false);
+    if (!out.Value())
+        source->Find_Scene(out, id, true);
+}
+
+bool Place_Decoration_Scene(Decoration_Resources& resources, const Resource_Handle& scene, s32 layer,
+                            const Mtx44& transform, u32& level_id, Weak_Handle<DG_Collection>& root_out)
+{
     Level* level = resources.Get_Layer_Level(layer);
     Scene_Stream* stream = resources.Get_Scene_Stream();
     if (level == nullptr || stream == nullptr || !scene.Value())
@@ -237,7 +222,7 @@ void Scene_Decoration::Activate()
     // Each activation builds the scene: the earlier instance goes first, so none is left behind.
     Release_Scene();
 
-    Decoration_Resources& resources = Get_Decoration_Resources();
+    Decoration_Resources& resources = m_manager.Get_Resources();
     Resource_Handle scene;
     resources.Find_Scene(scene, m_def.asset_md5);
     const char* scene_name = Decoration_Id_Name(m_def.asset_md5);
@@ -350,7 +335,7 @@ void Scene_Decoration::Add_Blend_Animator(const u32* blend_nodes, u32 count, u32
                                           float rate_max, bool random_start)
 {
     const char* scene_name = Decoration_Id_Name(m_def.asset_md5);
-    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = Get_Decoration_Resources().Find_Blend_Animation(anim_id);
+    Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> data = m_manager.Get_Resources().Find_Blend_Animation(anim_id);
     if (!data) {
         JQZ_LOG_ERROR("Tried to apply blend animation, but no animation resource was loaded (scene: %s, anim: %s)",
                       scene_name, Decoration_Id_Name(anim_id));

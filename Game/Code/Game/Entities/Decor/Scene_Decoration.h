@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Game/Entities/Decor/Decoration.h"
+#include "Game/Entities/Decor/Decoration_Resources.h"
 
 #include "Animations/Blend_Animation_Data.h"
 #include "Animations/Blend_Animator.h"
@@ -13,30 +14,6 @@
 #include "Particles/Particle_System.h"
 #include "Scenery/Blend_Object.h"
 #include "Scenery/Tridex_Mesh_Node.h"
-
-/// Where scene decorations find their scenes, blend animations and layer levels. The game installs
-/// one while a level exists; without one the protoscene source's gameplay level and scenes serve.
-class Decoration_Resources {
-public:
-    virtual ~Decoration_Resources() = default;
-    /// The stream the scene blocks come from.
-    virtual JQZ_Ombrelite_Jul_2007::Scene_Stream* Get_Scene_Stream() = 0;
-    /// The engine level of layer (null when there is none).
-    virtual JQZ_Ombrelite_Jul_2007::Level* Get_Layer_Level(JQZ_ORVO::s32 layer) = 0;
-    /// The gameplay layer's index.
-    virtual JQZ_ORVO::s32 Get_Gameplay_Layer() = 0;
-    /// The scene id from the level's, the scripted or the global resources, in that order.
-    virtual void Find_Scene(JQZ_Ombrelite_Jul_2007::Resource_Handle& out, JQZ_ORVO::u32 id) = 0;
-    /// The scene stored under index in the global resources (key images).
-    virtual void Find_Global_Scene_By_Index(JQZ_Ombrelite_Jul_2007::Resource_Handle& out, JQZ_ORVO::s32 index) = 0;
-    /// The blend animation id from the scripted, then the level's resources (empty when neither has it).
-    virtual JQZ_ORVO::Ref_Ptr<JQZ_Core_Dec_2005::Blend_Animation_Data> Find_Blend_Animation(JQZ_ORVO::u32 id) = 0;
-};
-
-/// Installs the resources in the current game's context (null removes them; not owned).
-void Set_Decoration_Resources(Decoration_Resources* resources);
-/// The installed resources, else a fallback over the protoscene source (never null).
-Decoration_Resources& Get_Decoration_Resources();
 
 /// One mesh of a decoration and its look.
 struct Decoration_Mesh {
@@ -79,9 +56,10 @@ private:
     JQZ_ORVO::u32 m_subset = 0;
 };
 
-/// Instances scene (a 'SCNE' object) at transform into the level of layer; into root_out and its
-/// transform into transform_out. False when there is no level or the build failed.
-bool Place_Decoration_Scene(const JQZ_Ombrelite_Jul_2007::Resource_Handle& scene, JQZ_ORVO::s32 layer,
+/// Instances scene (a 'SCNE' object) at transform into the level of layer that resources give; into
+/// root_out and its transform into transform_out. False when there is no level or the build failed.
+bool Place_Decoration_Scene(Decoration_Resources& resources, const JQZ_Ombrelite_Jul_2007::Resource_Handle& scene,
+                            JQZ_ORVO::s32 layer,
                             const JQZ_ORVO::Mtx44& transform, JQZ_ORVO::u32& level_id,
                             JQZ_Ombrelite_Jul_2007::Weak_Handle<JQZ_Ombrelite_Jul_2007::DG_Collection>& root_out);
 /// Removes a placed root from its level (when both still exist) and empties the handle.

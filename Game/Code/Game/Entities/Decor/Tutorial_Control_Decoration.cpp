@@ -7,8 +7,8 @@
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
 
-Tutorial_Control_Decoration::Tutorial_Control_Decoration(const Decoration_Def& def)
-    : Decoration(def), m_visible(def.activate_event_id == 0)
+Tutorial_Control_Decoration::Tutorial_Control_Decoration(const Decoration_Def& def, Decoration_Manager& manager)
+    : Decoration(def), m_manager(manager), m_visible(def.activate_event_id == 0)
 {
     m_preset = Get_Chosen_Control_Preset();
     Build_Image();
@@ -43,9 +43,10 @@ void Tutorial_Control_Decoration::Build_Image()
         at.m[c] *= sx;
         at.m[4 + c] *= sy;
     }
+    Decoration_Resources& resources = m_manager.Get_Resources();
     Resource_Handle scene;
-    Get_Decoration_Resources().Find_Global_Scene_By_Index(scene, m_image);
-    if (!Place_Decoration_Scene(scene, m_def.layer_idx, at, m_level_id, m_root))
+    resources.Find_Global_Scene_By_Index(scene, m_image);
+    if (!Place_Decoration_Scene(resources, scene, m_def.layer_idx, at, m_level_id, m_root))
         return;
     const DG_Collection* root = m_root.Get();
     if (root == nullptr)

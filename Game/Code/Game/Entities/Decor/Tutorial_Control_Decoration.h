@@ -10,7 +10,8 @@
 /// shown or hidden by invoke events.
 class Tutorial_Control_Decoration final : public Decoration, private Game_Event_Handler<Event_Invoke> {
 public:
-    explicit Tutorial_Control_Decoration(const Decoration_Def& def);
+    /// Builds its key image from manager's resources.
+    Tutorial_Control_Decoration(const Decoration_Def& def, Decoration_Manager& manager);
     ~Tutorial_Control_Decoration() override;
 
     bool Is_Active() const override { return true; }
@@ -28,6 +29,7 @@ private:
     void On_Event(const Event_Invoke* payload) override;
     void Build_Image();
 
+    Decoration_Manager& m_manager;
     bool m_visible;
     JQZ_ORVO::s32 m_preset = 0;
     JQZ_ORVO::s32 m_image = 259;

@@ -26,12 +26,12 @@ public:
     /// ENUM_reward: the collectable kinds 0 to 10, then these.
     enum Reward : JQZ_ORVO::s32 { reward_vase_goodies_drop = 11, reward_none = 12 };
     enum Kind_Type : JQZ_ORVO::s32 {
-        type_plain = 20,
-        type_shatter = 21,
-        type_floor = 22,
-        type_wall_charge = 23,
-        type_wall_bomb = 24,
-        type_floor_bomb = 25,
+        type_plain = Level_Obj_Type::breakable_plain,
+        type_shatter = Level_Obj_Type::breakable_shatter,
+        type_floor = Level_Obj_Type::breakable_floor,
+        type_wall_charge = Level_Obj_Type::breakable_wall_charge,
+        type_wall_bomb = Level_Obj_Type::breakable_wall_bomb,
+        type_floor_bomb = Level_Obj_Type::breakable_floor_bomb,
     };
     /// World-map markers.
     enum Map_Marker : JQZ_ORVO::s32 {

@@ -70,7 +70,7 @@ void Challenge_Base::Load_Protoscenes(const u32 (&ids)[4])
 {
     Create_Protoscene_At(ids[0], true, nullptr, 0, 0, {1.0f, 1.0f}); // players stand in it
     for (u32 i = 0; i < 3; ++i) {
-        m_indicators[i] = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        m_indicators[i] = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
         m_indicators[i]->Load(ids[i + 1], true, nullptr, 0, 0, {1.0f, 1.0f});
         m_indicators[i]->Set_Visible(false, true);
         m_fades[i].Set_Value(0.0f);

@@ -16,7 +16,7 @@ struct Level_Stats;
 
 class Collectable_Obj : public Level_Obj_Entity {
 public:
-    static constexpr JQZ_ORVO::s32 type_id = 18;
+    static constexpr JQZ_ORVO::s32 type_id = Level_Obj_Type::collectable;
     /// Kinds run 0 to 10; the level counters hold 12 entries.
     static constexpr JQZ_ORVO::s32 kind_count = 11;
     static constexpr JQZ_ORVO::u32 counter_count = 12;
@@ -65,6 +65,7 @@ public:
     JQZ_ORVO::s32 Offer_To_Player(JQZ_ORVO::u32 player_index, bool below_full_health);
 
     JQZ_ORVO::s32 Get_Kind() const { return m_collectable_type; }
+    JQZ_ORVO::s32 Get_Collectable_Kind() const override { return m_collectable_type; }
     void Set_Kind(JQZ_ORVO::s32 kind) { m_collectable_type = kind; }
     void Set_Countable(bool on) { is_countable = on; }
     bool Is_Countable() const { return is_countable; }

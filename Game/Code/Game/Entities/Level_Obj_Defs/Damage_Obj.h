@@ -13,7 +13,7 @@
 /// on spikes. Switched off, its collision object names no owner, so the overlap pass finds nobody.
 class Damage_Obj : public Level_Obj_Entity, private Game_Event_Handler<Event_Invoke> {
 public:
-    static constexpr JQZ_ORVO::s32 type_id = 29;
+    static constexpr JQZ_ORVO::s32 type_id = Level_Obj_Type::damage;
     /// Edges lined with effects.
     enum Border : JQZ_ORVO::s32 { border_none = 0, border_left = 1, border_right = 2, border_top = 3, border_bottom = 4 };
 
@@ -31,7 +31,7 @@ public:
     bool Is_Switched_On() const;
     /// The hit behaviour flags a touching player's damage carries.
     JQZ_ORVO::u32 Get_Behavior() const { return m_behavior; }
-    bool Is_Spikes() const { return is_spikes; }
+    bool Is_Spikes() const override { return is_spikes; }
     /// The edge effects' points, relative to the position.
     const std::vector<JQZ_ORVO::Vec2>& Get_Border_Points() const { return m_border_points; }
 

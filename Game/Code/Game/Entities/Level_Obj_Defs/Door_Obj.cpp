@@ -55,7 +55,7 @@ void Door_Obj::Initialize()
     // The body under the door is the scene's collision mesh, as wide as the door is drawn; a scene
     // without one leaves the door without it.
     Collision_Manager* collision = Level_Collision(m_level);
-    Protoscene_Source* source = Get_Protoscene_Source();
+    Protoscene_Source* source = Level_Protoscenes(m_level);
     JQZ_Ombrelite_Jul_2007::Scene_Stream* stream = source != nullptr ? source->Get_Scene_Stream() : nullptr;
     const JQZ_Ombrelite_Jul_2007::Scene_Desc* scene = Has_Proto() ? m_proto->Get_Scene_Desc() : nullptr;
     if (collision != nullptr && stream != nullptr && scene != nullptr)

@@ -67,7 +67,7 @@ void Shrine_Obj::Initialize()
     m_glow.Set_Intensity(0.0f);
     char name[64];
     std::snprintf(name, sizeof(name), "objects_shrine_crystal_%s_%d", m_health_mode ? "health" : "flow", 5);
-    m_crystal = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_crystal = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     if (m_crystal->Load(Shrine_Id(name), true, nullptr, 0, 0, {1.0f, 1.0f})) {
         // Half size, half a unit to the side of the shrine's root.
         Mtx44 crystal = Mtx44::Identity();
@@ -192,7 +192,7 @@ void Upgrade_Shrine::Initialize()
         if (m_proto)
             if (const JQZ_Ombrelite_Jul_2007::DG_Transform* node = m_proto->Find_Tagged_Node(k_Orb_Locator, true))
                 locator = node->Get_World_Matrix();
-        m_orb = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        m_orb = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
         if (m_orb->Load(k_Orb[kind], true, nullptr, 0, 0, {1.0f, 1.0f}))
             m_orb->Set_World_Matrix(locator);
         Show_Orb(false);

@@ -80,7 +80,7 @@ void Spikes_Wave::Initialize()
     Collision_Manager* collision = Level_Collision(m_level);
     m_spikes.resize(pool);
     for (Spike& spike : m_spikes) {
-        spike = Spike{{0.0f, 0.0f}, {0.0f, 0.0f}, Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper()), {}, 0.0f,
+        spike = Spike{{0.0f, 0.0f}, {0.0f, 0.0f}, Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level)), {}, 0.0f,
                       spike_down, 0.0f, 0};
         if (collision != nullptr) {
             spike.collision = collision->Create_Object(group_hazard, this);

@@ -59,7 +59,7 @@ Switch_Obj::~Switch_Obj()
 
 void Switch_Obj::Create_Light_Shaft()
 {
-    m_light_shaft = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_light_shaft = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     if (!m_light_shaft->Load(g_switch_stomp_lightshaft_proto_id, true, nullptr, 0, 0, {1.0f, 1.0f})) {
         m_light_shaft.Reset();
         return;

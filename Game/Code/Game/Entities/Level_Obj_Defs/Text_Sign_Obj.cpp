@@ -59,7 +59,7 @@ void Text_Sign_Obj::Initialize()
     }
     Level_Obj_Entity::Initialize();
     // The board is only looked at: it has no body, and a world without its scene shows the text alone.
-    m_panel = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_panel = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     if (!m_panel->Load(JQZ_Core_Dec_2005::Generate_MiniMD5(panel_scene), true, nullptr, 0, 0, {1.0f, 1.0f}))
         m_panel = Ref_Ptr<Protoscene_Helper>();
     else

@@ -77,14 +77,14 @@ const Anim_Ids& Anim() { return *[] { static const Anim_Ids ids; return &ids; }(
 Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn, u32 initial_state)
     : Entity_Base(index, spawn, 0.0f, 0), m_manager(manager), m_index(index),
       m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
-      m_doom_timer(g_resurrect_chance_duration_network), m_revive_radius(g_coop_resurrect_radius)
+      m_revive(g_resurrect_chance_duration_network, g_coop_resurrect_radius),
+      m_gfx(manager != nullptr ? manager->Get_Level() : nullptr), m_anim_record(index)
 {
     // The body and the sensors made below are parts of the manager's level.
     m_level = manager != nullptr ? manager->Get_Level() : nullptr;
     Register_Player_Anim_Names();
     m_obj_type = entity_type_player;
     m_entity_align = entity_align_player;
-    Clear_Input_State(m_input_state);
     std::memset(&m_mover_result, 0, sizeof(m_mover_result));
     m_mover_result.ground_normal = {0.0f, 1.0f};
     m_last_damage_info = Default_Damage_Info();
@@ -96,22 +96,22 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_attraction.Set_Listener(this);
     m_gfx.Create_Ball_Trails(m_attraction);
     m_mesh_set = index == 1 ? 1 : 0;
-    m_coop_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_coop_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_coop_marker->Load(Get_Game_Resource(Res_Coop_Marker), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_coop_marker->Set_Visible(false, false);
-    m_revive_indicator = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_revive_indicator = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_revive_indicator->Load(Get_Game_Resource(Res_Revive_Indicator), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_revive_indicator->Set_Visible(false, false);
-    m_partner_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_partner_marker = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_partner_marker->Load(Get_Game_Resource(Res_Partner_Marker), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_partner_marker->Set_Visible(false, false);
-    m_barrier_ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+    m_barrier_ring = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     m_barrier_ring->Load(Get_Game_Resource(Res_Barrier_Ring), true, nullptr, 0, 0, {1.0f, 1.0f});
     m_barrier_ring->Set_Visible(false, false);
     // The body's alternative meshes carry their ids in the scene's mesh-id attribute.
     Create_Protoscene_At(Get_Game_Resource(Res_Body), true, nullptr, Mesh_Id_Attribute, 0, {1.0f, 1.0f});
     Show_Chosen_Mesh();
-    m_swords.reset(new Player_Swords());
+    m_swords.reset(new Player_Swords(m_level));
     Select_Sword();
 
     Set_Player_Flow(Flow_Align::NEUTRAL);
@@ -138,7 +138,7 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_charge_meter.reset(new Player_Charge_Meter(this));
     m_beam.reset(new Player_Beam_Attack_Impl());
     m_beam->Set_Owner(this);
-    m_absorber.reset(new Player_Bullet_Absorber());
+    m_absorber.reset(new Player_Bullet_Absorber(m_level));
     Teleport(spawn, true);
     Set_Visible(true);
     Set_Facing_Dir(1);
@@ -313,7 +313,7 @@ void Player_Actor::Restore_State(Entity_State_Visitor&) {}
 
 void Player_Actor::Walk_To(float x)
 {
-    m_auto_walk.Walk_To(x, m_position.x);
+    m_input.Get_Auto_Walk().Walk_To(x, m_position.x);
 }
 
 void Player_Actor::Step(float dt)
@@ -323,23 +323,23 @@ void Player_Actor::Step(float dt)
         const Vec2 carried = m_mover->Take_Carried();
         m_position = {m_position.x + carried.x, m_position.y + carried.y};
     }
-    m_auto_walk.Step(m_position.x);
+    m_input.Get_Auto_Walk().Step(m_position.x);
     Update_Pause(dt);
     Update_Input_Control(dt);
     Update_Contacts(dt);
     // A scripted move (a ledge climb, a grab) places the character before its state looks where it is.
     Step_Scripted_Move(dt);
     m_states->Update(dt);
-    m_shrine_popup_timer -= dt;
+    m_shrine.Step(dt);
     if (m_atk_handler->Get_Attack_Id() != Attack_Params::attack_type_none)
         m_atk_handler->Update(dt);
     Update_Special(dt);
-    Update_Blink_Timer(dt);
+    m_blink.Update_Timer(dt);
     Update_Doom(dt);
     Update_Center(dt);
     Physics_Step(dt);
     Update_Graphics(dt);
-    m_raised_event_cnt = 0;
+    m_anim_record.Clear_Raised_Events();
 }
 
 void Player_Actor::Update_Graphics(float dt)

@@ -10,12 +10,15 @@
 #include "Game/Entities/Core/Player_Contact.h"
 #include "Game/Entities/Player/Attack_Params.h"
 #include "Game/Entities/Player/Combat_Effects.h"
+#include "Game/Entities/Player/Player_Anim_Record.h"
 #include "Game/Entities/Player/Player_Atk_Handler.h"
-#include "Game/Entities/Player/Auto_Walk_Input.h"
-#include "Game/Entities/Player/Input_Recorder.h"
+#include "Game/Entities/Player/Player_Blink.h"
+#include "Game/Entities/Player/Player_Input_Reader.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Input_State.h"
 #include "Game/Entities/Player/Player_Progression.h"
+#include "Game/Entities/Player/Player_Revive.h"
+#include "Game/Entities/Player/Player_Shrine_Purchase.h"
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Position_Tracker.h"
 #include "Game/Entities/Player/Scripted_Move.h"
@@ -49,7 +52,7 @@ class Player_Actor : public Entity_Base,
                      private Flow_Group_Listener {
 public:
     /// Blink kinds: 0 none, 7 the invulnerability after a hit or a revive (and the scripts').
-    static constexpr JQZ_ORVO::u32 blink_none = 0;
+    static constexpr JQZ_ORVO::u32 blink_none = Player_Blink::kind_none;
     static constexpr JQZ_ORVO::u32 blink_invincible = 7;
     /// Attack type of "no special attack".
     static constexpr JQZ_ORVO::u32 attack_none = 8192;
@@ -100,9 +103,9 @@ public:
     void Set_Anim_Input(JQZ_ORVO::u32 input_id, JQZ_ORVO::u32 symbol_id) override;
     void Set_Anim_Input_Number(JQZ_ORVO::u32 input_id, float value) override;
     /// The last text value of an input (0 when never set).
-    JQZ_ORVO::u32 Get_Anim_Input(JQZ_ORVO::u32 input_id) const;
+    JQZ_ORVO::u32 Get_Anim_Input(JQZ_ORVO::u32 input_id) const { return m_anim_record.Get_Input(input_id); }
     /// The last number value of an input (0 when never set).
-    float Get_Anim_Input_Number(JQZ_ORVO::u32 input_id) const;
+    float Get_Anim_Input_Number(JQZ_ORVO::u32 input_id) const { return m_anim_record.Get_Input_Number(input_id); }
 
     // The per-step operations of the player manager.
     /// Condenses the controller (or the auto-walk, or a playing recorder) into the input state.
@@ -112,14 +115,14 @@ public:
 
     // Input.
     void Set_Input_Enabled(bool on);
-    bool Is_Input_Enabled() const { return m_input_enabled != 0; }
-    const Player_Input_State& Get_Input_State() const { return m_input_state; }
-    Player_Input_State& Get_Input_State() { return m_input_state; }
-    Auto_Walk_Input& Get_Auto_Walk() { return m_auto_walk; }
-    const Auto_Walk_Input& Get_Auto_Walk() const { return m_auto_walk; }
+    bool Is_Input_Enabled() const { return m_input.Is_Enabled(); }
+    const Player_Input_State& Get_Input_State() const { return m_input.Get_State(); }
+    Player_Input_State& Get_Input_State() { return m_input.Get_State(); }
+    Auto_Walk_Input& Get_Auto_Walk() { return m_input.Get_Auto_Walk(); }
+    const Auto_Walk_Input& Get_Auto_Walk() const { return m_input.Get_Auto_Walk(); }
     /// Walks under automatic control to x.
     void Walk_To(float x);
-    Input_Recorder& Get_Input_Recorder() { return m_input_recorder; }
+    Input_Recorder& Get_Input_Recorder() { return m_input.Get_Recorder(); }
     const Position_Tracker& Get_Position_Tracker() const { return m_position_tracker; }
 
     // Movement.
@@ -131,6 +134,8 @@ public:
     void Push_Out_Of_Enemies(bool instant);
     /// Position plus the eased centre offset.
     JQZ_ORVO::Vec2 Get_Center_Pos() const override;
+    Entity_Base& Get_Contact_Entity() override { return *this; }
+    const Entity_Base& Get_Contact_Entity() const override { return *this; }
     void Teleport(const JQZ_ORVO::Vec2& position, bool keep_state);
     void Set_Ethereal(bool on, bool enter_tractor_state);
     bool Is_Ethereal() const { return m_ethereal != 0; }
@@ -209,8 +214,8 @@ public:
     /// upgrading state pays; true when started.
     bool Start_Upgrade(Upgrade_Shrine& shrine);
     /// The shrine being bought from (its price), or none.
-    bool Is_Upgrading() const { return m_active_shrine.active != 0; }
-    float Get_Shrine_Popup_Timer() const { return m_shrine_popup_timer; }
+    bool Is_Upgrading() const { return m_shrine.Is_Active(); }
+    float Get_Shrine_Popup_Timer() const { return m_shrine.Get_Popup_Timer(); }
     /// The teleporter the body started touching (looked up by id on use; null when none or gone).
     Teleporter_Obj* Get_Teleporter() const;
     /// The body touches a challenge teleporter; its target (the challenge level) while it does.
@@ -234,7 +239,7 @@ public:
     void Grant_Ability(JQZ_ORVO::u32 bit);
     void Remove_Ability(JQZ_ORVO::u32 bit);
     /// Owned and enabled.
-    bool Has_Ability(JQZ_ORVO::u32 bit) const { return (m_progress.Get_Effective_Abilities() & bit) != 0; }
+    bool Has_Ability(JQZ_ORVO::u32 bit) const override { return (m_progress.Get_Effective_Abilities() & bit) != 0; }
     void Remove_Flow_Powers();
     void Restore_Flow_Powers();
     bool Are_Flow_Powers_Removed() const { return m_flow_powers_removed; }
@@ -245,17 +250,13 @@ public:
     void Kill(const Damage_Info& info);
     void Revive();
     void Start_Blink(JQZ_ORVO::u32 kind, float seconds, bool restart);
-    JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink_kind; }
-    bool Is_Blinking() const { return m_blink_running != 0; }
+    JQZ_ORVO::u32 Get_Blink_Kind() const { return m_blink.Get_Kind(); }
+    bool Is_Blinking() const { return m_blink.Is_Running(); }
     /// Ends the blink as if its time had run out.
-    void Stop_Blink()
-    {
-        m_blink_kind = blink_none;
-        m_blink_time = 0.0f;
-    }
+    void Stop_Blink() { m_blink.Stop(); }
     /// The alive flag (a dying character that got its health back lives again).
     void Set_Alive(bool on) { m_alive = on; }
-    float Get_Blink_Time() const { return m_blink_time; }
+    float Get_Blink_Time() const { return m_blink.Get_Time(); }
     void Spawn_Attracted_Balls(JQZ_ORVO::u32 count, const JQZ_ORVO::Vec2& position, bool health) override;
     /// True when the bit was not set yet.
     bool Mark_Collected(JQZ_ORVO::u32 bit);
@@ -263,20 +264,15 @@ public:
     const Player_Progression& Get_Progress() const { return m_progress; }
     Player_Progression& Get_Progress() { return m_progress; }
     bool Is_Injured() const { return m_is_injured != 0; }
-    bool Is_Doomed() const { return m_doomed != 0; }
+    bool Is_Doomed() const { return m_revive.Is_Doomed(); }
     /// Ends a pending doom and lets the partner revive again.
-    void Clear_Doom()
-    {
-        m_doom_timer = 0.0f;
-        m_doomed = 0;
-        m_revive_blocked = 0;
-    }
-    float Get_Doom_Timer() const { return m_doom_timer; }
+    void Clear_Doom() { m_revive.Clear(); }
+    float Get_Doom_Timer() const { return m_revive.Get_Doom_Timer(); }
     JQZ_ORVO::u32 Get_Active_Health_Balls() const { return m_active_health_balls; }
-    bool Is_Revive_Blocked() const { return m_revive_blocked != 0; }
-    void Set_Revive_Blocked(bool on) { m_revive_blocked = on ? 1 : 0; }
-    void Set_Revive_Radius(float radius) { m_revive_radius = radius; }
-    float Get_Revive_Radius() const { return m_revive_radius; }
+    bool Is_Revive_Blocked() const { return m_revive.Is_Blocked(); }
+    void Set_Revive_Blocked(bool on) { m_revive.Set_Blocked(on); }
+    void Set_Revive_Radius(float radius) { m_revive.Set_Radius(radius); }
+    float Get_Revive_Radius() const { return m_revive.Get_Radius(); }
     const Damage_Info& Get_Last_Damage_Info() const { return m_last_damage_info; }
     void Set_Same_Flow(bool on) { m_same_flow = on ? 1 : 0; }
     bool Get_Same_Flow() const { return m_same_flow != 0; }
@@ -329,7 +325,7 @@ public:
     const JQZ_ORVO::Vec2& Get_Power_Dash_Vector() const { return m_power_dash_vector; }
     void Set_Power_Dash_Vector(const JQZ_ORVO::Vec2& v) { m_power_dash_vector = v; }
     void Set_Super_Launch(bool on) { m_super_launch = on ? 1 : 0; }
-    bool Has_Turbo_Weapon() const { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
+    bool Has_Turbo_Weapon() const override { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
     /// The sword trail and the sword of the turbo weapon when the player has it, else the plain ones.
     void Select_Sword_Trail();
     /// The sword of the player, its flow and its weapon (Player_Swords::Choose) becomes the active one.
@@ -356,7 +352,7 @@ public:
     bool Is_On_Ground() const { return m_is_on_ground != 0; }
     bool Is_Wall_Jump_Allowed() const { return m_wall_jump_allowed != 0; }
     void Set_Wall_Jump_Allowed(bool on) { m_wall_jump_allowed = on ? 1 : 0; }
-    bool Is_Walking_Automatically() const { return m_auto_walk.Is_Active(); }
+    bool Is_Walking_Automatically() const { return m_input.Get_Auto_Walk().Is_Active(); }
     const Move_Result& Get_Mover_Result() const { return m_mover_result; }
     Player_State_Machine& Get_States() { return *m_states; }
     const Player_State_Machine& Get_States() const { return *m_states; }
@@ -436,7 +432,6 @@ private:
     void Advance_Sword_Trail();
     void Place_Barrier_Ring();
     void Apply_Body_Colors();
-    void Update_Blink_Timer(float dt);
     void Update_Blink_Phase(float dt);
     void Set_Blink_Colors(float red, float alpha);
     void Update_Doom(float dt);
@@ -460,21 +455,14 @@ private:
     Player_Progression m_progress;
     JQZ_ORVO::u8 m_is_awesome = 0;
 
-    // Blink record.
-    JQZ_ORVO::u32 m_blink_kind = blink_none;
-    float m_blink_phase = 1.0f;
-    JQZ_ORVO::u8 m_blink_running = 0;
-    float m_blink_time = 0.0f;
-    float m_blink_phase_timer = 0.0f;
+    Player_Blink m_blink;
     JQZ_ORVO::u32 m_mesh_set = 0;
 
     // Control.
     std::unique_ptr<Player_State_Machine> m_states;
     Player_Controls* m_controls = nullptr;
-    Player_Input_State m_input_state;
-    Auto_Walk_Input m_auto_walk;
+    Player_Input_Reader m_input;
     JQZ_ORVO::u8 m_wall_jump_allowed = 1;
-    JQZ_ORVO::u8 m_input_enabled = 1;
     JQZ_ORVO::u8 m_is_injured = 0;
     JQZ_ORVO::u8 m_walk_only = 0;
     JQZ_ORVO::u8 m_contact_damage_sent = 0;
@@ -500,12 +488,7 @@ private:
     JQZ_ORVO::u32 m_challenge_target = 0;
     Scripted_Move m_scripted_move;
     JQZ_ORVO::u8 m_alt_anim = 0;
-    struct Active_Shrine {
-        JQZ_ORVO::u8 active;
-        JQZ_ORVO::u8 flow;
-        JQZ_ORVO::u32 price;
-    };
-    Active_Shrine m_active_shrine = {};
+    Player_Shrine_Purchase m_shrine;
     float m_wall_timer = 0.0f;
     float m_fall_speed_limit;
     Move_Result m_mover_result;
@@ -517,11 +500,7 @@ private:
 
     // Damage and death.
     Damage_Info m_last_damage_info;
-    float m_doom_timer;
-    JQZ_ORVO::u8 m_doomed = 0;
-    JQZ_ORVO::u8 m_can_revive = 0;
-    JQZ_ORVO::u8 m_revive_blocked = 0;
-    float m_revive_radius;
+    Player_Revive m_revive;
     JQZ_ORVO::u32 m_active_health_balls = 0;
     float m_flow_glow = 0.0f;
     JQZ_ORVO::s32 m_saved_flow_align = 4;
@@ -557,8 +536,6 @@ private:
     /// The bullet shield's hum while it catches.
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_shield_loop;
     JQZ_PLAT_Audio_Oct_2004::Audio_Event_Control m_flow_loop;
-    float m_shrine_popup_timer = 0.0f;
-    Input_Recorder m_input_recorder;
     Position_Tracker m_position_tracker;
 
     // Attacks and specials.
@@ -585,20 +562,8 @@ private:
     float m_sword_alpha = 0.0f;
     float m_smite_glow = 0.0f;
     JQZ_ORVO::Vec2 m_absorb_point = {0.0f, 0.0f};
-    /// Events raised in code for this step.
-    static constexpr JQZ_ORVO::u32 max_raised_events = 4;
-    JQZ_ORVO::u32 m_raised_events[max_raised_events] = {};
-    JQZ_ORVO::u32 m_raised_event_cnt = 0;
-    /// The animation inputs set so far.
-    struct Anim_Input {
-        JQZ_ORVO::u32 id;
-        JQZ_ORVO::u32 symbol;
-        float number;
-    };
-    static constexpr JQZ_ORVO::u32 max_anim_inputs = 24;
-    Anim_Input m_anim_inputs[max_anim_inputs] = {};
-    JQZ_ORVO::u32 m_anim_input_cnt = 0;
-    Anim_Input* Find_Anim_Input(JQZ_ORVO::u32 input_id, bool add);
+    /// Events raised in code for this step and the animation inputs set so far.
+    Player_Anim_Record m_anim_record;
     JQZ_ORVO::Vec2 m_launch_target = {0.0f, 0.0f};
     /// The hit pass's table: one entry per entity, in object-id order.
     struct Hit_Entry {

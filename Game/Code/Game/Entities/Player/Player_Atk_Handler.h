@@ -4,28 +4,12 @@
 
 #include "Base/Types.h"
 #include "Containers/Ref_Counted.h"
+#include "Game/Entities/Core/Player_Contact.h"
 #include "Game/Entities/Player/Attack_Params.h"
 #include "K_Olva/Vec2.h"
 
 class Collision_Object;
 class Player_Actor;
-
-/// What a hit pass found (filled by the character's Hit_Pass).
-struct Player_Hit_Result {
-    enum Kind : JQZ_ORVO::u32 { kind_wall = 0, kind_blocked = 1, kind_damaged = 2, kind_nothing = 3 };
-    JQZ_ORVO::u8 m_registered = 0;
-    JQZ_ORVO::u8 m_hit_pause = 0;
-    JQZ_ORVO::u8 m_strong = 0;
-    JQZ_ORVO::u32 m_kind = kind_nothing;
-    JQZ_ORVO::Vec2 m_hit_pos = {0.0f, 0.0f};
-
-    void Clear(JQZ_ORVO::u32 kind)
-    {
-        m_registered = m_hit_pause = m_strong = 0;
-        m_kind = kind;
-        m_hit_pos = {0.0f, 0.0f};
-    }
-};
 
 /// One per character (its m_atk_handler). The character hands over its melee hit box at creation.
 class Player_Atk_Handler {

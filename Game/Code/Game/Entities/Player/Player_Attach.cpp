@@ -70,10 +70,10 @@ void Player_Actor::Check_Ledge_Grab()
     if (!m_sensor || m_cur_attached_obj != No_Object || !(m_controls->flags & Player_Control_Flags::Ledge_Grab) ||
         m_ledge_grab_timer >= 0.0f)
         return;
-    if (!(m_input_state.input_y > -g_input_dead_zone || m_velocity.y > 0.0f))
+    if (!(m_input.Get_State().input_y > -g_input_dead_zone || m_velocity.y > 0.0f))
         return;
     const float facing = static_cast<float>(m_facing_dir);
-    const float x = m_input_state.input_x;
+    const float x = m_input.Get_State().input_x;
     for (Collision_Object* const* it = m_sensor->Overlaps_Begin(); it != m_sensor->Overlaps_End(); ++it) {
         Entity_Base* owner = (*it)->Get_Owner();
         if (owner == nullptr || owner->Get_Obj_Type() != Ledge_Hook_Obj::type_id || !owner->Is_Active())
@@ -205,7 +205,7 @@ u32 Player_Actor::Ladder_Climb(float dt)
         m_states->Set_Next_State(Player_States::State_Falling);
         return 3;
     }
-    const float y_in = m_input_state.input_y;
+    const float y_in = m_input.Get_State().input_y;
     const bool pushing = std::fabs(y_in) > g_input_dead_zone;
     float vy = m_velocity.y;
     if (pushing && y_in > 0.0f) {
@@ -233,8 +233,8 @@ u32 Player_Actor::Ladder_Climb(float dt)
     } else if (!(pushing && y_in > 0.0f) && head < box.min_y) {
         m_states->Set_Next_State(Player_States::State_Falling);
     }
-    if (m_input_state.jump_pressed) {
-        const float x_in = m_input_state.input_x;
+    if (m_input.Get_State().jump_pressed) {
+        const float x_in = m_input.Get_State().input_x;
         bool jump = false;
         if (std::fabs(x_in) > g_input_dead_zone) {
             Collision_Manager* collision = Level_Collision(m_level);

@@ -25,7 +25,7 @@ constexpr float Shrink_Rate = 2.2222223f;
 constexpr float Empty_Time = 0.6f;
 } // namespace
 
-Player_Bullet_Absorber::Player_Bullet_Absorber() : m_shield(new Protoscene_Helper())
+Player_Bullet_Absorber::Player_Bullet_Absorber(const Level_Services* level) : m_shield(new Protoscene_Helper(level))
 {
     m_shield->Load(Get_Game_Resource(Res_Shield), true, nullptr, 0, 0, {1.0f, 1.0f});
     Place_Shield(Shield_Scale, 0.0f);

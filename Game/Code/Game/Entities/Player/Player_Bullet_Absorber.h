@@ -19,7 +19,8 @@ public:
     static constexpr JQZ_ORVO::u32 full_count = 30;
     static constexpr float catch_radius = 12.0f;
 
-    Player_Bullet_Absorber();
+    /// The shield's scene comes from level's scene source (none without a level).
+    explicit Player_Bullet_Absorber(const Level_Services* level);
     ~Player_Bullet_Absorber() override;
     Player_Bullet_Absorber(const Player_Bullet_Absorber&) = delete;
     Player_Bullet_Absorber& operator=(const Player_Bullet_Absorber&) = delete;

@@ -57,9 +57,6 @@ constexpr u32 Reason_Pickup = 4;
 constexpr u32 Reason_Damage = 5;
 constexpr u32 Reason_Death = 6;
 
-// The blink's phase length (seconds).
-float Flash_Time() { return g_inv_flash_time; }
-
 } // namespace
 
 // Flow ------------------------------------------------------------------------------------------
@@ -173,7 +170,7 @@ void Player_Actor::Set_Flow_Barrier(bool on)
     if (m_barrier_ring)
         m_barrier_ring->Set_Visible(on && !Is_Local_Player(), false);
     if (on) {
-        m_revive_radius = 7.0f;
+        m_revive.Set_Radius(7.0f);
         m_flow_powers_removed = false;
         m_saved_flow_align = Flow_Align::UNDEFINED;
     }
@@ -229,7 +226,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
         return;
     }
     const bool always = (info.m_damage_type & damage_bit_always) != 0;
-    if ((m_is_awesome || m_blink_kind == blink_invincible || m_ethereal) && !always)
+    if ((m_is_awesome || m_blink.Get_Kind() == blink_invincible || m_ethereal) && !always)
         return;
     if (info.m_damage_type & damage_bit_damage)
         Set_Health(m_health - info.m_damage);
@@ -276,9 +273,7 @@ void Player_Actor::Kill(const Damage_Info& info)
     Play_Audio_Event(Sound_Death);
     Set_Low_Health_Loop(false);
     if (Player_Actor* partner = Get_Partner()) {
-        partner->m_doomed = 1;
-        partner->m_doom_timer = g_resurrect_chance_duration_network;
-        partner->m_can_revive = 1;
+        partner->m_revive.Begin(g_resurrect_chance_duration_network);
         if (partner->m_alive)
             partner->Show_Tip(Tip_Coop_Resurrect, true);
     }
@@ -291,8 +286,7 @@ void Player_Actor::Kill(const Damage_Info& info)
             score->Change_Multiplier(m_index, Reason_Death);
         }
     }
-    m_doomed = 0;
-    m_can_revive = 0;
+    m_revive.End();
     m_states->Set_Next_State(Player_States::State_Dying);
 }
 
@@ -305,13 +299,10 @@ void Player_Actor::Revive()
 
 void Player_Actor::Update_Doom(float dt)
 {
-    if (!m_doomed)
+    if (!m_revive.Run_Down(dt) || Level_Is_Cutscene_Active(m_level) || m_is_awesome ||
+        m_blink.Get_Kind() == blink_invincible)
         return;
-    m_doom_timer -= dt;
-    if (m_doom_timer >= 0.0f || Level_Is_Cutscene_Active(m_level) || m_is_awesome ||
-        m_blink_kind == blink_invincible)
-        return;
-    m_doomed = 0;
+    m_revive.Expire();
     JQZ_LOG_WARNING("Player %u failed to resurrect the other player.", m_index);
     Damage_Info self = Default_Damage_Info();
     self.m_damage = m_health;
@@ -323,15 +314,14 @@ void Player_Actor::Update_Doom(float dt)
 void Player_Actor::Update_Revive_Request()
 {
     Player_Actor* partner = Get_Partner();
-    if (partner == nullptr || !m_can_revive || !m_doomed || !m_input_state.revive_held)
+    if (partner == nullptr || !m_revive.May_Revive() || !m_input.Get_State().revive_held)
         return;
     const Vec2 d = {partner->m_position.x - m_position.x, partner->m_position.y - m_position.y};
-    if (std::sqrt(d.x * d.x + d.y * d.y) >= m_revive_radius || partner->m_health > 0.0f)
+    if (std::sqrt(d.x * d.x + d.y * d.y) >= m_revive.Get_Radius() || partner->m_health > 0.0f)
         return;
     JQZ_LOG_WARNING("Healing the other dude.");
     partner->Spawn_Attracted_Balls(1, Get_Center_Pos(), true);
-    m_doomed = 0;
-    m_can_revive = 0;
+    m_revive.End();
     m_states->Set_Next_State(Player_States::State_Healing);
 }
 
@@ -339,40 +329,15 @@ void Player_Actor::Update_Revive_Request()
 
 void Player_Actor::Start_Blink(u32 kind, float seconds, bool restart)
 {
-    m_blink_kind = kind;
-    m_blink_time = seconds;
-    if (restart || (m_blink_running && m_blink_phase_timer > 0.0f)) {
-        m_blink_running = 1;
-        m_blink_phase_timer = Flash_Time();
-        m_blink_phase = 1.0f;
-    }
+    m_blink.Start(kind, seconds, restart);
     Set_Blink_Colors(0.0f, 0.0f);
-}
-
-void Player_Actor::Update_Blink_Timer(float dt)
-{
-    if (m_blink_kind == blink_none)
-        return;
-    m_blink_time -= dt;
-    if (m_blink_time <= 0.0f)
-        m_blink_kind = blink_none;
 }
 
 void Player_Actor::Update_Blink_Phase(float dt)
 {
-    if (!m_blink_running)
-        return;
-    if (m_blink_kind == blink_none) {
-        Set_Blink_Colors(0.0f, 0.0f);
-        m_blink_running = 0;
-        return;
-    }
-    m_blink_phase_timer -= dt;
-    if (m_blink_phase_timer > 0.0f)
-        return;
-    m_blink_phase_timer = Flash_Time();
-    Set_Blink_Colors(0.5f * m_blink_phase, 1.0f);
-    m_blink_phase = m_blink_phase > 0.5f ? 0.0f : 1.0f;
+    Player_Blink::Flash flash;
+    if (m_blink.Update_Phase(dt, flash))
+        Set_Blink_Colors(flash.red, flash.alpha);
 }
 
 void Player_Actor::Set_Blink_Colors(float red, float alpha)

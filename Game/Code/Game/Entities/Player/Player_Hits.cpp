@@ -151,7 +151,7 @@ void Player_Actor::Start_Attack(u32 type, u32 mode)
         else if (prev == Player_States::State_Jumping ||
                  (!m_mover_result.on_ground && prev != Player_States::State_Climbing_Ledge))
             mode = atk_mode_air;
-        else if (type == attack_slash_1 && (m_input_state.input_y < -g_input_zone_crouch ||
+        else if (type == attack_slash_1 && (m_input.Get_State().input_y < -g_input_zone_crouch ||
                                              (m_mover && m_mover->Is_Crouched() && !m_mover->Can_Stand_Up())))
             mode = atk_mode_crouch;
         else
@@ -161,7 +161,7 @@ void Player_Actor::Start_Attack(u32 type, u32 mode)
         return;
     // The trail starts afresh from the blade in the hand.
     Advance_Sword_Trail();
-    const float x = m_input_state.input_x, y = m_input_state.input_y;
+    const float x = m_input.Get_State().input_x, y = m_input.Get_State().input_y;
     if ((type == attack_slash_1 || type == attack_slash_2 || type == attack_slash_3) && mode == atk_mode_ground &&
         std::fabs(x) > g_input_zone_start_run_x && std::sqrt(x * x + y * y) > g_input_zone_start_run_vec) {
         static const float lunge[3] = {4.0f, 6.0f, 9.0f};
@@ -197,9 +197,8 @@ u32 Player_Actor::Get_Cur_Attack_Type() const
 
 bool Player_Actor::Has_Anim_Event(u32 event_id)
 {
-    for (u32 i = 0; i < m_raised_event_cnt; ++i)
-        if (m_raised_events[i] == event_id)
-            return true;
+    if (m_anim_record.Has_Raised_Event(event_id))
+        return true;
     // A held figure (a hit stop, a paused game) raises nothing; what it raised before is not new.
     const auto* anim = Has_Anim_Script() ? m_proto->Get_Anim_Script() : nullptr;
     return anim != nullptr && anim->Is_Enabled() && anim->Find_Event(event_id);
@@ -207,54 +206,19 @@ bool Player_Actor::Has_Anim_Event(u32 event_id)
 
 void Player_Actor::Raise_Anim_Event(u32 event_id)
 {
-    if (m_raised_event_cnt >= max_raised_events) {
-        JQZ_LOG_ERROR("Player %u: more than %u animation events in one step, 0x%08X dropped", m_index,
-                      max_raised_events, event_id);
-        return;
-    }
-    m_raised_events[m_raised_event_cnt++] = event_id;
-}
-
-Player_Actor::Anim_Input* Player_Actor::Find_Anim_Input(u32 input_id, bool add)
-{
-    for (u32 i = 0; i < m_anim_input_cnt; ++i)
-        if (m_anim_inputs[i].id == input_id)
-            return &m_anim_inputs[i];
-    if (!add)
-        return nullptr;
-    if (m_anim_input_cnt >= max_anim_inputs) {
-        JQZ_LOG_ERROR("Player %u: more than %u animation inputs, 0x%08X not kept", m_index, max_anim_inputs, input_id);
-        return nullptr;
-    }
-    Anim_Input& entry = m_anim_inputs[m_anim_input_cnt++];
-    entry = {input_id, 0, 0.0f};
-    return &entry;
+    m_anim_record.Raise_Event(event_id);
 }
 
 void Player_Actor::Set_Anim_Input(u32 input_id, u32 symbol_id)
 {
-    if (Anim_Input* entry = Find_Anim_Input(input_id, true))
-        entry->symbol = symbol_id;
+    m_anim_record.Set_Input(input_id, symbol_id);
     Entity_Base::Set_Anim_Input(input_id, symbol_id);
 }
 
 void Player_Actor::Set_Anim_Input_Number(u32 input_id, float value)
 {
-    if (Anim_Input* entry = Find_Anim_Input(input_id, true))
-        entry->number = value;
+    m_anim_record.Set_Input_Number(input_id, value);
     Entity_Base::Set_Anim_Input_Number(input_id, value);
-}
-
-u32 Player_Actor::Get_Anim_Input(u32 input_id) const
-{
-    const Anim_Input* entry = const_cast<Player_Actor*>(this)->Find_Anim_Input(input_id, false);
-    return entry != nullptr ? entry->symbol : 0;
-}
-
-float Player_Actor::Get_Anim_Input_Number(u32 input_id) const
-{
-    const Anim_Input* entry = const_cast<Player_Actor*>(this)->Find_Anim_Input(input_id, false);
-    return entry != nullptr ? entry->number : 0.0f;
 }
 
 float Player_Actor::Get_Attack_Strength(bool, u32 type, s32) const
@@ -371,7 +335,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
         return;
     }
     if (reflected) {
-        if (m_blink_kind != blink_invincible) {
+        if (m_blink.Get_Kind() != blink_invincible) {
             Damage_Info self = Default_Damage_Info();
             self.m_damage = 1.0f;
             self.m_damage_type = 0x2008;
@@ -446,8 +410,8 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
 void Player_Actor::Bounce_Off()
 {
     const u32 t = Get_Cur_Attack_Type();
-    const bool along = std::fabs(m_input_state.input_x) > g_input_dead_zone &&
-                       Hits_Sign(m_input_state.input_x) == static_cast<float>(m_facing_dir);
+    const bool along = std::fabs(m_input.Get_State().input_x) > g_input_dead_zone &&
+                       Hits_Sign(m_input.Get_State().input_x) == static_cast<float>(m_facing_dir);
     m_last_damage_info.m_damage_type = t == special_move_ground_stomp && along ? 0x401u : 0x400u;
     m_states->Set_Next_State(Player_States::State_Hit);
 }
@@ -529,7 +493,7 @@ void Player_Actor::Send_Damage(Actor_Enemy& enemy, const Collision_Object& objec
     else if (lethal)
         s = 13.0f;
     else if (vx > 0.0f)
-        s = std::max(vx, 3.0f * std::fabs(m_input_state.input_x)) * 1.11f;
+        s = std::max(vx, 3.0f * std::fabs(m_input.Get_State().input_x)) * 1.11f;
     else
         s = 0.0f;
     info.m_attack_vel = {s, m_velocity.y};
@@ -573,7 +537,7 @@ void Player_Actor::Update_Charge(float dt)
         m_charge_meter->Reset();
         return;
     }
-    const bool held = m_input_state.charge_held != 0;
+    const bool held = m_input.Get_State().charge_held != 0;
     if (!held && m_charge_meter->Is_Charged() && (m_controls->flags & Player_Control_Flags::Allow_Special))
         m_states->Set_Next_State(Player_States::State_Charge_Attack);
     m_charge_meter->Update(held, dt);
@@ -581,9 +545,9 @@ void Player_Actor::Update_Charge(float dt)
 
 void Player_Actor::Update_Special_Buttons()
 {
-    const Special_Button* row = m_input_state.special_1_pressed   ? &c_special_buttons[0]
-                                : m_input_state.special_2_pressed ? &c_special_buttons[1]
-                                : m_input_state.special_3_pressed ? &c_special_buttons[2]
+    const Special_Button* row = m_input.Get_State().special_1_pressed   ? &c_special_buttons[0]
+                                : m_input.Get_State().special_2_pressed ? &c_special_buttons[1]
+                                : m_input.Get_State().special_3_pressed ? &c_special_buttons[2]
                                                                   : nullptr;
     if (row != nullptr && Get_Flow() >= Special_Cost(row->type) && Has_Ability(row->ability))
         m_states->Set_Next_State(row->state);
@@ -630,10 +594,10 @@ void Player_Actor::Start_Special(u32 type)
     const Vec2 centre = Get_Center_Pos();
     switch (type) {
     case special_attack_smite:
-        if (std::fabs(m_input_state.input_x) > g_input_action_zone) {
-            if (Hits_Sign(m_input_state.input_x) == facing)
-                m_velocity.x = m_input_state.input_x * 11.0f;
-            Update_Facing(m_input_state.input_x, true);
+        if (std::fabs(m_input.Get_State().input_x) > g_input_action_zone) {
+            if (Hits_Sign(m_input.Get_State().input_x) == facing)
+                m_velocity.x = m_input.Get_State().input_x * 11.0f;
+            Update_Facing(m_input.Get_State().input_x, true);
         }
         m_sword_alpha = 1.0f;
         m_smite_glow = 1.0f;
@@ -652,7 +616,7 @@ void Player_Actor::Start_Special(u32 type)
         Start_Screen_Effect(Hits_Names().screen_shield);
         break;
     case special_attack_focus_beam:
-        m_beam->Start({m_input_state.input_x, m_input_state.input_y});
+        m_beam->Start({m_input.Get_State().input_x, m_input.Get_State().input_y});
         Set_Flow(Get_Flow() - g_special_atk_cost_beam);
         m_velocity = {0.0f, 0.0f};
         m_charge_meter->Reset();
@@ -663,7 +627,7 @@ void Player_Actor::Start_Special(u32 type)
         Post_Anim_Event(Hits_Names().charged);
         Play_Audio_Event(Sound_Charged);
         if (m_states->Get_Prev_State_Id() != Player_States::State_Wall_Jump)
-            Update_Facing(m_input_state.input_x, true);
+            Update_Facing(m_input.Get_State().input_x, true);
         Combat_Effects::Spawn(m_level, m_flow_align == Flow_Align::DARK ? Effect_Charged_Dark : Effect_Charged_Light, centre,
                               m_facing_dir == -1 ? Hits_Pi : 0.0f);
         m_charge_meter->Reset();
@@ -795,7 +759,7 @@ void Player_Actor::Update_Special(float dt)
         m_absorber->Update(Get_Center_Pos(), dt);
         break;
     case special_attack_focus_beam:
-        m_beam->Update({m_input_state.input_x, m_input_state.input_y}, dt);
+        m_beam->Update({m_input.Get_State().input_x, m_input.Get_State().input_y}, dt);
         break;
     case special_attack_charge:
         if (enabled)
@@ -849,7 +813,7 @@ void Player_Actor::Power_Dash_Aim()
     if (m_cur_special_attack != attack_type_none)
         End_Special();
     m_velocity = {0.0f, 0.0f};
-    const float x = m_input_state.input_x, y = m_input_state.input_y;
+    const float x = m_input.Get_State().input_x, y = m_input.Get_State().input_y;
     Vec2 v = {std::fabs(x) > g_input_dead_zone ? 32.0f * Hits_Sign(x) : 0.0f,
               std::fabs(y) > g_input_dead_zone ? 32.0f * Hits_Sign(y) : 0.0f};
     if (v.x != 0.0f)

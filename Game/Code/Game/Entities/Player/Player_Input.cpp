@@ -1,4 +1,4 @@
-// Player_Actor: the input state read from a controller each step, and the deterministic members.
+// Player_Actor: the input read each step, and the deterministic members.
 #include "Game/Entities/Player/Player_Actor.h"
 
 #include "Core/MiniMD5.h"
@@ -7,7 +7,6 @@
 #include "Game/Entities/Player/Player_Bullet_Absorber.h"
 #include "Game/Entities/Player/Player_Charge_Meter.h"
 #include "Game/Entities/Player/Player_States.h"
-#include "System/Input/Controller.h"
 
 #include <cstring>
 
@@ -15,11 +14,6 @@ using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
-
-// An axis beyond this reads as a held trigger.
-constexpr float Trigger_Held = 0.8f;
-constexpr float Attack_Buffer = 0.15f;
-constexpr float Launch_Buffer = 0.3f;
 
 // The deterministic members, named once.
 struct Visit_Names {
@@ -75,65 +69,13 @@ const Visit_Names& Input_Names()
 
 void Player_Actor::Read_Input(Game_Controller* controller)
 {
-    if (m_auto_walk.Is_Active()) {
-        // The walk's presses act for one step only.
-        Player_Input_State& frame = m_auto_walk.Get_Frame();
-        m_input_state = frame;
-        frame.jump_pressed = 0;
-        frame.flow_switch_pressed = 0;
-        return;
-    }
-    if (!m_input_enabled)
-        return;
-    Player_Input_State& s = m_input_state;
-    if (controller != nullptr) {
-        s.input_x = controller->Get_Value(Control_Axis_X);
-        s.input_y = controller->Get_Value(Control_Axis_Y);
-        if (controller->Is_Down(Control_Left))
-            s.input_x = -1.0f;
-        if (controller->Is_Down(Control_Right))
-            s.input_x = 1.0f;
-        if (controller->Is_Down(Control_Up))
-            s.input_y = 1.0f;
-        if (controller->Is_Down(Control_Down))
-            s.input_y = -1.0f;
-        s.jump_pressed = controller->Was_Pressed(Control_Jump) ? 1 : 0;
-        s.attack_pressed = controller->Was_Pressed(Control_Attack) ? 1 : 0;
-        s.charge_held = controller->Get_Value(Control_Charge) > Trigger_Held ? 1 : 0;
-        s.jump_held = controller->Is_Down(Control_Jump) ? 1 : 0;
-        s.flow_switch_pressed = controller->Was_Pressed(Control_Flow_Switch) ? 1 : 0;
-        s.revive_held = controller->Get_Value(Control_Revive) > Trigger_Held ? 1 : 0;
-        s.special_1_pressed = controller->Was_Pressed(Control_Special_1) ? 1 : 0;
-        s.special_3_pressed = controller->Was_Pressed(Control_Special_3) ? 1 : 0;
-        s.special_2_pressed = controller->Was_Pressed(Control_Special_2) ? 1 : 0;
-    } else {
-        const Player_Input_State buffers = s;
-        Clear_Input_State(s);
-        s.jump_counter = buffers.jump_counter;
-        s.attack_counter = buffers.attack_counter;
-        s.launch_jumping_counter = buffers.launch_jumping_counter;
-    }
-    if (s.attack_pressed)
-        s.attack_counter = Attack_Buffer;
-    if (m_controls->flags & Player_Control_Flags::Jump_Buffer) {
-        if (s.jump_pressed)
-            s.jump_counter = m_controls->jump_buffer_time;
-    } else {
-        s.jump_counter = 0.0f;
-    }
-    if (s.jump_pressed && !m_mover_result.on_ground &&
-        m_states->Get_Cur_State_Id() != Player_States::State_Wall_Attach)
-        s.launch_jumping_counter = Launch_Buffer;
-    if (m_input_recorder.Is_Playing())
-        if (const Player_Input_State* frame = m_input_recorder.Next_Frame())
-            s = *frame;
+    m_input.Read(controller, m_controls,
+                 !m_mover_result.on_ground && m_states->Get_Cur_State_Id() != Player_States::State_Wall_Attach);
 }
 
 void Player_Actor::Set_Input_Enabled(bool on)
 {
-    m_input_enabled = on ? 1 : 0;
-    if (!on)
-        Clear_Input_State(m_input_state);
+    m_input.Set_Enabled(on);
 }
 
 void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
@@ -145,14 +87,14 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
     u32 next_state = m_states->Get_Next_State_Id();
     visitor.Add_Deterministic(n.cur_state, &cur_state, 4);
     visitor.Add_Deterministic(n.next_state, &next_state, 4);
-    visitor.Add_Deterministic(n.input_enabled, &m_input_enabled, 1);
+    visitor.Add_Deterministic(n.input_enabled, m_input.Get_Enabled_Flag(), 1);
     visitor.Add_Deterministic(n.is_injured, &m_is_injured, 1);
     visitor.Add_Deterministic(n.is_awesome, &m_is_awesome, 1);
-    visitor.Add_Deterministic(n.input_state, &m_input_state, 36);
-    visitor.Add_Deterministic(n.input_x, &m_input_state.input_x, 4);
-    visitor.Add_Deterministic(n.input_y, &m_input_state.input_y, 4);
-    visitor.Add_Deterministic(n.jump_counter_input, &m_input_state.jump_counter, 4);
-    visitor.Add_Deterministic(n.launch_counter, &m_input_state.launch_jumping_counter, 4);
+    visitor.Add_Deterministic(n.input_state, &m_input.Get_State(), 36);
+    visitor.Add_Deterministic(n.input_x, &m_input.Get_State().input_x, 4);
+    visitor.Add_Deterministic(n.input_y, &m_input.Get_State().input_y, 4);
+    visitor.Add_Deterministic(n.jump_counter_input, &m_input.Get_State().jump_counter, 4);
+    visitor.Add_Deterministic(n.launch_counter, &m_input.Get_State().launch_jumping_counter, 4);
     visitor.Add_Deterministic(n.land_vel, &m_land_vel, 4);
     visitor.Add_Deterministic(n.attacker_id, &m_last_damage_info.m_attacker_id, 4);
     visitor.Add_Deterministic(n.attack_dir, &m_last_damage_info.m_attack_dir, 4);
@@ -172,8 +114,8 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(n.on_ground, &m_is_on_ground, 1);
     visitor.Add_Deterministic(n.ground_counter, &m_ground_counter, 4);
     visitor.Add_Deterministic(n.center, &m_center_modifier, 8);
-    visitor.Add_Deterministic(n.doom_timer, &m_doom_timer, 4);
-    visitor.Add_Deterministic(n.doomed, &m_doomed, 1);
+    visitor.Add_Deterministic(n.doom_timer, m_revive.Get_Doom_Timer_Slot(), 4);
+    visitor.Add_Deterministic(n.doomed, m_revive.Get_Doomed_Flag(), 1);
     visitor.Add_Deterministic(n.mover_on_ground, &m_mover_result.on_ground, 1);
     visitor.Add_Deterministic(n.mover_wall, &m_mover_result.wall_direction, 4);
     visitor.Add_Deterministic(n.mover_pop_out, &m_mover_result.correction, 8);

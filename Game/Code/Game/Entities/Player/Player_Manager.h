@@ -5,6 +5,8 @@
 #include "Base/Types.h"
 #include "Events/Event_Handler.h"
 #include "Game/Entities/Core/Entity_Events.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Core/Player_Roster.h"
 #include "Game/Entities/Player/Player_Actor.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/World/Game_Events.h"
@@ -14,12 +16,12 @@
 #include <memory>
 
 struct Player_Input_Frame;
-struct Level_Services;
 class Game_Controller;
 
 /// Owns the players in player order, steps them once per gameplay step and routes the flow,
 /// damage, flow-power and meta-unlock events to them.
-class Player_Manager : private Game_Event_Handler<Player_Flow_Align_Change_Event>,
+class Player_Manager : public Player_Roster,
+                       private Game_Event_Handler<Player_Flow_Align_Change_Event>,
                        private Game_Event_Handler<Entity_Damage_Event>,
                        private Game_Event_Handler<Player_Removed_Flow_Powers_Event>,
                        private Game_Event_Handler<Meta_Unlocked_Event> {
@@ -31,7 +33,7 @@ public:
     /// Set_Flow_Switcher's name for the other player than the current switcher.
     static constexpr JQZ_ORVO::u32 other_player = player_swap;
     static constexpr JQZ_ORVO::u32 no_local_player = 255;
-    static constexpr JQZ_ORVO::u32 max_players = 2;
+    static constexpr JQZ_ORVO::u32 max_players = Player_Roster::max_players;
     /// The meta unlock that gives every player the turbo weapon.
     static constexpr JQZ_ORVO::u32 turbo_weapon_unlock = 12;
     /// Name ids of the two players' entities.
@@ -40,7 +42,7 @@ public:
 
     /// The players run in level (null: outside any, as tools and some tests do).
     explicit Player_Manager(Level_Services* level = nullptr);
-    virtual ~Player_Manager();
+    ~Player_Manager() override;
     Level_Services* Get_Level() const { return m_level; }
 
     // Creation and stepping.
@@ -68,8 +70,11 @@ public:
     bool Is_Paused() const { return m_paused != 0; }
 
     // Players.
-    JQZ_ORVO::u32 Get_Player_Count() const { return m_count; }
+    JQZ_ORVO::u32 Get_Player_Count() const override { return m_count; }
     Player_Actor* Get_Player(JQZ_ORVO::u32 index) const { return index < m_count ? m_players[index].get() : nullptr; }
+    Player_Contact* Get_Player_Contact(JQZ_ORVO::u32 index) const override { return Get_Player(index); }
+    Player_Contact* Get_Local_Player_Contact() const override { return Get_Local_Player(); }
+    Player_Manager* Get_Player_Manager() override { return this; }
     JQZ_ORVO::u32 Get_Local_Player_Index() const { return m_local_player_id; }
     void Set_Local_Player_Index(JQZ_ORVO::u32 index) { m_local_player_id = index; }
     JQZ_ORVO::u32 Get_Other_Player_Index() const { return m_other_player_id; }
@@ -77,7 +82,7 @@ public:
     Player_Actor* Get_Local_Player() const { return Get_Player(m_local_player_id < m_count ? m_local_player_id : 0); }
     /// The other player of a co-op game, null otherwise.
     Player_Actor* Get_Other_Player() const;
-    bool Is_Coop() const { return m_is_coop_game != 0; }
+    bool Is_Coop() const override { return m_is_coop_game != 0; }
 
     // Queries.
     bool Are_All_Players_Alive() const;
@@ -85,7 +90,7 @@ public:
     bool Are_Death_Conditions_Met() const;
     /// Player 0's alignment when alive (4 when dead); in co-op 4 unless player 1 alive agrees.
     JQZ_ORVO::s32 Get_Common_Flow() const;
-    float Get_Health_Factor() const;
+    float Get_Health_Factor() const override;
     JQZ_ORVO::u32 Count_Players_In_Box(const JQZ_ORVO::AA_Box_2D& box) const;
     bool Is_Any_Player_In_Box(const JQZ_ORVO::AA_Box_2D& box) const { return Count_Players_In_Box(box) > 0; }
     /// One player's collision box, or the box enclosing both.
@@ -95,7 +100,7 @@ public:
     bool Any_Player_Has_Item(JQZ_ORVO::u32 key) const;
     bool Any_Player_Has_Any_Item() const;
     /// Where the camera of player index looks: the player's position (feet); false without it.
-    virtual bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const;
+    bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const override;
     /// True when at least one player walks under automatic control.
     virtual bool Is_Any_Player_Walking() const;
     /// True when every player stands on the ground.
@@ -168,3 +173,10 @@ private:
     /// The effect over the flow-switch player, in its flow's colour.
     Combat_Effects::Effect_Ref m_flow_switch_marker;
 };
+
+/// The level's player manager, null outside a level or when its players are some other roster.
+inline Player_Manager* Level_Players(const Level_Services* level)
+{
+    Player_Roster* roster = Level_Player_Roster(level);
+    return roster != nullptr ? roster->Get_Player_Manager() : nullptr;
+}

@@ -79,8 +79,8 @@ void Player_Actor::Update_Input_Control(float dt)
         return;
     }
     const u32 flags = m_controls->flags;
-    const float x = m_input_state.input_x;
-    const float y = m_input_state.input_y;
+    const float x = m_input.Get_State().input_x;
+    const float y = m_input.Get_State().input_y;
     if (flags & Player_Control_Flags::Move_Input) {
         if (flags & Player_Control_Flags::Air_Move)
             Move_Air(x, y, dt);
@@ -88,12 +88,12 @@ void Player_Actor::Update_Input_Control(float dt)
             Move_Ground(x, y, dt);
     }
     Update_Facing(x, false);
-    if (m_input_state.flow_switch_pressed && (flags & Player_Control_Flags::Flow_Switch)) {
+    if (m_input.Get_State().flow_switch_pressed && (flags & Player_Control_Flags::Flow_Switch)) {
         const Player_Flow_Align_Change_Event event = {m_index, Flow_Align::SWAP};
         if (Event_Manager* events = Get_Event_Manager())
             events->Post(Event_Ids::player_flow_align_change, &event, sizeof(event), Event_Post_Local);
     }
-    if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input_state.attack_pressed &&
+    if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input.Get_State().attack_pressed &&
         (flags & Player_Control_Flags::Allow_Melee) && Can_Attack())
         m_states->Set_Next_State(Player_States::State_Attack);
     Update_Charge(dt);
@@ -101,9 +101,7 @@ void Player_Actor::Update_Input_Control(float dt)
         Update_Special_Buttons();
     if (flags & Player_Control_Flags::Allow_Revive)
         Update_Revive_Request();
-    m_input_state.attack_counter -= dt;
-    m_input_state.jump_counter -= dt;
-    m_input_state.launch_jumping_counter -= dt;
+    m_input.Run_Down_Buffers(dt);
 }
 
 void Player_Actor::Move_Ground(float a, float b, float dt)
@@ -209,7 +207,7 @@ void Player_Actor::Update_Contacts(float dt)
     if ((m_controls->flags & Player_Control_Flags::Launch) && Has_Ability(Player_Ability::at_power_dash) &&
         m_launch_pad_id != 0xFFFFFFFFu && state != Player_States::State_Power_Dash &&
         state != Player_States::State_Wall_Attach && !m_is_on_ground &&
-        (m_input_state.jump_pressed || m_input_state.launch_jumping_counter >= 0.0f))
+        (m_input.Get_State().jump_pressed || m_input.Get_State().launch_jumping_counter >= 0.0f))
         m_states->Set_Next_State(Player_States::State_Power_Dash);
 }
 
@@ -241,7 +239,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
         const Damage_Obj* hazard = type == type_damage_obj ? dynamic_cast<const Damage_Obj*>(&other) : nullptr;
         // A chaos beam of the character's own flow passes through it.
         const bool own_beam = type == Chaos_Beam::obj_type && other.Get_Flow_Align() == m_flow_align;
-        if (!(m_blink_kind & 4) && !own_beam)
+        if (!(m_blink.Get_Kind() & 4) && !own_beam)
             Send_Contact_Damage(other, object, damage, hazard != nullptr ? hazard->Get_Behavior() : 24u, {0.0f, 0.0f});
         return;
     }
@@ -259,7 +257,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
     }
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
-    if (type == Upgrade_Shrine::type_id && m_input_state.attack_pressed)
+    if (type == Upgrade_Shrine::type_id && m_input.Get_State().attack_pressed)
         if (auto* shrine = dynamic_cast<Upgrade_Shrine*>(&other))
             Start_Upgrade(*shrine);
     if (type == Collectable_Obj::type_id) {
@@ -288,7 +286,7 @@ void Player_Actor::Enemy_Contact(Actor_Enemy& enemy, Collision_Object& object)
         hurts = (enemy.m_collision_mode & col_mode_attack) != 0;
         break;
     case group_enemy_part:
-        hurts = (enemy.m_collision_mode & col_mode_player) != 0 && !(m_blink_kind & 1) &&
+        hurts = (enemy.m_collision_mode & col_mode_player) != 0 && !(m_blink.Get_Kind() & 1) &&
                 (m_cur_special_attack & Ramming_Specials) == 0;
         break;
     default:
@@ -479,12 +477,12 @@ void Player_Actor::Set_Ethereal(bool on, bool enter_tractor_state)
 bool Player_Actor::Can_Ground_Slide(float threshold) const
 {
     const float t = threshold == 0.0f ? 0.45f : threshold;
-    return Has_Ability(Player_Ability::at_ground_slide) && m_input_state.input_y < -t && m_input_state.jump_counter > 0.0f;
+    return Has_Ability(Player_Ability::at_ground_slide) && m_input.Get_State().input_y < -t && m_input.Get_State().jump_counter > 0.0f;
 }
 
 bool Player_Actor::Can_Ground_Stomp() const
 {
-    return Has_Ability(Player_Ability::at_ground_stomp) && m_input_state.input_y < -0.45f &&
+    return Has_Ability(Player_Ability::at_ground_stomp) && m_input.Get_State().input_y < -0.45f &&
            !Movement_Ray_Hits_Level(Level_Collision(m_level), m_position, {m_position.x, m_position.y - 0.55f});
 }
 
@@ -528,7 +526,7 @@ void Player_Actor::Start_Jump()
 void Player_Actor::Jump_Hold(float dt)
 {
     m_jump_counter += dt;
-    if (m_jump_type == 0 && !m_input_state.jump_held && m_jump_counter < g_jump_normal_timeout)
+    if (m_jump_type == 0 && !m_input.Get_State().jump_held && m_jump_counter < g_jump_normal_timeout)
         m_jump_type = 1;
     if (m_jump_type == 1)
         m_velocity.y -= Short_Jump_Brake * dt;
@@ -536,7 +534,7 @@ void Player_Actor::Jump_Hold(float dt)
 
 void Player_Actor::Turn_Check()
 {
-    const float x = m_input_state.input_x;
+    const float x = m_input.Get_State().input_x;
     if (std::fabs(x) > g_input_dead_zone_upper && Movement_Sign(x) != static_cast<float>(m_facing_dir))
         m_states->Set_Next_State(Player_States::State_Stopping);
 }
@@ -553,7 +551,7 @@ bool Player_Actor::Launch_Start()
                                    ? dynamic_cast<const Launchpad_Obj*>(entities->Get_Entity(m_launch_pad_id))
                                    : nullptr;
     if (pad == nullptr) {
-        m_input_state.launch_jumping_counter = 0.0f;
+        m_input.Get_State().launch_jumping_counter = 0.0f;
         return false;
     }
     // A pad only waits to be used: its meeting line is the user's.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "Game/Entities/Core/Level_Obj_Types.h"
 
 #include <cstddef>
 
@@ -24,24 +25,6 @@ enum : JQZ_ORVO::u32 {
     /// map teleport and the three specials.
     flow_power_bits = 0xEEA,
     all_enabled = 0xFFFF,
-};
-}
-
-/// Collectable kinds (the script table ENUM_collectable).
-namespace Collectable_Kind {
-enum : JQZ_ORVO::u32 {
-    small_coin = 0,
-    coin = 1,
-    multiplier = 2,
-    health_pack = 3,
-    flow_pickup = 4,
-    meta = 5,
-    boss_key_golem = 6,
-    boss_key_shaman = 7,
-    boss_key_spider = 8,
-    boss_key_dragon = 9,
-    boss_key_chaos = 10,
-    count = 11,
 };
 }
 

@@ -16,10 +16,10 @@ const u32 c_sword_resources[Player_Swords::sword_cnt] = {23, 25, 24, 26, 28, 27,
 
 } // namespace
 
-Player_Swords::Player_Swords()
+Player_Swords::Player_Swords(const Level_Services* level)
 {
     for (u32 i = 0; i < sword_cnt; ++i) {
-        m_swords[i] = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+        m_swords[i] = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(level));
         m_swords[i]->Load(Get_Game_Resource(c_sword_resources[i]), true, nullptr, 0, 0, {1.0f, 1.0f});
         m_swords[i]->Set_Visible(false, false);
     }

@@ -6,6 +6,7 @@
 #include "K_Olva/Mtx44.h"
 
 class Protoscene_Helper;
+struct Level_Services;
 
 /// The swords a player can hold: one scene per entry, made from the global resources, of which one
 /// (the active entry) is shown while a blade is swung and placed on the figure's sword bone.
@@ -16,7 +17,8 @@ public:
     /// weapon's (light, dark).
     static constexpr JQZ_ORVO::u32 turbo_entry = 6;
 
-    Player_Swords();
+    /// The scenes come from level's scene source (none without a level).
+    explicit Player_Swords(const Level_Services* level);
     ~Player_Swords();
     Player_Swords(const Player_Swords&) = delete;
     Player_Swords& operator=(const Player_Swords&) = delete;

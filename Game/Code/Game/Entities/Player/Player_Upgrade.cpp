@@ -20,8 +20,6 @@ constexpr s32 Sound_Flow_Upgrade = 88;
 constexpr s32 Sound_Health_Upgrade = 87;
 constexpr u32 Tip_Energy_Upgrade = 61;
 constexpr u32 Tip_Health_Upgrade = 60;
-// Seconds before a shrine offers its upgrade to the same player again.
-constexpr float Popup_Interval = 12.0f;
 
 } // namespace
 
@@ -45,14 +43,14 @@ Upgrade_Shrine* Player_Actor::Find_Upgrade_Shrine(bool affordable) const
 
 bool Player_Actor::Offer_Upgrade(const Upgrade_Shrine& shrine, Hud_Sink* hud)
 {
-    if (m_shrine_popup_timer > 0.0f || !shrine.Can_Use(m_index) || !Is_Local_Player())
+    if (!m_shrine.May_Offer() || !shrine.Can_Use(m_index) || !Is_Local_Player())
         return false;
     if (hud != nullptr) {
         // A looked-up text lasts only until the next look-up: copy it first.
         const std::string text = L10n::Tag_DB::Get_Text(shrine.Get_Offer_Text_Id(), true);
         hud->Queue_Tip(Upgrade_Shrine::Offer_Message(text.c_str(), shrine.Get_Coins_Required(m_index)).c_str());
     }
-    m_shrine_popup_timer = Popup_Interval;
+    m_shrine.Offered();
     return true;
 }
 
@@ -73,16 +71,17 @@ bool Player_Actor::Start_Upgrade(Upgrade_Shrine& shrine)
 
 void Player_Actor::Set_Active_Shrine(bool flow, u32 price)
 {
-    m_active_shrine = {1, static_cast<u8>(flow ? 1 : 0), price};
+    m_shrine.Start(flow, price);
 }
 
 void Player_Actor::Purchase_Upgrade()
 {
-    if (!m_active_shrine.active)
+    Player_Shrine_Purchase::Purchase purchase;
+    if (!m_shrine.Get(purchase))
         return;
-    const bool flow = m_active_shrine.flow != 0;
+    const bool flow = purchase.flow;
     // The shrine checked the price when the player started; the coins never go below 0.
-    m_progress.m_coins -= std::min(m_progress.m_coins, m_active_shrine.price);
+    m_progress.m_coins -= std::min(m_progress.m_coins, purchase.price);
     JQZ_LOG("Upgrade purchased. Player now has %d coins", static_cast<s32>(m_progress.m_coins));
     if (flow) {
         ++m_progress.m_flow_upgrades;
@@ -97,5 +96,5 @@ void Player_Actor::Purchase_Upgrade()
         Play_Audio_Event(flow ? Sound_Flow_Upgrade : Sound_Health_Upgrade);
         Show_Tip(flow ? Tip_Energy_Upgrade : Tip_Health_Upgrade, true);
     }
-    m_active_shrine = {};
+    m_shrine.Clear();
 }

@@ -112,7 +112,7 @@ Attached_Obj::Attached_Obj(Entity_Base* owner, const Attached_Obj_Info& info, bo
         if (info.align_blend_anim_haxor) {
             Create_Light_Dark_Protos();
         } else {
-            m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper());
+            m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(owner->Get_Level()));
             m_proto->Load(info.proto_md5, info.global_proto, nullptr, 0, 0, owner->Get_Scale());
             m_proto->Create_Collision_Obj(owner, {1.0f, 1.0f});
             if (info.blend_anim_id != 0)
@@ -184,7 +184,7 @@ void Attached_Obj::Create_Light_Dark_Protos()
     for (u32 i = 0; i < 2; ++i) {
         if (m_obj_def.blend_mesh_ids[i] == 0)
             continue;
-        Ref_Ptr<Protoscene_Helper> proto(new Protoscene_Helper());
+        Ref_Ptr<Protoscene_Helper> proto(new Protoscene_Helper(m_owner->Get_Level()));
         proto->Load(m_obj_def.blend_mesh_ids[i], true, nullptr, 0, 0, m_owner->Get_Scale());
         // A spare waits hidden until its look is shown.
         proto->Set_Visible(false, true);

@@ -9,7 +9,6 @@
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "System/Game_Context.h"
 
 #include <cmath>
 #include <cstring>
@@ -71,16 +70,6 @@ DG_Transform* Node_Transform(const DG_Collection& node)
 }
 
 } // namespace
-
-void Set_Protoscene_Source(Protoscene_Source* source)
-{
-    Current_Game_Context().m_protoscene_source = source;
-}
-
-Protoscene_Source* Get_Protoscene_Source()
-{
-    return Current_Game_Context().m_protoscene_source;
-}
 
 // ---- Proto_Mesh_Set ----
 
@@ -270,7 +259,7 @@ private:
 
 // ---- Protoscene_Helper ----
 
-Protoscene_Helper::Protoscene_Helper() = default;
+Protoscene_Helper::Protoscene_Helper(const Level_Services* level) : m_level(level) {}
 
 Protoscene_Helper::~Protoscene_Helper()
 {
@@ -304,7 +293,7 @@ bool Protoscene_Helper::Load(u32 name_id, bool global, Entity_Base* collision_ow
     if (name_id != 0 && name_id == m_loaded_name && Has_Proto())
         return true;
     Release_Instance();
-    Protoscene_Source* source = Get_Protoscene_Source();
+    Protoscene_Source* source = Level_Protoscenes(m_level);
     if (!source || name_id == 0)
         return false;
     Resource_Handle scene;
@@ -313,18 +302,17 @@ bool Protoscene_Helper::Load(u32 name_id, bool global, Entity_Base* collision_ow
         JQZ_LOG_WARNING("Protoscene_Helper: no scene resource for protoscene %08x.", name_id);
         return false;
     }
-    Instantiate(scene, collision_owner, mesh_id_attribute, subset_attribute, scale);
+    Instantiate(*source, scene, collision_owner, mesh_id_attribute, subset_attribute, scale);
     if (Has_Proto())
         m_loaded_name = name_id;
     return Has_Proto();
 }
 
-void Protoscene_Helper::Instantiate(const Resource_Handle& scene, Entity_Base* owner, u32 mesh_id_attribute,
-                                    u32 subset_attribute, const Vec2& scale)
+void Protoscene_Helper::Instantiate(Protoscene_Source& source, const Resource_Handle& scene, Entity_Base* owner,
+                                    u32 mesh_id_attribute, u32 subset_attribute, const Vec2& scale)
 {
-    Protoscene_Source* source = Get_Protoscene_Source();
-    Level* level = source->Get_Gameplay_Level();
-    Scene_Stream* stream = source->Get_Scene_Stream();
+    Level* level = source.Get_Gameplay_Level();
+    Scene_Stream* stream = source.Get_Scene_Stream();
     if (!level || !stream)
         return;
 

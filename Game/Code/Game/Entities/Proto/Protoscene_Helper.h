@@ -19,9 +19,10 @@
 
 class Entity_Base;
 class Entity_Manager;
+struct Level_Services;
 
-/// Where helpers find scene resources and the level they are instanced into. The game installs
-/// one while a gameplay level exists; without one nothing is instanced.
+/// Where helpers find scene resources and the level they are instanced into. The game puts one
+/// into its level context while a gameplay level exists; without one nothing is instanced.
 class Protoscene_Source {
 public:
     virtual ~Protoscene_Source() = default;
@@ -32,11 +33,6 @@ public:
     /// A handle on the 'SCNE' object of name_id from the global (or the current level's) resources.
     virtual void Find_Scene(JQZ_Ombrelite_Jul_2007::Resource_Handle& out, JQZ_ORVO::u32 name_id, bool global) = 0;
 };
-
-/// Installs the source in the current game's context (null removes it; not owned).
-void Set_Protoscene_Source(Protoscene_Source* source);
-/// The installed source, or null.
-Protoscene_Source* Get_Protoscene_Source();
 
 /// The bones of an instance's animated skeleton: names, parents and the current pose.
 class Proto_Bone_Set : public JQZ_ORVO::Ref_Counted {
@@ -118,7 +114,9 @@ public:
     /// Most nodes a search collects.
     static constexpr JQZ_ORVO::u32 max_found_nodes = 256;
 
-    Protoscene_Helper();
+    /// A helper of level: it instances from the scene source the level has when it loads (none
+    /// without a level).
+    explicit Protoscene_Helper(const Level_Services* level);
     ~Protoscene_Helper() override;
     Protoscene_Helper(const Protoscene_Helper&) = delete;
     Protoscene_Helper& operator=(const Protoscene_Helper&) = delete;
@@ -220,9 +218,10 @@ public:
 
 private:
     void Release_Instance();
-    void Instantiate(const JQZ_Ombrelite_Jul_2007::Resource_Handle& scene, Entity_Base* owner,
+    void Instantiate(Protoscene_Source& source, const JQZ_Ombrelite_Jul_2007::Resource_Handle& scene, Entity_Base* owner,
                      JQZ_ORVO::u32 mesh_id_attribute, JQZ_ORVO::u32 subset_attribute, const JQZ_ORVO::Vec2& scale);
 
+    const Level_Services* m_level;
     JQZ_ORVO::u32 m_pool_serial = 0xFFFF;
     JQZ_Ombrelite_Jul_2007::Resource_Handle m_scene;
     JQZ_ORVO::u32 m_loaded_name = 0;

@@ -56,12 +56,10 @@ protected:
         ASSERT_TRUE(m_loader->Ready("hit_flash_shader")) << "the flash's effect compiles";
         m_stream = std::make_unique<Loader_Scene_Stream>(*m_loader, m_packed);
         m_level = std::make_unique<Level>(Get_Component_Id_Registry().New_Id(), AA_Box{{-100, -100, -100}, {100, 100, 100}});
-        Set_Protoscene_Source(this);
     }
     void TearDown() override
     {
         m_flash.reset();
-        Set_Protoscene_Source(nullptr);
         m_level.reset();
         m_stream.reset();
         m_loader.reset();
@@ -118,7 +116,7 @@ protected:
 TEST_F(Bullet_Hit_Flash_Scene_Test, A_Hit_Shows_A_Tinted_Arc_On_Its_Side_Until_The_Flash_Is_Over)
 {
     const u32 placed_before = m_level->m_root->Get_Component_Count();
-    m_flash = std::make_unique<Bullet_Hit_Flash>();
+    m_flash = std::make_unique<Bullet_Hit_Flash>(this);
     for (u32 i = 0; i < Bullet_Hit_Flash::max_flashes; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(nullptr, Arc(i)) << "every flash has its arc";
@@ -164,7 +162,7 @@ TEST_F(Bullet_Hit_Flash_Scene_Test, A_Hit_Shows_A_Tinted_Arc_On_Its_Side_Until_T
 TEST_F(Bullet_Hit_Flash_Scene_Test, Without_The_Scene_The_Flashes_Still_Fade_And_Draw_Nothing)
 {
     m_has_scene = false;
-    m_flash = std::make_unique<Bullet_Hit_Flash>();
+    m_flash = std::make_unique<Bullet_Hit_Flash>(this);
     EXPECT_TRUE(m_log->Contains("no hit flash scene"));
     m_flash->Trigger({5.0f, 2.0f});
     Frame(0.05f, 3.0f, 2.0f);

@@ -14,7 +14,7 @@ constexpr float Flash_Step = 0.05f;
 
 class Bullet_Hit_Flash_Test : public Fixture {
 protected:
-    Bullet_Hit_Flash m_flash;
+    Bullet_Hit_Flash m_flash{nullptr};
 };
 
 } // namespace
@@ -64,7 +64,7 @@ TEST_F(Bullet_Hit_Flash_Test, Eight_Sides_Flash_At_Once_And_Near_Hits_Refresh_In
     }
     EXPECT_EQ(m_flash.Get_Active_Count(), 8u) << "the ninth is dropped";
 
-    Bullet_Hit_Flash other;
+    Bullet_Hit_Flash other(nullptr);
     other.Trigger({0.0f, 1.0f});
     other.Trigger({0.4f, 1.0f}); // 21.8 degrees away: the same flash
     EXPECT_EQ(other.Get_Active_Count(), 1u);

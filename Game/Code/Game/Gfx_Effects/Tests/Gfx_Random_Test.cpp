@@ -23,7 +23,7 @@ protected:
         const Test_Bones bones({{1, 0, {0, 0, 0}}, {2, 0, {0, 0, 0}}, {3, 1, {0, 1.5f, 0}}});
         Flow_Aura aura(nullptr, Generated_Mesh_Desc{});
         aura.Step(0.01f, 1, bones, Mtx44::Identity(), 1.0f, Flow_Aura::mode_drawn_in);
-        Bullet_Hit_Flash flash;
+        Bullet_Hit_Flash flash(nullptr);
         flash.Trigger({1.0f, 0.0f});
         Attracted_Texture texture(nullptr, Generated_Mesh_Desc{}, 0);
         auto beams = std::make_unique<Bullet_Gfx_Manager>(0);

@@ -10,6 +10,7 @@
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
@@ -21,6 +22,7 @@
 #include "Particles/Particle_System.h"
 #include "Resources/Resource_Set.h"
 #include "Scripting/Scripting_Impl.h"
+#include "System/Game_Context.h"
 #include "System/Master_Stream_Container.h"
 #include "Views/View_Manager.h"
 #include "Visibility/Frustum.h"
@@ -489,9 +491,9 @@ TEST_F(Level_Manager_Test, Protoscenes_Come_From_The_Level_Set_Into_The_Gameplay
     Add_Level("");
     m_world.Add_Scene("unlisted_proto", "0 0 0 1 1 1");
     Open();
-    EXPECT_EQ(Get_Protoscene_Source(), nullptr);
+    EXPECT_EQ(m_level_services.protoscenes, nullptr);
     Load_And_Build();
-    Protoscene_Source* source = Get_Protoscene_Source();
+    Protoscene_Source* source = m_level_services.protoscenes;
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->Get_Gameplay_Level(), m_levels->Get_Gameplay_Level());
     EXPECT_EQ(source->Get_Scene_Stream(), static_cast<Scene_Stream*>(m_levels->Get_Scene_Source()));
@@ -512,17 +514,17 @@ TEST_F(Level_Manager_Test, Protoscenes_Come_From_The_Level_Set_Into_The_Gameplay
         EXPECT_EQ(scene.Value() != nullptr, c.found);
     }
     m_levels->Unload_Layers();
-    EXPECT_EQ(Get_Protoscene_Source(), nullptr);
+    EXPECT_EQ(m_level_services.protoscenes, nullptr);
 }
 
 TEST_F(Level_Manager_Test, Decorations_Find_Their_Layers_And_Scenes_Through_The_Level_While_It_Exists)
 {
     Add_Level("");
     Open();
-    Decoration_Resources& fallback = Get_Decoration_Resources();
+    EXPECT_EQ(m_level_services.decoration_resources, nullptr);
     Load_And_Build();
-    Decoration_Resources& resources = Get_Decoration_Resources();
-    ASSERT_NE(&resources, &fallback);
+    ASSERT_NE(m_level_services.decoration_resources, nullptr);
+    Decoration_Resources& resources = *m_level_services.decoration_resources;
     EXPECT_EQ(resources.Get_Gameplay_Layer(), m_levels->Get_Gameplay_Layer());
     for (s32 layer = -1; layer <= 5; ++layer)
         EXPECT_EQ(resources.Get_Layer_Level(layer), m_levels->Get_Layer_Level(layer)) << layer;
@@ -537,7 +539,80 @@ TEST_F(Level_Manager_Test, Decorations_Find_Their_Layers_And_Scenes_Through_The_
     EXPECT_EQ(scene.Value(), nullptr);
     EXPECT_FALSE(resources.Find_Blend_Animation(Id("levels.lm_test.no_such_animation")));
     m_levels->Unload_Layers();
-    EXPECT_EQ(&Get_Decoration_Resources(), &fallback);
+    EXPECT_EQ(m_level_services.decoration_resources, nullptr);
+}
+
+// An object of a level with a scene of its own; with a default scene (from the level's set) it
+// shows that from the moment it has a level.
+class Scene_Entity : public Entity_Base {
+public:
+    explicit Scene_Entity(u32 default_scene = 0) : Entity_Base(1, {0.0f, 0.0f}, 0.0f, default_scene)
+    {
+        m_protoscene_name = default_scene;
+    }
+};
+
+TEST_F(Level_Manager_Test, Two_Games_Levels_Each_Lend_Their_Scenes_Only_To_What_Is_Made_In_Them)
+{
+    Add_Level("");
+    Open();
+    // Two games, each with its app context and its level; the second's manager builds the same level.
+    Game_Context first_context;
+    Game_Context second_context;
+    Level_Services second_services;
+    second_services.collision = m_collision.Get();
+    auto second = std::make_unique<Level_Manager>();
+    second->Set_Level_Services(&second_services);
+    const Ref_Ptr<Ingame_Camera> second_cameras[2] = {Ref_Ptr<Ingame_Camera>(new Ingame_Camera(3)),
+                                                      Ref_Ptr<Ingame_Camera>(new Ingame_Camera(4))};
+    {
+        Game_Context_Scope scope(first_context);
+        Load_And_Build();
+    }
+    {
+        Game_Context_Scope scope(second_context);
+        second->Load_Level(m_topology.Get(), Id(L));
+        ASSERT_TRUE(Step_Until([&] {
+            second->Update_Resources();
+            return second->Is_Level_Loaded();
+        }));
+        second->Build_Level(false, second_cameras[0], second_cameras[1]);
+    }
+    Level* first_level = m_levels->Get_Gameplay_Level();
+    Level* second_level = second->Get_Gameplay_Level();
+    ASSERT_NE(first_level, nullptr);
+    ASSERT_NE(second_level, nullptr);
+    ASSERT_NE(first_level, second_level);
+    const u32 first_placed = first_level->m_root->Get_Component_Count();
+    const u32 second_placed = second_level->m_root->Get_Component_Count();
+
+    // The first game's context is current, yet everything below is made in the second game's level.
+    Game_Context_Scope scope(first_context);
+    Scene_Entity entity;
+    entity.Set_Level(&second_services);
+    entity.Create_Protoscene_At(Id("levels.lm_test.layer_1"), false, nullptr, 0, 0, {1.0f, 1.0f});
+    EXPECT_TRUE(entity.Has_Proto());
+    EXPECT_EQ(second_level->m_root->Get_Component_Count(), second_placed + 1) << "a scene of the entity's own";
+
+    // A kind's default scene waits for the level the object is added to.
+    Scene_Entity with_default(Id("levels.lm_test.layer_1"));
+    EXPECT_FALSE(with_default.Has_Proto()) << "no level yet, no scene";
+    with_default.Set_Level(&second_services);
+    EXPECT_TRUE(with_default.Has_Proto());
+    EXPECT_EQ(second_level->m_root->Get_Component_Count(), second_placed + 2) << "a default scene";
+
+    Decoration_Manager decorations;
+    decorations.Set_Level(&second_services);
+    Decoration_Def def;
+    def.node_name_md5 = Id("second_game_scenery");
+    def.asset_md5 = Id("levels.lm_test.layer_1");
+    def.kind = Deco_Scene;
+    def.activation_type = Deco_Activate_Always;
+    def.layer_idx = second->Get_Gameplay_Layer();
+    ASSERT_NE(decorations.Spawn(def), nullptr);
+    EXPECT_EQ(second_level->m_root->Get_Component_Count(), second_placed + 3) << "a decoration's scene";
+
+    EXPECT_EQ(first_level->m_root->Get_Component_Count(), first_placed) << "nothing reached the first game's level";
 }
 
 TEST_F(Level_Manager_Test, An_Undefined_Level_Builds_Empty)

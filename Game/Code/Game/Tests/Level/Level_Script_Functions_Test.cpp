@@ -294,14 +294,18 @@ class Level_Script_Game_Test : public Level_Script_Functions_Test {
 protected:
     void TearDown() override
     {
+        m_level_services.game = nullptr;
         m_game.reset();
         Level_Script_Functions_Test::TearDown();
     }
-    // A running game of one or two players; the script state restarts to see its constants.
+    // A running game of one or two players, which runs the script's level; the script state
+    // restarts to see its constants.
     void Start_Game(bool coop)
     {
+        m_level_services.game = nullptr;
         m_game.reset();
         m_game = std::make_unique<Script_Test_Game>(coop);
+        m_level_services.game = m_game.get();
         m_script->Restart();
     }
     // Runs each chunk of cases and compares its result (or error) with the expected text.

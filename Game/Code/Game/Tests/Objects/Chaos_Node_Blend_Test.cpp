@@ -81,6 +81,7 @@ protected:
 TEST_F(Chaos_Node_Blend_Test, The_Node_Loops_Its_Scenes_Animation_And_Restarts_It_After_Standing_Still)
 {
     m_node = std::make_unique<Chaos_Node>(0x45, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
+    m_node->Set_Level(&m_scene_level);
     m_node->Initialize();
     ASSERT_TRUE(m_node->Has_Proto());
     ASSERT_EQ(m_asked, std::vector<u32>{Chaos_Node::scene_id});
@@ -108,6 +109,7 @@ TEST_F(Chaos_Node_Blend_Test, A_Node_Whose_Scene_Has_No_Animation_Plays_None)
 {
     Set_Attached_Blend_Finder(nullptr);
     m_node = std::make_unique<Chaos_Node>(0x46, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
+    m_node->Set_Level(&m_scene_level);
     m_node->Initialize();
     EXPECT_EQ(m_node->Get_Blend_Animation(), nullptr);
     Run(2.0f);

@@ -21,6 +21,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
+        m_level_services.protoscenes = this;
         Set_Event_Managers(&m_events, &m_system_events);
         m_saved_proto_id = g_door_default_proto_id;
         g_door_default_proto_id = Md5("proto_a");
@@ -56,7 +57,7 @@ protected:
     Event_Manager m_events{false};
     Event_Manager m_system_events{true};
     u32 m_saved_proto_id = 0;
-    /// The doors' level: the collision world alone.
+    /// The doors' level: the collision world and the scenes.
     Level_Services m_level_services;
 };
 
@@ -79,6 +80,7 @@ TEST_F(Door_Scene_Test, A_Doors_Animation_Runs_At_One_Over_Its_Width)
         SCOPED_TRACE(c.scale_x);
         auto door = std::make_unique<Door_Obj>(0x40, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
         ASSERT_TRUE(door->Set_Attribute(Md5("scale_x"), Lua_Attribute_Value::Number(c.scale_x)));
+        door->Set_Level(&m_scene_level);
         door->Initialize();
         ASSERT_TRUE(door->Has_Anim_Script()) << "the door's scene carries the script";
         EXPECT_FLOAT_EQ(c.time_scale, door->Get_Proto()->Get_Anim_Script()->Get_Time_Scale());
@@ -117,6 +119,7 @@ TEST_F(Door_Scene_Test, A_Door_Whose_Scene_Has_No_Collision_Mesh_Has_No_Body_Und
 {
     g_door_default_proto_id = Md5("proto_b");
     auto door = std::make_unique<Door_Obj>(0x42, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
+    door->Set_Level(&m_scene_level);
     door->Initialize();
     ASSERT_TRUE(door->Has_Proto());
     EXPECT_EQ(door->Get_Under_Door_Body(), nullptr);

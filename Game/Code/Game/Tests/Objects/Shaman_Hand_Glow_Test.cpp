@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
+        m_level_services.protoscenes = this;
         Open_World();
         Build_World(k_Glow_Definitions);
         m_players = std::make_unique<Player_Manager>();

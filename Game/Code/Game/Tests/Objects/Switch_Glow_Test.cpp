@@ -57,6 +57,7 @@ protected:
 TEST_F(Switch_Glow_Test, The_Glow_Part_Reads_The_Glow_Colour_And_The_Rest_The_Switchs_Own)
 {
     auto s = std::make_unique<Switch_Obj>(0x41, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
+    s->Set_Level(&m_scene_level);
     s->Initialize();
     ASSERT_TRUE(s->Has_Proto());
     ASSERT_EQ(2u, s->Get_Proto()->Get_Mesh_Data().Get_Count());

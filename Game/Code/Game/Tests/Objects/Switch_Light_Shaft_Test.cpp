@@ -67,6 +67,7 @@ protected:
     {
         m_switch = std::make_unique<Switch_Obj>(0x41, JQZ_ORVO::Vec2{0.0f, 0.0f}, 0.0f);
         m_switch->Set_Attribute(Md5("stomp_mode"), Lua_Attribute_Value::Number(1.0f));
+        m_switch->Set_Level(&m_scene_level);
         m_switch->Initialize();
     }
 
@@ -110,6 +111,7 @@ TEST_F(Switch_Light_Shaft_Test, Enabling_Raises_The_Shaft_At_Its_Pace_And_Disabl
     // A switch that is not a stomp switch has none.
     {
         Switch_Obj plain(0x42, JQZ_ORVO::Vec2{4.0f, 0.0f}, 0.0f);
+        plain.Set_Level(&m_scene_level);
         plain.Initialize();
         EXPECT_EQ(nullptr, plain.Get_Light_Shaft());
         EXPECT_EQ(1u, m_targets.size());

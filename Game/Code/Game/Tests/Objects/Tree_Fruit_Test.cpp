@@ -34,6 +34,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
+        m_level_services.protoscenes = this;
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);

@@ -157,7 +157,8 @@ class Figure_Views : public Game_Views {
 public:
     void Update_Game_Levels(float dt) override
     {
-        Protoscene_Source* source = Get_Protoscene_Source();
+        Game_Manager* game = m_game != nullptr ? m_game->Get() : nullptr;
+        Protoscene_Source* source = game != nullptr ? game->Get_Level_Services().protoscenes : nullptr;
         if (JQZ_Ombrelite_Jul_2007::Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr) {
             level->Update(dt);
             ++m_updates;
@@ -170,6 +171,8 @@ public:
     void Set_View_Mode(s32) override {}
     JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const override { return nullptr; }
 
+    // The game whose level animates (its machine's).
+    const Owner_Ptr<Game_Manager>* m_game = nullptr;
     // Steps whose level was updated.
     u32 m_updates = 0;
 };
@@ -211,7 +214,11 @@ struct Machine {
     }
 
     // The figures of this machine's game animate with its steps from now on.
-    void Animate_Figures() { m_context.m_game_views = &m_views; }
+    void Animate_Figures()
+    {
+        m_views.m_game = &m_game;
+        m_context.m_game_views = &m_views;
+    }
 
     // This machine's player takes its input from source from now on (its scripted input before).
     void Use_Input(Local_Sample_Source& source)

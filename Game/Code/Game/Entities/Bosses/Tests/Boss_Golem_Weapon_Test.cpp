@@ -168,6 +168,7 @@ protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
+        m_level_services.protoscenes = this;
         m_level_services.collision = m_collision.Get();
         Open_World();
         m_level_services.particles = &m_particles;

@@ -272,20 +272,20 @@ protected:
         Proto_Fixture::SetUp();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
-        Set_Decoration_Resources(this);
         Seed_Decoration_Rand(1);
         m_manager = std::make_unique<Decoration_Manager>();
         m_manager->Set_Particles(&m_particles);
         m_deco_level.decorations = m_manager.get();
         m_deco_level.collision = m_collision.Get();
         m_deco_level.views = &m_checker;
+        m_deco_level.protoscenes = this;
+        m_deco_level.decoration_resources = this;
         m_manager->Set_Level(&m_deco_level);
     }
     void TearDown() override
     {
         m_manager.reset();
         m_deco_level = Level_Services();
-        Set_Decoration_Resources(nullptr);
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
         Proto_Fixture::TearDown();

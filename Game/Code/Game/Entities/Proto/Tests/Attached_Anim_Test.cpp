@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
+        m_owner.Set_Level(&m_scene_level);
         Set_Event_Managers(&m_events, &m_system_events);
     }
     void TearDown() override

@@ -43,6 +43,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
+        m_level_services.protoscenes = this;
         Set_Lua_Game_Services(&m_lua_services);
         Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);

@@ -78,6 +78,7 @@ protected:
         Set_Event_Managers(&m_events, &m_system_events);
         m_owner = std::make_unique<Skeleton_Owner>();
         m_level_services.collision = m_collision.Get();
+        m_level_services.protoscenes = this;
         m_owner->Set_Level(&m_level_services);
         m_owner->Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
         ASSERT_TRUE(m_owner->Get_Proto()->Has_Proto());

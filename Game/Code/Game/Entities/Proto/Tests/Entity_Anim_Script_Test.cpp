@@ -27,6 +27,7 @@ protected:
         Set_Event_Managers(&m_events, &m_system_events);
         for (const char* name : {"stance", "angry", "speed", "poke"})
             ASSERT_TRUE(Anim_Name_Table::Register(name));
+        m_entity.Set_Level(&m_scene_level);
         m_entity.Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
         ASSERT_TRUE(m_entity.Has_Anim_Script());
     }

@@ -130,6 +130,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
+        m_level_services.protoscenes = this;
         Set_Lua_Game_Services(&m_lua_services);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
@@ -193,6 +194,7 @@ protected:
 TEST_F(Figure_Anim_Calls_Test, An_Animated_Object_Starts_Its_Transition_And_Hears_Its_End)
 {
     Animated_Obj door(0, 77, {0.0f, 0.0f}, 0.0f);
+    door.Set_Level(&m_scene_level);
     door.Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
     ASSERT_TRUE(door.Has_Anim_Script());
     door.Set_Visible(true); // on screen: its script runs
@@ -209,6 +211,7 @@ TEST_F(Figure_Anim_Calls_Test, An_Animated_Object_Starts_Its_Transition_And_Hear
 TEST_F(Figure_Anim_Calls_Test, A_Moving_Object_Tells_Its_Figure_It_Moves_And_Stops)
 {
     Moving_Obj lift(0, 78, {0.0f, 0.0f}, 0.0f);
+    lift.Set_Level(&m_scene_level);
     lift.Create_Protoscene_At(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f});
     ASSERT_TRUE(lift.Has_Anim_Script());
     lift.Set_Visible(true);

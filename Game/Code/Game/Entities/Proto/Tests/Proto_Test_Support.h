@@ -10,6 +10,7 @@
 #include "Engine/Level.h"
 #include "Engine/Stream_Scene_Source.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Streaming/Stream.h"
 
@@ -121,7 +122,9 @@ block mesh MESH
     return s;
 }
 
-/// A level, the packed stream and the source that finds scenes in it by manifest name.
+/// A level, the packed stream, the source that finds scenes in it by manifest name and a level
+/// context whose scene source it is (helpers and entities of m_scene_level instance into m_level;
+/// it has no collision world, so their scenes get no bodies).
 class Proto_Fixture : public Stream_Test::Scratch_Dir_Test, public Protoscene_Source {
 protected:
     void SetUp() override
@@ -137,13 +140,13 @@ protected:
         }));
         m_level_id = Get_Component_Id_Registry().New_Id();
         m_level = std::make_unique<Level>(m_level_id, AA_Box{{-100, -100, -100}, {100, 100, 100}});
-        Set_Protoscene_Source(this);
         // Protoscene collision bodies live in the collision world.
         Create_Collision_Manager(m_collision);
+        m_scene_level.protoscenes = this;
     }
     void TearDown() override
     {
-        Set_Protoscene_Source(nullptr);
+        m_scene_level = Level_Services();
         m_collision.Reset();
         m_level.reset();
         m_source.reset();
@@ -179,6 +182,7 @@ protected:
     u32 m_level_id = 0;
     JQZ_ORVO::Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Level> m_level;
+    Level_Services m_scene_level;
     bool m_last_global = false;
 };
 

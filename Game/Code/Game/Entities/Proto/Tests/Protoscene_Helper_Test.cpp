@@ -34,7 +34,7 @@ protected:
 
 TEST_F(Protoscene_Helper_Test, Load_Instances_The_Scene_With_Its_Meshes_Bounds_And_Tagged_Node)
 {
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, Mesh_Id_Attribute, Subset_Attribute, {1.0f, 1.0f}));
     EXPECT_TRUE(m_last_global);
     EXPECT_TRUE(helper->Has_Proto());
@@ -68,7 +68,7 @@ TEST_F(Protoscene_Helper_Test, Loading_The_Same_Name_Keeps_The_Instance_And_Rele
     level.collision = m_collision.Get();
     owner_entity.Set_Level(&level);
     Entity_Base* owner = &owner_entity;
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, owner, 0, 0, {1.0f, 1.0f}));
     DG_Transform* root = helper->Get_Root_Transform_Node();
     Collision_Body* collision = helper->Get_Collision_Object();
@@ -94,7 +94,7 @@ TEST_F(Protoscene_Helper_Test, Loading_The_Same_Name_Keeps_The_Instance_And_Rele
 
 TEST_F(Protoscene_Helper_Test, A_Helper_Outliving_Its_Level_Is_Released_Safely)
 {
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), false, nullptr, 0, 0, {1.0f, 1.0f}));
     m_level.reset();
     EXPECT_FALSE(helper->Has_Proto());
@@ -103,7 +103,7 @@ TEST_F(Protoscene_Helper_Test, A_Helper_Outliving_Its_Level_Is_Released_Safely)
 
 TEST_F(Protoscene_Helper_Test, Set_Transform_Writes_The_Scaled_Rotation_Rows)
 {
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f}));
     struct Case {
         float rotation;
@@ -123,7 +123,7 @@ TEST_F(Protoscene_Helper_Test, Set_Transform_Writes_The_Scaled_Rotation_Rows)
 
 TEST_F(Protoscene_Helper_Test, Subset_Filter_Visibility_And_Overrides_Decide_Which_Meshes_Show)
 {
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, Mesh_Id_Attribute, Subset_Attribute, {1.0f, 1.0f}));
     EXPECT_EQ(Shown(*helper), std::vector<bool>({true, true}));
     helper->Set_Visible_Subset(3);
@@ -162,7 +162,7 @@ TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_
     level.collision = m_collision.Get();
     owner_entity.Set_Level(&level);
     Entity_Base* owner = &owner_entity;
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, owner, 0, 0, {2.0f, 1.0f}));
     Collision_Body* collision = helper->Get_Collision_Object();
     ASSERT_NE(collision, nullptr);

@@ -49,6 +49,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
+        m_level_services.protoscenes = this;
         Set_Event_Managers(&m_events, &m_system_events);
         m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(Spawn_Node_Entities_Test, Tagged_Nodes_Create_Their_Entities_With_The_Node_Values)
 {
-    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper());
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
     ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, 0, 0, {1.0f, 1.0f}));
     m_level->Update(0.0f);
     helper->Spawn_Node_Entities(m_manager.get(), {10.0f, 20.0f}, 0xFFFF);

@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         Proto_Fixture::SetUp();
+        m_level_services.protoscenes = this;
         m_level_services.collision = m_collision.Get();
         Open_World();
         Build_World(k_Scene_Definitions);

@@ -62,7 +62,7 @@ TEST_F(Checkpoint_Test, Entering_Activates_Once_And_Staying_Or_Reentering_While_
     EXPECT_EQ(checkpoint.Get_Active_State(), Checkpoint_Def::state_active);
     EXPECT_NE(checkpoint.Get_Flags() & Checkpoint_Def::flag_activated, 0u);
     EXPECT_EQ(Logged("Checkpoint activated."), 1);
-    EXPECT_FLOAT_EQ(m_level_services.players->Get_Respawn_Pos().x, 10.0f) << "players lost below the level come back here";
+    EXPECT_FLOAT_EQ(Level_Players(&m_level_services)->Get_Respawn_Pos().x, 10.0f) << "players lost below the level come back here";
 
     // Out and back in within the six active seconds: nothing.
     Move(0, 0.0f);

@@ -187,7 +187,7 @@ TEST(Bullet_Absorber, Progress_Counts_Absorbed_Bullets_Of_Thirty)
     const Row rows[] = {{5, 3, 3.0f / 30.0f, false}, {5, 5, 5.0f / 30.0f, true}, {29, 29, 29.0f / 30.0f, true},
                         {35, 30, 1.0f, false},       {35, 35, 1.0f, true}};
     for (const Row& row : rows) {
-        Player_Bullet_Absorber shield;
+        Player_Bullet_Absorber shield(nullptr);
         shield.Start(nullptr, {1.0f, 2.0f});
         shield.Add_To_Total(row.caught);
         for (u32 i = 0; i < row.absorbed; ++i)
@@ -200,7 +200,7 @@ TEST(Bullet_Absorber, Progress_Counts_Absorbed_Bullets_Of_Thirty)
 
 TEST(Bullet_Absorber, Catches_For_A_Moment_And_Ends_Empty_After_Its_Time)
 {
-    Player_Bullet_Absorber shield;
+    Player_Bullet_Absorber shield(nullptr);
     shield.Start(nullptr, {0.0f, 0.0f});
     EXPECT_TRUE(shield.Is_Active());
     EXPECT_FLOAT_EQ(shield.Get_Radius(), 12.0f);

@@ -149,12 +149,12 @@ protected:
         ASSERT_TRUE(m_loader->Ready("level_shader")) << "the material's effect compiles";
         m_stream = std::make_unique<Loader_Scene_Stream>(*m_loader, m_packed);
         m_level = std::make_unique<Level>(Get_Component_Id_Registry().New_Id(), AA_Box{{-100, -100, -100}, {100, 100, 100}});
-        Set_Protoscene_Source(this);
+        m_player_level.protoscenes = this;
     }
     void TearDown() override
     {
         m_players.reset();
-        Set_Protoscene_Source(nullptr);
+        m_player_level.protoscenes = nullptr;
         m_level.reset();
         m_stream.reset();
         m_loader.reset();
