@@ -688,44 +688,32 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"
                  "  pointer stays_entries\n  pointer stays_end\n  label stays_entries\n  u32 0 0x2EF248BF 1 0\n"
                  "  label stays_end\n";
+        // A block of node parameters holding one entry (its lines), labelled at.
+        const auto param_block = [&](const std::string& block, const std::string& at, const std::string& entry) {
+            s += "block " + block + " CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at + "_end\n  pointer " + at +
+                 "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n" + entry + "  label " + at + "_end\n";
+        };
         // The node parameter that names the subset of a box's copy (an integer: the name's minimd5 id).
         for (size_t k = 0; k < subsets.size(); ++k) {
             const std::string at = "subset_" + std::to_string(k);
-            s += "block " + name + "_" + at + " CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0 " + subset_key + " 1\n  minimd5 \"" + subsets[k] + "\"\n  label " + at + "_end\n";
+            param_block(name + "_" + at, at, std::string("  u32 0 ") + subset_key + " 1\n  minimd5 \"" + subsets[k] + "\"\n");
         }
-        // The node parameter that names a box's mesh (an integer: the name's minimd5 id).
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];
-            if (b.m_mesh.empty())
-                continue;
-            const std::string at = "mesh_id_" + std::to_string(i);
-            s += "block " + name + "_" + b.m_name + "_mesh_id CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0 " + mesh_id_key + " 1\n  minimd5 \"" + b.m_mesh + "\"\n  label " + at + "_end\n";
-        }
-        // The node parameter that tags a bone's node (its "item_name": the tag's id).
-        for (size_t i = 0; i < bones.size(); ++i) {
-            const Bone& b = bones[i];
-            if (b.m_tag.empty())
-                continue;
-            const std::string at = "tag_" + std::to_string(i);
-            s += "block " + name + "_" + b.m_name + "_tag CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
-                 (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n  label " + at +
-                 "_end\n";
-        }
-        // The node parameter that names a box's node as a part of the object (its "item_id").
-        for (size_t i = 0; i < bones.size(); ++i) {
-            const Bone& b = bones[i];
-            if (b.m_part.empty())
-                continue;
-            const std::string at = "part_" + std::to_string(i);
-            s += "block " + name + "_" + b.m_name + "_part CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0\n  minimd5 \"item_id\"\n  u32 1\n  minimd5 \"" + b.m_part + "\"\n  label " + at + "_end\n";
+            const std::string bone = name + "_" + b.m_name;
+            // The node parameter that names a box's mesh (an integer: the name's minimd5 id).
+            if (!b.m_mesh.empty())
+                param_block(bone + "_mesh_id", "mesh_id_" + std::to_string(i),
+                            std::string("  u32 0 ") + mesh_id_key + " 1\n  minimd5 \"" + b.m_mesh + "\"\n");
+            // The node parameter that tags a bone's node (its "item_name": the tag's id).
+            if (!b.m_tag.empty())
+                param_block(bone + "_tag", "tag_" + std::to_string(i),
+                            "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
+                                (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n");
+            // The node parameter that names a box's node as a part of the object (its "item_id").
+            if (!b.m_part.empty())
+                param_block(bone + "_part", "part_" + std::to_string(i),
+                            "  u32 0\n  minimd5 \"item_id\"\n  u32 1\n  minimd5 \"" + b.m_part + "\"\n");
         }
         if (!figure.m_collision.empty()) {
             s += "block " + name + "_collision OBBT\n  collision_mesh surface=0\n";
