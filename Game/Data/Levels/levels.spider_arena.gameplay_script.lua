@@ -11,15 +11,29 @@ local WEST_OPEN = generate_minimd5("spider_arena_west_open")
 local WEST_SHUT = generate_minimd5("spider_arena_west_shut")
 -- What the spider sends as the battle begins.
 local SPIDER_BATTLE_PREPARE = minimd5_from_hex("0x71E5111E")
+-- The turret's lamps: it puts both out after a near shot that left the spider alive; the arena
+-- lights them again one at a time, the second re-arming the turret.
+local LAMP_0_OUT = minimd5_from_hex("0x95B5C011")
+local LAMP_0_LIGHT = minimd5_from_hex("0x5D6E986B")
+local LAMP_1_LIGHT = minimd5_from_hex("0xF30C95C5")
+local RELIGHT_FIRST_AFTER = 3.0
+local RELIGHT_SECOND_AFTER = 4.5
 local updates_noted = false
 local beaten = false
+-- Seconds since the lamps went out (nil while they burn), and how many are lit again since.
+local lamps_out_for = nil
+local lamps_relit = 0
 -- Where the shaman's key falls: on the floor before the east gate, on the way a player takes.
 local SHAMAN_KEY_AT = Vec3(30.0, -5.0, 0.0)
 
 function LEVEL_on_enter(entry)
     debug_log("levels.spider_arena: entered")
-    -- The sword strikes the turret; a game that starts in the arena has not been through the meadow.
-    PLAYER_gain_ability(PLAYER_ability.at_melee_attack)
+    -- The sword strikes the turret, and the dark flow takes in the spider's dark spit; a game that
+    -- starts in the arena has not been through the levels that teach them.
+    for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
+                               PLAYER_ability.at_dark_flow }) do
+        PLAYER_gain_ability(ability)
+    end
     AUDIO_start_music(generate_minimd5("music_golem_arena"))
 end
 
@@ -31,6 +45,17 @@ function LEVEL_on_update(level_time, dt)
             EVENT_send(EAST_SHUT)
         end
     end
+    if lamps_out_for ~= nil and not beaten then
+        lamps_out_for = lamps_out_for + dt
+        if lamps_relit == 0 and lamps_out_for > RELIGHT_FIRST_AFTER then
+            lamps_relit = 1
+            EVENT_send(LAMP_0_LIGHT)
+        elseif lamps_relit == 1 and lamps_out_for > RELIGHT_SECOND_AFTER then
+            lamps_out_for = nil
+            debug_log("levels.spider_arena: the turret's lamps are lit again")
+            EVENT_send(LAMP_1_LIGHT)
+        end
+    end
 end
 
 function LEVEL_on_exit(destination)
@@ -38,6 +63,10 @@ function LEVEL_on_exit(destination)
 end
 
 function LEVEL_on_event(flag, sender, event)
+    if flag and event == LAMP_0_OUT and not beaten and lamps_out_for == nil then
+        lamps_out_for = 0.0
+        lamps_relit = 0
+    end
     if flag and event == SPIDER_BATTLE_PREPARE and not beaten then
         debug_log("levels.spider_arena: the battle begins, the gates shut")
         EVENT_send(WEST_SHUT)

@@ -446,7 +446,7 @@ ACTOR_Register_Def({
     move_mode = MOVE_MODE_NONE,
     -- Beaten, it stays where it hangs: its own states darken and keep it.
     default_death = false,
-    health = 2,
+    health = 28,
     damage = 1,
     -- Awake anywhere in its arena: off screen it would start over where it was made, above the
     -- view, with its eye shut to the turret's beam.
@@ -1206,8 +1206,8 @@ ACTOR_Register_Def({
 
 -- The flying boss: it sleeps below its arena's ledge until it is met, then chases the players twice
 -- along the run (the second time its beams strike ahead of them), waits while the lift carries them
--- up, rises beside the ledge and lights its three hit nodes one after the other, each taking three
--- blows. Its states are the ones the boss reacts to by name; it moves itself, the cameras and the
+-- up, rises beside the ledge and lights its three hit nodes one after the other, each taking thirty
+-- blows (the battle beside the ledge is the long half of its fight). Its states are the ones the boss reacts to by name; it moves itself, the cameras and the
 -- players. Beaten, it falls, bursts along its spine and dies.
 local DRAGON_REACHED = generate_minimd5("boss_reached")
 local DRAGON_SEGMENT_END = minimd5_from_hex("0x7BC35DA0")
@@ -1223,7 +1223,7 @@ local DRAGON_BREAK_LIFT = minimd5_from_hex("0xD28E85E3")
 local DRAGON_CHECKPOINT_CHASE2 = generate_minimd5("boss_checkpoint_04_01")
 local DRAGON_CHECKPOINT_LIFT = generate_minimd5("boss_checkpoint_04_02")
 local DRAGON_CHASE_BEAM = 2
-local DRAGON_NODE_BLOWS = 3
+local DRAGON_NODE_BLOWS = 30
 local function Dragon_Node(actor, k, on)
     actor:Send_Event(generate_minimd5(string.format(on and "node%d_enable" or "node%d_disable", k)))
     actor:Enable_Col_Obj_Safe(k - 1, on)

@@ -150,6 +150,13 @@ protected:
         return seconds;
     }
 
+    /// A boss fight (its Fight_Seconds) lasts one to three minutes for the recorded player.
+    static void Expect_Boss_Fight_Length(double seconds, const char* boss)
+    {
+        EXPECT_GE(seconds, 60.0) << "the " << boss << "'s fight is over too soon";
+        EXPECT_LE(seconds, 180.0) << "the " << boss << "'s fight drags on";
+    }
+
     /// No error line, no death, the frames did not run out, and no level's camera looked below its
     /// floor's strip.
     static void Expect_Clean(const std::string& log)

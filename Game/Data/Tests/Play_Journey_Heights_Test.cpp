@@ -25,13 +25,15 @@ TEST_F(Play_Journey_Heights_Test, The_Hub_Leads_To_The_Flying_Boss_Whose_Fall_Op
     // Each warden falls once.
     for (const std::string line : {"entities.turncoat: beaten", "entities.warder: beaten"})
         EXPECT_EQ(std::string::npos, hub.find(line, hub.find(line) + 1)) << line << " twice\n" << hub;
+    Expect_Continue_In("levels.dragon_arena");
 
     // The flying boss's west gate the other way: back west out of it into the hub.
     Walk_Back({"journey_dragon_arena_back.frames"}, {"levels.dragon_arena", "levels.ch0_hub2"});
 
     const std::string dragon = Continue_Into({"journey_dragon_arena.frames"}, "levels.chaos_arena");
     Expect_Clean(dragon);
-    EXPECT_GT(Fight_Seconds(dragon, "levels.dragon_arena: the boss is met", "entities.dragon: beaten"), 0.0);
+    Expect_Boss_Fight_Length(Fight_Seconds(dragon, "levels.dragon_arena: the boss is met", "entities.dragon: beaten"),
+                             "flying boss");
     Expect_In_Order(dragon, {"levels.dragon_arena: entered", "levels.dragon_arena: the boss is met",
                              "levels.dragon_arena: the lift rises", "entities.dragon: beaten",
                              "levels.dragon_arena: left", "levels.chaos_arena: entered",

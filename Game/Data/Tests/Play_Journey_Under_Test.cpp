@@ -17,12 +17,14 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
     ASSERT_TRUE(Take_Save("hollow"));
     const std::string spider = Continue_Into({"journey_spider_arena.frames"}, "levels.shaman_arena");
     Expect_Clean(spider);
-    EXPECT_GT(Fight_Seconds(spider, "entities.spider: the battle begins", "entities.spider: beaten"), 0.0);
+    Expect_Boss_Fight_Length(Fight_Seconds(spider, "entities.spider: the battle begins", "entities.spider: beaten"),
+                             "spider");
     Expect_In_Order(spider, {"levels.spider_arena: entered",
                              "entities.spider: the battle begins", "Hit spider with the", "entities.spider: beaten",
                              "entities.spider: dead", "the east gate opens", "Player(0): Enter teleporter",
                              "levels.spider_arena: left", "levels.shaman_arena: entered",
                              "Starting save point save (Single)"});
+    Expect_Continue_In("levels.shaman_arena");
 
     // The spider's east gate the other way: from the shaman's arena back west out of its west gate.
     Walk_Back({"journey_shaman_arena_back.frames"}, {"levels.shaman_arena", "levels.spider_arena"});

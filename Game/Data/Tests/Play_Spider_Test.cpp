@@ -88,9 +88,12 @@ TEST_F(Play_Spider_Test, The_Turret_Beam_Beats_The_Spider_And_Its_Death_Opens_Th
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
 
-    // In order: the battle, a turret shot reaching the spider's eye, its fall and death, the gate
-    // opening, and the player going through it.
+    // In order: the battle, a near shot (five blows), the lamps it put out lit again by the arena so
+    // that the turret fires on, a shot after them, the spider's fall and death, the gate opening,
+    // and the player going through it.
     const char* const order[] = {"entities.spider: the battle begins",
+                                 "Hit spider with the near shot.",
+                                 "levels.spider_arena: the turret's lamps are lit again",
                                  "Hit spider with the",
                                  "entities.spider: beaten",
                                  "entities.spider: dead",
@@ -106,4 +109,6 @@ TEST_F(Play_Spider_Test, The_Turret_Beam_Beats_The_Spider_And_Its_Death_Opens_Th
     }
     EXPECT_GT(Furthest_East(log), 36.0) << "the player walked out east";
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    // In the dark flow the spider's dark spit charges the player, who lives through the fight.
+    EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
 }

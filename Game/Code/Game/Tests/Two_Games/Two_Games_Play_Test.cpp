@@ -266,7 +266,7 @@ TEST_F(Two_Games_Dragon_Test, The_Flying_Boss_Falls_Alike_In_Both_Games)
 {
     ASSERT_TRUE(Both_In_Gameplay());
     // The frames up to a few seconds after the boss's death.
-    constexpr u32 steps = 3600;
+    constexpr u32 steps = 6000;
     ASSERT_TRUE(Run_Steps(steps)) << "the lock-step stalled at steps " << m_host.Gameplay_Steps() << " and "
                                   << m_client.Gameplay_Steps();
     u32 beaten = 0, dead = 0;
