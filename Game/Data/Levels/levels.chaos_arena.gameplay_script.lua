@@ -6,7 +6,8 @@ local PHASE_COMPLETE = generate_minimd5("boss_chaos_atk_phase_complete")
 local END_STORY = generate_minimd5("boss_chaos_end_story")
 local LAST_BLOW = generate_minimd5("boss_chaos_last_blow")
 -- One wheel: a single player breaks its five nodes in about two and a half minutes, as they come round
--- to the floor, which makes the longest fight of the story; each wheel more would add minutes.
+-- to the floor, which makes the longest fight of the story; each wheel more would add minutes. The
+-- boss's "wheels" (the locator script) holds the same count for its bar.
 local PHASES = 1
 local PAUSE = 3.0
 
