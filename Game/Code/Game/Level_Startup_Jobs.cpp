@@ -17,6 +17,7 @@
 #include "Network/Session/Online_Matching.h"
 #include "System/Command_Line_Options.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace JQZ_ORVO;
@@ -62,11 +63,30 @@ bool Is_Two_Machine_Game()
     return matching != nullptr && matching->Get_Current_Player_Cnt() > 1;
 }
 
+float Startup_Partner_Wait_Seconds() { return 2.0f * Get_Partner_Give_Up_Seconds(); }
+
+void Partner_Wait_Job::Give_Up_On_Partner(const char* how)
+{
+    const char* what = Partner_Wait();
+    if (what != nullptr && Is_Two_Machine_Game() && m_wait_network != nullptr) {
+        JQZ_LOG_ERROR("Level start-up: %s waiting for the partner (%s): the game ends", how, what);
+        m_wait_network->Record_Error(Network_Error(Network_Error::timeout));
+    }
+}
+
+void Partner_Wait_Job::On_Timeout()
+{
+    char how[48];
+    std::snprintf(how, sizeof how, "%.1f s passed", static_cast<double>(Get_Timeout()));
+    Give_Up_On_Partner(how);
+    Basic_Task::On_Timeout();
+}
+
 // Destroy ------------------------------------------------------------------------------------
 
 Job_Destroy_Level::Job_Destroy_Level(Level_Owner& level, const Startup_Links& links)
-    : System_Event_Handler<Notify_Event>(links.m_system_events), Network_Synchronizer_Owner(1, links.m_synchronizers),
-      m_level(level), m_links(links)
+    : Partner_Wait_Job(links.m_network), System_Event_Handler<Notify_Event>(links.m_system_events),
+      Network_Synchronizer_Owner(1, links.m_synchronizers), m_level(level), m_links(links)
 {
 }
 
@@ -81,8 +101,10 @@ void Job_Destroy_Level::Update(float) {}
 
 void Job_Destroy_Level::On_Synchronize_Failed(u32)
 {
-    if (Get_State() == state_running)
-        Set_State(state_failed);
+    if (Get_State() != state_running)
+        return;
+    Give_Up_On_Partner("no answer came");
+    Set_State(state_failed);
 }
 
 void Job_Destroy_Level::On_Synchronized(u32)
@@ -142,7 +164,20 @@ void Job_Destroy_Level::On_Event(const Notify_Event* payload)
 
 // Sync ---------------------------------------------------------------------------------------
 
-Job_Sync::Job_Sync(u32 n, const Startup_Links& links) : Network_Synchronizer_Owner(n, links.m_synchronizers), m_n(n) {}
+Job_Sync::Job_Sync(u32 n, const Startup_Links& links)
+    : Partner_Wait_Job(links.m_network), Network_Synchronizer_Owner(n, links.m_synchronizers), m_n(n)
+{
+}
+
+const char* Job_Sync::Partner_Wait() const
+{
+    switch (m_n) {
+    case 2: return "its old level gone";
+    case 3: return "its level loaded";
+    case 4: return "its level's entities made";
+    default: return "its start-up step";
+    }
+}
 
 void Job_Sync::Start()
 {
@@ -155,8 +190,10 @@ void Job_Sync::Update(float) {}
 
 void Job_Sync::On_Synchronize_Failed(u32)
 {
-    if (Get_State() == state_running)
-        Set_State(state_failed);
+    if (Get_State() != state_running)
+        return;
+    Give_Up_On_Partner("no answer came");
+    Set_State(state_failed);
 }
 
 void Job_Sync::On_Synchronized(u32)
@@ -171,10 +208,16 @@ void Job_Sync::On_Synchronized(u32)
 
 Job_Serialize_World_State::Job_Serialize_World_State(Ref_Ptr<Save_Game_Data> source, Ref_Ptr<Save_Game_Data> target,
                                                      Network* network)
-    : Network_Listener(World_State_NLID, network), m_source(source), m_target(target),
-      m_network(network ? network : Get_Network())
+    : Partner_Wait_Job(network ? network : Get_Network()), Network_Listener(World_State_NLID, network),
+      m_source(source), m_target(target), m_network(network ? network : Get_Network())
 {
     JQZ_LOG("Job_Serialize_World_State NLID: %u", World_State_NLID);
+}
+
+const char* Job_Serialize_World_State::Partner_Wait() const
+{
+    // Only the client waits: the host sends its own.
+    return m_network != nullptr && m_network->Is_Client() ? "the host's world state" : nullptr;
 }
 
 void Job_Serialize_World_State::Start()
@@ -280,7 +323,7 @@ void Job_Load_And_Create_Level::Update(float dt)
 // Level init ---------------------------------------------------------------------------------
 
 Job_Level_Init::Job_Level_Init(Level_Owner& level, const Startup_Links& links)
-    : System_Event_Handler<Notify_Event>(links.m_system_events), m_level(level), m_links(links)
+    : Partner_Wait_Job(links.m_network), System_Event_Handler<Notify_Event>(links.m_system_events), m_level(level), m_links(links)
 {
 }
 

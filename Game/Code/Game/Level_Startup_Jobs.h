@@ -45,21 +45,42 @@ struct Startup_Links {
     static Startup_Links Game();
 };
 
-/// Game seconds a start-up job waits for the partner (which may load far slower: another
-/// graphics quality, a busy machine) before the start fails.
-constexpr float Startup_Partner_Wait_Seconds = 120.0f;
+/// Seconds a start-up job waits for the partner (which may load far slower: another graphics
+/// quality, a busy machine) before the game ends: twice the time after which a partner silent in
+/// play is given up, two minutes by default.
+float Startup_Partner_Wait_Seconds();
+
+/// A start-up job that may wait on the partner. Running out of time while it does ends a
+/// two-machine game on a network error (the partner is gone or hung, and this machine can do
+/// nothing about it), naming what was waited for; any other time-out stays the job's own.
+class Partner_Wait_Job : public Basic_Task {
+public:
+    void On_Timeout() override;
+
+protected:
+    explicit Partner_Wait_Job(Network* network) : m_wait_network(network) {}
+    /// What this job waits for from the partner now; null when it waits on nothing the partner does.
+    virtual const char* Partner_Wait() const = 0;
+    /// The wait on the partner ended without it (how, in a word); in a two-machine game the game
+    /// ends on a network error.
+    void Give_Up_On_Partner(const char* how);
+
+private:
+    Network* m_wait_network;
+};
 
 /// Tears the old level down: the client first, then the host.
-class Job_Destroy_Level : public Basic_Task,
+class Job_Destroy_Level : public Partner_Wait_Job,
                           private System_Event_Handler<Notify_Event>,
                           private Network_Synchronizer_Owner {
 public:
     Job_Destroy_Level(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
-    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds; }
+    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds(); }
 
 private:
+    const char* Partner_Wait() const override { return "its old level torn down"; }
     void On_Event(const Notify_Event* payload) override;
     void On_Synchronized(JQZ_ORVO::u32 n) override;
     void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
@@ -74,14 +95,15 @@ private:
 };
 
 /// Waits until both machines reach sync id n.
-class Job_Sync : public Basic_Task, private Network_Synchronizer_Owner {
+class Job_Sync : public Partner_Wait_Job, private Network_Synchronizer_Owner {
 public:
     Job_Sync(JQZ_ORVO::u32 n, const Startup_Links& links);
     void Start() override;
     void Update(float dt) override;
-    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds; }
+    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds(); }
 
 private:
+    const char* Partner_Wait() const override;
     void On_Synchronized(JQZ_ORVO::u32 n) override;
     void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
     JQZ_ORVO::u32 m_n;
@@ -91,7 +113,7 @@ private:
 /// and reads it into the target; the client takes the first record that arrives (held until the
 /// job's turn when it comes early) and refuses one that is damaged (the start-up then fails; the
 /// client's data stays as it was).
-class Job_Serialize_World_State : public Basic_Task, private Network_Listener {
+class Job_Serialize_World_State : public Partner_Wait_Job, private Network_Listener {
 public:
     Job_Serialize_World_State(JQZ_ORVO::Ref_Ptr<Save_Game_Data> source, JQZ_ORVO::Ref_Ptr<Save_Game_Data> target,
                               Network* network = nullptr);
@@ -100,6 +122,7 @@ public:
     float Get_Timeout() const override { return 20.0f; }
 
 private:
+    const char* Partner_Wait() const override;
     void Receive(JQZ_ORVO::u32 type, const void* data, JQZ_ORVO::u32 size) override;
     void Take(const JQZ_ORVO::u8* data, JQZ_ORVO::u32 size);
 
@@ -135,14 +158,15 @@ private:
 };
 
 /// Initialises the level's entities; in a two-machine game the host first, then the client.
-class Job_Level_Init : public Basic_Task, private System_Event_Handler<Notify_Event> {
+class Job_Level_Init : public Partner_Wait_Job, private System_Event_Handler<Notify_Event> {
 public:
     Job_Level_Init(Level_Owner& level, const Startup_Links& links);
     void Start() override;
     void Update(float) override {}
-    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds; }
+    float Get_Timeout() const override { return Startup_Partner_Wait_Seconds(); }
 
 private:
+    const char* Partner_Wait() const override { return "the host's level entities made"; }
     void On_Event(const Notify_Event* payload) override;
     void Finish_On_Client();
     Level_Owner& m_level;

@@ -100,8 +100,9 @@ if Report_Missing(coin, "hidden coin") then
     coin:Set_Obj_Param("item_id", "objects_hall_hidden_coin")
 end
 
--- High over the floor a generator of energy balls: each takes shape, hangs in the air and bursts.
-local balls = ENTITY_create("entity_generator", Vec3(-8.0, 0.0, 0.0), 0.0)
+-- Over the floor, a jump high, a generator of energy balls: each takes shape, hangs in the air and
+-- bursts; a player jumping into one is hurt.
+local balls = ENTITY_create("entity_generator", Vec3(-8.0, -2.5, 0.0), 0.0)
 if Report_Missing(balls, "energy ball generator") then
     balls:Set_Obj_Param("entity_id", "energy_ball")
     balls:Set_Obj_Param("keep_active", 1)

@@ -6,11 +6,14 @@
 // Both copies recorded what every step applied for both players, the same on each; a second pair
 // on this machine, each copy fed the recording of its own player over a clean link, plays the game
 // again with the same step hashes. Another pair, at the link's own time-out, plays on after its
-// client was stopped for longer than that time-out.
+// client was stopped for longer than that time-out, and its client shows that the host left when
+// the host's program quits; a last pair plays on after its client was stopped while the first
+// level loaded.
 #include "Coop_Pair.h"
 
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "Main/Input_Frame_Recorder.h"
+#include "Network/Network_Error.h"
 
 #include <gtest/gtest.h>
 
@@ -314,75 +317,111 @@ unsigned Last_Hashed_Step(const std::string& console)
     return hashes.empty() ? 0 : hashes.rbegin()->first;
 }
 
-} // namespace
+bool Past(Program_Run& run, unsigned step) { return Last_Hashed_Step(run.Console()) >= step; }
 
-TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_Time_Out_Is_Taken_Back)
-{
-    if (Program_Cannot_Run_Here())
-        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Program_Run host, client;
-    std::string error;
-    ASSERT_TRUE(host.Prepare("coop_resume_host_", error)) << error;
-    ASSERT_TRUE(client.Prepare("coop_resume_client_", error)) << error;
-    host.Write_Stream();
-    client.Write_Stream();
-    constexpr unsigned steps = 600;
-    std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, 100 * steps);
-    std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, 100 * steps);
-    const std::string online = host.Dir() + "/online";
-    // The link's own time-out as players have it (not the tests' long one), a clean link, and
-    // every step hashed and compared.
-    auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames) {
-        Program_Run::Options options =
-            Coop_Options(run, keys, online,
-                         {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
-                          {"TESSERY_ONLINE_LINK_TIMEOUT_MS", std::to_string(Link_Time_Out_Ms)}});
-        options.arguments = {"-w:96", "-h:90"};
-        return options;
-    };
-    const pid_t host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames"));
-    ASSERT_GT(host_pid, 0);
-    const pid_t client_pid = Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames"), online);
-    const auto past = [&](Program_Run& run, unsigned step) { return Last_Hashed_Step(run.Console()) >= step; };
-    const bool playing =
-        client_pid > 0 && Poll_Until([&] { return past(host, steps) && past(client, steps); }, Coop_Phase_Time_Out);
+// A pair at the link's own time-out as players have it (not the tests' long one), on a clean
+// link, each copy fed its frame file with every step hashed and compared.
+struct Resume_Pair {
+    // Starts both; false (with the failure given) when either could not start.
+    bool Start(const std::string& name, std::vector<std::string> arguments)
+    {
+        std::string error;
+        if (!host.Prepare("coop_" + name + "_host_", error) || !client.Prepare("coop_" + name + "_client_", error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        host.Write_Stream();
+        client.Write_Stream();
+        std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, 60000);
+        std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, 60000);
+        const std::string online = host.Dir() + "/online";
+        auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames) {
+            Program_Run::Options options =
+                Coop_Options(run, keys, online,
+                             {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
+                              {"TESSERY_ONLINE_LINK_TIMEOUT_MS", std::to_string(Link_Time_Out_Ms)}});
+            options.arguments = {"-w:96", "-h:90"};
+            options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+            return options;
+        };
+        host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames"));
+        if (host_pid <= 0) {
+            ADD_FAILURE() << "the host did not start";
+            return false;
+        }
+        client_pid = Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames"), online);
+        return client_pid > 0;
+    }
 
-    // The client stops (a debugger, a suspended laptop) long enough for the link to notice, then
-    // goes on: both games must play on together, without a mismatch or an error screen.
-    bool resumed = false;
-    unsigned stopped_at = 0;
-    if (playing) {
+    // The client stops (a debugger, a suspended laptop) for the stop's length and, where that is
+    // past the link's time-out, until the host has seen the link drop: a busy host may notice
+    // seconds late, and a stop it never noticed would test nothing. False when it never did.
+    bool Stop_Client()
+    {
         kill(client_pid, SIGSTOP);
-        stopped_at = Last_Hashed_Step(host.Console());
-        // The stop lasts its length and, where that is past the link's time-out, until the host has
-        // seen the link drop: a busy host may notice seconds late, and a stop it never noticed
-        // would test nothing.
         const auto stop_ends = std::chrono::steady_clock::now() + std::chrono::seconds(Stop_Seconds());
         const bool outlasts_link = Stop_Seconds() * 1000 > Link_Time_Out_Ms;
-        const bool stop_seen = Poll_Until(
+        const bool seen = Poll_Until(
             [&] {
                 return std::chrono::steady_clock::now() >= stop_ends &&
                        (!outlasts_link || host.Console().find(Link_Dropped) != std::string::npos);
             },
             Coop_Phase_Time_Out);
         kill(client_pid, SIGCONT);
-        EXPECT_TRUE(stop_seen) << "the host never logged the link's drop; host:\n" << host.Console();
-        resumed = Poll_Until(
-            [&] {
-                return (past(host, stopped_at + steps) && past(client, stopped_at + steps)) ||
-                       host.Console().find("Screen_Network_Error") != std::string::npos ||
-                       client.Console().find("Screen_Network_Error") != std::string::npos;
-            },
-            Coop_Phase_Time_Out) &&
-            past(host, stopped_at + steps) && past(client, stopped_at + steps);
+        return seen;
+    }
+
+    // Both took the step, or either shows the network error screen first; true for the step.
+    bool Both_Past(unsigned step)
+    {
+        const auto lost = [](Program_Run& run) { return run.Console().find("Screen_Network_Error") != std::string::npos; };
+        return Poll_Until([&] { return (Past(host, step) && Past(client, step)) || lost(host) || lost(client); },
+                          Coop_Phase_Time_Out) &&
+               Past(host, step) && Past(client, step);
+    }
+
+    Program_Run host, client;
+    pid_t host_pid = -1, client_pid = -1;
+};
+
+} // namespace
+
+TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_Time_Out_Is_Taken_Back)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    Resume_Pair pair;
+    const bool started = pair.Start("resume", {});
+    Program_Run& host = pair.host;
+    Program_Run& client = pair.client;
+    constexpr unsigned steps = 600;
+    const bool playing = started && pair.Both_Past(steps);
+
+    // The client stops long enough for the link to notice, then goes on: both games must play on
+    // together, without a mismatch or an error screen.
+    bool resumed = false;
+    unsigned stopped_at = 0;
+    if (playing) {
+        stopped_at = Last_Hashed_Step(host.Console());
+        EXPECT_TRUE(pair.Stop_Client()) << "the host never logged the link's drop; host:\n" << host.Console();
+        resumed = pair.Both_Past(stopped_at + steps);
     }
     // What the two logged while they played (ending one shows the other its error screen).
     const std::string host_log = host.Console();
     const std::string client_log = client.Console();
-    if (client_pid > 0) {
-        EXPECT_EQ(0, client.Interrupt_And_Wait(client_pid));
+    // The host's program quits (its goodbye leaves as it closes): the client shows that the host
+    // left, not a lost link.
+    const std::string host_left = "the online game stopped (error " + std::to_string(Network_Error::host_left) + ")";
+    const std::string stopped = "the online game stopped (error ";
+    if (pair.host_pid > 0) {
+        EXPECT_EQ(0, host.Interrupt_And_Wait(pair.host_pid));
     }
-    EXPECT_EQ(0, host.Interrupt_And_Wait(host_pid));
+    const bool client_told = resumed && Poll_Until([&] { return client.Console().find(stopped) != std::string::npos; },
+                                                   Coop_Phase_Time_Out);
+    const std::string client_end = client.Console();
+    if (pair.client_pid > 0) {
+        EXPECT_EQ(0, client.Interrupt_And_Wait(pair.client_pid));
+    }
     ASSERT_TRUE(playing) << "host:\n" << host_log << "\nclient:\n" << client_log;
     EXPECT_TRUE(resumed) << "stopped " << Stop_Seconds() << " s at step " << stopped_at << "; host:\n"
                          << host_log << "\nclient:\n"
@@ -390,5 +429,47 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
     for (const std::string* log : {&host_log, &client_log}) {
         EXPECT_EQ(std::string::npos, log->find("Step_Hash: mismatch"));
         EXPECT_EQ(std::string::npos, log->find("Screen_Network_Error"));
+    }
+    EXPECT_TRUE(client_told) << "the client never ended its game after the host quit:\n" << client_end;
+    EXPECT_NE(std::string::npos, client_end.find(host_left)) << Lines_With(client_end, "Online") << Lines_With(client_end, stopped.c_str());
+}
+
+TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_While_A_Level_Loads_Is_Taken_Back)
+{
+    if (Program_Cannot_Run_Here())
+        GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+    // A start-up wait on the partner gives up after 40 s here (twice the give-up time) rather than
+    // the usual two minutes, so that a lost partner fails the test soon.
+    Resume_Pair pair;
+    const bool started = pair.Start("load_stop", {"-partner_give_up:20"});
+    Program_Run& host = pair.host;
+    Program_Run& client = pair.client;
+
+    // The client stops as it begins loading the first level.
+    const std::string loading = "Job_Load_And_Create_Level: Start";
+    const bool load_began =
+        started && Poll_Until([&] { return client.Console().find(loading) != std::string::npos; }, Coop_Phase_Time_Out);
+    const bool stop_seen = load_began && pair.Stop_Client();
+    // Then both play on together. Were the partner lost, both games would end on the network
+    // error screen within the start-up wait's limit (the guard is far past it): never the game's
+    // own error, never a stall.
+    constexpr unsigned steps = 300;
+    const bool played_on = load_began && pair.Both_Past(steps);
+    const std::string host_log = host.Console();
+    const std::string client_log = client.Console();
+    if (pair.client_pid > 0) {
+        EXPECT_EQ(0, client.Interrupt_And_Wait(pair.client_pid));
+    }
+    if (pair.host_pid > 0) {
+        EXPECT_EQ(0, host.Interrupt_And_Wait(pair.host_pid));
+    }
+    ASSERT_TRUE(load_began) << "host:\n" << host_log << "\nclient:\n" << client_log;
+    EXPECT_TRUE(stop_seen) << "the host never logged the link's drop; host:\n" << host_log;
+    EXPECT_TRUE(played_on) << "stopped " << Stop_Seconds() << " s while loading, the game did not go on; host:\n"
+                           << host_log << "\nclient:\n"
+                           << client_log;
+    for (const std::string* log : {&host_log, &client_log}) {
+        EXPECT_EQ(std::string::npos, log->find("Step_Hash: mismatch"));
+        EXPECT_EQ(std::string::npos, log->find("the game stopped (text"));
     }
 }

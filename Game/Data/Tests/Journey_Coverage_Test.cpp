@@ -81,13 +81,16 @@ const std::map<std::string, std::string> Not_Yet_Met = {
 // Kinds that stand in the world and that a player can meet, but that no recorded play meets yet,
 // each with why.
 const std::map<std::string, std::string> Not_Yet_Met_By_A_Player = {
+    // Its spikes stand where the drifters' crawl west ends, past the red block; the meadow's walk
+    // goes east to the gate and would have to fight each drifter the generator releases to get there.
     {"damage", "the recorded walks keep clear of the meadow's spikes"},
+    // They hurt whom they strike; after the stalker's blow the recorded player cannot take the strike
+    // and the turret's volley that waiting for it brings and still live through the camp.
     {"spikes_dynamic", "the recorded walks keep clear of the quarry's spikes"},
-    {"energy_ball", "the hall's play keeps clear of the energy balls"},
     {"chaos_beam", "the last boss's recorded fight keeps clear of the nodes' beams"},
+    // Only a player of the light or the dark brings them out, and the hall's play is a new game
+    // started there, before the quarry gives the light flow.
     {"platform_flow_activated", "the hall's play walks past its flow platforms"},
-    {"shake_generator", "the hall's play does not strike the pod"},
-    {"challenge_goal", "the trial's play beats the wardens but does not walk on to the goal"},
 };
 
 // Enemy definitions whose actors write nothing to the console: met in the levels that place them.

@@ -161,8 +161,9 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
 }
 
 // The objects hall walked from its east gate to its west end by a recorded player: the button opens
-// the door, the switch is struck, the multiplier and the flow pickup on the floor are taken, the
-// block the switch breaks lets the player on, and the invisible wall stops the walk at the hall's
+// the door, the switch is struck, the pod it grows is burst by a blow, the multiplier and the flow
+// pickup on the floor are taken, an energy ball and the rain's boulders hit the player, who lives
+// on, the block the switch breaks lets the player on, and the invisible wall stops the walk at the hall's
 // end, where the shrine teaches the ground stomp and the stomp switch, stomped, lifts the wall; a
 // frame as the door opens shows it part way up and part way between its closed dark and its
 // colours, the stomp switch's shaft of light west of it and the switch in its glow; a later one the
@@ -170,7 +171,7 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
 TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Beside_A_Glowing_Switch)
 {
     const std::string capture = m_run.Dir() + "/hall.bmp";
-    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,770,1400");
+    Program_Run::Options options = Program_Run::Capture_Options(capture, "46,300,998,1631");
     options.console = Program_Run::Console_To::Terminal;
     options.arguments.push_back("-startup_level:levels.objects_hall");
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("objects_hall.frames")});
@@ -198,6 +199,20 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     EXPECT_LT(opened, hit);
     EXPECT_LT(hit, multiplier);
     EXPECT_LT(multiplier, flow);
+    // The switch grows the pod, which the player's blow on the way down bursts; under the energy
+    // balls' generator it jumps into one; the rain further west hits it.
+    const size_t pod = log.find("shake_generator 0x");
+    const size_t ball = log.find("energy_ball 0x");
+    const size_t boulder = log.find("boulder 0x");
+    ASSERT_NE(std::string::npos, pod) << log;
+    ASSERT_NE(std::string::npos, ball) << log;
+    ASSERT_NE(std::string::npos, boulder) << log;
+    EXPECT_NE(std::string::npos, log.find(": met by player 0 (bursts its pod)", pod)) << log.substr(pod, 80);
+    EXPECT_LT(hit, pod);
+    EXPECT_LT(pod, flow);
+    EXPECT_LT(flow, ball);
+    EXPECT_LT(ball, boulder);
+    EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << "the player lives through the hits";
     // The shrine by the west wall teaches the stomp, and only the stomp on the switch at the wall's
     // foot lifts the wall.
     ASSERT_NE(std::string::npos, learnt) << log;
@@ -292,7 +307,7 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
 
     // By the west wall, the stomp learnt and its explanation closed, the player stands in the shaft
     // of light over the stomp switch, just before stomping it.
-    frame = Testing::Load_Capture(m_run.Dir() + "/hall_770.bmp");
+    frame = Testing::Load_Capture(m_run.Dir() + "/hall_998.bmp");
     ASSERT_NE(nullptr, frame);
     int west_shaft_columns = 0;
     for (int x = 0; x < frame->w; ++x) {

@@ -174,11 +174,17 @@ void Network_Synchronizer::On_Event(const Synchronizer_Init_Event* payload)
         return;
     switch (event.m_kind) {
     case Synchronizer_Init_Event::kind_request:
-        // Only a client that waits for the host answers, and only once.
-        if (Is_Host() || m_state != state_waiting_for_host)
+        // Only a client that waits for the host answers, and only once; a client whose answer
+        // ended it at once answers the host's repeats again (its answer never arrived).
+        if (Is_Host() || (m_state != state_waiting_for_host && !(m_state == state_done && m_answered_at_once)))
             return;
         if (!std::isfinite(event.m_time) || event.m_time < 0.0f || event.m_time >= Network_Clock::Period) {
             JQZ_LOG_WARNING("Network_Synchronizer(%u): request with an impossible time ignored", m_sync_id);
+            return;
+        }
+        if (m_state == state_done) {
+            JQZ_LOG_WARNING("Network_Synchronizer(%u): the host asks again; answered again", m_sync_id);
+            Post(Synchronizer_Init_Event{m_sync_id, Synchronizer_Init_Event::kind_answer, event.m_time});
             return;
         }
         // The host's clock as it read when it sent, one trip ago (the proposal tells how long a
@@ -190,6 +196,7 @@ void Network_Synchronizer::On_Event(const Synchronizer_Init_Event* payload)
         if (m_immediate) {
             m_state = state_done;
             m_countdown = -1.0f;
+            m_answered_at_once = true;
         } else {
             m_state = state_handshake;
             m_tries = 0;
@@ -331,6 +338,7 @@ Network_Synchronizer_Manager::~Network_Synchronizer_Manager()
     for (const Record& record : m_records)
         delete record.m_synchronizer;
     m_records.Clear();
+    Forget_Answered();
     if (m_context && m_context->m_synchronizer_manager == this)
         m_context->m_synchronizer_manager = nullptr;
 }
@@ -371,8 +379,15 @@ Network_Synchronizer* Network_Synchronizer_Manager::Find(const Network_Synchroni
     return nullptr;
 }
 
+void Network_Synchronizer_Manager::Forget_Answered()
+{
+    delete m_answered;
+    m_answered = nullptr;
+}
+
 void Network_Synchronizer_Manager::Synchronize(Network_Synchronizer_Owner* owner, u32 n, bool immediate, s32 max_tries)
 {
+    Forget_Answered();
     if (Network_Synchronizer* running = Find(owner, n)) {
         running->Suggest(immediate, -1.0f);
         return;
@@ -405,7 +420,14 @@ void Network_Synchronizer_Manager::Update(float dt)
         if (state == Network_Synchronizer::state_done) {
             record.m_owner->m_time = Network_Clock::Diff(Now_Of(m_links), record.m_start_time);
             // Dropped before the owner hears of it: the owner may start the next one at once.
-            Drop(i);
+            if (record.m_synchronizer->Was_Answered_At_Once()) {
+                Forget_Answered();
+                m_answered = record.m_synchronizer;
+                m_records[i] = m_records.Back();
+                m_records.Pop_Back();
+            } else {
+                Drop(i);
+            }
             record.m_owner->On_Synchronized(record.m_n);
         } else if (state == Network_Synchronizer::state_failed || state == Network_Synchronizer::state_out_of_sync ||
                    state == Network_Synchronizer::state_too_many_tries) {

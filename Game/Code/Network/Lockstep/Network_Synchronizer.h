@@ -116,6 +116,9 @@ public:
     void Update(float dt);
     JQZ_ORVO::u32 Get_State() const { return m_state; }
     float Get_Off_By() const { return m_off_by; }
+    /// A client's immediate synchronization that ended at its answer: the answer may yet be lost
+    /// (a link that drops behind it), and the host then asks again.
+    bool Was_Answered_At_Once() const { return m_answered_at_once; }
 
     void On_Event(const Synchronizer_Event* payload) override;
     void On_Event(const Synchronizer_Init_Event* payload) override;
@@ -146,6 +149,7 @@ private:
     float m_default_delay = 0.1f;
     bool m_immediate = false;
     bool m_proposed = false; // this side sent a proposal and waits for the answer
+    bool m_answered_at_once = false;
     JQZ_ORVO::u32 m_max_tries;
     bool m_tolerant;
 };
@@ -179,10 +183,15 @@ private:
         float m_start_time;
     };
     void Drop(JQZ_ORVO::u32 index);
+    void Forget_Answered();
 
     Synchronizer_Links m_links;
     JQZ_ORVO::Vector<Network_Synchronizer_Owner*> m_owners;
     JQZ_ORVO::Vector<Record> m_records;
+    // The client's last synchronization that ended at its answer, kept to answer the host's
+    // repeats of the same request until this machine begins another synchronization (the host
+    // cannot ask that id again for anything later before then).
+    Network_Synchronizer* m_answered = nullptr;
     bool m_global;
     Game_Context* m_context = nullptr; // where a global manager registered at construction
 };

@@ -372,7 +372,8 @@ bool Platform_Normal::Is_Player_On() const
 
 void Platform_Normal::Update(float dt)
 {
-    m_met.Check_Touch(*this, m_level, "stands on it");
+    if (Is_Solid_For_Players())
+        m_met.Check_Touch(*this, m_level, "stands on it");
     Moving_Obj::Update(dt);
     if (!m_ground_checker)
         return;

@@ -74,6 +74,8 @@ protected:
     void Set_Running_Light(bool on);
     /// The platform's own scene: the default platform (the flow platforms choose theirs).
     virtual void Create_Platform_Protoscene();
+    /// Whether a player can stand on it now: a player in its box otherwise passes through it.
+    virtual bool Is_Solid_For_Players() const { return true; }
 
     bool is_powered = false;
     JQZ_ORVO::u32 players_required = 2;
@@ -178,6 +180,7 @@ public:
 
 protected:
     void Create_Platform_Protoscene() override;
+    bool Is_Solid_For_Players() const override { return m_activated; }
 
 private:
     void Check_Activation();

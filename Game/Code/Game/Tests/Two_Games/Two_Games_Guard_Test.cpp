@@ -7,8 +7,11 @@
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Actor_States.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Level_Manager.h"
 #include "Game/Level_Script.h"
 #include "Network/Lockstep/Controller_Buffer.h"
+#include "Core/Log_Capture.h"
+#include "Util/Task_Sequence.h"
 
 #include "lauxlib.h"
 #include "lua.h"
@@ -208,3 +211,109 @@ TEST_F(Two_Games_Test, Script_State_Changed_In_One_Game_Changes_Its_Step_Hash)
         before = after;
     }
 }
+
+namespace {
+
+// A machine that stops (hung, or its program stopped) at a point of its level start-up; the other
+// waits for it there.
+struct Startup_Hang {
+    std::string m_name;
+    bool m_client_hangs;
+    // The start-up job (by its place in the queue) at which the machine stops.
+    s32 m_job;
+    // What the waiting machine names when it gives up.
+    const char* m_waited_for;
+};
+
+// The queue's places: 0 the old level's teardown, 4 the level's load, 5 the meeting once both
+// loaded, 7 the meeting once both made their entities. (The two games here share the process's
+// loaders, so only one of them stops inside a load.)
+const Startup_Hang g_startup_hangs[] = {
+    {"Client_Before_Anything", true, 0, "its old level torn down"},
+    {"Client_Before_Reporting_Its_Load", true, 5, "its level loaded"},
+    {"Host_While_Loading", false, 4, "its level loaded"},
+    {"Client_Before_Reporting_Its_Entities", true, 7, "its level's entities made"},
+};
+
+// The job a starting game runs (-1 when it runs none).
+s32 Startup_Job(const Game_Manager& game)
+{
+    const Task_Sequence* startup = game.Is_Starting_Up() ? game.Get_Startup_Sequence() : nullptr;
+    return startup != nullptr ? startup->Get_Current_Index() : -1;
+}
+
+constexpr s32 Load_Job = 4;
+
+class Two_Games_Startup_Hang_Test : public Two_Games_Test, public ::testing::WithParamInterface<Startup_Hang> {
+protected:
+    // A machine in its own load gets the data before it steps on: the loader threads' pace is
+    // this process's, and steps that run meanwhile would count towards the load's own time-out.
+    void Await_Load(Machine& machine)
+    {
+        if (Startup_Job(*machine.m_game) != Load_Job)
+            return;
+        Game_Context_Scope scope(machine.m_context);
+        Level_Manager* levels = machine.m_game->Get_Level_Manager();
+        EXPECT_TRUE(Testing::Poll_Until(
+            [&] {
+                m_container->Update();
+                m_scripting->Update();
+                m_resources->Update_All(Step);
+                levels->Update_Resources();
+                return levels->Is_Level_Loaded();
+            },
+            std::chrono::minutes(2)));
+    }
+
+    JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
+};
+
+} // namespace
+
+TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Error_After_Its_Limit)
+{
+    const Startup_Hang& c = GetParam();
+    Machine& hung = c.m_client_hangs ? m_client : m_host;
+    Machine& waiter = c.m_client_hangs ? m_host : m_client;
+    const u32 limit_frames = u32(Startup_Partner_Wait_Seconds() / Step);
+
+    // Both run until the one stops at its job; then only the other, until its game ends or well
+    // past its limit. The wait counts from the waiter's last step in its start-up.
+    bool stopped = false;
+    s32 waiter_job = -1;
+    u32 waited = 0;
+    for (u32 frame = 0; frame < 20 * 60 * 60 && waited <= limit_frames + 300; ++frame) {
+        m_container->Update();
+        m_scripting->Update();
+        m_resources->Update_All(Step);
+        stopped = stopped || (hung.m_game->Is_Starting_Up() && Startup_Job(*hung.m_game) >= c.m_job);
+        if (!stopped) {
+            ASSERT_FALSE(hung.m_game->Is_In_Gameplay()) << "the start-up ended before the stop";
+            Await_Load(hung);
+            hung.Run_Frame();
+        }
+        Await_Load(waiter);
+        waiter.Run_Frame();
+        if (!waiter.m_network.Get_Error().Is_None() || waiter.m_game->Get_Error_Text_Id() != -1)
+            break;
+        waited = Startup_Job(*waiter.m_game) == waiter_job ? waited + 1 : 0;
+        waiter_job = Startup_Job(*waiter.m_game);
+        // Half the limit: a partner that is only slow is still waited for.
+        if (waited == limit_frames / 2) {
+            EXPECT_TRUE(waiter.m_network.Get_Error().Is_None());
+        }
+    }
+    ASSERT_TRUE(stopped) << "the machine never reached job " << c.m_job << "; the other at " << Startup_Job(*waiter.m_game)
+                         << " ended with " << waiter.m_network.Get_Error().Get_Code() << " / " << waiter.m_game->Get_Error_Text_Id();
+    EXPECT_TRUE(waiter.m_game->Is_Starting_Up());
+    EXPECT_EQ(u32(Network_Error::timeout), waiter.m_network.Get_Error().Get_Code()) << "the game ended on the network error";
+    EXPECT_EQ(-1, waiter.m_game->Get_Error_Text_Id()) << "not on the game's own error";
+    EXPECT_LE(waited, limit_frames + 60) << "within a second of the limit";
+    EXPECT_GE(waited, limit_frames / 2);
+    EXPECT_EQ(1u, m_log->Find(std::string("waiting for the partner (") + c.m_waited_for + "): the game ends").size());
+    // The hung machine's own game is no business of the waiter's: it shows no error of its own.
+    EXPECT_TRUE(hung.m_network.Get_Error().Is_None());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hangs, Two_Games_Startup_Hang_Test, ::testing::ValuesIn(g_startup_hangs),
+                         [](const ::testing::TestParamInfo<Startup_Hang>& info) { return info.param.m_name; });

@@ -4,9 +4,12 @@
 
 #include "Core/Log.h"
 #include "Game/Game_Manager.h"
+#include "Menu/Menu_Navigator.h"
+#include "Menu/Screen_Registry.h"
 #include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Game/Overlay/Text_Color.h"
 #include "Network/Network_Error.h"
+#include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
 
 using namespace JQZ_ORVO;
@@ -14,6 +17,7 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Silent_View = 8;
+constexpr u32 Silent_Prompt_Quit = 0x1000000; // the button help's quit prompt
 
 } // namespace
 
@@ -51,6 +55,13 @@ void Screen_Partner_Silent::Update_Logic(float dt, Menu_Navigator& navigator)
                       double(m_shown));
         Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(Network_Error(Network_Error::timeout));
         Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+        return;
+    }
+    // A player need not sit out the wait: the quit question, whose yes leads to the title.
+    if (navigator.Get_Controller().Was_Pressed(Action_Quit)) {
+        Play_Menu_Sound("fx_button_back");
+        if (Ref_Ptr<Menu_Screen> popup = Make_Menu_Screen("Screen_Pause_Quit"))
+            Set_Change_Request(Make_Push_Request_Fade_In(popup.Get()), true);
     }
 }
 
@@ -60,6 +71,7 @@ void Screen_Partner_Silent::Display(float dt)
     m_wave->Update(dt);
     m_gui.Draw_Text_Id("Message", Localization_Ids::Find_String_Id("menu_network_waiting_player"), Text_Color::Default,
                        true, m_wave.Get(), Silent_View);
+    m_gui.Draw_Button_Help(Silent_Prompt_Quit, 0, Silent_View, -1, 1.0f, "ButtonHelp");
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Partner_Silent(float give_up_after)

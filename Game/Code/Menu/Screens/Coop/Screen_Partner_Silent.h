@@ -1,11 +1,15 @@
 // Screen_Partner_Silent: covers a co-op game whose partner has stopped sending input; returns to
-// play once the partner's input comes again, and gives the game up after a set time.
+// play once the partner's input comes again, and gives the game up after a set time. The player
+// may leave before that: the quit key opens the quit question.
 #pragma once
 
 #include "Menu/Menu_Screen.h"
 
 class Screen_Partner_Silent : public Menu_Screen {
 public:
+    /// The menu action that asks to leave the game (the pause menu's back key).
+    static constexpr JQZ_ORVO::u32 Action_Quit = 50;
+
     /// give_up_after: seconds on this screen before the game ends on the network error screen.
     explicit Screen_Partner_Silent(float give_up_after);
     const char* Get_Name() const override { return "Screen_Partner_Silent"; }

@@ -279,6 +279,8 @@ void Screen_Game::Update_Post(float dt)
             JQZ_LOG("Screen_Game: the game stopped (text %d)", m_game->Get_Error_Text_Id());
             Ref_Ptr<Menu_Screen> error = Create_Screen_Game_Error(m_game->Get_Error_Text_Id(), false);
             Set_Change_Request(Make_Replace_Request(error.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+            // Over: the fade to the error screen runs without the game, which would ask again each frame.
+            m_state = State_Game_Over;
         } else if (Is_Coop()) {
             // A lost partner or a broken lock-step ends an online game on the network error screen.
             Network_Error error;
@@ -286,6 +288,7 @@ void Screen_Game::Update_Post(float dt)
                 JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
                 Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
                 Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+                m_state = State_Game_Over;
             } else if (m_game->Get_Partner_Silence() >= Get_Partner_Wait_Seconds()) {
                 // A partner alive but not stepping (hung, or stopped) is shown, never a frozen game.
                 JQZ_LOG("Screen_Game: no input from the partner for %.1f s -> waiting screen",
@@ -430,6 +433,9 @@ void Screen_Game::On_Event(const Challenge_End_Event* payload)
 {
     Challenge_Result result;
     std::memcpy(&result, &payload->m_result, sizeof(result));
+    JQZ_LOG("Screen_Game: the challenge ended, %s (%.2f s of %.2f s)",
+            result.m_result == 0 ? "its goal reached" : "its time up", double(result.m_level_time),
+            double(result.m_room_time_limit));
     Ref_Ptr<Menu_Screen> end = Create_Screen_Challenge_End(result);
     Screen_Change_Request change = Make_Push_Request(end.Get(), Screen_Change_Request::Fade_Out_In);
     change.style = 2;
@@ -440,11 +446,13 @@ void Screen_Game::On_Event(const Challenge_End_Event* payload)
 void Screen_Game::On_Event(const Network_Error_Event* payload)
 {
     const Network_Error error(payload->m_code);
-    if (!error.Is_Error())
+    // Once over (an error already leads away, or the game ended), later reports change nothing.
+    if (!error.Is_Error() || m_state == State_Game_Over)
         return;
     JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
     Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
     Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+    m_state = State_Game_Over;
 }
 
 void Screen_Game::Open_Page(Menu_Screen* page, s32 state)

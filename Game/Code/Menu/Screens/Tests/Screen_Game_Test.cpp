@@ -377,6 +377,13 @@ TEST_F(Screen_Game_Test, Results_And_Errors_Become_Screens)
     EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
     ASSERT_EQ("Screen_Game_Error", Screen_Name(request));
     EXPECT_EQ(Game_Manager::Error_Startup_Timed_Out, static_cast<Screen_Game_Error&>(*request.screen).Get_Text_Id());
+    // The fade to it runs without the game, and asks for no second screen.
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+    m_screen->Get_Own_Request() = Screen_Change_Request();
+    m_screen->game->calls.clear();
+    m_screen->Update_Post(Game_Step);
+    EXPECT_EQ(Screen_Change_Request::None, m_screen->Get_Own_Request().kind);
+    EXPECT_TRUE(m_screen->game->calls.empty());
 }
 
 TEST_F(Screen_Game_Test, Menu_Exceptions_Open_The_Error_Screen_And_Are_Always_Handled)
@@ -848,7 +855,7 @@ TEST_F(Screen_Game_Test, A_Partner_Silent_Past_The_Set_Time_Brings_Its_Waiting_S
     }
 }
 
-TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Input_And_Ends_The_Game_After_The_Set_Time)
+TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Input_Offers_Leaving_And_Ends_The_Game_After_The_Set_Time)
 {
     Playing_Matching matching;
     Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
@@ -884,6 +891,19 @@ TEST_F(Screen_Game_Test, The_Partners_Waiting_Screen_Returns_To_Play_On_Its_Inpu
     auto* error = dynamic_cast<Screen_Network_Error*>(ended.screen.Get());
     ASSERT_NE(nullptr, error);
     EXPECT_EQ(u32(Network_Error::timeout), error->Get_Error().Get_Code());
+
+    // The player need not sit out the wait: the quit key opens the quit question over it.
+    page = Create_Screen_Partner_Silent(30.0f);
+    page->Enter();
+    Step_Screen(*page);
+    EXPECT_EQ(Screen_Change_Request::None, page->Get_Own_Request().kind);
+    m_controller->Hold({Screen_Partner_Silent::Action_Quit});
+    Step_Screen(*page);
+    m_controller->Hold({});
+    const Screen_Change_Request& quit = page->Get_Own_Request();
+    EXPECT_EQ(Screen_Change_Request::Push, quit.kind);
+    ASSERT_TRUE(quit.screen);
+    EXPECT_STREQ("Screen_Pause_Quit", quit.screen->Get_Name());
 
     // A lost link on the way: the game screen reports it, as in play.
     matching.m_code = Network_Error::connection_lost;

@@ -176,6 +176,37 @@ TEST_F(Synchronizer_Test, Immediate_Synchronization_Ends_At_The_Answer)
     EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::synchronizer), 0u);
 }
 
+TEST_F(Synchronizer_Test, An_Answer_Lost_On_The_Way_Is_Given_Again_Until_The_Client_Synchronizes_Anew)
+{
+    // The client's answer ends its side at once; the link loses it (a partner that dropped and
+    // came back): the host asks again and must get its answer, or both sides would wait forever.
+    m_host.m_owner.Synchronize(0, true, -1);
+    m_client.m_owner.Synchronize(0, true, -1);
+    m_host.Run_Step();
+    m_client.Run_Step();
+    ASSERT_EQ(m_client.m_owner.m_done, std::vector<u32>{0});
+    ASSERT_EQ(m_host.m_network.m_inbox.size(), 1u) << "the answer";
+    m_host.m_network.m_inbox.clear();
+    for (int i = 0; i < 60 && m_host.m_owner.m_done.empty(); ++i) {
+        m_host.Run_Step();
+        m_client.Run_Step();
+    }
+    EXPECT_EQ(m_host.m_owner.m_done, std::vector<u32>{0});
+    EXPECT_EQ(m_client.m_owner.m_done, std::vector<u32>{0}) << "the client's owner heard of it once";
+    EXPECT_EQ(m_log->Count("answered again"), 1);
+
+    // Once the client begins another synchronization, the old one is over: a host asking for it
+    // again gets no answer (a later round of the same id must meet the client there).
+    m_client.m_owner.Synchronize(1, true, -1);
+    m_host.m_owner.Synchronize(0, true, 3);
+    for (int i = 0; i < 120 && !m_host.m_owner.m_failed.size(); ++i) {
+        m_host.Run_Step();
+        m_client.Run_Step();
+    }
+    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{0});
+    EXPECT_EQ(m_log->Count("answered again"), 1);
+}
+
 TEST_F(Synchronizer_Test, A_Lone_Machine_Completes_After_The_Delay_Without_A_Message)
 {
     Fixed_Online_Matching alone{1};

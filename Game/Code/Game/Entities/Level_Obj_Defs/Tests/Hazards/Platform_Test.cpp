@@ -2,10 +2,12 @@
 // and the start, stop and rewind events.
 #include "Hazard_Test_Support.h"
 
+#include "Core/Log_Capture.h"
 #include "Game/Entities/Core/Flow_Align.h"
 #include "Game/Entities/Player/Player_Actor.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace JQZ_ORVO;
 using namespace Object_Test;
@@ -125,20 +127,28 @@ TEST_F(Platform_Test, A_Breakable_Platform_Counts_Down_While_Stood_On_And_Is_Rem
 
 TEST_F(Platform_Test, A_Flow_Activated_Platform_Is_Solid_Only_While_A_Player_Has_Its_Flow_And_Never_Inside_One)
 {
+    // A player passing through the ghostly platform has not met it; one on the solid one has.
+    JQZ_Core_Dec_2005::Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
     auto* platform = Make<Solid<Platform_Flow_Activated>>(11, {0.0f, 0.0f});
+    char met_line[80];
+    std::snprintf(met_line, sizeof(met_line), "platform_flow_activated 0x%08X: met by player 0 (stands on it)",
+                  platform->Get_Obj_Id());
     Spawn({8.0f, -19.9f});
     struct Phase {
         const char* what;
         s32 flow;
         Vec2 player;
         bool activated;
+        bool met;
     };
     const Phase phases[] = {
-        {"a dark player: ghostly", Flow_Align::DARK, {8.0f, -19.9f}, false},
-        {"the player turns light: solid", Flow_Align::LIGHT, {8.0f, -19.9f}, true},
-        {"dark again: ghostly", Flow_Align::DARK, {8.0f, -19.9f}, false},
-        {"light while inside the platform's box: stays ghostly", Flow_Align::LIGHT, {1.0f, -1.0f}, false},
-        {"the box is clear: solid", Flow_Align::LIGHT, {8.0f, -19.9f}, true},
+        {"a dark player: ghostly", Flow_Align::DARK, {8.0f, -19.9f}, false, false},
+        {"a dark player inside its box: passes through", Flow_Align::DARK, {1.0f, -1.0f}, false, false},
+        {"the player turns light: solid", Flow_Align::LIGHT, {8.0f, -19.9f}, true, false},
+        {"dark again: ghostly", Flow_Align::DARK, {8.0f, -19.9f}, false, false},
+        {"light while inside the platform's box: stays ghostly", Flow_Align::LIGHT, {1.0f, -1.0f}, false, false},
+        {"the box is clear: solid", Flow_Align::LIGHT, {8.0f, -19.9f}, true, false},
+        {"a light player on its slab: met", Flow_Align::LIGHT, {0.0f, 0.05f}, true, true},
     };
     for (const Phase& phase : phases) {
         SCOPED_TRACE(phase.what);
@@ -148,6 +158,7 @@ TEST_F(Platform_Test, A_Flow_Activated_Platform_Is_Solid_Only_While_A_Player_Has
         m_after_step = [&] { Player(0).Teleport(phase.player, true); };
         Step(3);
         EXPECT_EQ(phase.activated, platform->Is_Activated());
+        EXPECT_EQ(phase.met ? 1 : 0, log->Count(met_line));
     }
     m_after_step = nullptr;
     Step_Seconds(0.2f);
