@@ -72,7 +72,7 @@ public:
     JQZ_ORVO::u32 Get_Launchpad_Count() const { return m_launchpad_count; }
     JQZ_ORVO::u32 Get_Launchpad(JQZ_ORVO::u32 i) const { return m_launchpad_ids[i]; }
     bool Are_Launchpads_On() const { return m_launchpads_on; }
-    /// The share (0 to 1) of all three wheels' nodes not yet destroyed: what the boss bar shows.
+    /// The share (0 to 1) of the played wheels' nodes not yet destroyed: what the boss bar shows.
     float Get_Fight_Left() const;
 
 private:
