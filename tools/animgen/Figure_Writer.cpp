@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Bone {
     bool m_stays = false; ///< the box gives no flying piece when its figure bursts
     std::string m_mesh;   ///< the box's mesh name (the game shows or hides meshes by it), or none
     std::string m_tag;    ///< the "item_name" the bone's node carries (a name or a 0x id), or none
+    std::string m_part;   ///< the "item_id" the box's node carries (a name), by which the game finds that mesh
     Part_Shape m_shape = Part_Shape::Box; ///< the box's shape where the figure has a look
     bool m_shaped = false;                ///< shape= or eyes= given (they need the figure's look)
     bool m_eyes = false;
@@ -234,20 +236,26 @@ Figure Read_Figure(const std::string& description)
                 emit("\n", line);
             } else if (t[0] == "bone") {
                 float z = 0.0f, angle = 0.0f;
-                std::string mesh, tag;
+                std::string mesh, tag, part;
                 Part_Shape shape = Part_Shape::Box;
                 bool shaped = false, eyes = false;
                 unsigned eye_colour = 0;
                 for (bool more = true; more && t.size() > 5;) {
                     more = false;
-                    if (t[5].rfind("tag=", 0) == 0) {
-                        tag = t[5].substr(4);
-                        if (tag.empty() || tag.find('"') != std::string::npos)
-                            Fail(line, "tag=NAME names a tag");
-                        t.erase(t.begin() + 5);
-                        more = true;
+                    // Options that name something: a part of the object, a tag of the bone's node.
+                    for (auto [prefix, value, what] :
+                         {std::tuple<std::string, std::string*, const char*>{"part=", &part, "part=NAME names a part"},
+                          {"tag=", &tag, "tag=NAME names a tag"}})
+                        if (t[5].rfind(prefix, 0) == 0) {
+                            *value = t[5].substr(prefix.size());
+                            if (value->empty() || value->find('"') != std::string::npos)
+                                Fail(line, what);
+                            t.erase(t.begin() + 5);
+                            more = true;
+                            break;
+                        }
+                    if (more)
                         continue;
-                    }
                     if (t[5].rfind("shape=", 0) == 0) {
                         if (!Parse_Part_Shape(t[5].substr(6), shape))
                             Fail(line, "shape= is box, round, oval or diamond");
@@ -287,7 +295,8 @@ Figure Read_Figure(const std::string& description)
                     t.pop_back();
                 }
                 if (t.size() != 5 && t.size() != 11 && t.size() != 12)
-                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]");
+                    Fail(line, "bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [tag=TAG] [part=PART] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] "
+                               "[stays]]");
                 b.m_name = t[1];
                 if (t[2] == "-") {
                     if (!bones.empty())
@@ -303,6 +312,7 @@ Figure Read_Figure(const std::string& description)
                 b.m_angle = angle;
                 b.m_mesh = mesh;
                 b.m_tag = tag;
+                b.m_part = part;
                 b.m_shape = shape;
                 b.m_shaped = shaped;
                 b.m_eyes = eyes;
@@ -329,6 +339,8 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "mesh= names the mesh of a box");
                 if (b.m_shaped && !b.m_box)
                     Fail(line, "shape= and eyes= shape a box");
+                if (!b.m_part.empty() && !b.m_box)
+                    Fail(line, "part= names the part a box draws");
                 bones.push_back(b);
                 emit("\n", line);
             } else if (t[0] == "subsets") {
@@ -602,6 +614,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                     s += "  depends " + name + "_" + b.m_name + "_mesh_id\n";
                 if (!b.m_tag.empty())
                     s += "  depends " + name + "_" + b.m_name + "_tag\n";
+                if (!b.m_part.empty())
+                    s += "  depends " + name + "_" + b.m_name + "_part\n";
             }
             if (any_stays)
                 s += "  depends " + name + "_stays\n";
@@ -644,7 +658,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                     continue;
                 for (size_t k = 0; k < copies; ++k) {
                     s += "  label " + box_label(i, k) + "\n  u16 0 " +
-                         std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1)) +
+                         std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1) +
+                                        (b.m_part.empty() ? 0 : 1)) +
                          "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
                          copy_name(b, k, v) + "_geom\n";
                     if (b.m_stays)
@@ -653,6 +668,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                         s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_mesh_id\n";
                     if (!subsets.empty())
                         s += "  u32 50\n  blockid " + name + "_subset_" + std::to_string(k) + "\n";
+                    if (!b.m_part.empty())
+                        s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_part\n";
                 }
             }
             for (size_t i = 1; i < bones.size(); ++i) {
@@ -671,34 +688,32 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             s += "block " + name + "_stays CLDB\n  u32 0 0\n  pointer stays_end\n  pointer stays_end\n"
                  "  pointer stays_entries\n  pointer stays_end\n  label stays_entries\n  u32 0 0x2EF248BF 1 0\n"
                  "  label stays_end\n";
+        // A block of node parameters holding one entry (its lines), labelled at.
+        const auto param_block = [&](const std::string& block, const std::string& at, const std::string& entry) {
+            s += "block " + block + " CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at + "_end\n  pointer " + at +
+                 "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n" + entry + "  label " + at + "_end\n";
+        };
         // The node parameter that names the subset of a box's copy (an integer: the name's minimd5 id).
         for (size_t k = 0; k < subsets.size(); ++k) {
             const std::string at = "subset_" + std::to_string(k);
-            s += "block " + name + "_" + at + " CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0 " + subset_key + " 1\n  minimd5 \"" + subsets[k] + "\"\n  label " + at + "_end\n";
+            param_block(name + "_" + at, at, std::string("  u32 0 ") + subset_key + " 1\n  minimd5 \"" + subsets[k] + "\"\n");
         }
-        // The node parameter that names a box's mesh (an integer: the name's minimd5 id).
         for (size_t i = 0; i < bones.size(); ++i) {
             const Bone& b = bones[i];
-            if (b.m_mesh.empty())
-                continue;
-            const std::string at = "mesh_id_" + std::to_string(i);
-            s += "block " + name + "_" + b.m_name + "_mesh_id CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0 " + mesh_id_key + " 1\n  minimd5 \"" + b.m_mesh + "\"\n  label " + at + "_end\n";
-        }
-        // The node parameter that tags a bone's node (its "item_name": the tag's id).
-        for (size_t i = 0; i < bones.size(); ++i) {
-            const Bone& b = bones[i];
-            if (b.m_tag.empty())
-                continue;
-            const std::string at = "tag_" + std::to_string(i);
-            s += "block " + name + "_" + b.m_name + "_tag CLDB\n  u32 0 0\n  pointer " + at + "_end\n  pointer " + at +
-                 "_end\n  pointer " + at + "_entries\n  pointer " + at + "_end\n  label " + at + "_entries\n"
-                 "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
-                 (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n  label " + at +
-                 "_end\n";
+            const std::string bone = name + "_" + b.m_name;
+            // The node parameter that names a box's mesh (an integer: the name's minimd5 id).
+            if (!b.m_mesh.empty())
+                param_block(bone + "_mesh_id", "mesh_id_" + std::to_string(i),
+                            std::string("  u32 0 ") + mesh_id_key + " 1\n  minimd5 \"" + b.m_mesh + "\"\n");
+            // The node parameter that tags a bone's node (its "item_name": the tag's id).
+            if (!b.m_tag.empty())
+                param_block(bone + "_tag", "tag_" + std::to_string(i),
+                            "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
+                                (b.m_tag.rfind("0x", 0) == 0 ? "  u32 " + b.m_tag : "  minimd5 \"" + b.m_tag + "\"") + "\n");
+            // The node parameter that names a box's node as a part of the object (its "item_id").
+            if (!b.m_part.empty())
+                param_block(bone + "_part", "part_" + std::to_string(i),
+                            "  u32 0\n  minimd5 \"item_id\"\n  u32 1\n  minimd5 \"" + b.m_part + "\"\n");
         }
         if (!figure.m_collision.empty()) {
             s += "block " + name + "_collision OBBT\n  collision_mesh surface=0\n";

@@ -10,7 +10,7 @@ namespace Anim_Gen {
 ///
 /// The description is an animation listing (see Anim_Test::Assemble) with these lines in addition:
 ///   figure NAME MATERIAL                  block names start with NAME; boxes draw with MATERIAL
-///   bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [tag=TAG] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]
+///   bone NAME PARENT X Y [z=Z] [angle=A] [mesh=MESH] [tag=TAG] [part=PART] [box X0 Y0 X1 Y1 RRGGBB [DEPTH] [stays]]
 ///                                         a bone at (X, Y, Z) from its parent (- for the root,
 ///                                         which comes first) turned A degrees about z at rest,
 ///                                         with a box in its own frame at z DEPTH (default 0; the
@@ -18,7 +18,9 @@ namespace Anim_Gen {
 ///                                         MESH's minimd5 id as its mesh id, by which the game
 ///                                         shows and hides it; the bone's node carries TAG (a
 ///                                         name, or a 0x id as it is) as its "item_name", by which
-///                                         the game finds a tagged node
+///                                         the game finds a tagged node; the box's node carries
+///                                         PART as its "item_id", by which the game finds that
+///                                         part's mesh (a switch its lamp)
 ///   look [outline=RRGGBB] [width=W] [shade=S] [flat=F]
 ///                                         every box drawn as a shaded shape in an outline (see
 ///                                         Figure_Look; F is the share of its size left flat in

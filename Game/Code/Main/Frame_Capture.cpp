@@ -6,6 +6,7 @@
 #include "Engine/Engine_Runner.h"
 #include "Game/Game_Manager.h"
 #include "Menu/Menu_Manager.h"
+#include "Network/Lockstep/Step_Hash_Exchange.h"
 #include "Menu/Menu_Screen.h"
 #include "Flash/Transition_Overlay.h"
 #include "Views/View_Manager.h"
@@ -164,8 +165,13 @@ void Save_Back_Buffer(Display_Control& display, const std::string& path, const c
     if (!image || SDL_SaveBMP(image, path.c_str()) != 0)
         JQZ_LOG_ERROR("Frame capture: %s cannot be written: %s", path.c_str(), SDL_GetError());
     else
-        JQZ_LOG("Frame capture: %ux%u written %s (frame %ld) to %s", desc.Width, desc.Height, when, g_frames_seen,
-                path.c_str());
+    {
+        // The game's step when the picture is taken, where a game runs.
+        const Game_Manager* game = Game_Manager::Get();
+        const Step_Hash_Exchange* steps = game != nullptr ? game->Get_Step_Hash_Exchange() : nullptr;
+        JQZ_LOG("Frame capture: %ux%u written %s (frame %ld, step %ld) to %s", desc.Width, desc.Height, when,
+                g_frames_seen, steps != nullptr ? long(steps->Get_Step()) : -1L, path.c_str());
+    }
     SDL_FreeSurface(image);
     back->UnlockRect();
 }

@@ -1,11 +1,14 @@
 -- Level script of the last boss's arena: the boss is met a moment after the level starts; after each wheel of
--- nodes it gives the boss a moment, then the next phase, and after the third it deals the last blow.
+-- nodes it gives the boss a moment, then the next phase, and after the last of PHASES it deals the last blow.
 -- The boss's end of the story ends the game's story.
 local ALL_NODES_DESTROYED = generate_minimd5("boss_chaos_all_nodes_destroyed")
 local PHASE_COMPLETE = generate_minimd5("boss_chaos_atk_phase_complete")
 local END_STORY = generate_minimd5("boss_chaos_end_story")
 local LAST_BLOW = generate_minimd5("boss_chaos_last_blow")
-local PHASES = 3
+-- One wheel: a single player breaks its five nodes in about two and a half minutes, as they come round
+-- to the floor, which makes the longest fight of the story; each wheel more would add minutes. The
+-- boss's "wheels" (the locator script) holds the same count for its bar.
+local PHASES = 1
 local PAUSE = 3.0
 
 local met = false

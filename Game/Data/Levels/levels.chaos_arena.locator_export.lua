@@ -30,7 +30,12 @@ end
 
 -- The boss floats above the middle of the floor; its wheel of nodes turns round it.
 local bx, by = locators.boss[1], locators.boss[2]
-Report_Missing(ENTITY_create("entities.chaos", Vec3(bx, by, 0.0), 0.0), "boss")
+local boss = ENTITY_create("entities.chaos", Vec3(bx, by, 0.0), 0.0)
+if Report_Missing(boss, "boss") then
+    -- The wheels the gameplay script plays before the last blow (its PHASES), which the boss's bar
+    -- counts.
+    boss:Set_Obj_Param("wheels", 1)
+end
 
 -- The turntable round the boss (the item id the boss finds it by) and the platforms it turns:
 -- layers 1 and 2 while nodes are left, layers 3 and 4 between the phases. Its first point only

@@ -147,7 +147,30 @@ protected:
         };
         const double seconds = (step_before(end) - step_before(begin)) / 60.0;
         std::printf("Fight: %s -> %s: %.0f s\n", from.c_str(), to.c_str(), seconds);
+        // Kept beside the saves under the fighter's name (the `to` line's before its colon), for the
+        // chapters after to compare with.
+        const std::string fighter = to.substr(0, to.find(':'));
+        std::error_code ignored;
+        std::filesystem::create_directories(Saves("fights"), ignored);
+        std::ofstream(Saves("fights") / fighter) << seconds << "\n";
         return seconds;
+    }
+
+    /// The fight that `to` ended (its Fight_Seconds) is longer than each of the `others`' fights, as
+    /// the chapters before recorded them.
+    static void Expect_Longest_Fight(const std::string& to, const std::vector<std::string>& others)
+    {
+        const auto recorded = [](const std::string& fighter) {
+            double seconds = -1.0;
+            std::ifstream(Saves("fights") / fighter) >> seconds;
+            return seconds;
+        };
+        const double longest = recorded(to.substr(0, to.find(':')));
+        for (const std::string& other : others) {
+            const double seconds = recorded(other);
+            EXPECT_GT(seconds, 0.0) << "no fight of " << other << " recorded";
+            EXPECT_GT(longest, seconds) << to << " ends a shorter fight than " << other << "'s";
+        }
     }
 
     /// A boss fight (its Fight_Seconds) lasts one to three minutes for the recorded player.

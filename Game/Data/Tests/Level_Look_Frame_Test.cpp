@@ -96,10 +96,13 @@ TEST(Level_Look_Frame_Test, Every_Level_Is_Textured_And_Its_Player_Stands_Out)
     const Case cases[] = {
         {"levels.meadow_gate", "40", {{"sky", {0.40, 0.15, 0.65, 0.35}}, {"hills", {0.30, 0.70, 0.45, 0.80}},
                                       {"ground", {0.05, 0.905, 0.95, 0.935}}}, {0.46, 0.75, 0.52, 0.89}, nullptr,
-         {{"relic", {0.635, 0.42, 0.668, 0.475}}, {"coin", {0.852, 0.80, 0.882, 0.85}}}},
+         {{"relic", {0.635, 0.42, 0.668, 0.475}}, {"coin", {0.852, 0.80, 0.882, 0.85}},
+          {"lift", {0.075, 0.40, 0.125, 0.417}}, {"switch", {0.335, 0.83, 0.352, 0.86}}}},
         {"levels.quarry_steps", "40", {{"sky", {0.40, 0.15, 0.65, 0.35}}, {"crags", {0.75, 0.62, 0.95, 0.76}},
                                        {"ground", {0.05, 0.905, 0.95, 0.935}}}, {0.47, 0.38, 0.54, 0.53}, nullptr,
-         {{"crate", {0.25, 0.64, 0.32, 0.82}}}},
+         // The loose rock hangs in the sky at the top left, under the health bar.
+         {{"crate", {0.25, 0.64, 0.32, 0.82}}, {"loose rock", {0.055, 0.095, 0.085, 0.145}},
+          {"light lift", {0.84, 0.86, 0.905, 0.878}}}},
         {"levels.hollow_camp", "40", usual, {0.245, 0.75, 0.30, 0.89}},
         {"levels.golem_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},
         {"levels.spider_arena", "40", usual, {0.175, 0.75, 0.23, 0.89}},

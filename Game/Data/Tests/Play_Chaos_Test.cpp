@@ -2,8 +2,8 @@
 // ledge, the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
 // platform, where a frame of the fight is captured, showing the boss, its platforms' grids and its
-// bar; and the same frames played on break every node of the three wheels until the boss falls and
-// the story ends.
+// bar; and the same frames played on break every node of its wheel until the boss falls and the
+// story ends.
 // Runs of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
@@ -121,7 +121,7 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     EXPECT_GT(bar, area / 400) << "the boss bar shows";
 }
 
-TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Three_Wheels_And_The_Boss_Falls)
+TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
 {
     Program_Run::Options options;
     options.paced = true;
@@ -138,18 +138,14 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Three_Wheels_And_The_Boss_Falls)
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
 
-    // Each wheel falls node by node (5, 8 and 12 of them; the count starts again with each
-    // wheel), the level gives the boss the next phase after each, and after the third the last
-    // blow: in this order, the level's and the boss's steps each once.
+    // The wheel falls node by node (its five), then the level deals the last blow: in this order,
+    // the level's and the boss's steps each once, and no second wheel begins.
     const char* const steps[] = {"levels.chaos_arena: the boss is met",
                                  "Node activated. Total count: 5",
-                                 "levels.chaos_arena: wheel 1 is down, the next begins",
-                                 "Node activated. Total count: 8",
-                                 "levels.chaos_arena: wheel 2 is down, the next begins",
-                                 "Node activated. Total count: 12",
                                  "levels.chaos_arena: the last wheel is down, the boss falls",
                                  "entities.chaos: the last blow",
                                  "levels.chaos_arena: the boss is beaten, the story ends"};
+    EXPECT_EQ(std::string::npos, log.find("is down, the next begins")) << log;
     size_t at = 0;
     for (const char* step : steps) {
         const size_t found = log.find(step, at);

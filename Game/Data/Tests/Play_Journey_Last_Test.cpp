@@ -1,6 +1,6 @@
 // The journey's last chapter, the last gate: continued from the heights' save in the last boss's
-// arena, the player breaks the nodes of its three wheels until it falls; the story ends with the
-// ending cinematic, the credits and the title.
+// arena, the player breaks the nodes of its wheel until it falls, the longest fight of the story;
+// the story ends with the ending cinematic, the credits and the title.
 #include "Journey_Fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,11 @@ TEST_F(Play_Journey_Last_Test, The_Last_Boss_Falls_And_The_Story_Ends_With_The_C
     // The last boss has its death: it breaks apart before the story ends.
     Expect_In_Order(log, {"entities.chaos: the last blow", "entities.chaos: dying",
                           "levels.chaos_arena: the boss is beaten, the story ends"});
-    EXPECT_GT(Fight_Seconds(log, "levels.chaos_arena: the boss is met", "entities.chaos: the last blow"), 0.0);
+    // The story's longest fight is its last.
+    Expect_Boss_Fight_Length(Fight_Seconds(log, "levels.chaos_arena: the boss is met", "entities.chaos: the last blow"),
+                             "last boss");
+    Expect_Longest_Fight("entities.chaos: the last blow",
+                         {"entities.golem", "entities.spider", "entities.shaman", "entities.dragon"});
     Expect_In_Order(log, {"starting a story game (continued, slot 0)", "levels.chaos_arena: entered",
                           "levels.chaos_arena: the boss is met",
                           "Player 0 tractor beam finished.", "entities.chaos: the last blow",

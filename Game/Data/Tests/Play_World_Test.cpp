@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,50 @@ int Count_Where(const SDL_Surface* s, bool (*matches)(Uint32), double x0, double
         for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
             n += matches(Pixel(s, x, y)) ? 1 : 0;
     return n;
+}
+
+// Distinct colours in the part of the picture given in fractions of its size.
+size_t Colours_In(const SDL_Surface* s, double x0, double y0, double x1, double y1)
+{
+    std::set<Uint32> colours;
+    for (int y = int(y0 * s->h); y < int(y1 * s->h); ++y)
+        for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
+            colours.insert(Pixel(s, x, y) & 0xFFFFFF);
+    return colours.size();
+}
+
+// A box of pixels, in pixels, ends included; empty while x0 > x1.
+struct Box {
+    int x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+    bool Found() const { return x0 <= x1; }
+};
+
+// The box around the pixels of a colour class in the part of the picture given in fractions.
+Box Box_Where(const SDL_Surface* s, bool (*matches)(Uint32), double x0, double y0, double x1, double y1)
+{
+    Box box{s->w, s->h, -1, -1};
+    for (int y = int(y0 * s->h); y < int(y1 * s->h); ++y)
+        for (int x = int(x0 * s->w); x < int(x1 * s->w); ++x)
+            if (matches(Pixel(s, x, y)))
+                box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+    return box;
+}
+
+// Pixels of a colour class in a box given in pixels (ends included, clipped to the picture).
+int Count_In(const SDL_Surface* s, bool (*matches)(Uint32), int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, s->h - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, s->w - 1); ++x)
+            n += matches(Pixel(s, x, y)) ? 1 : 0;
+    return n;
+}
+
+// The cloth's dark outline, alone or blended with the aura's sparks over it: darker than anything of
+// the arena's sunset sky and hills about the player.
+bool Is_Cloth_Dark(Uint32 argb)
+{
+    return std::max({(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF}) < 0x60;
 }
 
 // The light flow's aura over the player's body: its sparks a saturated sky blue, unlike anything
@@ -218,8 +263,11 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
         << "TESSERY_PLAY_DIR names the frames";
 
     // The new game, until the golem's arena has started.
-    // On the way, a frame of the camp as the player leaps away from its upgrade shrine, the upgrade bought.
-    ASSERT_EQ(0, Play(New_Game + ",Log=Upgrade purchased,Capture=" + m_run.Dir() + "/shrine.bmp:56" +
+    // On the way, a picture as the quarry's spike block strikes up in front of the player (who
+    // stands in its area at step 1800), and a frame of the camp as the player leaps away from its
+    // upgrade shrine, the upgrade bought.
+    ASSERT_EQ(0, Play(New_Game + ",Log=Input frames: step 1800 at,Capture=" + m_run.Dir() + "/spikes.bmp:8" +
+                          ",Log=Upgrade purchased,Capture=" + m_run.Dir() + "/shrine.bmp:56" +
                           ",Log=levels.golem_arena: first update",
                       journey, m_run.Dir() + "/arena.bmp"))
         << m_run.Console();
@@ -348,11 +396,25 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     // at the top left, the golem's along the bottom. The player was saved in the light flow: at this
     // size its body is the aura's blue, and its cloth behind it a dark stroke.
     EXPECT_GT(Count_Where(picture, Is_Light_Flow_Blue, 0.0, 0.3, 0.5, 0.9), 10) << "the player is drawn";
-    EXPECT_GT(Count(picture, Cloth_Outline_Rgb, 0.0, 0.3, 0.5, 0.9), 2) << "the player's cloth is drawn";
+    // The cloth hangs from the shoulders, behind the body: its dark stroke, alone or under the
+    // aura's sparks, in the upper part of the body's box. (The figure's pose, and so how much of the
+    // stroke the sparks cover, is not the same in every run at the same step.)
+    const Box body = Box_Where(picture, Is_Light_Flow_Blue, 0.0, 0.3, 0.5, 0.9);
+    ASSERT_TRUE(body.Found()) << "the player is drawn";
+    const int cloth = Count_In(picture, Is_Cloth_Dark, body.x0 - 3, body.y0 - 3, body.x1 + 3, body.y0 + (body.y1 - body.y0) * 2 / 3);
+    std::printf("cloth: %d dark pixels, %d of the outline's colour\n", cloth, Count(picture, Cloth_Outline_Rgb, 0.0, 0.3, 0.5, 0.9));
+    EXPECT_GE(cloth, 3) << "the player's cloth is drawn";
     EXPECT_GT(Count(picture, Health_Rgb, 0.0, 0.0, 0.4, 0.2), 20) << "the HUD's health bar is drawn";
     // The arena's enemy charges further in, dim red.
     EXPECT_GT(Count(picture, Golem_Rgb, 0.3, 0.2, 1.0, 1.0), 20) << "the golem is drawn";
     SDL_FreeSurface(picture);
+
+    // The spikes' tips over the ground right of the player: a figure of outlined shapes, where a
+    // flat block shows one red and its softened edges.
+    SDL_Surface* spikes = Testing::Load_Capture(m_run.Dir() + "/spikes.bmp");
+    ASSERT_NE(nullptr, spikes) << SDL_GetError();
+    EXPECT_GT(Colours_In(spikes, 0.40, 0.88, 0.46, 0.93), 8u) << "the spike block is drawn as a figure";
+    SDL_FreeSurface(spikes);
 }
 
 // The gates between the quarry and the camp, both ways: walking back west out of the camp comes

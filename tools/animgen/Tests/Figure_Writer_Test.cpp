@@ -183,6 +183,35 @@ TEST(Figure_Writer_Test, A_Tagged_Bone_Names_Its_Tag_On_Its_Node_And_Given_Bound
     EXPECT_NE(error.find("line 5: bounds have their minimum"), std::string::npos) << error;
 }
 
+TEST(Figure_Writer_Test, A_Part_Is_Named_On_Its_Boxs_Node_Where_The_Game_Finds_Its_Mesh)
+{
+    std::string description = Small_Figure;
+    const std::string arm = "bone arm body 0.4 0.3 box";
+    description.replace(description.find(arm), arm.size(), "bone arm body 0.4 0.3 part=glow box");
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+    // The arm's box node (not its bone's) points at the block naming the part under "item_id",
+    // beside its geometry.
+    const size_t box = text.find("  label box_2\n");
+    ASSERT_NE(box, std::string::npos) << text;
+    const size_t next = text.find("  label", box + 1);
+    EXPECT_LT(text.find("blockid doll_arm_geom", box), next) << text;
+    EXPECT_LT(text.find("  u16 0 3\n", box), next) << "the geometry, the matrix and the part";
+    EXPECT_EQ(text.find("blockid doll_arm_part"), text.find("blockid doll_arm_part", box)) << text;
+    EXPECT_LT(text.find("blockid doll_arm_part", box), next) << text;
+    EXPECT_NE(text.find("  u32 0\n  minimd5 \"item_id\"\n  u32 1\n  minimd5 \"glow\"\n"), std::string::npos) << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    // A part is a box's: a bone without one is refused.
+    description = Small_Figure;
+    description.replace(description.find(arm), arm.size(), "bone arm body 0.4 0.3 part=glow");
+    const size_t cut = description.find("part=glow") + std::string("part=glow").size();
+    description.erase(cut, description.find('\n', cut) - cut);
+    EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+    EXPECT_NE(error.find("line 4: part= names the part a box draws"), std::string::npos) << error;
+}
+
 TEST(Figure_Writer_Test, A_Faulty_Description_Is_Refused_Naming_Its_Line)
 {
     struct Case {

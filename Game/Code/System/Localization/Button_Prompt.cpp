@@ -108,18 +108,25 @@ void Append_Text(Text_Buffer buffer, const char* text)
     buffer.data[used + n] = 0;
 }
 
-// "[W/S]": the key names of values joined by "/" in brackets; false (nothing written) when the
-// keyboard gives none of them.
-bool Write_Keys(Text_Buffer buffer, const Pad_Values& values, Key_Use use)
+// The keys that give values, one per value, in order; none where the keyboard gives none.
+std::vector<s32> Keys_Of(const Pad_Values& values, Key_Use use)
+{
+    std::vector<s32> keys;
+    for (s32 value : values.value)
+        if (value >= 0)
+            if (const s32 key = Get_Pad_Value_Key(u32(value), use); key != 0 && Get_Key_Display_Name(key)[0] != 0)
+                keys.push_back(key);
+    return keys;
+}
+
+// "[W/S]": the names of keys joined by "/" in brackets; false (nothing written) for no key.
+bool Write_Key_Names(Text_Buffer buffer, const std::vector<s32>& keys)
 {
     char names[64] = "";
-    for (s32 value : values.value) {
-        const char* name = value < 0 ? "" : Get_Key_Display_Name(Get_Pad_Value_Key(u32(value), use));
-        if (name[0] == 0)
-            continue;
+    for (s32 key : keys) {
         if (names[0] != 0)
             std::strncat(names, "/", sizeof(names) - std::strlen(names) - 1);
-        std::strncat(names, name, sizeof(names) - std::strlen(names) - 1);
+        std::strncat(names, Get_Key_Display_Name(key), sizeof(names) - std::strlen(names) - 1);
     }
     if (names[0] == 0)
         return false;
@@ -130,18 +137,56 @@ bool Write_Keys(Text_Buffer buffer, const Pad_Values& values, Key_Use use)
 }
 
 // One prompt naming keys: two spaces when the buffer is not empty, the keys, a space and the text.
-// False (nothing written) when the keyboard gives none of the values.
-bool Append_Keys(Text_Buffer buffer, s32 string_id, const Pad_Values& values)
+// False (nothing written) for no key.
+bool Append_Keys(Text_Buffer buffer, s32 string_id, const std::vector<s32>& keys)
 {
-    char keys[80] = "";
-    if (!Write_Keys({keys, sizeof(keys)}, values, Key_Use::Menu))
+    char names[80] = "";
+    if (!Write_Key_Names({names, sizeof(names)}, keys))
         return false;
     if (buffer.data[0] != 0)
         Append_Text(buffer, "  ");
-    Append_Text(buffer, keys);
+    Append_Text(buffer, names);
     Append_Text(buffer, " ");
     Append_Text(buffer, L10n::Tag_DB::Get_Text(u32(string_id), true));
     return true;
+}
+
+// The keys a prompt names: the page's own where it lists the bit, else those of its pad values.
+std::vector<s32> Prompt_Key_List(s32 bit, const Pad_Values& values, std::span<const Prompt_Keys> page_keys)
+{
+    for (const Prompt_Keys& own : page_keys) {
+        if (own.bit != bit)
+            continue;
+        std::vector<s32> keys;
+        for (s32 key : own.scancodes)
+            if (key != 0 && Get_Key_Display_Name(key)[0] != 0)
+                keys.push_back(key);
+        return keys;
+    }
+    return Keys_Of(values, Key_Use::Menu);
+}
+
+// One prompt of a selection: its row's glyphs, or for select and back the fixed ones.
+struct Shown_Prompt {
+    s32 bit;
+    s32 string_id;
+    Pad_Values values;
+    s32 glyph_1;
+    s32 glyph_0;
+};
+
+// The selection's prompts in the order of the line.
+std::vector<Shown_Prompt> Shown_Prompts(u32 low, u32 high)
+{
+    std::vector<Shown_Prompt> shown;
+    for (const Prompt_Row& row : std::span(Rows(), std::size(g_rows)))
+        if (Bit_Set(row.bit, low, high))
+            shown.push_back({row.bit, row.string_id, Row_Values(row), row.glyph_1, row.glyph_0});
+    if (low & 1)
+        shown.push_back({0, Select_Text_Id, Values_Of(Pad_A), 43, 22});
+    if (low & 2)
+        shown.push_back({1, Back_Text_Id, Values_Of(Pad_B), 45, 23});
+    return shown;
 }
 
 } // namespace
@@ -151,7 +196,7 @@ const char* Keyboard_Text(Text_Buffer buffer, s32 pad_value, Key_Use use)
     if (!buffer.data || buffer.size == 0)
         return "";
     buffer.data[0] = 0;
-    Write_Keys(buffer, Values_Of(pad_value), use);
+    Write_Key_Names(buffer, Keys_Of(Values_Of(pad_value), use));
     return buffer.data;
 }
 
@@ -190,20 +235,29 @@ void Append(Text_Buffer buffer, s32 string_id, s32 glyph, s32 second_glyph)
     Append_Text(buffer, L10n::Tag_DB::Get_Text(u32(string_id), true));
 }
 
-const char* Build_Text(Text_Buffer buffer, u32 low, u32 high)
+std::vector<Keyboard_Prompt> Get_Keyboard_Prompts(u32 low, u32 high, std::span<const Prompt_Keys> keys)
+{
+    std::vector<Keyboard_Prompt> prompts;
+    for (const Shown_Prompt& prompt : Shown_Prompts(low, high)) {
+        Keyboard_Prompt out{prompt.bit, prompt.string_id, {}, Prompt_Key_List(prompt.bit, prompt.values, keys)};
+        for (s32 value : prompt.values.value)
+            if (value >= 0)
+                out.pad_values.push_back(value);
+        prompts.push_back(std::move(out));
+    }
+    return prompts;
+}
+
+const char* Build_Text(Text_Buffer buffer, u32 low, u32 high, std::span<const Prompt_Keys> keys)
 {
     if (!buffer.data || buffer.size == 0)
         return "";
     buffer.data[0] = 0;
     // A keyboard player is shown keys; a prompt the keyboard cannot give keeps its glyphs.
-    const bool keys = Is_Keyboard_In_Use();
-    for (const Prompt_Row& row : std::span(Rows(), std::size(g_rows)))
-        if (Bit_Set(row.bit, low, high) && !(keys && Append_Keys(buffer, row.string_id, Row_Values(row))))
-            Append(buffer, row.string_id, row.glyph_1, row.glyph_0);
-    if ((low & 1) && !(keys && Append_Keys(buffer, Select_Text_Id, Values_Of(Pad_A))))
-        Append(buffer, Select_Text_Id, 43, 22);
-    if ((low & 2) && !(keys && Append_Keys(buffer, Back_Text_Id, Values_Of(Pad_B))))
-        Append(buffer, Back_Text_Id, 45, 23);
+    const bool keyboard = Is_Keyboard_In_Use();
+    for (const Shown_Prompt& prompt : Shown_Prompts(low, high))
+        if (!(keyboard && Append_Keys(buffer, prompt.string_id, Prompt_Key_List(prompt.bit, prompt.values, keys))))
+            Append(buffer, prompt.string_id, prompt.glyph_1, prompt.glyph_0);
     return buffer.data;
 }
 

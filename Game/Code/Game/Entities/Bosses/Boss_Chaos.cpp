@@ -148,6 +148,7 @@ Boss_Chaos::Boss_Chaos(u32 obj_id, const Vec2& position, float rotation, const A
     m_phases[0] = {5, {0, 5, 0}, {0.0f, 0.0f, 0.0f}, 3, 2};
     m_phases[1] = {8, {4, 0, 4}, {0.0f, 0.0f, 0.0f}, 3, 2};
     m_phases[2] = {12, {4, 4, 4}, {0.0f, 0.0f, 0.0f}, 3, 2};
+    m_accessor.Add_Int(Generate_MiniMD5("wheels"), &m_wheels);
 }
 
 Boss_Chaos::~Boss_Chaos()
@@ -283,9 +284,11 @@ float Boss_Chaos::Get_Fight_Left() const
 {
     if (m_phase_id == inactive_phase_id)
         return 1.0f;
+    // A level's count outside 1 to 3 is taken as the nearest.
+    const u32 played = static_cast<u32>(std::clamp<s32>(m_wheels, 1, static_cast<s32>(phase_count)));
     u32 total = 0;
     u32 left = 0;
-    for (u32 p = 0; p < phase_count; ++p) {
+    for (u32 p = 0; p < played; ++p) {
         total += m_phases[p].num_nodes_to_spawn_total;
         if (static_cast<s32>(p) >= m_phase_id)
             left += m_phases[p].num_nodes_to_spawn_total;

@@ -72,7 +72,7 @@ public:
     JQZ_ORVO::u32 Get_Launchpad_Count() const { return m_launchpad_count; }
     JQZ_ORVO::u32 Get_Launchpad(JQZ_ORVO::u32 i) const { return m_launchpad_ids[i]; }
     bool Are_Launchpads_On() const { return m_launchpads_on; }
-    /// The share (0 to 1) of all three wheels' nodes not yet destroyed: what the boss bar shows.
+    /// The share (0 to 1) of the played wheels' nodes not yet destroyed: what the boss bar shows.
     float Get_Fight_Left() const;
 
 private:
@@ -120,6 +120,9 @@ private:
     JQZ_ORVO::u32 m_launchpad_count = 0;
     bool m_launchpads_on = false;
     Phase_Info m_phases[phase_count];
+    /// How many of the phases its level plays before the last blow (its "wheels" attribute): the
+    /// bar counts their nodes only, so that it is empty when the level deals that blow.
+    JQZ_ORVO::s32 m_wheels = phase_count;
     bool m_swap_warning_on = false;
     float m_swap_timer = 0.0f;
     float m_spawn_delay = 0.0f;

@@ -8,6 +8,7 @@
 #include "Menu/Popup_Screen.h"
 #include "Network/Session/Available_Network_Session.h"
 #include "Network/Network_Error.h"
+#include "System/Localization/Button_Prompt.h"
 #include "System/Save_Game_Records.h"
 
 namespace JQZ_Pivrex_Sep_2002 {
@@ -53,6 +54,9 @@ public:
     void Update_Logic(float dt, Menu_Navigator& navigator) override;
     void Update_Post(float dt) override;
     void Display(float dt) override;
+
+    /// The prompts the lobby shows in state, on the host or a client.
+    static Button_Prompt::Page_Prompts Prompts(JQZ_ORVO::s32 state, bool hosting);
 
     JQZ_ORVO::s32 Get_State() const { return m_state; }
     bool Is_Host_Ready() const { return m_host_ready; }

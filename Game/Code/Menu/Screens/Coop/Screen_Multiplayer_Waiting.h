@@ -6,6 +6,7 @@
 #include "Game/World/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
+#include "System/Localization/Button_Prompt.h"
 #include "Util/Log_Rate_Limit.h"
 
 class Screen_Multiplayer_Waiting : public Menu_Screen,
@@ -27,6 +28,10 @@ public:
     void Display(float dt) override;
     void On_Synchronized(JQZ_ORVO::u32 n) override;
     void On_Synchronize_Failed(JQZ_ORVO::u32 n) override;
+
+    /// The prompts shown: none while the partner's return is synchronised (busy), quit alone while
+    /// an ask waits or the player may not act, else pause menu, map and quit.
+    static Button_Prompt::Page_Prompts Prompts(bool busy, bool waiting, bool may_act);
 
     JQZ_ORVO::s32 Get_Pending() const { return m_pending; }
     /// Answers the partner sent that this screen had not asked for (dropped).

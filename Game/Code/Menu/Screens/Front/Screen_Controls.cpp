@@ -28,6 +28,25 @@ s32 Preset()
     return save ? save->Get_Controller_Mapping().Get() : 0;
 }
 
+// The keyboard's move keys, "[W/A/S/D]": the first (key 0) or second keys of the up, left, down and
+// right bindings, a binding without that key naming its other one.
+std::string Move_Keys(s32 key)
+{
+    constexpr s32 Move_Bindings[4] = {1, 0, 3, 2};
+    std::string names;
+    for (s32 binding : Move_Bindings) {
+        s32 code = Get_Keyboard_Binding_Key(binding, key);
+        if (code == 0)
+            code = Get_Keyboard_Binding_Key(binding, 1 - key);
+        const char* name = Get_Key_Display_Name(code);
+        if (name[0] == 0)
+            continue;
+        names += names.empty() ? "" : "/";
+        names += name;
+    }
+    return names.empty() ? names : "[" + names + "]";
+}
+
 } // namespace
 
 std::string Controls_Label(s32 preset, const char* button_name, bool pad_layout)
@@ -41,8 +60,13 @@ std::string Controls_Label(s32 preset, const char* button_name, bool pad_layout)
     const s32 button = Button_Label_Mapping::Find_Button_By_Name(button_name, style);
     char keys[64];
     if (!pad_layout && button >= 0) {
-        const char* key_text = Button_Prompt::Keyboard_Text({keys, sizeof keys}, button, Key_Use::Play);
-        if (key_text[0] != 0)
+        // The keyboard gives the moves through the cross: its row names the arrows, the stick's the
+        // letters, so that the two name every move key between them.
+        const std::string key_text =
+            button == s32(Pad_Left_X)  ? Move_Keys(0)
+            : button == s32(Pad_Dpad_Left) ? Move_Keys(1)
+                                          : Button_Prompt::Keyboard_Text({keys, sizeof keys}, button, Key_Use::Play);
+        if (!key_text.empty())
             label = label + " " + key_text;
     }
     return label;

@@ -391,14 +391,29 @@ TEST_F(Startup_Menu_Test, The_Controls_Show_The_Layout_Of_The_Device_In_Use)
 
 TEST_F(Startup_Menu_Test, Beside_The_Keyboard_Each_Action_Names_Its_Keys)
 {
-    // The pad's layout points at its buttons in the picture; the keyboard's names the keys.
+    // The pad's layout points at its buttons in the picture; the keyboard's names the keys, every
+    // row of it as the default bindings give them (the moves: the letters beside the stick, the
+    // arrows beside the cross).
     const struct {
         const char* button;
         bool pad_layout;
         const char* keys;
     } rows[] = {
-        {"PS3Square", false, " [J]"}, {"PS3Cross", false, " [Space]"}, {"PS3RightShoulder", false, " [I]"},
-        {"XBBtnX", true, ""},         {"XBBtnA", true, ""},
+        {"PS3LeftStick", false, " [W/A/S/D]"},
+        {"PS3Dpad", false, " [Up/Left/Down/Right]"},
+        {"PS3LeftShoulder", false, " [L]"},
+        {"PS3RightShoulder", false, " [I]"},
+        {"PS3LeftTrigger", false, " [H]"},
+        {"PS3RightTrigger", false, " [U]"},
+        {"PS3Start", false, " [Esc]"},
+        {"PS3Select", false, " [M]"},
+        {"PS3Cross", false, " [Space]"},
+        {"PS3Circle", false, " [K]"},
+        {"PS3Square", false, " [J]"},
+        {"PS3Triangle", false, " [O]"},
+        {"XBBtnX", true, ""},
+        {"XBBtnA", true, ""},
+        {"XBDpad", true, ""},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.button);

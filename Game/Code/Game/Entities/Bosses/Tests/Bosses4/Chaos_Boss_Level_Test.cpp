@@ -317,4 +317,32 @@ TEST_F(Chaos_Boss_Level_Test, Its_Bar_Shows_The_Nodes_Left_Of_All_Three_Wheels_A
     m_level_services.hud = nullptr;
 }
 
+// The wheels a level plays (its "wheels" attribute) and the bar after the first wheel falls.
+struct Wheels_Case {
+    float wheels;
+    float left;
+};
+
+class Chaos_Boss_Wheels_Test : public Chaos_Boss_Level_Test, public testing::WithParamInterface<Wheels_Case> {};
+
+TEST_P(Chaos_Boss_Wheels_Test, Its_Bar_Counts_Only_The_Wheels_Its_Level_Plays)
+{
+    Boss_Test::Recording_Hud hud;
+    m_level_services.hud = &hud;
+    Boss_Chaos& boss = Spawn_Boss();
+    ASSERT_TRUE(boss.Set_Attribute(Id("wheels"), Lua_Attribute_Value::Number(GetParam().wheels)));
+    Start_Fight(boss);
+    EXPECT_FLOAT_EQ(hud.Last().health, 50.0f) << "every node of the played wheels stands";
+    Destroy_All(boss);
+    EXPECT_TRUE(hud.Last().active);
+    EXPECT_NEAR(hud.Last().health, 50.0f * GetParam().left, 1e-3f);
+    m_entities.reset();
+    m_level_services.hud = nullptr;
+}
+
+// A count out of range is taken as the nearest: the first wheel at least, the three at most.
+INSTANTIATE_TEST_SUITE_P(Counts, Chaos_Boss_Wheels_Test,
+                         testing::Values(Wheels_Case{1, 0.0f}, Wheels_Case{2, 8.0f / 13.0f}, Wheels_Case{3, 20.0f / 25.0f},
+                                         Wheels_Case{0, 0.0f}, Wheels_Case{7, 20.0f / 25.0f}));
+
 } // namespace
