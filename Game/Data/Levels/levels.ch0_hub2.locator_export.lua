@@ -50,6 +50,13 @@ for _, pickup in ipairs(pickups) do
         collectable:Set_Obj_Param("item_id", pickup[3])
     end
 end
+-- A patch of thorns on the floor past the launch pad, where the dash comes down: it hurts and slows a
+-- player walking through it.
+local thorns = ENTITY_create("damage", Vec3(31.0, -5.5, 0.0), 0.0)
+if Report_Missing(thorns, "thorns") then
+    thorns:Set_Size(1.0, 1.0)
+    thorns:Set_Obj_Param("is_spikes", true)
+end
 Report_Missing(ENTITY_create("entities.turncoat", Vec3(-12.0, -6.0, 0.0), 0.0), "turncoat")
 Report_Missing(ENTITY_create("entities.warder", Vec3(18.0, -6.0, 0.0), 0.0), "warder")
 Report_Missing(ENTITY_create("launchpad", Vec3(26.0, -6.0, 0.0), 0.0), "launch pad")

@@ -81,9 +81,6 @@ const std::map<std::string, std::string> Not_Yet_Met = {
 // Kinds that stand in the world and that a player can meet, but that no recorded play meets yet,
 // each with why.
 const std::map<std::string, std::string> Not_Yet_Met_By_A_Player = {
-    // Its spikes stand where the drifters' crawl west ends, past the red block; the meadow's walk
-    // goes east to the gate and would have to fight each drifter the generator releases to get there.
-    {"damage", "the recorded walks keep clear of the meadow's spikes"},
     // They hurt whom they strike; after the stalker's blow the recorded player cannot take the strike
     // and the turret's volley that waiting for it brings and still live through the camp.
     {"spikes_dynamic", "the recorded walks keep clear of the quarry's spikes"},
