@@ -247,6 +247,11 @@ void Boss_Golem::Screen_Activate()
         Step_Core();
         m_phase = phase_dying;
         Set_Depth_20();
+        // Beaten before: the level hears so before it hears the wake-up, so it keeps its gates open
+        // (the wake-up alone reads as a battle beginning, which shuts them for good) and lays the
+        // key again for a player who left without it.
+        static const u32 defeated = Generate_MiniMD5("golem_defeated");
+        Send_Invoke_Event(defeated);
         Send_Invoke_Event(event_wake_up_done);
         // Cleared: the figure's own colours, untinted.
         static const float plain[4] = {1.0f, 1.0f, 1.0f, 1.0f};

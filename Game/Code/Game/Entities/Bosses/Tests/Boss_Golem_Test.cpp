@@ -4,6 +4,7 @@
 #include "World_Fixture.h"
 #include "Recording_Hud.h"
 
+#include "Core/MiniMD5.h"
 #include "Game/Entities/Bosses/Boss_Golem.h"
 #include "System/Entity_Variables.h"
 #include "System/Localization/Localization_Ids.h"
@@ -197,6 +198,12 @@ TEST_F(Boss_Golem_Test, Death_Dims_And_Stops_The_Golem_And_A_Golem_Met_Again_Com
     EXPECT_EQ(again.Get_Phase(), Boss_Golem::phase_dying);
     EXPECT_FLOAT_EQ(again.Get_Glow(0), 0.15f);
     EXPECT_EQ(Sent(Boss_Golem::event_wake_up_done), 1u);
+    // The level hears it is beaten first: a wake-up alone starts the battle there and shuts the
+    // gates, and nothing would open them again.
+    const std::vector<u32>& sent = m_invokes->event_ids;
+    const auto defeated = std::find(sent.begin(), sent.end(), JQZ_Core_Dec_2005::Generate_MiniMD5("golem_defeated"));
+    ASSERT_NE(sent.end(), defeated) << "the level hears the golem is beaten";
+    EXPECT_LT(defeated - sent.begin(), std::find(sent.begin(), sent.end(), Boss_Golem::event_wake_up_done) - sent.begin());
 }
 
 TEST_F(Boss_Golem_Test, Rocks_Circle_The_Weapon_Path_Which_Keeps_Its_First_Sixteen_Points)
