@@ -87,7 +87,6 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     m_entity_align = entity_align_player;
     std::memset(&m_mover_result, 0, sizeof(m_mover_result));
     m_mover_result.ground_normal = {0.0f, 1.0f};
-    m_last_damage_info = Default_Damage_Info();
     m_position_tracker.Clear();
 
     Set_Health_Max(g_player_health_start);
@@ -220,7 +219,7 @@ void Player_Actor::Pause_Game(bool hard)
     Entity_Base::Pause_Game(hard);
     if (m_beam)
         m_beam->Pause();
-    if (m_is_injured)
+    if (m_vitals.Is_Injured())
         m_low_health_loop.Set_Paused(true);
 }
 
@@ -232,7 +231,7 @@ void Player_Actor::Unpause_Game(bool hard)
         Set_Anim_Paused(true);
     if (m_beam)
         m_beam->Resume();
-    if (m_is_injured && Is_Local_Player())
+    if (m_vitals.Is_Injured() && Is_Local_Player())
         m_low_health_loop.Set_Paused(false);
     if (hard && Wants_Coop_Marker())
         Show_Coop_Marker(true);

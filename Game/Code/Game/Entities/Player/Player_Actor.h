@@ -20,6 +20,7 @@
 #include "Game/Entities/Player/Player_Revive.h"
 #include "Game/Entities/Player/Player_Shrine_Purchase.h"
 #include "Game/Entities/Player/Player_State_Machine.h"
+#include "Game/Entities/Player/Player_Vitals.h"
 #include "Game/Entities/Player/Position_Tracker.h"
 #include "Game/Entities/Player/Scripted_Move.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
@@ -59,8 +60,8 @@ public:
     /// Boss keys a player can carry (the counters of kinds 6 to 10).
     static constexpr JQZ_ORVO::u32 boss_key_cnt = 5;
     /// Damage type bits.
-    static constexpr JQZ_ORVO::u32 damage_bit_damage = 8;
-    static constexpr JQZ_ORVO::u32 damage_bit_always = 0x40;
+    static constexpr JQZ_ORVO::u32 damage_bit_damage = Player_Vitals::damage_bit_damage;
+    static constexpr JQZ_ORVO::u32 damage_bit_always = Player_Vitals::damage_bit_always;
     /// Object types the contact rules know.
     static constexpr JQZ_ORVO::s32 type_ladder = 4;
     static constexpr JQZ_ORVO::s32 type_damage_obj = 29;
@@ -242,8 +243,8 @@ public:
     bool Has_Ability(JQZ_ORVO::u32 bit) const override { return (m_progress.Get_Effective_Abilities() & bit) != 0; }
     void Remove_Flow_Powers();
     void Restore_Flow_Powers();
-    bool Are_Flow_Powers_Removed() const { return m_flow_powers_removed; }
-    void Set_Flow_Powers_Warned() { m_flow_powers_warned = true; }
+    bool Are_Flow_Powers_Removed() const { return m_vitals.Are_Flow_Powers_Removed(); }
+    void Set_Flow_Powers_Warned() { m_vitals.Set_Flow_Powers_Warned(); }
     /// Health within 0.1 of the current one changes nothing.
     void Set_Health(float value);
     void Set_Health_Max(float value);
@@ -263,23 +264,23 @@ public:
     void Load_Progress(const Player_Progression& record);
     const Player_Progression& Get_Progress() const { return m_progress; }
     Player_Progression& Get_Progress() { return m_progress; }
-    bool Is_Injured() const { return m_is_injured != 0; }
+    bool Is_Injured() const { return m_vitals.Is_Injured(); }
     bool Is_Doomed() const { return m_revive.Is_Doomed(); }
     /// Ends a pending doom and lets the partner revive again.
     void Clear_Doom() { m_revive.Clear(); }
     float Get_Doom_Timer() const { return m_revive.Get_Doom_Timer(); }
-    JQZ_ORVO::u32 Get_Active_Health_Balls() const { return m_active_health_balls; }
+    JQZ_ORVO::u32 Get_Active_Health_Balls() const { return m_vitals.Get_Active_Health_Balls(); }
     bool Is_Revive_Blocked() const { return m_revive.Is_Blocked(); }
     void Set_Revive_Blocked(bool on) { m_revive.Set_Blocked(on); }
     void Set_Revive_Radius(float radius) { m_revive.Set_Radius(radius); }
     float Get_Revive_Radius() const { return m_revive.Get_Radius(); }
-    const Damage_Info& Get_Last_Damage_Info() const { return m_last_damage_info; }
-    void Set_Same_Flow(bool on) { m_same_flow = on ? 1 : 0; }
-    bool Get_Same_Flow() const { return m_same_flow != 0; }
-    void Set_Flow_Switch_Player(bool on) { m_flow_switch_player = on ? 1 : 0; }
-    bool Is_Flow_Switch_Player() const { return m_flow_switch_player != 0; }
+    const Damage_Info& Get_Last_Damage_Info() const { return m_vitals.Get_Last_Hit(); }
+    void Set_Same_Flow(bool on) { m_vitals.Set_Same_Flow(on); }
+    bool Get_Same_Flow() const { return m_vitals.Get_Same_Flow(); }
+    void Set_Flow_Switch_Player(bool on) { m_vitals.Set_Flow_Switch_Player(on); }
+    bool Is_Flow_Switch_Player() const { return m_vitals.Is_Flow_Switch_Player(); }
     void Set_Flow_Barrier(bool on);
-    bool Has_Flow_Barrier() const { return m_flow_barrier != 0; }
+    bool Has_Flow_Barrier() const { return m_vitals.Has_Flow_Barrier(); }
     void Set_Flashback_Mesh(bool on);
     bool Has_Flashback_Mesh() const { return m_mesh_set != (m_index == 1 ? 1u : 0u); }
     JQZ_ORVO::u32 Get_Mesh_Set() const { return m_mesh_set; }
@@ -463,7 +464,6 @@ private:
     Player_Controls* m_controls = nullptr;
     Player_Input_Reader m_input;
     JQZ_ORVO::u8 m_wall_jump_allowed = 1;
-    JQZ_ORVO::u8 m_is_injured = 0;
     JQZ_ORVO::u8 m_walk_only = 0;
     JQZ_ORVO::u8 m_contact_damage_sent = 0;
     JQZ_ORVO::u32 m_cur_special_attack = attack_none;
@@ -499,16 +499,9 @@ private:
     JQZ_ORVO::u8 m_mover_enabled = 1;
 
     // Damage and death.
-    Damage_Info m_last_damage_info;
+    /// The last hit, the injured flag, the flow powers taken away and the co-op flow flags.
+    Player_Vitals m_vitals;
     Player_Revive m_revive;
-    JQZ_ORVO::u32 m_active_health_balls = 0;
-    float m_flow_glow = 0.0f;
-    JQZ_ORVO::s32 m_saved_flow_align = 4;
-    bool m_flow_powers_removed = false;
-    bool m_flow_powers_warned = false;
-    JQZ_ORVO::u8 m_same_flow = 1;
-    JQZ_ORVO::u8 m_flow_switch_player = 0;
-    JQZ_ORVO::u8 m_flow_barrier = 0;
     float m_revive_alpha = 0.0f;
 
     // Attached objects.

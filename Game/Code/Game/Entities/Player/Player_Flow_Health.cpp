@@ -93,7 +93,7 @@ s32 Player_Actor::Set_Player_Flow(s32 alignment)
     Show_Chosen_Mesh();
     Combat_Effects::Stop(m_cur_flow_particle);
     m_flow_loop.Stop();
-    m_flow_glow = 0.0f;
+    m_vitals.Clear_Flow_Glow();
     if (alignment == Flow_Align::LIGHT) {
         Combat_Effects::Spawn(m_level, Effect_Light_Flow_Burst, m_position, 0.0f);
         Combat_Effects::Start(m_level, m_cur_flow_particle, Effect_Light_Flow_Loop, Get_Center_Pos(), 0.0f);
@@ -145,8 +145,7 @@ void Player_Actor::Remove_Ability(u32 bit)
 
 void Player_Actor::Remove_Flow_Powers()
 {
-    m_saved_flow_align = m_flow_align;
-    m_flow_powers_removed = true;
+    m_vitals.Remove_Flow_Powers(m_flow_align);
     m_progress.m_abilities_enabled = Player_Ability::all_enabled & ~static_cast<u32>(Player_Ability::flow_power_bits);
     // A charge built with the powers would otherwise be released without them.
     if (m_charge_meter)
@@ -157,23 +156,19 @@ void Player_Actor::Remove_Flow_Powers()
 
 void Player_Actor::Restore_Flow_Powers()
 {
-    m_flow_powers_removed = false;
-    m_flow_powers_warned = false;
+    const s32 alignment = m_vitals.Restore_Flow_Powers();
     m_progress.m_abilities_enabled = Player_Ability::all_enabled;
-    Set_Player_Flow(m_saved_flow_align);
+    Set_Player_Flow(alignment);
 }
 
 void Player_Actor::Set_Flow_Barrier(bool on)
 {
-    m_flow_barrier = on ? 1 : 0;
+    m_vitals.Set_Flow_Barrier(on);
     // The ring shows where the partner's flow powers stop: around the partner, not oneself.
     if (m_barrier_ring)
         m_barrier_ring->Set_Visible(on && !Is_Local_Player(), false);
-    if (on) {
+    if (on)
         m_revive.Set_Radius(7.0f);
-        m_flow_powers_removed = false;
-        m_saved_flow_align = Flow_Align::UNDEFINED;
-    }
 }
 
 // Health ----------------------------------------------------------------------------------------
@@ -183,8 +178,7 @@ void Player_Actor::Set_Health(float value)
     if (std::fabs(m_health - value) < 0.1f)
         return;
     Entity_Base::Set_Health(value);
-    m_is_injured = static_cast<s32>(m_health) == 1 ? 1 : 0;
-    if (m_is_injured) {
+    if (m_vitals.Update_Injured(m_health)) {
         Show_Tip(Tip_Low_Health, false);
         if (Is_Local_Player())
             Set_Low_Health_Loop(true);
@@ -225,16 +219,13 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
         JQZ_LOG_WARNING("WARNING: player [%d] was killed more than once", static_cast<int>(m_index));
         return;
     }
-    const bool always = (info.m_damage_type & damage_bit_always) != 0;
-    if ((m_is_awesome || m_blink.Get_Kind() == blink_invincible || m_ethereal) && !always)
+    const bool invulnerable = m_is_awesome || m_blink.Get_Kind() == blink_invincible || m_ethereal;
+    if (!Player_Vitals::Hit_Lands(info, invulnerable))
         return;
-    if (info.m_damage_type & damage_bit_damage)
+    if (Player_Vitals::Takes_Health(info))
         Set_Health(m_health - info.m_damage);
-    // Damage counters saturate: a script can deal any amount.
-    const double whole = std::floor(static_cast<double>(info.m_damage));
-    const u32 taken = whole >= 4294967295.0 ? 0xFFFFFFFFu : (whole > 0.0 ? static_cast<u32>(whole) : 0u);
-    m_progress.m_level_damage_taken = std::max(m_progress.m_level_damage_taken, m_progress.m_level_damage_taken + taken);
-    m_progress.m_total_damage_taken = std::max(m_progress.m_total_damage_taken, m_progress.m_total_damage_taken + taken);
+    const u32 taken = Player_Vitals::Whole_Damage(info.m_damage);
+    Player_Vitals::Count_Damage(m_progress, taken);
     if (Score_Sink* score = Level_Score(m_level)) {
         // The sum is taken on the scores' bits, so a score below 0 still gives a remainder 0-99.
         const u64 sum = (u64(score->Get_Score(1)) & 0xFFFFFFFFull) + u64(score->Get_Score(0));
@@ -243,7 +234,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
             score->Add_Score(m_index, 1, Score_Damage, centre.x, centre.y, static_cast<float>(m_facing_dir), false, false);
         m_progress.m_multiplier_pickups = 0;
         score->Set_Multiplier_Bar(m_index, 0.0f);
-        for (u32 i = 0; i < std::min<u32>(taken, 10); ++i)
+        for (u32 i = 0; i < Player_Vitals::Multiplier_Drops(taken); ++i)
             score->Change_Multiplier(m_index, Reason_Damage);
     }
     if (m_health < 0.1f)
@@ -254,8 +245,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
 
 void Player_Actor::Apply_Damage(const Damage_Info& info)
 {
-    m_last_damage_info = info;
-    m_last_damage_info.m_damage_type += info.m_attack_dir == static_cast<float>(m_facing_dir) ? 1 : 2;
+    m_vitals.Note_Hurt(info, m_facing_dir);
     // A hit breaks the charge.
     if (m_charge_meter)
         m_charge_meter->Reset();
@@ -264,12 +254,12 @@ void Player_Actor::Apply_Damage(const Damage_Info& info)
     Play_Audio_Event(Sound_Hurt);
     Start_Blink(blink_invincible, g_default_inv_length, true);
     m_states->Set_Next_State(Player_States::State_Hit);
-    Play_Rumble(0.5f, m_is_injured ? 1.1f : 0.3f);
+    Play_Rumble(0.5f, m_vitals.Is_Injured() ? 1.1f : 0.3f);
 }
 
 void Player_Actor::Kill(const Damage_Info& info)
 {
-    m_last_damage_info = info;
+    m_vitals.Note_Fatal(info);
     Play_Audio_Event(Sound_Death);
     Set_Low_Health_Loop(false);
     if (Player_Actor* partner = Get_Partner()) {
@@ -365,7 +355,7 @@ void Player_Actor::Spawn_Attracted_Balls(u32 count, const Vec2& position, bool h
     m_attraction.Set_Particles(m_level != nullptr ? m_level->particles : nullptr);
     m_attraction.Show_Group(health ? 1 : 0, position, count);
     if (health)
-        m_active_health_balls += count;
+        m_vitals.Add_Health_Balls(count);
 }
 
 void Player_Actor::On_Pickup(u32 kind, u32 amount)
@@ -377,15 +367,14 @@ void Player_Actor::On_Pickup(u32 kind, u32 amount)
         }
         Set_Flow(Get_Flow() + static_cast<float>(amount) * g_player_flow_pickup);
         Play_Audio_Event(Sound_Flow_Ball);
-        m_flow_glow = std::clamp(m_flow_glow + static_cast<float>(amount) * 0.1f, 0.0f, 1.0f);
+        m_vitals.Add_Flow_Glow(static_cast<float>(amount) * 0.1f);
         return;
     }
     if (m_states->Get_Cur_State_Id() == Player_States::State_Dying)
         Revive();
     Set_Health(m_health + static_cast<float>(amount));
     Play_Audio_Event(Sound_Health_Ball);
-    if (m_active_health_balls > 0)
-        --m_active_health_balls;
+    m_vitals.Health_Ball_Arrived();
     JQZ_LOG("Collected health bol: %d", static_cast<int>(amount));
 }
 

@@ -322,7 +322,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
     if (!reflected) {
         const s32 part = enemy.Get_Col_Obj_Align(static_cast<u32>(id));
         const bool aligned = part == Flow_Align::NEUTRAL || m_flow_align == -part || (t & any_align_mask) != 0;
-        strong = m_same_flow && aligned;
+        strong = m_vitals.Get_Same_Flow() && aligned;
     }
     const bool melee = (t & Melee_Or_Special_Mask) == 0;
     const float factor =
@@ -403,7 +403,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
         if (Is_Melee_Attack(t))
             m_velocity.y = std::max(m_velocity.y, 4.0f);
     }
-    if (m_same_flow && result.m_kind == Player_Hit_Result::kind_damaged && def.give_hit_points)
+    if (m_vitals.Get_Same_Flow() && result.m_kind == Player_Hit_Result::kind_damaged && def.give_hit_points)
         Score_Hit(enemy, t, strong, lethal, result.m_hit_pos);
 }
 
@@ -412,7 +412,7 @@ void Player_Actor::Bounce_Off()
     const u32 t = Get_Cur_Attack_Type();
     const bool along = std::fabs(m_input.Get_State().input_x) > g_input_dead_zone &&
                        Hits_Sign(m_input.Get_State().input_x) == static_cast<float>(m_facing_dir);
-    m_last_damage_info.m_damage_type = t == special_move_ground_stomp && along ? 0x401u : 0x400u;
+    m_vitals.Note_Bounce(t == special_move_ground_stomp && along);
     m_states->Set_Next_State(Player_States::State_Hit);
 }
 
@@ -498,7 +498,7 @@ void Player_Actor::Send_Damage(Actor_Enemy& enemy, const Collision_Object& objec
         s = 0.0f;
     info.m_attack_vel = {s, m_velocity.y};
     info.m_attack_impulse = {static_cast<float>(m_facing_dir) + m_velocity.x, m_velocity.y};
-    if (reflected || !m_same_flow)
+    if (reflected || !m_vitals.Get_Same_Flow())
         info.m_flow_align = enemy.Get_Flow_Align();
     else if ((t & any_align_mask) != 0)
         info.m_flow_align = 3;
