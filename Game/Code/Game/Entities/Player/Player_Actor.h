@@ -15,6 +15,7 @@
 #include "Game/Entities/Player/Player_Blink.h"
 #include "Game/Entities/Player/Player_Input_Reader.h"
 #include "Game/Entities/Player/Player_Events.h"
+#include "Game/Entities/Player/Player_Hit_Table.h"
 #include "Game/Entities/Player/Player_Input_State.h"
 #include "Game/Entities/Player/Player_Progression.h"
 #include "Game/Entities/Player/Player_Revive.h"
@@ -559,11 +560,5 @@ private:
     Player_Anim_Record m_anim_record;
     JQZ_ORVO::Vec2 m_launch_target = {0.0f, 0.0f};
     /// The hit pass's table: one entry per entity, in object-id order.
-    struct Hit_Entry {
-        JQZ_ORVO::u32 obj_id;
-        Entity_Base* entity;
-        Collision_Object* object;
-    };
-    Hit_Entry m_hit_table[Collision_Object::max_overlaps] = {};
-    JQZ_ORVO::u32 m_hit_table_cnt = 0;
+    Player_Hit_Table m_hit_table;
 };

@@ -1,6 +1,8 @@
-// Player_Actor: melee attacks, the hit pass over what a hit box overlaps, the hit rules for enemies
-// and other entities, the charge meter, the special buttons and the running special moves.
+// Player_Actor: melee attacks, the hit pass over what a hit box overlaps (what each hit does is judged
+// by Player_Hit_Rules; here it is applied), the charge meter, the special buttons and the running
+// special moves.
 #include "Game/Entities/Player/Player_Actor.h"
+#include "Game/Entities/Player/Player_Hit_Rules.h"
 #include "Game/Entities/Player/Player_Hit_Stop.h"
 
 #include "Core/Log.h"
@@ -30,9 +32,6 @@ namespace {
 
 constexpr float Hits_Pi = 3.14159265358979323846f;
 
-// Attack types whose polarity does not decide the hit; the specials a reflecting part lets through.
-constexpr u32 Not_Reflected_Mask = 0x1F8F;
-constexpr u32 Melee_Or_Special_Mask = 0x1FF0;
 constexpr u32 Special_Score_Mask = 0x1F0;
 constexpr u32 Stomp_Or_Slide_Mask = 0xA00;
 constexpr u32 Strong_Short_Stop_Mask = 0xE08;
@@ -265,7 +264,7 @@ Vec2 Player_Actor::Get_Hit_Pos(const Collision_Object& object, bool exact) const
 void Player_Actor::Hit_Pass(Player_Hit_Result& result, Collision_Object& hit_box, u32 initial_kind)
 {
     result.Clear(initial_kind);
-    m_hit_table_cnt = 0;
+    m_hit_table.Clear();
     const u32 t = Get_Cur_Attack_Type();
     for (Collision_Object* const* it = hit_box.Overlaps_Begin(); it != hit_box.Overlaps_End(); ++it) {
         Collision_Object& object = **it;
@@ -280,25 +279,14 @@ void Player_Actor::Hit_Pass(Player_Hit_Result& result, Collision_Object& hit_box
             if (id < 0 || !enemy.Accept_Hit(static_cast<u32>(id), Get_Hit_Pos(object, true), t))
                 continue;
         }
-        const u32 obj_id = entity->Get_Obj_Id();
-        u32 i = 0;
-        while (i < m_hit_table_cnt && m_hit_table[i].obj_id < obj_id)
-            ++i;
-        if (i < m_hit_table_cnt && m_hit_table[i].obj_id == obj_id) {
-            m_hit_table[i].object = &object;
-            continue;
-        }
-        if (m_hit_table_cnt >= Collision_Object::max_overlaps) {
-            JQZ_LOG_ERROR("Hit_Pass: more than %u entities in one hit box", Collision_Object::max_overlaps);
+        if (!m_hit_table.Add(entity->Get_Obj_Id(), entity, &object)) {
+            JQZ_LOG_ERROR("Hit_Pass: more than %u entities in one hit box", Player_Hit_Table::capacity);
             break;
         }
-        std::move_backward(m_hit_table + i, m_hit_table + m_hit_table_cnt, m_hit_table + m_hit_table_cnt + 1);
-        m_hit_table[i] = {obj_id, entity, &object};
-        ++m_hit_table_cnt;
     }
     // The hits may post events and pause us, never change the overlaps: the table stays valid.
-    for (u32 i = 0; i < m_hit_table_cnt; ++i) {
-        Hit_Entry& entry = m_hit_table[i];
+    for (u32 i = 0; i < m_hit_table.Size(); ++i) {
+        const Player_Hit_Table::Entry& entry = m_hit_table[i];
         if (entry.entity->Get_Obj_Type() == entity_type_enemy)
             Hit_Enemy(static_cast<Actor_Enemy&>(*entry.entity), *entry.object, result);
         else
@@ -314,21 +302,20 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
     if (id < 0 || static_cast<u32>(id) >= def.collisions.Size())
         return;
     const Collision_Info& shape = def.collisions[static_cast<u32>(id)];
-    const bool immune = shape.is_shield || (t & static_cast<u32>(shape.attack_mask)) == 0;
-    const bool shield_break = (t & static_cast<u32>(shape.shield_brk_mask)) != 0;
     const bool airborne = !m_mover_result.on_ground;
-    const bool reflected = shape.do_atk_damage && (t & Not_Reflected_Mask) != 0;
-    bool strong = false;
-    if (!reflected) {
-        const s32 part = enemy.Get_Col_Obj_Align(static_cast<u32>(id));
-        const bool aligned = part == Flow_Align::NEUTRAL || m_flow_align == -part || (t & any_align_mask) != 0;
-        strong = m_vitals.Get_Same_Flow() && aligned;
-    }
-    const bool melee = (t & Melee_Or_Special_Mask) == 0;
-    const float factor =
-        m_flow_align != Flow_Align::NEUTRAL && enemy.Get_Flow_Align() == Flow_Align::NEUTRAL && melee ? 3.0f : 1.0f;
-    const float damage = Get_Attack_Strength(strong, t, def.enemy_type) * shape.damage_mult * factor;
-    const bool lethal = !immune && enemy.Get_Health() - damage <= 0.0f && static_cast<s32>(def.health) != 0;
+    Enemy_Hit_Case hit_case;
+    hit_case.type = t;
+    hit_case.part_align = enemy.Get_Col_Obj_Align(static_cast<u32>(id));
+    hit_case.enemy_align = enemy.Get_Flow_Align();
+    hit_case.player_align = m_flow_align;
+    hit_case.same_flow = m_vitals.Get_Same_Flow();
+    hit_case.enemy_health = enemy.Get_Health();
+    hit_case.mortal = static_cast<s32>(def.health) != 0;
+    Enemy_Hit hit = Judge_Enemy_Hit(shape, hit_case);
+    Deal_Enemy_Hit(hit, shape, hit_case, Get_Attack_Strength(hit.strong, t, def.enemy_type));
+    const bool immune = hit.immune, shield_break = hit.shield_break, reflected = hit.reflected;
+    const bool strong = hit.strong, lethal = hit.lethal, blocked = hit.blocked;
+    const float damage = hit.damage;
     result.m_hit_pos = Get_Hit_Pos(object, true);
     if (t == special_attack_focus_beam && !enemy.Hit_Cooldown_Expired()) {
         result.m_kind = Player_Hit_Result::kind_blocked;
@@ -343,7 +330,6 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
         }
         return;
     }
-    const bool blocked = immune && !shield_break;
     if (blocked)
         result.m_kind = Player_Hit_Result::kind_blocked;
     if (lethal) {
@@ -419,11 +405,9 @@ void Player_Actor::Bounce_Off()
 void Player_Actor::Hit_Entity(Entity_Base& entity, Player_Hit_Result& result)
 {
     const u32 t = Get_Cur_Attack_Type();
-    const s32 align = entity.Get_Flow_Align();
-    const bool strong = (align != Flow_Align::LIGHT && align != Flow_Align::DARK) || align == -m_flow_align ||
-                        (t & any_align_mask) != 0;
+    const bool strong = Is_Strong_Entity_Hit(t, entity.Get_Flow_Align(), m_flow_align);
     const float damage = Get_Attack_Strength(strong, t, 0);
-    const bool lethal = entity.Get_Health() - damage < 0.05f;
+    const bool lethal = Is_Lethal_Entity_Hit(entity.Get_Health(), damage);
     result.m_hit_pos = entity.Get_Position();
     if (t == special_attack_focus_beam && !entity.Hit_Cooldown_Expired()) {
         result.m_kind = Player_Hit_Result::kind_blocked;
