@@ -145,8 +145,7 @@ void Player_Actor::Remove_Ability(u32 bit)
 
 void Player_Actor::Remove_Flow_Powers()
 {
-    m_vitals.Remove_Flow_Powers(m_flow_align);
-    m_progress.m_abilities_enabled = Player_Ability::all_enabled & ~static_cast<u32>(Player_Ability::flow_power_bits);
+    m_vitals.Remove_Flow_Powers(m_flow_align, m_progress);
     // A charge built with the powers would otherwise be released without them.
     if (m_charge_meter)
         m_charge_meter->Reset();
@@ -156,14 +155,12 @@ void Player_Actor::Remove_Flow_Powers()
 
 void Player_Actor::Restore_Flow_Powers()
 {
-    const s32 alignment = m_vitals.Restore_Flow_Powers();
-    m_progress.m_abilities_enabled = Player_Ability::all_enabled;
-    Set_Player_Flow(alignment);
+    Set_Player_Flow(m_vitals.Restore_Flow_Powers(m_progress));
 }
 
 void Player_Actor::Set_Flow_Barrier(bool on)
 {
-    m_vitals.Set_Flow_Barrier(on);
+    m_vitals.Set_Flow_Barrier(on, m_progress);
     // The ring shows where the partner's flow powers stop: around the partner, not oneself.
     if (m_barrier_ring)
         m_barrier_ring->Set_Visible(on && !Is_Local_Player(), false);

@@ -78,33 +78,20 @@ public:
     void Add_Flow_Glow(float amount);
     void Clear_Flow_Glow() { m_flow_glow = 0.0f; }
     float Get_Flow_Glow() const { return m_flow_glow; }
-    /// The flow powers are taken away from a character of alignment current (given back with it).
-    void Remove_Flow_Powers(JQZ_ORVO::s32 current)
-    {
-        m_saved_flow_align = current;
-        m_flow_powers_removed = true;
-    }
-    /// The flow powers are given back; the alignment to return to.
-    JQZ_ORVO::s32 Restore_Flow_Powers()
-    {
-        m_flow_powers_removed = false;
-        m_flow_powers_warned = false;
-        return m_saved_flow_align;
-    }
+    /// The flow powers are taken away from a character of alignment current (given back with it):
+    /// the record's enabled abilities lose them.
+    void Remove_Flow_Powers(JQZ_ORVO::s32 current, Player_Progression& progress);
+    /// The flow powers are given back to the record; the alignment to return to.
+    JQZ_ORVO::s32 Restore_Flow_Powers(Player_Progression& progress);
     bool Are_Flow_Powers_Removed() const { return m_flow_powers_removed; }
     void Set_Flow_Powers_Warned() { m_flow_powers_warned = true; }
     bool Are_Flow_Powers_Warned() const { return m_flow_powers_warned; }
 
     // The co-op flow rules.
-    /// The co-op flow barrier: while it holds, no powers count as taken and none are to return to.
-    void Set_Flow_Barrier(bool on)
-    {
-        m_flow_barrier = on ? 1 : 0;
-        if (on) {
-            m_flow_powers_removed = false;
-            m_saved_flow_align = Flow_Align::UNDEFINED;
-        }
-    }
+    /// The co-op flow barrier. Raised, it starts afresh: no powers count as taken, so powers taken
+    /// before are usable again in the record (nothing would give them back later), and there is no
+    /// alignment to return to.
+    void Set_Flow_Barrier(bool on, Player_Progression& progress);
     bool Has_Flow_Barrier() const { return m_flow_barrier != 0; }
     /// Whether the character's hits follow the flow rules (off: the enemy's own polarity is dealt).
     void Set_Same_Flow(bool on) { m_same_flow = on ? 1 : 0; }

@@ -231,6 +231,20 @@ TEST_F(Player_Manager_Test, The_Flow_Barrier_Takes_Flow_Powers_Beyond_Its_Radius
     }
     EXPECT_EQ(Player(0).Get_Flow_Align(), Flow_Align::LIGHT) << "given back with the alignment";
 
+    // Raised again while the partners are apart (a level script's start), the barrier starts afresh:
+    // the powers it took are usable again, and nothing is left taken that no one would give back.
+    Player(1).Teleport({Player(0).Get_Position().x + 40.0f, 0.05f}, true);
+    Run(2);
+    ASSERT_TRUE(Player(0).Are_Flow_Powers_Removed());
+    m_players->Enable_Flow_Barrier(true);
+    Player(1).Teleport({Player(0).Get_Position().x + 2.0f, 0.05f}, true);
+    Run(2);
+    for (u32 i = 0; i < 2; ++i) {
+        EXPECT_FALSE(Player(i).Are_Flow_Powers_Removed()) << i;
+        EXPECT_EQ(Player(i).Get_Progress().m_abilities_enabled, u32(Player_Ability::all_enabled)) << i;
+        EXPECT_EQ(Player(i).Set_Player_Flow(Flow_Align::SWAP), Flow_Align::LIGHT) << i << ": the flow switch works";
+    }
+
     // Taken down while the partners are apart, the barrier gives the powers back at once: nothing
     // else would any more.
     Player(1).Teleport({Player(0).Get_Position().x + 40.0f, 0.05f}, true);
