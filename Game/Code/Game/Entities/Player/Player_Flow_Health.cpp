@@ -216,7 +216,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
         JQZ_LOG_WARNING("WARNING: player [%d] was killed more than once", static_cast<int>(m_index));
         return;
     }
-    const bool invulnerable = m_is_awesome || m_blink.Get_Kind() == blink_invincible || m_ethereal;
+    const bool invulnerable = m_is_awesome || m_blink.Get_Kind() == blink_invincible || Is_Ethereal();
     if (!Player_Vitals::Hit_Lands(info, invulnerable))
         return;
     if (Player_Vitals::Takes_Health(info))

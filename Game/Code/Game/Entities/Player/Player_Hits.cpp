@@ -302,7 +302,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
     if (id < 0 || static_cast<u32>(id) >= def.collisions.Size())
         return;
     const Collision_Info& shape = def.collisions[static_cast<u32>(id)];
-    const bool airborne = !m_mover_result.on_ground;
+    const bool airborne = !Get_Mover_Result().on_ground;
     Enemy_Hit_Case hit_case;
     hit_case.type = t;
     hit_case.part_align = enemy.Get_Col_Obj_Align(static_cast<u32>(id));
