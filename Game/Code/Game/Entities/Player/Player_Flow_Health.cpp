@@ -42,7 +42,6 @@ constexpr s32 Sound_Health_Ball = 107;
 constexpr u32 Effect_Flow_Powers_Removed = 96;
 constexpr u32 Effect_Hurt = 97;
 constexpr u32 Effect_Hurt_Shield_Break = 98;
-constexpr u32 Damage_Bit_Shield_Break = 0x2000;
 
 // HUD tips.
 constexpr u32 Tip_Low_Health = 5;
@@ -246,7 +245,7 @@ void Player_Actor::Apply_Damage(const Damage_Info& info)
     // A hit breaks the charge.
     if (m_charge_meter)
         m_charge_meter->Reset();
-    const bool shield_break = (info.m_damage_type & Damage_Bit_Shield_Break) != 0;
+    const bool shield_break = (info.m_damage_type & Player_Vitals::damage_bit_shield_break) != 0;
     Combat_Effects::Spawn(m_level, shield_break ? Effect_Hurt_Shield_Break : Effect_Hurt, Get_Center_Pos(), 0.0f);
     Play_Audio_Event(Sound_Hurt);
     Start_Blink(blink_invincible, g_default_inv_length, true);

@@ -325,7 +325,7 @@ void Player_Actor::Hit_Enemy(Actor_Enemy& enemy, Collision_Object& object, Playe
         if (m_blink.Get_Kind() != blink_invincible) {
             Damage_Info self = Default_Damage_Info();
             self.m_damage = 1.0f;
-            self.m_damage_type = 0x2008;
+            self.m_damage_type = Player_Vitals::damage_reflected;
             Post_Damage(self);
         }
         return;

@@ -180,7 +180,7 @@ void State_Falling::Enter()
         break;
     case Ids::State_Hit:
         // Thrown down: straight into the normal fall.
-        if (m_player->Get_Last_Damage_Info().m_damage_type & 0x400) {
+        if (m_player->Get_Last_Damage_Info().m_damage_type & Player_Vitals::damage_bounce) {
             m_phase = 1;
             blend = 0.2f;
         }

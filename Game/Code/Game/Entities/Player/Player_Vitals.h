@@ -18,10 +18,15 @@ public:
     /// that cannot be hurt now.
     static constexpr JQZ_ORVO::u32 damage_bit_damage = 8;
     static constexpr JQZ_ORVO::u32 damage_bit_always = 0x40;
+    /// The hit breaks a shield (its hurt effect shows it).
+    static constexpr JQZ_ORVO::u32 damage_bit_shield_break = 0x2000;
+    /// The hit a striking shape sends back to the character whose attack it reflected.
+    static constexpr JQZ_ORVO::u32 damage_reflected = damage_bit_shield_break | damage_bit_damage;
     /// Added to the damage type of a hit that hurts: it came from ahead, or from behind.
     static constexpr JQZ_ORVO::u32 damage_from_ahead = 1;
     static constexpr JQZ_ORVO::u32 damage_from_behind = 2;
-    /// The damage type of the bounce off what a stomp or slide hit (plus one: along the input).
+    /// The damage type of the bounce off what a stomp or slide hit (plus one: along the input); the
+    /// hit state throws a bounced character straight into the fall.
     static constexpr JQZ_ORVO::u32 damage_bounce = 0x400;
     /// A hit counts on the multiplier at most this many times.
     static constexpr JQZ_ORVO::u32 max_multiplier_drops = 10;
