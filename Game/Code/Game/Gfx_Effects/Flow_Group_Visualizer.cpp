@@ -82,20 +82,21 @@ Tridex_Generated_Mesh* Flow_Group_Visualizer::Get_Mesh() const
     return dynamic_cast<Tridex_Generated_Mesh*>(m_mesh.Get());
 }
 
-void Flow_Group_Visualizer::Show_Group(u32 kind, const Vec2& origin, u32 count)
+u32 Flow_Group_Visualizer::Show_Group(u32 kind, const Vec2& origin, u32 count)
 {
     if (m_count >= max_groups) {
         JQZ_LOG_ERROR("Max flow groups reached, cannot visualize the requested group.");
-        return;
+        return 0;
     }
     Burst(launch_burst[kind == 1 ? 1 : 0], origin);
     for (u32 i = 0; i < count; ++i) {
         if (m_count >= max_groups) {
             JQZ_LOG_ERROR("Max flow groups reached, cannot visualize the requested group.");
-            return;
+            return i;
         }
         Init_Group(m_groups[m_count++], kind, origin);
     }
+    return count;
 }
 
 void Flow_Group_Visualizer::Burst(u32 resource, const Vec2& at) const

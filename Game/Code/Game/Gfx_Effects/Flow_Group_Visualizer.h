@@ -75,8 +75,9 @@ public:
     /// Where the launch and arrival bursts are spawned (null: none are).
     void Set_Particles(Particle_Manager* particles) { m_particles = particles; }
     /// Adds count balls of kind (0 or 1) at origin; refused with an error line when the pool is
-    /// full. Balls that do not fit a nearly full pool are dropped with the same line.
-    void Show_Group(JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin, JQZ_ORVO::u32 count);
+    /// full. Balls that do not fit a nearly full pool are dropped with the same line. Returns how
+    /// many balls fly (only they will arrive).
+    JQZ_ORVO::u32 Show_Group(JQZ_ORVO::u32 kind, const JQZ_ORVO::Vec2& origin, JQZ_ORVO::u32 count);
     /// Steps every ball towards target, frees the finished ones and rewrites the trails' mesh.
     void Update(float dt, const JQZ_ORVO::Vec2& target);
     /// Vertices the last mesh rewrite wrote.

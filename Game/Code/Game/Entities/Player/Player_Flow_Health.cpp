@@ -349,9 +349,10 @@ void Player_Actor::Spawn_Attracted_Balls(u32 count, const Vec2& position, bool h
 {
     // The level may have changed since the last burst: the balls burst through its particles.
     m_attraction.Set_Particles(m_level != nullptr ? m_level->particles : nullptr);
-    m_attraction.Show_Group(health ? 1 : 0, position, count);
+    // Only the balls that fly will arrive: a ball the effect had no room for is not waited on.
+    const u32 flying = m_attraction.Show_Group(health ? 1 : 0, position, count);
     if (health)
-        m_vitals.Add_Health_Balls(count);
+        m_vitals.Add_Health_Balls(flying);
 }
 
 void Player_Actor::On_Pickup(u32 kind, u32 amount)

@@ -126,7 +126,7 @@ TEST_F(Flow_Group_Trail_Test, A_Full_Pool_Refuses_A_Request_Without_A_Burst)
     m_balls->Show_Group(0, {0.0f, 0.0f}, Flow_Group_Visualizer::max_groups);
     ASSERT_EQ(m_balls->Get_Group_Count(), Flow_Group_Visualizer::max_groups);
     bursts.shots.clear();
-    m_balls->Show_Group(1, {0.0f, 0.0f}, 1);
+    EXPECT_EQ(m_balls->Show_Group(1, {0.0f, 0.0f}, 1), 0u) << "no ball flies";
     EXPECT_TRUE(bursts.shots.empty());
     EXPECT_TRUE(Logged("Max flow groups reached, cannot visualize the requested group."));
 }

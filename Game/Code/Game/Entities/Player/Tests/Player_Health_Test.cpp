@@ -140,6 +140,16 @@ TEST_F(Player_Health_Test, A_Health_Ball_Revives_A_Dying_Player_Before_Healing_I
     EXPECT_EQ(p.Get_Active_Health_Balls(), 0u);
     EXPECT_EQ(p.Get_Blink_Kind(), Player_Actor::blink_none) << "the revive's blink ran out meanwhile";
     EXPECT_EQ(Logged("Collected health bol: 1"), 1);
+
+    // Balls the effect has no room for never fly: a fallen party does not wait on them.
+    p.Post_Damage(Hit(5.0f));
+    Run(1);
+    ASSERT_FALSE(p.Is_Alive());
+    p.Spawn_Attracted_Balls(Flow_Group_Visualizer::max_groups - 1, {4.0f, 1.0f}, false);
+    p.Spawn_Attracted_Balls(3, {4.0f, 1.0f}, true);
+    EXPECT_EQ(p.Get_Active_Health_Balls(), 1u) << "one fitted";
+    p.Spawn_Attracted_Balls(1, {4.0f, 1.0f}, true);
+    EXPECT_EQ(p.Get_Active_Health_Balls(), 1u) << "none fitted";
 }
 
 TEST_F(Player_Health_Test, Flow_Balls_Charge_The_Living_And_Are_Lost_On_The_Dead)
