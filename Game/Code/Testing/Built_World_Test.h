@@ -57,7 +57,6 @@ protected:
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_definitions;
     /// The level the entities run in; it outlives them.
     Level_Services m_level_services;
-    Level_Game_Services m_lua_services{&m_level_services};
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<JQZ_Ombrelite_Jul_2007::Script_Instance> m_spawner;
     JQZ_ORVO::Owner_Ptr<Barrage_Def_Manager> m_barrage_defs;
