@@ -18,7 +18,6 @@
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World/Viewport_Checker.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Scripting/Script_Instance.h"
 
 #include <memory>

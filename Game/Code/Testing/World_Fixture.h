@@ -81,7 +81,6 @@ protected:
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
 
 #include <memory>
 #include <vector>
