@@ -106,7 +106,7 @@ Player_Manager* Level_Game_Services::Get_Player_Manager()
 Hud_Sink* Level_Game_Services::Get_Hud_Overlay()
 {
     Game_Manager* game = Game();
-    return game != nullptr ? game->Get_Hud_Overlay() : nullptr;
+    return game != nullptr ? game->Get_Hud_Overlay() : Level_Hud(Level());
 }
 
 Score_Sink* Level_Game_Services::Get_Arcade_Score()

@@ -48,7 +48,7 @@ public:
 };
 
 /// The services of a level and of the game that runs it. A level no game runs (a test's, a tool's)
-/// answers its own entity variables and level id; without a level every getter answers null.
+/// answers its own entity variables, level id and HUD; without a level every getter answers null.
 class Level_Game_Services : public Lua_Game_Services {
 public:
     explicit Level_Game_Services(Level_Services* level = nullptr) : m_level(level) {}

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using JQZ_ORVO::u32;
 
@@ -36,6 +37,21 @@ const char k_Definitions[] = R"(
         __main_actor_def__ = { Init = function(p, actor) kept = kept or actor end, Update = function() end },
         states_table = { { __state_name__ = "only" } } })
 )";
+
+// Boss bars as "show:health:max".
+class Recording_Hud : public Hud_Sink {
+public:
+    void Set_Visible(bool) override {}
+    void Show_Tip(u32, u32) override {}
+    void Queue_Tip(const char*) override {}
+    void Queue_Tip_Text_Id(u32) override {}
+    void Set_Boss_Status(bool show, float health, float max, u32) override
+    {
+        calls.push_back(std::string(show ? "true" : "false") + ":" + std::to_string(static_cast<int>(health)) + ":" +
+                        std::to_string(static_cast<int>(max)));
+    }
+    std::vector<std::string> calls;
+};
 
 // A level's script as the level manager runs it (the spawner functions with ENTITY_create).
 class Level_Script_Instance : public JQZ_Ombrelite_Jul_2007::Script_Instance, public Level_Script_Host {
@@ -59,6 +75,7 @@ public:
         m_level.level_id = level_id;
         m_level.variables = m_variables.get();
         m_level.events = &m_events;
+        m_level.hud = &m_hud;
         m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_defs->Set_Level(&m_level);
         m_defs->Initialize();
@@ -101,6 +118,7 @@ public:
     double Level_Script_Result(const std::string& chunk) { return Result(chunk, *m_level_script); }
 
     Game_Context m_context;
+    Recording_Hud m_hud;
     Level_Services m_level;
     std::unique_ptr<Entity_Variables> m_variables = std::make_unique<Entity_Variables>();
     std::unique_ptr<Entity_Manager> m_entities;
@@ -182,6 +200,11 @@ TEST_F(Two_Games_Bindings, The_Definition_Script_And_Its_Actors_Reach_Their_Own_
     EXPECT_EQ(m_a->Definitions_Result("result = ENTITY_get_id('door')"), m_a_door->Get_Obj_Id());
     EXPECT_EQ(m_b->Definitions_Result("result = ENTITY_get_id('door')"), m_b_door->Get_Obj_Id());
     EXPECT_EQ(m_a_door->Get_Health(), 12.0f) << "the first game's actor took its own script's change";
+
+    // The actor's boss bar shows on its own game's HUD.
+    EXPECT_EQ(m_a->Definitions_Result("kept:Update_Boss_Hud(true) result = 0"), 0);
+    EXPECT_EQ(m_a->m_hud.calls, (std::vector<std::string>{"true:12:20"}));
+    EXPECT_TRUE(m_b->m_hud.calls.empty());
 }
 
 TEST_F(Two_Games_Bindings, A_Level_Script_Creates_Into_Its_Own_Game_While_Another_Is_Current)
