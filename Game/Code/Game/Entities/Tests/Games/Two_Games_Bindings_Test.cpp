@@ -161,8 +161,10 @@ protected:
     }
     void TearDown() override
     {
-        m_b.reset();
+        // Event managers are app-wide: an actor made while the second game's context is current
+        // listens to that game's manager, so the first game goes first.
         m_a.reset();
+        m_b.reset();
         m_scripting.Reset();
     }
 
