@@ -331,7 +331,7 @@ ACTOR_Register_Def({
     move_mode = MOVE_MODE_NONE,
     -- Beaten, it stays where it stands: its own states dim it and keep it.
     default_death = false,
-    health = 12,
+    health = 400,
     damage = 1,
     vis_radius = 8,
     flow_align = FLOW_ALIGN_NEUTRAL,

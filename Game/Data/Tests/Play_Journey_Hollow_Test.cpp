@@ -16,7 +16,8 @@ TEST_F(Play_Journey_Hollow_Test, The_Golem_Falls_And_Its_Key_Opens_The_Boss_Door
     ASSERT_TRUE(Take_Save("fields"));
     const std::string arena = Continue_Into({"golem.frames"}, "levels.spider_arena");
     Expect_Clean(arena);
-    EXPECT_GT(Fight_Seconds(arena, "levels.golem_arena: the battle begins", "entities.golem: beaten"), 0.0);
+    Expect_Boss_Fight_Length(Fight_Seconds(arena, "levels.golem_arena: the battle begins", "entities.golem: beaten"),
+                             "golem");
     Expect_In_Order(arena, {"starting a story game (continued, slot 0)", "levels.golem_arena: entered",
                             "entities.golem: beaten", "entities.golem: dead", "the spider's key lies on the floor",
                             "Transition triggered.", "levels.golem_arena: left", "levels.spider_arena: entered",
