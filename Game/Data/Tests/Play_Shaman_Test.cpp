@@ -2,12 +2,12 @@
 // it while it shows; hurt, it breaks the bridge and the player falls down the pit, is lifted up
 // beside it on a rescue platform and fights it there round after round: it strikes the shaman while
 // it shows, jumps over its bolts, and leaps off the platform to be lifted up again on the other one
-// while the shaman blinks. Once the leap lands on a passing platform, which the crushing hand
-// smashes, and the player falls and is rescued again. Hurt further, the shaman raises its hands in
-// its revenge; then the rounds go on until it is beaten. Frames of the fight on the floor and down
-// the pit show the shaman and its bar, and the one down the pit its two hands. Beaten, it dies,
-// gathers the player on the plinth and sends it down to the hub, where the player walks on. One run
-// of the real program, headless and small.
+// while the shaman blinks. A leap that lands on a platform passing down the pit's side draws the
+// crushing hand, which smashes it, and the player falls and is rescued again. Hurt further, the
+// shaman raises its hands in its revenge; then the rounds go on until it is beaten. Frames of the
+// fight on the floor and down the pit show the shaman and its bar, and the one down the pit its two
+// hands. Beaten, it dies, gathers the player on the plinth and sends it down to the hub, where the
+// player walks on. One run of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
