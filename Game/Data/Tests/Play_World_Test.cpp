@@ -214,6 +214,7 @@ protected:
             ASSERT_TRUE(Join_Frames({push}, frames));
             std::string text = Testing::Read_Whole_File(frames);
             text.replace(text.rfind("end\n"), 4, "600 idle\nend\n");
+            std::ofstream(frames, std::ios::binary | std::ios::trunc) << text;
         } else {
             // The level's fade in; into the gate; the level change, the walk in and the save.
             std::ofstream(frames) << "tessery-input-frames 1\n60 idle\n150 " << push << "\n600 idle\nend\n";
