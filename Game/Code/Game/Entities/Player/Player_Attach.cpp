@@ -204,25 +204,11 @@ u32 Player_Actor::Ladder_Climb(float dt)
         m_states->Set_Next_State(Player_States::State_Falling);
         return 3;
     }
-    const float y_in = m_input.Get_State().input_y;
-    const bool pushing = std::fabs(y_in) > g_input_dead_zone;
-    const float vy = Player_Body::Ladder_Velocity_Y(m_velocity.y, y_in, dt);
-    m_velocity = {0.0f, vy};
-    m_position.y += vy * dt;
     const AA_Box_2D box = ladder->Get_Collision_Box();
-    const float head = m_position.y + g_player_height;
-    const bool above_top = head > box.max_y;
-    if (m_body.Get_Scripted_Move().Is_Running()) {
-        if (above_top)
-            m_position.y = box.max_y - g_player_height;
-        else if (head < box.min_y)
-            m_position.y = box.min_y - g_player_height;
-    } else if (pushing && y_in > 0.0f && above_top) {
-        m_velocity.y = 0.0f;
-        m_position.y = box.max_y - g_player_height;
-    } else if (!(pushing && y_in > 0.0f) && head < box.min_y) {
+    const Player_Body::Ladder_Step step =
+        m_body.Climb_Ladder(m_position, m_velocity, box, m_input.Get_State().input_y, dt);
+    if (step.fell_off)
         m_states->Set_Next_State(Player_States::State_Falling);
-    }
     if (m_input.Get_State().jump_pressed) {
         const float x_in = m_input.Get_State().input_x;
         bool jump = false;
@@ -240,9 +226,5 @@ u32 Player_Actor::Ladder_Climb(float dt)
             m_states->Set_Next_State(Player_States::State_Jumping);
     }
     Sync_Mover();
-    if (above_top)
-        return 2;
-    if (box.min_y > m_position.y + 1.2f)
-        return 3;
-    return m_velocity.y < 0.0f ? 1 : 0;
+    return step.state;
 }

@@ -68,7 +68,7 @@ struct Body_Names {
     u32 ethereal = Generate_MiniMD5("m_ethereal");
 };
 
-const Body_Names& Names()
+const Body_Names& Body_Record_Names()
 {
     static const Body_Names names;
     return names;
@@ -278,6 +278,34 @@ float Player_Body::Ladder_Velocity_Y(float vy, float y_in, float dt)
     return Body_Sign(vy) * std::max(0.0f, std::fabs(vy) - Ladder_Brake * dt);
 }
 
+Player_Body::Ladder_Step Player_Body::Climb_Ladder(Vec2& position, Vec2& velocity, const AA_Box_2D& box, float y_in,
+                                                  float dt) const
+{
+    const bool pushing_up = std::fabs(y_in) > g_input_dead_zone && y_in > 0.0f;
+    const float vy = Ladder_Velocity_Y(velocity.y, y_in, dt);
+    velocity = {0.0f, vy};
+    position.y += vy * dt;
+    const float head = position.y + g_player_height;
+    const bool above_top = head > box.max_y;
+    bool fell_off = false;
+    if (m_scripted_move.Is_Running()) {
+        if (above_top)
+            position.y = box.max_y - g_player_height;
+        else if (head < box.min_y)
+            position.y = box.min_y - g_player_height;
+    } else if (pushing_up && above_top) {
+        velocity.y = 0.0f;
+        position.y = box.max_y - g_player_height;
+    } else if (!pushing_up && head < box.min_y) {
+        fell_off = true;
+    }
+    if (above_top)
+        return {2, fell_off};
+    if (box.min_y > position.y + 1.2f)
+        return {3, fell_off};
+    return {velocity.y < 0.0f ? 1u : 0u, fell_off};
+}
+
 void Player_Body::Set_Launch(const Vec2& target, bool super_launch)
 {
     m_launch_target = target;
@@ -288,12 +316,12 @@ void Player_Body::Set_Launch(const Vec2& target, bool super_launch)
 
 void Player_Body::Visit_Landing(Entity_State_Visitor& visitor) const
 {
-    visitor.Add_Deterministic(Names().land_vel, &m_land_vel, 4);
+    visitor.Add_Deterministic(Body_Record_Names().land_vel, &m_land_vel, 4);
 }
 
 void Player_Body::Visit_Ground(Entity_State_Visitor& visitor) const
 {
-    const Body_Names& n = Names();
+    const Body_Names& n = Body_Record_Names();
     visitor.Add_Deterministic(n.ledge_timer, &m_ledge_grab_timer, 4);
     visitor.Add_Deterministic(n.ladder_timer, &m_ladder_grab_timer, 4);
     visitor.Add_Deterministic(n.climbing_fast, &m_is_climbing_fast, 1);
@@ -306,7 +334,7 @@ void Player_Body::Visit_Ground(Entity_State_Visitor& visitor) const
 
 void Player_Body::Visit_Mover(Entity_State_Visitor& visitor) const
 {
-    const Body_Names& n = Names();
+    const Body_Names& n = Body_Record_Names();
     visitor.Add_Deterministic(n.mover_on_ground, &m_result.on_ground, 1);
     visitor.Add_Deterministic(n.mover_wall, &m_result.wall_direction, 4);
     visitor.Add_Deterministic(n.mover_pop_out, &m_result.correction, 8);

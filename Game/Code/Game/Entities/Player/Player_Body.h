@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/Types.h"
+#include "BV/AA_Box_2D.h"
 #include "Game/Collision/Character_Mover.h"
 #include "Game/Entities/Player/Scripted_Move.h"
 #include "K_Olva/Vec2.h"
@@ -63,7 +64,7 @@ public:
         bool loud_landing;
     };
     /// Moves the body by velocity * dt from position; position and velocity become what the level
-    /// allowed (a slope too steep turns the move along it; ground stops a fall).
+    /// allowed (a slope too steep turns the move along it; ground stops a fall). Needs a mover.
     Move_Outcome Move(JQZ_ORVO::Vec2& position, JQZ_ORVO::Vec2& velocity, float dt);
     /// Seconds since the body last leaned on a wall, counted down from 1.
     float Get_Wall_Timer() const { return m_wall_timer; }
@@ -119,6 +120,18 @@ public:
     const Scripted_Move& Get_Scripted_Move() const { return m_scripted_move; }
     /// The ladder's vertical speed after one step with the stick at input_y.
     static float Ladder_Velocity_Y(float vy, float input_y, float dt);
+    /// What one step on a ladder did.
+    struct Ladder_Step {
+        /// 0 climbing, 1 sliding, 2 on top, 3 hanging below it.
+        JQZ_ORVO::u32 state;
+        /// Slid below its foot without pushing up: the character falls.
+        bool fell_off;
+    };
+    /// One step on the ladder whose box is box: the stick at input_y climbs or slides the feet at
+    /// position. Pushing up, the head stops at the top; while a scripted move runs, the head is
+    /// kept between the ladder's foot and its top.
+    Ladder_Step Climb_Ladder(JQZ_ORVO::Vec2& position, JQZ_ORVO::Vec2& velocity, const JQZ_ORVO::AA_Box_2D& box,
+                             float input_y, float dt) const;
 
     // The launch pad.
     /// The launch pad touched this step, by object id (no_object: none).

@@ -1,5 +1,5 @@
 // A character's body alone: a hazard that limits movement holds a full push on the ground to the
-// walking speed, and the ladder's climb, slide and brake.
+// walking speed; the ladder's climb, slide and brake, and where a step on it ends.
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Player/Player_Body.h"
 
@@ -51,5 +51,48 @@ TEST(Player_Body_Test, The_Ladder_Climbs_To_The_Pushed_Speed_Slides_And_Brakes_T
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(Player_Body::Ladder_Velocity_Y(c.vy, c.input_y, Step), c.expected, 1e-5f);
+    }
+}
+
+TEST(Player_Body_Test, A_Step_On_The_Ladder_Stops_At_Its_Top_Falls_Off_Its_Foot_Or_Is_Held_By_A_Scripted_Move)
+{
+    const float h = g_player_height;
+    const float none = -1000.0f; // the position is not checked
+    // A ladder from 2 up to 6.
+    const JQZ_ORVO::AA_Box_2D box = {-0.3f, 2.0f, 0.3f, 6.0f};
+    struct Case {
+        const char* name;
+        float y, vy, input_y;
+        bool scripted;
+        float expected_y;
+        JQZ_ORVO::u32 state;
+        bool fell_off;
+    };
+    const Case cases[] = {
+        {"climbing in the middle", 3.0f, 0.0f, 1.0f, false, none, 0, false},
+        {"sliding in the middle", 3.0f, -3.0f, -1.0f, false, none, 1, false},
+        {"pushing up, the head stops at the top", 6.0f - h - 0.01f, 4.9f, 1.0f, false, 6.0f - h, 2, false},
+        {"not pushing, the head over the top stays there", 6.0f - h, 3.0f, 0.0f, false, none, 2, false},
+        {"not pushing, below the foot it falls off", 2.0f - h - 0.5f, -3.0f, 0.0f, false, none, 3, true},
+        {"pushing up below the foot holds on", 2.0f - h - 0.5f, 0.0f, 1.0f, false, none, 3, false},
+        {"a scripted move keeps the head at the top", 6.0f - h, 3.0f, 0.0f, true, 6.0f - h, 2, false},
+        {"a scripted move keeps the head above the foot", 2.0f - h - 0.5f, -3.0f, 0.0f, true, 2.0f - h, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player_Body body(g_fall_speed_max);
+        if (c.scripted) {
+            body.Get_Scripted_Move().Start({0.0f, c.y});
+            body.Get_Scripted_Move().Add_Point({0.0f, c.y}, 1.0f);
+        }
+        JQZ_ORVO::Vec2 position = {0.0f, c.y};
+        JQZ_ORVO::Vec2 velocity = {1.0f, c.vy};
+        const Player_Body::Ladder_Step step = body.Climb_Ladder(position, velocity, box, c.input_y, Step);
+        EXPECT_EQ(step.state, c.state);
+        EXPECT_EQ(step.fell_off, c.fell_off);
+        EXPECT_EQ(velocity.x, 0.0f) << "on a ladder the body only climbs";
+        if (c.expected_y != none) {
+            EXPECT_FLOAT_EQ(position.y, c.expected_y);
+        }
     }
 }
