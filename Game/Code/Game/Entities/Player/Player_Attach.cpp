@@ -113,12 +113,7 @@ void Player_Actor::Hang_Start(float t)
     if (hook == nullptr)
         return;
     Set_Facing_Dir(hook->Get_Rotation() > 0.0f ? 1 : -1);
-    const Vec2 at = hook->Get_Position();
-    Scripted_Move& move = m_body.Get_Scripted_Move();
-    move.Start(m_position);
-    move.Add_Point({at.x - static_cast<float>(m_facing_dir) * g_player_width * 0.5f,
-                               at.y - g_ledge_hook_height_ofs},
-                              t);
+    m_body.Start_Hang(m_position, hook->Get_Position(), static_cast<float>(m_facing_dir), t);
 }
 
 void Player_Actor::Ledge_Climb_Up()
@@ -127,12 +122,7 @@ void Player_Actor::Ledge_Climb_Up()
     m_velocity = {0.0f, 0.0f};
     if (hook == nullptr)
         return;
-    const Vec2 at = hook->Get_Position();
-    const float k = m_body.Is_Climbing_Fast() ? 0.5f : 1.0f;
-    Scripted_Move& move = m_body.Get_Scripted_Move();
-    move.Start(m_position);
-    move.Add_Point({m_position.x, at.y}, 0.4f * k);
-    move.Add_Point({at.x + static_cast<float>(m_facing_dir) * 0.8f * g_player_width, at.y}, 0.2f * k);
+    m_body.Start_Ledge_Climb(m_position, hook->Get_Position(), static_cast<float>(m_facing_dir));
 }
 
 void Player_Actor::Hang_Snap()
@@ -144,7 +134,7 @@ void Player_Actor::Hang_Snap()
     const float facing = static_cast<float>(m_facing_dir);
     Scripted_Move& move = m_body.Get_Scripted_Move();
     if (m_states->Get_Cur_State_Id() == Player_States::State_Hanging_Ledge) {
-        const Vec2 target = {at.x - facing * g_player_width * 0.5f, at.y - g_ledge_hook_height_ofs};
+        const Vec2 target = Player_Body::Hang_Point(at, facing);
         if (move.Is_Running()) {
             move.Translate(target);
         } else {
@@ -152,7 +142,7 @@ void Player_Actor::Hang_Snap()
             Sync_Mover();
         }
     } else if (m_states->Get_Cur_State_Id() == Player_States::State_Climbing_Ledge && move.Is_Running()) {
-        move.Translate({at.x + facing * 0.8f * g_player_width, at.y});
+        move.Translate(Player_Body::Ledge_Top_Point(at, facing));
     }
 }
 

@@ -268,6 +268,30 @@ void Player_Body::Release_Ladder(float seconds)
     m_ladder_grab_timer = seconds;
 }
 
+Vec2 Player_Body::Hang_Point(const Vec2& hook, float facing)
+{
+    return {hook.x - facing * g_player_width * 0.5f, hook.y - g_ledge_hook_height_ofs};
+}
+
+Vec2 Player_Body::Ledge_Top_Point(const Vec2& hook, float facing)
+{
+    return {hook.x + facing * 0.8f * g_player_width, hook.y};
+}
+
+void Player_Body::Start_Hang(const Vec2& from, const Vec2& hook, float facing, float seconds)
+{
+    m_scripted_move.Start(from);
+    m_scripted_move.Add_Point(Hang_Point(hook, facing), seconds);
+}
+
+void Player_Body::Start_Ledge_Climb(const Vec2& from, const Vec2& hook, float facing)
+{
+    const float k = m_is_climbing_fast ? 0.5f : 1.0f;
+    m_scripted_move.Start(from);
+    m_scripted_move.Add_Point({from.x, hook.y}, 0.4f * k);
+    m_scripted_move.Add_Point(Ledge_Top_Point(hook, facing), 0.2f * k);
+}
+
 float Player_Body::Ladder_Velocity_Y(float vy, float y_in, float dt)
 {
     const bool pushing = std::fabs(y_in) > g_input_dead_zone;

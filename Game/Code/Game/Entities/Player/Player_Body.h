@@ -118,6 +118,15 @@ public:
     /// The eased path onto a hook, a ladder, a wall or a launch pad.
     Scripted_Move& Get_Scripted_Move() { return m_scripted_move; }
     const Scripted_Move& Get_Scripted_Move() const { return m_scripted_move; }
+    /// Where the feet hang under the ledge hook at hook, facing it (facing -1 or 1).
+    static JQZ_ORVO::Vec2 Hang_Point(const JQZ_ORVO::Vec2& hook, float facing);
+    /// Where the feet stand on the ledge after climbing over the hook at hook.
+    static JQZ_ORVO::Vec2 Ledge_Top_Point(const JQZ_ORVO::Vec2& hook, float facing);
+    /// The scripted move from 'from' to the hanging point in seconds.
+    void Start_Hang(const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& hook, float facing, float seconds);
+    /// The scripted move from 'from' up to the hook's height and over its edge (twice as fast while
+    /// climbing fast).
+    void Start_Ledge_Climb(const JQZ_ORVO::Vec2& from, const JQZ_ORVO::Vec2& hook, float facing);
     /// The ladder's vertical speed after one step with the stick at input_y.
     static float Ladder_Velocity_Y(float vy, float input_y, float dt);
     /// What one step on a ladder did.
