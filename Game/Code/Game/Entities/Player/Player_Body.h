@@ -54,7 +54,8 @@ public:
     bool Is_Walk_Only() const { return m_walk_only != 0; }
 
     // The physics step.
-    /// gravity (units per second squared, negative) pulls velocity for dt, the fall held to its limit.
+    /// gravity (units per second squared, negative) pulls velocity for dt; the vertical speed stays
+    /// within the fall speed limit, up or down.
     void Fall(JQZ_ORVO::Vec2& velocity, float gravity, float dt) const;
     /// What one move did.
     struct Move_Outcome {
