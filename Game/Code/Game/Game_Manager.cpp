@@ -179,6 +179,8 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
 
     m_entity_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
     m_entity_defs->Set_Coop_Game(Is_Coop_Game());
+    // The definition script and the actors' state functions act for this game's level.
+    m_entity_defs->Set_Level(&m_level_services);
     m_entity_defs->Initialize();
     m_barrage_defs = Barrage_Def_Manager::Create();
     m_barrage_defs->Set_Level(&m_level_services);

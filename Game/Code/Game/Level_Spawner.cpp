@@ -5,6 +5,7 @@
 #include "Core/MiniMD5.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Entities/Core/Level_Script_Host.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
@@ -190,10 +191,10 @@ int Lua_Force_Camera_Bounds(lua_State* state, int, Script_Instance* instance)
     return 0;
 }
 
-int Lua_Entity_Create(lua_State* state, int, Script_Instance*)
+int Lua_Entity_Create(lua_State* state, int, Script_Instance* instance)
 {
     Check_Vec3_Argument(state, 2);
-    return Lua_ENTITY_create(state);
+    return Lua_ENTITY_create(state, Script_Level(instance));
 }
 
 int Lua_Check_Connection(lua_State* state, int, Script_Instance* instance)

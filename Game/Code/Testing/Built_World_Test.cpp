@@ -94,14 +94,14 @@ void Built_World_Test::Open_Level(const std::string& level, float half_width, bo
     Set_Event_Managers(m_events.Get(), nullptr);
     m_level_services.views = &m_view;
     m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
+    // The definition script, and so the entities' scripts, act for this level.
+    m_definitions->Set_Level(&m_level_services);
     m_definitions->Initialize();
     m_level_services.entity_defs = m_definitions.Get();
     m_level_services.factory = m_definitions.Get();
     if (with_bullets)
         Add_Bullets();
     m_entities = std::make_unique<Entity_Manager>(m_level_services);
-    // The scripts' entity functions reach this level.
-    Set_Lua_Game_Services(&m_lua_services);
     m_spawner = std::make_unique<Spawner_Script>(m_level_services);
     m_scripting->Start_Instance(Generate_MiniMD5("level_spawner.lua"), m_spawner.get());
     if (locator_text != nullptr)
@@ -135,7 +135,6 @@ void Built_World_Test::Add_Players_At(const JQZ_ORVO::Vec2& at)
 void Built_World_Test::Close_Level()
 {
     m_entities.reset();
-    Set_Lua_Game_Services(nullptr);
     m_level_services.players = nullptr;
     m_players.reset();
     m_level_services.bullets = nullptr;

@@ -18,7 +18,6 @@
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Level_Resource_Set.h"
 #include "Game/World/Viewport_Checker.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Scripting/Script_Instance.h"
 
 #include <memory>
@@ -57,7 +56,6 @@ protected:
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_definitions;
     /// The level the entities run in; it outlives them.
     Level_Services m_level_services;
-    Level_Game_Services m_lua_services{&m_level_services};
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<JQZ_Ombrelite_Jul_2007::Script_Instance> m_spawner;
     JQZ_ORVO::Owner_Ptr<Barrage_Def_Manager> m_barrage_defs;

@@ -45,6 +45,7 @@ protected:
             ->Store_Script(Id("system.entity_defs.lua"), static_cast<JQZ_ORVO::u32>(std::strlen(text)), text);
         if (!m_manager)
             m_manager = Entity_Def_Manager::Create(Game_Entity_Kinds());
+        m_manager->Set_Level(m_defs_level);
         m_manager->Initialize();
         return *m_manager;
     }
@@ -62,6 +63,8 @@ protected:
                                                    JQZ_Core_Dec_2005::Log_Capture_Strip_Newlines};
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_manager;
+    /// The level the definition script acts for (null: none).
+    Level_Services* m_defs_level = nullptr;
 };
 
 class Def_Fixture : public ::testing::Test, protected Defs {
@@ -78,7 +81,6 @@ protected:
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
 
 #include <memory>
 #include <vector>
@@ -105,14 +107,13 @@ protected:
         Open_Defs();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
-        // The entities' scripts reach this level.
-        Set_Lua_Game_Services(&m_lua_services);
+        // The definition script, and so the entities' scripts, act for this level.
+        m_defs_level = &m_level_services;
     }
     void Close_World()
     {
         m_invokes.reset();
         m_entities.reset();
-        Set_Lua_Game_Services(nullptr);
         Close_Defs();
         Set_Event_Managers(nullptr, nullptr);
         m_events.Reset();
@@ -203,7 +204,6 @@ protected:
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_events;
     /// The level the entities run in; it outlives them.
     Level_Services m_level_services;
-    Level_Game_Services m_lua_services{&m_level_services};
     std::unique_ptr<Entity_Manager> m_entities;
     std::unique_ptr<Invoke_Recorder> m_invokes;
 };

@@ -232,8 +232,12 @@ int Program_Run::Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, boo
             return !error_line.empty();
         },
         time_out);
-    if (ended && error_line.empty())
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (ended && error_line.empty()) {
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (code == Crash_Exit_Code)
+            Report_Crash();
+        return code;
+    }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     if (!error_line.empty()) {
@@ -246,6 +250,18 @@ int Program_Run::Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, boo
                   << std::chrono::duration_cast<std::chrono::seconds>(time_out).count()
                   << " s and was killed; its console ended with:\n" << Console_Tail();
     return -1;
+}
+
+void Program_Run::Report_Crash()
+{
+    // The scratch folder goes with the run: what the crash guard wrote is shown before it does.
+    std::error_code failed;
+    for (fs::recursive_directory_iterator it(m_dir, failed), end; !failed && it != end; it.increment(failed)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("crash_", 0) == 0 && it->path().extension() == ".txt")
+            ADD_FAILURE() << "the program crashed; its crash report " << it->path().string() << ":\n"
+                          << Read_Whole_File(it->path().string()) << "\nits console ended with:\n" << Console_Tail();
+    }
 }
 
 int Program_Run::Interrupt_And_Wait(pid_t pid)

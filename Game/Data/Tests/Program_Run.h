@@ -25,6 +25,8 @@ std::string Read_Whole_File(const std::string& path);
 
 /// The console marks error lines bright red where its output is a terminal.
 constexpr const char* Error_Colour = "\x1b[91m";
+/// The exit code of a program its crash guard ended.
+constexpr int Crash_Exit_Code = 255;
 /// The lines of text that hold needle, each with its newline.
 std::string Lines_With(const std::string& text, const char* needle);
 
@@ -120,6 +122,8 @@ private:
     int Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, bool stop_at_error_screen);
     /// The console's last lines, for a failure's message.
     std::string Console_Tail();
+    /// After the crash guard's exit: a failure showing each crash report the run wrote.
+    void Report_Crash();
     /// Writes the settings file with the graphics quality the run or the build asks for, if any.
     void Write_Graphics_Quality(const Options& options) const;
     /// Adds the last run's console text to the kept log, once.

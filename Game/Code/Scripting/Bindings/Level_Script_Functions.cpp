@@ -307,12 +307,6 @@ int Lua_Hud_Show_Tutorial(lua_State* state, int count, Script_Instance* instance
 
 } // namespace
 
-Level_Services* Script_Level(Script_Instance* instance)
-{
-    const auto* host = dynamic_cast<const Level_Script_Host*>(instance);
-    return host != nullptr ? host->Get_Script_Level() : nullptr;
-}
-
 Game_Manager* Script_Game(Script_Instance* instance) { return Game_Of(Script_Level(instance)); }
 
 void Register_Level_Script_Functions(Script_Instance& script)

@@ -9,7 +9,7 @@
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Scripting/Support/Lua_Error.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
+#include "Scripting/Bindings/Lua_Entity_Ref.h"
 
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
@@ -25,12 +25,7 @@ float To_Number(lua_State* L, int arg) { return static_cast<float>(lua_tonumber(
 
 } // namespace
 
-Actor_Enemy* Lua_Actor_Attached::Actor_Of(void* object)
-{
-    Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
-    Entity_Base* entity = entities != nullptr ? entities->Get_Entity(*static_cast<const u32*>(object)) : nullptr;
-    return dynamic_cast<Actor_Enemy*>(entity);
-}
+Actor_Enemy* Lua_Actor_Attached::Actor_Of(void* object) { return dynamic_cast<Actor_Enemy*>(Lua_Ref_Entity(object)); }
 
 Attached_Obj* Lua_Actor_Attached::Attached_Of(void* o, lua_State* L)
 {

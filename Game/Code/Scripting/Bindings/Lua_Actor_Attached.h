@@ -10,7 +10,8 @@ class Attached_Obj;
 
 namespace Lua_Actor_Attached {
 
-/// The actor whose obj id the bound object holds, found afresh on every call (null when it is gone).
+/// The actor the bound object names (a Lua_Entity_Ref), found afresh in its level on every call
+/// (null when it is gone).
 Actor_Enemy* Actor_Of(void* object);
 /// The attached object that argument 1 indexes; an index the actor lacks is a script error.
 Attached_Obj* Attached_Of(void* object, lua_State* state);
@@ -31,6 +32,6 @@ int Obj_Blend_Anim_Set_Time(void* object, lua_State* state);
 
 } // namespace Lua_Actor_Attached
 
-/// One row of the actor's class table (whose object is the actor's obj id) for member name.
+/// One row of the actor's class table (whose object names the actor) for member name.
 #define LUA_ACTOR_ATTACHED_ROW(args, name, help, gone) \
     {true, args, #name, &Lua_Actor_Attached::name, help, gone, {}, {}, 0, nullptr}

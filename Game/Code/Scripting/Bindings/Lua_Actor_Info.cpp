@@ -8,6 +8,7 @@
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Level_Sinks.h"
 #include "Scripting/Bindings/Lua_Actor_Attached.h"
+#include "Scripting/Bindings/Lua_Entity_Ref.h"
 #include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Support/Lua_Class_Binding.h"
 #include "Scripting/Support/Lua_Error.h"
@@ -233,8 +234,8 @@ int Enable_Trail(void*, lua_State* L) { return Last_Argument(L); }
 
 int Shake_Screen(void* o, lua_State* L)
 {
-    Lua_Game_Services& services = Get_Lua_Game_Services();
-    Player_Manager* players = services.Get_Player_Manager();
+    Script_Services services(Lua_Ref_Level(o));
+    Player_Manager* players = services->Get_Player_Manager();
     const Player_Actor* local = players != nullptr ? players->Get_Local_Player() : nullptr;
     // Without a local player nobody feels the shake.
     if (local == nullptr)
@@ -248,16 +249,16 @@ int Shake_Screen(void* o, lua_State* L)
     const float strength = Number(L, 1);
     const float rumble = Number(L, 2);
     const float time = Number(L, 3);
-    services.Start_Camera_Shake(strength * f, time);
-    if (Game_Controls* controls = services.Get_Controls())
+    services->Start_Camera_Shake(strength * f, time);
+    if (Game_Controls* controls = services->Get_Controls())
         controls->Trigger_Rumble_Both(rumble * f, time);
     return 0;
 }
-int End_Shake_Screen(void*, lua_State*)
+int End_Shake_Screen(void* o, lua_State*)
 {
-    Lua_Game_Services& services = Get_Lua_Game_Services();
-    services.Stop_Camera_Shake();
-    if (Game_Controls* controls = services.Get_Controls())
+    Script_Services services(Lua_Ref_Level(o));
+    services->Stop_Camera_Shake();
+    if (Game_Controls* controls = services->Get_Controls())
         controls->Stop_All_Rumble();
     return 0;
 }
@@ -385,7 +386,7 @@ int Get_Health_Max(void* o, lua_State* L) { return Push_Number(L, Actor_Of(o)->G
 int Is_Player_Same_Align(void* o, lua_State* L)
 {
     const s32 ours = Actor_Of(o)->Get_Flow_Align();
-    Player_Manager* players = Get_Lua_Game_Services().Get_Player_Manager();
+    Player_Manager* players = Script_Services(Lua_Ref_Level(o))->Get_Player_Manager();
     const u32 count = players != nullptr ? players->Get_Player_Count() : 0;
     for (u32 i = 0; i < count; ++i) {
         const Player_Actor* player = players->Get_Player(i);
@@ -637,7 +638,7 @@ int Update_Boss_Hud(void* o, lua_State* L)
     Actor_Enemy* actor = Actor_Of(o);
     const bool show = To_Bool(L, 1);
     const s32 option = Lua_Opt_S32(L, 2, 0);
-    if (Hud_Sink* hud = Get_Lua_Game_Services().Get_Hud_Overlay())
+    if (Hud_Sink* hud = Script_Services(Lua_Ref_Level(o))->Get_Hud_Overlay())
         hud->Set_Boss_Status(show, actor->Get_Health(), actor->Get_Health_Max(), static_cast<u32>(option));
     return 0;
 }
@@ -660,9 +661,9 @@ int Give_Player_Points(void* o, lua_State* L)
         const Vec3 v = JQZ_Ombrelite_Jul_2007::Lua_Check_Vec3(L, 2);
         offset = Vec2{v.x, v.y};
     }
-    Lua_Game_Services& services = Get_Lua_Game_Services();
-    Player_Manager* players = services.Get_Player_Manager();
-    Score_Sink* score = services.Get_Arcade_Score();
+    Script_Services services(Lua_Ref_Level(o));
+    Player_Manager* players = services->Get_Player_Manager();
+    Score_Sink* score = services->Get_Arcade_Score();
     if (players == nullptr || score == nullptr)
         return 0;
     const s32 style = actor->Get_Def().enemy_type == enemy_boss ? 7 : 6;
@@ -816,8 +817,9 @@ Lua_Class_Entry g_actor_info[] = {
 int Lua_Make_Actor_Info(lua_State* state)
 {
     const auto* data = static_cast<const Lua_Actor_Data*>(lua_touserdata(state, 1));
-    u32* storage = static_cast<u32*>(Lua_Push_New_Bound_Object(
-        state, g_actor_info, static_cast<s32>(sizeof g_actor_info / sizeof g_actor_info[0]), false, "Lua_Actor_Info"));
-    *storage = data != nullptr ? data->m_entity_id : 0xFFFFFFFFu;
+    // The object names the actor in its own level, whichever game's context is current.
+    Lua_Push_Entity_Ref(state, g_actor_info, static_cast<s32>(sizeof g_actor_info / sizeof g_actor_info[0]),
+                        "Lua_Actor_Info", data != nullptr ? data->m_entity_id : 0xFFFFFFFFu,
+                        data != nullptr && data->m_entity != nullptr ? data->m_entity->Get_Level() : nullptr);
     return 1;
 }

@@ -1,6 +1,6 @@
-// The entity classes' tables and members. A bound entity holds the entity's obj id, not its
-// address: an entity removed while a script keeps its object is then simply gone, and members
-// called on it do nothing.
+// The entity classes' tables and members. A bound entity holds the entity's obj id and level (see
+// Lua_Entity_Ref): an entity removed while a script keeps its object is then simply gone, and
+// members called on it do nothing.
 #include "Scripting/Bindings/Lua_Entity_Classes.h"
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
@@ -16,6 +16,7 @@
 #include "Scripting/Support/Lua_Class_Binding.h"
 #include "Scripting/Support/Lua_Error.h"
 #include "System/Localization/Localization_Ids.h"
+#include "Scripting/Bindings/Lua_Entity_Ref.h"
 #include "Scripting/Bindings/Lua_Game_Services.h"
 
 #include "Core/MiniMD5.h"
@@ -33,11 +34,7 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
 
-Entity_Base* Entity_Of(void* object)
-{
-    Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
-    return entities != nullptr ? entities->Get_Entity(*static_cast<const u32*>(object)) : nullptr;
-}
+Entity_Base* Entity_Of(void* object) { return Lua_Ref_Entity(object); }
 
 bool Entity_Alive(void* object) { return Entity_Of(object) != nullptr; }
 
@@ -275,9 +272,9 @@ Class_Choice Class_For_Type(s32 type)
 
 } // namespace
 
-int Lua_Push_Entity(lua_State* L, u32 def_id, float x, float y, float rotation)
+int Lua_Push_Entity(lua_State* L, Level_Services* level, u32 def_id, float x, float y, float rotation)
 {
-    Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
+    Entity_Manager* entities = Script_Services(level)->Get_Entity_Manager();
     Entity_Base* entity = entities != nullptr ? entities->Create_Entity(def_id, Vec2{x, y}, rotation, 0xFFFFu) : nullptr;
     // No level, or no room or definition for the entity: the script gets nil.
     if (entity == nullptr) {
@@ -285,20 +282,20 @@ int Lua_Push_Entity(lua_State* L, u32 def_id, float x, float y, float rotation)
         return 1;
     }
     const Class_Choice choice = Class_For_Type(entity->Get_Obj_Type());
-    u32* storage = static_cast<u32*>(Lua_Push_New_Bound_Object(L, choice.table, choice.count, false, choice.name));
-    *storage = entity->Get_Obj_Id();
+    // The object names the entity in the level whose manager made it.
+    Lua_Push_Entity_Ref(L, choice.table, choice.count, choice.name, entity->Get_Obj_Id(), entity->Get_Level());
     return 1;
 }
 
-int Lua_ENTITY_create(lua_State* L)
+int Lua_ENTITY_create(lua_State* L, Level_Services* level)
 {
     const char* name = lua_tostring(L, 1);
     const u32 def_id = Generate_MiniMD5(name != nullptr ? name : "");
-    if (!Get_Lua_Game_Services().Is_Entity_Definition(def_id)) {
+    if (!Script_Services(level)->Is_Entity_Definition(def_id)) {
         lua_pushnil(L);
         return 1;
     }
     const float* position = static_cast<const float*>(luaL_checkudata(L, 2, "vec3_mt"));
     const float rotation = static_cast<float>(lua_tonumber(L, 3));
-    return Lua_Push_Entity(L, def_id, position[0], position[1], rotation);
+    return Lua_Push_Entity(L, level, def_id, position[0], position[1], rotation);
 }

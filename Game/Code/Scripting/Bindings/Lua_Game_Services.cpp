@@ -1,4 +1,4 @@
-// Lua_Game_Services: the running game's own services, reached through the game manager and its level.
+// Lua_Game_Services: the services of a level and of the game that runs it.
 #include "Scripting/Bindings/Lua_Game_Services.h"
 
 #include "Game/Camera/Camera_Offsets.h"
@@ -20,34 +20,24 @@ namespace {
 // The game's tracker, while a game runs.
 Audio_Tracker* Game_Audio_Tracker(Game_Manager* game) { return game != nullptr ? game->Get_Audio_Tracker() : nullptr; }
 
-// The running game and its level, while a game runs: what bindings that have no level of their own
-// (the entity scripts') reach.
-class Game_Services : public Level_Game_Services {
-protected:
-    Level_Services* Level() override
-    {
-        Game_Manager* game = Game_Manager::Get();
-        return game != nullptr ? &game->Get_Level_Services() : nullptr;
-    }
-    Game_Manager* Game() override { return Game_Manager::Get(); }
-};
-
 } // namespace
 
-Game_Manager* Level_Game_Services::Game() { return Game_Of(Level()); }
+Game_Manager* Level_Game_Services::Game() const { return Game_Of(Level()); }
 
 Entity_Manager* Level_Game_Services::Get_Entity_Manager() { return Level_Entities(Level()); }
 
 Entity_Variables* Level_Game_Services::Get_Entity_Variables()
 {
-    Game_Manager* game = Game();
-    return game != nullptr ? game->Get_Entity_Variables() : nullptr;
+    if (Game_Manager* game = Game())
+        return game->Get_Entity_Variables();
+    return Level() != nullptr ? Level()->variables : nullptr;
 }
 
 u32 Level_Game_Services::Get_Current_Level_Id()
 {
-    Game_Manager* game = Game();
-    return game != nullptr && game->Get_Level_Manager() != nullptr ? game->Get_Current_Level_Id() : 0;
+    if (Game_Manager* game = Game())
+        return game->Get_Level_Manager() != nullptr ? game->Get_Current_Level_Id() : 0;
+    return Level() != nullptr ? Level()->level_id : 0;
 }
 
 Game_Controls* Level_Game_Services::Get_Controls() { return Tessery_Controls::Instance(); }
@@ -116,7 +106,7 @@ Player_Manager* Level_Game_Services::Get_Player_Manager()
 Hud_Sink* Level_Game_Services::Get_Hud_Overlay()
 {
     Game_Manager* game = Game();
-    return game != nullptr ? game->Get_Hud_Overlay() : nullptr;
+    return game != nullptr ? game->Get_Hud_Overlay() : Level_Hud(Level());
 }
 
 Score_Sink* Level_Game_Services::Get_Arcade_Score()
@@ -139,10 +129,8 @@ void Level_Game_Services::Request_Transition(u32 level, u32 value, u32 type)
 
 void Set_Lua_Game_Services(Lua_Game_Services* services) { Current_Game_Context().m_lua_game_services = services; }
 
-Lua_Game_Services& Get_Lua_Game_Services()
+Script_Services::Script_Services(Level_Services* level) : m_own(level), m_services(&m_own)
 {
-    // The adapter over the running game holds no state: one serves every context.
-    static Game_Services game_services;
-    Lua_Game_Services* services = Current_Game_Context().m_lua_game_services;
-    return services != nullptr ? *services : game_services;
+    if (Lua_Game_Services* installed = Current_Game_Context().m_lua_game_services)
+        m_services = installed;
 }

@@ -1,4 +1,4 @@
-// Lua_Game_Services: what the gameplay script bindings reach of the running game.
+// Lua_Game_Services: what the gameplay script bindings reach of the game that runs their level.
 #pragma once
 
 #include "Base/Types.h"
@@ -47,8 +47,8 @@ public:
     virtual void Request_Transition(JQZ_ORVO::u32, JQZ_ORVO::u32, JQZ_ORVO::u32) {}
 };
 
-/// The services of the running game with the level parts taken from a level: the given one, or
-/// (Level answering null) none.
+/// The services of a level and of the game that runs it. A level no game runs (a test's, a tool's)
+/// answers its own entity variables, level id and HUD; without a level every getter answers null.
 class Level_Game_Services : public Lua_Game_Services {
 public:
     explicit Level_Game_Services(Level_Services* level = nullptr) : m_level(level) {}
@@ -71,17 +71,30 @@ public:
     bool Is_Arcade() override;
     void Request_Transition(JQZ_ORVO::u32 level, JQZ_ORVO::u32 value, JQZ_ORVO::u32 type) override;
 
-protected:
-    /// The level whose parts the bindings reach (null: none).
-    virtual Level_Services* Level() { return m_level; }
-    /// The game that runs that level (null: none).
-    virtual Game_Manager* Game();
-
 private:
+    /// The level whose parts the bindings reach (null: none).
+    Level_Services* Level() const { return m_level; }
+    /// The game that runs that level (null: none).
+    Game_Manager* Game() const;
+
     Level_Services* m_level;
 };
 
-/// Installs the services the bindings use (null: the running game's own).
+/// Installs services that every binding uses in place of its level's own (tests; null: none).
 void Set_Lua_Game_Services(Lua_Game_Services* services);
-/// The installed services, else those of the running game.
-Lua_Game_Services& Get_Lua_Game_Services();
+
+/// The services a binding acting for a level uses: the installed ones, else that level's own.
+/// The level is the one of the entity the binding acts on, or of the script instance that runs it
+/// (see Script_Level), never the process's current game.
+class Script_Services {
+public:
+    explicit Script_Services(Level_Services* level);
+    Script_Services(const Script_Services&) = delete;
+    Script_Services& operator=(const Script_Services&) = delete;
+    Lua_Game_Services* operator->() const { return m_services; }
+    Lua_Game_Services& operator*() const { return *m_services; }
+
+private:
+    Level_Game_Services m_own;
+    Lua_Game_Services* m_services;
+};

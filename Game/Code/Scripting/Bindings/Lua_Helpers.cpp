@@ -4,6 +4,7 @@
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Core/Level_Script_Host.h"
 #include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Scripting/Support/Lua_Checked_Number.h"
 #include "System/Audio/Audio_Event.h"
@@ -94,9 +95,9 @@ u32 Item_Id_Arg(lua_State* L, int arg)
 }
 
 // Scripts see only the living: a killed entity keeps its slot until its removal is handled.
-Entity_Base* Find_By_Item(u32 item_id)
+Entity_Base* Find_By_Item(Level_Services* level, u32 item_id)
 {
-    Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager();
+    Entity_Manager* entities = Script_Services(level)->Get_Entity_Manager();
     if (entities == nullptr)
         return nullptr;
     for (u32 slot = 0; slot < entities->Get_Entities_Count(); ++slot) {
@@ -107,27 +108,27 @@ Entity_Base* Find_By_Item(u32 item_id)
     return nullptr;
 }
 
-int Entity_Get_Id(lua_State* L, int, Script_Instance*)
+int Entity_Get_Id(lua_State* L, int, Script_Instance* instance)
 {
-    Entity_Base* entity = Find_By_Item(Item_Id_Arg(L, 1));
+    Entity_Base* entity = Find_By_Item(Script_Level(instance), Item_Id_Arg(L, 1));
     lua_pushinteger(L, entity != nullptr ? static_cast<lua_Integer>(entity->Get_Obj_Id()) : -1);
     return 1;
 }
 
-int Entity_Get_Stored_Int(lua_State* L, int n, Script_Instance*)
+int Entity_Get_Stored_Int(lua_State* L, int n, Script_Instance* instance)
 {
     const u32 item_id = Lua_Check_Minimd5(L, 1);
-    Lua_Game_Services& services = Get_Lua_Game_Services();
-    const u32 level_id = n >= 2 ? Lua_Check_Minimd5(L, 2) : services.Get_Current_Level_Id();
-    Entity_Variables* variables = services.Get_Entity_Variables();
+    Script_Services services(Script_Level(instance));
+    const u32 level_id = n >= 2 ? Lua_Check_Minimd5(L, 2) : services->Get_Current_Level_Id();
+    Entity_Variables* variables = services->Get_Entity_Variables();
     lua_pushinteger(L, variables != nullptr ? variables->Get(level_id, item_id) : 0);
     return 1;
 }
 
-int Entity_Get_Enemy_Count(lua_State* L, int, Script_Instance*)
+int Entity_Get_Enemy_Count(lua_State* L, int, Script_Instance* instance)
 {
     u32 count = 0;
-    if (Entity_Manager* entities = Get_Lua_Game_Services().Get_Entity_Manager()) {
+    if (Entity_Manager* entities = Script_Services(Script_Level(instance))->Get_Entity_Manager()) {
         static Entity_Base* list[Entity_Manager::max_entities];
         u32 collected = 0;
         entities->Collect_By_Type(k_Enemy_Type, list, collected);
@@ -146,7 +147,7 @@ int Event_Send(lua_State* L, int n, Script_Instance*)
     return 0;
 }
 
-int Event_Send_To_Entity(lua_State* L, int n, Script_Instance*)
+int Event_Send_To_Entity(lua_State* L, int n, Script_Instance* instance)
 {
     if (n != 3)
         luaL_argerror(L, 3, "Need 3 parameters");
@@ -154,20 +155,20 @@ int Event_Send_To_Entity(lua_State* L, int n, Script_Instance*)
     const u32 item_id = Lua_Check_Minimd5(L, 2);
     const u32 event_id = Lua_Check_Minimd5(L, 3);
     // An item id that no live entity carries reaches nobody: nothing is posted.
-    Entity_Base* entity = Find_By_Item(item_id);
+    Entity_Base* entity = Find_By_Item(Script_Level(instance), item_id);
     if (entity != nullptr)
         Post_Invoke(Make_Invoke(flag, static_cast<s32>(entity->Get_Obj_Id()), entity->Get_Obj_Type(), event_id));
     return 0;
 }
 
-int Controller_Rumble(lua_State* L, int n, Script_Instance*)
+int Controller_Rumble(lua_State* L, int n, Script_Instance* instance)
 {
     if (n != 3)
         luaL_argerror(L, 3, "Need 3 parameters");
     const float left = static_cast<float>(luaL_checknumber(L, 1));
     const float right = static_cast<float>(luaL_checknumber(L, 2));
     const float time = static_cast<float>(luaL_checknumber(L, 3));
-    Game_Controls* controls = Get_Lua_Game_Services().Get_Controls();
+    Game_Controls* controls = Script_Services(Script_Level(instance))->Get_Controls();
     if (controls == nullptr)
         return 0;
     if (left >= 0.0f)
@@ -177,77 +178,77 @@ int Controller_Rumble(lua_State* L, int n, Script_Instance*)
     return 0;
 }
 
-int Camera_Apply_Shake(lua_State* L, int n, Script_Instance*)
+int Camera_Apply_Shake(lua_State* L, int n, Script_Instance* instance)
 {
     if (n != 2)
         luaL_argerror(L, 2, "Need 2 parameters");
     const float strength = static_cast<float>(luaL_checknumber(L, 1));
     const float time = static_cast<float>(luaL_checknumber(L, 2));
-    Get_Lua_Game_Services().Start_Camera_Shake(strength, time);
+    Script_Services(Script_Level(instance))->Start_Camera_Shake(strength, time);
     return 0;
 }
 
-int Camera_Reset_Shake(lua_State*, int, Script_Instance*)
+int Camera_Reset_Shake(lua_State*, int, Script_Instance* instance)
 {
-    Get_Lua_Game_Services().Stop_Camera_Shake();
+    Script_Services(Script_Level(instance))->Stop_Camera_Shake();
     return 0;
 }
 
-int Audio_Play_Sound(lua_State* L, int n, Script_Instance*)
+int Audio_Play_Sound(lua_State* L, int n, Script_Instance* instance)
 {
     if (n < 1)
         luaL_argerror(L, 1, "Need at least 1 parameter, (minimd5 of audio event, opt float duration)");
     const s32 index = Audio_Event::Find_By_Id(Lua_Check_Minimd5(L, 1));
     const float duration = static_cast<float>(luaL_optnumber(L, 2, -1.0));
-    lua_pushinteger(L, Get_Lua_Game_Services().Play_Sound(index, duration));
+    lua_pushinteger(L, Script_Services(Script_Level(instance))->Play_Sound(index, duration));
     return 1;
 }
 
-int Audio_Play_Sound_3d(lua_State* L, int n, Script_Instance*)
+int Audio_Play_Sound_3d(lua_State* L, int n, Script_Instance* instance)
 {
     if (n < 2)
         luaL_argerror(L, 1, "Need at least 2 parameters, (minimd5 of audio event, vec3 3d location, opt float duration)");
     const s32 index = Audio_Event::Find_By_Id(Lua_Check_Minimd5(L, 1));
     const Vec3 position = Lua_Check_Vec3(L, 2);
     const float duration = static_cast<float>(luaL_optnumber(L, 3, -1.0));
-    lua_pushinteger(L, Get_Lua_Game_Services().Play_Sound_At(index, position, duration));
+    lua_pushinteger(L, Script_Services(Script_Level(instance))->Play_Sound_At(index, position, duration));
     return 1;
 }
 
-int Audio_Stop_Sound(lua_State* L, int n, Script_Instance*)
+int Audio_Stop_Sound(lua_State* L, int n, Script_Instance* instance)
 {
     if (n != 1)
         luaL_argerror(L, 1, "Need 1 parameter, (minimd5 of audio event)");
-    Get_Lua_Game_Services().Stop_Sound(Lua_Check_S32(L, 1));
+    Script_Services(Script_Level(instance))->Stop_Sound(Lua_Check_S32(L, 1));
     return 0;
 }
 
-int Audio_Set_Sound_Pos(lua_State* L, int n, Script_Instance*)
+int Audio_Set_Sound_Pos(lua_State* L, int n, Script_Instance* instance)
 {
     if (n != 2)
         luaL_argerror(L, 2, "Need 2 parameters");
     const Vec3 position = Lua_Check_Vec3(L, 2);
     const s32 handle = Lua_Check_S32(L, 1);
-    Get_Lua_Game_Services().Set_Sound_Position(handle, position);
+    Script_Services(Script_Level(instance))->Set_Sound_Position(handle, position);
     return 0;
 }
 
-int Audio_Play_Deco_Sound(lua_State* L, int n, Script_Instance*)
+int Audio_Play_Deco_Sound(lua_State* L, int n, Script_Instance* instance)
 {
     const u32 event_id = Lua_Check_Minimd5(L, 1);
     const u32 node_id = Lua_Check_Minimd5(L, 2);
-    Lua_Game_Services& services = Get_Lua_Game_Services();
+    Script_Services services(Script_Level(instance));
     Vec3 position{0.0f, 0.0f, 0.0f};
-    if (!services.Find_Deco_Node(node_id, position))
+    if (!services->Find_Deco_Node(node_id, position))
         luaL_error(L, "Could not find deco node");
     const s32 index = Audio_Event::Find_By_Id(event_id);
     if (n < 3) {
-        services.Play_Sound_Once_At(index, position);
+        services->Play_Sound_Once_At(index, position);
         lua_pushnil(L);
         return 1;
     }
     const float duration = static_cast<float>(luaL_checknumber(L, 3));
-    lua_pushinteger(L, services.Play_Sound_At(index, position, duration));
+    lua_pushinteger(L, services->Play_Sound_At(index, position, duration));
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "Containers/Ref_Counted.h"
 #include "Containers/Vector.h"
 #include "K_Olva/Vec2.h"
+#include "Game/Entities/Core/Level_Script_Host.h"
 #include "Game/Entities/Core/Lua_Accessor.h"
 #include "Scripting/Script_Instance.h"
 
@@ -76,15 +77,19 @@ public:
     virtual void Preallocate(JQZ_ORVO::u32 protoscene_id, JQZ_ORVO::u32 count, bool global) = 0;
 };
 
-/// The script instance of "system.entity_defs.lua"; its functions reach the manager.
-class Entity_Def_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance {
+/// The script instance of "system.entity_defs.lua"; its functions reach the manager. The actors'
+/// state functions run in it too, so it lends them the level of the game it serves.
+class Entity_Def_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance, public Level_Script_Host {
 public:
     explicit Entity_Def_Script(Entity_Def_Manager* manager) : m_manager(manager) {}
     void Register_Functions(lua_State* state) override;
     Entity_Def_Manager* Get_Manager() const { return m_manager; }
+    Level_Services* Get_Script_Level() const override { return m_level; }
+    void Set_Level(Level_Services* level) { m_level = level; }
 
 private:
     Entity_Def_Manager* m_manager;
+    Level_Services* m_level = nullptr;
 };
 
 /// One per running game, which hands it to its levels (their entity managers' factory). Main
@@ -99,6 +104,9 @@ public:
 
     /// Registers the built-in creators and runs the definition script.
     virtual void Initialize();
+    /// The level whose parts the definition script's functions reach (the game's; null: none). It
+    /// outlives the definitions.
+    void Set_Level(Level_Services* level) { m_script.Set_Level(level); }
     /// The definition script sees IS_COOP as this (set before Initialize; off by default).
     void Set_Coop_Game(bool coop) { m_coop_game = coop; }
     /// Prepares the listed effects and the pooled protoscenes for a new level.

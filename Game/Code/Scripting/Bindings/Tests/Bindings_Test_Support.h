@@ -171,7 +171,14 @@ public:
         JQZ_Ombrelite_Jul_2007::Register_Engine_Script_Functions(this);
         Register_Lua_Helpers(this);
         Register_Lua_Enums(this);
-        lua_register(state, "ENTITY_create", &Lua_ENTITY_create);
+        Register_Instance_Function("ENTITY_create", &Entity_Create);
+    }
+
+private:
+    // A test's script runs for no level: the installed services stand in for one.
+    static int Entity_Create(lua_State* state, int, JQZ_Ombrelite_Jul_2007::Script_Instance*)
+    {
+        return Lua_ENTITY_create(state, nullptr);
     }
 };
 

@@ -1,4 +1,4 @@
-// Script sounds through the running game's own services: handles of the game's tracker that move,
+// Script sounds through the services of a game's level: handles of the game's tracker that move,
 // stop, end after their duration and pause with the game; without a game a sound plays untracked.
 #include "Game_Audio_Test_Support.h"
 
@@ -24,6 +24,8 @@ protected:
         Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
         params.m_bytes[2] = 1;
         Create_Game_Manager(m_game, params, false);
+        // A level the game runs (the game fills its own once it builds one).
+        m_level.game = m_game.Get();
         // The game steps its tracker; here the audio steps stand in for the game's steps.
         m_each_step = [this](float dt) { m_game->Get_Audio_Tracker()->Update(dt); };
     }
@@ -40,13 +42,14 @@ protected:
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_system_events;
     JQZ_ORVO::Owner_Ptr<Event_Manager> m_game_events;
     JQZ_ORVO::Owner_Ptr<Game_Manager> m_game;
+    Level_Services m_level;
 };
 
 } // namespace
 
 TEST_F(Script_Sounds_Test, A_Handle_Moves_And_Stops_Its_Own_Sound)
 {
-    Lua_Game_Services& services = Get_Lua_Game_Services();
+    Level_Game_Services services(&m_level);
     const s32 loop = services.Play_Sound(Index("amb_drip"), -1.0f);
     const s32 hum = services.Play_Sound_At(Index("hum_3d"), {5, 0, 0}, -1.0f);
     EXPECT_GT(loop, 0) << "0 is no sound";
@@ -72,7 +75,7 @@ TEST_F(Script_Sounds_Test, A_Handle_Moves_And_Stops_Its_Own_Sound)
 
 TEST_F(Script_Sounds_Test, A_Duration_Ends_The_Sound_And_A_Paused_Game_Silences_It)
 {
-    Lua_Game_Services& services = Get_Lua_Game_Services();
+    Level_Game_Services services(&m_level);
     ASSERT_GT(services.Play_Sound(Index("amb_drip"), 1.0f), 0);
     Step(0.5f);
     m_game->Pause();
@@ -89,7 +92,7 @@ TEST_F(Script_Sounds_Test, Without_A_Game_A_Sound_Plays_Untracked)
 {
     m_each_step = nullptr;
     m_game.Reset();
-    Lua_Game_Services& services = Get_Lua_Game_Services();
+    Level_Game_Services services; // a binding acting for no game's level
     EXPECT_EQ(services.Play_Sound(Index("amb_drip"), -1.0f), 0);
     EXPECT_GT(Level(), 0.05f);
 }

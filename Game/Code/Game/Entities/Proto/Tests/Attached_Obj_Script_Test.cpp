@@ -11,7 +11,6 @@
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
 #include "Game/Entity_Kinds.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -44,7 +43,6 @@ protected:
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
         m_level_services.protoscenes = this;
-        Set_Lua_Game_Services(&m_lua_services);
         Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
@@ -55,6 +53,8 @@ protected:
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Rider)), k_Rider);
         m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_level_services.entity_defs = m_defs.Get();
+        // The definition script, and so the actor's, acts for this level.
+        m_defs->Set_Level(&m_level_services);
         m_defs->Initialize();
         m_defs->Get_Hit_Reactions().Set(0, 1, true, false, {3.0f, 5.0f});
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_defs.Get());
@@ -71,7 +71,6 @@ protected:
     void TearDown() override
     {
         m_entities.reset();
-        Set_Lua_Game_Services(nullptr);
         m_defs.Reset();
         m_scripting.Reset();
         Set_Attached_Blend_Finder(nullptr);
@@ -128,7 +127,6 @@ protected:
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_defs;
     /// The level the entities run in; it outlives them.
     Level_Services m_level_services;
-    Level_Game_Services m_lua_services{&m_level_services};
     std::unique_ptr<Entity_Manager> m_entities;
     Actor_Enemy* m_actor = nullptr;
     Attached_Obj* m_object = nullptr;

@@ -11,7 +11,6 @@
 #include "Game/Entities/Level_Obj_Defs/Animated_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Moving_Obj.h"
 #include "Game/Entity_Kinds.h"
-#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/Scripting_Impl.h"
 
@@ -131,7 +130,6 @@ protected:
         Proto_Fixture::SetUp();
         m_level_services.collision = m_collision.Get();
         m_level_services.protoscenes = this;
-        Set_Lua_Game_Services(&m_lua_services);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
         JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
@@ -139,13 +137,14 @@ protected:
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);
         m_manager = Entity_Def_Manager::Create(Game_Entity_Kinds());
         m_level_services.entity_defs = m_manager.Get();
+        // The definition script, and so the actor's, acts for this level.
+        m_manager->Set_Level(&m_level_services);
         m_manager->Initialize();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
     }
     void TearDown() override
     {
         m_entities.reset();
-        Set_Lua_Game_Services(nullptr);
         m_manager.Reset();
         m_scripting.Reset();
         Set_Event_Managers(nullptr, nullptr);
@@ -185,7 +184,6 @@ protected:
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
     JQZ_ORVO::Owner_Ptr<Entity_Def_Manager> m_manager;
     Level_Services m_level_services;
-    Level_Game_Services m_lua_services{&m_level_services};
     std::unique_ptr<Entity_Manager> m_entities;
 };
 
