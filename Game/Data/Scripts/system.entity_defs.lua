@@ -331,7 +331,7 @@ ACTOR_Register_Def({
     move_mode = MOVE_MODE_NONE,
     -- Beaten, it stays where it stands: its own states dim it and keep it.
     default_death = false,
-    health = 12,
+    health = 400,
     damage = 1,
     vis_radius = 8,
     flow_align = FLOW_ALIGN_NEUTRAL,
@@ -1044,9 +1044,12 @@ local SHAMAN_CRUSH_HAND = minimd5_from_hex("0xC6093345")
 local SHAMAN_FALL_BEGINS = minimd5_from_hex("0x0FCFD3AF")
 local SHAMAN_RIGHT_HANDS = minimd5_from_hex("0x336E7B1A")
 local SHAMAN_REVENGE_OVER = minimd5_from_hex("0x42562F88")
--- Its health when it breaks the floor, and when it takes its revenge in the pit.
-local SHAMAN_COLLAPSE_HEALTH = 5
-local SHAMAN_REVENGE_HEALTH = 3
+-- Its health when it breaks the floor, and when it takes its revenge in the pit. On the floor it
+-- wears no flow and a flowed player's blow takes three, so the first blow breaks the floor; down the
+-- pit only a blow of the other flow hurts it, by one: nine bring its revenge and twelve more beat
+-- it, a fight of well over a minute between its bolts and its blinks.
+local SHAMAN_COLLAPSE_HEALTH = 21
+local SHAMAN_REVENGE_HEALTH = 12
 -- States by index: 0 asleep, 1 shown and casting, 2 blinking, 3 dying, 4 dead, 5 breaking the
 -- floor, 6 its revenge.
 local SHAMAN_CAST, SHAMAN_BLINK, SHAMAN_WAIT, SHAMAN_REVENGE = 1, 2, 5, 6
@@ -1060,7 +1063,7 @@ ACTOR_Register_Def({
     move_mode = MOVE_MODE_NONE,
     -- Beaten, it stays where it floats: its own states dim it and its code hides it.
     default_death = false,
-    health = 8,
+    health = 24,
     damage = 1,
     -- Its box is placed once, where it first floats: wide enough that it still runs its fight when
     -- the view has followed the players down the pit.

@@ -37,16 +37,18 @@ TEST_F(Hud_Boss_Frame_Test, The_Golems_Bar_And_Name_Show_In_Its_Fight)
     options.paced = true;
     options.skip_level_waits = true;
     options.arguments = {"-startup_level:levels.golem_arena"};
-    // Ten frames after its first blow the fight is on; the run ends there.
-    options.environment = {{"TESSERY_CAPTURE_KEYS", "Log=entities.golem: strikes,Capture=" + dir + "fight.bmp:10"},
+    // Five rounds into the fight (the golem charging again, no spike wave on the floor), an eighth of
+    // its health is gone; the run ends ten frames on. One step in eight is drawn on the way there.
+    options.environment = {{"TESSERY_CAPTURE_KEYS", "Log=entities.golem: strikes,Log=Input frames: step 2220 at,Capture=" +
+                                                        dir + "fight.bmp:10"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", dir + "end.bmp"},
                            {"TESSERY_INPUT_FRAMES", std::string(play) + "/golem.frames"},
+                           {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_RANDOM_SEED", "66"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     ASSERT_NO_FATAL_FAILURE(Load("fight"));
-    // The bar's fill along its left part (the golem has taken a blow or two by then); the bar's
-    // back, in the lists' navy, along its right end.
+    // The bar's fill along its left part; the bar's back, in the lists' navy, along its right end.
     const int bar = Count_In([](const Rgb&) { return true; }, -0.75, -0.3, 0.885, 0.915);
     EXPECT_GT(Count_In(Is_Red, -0.75, -0.3, 0.885, 0.915), bar * 9 / 10) << "the bar is filled";
     EXPECT_GT(Count_In([](const Rgb& c) { return Is_Dark(c) && c.b > c.r; }, 0.7, 0.77, 0.885, 0.915), 0)

@@ -1,5 +1,6 @@
-// The golem's arena played by a recorded player: the input frames walk up to the golem and strike it
-// until it is beaten (its body keeps the player out all the while); its fall leaves the spider's key
+// The golem's arena played by a recorded player: the input frames walk up to the golem, stand back
+// and strike it round after round, jumping its blows and spike waves, until it is beaten (its body
+// keeps the player out all the while); its fall leaves the spider's key
 // on the floor, and the player walks east over it and through the boss door, which opens for the
 // key, into the spider's arena, where the arrival is saved. A second run continues from that save
 // and walks back west into the golem's arena up to the golem: it stays dead and leaves no second
@@ -74,14 +75,19 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     EXPECT_EQ(std::string::npos, log.find("Loading flash movie 'ending'")) << "the golem's fall ends nothing";
     // The golem fought: it charged and struck before it fell.
     EXPECT_LT(log.find("entities.golem: strikes"), dead) << log;
-    // Its first blow connected: the player, stepping in all the while, was thrown back west by it.
+    // A fight of many rounds, which the player comes through unhurt: it jumps every blow and every
+    // pass of the spike wave where it stands and strikes, so nothing throws it back from there (a
+    // blow or a spike would, by two units or more), and it never dies.
     const size_t blow = log.find("entities.golem: strikes");
-    const auto x_near = [&log](size_t from, bool before) {
-        const size_t line = before ? log.rfind("Input frames: step ", from) : log.find("Input frames: step ", from);
-        const size_t open = line == std::string::npos ? line : log.find('(', line);
-        return open == std::string::npos ? 0.0 : std::strtod(log.c_str() + open + 1, nullptr);
-    };
-    EXPECT_LT(x_near(blow, false), x_near(blow, true) - 1.0) << log;
+    size_t blows = 0;
+    for (size_t at = blow; at < dead; at = log.find("entities.golem: strikes", at + 1))
+        ++blows;
+    EXPECT_GE(blows, 10u) << log;
+    const std::vector<std::pair<double, double>> standing = Places_Between(log, blow, log.find("entities.golem: beaten"));
+    ASSERT_GT(standing.size(), 100u) << log;
+    for (const auto& [x, y] : standing)
+        EXPECT_NEAR(x, -28.8, 0.6) << "thrown from where it fights, at " << x << " " << y;
+    EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
     // With the key the east door opens and leads into the spider's arena; nothing else opened it
     // before the key fell.
     const size_t door = log.find("Transition triggered.");

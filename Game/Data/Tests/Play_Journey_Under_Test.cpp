@@ -33,7 +33,8 @@ TEST_F(Play_Journey_Under_Test, The_Spider_And_The_Shaman_Fall_And_The_Way_Leads
 
     const std::string shaman = Continue_Into({"journey_shaman_arena.frames"}, "levels.ch0_hub2");
     Expect_Clean(shaman);
-    EXPECT_GT(Fight_Seconds(shaman, "entities.shaman: the battle begins", "entities.shaman: beaten"), 0.0);
+    Expect_Boss_Fight_Length(Fight_Seconds(shaman, "entities.shaman: the battle begins", "entities.shaman: beaten"),
+                             "shaman");
     Expect_In_Order(shaman, {"levels.shaman_arena: entered", "entities.shaman: the battle begins",
                              "entities.shaman: breaks the floor", "entities.shaman: takes its revenge",
                              "entities.shaman: beaten", "entities.shaman: dead", "levels.shaman_arena: left",

@@ -1,10 +1,13 @@
 // The shaman's arena played by a recorded player: the input frames walk up to the shaman and strike
 // it while it shows; hurt, it breaks the bridge and the player falls down the pit, is lifted up
-// beside it on a rescue platform, strikes it until its hands rise, jumps onto a passing platform,
-// falls again when the crushing hand smashes it, is rescued again and strikes the shaman until it
-// is beaten. Frames of the fight on the floor and down the pit show the shaman and its bar, and the
-// one down the pit its two hands. Beaten, it dies, gathers the player on the plinth and sends it
-// down to the hub, where the player walks on. One run of the real program, headless and small.
+// beside it on a rescue platform and fights it there round after round: it strikes the shaman while
+// it shows, jumps over its bolts, and leaps off the platform to be lifted up again on the other one
+// while the shaman blinks. A leap that lands on a platform passing down the pit's side draws the
+// crushing hand, which smashes it, and the player falls and is rescued again. Hurt further, the
+// shaman raises its hands in its revenge; then the rounds go on until it is beaten. Frames of the
+// fight on the floor and down the pit show the shaman and its bar, and the one down the pit its two
+// hands. Beaten, it dies, gathers the player on the plinth and sends it down to the hub, where the
+// player walks on. One run of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
@@ -29,8 +32,8 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.shaman_arena"};
     // The fight's frame a moment after the shaman first shows, before the first blow, and one down
-    // the pit two seconds into the fall, once the burst of its revenge has thinned off its robe; the
-    // run ends two and a half seconds into the hub (capture counts are drawn frames, one in eight
+    // the pit two seconds into its revenge, once the burst of it has thinned off its robe; the run
+    // ends two and a half seconds into the hub (capture counts are drawn frames, one in eight
     // steps).
     const std::string fight = m_run.Dir() + "/shaman_fight.bmp";
     const std::string pit = m_run.Dir() + "/shaman_pit.bmp";
@@ -38,7 +41,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=entities.shaman: the battle begins,Capture=" + fight +
-                                                        ":18,Log=Fall stage started.,Capture=" + pit +
+                                                        ":18,Log=entities.shaman: takes its revenge,Capture=" + pit +
                                                         ":16,Log=levels.ch0_hub2: first update"},
                            {"TESSERY_CAPTURE_FRAMES", "19"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/hub.bmp"}};
@@ -57,21 +60,23 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
                                                                 << log.substr(rescue, off - rescue + 40);
     }
     // In order: the fight starts with the boss's own camera and the shaman takes blows; it breaks
-    // the bridge, the fallen player is rescued, and down the pit, struck again, the shaman raises its
-    // hands; the crushing hand takes the passing platform the player jumped onto, the player is
-    // rescued again, and the shaman is beaten, dies, and the level hears of it; then the hub.
+    // the bridge, the fallen player is rescued, and down the pit the crushing hand takes the passing
+    // platform the player jumped onto while the shaman takes blows, and the player is rescued again;
+    // struck further, the shaman raises its hands, and after its revenge it is struck until it is
+    // beaten, dies, and the level hears of it; then the hub.
     const char* const steps[] = {"entities.shaman: the battle begins",
                                  "Boss started. Using custom camera...",
                                  "entities.shaman: struck",
                                  "entities.shaman: breaks the floor",
                                  "Player needs rescue.",
+                                 "Player jumped off the rescue platform.",
+                                 "Changed crushing platform.",
+                                 "entities.shaman: struck",
+                                 "Shaman crush hand done",
+                                 "Player needs rescue.",
                                  "entities.shaman: struck",
                                  "entities.shaman: takes its revenge",
                                  "Shaman_Right_Hand(0): Start",
-                                 "Player jumped off the rescue platform.",
-                                 "Changed crushing platform.",
-                                 "Shaman crush hand done",
-                                 "Player needs rescue.",
                                  "entities.shaman: its revenge is over",
                                  "entities.shaman: struck",
                                  "entities.shaman: beaten",
