@@ -226,7 +226,7 @@ void Player_Actor::Post_Damage(const Damage_Info& info)
         return;
     }
     const bool always = (info.m_damage_type & damage_bit_always) != 0;
-    if ((m_is_awesome || m_blink.Get_Kind() == blink_invincible || m_ethereal) && !always)
+    if ((m_is_awesome || m_blink.Get_Kind() == blink_invincible || Is_Ethereal()) && !always)
         return;
     if (info.m_damage_type & damage_bit_damage)
         Set_Health(m_health - info.m_damage);
