@@ -85,7 +85,7 @@ if Report_Missing(spikes, "spikes") then
 end
 
 -- A checkpoint on the ground past the door: entering it stores where the players restart.
-local checkpoint = ENTITY_create("checkpoint", Vec3(16.0, -6.0, 0.0), 0.0)
+local checkpoint = ENTITY_create("checkpoint", Vec3(15.5, -6.0, 0.0), 0.0)
 if Report_Missing(checkpoint, "checkpoint") then
     checkpoint:Set_Obj_Param("item_id", "meadow_gate_checkpoint")
 end
@@ -117,17 +117,18 @@ end
 
 -- East of the checkpoint a health shrine with a sign above it, a teleporter station, and at the
 -- ground's east end the gate to the quarry steps: standing in front of it opens it, walking into it
--- leads there.
-local shrine = ENTITY_create("shrine", Vec3(20.0, -6.0, 0.0), 0.0)
+-- leads there. The station stands clear of where a player coming in through that gate stops, so
+-- that only a step onto it brings its tip.
+local shrine = ENTITY_create("shrine", Vec3(18.5, -6.0, 0.0), 0.0)
 if Report_Missing(shrine, "shrine") then
     shrine:Set_Obj_Param("item_id", "meadow_gate_shrine")
     shrine:Set_Obj_Param("health_mode", true)
 end
-local shrine_sign = ENTITY_create("text", Vec3(20.0, -0.5, 0.0), 0.0)
+local shrine_sign = ENTITY_create("text", Vec3(18.5, -0.5, 0.0), 0.0)
 if Report_Missing(shrine_sign, "shrine sign") then
     shrine_sign:Set_Text(LOCALIZATION_get_string_id("hint_shrine_health"))
 end
-local teleporter = ENTITY_create("teleporter", Vec3(24.0, -6.0, 0.0), 0.0)
+local teleporter = ENTITY_create("teleporter", Vec3(21.5, -6.0, 0.0), 0.0)
 if Report_Missing(teleporter, "teleporter") then
     teleporter:Set_Obj_Param("item_id", "meadow_gate_teleporter")
 end
@@ -151,12 +152,12 @@ if Report_Missing(sword_hint, "sword hint area") then
     sword_hint:Set_Size(1.0, 4.0)
     sword_hint:Set_Obj_Param("event_id", "meadow_gate_sword_hint")
 end
-local teleport_hint = ENTITY_create("trigger", Vec3(24.0, -4.0, 0.0), 0.0)
+local teleport_hint = ENTITY_create("trigger", Vec3(21.5, -4.0, 0.0), 0.0)
 if Report_Missing(teleport_hint, "teleporter hint area") then
     teleport_hint:Set_Size(2.0, 4.0)
     teleport_hint:Set_Obj_Param("event_id", "meadow_gate_teleport_hint")
 end
-local teleporter_sign = ENTITY_create("text", Vec3(24.0, 1.5, 0.0), 0.0)
+local teleporter_sign = ENTITY_create("text", Vec3(21.5, 1.5, 0.0), 0.0)
 if Report_Missing(teleporter_sign, "teleporter sign") then
     teleporter_sign:Set_Text(LOCALIZATION_get_string_id("hint_teleporter_reached"))
 end

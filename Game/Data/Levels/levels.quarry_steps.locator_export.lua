@@ -91,6 +91,15 @@ if Report_Missing(health, "health pack") then
     health:Set_Obj_Param("item_type", ENUM_collectable.health_pack)
     health:Set_Obj_Param("item_id", "quarry_steps_health")
 end
+-- Past the health pack, spikes of the light: while every player carries the light they lie sunk,
+-- only their tips showing, and a player walks over them unharmed; for anyone else they stand out
+-- and strike, and a player of the dark turns to the light to cross.
+local light_spikes = ENTITY_create("spikes_dynamic", Vec3(27.0, -5.7, 0.0), 0.0)
+if Report_Missing(light_spikes, "light spikes") then
+    light_spikes:Add_Control_Node(Vec3(27.0, -5.7, 0.0), 0.0, 1, "down", 0.0, 0, 0.0, 0.1)
+    light_spikes:Add_Control_Node(Vec3(27.0, -4.2, 0.0), 0.0, 2, "up", 0.0, 0, 0.0, 0.1)
+    light_spikes:Set_Obj_Param("flow_align", 1)
+end
 
 -- At the ground's west end the gate back to the meadow gate and a teleporter station beside it; at
 -- the east end a turret that turns to the nearest player and fires its volley at it.

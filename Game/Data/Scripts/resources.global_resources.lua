@@ -30,6 +30,7 @@ add_resource(RES_PROTO, "objects_challenge_teleporter_active")
 add_resource(RES_PROTO, "objects.platform_light")
 add_resource(RES_PROTO, "objects.launchpad")
 add_resource(RES_PROTO, "objects.spikes")
+add_resource(RES_PROTO, "objects.spikes_light")
 -- The stations: shrines and their crystals, the hollow camp's upgrade shrine and its orb, the
 -- teleporter station, the gates and the signs' boards.
 add_resource(RES_PROTO, "objects.shrine_health")

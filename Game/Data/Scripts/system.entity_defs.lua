@@ -1015,6 +1015,7 @@ ENTITY_set_static_attribute("collectable_boss_key_shaman_proto_id", "objects.met
 ENTITY_set_static_attribute("platform_fpl_default_proto_id", "objects.platform_light")
 ENTITY_set_static_attribute("launchpad_default_proto_id", "objects.launchpad")
 ENTITY_set_static_attribute("spikes_dynamic_default_proto_id", "objects.spikes")
+ENTITY_set_static_attribute("spikes_dynamic_light_proto_id", "objects.spikes_light")
 ENTITY_set_static_attribute("shrine_health_default_proto_id", "objects.shrine_health")
 ENTITY_set_static_attribute("shrine_flow_default_proto_id", "objects.shrine_flow")
 ENTITY_set_static_attribute("teleporter_default_proto_id", "objects.teleporter")

@@ -81,9 +81,6 @@ const std::map<std::string, std::string> Not_Yet_Met = {
 // Kinds that stand in the world and that a player can meet, but that no recorded play meets yet,
 // each with why.
 const std::map<std::string, std::string> Not_Yet_Met_By_A_Player = {
-    // They hurt whom they strike; after the stalker's blow the recorded player cannot take the strike
-    // and the turret's volley that waiting for it brings and still live through the camp.
-    {"spikes_dynamic", "the recorded walks keep clear of the quarry's spikes"},
     {"chaos_beam", "the last boss's recorded fight keeps clear of the nodes' beams"},
     // Only a player of the light or the dark brings them out, and the hall's play is a new game
     // started there, before the quarry gives the light flow.

@@ -209,10 +209,12 @@ protected:
     {
         const std::string frames = m_run.Dir() + "/gate_walk.frames";
         const std::string push = walk.push;
-        if (push.size() > 7 && push.substr(push.size() - 7) == ".frames") {
+        const bool recorded = push.size() > 7 && push.substr(push.size() - 7) == ".frames";
+        if (recorded) {
             ASSERT_TRUE(Join_Frames({push}, frames));
             std::string text = Testing::Read_Whole_File(frames);
             text.replace(text.rfind("end\n"), 4, "600 idle\nend\n");
+            std::ofstream(frames, std::ios::binary | std::ios::trunc) << text;
         } else {
             // The level's fade in; into the gate; the level change, the walk in and the save.
             std::ofstream(frames) << "tessery-input-frames 1\n60 idle\n150 " << push << "\n600 idle\nend\n";
@@ -232,6 +234,12 @@ protected:
         const size_t beyond = log.find(std::string(walk.beyond) + ": entered", here);
         ASSERT_NE(std::string::npos, beyond) << "on through the gate\n" << log;
         EXPECT_EQ(std::string::npos, log.find(std::string(walk.level) + ": entered", beyond)) << "not sent back";
+        // The walk in from the gate stops clear of the level's teleporter station: arriving, the
+        // player neither stands on it nor gets its tip. (A recorded play walks on after it.)
+        if (!recorded) {
+            EXPECT_EQ(std::string::npos, log.find("Enter teleporter", beyond)) << "the arrival stepped onto a station\n"
+                                                                               << log.substr(beyond);
+        }
         const size_t saved = log.find("Starting save point save (Single)", beyond);
         EXPECT_NE(std::string::npos, saved) << "the arrival is saved\n" << log;
         EXPECT_NE(std::string::npos, log.find("Saving finished: Success.", saved)) << log;
@@ -467,7 +475,8 @@ TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_Th
 // The gates of the fields and the camp both ways in a story game, each run continuing from the save
 // the one before it made: the new game walks through the meadow's gate into the quarry; back west
 // into the meadow and east again; across the quarry into the camp; back west into the quarry and
-// east again. Each continue finds the player beside the gate the save was made at.
+// east again. Each continue finds the player beside the gate the save was made at, and no arrival
+// ends on a teleporter station.
 TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Beside_Its_Gate)
 {
     const std::string frames = m_run.Dir() + "/meadow.frames";

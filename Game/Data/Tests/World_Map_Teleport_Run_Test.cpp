@@ -47,11 +47,13 @@ TEST_F(World_Map_Teleport_Run_Test, The_Meadows_Station_Travels_To_The_Quarrys_B
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/arrival.bmp", "1");
     options.arguments.push_back("-startup_level:levels.quarry_steps");
-    // The quarry's map popup closed, west into the meadow (the station's popup holds the game while
-    // the key is still down), the popup closed, the book key on the station, right, accept.
+    // The quarry's map popup closed, west into the meadow; the walk in from the gate ends clear of
+    // the meadow's station, a short press west takes the player onto it (its popup holds the game
+    // while the key is still down), the popup closed, the book key on the station at once (before
+    // the burster creeping from the west reaches it), right, accept.
     const std::string keys = "Log=levels.quarry_steps: the map explained,F13:60,Return,F13:30,A:300,"
-                             "Log=levels.meadow_gate: entered,F13:30,A:300,"
-                             "Log=levels.meadow_gate: the teleporter explained,F13:60,Return,F13:60,"
+                             "Log=levels.meadow_gate: entered,Log=This player done running,F13:10,A:12,"
+                             "Log=levels.meadow_gate: the teleporter explained,F13:60,Return,F13:12,"
                              "M,Screen=Screen_Ingame_World_Map,Capture=" + m_run.Dir() + "/meadow_selected.bmp:20,"
                              "Right,F13:20,Capture=" + m_run.Dir() + "/quarry_selected.bmp:5,"
                              "Return,Log=Saving finished,F13:30";

@@ -76,7 +76,7 @@ const Anim_Ids& Anim() { return *[] { static const Anim_Ids ids; return &ids; }(
 
 Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn, u32 initial_state)
     : Entity_Base(index, spawn, 0.0f, 0), m_manager(manager), m_index(index),
-      m_progress(Player_Progression::Make_Default()), m_fall_speed_limit(g_fall_speed_max),
+      m_progress(Player_Progression::Make_Default()), m_body(g_fall_speed_max),
       m_revive(g_resurrect_chance_duration_network, g_coop_resurrect_radius),
       m_gfx(manager != nullptr ? manager->Get_Level() : nullptr), m_anim_record(index)
 {
@@ -85,8 +85,6 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
     Register_Player_Anim_Names();
     m_obj_type = entity_type_player;
     m_entity_align = entity_align_player;
-    std::memset(&m_mover_result, 0, sizeof(m_mover_result));
-    m_mover_result.ground_normal = {0.0f, 1.0f};
     m_position_tracker.Clear();
 
     Set_Health_Max(g_player_health_start);
@@ -128,7 +126,7 @@ Player_Actor::Player_Actor(Player_Manager* manager, u32 index, const Vec2& spawn
             m_sensor->Set_Circle(0.3f);
             m_sensor->Enable();
         }
-        m_mover = collision->Create_Character_Mover();
+        m_body.Set_Mover(collision->Create_Character_Mover());
         // The melee hit box and the special hit box, enabled while an attack needs them.
         m_attack_box = collision->Create_Object(group_player_attack, this);
         m_special_box = collision->Create_Object(group_player_attack, this);
@@ -318,8 +316,8 @@ void Player_Actor::Walk_To(float x)
 void Player_Actor::Step(float dt)
 {
     // A moving platform stood on carried the character's mover since the last step.
-    if (m_mover) {
-        const Vec2 carried = m_mover->Take_Carried();
+    if (m_body.Get_Mover()) {
+        const Vec2 carried = m_body.Take_Carried();
         m_position = {m_position.x + carried.x, m_position.y + carried.y};
     }
     m_input.Get_Auto_Walk().Step(m_position.x);
@@ -351,8 +349,7 @@ void Player_Actor::Update_Graphics(float dt)
     Set_Anim_Input(names.player_action, names.action_none);
     const float speed = std::fabs(m_velocity.x);
     Set_Anim_Input_Number(names.player_vel_x, speed / (speed > g_run_speed_base ? g_run_speed_max : g_run_speed_base));
-    Set_Anim_Input(names.anim_state, m_object_under != 0xFFFFFFFFu || m_mover_result.on_ground ? names.state_on_ground
-                                                                                                  : names.state_midair);
+    Set_Anim_Input(names.anim_state, m_body.Stands_On_Something() ? names.state_on_ground : names.state_midair);
     m_states->Apply_Anim_Vars();
     m_attraction.Set_Particles(m_level != nullptr ? m_level->particles : nullptr);
     m_attraction.Update(dt, Get_Center_Pos());
@@ -655,8 +652,8 @@ void Player_Actor::Play_Rumble(float strength, float seconds)
 
 Entity_Base* Player_Actor::Get_Object_Under() const
 {
-    if (m_object_under == 0xFFFFFFFFu)
+    if (m_body.Get_Object_Under() == Player_Body::no_object)
         return nullptr;
     Entity_Manager* entities = Level_Entities(m_level);
-    return entities != nullptr ? entities->Get_Entity(m_object_under) : nullptr;
+    return entities != nullptr ? entities->Get_Entity(m_body.Get_Object_Under()) : nullptr;
 }

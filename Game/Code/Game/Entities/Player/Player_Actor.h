@@ -13,6 +13,7 @@
 #include "Game/Entities/Player/Player_Anim_Record.h"
 #include "Game/Entities/Player/Player_Atk_Handler.h"
 #include "Game/Entities/Player/Player_Blink.h"
+#include "Game/Entities/Player/Player_Body.h"
 #include "Game/Entities/Player/Player_Input_Reader.h"
 #include "Game/Entities/Player/Player_Events.h"
 #include "Game/Entities/Player/Player_Hit_Table.h"
@@ -23,7 +24,6 @@
 #include "Game/Entities/Player/Player_State_Machine.h"
 #include "Game/Entities/Player/Player_Vitals.h"
 #include "Game/Entities/Player/Position_Tracker.h"
-#include "Game/Entities/Player/Scripted_Move.h"
 #include "Game/Gfx_Effects/Flow_Group_Visualizer.h"
 #include "Game/Gfx_Effects/Player_Gfx.h"
 #include "Game/World/Viewport_Checker.h"
@@ -140,9 +140,9 @@ public:
     const Entity_Base& Get_Contact_Entity() const override { return *this; }
     void Teleport(const JQZ_ORVO::Vec2& position, bool keep_state);
     void Set_Ethereal(bool on, bool enter_tractor_state);
-    bool Is_Ethereal() const { return m_ethereal != 0; }
-    void Sync_Mover();
-    void Set_Mover_Enabled(bool on) { m_mover_enabled = on ? 1 : 0; }
+    bool Is_Ethereal() const { return m_body.Is_Ethereal(); }
+    void Sync_Mover() { m_body.Sync(m_position); }
+    void Set_Mover_Enabled(bool on) { m_body.Set_Mover_Enabled(on); }
 
     // State operations (the states call them).
     bool Can_Ground_Slide(float threshold) const;
@@ -167,14 +167,14 @@ public:
     /// Takes the held launch pad for a power dash; without one the launch buffer is cleared and it fails.
     bool Launch_Start();
     /// Where the launch pad puts the character before the dash.
-    const JQZ_ORVO::Vec2& Get_Launch_Target() const { return m_launch_target; }
-    bool Is_Super_Launch() const { return m_super_launch != 0; }
-    void Set_Land_Vel(float v) { m_land_vel = v; }
-    void Set_Jump_Type(JQZ_ORVO::u32 type) { m_jump_type = type; }
-    bool Is_Slide_Off() const { return m_slide_off != 0; }
-    void Set_Climbing_Fast(bool on) { m_is_climbing_fast = on ? 1 : 0; }
-    void Set_Slide_Off(bool on) { m_slide_off = on ? 1 : 0; }
-    bool Is_Climbing_Fast() const { return m_is_climbing_fast != 0; }
+    const JQZ_ORVO::Vec2& Get_Launch_Target() const { return m_body.Get_Launch_Target(); }
+    bool Is_Super_Launch() const { return m_body.Is_Super_Launch(); }
+    void Set_Land_Vel(float v) { m_body.Set_Land_Vel(v); }
+    void Set_Jump_Type(JQZ_ORVO::u32 type) { m_body.Set_Jump_Type(type); }
+    bool Is_Slide_Off() const { return m_body.Is_Slide_Off(); }
+    void Set_Climbing_Fast(bool on) { m_body.Set_Climbing_Fast(on); }
+    void Set_Slide_Off(bool on) { m_body.Set_Slide_Off(on); }
+    bool Is_Climbing_Fast() const { return m_body.Is_Climbing_Fast(); }
 
     // Held objects (ledge hooks, ladders) and the scripted moves onto them.
     /// Holds a ledge hook (type 3) or a ladder (type 4) and requests the state that goes with it.
@@ -185,9 +185,9 @@ public:
     JQZ_ORVO::u32 Find_Touched_Hook() const;
     /// Holds the ledge hook of that object id when it is still there and active; false otherwise.
     bool Grab_Hook(JQZ_ORVO::u32 obj_id);
-    bool Has_Attached_Obj() const { return m_cur_attached_obj != 0xFFFFFFFFu; }
-    bool Is_Scripted_Move_Running() const { return m_scripted_move.Is_Running(); }
-    void Stop_Scripted_Move() { m_scripted_move.Stop(); }
+    bool Has_Attached_Obj() const { return m_body.Has_Attached(); }
+    bool Is_Scripted_Move_Running() const { return m_body.Get_Scripted_Move().Is_Running(); }
+    void Stop_Scripted_Move() { m_body.Get_Scripted_Move().Stop(); }
     /// Faces the held hook's side and moves under it in t seconds.
     void Hang_Start(float t);
     /// The move up and over the held hook's edge (twice as fast while climbing fast); velocity 0.
@@ -201,8 +201,8 @@ public:
     /// Lets go of the ladder and keeps it from being grabbed again at once.
     void Release_Ladder();
     /// Keeps ledge hooks from being grabbed for seconds.
-    void Set_Ledge_Grab_Timer(float seconds) { m_ledge_grab_timer = seconds; }
-    float Get_Ledge_Grab_Timer() const { return m_ledge_grab_timer; }
+    void Set_Ledge_Grab_Timer(float seconds) { m_body.Set_Ledge_Grab_Timer(seconds); }
+    float Get_Ledge_Grab_Timer() const { return m_body.Get_Ledge_Grab_Timer(); }
     /// The shrine the player is buying from: a flow (else a health) upgrade at price coins.
     void Set_Active_Shrine(bool flow, JQZ_ORVO::u32 price);
     /// Pays the active shrine and raises the flow or health maximum; nothing without one.
@@ -326,7 +326,7 @@ public:
     JQZ_ORVO::u32 Get_Low_Health_Kills() const { return m_low_health_kills; }
     const JQZ_ORVO::Vec2& Get_Power_Dash_Vector() const { return m_power_dash_vector; }
     void Set_Power_Dash_Vector(const JQZ_ORVO::Vec2& v) { m_power_dash_vector = v; }
-    void Set_Super_Launch(bool on) { m_super_launch = on ? 1 : 0; }
+    void Set_Super_Launch(bool on) { m_body.Set_Super_Launch(on); }
     bool Has_Turbo_Weapon() const override { return m_progress.Is_Meta_Unlocked(Player_Progression::meta_turbo_weapon); }
     /// The sword trail and the sword of the turbo weapon when the player has it, else the plain ones.
     void Select_Sword_Trail();
@@ -351,28 +351,28 @@ public:
     bool Has_Item(JQZ_ORVO::u32 key) const { return m_progress.Get_Boss_Key(key) != 0; }
     bool Is_Awesome() const { return m_is_awesome != 0; }
     void Set_Awesome(bool on) { m_is_awesome = on ? 1 : 0; }
-    bool Is_On_Ground() const { return m_is_on_ground != 0; }
+    bool Is_On_Ground() const { return m_body.Is_On_Ground(); }
     bool Is_Wall_Jump_Allowed() const { return m_wall_jump_allowed != 0; }
     void Set_Wall_Jump_Allowed(bool on) { m_wall_jump_allowed = on ? 1 : 0; }
     bool Is_Walking_Automatically() const { return m_input.Get_Auto_Walk().Is_Active(); }
-    const Move_Result& Get_Mover_Result() const { return m_mover_result; }
+    const Move_Result& Get_Mover_Result() const { return m_body.Get_Result(); }
     Player_State_Machine& Get_States() { return *m_states; }
     const Player_State_Machine& Get_States() const { return *m_states; }
     Player_Controls& Get_Controls() { return *m_controls; }
     const Player_Controls& Get_Controls() const { return *m_controls; }
     JQZ_ORVO::u32 Get_Cur_State_Id() const { return m_states->Get_Cur_State_Id(); }
-    float Get_Jump_Counter() const { return m_jump_counter; }
-    JQZ_ORVO::u32 Get_Jump_Type() const { return m_jump_type; }
-    float Get_Land_Vel() const { return m_land_vel; }
-    float Get_Ground_Counter() const { return m_ground_counter; }
-    float Get_Wall_Timer() const { return m_wall_timer; }
-    bool Is_Walk_Only() const { return m_walk_only != 0; }
+    float Get_Jump_Counter() const { return m_body.Get_Jump_Counter(); }
+    JQZ_ORVO::u32 Get_Jump_Type() const { return m_body.Get_Jump_Type(); }
+    float Get_Land_Vel() const { return m_body.Get_Land_Vel(); }
+    float Get_Ground_Counter() const { return m_body.Get_Ground_Counter(); }
+    float Get_Wall_Timer() const { return m_body.Get_Wall_Timer(); }
+    bool Is_Walk_Only() const { return m_body.Is_Walk_Only(); }
     JQZ_ORVO::u32 Get_Cur_Special_Attack() const { return m_cur_special_attack; }
     Entity_Base* Get_Object_Under() const;
     /// The level object whose scene body the character stands on (all ones: none).
     JQZ_ORVO::u32 Find_Object_Under() const;
     Collision_Object* Get_Sensor() const { return m_sensor.Get(); }
-    Character_Mover* Get_Mover() const { return m_mover.Get(); }
+    Character_Mover* Get_Mover() const { return m_body.Get_Mover(); }
     const Flow_Group_Visualizer& Get_Attraction_Effect() const { return m_attraction; }
     /// The co-op marker over the local player of a co-op game is shown (hidden while hard-paused).
     bool Is_Coop_Marker_Shown() const { return m_coop_marker_shown != 0; }
@@ -465,39 +465,18 @@ private:
     Player_Controls* m_controls = nullptr;
     Player_Input_Reader m_input;
     JQZ_ORVO::u8 m_wall_jump_allowed = 1;
-    JQZ_ORVO::u8 m_walk_only = 0;
     JQZ_ORVO::u8 m_contact_damage_sent = 0;
     JQZ_ORVO::u32 m_cur_special_attack = attack_none;
 
     // Movement.
-    float m_land_vel = 0.0f;
-    JQZ_ORVO::u8 m_is_on_ground = 0;
-    float m_ground_counter = 0.0f;
-    float m_jump_counter = 0.0f;
-    JQZ_ORVO::u32 m_jump_type = 3;
-    float m_ledge_grab_timer = 0.0f;
-    float m_ladder_grab_timer = 0.0f;
-    JQZ_ORVO::u8 m_is_climbing_fast = 0;
-    JQZ_ORVO::u8 m_slide_off = 0;
-    JQZ_ORVO::u8 m_ledge_free = 1;
-    /// The held ledge hook or ladder by object id (0xFFFFFFFF none): looked up on use.
-    JQZ_ORVO::u32 m_cur_attached_obj = 0xFFFFFFFFu;
+    Player_Body m_body;
     /// The teleporter whose contact began (its object id), told alone when the contact ends.
     JQZ_ORVO::u32 m_teleporter_id = 0xFFFFFFFFu;
     JQZ_ORVO::u32 m_name_id = 0;
     JQZ_ORVO::u8 m_touches_challenge = 0;
     JQZ_ORVO::u32 m_challenge_target = 0;
-    Scripted_Move m_scripted_move;
     JQZ_ORVO::u8 m_alt_anim = 0;
     Player_Shrine_Purchase m_shrine;
-    float m_wall_timer = 0.0f;
-    float m_fall_speed_limit;
-    Move_Result m_mover_result;
-    /// The entity standing under the character, by object id (0xFFFFFFFF none): looked up on use.
-    JQZ_ORVO::u32 m_object_under = 0xFFFFFFFFu;
-    JQZ_ORVO::Vec2 m_center_modifier = {0.0f, 0.0f};
-    JQZ_ORVO::u8 m_ethereal = 0;
-    JQZ_ORVO::u8 m_mover_enabled = 1;
 
     // Damage and death.
     /// The last hit, the injured flag, the flow powers taken away and the co-op flow flags.
@@ -507,7 +486,6 @@ private:
 
     // Attached objects.
     JQZ_ORVO::Ref_Ptr<Collision_Object> m_sensor;
-    JQZ_ORVO::Ref_Ptr<Character_Mover> m_mover;
     Flow_Group_Visualizer m_attraction;
     /// The co-op marker's scene.
     JQZ_ORVO::Ref_Ptr<Protoscene_Helper> m_coop_marker;
@@ -550,15 +528,11 @@ private:
     JQZ_ORVO::u32 m_beam_kill_count = 0;
     JQZ_ORVO::u32 m_low_health_kills = 0;
     JQZ_ORVO::Vec2 m_power_dash_vector = {0.0f, 0.0f};
-    JQZ_ORVO::u8 m_super_launch = 0;
-    /// The launch pad the character touches this step (none: all ones).
-    JQZ_ORVO::u32 m_launch_pad_id = 0xFFFFFFFFu;
     float m_sword_alpha = 0.0f;
     float m_smite_glow = 0.0f;
     JQZ_ORVO::Vec2 m_absorb_point = {0.0f, 0.0f};
     /// Events raised in code for this step and the animation inputs set so far.
     Player_Anim_Record m_anim_record;
-    JQZ_ORVO::Vec2 m_launch_target = {0.0f, 0.0f};
     /// The hit pass's table: one entry per entity, in object-id order.
     Player_Hit_Table m_hit_table;
 };

@@ -18,21 +18,15 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr s32 Type_Ladder = 4;
-constexpr u32 No_Object = 0xFFFFFFFFu;
+constexpr u32 No_Object = Player_Body::no_object;
 
 float Attach_Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
-
-// Ladder climbing: accelerations and speeds per second.
-constexpr float Ladder_Up_Accel = 40.0f;
-constexpr float Ladder_Down_Accel = 30.0f;
-constexpr float Ladder_Down_Speed = 14.0f;
-constexpr float Ladder_Brake = 36.0f;
 
 } // namespace
 
 void Player_Actor::Attach_To(Entity_Base& object)
 {
-    m_cur_attached_obj = object.Get_Obj_Id();
+    m_body.Set_Attached(object.Get_Obj_Id());
     // A ladder has no code of its own, and a hook only waits to be held: their meeting line is the
     // holder's.
     if (object.Get_Obj_Type() == Ledge_Hook_Obj::type_id) {
@@ -46,29 +40,28 @@ void Player_Actor::Attach_To(Entity_Base& object)
 
 Entity_Base* Player_Actor::Get_Attached_Obj() const
 {
-    if (m_cur_attached_obj == No_Object)
+    if (!m_body.Has_Attached())
         return nullptr;
     Entity_Manager* entities = Level_Entities(m_level);
-    return entities != nullptr ? entities->Get_Entity(m_cur_attached_obj) : nullptr;
+    return entities != nullptr ? entities->Get_Entity(m_body.Get_Attached()) : nullptr;
 }
 
 void Player_Actor::Release_Attached()
 {
-    m_cur_attached_obj = No_Object;
-    m_scripted_move.Stop();
+    m_body.Set_Attached(No_Object);
+    m_body.Get_Scripted_Move().Stop();
     Sync_Mover();
 }
 
 void Player_Actor::Release_Ladder()
 {
-    m_cur_attached_obj = No_Object;
-    m_ladder_grab_timer = g_ladder_grab_timeout;
+    m_body.Release_Ladder(g_ladder_grab_timeout);
 }
 
 void Player_Actor::Check_Ledge_Grab()
 {
-    if (!m_sensor || m_cur_attached_obj != No_Object || !(m_controls->flags & Player_Control_Flags::Ledge_Grab) ||
-        m_ledge_grab_timer >= 0.0f)
+    if (!m_sensor || m_body.Has_Attached() || !(m_controls->flags & Player_Control_Flags::Ledge_Grab) ||
+        m_body.Get_Ledge_Grab_Timer() >= 0.0f)
         return;
     if (!(m_input.Get_State().input_y > -g_input_dead_zone || m_velocity.y > 0.0f))
         return;
@@ -120,11 +113,7 @@ void Player_Actor::Hang_Start(float t)
     if (hook == nullptr)
         return;
     Set_Facing_Dir(hook->Get_Rotation() > 0.0f ? 1 : -1);
-    const Vec2 at = hook->Get_Position();
-    m_scripted_move.Start(m_position);
-    m_scripted_move.Add_Point({at.x - static_cast<float>(m_facing_dir) * g_player_width * 0.5f,
-                               at.y - g_ledge_hook_height_ofs},
-                              t);
+    m_body.Start_Hang(m_position, hook->Get_Position(), static_cast<float>(m_facing_dir), t);
 }
 
 void Player_Actor::Ledge_Climb_Up()
@@ -133,11 +122,7 @@ void Player_Actor::Ledge_Climb_Up()
     m_velocity = {0.0f, 0.0f};
     if (hook == nullptr)
         return;
-    const Vec2 at = hook->Get_Position();
-    const float k = m_is_climbing_fast ? 0.5f : 1.0f;
-    m_scripted_move.Start(m_position);
-    m_scripted_move.Add_Point({m_position.x, at.y}, 0.4f * k);
-    m_scripted_move.Add_Point({at.x + static_cast<float>(m_facing_dir) * 0.8f * g_player_width, at.y}, 0.2f * k);
+    m_body.Start_Ledge_Climb(m_position, hook->Get_Position(), static_cast<float>(m_facing_dir));
 }
 
 void Player_Actor::Hang_Snap()
@@ -147,16 +132,17 @@ void Player_Actor::Hang_Snap()
         return;
     const Vec2 at = hook->Get_Position();
     const float facing = static_cast<float>(m_facing_dir);
+    Scripted_Move& move = m_body.Get_Scripted_Move();
     if (m_states->Get_Cur_State_Id() == Player_States::State_Hanging_Ledge) {
-        const Vec2 target = {at.x - facing * g_player_width * 0.5f, at.y - g_ledge_hook_height_ofs};
-        if (m_scripted_move.Is_Running()) {
-            m_scripted_move.Translate(target);
+        const Vec2 target = Player_Body::Hang_Point(at, facing);
+        if (move.Is_Running()) {
+            move.Translate(target);
         } else {
             m_position = target;
             Sync_Mover();
         }
-    } else if (m_states->Get_Cur_State_Id() == Player_States::State_Climbing_Ledge && m_scripted_move.Is_Running()) {
-        m_scripted_move.Translate({at.x + facing * 0.8f * g_player_width, at.y});
+    } else if (m_states->Get_Cur_State_Id() == Player_States::State_Climbing_Ledge && move.Is_Running()) {
+        move.Translate(Player_Body::Ledge_Top_Point(at, facing));
     }
 }
 
@@ -171,16 +157,18 @@ bool Player_Actor::Init_Wall_Attach()
         JQZ_LOG_ERROR("Error! Player wasn't close enough to wall for Init_Wall_Attach!\n");
         return false;
     }
-    m_scripted_move.Start(m_position);
-    m_scripted_move.Add_Point({hit.point.x - 0.5f * g_player_width * facing, hit.point.y - 0.75f}, 0.05f);
+    Scripted_Move& move = m_body.Get_Scripted_Move();
+    move.Start(m_position);
+    move.Add_Point({hit.point.x - 0.5f * g_player_width * facing, hit.point.y - 0.75f}, 0.05f);
     return true;
 }
 
 void Player_Actor::Step_Scripted_Move(float dt)
 {
-    if (!m_scripted_move.Is_Running())
+    Scripted_Move& move = m_body.Get_Scripted_Move();
+    if (!move.Is_Running())
         return;
-    m_position = m_scripted_move.Step(dt);
+    m_position = move.Step(dt);
     Sync_Mover();
 }
 
@@ -191,11 +179,12 @@ void Player_Actor::Ladder_Grab_Start()
         return;
     const AA_Box_2D box = ladder->Get_Collision_Box();
     const float x = ladder->Get_Position().x;
-    m_scripted_move.Start(m_position);
+    Scripted_Move& move = m_body.Get_Scripted_Move();
+    move.Start(m_position);
     if (m_position.y + g_player_height > box.max_y)
-        m_scripted_move.Add_Point({x, box.max_y - g_player_height}, 0.2f);
+        move.Add_Point({x, box.max_y - g_player_height}, 0.2f);
     else
-        m_scripted_move.Add_Point({x, m_position.y}, 0.2f);
+        move.Add_Point({x, m_position.y}, 0.2f);
 }
 
 u32 Player_Actor::Ladder_Climb(float dt)
@@ -205,34 +194,11 @@ u32 Player_Actor::Ladder_Climb(float dt)
         m_states->Set_Next_State(Player_States::State_Falling);
         return 3;
     }
-    const float y_in = m_input.Get_State().input_y;
-    const bool pushing = std::fabs(y_in) > g_input_dead_zone;
-    float vy = m_velocity.y;
-    if (pushing && y_in > 0.0f) {
-        const float cap = g_ladder_climb_speed_max * y_in;
-        vy = std::min(vy + Ladder_Up_Accel * dt, cap);
-    } else if (pushing) {
-        const float cap = Ladder_Down_Speed * y_in;
-        vy = std::max(vy - Ladder_Down_Accel * dt, cap);
-    } else {
-        vy = Attach_Sign(vy) * std::max(0.0f, std::fabs(vy) - Ladder_Brake * dt);
-    }
-    m_velocity = {0.0f, vy};
-    m_position.y += vy * dt;
     const AA_Box_2D box = ladder->Get_Collision_Box();
-    const float head = m_position.y + g_player_height;
-    const bool above_top = head > box.max_y;
-    if (m_scripted_move.Is_Running()) {
-        if (above_top)
-            m_position.y = box.max_y - g_player_height;
-        else if (head < box.min_y)
-            m_position.y = box.min_y - g_player_height;
-    } else if (pushing && y_in > 0.0f && above_top) {
-        m_velocity.y = 0.0f;
-        m_position.y = box.max_y - g_player_height;
-    } else if (!(pushing && y_in > 0.0f) && head < box.min_y) {
+    const Player_Body::Ladder_Step step =
+        m_body.Climb_Ladder(m_position, m_velocity, box, m_input.Get_State().input_y, dt);
+    if (step.fell_off)
         m_states->Set_Next_State(Player_States::State_Falling);
-    }
     if (m_input.Get_State().jump_pressed) {
         const float x_in = m_input.Get_State().input_x;
         bool jump = false;
@@ -250,9 +216,5 @@ u32 Player_Actor::Ladder_Climb(float dt)
             m_states->Set_Next_State(Player_States::State_Jumping);
     }
     Sync_Mover();
-    if (above_top)
-        return 2;
-    if (box.min_y > m_position.y + 1.2f)
-        return 3;
-    return m_velocity.y < 0.0f ? 1 : 0;
+    return step.state;
 }

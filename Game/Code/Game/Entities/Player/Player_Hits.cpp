@@ -148,10 +148,10 @@ void Player_Actor::Start_Attack(u32 type, u32 mode)
         if (prev == Player_States::State_Climbing_Ladder)
             mode = atk_mode_ladder;
         else if (prev == Player_States::State_Jumping ||
-                 (!m_mover_result.on_ground && prev != Player_States::State_Climbing_Ledge))
+                 (!Get_Mover_Result().on_ground && prev != Player_States::State_Climbing_Ledge))
             mode = atk_mode_air;
         else if (type == attack_slash_1 && (m_input.Get_State().input_y < -g_input_zone_crouch ||
-                                             (m_mover && m_mover->Is_Crouched() && !m_mover->Can_Stand_Up())))
+                                             (Get_Mover() && Get_Mover()->Is_Crouched() && !Get_Mover()->Can_Stand_Up())))
             mode = atk_mode_crouch;
         else
             mode = atk_mode_ground;
@@ -177,8 +177,8 @@ void Player_Actor::Combo_Next() { Start_Attack(m_atk_handler->Get_Attack_Id() * 
 
 void Player_Actor::Set_Crouch_Box(bool on)
 {
-    if (m_mover)
-        m_mover->Set_Crouched(on);
+    if (Get_Mover())
+        Get_Mover()->Set_Crouched(on);
 }
 
 const char* Attack_Params::Special_Name(u32 type)
@@ -441,7 +441,7 @@ void Player_Actor::Hit_Entity(Entity_Base& entity, Player_Hit_Result& result)
     }
     if (type != Hits_Type_Collectable && type != Type_Shake_Generator && type != Type_Chaos_Node)
         return;
-    if (!m_mover_result.on_ground && !lethal) {
+    if (!Get_Mover_Result().on_ground && !lethal) {
         m_velocity.x = 0.0f;
         if (Is_Melee_Attack(t))
             m_velocity.y = std::max(m_velocity.y, 4.0f);
@@ -778,7 +778,7 @@ void Player_Actor::Update_Special(float dt)
         const Vec2 v = m_power_dash_vector;
         Vec2 at = m_position;
         if (v.x == 0.0f)
-            at.y += v.y > 0.0f ? (m_super_launch ? 2.0f : 3.3f) : 0.0f;
+            at.y += v.y > 0.0f ? (Is_Super_Launch() ? 2.0f : 3.3f) : 0.0f;
         else
             at = {at.x + facing * 3.0f, at.y + 0.7f};
         const bool zero = v.x == 0.0f && v.y == 0.0f;

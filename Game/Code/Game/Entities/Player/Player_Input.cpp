@@ -27,7 +27,6 @@ struct Visit_Names {
     u32 input_y = Generate_MiniMD5("m_input_state.input_y");
     u32 jump_counter_input = Generate_MiniMD5("m_input_state.jump_counter");
     u32 launch_counter = Generate_MiniMD5("m_input_state.launch_jumping_counter");
-    u32 land_vel = Generate_MiniMD5("m_land_vel");
     u32 attacker_id = Generate_MiniMD5("m_last_damage_info.attacker_id");
     u32 attack_dir = Generate_MiniMD5("m_last_damage_info.attack_dir");
     u32 attack_type = Generate_MiniMD5("m_last_damage_info.attack_type");
@@ -38,25 +37,8 @@ struct Visit_Names {
     u32 attack_vel = Generate_MiniMD5("m_last_damage_info.attack_vel");
     u32 attack_impulse = Generate_MiniMD5("m_last_damage_info.attack_impulse");
     u32 damage_flow = Generate_MiniMD5("m_last_damage_info.flow_align");
-    u32 ledge_timer = Generate_MiniMD5("m_ledge_grab_timer");
-    u32 ladder_timer = Generate_MiniMD5("m_ladder_grab_timer");
-    u32 climbing_fast = Generate_MiniMD5("m_is_climbing_fast");
-    u32 jump_counter = Generate_MiniMD5("m_jump_counter");
-    u32 jump_type = Generate_MiniMD5("m_jump_type");
-    u32 on_ground = Generate_MiniMD5("m_is_on_ground");
-    u32 ground_counter = Generate_MiniMD5("m_ground_counter");
-    u32 center = Generate_MiniMD5("m_center_modifier");
     u32 doom_timer = Generate_MiniMD5("m_doom_timer");
     u32 doomed = Generate_MiniMD5("m_doomed");
-    u32 mover_on_ground = Generate_MiniMD5("m_mover_result.on_ground");
-    u32 mover_wall = Generate_MiniMD5("m_mover_result.wall_lean_dir");
-    u32 mover_pop_out = Generate_MiniMD5("m_mover_result.pop_out_movement");
-    u32 mover_angle = Generate_MiniMD5("m_mover_result.ground_angle_rad");
-    u32 mover_slope = Generate_MiniMD5("m_mover_result.ground_slope_angle");
-    u32 mover_normal = Generate_MiniMD5("m_mover_result.ground_normal");
-    u32 mover_slide = Generate_MiniMD5("m_mover_result.ground_slide_dir");
-    u32 mover_material = Generate_MiniMD5("m_mover_result.ground_material_id");
-    u32 ethereal = Generate_MiniMD5("m_ethereal");
 };
 
 const Visit_Names& Input_Names()
@@ -70,7 +52,7 @@ const Visit_Names& Input_Names()
 void Player_Actor::Read_Input(Game_Controller* controller)
 {
     m_input.Read(controller, m_controls,
-                 !m_mover_result.on_ground && m_states->Get_Cur_State_Id() != Player_States::State_Wall_Attach);
+                 !m_body.Get_Result().on_ground && m_states->Get_Cur_State_Id() != Player_States::State_Wall_Attach);
 }
 
 void Player_Actor::Set_Input_Enabled(bool on)
@@ -95,7 +77,7 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(n.input_y, &m_input.Get_State().input_y, 4);
     visitor.Add_Deterministic(n.jump_counter_input, &m_input.Get_State().jump_counter, 4);
     visitor.Add_Deterministic(n.launch_counter, &m_input.Get_State().launch_jumping_counter, 4);
-    visitor.Add_Deterministic(n.land_vel, &m_land_vel, 4);
+    m_body.Visit_Landing(visitor);
     const Damage_Info& last_hit = m_vitals.Get_Last_Hit();
     visitor.Add_Deterministic(n.attacker_id, &last_hit.m_attacker_id, 4);
     visitor.Add_Deterministic(n.attack_dir, &last_hit.m_attack_dir, 4);
@@ -107,25 +89,10 @@ void Player_Actor::Visit_State(Entity_State_Visitor& visitor)
     visitor.Add_Deterministic(n.attack_vel, &last_hit.m_attack_vel, 8);
     visitor.Add_Deterministic(n.attack_impulse, &last_hit.m_attack_impulse, 8);
     visitor.Add_Deterministic(n.damage_flow, &last_hit.m_flow_align, 4);
-    visitor.Add_Deterministic(n.ledge_timer, &m_ledge_grab_timer, 4);
-    visitor.Add_Deterministic(n.ladder_timer, &m_ladder_grab_timer, 4);
-    visitor.Add_Deterministic(n.climbing_fast, &m_is_climbing_fast, 1);
-    visitor.Add_Deterministic(n.jump_counter, &m_jump_counter, 4);
-    visitor.Add_Deterministic(n.jump_type, &m_jump_type, 4);
-    visitor.Add_Deterministic(n.on_ground, &m_is_on_ground, 1);
-    visitor.Add_Deterministic(n.ground_counter, &m_ground_counter, 4);
-    visitor.Add_Deterministic(n.center, &m_center_modifier, 8);
+    m_body.Visit_Ground(visitor);
     visitor.Add_Deterministic(n.doom_timer, m_revive.Get_Doom_Timer_Slot(), 4);
     visitor.Add_Deterministic(n.doomed, m_revive.Get_Doomed_Flag(), 1);
-    visitor.Add_Deterministic(n.mover_on_ground, &m_mover_result.on_ground, 1);
-    visitor.Add_Deterministic(n.mover_wall, &m_mover_result.wall_direction, 4);
-    visitor.Add_Deterministic(n.mover_pop_out, &m_mover_result.correction, 8);
-    visitor.Add_Deterministic(n.mover_angle, &m_mover_result.slope_angle, 4);
-    visitor.Add_Deterministic(n.mover_slope, &m_mover_result.slope_degrees, 4);
-    visitor.Add_Deterministic(n.mover_normal, &m_mover_result.ground_normal, 8);
-    visitor.Add_Deterministic(n.mover_slide, &m_mover_result.lean_direction, 4);
-    visitor.Add_Deterministic(n.mover_material, &m_mover_result.surface_value, 4);
-    visitor.Add_Deterministic(n.ethereal, &m_ethereal, 1);
+    m_body.Visit_Mover(visitor);
     // The specials' machines and the pickup balls on their way to this character.
     if (m_charge_meter)
         m_charge_meter->Visit_State(visitor);

@@ -1,11 +1,11 @@
-// Player_Actor: input into velocity, the mover step, ground status, contacts and the state helpers.
+// Player_Actor: what drives the body (Player_Body): the input and the contacts of a step, the
+// physics step around the mover, the centre, and the helpers the states ask about the level.
 #include "Game/Entities/Player/Player_Actor.h"
 
 #include "Core/Log.h"
 #include "Events/Event_Manager.h"
 #include "Game/Collision/Collision_Groups.h"
 #include "Game/Collision/Collision_Manager.h"
-#include "Game/Collision/Movement_Util.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
@@ -32,38 +32,16 @@ namespace {
 // script that changes "gravity" later does not change how far a character falls.
 const float g_physics_gravity = g_gravity;
 
-// Ground and air acceleration and braking, units per second squared.
-constexpr float Ground_Accel = 22.0f;
-constexpr float Ground_Brake = 30.0f;
-constexpr float Ground_Reverse = 22.0f;
-constexpr float Air_Accel = 17.0f;
-constexpr float Air_Brake = 7.8f;
-constexpr float Air_Reverse = 32.0f;
 // Seconds the character takes to ease onto a launch pad.
 constexpr float Launch_Ease_Time = 0.17f;
-// Seconds the character keeps its ground status after the mover stops reporting ground.
-constexpr float Ground_Grace = 0.048f;
 // The specials that run into enemies on purpose (charged attack, ground stomp, ground slide): an
 // enemy's body does not hurt the character while one runs.
 constexpr u32 Ramming_Specials = Attack_Params::special_attack_charge | Attack_Params::special_move_ground_stomp |
                                  Attack_Params::special_move_ground_slide;
-// Slopes steeper than this (degrees) cannot be walked up.
-constexpr float Steep_Slope = 49.0f;
-constexpr float Jump_Speed = 18.8f;
-constexpr float Short_Jump_Brake = 60.3f;
-// A landing faster than this downwards is heard.
-constexpr float Loud_Landing = -10.0f;
 constexpr s32 Sound_Jump = 39;
 constexpr s32 Sound_Land = 42;
 
 float Movement_Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
-
-// v braked towards 0 by amount, stopping at 0 instead of passing it.
-float Brake(float v, float amount)
-{
-    const float braked = v - Movement_Sign(v) * amount;
-    return Movement_Sign(braked) != Movement_Sign(v) ? 0.0f : braked;
-}
 
 bool Movement_Ray_Hits_Level(Collision_Manager* collision, const Vec2& from, const Vec2& to)
 {
@@ -106,49 +84,12 @@ void Player_Actor::Update_Input_Control(float dt)
 
 void Player_Actor::Move_Ground(float a, float b, float dt)
 {
-    const Player_Controls& c = *m_controls;
-    float vx = m_velocity.x;
-    if (std::fabs(a) <= g_input_dead_zone) {
-        if (vx != 0.0f)
-            vx = Brake(vx, Ground_Brake * c.decel_scale * dt);
-        m_velocity.x = vx;
-        return;
-    }
-    const float m = std::sqrt(a * a + b * b);
-    const float cap = m < g_input_zone_start_run_vec || m_walk_only ? g_run_speed_base : g_run_speed_max;
-    vx += m * Movement_Sign(a) * c.accel_scale * Ground_Accel * dt;
-    if (std::fabs(vx) > cap) {
-        vx -= Movement_Sign(vx) * Ground_Brake * c.decel_scale * dt;
-        if (std::fabs(vx) < cap)
-            vx = Movement_Sign(vx) * cap;
-    }
-    if (Movement_Sign(a) != Movement_Sign(vx)) {
-        vx -= Movement_Sign(vx) * Ground_Reverse * c.decel_scale * dt;
-        vx = std::clamp(vx, -g_run_speed_max, g_run_speed_max);
-    }
-    m_velocity.x = vx;
+    m_velocity.x = m_body.Ground_Velocity_X(m_velocity.x, a, b, dt, m_controls->accel_scale, m_controls->decel_scale);
 }
 
 void Player_Actor::Move_Air(float a, float b, float dt)
 {
-    float vx = m_velocity.x;
-    if (std::fabs(a) <= g_input_dead_zone) {
-        m_velocity.x = Brake(vx, Air_Brake * dt);
-        return;
-    }
-    const float m = std::sqrt(a * a + b * b);
-    const float cap = m < g_input_zone_start_run_vec || m_walk_only ? g_run_speed_base : g_run_speed_max;
-    vx += a * Air_Accel * dt;
-    if (std::fabs(vx) > cap) {
-        vx -= Movement_Sign(vx) * Air_Accel * dt;
-        if (std::fabs(vx) < cap)
-            vx = Movement_Sign(vx) * cap;
-    }
-    if (Movement_Sign(a) != Movement_Sign(vx)) {
-        vx -= Movement_Sign(vx) * Air_Reverse * dt;
-        vx = std::clamp(vx, -g_run_speed_max, g_run_speed_max);
-    }
-    m_velocity.x = vx;
+    m_velocity.x = m_body.Air_Velocity_X(m_velocity.x, a, b, dt);
 }
 
 void Player_Actor::Update_Facing(float x, bool force)
@@ -166,25 +107,16 @@ void Player_Actor::Update_Facing(float x, bool force)
 
 void Player_Actor::Update_Contacts(float dt)
 {
-    if (m_ethereal)
+    if (m_body.Is_Ethereal())
         return;
-    m_ledge_grab_timer -= dt;
-    m_ladder_grab_timer -= dt;
-    m_object_under = Find_Object_Under();
-    if (m_mover_result.on_ground) {
-        m_ground_counter = 0.0f;
-        m_is_on_ground = 1;
-    } else {
-        m_ground_counter += dt;
-        if (m_ground_counter > Ground_Grace)
-            m_is_on_ground = 0;
-    }
+    m_body.Run_Down_Grab_Timers(dt);
+    m_body.Set_Object_Under(Find_Object_Under());
+    m_body.Update_Ground(dt);
     if (m_health <= 0.0f)
         return;
-    m_launch_pad_id = 0xFFFFFFFFu;
+    m_body.Set_Launch_Pad(Player_Body::no_object);
     m_contact_damage_sent = 0;
-    m_walk_only = 0;
-    m_ledge_free = 1;
+    m_body.Set_Walk_Only(false);
     if (!m_collision_box)
         return;
     // A listener may end an overlap while the pass runs: walk a copy of the list.
@@ -205,21 +137,20 @@ void Player_Actor::Update_Contacts(float dt)
     // A jump in mid-air on a launch pad (or one still buffered) launches the power dash.
     const s32 state = m_states->Get_Cur_State_Id();
     if ((m_controls->flags & Player_Control_Flags::Launch) && Has_Ability(Player_Ability::at_power_dash) &&
-        m_launch_pad_id != 0xFFFFFFFFu && state != Player_States::State_Power_Dash &&
-        state != Player_States::State_Wall_Attach && !m_is_on_ground &&
+        m_body.Get_Launch_Pad() != Player_Body::no_object && state != Player_States::State_Power_Dash &&
+        state != Player_States::State_Wall_Attach && !m_body.Is_On_Ground() &&
         (m_input.Get_State().jump_pressed || m_input.Get_State().launch_jumping_counter >= 0.0f))
         m_states->Set_Next_State(Player_States::State_Power_Dash);
 }
 
 u32 Player_Actor::Find_Object_Under() const
 {
-    // The bodies of level objects carry their owner's id (0: a body of no object). The mover's own
-    // record is asked, not the last move's result: a body that went since is forgotten there.
-    const Collision_Body* ground = m_mover_result.on_ground && m_mover ? m_mover->Get_Ground_Body() : nullptr;
-    if (ground == nullptr || ground->Get_User_Value() == 0)
+    // The bodies of level objects carry their owner's id (0: a body of no object).
+    const u32 ground = m_body.Get_Ground_Value();
+    if (ground == 0)
         return 0xFFFFFFFFu;
     Entity_Manager* entities = Level_Entities(m_level);
-    const Entity_Base* entity = entities != nullptr ? entities->Get_Entity(ground->Get_User_Value()) : nullptr;
+    const Entity_Base* entity = entities != nullptr ? entities->Get_Entity(ground) : nullptr;
     return entity != nullptr ? entity->Get_Obj_Id() : 0xFFFFFFFFu;
 }
 
@@ -234,7 +165,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
             return;
         }
         if (type == type_damage_obj && g_spikes_limit_movement)
-            m_walk_only = 1;
+            m_body.Set_Walk_Only(true);
         // A damaging object hurts with its own hit behaviour.
         const Damage_Obj* hazard = type == type_damage_obj ? dynamic_cast<const Damage_Obj*>(&other) : nullptr;
         // A chaos beam of the character's own flow passes through it.
@@ -243,9 +174,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
             Send_Contact_Damage(other, object, damage, hazard != nullptr ? hazard->Get_Behavior() : 24u, {0.0f, 0.0f});
         return;
     }
-    if (type == Ledge_Hook_Obj::type_id)
-        m_ledge_free = 0;
-    if (type == type_ladder && m_cur_attached_obj != other.Get_Obj_Id() && m_ladder_grab_timer <= 0.0f &&
+    if (type == type_ladder && m_body.Get_Attached() != other.Get_Obj_Id() && m_body.May_Grab_Ladder() &&
         m_states->Get_Cur_State_Id() != Player_States::State_Hanging_Ledge &&
         m_states->Get_Cur_State_Id() != Player_States::State_Climbing_Ledge && other.Is_Active())
         Attach_To(other);
@@ -253,7 +182,7 @@ void Player_Actor::Contact_Rule(Entity_Base& other, Collision_Object& object)
     if (type == Launchpad_Obj::type_id) {
         const s32 flow = other.Get_Flow_Align();
         if ((flow != Flow_Align::LIGHT && flow != Flow_Align::DARK) || flow == m_flow_align)
-            m_launch_pad_id = other.Get_Obj_Id();
+            m_body.Set_Launch_Pad(other.Get_Obj_Id());
     }
     if (type == type_push_out_box)
         Push_Out_Of_Box(other);
@@ -318,7 +247,7 @@ void Player_Actor::Send_Contact_Damage(Entity_Base& other, Collision_Object& obj
     event.m_info.m_hit_pos = point;
     event.m_info.m_attack_impulse = impulse;
     event.m_info.m_damage_type = damage_type;
-    if (m_mover && m_mover->Is_Crouched() && !m_mover->Can_Stand_Up())
+    if (m_body.Get_Mover() && m_body.Get_Mover()->Is_Crouched() && !m_body.Get_Mover()->Can_Stand_Up())
         event.m_info.m_damage_type |= 4;
     if (Event_Manager* events = Get_Event_Manager())
         events->Post(Event_Ids::entity_damage, &event, sizeof(event), Event_Post_Local);
@@ -342,59 +271,26 @@ void Player_Actor::Push_Out_Of_Box(Entity_Base& wall)
 
 void Player_Actor::Physics_Step(float dt)
 {
-    if (!(m_controls->flags & Player_Control_Flags::Mover_Physics) || !m_mover_enabled || !m_mover)
+    if (!(m_controls->flags & Player_Control_Flags::Mover_Physics) || !m_body.Is_Mover_Enabled() || !m_body.Get_Mover())
         return;
     if (m_is_paused) {
-        m_mover_result = m_mover->Move({0.0f, 0.0f}, false);
+        m_body.Hold_Still();
         return;
     }
-    if (m_controls->flags & Player_Control_Flags::Gravity) {
-        m_velocity.y += m_controls->gravity_scale * g_physics_gravity * dt;
-        m_velocity.y = std::clamp(m_velocity.y, m_fall_speed_limit, -m_fall_speed_limit);
-    }
-    if (m_ethereal) {
-        m_position = {m_position.x + m_velocity.x * dt, m_position.y + m_velocity.y * dt};
-        m_mover->m_loc = m_position;
+    if (m_controls->flags & Player_Control_Flags::Gravity)
+        m_body.Fall(m_velocity, m_controls->gravity_scale * g_physics_gravity, dt);
+    const Player_Body::Move_Outcome moved = m_body.Move(m_position, m_velocity, dt);
+    if (!moved.through_level)
         return;
-    }
-    float dx = m_velocity.x * dt;
-    const float dy = m_velocity.y * dt;
-    if (m_mover_result.slope_degrees > Steep_Slope) {
-        const float g = -std::tan(1.57079632679f - m_mover_result.slope_angle) * dy;
-        if (dy < 0.0f) {
-            if (Movement_Sign(dx) != Movement_Sign(g) || std::fabs(g) > std::fabs(dy))
-                dx = g;
-        } else if (Movement_Sign(dx) == Movement_Sign(g)) {
-            dx = 0.0f;
-        }
-    }
-    const bool was_airborne = !m_mover_result.on_ground;
-    const Vec2 old_position = m_position;
-    m_mover->m_loc = m_position;
-    m_mover_result = m_mover->Move({dx, dy}, !was_airborne);
-    m_position = m_mover->m_loc;
-    if (!m_mover_result.on_ground) {
-        m_land_vel = m_velocity.y;
-        // A move shorter than the mover's smallest is not made; keeping the velocity lets it grow
-        // into one (else a slowed player at rest in the air would hang there for good).
-        if (dt > 0.0f && dx * dx + dy * dy >= Movement_Util::min_movement_squared)
-            m_velocity = {(m_position.x - old_position.x - m_mover_result.correction.x) / dt,
-                          (m_position.y - old_position.y - m_mover_result.correction.y) / dt};
-    } else if (m_mover_result.slope_degrees < Steep_Slope && m_velocity.y < 0.0f) {
-        m_velocity.y = 0.0f;
-    }
     Push_Out_Of_Enemies(false);
-    if (was_airborne && m_mover_result.on_ground && m_land_vel < Loud_Landing)
+    if (moved.loud_landing)
         Play_Audio_Event(Sound_Land);
-    m_wall_timer -= dt;
-    if (m_mover_result.wall_direction != 0.0f)
-        m_wall_timer = 1.0f;
     m_position_tracker.Add_Point(dt, m_position);
 }
 
 void Player_Actor::Push_Out_Of_Enemies(bool instant)
 {
-    if ((!m_alive && m_is_on_ground) || !m_collision_box)
+    if ((!m_alive && m_body.Is_On_Ground()) || !m_collision_box)
         return;
     for (Collision_Object* const* it = m_collision_box->Overlaps_Begin(); it != m_collision_box->Overlaps_End(); ++it) {
         Entity_Base* owner = (*it)->Get_Owner();
@@ -426,39 +322,27 @@ void Player_Actor::Update_Center(float)
         target = {0.0f, 0.5f * g_player_height};
     else
         target = {static_cast<float>(m_facing_dir) * 0.5f * g_player_height, 0.25f};
-    m_center_modifier = {m_center_modifier.x + (target.x - m_center_modifier.x) * 0.2f,
-                         m_center_modifier.y + (target.y - m_center_modifier.y) * 0.2f};
+    m_body.Ease_Center(target);
 }
 
 Vec2 Player_Actor::Get_Center_Pos() const
 {
-    return {m_position.x + m_center_modifier.x, m_position.y + m_center_modifier.y};
-}
-
-void Player_Actor::Sync_Mover()
-{
-    if (m_mover)
-        m_mover->m_loc = m_position;
+    const Vec2& offset = m_body.Get_Center_Modifier();
+    return {m_position.x + offset.x, m_position.y + offset.y};
 }
 
 void Player_Actor::Teleport(const Vec2& position, bool keep_state)
 {
-    m_position = position;
     m_velocity = {0.0f, 0.0f};
-    if (m_mover) {
-        m_mover->Take_Carried();
-        m_mover->m_loc = position;
-        m_mover_result = m_mover->Move({0.0f, 0.0f}, false);
-        m_position = m_mover->m_loc;
-    }
+    m_position = m_body.Place(position);
     if (!keep_state) {
-        m_mover_result.on_ground = false;
+        m_body.Set_Airborne();
         m_states->Set_Next_State(Player_States::State_Falling);
     }
     if (m_health <= 0.0f)
         m_states->Set_Next_State(Player_States::State_Dying);
     // A character put elsewhere holds nothing: the hook or ladder stays where it was.
-    m_cur_attached_obj = 0xFFFFFFFFu;
+    m_body.Set_Attached(Player_Body::no_object);
     if (m_sensor)
         m_sensor->Set_Transform(m_position, 0.0f);
     Update_Transform();
@@ -466,8 +350,7 @@ void Player_Actor::Teleport(const Vec2& position, bool keep_state)
 
 void Player_Actor::Set_Ethereal(bool on, bool enter_tractor_state)
 {
-    m_ethereal = on ? 1 : 0;
-    m_object_under = 0xFFFFFFFFu;
+    m_body.Set_Ethereal(on);
     if (enter_tractor_state && m_alive)
         m_states->Set_Next_State(Player_States::State_Tractor_Beam);
 }
@@ -500,7 +383,7 @@ bool Player_Actor::Is_At_Ledge_Edge() const
 
 bool Player_Actor::Is_Low_Posture() const
 {
-    if (m_slide_off)
+    if (m_body.Is_Slide_Off())
         return true;
     if (!m_states)
         return false;
@@ -517,19 +400,13 @@ bool Player_Actor::Mover_Blocked_Ahead() const
 
 void Player_Actor::Start_Jump()
 {
-    m_jump_type = 0;
-    m_jump_counter = 0.0f;
-    m_velocity.y = Jump_Speed;
+    m_body.Start_Jump(m_velocity);
     Play_Audio_Event(Sound_Jump);
 }
 
 void Player_Actor::Jump_Hold(float dt)
 {
-    m_jump_counter += dt;
-    if (m_jump_type == 0 && !m_input.Get_State().jump_held && m_jump_counter < g_jump_normal_timeout)
-        m_jump_type = 1;
-    if (m_jump_type == 1)
-        m_velocity.y -= Short_Jump_Brake * dt;
+    m_body.Jump_Hold(m_velocity, m_input.Get_State().jump_held, dt);
 }
 
 void Player_Actor::Turn_Check()
@@ -541,14 +418,15 @@ void Player_Actor::Turn_Check()
 
 bool Player_Actor::Is_Wall_Within(float distance) const
 {
-    return m_mover && m_mover->Is_Facing_Wall(static_cast<float>(m_facing_dir), distance);
+    return m_body.Get_Mover() && m_body.Get_Mover()->Is_Facing_Wall(static_cast<float>(m_facing_dir), distance);
 }
 
 bool Player_Actor::Launch_Start()
 {
     Entity_Manager* entities = Level_Entities(m_level);
-    const Launchpad_Obj* pad = entities != nullptr && m_launch_pad_id != 0xFFFFFFFFu
-                                   ? dynamic_cast<const Launchpad_Obj*>(entities->Get_Entity(m_launch_pad_id))
+    const u32 pad_id = m_body.Get_Launch_Pad();
+    const Launchpad_Obj* pad = entities != nullptr && pad_id != Player_Body::no_object
+                                   ? dynamic_cast<const Launchpad_Obj*>(entities->Get_Entity(pad_id))
                                    : nullptr;
     if (pad == nullptr) {
         m_input.Get_State().launch_jumping_counter = 0.0f;
@@ -557,10 +435,10 @@ bool Player_Actor::Launch_Start()
     // A pad only waits to be used: its meeting line is the user's.
     Log_Player_Meeting("launchpad", pad->Get_Obj_Id(), m_index, "dashes from it");
     // The dash starts from the pad, the character's centre on it.
-    m_launch_target = {pad->Get_Position().x, pad->Get_Position().y - 0.5f * g_player_height};
-    m_super_launch = pad->Is_Super() ? 1 : 0;
+    m_body.Set_Launch({pad->Get_Position().x, pad->Get_Position().y - 0.5f * g_player_height}, pad->Is_Super());
     // The character eases onto the pad while the dash gets ready.
-    m_scripted_move.Start(m_position);
-    m_scripted_move.Add_Point(m_launch_target, Launch_Ease_Time);
+    Scripted_Move& move = m_body.Get_Scripted_Move();
+    move.Start(m_position);
+    move.Add_Point(m_body.Get_Launch_Target(), Launch_Ease_Time);
     return true;
 }
