@@ -223,3 +223,15 @@ void Boss_Base::Check_No_Damage_Achievement()
     if (local != nullptr && local->Get_Progress().m_level_damage_taken == 0)
         Unlock_Achievement(no_damage_achievement);
 }
+
+void Boss_Base::Offer_Boss_Done(Entity_State_Visitor& visitor) const
+{
+    static const u32 name = Generate_MiniMD5("m_boss_done");
+    // The slot is four bytes; the member is one, and only its own byte is offered.
+    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+}
+
+void Boss_Base::Read_Boss_Done(Entity_State_Visitor& visitor)
+{
+    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
+}

@@ -163,8 +163,17 @@ public:
 
     using Actor_Enemy::On_Event;
 
+    /// Beaten before in this story: kept with the level's persistent state, so a boss met again
+    /// stays beaten.
+    bool Is_Boss_Done() const { return m_boss_done; }
+
 protected:
     void On_Event(const Checkpoint_Activation_Event* payload) override;
+    /// The kept death's record ("m_boss_done"), offered and read back by the bosses that keep one.
+    void Offer_Boss_Done(Entity_State_Visitor& visitor) const;
+    void Read_Boss_Done(Entity_State_Visitor& visitor);
+
+    bool m_boss_done = false;
     /// The HUD's boss bar: while active it shows the boss's health under its name (a string id
     /// name of the language texts); inactive, the bar goes.
     void Show_Boss_Status(bool active, const char* name) const;

@@ -305,14 +305,13 @@ void Boss_Dragon::Screen_Activate()
 void Boss_Dragon::Visit_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Visit_State(visitor);
-    static const u32 name = Generate_MiniMD5("m_boss_done");
-    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+    Offer_Boss_Done(visitor);
 }
 
 void Boss_Dragon::Restore_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Restore_State(visitor);
-    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
+    Read_Boss_Done(visitor);
 }
 
 Vec2 Boss_Dragon::Get_Checkpoint_Pos(u32 checkpoint_id)

@@ -95,7 +95,6 @@ public:
     void On_Event(const Entity_Remove_Event* payload) override;
 
     JQZ_ORVO::u32 Get_State() const { return m_state; }
-    bool Is_Boss_Done() const { return m_boss_done; }
     const Teleport& Get_Teleport(JQZ_ORVO::u32 player) const { return m_teleports[player]; }
     const Beam_Slot& Get_Beam_Slot(JQZ_ORVO::u32 i) const { return m_attacks[i]; }
     const Hit_Node& Get_Hit_Node(JQZ_ORVO::u32 i) const { return m_hit_nodes[i]; }
@@ -146,8 +145,6 @@ private:
     bool m_has_platform = false;
     JQZ_ORVO::u32 m_path_index = 0;
     std::unique_ptr<Collision_Skeleton> m_spine;
-    /// Dead: kept with the level, so that a boss met again stays gone.
-    bool m_boss_done = false;
     std::vector<JQZ_ORVO::Vec2> m_spawn_path;
     JQZ_ORVO::s32 m_middle_index = -1;
     Vec4_Tween m_mul_tween;

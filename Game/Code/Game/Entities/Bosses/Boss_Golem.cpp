@@ -280,9 +280,7 @@ void Boss_Golem::Set_Items_Active(bool on)
 void Boss_Golem::Visit_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Visit_State(visitor);
-    static const u32 name = Generate_MiniMD5("m_boss_done");
-    // The slot is four bytes; the member is one, and only its own byte is offered.
-    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+    Offer_Boss_Done(visitor);
     // The fight: its phase, the charge and the brain's spike wave (the glow, flash and rocks are only drawn).
     static const u32 fight_name = Generate_MiniMD5("Boss_Golem fight");
     const u32 fight[11] = {State_Bits(m_charge),
@@ -302,7 +300,7 @@ void Boss_Golem::Visit_State(Entity_State_Visitor& visitor)
 void Boss_Golem::Restore_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Restore_State(visitor);
-    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
+    Read_Boss_Done(visitor);
 }
 
 void Boss_Golem::On_State_Enter(u32 name_id)

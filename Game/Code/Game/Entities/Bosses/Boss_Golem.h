@@ -130,7 +130,6 @@ public:
     JQZ_ORVO::u32 Get_Phase() const { return m_phase; }
     JQZ_ORVO::u32 Get_Brain_State() const { return m_brain_state; }
     bool Is_Raining() const { return m_raining; }
-    bool Is_Boss_Done() const { return m_boss_done; }
     float Get_Brightness() const { return m_brightness; }
     JQZ_ORVO::u32 Get_Rock_Count() const { return static_cast<JQZ_ORVO::u32>(m_rocks.size()); }
     const Rock& Get_Rock(JQZ_ORVO::u32 i) const { return m_rocks[i]; }
@@ -192,6 +191,5 @@ private:
     std::vector<Attached_Obj*> m_other_attached;
     Physics_Body_Set m_body_set;
     JQZ_ORVO::s32 m_attack_index = -1;
-    bool m_boss_done = false;
     Visual_Random m_rock_random;
 };

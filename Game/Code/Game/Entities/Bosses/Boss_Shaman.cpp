@@ -242,14 +242,13 @@ void Boss_Shaman::Screen_Activate()
 void Boss_Shaman::Visit_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Visit_State(visitor);
-    static const u32 name = Generate_MiniMD5("m_boss_done");
-    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+    Offer_Boss_Done(visitor);
 }
 
 void Boss_Shaman::Restore_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Restore_State(visitor);
-    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
+    Read_Boss_Done(visitor);
 }
 
 void Boss_Shaman::Set_Visible(bool visible)

@@ -134,7 +134,6 @@ public:
 
     JQZ_ORVO::s32 Get_Stage() const { return m_stage; }
     /// Its end has begun: kept with the level, so that a shaman met again stays gone.
-    bool Is_Boss_Done() const { return m_boss_done; }
     JQZ_ORVO::s32 Get_Stage_Counter() const { return m_stage_counter; }
     JQZ_ORVO::u32 Get_Next_Point() const { return m_next_point; }
     const Shaman_Rescue& Get_Rescue(JQZ_ORVO::u32 side) const { return side == 0 ? m_rescue_left : m_rescue_right; }
@@ -184,7 +183,6 @@ private:
     std::vector<JQZ_ORVO::u32> m_collapse_platforms;
     JQZ_ORVO::s32 m_stage = stage_idle;
     JQZ_ORVO::s32 m_stage_counter = 0;
-    bool m_boss_done = false;
     Shaman_Rescue m_rescue_left{0};
     Shaman_Rescue m_rescue_right{1};
     JQZ_ORVO::u32 m_teleport_platform = no_entity;

@@ -341,15 +341,13 @@ void Boss_Spider::Screen_Activate()
 void Boss_Spider::Visit_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Visit_State(visitor);
-    static const u32 name = Generate_MiniMD5("m_boss_done");
-    // The slot is four bytes; only the member's own byte goes in and comes back.
-    Level_Obj_Support::Offer_Persistent(visitor, name, m_boss_done);
+    Offer_Boss_Done(visitor);
 }
 
 void Boss_Spider::Restore_State(Entity_State_Visitor& visitor)
 {
     Boss_Base::Restore_State(visitor);
-    Level_Obj_Support::Read_Persistent(visitor, m_boss_done);
+    Read_Boss_Done(visitor);
 }
 
 void Boss_Spider::On_Invoke_Event(const Event_Invoke& invoke)

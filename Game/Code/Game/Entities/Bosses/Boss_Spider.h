@@ -62,7 +62,6 @@ public:
     JQZ_ORVO::s32 Get_Mode() const { return m_mode; }
     JQZ_ORVO::s32 Get_Appear_Point() const { return m_appear_point; }
     bool Is_Battle_Prepared() const { return m_battle_prepared; }
-    bool Is_Boss_Done() const { return m_boss_done; }
     const Spider_Glow& Get_Glow(JQZ_ORVO::u32 i) const { return i == 0 ? m_glow_1 : m_glow_2; }
     const float* Get_Body_Colour() const { return m_body_colour.Get(); }
     Collision_Body* Get_Carried_Body() const { return m_carried_body.Get(); }
@@ -91,7 +90,6 @@ private:
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_body_b;
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_carried_body;
     JQZ_ORVO::s32 m_carried_bone = -1;
-    bool m_boss_done = false;
     Protoscene_Helper* m_beam_scene = nullptr;
     Vec4_Tween m_beam_colour;
 };
