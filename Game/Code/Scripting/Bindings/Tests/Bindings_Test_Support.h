@@ -200,6 +200,7 @@ protected:
     void SetUp() override
     {
         Set_Event_Managers(&m_events, nullptr);
+        m_level_services.events = &m_events;
         m_events.Add_Listener(&m_invokes);
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_services.entities = m_entities.get();
