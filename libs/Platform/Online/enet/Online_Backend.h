@@ -78,6 +78,8 @@ struct Online_Link {
     JQZ_ORVO::u64 m_opened_ms = 0;
     /// The session with the user is closed: the link only delivers what is left, then closes.
     bool m_releasing = false;
+    /// The secret of the program an outgoing link was opened to: what it carries is sealed for it.
+    Run_Secret m_peer_secret;
 };
 
 /// What this program knows of another program that may send to it: the key of the two and the
@@ -355,6 +357,10 @@ struct Online_Backend {
     /// Drops an outgoing link at once and opens a new one to the same user, which first sends
     /// what the old one had not delivered.
     void Reopen_Outgoing(Online_Link* link, const char* why);
+    /// Opens a new outgoing link to the user of a dropped one (its secret and closing state given)
+    /// that first sends the packets the dropped one had not delivered, when they were sealed for
+    /// the same program.
+    void Carry_Over(JQZ_ORVO::u64 user, const Run_Secret& secret, bool releasing, std::deque<Online_Link::Waiting> packets);
     /// An outgoing link that has not got through for a while (still connecting, or unanswered).
     bool Is_Stalled(const Online_Link& link, JQZ_ORVO::u64 now) const;
     /// Removes a link from the list and deletes it, its peer already reset or gone.

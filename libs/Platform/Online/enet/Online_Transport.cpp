@@ -160,6 +160,7 @@ Online_Link* Online_Backend::Outgoing_Link(u64 user, bool create)
         return nullptr;
     Online_Link* link = Add_Link(peer, user);
     link->m_outgoing = true;
+    link->m_peer_secret = info.m_secret;
     return link;
 }
 
@@ -283,9 +284,7 @@ void Online_Backend::Reopen_Outgoing(Online_Link* link, const char* why)
 {
     const u64 user = link->m_user;
     const bool releasing = link->m_releasing;
-    auto trust = m_trust.find(user);
-    const bool had_key = trust != m_trust.end();
-    const Run_Secret secret = had_key ? trust->second.m_secret : Run_Secret();
+    const Run_Secret secret = link->m_peer_secret;
     if (link->m_peer != nullptr) {
         link->m_peer->data = nullptr;
         enet_peer_reset(link->m_peer);
@@ -294,15 +293,19 @@ void Online_Backend::Reopen_Outgoing(Online_Link* link, const char* why)
     Delete_Link(link);
     if (why != nullptr)
         Log(0, "Online: the link to user %llu is opened again: %s.", (unsigned long long)user, why);
+    Carry_Over(user, secret, releasing, std::move(carried));
+}
+
+void Online_Backend::Carry_Over(u64 user, const Run_Secret& secret, bool releasing, std::deque<Online_Link::Waiting> packets)
+{
     Online_Link* fresh = Outgoing_Link(user, true);
     if (fresh == nullptr)
         return;
-    trust = m_trust.find(user);
-    // Sealed for a program that is no longer there: the new one could not open them.
-    if (!had_key || trust == m_trust.end() || !(trust->second.m_secret == secret))
-        carried.clear();
-    fresh->m_releasing = releasing;
-    for (Online_Link::Waiting& packet : carried)
+    fresh->m_releasing = fresh->m_releasing || releasing;
+    // Sealed for a program that is no longer on that seat: the new one could not open them.
+    if (!(fresh->m_peer_secret == secret))
+        return;
+    for (Online_Link::Waiting& packet : packets)
         fresh->m_waiting.push_back(std::move(packet));
 }
 
@@ -468,6 +471,7 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     const u64 user = link->m_user;
     const bool was_connected = link->m_connected;
     const bool releasing = link->m_releasing;
+    const Run_Secret secret = link->m_peer_secret;
     if (link->m_outgoing && !link->m_connected && !releasing) {
         P2PSessionConnectFail_t record{};
         record.m_remote = CSteamID(user);
@@ -499,15 +503,7 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
         return;
     // What it had not got (a goodbye among it) waits on a new link, which keeps trying until that
     // program comes back or its seat is free.
-    auto trust = m_trust.find(user);
-    const Run_Secret secret = trust != m_trust.end() ? trust->second.m_secret : Run_Secret();
-    Online_Link* fresh = Outgoing_Link(user, true);
-    trust = m_trust.find(user);
-    if (fresh == nullptr || trust == m_trust.end() || !(trust->second.m_secret == secret))
-        return;
-    fresh->m_releasing = releasing;
-    for (Online_Link::Waiting& packet : carried)
-        fresh->m_waiting.push_back(std::move(packet));
+    Carry_Over(user, secret, releasing, std::move(carried));
 }
 
 void Online_Backend::Release_Link_If_Unused(u64 user)
