@@ -60,29 +60,30 @@ TEST(Peer_Seal, Both_Sides_Draw_One_Key_That_Needs_Both_Secrets)
     EXPECT_FALSE(parsed.From_Hex(std::string(31, '0') + "g"));
 }
 
-TEST(Peer_Seal, A_Seal_Opens_Only_For_Its_Key_Users_Stream_And_Bytes)
+TEST(Peer_Seal, A_Seal_Opens_Only_For_Its_Key_Users_And_Bytes)
 {
     const Sip_Key key = Pair_Key(7, Secret_Of(1), 9, Secret_Of(100));
     const std::string text = "a partner's frame";
-    const std::string sealed = Seal_Message(key, 7, 9, Seal_Reliable, 42, text.data(), text.size());
+    const std::string sealed = Seal_Message(key, 7, 9, Seal_Unreliable, 42, text.data(), text.size());
     ASSERT_EQ(text.size() + k_seal_size, sealed.size());
     const auto bytes = [](const std::string& s) { return reinterpret_cast<const u8*>(s.data()); };
+    Seal_Stream stream = Seal_Reliable;
     u64 counter = 0;
     size_t length = 0;
-    ASSERT_TRUE(Open_Seal(key, 7, 9, Seal_Reliable, bytes(sealed), sealed.size(), counter, length));
+    ASSERT_TRUE(Open_Seal(key, 7, 9, bytes(sealed), sealed.size(), stream, counter, length));
+    EXPECT_EQ(Seal_Unreliable, stream);
     EXPECT_EQ(42u, counter);
     EXPECT_EQ(text, sealed.substr(0, length));
 
     const Sip_Key other = Pair_Key(7, Secret_Of(2), 9, Secret_Of(100));
-    EXPECT_FALSE(Open_Seal(other, 7, 9, Seal_Reliable, bytes(sealed), sealed.size(), counter, length)) << "another key";
-    EXPECT_FALSE(Open_Seal(key, 9, 7, Seal_Reliable, bytes(sealed), sealed.size(), counter, length)) << "turned back";
-    EXPECT_FALSE(Open_Seal(key, 7, 9, Seal_Unreliable, bytes(sealed), sealed.size(), counter, length)) << "another stream";
-    EXPECT_FALSE(Open_Seal(key, 7, 9, Seal_Reliable, bytes(sealed), k_seal_size - 1, counter, length)) << "too short";
-    // Any byte changed: of the message, of the counter, of the tag.
-    for (size_t at : {size_t(0), text.size() - 1, text.size(), text.size() + 8, sealed.size() - 1}) {
+    EXPECT_FALSE(Open_Seal(other, 7, 9, bytes(sealed), sealed.size(), stream, counter, length)) << "another key";
+    EXPECT_FALSE(Open_Seal(key, 9, 7, bytes(sealed), sealed.size(), stream, counter, length)) << "turned back";
+    EXPECT_FALSE(Open_Seal(key, 7, 9, bytes(sealed), k_seal_size - 1, stream, counter, length)) << "too short";
+    // Any byte changed: of the message, of the kind, of the counter, of the tag.
+    for (size_t at : {size_t(0), text.size() - 1, text.size(), text.size() + 1, text.size() + 9, sealed.size() - 1}) {
         std::string changed = sealed;
-        changed[at] = char(changed[at] ^ 0x10);
-        EXPECT_FALSE(Open_Seal(key, 7, 9, Seal_Reliable, bytes(changed), changed.size(), counter, length)) << "byte " << at;
+        changed[at] = char(changed[at] ^ 0x01);
+        EXPECT_FALSE(Open_Seal(key, 7, 9, bytes(changed), changed.size(), stream, counter, length)) << "byte " << at;
     }
 }
 
@@ -94,7 +95,7 @@ struct Forgery {
         Wrong_Tag,
         Another_Programs_Key,
         Sealed_The_Other_Way,
-        Sealed_For_Another_Stream,
+        Sealed_For_The_Other_Channel,
         Played_Again,
     } m_kind;
     u8 m_channel;
@@ -107,7 +108,8 @@ const Forgery g_forgeries[] = {
     {"A_Wrong_Tag", Forgery::Wrong_Tag, 0, false},
     {"Another_Programs_Key", Forgery::Another_Programs_Key, 0, true},
     {"Sealed_The_Other_Way", Forgery::Sealed_The_Other_Way, 0, true},
-    {"Sealed_For_Another_Stream", Forgery::Sealed_For_Another_Stream, 0, true},
+    {"A_Control_Message_On_The_Peer_To_Peer_Channel", Forgery::Sealed_For_The_Other_Channel, 0, true},
+    {"A_Peer_To_Peer_Message_On_The_Control_Channel", Forgery::Sealed_For_The_Other_Channel, 1, true},
     {"A_Control_Message_Without_A_Seal", Forgery::No_Seal, 1, true},
     {"A_Genuine_Message_Played_Again", Forgery::Played_Again, 0, true},
 };
@@ -147,6 +149,14 @@ protected:
         }
         return packets;
     }
+    // A link both ways, both sessions accepted (sending accepts).
+    void Link_Both_Ways()
+    {
+        ASSERT_TRUE(Send(*m_a, *m_b, "hello"));
+        ASSERT_TRUE(Send(*m_b, *m_a, "welcome"));
+        ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_b).size() == 1; }));
+        ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_a).size() == 1; }));
+    }
     // Puts bytes on a's own link to b, as a datagram from a's address and port would carry them.
     void Put_On_The_Wire(const std::string& bytes, u8 channel, bool reliable)
     {
@@ -165,11 +175,8 @@ protected:
 TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dropped_And_Counted)
 {
     const Forgery& c = GetParam();
-    // A link both ways, both sessions accepted.
-    ASSERT_TRUE(Send(*m_a, *m_b, "hello"));
-    ASSERT_TRUE(Send(*m_b, *m_a, "welcome"));
-    ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_b).size() == 1; }));
-    ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_a).size() == 1; }));
+    Link_Both_Ways();
+    ASSERT_FALSE(HasFatalFailure());
 
     Online_Backend& a = m_a->Backend();
     Online_Backend& b = m_b->Backend();
@@ -195,8 +202,8 @@ TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dr
     case Forgery::Sealed_The_Other_Way:
         forged = Seal_Message(key, b_id, a_id, stream, 1000, text.data(), text.size());
         break;
-    case Forgery::Sealed_For_Another_Stream:
-        forged = Seal_Message(key, a_id, b_id, Seal_Unreliable, 1000, text.data(), text.size());
+    case Forgery::Sealed_For_The_Other_Channel:
+        forged = Seal_Message(key, a_id, b_id, c.m_channel == 1 ? Seal_Reliable : Seal_Control, 1000, text.data(), text.size());
         break;
     case Forgery::Played_Again:
         // Sealed as a's program seals; it arrives once, and the same datagram again is not taken.
@@ -226,6 +233,34 @@ TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dr
 
 INSTANTIATE_TEST_SUITE_P(Forgeries, Online_Proof, ::testing::ValuesIn(g_forgeries),
                          [](const ::testing::TestParamInfo<Forgery>& info) { return std::string(info.param.m_name); });
+
+TEST_F(Online_Proof, An_Unreliable_Message_The_Transport_Sends_Reliably_Is_Taken)
+{
+    Link_Both_Ways();
+    ASSERT_FALSE(HasFatalFailure());
+    // After 65,535 unreliable packets on a channel with no reliable one between, ENet sends the
+    // next one reliably; a game sends its frames unreliably for many minutes in a row.
+    Online_Context_Scope scope(*m_a);
+    for (u32 i = 0; i < 0xFFFF; ++i) {
+        const std::string frame = "frame " + std::to_string(i);
+        ASSERT_TRUE(SteamNetworking()->SendP2PPacket(m_b->Get_User_Id(), frame.data(), (u32)frame.size(),
+                                                     P2P_Send_Unreliable_No_Delay, 0));
+        if (i % 1024 == 0) {
+            Pump_For(Both(), 0);
+            Drain(*m_b);
+        }
+    }
+    const std::string last = "the frame sent reliably";
+    ASSERT_TRUE(SteamNetworking()->SendP2PPacket(m_b->Get_User_Id(), last.data(), (u32)last.size(),
+                                                 P2P_Send_Unreliable_No_Delay, 0));
+    bool taken = false;
+    EXPECT_TRUE(Pump_Until(Both(), [&] {
+        for (const std::string& packet : Drain(*m_b))
+            taken = taken || packet == last;
+        return taken;
+    }));
+    EXPECT_EQ(0u, m_b->Backend().m_unproven);
+}
 
 /// The owner of a lobby and the handlers it needs.
 struct Owner {

@@ -347,9 +347,10 @@ struct Online_Backend {
     void Learn_Peer(JQZ_ORVO::u64 user, const User_Info& info);
     /// Seals a message to `user`; false when its program published no secret.
     bool Seal_For(JQZ_ORVO::u64 user, Seal_Stream stream, const void* data, size_t size, std::string& sealed);
-    /// Opens a message that came on `link`: false (the message dropped and counted) unless its
-    /// seal proves its sender and it is newer than the last of its kind.
-    bool Open_From(const Online_Link& link, Seal_Stream stream, const JQZ_ORVO::u8* data, size_t size, size_t& length);
+    /// Opens a message that came on `link` on the channel: false (the message dropped and counted)
+    /// unless its seal proves its sender, its kind belongs to the channel and it is newer than the
+    /// last of its kind.
+    bool Open_From(const Online_Link& link, JQZ_ORVO::u8 channel, const JQZ_ORVO::u8* data, size_t size, size_t& length);
     /// Hands a packet to a connected link's peer, keeping reliable ones until acknowledged.
     bool Put_On_Peer(Online_Link& link, Online_Link::Waiting packet);
     /// Forgets the acknowledged packets at the front of the link's list.

@@ -210,11 +210,15 @@ bool Online_Backend::Seal_For(u64 user, Seal_Stream stream, const void* data, si
     return true;
 }
 
-bool Online_Backend::Open_From(const Online_Link& link, Seal_Stream stream, const u8* data, size_t size, size_t& length)
+bool Online_Backend::Open_From(const Online_Link& link, u8 channel, const u8* data, size_t size, size_t& length)
 {
     auto trust = m_trust.find(link.m_user);
+    Seal_Stream stream = Seal_Reliable;
     u64 counter = 0;
-    if (trust == m_trust.end() || !Open_Seal(trust->second.m_key, link.m_user, m_user, stream, data, size, counter, length)) {
+    // The kind comes from the seal, not from how the packet came: ENet sends an unreliable packet
+    // reliably after 65,535 unreliable ones in a row.
+    if (trust == m_trust.end() || !Open_Seal(trust->second.m_key, link.m_user, m_user, data, size, stream, counter, length) ||
+        (channel == 1) != (stream == Seal_Control)) {
         // Anyone can send a datagram from that user's address and port; only its program can seal.
         ++m_unproven;
         ++m_unproven_unlogged;
@@ -438,7 +442,7 @@ void Online_Backend::On_Receive(ENetEvent& event)
         return;
     const u8* data = event.packet->data;
     size_t size = 0;
-    if (!Open_From(*link, Stream_Of(event.channelID, event.packet->flags), data, event.packet->dataLength, size))
+    if (!Open_From(*link, event.channelID, data, event.packet->dataLength, size))
         return;
     if (event.channelID == 0 && m_faults.Is_Active() && !m_faults_announced) {
         // Said with the first packet: the transport opens before the game's log does.

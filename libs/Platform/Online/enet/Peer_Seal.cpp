@@ -125,21 +125,25 @@ std::string Seal_Message(const Sip_Key& key, u64 from, u64 to, Seal_Stream strea
     u8* bytes = reinterpret_cast<u8*>(out.data());
     if (size > 0)
         memcpy(bytes, data, size);
-    Put_Le64(bytes + size, counter);
-    Put_Le64(bytes + size + 8, Tag(key, from, to, stream, counter, data, size));
+    bytes[size] = stream;
+    Put_Le64(bytes + size + 1, counter);
+    Put_Le64(bytes + size + 9, Tag(key, from, to, stream, counter, data, size));
     return out;
 }
 
-bool Open_Seal(const Sip_Key& key, u64 from, u64 to, Seal_Stream stream, const u8* data, size_t size, u64& counter,
+bool Open_Seal(const Sip_Key& key, u64 from, u64 to, const u8* data, size_t size, Seal_Stream& stream, u64& counter,
                size_t& length)
 {
     if (data == nullptr || size < k_seal_size)
         return false;
     const size_t message = size - k_seal_size;
-    const u64 sealed_counter = Get_Le64(data + message);
-    const u64 tag = Get_Le64(data + message + 8);
-    if (!Tags_Equal(tag, Tag(key, from, to, stream, sealed_counter, data, message)))
+    const u8 sealed_stream = data[message];
+    const u64 sealed_counter = Get_Le64(data + message + 1);
+    const u64 tag = Get_Le64(data + message + 9);
+    if (sealed_stream >= Seal_Stream_Count ||
+        !Tags_Equal(tag, Tag(key, from, to, Seal_Stream(sealed_stream), sealed_counter, data, message)))
         return false;
+    stream = Seal_Stream(sealed_stream);
     counter = sealed_counter;
     length = message;
     return true;

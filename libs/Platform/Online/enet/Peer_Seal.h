@@ -27,6 +27,7 @@ bool Make_Run_Secret(Run_Secret& secret);
 Sip_Key Pair_Key(JQZ_ORVO::u64 user_a, const Run_Secret& secret_a, JQZ_ORVO::u64 user_b, const Run_Secret& secret_b);
 
 /// The kinds of message that count apart: each kind arrives in order, so its counter only grows.
+/// A message names its kind in its seal (the transport may send an unreliable packet reliably).
 enum Seal_Stream : JQZ_ORVO::u8 {
     Seal_Reliable = 0,   ///< peer-to-peer, reliable
     Seal_Unreliable = 1, ///< peer-to-peer, unreliable
@@ -34,15 +35,15 @@ enum Seal_Stream : JQZ_ORVO::u8 {
     Seal_Stream_Count = 3,
 };
 
-/// Bytes a seal adds to a message: its counter, then its tag.
-constexpr size_t k_seal_size = 16;
+/// Bytes a seal adds to a message: its kind, its counter, then its tag.
+constexpr size_t k_seal_size = 17;
 
-/// The message followed by its seal: the counter and the tag over the two users, the stream, the
-/// counter and the message.
+/// The message followed by its seal: the kind, the counter and the tag over the two users, the
+/// kind, the counter and the message.
 std::string Seal_Message(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, Seal_Stream stream,
                          JQZ_ORVO::u64 counter, const void* data, size_t size);
 
-/// Checks a sealed message that `from` sent to `to`: true, with its counter and the length of the
-/// message before the seal, when the tag is right.
-bool Open_Seal(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, Seal_Stream stream, const JQZ_ORVO::u8* data,
-               size_t size, JQZ_ORVO::u64& counter, size_t& length);
+/// Checks a sealed message that `from` sent to `to`: true, with its kind, its counter and the length
+/// of the message before the seal, when the tag is right.
+bool Open_Seal(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, const JQZ_ORVO::u8* data, size_t size,
+               Seal_Stream& stream, JQZ_ORVO::u64& counter, size_t& length);
