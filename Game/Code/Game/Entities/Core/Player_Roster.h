@@ -22,6 +22,8 @@ public:
     virtual float Get_Health_Factor() const = 0;
     /// Where the camera of player index looks; false without that player.
     virtual bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const = 0;
+    /// Whether player index is shown (a hidden player is no one's to keep in view).
+    virtual bool Is_Camera_Focus_Shown(JQZ_ORVO::u32 index) const { return index < Get_Player_Count(); }
     /// The roster as the game's player manager, null for any other roster.
     virtual Player_Manager* Get_Player_Manager() { return nullptr; }
 
