@@ -32,8 +32,10 @@ constexpr Bar Polarity_Mark = {-1.77f, 0.93f, -1.72f, 0.81f};
 constexpr Bar Key_Mark = {-1.06f, 0.86f, -1.00f, 0.80f};
 /// Half the revive marker's and a notice icon's side.
 constexpr float Revive_Half = 0.05f, Notice_Half = 0.03f;
-/// The first notice's centre; later ones stack below it.
-constexpr float Notice_X = -1.67f, Notice_Y = 0.70f, Notice_Step = 0.09f;
+/// The first notice's centre, a row under the coin counter (the layout's "HUDCoin1" row, 0.70 to
+/// 0.78), so that a pick-up's notice and the count of coins never share a place; later ones stack
+/// below it.
+constexpr float Notice_X = -1.67f, Notice_Y = 0.60f, Notice_Step = 0.09f;
 constexpr float Text_White[4] = {0.92f, 0.90f, 0.84f, 1.0f};
 
 // What a notice says for kinds 0 to 5 (small coin, coin, multiplier, health pack, flow, meta).

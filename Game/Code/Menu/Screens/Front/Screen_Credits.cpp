@@ -1,6 +1,7 @@
 // Screen_Credits: assembled from the English texts, scrolled with a speed that eases to its target.
 #include "Menu/Screens/Front/Screen_Credits.h"
 
+#include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
 #include "Input/Devices.h"
@@ -122,6 +123,7 @@ Screen_Credits::~Screen_Credits() = default;
 void Screen_Credits::Enter()
 {
     Menu_Screen::Enter();
+    JQZ_LOG("Enter Screen_Credits");
     m_gui.Set_Page("TemplateButtonHelp");
     m_lines = Assemble_Credits();
     if (m_mode != 0)
