@@ -90,6 +90,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         ASSERT_NE(std::string::npos, found) << step << "\n" << log;
         at = found + 1;
     }
+    Testing::Expect_Fights_In_Picture(log);
     // Beaten down the pit, after its revenge: never on the floor.
     EXPECT_LT(log.find("entities.shaman: takes its revenge"), log.find("entities.shaman: beaten"));
     const size_t beaten = log.find("entities.shaman: beaten");

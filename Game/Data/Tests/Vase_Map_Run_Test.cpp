@@ -32,8 +32,9 @@ protected:
     // Marker pixels on the map west of the player's marker, just above the ground, where the
     // cellar's first vases stand.
     int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.6, -0.3); }
-    // HUD pixels in the page's margin west of the map, where the relic count stands in play.
-    int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.64, 0.77); }
+    // HUD pixels in the page's margin west of the map, where the relic count stands in play (a row
+    // under the coin counter's).
+    int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.54, 0.67); }
 };
 
 } // namespace
