@@ -72,6 +72,27 @@ struct Icon_Sample {
     bool set = false;
 };
 
+// Cosine and sine of a turn in degrees by their series, with no library call: the native and the
+// 32-bit builds paint the same texels (both packs of the stream must agree byte for byte).
+void Icon_Turn(float degrees, float& cosine, float& sine)
+{
+    double d = static_cast<double>(degrees);
+    while (d > 180.0)
+        d -= 360.0;
+    while (d < -180.0)
+        d += 360.0;
+    const double r = d * 3.14159265358979323846 / 180.0, r2 = r * r;
+    double c = 1.0, s = r, term_c = 1.0, term_s = r;
+    for (int k = 1; k <= 12; ++k) {
+        term_c *= -r2 / static_cast<double>((2 * k - 1) * (2 * k));
+        term_s *= -r2 / static_cast<double>((2 * k) * (2 * k + 1));
+        c += term_c;
+        s += term_s;
+    }
+    cosine = static_cast<float>(c);
+    sine = static_cast<float>(s);
+}
+
 float Icon_Edge(float ax, float ay, float bx, float by, float px, float py)
 {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -196,8 +217,8 @@ Picture Paint_Icon(const Icon& icon)
         const Anim_Gen::Shaded_Mesh mesh = Anim_Gen::Make_Shaded_Mesh(shape.look, shape.part);
         const float mx = (shape.part.m_min[0] + shape.part.m_max[0]) / 2.0f;
         const float my = (shape.part.m_min[1] + shape.part.m_max[1]) / 2.0f;
-        const float turn = shape.angle * 3.14159265f / 180.0f;
-        const float c = std::cos(turn), s = std::sin(turn);
+        float c = 1.0f, s = 0.0f;
+        Icon_Turn(shape.angle, c, s);
         std::vector<float> gx(mesh.m_argb.size()), gy(mesh.m_argb.size());
         for (size_t i = 0; i < mesh.m_argb.size(); ++i) {
             const float dx = mesh.m_xy[2 * i] - mx, dy = mesh.m_xy[2 * i + 1] - my;
