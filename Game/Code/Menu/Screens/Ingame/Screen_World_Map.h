@@ -17,11 +17,13 @@ struct World_Map_Connection {
     JQZ_ORVO::u32 connection_down;
 };
 
-/// A level (kind 0) or boss room (kind 1) on the map, at its map position.
+/// A level (kind 0) or boss room (kind 1) on the map, at its map position; its name is written
+/// over its icon rather than under it when name_above is set.
 struct World_Map_Node {
     float x, y;
     JQZ_ORVO::u32 level;
     JQZ_ORVO::s32 kind;
+    bool name_above;
 };
 
 /// The map's nodes and connections, each a fixed table of 256.
@@ -43,6 +45,7 @@ public:
     JQZ_ORVO::u32 Get_Node_Count() const { return m_node_count; }
     JQZ_ORVO::u32 Get_Connection_Count() const { return m_connection_count; }
     const World_Map_Node& Get_Node(JQZ_ORVO::u32 i) const { return m_nodes[i]; }
+    const World_Map_Connection& Get_Connection(JQZ_ORVO::u32 i) const { return m_connections[i]; }
 
 private:
     World_Map_Node m_nodes[Capacity] = {};

@@ -1,0 +1,372 @@
+// The layout of every text the screens draw, in each of the five languages: the screens are shown in
+// the in-process frame over the built data, and each text they laid out this step is read back from
+// its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
+// starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
+#include "Frame_Fixture.h"
+#include "Screen_Layout_Check.h"
+
+#include "Containers/Owner_Ptr.h"
+#include "Core/MiniMD5.h"
+#include "Events/Event_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Game_Save_Data.h"
+#include "Game/Tutorial_Popups.h"
+#include "Game/World/World_Topology.h"
+#include "Localization/Tag_DB.h"
+#include "Menu/Menu_Background.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Screen.h"
+#include "Scripting/Support/Menu_Layout.h"
+#include "Menu/Screens/Front/Screen_Concept_Art.h"
+#include "Menu/Screens/Front/Screen_Controls.h"
+#include "Menu/Screens/Front/Screen_Credits.h"
+#include "Menu/Screens/Front/Screen_Exit_Game_Confirm.h"
+#include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
+#include "Menu/Screens/Front/Screen_Help.h"
+#include "Menu/Screens/Front/Screen_Main_Menu.h"
+#include "Menu/Screens/Front/Screen_Options.h"
+#include "Menu/Screens/Front/Screen_Settings.h"
+#include "Menu/Screens/Front/Screen_Title.h"
+#include "Menu/Screens/Ingame/Screen_Book.h"
+#include "Menu/Screens/Ingame/Screen_Pause.h"
+#include "Menu/Screens/Tests/Test_Online_Platform.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
+#include "Network/Network_Event_Link.h"
+#include "Network/Network_Impl.h"
+#include "Scripted_Controller.h"
+#include "System/Input/Controller.h"
+#include "System/Localization/Game_Tag_DB.h"
+#include "System/Localization/Languages.h"
+#include "System/Save.h"
+#include "System/Save_Game_Data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u8;
+
+namespace {
+
+const char* const Language_Names[Languages::Language_Count] = {"German", "English", "Spanish", "French", "Italian"};
+// The control that turns the pages of how to play and of the gallery.
+constexpr u32 Control_Next_Page = 29;
+
+class Screen_Layout_Test : public Frame_Fixture {
+protected:
+    void SetUp() override
+    {
+        Frame_Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The services the screens reach: the network with both event managers, the
+        // synchronizers and a save in the scratch folder.
+        Create_Network(m_network);
+        Create_Event_Manager(m_system_events, true, m_network.Get());
+        Create_Event_Manager(m_game_events, false, m_network.Get());
+        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        Create_Network_Synchronizer_Manager(m_synchronizers);
+        Save_Setup setup;
+        m_pref = std::filesystem::current_path().string() + "/";
+        setup.m_preference_path = m_pref.c_str();
+        Create_Save(m_save, setup);
+        // The texts as at boot, with the markup of a keyboard player.
+        ASSERT_TRUE(Built_Blocks::Load_Language_Texts(m_blocks));
+        L10n::Tag_DB::Set_Formatter(new Game_Tag_DB);
+        Set_Keyboard_In_Use(true);
+        m_controller = new Scripted_Controller;
+        m_menus->Get_Navigator().Set_Player(0);
+        m_menus->Get_Navigator().Set_Controller_Override(m_controller.Get());
+        ASSERT_TRUE(m_font.Load());
+    }
+    void TearDown() override
+    {
+        if (m_menus)
+            m_menus->Get_Navigator().Set_Controller_Override(nullptr);
+        Set_Keyboard_In_Use(false);
+        // The screens go with the menus, before the services they use.
+        m_menus.Reset();
+        m_save.Reset();
+        m_synchronizers.Reset();
+        Set_Event_Managers(nullptr, nullptr);
+        m_game_events.Reset();
+        m_system_events.Reset();
+        m_network.Reset();
+        L10n::Tag_DB::Reset();
+        Frame_Fixture::TearDown();
+    }
+
+    Menu_Screen* Top() const { return m_menus->Get_Screen(m_menus->Get_Stack_Count() - 1); }
+
+    /// Shows screen over the fixture's first screen (whatever was shown above it goes) and steps
+    /// until its fade-in is over.
+    void Show(const Ref_Ptr<Menu_Screen>& screen)
+    {
+        Back_To_First();
+        Top()->Set_Change_Request(Make_Push_Request(screen.Get(), Screen_Change_Request::Cut), false);
+        Settle(screen.Get());
+    }
+    /// Pops every screen above the first.
+    void Back_To_First()
+    {
+        for (int i = 0; i < 120 && m_menus->Get_Stack_Count() > 1; ++i) {
+            if (!Top()->Has_Change_Request())
+                Top()->Set_Change_Request(Make_Pop_Request("Frame_Fixture_Screen", Screen_Change_Request::Cut), false);
+            Frame();
+        }
+        ASSERT_EQ(1, m_menus->Get_Stack_Count()) << Top()->Get_Name() << " stays";
+    }
+    /// Steps until screen is on top and its fades are over.
+    void Settle(const Menu_Screen* screen)
+    {
+        for (int i = 0; i < 600 && Top() != screen; ++i)
+            Frame();
+        ASSERT_EQ(screen, Top()) << "the screen was never shown";
+        Steps(90);
+    }
+    void Steps(int n, std::set<u32> held = {}, float axis_y = 0.0f)
+    {
+        for (int i = 0; i < n; ++i) {
+            m_controller->Hold(held, axis_y);
+            Frame();
+        }
+        m_controller->Hold({});
+    }
+    /// One press of a control: down for a step, up for the next.
+    void Press(u32 control)
+    {
+        Steps(1, {control});
+        Steps(1);
+    }
+
+    /// The texts of this step checked against the picture, the panel the background shows and
+    /// each other; what is wrong is added as a failure naming the screen.
+    void Check(const std::string& where, const std::vector<Layout_Check::Rect>& containers = {},
+               bool scrolling = false)
+    {
+        const std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+        std::vector<Layout_Check::Rect> panels = containers;
+        if (const Menu_Background* background = m_menus->Get_Background())
+            if (const Layout_Check::Rect* panel = Layout_Check::Background_Panel(*background))
+                panels.push_back(*panel);
+        for (const std::string& problem : Layout_Check::Problems(texts, panels, scrolling))
+            ADD_FAILURE() << m_language << ", " << where << " (" << Top()->Get_Name() << "): " << problem;
+        m_checked_texts += texts.size();
+        if (getenv("LAYOUT_DUMP"))
+            for (const auto& t : texts)
+                printf("%s | %s | %s | %.3f %.3f %.3f %.3f\n", m_language.c_str(), where.c_str(), t.text.c_str(),
+                       double(t.bounds.x0), double(t.bounds.y0), double(t.bounds.x1), double(t.bounds.y1));
+    }
+
+    void Language(s32 index)
+    {
+        Languages::Set_Language(index);
+        m_language = Language_Names[index];
+    }
+
+    Owner_Ptr<Network> m_network;
+    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
+    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
+    std::string m_pref;
+    Owner_Ptr<Save> m_save;
+    Ref_Ptr<Scripted_Controller> m_controller;
+    Layout_Check::Built_Font m_font;
+    // A signed-in user, so that the online pages stay.
+    Test_Platform m_platform;
+    std::string m_language;
+    size_t m_checked_texts = 0;
+};
+
+} // namespace
+
+// The start-up menus: the title, the main menu and the options with their pages.
+TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Title());
+        Check("the title");
+        Show(Create_Screen_Main_Menu());
+        Check("the main menu");
+        Show(Create_Screen_Options(false));
+        Check("the options");
+        Show(Create_Screen_Settings());
+        Check("the settings");
+        Show(Create_Screen_Exit_Game_Confirm());
+        Check("the exit question");
+        Show(Create_Screen_Help());
+        for (s32 page = 0; page < 5; ++page) {
+            Check("how to play, page " + std::to_string(page + 1));
+            Press(Control_Next_Page);
+            Steps(20);
+        }
+        Show(Create_Screen_Concept_Art());
+        for (s32 picture = 0; picture < 10; ++picture) {
+            Check("the gallery, picture " + std::to_string(picture + 1));
+            Press(Control_Next_Page);
+            Steps(40);
+        }
+    }
+    EXPECT_GT(m_checked_texts, 100u);
+}
+
+// The controls page of the keyboard in both presets: each action with its keys beside the picture.
+TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 preset = 0; preset < 2; ++preset) {
+            m_save->Get_Controller_Mapping().Set(preset);
+            Show(Create_Screen_Controls(false));
+            Check("the controls, layout " + std::to_string(preset + 1));
+        }
+    }
+    m_save->Get_Controller_Mapping().Set(0);
+}
+
+// The credits scrolled through from their first row to their last: no row passes over the prompt.
+TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        const Ref_Ptr<Menu_Screen> credits = Create_Screen_Credits(1);
+        Show(credits);
+        // Held up, the rows scroll at their fastest; each step of the way is checked.
+        for (int step = 0; step < 2400 && Top() == credits.Get(); ++step) {
+            m_controller->Hold({}, 1.0f);
+            Frame();
+            if (step % 3 == 0)
+                Check("the credits, step " + std::to_string(step), {}, true);
+        }
+        m_controller->Hold({});
+    }
+}
+
+// The new-game page alone and online, with the saved slot's place for every level of the world.
+TEST_F(Screen_Layout_Test, The_New_Game_Page_Fits_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> list;
+    topology->Get_Level_List(list, false);
+    std::vector<u32> levels;
+    for (const Level_List_Item& item : list)
+        levels.push_back(item.m_level_id);
+    ASSERT_GE(levels.size(), 9u);
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (bool online : {false, true}) {
+            m_save->Clear_Slot(0);
+            Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(online)));
+            Check(online ? "the online new-game page" : "the new-game page");
+        }
+        for (u32 level : levels) {
+            Ref_Ptr<Save_Game_Data> data;
+            Create_Save_Game_Data(data);
+            data->Get_Last_Checkpoint().Set(Saved_Location{{level, 0}});
+            JQZ_ORVO::Byte_Array bytes;
+            data->Write_Image(bytes);
+            m_save->Set_Slot_Data(0, bytes.Begin(), 0, false);
+            Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(false)));
+            Check(std::string("the new-game page, saved at ") + topology->Get_Level_Name(level));
+        }
+        m_save->Clear_Slot(0);
+    }
+}
+
+// Every tutorial and story popup, page by page once its text is typed out: title, text and prompt
+// inside the popup and clear of each other; a key named in brackets stands without parentheses.
+TEST_F(Screen_Layout_Test, Every_Popup_Page_Fits_In_Every_Language)
+{
+    Tutorial_Popup_Services services = Default_Tutorial_Popup_Services();
+    services.play_sound = [](s32) {};
+    services.narration_observer = nullptr;
+    services.request_quit = [] {};
+    services.local_player_index = [] { return s32(0); };
+    Tutorial_Popups popups(nullptr, true, services);
+    ASSERT_NE(nullptr, popups.Get_Font_Cache());
+    Scripted_Controller reader;
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 id = 0; id < Tutorial_Popup_Count; ++id) {
+            popups.Show(id, 0);
+            const Tutorial_Popup_Row& row = Get_Tutorial_Popup_Row(id);
+            for (s32 page = 0; page < row.pages; ++page) {
+                const std::string where = "popup " + std::to_string(id) + ", page " + std::to_string(page + 1);
+                // Until the page is typed out and its prompt shows.
+                for (int step = 0; step < 3000 && popups.Is_Shown(); ++step) {
+                    reader.Hold({});
+                    popups.Update(Frame_Time, 0, &reader, nullptr);
+                    Frame();
+                    const Tutorial_Popup_Page* shown = popups.Get_Page(0);
+                    if (shown->Get_Alpha() >= 1.0f && popups.Get_View().help_low != 0 &&
+                        shown->Get_Revealed_Characters() >= float(shown->Get_Visible_Characters()))
+                        break;
+                }
+                ASSERT_TRUE(popups.Is_Shown()) << where;
+                const Menu_Layout_Box* box = Find_Menu_Layout_Box(popups.Get_View().layout, "Background");
+                ASSERT_NE(nullptr, box) << where;
+                std::vector<Layout_Check::Drawn_Text> texts;
+                Layout_Check::Read_Cache_Texts(*popups.Get_Font_Cache(), m_font, texts);
+                EXPECT_GE(texts.size(), 2u) << m_language << ", " << where << ": no title, text or prompt";
+                const Layout_Check::Rect panel = {box->left, box->bottom, box->right, box->top, "the popup"};
+                for (const std::string& problem : Layout_Check::Problems(texts, {panel}))
+                    ADD_FAILURE() << m_language << ", " << where << ": " << problem;
+                if (getenv("LAYOUT_DUMP"))
+                    for (const auto& t : texts)
+                        printf("%s | %s | %s | %.3f %.3f %.3f %.3f\n", m_language.c_str(), where.c_str(), t.text.c_str(),
+                               double(t.bounds.x0), double(t.bounds.y0), double(t.bounds.x1), double(t.bounds.y1));
+                for (const Layout_Check::Drawn_Text& text : texts)
+                    EXPECT_EQ(std::string::npos, text.text.find("([")) << m_language << ", " << where << ": " << text.text;
+                reader.Hold({22});
+                popups.Update(Frame_Time, 0, &reader, nullptr);
+                Frame();
+            }
+            for (int step = 0; step < 600 && popups.Is_Shown(); ++step) {
+                reader.Hold({});
+                popups.Update(Frame_Time, 0, &reader, nullptr);
+                Frame();
+            }
+            ASSERT_FALSE(popups.Is_Shown()) << "popup " << id << " did not close";
+        }
+    }
+}
+
+// The book's pages and the pause menu over a story game: the world map's names on its parchment
+// and clear of each other, the progress page's lines on their panel.
+TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
+{
+    Owner_Ptr<Game_Manager> game;
+    Game_Session_Parameters params = Make_Session_Params(false);
+    Set_Session_Param(params, Session_Param::New_Game, 1);
+    Set_Session_Param(params, Session_Param::Save_Slot, 0);
+    Set_Session_Param(params, Session_Param::Game_Mode, 0);
+    Create_Game_Manager(game, params, false);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(game->Is_Story());
+    // The map's sheet, 20 by 8 of its units, fitted into the page's box.
+    const Menu_Layout_Box* map = Find_Menu_Layout_Box("IngameWorldMap", "MapMesh");
+    ASSERT_NE(nullptr, map);
+    const float scale = std::min((map->right - map->left) / 20.0f, (map->top - map->bottom) / 8.0f);
+    const float cx = (map->left + map->right) / 2, cy = (map->top + map->bottom) / 2;
+    const Layout_Check::Rect sheet = {cx - 10 * scale, cy - 4 * scale, cx + 10 * scale, cy + 4 * scale, "the map's sheet"};
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Pause());
+        Check("the pause menu");
+        Show(Create_Screen_Ingame_World_Map(false));
+        Check("the world map", {sheet});
+        Show(Create_Screen_Ingame_Progress());
+        Check("the progress page");
+    }
+    Back_To_First();
+    game.Reset();
+}
