@@ -27,6 +27,17 @@
 #include "Menu/Screens/Front/Screen_Options.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
 #include "Menu/Screens/Front/Screen_Title.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online_Search.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Coop/Screen_Network_Error.h"
+#include "Menu/Screens/Screen_Texts.h"
+#include "Network/Network_Error.h"
+#include "Render/Font_Object.h"
+#include "Render/Font_Record.h"
+#include "String/String.h"
+#include "System/Localization/Localization_Ids.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Menu/Screens/Tests/Test_Online_Platform.h"
@@ -58,6 +69,27 @@ namespace {
 const char* const Language_Names[Languages::Language_Count] = {"German", "English", "Spanish", "French", "Italian"};
 // The control that turns the pages of how to play and of the gallery.
 constexpr u32 Control_Next_Page = 29;
+
+// A page that shows what a trial or an arcade chapter asks, as the challenge pages and the world
+// map outside the story show it.
+class Description_Screen final : public Menu_Screen {
+public:
+    Description_Screen(s32 mode, u32 level, const World_Topology& topology)
+        : m_mode(mode), m_level(level), m_topology(topology)
+    {
+    }
+    const char* Get_Name() const override { return "Description_Screen"; }
+    void Display(float dt) override
+    {
+        Menu_Screen::Display(dt);
+        Challenge_Desc(m_mode, m_level, &m_topology, m_gui);
+    }
+
+private:
+    s32 m_mode;
+    u32 m_level;
+    const World_Topology& m_topology;
+};
 
 class Screen_Layout_Test : public Frame_Fixture {
 protected:
@@ -159,10 +191,33 @@ protected:
         for (const std::string& problem : Layout_Check::Problems(texts, panels, scrolling))
             ADD_FAILURE() << m_language << ", " << where << " (" << Top()->Get_Name() << "): " << problem;
         m_checked_texts += texts.size();
-        if (getenv("LAYOUT_DUMP"))
-            for (const auto& t : texts)
-                printf("%s | %s | %s | %.3f %.3f %.3f %.3f\n", m_language.c_str(), where.c_str(), t.text.c_str(),
-                       double(t.bounds.x0), double(t.bounds.y0), double(t.bounds.x1), double(t.bounds.y1));
+    }
+
+    /// Lays text out in the box of page as the game's text nodes do (wrapped at the box's width
+    /// when asked) and checks it against the rectangle the box stands on.
+    void Check_In_Box(const std::string& where, const char* page, const char* box_name, const char* text, bool wrap,
+                      const Layout_Check::Rect& container)
+    {
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box(page, box_name);
+        ASSERT_NE(nullptr, box) << page << " " << box_name;
+        JQZ_Ombrelite_Jul_2007::Font_Object* node =
+            m_menus->Get_Font_Cache(Menu_Manager::First_View + 2)->Get_Text_Object(u32(std::strlen(text)), 0, 0, 4, -1);
+        ASSERT_NE(nullptr, node);
+        const float white[4] = {1, 1, 1, 1};
+        Layout_Text_In_Box(*node, *box, text, white, nullptr, 0.0f, wrap, 1.0f, nullptr, nullptr);
+        const Layout_Check::Drawn_Text drawn = Layout_Check::Read_Text_Node(*node, m_font);
+        EXPECT_FALSE(drawn.glyphs.empty()) << m_language << ", " << where << ": nothing drawn of \"" << text << "\"";
+        for (const std::string& problem : Layout_Check::Problems({drawn}, {container}))
+            ADD_FAILURE() << m_language << ", " << where << ": " << problem;
+        ++m_checked_texts;
+    }
+    /// A layout box as the rectangle a text must stay on.
+    static Layout_Check::Rect Box_Rect(const char* page, const char* box_name)
+    {
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box(page, box_name);
+        EXPECT_NE(nullptr, box) << page << " " << box_name;
+        return box ? Layout_Check::Rect{box->left, box->bottom, box->right, box->top, std::string(page) + " " + box_name}
+                   : Layout_Check::Rect{};
     }
 
     void Language(s32 index)
@@ -320,10 +375,6 @@ TEST_F(Screen_Layout_Test, Every_Popup_Page_Fits_In_Every_Language)
                 const Layout_Check::Rect panel = {box->left, box->bottom, box->right, box->top, "the popup"};
                 for (const std::string& problem : Layout_Check::Problems(texts, {panel}))
                     ADD_FAILURE() << m_language << ", " << where << ": " << problem;
-                if (getenv("LAYOUT_DUMP"))
-                    for (const auto& t : texts)
-                        printf("%s | %s | %s | %.3f %.3f %.3f %.3f\n", m_language.c_str(), where.c_str(), t.text.c_str(),
-                               double(t.bounds.x0), double(t.bounds.y0), double(t.bounds.x1), double(t.bounds.y1));
                 for (const Layout_Check::Drawn_Text& text : texts)
                     EXPECT_EQ(std::string::npos, text.text.find("([")) << m_language << ", " << where << ": " << text.text;
                 reader.Hold({22});
@@ -369,4 +420,109 @@ TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
     }
     Back_To_First();
     game.Reset();
+}
+
+// The online pages and the network errors, each error's message in the error page.
+TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Language)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Multiplayer_Online(Make_Session_Params(true), false));
+        Check("the online menu");
+        for (bool may_act : {false, true}) {
+            Show(Create_Screen_Multiplayer_Waiting(may_act));
+            Check(may_act ? "the waiting page, may act" : "the waiting page");
+        }
+        for (u32 code = 1; code <= 50; ++code) {
+            if (Network_Error(code).Get_Text_Id() < 0)
+                continue;
+            Show(Create_Network_Error_Screen(Network_Error(code)));
+            Check("the network error " + std::to_string(code));
+        }
+    }
+}
+
+// Texts the game lays out in boxes of their own: every hint in the HUD's tip box, and every level's
+// chapter and name over its loading picture.
+TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    std::vector<s32> tips;
+    for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
+        const char* name = Localization_Ids::Get_Name(id);
+        const std::string n = name ? name : "";
+        if (n.rfind("hint_", 0) == 0 && n.rfind("hint_popup_", 0) != 0 && n.rfind("hint_story", 0) != 0)
+            tips.push_back(id);
+    }
+    ASSERT_GT(tips.size(), 60u);
+    const Layout_Check::Rect tip_panel = Box_Rect("InGame", "HUDTipBG");
+    const Layout_Check::Rect picture = {-16.0f / 9.0f, -1.0f, 16.0f / 9.0f, 1.0f, "the picture"};
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 id : tips)
+            Check_In_Box(std::string("the tip ") + Localization_Ids::Get_Name(id), "InGame", "HUDTipText",
+                         L10n::Tag_DB::Get_Text(u32(id), true), true, tip_panel);
+        for (const Level_List_Item& level : levels) {
+            const std::string where = std::string("the loading titles of ") + level.m_name.C_Str();
+            Check_In_Box(where, "InGame", "LoadingChapter",
+                         Menu_Text(topology->Get_Group_Text_Id_Of_Level(level.m_level_id)), false, picture);
+            Check_In_Box(where, "InGame", "LoadingLevel", Menu_Text(topology->Get_Level_Text_Id(level.m_level_id)),
+                         false, picture);
+            char title[256];
+            Menu_Place_Title(title, sizeof(title), *topology, level.m_level_id);
+            Check_In_Box(where + ", as the book names it", "IngameWorldMap", "TargetLevel", title, false,
+                         Box_Rect("IngameWorldMap", "TargetLevel"));
+        }
+        Frame();
+    }
+}
+
+// What each arcade chapter and trial asks, on the challenge page's panel.
+TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    const Layout_Check::Rect panel = Box_Rect("ChallengeBegin", "Background");
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (const Level_List_Item& level : levels) {
+            const s32 mode = topology->Is_Coop_Room(level.m_level_id) ? 2 : 1;
+            Show(Ref_Ptr<Menu_Screen>(new Description_Screen(mode, level.m_level_id, *topology)));
+            Check(std::string("the description of ") + level.m_name.C_Str(), {panel});
+        }
+    }
+}
+
+// The packed menu font draws every character of every text of the five languages with a glyph of
+// its own: none falls back to the "?" the writer puts in place of a character it lacks.
+TEST_F(Screen_Layout_Test, The_Menu_Font_Draws_Every_Character_Of_The_Texts)
+{
+    const JQZ_Ombrelite_Jul_2007::Font_Record& font = *m_font.Record();
+    const JQZ_Ombrelite_Jul_2007::Font_Glyph* question = JQZ_Ombrelite_Jul_2007::Find_Glyph(font, '?');
+    ASSERT_NE(nullptr, question);
+    u32 checked = 0;
+    for (s32 language = 0; language < Languages::Language_Count; ++language)
+        for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
+            const char* text = L10n::Tag_DB::Get_Text_In_Language(Languages::g_language_table[language].key, u32(id), false);
+            JQZ_ORVO::Vector<JQZ_ORVO::u16> codes;
+            JQZ_ORVO::Utf8_To_Utf16(text, codes);
+            for (const JQZ_ORVO::u16* c = codes.Begin(); c != codes.End(); ++c) {
+                if (*c == '?' || *c == '\n' || *c == '\t')
+                    continue;
+                ++checked;
+                EXPECT_NE(question, JQZ_Ombrelite_Jul_2007::Find_Glyph(font, *c))
+                    << Language_Names[language] << ", " << (Localization_Ids::Get_Name(id) ? Localization_Ids::Get_Name(id) : "?")
+                    << ": U+" << std::hex << *c << " has no glyph";
+            }
+        }
+    // The French heart's letter among them.
+    EXPECT_NE(question, JQZ_Ombrelite_Jul_2007::Find_Glyph(font, 0x153));
+    EXPECT_GT(checked, 50000u);
 }
