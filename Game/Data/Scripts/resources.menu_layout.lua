@@ -25,8 +25,9 @@ local boxes = {
     box("Popup", "OptionB", 0.1, 0.7, -0.12, -0.22, HORZ_CENTER, VERT_CENTER),
     box("Popup", "ButtonHelp", -0.8, 0.8, -0.27, -0.37, HORZ_RIGHT, VERT_CENTER),
     box("BackgroundBoxes", "ListBG", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
-    box("BackgroundBoxes", "HugeBG", -1.5, 1.5, 0.8, -0.8, HORZ_CENTER, VERT_CENTER),
-    box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
+    -- The panels reach down under the prompt lines of their pages.
+    box("BackgroundBoxes", "HugeBG", -1.5, 1.5, 0.8, -0.91, HORZ_CENTER, VERT_CENTER),
+    box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.85, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
     -- The game screen's loading overlay: the status line, chapter and level over the level

@@ -28,6 +28,7 @@
 #include "Menu/Screens/Front/Screen_Settings.h"
 #include "Menu/Screens/Front/Screen_Title.h"
 #include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Challenge/Screen_Leaderboards.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Online_Search.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
@@ -256,6 +257,12 @@ TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
         Check("the settings");
         Show(Create_Screen_Exit_Game_Confirm());
         Check("the exit question");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Settings_Accept_Changes_Popup(0, true, true)));
+        Check("the display question");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Select_Save_Slot_Confirm(0)));
+        Check("the clear-slot question");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Leaderboards));
+        Check("the leaderboards");
         Show(Create_Screen_Help());
         for (s32 page = 0; page < 5; ++page) {
             Check("how to play, page " + std::to_string(page + 1));
@@ -413,6 +420,8 @@ TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
         Language(language);
         Show(Create_Screen_Pause());
         Check("the pause menu");
+        Show(Create_Screen_Pause_Quit());
+        Check("the quit question");
         Show(Create_Screen_Ingame_World_Map(false));
         Check("the world map", {sheet});
         Show(Create_Screen_Ingame_Progress());
@@ -429,6 +438,12 @@ TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Lang
         Language(language);
         Show(Create_Screen_Multiplayer_Online(Make_Session_Params(true), false));
         Check("the online menu");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Create_Game_Confirm));
+        Check("the create-game question");
+        for (bool quick : {false, true}) {
+            Show(Create_Screen_Multiplayer_Online_Search(quick));
+            Check(quick ? "the quick match" : "the session search");
+        }
         for (bool may_act : {false, true}) {
             Show(Create_Screen_Multiplayer_Waiting(may_act));
             Check(may_act ? "the waiting page, may act" : "the waiting page");
@@ -476,6 +491,17 @@ TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_
             Menu_Place_Title(title, sizeof(title), *topology, level.m_level_id);
             Check_In_Box(where + ", as the book names it", "IngameWorldMap", "TargetLevel", title, false,
                          Box_Rect("IngameWorldMap", "TargetLevel"));
+        }
+        // The cinematics' spoken lines under their pictures, and what the save screens report.
+        for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
+            const char* name = Localization_Ids::Get_Name(id);
+            const std::string n = name ? name : "";
+            if (n.rfind("cinematic_", 0) == 0)
+                Check_In_Box("the subtitle " + n, "FlashCinematic", "Subtitle", L10n::Tag_DB::Get_Text(u32(id), true),
+                             true, Box_Rect("FlashCinematic", "Subtitle"));
+            if (n.rfind("save_game_", 0) == 0 || n.rfind("error_xb_", 0) == 0 || n == "menu_load_loading")
+                Check_In_Box("the save screen's " + n, "LoadSave", "Message", L10n::Tag_DB::Get_Text(u32(id), true),
+                             true, Box_Rect("LoadSave", "Message"));
         }
         Frame();
     }
