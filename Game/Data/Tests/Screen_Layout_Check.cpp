@@ -199,18 +199,17 @@ std::vector<Drawn_Text> Read_Drawn_Texts(Menu_Manager& menus, const Built_Font& 
     return texts;
 }
 
-const Rect* Background_Panel(const Menu_Background& background)
+bool Background_Panel(const Menu_Background& background, Rect& out)
 {
     static const char* const names[4] = {"ListBG", "HugeBG", "LeaderboardBG", "NewGameBG"};
-    static Rect panel;
     const s32 box = background.Get_Box();
     if (box < 0 || box >= 4 || background.Get_Box_Alpha(u32(box)) <= 0.0f)
-        return nullptr;
+        return false;
     const Menu_Layout_Box* layout = Find_Menu_Layout_Box("BackgroundBoxes", names[box]);
     if (layout == nullptr)
-        return nullptr;
-    panel = {layout->left, layout->bottom, layout->right, layout->top, std::string("the panel ") + names[box]};
-    return &panel;
+        return false;
+    out = {layout->left, layout->bottom, layout->right, layout->top, std::string("the panel ") + names[box]};
+    return true;
 }
 
 std::vector<std::string> Problems(const std::vector<Drawn_Text>& texts, const std::vector<Rect>& containers,

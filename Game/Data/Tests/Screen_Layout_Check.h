@@ -61,8 +61,8 @@ void Read_Cache_Texts(const Menu_Font_Cache& cache, const Built_Font& font, std:
 /// The glyphs of one text node written by the font writer; empty for another kind of node.
 Drawn_Text Read_Text_Node(JQZ_Ombrelite_Jul_2007::Font_Object& node, const Built_Font& font);
 
-/// The panel the menus' background shows behind the screen, null when it shows none.
-const Rect* Background_Panel(const Menu_Background& background);
+/// The panel the menus' background shows behind the screen into out; false when it shows none.
+bool Background_Panel(const Menu_Background& background, Rect& out);
 
 /// What is wrong with the texts: a glyph out of the picture (not asked of scrolling texts, which
 /// come in and go out at its edges); a text whose middle lies on one of the containers but which

@@ -6,17 +6,20 @@
 #include "Screen_Layout_Check.h"
 
 #include "Containers/Owner_Ptr.h"
-#include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
-#include "Game/Game_Save_Data.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
 #include "Menu/Menu_Background.h"
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Screen.h"
-#include "Scripting/Support/Menu_Layout.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Challenge/Screen_Leaderboards.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online_Search.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Coop/Screen_Network_Error.h"
 #include "Menu/Screens/Front/Screen_Concept_Art.h"
 #include "Menu/Screens/Front/Screen_Controls.h"
 #include "Menu/Screens/Front/Screen_Credits.h"
@@ -27,35 +30,32 @@
 #include "Menu/Screens/Front/Screen_Options.h"
 #include "Menu/Screens/Front/Screen_Settings.h"
 #include "Menu/Screens/Front/Screen_Title.h"
-#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
-#include "Menu/Screens/Challenge/Screen_Leaderboards.h"
-#include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
-#include "Menu/Screens/Coop/Screen_Multiplayer_Online_Search.h"
-#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
-#include "Menu/Screens/Coop/Screen_Network_Error.h"
-#include "Menu/Screens/Screen_Texts.h"
-#include "Network/Network_Error.h"
-#include "Render/Font_Object.h"
-#include "Render/Font_Record.h"
-#include "String/String.h"
-#include "System/Localization/Localization_Ids.h"
 #include "Menu/Screens/Ingame/Screen_Book.h"
 #include "Menu/Screens/Ingame/Screen_Pause.h"
+#include "Menu/Screens/Screen_Texts.h"
 #include "Menu/Screens/Tests/Test_Online_Platform.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
+#include "Network/Network_Error.h"
 #include "Network/Network_Event_Link.h"
 #include "Network/Network_Impl.h"
+#include "Render/Font_Object.h"
+#include "Render/Font_Record.h"
 #include "Scripted_Controller.h"
+#include "Scripting/Support/Menu_Layout.h"
+#include "String/String.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Game_Tag_DB.h"
 #include "System/Localization/Languages.h"
+#include "System/Localization/Localization_Ids.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
-#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,7 +63,6 @@ using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::s32;
 using JQZ_ORVO::u32;
-using JQZ_ORVO::u8;
 
 namespace {
 
@@ -162,7 +161,8 @@ protected:
         for (int i = 0; i < 600 && Top() != screen; ++i)
             Frame();
         ASSERT_EQ(screen, Top()) << "the screen was never shown";
-        Steps(90);
+        // A screen fades in over some 36 steps.
+        Steps(45);
     }
     void Steps(int n, std::set<u32> held = {}, float axis_y = 0.0f)
     {
@@ -186,9 +186,10 @@ protected:
     {
         const std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
         std::vector<Layout_Check::Rect> panels = containers;
+        Layout_Check::Rect panel;
         if (const Menu_Background* background = m_menus->Get_Background())
-            if (const Layout_Check::Rect* panel = Layout_Check::Background_Panel(*background))
-                panels.push_back(*panel);
+            if (Layout_Check::Background_Panel(*background, panel))
+                panels.push_back(panel);
         for (const std::string& problem : Layout_Check::Problems(texts, panels, scrolling))
             ADD_FAILURE() << m_language << ", " << where << " (" << Top()->Get_Name() << "): " << problem;
         m_checked_texts += texts.size();
@@ -330,17 +331,27 @@ TEST_F(Screen_Layout_Test, The_New_Game_Page_Fits_In_Every_Language)
             Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(online)));
             Check(online ? "the online new-game page" : "the new-game page");
         }
-        for (u32 level : levels) {
-            Ref_Ptr<Save_Game_Data> data;
-            Create_Save_Game_Data(data);
-            data->Get_Last_Checkpoint().Set(Saved_Location{{level, 0}});
-            JQZ_ORVO::Byte_Array bytes;
-            data->Write_Image(bytes);
-            m_save->Set_Slot_Data(0, bytes.Begin(), 0, false);
+        // Three levels at a time, one in each slot: the page shows the selected slot's place.
+        for (size_t first = 0; first < levels.size(); first += Save::Slot_Count) {
+            const size_t count = std::min(levels.size() - first, size_t(Save::Slot_Count));
+            for (size_t slot = 0; slot < count; ++slot) {
+                Ref_Ptr<Save_Game_Data> data;
+                Create_Save_Game_Data(data);
+                data->Get_Last_Checkpoint().Set(Saved_Location{{levels[first + slot], 0}});
+                JQZ_ORVO::Byte_Array bytes;
+                data->Write_Image(bytes);
+                m_save->Set_Slot_Data(u32(slot), bytes.Begin(), 0, false);
+            }
             Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(false)));
-            Check(std::string("the new-game page, saved at ") + topology->Get_Level_Name(level));
+            for (size_t slot = 0; slot < count; ++slot) {
+                ASSERT_EQ(s32(slot), Top()->Get_Selected_Index());
+                Check(std::string("the new-game page, saved at ") + topology->Get_Level_Name(levels[first + slot]));
+                Press(Menu_Navigator::Control_Down);
+                Steps(10);
+            }
         }
-        m_save->Clear_Slot(0);
+        for (u32 slot = 0; slot < Save::Slot_Count; ++slot)
+            m_save->Clear_Slot(slot);
     }
 }
 
