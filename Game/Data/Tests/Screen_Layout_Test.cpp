@@ -6,6 +6,7 @@
 #include "Screen_Layout_Check.h"
 
 #include "Containers/Owner_Ptr.h"
+#include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Tutorial_Popups.h"
@@ -59,6 +60,7 @@
 #include <string>
 #include <vector>
 
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
 using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::Ref_Ptr;
 using JQZ_ORVO::s32;
@@ -90,6 +92,12 @@ private:
     u32 m_level;
     const World_Topology& m_topology;
 };
+
+std::string Without_Spaces(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
 
 class Screen_Layout_Test : public Frame_Fixture {
 protected:
@@ -435,6 +443,19 @@ TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
         Check("the quit question");
         Show(Create_Screen_Ingame_World_Map(false));
         Check("the world map", {sheet});
+        // Every place of the journey has its name on the map: the side rooms west of the meadow and
+        // the memory too.
+        std::vector<std::string> drawn;
+        for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+            drawn.push_back(Without_Spaces(text.text));
+        for (const char* level : {"levels.objects_cellar", "levels.objects_hall", "levels.meadow_gate",
+                                  "levels.quarry_steps", "levels.hollow_camp", "levels.golem_arena",
+                                  "levels.spider_arena", "levels.shaman_arena", "levels.ch0_hub2",
+                                  "levels.memory_arena", "levels.dragon_arena", "levels.chaos_arena"}) {
+            const std::string name =
+                Without_Spaces(Menu_Text(game->Get_World_Topology()->Get_Level_Text_Id(Generate_MiniMD5(level))));
+            EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), name)) << m_language << ": " << level;
+        }
         Show(Create_Screen_Ingame_Progress());
         Check("the progress page");
     }

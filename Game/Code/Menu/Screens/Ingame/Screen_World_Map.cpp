@@ -292,29 +292,10 @@ void Screen_Ingame_World_Map::Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collectio
 
 void Screen_Ingame_World_Map::Make_Paths(const World_Topology& topology)
 {
-    // One bar for each pair of places a gate joins, whichever way the gate leads, and for each pair
-    // the connection script joins (the ways that are no gate, as the one down from the shaman's).
-    std::set<std::pair<u32, u32>> joined;
-    auto join = [&](u32 a, u32 b) {
-        const World_Map_Node* from = m_tables.Find_Node(a);
-        const World_Map_Node* to = m_tables.Find_Node(b);
-        if (from == nullptr || to == nullptr || a == b || !joined.insert({std::min(a, b), std::max(a, b)}).second)
-            return;
-        Add_Path(*from, *to);
-    };
-    for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
-        const u32 level = m_tables.Get_Node(i).level;
-        u32 targets[World_Topology::Max_Connections];
-        const u32 count = topology.Get_Connected_Levels(level, targets);
-        for (u32 t = 0; t < count; ++t)
-            join(level, targets[t]);
-    }
-    for (u32 i = 0; i < m_tables.Get_Connection_Count(); ++i) {
-        const World_Map_Connection& c = m_tables.Get_Connection(i);
-        for (u32 other : {c.connection_left, c.connection_right, c.connection_up, c.connection_down})
-            if (other != 0)
-                join(c.level, other);
-    }
+    // One bar for each pair of places a gate or the connection script joins (the way down from the
+    // shaman's is no gate).
+    for (const std::pair<u32, u32>& pair : World_Map_Paths(m_tables, topology))
+        Add_Path(*m_tables.Find_Node(pair.first), *m_tables.Find_Node(pair.second));
 }
 
 void Screen_Ingame_World_Map::Add_Path(const World_Map_Node& from, const World_Map_Node& to)
@@ -462,6 +443,33 @@ void Screen_Ingame_World_Map::Display(float dt)
 }
 
 } // namespace
+
+std::vector<std::pair<u32, u32>> World_Map_Paths(const World_Map_Tables& tables, const World_Topology& topology)
+{
+    std::vector<std::pair<u32, u32>> paths;
+    std::set<std::pair<u32, u32>> joined;
+    auto join = [&](u32 a, u32 b) {
+        if (a == b || tables.Find_Node(a) == nullptr || tables.Find_Node(b) == nullptr)
+            return;
+        const std::pair<u32, u32> pair = {std::min(a, b), std::max(a, b)};
+        if (joined.insert(pair).second)
+            paths.push_back(pair);
+    };
+    for (u32 i = 0; i < tables.Get_Node_Count(); ++i) {
+        const u32 level = tables.Get_Node(i).level;
+        u32 targets[World_Topology::Max_Connections];
+        const u32 count = topology.Get_Connected_Levels(level, targets);
+        for (u32 t = 0; t < count; ++t)
+            join(level, targets[t]);
+    }
+    for (u32 i = 0; i < tables.Get_Connection_Count(); ++i) {
+        const World_Map_Connection& c = tables.Get_Connection(i);
+        for (u32 other : {c.connection_left, c.connection_right, c.connection_up, c.connection_down})
+            if (other != 0)
+                join(c.level, other);
+    }
+    return paths;
+}
 
 void World_Map_Script::Register_Functions(lua_State*)
 {
