@@ -575,7 +575,8 @@ void Game_Manager::Level_Create()
                                                         Get_View_Mesh_Batch_Manager());
     m_particle_manager->Preload();
     m_proto_pool = Create_Proto_Pool(&m_level_services);
-    m_level_services.proto_pool = m_proto_pool.Get();
+    // The definitions prepare the level through its context: its particles and its new pool.
+    Fill_Level_Services();
     m_entity_defs->Preload_Level();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled)
         JQZ_LOG("Mem: Level_Create() asdf: %d", Memory_Heap_Total());
