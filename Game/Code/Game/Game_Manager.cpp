@@ -574,12 +574,12 @@ void Game_Manager::Level_Create()
                                                         m_level_manager->Get_Scene_Source(),
                                                         Get_View_Mesh_Batch_Manager());
     m_particle_manager->Preload();
+    if (JQZ_Core_Dec_2005::g_log_normal_enabled)
+        JQZ_LOG("Mem: Level_Create() asdf: %d", Memory_Heap_Total());
     m_proto_pool = Create_Proto_Pool(&m_level_services);
     // The definitions prepare the level through its context: its particles and its new pool.
     Fill_Level_Services();
     m_entity_defs->Preload_Level();
-    if (JQZ_Core_Dec_2005::g_log_normal_enabled)
-        JQZ_LOG("Mem: Level_Create() asdf: %d", Memory_Heap_Total());
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
     Fill_Level_Services();
     m_entity_manager.Reset(new Entity_Manager(m_level_services));
