@@ -14,6 +14,7 @@
 #include "Game/Feature_Unlocker.h"
 #include "Game/Level_Flow_Host.h"
 #include "Game/Level_Obj_Hooks.h"
+#include "Game/Save_Finished_Listener.h"
 #include "Game/Session_Presentation.h"
 #include "Game/Transition_State_Machine.h"
 #include "Game/World/Viewport_Checker.h"
@@ -32,6 +33,7 @@ class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
 class Decoration_Particles;
+class Deterministic_Variables;
 class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
@@ -43,6 +45,7 @@ class Level_Manager;
 class Level_Script;
 class Particle_Manager;
 class Physical_Particle_Manager;
+class Proto_Pool;
 class Tutorial_Popups;
 class World_Topology;
 struct Player_Input_Frame;
@@ -184,6 +187,11 @@ public:
     Bullet_Manager* Get_Bullet_Manager() const { return m_bullet_manager.Get(); }
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
+    /// The level's pooled scenes (null outside a level).
+    Proto_Pool* Get_Proto_Pool() const { return m_proto_pool.Get(); }
+    /// The recorder of the values entities offer as deterministic: never filled, as nothing here
+    /// records them (null).
+    Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
     /// Co-op watchdog: seconds the running level has waited for the partner's input (0 outside
     /// play, paused or offline).
     virtual float Get_Partner_Silence() const;
@@ -198,6 +206,8 @@ public:
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
     Session_Hud* Get_Hud_Overlay() override { return m_hud.Get(); }
     Tutorial_Popups* Get_Tutorial_Popups() const { return m_tutorial_popups.Get(); }
+    /// The listener this game installed on the save object (null when there was none to install on).
+    Save_Finished_Listener* Get_Save_Observer() const { return m_save_observer.Get(); }
     Cutscene_State_Machine& Get_Cutscene_State_Machine() { return m_cutscene_state_machine; }
     Transition_State_Machine& Get_Transition_State_Machine() { return m_transition_state_machine; }
     Death_State_Machine& Get_Death_State_Machine() { return m_death_state_machine; }
@@ -249,7 +259,11 @@ protected:
     JQZ_ORVO::Owner_Ptr<Session_Hud> m_hud;
     JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
+    /// Before the entity manager: its enemies give their scenes back as they go.
+    JQZ_ORVO::Owner_Ptr<Proto_Pool> m_proto_pool;
     JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
+    /// Never filled: nothing in the game enables recording.
+    JQZ_ORVO::Owner_Ptr<Deterministic_Variables> m_deterministic_variables;
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
     JQZ_ORVO::u32 m_levels_built = 0; // levels whose parts were built: the input packets' level marker
     /// Step hashes count the gameplay steps of the whole session, so a peer's late hash from the
@@ -361,6 +375,8 @@ private:
     bool m_presence_pending = false;
     bool m_arcade_chapter_started = false;
     bool m_save_in_progress = false;
+    /// Told by the save object when a save finished; each gameplay step clears it.
+    JQZ_ORVO::Ref_Ptr<Save_Finished_Listener> m_save_observer;
     /// Last, so the game is "the" game of its context from the first line of the constructor's
     /// body to the last line of the destructor's.
     Game_Context_Entry<Game_Manager> m_context_entry{&Game_Context::m_game_manager, this};

@@ -78,6 +78,7 @@ class Actor_Enemy : public Entity_Base,
                     public Enemy_Control,
                     public Actor_State_Owner,
                     public Attached_Obj_Owner,
+                    public Attached_Transform_Source,
                     public Collision_Report_Listener {
 public:
     static constexpr JQZ_ORVO::u32 max_attacks = 8;
@@ -117,6 +118,8 @@ public:
     Actor_Enemy(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
                 lua_State* state);
     ~Actor_Enemy() override;
+    /// Listens for invokes and barrage deaths on the level's event manager.
+    void On_Added_To_Level() override;
 
     /// The definition's scene (hidden until on screen) and view radius, the base's, then the
     /// state machine starts.
@@ -243,6 +246,9 @@ public:
     /// A boss's own frame for a beam attack (rows: its axes, then its origin; the beam runs along
     /// z); false: the attack's usual transform.
     virtual bool Get_Beam_Transform(const Attack_Info&, JQZ_ORVO::Mtx44&) { return false; }
+    /// A boss's own frame for one of its attached objects; false (the plain enemy): the object
+    /// follows its bone by its rotation mode.
+    bool Get_Attached_Transform(const Attached_Obj&, JQZ_ORVO::Mtx44&) override { return false; }
     /// Where attack starts and its angle (radians) from bone (no_bone: the body).
     virtual void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position,
                                       float& angle);

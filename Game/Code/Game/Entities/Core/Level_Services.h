@@ -32,6 +32,7 @@ class Physical_Particle_Manager;
 class Player_Manager;
 class Player_Roster;
 class Protoscene_Source;
+class Proto_Pool;
 class Save_Game_Data;
 class World_Topology;
 
@@ -105,6 +106,8 @@ struct Level_Services {
     Entity_Manager* entities = nullptr;
     /// Where the level's scenes come from and are placed (null while no level is loaded).
     Protoscene_Source* protoscenes = nullptr;
+    /// The level's pooled scenes, which enemies take and give back (null: each makes its own).
+    Proto_Pool* proto_pool = nullptr;
     /// What decorations build their scenes from (null: the scene sources' gameplay level).
     Decoration_Resources* decoration_resources = nullptr;
     Entity_View_Source* views = nullptr;
@@ -171,6 +174,8 @@ inline Hud_Sink* Level_Hud(const Level_Services* level) { return level != nullpt
 inline Score_Sink* Level_Score(const Level_Services* level) { return level != nullptr ? level->score : nullptr; }
 inline Level_Stats* Level_Stats_Of(Level_Services* level) { return level != nullptr ? &level->stats : nullptr; }
 inline Player_Roster* Level_Player_Roster(const Level_Services* level) { return level != nullptr ? level->players : nullptr; }
+/// The game's event manager as the level reaches it (null outside a level).
+inline Event_Manager* Level_Events(const Level_Services* level) { return level != nullptr ? level->events : nullptr; }
 inline Entity_Manager* Level_Entities(const Level_Services* level) { return level != nullptr ? level->entities : nullptr; }
 inline Collision_Manager* Level_Collision(const Level_Services* level) { return level != nullptr ? level->collision : nullptr; }
 inline Bullet_Manager* Level_Bullets(const Level_Services* level) { return level != nullptr ? level->bullets : nullptr; }
