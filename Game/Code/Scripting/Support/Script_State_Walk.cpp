@@ -59,15 +59,25 @@ void Script_State_Walk::Add(u64 path, char type, const void* data, size_t size)
 void Script_State_Walk::Visit_Value(u64 path, int depth)
 {
     lua_State* L = m_state;
-    // The root, its copy, a node's copy, a key and a value, the table of nodes and one spare.
+    // Above the root: the table of nodes, a node, a key, a value and its copy, and one spare.
     if (!lua_checkstack(L, 6))
         return;
     m_root = lua_gettop(L);
     m_first = u32(m_nodes.size());
     m_store = 0;
     const size_t first_edge = m_edges.size();
-    if (Has_Values(depth))
-        Visit_Entry(path, depth, false);
+    if (!Has_Values(depth))
+        return;
+    if (lua_istable(L, -1) || lua_isfunction(L, -1)) {
+        // The table that keeps the nodes met until their depth is walked, made before anything is
+        // read: making it may run the collector (and a script's finalizer with it), which must not
+        // change a table while its entries are read. Filling it never does.
+        lua_createtable(L, 0, 0);
+        m_store = m_root + 1;
+        lua_pushvalue(L, m_root);
+    }
+    Visit_Entry(path, depth, false);
+    lua_settop(L, m_store != 0 ? m_store : m_root);
     for (u32 i = m_first; i < m_nodes.size(); ++i)
         Walk_Node(i);
     lua_settop(L, m_root);
@@ -133,14 +143,8 @@ void Script_State_Walk::Reach(u64 path, int level, bool constant_allowed)
         index = u32(m_nodes.size());
         m_node_index.emplace(object, index);
         m_nodes.push_back({object, path, level, -1, false, false});
-        if (index != m_first) {
-            // Kept until its level is walked, in a table of this walk's own under the values on
-            // the stack (the entries being read are reached from the top).
-            if (m_store == 0) {
-                lua_createtable(L, 0, 0);
-                lua_insert(L, m_root + 1);
-                m_store = m_root + 1;
-            }
+        // Kept until its depth is walked (the root stays where it is on the stack).
+        if (index != m_first && m_store != 0) {
             lua_pushvalue(L, -1);
             lua_rawseti(L, m_store, int(index - m_first));
         }
@@ -152,7 +156,7 @@ void Script_State_Walk::Reach(u64 path, int level, bool constant_allowed)
             node.m_path = path;
     }
     m_edges.push_back({path, index});
-    if (constant_allowed) {
+    if (constant_allowed && lua_istable(L, -1)) {
         const int constant = Find_Constant(object, path);
         if (constant >= 0)
             m_nodes[index].m_constant = constant;

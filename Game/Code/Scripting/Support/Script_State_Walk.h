@@ -112,7 +112,7 @@ private:
     std::unordered_map<const void*, u32> m_node_index;
     std::vector<Edge> m_edges;
     // During a Visit_Value: where its root is on the stack, the first node it met, and the stack
-    // index of the table holding the values of the others (0 until one is met).
+    // index of the table holding the values of the others (0 when the root is no table or function).
     int m_root = 0;
     u32 m_first = 0;
     int m_store = 0;
