@@ -9,7 +9,7 @@
 // client was stopped for longer than that time-out, and its client shows that the host left when
 // the host's program quits; a last pair plays on after its client was stopped while the first
 // level loaded.
-#include "Coop_Pair.h"
+#include "Coop_Resume_Pair.h"
 
 #include "Game/Entities/Player/Input_Frame_File.h"
 #include "Main/Input_Frame_Recorder.h"
@@ -38,46 +38,6 @@ unsigned Steps()
     const char* text = getenv("TESSERY_COOP_STEPS");
     const unsigned long steps = text != nullptr ? std::strtoul(text, nullptr, 10) : 0;
     return steps >= 60 && steps <= 10000000 ? unsigned(steps / 60 * 60) : 3600;
-}
-
-// About a minute of play each: runs, jumps and attacks, different for the two players so that their
-// paths through the level differ.
-const char* const Host_Frames = "tessery-input-frames 1\n"
-                                "30 idle\n"
-                                "8 x=1 jump jump_held\n"
-                                "90 x=1\n"
-                                "attack\n10 idle\n"
-                                "60 x=-1\n"
-                                "x=-1 jump jump_held\n20 x=-1 jump_held\n"
-                                "80 x=1\n"
-                                "end\n";
-const char* const Client_Frames = "tessery-input-frames 1\n"
-                                  "45 idle\n"
-                                  "120 x=1\n"
-                                  "jump jump_held\n25 jump_held\n"
-                                  "attack\n5 idle\nattack\n"
-                                  "70 x=-0.5\n"
-                                  "end\n";
-
-// The file repeated until it covers the steps (the feed holds still past its end).
-std::string Repeated(const char* frames, unsigned steps)
-{
-    const std::string text(frames);
-    const std::string body = text.substr(text.find('\n') + 1, text.rfind("end\n") - text.find('\n') - 1);
-    std::string out = "tessery-input-frames 1\n";
-    for (unsigned i = 0; i <= steps / 250; ++i)
-        out += body;
-    return out + "end\n";
-}
-
-// Every "Step_Hash: step N hash 0x..." line of a console, by step.
-std::map<unsigned, std::string> Hashes(const std::string& console)
-{
-    std::map<unsigned, std::string> hashes;
-    static const std::regex line("Step_Hash: step ([0-9]+) hash (0x[0-9a-f]{8})");
-    for (auto it = std::sregex_iterator(console.begin(), console.end(), line); it != std::sregex_iterator(); ++it)
-        hashes[unsigned(std::stoul((*it)[1].str()))] = (*it)[2].str();
-    return hashes;
 }
 
 // The files of the folder (not the log, the settings or the online layer's), with their bytes.
@@ -154,7 +114,7 @@ void Replay(const std::string& player_0_file, const std::string& player_1_file, 
 
     for (const std::string* log : {&host_log, &client_log}) {
         EXPECT_EQ(seed, Seed(*log)) << "the recorded game's seed";
-        const std::map<unsigned, std::string> again = Hashes(*log);
+        const std::map<unsigned, std::string> again = Coop_Step_Hashes(*log);
         for (unsigned step = 60; step <= steps; step += 60) {
             ASSERT_TRUE(again.count(step) && hashes.count(step)) << step;
             EXPECT_EQ(hashes.at(step), again.at(step)) << "step " << step;
@@ -182,8 +142,8 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     host.Write_Stream();
     client.Write_Stream();
     const unsigned steps = Steps();
-    std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, steps);
-    std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, steps);
+    std::ofstream(host.Dir() + "/host.frames") << Coop_Repeated_Frames(Coop_Host_Frames, steps);
+    std::ofstream(client.Dir() + "/client.frames") << Coop_Repeated_Frames(Coop_Client_Frames, steps);
     // A guard only: a long soak gets time in proportion (about a minute of play per 3,600 steps).
     const auto guard = std::max<std::chrono::minutes>(Coop_Phase_Time_Out, std::chrono::minutes(steps / 600));
     const std::string online = host.Dir() + "/online";
@@ -243,7 +203,7 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     ASSERT_TRUE(both_played) << "waited for \"" << last << "\" from both; host:\n" << host_log << "\nclient:\n" << client_log;
 
     // Every check the two made agrees, and neither saw a mismatch or refused a hash.
-    const std::map<unsigned, std::string> host_hashes = Hashes(host_log), client_hashes = Hashes(client_log);
+    const std::map<unsigned, std::string> host_hashes = Coop_Step_Hashes(host_log), client_hashes = Coop_Step_Hashes(client_log);
     unsigned agreed = 0;
     for (unsigned step = 60; step <= steps; step += 60) {
         ASSERT_TRUE(host_hashes.count(step) && client_hashes.count(step)) << step;
@@ -305,93 +265,14 @@ unsigned Stop_Seconds()
     return seconds >= 1 && seconds <= 50 ? unsigned(seconds) : 12;
 }
 
-// The link's own time-out as players have it (the tests' usual one is far longer), and what the
-// online layer logs when it drops a link whose partner still holds its seat.
-constexpr unsigned Link_Time_Out_Ms = 10000;
-constexpr const char* Link_Dropped = "its seat is held, so it may come back";
-
-// The last step whose hash the console logged (0: none).
-unsigned Last_Hashed_Step(const std::string& console)
-{
-    const std::map<unsigned, std::string> hashes = Hashes(console);
-    return hashes.empty() ? 0 : hashes.rbegin()->first;
-}
-
-bool Past(Program_Run& run, unsigned step) { return Last_Hashed_Step(run.Console()) >= step; }
-
-// A pair at the link's own time-out as players have it (not the tests' long one), on a clean
-// link, each copy fed its frame file with every step hashed and compared.
-struct Resume_Pair {
-    // Starts both; false (with the failure given) when either could not start.
-    bool Start(const std::string& name, std::vector<std::string> arguments)
-    {
-        std::string error;
-        if (!host.Prepare("coop_" + name + "_host_", error) || !client.Prepare("coop_" + name + "_client_", error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        host.Write_Stream();
-        client.Write_Stream();
-        std::ofstream(host.Dir() + "/host.frames") << Repeated(Host_Frames, 60000);
-        std::ofstream(client.Dir() + "/client.frames") << Repeated(Client_Frames, 60000);
-        const std::string online = host.Dir() + "/online";
-        auto side = [&](Program_Run& run, const std::string& keys, const std::string& frames) {
-            Program_Run::Options options =
-                Coop_Options(run, keys, online,
-                             {{"TESSERY_INPUT_FRAMES", run.Dir() + "/" + frames}, {"TESSERY_DRAW_EVERY", "4"},
-                              {"TESSERY_ONLINE_LINK_TIMEOUT_MS", std::to_string(Link_Time_Out_Ms)}});
-            options.arguments = {"-w:96", "-h:90"};
-            options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-            return options;
-        };
-        host_pid = host.Start(side(host, Coop_Host_Keys, "host.frames"));
-        if (host_pid <= 0) {
-            ADD_FAILURE() << "the host did not start";
-            return false;
-        }
-        client_pid = Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames"), online);
-        return client_pid > 0;
-    }
-
-    // The client stops (a debugger, a suspended laptop) for the stop's length and, where that is
-    // past the link's time-out, until the host has seen the link drop: a busy host may notice
-    // seconds late, and a stop it never noticed would test nothing. False when it never did.
-    bool Stop_Client()
-    {
-        kill(client_pid, SIGSTOP);
-        const auto stop_ends = std::chrono::steady_clock::now() + std::chrono::seconds(Stop_Seconds());
-        const bool outlasts_link = Stop_Seconds() * 1000 > Link_Time_Out_Ms;
-        const bool seen = Poll_Until(
-            [&] {
-                return std::chrono::steady_clock::now() >= stop_ends &&
-                       (!outlasts_link || host.Console().find(Link_Dropped) != std::string::npos);
-            },
-            Coop_Phase_Time_Out);
-        kill(client_pid, SIGCONT);
-        return seen;
-    }
-
-    // Both took the step, or either shows the network error screen first; true for the step.
-    bool Both_Past(unsigned step)
-    {
-        const auto lost = [](Program_Run& run) { return run.Console().find("Screen_Network_Error") != std::string::npos; };
-        return Poll_Until([&] { return (Past(host, step) && Past(client, step)) || lost(host) || lost(client); },
-                          Coop_Phase_Time_Out) &&
-               Past(host, step) && Past(client, step);
-    }
-
-    Program_Run host, client;
-    pid_t host_pid = -1, client_pid = -1;
-};
-
 } // namespace
 
 TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_Time_Out_Is_Taken_Back)
 {
     if (Program_Cannot_Run_Here())
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
-    Resume_Pair pair;
-    const bool started = pair.Start("resume", {});
+    Coop_Resume_Pair pair;
+    const bool started = pair.Start("resume", {}, {});
     Program_Run& host = pair.host;
     Program_Run& client = pair.client;
     constexpr unsigned steps = 600;
@@ -402,8 +283,8 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_For_Seconds_At_The_Default_Link_T
     bool resumed = false;
     unsigned stopped_at = 0;
     if (playing) {
-        stopped_at = Last_Hashed_Step(host.Console());
-        EXPECT_TRUE(pair.Stop_Client()) << "the host never logged the link's drop; host:\n" << host.Console();
+        stopped_at = Coop_Last_Hashed_Step(host.Console());
+        EXPECT_TRUE(pair.Stop_Client(Stop_Seconds())) << "the host never logged the link's drop; host:\n" << host.Console();
         resumed = pair.Both_Past(stopped_at + steps);
     }
     // What the two logged while they played (ending one shows the other its error screen).
@@ -440,8 +321,8 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_While_A_Level_Loads_Is_Taken_Back
         GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
     // A start-up wait on the partner gives up after 40 s here (twice the give-up time) rather than
     // the usual two minutes, so that a lost partner fails the test soon.
-    Resume_Pair pair;
-    const bool started = pair.Start("load_stop", {"-partner_give_up:20"});
+    Coop_Resume_Pair pair;
+    const bool started = pair.Start("load_stop", {"-partner_give_up:20"}, {"-partner_give_up:20"});
     Program_Run& host = pair.host;
     Program_Run& client = pair.client;
 
@@ -449,7 +330,7 @@ TEST(Coop_Lockstep_Run_Test, A_Partner_Stopped_While_A_Level_Loads_Is_Taken_Back
     const std::string loading = "Job_Load_And_Create_Level: Start";
     const bool load_began =
         started && Poll_Until([&] { return client.Console().find(loading) != std::string::npos; }, Coop_Phase_Time_Out);
-    const bool stop_seen = load_began && pair.Stop_Client();
+    const bool stop_seen = load_began && pair.Stop_Client(Stop_Seconds());
     // Then both play on together. Were the partner lost, both games would end on the network
     // error screen within the start-up wait's limit (the guard is far past it): never the game's
     // own error, never a stall.

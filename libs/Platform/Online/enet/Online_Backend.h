@@ -12,6 +12,7 @@
 #include "Link_Faults.h"
 #include "Lobby_Record.h"
 #include "Online/Online_Context.h"
+#include "Peer_Seal.h"
 
 /// Id of the user on seat N is this plus N.
 constexpr JQZ_ORVO::u64 k_user_id_base = 0x0110000100000000ull;
@@ -39,6 +40,17 @@ struct User_Info {
     JQZ_ORVO::u16 m_port = 0;
     std::string m_name;
     std::string m_presence;
+    /// The secret of the program on that seat (none in a record without one).
+    Run_Secret m_secret;
+    bool m_has_secret = false;
+};
+
+/// Whether the other side has a reliable packet: ENet tells as it frees the packet, which may be
+/// after the link that sent it is gone, so the note lives until both are done with it.
+struct Delivery {
+    bool m_acknowledged = false;
+    bool m_packet_freed = false;
+    bool m_record_gone = false;
 };
 
 /// One ENet link to another user; outgoing links carry our sends, incoming ones theirs.
@@ -54,6 +66,29 @@ struct Online_Link {
         std::string m_bytes;
     };
     std::deque<Waiting> m_waiting;
+    /// Reliable packets handed to ENet and not yet acknowledged, oldest first: what a new link
+    /// sends again when this one is dropped.
+    struct Unacknowledged {
+        Waiting m_packet;
+        Delivery* m_delivery;
+        JQZ_ORVO::u64 m_sent_ms;
+    };
+    std::deque<Unacknowledged> m_unacknowledged;
+    /// When the link was opened (monotonic milliseconds).
+    JQZ_ORVO::u64 m_opened_ms = 0;
+    /// The session with the user is closed: the link only delivers what is left, then closes.
+    bool m_releasing = false;
+    /// The secret of the program an outgoing link was opened to: what it carries is sealed for it.
+    Run_Secret m_peer_secret;
+};
+
+/// What this program knows of another program that may send to it: the key of the two and the
+/// last counter taken of each kind of message.
+struct Peer_Trust {
+    Run_Secret m_secret;
+    Sip_Key m_key;
+    JQZ_ORVO::u64 m_sent[Seal_Stream_Count] = {};
+    JQZ_ORVO::u64 m_received[Seal_Stream_Count] = {};
 };
 
 /// Peer-to-peer session with one user.
@@ -224,6 +259,18 @@ struct Online_Backend {
     };
     std::deque<Readable> m_readable;
     size_t m_readable_bytes = 0;
+    /// This program's secret and what it knows of the programs it talks to.
+    Run_Secret m_secret;
+    std::map<JQZ_ORVO::u64, Peer_Trust> m_trust;
+    /// Messages dropped because they lacked their sender's proof, and how many of them the log
+    /// has not named yet.
+    JQZ_ORVO::u64 m_unproven = 0;
+    JQZ_ORVO::u64 m_unproven_unlogged = 0;
+    JQZ_ORVO::u64 m_unproven_logged_ms = 0;
+    /// Messages dropped as ones already taken (a packet sent again on a new link).
+    JQZ_ORVO::u64 m_repeated = 0;
+    /// When the transport was last pumped (monotonic milliseconds; 0 before the first pump).
+    JQZ_ORVO::u64 m_last_pump_ms = 0;
     /// Faults injected into received peer packets (tests; none unless configured).
     Link_Faults m_faults;
     bool m_faults_announced = false;
@@ -296,6 +343,28 @@ struct Online_Backend {
     void On_User_Gone(JQZ_ORVO::u64 user);
     void Release_Link_If_Unused(JQZ_ORVO::u64 user);
     void Receive_P2P(JQZ_ORVO::u64 from, const JQZ_ORVO::u8* data, size_t size);
+    /// Takes the secret of `user`'s program from its record; a new program there gets a new key.
+    void Learn_Peer(JQZ_ORVO::u64 user, const User_Info& info);
+    /// Seals a message to `user`; false when its program published no secret.
+    bool Seal_For(JQZ_ORVO::u64 user, Seal_Stream stream, const void* data, size_t size, std::string& sealed);
+    /// Opens a message that came on `link`: false (the message dropped and counted) unless its
+    /// seal proves its sender and it is newer than the last of its kind.
+    bool Open_From(const Online_Link& link, Seal_Stream stream, const JQZ_ORVO::u8* data, size_t size, size_t& length);
+    /// Hands a packet to a connected link's peer, keeping reliable ones until acknowledged.
+    bool Put_On_Peer(Online_Link& link, Online_Link::Waiting packet);
+    /// Forgets the acknowledged packets at the front of the link's list.
+    void Forget_Delivered(Online_Link& link);
+    /// Drops an outgoing link at once and opens a new one to the same user, which first sends
+    /// what the old one had not delivered.
+    void Reopen_Outgoing(Online_Link* link, const char* why);
+    /// Opens a new outgoing link to the user of a dropped one (its secret and closing state given)
+    /// that first sends the packets the dropped one had not delivered, when they were sealed for
+    /// the same program.
+    void Carry_Over(JQZ_ORVO::u64 user, const Run_Secret& secret, bool releasing, std::deque<Online_Link::Waiting> packets);
+    /// An outgoing link that has not got through for a while (still connecting, or unanswered).
+    bool Is_Stalled(const Online_Link& link, JQZ_ORVO::u64 now) const;
+    /// Removes a link from the list and deletes it, its peer already reset or gone.
+    void Delete_Link(Online_Link* link);
 
     // Lobbies (Online_Matchmaking.cpp).
     std::string Lobby_Path(JQZ_ORVO::u64 lobby) const;

@@ -143,6 +143,12 @@ Online_Backend::Online_Backend(Online_Context* owner, const Online_Config& confi
     // A process killed while writing a remote file leaves its temporary behind.
     if (int removed = Online_Files::Remove_Stale_Temporaries(m_user_dir + "remote/"); removed > 0)
         Log(0, "Online: removed %d unfinished remote file(s) of an earlier run.", removed);
+    // Other programs know this one's messages by a key drawn from this secret, which only the
+    // seat's record holds.
+    if (!Make_Run_Secret(m_secret)) {
+        Log(1, "Online: the kernel gave no random secret for this program's messages.");
+        return;
+    }
     if (!Open_Transport())
         return;
     if (!Publish_User())
@@ -192,6 +198,7 @@ bool Online_Backend::Publish_User()
     text += "name " + Encode_Word(m_persona) + "\n";
     auto status = m_presence.find("status");
     text += "presence " + Encode_Word(status == m_presence.end() ? std::string() : status->second) + "\n";
+    text += "secret " + m_secret.To_Hex() + "\n";
     if (!Online_Files::Write_File_Atomic(Rendezvous("users/" + Online_Files::Id_Name(m_user)), text.data(), text.size())) {
         Log(1, "Online: cannot publish the user record.");
         return false;
@@ -237,6 +244,10 @@ bool Online_Backend::Read_User(u64 id, User_Info& info)
         } else if (w[0] == "presence") {
             if (!Decode_Word(w[1], info.m_presence) || info.m_presence.size() > 1023)
                 return false;
+        } else if (w[0] == "secret") {
+            if (!info.m_secret.From_Hex(w[1]))
+                return false;
+            info.m_has_secret = true;
         }
     }
     return info.m_id == id && have_port && !info.m_address.empty();

@@ -296,8 +296,7 @@ void Online_Backend::Pump_Lobbies()
                     link->m_peer->data = nullptr;
                     enet_peer_reset(link->m_peer);
                 }
-                m_links.erase(m_links.begin() + long(i));
-                delete link;
+                Delete_Link(link);
             }
             On_User_Gone(user);
         }

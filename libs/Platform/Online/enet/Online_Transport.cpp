@@ -1,4 +1,5 @@
-// ENet links between users: identity of each link, held and readable peer-to-peer packets, sessions.
+// ENet links between users: identity of each link, the seal on every message, links opened again
+// for a partner that comes back, held and readable peer-to-peer packets, sessions.
 #include "Online_Backend.h"
 
 #include <algorithm>
@@ -9,12 +10,61 @@
 
 #include "Online_Files.h"
 
+#include <enet/time.h>
+
 using namespace JQZ_ORVO;
 
 namespace {
 
 int g_enet_users = 0;
 constexpr size_t k_max_readable_bytes = 256 * 1024 * 1024;
+// An outgoing link that got nothing through for this long (its connect, or its oldest reliable
+// packet) is taken as lost when the other side shows it is there.
+constexpr u64 k_stall_ms = 1000;
+// A connected link hears from the other side at least every half second (ENet's pings).
+constexpr u32 k_silent_link_ms = 1500;
+
+Seal_Stream Stream_Of(u8 channel, u32 flags)
+{
+    if (channel == 1)
+        return Seal_Control;
+    return (flags & ENET_PACKET_FLAG_RELIABLE) != 0 ? Seal_Reliable : Seal_Unreliable;
+}
+
+void On_Packet_Freed(ENetPacket* packet)
+{
+    Delivery* delivery = static_cast<Delivery*>(packet->userData);
+    if (delivery == nullptr)
+        return;
+    packet->userData = nullptr;
+    // ENet marks a reliable packet sent only once the other side acknowledged it.
+    delivery->m_acknowledged = (packet->flags & ENET_PACKET_FLAG_SENT) != 0;
+    delivery->m_packet_freed = true;
+    if (delivery->m_record_gone)
+        delete delivery;
+}
+
+void Forget(Delivery* delivery)
+{
+    if (delivery->m_packet_freed)
+        delete delivery;
+    else
+        delivery->m_record_gone = true;
+}
+
+// The reliable packets a link had not delivered, oldest first: the unacknowledged ones it sent,
+// then the ones still waiting for it to connect.
+std::deque<Online_Link::Waiting> Undelivered(const Online_Link& link)
+{
+    std::deque<Online_Link::Waiting> packets;
+    for (const Online_Link::Unacknowledged& sent : link.m_unacknowledged)
+        if (!sent.m_delivery->m_acknowledged)
+            packets.push_back(sent.m_packet);
+    for (const Online_Link::Waiting& waiting : link.m_waiting)
+        if ((waiting.m_flags & ENET_PACKET_FLAG_RELIABLE) != 0)
+            packets.push_back(waiting);
+    return packets;
+}
 
 } // namespace
 
@@ -72,14 +122,14 @@ bool Online_Backend::Open_Transport()
 
 void Online_Backend::Close_Transport()
 {
-    for (Online_Link* link : m_links) {
+    while (!m_links.empty()) {
+        Online_Link* link = m_links.back();
         if (link->m_peer != nullptr) {
             link->m_peer->data = nullptr;
             enet_peer_disconnect_now(link->m_peer, 0);
         }
-        delete link;
+        Delete_Link(link);
     }
-    m_links.clear();
     if (m_host != nullptr) {
         enet_host_flush(m_host);
         enet_host_destroy(m_host);
@@ -99,6 +149,7 @@ Online_Link* Online_Backend::Outgoing_Link(u64 user, bool create)
     User_Info info;
     if (!Read_User(user, info))
         return nullptr;
+    Learn_Peer(user, info);
     ENetAddress address;
     if (enet_address_set_host_ip(&address, info.m_address.c_str()) != 0)
         return nullptr;
@@ -109,6 +160,7 @@ Online_Link* Online_Backend::Outgoing_Link(u64 user, bool create)
         return nullptr;
     Online_Link* link = Add_Link(peer, user);
     link->m_outgoing = true;
+    link->m_peer_secret = info.m_secret;
     return link;
 }
 
@@ -118,9 +170,143 @@ Online_Link* Online_Backend::Add_Link(ENetPeer* peer, u64 user)
     Online_Link* link = new Online_Link;
     link->m_peer = peer;
     link->m_user = user;
+    link->m_opened_ms = Online_Files::Now_Ms();
     peer->data = link;
     m_links.push_back(link);
     return link;
+}
+
+void Online_Backend::Delete_Link(Online_Link* link)
+{
+    for (Online_Link::Unacknowledged& sent : link->m_unacknowledged)
+        Forget(sent.m_delivery);
+    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
+    delete link;
+}
+
+void Online_Backend::Learn_Peer(u64 user, const User_Info& info)
+{
+    if (!info.m_has_secret) {
+        m_trust.erase(user);
+        return;
+    }
+    auto known = m_trust.find(user);
+    if (known != m_trust.end() && known->second.m_secret == info.m_secret)
+        return;
+    // Another program on that seat, or the first word of this one: a key of its own, counters anew.
+    Peer_Trust trust;
+    trust.m_secret = info.m_secret;
+    trust.m_key = Pair_Key(m_user, m_secret, user, info.m_secret);
+    m_trust[user] = trust;
+}
+
+bool Online_Backend::Seal_For(u64 user, Seal_Stream stream, const void* data, size_t size, std::string& sealed)
+{
+    auto trust = m_trust.find(user);
+    if (trust == m_trust.end())
+        return false;
+    const u64 counter = ++trust->second.m_sent[stream];
+    sealed = Seal_Message(trust->second.m_key, m_user, user, stream, counter, data, size);
+    return true;
+}
+
+bool Online_Backend::Open_From(const Online_Link& link, Seal_Stream stream, const u8* data, size_t size, size_t& length)
+{
+    auto trust = m_trust.find(link.m_user);
+    u64 counter = 0;
+    if (trust == m_trust.end() || !Open_Seal(trust->second.m_key, link.m_user, m_user, stream, data, size, counter, length)) {
+        // Anyone can send a datagram from that user's address and port; only its program can seal.
+        ++m_unproven;
+        ++m_unproven_unlogged;
+        const u64 now = Online_Files::Now_Ms();
+        if (m_unproven_logged_ms == 0 || now - m_unproven_logged_ms >= 1000) {
+            Log(1, "Online: dropped %llu message(s) on the link of user %llu without that user's proof (%llu in all).",
+                (unsigned long long)m_unproven_unlogged, (unsigned long long)link.m_user, (unsigned long long)m_unproven);
+            m_unproven_unlogged = 0;
+            m_unproven_logged_ms = now;
+        }
+        return false;
+    }
+    // Each kind arrives in order: anything not newer was taken already (sent again on a new link)
+    // or is played back.
+    u64& last = trust->second.m_received[stream];
+    if (counter <= last) {
+        ++m_repeated;
+        return false;
+    }
+    last = counter;
+    return true;
+}
+
+bool Online_Backend::Put_On_Peer(Online_Link& link, Online_Link::Waiting packet)
+{
+    ENetPacket* enet_packet = enet_packet_create(packet.m_bytes.data(), packet.m_bytes.size(), packet.m_flags);
+    if (enet_packet == nullptr)
+        return false;
+    Delivery* delivery = nullptr;
+    if ((packet.m_flags & ENET_PACKET_FLAG_RELIABLE) != 0) {
+        delivery = new Delivery;
+        enet_packet->userData = delivery;
+        enet_packet->freeCallback = On_Packet_Freed;
+    }
+    if (enet_peer_send(link.m_peer, packet.m_channel, enet_packet) != 0) {
+        enet_packet_destroy(enet_packet);
+        if (delivery != nullptr)
+            Forget(delivery);
+        return false;
+    }
+    if (delivery != nullptr)
+        link.m_unacknowledged.push_back({std::move(packet), delivery, Online_Files::Now_Ms()});
+    return true;
+}
+
+void Online_Backend::Forget_Delivered(Online_Link& link)
+{
+    while (!link.m_unacknowledged.empty() && link.m_unacknowledged.front().m_delivery->m_acknowledged) {
+        Forget(link.m_unacknowledged.front().m_delivery);
+        link.m_unacknowledged.pop_front();
+    }
+}
+
+bool Online_Backend::Is_Stalled(const Online_Link& link, u64 now) const
+{
+    if (!link.m_outgoing)
+        return false;
+    if (!link.m_connected)
+        return now - link.m_opened_ms >= k_stall_ms;
+    for (const Online_Link::Unacknowledged& sent : link.m_unacknowledged)
+        if (!sent.m_delivery->m_acknowledged)
+            return now - sent.m_sent_ms >= k_stall_ms;
+    return ENET_TIME_DIFFERENCE(enet_time_get(), link.m_peer->lastReceiveTime) >= k_silent_link_ms;
+}
+
+void Online_Backend::Reopen_Outgoing(Online_Link* link, const char* why)
+{
+    const u64 user = link->m_user;
+    const bool releasing = link->m_releasing;
+    const Run_Secret secret = link->m_peer_secret;
+    if (link->m_peer != nullptr) {
+        link->m_peer->data = nullptr;
+        enet_peer_reset(link->m_peer);
+    }
+    std::deque<Online_Link::Waiting> carried = Undelivered(*link);
+    Delete_Link(link);
+    if (why != nullptr)
+        Log(0, "Online: the link to user %llu is opened again: %s.", (unsigned long long)user, why);
+    Carry_Over(user, secret, releasing, std::move(carried));
+}
+
+void Online_Backend::Carry_Over(u64 user, const Run_Secret& secret, bool releasing, std::deque<Online_Link::Waiting> packets)
+{
+    Online_Link* fresh = Outgoing_Link(user, true);
+    if (fresh == nullptr)
+        return;
+    fresh->m_releasing = fresh->m_releasing || releasing;
+    // Sealed for a program that is no longer on that seat: the new one could not open them.
+    if (!(fresh->m_peer_secret == secret))
+        return;
+    for (Online_Link::Waiting& packet : packets)
+        fresh->m_waiting.push_back(std::move(packet));
 }
 
 bool Online_Backend::Has_Live_Link(u64 user) const
@@ -136,19 +322,28 @@ bool Online_Backend::Send_On_Link(u64 user, u8 channel, const void* data, size_t
     Online_Link* link = Outgoing_Link(user, true);
     if (link == nullptr)
         return false;
+    if (link->m_releasing) {
+        // The user is wanted again before the closing link went: a connected one is already
+        // closing and takes no more packets, so a new link carries what it had left.
+        link->m_releasing = false;
+        if (link->m_connected) {
+            Reopen_Outgoing(link, nullptr);
+            link = Outgoing_Link(user, false);
+            if (link == nullptr)
+                return false;
+        }
+    }
+    std::string sealed;
+    if (!Seal_For(user, Stream_Of(channel, flags), data, size, sealed))
+        return false;
     if (!link->m_connected) {
         if (link->m_waiting.size() >= k_max_held_packets)
             return false;
-        link->m_waiting.push_back({channel, flags, std::string(static_cast<const char*>(data), size)});
+        link->m_waiting.push_back({channel, flags, std::move(sealed)});
         return true;
     }
-    ENetPacket* packet = enet_packet_create(data, size, flags);
-    if (packet == nullptr)
+    if (!Put_On_Peer(*link, {channel, flags, std::move(sealed)}))
         return false;
-    if (enet_peer_send(link->m_peer, channel, packet) != 0) {
-        enet_packet_destroy(packet);
-        return false;
-    }
     enet_host_flush(m_host);
     return true;
 }
@@ -157,6 +352,23 @@ void Online_Backend::Pump_Transport()
 {
     if (m_host == nullptr)
         return;
+    const u64 now = Online_Files::Now_Ms();
+    const u64 freeze_ms = std::max<u64>(1000, m_config.m_link_timeout_ms / 5);
+    if (m_last_pump_ms != 0 && now - m_last_pump_ms >= freeze_ms) {
+        // Stopped (a debugger, a suspended machine) or starved: the other side may have dropped
+        // our links meanwhile and would ignore what we send on them, and what it sends back to
+        // us waits behind its resends, which grew while we were away. New links get through at
+        // once.
+        Log(0, "Online: this program did not run for %llu ms: its links are opened again.",
+            (unsigned long long)(now - m_last_pump_ms));
+        std::vector<Online_Link*> outgoing;
+        for (Online_Link* link : m_links)
+            if (link->m_outgoing)
+                outgoing.push_back(link);
+        for (Online_Link* link : outgoing)
+            Reopen_Outgoing(link, nullptr);
+    }
+    m_last_pump_ms = now;
     ENetEvent event;
     while (enet_host_service(m_host, &event, 0) > 0) {
         switch (event.type) {
@@ -174,6 +386,8 @@ void Online_Backend::Pump_Transport()
             break;
         }
     }
+    for (Online_Link* link : m_links)
+        Forget_Delivered(*link);
     m_faults.Release(enet_time_get(), [this](u64 from, const std::string& bytes) {
         Receive_P2P(from, reinterpret_cast<const u8*>(bytes.data()), bytes.size());
     });
@@ -187,10 +401,11 @@ void Online_Backend::On_Connect(ENetEvent& event)
         while (!link->m_waiting.empty()) {
             Online_Link::Waiting waiting = std::move(link->m_waiting.front());
             link->m_waiting.pop_front();
-            ENetPacket* packet = enet_packet_create(waiting.m_bytes.data(), waiting.m_bytes.size(), waiting.m_flags);
-            if (packet != nullptr && enet_peer_send(peer, waiting.m_channel, packet) != 0)
-                enet_packet_destroy(packet);
+            Put_On_Peer(*link, std::move(waiting));
         }
+        // A link kept only to deliver what was left (a goodbye) closes once that is acknowledged.
+        if (link->m_releasing)
+            enet_peer_disconnect_later(peer, 0);
         enet_host_flush(m_host);
         return;
     }
@@ -206,16 +421,25 @@ void Online_Backend::On_Connect(ENetEvent& event)
         enet_peer_disconnect_now(peer, 0);
         return;
     }
+    Learn_Peer(user, info);
     Add_Link(peer, user)->m_connected = true;
+    // The user opens a link to us only when it had none: its program came back (or its network),
+    // so ours to it, if it got nothing through lately, leads to a link it dropped, or waits on
+    // resends that grew while it was away. A new one gets through at once.
+    Online_Link* outgoing = Outgoing_Link(user, false);
+    if (outgoing != nullptr && Is_Stalled(*outgoing, Online_Files::Now_Ms()))
+        Reopen_Outgoing(outgoing, "its program opened a new link to this one");
 }
 
 void Online_Backend::On_Receive(ENetEvent& event)
 {
     Online_Link* link = static_cast<Online_Link*>(event.peer->data);
-    if (link == nullptr || event.packet == nullptr)
+    if (link == nullptr || event.packet == nullptr || event.channelID > 1)
         return;
     const u8* data = event.packet->data;
-    size_t size = event.packet->dataLength;
+    size_t size = 0;
+    if (!Open_From(*link, Stream_Of(event.channelID, event.packet->flags), data, event.packet->dataLength, size))
+        return;
     if (event.channelID == 0 && m_faults.Is_Active() && !m_faults_announced) {
         // Said with the first packet: the transport opens before the game's log does.
         m_faults_announced = true;
@@ -244,8 +468,11 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     if (link == nullptr)
         return;
     event.peer->data = nullptr;
-    u64 user = link->m_user;
-    if (link->m_outgoing && !link->m_connected) {
+    const u64 user = link->m_user;
+    const bool was_connected = link->m_connected;
+    const bool releasing = link->m_releasing;
+    const Run_Secret secret = link->m_peer_secret;
+    if (link->m_outgoing && !link->m_connected && !releasing) {
         P2PSessionConnectFail_t record{};
         record.m_remote = CSteamID(user);
         record.m_error = 4;
@@ -254,19 +481,29 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
             session->second.m_error = 4;
         Post_Callback(record);
     }
-    m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
-    delete link;
-    if (Has_Live_Link(user))
+    std::deque<Online_Link::Waiting> carried;
+    if (link->m_outgoing)
+        carried = Undelivered(*link);
+    Delete_Link(link);
+    bool connected_left = false;
+    for (const Online_Link* other : m_links)
+        connected_left = connected_left || (other->m_user == user && other->m_connected);
+    if (!Is_User_Live(user)) {
+        if (!Has_Live_Link(user))
+            On_User_Gone(user);
         return;
+    }
     // A program that still holds its seat (stopped for a while, or behind a network that dropped)
     // may come back: it stays in its lobbies and its session stays open, and the next packet either
     // side sends opens a new link. The member check lets it go once its seat is free; how long a
     // game waits for it is the game's to say.
-    if (Is_User_Live(user)) {
+    if (was_connected && !connected_left)
         Log(1, "Online: the link to user %llu dropped; its seat is held, so it may come back.", (unsigned long long)user);
+    if (carried.empty() || Outgoing_Link(user, false) != nullptr)
         return;
-    }
-    On_User_Gone(user);
+    // What it had not got (a goodbye among it) waits on a new link, which keeps trying until that
+    // program comes back or its seat is free.
+    Carry_Over(user, secret, releasing, std::move(carried));
 }
 
 void Online_Backend::Release_Link_If_Unused(u64 user)
@@ -275,18 +512,21 @@ void Online_Backend::Release_Link_If_Unused(u64 user)
     if (Shares_Lobby(user) || (session != m_sessions.end() && session->second.m_accepted))
         return;
     Online_Link* link = Outgoing_Link(user, false);
-    if (link == nullptr)
+    if (link == nullptr || link->m_releasing)
         return;
+    link->m_releasing = true;
     if (link->m_connected) {
-        // Queued packets (a goodbye, a leave) still go out before the link closes.
+        // Queued packets (a goodbye, a leave) still go out before the link closes; a partner
+        // stopped meanwhile gets them on a new link when it comes back.
         enet_peer_disconnect_later(link->m_peer, 0);
         enet_host_flush(m_host);
-    } else {
-        link->m_peer->data = nullptr;
-        enet_peer_reset(link->m_peer);
-        m_links.erase(std::remove(m_links.begin(), m_links.end(), link), m_links.end());
-        delete link;
+        return;
     }
+    if (!Undelivered(*link).empty())
+        return; // it delivers them once it connects, then closes
+    link->m_peer->data = nullptr;
+    enet_peer_reset(link->m_peer);
+    Delete_Link(link);
 }
 
 void Online_Backend::Receive_P2P(u64 from, const u8* data, size_t size)
@@ -320,6 +560,7 @@ void Online_Backend::Receive_P2P(u64 from, const u8* data, size_t size)
 void Online_Backend::On_User_Gone(u64 user)
 {
     m_sessions.erase(user);
+    m_trust.erase(user);
     for (size_t i = m_joins.size(); i-- > 0;)
         if (m_joins[i].m_owner == user)
             Finish_Join(i, Lobby_Enter_Error, "its owner is gone");

@@ -1,6 +1,8 @@
 // Two co-op games in one process, one of them forging what it sends: a frame request its partner's
 // state does not allow is refused and ends the partner's game on a network error within a second;
-// one it allows changes nothing the two games would disagree on.
+// one it allows changes nothing the two games would disagree on, or, where only the receiving game
+// acts on it (a transition's start or a level's end that a genuine partner could have asked for
+// first), parts them, and the step hash ends both at the first step they take apart.
 #include "Two_Games_Fixture.h"
 
 #include "Events/Event_Ids.h"
@@ -9,6 +11,7 @@
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Script.h"
+#include "Game/Transition_State_Machine.h"
 #include "Network/Lockstep/Controller_Buffer.h"
 #include "Core/Log_Capture.h"
 #include "Util/Task_Sequence.h"
@@ -73,10 +76,12 @@ std::vector<Forgery> Make_Forgeries()
 }
 
 // The golem's arena: no tutorial page holds its first steps, so what a step takes it acts on.
-class Two_Games_Forgery_Test : public Two_Games_Test, public ::testing::WithParamInterface<Forgery> {
+class Two_Games_Forgery_Test_Base : public Two_Games_Test {
 protected:
     const char* Level_Name() const override { return "levels.golem_arena"; }
 };
+
+class Two_Games_Forgery_Test : public Two_Games_Forgery_Test_Base, public ::testing::WithParamInterface<Forgery> {};
 
 
 } // namespace
@@ -135,6 +140,137 @@ TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
 INSTANTIATE_TEST_SUITE_P(Requests, Two_Games_Forgery_Test, ::testing::ValuesIn(Make_Forgeries()),
                          [](const ::testing::TestParamInfo<Forgery>& info) { return info.param.m_name; });
 
+
+namespace {
+
+// Where the host's forced transition (a restart, asked for by the host's game) stands on the
+// receiving machine when it takes the forged frame.
+enum class At_Forged_Frame {
+    Transition_Pending, // both took its event; no step began its fade yet
+    Transition_Fading,  // a step began its fade on both; no step ended the level yet
+};
+
+struct Transition_Forgery {
+    std::string m_name;
+    bool m_from_client;
+    u32 m_request;
+    At_Forged_Frame m_at;
+    // The receiving game acts on it alone (its partner's own frame never asked): the two part,
+    // and the step hash ends both at the first step they take apart. Else it changes nothing.
+    bool m_parts;
+};
+
+// The two requests where the receiving game accepts them, as it must a partner's genuine ones: a
+// transition's start while one is pending or fading, a level's end while fading. Nothing the
+// receiving game holds tells a forged one from a partner whose fade or event came first.
+std::vector<Transition_Forgery> Make_Transition_Forgeries()
+{
+    std::vector<Transition_Forgery> rows;
+    for (bool from_client : {true, false}) {
+        const std::string from = from_client ? "From_The_Client_" : "From_The_Host_";
+        rows.push_back({from + "62_While_Pending", from_client, Frame_Request_Transition_Start,
+                        At_Forged_Frame::Transition_Pending, true});
+        rows.push_back({from + "62_While_Fading", from_client, Frame_Request_Transition_Start,
+                        At_Forged_Frame::Transition_Fading, false});
+        rows.push_back({from + "63_While_Fading", from_client, Frame_Request_Level_End,
+                        At_Forged_Frame::Transition_Fading, true});
+    }
+    return rows;
+}
+
+// Steps before the forged frame at which the host's game asks for the restart: its event reaches
+// both games within a step or two, and their own frames ask for its start some steps after that,
+// and for the level's end some steps after the fade began.
+u32 Restart_Ahead(At_Forged_Frame at) { return at == At_Forged_Frame::Transition_Pending ? 3u : 10u; }
+
+class Two_Games_Transition_Forgery_Test : public Two_Games_Forgery_Test_Base,
+                                          public ::testing::WithParamInterface<Transition_Forgery> {
+protected:
+    // One frame of both machines with the loaders' work.
+    void Frame()
+    {
+        m_container->Update();
+        m_scripting->Update();
+        m_resources->Update_All(Step);
+        Step_More();
+    }
+    bool Ended(const Machine& machine) const { return !machine.m_network.Get_Error().Is_None(); }
+};
+
+} // namespace
+
+TEST_P(Two_Games_Transition_Forgery_Test, Changes_Nothing_Or_Ends_Both_Games_Where_They_Part)
+{
+    const Transition_Forgery& c = GetParam();
+    Machine& forger = c.m_from_client ? m_client : m_host;
+    Machine& judge = c.m_from_client ? m_host : m_client;
+    forger.m_network.m_tamper = [&](std::vector<u8>& message) { Forge_Request(message, Forged_Frame, c.m_request); };
+    ASSERT_TRUE(Both_In_Gameplay());
+
+    // The restart, then frames until both left the level or either game ended. The forged sample
+    // covers the frame and one beside it: the state asked for holds from the step before.
+    bool requested = false;
+    bool checked = false;
+    for (u32 frame = 0; frame < 20 * (Forged_Frame + 120); ++frame) {
+        if (!requested && m_host.Gameplay_Steps() + Restart_Ahead(c.m_at) >= Forged_Frame) {
+            Game_Context_Scope scope(m_host.m_context);
+            m_host.m_game->Request_Transition(JQZ_Core_Dec_2005::Generate_MiniMD5(Level_Name()), 0,
+                                              Transition_Type::death_restart);
+            requested = true;
+        }
+        Frame();
+        if (!checked && judge.Gameplay_Steps() == Forged_Frame - 2) {
+            const Transition_State_Machine& transition = judge.m_game->Get_Transition_State_Machine();
+            if (c.m_at == At_Forged_Frame::Transition_Pending) {
+                ASSERT_TRUE(transition.Has_Forced_Event() && !transition.Is_Fading()) << "the transition is pending";
+            } else {
+                ASSERT_TRUE(transition.Is_Fading()) << "the transition fades";
+            }
+            checked = true;
+        }
+        if (Ended(judge) || Ended(forger) || (!m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay()))
+            break;
+    }
+    ASSERT_TRUE(checked) << "the receiving game never reached the step before the forged frame";
+
+    // The next level, as the restart leads both there: the forged frame is not forged again there.
+    forger.m_network.m_tamper = nullptr;
+    if (!Ended(judge) && !Ended(forger)) {
+        ASSERT_TRUE(Both_In_Gameplay() || Ended(judge) || Ended(forger)) << "both came back";
+        const u32 until = std::max(judge.Gameplay_Steps(), forger.Gameplay_Steps()) + 60;
+        for (u32 frame = 0; frame < 20 * 60 && !Ended(judge) && !Ended(forger); ++frame) {
+            Frame();
+            if (judge.Gameplay_Steps() >= until && forger.Gameplay_Steps() >= until)
+                break;
+        }
+    }
+
+    const Step_Hash_Exchange* exchanges[2] = {judge.m_game->Get_Step_Hash_Exchange(), forger.m_game->Get_Step_Hash_Exchange()};
+    if (!c.m_parts) {
+        EXPECT_FALSE(Ended(judge)) << judge.m_network.Get_Error().Get_Code();
+        EXPECT_FALSE(Ended(forger)) << forger.m_network.Get_Error().Get_Code();
+        const u32 last = std::min(judge.Gameplay_Steps(), forger.Gameplay_Steps());
+        EXPECT_GT(last, Forged_Frame + 60);
+        for (u32 step = 1; step <= last; ++step)
+            ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+        return;
+    }
+    // Parted: the step hash (every step is compared here) ends the games on the network error at
+    // the first step they took apart: the forged one, or the first of the next level, which one of
+    // them began a step early.
+    const bool judge_failed = exchanges[0]->Has_Failed(), forger_failed = exchanges[1]->Has_Failed();
+    ASSERT_TRUE(judge_failed || forger_failed) << "the games went on apart";
+    const u32 mismatch = judge_failed ? exchanges[0]->Get_Mismatch_Step() : exchanges[1]->Get_Mismatch_Step();
+    EXPECT_GE(mismatch + 1, Forged_Frame);
+    EXPECT_LE(mismatch, Forged_Frame + 1);
+    for (u32 i = 0; i < 2; ++i)
+        if (exchanges[i]->Has_Failed()) {
+            EXPECT_EQ(u32(Network_Error::synchronize), (i == 0 ? judge : forger).m_network.Get_Error().Get_Code());
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(In_Transitions, Two_Games_Transition_Forgery_Test, ::testing::ValuesIn(Make_Transition_Forgeries()),
+                         [](const ::testing::TestParamInfo<Transition_Forgery>& info) { return info.param.m_name; });
 
 namespace {
 
@@ -317,3 +453,4 @@ TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Erro
 
 INSTANTIATE_TEST_SUITE_P(Hangs, Two_Games_Startup_Hang_Test, ::testing::ValuesIn(g_startup_hangs),
                          [](const ::testing::TestParamInfo<Startup_Hang>& info) { return info.param.m_name; });
+

@@ -1,0 +1,181 @@
+// A partner that stops for longer than the link's time-out (its program stopped, its machine
+// suspended) and then runs again: the two are linked again at once, and what was sent to it while
+// it was away, a goodbye after the session closed among it, reaches it once.
+#include "Online_Test_Support.h"
+#include "enet/Online_Backend.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using JQZ_ORVO::u32;
+using JQZ_ORVO::u64;
+
+class Online_Comeback : public Online_Test {
+protected:
+    void SetUp() override
+    {
+        Online_Test::SetUp();
+        m_a = Make_Context();
+        m_b = Make_Context();
+    }
+    void TearDown() override
+    {
+        m_b.reset();
+        m_a.reset();
+        Online_Test::TearDown();
+    }
+    std::vector<Online_Context*> Both() { return {m_a.get(), m_b.get()}; }
+    static bool Send(Online_Context& from, Online_Context& to, const std::string& text, P2P_Send send = P2P_Send_Reliable)
+    {
+        Online_Context_Scope scope(from);
+        return SteamNetworking()->SendP2PPacket(to.Get_User_Id(), text.data(), (u32)text.size(), send, 0);
+    }
+    static std::vector<std::string> Drain(Online_Context& context)
+    {
+        Online_Context_Scope scope(context);
+        std::vector<std::string> packets;
+        u32 size = 0;
+        while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
+            std::string data(size, '\0');
+            u32 read = 0;
+            CSteamID from;
+            if (!SteamNetworking()->ReadP2PPacket(data.data(), size, &read, &from, 0))
+                break;
+            packets.push_back(data.substr(0, read));
+        }
+        return packets;
+    }
+    // Each sends the other a packet, which accepts both sessions.
+    void Link_Both_Ways()
+    {
+        ASSERT_TRUE(Send(*m_a, *m_b, "hello"));
+        ASSERT_TRUE(Send(*m_b, *m_a, "welcome"));
+        size_t at_a = 0, at_b = 0;
+        ASSERT_TRUE(Pump_Until(Both(), [&] {
+            at_a += Drain(*m_a).size();
+            at_b += Drain(*m_b).size();
+            return at_a == 1 && at_b == 1;
+        }));
+    }
+    // True while `context` holds a connected link with the other user.
+    static bool Linked(Online_Context& context, Online_Context& other)
+    {
+        for (const Online_Link* link : context.Backend().m_links)
+            if (link->m_user == other.Get_User_Id().ConvertToUint64() && link->m_connected)
+                return true;
+        return false;
+    }
+    // b stops: only a runs, until its links to b have dropped at their time-out and b has been
+    // away for longer than that.
+    void Stop_B_Until_A_Dropped_Its_Links()
+    {
+        const auto stopped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Pump_Until({m_a.get()}, [&] { return !Linked(*m_a, *m_b); }));
+        const auto away = std::chrono::milliseconds(Make_Config().m_link_timeout_ms);
+        Pump_Until({m_a.get()}, [&] { return std::chrono::steady_clock::now() - stopped > away; });
+    }
+    // Rounds in which both run once, until `done` (at most `rounds`); the rounds taken.
+    int Rounds_Until(const std::function<bool()>& done, int rounds)
+    {
+        for (int round = 1; round <= rounds; ++round) {
+            for (Online_Context* context : Both()) {
+                Online_Context_Scope scope(*context);
+                SteamAPI_RunCallbacks();
+            }
+            if (done())
+                return round;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return rounds + 1;
+    }
+
+    std::unique_ptr<Online_Context> m_a, m_b;
+};
+
+TEST_F(Online_Comeback, A_Partner_That_Runs_Again_Is_Linked_Again_Both_Ways_At_Once)
+{
+    Link_Both_Ways();
+    ASSERT_FALSE(HasFatalFailure());
+    Stop_B_Until_A_Dropped_Its_Links();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Each sends every round from the first one b runs again; both must hear the other within a few
+    // rounds, not after the old links' own time-outs (many rounds later).
+    bool a_heard = false, b_heard = false;
+    const int rounds = Rounds_Until([&] {
+        Send(*m_a, *m_b, "a", P2P_Send_Unreliable_No_Delay);
+        Send(*m_b, *m_a, "b", P2P_Send_Unreliable_No_Delay);
+        a_heard = a_heard || !Drain(*m_a).empty();
+        b_heard = b_heard || !Drain(*m_b).empty();
+        return a_heard && b_heard;
+    }, 200);
+    EXPECT_LE(rounds, 50) << "a heard b: " << a_heard << ", b heard a: " << b_heard;
+}
+
+TEST_F(Online_Comeback, A_Goodbye_Sent_After_The_Link_Dropped_Reaches_The_Partner_When_It_Runs_Again)
+{
+    Link_Both_Ways();
+    ASSERT_FALSE(HasFatalFailure());
+    Stop_B_Until_A_Dropped_Its_Links();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // a gives up on b: it says goodbye and closes the session, and the goodbye's first link fails
+    // too while b is still away.
+    ASSERT_TRUE(Send(*m_a, *m_b, "goodbye"));
+    {
+        Online_Context_Scope scope(*m_a);
+        SteamNetworking()->CloseP2PSessionWithUser(m_b->Get_User_Id());
+    }
+    const u64 b_id = m_b->Get_User_Id().ConvertToUint64();
+    const auto tried = std::chrono::steady_clock::now();
+    Pump_Until({m_a.get()}, [&] {
+        return std::chrono::steady_clock::now() - tried > std::chrono::milliseconds(2 * Make_Config().m_link_timeout_ms);
+    });
+    EXPECT_NE(nullptr, m_a->Backend().Outgoing_Link(b_id, false)) << "the goodbye is still being taken to b";
+
+    // b runs again: the goodbye arrives, once, and then a's link closes.
+    std::vector<std::string> received;
+    ASSERT_TRUE(Pump_Until(Both(), [&] {
+        for (std::string& packet : Drain(*m_b))
+            received.push_back(packet);
+        return !received.empty() && m_a->Backend().Outgoing_Link(b_id, false) == nullptr;
+    }));
+    Pump_For(Both(), 200);
+    for (std::string& packet : Drain(*m_b))
+        received.push_back(packet);
+    EXPECT_EQ(std::vector<std::string>{"goodbye"}, received);
+}
+
+TEST_F(Online_Comeback, Reliable_Packets_Of_A_Dropped_Link_Arrive_Once_And_In_Order_On_The_Next)
+{
+    Link_Both_Ways();
+    ASSERT_FALSE(HasFatalFailure());
+    // Sent on the link as b stops: none acknowledged when it drops. Then more, for a new link,
+    // whose connect fails too while b is away.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Send(*m_a, *m_b, "reliable " + std::to_string(i)));
+    Stop_B_Until_A_Dropped_Its_Links();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 20; i < 40; ++i)
+        ASSERT_TRUE(Send(*m_a, *m_b, "reliable " + std::to_string(i)));
+    const auto tried = std::chrono::steady_clock::now();
+    Pump_Until({m_a.get()}, [&] {
+        return std::chrono::steady_clock::now() - tried > std::chrono::milliseconds(2 * Make_Config().m_link_timeout_ms);
+    });
+    std::vector<std::string> received;
+    ASSERT_TRUE(Pump_Until(Both(), [&] {
+        for (std::string& packet : Drain(*m_b))
+            received.push_back(packet);
+        return received.size() >= 40;
+    }));
+    Pump_For(Both(), 200);
+    for (std::string& packet : Drain(*m_b))
+        received.push_back(packet);
+    ASSERT_EQ(40u, received.size());
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ("reliable " + std::to_string(i), received[size_t(i)]);
+}
+
+} // namespace
