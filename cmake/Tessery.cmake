@@ -194,7 +194,11 @@ function(tessery_add_test name)
   # Run side by side, the longest kinds start first (where ctest has no times of earlier runs): a
   # program run begun last would hold the whole run up alone.
   set(_cost 1)
-  if(_kind STREQUAL "program")
+  if(_kind STREQUAL "program" AND T_LABEL MATCHES "(^|;)coop")
+    # A co-op pair plays in real time, waiting on its partner and the clock: begun first, its
+    # waits overlap the other tests' work.
+    set(_cost 1000)
+  elseif(_kind STREQUAL "program")
     set(_cost 100)
   elseif(_kind STREQUAL "gl")
     set(_cost 10)
