@@ -27,6 +27,7 @@
 #include "Game/Memory_Report.h"
 #include "Game/Level_Manager.h"
 #include "Engine/Level.h"
+#include "Visibility/Game_Space_Partition.h"
 #include "Game/Level_Particle_Source.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
@@ -127,6 +128,9 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
 {
     m_fader.Reset(new Audio_Category_Fader);
     Create_Audio_Tracker(m_audio_tracker);
+    m_save_observer = Ref_Ptr<Save_Finished_Listener>(new Save_Finished_Listener);
+    if (Save* save = Save::Instance())
+        save->Set_Save_Listener(m_save_observer);
     JQZ_LOG("Game_Manager: Constructor");
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Set_Music_Mode(Music_Mode_Game, false);
@@ -214,6 +218,9 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
 
 Game_Manager::~Game_Manager()
 {
+    JQZ_Ombrelite_Jul_2007::Set_Space_Partition_Camera_Culling(true);
+    if (Save* save = Save::Instance(); save != nullptr && save->Get_Save_Listener() == m_save_observer.Get())
+        save->Set_Save_Listener(Ref_Ptr<Save_Listener>());
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Stop_All_Tracks();
     m_audio_tracker->Stop_All();
@@ -565,6 +572,9 @@ void Game_Manager::Level_Create()
     Create_Level_Parts();
     Stop_Camera_Shake();
     m_level_manager->Build_Level(network != nullptr && network->Is_Client(), m_cameras[0], m_cameras[1]);
+    // The scene's partitions hand out nothing while the level is put together; culling resumes
+    // once it stands (and every gameplay step turns it on again).
+    JQZ_Ombrelite_Jul_2007::Set_Space_Partition_Camera_Culling(false);
     // The beams draw into the level just built, which outlives the bullet manager.
     if (JQZ_Ombrelite_Jul_2007::Level* level = m_level_manager->Get_Gameplay_Level())
         if (level->m_minidex)
@@ -586,6 +596,7 @@ void Game_Manager::Level_Create()
     // A level may hide the HUD for itself (a boss's flashback fight does): the next one shows it.
     m_hud->Set_Visible(!m_paused);
     m_level_created = true;
+    JQZ_Ombrelite_Jul_2007::Set_Space_Partition_Camera_Culling(true);
 }
 
 void Game_Manager::Level_Destroy(bool skip_gather)
@@ -759,6 +770,7 @@ bool Game_Manager::Is_System_UI_On() const
 
 void Game_Manager::Update_Gameplay(float dt)
 {
+    JQZ_Ombrelite_Jul_2007::Set_Space_Partition_Camera_Culling(true);
     Update_Black_Quad();
     Event_Manager* events = Get_Event_Manager();
     if (events != nullptr)
@@ -805,8 +817,7 @@ void Game_Manager::Update_Gameplay(float dt)
 
 void Game_Manager::Update_Black_Quad()
 {
-    // The black quad is held for Black_Quad_Hold_Steps steps, then fades. (The space-partition
-    // culling flag belongs to the scene, not to this step.)
+    // The black quad is held for Black_Quad_Hold_Steps steps, then fades.
     if (m_black_quad_steps <= Black_Quad_Hold_Steps)
         ++m_black_quad_steps;
     else
@@ -819,6 +830,7 @@ void Game_Manager::Update_Presence_And_Saves(Save* save)
         m_presence_pending = false;
         Publish_Playing_Presence(*this);
     }
+    m_save_observer->Clear();
     if (m_checkpoint_pending) {
         m_checkpoint_pending = false;
         Save_Checkpoint(m_pending_checkpoint, Is_Story());

@@ -14,6 +14,7 @@
 #include "Game/Feature_Unlocker.h"
 #include "Game/Level_Flow_Host.h"
 #include "Game/Level_Obj_Hooks.h"
+#include "Game/Save_Finished_Listener.h"
 #include "Game/Session_Presentation.h"
 #include "Game/Transition_State_Machine.h"
 #include "Game/World/Viewport_Checker.h"
@@ -198,6 +199,8 @@ public:
     Ingame_Camera* Get_Ingame_Camera(JQZ_ORVO::u32 index) override { return index < 2 ? m_cameras[index].Get() : nullptr; }
     Session_Hud* Get_Hud_Overlay() override { return m_hud.Get(); }
     Tutorial_Popups* Get_Tutorial_Popups() const { return m_tutorial_popups.Get(); }
+    /// The listener this game installed on the save object (null when there was none to install on).
+    Save_Finished_Listener* Get_Save_Observer() const { return m_save_observer.Get(); }
     Cutscene_State_Machine& Get_Cutscene_State_Machine() { return m_cutscene_state_machine; }
     Transition_State_Machine& Get_Transition_State_Machine() { return m_transition_state_machine; }
     Death_State_Machine& Get_Death_State_Machine() { return m_death_state_machine; }
@@ -361,6 +364,8 @@ private:
     bool m_presence_pending = false;
     bool m_arcade_chapter_started = false;
     bool m_save_in_progress = false;
+    /// Told by the save object when a save finished; each gameplay step clears it.
+    JQZ_ORVO::Ref_Ptr<Save_Finished_Listener> m_save_observer;
     /// Last, so the game is "the" game of its context from the first line of the constructor's
     /// body to the last line of the destructor's.
     Game_Context_Entry<Game_Manager> m_context_entry{&Game_Context::m_game_manager, this};

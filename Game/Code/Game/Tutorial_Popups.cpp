@@ -3,6 +3,7 @@
 
 #include "Core/Log.h"
 #include "Game/Game_Manager.h"
+#include "Game/Entities/Player/Player_Manager.h"
 #include "Core/MiniMD5.h"
 #include "K_Olva/Mtx44.h"
 #include "Localization/Tag_DB.h"
@@ -83,7 +84,14 @@ void Default_Request_Quit()
     if (Game_Manager* game = Game_Manager::Get())
         game->Request_Quit();
 }
-s32 Default_Local_Player() { return 0; }
+// This machine's player by the running game's player manager: 1 on the client of an online game.
+s32 Default_Local_Player()
+{
+    Game_Manager* game = Game_Manager::Get();
+    const Player_Manager* players = game != nullptr ? game->Get_Player_Manager() : nullptr;
+    const u32 local = players != nullptr ? players->Get_Local_Player_Index() : 0;
+    return local < Player_Manager::max_players ? s32(local) : 0;
+}
 
 // Next UTF-16 length of one UTF-8 sequence at p; code receives the character (or the lone byte).
 s32 Decode(const unsigned char*& p, u32& code)

@@ -50,7 +50,7 @@ struct Tutorial_Popup_Services {
     void (*narration_observer)(JQZ_ORVO::s32 index, bool started);
     /// Asks the running game to quit (default: Game_Manager::Request_Quit).
     void (*request_quit)();
-    /// This machine's player index, 0 or 1 (default 0).
+    /// This machine's player index, 0 or 1 (default: the running game's player manager's).
     JQZ_ORVO::s32 (*local_player_index)();
 };
 /// The services the game runs with.

@@ -95,6 +95,8 @@ public:
     virtual void Set_Write_Flag(bool flag) = 0;
     /// Replaces the listener told after every successful save.
     virtual void Set_Save_Listener(JQZ_ORVO::Ref_Ptr<Save_Listener> listener) = 0;
+    /// The listener told after every successful save (null: none).
+    virtual Save_Listener* Get_Save_Listener() const = 0;
     /// Begin and end of slot index's payload (N bytes).
     virtual void Get_Slot_Data(JQZ_ORVO::u32 index, const JQZ_ORVO::u8*& begin, const JQZ_ORVO::u8*& end) const = 0;
     /// False while saving is disabled, else the slot's has-data flag.

@@ -69,7 +69,12 @@ bool Save_Game_Data_Impl::Read_Image(const u8* begin, const u8* end)
 {
     if (!begin || end < begin)
         return false;
-    return m_serializer->Read_All(begin, static_cast<u32>(end - begin));
+    if (!m_serializer->Read_All(begin, static_cast<u32>(end - begin)))
+        return false;
+    World_Status status = m_world_status.Get();
+    if (status.Fill_Empty_Entries())
+        m_world_status.Set(status);
+    return true;
 }
 
 void Save_Game_Data_Impl::Write_Image(Byte_Array& out) const { out = m_serializer->Write_All(); }

@@ -92,6 +92,7 @@ public:
     bool Is_Saving_Disabled() const override { return m_disabled; }
     void Set_Write_Flag(bool flag) override { m_write_flag = flag; }
     void Set_Save_Listener(Ref_Ptr<Save_Listener> listener) override { m_listener = std::move(listener); }
+    Save_Listener* Get_Save_Listener() const override { return m_listener.Get(); }
     void Get_Slot_Data(u32 index, const u8*& begin, const u8*& end) const override;
     bool Slot_Has_Data(u32 index) const override;
     void Set_Slot_Data(u32 index, const u8* data, u32, bool make_last_used) override;

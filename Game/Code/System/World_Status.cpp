@@ -23,6 +23,9 @@ const Savepoint_Names g_savepoint_names[World_Status::Savepoint_Count] = {
     {"meadow_gate_teleporter", "levels.meadow_gate"},
     {"quarry_steps_teleporter", "levels.quarry_steps"},
     {"hollow_camp_teleporter", "levels.hollow_camp"},
+    {"spider_arena_teleporter", "levels.spider_arena"},
+    {"ch0_hub2_teleporter", "levels.ch0_hub2"},
+    {"chaos_arena_teleporter", "levels.chaos_arena"},
 };
 
 u32 Id_Of(const char* name) { return name != nullptr ? JQZ_Core_Dec_2005::Generate_MiniMD5(name) : 0; }
@@ -92,6 +95,18 @@ World_Status::Entry* World_Status::Find(u32 level_id)
 }
 
 bool World_Status::Has_Level(u32 level_id) const { return Find(level_id) != nullptr; }
+
+bool World_Status::Fill_Empty_Entries()
+{
+    const Savepoint* rows = Savepoint_Table();
+    bool filled = false;
+    for (u32 i = 0; i < Savepoint_Count; ++i)
+        if (m_entries[i].m_level_id == 0 && rows[i].m_level_id != 0 && !Has_Level(rows[i].m_level_id)) {
+            m_entries[i] = Entry{rows[i].m_level_id, 0, {0, 0, 0}};
+            filled = true;
+        }
+    return filled;
+}
 
 bool World_Status::Is_Teleport_Active(u32 level_id) const
 {

@@ -47,6 +47,10 @@ struct World_Status {
     bool Is_Teleport_Active(JQZ_ORVO::u32 level_id) const;
     /// True when an entry has the level.
     bool Has_Level(JQZ_ORVO::u32 level_id) const;
+    /// Gives each empty entry the level of its savepoint row (inactive), unless another entry
+    /// has that level: a status saved while the table had fewer rows gains the rows added since.
+    /// Whether an entry changed.
+    bool Fill_Empty_Entries();
     /// Activates the level's teleporter and recomputes the latest chapter; a level without an
     /// entry is reported and changes nothing.
     void Activate_Teleport(const Level_Groups& groups, JQZ_ORVO::u32 level_id);

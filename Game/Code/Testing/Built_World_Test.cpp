@@ -92,6 +92,7 @@ void Built_World_Test::Open_Level(const std::string& level, float half_width, bo
         return;
     Create_Event_Manager(m_events, false);
     Set_Event_Managers(m_events.Get(), nullptr);
+    m_level_services.events = m_events.Get();
     m_level_services.views = &m_view;
     m_definitions = Entity_Def_Manager::Create(Game_Entity_Kinds());
     // The definition script, and so the entities' scripts, act for this level.
@@ -148,6 +149,7 @@ void Built_World_Test::Close_Level()
     m_definitions.Reset();
     m_level_services.views = nullptr;
     Set_Event_Managers(nullptr, nullptr);
+    m_level_services.events = nullptr;
     m_events.Reset();
     m_level_services.protoscenes = nullptr;
     m_scene_level.reset();

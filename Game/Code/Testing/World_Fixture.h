@@ -109,6 +109,7 @@ protected:
         Set_Event_Managers(m_events.Get(), nullptr);
         // The definition script, and so the entities' scripts, act for this level.
         m_defs_level = &m_level_services;
+        m_level_services.events = m_events.Get();
     }
     void Close_World()
     {
@@ -116,6 +117,7 @@ protected:
         m_entities.reset();
         Close_Defs();
         Set_Event_Managers(nullptr, nullptr);
+        m_level_services.events = nullptr;
         m_events.Reset();
     }
 

@@ -91,6 +91,7 @@ protected:
 
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_level_services.events = m_events.Get();
         Create_Collision_Manager(m_collision);
         m_views = std::make_unique<View_Manager>();
         m_cameras[0] = Ref_Ptr<Ingame_Camera>(new Ingame_Camera(1));

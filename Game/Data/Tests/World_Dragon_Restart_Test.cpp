@@ -99,7 +99,8 @@ protected:
     // What the level script sends the boss, as an invoke of the event named.
     void Send(const char* event)
     {
-        Level_Obj_Support::Post_Invoke(1, -1, 0, -1, 0, static_cast<JQZ_ORVO::s32>(Generate_MiniMD5(event)));
+        Level_Obj_Support::Post_Invoke(&m_level_services, 1, -1, 0, -1, 0,
+                                       static_cast<JQZ_ORVO::s32>(Generate_MiniMD5(event)));
     }
 
     // The player after falling onto whatever lies below the place it started at: on the ground,

@@ -148,7 +148,8 @@ TEST_F(World_Level_Ends_Test, A_Player_Arriving_Through_Any_Gate_Walks_Clear_Int
             // The hall's cellar gate stands behind a wall its stomp switch lifts: the hall's script
             // lifts it for players who come back from the cellar (with the event the switch sends).
             if (std::string(level) == "levels.objects_hall" && gate->Get_Position().x < 0.0f) {
-                Level_Obj_Support::Post_Invoke(1, -1, 0, -1, 0, JQZ_Core_Dec_2005::Generate_MiniMD5("objects_hall_cellar"));
+                Level_Obj_Support::Post_Invoke(&m_level_services, 1, -1, 0, -1, 0,
+                                               JQZ_Core_Dec_2005::Generate_MiniMD5("objects_hall_cellar"));
                 Step_Walking(0.0f);
             }
             m_players->Teleport_Players(gate->Get_Exit_Point(), true);

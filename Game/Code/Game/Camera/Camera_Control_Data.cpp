@@ -45,7 +45,10 @@ const char* const Framing_Mode_Names[] = {"center", "left", "right", "top", "bot
 
 class Camera_Control_Data::Invoke_Listener final : public Game_Event_Handler<Event_Invoke> {
 public:
-    explicit Invoke_Listener(Camera_Control_Data& owner) : m_owner(owner) {}
+    Invoke_Listener(Camera_Control_Data& owner, Event_Manager* events)
+        : Game_Event_Handler<Event_Invoke>(events), m_owner(owner)
+    {
+    }
     void On_Event(const Event_Invoke* payload) override
     {
         m_owner.On_Invoke(payload->m_kind, static_cast<u32>(payload->m_event_id));
@@ -55,11 +58,11 @@ private:
     Camera_Control_Data& m_owner;
 };
 
-Camera_Control_Data::Camera_Control_Data(const Ref_Ptr<Camera_Locator_Paths>& paths)
+Camera_Control_Data::Camera_Control_Data(const Ref_Ptr<Camera_Locator_Paths>& paths, Event_Manager* events)
     : m_areas(new Stored_Area[Max_Areas]), m_paths(paths)
 {
-    if (Get_Event_Manager() != nullptr)
-        m_listener = std::make_unique<Invoke_Listener>(*this);
+    if (events != nullptr)
+        m_listener = std::make_unique<Invoke_Listener>(*this, events);
 }
 
 Camera_Control_Data::~Camera_Control_Data() = default;

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class Event_Manager;
+
 /// How a camera finds its target (camera modes of an area; custom is a position given by code).
 enum Camera_Mode : JQZ_ORVO::u32 {
     gp_camera_default = 0,       ///< the closest height when within 20 units, else the closest point
@@ -58,7 +60,8 @@ class Camera_Control_Data {
 public:
     static constexpr JQZ_ORVO::u32 Max_Areas = 256;
 
-    explicit Camera_Control_Data(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths);
+    /// Areas switched by invokes on events (null: no invoke reaches them).
+    Camera_Control_Data(const JQZ_ORVO::Ref_Ptr<Camera_Locator_Paths>& paths, Event_Manager* events);
     ~Camera_Control_Data();
     Camera_Control_Data(const Camera_Control_Data&) = delete;
     Camera_Control_Data& operator=(const Camera_Control_Data&) = delete;

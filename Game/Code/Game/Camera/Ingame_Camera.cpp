@@ -162,7 +162,7 @@ bool Ingame_Camera::Fit_Points(const Vec2* points, u32 count, float margin, floa
 
 void Ingame_Camera::Set_Locator_Paths(const Ref_Ptr<Camera_Locator_Paths>& paths)
 {
-    m_control = std::make_unique<Camera_Control_Data>(paths);
+    m_control = std::make_unique<Camera_Control_Data>(paths, Level_Events(m_level));
 }
 
 void Ingame_Camera::Force_Bounds(const AA_Box_2D& box)

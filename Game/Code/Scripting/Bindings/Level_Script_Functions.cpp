@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Events/Event_Manager.h"
+#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Game/Entities/Core/Entity_Base.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
@@ -43,10 +44,10 @@ constexpr u32 No_Parent = 0xFFFF;
 /// Tutorial popups are numbered 0 to this.
 constexpr lua_Integer Last_Tutorial = 33;
 
-void Post_Notify(u32 kind)
+void Post_Notify(Level_Services* level, u32 kind)
 {
     const Notify_Event event{kind};
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Script_Services(level)->Get_Event_Manager())
         events->Post(Event_Ids::notify, &event, sizeof(event), Event_Post_Local);
 }
 
@@ -67,15 +68,15 @@ Entity_Base& Check_Entity(lua_State* state, Script_Instance* instance)
 
 void Push_Id(lua_State* state, u32 id) { lua_pushlightuserdata(state, reinterpret_cast<void*>(static_cast<uintptr_t>(id))); }
 
-int Lua_End_Story(lua_State*, int, Script_Instance*)
+int Lua_End_Story(lua_State*, int, Script_Instance* instance)
 {
-    Post_Notify(End_Story_Notify);
+    Post_Notify(Script_Level(instance), End_Story_Notify);
     return 0;
 }
 
-int Lua_End_Arcade(lua_State*, int, Script_Instance*)
+int Lua_End_Arcade(lua_State*, int, Script_Instance* instance)
 {
-    Post_Notify(End_Arcade_Notify);
+    Post_Notify(Script_Level(instance), End_Arcade_Notify);
     return 0;
 }
 

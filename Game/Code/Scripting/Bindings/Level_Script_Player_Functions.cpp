@@ -3,6 +3,7 @@
 #include "Scripting/Bindings/Level_Script_Functions.h"
 
 #include "Events/Event_Manager.h"
+#include "Scripting/Bindings/Lua_Game_Services.h"
 #include "Game/Camera/Ingame_Camera.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/World/Game_Events.h"
@@ -155,7 +156,7 @@ int Lua_Full_Health(lua_State*, int, Script_Instance* instance)
 int Lua_Fill_Health(lua_State* state, int, Script_Instance* instance)
 {
     const Vec3 from = Lua_Check_Vec3(state, 1);
-    Event_Manager* events = Get_Event_Manager();
+    Event_Manager* events = Script_Services(Script_Level(instance))->Get_Event_Manager();
     For_Each_Player(instance, [&](Player_Actor& p) {
         const s32 missing = static_cast<s32>(p.Get_Health_Max() - p.Get_Health());
         if (missing < 1 || events == nullptr)

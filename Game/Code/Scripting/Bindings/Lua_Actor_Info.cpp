@@ -558,7 +558,7 @@ int Send_Event(void* o, lua_State* L)
     invoke.m_sender_obj_type = actor->Get_Obj_Type();
     invoke.m_event_id = static_cast<s32>(Lua_Check_Minimd5(L, 1));
     invoke.m_value_2 = 0;
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Script_Services(Lua_Ref_Level(o))->Get_Event_Manager())
         events->Post(Event_Invoke::Event_Id, &invoke, sizeof invoke, Event_Post_Local);
     return 0;
 }

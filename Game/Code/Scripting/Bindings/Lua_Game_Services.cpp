@@ -26,6 +26,8 @@ Game_Manager* Level_Game_Services::Game() const { return Game_Of(Level()); }
 
 Entity_Manager* Level_Game_Services::Get_Entity_Manager() { return Level_Entities(Level()); }
 
+Event_Manager* Level_Game_Services::Get_Event_Manager() { return Level_Events(Level()); }
+
 Entity_Variables* Level_Game_Services::Get_Entity_Variables()
 {
     if (Game_Manager* game = Game())

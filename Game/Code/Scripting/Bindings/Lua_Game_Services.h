@@ -6,6 +6,7 @@
 
 class Entity_Manager;
 class Entity_Variables;
+class Event_Manager;
 class Game_Manager;
 class Game_Controls;
 class Hud_Sink;
@@ -19,6 +20,8 @@ class Lua_Game_Services {
 public:
     virtual ~Lua_Game_Services() = default;
     virtual Entity_Manager* Get_Entity_Manager() = 0;
+    /// The game's event manager, where the scripts' events and invokes go.
+    virtual Event_Manager* Get_Event_Manager() = 0;
     virtual Entity_Variables* Get_Entity_Variables() = 0;
     virtual JQZ_ORVO::u32 Get_Current_Level_Id() = 0;
     virtual Game_Controls* Get_Controls() = 0;
@@ -53,6 +56,7 @@ class Level_Game_Services : public Lua_Game_Services {
 public:
     explicit Level_Game_Services(Level_Services* level = nullptr) : m_level(level) {}
     Entity_Manager* Get_Entity_Manager() override;
+    Event_Manager* Get_Event_Manager() override;
     Entity_Variables* Get_Entity_Variables() override;
     JQZ_ORVO::u32 Get_Current_Level_Id() override;
     Game_Controls* Get_Controls() override;

@@ -32,10 +32,10 @@ namespace {
 constexpr u32 k_Invoke_Event_Id = 27;
 constexpr u32 k_Enemy_Type = 54;
 
-// Posts invoke with the payload to every local listener.
-void Post_Invoke(const Event_Invoke& invoke)
+// Posts invoke with the payload to every local listener of the game's event manager.
+void Post_Invoke(Level_Services* level, const Event_Invoke& invoke)
 {
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Script_Services(level)->Get_Event_Manager())
         events->Post(k_Invoke_Event_Id, &invoke, sizeof(invoke), Event_Post_Local);
 }
 
@@ -140,10 +140,10 @@ int Entity_Get_Enemy_Count(lua_State* L, int, Script_Instance* instance)
     return 1;
 }
 
-int Event_Send(lua_State* L, int n, Script_Instance*)
+int Event_Send(lua_State* L, int n, Script_Instance* instance)
 {
     const bool flag = n == 2 ? lua_toboolean(L, 2) != 0 : true;
-    Post_Invoke(Make_Invoke(flag, -1, 0, Lua_Check_Minimd5(L, 1)));
+    Post_Invoke(Script_Level(instance), Make_Invoke(flag, -1, 0, Lua_Check_Minimd5(L, 1)));
     return 0;
 }
 
@@ -157,7 +157,8 @@ int Event_Send_To_Entity(lua_State* L, int n, Script_Instance* instance)
     // An item id that no live entity carries reaches nobody: nothing is posted.
     Entity_Base* entity = Find_By_Item(Script_Level(instance), item_id);
     if (entity != nullptr)
-        Post_Invoke(Make_Invoke(flag, static_cast<s32>(entity->Get_Obj_Id()), entity->Get_Obj_Type(), event_id));
+        Post_Invoke(Script_Level(instance),
+                    Make_Invoke(flag, static_cast<s32>(entity->Get_Obj_Id()), entity->Get_Obj_Type(), event_id));
     return 0;
 }
 

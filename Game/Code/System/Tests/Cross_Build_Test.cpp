@@ -108,9 +108,21 @@ TEST_F(Cross_Build_Stream, The_Packer_Writes_The_Same_File_And_It_Loads_Alike)
 
 class Cross_Build_Save : public Save_File_Test {
 protected:
+    /// A slot's bytes as the game reads them into its save data and writes them back.
+    static Bytes Read_As_Game(const u8* begin, const u8* end)
+    {
+        Ref_Ptr<Save_Game_Data> data;
+        Create_Save_Game_Data(data);
+        EXPECT_TRUE(data->Read_Image(begin, end));
+        Byte_Array image;
+        data->Write_Image(image);
+        return Bytes(image.Begin(), image.End());
+    }
+
     /// Loads file as the save file and checks the values both builds' fixtures hold: slot 2 holds
-    /// world, slot 0 nothing, music volume 0.25, the story completed once.
-    void Load_And_Expect_Fixture_Values(const Bytes& file, const Bytes& world)
+    /// world (as the game reads the slot's bytes, when as_read), slot 0 nothing, music volume
+    /// 0.25, the story completed once.
+    void Load_And_Expect_Fixture_Values(const Bytes& file, const Bytes& world, bool as_read = false)
     {
         ASSERT_TRUE(SteamRemoteStorage()->FileWrite("SAVEGAME.DAT", file.data(), static_cast<s32>(file.size())));
         Make_Save();
@@ -120,7 +132,7 @@ protected:
         EXPECT_FALSE(m_save->Slot_Has_Data(0));
         const u8 *begin, *end;
         m_save->Get_Slot_Data(2, begin, end);
-        EXPECT_TRUE(Bytes(begin, end) == world);
+        EXPECT_TRUE((as_read ? Read_As_Game(begin, end) : Bytes(begin, end)) == world);
         EXPECT_EQ(0.25f, m_save->Get_Music_Volume().Get());
         EXPECT_TRUE(m_save->Get_Story_Completed_Once().Get());
     }
@@ -165,7 +177,8 @@ TEST_F(Cross_Build_Save, A_Save_Written_Before_The_Checksum_Loads_Whole)
     const Bytes old = Testing::Read_Gzip_File(Data_Path(Save_Before_Checksum));
     ASSERT_FALSE(old.empty()) << Data_Path(Save_Before_Checksum);
     ASSERT_EQ(0xFB, old.back());
-    Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f));
+    // Its world status predates the savepoint rows added since: the game reads them in.
+    Load_And_Expect_Fixture_Values(old, World_State_Image(1234.5f), true);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(2, m_save->Get_Last_Used_Save_Slot());

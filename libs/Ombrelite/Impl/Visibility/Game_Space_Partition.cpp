@@ -22,6 +22,8 @@ void Set_Space_Partition_Camera_Culling(bool on)
     g_camera_culling = on;
 }
 
+bool Is_Space_Partition_Camera_Culling() { return g_camera_culling; }
+
 template <class T>
 Game_Space_Partition<T>::Game_Space_Partition(u32 camera_id, bool flat_view) : m_camera_id(camera_id), m_flat_view(flat_view)
 {

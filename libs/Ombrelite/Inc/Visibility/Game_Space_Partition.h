@@ -7,8 +7,11 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
-/// Turns the game partitions' culling queries on or off process-wide (on at start).
+/// Turns the game partitions' culling queries on or off process-wide (on at start); off, they
+/// hand out nothing.
 void Set_Space_Partition_Camera_Culling(bool on);
+/// Whether the game partitions' queries cull (and so hand out anything) now.
+bool Is_Space_Partition_Camera_Culling();
 
 /// Up to 4096 items with their boxes, no allocation after construction. A query walks the used
 /// part of the pool once and hands out every item in front of the camera's view.

@@ -192,7 +192,7 @@ void Bullet_Manager::Update(float dt)
             continue;
         }
         u32 id = m_active[i]->Get_Id();
-        if (Event_Manager* events = Get_Event_Manager())
+        if (Event_Manager* events = Level_Events(m_level))
             events->Post(Event_Ids::barrage_death_notify, &id, sizeof id, 0x1);
         m_active[i]->Release_Bullets();
         m_free.push_back(std::move(m_active[i]));

@@ -162,7 +162,7 @@ void Bullet_Player_Hits::Hit(Bullet_Entity& bullet, Player_Contact& contact, con
     const float px = player.Get_Position().x;
     event.m_info.m_attack_dir = d.m_position.x > px ? 1.0f : (d.m_position.x < px ? -1.0f : 0.0f);
     event.m_info.m_damage_type = Bullet_Damage_Type;
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(m_manager.Get_Level_Services()))
         events->Post(Event_Ids::entity_damage, &event, sizeof(event), Event_Post_Local);
     if (!beam)
         bullet.Kill(Bullet_Status::hit_player, m_manager);

@@ -35,6 +35,7 @@ protected:
         JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_bullet_level.events = m_events.Get();
     }
     void TearDown() override
     {

@@ -32,7 +32,7 @@ protected:
     {
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
-        m_data = std::make_unique<Camera_Control_Data>(Create_Camera_Locator_Paths());
+        m_data = std::make_unique<Camera_Control_Data>(Create_Camera_Locator_Paths(), m_events.Get());
     }
     void TearDown() override
     {

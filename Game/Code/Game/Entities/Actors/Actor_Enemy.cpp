@@ -65,11 +65,6 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
     for (u32 i = 0; i < def.collisions.Size(); ++i)
         m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health, {}});
     m_invocations.reserve(max_invocations);
-    m_invoke_events = Get_Event_Manager();
-    if (m_invoke_events != nullptr) {
-        m_invoke_events->Add_Listener(&m_invoke_listener);
-        m_invoke_events->Add_Listener(&m_barrage_listener);
-    }
     if (Entity_Manager* entities = Level_Entities(m_level); entities != nullptr && entities->Get_Enemy_Flow_Swapping())
         Allow_Flow_Swap(true);
     m_flow_swap_interval = def.flow_swap_interval != 0.0f ? def.flow_swap_interval : g_default_entity_flow_swap_freq;
@@ -97,6 +92,23 @@ Actor_Enemy::~Actor_Enemy()
     if (m_invoke_events != nullptr) {
         m_invoke_events->Remove_Listener(&m_invoke_listener);
         m_invoke_events->Remove_Listener(&m_barrage_listener);
+    }
+}
+
+void Actor_Enemy::On_Added_To_Level()
+{
+    Entity_Base::On_Added_To_Level();
+    Event_Manager* events = Level_Events(m_level);
+    if (events == m_invoke_events)
+        return;
+    if (m_invoke_events != nullptr) {
+        m_invoke_events->Remove_Listener(&m_invoke_listener);
+        m_invoke_events->Remove_Listener(&m_barrage_listener);
+    }
+    m_invoke_events = events;
+    if (m_invoke_events != nullptr) {
+        m_invoke_events->Add_Listener(&m_invoke_listener);
+        m_invoke_events->Add_Listener(&m_barrage_listener);
     }
 }
 

@@ -117,6 +117,8 @@ public:
     Actor_Enemy(JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position, float rotation, const Actor_Def& def,
                 lua_State* state);
     ~Actor_Enemy() override;
+    /// Listens for invokes and barrage deaths on the level's event manager.
+    void On_Added_To_Level() override;
 
     /// The definition's scene (hidden until on screen) and view radius, the base's, then the
     /// state machine starts.

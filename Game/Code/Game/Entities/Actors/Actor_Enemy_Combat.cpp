@@ -478,12 +478,12 @@ void Actor_Enemy::Add_Tracked_Barrage(u32 index, float delay, s32 alignment)
 
 namespace {
 
-void Post_Barrage_Death(u32 barrage, bool kill_bullets)
+void Post_Barrage_Death(const Level_Services* level, u32 barrage, bool kill_bullets)
 {
     Barrage_Death_Event event{};
     event.m_barrage_id = barrage;
     event.m_kill_bullets = kill_bullets ? 1 : 0;
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(level))
         events->Post(Event_Ids::barrage_death, &event, sizeof event, Event_Post_Local);
 }
 
@@ -494,7 +494,7 @@ void Actor_Enemy::End_Attack(u32 index, bool kill_bullets)
     for (u32 i = 0; i < m_active_count; ++i) {
         if (m_active_attacks[i].index != index)
             continue;
-        Post_Barrage_Death(m_active_attacks[i].barrage_id, kill_bullets);
+        Post_Barrage_Death(m_level, m_active_attacks[i].barrage_id, kill_bullets);
         m_active_attacks[i] = m_active_attacks[--m_active_count];
         break;
     }
@@ -509,7 +509,7 @@ void Actor_Enemy::End_Attack(u32 index, bool kill_bullets)
 void Actor_Enemy::End_All_Attacks(bool kill_bullets)
 {
     for (u32 i = 0; i < m_active_count; ++i)
-        Post_Barrage_Death(m_active_attacks[i].barrage_id, kill_bullets);
+        Post_Barrage_Death(m_level, m_active_attacks[i].barrage_id, kill_bullets);
     m_active_count = 0;
 }
 

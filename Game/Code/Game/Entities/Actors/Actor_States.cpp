@@ -276,7 +276,7 @@ void Actor_State_Handler::Update(float dt)
     payload.m_y = m_actor->Get_Position().y;
     payload.m_rotation = m_actor->Get_Rotation();
     payload.m_facing_dir = m_actor->Get_Facing_Dir();
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(level))
         events->Post(Event_Ids::actor_change_state, &payload, sizeof(payload), 0x1);
     m_next_state = Actor_State_No_Change;
 }

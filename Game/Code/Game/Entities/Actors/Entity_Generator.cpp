@@ -6,6 +6,7 @@
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Core/Player_Roster.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/World/Particle_Manager.h"
 
@@ -16,8 +17,6 @@ using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Generate_MiniMD5;
 
 namespace {
-
-Player_Box_Query g_player_box_query = nullptr;
 
 struct Generator_Keys {
     u32 kills_required = Generate_MiniMD5("kills_required");
@@ -51,8 +50,6 @@ const Generator_Keys& Keys()
 }
 
 } // namespace
-
-void Set_Player_Box_Query(Player_Box_Query query) { g_player_box_query = query; }
 
 Entity_Generator::Entity_Generator(u32 obj_id, const Vec2& position, float rotation)
     : Entity_Base(obj_id, position, rotation, 0), m_mover(new Obj_Mover(0))
@@ -133,10 +130,11 @@ void Entity_Generator::Update(float dt)
             break;
         case spawn_ready: {
             bool player_inside = false;
-            if (m_check_overlap && g_player_box_query != nullptr && Get_Viewport_Obj() != nullptr) {
+            const Player_Roster* players = Level_Player_Roster(m_level);
+            if (m_check_overlap && players != nullptr && Get_Viewport_Obj() != nullptr) {
                 AA_Box_2D box;
                 Get_Viewport_Obj()->Get_Box(box);
-                player_inside = g_player_box_query(box);
+                player_inside = players->Is_Any_Player_In_Box(box);
             }
             if (!player_inside) {
                 m_spawn_state = spawn_idle;

@@ -9,11 +9,6 @@
 #include "Containers/Vector.h"
 #include "Events/Event_Handler.h"
 
-/// Whether any player's bounds overlap a box (the player manager answers in the game).
-using Player_Box_Query = bool (*)(const JQZ_ORVO::AA_Box_2D& box);
-/// Installs the query generators use (null: no player is anywhere).
-void Set_Player_Box_Query(Player_Box_Query query);
-
 /// Spawns on a timer, on an invoke event or on demand; limits how many are alive at once;
 /// counts kills and ends itself after the required number.
 class Entity_Generator : public Entity_Base,

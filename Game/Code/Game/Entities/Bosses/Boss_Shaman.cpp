@@ -942,7 +942,7 @@ void Boss_Shaman::Update_Stage(float dt)
         if (m_level == nullptr || !m_level->arcade) {
             if (Level_Game_Link* game = m_level != nullptr ? m_level->game : nullptr)
                 game->Request_Transition(Generate_MiniMD5("levels.ch0_hub2"), 0, transition_type_hub);
-        } else if (Event_Manager* events = Get_Event_Manager()) {
+        } else if (Event_Manager* events = Level_Events(m_level)) {
             Notify_Event notify{notify_end_arcade};
             events->Post(Event_Ids::notify, &notify, sizeof(notify), Event_Post_Local);
         }

@@ -314,7 +314,7 @@ void Chaos_Node::Dying_Step(float dt)
     Play_Audio_Event(audio_node_gone);
     Level_Obj_Support::Fire_Particle(m_level, dark ? explosion_dark : explosion_light, m_position);
     static const u32 destroyed = Generate_MiniMD5("boss_chaos_node_destroyed");
-    Level_Obj_Support::Post_Invoke(1, -1, 0, static_cast<s32>(m_obj_id), m_obj_type, destroyed);
+    Level_Obj_Support::Post_Invoke(m_level, 1, -1, 0, static_cast<s32>(m_obj_id), m_obj_type, destroyed);
     m_reported = true;
     Kill();
 }

@@ -317,7 +317,7 @@ void Shaman_Right_Hand::Retract()
 
 void Shaman_Right_Hand::Kill_Barrages()
 {
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(m_owner.Get_Level()))
         for (u32 i = 0; i < m_barrage_count; ++i) {
             Barrage_Death_Event death{};
             death.m_barrage_id = m_barrages[i];

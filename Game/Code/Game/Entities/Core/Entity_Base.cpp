@@ -157,11 +157,16 @@ void Entity_Base::Update_Transform()
 
 void Entity_Base::Create_Protoscene(u32 default_id, Entity_Base* collision_owner)
 {
+    Create_Protoscene_Scaled_Body(default_id, collision_owner, m_scale);
+}
+
+void Entity_Base::Create_Protoscene_Scaled_Body(u32 default_id, Entity_Base* collision_owner, const Vec2& body_scale)
+{
     if (!m_proto)
         m_proto = Ref_Ptr<Protoscene_Helper>(new Protoscene_Helper(m_level));
     const u32 name = m_protoscene_name != 0 ? m_protoscene_name : default_id;
     const bool global = m_protoscene_name == 0 || m_protoscene_global;
-    m_proto->Load(name, global, collision_owner, 0, 0, m_scale);
+    m_proto->Load(name, global, collision_owner, 0, 0, body_scale);
 }
 
 void Entity_Base::On_Invoke(const Event_Invoke&) {}

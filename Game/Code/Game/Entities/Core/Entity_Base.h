@@ -201,6 +201,9 @@ public:
     /// Create_Protoscene with the id that fits the polarity.
     void Create_Aligned_Protoscene(JQZ_ORVO::u32 neutral_id, JQZ_ORVO::u32 dark_id, JQZ_ORVO::u32 light_id,
                                    Entity_Base* collision_owner);
+    /// Create_Protoscene with the collision body scaled by body_scale rather than the entity's scale.
+    void Create_Protoscene_Scaled_Body(JQZ_ORVO::u32 default_id, Entity_Base* collision_owner,
+                                       const JQZ_ORVO::Vec2& body_scale);
     /// Creates the scene helper when missing and forwards all arguments to its Load.
     void Create_Protoscene_At(JQZ_ORVO::u32 name_id, bool global, Entity_Base* collision_owner, JQZ_ORVO::u32 mesh_id_attribute,
                               JQZ_ORVO::u32 subset_attribute, const JQZ_ORVO::Vec2& scale);

@@ -171,6 +171,8 @@ inline Hud_Sink* Level_Hud(const Level_Services* level) { return level != nullpt
 inline Score_Sink* Level_Score(const Level_Services* level) { return level != nullptr ? level->score : nullptr; }
 inline Level_Stats* Level_Stats_Of(Level_Services* level) { return level != nullptr ? &level->stats : nullptr; }
 inline Player_Roster* Level_Player_Roster(const Level_Services* level) { return level != nullptr ? level->players : nullptr; }
+/// The game's event manager as the level reaches it (null outside a level).
+inline Event_Manager* Level_Events(const Level_Services* level) { return level != nullptr ? level->events : nullptr; }
 inline Entity_Manager* Level_Entities(const Level_Services* level) { return level != nullptr ? level->entities : nullptr; }
 inline Collision_Manager* Level_Collision(const Level_Services* level) { return level != nullptr ? level->collision : nullptr; }
 inline Bullet_Manager* Level_Bullets(const Level_Services* level) { return level != nullptr ? level->bullets : nullptr; }

@@ -2,6 +2,7 @@
 // player manager implements it.
 #pragma once
 
+#include "BV/AA_Box_2D.h"
 #include "Base/Types.h"
 #include "K_Olva/Vec2.h"
 
@@ -22,6 +23,8 @@ public:
     virtual float Get_Health_Factor() const = 0;
     /// Where the camera of player index looks; false without that player.
     virtual bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const = 0;
+    /// Whether any player's collision box overlaps box.
+    virtual bool Is_Any_Player_In_Box(const JQZ_ORVO::AA_Box_2D& box) const = 0;
     /// The roster as the game's player manager, null for any other roster.
     virtual Player_Manager* Get_Player_Manager() { return nullptr; }
 

@@ -104,7 +104,8 @@ Breakable_Def::~Breakable_Def()
 
 void Breakable_Def::Initialize()
 {
-    Create_Protoscene(g_breakable_default_proto_id, this);
+    // The solid body is the scene's box scaled by the entity's scale and the solid box scale.
+    Create_Protoscene_Scaled_Body(g_breakable_default_proto_id, this, {m_scale.x * m_col_mul.x, m_scale.y * m_col_mul.y});
     static const u32 floor_kind = Generate_MiniMD5("breakable_floor");
     static const u32 charge_kind = Generate_MiniMD5("breakable_wall_charge");
     static const u32 wall_bomb_kind = Generate_MiniMD5("breakable_wall_bomb");

@@ -17,8 +17,9 @@ namespace Level_Obj_Support {
 /// Whether the level's players play in co-op (no level or no players: not).
 bool Is_Coop(const Level_Services* level);
 
-/// Posts invoke (27) locally: {kind, target id and type, sender id and type, event id, 0}.
-void Post_Invoke(JQZ_ORVO::u32 kind, JQZ_ORVO::s32 target_id, JQZ_ORVO::s32 target_type, JQZ_ORVO::s32 sender_id,
+/// Posts invoke (27) locally on level's event manager: {kind, target id and type, sender id and
+/// type, event id, 0}.
+void Post_Invoke(const Level_Services* level, JQZ_ORVO::u32 kind, JQZ_ORVO::s32 target_id, JQZ_ORVO::s32 target_type, JQZ_ORVO::s32 sender_id,
                  JQZ_ORVO::s32 sender_type, JQZ_ORVO::u32 event_id);
 
 /// A particle effect played once at a point of level (id 0 or no particle manager: nothing).

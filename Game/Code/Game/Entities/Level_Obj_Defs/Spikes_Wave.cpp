@@ -229,7 +229,7 @@ void Spikes_Wave::Update(float dt)
     } else if (!moved) {
         m_state = wave_idle;
         if (m_done_event_id != 0)
-            Level_Obj_Support::Post_Invoke(1, -1, 0, -1, 0, m_done_event_id);
+            Level_Obj_Support::Post_Invoke(m_level, 1, -1, 0, -1, 0, m_done_event_id);
         m_sound.Stop();
     }
 }

@@ -71,6 +71,6 @@ void Trigger_Obj::Send(bool enter)
             target_type = target->Get_Obj_Type();
         }
     }
-    Level_Obj_Support::Post_Invoke(enter ? 1u : 0u, target_id, target_type, static_cast<s32>(m_obj_id), m_obj_type,
-                                   m_event_id);
+    Level_Obj_Support::Post_Invoke(m_level, enter ? 1u : 0u, target_id, target_type, static_cast<s32>(m_obj_id),
+                                   m_obj_type, m_event_id);
 }

@@ -169,7 +169,7 @@ Player_Actor::~Player_Actor()
 void Player_Actor::Initialize()
 {
     Entity_Base::Initialize();
-    Set_Anim_Input_Number(Anim().idle_anim_freq, 5.0f);
+    Set_Anim_Input_Number(Anim().idle_anim_freq, g_random_idle_anim_play_freq);
     // The local player draws in front of its partner.
     m_spare_vector.x = Is_Local_Player() ? 0.0f : 1.0f;
     // The base hides the scene until an entity enters the screen; a player is always shown.

@@ -129,9 +129,9 @@ const Hit_Names& Hits_Names()
     return names;
 }
 
-void Post_Local(u32 id, const void* payload, u32 size)
+void Post_Local(const Level_Services* level, u32 id, const void* payload, u32 size)
 {
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(level))
         events->Post(id, payload, size, Event_Post_Local);
 }
 
@@ -490,7 +490,7 @@ void Player_Actor::Send_Damage(Actor_Enemy& enemy, const Collision_Object& objec
         info.m_flow_align = m_flow_align;
     info.m_shielded_hit = immune ? 1 : 0;
     info.m_attacker_pos = m_position;
-    Post_Local(Event_Ids::entity_damage, &event, sizeof(event));
+    Post_Local(m_level, Event_Ids::entity_damage, &event, sizeof(event));
 }
 
 void Player_Actor::Score_Hit(Entity_Base& entity, u32 type, bool strong, bool lethal, const Vec2& position)

@@ -20,10 +20,10 @@ using namespace JQZ_ORVO;
 
 namespace {
 
-void Post_Flow_Powers(u32 mode)
+void Post_Flow_Powers(const Level_Services* level, u32 mode)
 {
     const Player_Removed_Flow_Powers_Event event = {mode};
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(level))
         events->Post(Event_Ids::player_removed_flow_powers, &event, sizeof(event), Event_Post_Local);
 }
 
@@ -187,11 +187,11 @@ void Player_Manager::Update_Flow_Barrier()
     const float r = g_coop_flow_disable_radius;
     if (!first.Are_Flow_Powers_Removed()) {
         if (d > 1.05f * r)
-            Post_Flow_Powers(Player_Removed_Flow_Powers_Event::mode_remove);
+            Post_Flow_Powers(m_level, Player_Removed_Flow_Powers_Event::mode_remove);
         else if (d > 0.9f * r && !m_flow_barrier_warned)
-            Post_Flow_Powers(Player_Removed_Flow_Powers_Event::mode_warn);
+            Post_Flow_Powers(m_level, Player_Removed_Flow_Powers_Event::mode_warn);
     } else if (d < r) {
-        Post_Flow_Powers(Player_Removed_Flow_Powers_Event::mode_restore);
+        Post_Flow_Powers(m_level, Player_Removed_Flow_Powers_Event::mode_restore);
     }
 }
 

@@ -92,7 +92,7 @@ public:
     JQZ_ORVO::s32 Get_Common_Flow() const;
     float Get_Health_Factor() const override;
     JQZ_ORVO::u32 Count_Players_In_Box(const JQZ_ORVO::AA_Box_2D& box) const;
-    bool Is_Any_Player_In_Box(const JQZ_ORVO::AA_Box_2D& box) const { return Count_Players_In_Box(box) > 0; }
+    bool Is_Any_Player_In_Box(const JQZ_ORVO::AA_Box_2D& box) const override { return Count_Players_In_Box(box) > 0; }
     /// One player's collision box, or the box enclosing both.
     virtual View_Box Get_Players_Bounds() const;
     JQZ_ORVO::Vec2 Get_Vector_To_Nearest_Player(const JQZ_ORVO::Vec2& point) const;

@@ -68,7 +68,7 @@ void Player_Actor::Update_Input_Control(float dt)
     Update_Facing(x, false);
     if (m_input.Get_State().flow_switch_pressed && (flags & Player_Control_Flags::Flow_Switch)) {
         const Player_Flow_Align_Change_Event event = {m_index, Flow_Align::SWAP};
-        if (Event_Manager* events = Get_Event_Manager())
+        if (Event_Manager* events = Level_Events(m_level))
             events->Post(Event_Ids::player_flow_align_change, &event, sizeof(event), Event_Post_Local);
     }
     if (m_states->Get_Next_State_Id() != Player_States::State_Jumping && m_input.Get_State().attack_pressed &&
@@ -249,7 +249,7 @@ void Player_Actor::Send_Contact_Damage(Entity_Base& other, Collision_Object& obj
     event.m_info.m_damage_type = damage_type;
     if (m_body.Get_Mover() && m_body.Get_Mover()->Is_Crouched() && !m_body.Get_Mover()->Can_Stand_Up())
         event.m_info.m_damage_type |= 4;
-    if (Event_Manager* events = Get_Event_Manager())
+    if (Event_Manager* events = Level_Events(m_level))
         events->Post(Event_Ids::entity_damage, &event, sizeof(event), Event_Post_Local);
     m_contact_damage_sent = 1;
 }

@@ -149,6 +149,7 @@ protected:
     void SetUp() override
     {
         Set_Event_Managers(&m_events, &m_system_events);
+        m_level_services.events = &m_events;
         m_level_services.views = &m_views;
         m_log = std::make_unique<JQZ_Core_Dec_2005::Scoped_Log_Capture>(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
         m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);

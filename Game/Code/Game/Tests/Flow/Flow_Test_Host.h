@@ -116,6 +116,7 @@ class Host : public Level_Flow_Host {
 public:
     explicit Host(bool coop = false) : m_coop(coop)
     {
+        m_level_services.events = m_game_events.Get();
         m_players.Create_Players(coop);
         m_players.Set_Local_Player_Index(0);
         m_level_services.players = &m_players;

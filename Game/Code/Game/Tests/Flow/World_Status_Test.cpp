@@ -56,7 +56,10 @@ TEST(World_Status, The_Savepoint_Table_Names_The_Worlds_Teleporters_In_Order_And
     ASSERT_EQ(end - begin, 17);
     const char* const stations[][2] = {{"meadow_gate_teleporter", "levels.meadow_gate"},
                                        {"quarry_steps_teleporter", "levels.quarry_steps"},
-                                       {"hollow_camp_teleporter", "levels.hollow_camp"}};
+                                       {"hollow_camp_teleporter", "levels.hollow_camp"},
+                                       {"spider_arena_teleporter", "levels.spider_arena"},
+                                       {"ch0_hub2_teleporter", "levels.ch0_hub2"},
+                                       {"chaos_arena_teleporter", "levels.chaos_arena"}};
     for (size_t i = 0; i < std::size(stations); ++i) {
         EXPECT_EQ(begin[i].m_locator_id, Id(stations[i][0]));
         EXPECT_EQ(begin[i].m_level_id, Id(stations[i][1]));
@@ -158,4 +161,59 @@ TEST(World_Status, The_Record_Survives_A_Save_And_A_Load_Byte_For_Byte)
     ASSERT_TRUE(read->Read_Image(image.Begin(), image.End()));
     EXPECT_EQ(Bytes_Of(read->Get_World_Status().Get()), expected);
     EXPECT_TRUE(read->Get_World_Status().Get().Is_Teleport_Active(Id("levels.quarry_steps")));
+}
+
+TEST(World_Status, A_Status_Saved_With_Fewer_Rows_Gains_The_Rows_Added_Since_As_It_Is_Read)
+{
+    const Savepoint* rows;
+    const Savepoint* end;
+    Get_Savepoint_Table(rows, end);
+    const Group_Topology topology{{"levels.meadow_gate", 1}};
+    struct Case {
+        const char* what;
+        // Entries 3 and on as the older save left them: empty, except one that may hold a level.
+        u32 moved_entry;
+        u32 moved_row;
+    };
+    const Case cases[] = {
+        {"the rows after the first three empty", 0, 0},
+        {"a row's level already in another entry", 9, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World_Status old;
+        old.Activate_Teleport(topology, Id("levels.meadow_gate"));
+        for (u32 i = 3; i < World_Status::Savepoint_Count; ++i)
+            old.m_entries[i] = World_Status::Entry{0, 0, {0, 0, 0}};
+        if (c.moved_entry != 0)
+            old.m_entries[c.moved_entry] = World_Status::Entry{rows[c.moved_row].m_level_id, 1, {0, 0, 0}};
+        Ref_Ptr<Save_Game_Data> written;
+        Create_Save_Game_Data(written);
+        written->Get_World_Status().Set(old);
+        Byte_Array image;
+        written->Write_Image(image);
+
+        Ref_Ptr<Save_Game_Data> read;
+        Create_Save_Game_Data(read);
+        ASSERT_TRUE(read->Read_Image(image.Begin(), image.End()));
+        const World_Status status = read->Get_World_Status().Get();
+        EXPECT_TRUE(status.Is_Teleport_Active(Id("levels.meadow_gate"))) << "what was active stays so";
+        EXPECT_EQ(status.m_latest_chapter, 1);
+        for (u32 i = 0; i < World_Status::Savepoint_Count; ++i) {
+            SCOPED_TRACE(i);
+            if (c.moved_entry != 0 && i == c.moved_row) {
+                EXPECT_EQ(status.m_entries[i].m_level_id, 0u) << "no level stands twice";
+                continue;
+            }
+            EXPECT_EQ(status.m_entries[i].m_level_id, i == c.moved_entry && c.moved_entry != 0
+                                                           ? rows[c.moved_row].m_level_id
+                                                           : rows[i].m_level_id);
+        }
+        for (const Savepoint* row = rows; row != end; ++row) {
+            if (row->m_level_id != 0) {
+                EXPECT_TRUE(status.Has_Level(row->m_level_id)) << "every station can be registered";
+            }
+        }
+        EXPECT_EQ(status.Is_Teleport_Active(rows[4].m_level_id), c.moved_entry != 0) << "a new row starts inactive";
+    }
 }

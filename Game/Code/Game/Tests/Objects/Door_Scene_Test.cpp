@@ -23,6 +23,7 @@ protected:
         m_level_services.collision = m_collision.Get();
         m_level_services.protoscenes = this;
         Set_Event_Managers(&m_events, &m_system_events);
+        m_level_services.events = &m_events;
         m_saved_proto_id = g_door_default_proto_id;
         g_door_default_proto_id = Md5("proto_a");
     }

@@ -37,6 +37,7 @@ protected:
         m_level_services.protoscenes = this;
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_level_services.events = m_events.Get();
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
     void TearDown() override

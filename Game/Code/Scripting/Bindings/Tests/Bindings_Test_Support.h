@@ -110,6 +110,7 @@ public:
 class Test_Services : public Lua_Game_Services {
 public:
     Entity_Manager* Get_Entity_Manager() override { return entities; }
+    Event_Manager* Get_Event_Manager() override { return events; }
     Entity_Variables* Get_Entity_Variables() override { return variables; }
     JQZ_ORVO::u32 Get_Current_Level_Id() override { return level_id; }
     Game_Controls* Get_Controls() override { return &controls; }
@@ -154,6 +155,7 @@ public:
     }
 
     Entity_Manager* entities = nullptr;
+    Event_Manager* events = nullptr;
     Entity_Variables* variables = nullptr;
     JQZ_ORVO::u32 level_id = 0;
     JQZ_ORVO::u32 deco_node = 0;
@@ -200,9 +202,11 @@ protected:
     void SetUp() override
     {
         Set_Event_Managers(&m_events, nullptr);
+        m_level_services.events = &m_events;
         m_events.Add_Listener(&m_invokes);
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_services.entities = m_entities.get();
+        m_services.events = &m_events;
         m_services.variables = &m_variables;
         Set_Lua_Game_Services(&m_services);
         ASSERT_TRUE(m_instance.Get_Impl()->Start(0, 0, ""));

@@ -90,6 +90,7 @@ protected:
         ASSERT_NE(m_actor, nullptr);
         m_entities->Initialize();
         m_services.entities = m_entities.get();
+        m_services.events = m_events.Get();
         m_services.players = std::make_unique<Player_Manager>(&m_level_services);
         Set_Lua_Game_Services(&m_services);
     }

@@ -361,9 +361,8 @@ TEST_F(Lua_Helpers_Test, Without_A_Level_Lookups_Answer_As_For_An_Empty_One)
     EXPECT_EQ(Eval("ENTITY_get_id('lift')"), "-1");
     EXPECT_EQ(Eval("ENTITY_get_stored_int(generate_minimd5('lift'))"), "0");
     ASSERT_EQ(Push("EVENT_send_to_entity(true, generate_minimd5('lift'), generate_minimd5('x'))"), "");
-    Set_Event_Managers(nullptr, nullptr);
+    m_services.events = nullptr;
     EXPECT_EQ(Push("EVENT_send(generate_minimd5('x'))"), "") << "no event manager: nothing is posted";
-    Set_Event_Managers(&m_events, nullptr);
     Dispatch();
     EXPECT_TRUE(m_invokes.invokes.empty());
 }

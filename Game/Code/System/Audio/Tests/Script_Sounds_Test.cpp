@@ -21,6 +21,7 @@ protected:
         Create_Event_Manager(m_system_events, true);
         Create_Event_Manager(m_game_events, false);
         Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        m_level.events = m_game_events.Get();
         Game_Session_Parameters params = Game_Session_Parameters::Make_Default();
         params.m_bytes[2] = 1;
         Create_Game_Manager(m_game, params, false);

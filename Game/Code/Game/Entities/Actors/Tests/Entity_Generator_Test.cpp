@@ -4,6 +4,7 @@
 
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Entity_Generator.h"
+#include "Game/Entities/Core/Player_Roster.h"
 #include "System/Entity_Variables.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,31 @@ const char k_Generator_Definitions[] = R"(
     ENTITY_DEF_template("sleeping_generator", "entity_generator", { event_id = "wake", entity_id = "bat" })
 )";
 
-bool g_player_inside = false;
-bool Player_Query(const AA_Box_2D&) { return g_player_inside; }
+// The level's players as a generator sees them: one player's collision box, or none.
+class Box_Roster : public Player_Roster {
+public:
+    u32 Get_Player_Count() const override { return m_present ? 1u : 0u; }
+    Player_Contact* Get_Player_Contact(u32) const override { return nullptr; }
+    Player_Contact* Get_Local_Player_Contact() const override { return nullptr; }
+    bool Is_Coop() const override { return false; }
+    float Get_Health_Factor() const override { return 1.0f; }
+    bool Get_Camera_Focus(u32, Vec2&) const override { return false; }
+    bool Is_Any_Player_In_Box(const AA_Box_2D& box) const override
+    {
+        return m_present && m_box.min_x <= box.max_x && box.min_x <= m_box.max_x && m_box.min_y <= box.max_y &&
+               box.min_y <= m_box.max_y;
+    }
+    // The player's collision box, centred on at.
+    void Stand_At(const Vec2& at)
+    {
+        m_present = true;
+        m_box = {at.x - 0.4f, at.y - 0.9f, at.x + 0.4f, at.y + 0.9f};
+    }
+
+private:
+    bool m_present = false;
+    AA_Box_2D m_box = {};
+};
 
 class Entity_Generator_Test : public Actor_Test::World_Fixture {
 protected:
@@ -30,13 +54,7 @@ protected:
     {
         World_Fixture::SetUp();
         Build_World(k_Generator_Definitions);
-        g_player_inside = false;
-        Set_Player_Box_Query(&Player_Query);
-    }
-    void TearDown() override
-    {
-        Set_Player_Box_Query(nullptr);
-        World_Fixture::TearDown();
+        m_level_services.players = &m_roster;
     }
 
     // A generator of bats placed at level creation and initialized with the level.
@@ -64,6 +82,8 @@ protected:
         Dispatch();
         return m_entities->Get_Entity(generator->Get_Active_Entities().Back());
     }
+
+    Box_Roster m_roster;
 };
 
 TEST_F(Entity_Generator_Test, Timed_Spawns_Take_Three_Updates_And_Respect_Keep_Active)
@@ -214,17 +234,27 @@ TEST_F(Entity_Generator_Test, Spawn_Invokes_Without_Timer_Or_Limit)
 
 TEST_F(Entity_Generator_Test, A_Player_Inside_Holds_A_Ready_Spawn)
 {
-    Entity_Generator* generator = Generator(1, 0, 0);
-    Set_Flag(generator, "check_overlap", true);
+    // The level's players are asked through its roster; without the overlap check a player in the
+    // box changes nothing.
+    Entity_Generator* checked = Generator(1, 0, 0);
+    Set_Flag(checked, "check_overlap", true);
+    Entity_Generator* unchecked = Generator(1, 0, 0);
     m_entities->Initialize();
-    g_player_inside = true;
-    for (int i = 0; i < 6; ++i)
-        generator->Update(0.1f);
-    EXPECT_EQ(generator->Get_Spawn_State(), Entity_Generator::spawn_ready);
-    EXPECT_TRUE(generator->Get_Active_Entities().Is_Empty());
-    g_player_inside = false;
-    generator->Update(0.1f);
-    EXPECT_EQ(generator->Get_Active_Entities().Size(), 1u);
+    const Vec2 at = checked->Get_Position();
+    m_roster.Stand_At(at);
+    for (int i = 0; i < 6; ++i) {
+        checked->Update(0.1f);
+        unchecked->Update(0.1f);
+    }
+    EXPECT_EQ(unchecked->Get_Active_Entities().Size(), 1u);
+    EXPECT_EQ(checked->Get_Spawn_State(), Entity_Generator::spawn_ready);
+    EXPECT_TRUE(checked->Get_Active_Entities().Is_Empty());
+    m_roster.Stand_At({at.x, at.y + 1.2f});
+    checked->Update(0.1f);
+    EXPECT_TRUE(checked->Get_Active_Entities().Is_Empty()) << "still overlapping the generator's box";
+    m_roster.Stand_At({at.x + 3.0f, at.y});
+    checked->Update(0.1f);
+    EXPECT_EQ(checked->Get_Active_Entities().Size(), 1u) << "spawned in the first update after the player left";
 }
 
 TEST_F(Entity_Generator_Test, Leaving_The_Screen_Removes_And_Kills_A_Spawned_Entity)

@@ -196,6 +196,7 @@ TEST(Spider_Eye_Beam, Both_Machines_Aim_At_The_Same_Player)
     Create_Collision_Manager(collision);
     Level_Services level;
     level.collision = collision.Get();
+    level.events = &events;
     const struct {
         Vec2 first, second;
         u32 expected;

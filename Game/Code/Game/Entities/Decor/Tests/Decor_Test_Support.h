@@ -272,6 +272,7 @@ protected:
         Proto_Fixture::SetUp();
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_deco_level.events = m_events.Get();
         Seed_Decoration_Rand(1);
         m_manager = std::make_unique<Decoration_Manager>();
         m_manager->Set_Particles(&m_particles);

@@ -66,6 +66,7 @@ protected:
         m_log = std::make_unique<JQZ_Core_Dec_2005::Scoped_Log_Capture>(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
         Create_Collision_Manager(m_collision);
         m_player_level.collision = m_collision.Get();
+        m_player_level.events = &m_events;
         m_players = std::make_unique<Player_Manager>(&m_player_level);
     }
     void TearDown() override

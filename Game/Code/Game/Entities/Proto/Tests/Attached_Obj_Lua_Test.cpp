@@ -48,6 +48,7 @@ protected:
         Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_level_services.events = m_events.Get();
         static_cast<Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Carrier)), k_Carrier);
         m_defs = Entity_Def_Manager::Create(Game_Entity_Kinds());

@@ -46,6 +46,7 @@ protected:
         Create_Scripting(m_scripting);
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_level_services.events = m_events.Get();
         m_level_services.particles = &m_particles;
         s_recorders = &m_recorders;
         Set_Attached_Blend_Finder(&Finder);

@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         Set_Event_Managers(&m_events, &m_system_events);
+        m_level.events = &m_events;
         m_level.particles = &m_particles;
         m_owner.Set_Level(&m_level);
     }

@@ -76,6 +76,7 @@ protected:
     {
         Proto_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
+        m_level_services.events = &m_events;
         m_owner = std::make_unique<Skeleton_Owner>();
         m_level_services.collision = m_collision.Get();
         m_level_services.protoscenes = this;

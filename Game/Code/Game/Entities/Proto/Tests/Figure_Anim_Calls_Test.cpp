@@ -132,6 +132,7 @@ protected:
         m_level_services.protoscenes = this;
         Create_Event_Manager(m_events, false);
         Set_Event_Managers(m_events.Get(), nullptr);
+        m_level_services.events = m_events.Get();
         JQZ_Ombrelite_Jul_2007::Create_Scripting(m_scripting);
         static_cast<JQZ_Ombrelite_Jul_2007::Scripting_Impl*>(m_scripting.Get())
             ->Store_Script(Md5("system.entity_defs.lua"), static_cast<u32>(std::strlen(k_Definitions)), k_Definitions);

@@ -51,6 +51,7 @@ protected:
         m_level_services.collision = m_collision.Get();
         m_level_services.protoscenes = this;
         Set_Event_Managers(&m_events, &m_system_events);
+        m_level_services.events = &m_events;
         m_manager = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
     }
     void TearDown() override

@@ -33,6 +33,7 @@ public:
     {
         Game_Context_Scope scope(m_context);
         Set_Event_Managers(&m_events, &m_system_events);
+        m_level.events = &m_events;
         m_spawns = std::make_unique<Payload_Listener>(Event_Ids::entity_spawn);
         m_carrier.Set_Level(&m_level);
         New_Level();

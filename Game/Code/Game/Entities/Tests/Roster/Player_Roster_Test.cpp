@@ -45,6 +45,15 @@ public:
         out = players[index]->Get_Position();
         return true;
     }
+    bool Is_Any_Player_In_Box(const JQZ_ORVO::AA_Box_2D& box) const override
+    {
+        for (const Stand_In_Player* player : players) {
+            const Vec2 at = player->Get_Position();
+            if (at.x >= box.min_x && at.x <= box.max_x && at.y >= box.min_y && at.y <= box.max_y)
+                return true;
+        }
+        return false;
+    }
 };
 
 // The bullets and the player manager listen for events of their game.

@@ -98,7 +98,7 @@ TEST_F(Moving_Test, With_An_Event_It_Rests_At_Point_Zero_Until_The_Event_And_The
     Run_Lift(lift, 1.0f);
     EXPECT_EQ(0.0f, lift.Get_Position().x);
     EXPECT_EQ(Moving_Obj::move_idle, lift.Get_Move_State());
-    Level_Obj_Support::Post_Invoke(1, -1, 0, 900, 14, Id("lift"));
+    Level_Obj_Support::Post_Invoke(&m_level_services, 1, -1, 0, 900, 14, Id("lift"));
     Run_Lift(lift, 0.5f);
     EXPECT_EQ(Moving_Obj::move_moving, lift.Get_Move_State());
     EXPECT_GT(lift.Get_Position().x, 0.5f);
@@ -113,11 +113,11 @@ TEST_F(Moving_Test, An_Off_Event_Eases_Out_Waits_And_Returns_To_Point_Zero_Where
     for (const Case& c : {Case{Loop_Once, Moving_Obj::move_idle}, Case{Loop_Back_And_Forth, Moving_Obj::move_moving}}) {
         SCOPED_TRACE(c.loop_mode);
         Platform_Normal& lift = *Make_Lift(c.loop_mode);
-        Level_Obj_Support::Post_Invoke(1, -1, 0, 900, 14, Id("lift"));
+        Level_Obj_Support::Post_Invoke(&m_level_services, 1, -1, 0, 900, 14, Id("lift"));
         Run_Lift(lift, 1.5f);
         const float reached = lift.Get_Position().x;
         ASSERT_GT(reached, 4.0f);
-        Level_Obj_Support::Post_Invoke(0, -1, 0, 900, 14, Id("lift"));
+        Level_Obj_Support::Post_Invoke(&m_level_services, 0, -1, 0, 900, 14, Id("lift"));
         Run_Lift(lift, 0.5f);
         EXPECT_EQ(Moving_Obj::move_waiting_to_return, lift.Get_Move_State());
         EXPECT_NEAR(reached, lift.Get_Position().x, 0.2f) << "stands while it waits";

@@ -80,6 +80,7 @@ protected:
         m_players = std::make_unique<Player_Manager>(&m_level_services);
         m_level_services.players = m_players.get();
         m_level_services.views = &m_views;
+        m_level_services.events = &m_events;
         m_entities = std::make_unique<Entity_Manager>(m_level_services, &m_factory);
         m_invokes = std::make_unique<Invoke_Log>();
     }
@@ -93,7 +94,7 @@ protected:
     /// Posts an invoke as another object would and delivers it.
     void Post_Invoke(JQZ_ORVO::u32 kind, JQZ_ORVO::u32 event_id)
     {
-        Level_Obj_Support::Post_Invoke(kind, -1, 0, 900, 26, event_id);
+        Level_Obj_Support::Post_Invoke(&m_level_services, kind, -1, 0, 900, 26, event_id);
         Dispatch();
     }
     Object_Factory m_factory;

@@ -19,6 +19,7 @@ protected:
     {
         Game_Audio_Fixture::SetUp();
         Set_Event_Managers(&m_events, &m_system_events);
+        m_player_level.events = &m_events;
         Create_Collision_Manager(m_collision);
         m_player_level.collision = m_collision.Get();
         m_players = std::make_unique<Player_Manager>(&m_player_level);
