@@ -28,6 +28,9 @@ esac
 # the tree relative to its root (cmake/Tessery.cmake maps the debug information's paths alike), so a
 # fresh clone elsewhere compiles from what the developer's own builds left.
 export CCACHE_BASEDIR="$ROOT"
+# Nor is the build folder part of an object's key: a test source compiles alike in every native
+# preset (cmake/Tessery.cmake), so the sanitized build takes the native build's test objects.
+export CCACHE_NOHASHDIR=1
 WERROR=OFF
 [ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
 # TESSERY_TEST_LABELS, when set, replaces the preset's set of tests (CMakePresets.json) for this build.
