@@ -22,6 +22,31 @@ find_program(TESSERY_LLD ld.lld)
 if(TESSERY_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+# The code under test (libraries, the program, the tools) and the test programs' own code (fixtures
+# and assertions, the targets tessery_test_code marks) compile apart. The code takes the build
+# type's flags and, sanitized, the sanitizers; test code takes TESSERY_TEST_COMPILE_OPTIONS alone.
+# A test source then compiles alike in the native and the sanitized builds, and the compiler cache
+# compiles it once for both (tools/build.sh leaves the build folder out of the cache's key).
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _tessery_config)
+set(_tessery_code_options "")
+if(_tessery_config)
+  foreach(_lang C CXX)
+    separate_arguments(_flags UNIX_COMMAND "${CMAKE_${_lang}_FLAGS_${_tessery_config}}")
+    foreach(_flag IN LISTS _flags)
+      list(APPEND _tessery_code_options "$<$<COMPILE_LANGUAGE:${_lang}>:${_flag}>")
+    endforeach()
+    set(CMAKE_${_lang}_FLAGS_${_tessery_config} "")
+  endforeach()
+endif()
+if(TESSERY_SANITIZE)
+  list(APPEND _tessery_code_options -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  # Test programs link the sanitizers' runtime: the code under test needs it.
+  add_link_options(-fsanitize=address,undefined)
+endif()
+foreach(_option IN LISTS _tessery_code_options)
+  add_compile_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TESSERY_TEST_CODE>>>:${_option}>")
+endforeach()
 # Debug information is line tables only (file and line in every stack and sanitizer report, which
 # is all anything here reads of it): full debug information made the objects three to four times
 # larger and a cold build's compiles about a third slower. TESSERY_FULL_DEBUG_INFO=ON keeps the
@@ -30,25 +55,25 @@ option(TESSERY_FULL_DEBUG_INFO "Full debug information (variables, types) rather
 if(NOT TESSERY_FULL_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   add_compile_options(-g1)
 endif()
-# Test programs keep line tables only whatever the setting, and are not optimised: their code is
-# assertions and fixtures, which -O1 made about a third slower to compile than -O0 (measured on the
-# game's test batches; the code under test keeps the build type's level, and its warnings that need
-# the optimiser, such as maybe-uninitialized, still come from the libraries' optimised compiles).
+# Test code keeps line tables only whatever the setting, and is neither optimised nor instrumented:
+# -O1 made the game's test batches about a third slower to compile than -O0, and instrumented
+# compiles of test code cost about a fifth of a cold sanitized build. The code under test keeps the
+# build type's level and the sanitizers (engine header code inlined into a test is checked where
+# the libraries use it), and its warnings that need the optimiser, such as maybe-uninitialized,
+# come from the libraries' optimised compiles.
 set(TESSERY_TEST_COMPILE_OPTIONS "")
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(TESSERY_TEST_COMPILE_OPTIONS -g1)
 endif()
 list(APPEND TESSERY_TEST_COMPILE_OPTIONS -O0)
 
-if(TESSERY_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-  # The test programs' own code (fixtures and assertions) is not instrumented: the code under test
-  # in the libraries is, and the instrumented compiles of test code cost about a fifth of a cold
-  # sanitized build. Engine header code inlined into a test is checked where the libraries use it.
-  list(APPEND TESSERY_TEST_COMPILE_OPTIONS -fno-sanitize=all)
-endif()
+# tessery_test_code(<target>...): the targets are test code (test programs, their helper libraries).
+function(tessery_test_code)
+  foreach(_target IN LISTS ARGN)
+    set_property(TARGET ${_target} PROPERTY TESSERY_TEST_CODE ON)
+    target_compile_options(${_target} PRIVATE ${TESSERY_TEST_COMPILE_OPTIONS})
+  endforeach()
+endfunction()
 
 # Where i386 programs run only under an emulator (tools/i386_mode.sh; TESSERY_EMULATE=1 forces it
 # on any machine), tests name it so that the programs they start run under it too.
@@ -140,11 +165,12 @@ function(tessery_add_test name)
     # Outside this build's set: the target exists (callers add to it) but is neither built nor run.
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
+    tessery_test_code(${name})
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Test_Support GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_options(${name} PRIVATE ${TESSERY_TEST_COMPILE_OPTIONS})
+  tessery_test_code(${name})
   # Tests never wait on a dialog: assertion reports answer "Fail" unless a test says otherwise.
   # The environment goes through env(1) as the test's launcher: gtest_discover_tests cannot pass a
   # list-valued ENVIRONMENT property, and the launcher also applies it while listing the tests.
@@ -165,6 +191,18 @@ function(tessery_add_test name)
     list(APPEND _env "ASAN_OPTIONS=${_asan}")
   endif()
   set(_launcher /usr/bin/env ${_env} ${T_ENVIRONMENT} ${TESSERY_EMULATOR})
+  # Run side by side, the longest kinds start first (where ctest has no times of earlier runs): a
+  # program run begun last would hold the whole run up alone.
+  set(_cost 1)
+  if(_kind STREQUAL "program" AND T_LABEL MATCHES "(^|;)coop")
+    # A co-op pair plays in real time, waiting on its partner and the clock: begun first, its
+    # waits overlap the other tests' work.
+    set(_cost 1000)
+  elseif(_kind STREQUAL "program")
+    set(_cost 100)
+  elseif(_kind STREQUAL "gl")
+    set(_cost 10)
+  endif()
   if(T_EACH_IN_OWN_PROCESS)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${_launcher})
     # PROPERTIES takes key-value pairs: a list of labels keeps its separators only escaped through
@@ -173,7 +211,7 @@ function(tessery_add_test name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+      PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost})
   elseif(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
     # Under an emulator a whole binary can outlast the guard: its cases are split into shards
     # (GoogleTest's own sharding), each a test of its own, which also lets the shards go side by side.
@@ -182,22 +220,36 @@ function(tessery_add_test name)
       set(_shard_name "${name}_${_shard}_of_${_tessery_emulated_shards}")
       add_test(NAME ${_shard_name} COMMAND /usr/bin/env GTEST_TOTAL_SHARDS=${_tessery_emulated_shards}
         GTEST_SHARD_INDEX=${_index} ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
-      set_tests_properties(${_shard_name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+      set_tests_properties(${_shard_name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT}
+        COST ${_cost})
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost})
   endif()
 endfunction()
 
 # tessery_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])
+# Where benchmarks are built, each is also a test (labels "bench" and "unit") that runs every case
+# once: a build runs what it builds, and a benchmark that no longer runs is seen.
 function(tessery_add_benchmark name)
   if(NOT TESSERY_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  tessery_test_selected(_selected bench unit)
+  if(_selected)
+    add_executable(${name} ${B_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(_selected)
+    # One pass of every case, on the tests' headless OpenGL (some cases draw).
+    add_test(NAME ${name} COMMAND /usr/bin/env ${_tessery_test_env} SDL_VIDEODRIVER=offscreen
+      GALLIUM_DRIVER=${_tessery_gallium_driver} ${TESSERY_EMULATOR} $<TARGET_FILE:${name}> --benchmark_min_time=0)
+    set_tests_properties(${name} PROPERTIES LABELS "bench;unit" TIMEOUT ${TESSERY_TEST_TIMEOUT})
+  endif()
 endfunction()
 
 # Batched compiles: every library's and program's sources in one folder compile as one unit, a few

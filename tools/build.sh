@@ -4,7 +4,7 @@
 # TESSERY_EMULATE=1 runs every test program of an i386 preset under qemu-i386 even where i386 runs
 # natively. TESSERY_WERROR=1 makes every compiler warning an error (as CI builds).
 # TESSERY_TEST_LABELS='unit;gl;program' (say) builds another set of tests than the preset's.
-# TESSERY_MEDIA_FROM=<build folder of this tree> copies the sounds and clips from that build rather
+# TESSERY_MEDIA_FROM=<build folder of this tree> copies the sounds, clips and fonts from that build rather
 # than making them again (CI's i386 build takes the native build's).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,6 +28,9 @@ esac
 # the tree relative to its root (cmake/Tessery.cmake maps the debug information's paths alike), so a
 # fresh clone elsewhere compiles from what the developer's own builds left.
 export CCACHE_BASEDIR="$ROOT"
+# Nor is the build folder part of an object's key: a test source compiles alike in every native
+# preset (cmake/Tessery.cmake), so the sanitized build takes the native build's test objects.
+export CCACHE_NOHASHDIR=1
 WERROR=OFF
 [ "${TESSERY_WERROR:-0}" = 1 ] && WERROR=ON
 # TESSERY_TEST_LABELS, when set, replaces the preset's set of tests (CMakePresets.json) for this build.

@@ -147,7 +147,22 @@ struct Figure {
     std::vector<std::array<float, 4>> m_collision;
     /// Further entries of the root node: kind and the name of a block the including file writes.
     std::vector<std::pair<unsigned, std::string>> m_root_entries;
+    /// Tagged points held still on a bone: nodes of their own below the bone's node, placed by their
+    /// own matrix (not bones, which only the animation places), so that they stand where they belong
+    /// before a figure's animation ever runs.
+    struct Mark {
+        std::string m_name;
+        int m_bone = 0;
+        float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;
+        std::string m_tag;
+    };
+    std::vector<Mark> m_marks;
     bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
+    /// A figure that never moves: its scene carries no animation, so that a game object that waits
+    /// on its animation's events (a button, a switch) goes on at once, as it does without one.
+    bool m_still = false;
+    int m_still_line = 0;      ///< the still line, for a fault that names it
+    int m_animated_line = 0;   ///< the first pose, animation or script line, if any
     Figure_Look m_look;
     std::string m_listing;
     std::vector<int> m_origin; ///< the description line of each listing line
@@ -395,6 +410,13 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "a variant's amount lies above 0 and up to 1");
                 figure.m_variants.push_back(v);
                 emit("\n", line);
+            } else if (t[0] == "still") {
+                // still: a figure without animation (no poses, animations or script).
+                if (t.size() != 1 || figure.m_still)
+                    Fail(line, "still, once, alone on its line");
+                figure.m_still = true;
+                figure.m_still_line = line;
+                emit("\n", line);
             } else if (t[0] == "look") {
                 // look [outline=RRGGBB] [width=W] [shade=S] [flat=F]: every box drawn as a shaded, outlined
                 // shape (see Figure_Look).
@@ -441,6 +463,32 @@ Figure Read_Figure(const std::string& description)
                     Fail(line, "a collision box has its minimum below its maximum");
                 figure.m_collision.push_back(box);
                 emit("\n", line);
+            } else if (t[0] == "mark") {
+                // mark NAME BONE X Y [z=Z] tag=TAG: a point held still on the bone, tagged as a bone can
+                // be (its node's "item_name"), where a game object looks for it (a muzzle, a fruit's
+                // branch) whether or not the figure animates.
+                if (t.size() != 6 && t.size() != 7)
+                    Fail(line, "mark NAME BONE X Y [z=Z] tag=TAG");
+                Figure::Mark m;
+                m.m_name = t[1];
+                m.m_bone = bone_index(t[2], line);
+                m.m_x = Number(t[3], line);
+                m.m_y = Number(t[4], line);
+                for (size_t k = 5; k < t.size(); ++k) {
+                    if (t[k].rfind("z=", 0) == 0 && t.size() == 7 && k == 5)
+                        m.m_z = Number(t[k].substr(2), line);
+                    else if (t[k].rfind("tag=", 0) == 0 && k + 1 == t.size())
+                        m.m_tag = t[k].substr(4);
+                    else
+                        Fail(line, "mark NAME BONE X Y [z=Z] tag=TAG");
+                }
+                if (m.m_tag.empty() || m.m_tag.find('"') != std::string::npos)
+                    Fail(line, "tag=NAME names a tag");
+                for (const Figure::Mark& other : figure.m_marks)
+                    if (other.m_name == m.m_name)
+                        Fail(line, "mark '" + m.m_name + "' given twice");
+                figure.m_marks.push_back(m);
+                emit("\n", line);
             } else if (t[0] == "root_entry") {
                 // root_entry KIND BLOCK: the root node also names BLOCK as an entry of that kind (a
                 // blend mesh, 205, say), a block the file that includes the figure writes.
@@ -452,6 +500,8 @@ Figure Read_Figure(const std::string& description)
                 figure.m_root_entries.emplace_back(static_cast<unsigned>(kind), t[2]);
                 emit("\n", line);
             } else if (t[0] == "pose") {
+                if (figure.m_animated_line == 0)
+                    figure.m_animated_line = line;
                 write_skeleton(line);
                 if (t.size() < 2 || poses.count(t[1]))
                     Fail(line, "pose NAME BONE:ANGLE[:DX:DY] .. (each pose named once)");
@@ -495,6 +545,8 @@ Figure Read_Figure(const std::string& description)
                 emit(t[3].rfind("var:", 0) == 0 ? "  var " + t[3].substr(4) + "\n" : "  push " + anim_value(t[3], line) + "\n", line);
                 emit("  set_local 0\n  drop\n  push " + t[4] + "\n  set_local 1\n  drop\n  jmp play\n" + skip + ":\n", line);
             } else {
+                if (figure.m_animated_line == 0)
+                    figure.m_animated_line = line;
                 for (std::string& token : t)
                     token = anim_value(token, line);
                 if (t[0] == "anim" || t[0] == "function" || t[0] == "main")
@@ -507,6 +559,9 @@ Figure Read_Figure(const std::string& description)
         }
         if (name.empty())
             throw Failure{"no figure line"};
+        if (figure.m_still && figure.m_animated_line != 0)
+            Fail(figure.m_animated_line, "a still figure (line " + std::to_string(figure.m_still_line) +
+                                             ") has no poses, animations or script");
         for (const Bone& b : bones)
             if (b.m_shaped && !figure.m_has_look)
                 Fail(b.m_line, "shape= and eyes= need the figure's look line");
@@ -565,9 +620,10 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             return name + "_" + b.m_name + (v == 0 ? std::string() : "_variant_" + std::to_string(v)) +
                    (tinted ? "_tint_" + std::to_string(k) : std::string());
         };
+        const bool still = figure.m_still;
         Anim_Test::Anim_Set_Image image;
         std::string assembly_error;
-        if (!Anim_Test::Assemble(listing, image, assembly_error))
+        if (!still && !Anim_Test::Assemble(listing, image, assembly_error))
             throw Failure{Description_Error(figure, assembly_error)};
 
         // The scene: the root node, then one node per bone below its parent's node (the root bone is
@@ -602,7 +658,7 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             std::string s = "block " + scene + "_scene SCNE\n  pointer node_0\n  f32 " + Text(has ? given[0] : lo[0] - room) +
                             " " + Text(has ? given[1] : lo[1]) + " -1  " + Text(has ? given[2] : hi[0] + room) + " " +
                             Text(has ? given[3] : hi[1] + room) + " 1\n"
-                            "  u32 0 0 0 0 0 0 0 0\n  depends " + name + "_anim\n";
+                            "  u32 0 0 0 0 0 0 0 0\n" + (still ? std::string() : "  depends " + name + "_anim\n");
             for (const Bone& b : bones) {
                 if (b.m_box) {
                     s += "  depends " + copy_name(b, copies, v) + "_geom\n";
@@ -619,6 +675,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             }
             if (any_stays)
                 s += "  depends " + name + "_stays\n";
+            for (const Figure::Mark& m : figure.m_marks)
+                s += "  depends " + name + "_" + m.m_name + "_mark\n";
             if (!figure.m_collision.empty())
                 s += "  depends " + name + "_collision\n";
             for (const auto& entry : figure.m_root_entries)
@@ -631,12 +689,20 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             for (size_t i = 0; i < bones.size(); ++i) {
                 const Bone& b = bones[i];
                 const bool collision = i == 0 && !figure.m_collision.empty();
-                const size_t entries = children[i].size() + 1 + (b.m_box ? copies : 0) + (b.m_tag.empty() ? 0 : 1) +
-                                       (collision ? 1 : 0) + (i == 0 ? figure.m_root_entries.size() : 0);
+                size_t marks = 0;
+                for (const Figure::Mark& m : figure.m_marks)
+                    marks += m.m_bone == static_cast<int>(i) ? 1 : 0;
+                // Every node but a still figure's root names its animation (the root) or its bone.
+                const size_t entries = children[i].size() + marks + (i == 0 && still ? 0 : 1) + (b.m_box ? copies : 0) +
+                                       (b.m_tag.empty() ? 0 : 1) + (collision ? 1 : 0) +
+                                       (i == 0 ? figure.m_root_entries.size() : 0);
                 s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                      "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
                 for (size_t c : children[i])
                     s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
+                for (size_t k = 0; k < figure.m_marks.size(); ++k)
+                    if (figure.m_marks[k].m_bone == static_cast<int>(i))
+                        s += "  u32 2\n  pointer mark_" + std::to_string(k) + "\n";
                 if (b.m_box)
                     for (size_t k = 0; k < copies; ++k)
                         s += "  u32 2\n  pointer " + box_label(i, k) + "\n";
@@ -647,9 +713,9 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                 if (i == 0)
                     for (const auto& entry : figure.m_root_entries)
                         s += "  u32 " + std::to_string(entry.first) + "\n  blockid " + entry.second + "\n";
-                if (i == 0)
+                if (i == 0 && !still)
                     s += "  u32 111\n  blockid " + name + "_anim\n";
-                else
+                else if (i != 0)
                     s += "  u32 103\n  pointer item_" + std::to_string(i) + "\n";
             }
             for (size_t i = 0; i < bones.size(); ++i) {
@@ -671,6 +737,13 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                     if (!b.m_part.empty())
                         s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_part\n";
                 }
+            }
+            // A mark's node: its place in its bone's frame, and its tag.
+            for (size_t k = 0; k < figure.m_marks.size(); ++k) {
+                const Figure::Mark& m = figure.m_marks[k];
+                s += "  label mark_" + std::to_string(k) + "\n  u16 0 2\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  " +
+                     Text(m.m_x) + " " + Text(m.m_y) + " " + Text(m.m_z) + " 1\n  u32 50\n  blockid " + name + "_" +
+                     m.m_name + "_mark\n";
             }
             for (size_t i = 1; i < bones.size(); ++i) {
                 // A bone named 0x... carries that id itself (as the animation script reads it).
@@ -715,12 +788,19 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                 param_block(bone + "_part", "part_" + std::to_string(i),
                             "  u32 0\n  minimd5 \"item_id\"\n  u32 1\n  minimd5 \"" + b.m_part + "\"\n");
         }
+        for (size_t k = 0; k < figure.m_marks.size(); ++k) {
+            const Figure::Mark& m = figure.m_marks[k];
+            param_block(name + "_" + m.m_name + "_mark", "mark_" + std::to_string(k),
+                        "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
+                            (m.m_tag.rfind("0x", 0) == 0 ? "  u32 " + m.m_tag : "  minimd5 \"" + m.m_tag + "\"") + "\n");
+        }
         if (!figure.m_collision.empty()) {
             s += "block " + name + "_collision OBBT\n  collision_mesh surface=0\n";
             for (const std::array<float, 4>& box : figure.m_collision)
                 s += "  collision_box " + Text(box[0]) + " " + Text(box[1]) + " " + Text(box[2]) + " " + Text(box[3]) + "\n";
         }
-        s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
+        if (!still)
+            s += "block " + name + "_anim ALSC\n" + Anim_Test::Packer_Payload_Lines(image);
         // Each box's meshes: its own colour, and each tinted subset's.
         const auto box_meshes = [&](const Bone& b, const std::string& mesh_name, unsigned colour) {
             if (!figure.m_has_look) {

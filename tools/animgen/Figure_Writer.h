@@ -42,6 +42,14 @@ namespace Anim_Gen {
 ///   collision X0 Y0 X1 Y1                 a box of the scene's collision mesh (kind 150 on the
 ///                                         root), one line a box: the solid shape a game object
 ///                                         reads from its scene
+///   still                                 a figure that never moves: no poses, animations or
+///                                         script, and its scene carries no animation, so that a
+///                                         game object that waits on animation events goes on
+///   mark NAME BONE X Y [z=Z] tag=TAG      a point held at (X, Y, Z) in the bone's frame: a node
+///                                         of its own below the bone's, placed by its own matrix
+///                                         (the animation places bones only), carrying TAG as its
+///                                         "item_name"; where a game object looks for a point
+///                                         that must stand in place before any animation ran
 ///   root_entry KIND BLOCK                 the root node also names BLOCK, a block the including
 ///                                         file writes, as an entry of that kind (205 a blend mesh)
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from

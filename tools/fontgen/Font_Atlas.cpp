@@ -67,7 +67,10 @@ void Blit(Image& image, const FT_Bitmap& bitmap, s32 x, s32 y)
         }
 }
 
-bool Drawn_Code(u32 code) { return (code >= 32 && code <= 126) || (code >= 160 && code <= 255); }
+bool Drawn_Code(u32 code)
+{
+    return (code >= 32 && code <= 126) || (code >= 160 && code <= 255) || (code >= 0x100 && code <= 0x17F);
+}
 
 void Put_U32(std::vector<u8>& out, size_t at, u32 v) { std::memcpy(&out[at], &v, 4); }
 
@@ -80,6 +83,7 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
         return false;
     Blank(out.atlas, width, height);
     out.glyphs.assign(256, Glyph_Entry{0, 0, 0, 0, 0, 0, 0, 0, -1});
+    out.extended.assign(Extended_Count, Glyph_Entry{0, 0, 0, 0, 0, 0, 0, 0, -1});
     // Metrics are in font units: one unit is one line (ascender to descender), which the writer
     // scales by the line height it is given; y runs up from the line's bottom.
     const float ascender = static_cast<float>(face.face->size->metrics.ascender) / 64.0f;
@@ -92,7 +96,7 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
     out.line_pixels = line;
     // Shelves left to right, a texel of space around every glyph against bleeding.
     u32 x = 1, y = 1, shelf = 0;
-    for (u32 code = 0; code < 256; ++code) {
+    for (u32 code = 0; code < 256 + Extended_Count; ++code) {
         if (!Drawn_Code(code))
             continue;
         if (FT_Load_Char(face.face, code, FT_LOAD_RENDER) != 0) {
@@ -101,7 +105,7 @@ bool Pack_Font(const std::string& font_path, u32 pixel_size, u32 width, u32 heig
         }
         const FT_GlyphSlot slot = face.face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        Glyph_Entry& g = out.glyphs[code];
+        Glyph_Entry& g = code < 256 ? out.glyphs[code] : out.extended[code - 256];
         g.advance = static_cast<float>(slot->advance.x) / 64.0f / line;
         if (bitmap.width == 0 || bitmap.rows == 0)
             continue;

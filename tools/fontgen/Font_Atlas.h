@@ -28,17 +28,22 @@ struct Image {
     JQZ_ORVO::u8 Alpha(JQZ_ORVO::u32 x, JQZ_ORVO::u32 y) const { return texels[(y * width + x) * 4 + 3]; }
 };
 
-/// The glyphs of codes 0 to 255 and the font's pictures packed into one atlas.
+/// Entries of the second glyph page: the Latin Extended-A letters, codes 0x100 to 0x17F (the
+/// French "œ" among them).
+constexpr JQZ_ORVO::u32 Extended_Count = 0x80;
+
+/// The glyphs of codes 0 to 0x17F and the font's pictures packed into one atlas.
 struct Packed_Font {
-    std::vector<Glyph_Entry> glyphs;  ///< 256 entries
+    std::vector<Glyph_Entry> glyphs;  ///< codes 0 to 255: 256 entries
+    std::vector<Glyph_Entry> extended; ///< codes 0x100 to 0x17F: Extended_Count entries
     std::vector<Glyph_Entry> symbols; ///< the pictures, codes 0xFF00 and on (Symbol_Glyphs.h)
     float line_pixels = 0;           ///< texels of one line: a glyph's texel size is its size times this
     Image atlas;
 };
 
-/// Rasterises codes 32 to 126 and 160 to 255 of the font file at pixel_size, then the font's
-/// pictures, into an atlas of width x height texels (white, coverage in alpha); false with error
-/// set when the font cannot be read or the glyphs do not fit.
+/// Rasterises codes 32 to 126, 160 to 255 and 0x100 to 0x17F of the font file at pixel_size, then
+/// the font's pictures, into an atlas of width x height texels (white, coverage in alpha); false
+/// with error set when the font cannot be read or the glyphs do not fit.
 bool Pack_Font(const std::string& font_path, JQZ_ORVO::u32 pixel_size, JQZ_ORVO::u32 width, JQZ_ORVO::u32 height,
                Packed_Font& out, std::string& error);
 

@@ -10,8 +10,8 @@ int main(int argc, char** argv)
 {
     if (argc != 4) {
         std::fputs("usage: tessery_fontgen <text font.ttf> <monospaced font.ttf> <output folder>\n"
-                   "  writes menu_font_glyphs.bin, menu_font_symbols.bin, menu_font_atlas.dds (512 x 512,\n"
-                   "  24 pixels) and\n"
+                   "  writes menu_font_glyphs.bin (codes 0 to 255), menu_font_glyphs_1.bin (0x100 to 0x17F),\n"
+                   "  menu_font_symbols.bin, menu_font_atlas.dds (512 x 512, 24 pixels) and\n"
                    "  debug_font_atlas.dds (16 x 8 cells of 16 pixels, codes 32 to 159)\n",
                    stderr);
         return 2;
@@ -25,6 +25,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!Tool_Output::Write_File(out_dir + "/menu_font_glyphs.bin", Font_Gen::Glyph_Page_Bytes(menu.glyphs)) ||
+        !Tool_Output::Write_File(out_dir + "/menu_font_glyphs_1.bin", Font_Gen::Glyph_Page_Bytes(menu.extended)) ||
         !Tool_Output::Write_File(out_dir + "/menu_font_symbols.bin", Font_Gen::Glyph_Page_Bytes(menu.symbols)) ||
         !Tool_Output::Write_File(out_dir + "/menu_font_atlas.dds", Font_Gen::DDS_File(menu.atlas)) ||
         !Tool_Output::Write_File(out_dir + "/debug_font_atlas.dds", Font_Gen::DDS_File(debug))) {

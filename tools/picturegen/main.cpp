@@ -1,7 +1,8 @@
 // tessery_picturegen: writes the menus' pictures (the gallery's views of the levels, its locked picture and
 // the controls screen's pad and keyboard) as DDS textures with the stream description of their
-// scenes, and the screen pictures (loading pictures, menu backgrounds, the title's emblem) with theirs.
-// With --scenery, paints the levels' textures from their description and writes their layers' blocks.
+// scenes, and the screen pictures (loading pictures, menu backgrounds, the title's emblem, and the icons
+// of an icons' description: the tutorial pages' pictures and the HUD's) with theirs. With --scenery, paints the levels' textures from their description and writes their layers' blocks.
+#include "Icon_Picture.h"
 #include "Picture_Painter.h"
 #include "Scenery_Blocks.h"
 #include "Scenery_Painter.h"
@@ -61,14 +62,15 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--scenery")
         return Write_Scenery(argv[2], argv[3]);
-    if (argc != 3) {
-        std::fputs("usage: tessery_picturegen <output folder> <scenery description>\n"
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: tessery_picturegen <output folder> <scenery description> [<icons description>]\n"
                    "       tessery_picturegen --scenery <scenery description> <output folder>\n"
                    "  writes concept_art_1.dds .. concept_art_10.dds (the description's views of those\n"
                    "  names, as loading_N), concept_art_locked.dds,\n"
                    "  controller_pad.dds, controller_keyboard.dds and menu_pictures.txt; loading_1.dds ..\n"
                    "  loading_13.dds, menu_sky_N.dds, menu_hills_N.dds, title_emblem.dds,\n"
-                   "  cursor_arrow.dds, gamma_chart.dds and screen_pictures.txt;\n"
+                   "  cursor_arrow.dds, gamma_chart.dds, each described icon NAME.dds and\n"
+                   "  screen_pictures.txt;\n"
                    "  with --scenery: each described texture NAME.dds and level_scenery.txt\n",
                    stderr);
         return 2;
@@ -126,6 +128,27 @@ int main(int argc, char** argv)
     screens.push_back({Paint_Title_Emblem(), {"title_emblem.dds", "title_emblem"}});
     screens.push_back({Paint_Cursor_Arrow(), {"cursor_arrow.dds", "cursor_arrow"}});
     screens.push_back({Paint_Gamma_Chart(), {"gamma_chart.dds", "gamma_chart"}});
+    if (argc == 4) {
+        std::ifstream in(argv[3], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "tessery_picturegen: cannot read '%s'\n", argv[3]);
+            return 1;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::vector<Icon> icons;
+        std::string error;
+        if (!Parse_Icons(text.str(), icons, error)) {
+            std::fprintf(stderr, "tessery_picturegen: %s: %s\n", argv[3], error.c_str());
+            return 1;
+        }
+        for (const Icon& icon : icons) {
+            Picture p = Paint_Icon(icon, scenery);
+            if (p.width == 0 && missing.empty())
+                missing = icon.view;
+            screens.push_back({std::move(p), {icon.name + ".dds", icon.name}});
+        }
+    }
     if (!missing.empty()) {
         std::fprintf(stderr, "tessery_picturegen: %s: no view '%s'\n", argv[2], missing.c_str());
         return 1;

@@ -140,9 +140,10 @@ void Event_Manager::Drop_Message(u32 size, const char* reason_format, ...)
     va_start(args, reason_format);
     std::vsnprintf(reason, sizeof reason, reason_format, args);
     va_end(args);
-    // One line a second for each reason, with how many more were dropped in between.
+    // One line a second for each kind of reason (its format: the filled-in ids and sizes are the
+    // peer's to vary), with how many more were dropped in between.
     u32 held = 0;
-    if (!m_drop_lines.Allow(reason, held))
+    if (!m_drop_lines.Allow(reason_format, held))
         return;
     if (held > 0)
         JQZ_LOG_ERROR("Event_Manager: dropped a message of %u bytes from the peer (NLID %u): %s (and %u more since the last "

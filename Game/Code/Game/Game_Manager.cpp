@@ -7,6 +7,7 @@
 #include "Game/Bullets/Gameplay/Bullet_Manager.h"
 #include "Game/Bullets/Resources/Barrage_Def_Manager.h"
 #include "Game/Collision/Collision_Manager.h"
+#include "Game/Deterministic_Variables.h"
 #include "Game/Step_Hash.h"
 #include "Game/Entities/Decor/Decoration_Manager.h"
 #include "Game/Entities/Decor/Particle_Decoration.h"
@@ -15,6 +16,7 @@
 #include "Game/Entities/Level_Obj_Defs/Transition_Obj.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Entities/Core/Entity_Manager.h"
+#include "Game/Entities/Proto/Proto_Pool.h"
 #include "System/Entity_Variables.h"
 #include "Game/Game_Save_Data.h"
 #include "Game/Level_Resource_Set.h"
@@ -582,9 +584,12 @@ void Game_Manager::Level_Create()
                                                         m_level_manager->Get_Scene_Source(),
                                                         Get_View_Mesh_Batch_Manager());
     m_particle_manager->Preload();
-    m_entity_defs->Preload_Level();
     if (JQZ_Core_Dec_2005::g_log_normal_enabled)
         JQZ_LOG("Mem: Level_Create() asdf: %d", Memory_Heap_Total());
+    m_proto_pool = Create_Proto_Pool(&m_level_services);
+    // The definitions prepare the level through its context: its particles and its new pool.
+    Fill_Level_Services();
+    m_entity_defs->Preload_Level();
     m_entity_variables = Owner_Ptr<Entity_Variables>(new Entity_Variables());
     Fill_Level_Services();
     m_entity_manager.Reset(new Entity_Manager(m_level_services));
@@ -630,6 +635,8 @@ void Game_Manager::Level_Destroy(bool skip_gather)
     m_level_script.Reset();
     m_player_manager.Reset();
     m_level_services.players = nullptr;
+    m_proto_pool.Reset();
+    m_level_services.proto_pool = nullptr;
     m_decoration_manager.Reset();
     m_level_services.decorations = nullptr;
     m_decoration_particles.Reset();
@@ -711,6 +718,7 @@ void Game_Manager::Fill_Level_Services()
     level.events = Get_Event_Manager();
     level.decorations = m_decoration_manager.Get();
     level.views = m_viewport_checker.Get();
+    level.proto_pool = m_proto_pool.Get();
     level.session = this;
     level.level_id = m_level_manager ? m_level_manager->Get_Level_Id() : 0;
     level.level_group = m_world_topology ? World_Topology::Get_Group_Index(m_world_topology->Get_Level_Group_Id(level.level_id))

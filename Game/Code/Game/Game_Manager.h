@@ -33,6 +33,7 @@ class Collision_Manager;
 class Controller_Buffer;
 class Decoration_Manager;
 class Decoration_Particles;
+class Deterministic_Variables;
 class Entity_Def_Manager;
 class Entity_Manager;
 class Entity_Variables;
@@ -44,6 +45,7 @@ class Level_Manager;
 class Level_Script;
 class Particle_Manager;
 class Physical_Particle_Manager;
+class Proto_Pool;
 class Tutorial_Popups;
 class World_Topology;
 struct Player_Input_Frame;
@@ -185,6 +187,11 @@ public:
     Bullet_Manager* Get_Bullet_Manager() const { return m_bullet_manager.Get(); }
     Physical_Particle_Manager* Get_Physical_Particle_Manager() const { return m_physical_particle_manager.Get(); }
     Controller_Buffer* Get_Controller_Buffer() const { return m_controller_buffer.Get(); }
+    /// The level's pooled scenes (null outside a level).
+    Proto_Pool* Get_Proto_Pool() const { return m_proto_pool.Get(); }
+    /// The recorder of the values entities offer as deterministic: never filled, as nothing here
+    /// records them (null).
+    Deterministic_Variables* Get_Deterministic_Variables() const { return m_deterministic_variables.Get(); }
     /// Co-op watchdog: seconds the running level has waited for the partner's input (0 outside
     /// play, paused or offline).
     virtual float Get_Partner_Silence() const;
@@ -252,7 +259,11 @@ protected:
     JQZ_ORVO::Owner_Ptr<Session_Hud> m_hud;
     JQZ_ORVO::Owner_Ptr<Particle_Manager> m_particle_manager;
     JQZ_ORVO::Owner_Ptr<Physical_Particle_Manager> m_physical_particle_manager;
+    /// Before the entity manager: its enemies give their scenes back as they go.
+    JQZ_ORVO::Owner_Ptr<Proto_Pool> m_proto_pool;
     JQZ_ORVO::Owner_Ptr<Entity_Manager> m_entity_manager;
+    /// Never filled: nothing in the game enables recording.
+    JQZ_ORVO::Owner_Ptr<Deterministic_Variables> m_deterministic_variables;
     JQZ_ORVO::Owner_Ptr<Controller_Buffer> m_controller_buffer;
     JQZ_ORVO::u32 m_levels_built = 0; // levels whose parts were built: the input packets' level marker
     /// Step hashes count the gameplay steps of the whole session, so a peer's late hash from the

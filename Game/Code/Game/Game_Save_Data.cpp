@@ -2,6 +2,7 @@
 #include "Game/Game_Save_Data.h"
 
 #include "Core/Log.h"
+#include "Game/Deterministic_Variables.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Player/Player_Manager.h"
 #include "Game/Game_Manager.h"
@@ -68,7 +69,7 @@ void Gather_Serializer_Data(Game_Manager& game)
         return;
     variables->Begin_Save();
     if (Entity_Manager* entities = game.Get_Entity_Manager())
-        entities->Store_Entity_States(variables, Current_Level(game), false);
+        entities->Store_Entity_States(variables, Current_Level(game), false, game.Get_Deterministic_Variables());
     variables->End();
     Ref_Ptr<Save_Game_Data> current;
     game.Get_Save_Game(current);

@@ -6,9 +6,12 @@
 #include "System/Localization/Localization_Ids.h"
 #include "Scripting/Script_Instance.h"
 #include "Scripting/Script_Math.h"
+#include "Scripting/Support/Lua_Checked_Number.h"
 #include "Scripting/Scripting.h"
 
 #include "lua.h"
+
+#include <cstdint>
 
 using namespace JQZ_ORVO;
 using JQZ_Ombrelite_Jul_2007::Scripting;
@@ -17,17 +20,21 @@ namespace {
 
 constexpr u32 End_Arcade_Notify = 28;
 
-// The id in a global: light userdata holding an id, or a number; 0 otherwise.
+// The id in a global: light userdata holding an id, or a whole number of 32 signed bits (a
+// negative one as its bits); 0 otherwise, NaN and numbers past that range among them.
 u32 Global_Id(lua_State* state, const char* name)
 {
     if (state == nullptr)
         return 0;
     lua_getglobal(state, name);
     u32 id = 0;
-    if (lua_islightuserdata(state, -1))
+    if (lua_islightuserdata(state, -1)) {
         JQZ_Ombrelite_Jul_2007::Lua_To_Light_Id(state, -1, id);
-    else if (lua_isnumber(state, -1))
-        id = static_cast<u32>(static_cast<s32>(lua_tonumber(state, -1)));
+    } else if (lua_isnumber(state, -1)) {
+        s64 value = 0;
+        if (Lua_Number_To_Integer(lua_tonumber(state, -1), INT32_MIN, INT32_MAX, value))
+            id = static_cast<u32>(static_cast<s32>(value));
+    }
     lua_pop(state, 1);
     return id;
 }

@@ -56,6 +56,8 @@ public:
     /// Offers the script's values to recorder under owner_id (the step hash): every number, flag,
     /// text and id under its globals and in its functions' upvalues, each with the path that
     /// reaches it, whatever order the tables hand them out in (two values: their count and a sum).
+    /// A table several paths reach is walked once; the globals the instance keeps for itself (its
+    /// address, the machine's role) are left out wherever the walk meets the globals table.
     /// The constant tables the engine makes (the enumerations and the standard libraries) are
     /// walked at the first call after Enter and their part kept: no script writes them.
     void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;

@@ -16,6 +16,7 @@
 #include <memory>
 
 using JQZ_ORVO::u32;
+using JQZ_ORVO::Vec2;
 
 namespace {
 
@@ -61,6 +62,35 @@ bool Local_View_Bottom(float& bottom, u32& level)
         return false;
     bottom = camera->Get_View_Bounds().min_y;
     level = game->Get_Current_Level_Id();
+    return true;
+}
+
+// Whether each player's figure (the part its camera keeps in view) lies within its own camera's view,
+// where a level is being played; false when none is.
+bool Players_In_Picture(bool in[2], Vec2 where[2], u32& count)
+{
+    Game_Manager* game = Game_Manager::Get();
+    Player_Manager* players = game != nullptr && game->Is_In_Gameplay() ? game->Get_Player_Manager() : nullptr;
+    if (players == nullptr)
+        return false;
+    count = std::min(players->Get_Player_Count(), 2u);
+    for (u32 i = 0; i < count; ++i) {
+        const Player_Actor* player = players->Get_Player(i);
+        const Ingame_Camera* camera = game->Get_Ingame_Camera(i);
+        if (player == nullptr || camera == nullptr) {
+            in[i] = true;
+            continue;
+        }
+        // The view's vertical lag may leave a sliver of the figure out: that much is still in.
+        constexpr float slack = 0.1f;
+        const JQZ_ORVO::AA_Box_2D view = camera->Get_View_Bounds();
+        const Vec2 p = player->Get_Position();
+        where[i] = p;
+        in[i] = p.x - Camera_Position_Solver::Focus_Half_Width >= view.min_x - slack &&
+                p.x + Camera_Position_Solver::Focus_Half_Width <= view.max_x + slack &&
+                p.y + Camera_Position_Solver::Focus_Bottom >= view.min_y - slack &&
+                p.y + Camera_Position_Solver::Focus_Top <= view.max_y + slack;
+    }
     return true;
 }
 
@@ -182,6 +212,21 @@ void Input_Frame_Feed::On_Step(const Player_Input_Frame*, u32)
             JQZ_LOG("Input frames: view bottom %.2f at step %u", double(bottom), u32(m_steps));
         }
     }
+    // When a player leaves its camera's picture and when it is back in it.
+    bool in[2] = {true, true};
+    Vec2 where[2] = {};
+    u32 count = 0;
+    if (m_loaded && Players_In_Picture(in, where, count))
+        for (u32 i = 0; i < count; ++i) {
+            if (in[i] == !m_out_of_picture[i])
+                continue;
+            m_out_of_picture[i] = !in[i];
+            if (in[i])
+                JQZ_LOG("Input frames: player %u in the picture again at step %u", i, u32(m_steps));
+            else
+                JQZ_LOG("Input frames: player %u out of the picture at step %u (%.2f %.2f)", i, u32(m_steps),
+                        double(where[i].x), double(where[i].y));
+        }
     ++m_steps;
 }
 

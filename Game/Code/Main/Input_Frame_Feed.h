@@ -18,6 +18,10 @@
 // Every 60 steps (from step 0) "Input frames: step N at X Y (x y)" gives the local player's place
 // before that step: exactly (hexadecimal floats), then rounded.
 //
+// "Input frames: player I out of the picture at step N (x y)" says when player I's figure leaves
+// its own camera's view in a level, and "Input frames: player I in the picture again at step N" when
+// it is whole in it again.
+//
 // Past the last frame nothing is pressed, and "Input frames: <path> ended at step N" is logged
 // once (N: the step that found no frame). The files are read when the first step asks for a
 // sample (the log is up then); one that cannot be read or parsed logs an error line naming the file
@@ -64,6 +68,8 @@ private:
     float m_view_low = 0.0f;
     JQZ_ORVO::u32 m_view_level = 0;
     int m_view_settle = 0;
+    /// Each player, while it is out of its camera's picture.
+    bool m_out_of_picture[2] = {false, false};
 };
 
 /// The paths of a comma-separated list ("a,b" gives a and b; empty parts stay, for the caller to refuse).

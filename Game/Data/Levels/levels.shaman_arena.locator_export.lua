@@ -117,8 +117,10 @@ end
 
 -- The camera rides the arena's camera strip at height 0 and stops at its ends; its bounds reach
 -- down the pit to where the shaman's camera stops following the falling players, else the view
--- never leaves the floor and the rescue platforms below stay out of sight (and still).
+-- never leaves the floor and the rescue platforms below stay out of sight (and still). Its area
+-- spans the whole ground, out past the gates where players arriving through them start: a player
+-- outside every area would be looked at level with its feet, half the view under the floor.
 SPAWNER_force_camera_bounds(-26, -60, 26, 14)
 SPAWNER_create_camera_control_area({
-    box_pos = Vec3(0, -30, 0), box_size = Vec3(80, 120, 0), camera_hull_target_md5 = "shaman_arena_walk",
+    box_pos = Vec3(0, -30, 0), box_size = Vec3(96, 120, 0), camera_hull_target_md5 = "shaman_arena_walk",
 })

@@ -25,8 +25,9 @@ local boxes = {
     box("Popup", "OptionB", 0.1, 0.7, -0.12, -0.22, HORZ_CENTER, VERT_CENTER),
     box("Popup", "ButtonHelp", -0.8, 0.8, -0.27, -0.37, HORZ_RIGHT, VERT_CENTER),
     box("BackgroundBoxes", "ListBG", -0.8, 0.8, 0.5, -0.7, HORZ_CENTER, VERT_CENTER),
-    box("BackgroundBoxes", "HugeBG", -1.5, 1.5, 0.8, -0.8, HORZ_CENTER, VERT_CENTER),
-    box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.8, HORZ_CENTER, VERT_CENTER),
+    -- The panels reach down under the prompt lines of their pages.
+    box("BackgroundBoxes", "HugeBG", -1.5, 1.5, 0.8, -0.91, HORZ_CENTER, VERT_CENTER),
+    box("BackgroundBoxes", "LeaderboardBG", -1.3, 1.3, 0.7, -0.85, HORZ_CENTER, VERT_CENTER),
     box("BackgroundBoxes", "NewGameBG", -1.2, 1.2, 0.6, -0.6, HORZ_CENTER, VERT_CENTER),
     box("AutoSaveIcon", "Icon", 1.45, 1.65, -0.7, -0.9, HORZ_CENTER, VERT_CENTER),
     -- The game screen's loading overlay: the status line, chapter and level over the level
@@ -171,7 +172,7 @@ do
     table.insert(boxes, box(l, "LegendText", 0.5, 1.5, 0.65, -0.75, HORZ_LEFT, VERT_TOP, true, 0.07, 1))
     table.insert(boxes, box(l, "CurrentMeta", -1.6, -0.6, -0.86, -0.96, HORZ_LEFT, VERT_CENTER))
     local w = "IngameWorldMap"
-    table.insert(boxes, box(w, "MapMesh", -1.4, 1.4, 0.65, -0.6, HORZ_CENTER, VERT_CENTER))
+    table.insert(boxes, box(w, "MapMesh", -1.44, 1.44, 0.65, -0.6, HORZ_CENTER, VERT_CENTER))
     table.insert(boxes, box(w, "TargetLevel", -1.2, 1.2, -0.66, -0.78, HORZ_CENTER, VERT_CENTER))
 end
 for _, page in ipairs({"IngameTutorialPopup", "IngameStoryPopupSinglePage", "IngameStoryPopupMultiPage"}) do
@@ -210,10 +211,12 @@ for _, page in ipairs({"ModeSelectSinglePlayer", "ModeSelectMultiPlayer"}) do
         box(page, "GameType", -1.1, -0.3, 0.52, 0.44, HORZ_LEFT, VERT_CENTER),
         box(page, "GameTypeA", -0.2, 0.4, 0.52, 0.44, HORZ_CENTER, VERT_CENTER),
         box(page, "GameTypeB", 0.5, 1.1, 0.52, 0.44, HORZ_CENTER, VERT_CENTER),
-        box(page, "GameMode", -1.1, -0.3, 0.4, 0.32, HORZ_LEFT, VERT_CENTER),
-        box(page, "GameModeA", -0.3, 0.2, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
-        box(page, "GameModeB", 0.2, 0.7, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
-        box(page, "GameModeC", 0.7, 1.2, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
+        -- The three mode names side by side on the panel, each in a box as wide as the longest of
+        -- its name's translations.
+        box(page, "GameMode", -1.1, -0.45, 0.4, 0.32, HORZ_LEFT, VERT_CENTER),
+        box(page, "GameModeA", -0.45, 0.05, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameModeB", 0.05, 0.6, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
+        box(page, "GameModeC", 0.6, 1.15, 0.4, 0.32, HORZ_CENTER, VERT_CENTER),
         box(page, "MenuSelectionA", -1.1, 0.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER, true, 0.1, 1),
         box(page, "MenuSelectionB", -1.1, 1.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER, true, 0.1, 1),
         box(page, "MenuSelectionC", -1.1, 1.1, 0.24, 0.15, HORZ_LEFT, VERT_CENTER, true, 0.1, 1),
@@ -248,11 +251,12 @@ local startup_boxes = {
     box("LoadSave", "Message", -1.2, 1.2, 0.3, -0.3, HORZ_CENTER, VERT_CENTER, true, 0.09, 1),
     box("LoadSave", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("Settings", "Gamma", 0.95, 1.55, 0.35, -0.25, HORZ_CENTER, VERT_CENTER),
-    box("ControllerPs3", "Title", -1.5, 1.5, 0.85, 0.73, HORZ_CENTER, VERT_CENTER),
+    -- The controls' titles stand above their panel.
+    box("ControllerPs3", "Title", -1.5, 1.5, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
     box("ControllerPs3", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
     box("ControllerPs3", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
     box("ControllerPs3", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
-    box("ControllerXbox", "Title", -1.5, 1.5, 0.85, 0.73, HORZ_CENTER, VERT_CENTER),
+    box("ControllerXbox", "Title", -1.5, 1.5, 0.96, 0.84, HORZ_CENTER, VERT_CENTER),
     box("ControllerXbox", "ModeTitle", -1.5, -0.05, 0.68, 0.58, HORZ_RIGHT, VERT_CENTER),
     box("ControllerXbox", "ModeValue", 0.05, 1.5, 0.68, 0.58, HORZ_LEFT, VERT_CENTER),
     box("ControllerXbox", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
@@ -268,7 +272,9 @@ local startup_boxes = {
     box("ConceptArt", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
     box("TemplateButtonHelp", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
 }
--- The controls: each button's action beside where the button sits on a pad.
+-- The controls: on the pad's page each button's action beside where the button sits on the pad;
+-- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture over two columns of
+-- actions with their keys, wide enough for the longest ("Move" and the four arrow keys).
 local controller_rows = {
     {"ControllerPs3", {"PS3LeftShoulder", "PS3LeftTrigger", "PS3LeftStick", "PS3Dpad", "PS3Select", "PS3Start",
                        "PS3RightShoulder", "PS3RightTrigger", "PS3Triangle", "PS3Circle", "PS3Cross", "PS3Square",
@@ -278,19 +284,27 @@ local controller_rows = {
                         "XBRightStick"}},
 }
 for _, page in ipairs(controller_rows) do
+    local keyboard = page[1] == "ControllerPs3"
     for i, name in ipairs(page[2]) do
         local left_side = i <= 6
         local row = left_side and i - 1 or i - 7
-        local top = 0.45 - 0.16 * row
-        -- The labels stand either side of the pad's or the keyboard's picture.
-        if left_side then
-            table.insert(startup_boxes, box(page[1], name, -1.7, -0.5, top, top - 0.12, HORZ_RIGHT, VERT_CENTER))
+        if keyboard then
+            local top = -0.02 - 0.12 * row
+            local left = left_side and -1.45 or 0.05
+            table.insert(startup_boxes, box(page[1], name, left, left + 1.4, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
         else
-            table.insert(startup_boxes, box(page[1], name, 0.5, 1.7, top, top - 0.12, HORZ_LEFT, VERT_CENTER))
+            -- The labels stand either side of the pad's picture, on the panel.
+            local top = 0.45 - 0.16 * row
+            if left_side then
+                table.insert(startup_boxes, box(page[1], name, -1.45, -0.5, top, top - 0.1, HORZ_RIGHT, VERT_CENTER))
+            else
+                table.insert(startup_boxes, box(page[1], name, 0.5, 1.45, top, top - 0.1, HORZ_LEFT, VERT_CENTER))
+            end
         end
     end
 end
 table.insert(startup_boxes, box("Controller", "ControllerPic", -0.45, 0.45, 0.4, -0.28, HORZ_CENTER, VERT_CENTER))
+table.insert(startup_boxes, box("ControllerPs3", "ControllerPic", -0.7, 0.7, 0.58, -0.02, HORZ_CENTER, VERT_CENTER))
 for _, page in ipairs({"MainMenu", "Settings"}) do
     for _, b in ipairs(menu_page(page)) do
         table.insert(startup_boxes, b)

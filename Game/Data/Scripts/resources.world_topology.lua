@@ -49,10 +49,11 @@ define_level("levels.chaos_arena", chapter_last, 413, "chaos_storm")
 define_connection("levels.dragon_arena", "portal_east", "levels.chaos_arena", "portal_west")
 define_connection("levels.chaos_arena", "portal_west", "levels.dragon_arena", "portal_east")
 
--- The remembered arena (413 `level_name_under_6`, the place it remembers), a memory of the last boss
--- behind the hub's west gate: a side room that belongs to no chapter. Its script ends the memory by
--- sending the players back to the hub; its own west gate leads there too until the boss is met.
-define_level("levels.memory_arena", "<ungrouped>", 413, "chaos_storm")
+-- The remembered arena (380 `level_name_eternal_1`, a name of its own beside the last arena's it
+-- remembers), a memory of the last boss behind the hub's west gate: a side room that belongs to no
+-- chapter. Its script ends the memory by sending the players back to the hub; its own west gate leads
+-- there too until the boss is met.
+define_level("levels.memory_arena", "<ungrouped>", 380, "chaos_storm")
 define_connection("levels.ch0_hub2", "portal_west", "levels.memory_arena", "portal_west")
 define_connection("levels.memory_arena", "portal_west", "levels.ch0_hub2", "portal_west")
 

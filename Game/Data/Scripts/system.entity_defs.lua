@@ -23,6 +23,15 @@ local function Move_On_Event(event, next_state)
     end
 end
 
+-- The effects every enemy shows (its flow, its flow's swap, its stun and its death), made with each
+-- level in front of the scene, where they show whenever an enemy spawns one.
+PARTICLE_register("EnemyAlignDark")
+PARTICLE_register("EnemyAlignLight")
+PARTICLE_register("EnemySwapAlignmentDark")
+PARTICLE_register("EnemySwapAlignmentLight")
+PARTICLE_register("EnemyStunned")
+PARTICLE_register("EnemyDeath")
+
 ACTOR_Register_Def({
     actor_type = "entities.drifter",
     protoscene_id = "entities.drifter",
@@ -70,10 +79,17 @@ ACTOR_Register_Def({
 })
 
 -- The walker: patrols, turning at walls and ledges; within reach of a player it stops, faces them
--- and strikes with its arm (shape 1) for a moment, then walks on.
+-- and strikes with its arm (shape 1) for a moment, then walks on. The swing whooshes and the blow
+-- thumps where the arm is.
+local WALKER_ARM = generate_minimd5("arm")
+local WALKER_SWING_LOOP = generate_minimd5("enemy_walker_swing_loop")
+local WALKER_STRIKE = generate_minimd5("enemy_walker_strike")
 ACTOR_Register_Def({
     actor_type = "entities.walker",
     protoscene_id = "entities.walker",
+    -- The commonest enemy: each level holds its figures ready, and a walker that falls gives its
+    -- figure back for the next one.
+    pool_count = 4,
     move_mode = MOVE_MODE_NORMAL,
     move_speed = 1.5,
     health = 4,
@@ -131,12 +147,14 @@ ACTOR_Register_Def({
             Init = function(params, actor)
                 actor:Set_Behavior(BEHAVIOR_IDLE)
                 actor:Force_Face_Target(TARGET_PLAYER)
+                actor:Play_Sfx_Loop(WALKER_SWING_LOOP, true, WALKER_ARM)
                 params.time = 0
             end,
             Update = function(params, actor, dt)
                 params.time = params.time + dt
                 if params.time > 0.3 and params.time - dt <= 0.3 then
                     actor:Enable_Col_Obj_Safe(1, true)
+                    actor:Play_Bone_Sfx(WALKER_STRIKE, WALKER_ARM)
                 elseif params.time > 0.6 then
                     actor:Enable_Col_Obj_Safe(1, false)
                     actor:Set_Next_State(0)
@@ -144,6 +162,7 @@ ACTOR_Register_Def({
             end,
             On_Exit = function(params, actor)
                 actor:Enable_Col_Obj_Safe(1, false)
+                actor:Play_Sfx_Loop(WALKER_SWING_LOOP, false, WALKER_ARM)
             end,
         },
     },
@@ -435,6 +454,7 @@ ACTOR_Register_Def({
 -- curls up, and a few seconds later it is dead (and dead whenever the arena is entered again): it
 -- tells the turret and the level so.
 local SPIDER_EYE = minimd5_from_hex("0x6F215EE1")
+local SPIDER_EYE_BEAM = minimd5_from_hex("0x2DD1A2EA")
 local SPIDER_BOSS_END = generate_minimd5("boss_end")
 local SPIDER_DEFEATED = generate_minimd5("spider_defeated")
 local SPIDER_BATTLE_PREPARE = minimd5_from_hex("0x71E5111E")
@@ -456,9 +476,11 @@ ACTOR_Register_Def({
     points = 5000,
     has_changing_dir_anim = false,
     col_bounds = Vec3(3.2, 2.2, 0),
-    -- The head with the eye hangs under its body (a scene the arena loads).
+    -- The head with the eye hangs under its body (a scene the arena loads); over the eye the lens of
+    -- its beam, which the spider turns to look at the nearest player while it lives.
     attached_objs = {
         { name = SPIDER_EYE, proto_id = "entities.spider_head", global_proto = false, bone_id = "head" },
+        { name = SPIDER_EYE_BEAM, proto_id = "entities.spider_beam", global_proto = false, bone_id = "head" },
     },
     collisions = {
         -- 0: the body, solid to the players who jump at it.

@@ -195,11 +195,12 @@ protected:
         EXPECT_LE(seconds, 180.0) << "the " << boss << "'s fight drags on";
     }
 
-    /// No error line, no death, the frames did not run out, and no level's camera looked below its
-    /// floor's strip.
+    /// No error line, no death, the frames did not run out, no level's camera looked below its
+    /// floor's strip, and every fight kept its players in the picture.
     static void Expect_Clean(const std::string& log)
     {
         Expect_View_Above_Floor(log);
+        Expect_Fights_In_Picture(log);
         EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
         EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
         EXPECT_EQ(std::string::npos, log.find("ended at step")) << "the frames ran out\n" << log;

@@ -72,6 +72,9 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
     EXPECT_NE(std::string::npos, log.find("selected platform", taken)) << "the beam lands the player on a platform";
     EXPECT_NE(std::string::npos, log.find("Frame capture:", landed));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    // Its introduction turns the view to the boss and the beam carries the player up, all in the
+    // picture.
+    Testing::Expect_Kept_In_Picture(log, "levels.chaos_arena: the boss is met", "Player 0 tractor beam finished.");
 
     // Before the boss is met the player walks onto the ladder and climbs it above the ledge's top
     // (y 125): where the play is after its first second.
@@ -127,11 +130,17 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
-    // The run ends a frame after the story's end.
+    // Frames of the wheel once its last node went (its platforms still turning), of the boss struck
+    // down and of its core's burst; the run ends a frame after the story's end.
+    const std::string wheel = m_run.Dir() + "/wheel.bmp", struck = m_run.Dir() + "/struck.bmp",
+                      burst = m_run.Dir() + "/burst.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("chaos_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=the boss is beaten, the story ends"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=Node activated. Total count: 5,Capture=" + wheel +
+                                                        ":2,Log=entities.chaos: its wheel breaks apart,Capture=" + struck +
+                                                        ":2,Log=entities.chaos: its core bursts,Capture=" + burst +
+                                                        ":2,Log=the boss is beaten, the story ends"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/chaos_end.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -160,4 +169,45 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     ASSERT_NE(std::string::npos, entered) << log;
     EXPECT_EQ(std::string::npos, log.find("levels.chaos_arena: entered", entered + 1)) << "the player died\n" << log;
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    Testing::Expect_Fights_In_Picture(log);
+
+    // Struck down, it breaks up: its wheel's platforms burst at once, its figure tears apart, and
+    // three seconds on its core bursts; only then does the story end.
+    const char* const death[] = {"entities.chaos: the last blow", "entities.chaos: its wheel breaks apart",
+                                 "entities.chaos: its core bursts",
+                                 "levels.chaos_arena: the boss is beaten, the story ends"};
+    at = 0;
+    for (const char* step : death) {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(std::string::npos, found) << "missing or out of order: " << step << "\n" << log;
+        at = found;
+    }
+    // The platforms' squares (the levels' checker cream) turn with the wheel until the boss falls;
+    // from then on they are gone, none hanging in the air, and the core's burst flashes white-violet.
+    const auto cream = [](const Rgb& c) {
+        return std::abs(c.r - 0xF0) <= 6 && std::abs(c.g - 0xE0) <= 6 && std::abs(c.b - 0xC0) <= 6;
+    };
+    const auto flash = [](const Rgb& c) { return c.r > 200 && c.g > 170 && c.b > 220; };
+    struct Frame {
+        const std::string* path;
+        bool squares;
+        bool flashes;
+    };
+    for (const Frame& frame : {Frame{&wheel, true, false}, Frame{&struck, false, false}, Frame{&burst, false, true}}) {
+        SDL_Surface* pixels = Testing::Load_Capture(*frame.path);
+        ASSERT_NE(nullptr, pixels) << *frame.path;
+        const int squares = Testing::Count_Pixels(*pixels, cream);
+        const int flashes = Testing::Count_Pixels(*pixels, flash);
+        const int area = pixels->w * pixels->h;
+        SDL_FreeSurface(pixels);
+        if (frame.squares) {
+            EXPECT_GT(squares, 10) << *frame.path << ": the wheel's platforms are drawn";
+        } else {
+            // (A spark of the platforms' white bursts may pass through the cream as it fades.)
+            EXPECT_LT(squares, 5) << *frame.path << ": the broken wheel's squares hang in the air";
+        }
+        if (frame.flashes) {
+            EXPECT_GT(flashes, area / 200) << *frame.path << ": the core's burst is drawn";
+        }
+    }
 }

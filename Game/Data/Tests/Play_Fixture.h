@@ -42,8 +42,9 @@ inline std::string Joined_Frames(const std::vector<std::string>& paths, int idle
 }
 
 /// How far below its floor a level's camera may look: the ground's strip in front of the gameplay
-/// layer, which the camera riding its strip shows; the flying boss's and the last boss's fights (and
-/// the remembered one) draw the camera back and show a little more of their painted ground.
+/// layer, which the camera riding its strip shows; the shaman's, the flying boss's and the last
+/// boss's fights (and the remembered one) draw the camera back and show a little more of their
+/// painted ground.
 constexpr double Floor_Strip_Depth = 4.0, Fight_Strip_Depth = 6.0;
 
 /// The height of each level's floor where its players walk, by the level's name; NaN for a level
@@ -64,7 +65,7 @@ inline double Floor_Of(const std::string& level)
 
 /// Every level entered in the console: the lowest point its camera showed ("Input frames: view
 /// bottom" lines between its "entered" and its "left") lies within its floor's strip. The shaman's
-/// pit, below its floor, is left out.
+/// pit, below its floor, is left out: its arena is checked until the shaman breaks the floor.
 inline void Expect_View_Above_Floor(const std::string& log)
 {
     const std::string entered = ": entered";
@@ -72,19 +73,93 @@ inline void Expect_View_Above_Floor(const std::string& log)
         const size_t start = log.rfind(' ', at) + 1;
         const std::string level = log.substr(start, at - start);
         const double floor = Floor_Of(level);
-        if (floor != floor || level == "levels.shaman_arena")
+        if (floor != floor)
             continue;
-        const size_t left = log.find(level + ": left", at);
+        size_t left = log.find(level + ": left", at);
+        if (level == "levels.shaman_arena")
+            left = std::min(left, log.find("entities.shaman: breaks the floor", at));
         const std::string bottom = "Input frames: view bottom ";
         for (size_t line = log.find(bottom, at); line < left; line = log.find(bottom, line + 1)) {
             const double y = std::strtod(log.c_str() + line + bottom.size(), nullptr);
             const bool fight = level == "levels.chaos_arena" || level == "levels.memory_arena" ||
-                               level == "levels.dragon_arena";
+                               level == "levels.dragon_arena" || level == "levels.shaman_arena";
             EXPECT_GE(y, floor - (fight ? Fight_Strip_Depth : Floor_Strip_Depth))
                 << level << ": the camera showed below the floor's strip: "
                 << log.substr(line, log.find('\n', line) - line);
         }
     }
+}
+
+/// Through a fight (from the first `from` line to the first `to` line after it) no player's figure
+/// leaves its camera's picture ("Input frames: player I out of the picture" lines), or, with
+/// `allowed_seconds`, none stays out longer than that (where the fight's own rules carry a player
+/// out of a still view and back). A player already out when the fight begins counts from there.
+inline void Expect_Kept_In_Picture(const std::string& log, const std::string& from, const std::string& to,
+                                   double allowed_seconds = 0.0)
+{
+    const size_t begin = log.find(from);
+    ASSERT_NE(std::string::npos, begin) << "\"" << from << "\" is logged";
+    const size_t end = log.find(to, begin);
+    ASSERT_NE(std::string::npos, end) << "\"" << to << "\" is logged after \"" << from << "\"";
+    const std::string out = "Input frames: player ", gone = " out of the picture at step ",
+                      back = " in the picture again at step ";
+    // The step of the line at `at` that follows its marker.
+    const auto step_after = [&log](size_t at, const std::string& marker) {
+        return std::strtod(log.c_str() + at + marker.size(), nullptr);
+    };
+    // The step count nearest before a place in the log, for a fight's edge.
+    const auto step_at = [&log](size_t at) {
+        const std::string step = "Input frames: step ";
+        const size_t line = log.rfind(step, at);
+        return line == std::string::npos ? 0.0 : std::strtod(log.c_str() + line + step.size(), nullptr);
+    };
+    for (char player : {'0', '1'}) {
+        const std::string left = out + player + gone, again = out + player + back;
+        // Every stretch out of the picture that overlaps the fight.
+        for (size_t at = log.rfind(left, begin) != std::string::npos ? log.rfind(left, begin) : log.find(left, begin);
+             at != std::string::npos && at < end; at = log.find(left, at + 1)) {
+            const size_t returned = log.find(again, at);
+            if (at < begin && returned != std::string::npos && returned < begin)
+                continue;
+            const double start = at < begin ? step_at(begin) : step_after(at, left);
+            const double stop = returned == std::string::npos || returned > end ? step_at(end) : step_after(returned, again);
+            const double seconds = (stop - start) / 60.0;
+            const std::string line = log.substr(at, log.find('\n', at) - at);
+            if (allowed_seconds <= 0.0)
+                ADD_FAILURE() << "between \"" << from << "\" and \"" << to << "\" the player left the picture for "
+                              << seconds << " s: " << line;
+            else
+                EXPECT_LE(seconds, allowed_seconds)
+                    << "between \"" << from << "\" and \"" << to << "\" the player stayed out of the picture: " << line;
+        }
+    }
+}
+
+/// How long a player may fall out of the shaman's still view down its pit before a rescue platform
+/// lifts it back in.
+constexpr double Pit_Fall_Seconds = 3.5;
+
+/// Every boss fight of the recorded plays keeps its players in the picture (Expect_Kept_In_Picture):
+/// the shaman's pit below its floor lets them drop out for a rescue's time.
+inline void Expect_Fights_In_Picture(const std::string& log)
+{
+    struct Fight {
+        const char* from;
+        const char* to;
+        double allowed;
+    };
+    const Fight fights[] = {
+        {"levels.golem_arena: the battle begins", "entities.golem: beaten", 0.0},
+        {"entities.spider: the battle begins", "entities.spider: beaten", 0.0},
+        {"entities.shaman: the battle begins", "entities.shaman: breaks the floor", 0.0},
+        {"entities.shaman: breaks the floor", "entities.shaman: beaten", Pit_Fall_Seconds},
+        {"levels.dragon_arena: the boss is met", "levels.dragon_arena: the boss is beaten", 0.0},
+        {"levels.chaos_arena: the boss is met", "levels.chaos_arena: the boss is beaten, the story ends", 0.0},
+        {"levels.memory_arena: the boss is met, as it was then", "levels.memory_arena: the memory fades", 0.0},
+    };
+    for (const Fight& fight : fights)
+        if (log.find(fight.from) != std::string::npos && log.find(fight.to, log.find(fight.from)) != std::string::npos)
+            Expect_Kept_In_Picture(log, fight.from, fight.to, fight.allowed);
 }
 
 class Play_Fixture : public ::testing::Test {

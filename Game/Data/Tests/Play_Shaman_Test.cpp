@@ -7,7 +7,8 @@
 // shaman raises its hands in its revenge; then the rounds go on until it is beaten. Frames of the
 // fight on the floor and down the pit show the shaman and its bar, and the one down the pit its two
 // hands. Beaten, it dies, gathers the player on the plinth and sends it down to the hub, where the
-// player walks on. One run of the real program, headless and small.
+// player walks on. One run of the real program, headless and small. And a player who walks past the
+// shaman to the east wall stays in the fight's picture.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 using Testing::Error_Colour;
@@ -90,6 +92,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         ASSERT_NE(std::string::npos, found) << step << "\n" << log;
         at = found + 1;
     }
+    Testing::Expect_Fights_In_Picture(log);
     // Beaten down the pit, after its revenge: never on the floor.
     EXPECT_LT(log.find("entities.shaman: takes its revenge"), log.find("entities.shaman: beaten"));
     const size_t beaten = log.find("entities.shaman: beaten");
@@ -171,4 +174,30 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     SDL_FreeSurface(pixels);
     EXPECT_GT(west, area / 800) << "the west hand shows";
     EXPECT_GT(east, area / 800) << "the east hand shows";
+}
+
+// A player who walks past the shaman to the arena's east wall and stands there while it fights on
+// the floor stays in the picture: the fight's fixed view gives way as far as the player goes.
+TEST_F(Play_Shaman_Test, A_Player_Who_Walks_East_Past_The_Shaman_Stays_In_The_Picture)
+{
+    const std::string frames = m_run.Dir() + "/east.frames";
+    std::ofstream(frames) << "tessery-input-frames 1\n30 idle\n900 x=1\n900 idle\nend\n";
+    Program_Run::Options options;
+    options.paced = true;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.shaman_arena"};
+    options.environment = {{"TESSERY_INPUT_FRAMES", frames},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=ended at step"},
+                           {"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/east.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+    EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    // At the east wall (the ground's end at 38, less the player's half width).
+    const size_t last = log.rfind("Input frames: step ");
+    ASSERT_NE(std::string::npos, last) << log;
+    EXPECT_GT(std::strtod(log.c_str() + log.find('(', last) + 1, nullptr), 37.0) << "the player reached the east wall";
+    Testing::Expect_Kept_In_Picture(log, "entities.shaman: the battle begins", "ended at step");
 }

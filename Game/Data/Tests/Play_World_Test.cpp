@@ -160,9 +160,9 @@ std::vector<std::string> Lines(const std::string& log, const std::string& prefix
 // health bar.
 constexpr Uint32 Cloth_Outline_Rgb = 0x12141C;
 constexpr Uint32 Health_Rgb = 0xC71F1A;
-// The golem's stone body (its figure's trunk, 0x807060) as a charge lights it: the figure's colours
-// times the charge's glow, red 0.3 and no green or blue until the charge nearly peaks.
-constexpr Uint32 Golem_Rgb = 0x260000;
+// The golem's stone body (its figure's trunk, 0x807060) as a charge lights it: the charge's glow, red
+// 0.3 and no green or blue until the charge nearly peaks, raises the stone from half its colours.
+constexpr Uint32 Golem_Rgb = 0x533830;
 
 // Where each "Input frames: step N at ... (x y)" line of the log puts the player.
 std::vector<std::pair<double, double>> Player_Places(const std::string& log)

@@ -19,8 +19,12 @@ protected:
 
     // The map's markers are white font images; the parchment, the panel and the level are not.
     static bool Is_Marker(const Rgb& c) { return c.r > 0xD0 && c.g > 0xD0 && c.b > 0xD0; }
-    // The HUD's warm ink: the relic count's icon and figures (the cellar's dusky sky has none).
-    static bool Is_Hud_Ink(const Rgb& c) { return c.r > 0x90 && c.r > c.b + 0x40; }
+    // The HUD's ink: the coin's warm gold, or the relic count's violet gem (the cellar's dusky sky has
+    // neither).
+    static bool Is_Hud_Ink(const Rgb& c)
+    {
+        return (c.r > 0x90 && c.r > c.b + 0x40) || (c.b > 0x70 && c.b > c.g + 0x30 && c.r > c.g + 0x10);
+    }
 
     bool Load(const std::string& name)
     {
@@ -32,8 +36,9 @@ protected:
     // Marker pixels on the map west of the player's marker, just above the ground, where the
     // cellar's first vases stand.
     int Vase_Marker_Pixels() const { return Count_In(Is_Marker, -1.4, 0.6, -0.6, -0.3); }
-    // HUD pixels in the page's margin west of the map, where the relic count stands in play.
-    int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.64, 0.77); }
+    // HUD pixels in the page's margin west of the map, where the relic count stands in play (a row
+    // under the coin counter's).
+    int Margin_Hud_Pixels() const { return Count_In(Is_Hud_Ink, -1.7, -1.45, 0.54, 0.67); }
 };
 
 } // namespace
@@ -86,7 +91,7 @@ TEST_F(Vase_Map_Run_Test, The_Cellars_Map_Marks_No_Vase_Before_32_Metas_And_Stan
     EXPECT_GT(Count_In(Is_Marker, 0.6, 1.4, -0.6, -0.3), 4) << "the player's marker and the gate's stand";
     ASSERT_TRUE(Load("world.bmp"));
     EXPECT_EQ(0, Margin_Hud_Pixels()) << "the world map's page hides the game and its HUD";
-    // The same margin shows the relic count while the game runs.
+    // The same margin shows the relic count while the game runs (its gem a dozen pixels at this size).
     ASSERT_TRUE(Load("entry.bmp"));
-    EXPECT_GT(Margin_Hud_Pixels(), 20);
+    EXPECT_GT(Margin_Hud_Pixels(), 6);
 }

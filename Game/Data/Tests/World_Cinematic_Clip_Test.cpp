@@ -1,4 +1,5 @@
-// The built cinematic clips play to their end through the cinematic movie, picture by picture.
+// The built cinematic clips play to their end through the cinematic movie, picture by picture, and
+// leave their last picture showing.
 #include "Core/Poll_Until.h"
 #include "Flash/Movies/Cinematic_Movie.h"
 #include "Movie/Movie.h"
@@ -79,5 +80,13 @@ TEST(World_Cinematic_Clip_Test, Each_Clip_Shows_Every_Picture_And_Then_Calls_Out
         EXPECT_EQ(row.pictures, movie.Get_Pictures_Shown());
         EXPECT_EQ(1, external.calls);
         EXPECT_EQ("cinematicFinished", external.last);
+        // The clip closes at the next present, but its last picture stays on its plane until the
+        // movie goes: what follows fades in from it, not from what lies under the movie.
+        for (int i = 0; i < 3; ++i) {
+            movie.Advance(1.0f / 60.0f, 0);
+            movie.Present(true);
+        }
+        EXPECT_NE(nullptr, movie.Get_Video_Plane());
+        EXPECT_EQ(1, external.calls);
     }
 }

@@ -172,8 +172,10 @@ TEST_F(World_Screen_Data_Test, The_Tutorials_Of_A_Control_Name_The_Key_Or_Button
         const char* key;
         JQZ_ORVO::s32 pad_glyph; ///< style 0's glyph of the preset's button
     } rows[] = {
-        {"hint_popup_melee", "[J]", 41}, {"hint_popup_charged", "[J]", 41},
-        {"hint_popup_flow", "[I]", 32},  {"hint_popup_map", "[M]", -1},
+        {"hint_popup_melee", "[J]", 41},    {"hint_popup_charged", "[H]", 30},  {"hint_popup_flow", "[I]", 32},
+        {"hint_popup_map", "[M]", -1},      {"hint_popup_slide", "[Space]", 22}, {"hint_popup_stomp", "[S]", 25},
+        {"hint_popup_special1", "[O]", 42}, {"hint_popup_special2", "[K]", 23}, {"hint_popup_special3", "[L]", 26},
+        {"hint_popup_coop_mp", "[U]", 35},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);

@@ -183,6 +183,66 @@ TEST(Figure_Writer_Test, A_Tagged_Bone_Names_Its_Tag_On_Its_Node_And_Given_Bound
     EXPECT_NE(error.find("line 5: bounds have their minimum"), std::string::npos) << error;
 }
 
+// A mark is a node of its own below its bone's, placed by its own matrix: it stands where it belongs
+// before the animation (which places bone nodes only, from identity) has ever run.
+TEST(Figure_Writer_Test, A_Mark_Is_A_Tagged_Node_Placed_On_Its_Bone_By_Its_Own_Matrix)
+{
+    std::string description = Small_Figure;
+    description.replace(description.find("pose rest"), 0, "mark muzzle arm 0 -2.2 tag=0x4F53ABF8\nmark fruit body -1.3 2.4 z=-0.1 tag=collectable\n");
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(description, text, error)) << error;
+    // The arm's node lists its mark among its children, the body's its own.
+    const size_t node_2 = text.find("  label node_2\n");
+    ASSERT_NE(node_2, std::string::npos);
+    EXPECT_LT(text.find("  pointer mark_0\n", node_2), text.find("  label", node_2 + 1)) << text;
+    const size_t node_1 = text.find("  label node_1\n");
+    EXPECT_LT(text.find("  pointer mark_1\n", node_1), text.find("  label", node_1 + 1)) << text;
+    EXPECT_NE(text.find("  label mark_0\n  u16 0 2\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 -2.2 0 1\n"
+                        "  u32 50\n  blockid doll_muzzle_mark\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  0 0 1 0  -1.3 2.4 -0.1 1\n  u32 50\n  blockid doll_fruit_mark\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  u32 0\n  minimd5 \"item_name\"\n  u32 1\n  u32 0x4F53ABF8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  u32 0\n  minimd5 \"item_name\"\n  u32 1\n  minimd5 \"collectable\"\n"), std::string::npos)
+        << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    for (const char* faulty : {"mark muzzle leg 0 0 tag=a", "mark muzzle arm 0 0", "mark muzzle arm 0 0 tag=a z=1"}) {
+        SCOPED_TRACE(faulty);
+        description = Small_Figure;
+        description.replace(description.find("pose rest"), 0, std::string(faulty) + "\n");
+        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        EXPECT_NE(error.find("line 5: "), std::string::npos) << error;
+    }
+}
+
+// A still figure's scene carries no animation: a game object that waits on its animation's events
+// (a button pressed, a switch struck) then goes on at once, as it does with a scene of flat quads.
+TEST(Figure_Writer_Test, A_Still_Figure_Has_No_Animation_And_Refuses_Poses)
+{
+    const std::string still = "figure plate doll_material\nstill\nbone root - 0 0\n"
+                              "bone base root 0 0 box -1 0 1 0.2 505058\nbone stud root 0 0 box -0.2 0.2 0.2 0.3 E0E0E0 -0.01\n"
+                              "mark point root 0 -2 tag=0x4F53ABF8\nbounds -1 0 1 0.3\n";
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(still, text, error)) << error;
+    EXPECT_EQ(std::string::npos, text.find("ALSC")) << text;
+    EXPECT_EQ(std::string::npos, text.find("u32 111")) << text;
+    EXPECT_EQ(std::string::npos, text.find("plate_anim")) << text;
+    // The root: its two bones, its mark and nothing else.
+    EXPECT_NE(text.find("  label node_0\n  u16 0 4\n"), std::string::npos) << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    for (const char* animated : {"pose rest\n", "anim hold raw 1\n", "main main\n"}) {
+        SCOPED_TRACE(animated);
+        EXPECT_FALSE(Anim_Gen::Write_Figure(still + animated, text, error));
+        EXPECT_NE(error.find("line 8: a still figure (line 2) has no poses"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Anim_Gen::Write_Figure("figure plate doll_material\nstill\nstill\nbone root - 0 0\n", text, error));
+    EXPECT_NE(error.find("line 3: still, once"), std::string::npos) << error;
+}
+
 TEST(Figure_Writer_Test, A_Part_Is_Named_On_Its_Boxs_Node_Where_The_Game_Finds_Its_Mesh)
 {
     std::string description = Small_Figure;

@@ -30,6 +30,7 @@ TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Othe
     std::string error;
     ASSERT_TRUE(Font_Gen::Pack_Font(TESSERY_TEXT_FONT, 24, 512, 512, font, error)) << error;
     ASSERT_EQ(256u, font.glyphs.size());
+    ASSERT_EQ(Font_Gen::Extended_Count, font.extended.size());
     const struct {
         u32 code;
         bool drawn;
@@ -37,9 +38,11 @@ TEST(Font_Atlas_Test, Every_Drawn_Glyph_Has_Its_Own_Inked_Rectangle_And_The_Othe
     } cases[] = {
         {0, false, false}, {31, false, false}, {' ', true, false}, {'A', true, true}, {'g', true, true},
         {'~', true, true}, {127, false, false}, {159, false, false}, {0xE9, true, true}, {0xFF, true, true},
+        // The Latin Extended-A letters of the second page: the French "œ" and "Œ", the Czech "ř".
+        {0x153, true, true}, {0x152, true, true}, {0x159, true, true}, {0x17F, true, true},
     };
     for (const auto& c : cases) {
-        const Glyph_Entry& g = font.glyphs[c.code];
+        const Glyph_Entry& g = c.code < 256 ? font.glyphs[c.code] : font.extended[c.code - 256];
         if (!c.drawn) {
             EXPECT_EQ(-1.0f, g.advance) << c.code;
             continue;

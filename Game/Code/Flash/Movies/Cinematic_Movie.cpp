@@ -31,11 +31,12 @@ std::string Cinematic_Movie::Clip_Path(const char* name)
 
 Cinematic_Movie::Cinematic_Movie(std::string clip_path) : m_clip_path(std::move(clip_path)) {}
 
-Cinematic_Movie::~Cinematic_Movie() { End_Clip(); }
+Cinematic_Movie::~Cinematic_Movie() { End_Clip(false); }
 
-void Cinematic_Movie::End_Clip()
+void Cinematic_Movie::End_Clip(bool keep_picture)
 {
-    m_plane.Reset();
+    if (!keep_picture)
+        m_plane.Reset();
     if (!m_owns_player)
         return;
     Video::Stop_Movie();
@@ -62,16 +63,20 @@ void Cinematic_Movie::Present(bool shown)
         if (!Video::Start_Movie(m_clip_path.c_str())) {
             // A warning, as for a missing sound: the game goes on without the clip.
             Log(1, "Cinematic '%s' cannot be played", m_clip_path.c_str());
-            End_Clip();
+            End_Clip(false);
             m_cannot_play.store(true);
             return;
         }
         m_plane.Reset(new Video_Plane(Video_View, Video_Render_Slot));
         return;
     }
-    // Finished, or skipped: the sound must not outlive the picture.
+    // Finished, or skipped: the clip and its sound end, but its last picture stays on screen while
+    // the movie is shown, so that the screen after it fades in from that picture and never from
+    // what lies under the movie (the level the story ended in).
     if (m_finished.load() || Get_Play_State() == Movie_Play_State::Stopped) {
-        End_Clip();
+        End_Clip(true);
+        if (m_plane)
+            m_plane->Set_Visible(shown);
         return;
     }
     // The update thread waits for the next step: the planes of its picture hold still until then.

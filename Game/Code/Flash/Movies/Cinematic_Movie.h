@@ -15,7 +15,8 @@ class Video_Plane;
 /// to show (or cannot be played) it calls out "cinematicFinished" once, and its next present closes
 /// the clip. A stopped movie closes its clip and its sound. The video player plays one clip at a
 /// time: a second cinematic playing at once finishes at once. Its pictures show on a video plane in
-/// the menus' layer while the movie is shown.
+/// the menus' layer while the movie is shown; the last one stays there after the clip closed, until
+/// the movie goes.
 class Cinematic_Movie final : public Movie_View {
 public:
     /// The clip of a cinematic name: "ConvertedFlashAssets/<name>.ogv" in the working folder.
@@ -39,7 +40,7 @@ public:
 
     /// On the main thread: opens or closes the clip, and shows the picture the last advance brought.
     void Present(bool shown) override;
-    /// The plane the pictures show on while the clip plays, or null.
+    /// The plane the pictures show on while the clip plays and after it ended, or null.
     const Video_Plane* Get_Video_Plane() const { return m_plane.Get(); }
 
 protected:
@@ -47,7 +48,8 @@ protected:
     bool On_Invoke(const char* path, const Movie_Value* args, unsigned count, std::string* result) override;
 
 private:
-    void End_Clip();
+    /// Stops the player and its sound; the plane with the last picture goes too unless keep_picture.
+    void End_Clip(bool keep_picture);
 
     std::string m_clip_path;
     std::atomic<bool> m_started{false};

@@ -32,12 +32,17 @@ constexpr Bar Polarity_Mark = {-1.77f, 0.93f, -1.72f, 0.81f};
 constexpr Bar Key_Mark = {-1.06f, 0.86f, -1.00f, 0.80f};
 /// Half the revive marker's and a notice icon's side.
 constexpr float Revive_Half = 0.05f, Notice_Half = 0.03f;
-/// The first notice's centre; later ones stack below it.
-constexpr float Notice_X = -1.67f, Notice_Y = 0.70f, Notice_Step = 0.09f;
+/// The first notice's centre, a row under the coin counter (the layout's "HUDCoin1" row, 0.70 to
+/// 0.78), so that a pick-up's notice and the count of coins never share a place; later ones stack
+/// below it.
+constexpr float Notice_X = -1.67f, Notice_Y = 0.60f, Notice_Step = 0.09f;
 constexpr float Text_White[4] = {0.92f, 0.90f, 0.84f, 1.0f};
 
-// What a notice says for kinds 0 to 5 (small coin, coin, multiplier, health pack, flow, meta).
+// What a notice says for kinds 0 to 5 (small coin, coin, multiplier, health pack, flow, meta), and
+// the icon it shows beside it.
 const char* const g_notice_names[6] = {"+%d", "+%d", "x%d", "+%d", "+%d", "%d/%d"};
+const char* const g_notice_icons[6] = {"HUD_NOTICE_SMALL_COIN", "HUD_NOTICE_COIN", "HUD_NOTICE_MULTIPLIER",
+                                       "HUD_NOTICE_HEALTH",     "HUD_NOTICE_FLOW", "HUD_NOTICE_META"};
 
 void Show_Quad(JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& quad, float alpha)
 {
@@ -246,8 +251,9 @@ void Hud_Movie::Make_Quads()
         Make_Bar_Quad(m_key[p], Key_Mark, mirror, key, Menu_Quad_Render_Slot + 1);
     }
     Make_Centred_Quad(m_revive, Revive_Half, Generate_MiniMD5("HUD_REVIVE"));
-    for (auto& icon : m_notice_icon)
-        Make_Centred_Quad(icon, Notice_Half, key);
+    for (auto& icons : m_notice_icon)
+        for (int k = 0; k < Notice_Kinds; ++k)
+            Make_Centred_Quad(icons[k], Notice_Half, Generate_MiniMD5(g_notice_icons[k]));
     Hud_Text::Create_Text(m_boss_text, 64);
     Hud_Text::Create_Text(m_revive_text, 8);
     for (auto& text : m_notice_text)
@@ -315,11 +321,14 @@ void Hud_Movie::Present(bool shown)
             std::snprintf(text, sizeof text, g_notice_names[n.kind], n.count);
         d.notice_text[i] = text;
     }
-    for (int i = 0; i < Max_Notices; ++i) {
-        Show_Quad(m_notice_icon[i], d.notice[i]);
-        if (m_notice_icon[i] && d.notice[i] > 0.0f)
-            Hud_Text::Place_Quad(*m_notice_icon[i], Notice_X, Notice_Y - Notice_Step * float(i), 1.0f);
-    }
+    for (int i = 0; i < Max_Notices; ++i)
+        for (int k = 0; k < Notice_Kinds; ++k) {
+            auto& icon = m_notice_icon[i][k];
+            const float alpha = m_notices[i].kind == k ? d.notice[i] : 0.0f;
+            Show_Quad(icon, alpha);
+            if (icon && alpha > 0.0f)
+                Hud_Text::Place_Quad(*icon, Notice_X, Notice_Y - Notice_Step * float(i), 1.0f);
+        }
     Write_Texts();
 }
 

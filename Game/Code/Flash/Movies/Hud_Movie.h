@@ -43,6 +43,8 @@ public:
     const Coop_Status& Get_Coop_Status() const { return m_coop; }
 
     static constexpr int Max_Notices = 3;
+    /// The kinds of pick-up a notice tells of: small coin, coin, multiplier, health pack, flow, meta.
+    static constexpr int Notice_Kinds = 6;
     /// Seconds a pick-up notice shows.
     static constexpr float Notice_Seconds = 2.5f;
     /// A pick-up shown in the corner for a while: newest first.
@@ -96,9 +98,9 @@ private:
     bool m_quads_made = false;
     // Per player a back and a fill for health and flow; then the boss bar's back and fill.
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_quads[Max_Players * 4 + 2];
-    // Per player the light and the dark polarity mark and the boss key; the revive marker; the
-    // notices' icons.
+    // Per player the light and the dark polarity mark and the boss key; the revive marker; per
+    // notice an icon of each kind, the one of its pick-up's kind shown.
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> m_light[Max_Players], m_dark[Max_Players],
-        m_key[Max_Players], m_revive, m_notice_icon[Max_Notices];
+        m_key[Max_Players], m_revive, m_notice_icon[Max_Notices][Notice_Kinds];
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Font_Object> m_boss_text, m_revive_text, m_notice_text[Max_Notices];
 };

@@ -17,10 +17,9 @@ constexpr float Default_Z_Time = 1.0f;
 constexpr float Min_Lerp_Time = 0.001f;
 constexpr float Start_Velocity_Damping = 0.972f;
 constexpr float Start_Velocity_Y_Scale = 0.25f;
-// The part of the player that must stay in view: 0.4 to each side, 0.2 to 1.8 above the feet.
-constexpr float Focus_Half_Width = 0.4f;
-constexpr float Focus_Bottom = 0.2f;
-constexpr float Focus_Top = 1.8f;
+constexpr float Focus_Half_Width = Camera_Position_Solver::Focus_Half_Width;
+constexpr float Focus_Bottom = Camera_Position_Solver::Focus_Bottom;
+constexpr float Focus_Top = Camera_Position_Solver::Focus_Top;
 
 const Vec2 Framing_Directions[] = {{0.0f, 0.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
 
@@ -88,7 +87,7 @@ void Camera_Position_Solver::Restart_Interpolations(const Camera_Area_Result& ch
 }
 
 void Camera_Position_Solver::Update(float dt, const Vec2& p, const Vec3* override_point,
-                                    const Camera_Control_Data* control)
+                                    const Camera_Control_Data* control, const Camera_Override_Framing& held)
 {
     // 1. The area: a control area the focus is in, else the last change area it entered.
     Camera_Area_Result chosen = m_latched;
@@ -149,11 +148,18 @@ void Camera_Position_Solver::Update(float dt, const Vec2& p, const Vec3* overrid
         z = m_z_lerp.start + (target_z - m_z_lerp.start) * Smoothstep(m_z_lerp.time, m_z_lerp.duration);
     }
 
-    // 6. The focus stays in view.
-    if (override_point == nullptr) {
+    // 6. The focus stays in view. A point given from outside keeps it too (a fight's framing must
+    // not lose its player), except where its left limit holds the view's edge.
+    if (override_point == nullptr || held.keep_focus) {
         Get_View_Half_Extents(std::fabs(z), hw, hh);
-        xy.x = std::min(std::max(xy.x, p.x + Focus_Half_Width - hw), p.x - Focus_Half_Width + hw);
-        xy.y = std::min(std::max(xy.y, p.y + Focus_Top - hh), p.y + Focus_Bottom + hh);
+        const bool whole = override_point != nullptr;
+        const float half_width = whole ? Held_Half_Width : Focus_Half_Width;
+        const float bottom = whole ? Held_Bottom : Focus_Bottom;
+        const float top = whole ? Held_Top : Focus_Top;
+        xy.x = std::min(std::max(xy.x, p.x + half_width - hw), p.x - half_width + hw);
+        xy.y = std::min(std::max(xy.y, p.y + top - hh), p.y + bottom + hh);
+        if (whole)
+            xy.x = std::max(xy.x, held.left_limit + hw);
     }
 
     // 7, 8.

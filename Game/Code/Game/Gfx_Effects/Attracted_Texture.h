@@ -41,6 +41,7 @@ public:
     /// One frame over box with the attractors' points.
     void Update(float dt, const JQZ_ORVO::AA_Box_2D& box, const JQZ_ORVO::Vec2* attractors, JQZ_ORVO::u32 count);
     void Set_Visible(bool visible);
+    bool Is_Visible() const { return m_visible; }
     void Set_Mode(JQZ_ORVO::s32 mode) { m_mode = mode; }
     /// The material of texture index (the only one for an index out of the table).
     static JQZ_ORVO::u32 Material(JQZ_ORVO::u32 index);

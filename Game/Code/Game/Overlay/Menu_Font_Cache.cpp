@@ -101,3 +101,9 @@ u32 Menu_Font_Cache::Get_Allocated(u32 size_class, s32 font_index) const
 {
     return m_pools[(size_class ? Pool_Count : 0) + Pool_Index(font_index)].allocated;
 }
+
+Font_Object* Menu_Font_Cache::Get_Taken(u32 size_class, s32 font_index, u32 i) const
+{
+    const Text_Pool& pool = m_pools[(size_class ? Pool_Count : 0) + Pool_Index(font_index)];
+    return i < pool.in_use ? pool.slots[i].Get() : nullptr;
+}

@@ -44,6 +44,9 @@ public:
     /// Nodes taken this step and nodes alive in pool (0 short, 1 long) for font_index.
     JQZ_ORVO::u32 Get_In_Use(JQZ_ORVO::u32 size_class, JQZ_ORVO::s32 font_index) const;
     JQZ_ORVO::u32 Get_Allocated(JQZ_ORVO::u32 size_class, JQZ_ORVO::s32 font_index) const;
+    /// The i-th node taken this step from that pool; null past the taken ones.
+    JQZ_Ombrelite_Jul_2007::Font_Object* Get_Taken(JQZ_ORVO::u32 size_class, JQZ_ORVO::s32 font_index,
+                                                   JQZ_ORVO::u32 i) const;
 
 private:
     struct Text_Pool {

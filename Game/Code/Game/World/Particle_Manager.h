@@ -94,6 +94,8 @@ public:
 
     /// The layer the current-layer operations use (-1 before Preload).
     JQZ_ORVO::s32 Get_Current_Layer() const { return m_current_layer; }
+    /// The level's gameplay layer (-1 without a level or when it has none).
+    JQZ_ORVO::s32 Get_Gameplay_Layer() const { return m_level != nullptr ? m_level->Get_Gameplay_Layer() : -1; }
     /// One-shots held.
     JQZ_ORVO::u32 Get_One_Shot_Count() const { return m_one_shot_cnt; }
     /// One-shot spawns over the last (up to) 60 updates.

@@ -1,5 +1,6 @@
 // Tests of the post flags, sending to the peer, the loopback pair and hostile peer messages.
 #include "Core/Log_Capture.h"
+#include "Core/Poll_Until.h"
 #include "Events/Event_Ids.h"
 #include "Events/Event_Manager.h"
 #include "Events/Tests/Event_Test_Support.h"
@@ -7,6 +8,10 @@
 #include "Network/Tests/Loopback_Network.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
 
 using namespace JQZ_ORVO;
 using JQZ_Core_Dec_2005::Scoped_Log_Capture;
@@ -260,6 +265,9 @@ struct Hostile_Case {
     u32 m_type;
     std::vector<u8> m_bytes;
     bool m_queued;
+    // A row above was dropped for the same kind of reason (its ids and sizes aside) and wrote the
+    // line of the second for it.
+    bool m_kind_logged = false;
 };
 
 std::vector<u8> Message(u32 id, u32 payload_size)
@@ -276,19 +284,19 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         {"valid talk_status", 2, Message(Event_Ids::talk_status, 1), true},
         {"valid score_page_event", 2, Message(Event_Ids::score_page_event, 4), true},
         {"challenge_end is raised only locally", 2, Message(Event_Ids::challenge_end, 200), false},
-        {"network_error is raised only locally", 2, Message(Event_Ids::network_error, 4), false},
+        {"network_error is raised only locally", 2, Message(Event_Ids::network_error, 4), false, true},
         {"a level change from the host", 2, Message(Event_Ids::transition_forced, 12), true},
-        {"a level start is this machine's own", 2, Message(Event_Ids::transition_execute, 16), false},
-        {"a challenge goal is this machine's own", 2, Message(Event_Ids::challenge_goal, 8), false},
-        {"a gameplay event with its size", 2, Message(Event_Ids::entity_spawn, 24), false},
+        {"a level start is this machine's own", 2, Message(Event_Ids::transition_execute, 16), false, true},
+        {"a challenge goal is this machine's own", 2, Message(Event_Ids::challenge_goal, 8), false, true},
+        {"a gameplay event with its size", 2, Message(Event_Ids::entity_spawn, 24), false, true},
         {"unknown id 67", 2, Message(67, 4), false},
-        {"unknown id 0xFFFFFFFF", 2, Message(0xFFFFFFFF, 4), false},
+        {"unknown id 0xFFFFFFFF", 2, Message(0xFFFFFFFF, 4), false, true},
         {"notify with 3 bytes", 2, Message(Event_Ids::notify, 3), false},
-        {"notify with 5 bytes", 2, Message(Event_Ids::notify, 5), false},
-        {"input frame cut short", 2, Message(Event_Ids::player_input_data, 40), false},
-        {"id that nothing posts", 2, Message(Event_Ids::player_hit, 0), false},
+        {"notify with 5 bytes", 2, Message(Event_Ids::notify, 5), false, true},
+        {"input frame cut short", 2, Message(Event_Ids::player_input_data, 40), false, true},
+        {"id that nothing posts", 2, Message(Event_Ids::player_hit, 0), false, true},
         {"truncated id", 2, {1, 0}, false},
-        {"empty message", 2, {}, false},
+        {"empty message", 2, {}, false, true},
         {"for the gameplay manager", 1, Message(Event_Ids::notify, 4), false},
     };
     u32 expected_drops = 0;
@@ -320,10 +328,10 @@ TEST_F(Loopback_Pair_Test, HostilePeerMessagesAreCheckedBeforeTheyAreQueued)
         } else {
             EXPECT_TRUE(journal.empty());
             ++expected_drops;
-            // One line a second for each reason: the empty message's reason is the truncated
-            // id's, whose line was written just before.
-            if (std::string(c.m_what) == "empty message") {
-                EXPECT_TRUE(drop_lines.empty());
+            // One line a second for each kind of reason.
+            if (c.m_kind_logged) {
+                // Held back, unless the second had passed since that line.
+                EXPECT_LE(drop_lines.size(), 1u);
             } else {
                 ASSERT_EQ(drop_lines.size(), 1u);
                 EXPECT_EQ(drop_lines[0].m_channel, JQZ_Core_Dec_2005::Log_Channel_Error);
@@ -366,6 +374,46 @@ TEST_F(Loopback_Pair_Test, AFloodingPeerNeitherGrowsThePoolNorTheLogWithoutBound
     EXPECT_EQ(m_journal.size(), 1u);
     EXPECT_LE(m_client_system.Get_Record_Count(), limit);
     m_client_system.Remove_Listener(&listener);
+}
+
+// A peer that varies what the reason names (the event id, the size) still gets one line a second
+// for the kind of reason, and the lines count every message dropped.
+TEST_F(Loopback_Pair_Test, DistinctUnknownIdsShareTheLineOfTheirKind)
+{
+    Scoped_Log_Capture log(9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time);
+    const auto started = std::chrono::steady_clock::now();
+    u32 sent = 0;
+    const auto send_next = [&] {
+        const std::vector<u8> garbage = Message(Event_Ids::Count + 1000 + sent, sent % 13);
+        m_client_system.On_Network_Message(Event_Manager::system_nlid, garbage.data(), u32(garbage.size()));
+        ++sent;
+    };
+    for (u32 i = 0; i < 2000; ++i)
+        send_next();
+    EXPECT_EQ(m_client_system.Get_Dropped_Message_Count(), 2000u);
+    // One line when the first came, then at most one for each second that began since.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LE(log->Find("Event_Manager: dropped a message").size(), 2u + u32(seconds.count()));
+
+    // Once a second has passed, the next line says how many were held back since the last one.
+    const std::string more = "more since the last such line";
+    ASSERT_TRUE(Testing::Poll_Until([&] {
+        send_next();
+        return !log->Find(more).empty();
+    }));
+    u32 counted = 0;
+    for (const auto& line : log->Find("Event_Manager: dropped a message")) {
+        EXPECT_NE(line.m_text.find("unknown event id"), std::string::npos) << line.m_text;
+        u32 held = 0;
+        const size_t at = line.m_text.find("(and ");
+        if (at != std::string::npos) {
+            EXPECT_EQ(1, std::sscanf(line.m_text.c_str() + at, "(and %u more", &held)) << line.m_text;
+        }
+        counted += 1 + held;
+    }
+    // The last message sent wrote the last line: every one before it is in a line's count.
+    EXPECT_EQ(counted, sent);
+    EXPECT_EQ(m_client_system.Get_Dropped_Message_Count(), sent);
 }
 
 TEST_F(Loopback_Pair_Test, TheHostRefusesALevelChangeFromTheClient)

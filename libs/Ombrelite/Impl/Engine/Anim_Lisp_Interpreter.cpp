@@ -16,6 +16,8 @@ using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
 
+#include <algorithm>
+
 namespace JQZ_Ombrelite_Jul_2007 {
 
 using namespace Anim_Lisp_Detail;
@@ -666,6 +668,16 @@ bool Run_Layers(Anim_Lisp_Context& c) noexcept
 
 } // namespace
 
+Anim_Lisp_Context::Anim_Lisp_Context(u32 bone_capacity)
+    : m_bone_capacity(std::clamp<u32>(bone_capacity, 1u, Max_Bones)),
+      m_frames(new Bone_Pose_Frame[4 * std::clamp<u32>(bone_capacity, 1u, Max_Bones)])
+{
+    m_final = m_frames.get();
+    m_work[0] = m_final + m_bone_capacity;
+    m_work[1] = m_work[0] + m_bone_capacity;
+    m_decode = m_work[1] + m_bone_capacity;
+}
+
 bool Anim_Lisp_Interpreter::Check_Header(Anim_Lisp_Context& c, const Anim_Stm_Data* set, u32 set_bytes,
                                          u32* state_block, u32 state_words, const Bone_Pose_Frame* const* ext_poses,
                                          u32 ext_count)
@@ -680,10 +692,15 @@ bool Anim_Lisp_Interpreter::Check_Header(Anim_Lisp_Context& c, const Anim_Stm_Da
     c.m_state = nullptr;
     c.m_state_words = 0;
     c.m_bone_count = 0;
-    Reset_Pose(c.m_final, Max_Bones);
+    Reset_Pose(c.m_final, c.m_bone_capacity);
     Anim_Script_View script;
     if (!Anim_Check_Stm_Data(set, set_bytes, script))
         return false;
+    if (static_cast<u32>(set->bone_count) > c.m_bone_capacity) {
+        JQZ_LOG_ERROR("Anim script refused: %d bones, the context has room for %u", set->bone_count,
+                      c.m_bone_capacity);
+        return false;
+    }
     if (!state_block || state_words < script.State_Words()) {
         JQZ_LOG_ERROR("Anim script refused: state block of %u words, %u needed", state_words, script.State_Words());
         return false;

@@ -62,7 +62,7 @@ void DG_Anim_Script_Component::Reset_Script()
     // At least one word, so that a script with no inputs, variables or layers still binds.
     m_state.assign(std::max<u32>(view.State_Words(), 1u), 0u);
     Anim_Initialise_State_Block(m_state.data(), view);
-    m_context.reset(new Anim_Lisp_Context);
+    m_context.reset(new Anim_Lisp_Context(static_cast<u32>(std::max(m_set->bone_count, 1))));
     Anim_Lisp_Interpreter::Check_Header(*m_context, m_set, m_set_bytes, m_state.data(),
                                         static_cast<u32>(m_state.size()), nullptr, 0);
     m_skeleton = m_anim_data->Parents();
@@ -118,7 +118,9 @@ void DG_Anim_Script_Component::Update(float dt)
 void DG_Anim_Script_Component::Update_Bone_Nodes()
 {
     Mtx44 parent_world = Mtx44::Identity();
-    if (DG_Transform* own = Find_DG_Transform(Get_Id()))
+    if (!m_own_transform)
+        Find_DG_Transform_Handle(Get_Id(), m_own_transform);
+    if (DG_Transform* own = m_own_transform.Get())
         if (DG_Transform* parent = own->Get_Parent())
             parent_world = parent->Get_World_Matrix();
     const Bone_Frame_Range frames = m_pose->Mutable_Frames();

@@ -91,6 +91,7 @@ void Tridex_Mesh_Node_Impl_ST::Set_Parent(const Weak_Handle<DG_Transform>& paren
     m_parent.Release();
     if (DG_Transform* p = parent.Get())
         p->Attach(m_parent);
+    m_seen_parent = nullptr;
 }
 
 void Tridex_Mesh_Node_Impl_ST::Update(float)
@@ -98,6 +99,11 @@ void Tridex_Mesh_Node_Impl_ST::Update(float)
     const DG_Transform* parent = m_parent.Get();
     if (!parent)
         return;
+    // The parent's world unchanged since the objects were placed by it: they stand where they are.
+    if (parent == m_seen_parent && parent->Get_World_Stamp() == m_seen_parent_stamp)
+        return;
+    m_seen_parent = parent;
+    m_seen_parent_stamp = parent->Get_World_Stamp();
     m_world = parent->Get_World_Matrix();
     Move_Objects();
 }
@@ -105,6 +111,7 @@ void Tridex_Mesh_Node_Impl_ST::Update(float)
 void Tridex_Mesh_Node_Impl_ST::Set_World_Matrix(const JQZ_ORVO::Mtx44& m)
 {
     m_world = m;
+    m_seen_parent = nullptr;
     Move_Objects();
 }
 

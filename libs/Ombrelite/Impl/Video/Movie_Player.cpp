@@ -75,11 +75,12 @@ void Take_Picture(std::unique_ptr<Movie_Frame> picture)
 
 void Queue_Movie_Audio(std::unique_ptr<Movie_Audio> packet)
 {
-    if (g_movie.device)
-        SDL_LockAudioDevice(g_movie.device);
+    // Without a sound device nothing would ever play the sound: it is let go as it comes.
+    if (!g_movie.device)
+        return;
+    SDL_LockAudioDevice(g_movie.device);
     g_movie.sounds.push_back({std::move(packet), 0});
-    if (g_movie.device)
-        SDL_UnlockAudioDevice(g_movie.device);
+    SDL_UnlockAudioDevice(g_movie.device);
 }
 
 void Queue_Available_Sound()
@@ -190,13 +191,13 @@ bool Start_Movie(const char* path)
     SDL_AudioSpec have{};
     // A device of its own, started paused: other sound output never shares it.
     g_movie.device = want.channels ? SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0) : 0;
+    // A machine without a sound device still sees the pictures: they keep the clock's time, not
+    // the sound's.
     if (!g_movie.device)
-        SDL_Log("Movie '%s': no sound device: %s\n", path, SDL_GetError());
+        SDL_Log("Movie '%s': no sound device (%s): its pictures play without sound\n", path, SDL_GetError());
     Queue_Movie_Audio(std::move(g_movie.first_sound));
     Queue_Available_Sound();
-    if (!g_movie.device)
-        g_movie.failed = true;
-    return g_movie.device != 0;
+    return true;
 }
 
 bool Update_Movie()
@@ -206,7 +207,8 @@ bool Update_Movie()
     if (!g_movie.started) {
         g_movie.started = true;
         g_movie.start_tick = Now();
-        SDL_PauseAudioDevice(g_movie.device, 0);
+        if (g_movie.device)
+            SDL_PauseAudioDevice(g_movie.device, 0);
     }
     if (g_movie.elapsed != 0 && g_movie.current && g_movie.current->play_ms <= g_movie.elapsed) {
         g_movie.current.reset();

@@ -4,6 +4,8 @@
 #include "Base/Types.h"
 #include "Engine/Anim_Script_Format.h"
 
+#include <memory>
+
 namespace JQZ_Ombrelite_Jul_2007 {
 
 /// An event raised by a script: {id, value}.
@@ -22,9 +24,18 @@ constexpr JQZ_ORVO::u32 Anim_Lisp_Instruction_Budget = 1u << 20;
 
 /// One script instance's interpreter state (create with new: it is 16-byte aligned).
 struct alignas(16) Anim_Lisp_Context {
-    Bone_Pose_Frame m_final[Max_Bones];      ///< the final pose of the last update
-    Bone_Pose_Frame m_work[2][Max_Bones];    ///< cross-fade working poses
-    Bone_Pose_Frame m_decode[Max_Bones];     ///< sampled animation
+    /// Poses of up to bone_capacity bones (1 to Max_Bones): a set of more bones is refused. A
+    /// figure of a few bones then keeps a few hundred bytes of poses, not Max_Bones' sixteen
+    /// kilobytes, which hundreds of them on a screen felt in their memory and their steps.
+    explicit Anim_Lisp_Context(JQZ_ORVO::u32 bone_capacity = Max_Bones);
+    Anim_Lisp_Context(const Anim_Lisp_Context&) = delete;
+    Anim_Lisp_Context& operator=(const Anim_Lisp_Context&) = delete;
+
+    JQZ_ORVO::u32 m_bone_capacity;                 ///< bones each pose below has room for
+    std::unique_ptr<Bone_Pose_Frame[]> m_frames;   ///< the four poses below, one after another
+    Bone_Pose_Frame* m_final;                      ///< the final pose of the last update
+    Bone_Pose_Frame* m_work[2];                    ///< cross-fade working poses
+    Bone_Pose_Frame* m_decode;                     ///< sampled animation
     float m_stack[Anim_Lisp_Stack_Size];     ///< value stack
     JQZ_ORVO::u32 m_sp = 0;                  ///< values on the stack
 

@@ -151,6 +151,9 @@ private:
     bool m_skins_pending = true;
     JQZ_ORVO::Owner_Ptr<Anim_Pose_Modifier> m_pose_modifier;
     Bone_Binding_Array m_bindings;
+    // The transform registered under this component's id, found once while it lives: the bone
+    // nodes follow its parent every update.
+    Weak_Handle<DG_Transform> m_own_transform;
 };
 
 /// The animation script component registered under id, or null.

@@ -32,14 +32,28 @@ public:
     DG_Transform* Get_Parent() const { return m_parent.Get(); }
     /// The parent handle (empty for a root).
     const Weak_Handle<DG_Transform>& Get_Parent_Handle_Ref() const { return m_parent; }
+    /// Changes whenever the world matrix does, and is never the same for two transforms: a
+    /// follower that saw this stamp last has the world matrix it would read now.
+    JQZ_ORVO::u64 Get_World_Stamp() const { return m_world_stamp; }
 
 private:
     void Init(JQZ_ORVO::u32 id);
+    /// The world matrix took a new value.
+    void Stamp_World();
+    /// The parent and stamp the world matrix was last computed from.
+    void Note_Parent(const DG_Transform* parent);
 
     Weak_Handle<DG_Transform> m_parent;
     JQZ_ORVO::Mtx44 m_local = JQZ_ORVO::Mtx44::Identity();
     JQZ_ORVO::Mtx44 m_world = JQZ_ORVO::Mtx44::Identity();
+    JQZ_ORVO::u64 m_world_stamp = 0;
+    // What m_world = m_local x parent's world was computed from; null parent: none seen yet.
+    const DG_Transform* m_seen_parent = nullptr;
+    JQZ_ORVO::u64 m_seen_parent_stamp = 0;
 };
+
+/// A new world stamp (DG_Transform::Get_World_Stamp): never 0, never given twice.
+JQZ_ORVO::u64 Next_World_Stamp();
 
 /// Points handle at the same parent as transform's parent handle (empty when none).
 void Get_Parent_Handle(const DG_Transform& transform, Weak_Handle<DG_Transform>& handle);

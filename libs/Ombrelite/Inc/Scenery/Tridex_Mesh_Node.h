@@ -55,7 +55,11 @@ public:
     void Unsupported_2() override;
     void Set_Render_Slot(JQZ_ORVO::u8 slot) override;
     void Get_Local_Bounds(AA_Box& out) const override { out = m_local_bounds; }
-    void Set_Local_Bounds(const AA_Box& box) override { m_local_bounds = box; }
+    void Set_Local_Bounds(const AA_Box& box) override
+    {
+        m_local_bounds = box;
+        m_seen_parent = nullptr; // the next update places the new bounds
+    }
 
     /// The world matrix.
     const JQZ_ORVO::Mtx44& Get_World_Matrix() const { return m_world; }
@@ -86,6 +90,9 @@ private:
     JQZ_ORVO::Mtx44 m_world = JQZ_ORVO::Mtx44::Identity();
     AA_Box m_world_bounds{};
     AA_Box m_local_bounds{};
+    // The parent and its world stamp the last update placed the objects by (null: none yet).
+    const DG_Transform* m_seen_parent = nullptr;
+    JQZ_ORVO::u64 m_seen_parent_stamp = 0;
     Tridex_Object** m_objects;
     Tridex_Object** m_objects_end;
     Mesh_Registration* m_registrations;

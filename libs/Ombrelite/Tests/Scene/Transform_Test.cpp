@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_ORVO::Mtx44;
 using JQZ_ORVO::u32;
@@ -178,4 +180,48 @@ TEST_F(Transform_Test, Remove_Component_Deletes_Only_What_The_Collection_Holds)
     DG_Collection_Impl outsider(Get_Component_Id_Registry().New_Id());
     root->Remove_Component(&outsider);
     EXPECT_EQ(root->Get_Component_Count(), 2u);
+}
+
+// A transform set again unchanged, or updated under a parent that has not moved, keeps its world
+// matrix and stamp; a moved parent gives the child a new world and stamp at the next graph update.
+TEST_F(Transform_Test, World_Stamps_Change_With_The_World_Matrix_Only)
+{
+    DG_Transform parent(m_id), child(m_id);
+    Set_Parent(child, parent);
+    parent.Set_Local_Matrix(JQZ_ORVO::Mtx44_Translation({5, 0, 0}));
+    child.Set_Local_Matrix(JQZ_ORVO::Mtx44_Translation({0, 1, 0}));
+    m_system->Update(0.0f);
+    const JQZ_ORVO::u64 parent_stamp = parent.Get_World_Stamp();
+    const JQZ_ORVO::u64 child_stamp = child.Get_World_Stamp();
+    EXPECT_NE(parent_stamp, child_stamp);
+
+    parent.Set_Local_Matrix(JQZ_ORVO::Mtx44_Translation({5, 0, 0}));
+    child.Set_Local_Matrix(JQZ_ORVO::Mtx44_Translation({0, 1, 0}));
+    m_system->Update(0.0f);
+    m_system->Update(0.0f);
+    EXPECT_EQ(parent.Get_World_Stamp(), parent_stamp);
+    EXPECT_EQ(child.Get_World_Stamp(), child_stamp);
+    Expect_Matrix_Near(child.Get_World_Matrix(), JQZ_ORVO::Mtx44_Translation({5, 1, 0}));
+
+    parent.Set_World_Matrix(JQZ_ORVO::Mtx44_Translation({7, 0, 0}));
+    EXPECT_NE(parent.Get_World_Stamp(), parent_stamp);
+    m_system->Update(0.0f);
+    EXPECT_NE(child.Get_World_Stamp(), child_stamp);
+    Expect_Matrix_Near(child.Get_World_Matrix(), JQZ_ORVO::Mtx44_Translation({7, 1, 0}));
+}
+
+// A world matrix set on a child is followed by the world its derived local matrix gives under the
+// parent at the next graph update, as before stamps.
+TEST_F(Transform_Test, A_World_Matrix_Set_On_A_Child_Is_Recomputed_From_Its_Local_At_The_Next_Update)
+{
+    DG_Transform parent(m_id), child(m_id);
+    Set_Parent(child, parent);
+    parent.Set_Local_Matrix(JQZ_ORVO::Mtx44_Rot_Z(0.3f) * JQZ_ORVO::Mtx44_Translation({2, 0, 0}));
+    m_system->Update(0.0f);
+    const Mtx44 wanted = JQZ_ORVO::Mtx44_Translation({1, 4, 0});
+    child.Set_World_Matrix(wanted);
+    EXPECT_EQ(child.Get_World_Matrix(), wanted);
+    m_system->Update(0.0f);
+    const Mtx44 recomputed = child.Get_Local_Matrix() * parent.Get_World_Matrix();
+    EXPECT_EQ(0, std::memcmp(&recomputed, &child.Get_World_Matrix(), sizeof(Mtx44)));
 }

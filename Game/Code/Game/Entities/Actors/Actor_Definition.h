@@ -14,6 +14,12 @@ struct lua_State;
 /// Start state index of a definition whose states name none.
 constexpr JQZ_ORVO::u32 Actor_No_State = 65535;
 
+/// The user-data attributes that name a scene node's mesh id and subset in an actor's scene: limbs
+/// are found by mesh id, and a dual figure's looks are subsets. The pool loads an actor's scenes
+/// with the same ones the actor asks for.
+constexpr JQZ_ORVO::u32 Actor_Mesh_Id_Attribute = 0xE2B11470u;
+constexpr JQZ_ORVO::u32 Actor_Subset_Attribute = 0x1ED1C242u;
+
 /// Function-name id -> Lua registry reference; also the id of "Local_Params" -> the reference of
 /// that table, and in a state's map the id of "__state_name__" -> the minimd5 of the state's name.
 using Actor_Function_Map = std::map<JQZ_ORVO::u32, JQZ_ORVO::s32>;

@@ -11,6 +11,7 @@
 #include "Game/Entities/Core/Entity_State_Visitor.h"
 #include "Game/Entities/Core/Player_Contact.h"
 #include "Game/Entities/Core/Player_Roster.h"
+#include "Game/Entities/Proto/Proto_Pool.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/World/Particle_Manager.h"
 #include "System/Audio/Audio_Event.h"
@@ -28,11 +29,6 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 using JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance;
 
 namespace {
-
-// The user-data attributes that name a scene node's mesh id and subset, as the scene pool reads
-// them: limbs are found by mesh id, and a dual figure's looks are subsets.
-constexpr u32 mesh_id_attribute = 0xE2B11470u;
-constexpr u32 subset_attribute = 0x1ED1C242u;
 
 // The delta to the engaged player when there is none: far beyond any level.
 constexpr float no_player_delta = 9999.9f;
@@ -61,6 +57,8 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
     m_contact_damage = def.damage;
     m_facing_dir = -1;
     m_move_dir = 1.0f;
+    // Definitions, templates and level objects may set the way a crawler first goes by name.
+    m_accessor.Add_Float(Generate_MiniMD5("move_dir"), &m_move_dir);
     m_flow_align = def.flow_align;
     for (u32 i = 0; i < def.collisions.Size(); ++i)
         m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health, {}});
@@ -73,6 +71,10 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
 
 Actor_Enemy::~Actor_Enemy()
 {
+    // A pooled scene goes back to the level's pool for the next enemy of its kind.
+    if (Protoscene_Helper* proto = Get_Proto(); proto != nullptr && proto->Get_Pool_Serial() != Proto_Pool::no_serial)
+        if (Proto_Pool* pool = m_level != nullptr ? m_level->proto_pool : nullptr)
+            pool->Release(proto);
     Release_Pfx(m_flow_pfx);
     Release_Pfx(m_death_pfx);
     Release_Pfx(m_stun_pfx);
@@ -115,8 +117,11 @@ void Actor_Enemy::On_Added_To_Level()
 void Actor_Enemy::Create_Attached_Objs()
 {
     m_attached.clear();
-    for (u32 i = 0; i < m_def->attached_objs.Size(); ++i)
+    for (u32 i = 0; i < m_def->attached_objs.Size(); ++i) {
         m_attached.push_back(std::make_unique<Attached_Obj>(this, m_def->attached_objs[i], m_def->has_dual_identity));
+        // The object asks this enemy for its transform first (a boss may aim one).
+        m_attached.back()->Set_Transform_Source(this);
+    }
 }
 
 void Actor_Enemy::Fire_Pfx(u32 effect_id, const Vec2& at, float angle)
@@ -207,11 +212,17 @@ void Actor_Enemy::Set_Flow_Align_Raw(s32 value)
 
 void Actor_Enemy::Initialize()
 {
-    // The definition names its scene; the base shows it once the enemy is on screen. The scene makes
-    // no solid body: an enemy meets the level through its movers and its collision objects.
-    if (m_def->protoscene_id != 0)
-        Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, mesh_id_attribute,
-                             subset_attribute, m_scale);
+    // The definition names its scene, taken from the level's pool; the base shows it once the enemy
+    // is on screen. The scene makes no solid body, pooled or not: an enemy meets the level through
+    // its movers and its collision objects, so the pool is given no owner for one.
+    if (m_def->protoscene_id != 0 && !(m_proto && m_proto->Get_Name_Id() == m_def->protoscene_id)) {
+        if (Proto_Pool* pool = m_level != nullptr ? m_level->proto_pool : nullptr)
+            m_proto = pool->Acquire(m_def->protoscene_id, m_def->global_protoscene, nullptr, Actor_Mesh_Id_Attribute,
+                                    Actor_Subset_Attribute);
+        else
+            Create_Protoscene_At(m_def->protoscene_id, m_def->global_protoscene, nullptr, Actor_Mesh_Id_Attribute,
+                                 Actor_Subset_Attribute, m_scale);
+    }
     if (Protoscene_Helper* proto = Get_Proto()) {
         // A pooled scene may come back with the last user's faded limbs.
         static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};

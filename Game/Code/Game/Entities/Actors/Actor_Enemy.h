@@ -78,6 +78,7 @@ class Actor_Enemy : public Entity_Base,
                     public Enemy_Control,
                     public Actor_State_Owner,
                     public Attached_Obj_Owner,
+                    public Attached_Transform_Source,
                     public Collision_Report_Listener {
 public:
     static constexpr JQZ_ORVO::u32 max_attacks = 8;
@@ -245,6 +246,9 @@ public:
     /// A boss's own frame for a beam attack (rows: its axes, then its origin; the beam runs along
     /// z); false: the attack's usual transform.
     virtual bool Get_Beam_Transform(const Attack_Info&, JQZ_ORVO::Mtx44&) { return false; }
+    /// A boss's own frame for one of its attached objects; false (the plain enemy): the object
+    /// follows its bone by its rotation mode.
+    bool Get_Attached_Transform(const Attached_Obj&, JQZ_ORVO::Mtx44&) override { return false; }
     /// Where attack starts and its angle (radians) from bone (no_bone: the body).
     virtual void Get_Attack_Transform(JQZ_ORVO::u32 bone, const Attack_Info& attack, JQZ_ORVO::Vec2& position,
                                       float& angle);

@@ -4,6 +4,9 @@
 #include "Game/Entities/Core/Entity_Creators.h"
 #include "Game/Entities/Core/Lua_Set_Obj_Param.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Proto/Proto_Pool.h"
+#include "Game/World/Particle_Manager.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
@@ -24,6 +27,9 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 using JQZ_Ombrelite_Jul_2007::Script_Instance;
 
 namespace {
+
+// The render slot registered effects are made for: in front of the gameplay layer's scene.
+constexpr s32 preload_render_slot = 10;
 
 Entity_Def_Manager* Manager_Of(Script_Instance* instance)
 {
@@ -221,14 +227,21 @@ void Entity_Def_Manager::Initialize()
 
 void Entity_Def_Manager::Preload_Level()
 {
-    if (m_preloader == nullptr)
-        return;
-    for (const u32 id : m_particles)
-        m_preloader->Preload_Effect(id);
-    for (const auto& [id, def] : m_definitions) {
-        if (def.pool_count != 0)
-            m_preloader->Preallocate(def.protoscene_id, static_cast<u32>(def.pool_count), def.global_protoscene);
+    const Level_Services* level = m_script.Get_Script_Level();
+    // The listed effects are made in front of the gameplay layer's scene, and stay there when spawned
+    // without a slot of their own.
+    if (Particle_Manager* particles = Level_Particles(level)) {
+        const s32 layer = particles->Get_Gameplay_Layer();
+        for (const u32 id : m_particles) {
+            particles->Get_Effect(layer, id, preload_render_slot);
+            particles->Set_Default_Slot(layer, id, preload_render_slot);
+        }
     }
+    if (Proto_Pool* pool = level != nullptr ? level->proto_pool : nullptr)
+        for (const auto& [id, def] : m_definitions)
+            if (def.pool_count > 0)
+                pool->Preallocate(def.protoscene_id, def.global_protoscene, Actor_Mesh_Id_Attribute,
+                                  Actor_Subset_Attribute, static_cast<u32>(def.pool_count));
 }
 
 Entity_Base* Entity_Def_Manager::Create_Entity(u32 def_id, u32 obj_id, const Vec2& position, float rotation)

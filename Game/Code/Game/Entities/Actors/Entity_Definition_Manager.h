@@ -67,16 +67,6 @@ struct Entity_Kinds {
     Place_Collectable place_collectable = nullptr;
 };
 
-/// What level preparation asks of the particle manager and the protoscene pool.
-class Entity_Def_Preloader {
-public:
-    virtual ~Entity_Def_Preloader() = default;
-    /// The effect made for render slot 10 of the gameplay layer, which becomes its default slot.
-    virtual void Preload_Effect(JQZ_ORVO::u32 effect_id) = 0;
-    /// count pooled instances of a protoscene (from the global resources when global).
-    virtual void Preallocate(JQZ_ORVO::u32 protoscene_id, JQZ_ORVO::u32 count, bool global) = 0;
-};
-
 /// The script instance of "system.entity_defs.lua"; its functions reach the manager. The actors'
 /// state functions run in it too, so it lends them the level of the game it serves.
 class Entity_Def_Script : public JQZ_Ombrelite_Jul_2007::Script_Instance, public Level_Script_Host {
@@ -109,7 +99,8 @@ public:
     void Set_Level(Level_Services* level) { m_script.Set_Level(level); }
     /// The definition script sees IS_COOP as this (set before Initialize; off by default).
     void Set_Coop_Game(bool coop) { m_coop_game = coop; }
-    /// Prepares the listed effects and the pooled protoscenes for a new level.
+    /// Prepares the listed effects and the pooled protoscenes in the level the definitions act for
+    /// (its particle manager and its pool; either may be missing).
     virtual void Preload_Level();
     /// The entity of the creator registered under def_id; null when there is none.
     virtual Entity_Base* Create_Entity(JQZ_ORVO::u32 def_id, JQZ_ORVO::u32 obj_id, const JQZ_ORVO::Vec2& position,
@@ -147,7 +138,6 @@ public:
     Lua_Accessor& Get_Entity_Attributes() { return m_entity_attributes; }
     Lua_Accessor& Get_Player_Attributes() { return m_player_attributes; }
     Entity_Def_Script& Get_Script() { return m_script; }
-    void Set_Preloader(Entity_Def_Preloader* preloader) { m_preloader = preloader; }
 
     /// Everything the script gets, in order (the script instance's registration calls it).
     void Register_Functions(Entity_Def_Script& script, lua_State* state);
@@ -162,5 +152,4 @@ private:
     Lua_Accessor m_player_attributes;
     JQZ_ORVO::Owner_Ptr<Hit_Reaction_Table> m_hit_reactions;
     std::map<JQZ_ORVO::u32, Actor_Def> m_definitions;
-    Entity_Def_Preloader* m_preloader = nullptr;
 };

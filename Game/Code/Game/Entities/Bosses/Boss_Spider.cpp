@@ -213,6 +213,20 @@ bool Boss_Spider::Get_Beam_Transform(const Attack_Info& attack, Mtx44& out)
 {
     if (Get_Health() <= 0.0f || attack.bone_id != eye_beam_bone)
         return false;
+    out = Eye_Beam_Frame();
+    return true;
+}
+
+bool Boss_Spider::Get_Attached_Transform(const Attached_Obj& object, Mtx44& out)
+{
+    if (Get_Health() <= 0.0f || object.Get_Def().name != k_Beam_Object)
+        return false;
+    out = Eye_Beam_Frame();
+    return true;
+}
+
+Mtx44 Boss_Spider::Eye_Beam_Frame() const
+{
     Mtx44 eye_world = Mtx44::Identity();
     if (m_head != nullptr && m_head->Get_Proto() != nullptr)
         eye_world = m_head->Get_Proto()->Get_Bone_Matrix(m_eyeball_bone) * m_head->Get_Proto()->Get_Root_Transform();
@@ -223,8 +237,7 @@ bool Boss_Spider::Get_Beam_Transform(const Attack_Info& attack, Mtx44& out)
                                           : Vec3{eye.x, eye.y, eye.z - 60.0f};
     const float s = m_scale.x;
     const Mtx44 scale = {{s, 0.0f, 0.0f, 0.0f, 0.0f, s, 0.0f, 0.0f, 0.0f, 0.0f, s, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
-    out = scale * Make_Look_At(eye, target, {0.0f, 1.0f, 0.0f});
-    return true;
+    return scale * Make_Look_At(eye, target, {0.0f, 1.0f, 0.0f});
 }
 
 void Boss_Spider::Move_To_Path_Point(u32 index)

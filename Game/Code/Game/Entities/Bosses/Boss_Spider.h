@@ -54,6 +54,9 @@ public:
     JQZ_ORVO::Vec2 Get_Checkpoint_Pos(JQZ_ORVO::u32 checkpoint_id) override;
     /// The eye beam's frame for attack: false unless alive and the attack leaves from the eye.
     bool Get_Beam_Transform(const Attack_Info& attack, JQZ_ORVO::Mtx44& out) override;
+    /// The eye beam's frame for the beam's emitter (the attached object named eye_beam_bone): the
+    /// emitter looks where the beam goes. False for any other object, or once the spider is dead.
+    bool Get_Attached_Transform(const Attached_Obj& object, JQZ_ORVO::Mtx44& out) override;
 
     /// The player the eye aims at: the nearest living one, the lower index on a tie (the same on
     /// every machine of a co-op game); null when none lives.
@@ -68,6 +71,8 @@ public:
     Collision_Body* Get_Body(JQZ_ORVO::u32 i) const { return i == 0 ? m_body_a.Get() : m_body_b.Get(); }
 
 private:
+    /// The frame from the eye towards the nearest living player (scaled by the spider's scale).
+    JQZ_ORVO::Mtx44 Eye_Beam_Frame() const;
     void Start_Body_Pulse();
     void Move_To_Path_Point(JQZ_ORVO::u32 index);
     void Carry(JQZ_ORVO::Ref_Ptr<Collision_Body>& body, JQZ_ORVO::s32 bone);

@@ -580,8 +580,28 @@ void Chaos_Platform::Screen_Activate()
 void Chaos_Platform::Set_Visible(bool visible)
 {
     Level_Obj_Node::Set_Visible(visible);
+    Show_Texture();
+}
+
+void Chaos_Platform::Show_Texture()
+{
+    // A gone platform leaves nothing behind: its squares, no longer moved, would hang in the air.
     if (m_texture)
-        m_texture->Set_Visible(visible);
+        m_texture->Set_Visible(Is_Visible() && m_state != state_gone);
+}
+
+void Chaos_Platform::Break_Up()
+{
+    if (m_state != state_gone) {
+        static const u32 burst = Generate_MiniMD5("BossChaosPlatformBreak");
+        Level_Obj_Support::Fire_Particle(m_level, burst, m_position);
+    }
+    m_wanted = false;
+    m_state = state_gone;
+    m_state_timer = 0.0f;
+    m_shaking = false;
+    Set_Solid(false);
+    Show_Texture();
 }
 
 void Chaos_Platform::Update(float dt)
@@ -618,6 +638,7 @@ void Chaos_Platform::Step_State(float dt)
         m_shaking = false;
         m_state_timer += dt;
         Set_Alpha(std::clamp(2.0f * m_state_timer, 0.0f, 1.0f));
+        Show_Texture();
         if (m_state_timer > 0.5f) {
             m_state_timer = 0.0f;
             m_state = state_solid;
@@ -640,6 +661,7 @@ void Chaos_Platform::Step_State(float dt)
             m_state = state_gone;
             Set_Solid(false);
             m_shaking = false;
+            Show_Texture();
         }
         break;
     }
@@ -803,6 +825,20 @@ void Chaos_Rotater::Set_Objects_Visible(bool visible)
     for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i)
         if (Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id))
             object->Set_Visible(visible);
+}
+
+void Chaos_Rotater::Break_Up_Objects()
+{
+    for (Layer& layer : m_layers)
+        layer = Layer{0.0f, 0.0f, 0.0f, 0.0f};
+    if (Chaos_Tractor* beam = Get_Tractor_Beam())
+        beam->Set_Active(false);
+    Entity_Manager* entities = Level_Entities(m_level);
+    for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i) {
+        Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id);
+        if (object != nullptr && object->Is_Alive() && object->Is_Obj_Type(Chaos_Platform::obj_type))
+            static_cast<Chaos_Platform*>(object)->Break_Up();
+    }
 }
 
 void Chaos_Rotater::Step_Layers(float dt)

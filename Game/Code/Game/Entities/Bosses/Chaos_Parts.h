@@ -156,6 +156,8 @@ public:
     /// Wanted: a vanishing or gone platform appears; not wanted: an appearing or solid one vanishes.
     void Set_Wanted(bool on);
     bool Is_Wanted() const { return m_wanted; }
+    /// Breaks apart at once, with a burst where it stood when it was there: gone, and unwanted.
+    void Break_Up();
     JQZ_ORVO::u32 Get_State() const { return m_state; }
     float Get_Alpha() const { return m_alpha; }
     bool Is_Body_Enabled() const;
@@ -164,6 +166,8 @@ public:
 private:
     void Set_Alpha(float alpha);
     void Step_State(float dt);
+    /// The texture shows while the platform is shown and not gone.
+    void Show_Texture();
 
     JQZ_ORVO::Owner_Ptr<Attracted_Texture> m_texture;
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_body;
@@ -231,6 +235,8 @@ public:
     void Start() { m_started = true; }
     bool Is_Started() const { return m_started; }
     void Set_Objects_Visible(bool visible);
+    /// Every platform breaks apart and the tractor beam lets go: the turntable's part of the fight is over.
+    void Break_Up_Objects();
     /// The beam that carries fallen players to the wanted platforms: the rotater's own unless
     /// another is set (not owned; null: none).
     void Set_Tractor_Beam(Chaos_Tractor* beam);

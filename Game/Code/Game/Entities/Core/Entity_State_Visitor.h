@@ -54,7 +54,7 @@ private:
 };
 
 /// Receives the deterministic values that visitors built with the record flag offer (the step
-/// hash installs one).
+/// hash is one; the game's deterministic-variable recorder another).
 class Entity_State_Recorder {
 public:
     virtual ~Entity_State_Recorder() = default;

@@ -32,6 +32,7 @@ class Physical_Particle_Manager;
 class Player_Manager;
 class Player_Roster;
 class Protoscene_Source;
+class Proto_Pool;
 class Save_Game_Data;
 class World_Topology;
 
@@ -105,6 +106,8 @@ struct Level_Services {
     Entity_Manager* entities = nullptr;
     /// Where the level's scenes come from and are placed (null while no level is loaded).
     Protoscene_Source* protoscenes = nullptr;
+    /// The level's pooled scenes, which enemies take and give back (null: each makes its own).
+    Proto_Pool* proto_pool = nullptr;
     /// What decorations build their scenes from (null: the scene sources' gameplay level).
     Decoration_Resources* decoration_resources = nullptr;
     Entity_View_Source* views = nullptr;

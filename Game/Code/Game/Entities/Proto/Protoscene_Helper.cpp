@@ -484,7 +484,9 @@ void Protoscene_Helper::Create_Collision_Obj(Entity_Base* owner, const Vec2& fac
 void Protoscene_Helper::Restart_Anim_Script()
 {
     if (DG_Anim_Script_Component* anim = m_anim_script.Get()) {
+        // As a fresh instance's: no events of the last run are still to be seen.
         anim->Reset_Script();
+        anim->Clear_Events();
         anim->Set_Enabled(true);
     }
 }

@@ -10,6 +10,7 @@
 #include "lua.h"
 
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -146,6 +147,51 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
     }
 }
 
+// A number in the death event's global is an id when it is a whole number of 32 signed bits (a
+// negative one as its bits); NaN, infinities and numbers past the range are no id.
+TEST_F(Level_Script_Test, A_Death_Event_Id_Given_As_A_Number_Outside_32_Bits_Is_Read_As_No_Id)
+{
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+    lua_State* L = m_script->Get_Lua_State();
+    ASSERT_NE(L, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double number;
+        const char* expected;
+    } cases[] = {
+        {77.0, "event true 42 77;"},
+        {77.75, "event true 42 77;"},
+        {-1.0, "event true 42 4294967295;"},
+        {-2147483648.0, "event true 42 2147483648;"},
+        {2147483520.0, "event true 42 2147483520;"}, // the largest script number below 2^31
+        {nan, "event true 42 0;"},
+        {-nan, "event true 42 0;"},
+        {inf, "event true 42 0;"},
+        {-inf, "event true 42 0;"},
+        {2147483648.0, "event true 42 0;"},
+        {4294967296.0, "event true 42 0;"},
+        {-2147483904.0, "event true 42 0;"}, // the first script number below -2^31
+        {1e30, "event true 42 0;"},
+    };
+    for (const auto& c : cases) {
+        lua_pushnumber(L, lua_Number(c.number));
+        lua_setglobal(L, "EVENT_ENTITY_DEATH");
+        lua_pushstring(L, "");
+        lua_setglobal(L, "trace");
+        const Entity_Remove_Event removed{3, 42};
+        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
+        m_events.Dispatch(0.0f);
+        EXPECT_EQ(Trace(), c.expected) << c.number;
+    }
+    // -2^31-1 as the script writes it: its numbers hold it as -2^31 or as a number past the range.
+    ASSERT_EQ(0, luaL_dostring(L, "EVENT_ENTITY_DEATH = -2147483649 trace = ''"));
+    const Entity_Remove_Event removed{3, 42};
+    m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
+    m_events.Dispatch(0.0f);
+    EXPECT_EQ(Trace(), lua_Number(-2147483649.0) < lua_Number(-2147483648.0) ? "event true 42 0;" : "event true 42 2147483648;");
+}
+
 TEST_F(Level_Script_Test, A_Level_Without_A_Script_Is_Entered_And_Hears_Nothing)
 {
     m_script->Enter(0, 5);
@@ -241,4 +287,69 @@ TEST_F(Level_Script_Test, The_Kept_Walk_Of_A_Constant_Table_Adds_What_A_Full_Wal
     }
     EXPECT_NE(kept, record_after("ENUM_event.notify = 100"));
     EXPECT_NE(kept, record_after("ENUM_event.notify = 0; math.pi = 3"));
+}
+
+// A script that keeps its globals table where the walk meets it again (in a global, a table, an
+// upvalue, from getfenv) records what it holds once: the entries the instance keeps for itself
+// (its own address, the machine's role) are left out there too, so that two machines running the
+// same script record the same values.
+TEST_F(Level_Script_Test, The_Globals_Met_Again_Leave_Out_What_The_Instance_Keeps_For_Itself)
+{
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+    lua_State* L = m_script->Get_Lua_State();
+    ASSERT_NE(L, nullptr);
+    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
+    int other_owner = 0;
+    for (const char* holder : {"G1 = _G", "holder = { deep = { g = _G } }", "local g = _G function keep_g() return g end",
+                               "local _G = _G function keep_G() return _G.G1 end", "env = getfenv()",
+                               "ring = { n = 1 } ring.next = { n = 2, back = ring, g = _G }"}) {
+        SCOPED_TRACE(holder);
+        const std::string held = record_after(holder);
+        // The other machine: the same script, another instance address and the other role.
+        lua_getfield(L, LUA_GLOBALSINDEX, "IS_HOST");
+        const bool host = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, &other_owner);
+        lua_setfield(L, LUA_GLOBALSINDEX, "(@@)");
+        lua_pushboolean(L, !host);
+        lua_setfield(L, LUA_GLOBALSINDEX, "IS_HOST");
+        EXPECT_EQ(held, record_after(""));
+        m_script->Set_Owner_Pointer(m_script.get());
+        lua_pushboolean(L, host);
+        lua_setfield(L, LUA_GLOBALSINDEX, "IS_HOST");
+        // A value changed through the globals met again is still a change.
+        EXPECT_NE(held, record_after("G1.probe_through_alias = 1"));
+        EXPECT_EQ(held, record_after("G1.probe_through_alias = nil"));
+    }
+}
+
+// A table several paths reach, or one that holds itself, is walked once: each other path adds a
+// reference to it, however many there are, and which path it is walked under does not depend on
+// the order of the keys. Its values still count, and so does whether two paths share one table.
+TEST_F(Level_Script_Test, A_Table_Reached_By_Many_Paths_Is_Walked_Once)
+{
+    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
+    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
+    const auto count = [](const std::string& record) {
+        u64 n = 0;
+        std::memcpy(&n, record.data(), sizeof n);
+        return n;
+    };
+    const std::string plain = record_after("");
+    // Each alias of the globals adds one reference, not a walk of everything under them.
+    const std::string aliased = record_after("for i = 1, 40 do _G['G' .. i] = _G end");
+    EXPECT_EQ(count(plain) + 40, count(aliased));
+    // A table that holds itself under many keys, five tables deep.
+    const std::string before_knot = record_after("");
+    const std::string knot = record_after("knot = { n = 1 } for i = 1, 20 do knot['k' .. i] = knot end");
+    EXPECT_EQ(count(before_knot) + 1 + 20, count(knot)); // its one value, and a reference for each key
+    EXPECT_NE(knot, record_after("knot.n = 2"));
+    EXPECT_EQ(knot, record_after("knot.n = 1"));
+    // The same sharing made in either order.
+    const std::string ab = record_after("A = { x = 1, inner = { y = 2 } } B = A");
+    EXPECT_EQ(ab, record_after("B = { x = 1, inner = { y = 2 } } A = B"));
+    EXPECT_NE(ab, record_after("B.inner.y = 3"));
+    EXPECT_NE(ab, record_after("B = { x = 1, inner = { y = 2 } } A = { x = 1, inner = { y = 2 } }"));
+    EXPECT_EQ(ab, record_after("A = B"));
 }

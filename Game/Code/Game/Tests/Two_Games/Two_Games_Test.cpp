@@ -254,6 +254,53 @@ TEST_F(Two_Games_Test, Each_Part_Of_The_Level_Changed_In_One_Game_Changes_Its_St
     }
 }
 
+// Both machines' level script keeps its globals table where the hash's walk meets it again (a
+// global, an upvalue, getfenv's answer, a table that holds itself): the instance's own entries
+// there (its address, the machine's role) differ between the two, yet the step hashes stay equal;
+// a value changed through the kept globals in one game is still reported at its step.
+TEST_F(Two_Games_Test, A_Level_Script_Holding_Its_Globals_Hashes_Alike_On_Both_Machines)
+{
+    constexpr u32 held_step = 60;
+    constexpr u32 changed_step = 150;
+    const char* const holder = "G1 = _G local _G = _G function coop_keep() return _G end coop_env = getfenv() "
+                               "coop_ring = { n = 1 } coop_ring.next = { back = coop_ring, g = G1 }";
+    const auto run_in = [](Machine& machine, const char* chunk) {
+        Game_Context_Scope scope(machine.m_context);
+        lua_State* L = machine.m_game->Get_Level_Script()->Get_Lua_State();
+        ASSERT_NE(nullptr, L);
+        ASSERT_EQ(0, luaL_dostring(L, chunk)) << chunk;
+    };
+    ASSERT_TRUE(Both_In_Gameplay());
+    bool host_held = false, client_held = false, changed = false;
+    // The same script change in both games between their steps held_step - 1 and held_step; later,
+    // in the client's only, a value reached through the ring.
+    Run_Steps(changed_step + 10, [&] {
+        if (!host_held && m_host.Gameplay_Steps() == held_step - 1) {
+            run_in(m_host, holder);
+            host_held = true;
+        }
+        if (!client_held && m_client.Gameplay_Steps() == held_step - 1) {
+            run_in(m_client, holder);
+            client_held = true;
+        }
+        if (!changed && m_client.Gameplay_Steps() == changed_step - 1) {
+            run_in(m_client, "G1.coop_ring.next.back.n = 2");
+            changed = true;
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(host_held && client_held && changed);
+    for (u32 step = held_step - 1; step < changed_step; ++step) {
+        ASSERT_EQ(1u, m_host.m_hashes.count(step)) << step;
+        ASSERT_EQ(1u, m_client.m_hashes.count(step)) << step;
+        ASSERT_EQ(m_host.m_hashes[step], m_client.m_hashes[step]) << "step " << step;
+    }
+    EXPECT_NE(m_host.m_hashes[held_step - 1], m_host.m_hashes[held_step]) << "the script's new values are hashed";
+    EXPECT_NE(m_host.m_hashes[changed_step], m_client.m_hashes[changed_step]);
+    for (Machine* machine : {&m_host, &m_client})
+        EXPECT_EQ(changed_step, machine->m_game->Get_Step_Hash_Exchange()->Get_Mismatch_Step());
+}
+
 TEST_F(Two_Games_Test, A_Level_Restart_Ends_The_Level_At_The_Same_Step_On_Both_Machines)
 {
     // The restart reaches the client over the link later than the host; each machine's fade runs

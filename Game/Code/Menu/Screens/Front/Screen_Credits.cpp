@@ -1,6 +1,7 @@
 // Screen_Credits: assembled from the English texts, scrolled with a speed that eases to its target.
 #include "Menu/Screens/Front/Screen_Credits.h"
 
+#include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Game_Manager.h"
 #include "Input/Devices.h"
@@ -9,6 +10,7 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Load.h"
+#include "Scripting/Support/Menu_Layout.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
@@ -122,6 +124,7 @@ Screen_Credits::~Screen_Credits() = default;
 void Screen_Credits::Enter()
 {
     Menu_Screen::Enter();
+    JQZ_LOG("Enter Screen_Credits");
     m_gui.Set_Page("TemplateButtonHelp");
     m_lines = Assemble_Credits();
     if (m_mode != 0)
@@ -187,14 +190,19 @@ void Screen_Credits::Display(float dt)
     // Back or accept end the credits at once: the prompt line says so for their whole length.
     const Action_Prompt skip = {s32(Menu_Navigator::Control_Back), "choice_back"};
     Draw_Action_Prompts(m_gui, "ButtonHelp", &skip, 1, 8);
+    // The rows come up from the prompt line's top rather than from below the picture, so that
+    // none passes over the prompt.
+    const Menu_Layout_Box* prompt = Find_Menu_Layout_Box(m_gui.Get_Page(), "ButtonHelp");
+    const float floor = prompt != nullptr ? prompt->top : -2.02f;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Credit_Line& line = m_lines[i];
+        const float size = line.header ? 0.15f : 0.1f;
         const float y = m_position - 0.1f * float(i);
+        const float bottom = prompt != nullptr ? floor + size : floor;
         const float f = y > 0.0f ? std::clamp((y - 1.2f) * 50.00005f, 0.0f, 1.0f)
-                                 : 1.0f - std::clamp((y + 2.02f) * 50.00005f, 0.0f, 1.0f);
+                                 : 1.0f - std::clamp((y - bottom) * 50.00005f, 0.0f, 1.0f);
         if (1.0f - f <= 0.0f || line.column_count == 0)
             continue;
-        const float size = line.header ? 0.15f : 0.1f;
         const float sizes[2] = {size, size};
         Text_Color colour = Text_Color::Default;
         colour.a *= 1.0f - f;

@@ -32,10 +32,11 @@ namespace {
 constexpr s32 Parameter_Select_View = 8;
 constexpr u32 Parameter_Control_Clear_Save = 48;
 
-// Button help bits.
+// Button help bits. The page moves through its lists and between its modes, so its move prompt
+// names all four directions.
 constexpr u32 Parameter_Prompt_Select = 0x1;
 constexpr u32 Parameter_Prompt_Back = 0x2;
-constexpr u32 Parameter_Prompt_Move = 0x4;
+constexpr u32 Parameter_Prompt_Move = 0x10;
 constexpr u32 Parameter_Prompt_Clear_Save = 0x200000;
 constexpr u32 Parameter_Prompt_Load_High = 0x8; // bit 35
 
@@ -347,8 +348,6 @@ void Screen_Game_Parameter_Select::Display(float dt)
         m_gui.Draw_Text_Id(boxes[i], Menu_Text_Id(names[i]), Text_Color::Default, false, m_mode_modifiers[i].Get(),
                            Parameter_Select_View);
     }
-    u32 prompts = Parameter_Prompt_Move | Parameter_Prompt_Back | Parameter_Prompt_Select;
-    u32 prompts_high = 0;
     if (m_params.Get_Game_Mode() == 0) {
         const s32 selected = std::clamp(Get_Selected_Index(), 0, 2);
         const Save_Slot_Info& info = m_slots[selected];
@@ -371,21 +370,34 @@ void Screen_Game_Parameter_Select::Display(float dt)
                         -1, 1.0f);
         m_gui.Draw_Text_Id("GameStatsCheckpointName", Menu_Text_Id("menu_save_stats_checkpoint"), Text_Color::Default,
                            false, nullptr, Parameter_Select_View);
+        // A long place name goes on in a second line of its box rather than out of the panel.
         if (info.m_has_data)
-            m_gui.Draw_Text("GameStatsCheckpointValue", info.m_checkpoint_text.C_Str(), Text_Color::Default, false,
+            m_gui.Draw_Text("GameStatsCheckpointValue", info.m_checkpoint_text.C_Str(), Text_Color::Default, true,
                             nullptr, 0, Parameter_Select_View, -1, 1.0f);
-        prompts = Parameter_Prompt_Move | Parameter_Prompt_Back;
-        if (!m_on_game_type_row) {
-            if (info.m_has_data) {
-                prompts |= Parameter_Prompt_Clear_Save;
-                if (info.m_coop_game == online)
-                    prompts_high |= Parameter_Prompt_Load_High;
-            } else {
-                prompts |= Parameter_Prompt_Select;
-            }
+    }
+    const s32 selected = std::clamp(Get_Selected_Index(), 0, 2);
+    const Button_Prompt::Page_Prompts prompts =
+        Prompts(m_params.Get_Game_Mode(), m_on_game_type_row, m_slots[selected], online);
+    m_gui.Draw_Button_Help(prompts.low, prompts.high, Parameter_Select_View, -1, 1.0f, "ButtonHelp");
+}
+
+Button_Prompt::Page_Prompts Screen_Game_Parameter_Select::Prompts(s32 mode, bool on_game_type_row,
+                                                                  const Save_Slot_Info& slot, bool online)
+{
+    Button_Prompt::Page_Prompts prompts;
+    prompts.low = Parameter_Prompt_Move | Parameter_Prompt_Back;
+    if (mode != 0) {
+        prompts.low |= Parameter_Prompt_Select;
+    } else if (!on_game_type_row) {
+        if (slot.m_has_data) {
+            prompts.low |= Parameter_Prompt_Clear_Save;
+            if (slot.m_coop_game == online)
+                prompts.high |= Parameter_Prompt_Load_High;
+        } else {
+            prompts.low |= Parameter_Prompt_Select;
         }
     }
-    m_gui.Draw_Button_Help(prompts, prompts_high, Parameter_Select_View, -1, 1.0f, "ButtonHelp");
+    return prompts;
 }
 
 Ref_Ptr<Menu_Screen> Create_Screen_Game_Parameter_Select(const Game_Session_Parameters& params)

@@ -69,27 +69,28 @@ Ref_Ptr<Menu_Screen> Create_Screen_Help() { return Ref_Ptr<Menu_Screen>(new Scre
 
 std::string Format_Keyboard_Help()
 {
+    // Keys are named as the controls page names them.
     auto key = [](s32 binding) {
-        const char* name = SDL_GetScancodeName(SDL_Scancode(Get_Keyboard_Binding_Key(binding, 0)));
-        return std::string(name != nullptr && *name != '\0' ? name : "-");
+        const char* name = Get_Key_Display_Name(Get_Keyboard_Binding_Key(binding, 0));
+        return std::string(*name != '\0' ? name : "-");
     };
     auto label = [](const char* name) {
         const s32 id = Menu_Text_Id(name);
         return std::string(id >= 0 ? L10n::Tag_DB::Get_Text(u32(id), true) : name);
     };
     // Bindings of the key map: 0 left, 1 up, 2 right, 3 down, then the actions in its order.
-    const std::string move = key(1) + " " + key(0) + " " + key(3) + " " + key(2);
+    const std::string move = key(1) + "/" + key(0) + "/" + key(3) + "/" + key(2);
     const std::pair<const char*, std::string> rows[] = {
         {"menu_controls_move", move},        {"menu_controls_jump", key(4)},
         {"menu_controls_attack", key(5)},    {"menu_controls_swap_flow", key(6)},
         {"menu_controls_coop_heal", key(7)}, {"menu_controls_punch", key(8)},
         {"menu_controls_beam", key(9)},      {"menu_controls_shield", key(10)},
         {"menu_controls_charge", key(11)},   {"menu_controls_book", key(12)},
-        {"menu_controls_pause", SDL_GetScancodeName(SDL_SCANCODE_ESCAPE)},
+        {"menu_controls_pause", Get_Key_Display_Name(SDL_SCANCODE_ESCAPE)},
     };
     std::string text;
     for (size_t i = 0; i < std::size(rows); ++i) {
-        text += label(rows[i].first) + ": " + rows[i].second;
+        text += label(rows[i].first) + " [" + rows[i].second + "]";
         text += i % 2 == 0 && i + 1 < std::size(rows) ? "     " : "\n";
     }
     return text;

@@ -35,6 +35,7 @@ private:
 };
 
 JQZ_ORVO::Ref_Ptr<Menu_Screen> Create_Screen_Help();
-/// The keyboard's keys for the game's actions as the key map gives them now, two to a line
-/// ("Jump: Space   Attack: J"), the labels in the current language.
+/// The keyboard's keys for the game's actions as the key map gives them now, two to a line and
+/// named as the controls page names them ("Jump [Space]     Attack [J]"), the labels in the
+/// current language.
 std::string Format_Keyboard_Help();

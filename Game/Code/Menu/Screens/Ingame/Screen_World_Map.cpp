@@ -101,9 +101,11 @@ constexpr u32 Param_Map_Type = 0xC8F159A2u;   // "map_type"
 constexpr u32 Param_Map_Target = 0xE073093Cu; // "map_target"
 constexpr u32 Map_Type_Teleport = 0x28058654u; // "teleport"
 constexpr u32 Map_Type_Boss = 0xF33B52F0u;     // "boss"
+const u32 Param_Map_Name_Above = Generate_MiniMD5("map_name_above");
 constexpr u32 Transition_Teleport = 5;
 constexpr u32 Max_Walk_Depth = 64;
-// The paths between the places: thin bars under the icons; the places' names below their icons.
+// The paths between the places: thin bars under the icons; the places' names below their icons
+// (or above them where the node asks), kept on the parchment.
 constexpr u32 Path_Render_Slot = Menu_Quad_Render_Slot;
 constexpr float Path_Half_Width = 0.012f;
 constexpr float Name_Size = 0.065f, Name_Below = 0.08f, Name_Margin = 0.12f;
@@ -188,12 +190,15 @@ public:
 private:
     void Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collection& map, s32 kind, u32 type);
     void Make_Paths(const World_Topology& topology);
+    void Add_Path(const World_Map_Node& from, const World_Map_Node& to);
 
     World_Map_Tables m_tables;
     World_Map_Script m_script;
     std::vector<JQZ_Ombrelite_Jul_2007::DG_Collection*> m_icons;
     std::vector<Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>> m_paths;
     Mtx44 m_map = Mtx44::Identity();
+    // The parchment once fitted into its box: left, bottom, right, top.
+    float m_sheet[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_teleporting;
     u32 m_selected = 0;
 };
@@ -218,7 +223,7 @@ void Screen_Ingame_World_Map::Enter()
     JQZ_Ombrelite_Jul_2007::DG_Collection* map =
         Add_Scene_Object(World_Map_View, set.Get(), Generate_MiniMD5("menu.world_map.map"), 0, 0, 0);
     if (map != nullptr) {
-        Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameWorldMap", "MapMesh"), &m_map);
+        Fit_Object_To_Layout_Box(map, Find_Menu_Layout_Box("IngameWorldMap", "MapMesh"), &m_map, m_sheet);
         Collect_Nodes(*map, 0, Map_Type_Teleport);
         Collect_Nodes(*map, 1, Map_Type_Boss);
     }
@@ -269,6 +274,7 @@ void Screen_Ingame_World_Map::Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collectio
         node.y = m_map.m[1] * wx + m_map.m[5] * wy + m_map.m[13];
         node.level = u32(found[i]->Get_Parameter_List()->Get_Int(Param_Map_Target, 0));
         node.kind = kind;
+        node.name_above = found[i]->Get_Parameter_List()->Get_Int(Param_Map_Name_Above, 0) != 0;
         const char* icon = "menu.world_map.boss_default";
         if (kind == 0 && node.level == current) {
             icon = "menu.world_map.teleport_current";
@@ -286,39 +292,34 @@ void Screen_Ingame_World_Map::Collect_Nodes(JQZ_Ombrelite_Jul_2007::DG_Collectio
 
 void Screen_Ingame_World_Map::Make_Paths(const World_Topology& topology)
 {
-    // One bar for each pair of places a gate joins, whichever way the gate leads.
-    std::set<std::pair<u32, u32>> joined;
-    for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
-        const World_Map_Node& from = m_tables.Get_Node(i);
-        u32 targets[World_Topology::Max_Connections];
-        const u32 count = topology.Get_Connected_Levels(from.level, targets);
-        for (u32 t = 0; t < count; ++t) {
-            const World_Map_Node* to = m_tables.Find_Node(targets[t]);
-            if (to == nullptr || to->level == from.level ||
-                !joined.insert({std::min(from.level, to->level), std::max(from.level, to->level)}).second)
-                continue;
-            const float dx = to->x - from.x, dy = to->y - from.y;
-            const float length = std::sqrt(dx * dx + dy * dy);
-            if (!(length > 0.0f))
-                continue;
-            // A unit bar along x, turned and stretched onto the segment between the two icons.
-            const float corner0[2] = {0.0f, Path_Half_Width}, corner1[2] = {1.0f, -Path_Half_Width};
-            Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
-            Create_Menu_Layer_Quad(quad, World_Map_View, Generate_MiniMD5("WORLD_MAP_PATH"), corner0, corner1, 0.0f,
-                                   Path_Render_Slot);
-            if (!quad)
-                continue;
-            Mtx44 at = Mtx44::Identity();
-            at.m[0] = dx;
-            at.m[1] = dy;
-            at.m[4] = -dy / length;
-            at.m[5] = dx / length;
-            at.m[12] = from.x;
-            at.m[13] = from.y;
-            quad->Set_Transform(at);
-            m_paths.push_back(std::move(quad));
-        }
-    }
+    // One bar for each pair of places a gate or the connection script joins (the way down from the
+    // shaman's is no gate).
+    for (const std::pair<u32, u32>& pair : World_Map_Paths(m_tables, topology))
+        Add_Path(*m_tables.Find_Node(pair.first), *m_tables.Find_Node(pair.second));
+}
+
+void Screen_Ingame_World_Map::Add_Path(const World_Map_Node& from, const World_Map_Node& to)
+{
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0f))
+        return;
+    // A unit bar along x, turned and stretched onto the segment between the two icons.
+    const float corner0[2] = {0.0f, Path_Half_Width}, corner1[2] = {1.0f, -Path_Half_Width};
+    Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad> quad;
+    Create_Menu_Layer_Quad(quad, World_Map_View, Generate_MiniMD5("WORLD_MAP_PATH"), corner0, corner1, 0.0f,
+                           Path_Render_Slot);
+    if (!quad)
+        return;
+    Mtx44 at = Mtx44::Identity();
+    at.m[0] = dx;
+    at.m[1] = dy;
+    at.m[4] = -dy / length;
+    at.m[5] = dx / length;
+    at.m[12] = from.x;
+    at.m[13] = from.y;
+    quad->Set_Transform(at);
+    m_paths.push_back(std::move(quad));
 }
 
 void Screen_Ingame_World_Map::Exit()
@@ -409,19 +410,18 @@ void Screen_Ingame_World_Map::Display(float dt)
     const World_Topology* topology = game->Get_World_Topology();
     for (Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& path : m_paths)
         path->Set_Alpha(m_gui.Get_Own_Alpha());
-    const Menu_Layout_Box* map_box = Find_Menu_Layout_Box("IngameWorldMap", "MapMesh");
-    if (topology != nullptr && map_box != nullptr)
+    if (topology != nullptr)
         for (u32 i = 0; i < m_tables.Get_Node_Count(); ++i) {
             const World_Map_Node& node = m_tables.Get_Node(i);
             if (!topology->Is_Level_Defined(node.level))
                 continue;
-            // Below its icon, or above it near the map's foot; towards the middle near its sides, so
-            // that every name stays on the parchment.
-            const bool above = node.y - Name_Below - Name_Size < map_box->bottom;
+            // Below its icon, or above it where the node asks or near the parchment's foot; towards
+            // the middle near its sides, so that every name stays on the parchment.
+            const bool above = node.name_above || node.y - Name_Below - Name_Size < m_sheet[1];
             s32 align = 1;
-            if (node.x > map_box->right - Name_Margin * 3)
+            if (node.x > m_sheet[2] - Name_Margin * 3)
                 align = 2;
-            else if (node.x < map_box->left + Name_Margin * 3)
+            else if (node.x < m_sheet[0] + Name_Margin * 3)
                 align = 0;
             const float x = align == 2 ? node.x + Name_Size : align == 0 ? node.x - Name_Size : node.x;
             const float position[2] = {x, above ? node.y + Name_Below + Name_Size * 0.5f : node.y - Name_Below};
@@ -443,6 +443,33 @@ void Screen_Ingame_World_Map::Display(float dt)
 }
 
 } // namespace
+
+std::vector<std::pair<u32, u32>> World_Map_Paths(const World_Map_Tables& tables, const World_Topology& topology)
+{
+    std::vector<std::pair<u32, u32>> paths;
+    std::set<std::pair<u32, u32>> joined;
+    auto join = [&](u32 a, u32 b) {
+        if (a == b || tables.Find_Node(a) == nullptr || tables.Find_Node(b) == nullptr)
+            return;
+        const std::pair<u32, u32> pair = {std::min(a, b), std::max(a, b)};
+        if (joined.insert(pair).second)
+            paths.push_back(pair);
+    };
+    for (u32 i = 0; i < tables.Get_Node_Count(); ++i) {
+        const u32 level = tables.Get_Node(i).level;
+        u32 targets[World_Topology::Max_Connections];
+        const u32 count = topology.Get_Connected_Levels(level, targets);
+        for (u32 t = 0; t < count; ++t)
+            join(level, targets[t]);
+    }
+    for (u32 i = 0; i < tables.Get_Connection_Count(); ++i) {
+        const World_Map_Connection& c = tables.Get_Connection(i);
+        for (u32 other : {c.connection_left, c.connection_right, c.connection_up, c.connection_down})
+            if (other != 0)
+                join(c.level, other);
+    }
+    return paths;
+}
 
 void World_Map_Script::Register_Functions(lua_State*)
 {

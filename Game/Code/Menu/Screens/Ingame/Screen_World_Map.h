@@ -5,6 +5,9 @@
 #include "Base/Types.h"
 #include "Scripting/Script_Instance.h"
 
+#include <utility>
+#include <vector>
+
 class World_Topology;
 struct World_Status;
 
@@ -17,11 +20,13 @@ struct World_Map_Connection {
     JQZ_ORVO::u32 connection_down;
 };
 
-/// A level (kind 0) or boss room (kind 1) on the map, at its map position.
+/// A level (kind 0) or boss room (kind 1) on the map, at its map position; its name is written
+/// over its icon rather than under it when name_above is set.
 struct World_Map_Node {
     float x, y;
     JQZ_ORVO::u32 level;
     JQZ_ORVO::s32 kind;
+    bool name_above;
 };
 
 /// The map's nodes and connections, each a fixed table of 256.
@@ -43,6 +48,7 @@ public:
     JQZ_ORVO::u32 Get_Node_Count() const { return m_node_count; }
     JQZ_ORVO::u32 Get_Connection_Count() const { return m_connection_count; }
     const World_Map_Node& Get_Node(JQZ_ORVO::u32 i) const { return m_nodes[i]; }
+    const World_Map_Connection& Get_Connection(JQZ_ORVO::u32 i) const { return m_connections[i]; }
 
 private:
     World_Map_Node m_nodes[Capacity] = {};
@@ -50,6 +56,12 @@ private:
     World_Map_Connection m_connections[Capacity] = {};
     JQZ_ORVO::u32 m_connection_count = 0;
 };
+
+/// The pairs of nodes the map joins with a path, each once (lower level id first) and in the order
+/// first met: the levels a gate joins, whichever way it leads, then those the connection records
+/// join (the ways that are no gate). Pairs whose level has no node are left out.
+std::vector<std::pair<JQZ_ORVO::u32, JQZ_ORVO::u32>> World_Map_Paths(const World_Map_Tables& tables,
+                                                                     const World_Topology& topology);
 
 /// The connection script "resources.world_map_connections.lua": `set_map_node_connection`{level =
 /// ..., connection_left = ..., ...} appends a record for level to the owner's tables. A record that

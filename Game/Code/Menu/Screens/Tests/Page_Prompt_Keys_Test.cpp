@@ -2,6 +2,7 @@
 // different actions.
 #include "Menu/Screens/Coop/Screen_Multiplayer_Lobby.h"
 #include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Button_Prompt.h"
 
@@ -40,11 +41,20 @@ std::vector<Page> Pages()
                 pages.push_back({"waiting" + std::string(busy ? ", busy" : "") + (waiting ? ", ask waits" : "") +
                                      (may_act ? ", may act" : ""),
                                  Screen_Multiplayer_Waiting::Prompts(busy, waiting, may_act)});
+    for (bool online : {false, true})
+        for (s32 mode = 0; mode < (online ? 3 : 2); ++mode)
+            for (bool has_data : {false, true}) {
+                Save_Slot_Info slot;
+                slot.m_has_data = has_data;
+                slot.m_coop_game = online;
+                pages.push_back({"parameters, mode " + std::to_string(mode) + (online ? ", online" : "") +
+                                     (has_data ? ", slot with data" : ", empty slot"),
+                                 Screen_Game_Parameter_Select::Prompts(mode, false, slot, online)});
+            }
     const Page others[] = {
         Fixed("popup", 3), Fixed("popup, one option", 64), Fixed("main menu", 3), Fixed("online menu", 3),
         Fixed("network error", 64), Fixed("game error", 64 | 2), Fixed("pause", 3), Fixed("progress", 2),
-        Fixed("session search", 2 | 0x8000 | 1), Fixed("parameters, slot", 4 | 2 | 0x200000, 0x8),
-        Fixed("parameters, empty slot", 4 | 2 | 1), Fixed("challenge begin", 1u << 8),
+        Fixed("session search", 2 | 0x8000 | 1), Fixed("challenge begin", 1u << 8),
         Fixed("challenge end, choice", 1u << 24 | 1u << 8, 1u << 9), Fixed("challenge end, question", 0, 1u << 7 | 1u << 8),
         Fixed("challenge end, upload", 0, 1u << 10), Fixed("leaderboards", 2 | 0x100000 | 0x4000),
         Fixed("leaderboards, error", 2 | 0x80), Fixed("level map", 2 | 1u << 30), Fixed("level map, legend", 2 | 1u << 31),
@@ -101,6 +111,43 @@ TEST(Page_Prompt_Keys_Test, The_Lobby_And_Waiting_Lines_Name_The_Keys_That_Do_Ea
             EXPECT_NE(std::string::npos, at) << row.page << ": " << key << " in " << line;
         }
         EXPECT_EQ(row.keys.size(), size_t(std::count(line.begin(), line.end(), '['))) << row.page << ": " << line;
+    }
+    Set_Keyboard_In_Use(false);
+}
+
+// The new-game page moves through its lists and between its modes: its move prompt is the menus'
+// four-direction one in every mode and row, beside the prompts of what the selection offers.
+TEST(Page_Prompt_Keys_Test, The_New_Game_Page_Names_All_Four_Directions_And_What_The_Selection_Offers)
+{
+    constexpr u32 Select = 1, Back = 2, Move_Up_Down = 4, Move = 16, Clear_Save = 0x200000, Load_High = 0x8;
+    Save_Slot_Info empty, single, coop;
+    single.m_has_data = coop.m_has_data = true;
+    coop.m_coop_game = true;
+    const struct {
+        const char* what;
+        s32 mode;
+        bool on_row;
+        const Save_Slot_Info& slot;
+        bool online;
+        u32 low, high;
+    } cases[] = {
+        {"story, empty slot", 0, false, empty, false, Move | Back | Select, 0},
+        {"story, saved game", 0, false, single, false, Move | Back | Clear_Save, Load_High},
+        {"story, a co-op save alone", 0, false, coop, false, Move | Back | Clear_Save, 0},
+        {"online story, a co-op save", 0, false, coop, true, Move | Back | Clear_Save, Load_High},
+        {"online, on the game-type row", 0, true, single, true, Move | Back, 0},
+        {"arcade chapters", 1, false, single, false, Move | Back | Select, 0},
+        {"trials, on the game-type row", 2, true, empty, true, Move | Back | Select, 0},
+    };
+    Set_Keyboard_In_Use(true);
+    for (const auto& c : cases) {
+        const Button_Prompt::Page_Prompts prompts = Screen_Game_Parameter_Select::Prompts(c.mode, c.on_row, c.slot, c.online);
+        EXPECT_EQ(c.low, prompts.low) << c.what;
+        EXPECT_EQ(c.high, prompts.high) << c.what;
+        EXPECT_EQ(0u, prompts.low & Move_Up_Down) << c.what;
+        char text[512];
+        const std::string line = Button_Prompt::Build_Text({text, sizeof(text)}, prompts.low, prompts.high, prompts.keys);
+        EXPECT_NE(std::string::npos, line.find("[W/A/S/D] ")) << c.what << ": " << line;
     }
     Set_Keyboard_In_Use(false);
 }

@@ -632,8 +632,9 @@ TEST_F(Startup_Menu_Test, The_Pages_Prompt_Lines_Name_The_Keys_While_The_Keyboar
 TEST_F(Startup_Menu_Test, The_Help_Names_The_Keyboard_Keys_Of_The_Current_Key_Map)
 {
     const std::string keys = Format_Keyboard_Help();
-    // The default map: W A S D to move, Space to jump, J to attack, M for the book, Escape to pause.
-    for (const char* name : {"W A S D", "Space", ": J", ": M", "Escape"})
+    // The default map, its keys named as the controls page names them: W A S D to move, Space to
+    // jump, J to attack, M for the book, Escape to pause.
+    for (const char* name : {"[W/A/S/D]", "[Space]", " [J]", " [M]", "[Esc]"})
         EXPECT_NE(std::string::npos, keys.find(name)) << name << " in\n" << keys;
     EXPECT_EQ(6, std::count(keys.begin(), keys.end(), '\n')) << "two keys to a line";
 }

@@ -3,9 +3,13 @@
 #include "World_Fixture.h"
 
 #include "Game/Entities/Core/Entity_Creators.h"
+#include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Proto/Proto_Pool.h"
+#include "Game/World/Particle_Manager.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,47 +78,104 @@ TEST_F(Entity_Definition_Manager_Test, Particles_Are_Listed_In_Order_With_Repeat
     lua_pop(L(), 1);
 }
 
-class Recording_Preloader : public Entity_Def_Preloader {
-public:
-    void Preload_Effect(u32 effect_id) override { calls.push_back({"effect", effect_id, 0, false}); }
-    void Preallocate(u32 protoscene_id, u32 count, bool global) override
-    {
-        calls.push_back({"pool", protoscene_id, count, global});
-    }
-    struct Call {
-        std::string what;
-        u32 id;
-        u32 count;
-        bool global;
-        bool operator==(const Call&) const = default;
-    };
-    std::vector<Call> calls;
+// What level preparation asks of the level's particle manager and of its pool, in order.
+struct Preload_Call {
+    std::string what;
+    s32 layer_or_slot;
+    u32 id;
+    u32 count;
+    bool global;
+    bool operator==(const Preload_Call&) const = default;
 };
 
-TEST_F(Entity_Definition_Manager_Test, Preload_Level_Asks_For_Effects_Then_Pools_By_Definition_Id)
+// A level whose gameplay layer is 3 (no particle systems: nothing is made).
+class Layer_Three : public Particle_Level_Source {
+public:
+    JQZ_Ombrelite_Jul_2007::Scene_Stream* Get_Particle_Stream() override { return nullptr; }
+    JQZ_Ombrelite_Jul_2007::Particle_System* Get_Layer_Particle_System(s32) override { return nullptr; }
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set> Get_Level_Resource_Set() override { return {}; }
+    s32 Get_Gameplay_Layer() override { return 3; }
+    void Set_Layer_Particles_Paused(bool) override {}
+};
+
+class Recording_Particles : public Particle_Manager {
+public:
+    Recording_Particles(Particle_Level_Source* level, std::vector<Preload_Call>& calls)
+        : Particle_Manager(level), m_calls(calls)
+    {
+    }
+    Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect> Get_Effect(s32 layer, u32 id, s32 slot) override
+    {
+        m_calls.push_back({"effect on layer", layer, id, u32(slot), false});
+        return {};
+    }
+    void Set_Default_Slot(s32 layer, u32 id, s32 slot) override
+    {
+        m_calls.push_back({"default slot on layer", layer, id, u32(slot), false});
+    }
+
+private:
+    std::vector<Preload_Call>& m_calls;
+};
+
+class Recording_Pool : public Proto_Pool {
+public:
+    explicit Recording_Pool(std::vector<Preload_Call>& calls) : Proto_Pool(nullptr), m_calls(calls) {}
+    void Preallocate(u32 id, bool global, u32 mesh_id_attribute, u32 subset_attribute, u32 count) override
+    {
+        EXPECT_EQ(mesh_id_attribute, Actor_Mesh_Id_Attribute) << "the attributes the actor asks with";
+        EXPECT_EQ(subset_attribute, Actor_Subset_Attribute);
+        m_calls.push_back({"pool", 0, id, count, global});
+    }
+
+private:
+    std::vector<Preload_Call>& m_calls;
+};
+
+TEST_F(Entity_Definition_Manager_Test, Preload_Level_Makes_The_Effects_In_Front_Then_Pools_By_Definition_Id)
 {
+    std::vector<Preload_Call> calls;
+    Layer_Three source;
+    Recording_Particles particles(&source, calls);
+    Recording_Pool pool(calls);
+    Level_Services level;
+    level.particles = &particles;
+    level.proto_pool = &pool;
+    m_defs_level = &level;
     Run_Defs(With_Actor(R"(
         PARTICLE_register("spark")
         PARTICLE_register("spark")
         ACTOR_Register_Def(Actor("bat", { protoscene_id = "bat_scene", pool_count = 4 }))
         ACTOR_Register_Def(Actor("golem", { protoscene_id = "golem_scene", pool_count = 2, global_protoscene = false }))
         ACTOR_Register_Def(Actor("wisp", { protoscene_id = "wisp_scene" }))
+        ACTOR_Register_Def(Actor("imp", { protoscene_id = "imp_scene", pool_count = -3 }))
     )").c_str());
-    Recording_Preloader preloader;
-    m_manager->Set_Preloader(&preloader);
     m_manager->Preload_Level();
-    std::vector<Recording_Preloader::Call> expected = {
-        {"effect", Id("spark"), 0, false},
-        {"effect", Id("spark"), 0, false},
+    // Twice listed, twice asked for (the manager's cache answers the second time).
+    std::vector<Preload_Call> expected = {
+        {"effect on layer", 3, Id("spark"), 10, false},
+        {"default slot on layer", 3, Id("spark"), 10, false},
+        {"effect on layer", 3, Id("spark"), 10, false},
+        {"default slot on layer", 3, Id("spark"), 10, false},
     };
-    std::vector<Recording_Preloader::Call> pools = {
-        {"pool", Id("bat_scene"), 4, true},
-        {"pool", Id("golem_scene"), 2, false},
+    // Ascending definition ids; no pool without a count, nor for a count below nothing.
+    std::vector<Preload_Call> pools = {
+        {"pool", 0, Id("bat_scene"), 4, true},
+        {"pool", 0, Id("golem_scene"), 2, false},
     };
     if (Id("golem") < Id("bat"))
         std::swap(pools[0], pools[1]);
     expected.insert(expected.end(), pools.begin(), pools.end());
-    EXPECT_EQ(preloader.calls, expected);
+    EXPECT_EQ(calls, expected);
+
+    // A level without a particle manager or a pool: nothing to prepare, nothing asked.
+    calls.clear();
+    level.particles = nullptr;
+    level.proto_pool = nullptr;
+    m_manager->Preload_Level();
+    EXPECT_TRUE(calls.empty());
+    m_manager->Set_Level(nullptr);
+    m_defs_level = nullptr;
 }
 
 TEST_F(Entity_Definition_Manager_Test, Upgrade_Values_Go_To_Their_Index_And_Counts_Start_Again)

@@ -181,6 +181,32 @@ TEST_F(Boss_Chaos_Test, The_Ending_Sends_Its_Event_Once_Over_Six_Hundred_Steps)
     EXPECT_EQ(Sent("boss_chaos_end_story"), 1u);
 }
 
+// Its break-up runs in real time through the slow motion of its death (a tenth of the steps'
+// time): its core bursts once its figure has torn apart, three seconds in, before the story ends
+// at five.
+TEST_F(Boss_Chaos_Test, Its_Core_Bursts_Three_Seconds_Into_Its_Death_Before_The_Story_Ends)
+{
+    Boss_Chaos& boss = Spawn_Boss();
+    Start_Fight(boss);
+    boss.Apply_Kill_Hit();
+    const float slowed = Step * 0.1f;
+    const struct {
+        int steps;
+        bool burst;
+        bool ended;
+    } rows[] = {{170, false, false}, {20, true, false}, {120, true, true}};
+    for (const auto& row : rows) {
+        for (int i = 0; i < row.steps; ++i) {
+            boss.Update(slowed);
+            boss.Update_Graphics(slowed);
+            Dispatch();
+        }
+        EXPECT_EQ(boss.Has_Burst(), row.burst) << row.steps;
+        EXPECT_EQ(boss.Is_End_Reached(), row.ended) << row.steps;
+    }
+    EXPECT_EQ(Sent("boss_chaos_end_story"), 1u);
+}
+
 TEST_F(Boss_Chaos_Test, Rotater_Layers_Ramp_To_Their_Multiplier_And_Turn_Their_Objects)
 {
     Chaos_Rotater rotater(1, {0.0f, 0.0f}, 0.0f);

@@ -1,0 +1,586 @@
+// The layout of every text the screens draw, in each of the five languages: the screens are shown in
+// the in-process frame over the built data, and each text they laid out this step is read back from
+// its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
+// starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
+#include "Frame_Fixture.h"
+#include "Screen_Layout_Check.h"
+
+#include "Containers/Owner_Ptr.h"
+#include "Core/MiniMD5.h"
+#include "Events/Event_Manager.h"
+#include "Game/Game_Manager.h"
+#include "Game/Tutorial_Popups.h"
+#include "Game/World/World_Topology.h"
+#include "Localization/Tag_DB.h"
+#include "Menu/Menu_Background.h"
+#include "Menu/Menu_Manager.h"
+#include "Menu/Menu_Screen.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
+#include "Menu/Screens/Challenge/Screen_Leaderboards.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Online_Search.h"
+#include "Menu/Screens/Coop/Screen_Multiplayer_Waiting.h"
+#include "Menu/Screens/Coop/Screen_Network_Error.h"
+#include "Menu/Screens/Front/Screen_Concept_Art.h"
+#include "Menu/Screens/Front/Screen_Controls.h"
+#include "Menu/Screens/Front/Screen_Credits.h"
+#include "Menu/Screens/Front/Screen_Exit_Game_Confirm.h"
+#include "Menu/Screens/Front/Screen_Game_Parameter_Select.h"
+#include "Menu/Screens/Front/Screen_Help.h"
+#include "Menu/Screens/Front/Screen_Main_Menu.h"
+#include "Menu/Screens/Front/Screen_Options.h"
+#include "Menu/Screens/Front/Screen_Settings.h"
+#include "Menu/Screens/Front/Screen_Title.h"
+#include "Menu/Screens/Ingame/Screen_Book.h"
+#include "Menu/Screens/Ingame/Screen_Pause.h"
+#include "Menu/Screens/Screen_Texts.h"
+#include "Menu/Screens/Tests/Test_Online_Platform.h"
+#include "Network/Lockstep/Network_Synchronizer.h"
+#include "Network/Network_Error.h"
+#include "Network/Network_Event_Link.h"
+#include "Network/Network_Impl.h"
+#include "Render/Font_Object.h"
+#include "Render/Font_Record.h"
+#include "Scripted_Controller.h"
+#include "Scripting/Support/Menu_Layout.h"
+#include "String/String.h"
+#include "System/Input/Controller.h"
+#include "System/Localization/Game_Tag_DB.h"
+#include "System/Localization/Languages.h"
+#include "System/Localization/Localization_Ids.h"
+#include "System/Save.h"
+#include "System/Save_Game_Data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using JQZ_Core_Dec_2005::Generate_MiniMD5;
+using JQZ_ORVO::Owner_Ptr;
+using JQZ_ORVO::Ref_Ptr;
+using JQZ_ORVO::s32;
+using JQZ_ORVO::u32;
+
+namespace {
+
+const char* const Language_Names[Languages::Language_Count] = {"German", "English", "Spanish", "French", "Italian"};
+// The control that turns the pages of how to play and of the gallery.
+constexpr u32 Control_Next_Page = 29;
+
+// A page that shows what a trial or an arcade chapter asks, as the challenge pages and the world
+// map outside the story show it.
+class Description_Screen final : public Menu_Screen {
+public:
+    Description_Screen(s32 mode, u32 level, const World_Topology& topology)
+        : m_mode(mode), m_level(level), m_topology(topology)
+    {
+    }
+    const char* Get_Name() const override { return "Description_Screen"; }
+    void Display(float dt) override
+    {
+        Menu_Screen::Display(dt);
+        Challenge_Desc(m_mode, m_level, &m_topology, m_gui);
+    }
+
+private:
+    s32 m_mode;
+    u32 m_level;
+    const World_Topology& m_topology;
+};
+
+std::string Without_Spaces(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+class Screen_Layout_Test : public Frame_Fixture {
+protected:
+    void SetUp() override
+    {
+        Frame_Fixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The services the screens reach: the network with both event managers, the
+        // synchronizers and a save in the scratch folder.
+        Create_Network(m_network);
+        Create_Event_Manager(m_system_events, true, m_network.Get());
+        Create_Event_Manager(m_game_events, false, m_network.Get());
+        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
+        Create_Network_Synchronizer_Manager(m_synchronizers);
+        Save_Setup setup;
+        m_pref = std::filesystem::current_path().string() + "/";
+        setup.m_preference_path = m_pref.c_str();
+        Create_Save(m_save, setup);
+        // The texts as at boot, with the markup of a keyboard player.
+        ASSERT_TRUE(Built_Blocks::Load_Language_Texts(m_blocks));
+        L10n::Tag_DB::Set_Formatter(new Game_Tag_DB);
+        Set_Keyboard_In_Use(true);
+        m_controller = new Scripted_Controller;
+        m_menus->Get_Navigator().Set_Player(0);
+        m_menus->Get_Navigator().Set_Controller_Override(m_controller.Get());
+        ASSERT_TRUE(m_font.Load());
+    }
+    void TearDown() override
+    {
+        if (m_menus)
+            m_menus->Get_Navigator().Set_Controller_Override(nullptr);
+        Set_Keyboard_In_Use(false);
+        // The screens go with the menus, before the services they use.
+        m_menus.Reset();
+        m_save.Reset();
+        m_synchronizers.Reset();
+        Set_Event_Managers(nullptr, nullptr);
+        m_game_events.Reset();
+        m_system_events.Reset();
+        m_network.Reset();
+        L10n::Tag_DB::Reset();
+        Frame_Fixture::TearDown();
+    }
+
+    Menu_Screen* Top() const { return m_menus->Get_Screen(m_menus->Get_Stack_Count() - 1); }
+
+    /// Shows screen over the fixture's first screen (whatever was shown above it goes) and steps
+    /// until its fade-in is over.
+    void Show(const Ref_Ptr<Menu_Screen>& screen)
+    {
+        Back_To_First();
+        Top()->Set_Change_Request(Make_Push_Request(screen.Get(), Screen_Change_Request::Cut), false);
+        Settle(screen.Get());
+    }
+    /// Pops every screen above the first.
+    void Back_To_First()
+    {
+        for (int i = 0; i < 120 && m_menus->Get_Stack_Count() > 1; ++i) {
+            if (!Top()->Has_Change_Request())
+                Top()->Set_Change_Request(Make_Pop_Request("Frame_Fixture_Screen", Screen_Change_Request::Cut), false);
+            Frame();
+        }
+        ASSERT_EQ(1, m_menus->Get_Stack_Count()) << Top()->Get_Name() << " stays";
+    }
+    /// Steps until screen is on top and its fades are over.
+    void Settle(const Menu_Screen* screen)
+    {
+        for (int i = 0; i < 600 && Top() != screen; ++i)
+            Frame();
+        ASSERT_EQ(screen, Top()) << "the screen was never shown";
+        // A screen fades in over some 36 steps.
+        Steps(45);
+    }
+    void Steps(int n, std::set<u32> held = {}, float axis_y = 0.0f)
+    {
+        for (int i = 0; i < n; ++i) {
+            m_controller->Hold(held, axis_y);
+            Frame();
+        }
+        m_controller->Hold({});
+    }
+    /// One press of a control: down for a step, up for the next.
+    void Press(u32 control)
+    {
+        Steps(1, {control});
+        Steps(1);
+    }
+
+    /// The texts of this step checked against the picture, the panel the background shows and
+    /// each other; what is wrong is added as a failure naming the screen.
+    void Check(const std::string& where, const std::vector<Layout_Check::Rect>& containers = {},
+               bool scrolling = false)
+    {
+        const std::vector<Layout_Check::Drawn_Text> texts = Layout_Check::Read_Drawn_Texts(*m_menus, m_font);
+        std::vector<Layout_Check::Rect> panels = containers;
+        Layout_Check::Rect panel;
+        if (const Menu_Background* background = m_menus->Get_Background())
+            if (Layout_Check::Background_Panel(*background, panel))
+                panels.push_back(panel);
+        for (const std::string& problem : Layout_Check::Problems(texts, panels, scrolling))
+            ADD_FAILURE() << m_language << ", " << where << " (" << Top()->Get_Name() << "): " << problem;
+        m_checked_texts += texts.size();
+    }
+
+    /// Lays text out in the box of page as the game's text nodes do (wrapped at the box's width
+    /// when asked) and checks it against the rectangle the box stands on.
+    void Check_In_Box(const std::string& where, const char* page, const char* box_name, const char* text, bool wrap,
+                      const Layout_Check::Rect& container)
+    {
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box(page, box_name);
+        ASSERT_NE(nullptr, box) << page << " " << box_name;
+        JQZ_Ombrelite_Jul_2007::Font_Object* node =
+            m_menus->Get_Font_Cache(Menu_Manager::First_View + 2)->Get_Text_Object(u32(std::strlen(text)), 0, 0, 4, -1);
+        ASSERT_NE(nullptr, node);
+        const float white[4] = {1, 1, 1, 1};
+        Layout_Text_In_Box(*node, *box, text, white, nullptr, 0.0f, wrap, 1.0f, nullptr, nullptr);
+        const Layout_Check::Drawn_Text drawn = Layout_Check::Read_Text_Node(*node, m_font);
+        EXPECT_FALSE(drawn.glyphs.empty()) << m_language << ", " << where << ": nothing drawn of \"" << text << "\"";
+        for (const std::string& problem : Layout_Check::Problems({drawn}, {container}))
+            ADD_FAILURE() << m_language << ", " << where << ": " << problem;
+        ++m_checked_texts;
+    }
+    /// A layout box as the rectangle a text must stay on.
+    static Layout_Check::Rect Box_Rect(const char* page, const char* box_name)
+    {
+        const Menu_Layout_Box* box = Find_Menu_Layout_Box(page, box_name);
+        EXPECT_NE(nullptr, box) << page << " " << box_name;
+        return box ? Layout_Check::Rect{box->left, box->bottom, box->right, box->top, std::string(page) + " " + box_name}
+                   : Layout_Check::Rect{};
+    }
+
+    void Language(s32 index)
+    {
+        Languages::Set_Language(index);
+        m_language = Language_Names[index];
+    }
+
+    Owner_Ptr<Network> m_network;
+    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
+    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
+    std::string m_pref;
+    Owner_Ptr<Save> m_save;
+    Ref_Ptr<Scripted_Controller> m_controller;
+    Layout_Check::Built_Font m_font;
+    // A signed-in user, so that the online pages stay.
+    Test_Platform m_platform;
+    std::string m_language;
+    size_t m_checked_texts = 0;
+};
+
+} // namespace
+
+// The start-up menus: the title, the main menu and the options with their pages.
+TEST_F(Screen_Layout_Test, The_Start_Up_Menus_Fit_In_Every_Language)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Title());
+        Check("the title");
+        Show(Create_Screen_Main_Menu());
+        Check("the main menu");
+        Show(Create_Screen_Options(false));
+        Check("the options");
+        Show(Create_Screen_Settings());
+        Check("the settings");
+        Show(Create_Screen_Exit_Game_Confirm());
+        Check("the exit question");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Settings_Accept_Changes_Popup(0, true, true)));
+        Check("the display question");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Select_Save_Slot_Confirm(0)));
+        Check("the clear-slot question");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Leaderboards));
+        Check("the leaderboards");
+        Show(Create_Screen_Help());
+        for (s32 page = 0; page < 5; ++page) {
+            Check("how to play, page " + std::to_string(page + 1));
+            Press(Control_Next_Page);
+            Steps(20);
+        }
+        Show(Create_Screen_Concept_Art());
+        for (s32 picture = 0; picture < 10; ++picture) {
+            Check("the gallery, picture " + std::to_string(picture + 1));
+            Press(Control_Next_Page);
+            Steps(40);
+        }
+    }
+    EXPECT_GT(m_checked_texts, 100u);
+}
+
+// The controls page of the keyboard in both presets: each action with its keys beside the picture.
+TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 preset = 0; preset < 2; ++preset) {
+            m_save->Get_Controller_Mapping().Set(preset);
+            Show(Create_Screen_Controls(false));
+            Check("the controls, layout " + std::to_string(preset + 1));
+        }
+    }
+    m_save->Get_Controller_Mapping().Set(0);
+}
+
+// The credits scrolled through from their first row to their last: no row passes over the prompt.
+TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        const Ref_Ptr<Menu_Screen> credits = Create_Screen_Credits(1);
+        Show(credits);
+        // Held up, the rows scroll at their fastest; each step of the way is checked.
+        for (int step = 0; step < 2400 && Top() == credits.Get(); ++step) {
+            m_controller->Hold({}, 1.0f);
+            Frame();
+            if (step % 3 == 0)
+                Check("the credits, step " + std::to_string(step), {}, true);
+        }
+        m_controller->Hold({});
+    }
+}
+
+// The new-game page alone and online, with the saved slot's place for every level of the world.
+TEST_F(Screen_Layout_Test, The_New_Game_Page_Fits_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> list;
+    topology->Get_Level_List(list, false);
+    std::vector<u32> levels;
+    for (const Level_List_Item& item : list)
+        levels.push_back(item.m_level_id);
+    ASSERT_GE(levels.size(), 9u);
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (bool online : {false, true}) {
+            m_save->Clear_Slot(0);
+            Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(online)));
+            Check(online ? "the online new-game page" : "the new-game page");
+        }
+        // Three levels at a time, one in each slot: the page shows the selected slot's place.
+        for (size_t first = 0; first < levels.size(); first += Save::Slot_Count) {
+            const size_t count = std::min(levels.size() - first, size_t(Save::Slot_Count));
+            for (size_t slot = 0; slot < count; ++slot) {
+                Ref_Ptr<Save_Game_Data> data;
+                Create_Save_Game_Data(data);
+                data->Get_Last_Checkpoint().Set(Saved_Location{{levels[first + slot], 0}});
+                JQZ_ORVO::Byte_Array bytes;
+                data->Write_Image(bytes);
+                m_save->Set_Slot_Data(u32(slot), bytes.Begin(), 0, false);
+            }
+            Show(Create_Screen_Game_Parameter_Select(Make_Session_Params(false)));
+            for (size_t slot = 0; slot < count; ++slot) {
+                ASSERT_EQ(s32(slot), Top()->Get_Selected_Index());
+                Check(std::string("the new-game page, saved at ") + topology->Get_Level_Name(levels[first + slot]));
+                Press(Menu_Navigator::Control_Down);
+                Steps(10);
+            }
+        }
+        for (u32 slot = 0; slot < Save::Slot_Count; ++slot)
+            m_save->Clear_Slot(slot);
+    }
+}
+
+// Every tutorial and story popup, page by page once its text is typed out: title, text and prompt
+// inside the popup and clear of each other; a key named in brackets stands without parentheses.
+TEST_F(Screen_Layout_Test, Every_Popup_Page_Fits_In_Every_Language)
+{
+    Tutorial_Popup_Services services = Default_Tutorial_Popup_Services();
+    services.play_sound = [](s32) {};
+    services.narration_observer = nullptr;
+    services.request_quit = [] {};
+    services.local_player_index = [] { return s32(0); };
+    Tutorial_Popups popups(nullptr, true, services);
+    ASSERT_NE(nullptr, popups.Get_Font_Cache());
+    Scripted_Controller reader;
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 id = 0; id < Tutorial_Popup_Count; ++id) {
+            popups.Show(id, 0);
+            const Tutorial_Popup_Row& row = Get_Tutorial_Popup_Row(id);
+            for (s32 page = 0; page < row.pages; ++page) {
+                const std::string where = "popup " + std::to_string(id) + ", page " + std::to_string(page + 1);
+                // Until the page is typed out and its prompt shows.
+                for (int step = 0; step < 3000 && popups.Is_Shown(); ++step) {
+                    reader.Hold({});
+                    popups.Update(Frame_Time, 0, &reader, nullptr);
+                    Frame();
+                    const Tutorial_Popup_Page* shown = popups.Get_Page(0);
+                    if (shown->Get_Alpha() >= 1.0f && popups.Get_View().help_low != 0 &&
+                        shown->Get_Revealed_Characters() >= float(shown->Get_Visible_Characters()))
+                        break;
+                }
+                ASSERT_TRUE(popups.Is_Shown()) << where;
+                const Menu_Layout_Box* box = Find_Menu_Layout_Box(popups.Get_View().layout, "Background");
+                ASSERT_NE(nullptr, box) << where;
+                std::vector<Layout_Check::Drawn_Text> texts;
+                Layout_Check::Read_Cache_Texts(*popups.Get_Font_Cache(), m_font, texts);
+                EXPECT_GE(texts.size(), 2u) << m_language << ", " << where << ": no title, text or prompt";
+                const Layout_Check::Rect panel = {box->left, box->bottom, box->right, box->top, "the popup"};
+                for (const std::string& problem : Layout_Check::Problems(texts, {panel}))
+                    ADD_FAILURE() << m_language << ", " << where << ": " << problem;
+                for (const Layout_Check::Drawn_Text& text : texts)
+                    EXPECT_EQ(std::string::npos, text.text.find("([")) << m_language << ", " << where << ": " << text.text;
+                reader.Hold({22});
+                popups.Update(Frame_Time, 0, &reader, nullptr);
+                Frame();
+            }
+            for (int step = 0; step < 600 && popups.Is_Shown(); ++step) {
+                reader.Hold({});
+                popups.Update(Frame_Time, 0, &reader, nullptr);
+                Frame();
+            }
+            ASSERT_FALSE(popups.Is_Shown()) << "popup " << id << " did not close";
+        }
+    }
+}
+
+// The book's pages and the pause menu over a story game: the world map's names on its parchment
+// and clear of each other, the progress page's lines on their panel.
+TEST_F(Screen_Layout_Test, The_Book_And_The_Pause_Menu_Fit_In_Every_Language)
+{
+    Owner_Ptr<Game_Manager> game;
+    Game_Session_Parameters params = Make_Session_Params(false);
+    Set_Session_Param(params, Session_Param::New_Game, 1);
+    Set_Session_Param(params, Session_Param::Save_Slot, 0);
+    Set_Session_Param(params, Session_Param::Game_Mode, 0);
+    Create_Game_Manager(game, params, false);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(game->Is_Story());
+    // The map's sheet, 20 by 8 of its units, fitted into the page's box.
+    const Menu_Layout_Box* map = Find_Menu_Layout_Box("IngameWorldMap", "MapMesh");
+    ASSERT_NE(nullptr, map);
+    const float scale = std::min((map->right - map->left) / 20.0f, (map->top - map->bottom) / 8.0f);
+    const float cx = (map->left + map->right) / 2, cy = (map->top + map->bottom) / 2;
+    const Layout_Check::Rect sheet = {cx - 10 * scale, cy - 4 * scale, cx + 10 * scale, cy + 4 * scale, "the map's sheet"};
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Pause());
+        Check("the pause menu");
+        Show(Create_Screen_Pause_Quit());
+        Check("the quit question");
+        Show(Create_Screen_Ingame_World_Map(false));
+        Check("the world map", {sheet});
+        // Every place of the journey has its name on the map: the side rooms west of the meadow and
+        // the memory too.
+        std::vector<std::string> drawn;
+        for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+            drawn.push_back(Without_Spaces(text.text));
+        for (const char* level : {"levels.objects_cellar", "levels.objects_hall", "levels.meadow_gate",
+                                  "levels.quarry_steps", "levels.hollow_camp", "levels.golem_arena",
+                                  "levels.spider_arena", "levels.shaman_arena", "levels.ch0_hub2",
+                                  "levels.memory_arena", "levels.dragon_arena", "levels.chaos_arena"}) {
+            const std::string name =
+                Without_Spaces(Menu_Text(game->Get_World_Topology()->Get_Level_Text_Id(Generate_MiniMD5(level))));
+            EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), name)) << m_language << ": " << level;
+        }
+        Show(Create_Screen_Ingame_Progress());
+        Check("the progress page");
+    }
+    Back_To_First();
+    game.Reset();
+}
+
+// The online pages and the network errors, each error's message in the error page.
+TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Language)
+{
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        Show(Create_Screen_Multiplayer_Online(Make_Session_Params(true), false));
+        Check("the online menu");
+        Show(Ref_Ptr<Menu_Screen>(new Screen_Create_Game_Confirm));
+        Check("the create-game question");
+        for (bool quick : {false, true}) {
+            Show(Create_Screen_Multiplayer_Online_Search(quick));
+            Check(quick ? "the quick match" : "the session search");
+        }
+        for (bool may_act : {false, true}) {
+            Show(Create_Screen_Multiplayer_Waiting(may_act));
+            Check(may_act ? "the waiting page, may act" : "the waiting page");
+        }
+        for (u32 code = 1; code <= 50; ++code) {
+            if (Network_Error(code).Get_Text_Id() < 0)
+                continue;
+            Show(Create_Network_Error_Screen(Network_Error(code)));
+            Check("the network error " + std::to_string(code));
+        }
+    }
+}
+
+// Texts the game lays out in boxes of their own: every hint in the HUD's tip box, and every level's
+// chapter and name over its loading picture.
+TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    std::vector<s32> tips;
+    for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
+        const char* name = Localization_Ids::Get_Name(id);
+        const std::string n = name ? name : "";
+        if (n.rfind("hint_", 0) == 0 && n.rfind("hint_popup_", 0) != 0 && n.rfind("hint_story", 0) != 0)
+            tips.push_back(id);
+    }
+    ASSERT_GT(tips.size(), 60u);
+    const Layout_Check::Rect tip_panel = Box_Rect("InGame", "HUDTipBG");
+    const Layout_Check::Rect picture = {-16.0f / 9.0f, -1.0f, 16.0f / 9.0f, 1.0f, "the picture"};
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 id : tips)
+            Check_In_Box(std::string("the tip ") + Localization_Ids::Get_Name(id), "InGame", "HUDTipText",
+                         L10n::Tag_DB::Get_Text(u32(id), true), true, tip_panel);
+        for (const Level_List_Item& level : levels) {
+            const std::string where = std::string("the loading titles of ") + level.m_name.C_Str();
+            Check_In_Box(where, "InGame", "LoadingChapter",
+                         Menu_Text(topology->Get_Group_Text_Id_Of_Level(level.m_level_id)), false, picture);
+            Check_In_Box(where, "InGame", "LoadingLevel", Menu_Text(topology->Get_Level_Text_Id(level.m_level_id)),
+                         false, picture);
+            char title[256];
+            Menu_Place_Title(title, sizeof(title), *topology, level.m_level_id);
+            Check_In_Box(where + ", as the book names it", "IngameWorldMap", "TargetLevel", title, false,
+                         Box_Rect("IngameWorldMap", "TargetLevel"));
+        }
+        // The cinematics' spoken lines under their pictures, and what the save screens report.
+        for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
+            const char* name = Localization_Ids::Get_Name(id);
+            const std::string n = name ? name : "";
+            if (n.rfind("cinematic_", 0) == 0)
+                Check_In_Box("the subtitle " + n, "FlashCinematic", "Subtitle", L10n::Tag_DB::Get_Text(u32(id), true),
+                             true, Box_Rect("FlashCinematic", "Subtitle"));
+            if (n.rfind("save_game_", 0) == 0 || n.rfind("error_xb_", 0) == 0 || n == "menu_load_loading")
+                Check_In_Box("the save screen's " + n, "LoadSave", "Message", L10n::Tag_DB::Get_Text(u32(id), true),
+                             true, Box_Rect("LoadSave", "Message"));
+        }
+        Frame();
+    }
+}
+
+// What each arcade chapter and trial asks, on the challenge page's panel.
+TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Language)
+{
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    const Layout_Check::Rect panel = Box_Rect("ChallengeBegin", "Background");
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (const Level_List_Item& level : levels) {
+            const s32 mode = topology->Is_Coop_Room(level.m_level_id) ? 2 : 1;
+            Show(Ref_Ptr<Menu_Screen>(new Description_Screen(mode, level.m_level_id, *topology)));
+            Check(std::string("the description of ") + level.m_name.C_Str(), {panel});
+        }
+    }
+}
+
+// The packed menu font draws every character of every text of the five languages with a glyph of
+// its own: none falls back to the "?" the writer puts in place of a character it lacks.
+TEST_F(Screen_Layout_Test, The_Menu_Font_Draws_Every_Character_Of_The_Texts)
+{
+    const JQZ_Ombrelite_Jul_2007::Font_Record& font = *m_font.Record();
+    const JQZ_Ombrelite_Jul_2007::Font_Glyph* question = JQZ_Ombrelite_Jul_2007::Find_Glyph(font, '?');
+    ASSERT_NE(nullptr, question);
+    u32 checked = 0;
+    for (s32 language = 0; language < Languages::Language_Count; ++language)
+        for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
+            const char* text = L10n::Tag_DB::Get_Text_In_Language(Languages::g_language_table[language].key, u32(id), false);
+            JQZ_ORVO::Vector<JQZ_ORVO::u16> codes;
+            JQZ_ORVO::Utf8_To_Utf16(text, codes);
+            for (const JQZ_ORVO::u16* c = codes.Begin(); c != codes.End(); ++c) {
+                if (*c == '?' || *c == '\n' || *c == '\t')
+                    continue;
+                ++checked;
+                EXPECT_NE(question, JQZ_Ombrelite_Jul_2007::Find_Glyph(font, *c))
+                    << Language_Names[language] << ", " << (Localization_Ids::Get_Name(id) ? Localization_Ids::Get_Name(id) : "?")
+                    << ": U+" << std::hex << *c << " has no glyph";
+            }
+        }
+    // The French heart's letter among them.
+    EXPECT_NE(question, JQZ_Ombrelite_Jul_2007::Find_Glyph(font, 0x153));
+    EXPECT_GT(checked, 50000u);
+}
