@@ -5,7 +5,6 @@
 #include "enet/Online_Backend.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -76,21 +75,6 @@ protected:
         const auto away = std::chrono::milliseconds(Make_Config().m_link_timeout_ms);
         Pump_Until({m_a.get()}, [&] { return std::chrono::steady_clock::now() - stopped > away; });
     }
-    // Rounds in which both run once, until `done` (at most `rounds`); the rounds taken.
-    int Rounds_Until(const std::function<bool()>& done, int rounds)
-    {
-        for (int round = 1; round <= rounds; ++round) {
-            for (Online_Context* context : Both()) {
-                Online_Context_Scope scope(*context);
-                SteamAPI_RunCallbacks();
-            }
-            if (done())
-                return round;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return rounds + 1;
-    }
-
     std::unique_ptr<Online_Context> m_a, m_b;
 };
 
@@ -101,17 +85,20 @@ TEST_F(Online_Comeback, A_Partner_That_Runs_Again_Is_Linked_Again_Both_Ways_At_O
     Stop_B_Until_A_Dropped_Its_Links();
     ASSERT_FALSE(HasFatalFailure());
 
-    // Each sends every round from the first one b runs again; both must hear the other within a few
-    // rounds, not after the old links' own time-outs (many rounds later).
+    // Each sends every round from the first one b runs again. Before, b went on sending into the
+    // link it held before the stop until ENet dropped that link at its own time-out; now b opens it
+    // again at once, so both hear the other with no link of b's dropped on the way.
+    const u32 b_dropped_before = m_b->Backend().m_links_dropped;
     bool a_heard = false, b_heard = false;
-    const int rounds = Rounds_Until([&] {
+    ASSERT_TRUE(Pump_Until(Both(), [&] {
         Send(*m_a, *m_b, "a", P2P_Send_Unreliable_No_Delay);
         Send(*m_b, *m_a, "b", P2P_Send_Unreliable_No_Delay);
         a_heard = a_heard || !Drain(*m_a).empty();
         b_heard = b_heard || !Drain(*m_b).empty();
         return a_heard && b_heard;
-    }, 200);
-    EXPECT_LE(rounds, 50) << "a heard b: " << a_heard << ", b heard a: " << b_heard;
+    })) << "a heard b: " << a_heard << ", b heard a: " << b_heard;
+    EXPECT_EQ(b_dropped_before, m_b->Backend().m_links_dropped)
+        << "b waited for its old link's time-out before it was heard";
 }
 
 TEST_F(Online_Comeback, A_Goodbye_Sent_After_The_Link_Dropped_Reaches_The_Partner_When_It_Runs_Again)

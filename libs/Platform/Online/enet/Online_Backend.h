@@ -252,6 +252,9 @@ struct Online_Backend {
     ENetHost* m_host = nullptr;
     JQZ_ORVO::u16 m_port = 0;
     std::vector<Online_Link*> m_links;
+    /// Connected outgoing links ENet dropped (their partner went silent past the time-out): a link
+    /// opened again on purpose is not counted.
+    JQZ_ORVO::u32 m_links_dropped = 0;
     std::map<JQZ_ORVO::u64, Online_Session> m_sessions;
     struct Readable {
         JQZ_ORVO::u64 m_from;

@@ -476,6 +476,8 @@ void Online_Backend::On_Disconnect(ENetEvent& event)
     const bool was_connected = link->m_connected;
     const bool releasing = link->m_releasing;
     const Run_Secret secret = link->m_peer_secret;
+    if (was_connected && link->m_outgoing)
+        ++m_links_dropped;
     if (link->m_outgoing && !link->m_connected && !releasing) {
         P2PSessionConnectFail_t record{};
         record.m_remote = CSteamID(user);
