@@ -3,11 +3,11 @@
 // its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
 // starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
 #include "Frame_Fixture.h"
+#include "Game_Services.h"
 #include "Screen_Layout_Check.h"
 
 #include "Containers/Owner_Ptr.h"
 #include "Core/MiniMD5.h"
-#include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
@@ -35,10 +35,7 @@
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Menu/Screens/Tests/Test_Online_Platform.h"
-#include "Network/Lockstep/Network_Synchronizer.h"
 #include "Network/Network_Error.h"
-#include "Network/Network_Event_Link.h"
-#include "Network/Network_Impl.h"
 #include "Render/Font_Object.h"
 #include "Render/Font_Record.h"
 #include "Scripted_Controller.h"
@@ -55,7 +52,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,24 +95,15 @@ std::string Without_Spaces(std::string text)
     return text;
 }
 
-class Screen_Layout_Test : public Frame_Fixture {
+class Screen_Layout_Test : public Frame_Fixture, protected Game_Services {
 protected:
     void SetUp() override
     {
         Frame_Fixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The services the screens reach: the network with both event managers, the
-        // synchronizers and a save in the scratch folder.
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
+        // The services the screens reach.
+        Open_Game_Services();
         // The texts as at boot, with the markup of a keyboard player.
         ASSERT_TRUE(Built_Blocks::Load_Language_Texts(m_blocks));
         L10n::Tag_DB::Set_Formatter(new Game_Tag_DB);
@@ -133,12 +120,7 @@ protected:
         Set_Keyboard_In_Use(false);
         // The screens go with the menus, before the services they use.
         m_menus.Reset();
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
+        Close_Game_Services();
         L10n::Tag_DB::Reset();
         Frame_Fixture::TearDown();
     }
@@ -236,11 +218,6 @@ protected:
         m_language = Language_Names[index];
     }
 
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    std::string m_pref;
-    Owner_Ptr<Save> m_save;
     Ref_Ptr<Scripted_Controller> m_controller;
     Layout_Check::Built_Font m_font;
     // A signed-in user, so that the online pages stay.

@@ -1,6 +1,7 @@
 // Tests of the running game: its states through level start-ups, save slot loading, checkpoints,
 // challenges and co-op errors.
 #include "Core/Poll_Until.h"
+#include "Game_Services.h"
 #include "Stream_Test_Support.h"
 
 #include "Core/Log_Capture.h"
@@ -80,33 +81,20 @@ std::vector<u8> Image_Of(Save_Game_Data& data)
 
 // The game-wide services a running game needs, without the menus that would start a game of
 // their own.
-class Game_Manager_Test : public Stream_Test::Scratch_Dir_Test {
+class Game_Manager_Test : public Stream_Test::Scratch_Dir_Test, protected Game_Services {
 protected:
     void SetUp() override
     {
         Scratch_Dir_Test::SetUp();
         Reset_Command_Line_Option_Values();
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
+        Open_Game_Services();
     }
     void TearDown() override
     {
         m_game.Reset();
         m_resources.Reset();
         m_scripting.Reset();
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
+        Close_Game_Services();
         m_streams.reset();
         Reset_Command_Line_Option_Values();
         Scratch_Dir_Test::TearDown();
@@ -208,12 +196,6 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
-    std::string m_pref;
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    Owner_Ptr<Event_Manager> m_game_events;
-    Owner_Ptr<Save> m_save;
     std::unique_ptr<Master_Stream_Container> m_streams;
     Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
     Owner_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Manager> m_resources;
