@@ -53,12 +53,17 @@ void Boot_Data_Test::TearDown()
     Scratch_Dir_Test::TearDown();
 }
 
+void Boot_Data_Test::Update_Loaders()
+{
+    m_container->Update();
+    m_scripting->Update();
+    m_resources->Update_All(Load_Step_Time);
+}
+
 bool Boot_Data_Test::Step_Until(const std::function<bool()>& done)
 {
     return Testing::Poll_Until([&] {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Load_Step_Time);
+        Update_Loaders();
         Step_More();
         return done();
     });

@@ -26,6 +26,8 @@ protected:
     /// What the test steps beside the container, the scripts and the resources while waiting.
     virtual void Step_More() {}
 
+    /// The loaders' share of a frame: the stream container, the scripts and the resources.
+    void Update_Loaders();
     /// Steps the loading until done answers true; false when the guard gave up first.
     bool Step_Until(const std::function<bool()>& done);
 

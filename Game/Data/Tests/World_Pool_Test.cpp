@@ -91,9 +91,7 @@ protected:
     // One frame as the game screen runs it (the loaders' share first).
     void Run_Frame()
     {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
+        Update_Loaders();
         m_system_events->Dispatch(Step);
         m_synchronizers->Update(Step);
         m_game->Update(Step);

@@ -93,9 +93,7 @@ protected:
     // One frame; it counts the gameplay step it took.
     void Frame()
     {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Game_Step);
+        Update_Loaders();
         const bool stepping = m_game->Is_In_Gameplay();
         Step_More();
         if (stepping && m_game->Is_In_Gameplay())

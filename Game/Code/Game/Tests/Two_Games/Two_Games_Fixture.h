@@ -274,6 +274,12 @@ protected:
         m_host.Run_Frame();
         m_client.Run_Frame();
     }
+    // One frame of both machines with the loaders' share.
+    void Frame()
+    {
+        Update_Loaders();
+        Step_More();
+    }
 
     // Both games into gameplay. The time the data takes to arrive from the loader threads is the
     // machine's, not the game's (an emulated one is slow), so the guard only catches a hang.
@@ -281,10 +287,7 @@ protected:
     {
         const bool ended = Testing::Poll_Until(
             [&] {
-                m_container->Update();
-                m_scripting->Update();
-                m_resources->Update_All(Step);
-                Step_More();
+                Frame();
                 return (m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay()) ||
                        m_host.m_game->Get_Error_Text_Id() >= 0 || m_client.m_game->Get_Error_Text_Id() >= 0;
             },
@@ -297,10 +300,7 @@ protected:
     {
         return Testing::Poll_Until(
             [&] {
-                m_container->Update();
-                m_scripting->Update();
-                m_resources->Update_All(Step);
-                Step_More();
+                Frame();
                 return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
             },
             std::chrono::minutes(2));
@@ -313,9 +313,7 @@ protected:
         for (u32 frame = 0; frame < steps * 20; ++frame) {
             if (m_host.Gameplay_Steps() >= steps && m_client.Gameplay_Steps() >= steps)
                 return true;
-            m_container->Update();
-            m_scripting->Update();
-            m_resources->Update_All(Step);
+            Update_Loaders();
             m_host.Run_Frame();
             m_client.Run_Frame();
             if (each_frame)

@@ -100,10 +100,7 @@ TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
     u32 last_step_frame = 0;
     u32 frame = 0;
     for (; frame < guard_frames && judge.m_network.Get_Error().Is_None(); ++frame) {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
-        Step_More();
+        Frame();
         if (judge.Gameplay_Steps() != last_step) {
             last_step = judge.Gameplay_Steps();
             last_step_frame = frame;
@@ -186,14 +183,6 @@ u32 Restart_Ahead(At_Forged_Frame at) { return at == At_Forged_Frame::Transition
 class Two_Games_Transition_Forgery_Test : public Two_Games_Forgery_Test_Base,
                                           public ::testing::WithParamInterface<Transition_Forgery> {
 protected:
-    // One frame of both machines with the loaders' work.
-    void Frame()
-    {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
-        Step_More();
-    }
     bool Ended(const Machine& machine) const { return !machine.m_network.Get_Error().Is_None(); }
 };
 
@@ -392,9 +381,7 @@ protected:
         Level_Manager* levels = machine.m_game->Get_Level_Manager();
         EXPECT_TRUE(Testing::Poll_Until(
             [&] {
-                m_container->Update();
-                m_scripting->Update();
-                m_resources->Update_All(Step);
+                Update_Loaders();
                 levels->Update_Resources();
                 return levels->Is_Level_Loaded();
             },
@@ -419,9 +406,7 @@ TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Erro
     s32 waiter_job = -1;
     u32 waited = 0;
     for (u32 frame = 0; frame < 20 * 60 * 60 && waited <= limit_frames + 300; ++frame) {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
+        Update_Loaders();
         stopped = stopped || (hung.m_game->Is_Starting_Up() && Startup_Job(*hung.m_game) >= c.m_job);
         if (!stopped) {
             ASSERT_FALSE(hung.m_game->Is_In_Gameplay()) << "the start-up ended before the stop";
