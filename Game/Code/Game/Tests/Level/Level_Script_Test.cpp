@@ -79,6 +79,18 @@ protected:
         m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
         return m_script->Get_Lua_State();
     }
+    // The trace of an entity's death (entity 42), the death event's id taken from the value pushed
+    // on the script's stack.
+    std::string Death_Trace_With_The_Pushed_Id(lua_State* L)
+    {
+        lua_setglobal(L, "EVENT_ENTITY_DEATH");
+        lua_pushstring(L, "");
+        lua_setglobal(L, "trace");
+        const Entity_Remove_Event removed{3, 42};
+        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
+        m_events.Dispatch(0.0f);
+        return Trace();
+    }
     // The script's values as the step hash records them, after the chunk has run in the entered script.
     std::string Record_After(const char* chunk)
     {
@@ -142,13 +154,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
     } cases[] = {{77, "event true 42 77;"}, {(JQZ_ORVO::u64(1) << 32) | 77, "event true 42 0;"}};
     for (const auto& c : cases) {
         lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(c.value)));
-        lua_setglobal(L, "EVENT_ENTITY_DEATH");
-        lua_pushstring(L, "");
-        lua_setglobal(L, "trace");
-        const Entity_Remove_Event removed{3, 42};
-        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
-        m_events.Dispatch(0.0f);
-        EXPECT_EQ(Trace(), c.expected);
+        EXPECT_EQ(Death_Trace_With_The_Pushed_Id(L), c.expected);
     }
 }
 
@@ -180,13 +186,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Given_As_A_Number_Outside_32_Bits_Is_
     };
     for (const auto& c : cases) {
         lua_pushnumber(L, lua_Number(c.number));
-        lua_setglobal(L, "EVENT_ENTITY_DEATH");
-        lua_pushstring(L, "");
-        lua_setglobal(L, "trace");
-        const Entity_Remove_Event removed{3, 42};
-        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
-        m_events.Dispatch(0.0f);
-        EXPECT_EQ(Trace(), c.expected) << c.number;
+        EXPECT_EQ(Death_Trace_With_The_Pushed_Id(L), c.expected) << c.number;
     }
     // -2^31-1 as the script writes it: its numbers hold it as -2^31 or as a number past the range.
     ASSERT_EQ(0, luaL_dostring(L, "EVENT_ENTITY_DEATH = -2147483649 trace = ''"));
