@@ -79,6 +79,21 @@ std::vector<Forgery> Make_Forgeries()
 class Two_Games_Forgery_Test_Base : public Two_Games_Test {
 protected:
     const char* Level_Name() const override { return "levels.golem_arena"; }
+
+    struct Forging {
+        Machine& forger;
+        Machine& judge;
+    };
+    // The forger's input packets rewritten on their way to ask for request at the forged frame;
+    // the other machine judges them.
+    Forging Forge(bool from_client, u32 request)
+    {
+        Machine& forger = from_client ? m_client : m_host;
+        forger.m_network.m_tamper = [request](std::vector<u8>& message) {
+            Forge_Request(message, Forged_Frame, request);
+        };
+        return {forger, from_client ? m_host : m_client};
+    }
 };
 
 class Two_Games_Forgery_Test : public Two_Games_Forgery_Test_Base, public ::testing::WithParamInterface<Forgery> {};
@@ -89,9 +104,7 @@ class Two_Games_Forgery_Test : public Two_Games_Forgery_Test_Base, public ::test
 TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
 {
     const Forgery& c = GetParam();
-    Machine& forger = c.m_from_client ? m_client : m_host;
-    Machine& judge = c.m_from_client ? m_host : m_client;
-    forger.m_network.m_tamper = [&](std::vector<u8>& message) { Forge_Request(message, Forged_Frame, c.m_request); };
+    const auto [forger, judge] = Forge(c.m_from_client, c.m_request);
     ASSERT_TRUE(Both_In_Gameplay());
 
     // Frames until the judge's game has an error, or well past the frame and its limit.
@@ -191,9 +204,7 @@ protected:
 TEST_P(Two_Games_Transition_Forgery_Test, Changes_Nothing_Or_Ends_Both_Games_Where_They_Part)
 {
     const Transition_Forgery& c = GetParam();
-    Machine& forger = c.m_from_client ? m_client : m_host;
-    Machine& judge = c.m_from_client ? m_host : m_client;
-    forger.m_network.m_tamper = [&](std::vector<u8>& message) { Forge_Request(message, Forged_Frame, c.m_request); };
+    const auto [forger, judge] = Forge(c.m_from_client, c.m_request);
     ASSERT_TRUE(Both_In_Gameplay());
 
     // The restart, then frames until both left the level or either game ended. The forged sample
