@@ -125,6 +125,16 @@ protected:
         Frame_Fixture::TearDown();
     }
 
+    /// The world's topology loaded from the data, and the list of its levels.
+    static Ref_Ptr<World_Topology> Load_Topology(JQZ_ORVO::Vector<Level_List_Item>& levels)
+    {
+        Ref_Ptr<World_Topology> topology;
+        Create_World_Topology(topology);
+        topology->Load(nullptr);
+        topology->Get_Level_List(levels, false);
+        return topology;
+    }
+
     Menu_Screen* Top() const { return m_menus->Get_Screen(m_menus->Get_Stack_Count() - 1); }
 
     /// Shows screen over the fixture's first screen (whatever was shown above it goes) and steps
@@ -300,11 +310,8 @@ TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
 // The new-game page alone and online, with the saved slot's place for every level of the world.
 TEST_F(Screen_Layout_Test, The_New_Game_Page_Fits_In_Every_Language)
 {
-    Ref_Ptr<World_Topology> topology;
-    Create_World_Topology(topology);
-    topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> list;
-    topology->Get_Level_List(list, false);
+    const Ref_Ptr<World_Topology> topology = Load_Topology(list);
     std::vector<u32> levels;
     for (const Level_List_Item& item : list)
         levels.push_back(item.m_level_id);
@@ -470,11 +477,8 @@ TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Lang
 // chapter and name over its loading picture.
 TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_Language)
 {
-    Ref_Ptr<World_Topology> topology;
-    Create_World_Topology(topology);
-    topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> levels;
-    topology->Get_Level_List(levels, false);
+    const Ref_Ptr<World_Topology> topology = Load_Topology(levels);
     std::vector<s32> tips;
     for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
         const char* name = Localization_Ids::Get_Name(id);
@@ -519,11 +523,8 @@ TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_
 // What each arcade chapter and trial asks, on the challenge page's panel.
 TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Language)
 {
-    Ref_Ptr<World_Topology> topology;
-    Create_World_Topology(topology);
-    topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> levels;
-    topology->Get_Level_List(levels, false);
+    const Ref_Ptr<World_Topology> topology = Load_Topology(levels);
     const Layout_Check::Rect panel = Box_Rect("ChallengeBegin", "Background");
     for (s32 language = 0; language < Languages::Language_Count; ++language) {
         Language(language);
