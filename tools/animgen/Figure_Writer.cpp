@@ -73,6 +73,19 @@ std::string Text(float v)
     return buffer;
 }
 
+// A box node's matrix (the sixteen numbers): the box moved to its depth, then turned back by the
+// owner's quarter turns about y (the turn the owner puts on the whole scene undoes it). Quarter turns
+// only, so that the numbers are exact in any build.
+std::string Box_Matrix(int quarters, float depth)
+{
+    static const int cosines[4] = {1, 0, -1, 0}, sines[4] = {0, 1, 0, -1};
+    const int c = cosines[quarters & 3], s = sines[quarters & 3];
+    // Row vectors: x goes to (c, 0, -s), z to (s, 0, c), the depth along the turned z.
+    const auto n = [](float v) { return Text(v + 0.0f); };
+    return n(float(c)) + " 0 " + n(float(-s)) + " 0  0 1 0 0  " + n(float(s)) + " 0 " + n(float(c)) + " 0  " +
+           n(depth * float(s)) + " 0 " + n(depth * float(c)) + " 1";
+}
+
 unsigned Colour(const std::string& text, int line)
 {
     char* end = nullptr;
@@ -155,9 +168,16 @@ struct Figure {
         int m_bone = 0;
         float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;
         std::string m_tag;
+        /// The point's place on a path the game reads by index (its node's "particle"), or -1: a
+        /// tagged point instead.
+        int m_particle = -1;
     };
     std::vector<Mark> m_marks;
     bool m_has_look = false;   ///< boxes drawn as shaded, outlined shapes (else flat boxes)
+    /// How far about y the figure's owner turns it, in quarter turns (0 to 3): each box is laid turned
+    /// back by as much, so that it faces the camera once its owner has turned it.
+    int m_owner_quarters = 0;
+    int m_owner_turn_line = 0;
     /// A figure that never moves: its scene carries no animation, so that a game object that waits
     /// on its animation's events (a button, a switch) goes on at once, as it does without one.
     bool m_still = false;
@@ -466,28 +486,51 @@ Figure Read_Figure(const std::string& description)
             } else if (t[0] == "mark") {
                 // mark NAME BONE X Y [z=Z] tag=TAG: a point held still on the bone, tagged as a bone can
                 // be (its node's "item_name"), where a game object looks for it (a muzzle, a fruit's
-                // branch) whether or not the figure animates.
+                // branch) whether or not the figure animates. With particle=N in place of the tag, the
+                // point is the Nth of a path the game reads (the golem's staff, its rocks' way).
+                const char* const usage = "mark NAME BONE X Y [z=Z] tag=TAG|particle=N";
                 if (t.size() != 6 && t.size() != 7)
-                    Fail(line, "mark NAME BONE X Y [z=Z] tag=TAG");
+                    Fail(line, usage);
                 Figure::Mark m;
                 m.m_name = t[1];
                 m.m_bone = bone_index(t[2], line);
                 m.m_x = Number(t[3], line);
                 m.m_y = Number(t[4], line);
                 for (size_t k = 5; k < t.size(); ++k) {
-                    if (t[k].rfind("z=", 0) == 0 && t.size() == 7 && k == 5)
+                    if (t[k].rfind("z=", 0) == 0 && t.size() == 7 && k == 5) {
                         m.m_z = Number(t[k].substr(2), line);
-                    else if (t[k].rfind("tag=", 0) == 0 && k + 1 == t.size())
+                    } else if (t[k].rfind("tag=", 0) == 0 && k + 1 == t.size()) {
                         m.m_tag = t[k].substr(4);
-                    else
-                        Fail(line, "mark NAME BONE X Y [z=Z] tag=TAG");
+                        if (m.m_tag.empty() || m.m_tag.find('"') != std::string::npos)
+                            Fail(line, "tag=NAME names a tag");
+                    } else if (t[k].rfind("particle=", 0) == 0 && k + 1 == t.size()) {
+                        const float index = Number(t[k].substr(9), line);
+                        if (!(index >= 0.0f && index <= 1000.0f) || index != std::floor(index))
+                            Fail(line, "particle=N is a whole number from 0 to 1000");
+                        m.m_particle = static_cast<int>(index);
+                    } else {
+                        Fail(line, usage);
+                    }
                 }
-                if (m.m_tag.empty() || m.m_tag.find('"') != std::string::npos)
-                    Fail(line, "tag=NAME names a tag");
                 for (const Figure::Mark& other : figure.m_marks)
                     if (other.m_name == m.m_name)
                         Fail(line, "mark '" + m.m_name + "' given twice");
+                for (const Figure::Mark& other : figure.m_marks)
+                    if (m.m_particle >= 0 && other.m_particle == m.m_particle)
+                        Fail(line, "path point " + std::to_string(m.m_particle) + " given twice");
                 figure.m_marks.push_back(m);
+                emit("\n", line);
+            } else if (t[0] == "owner_turn") {
+                // owner_turn DEGREES: the figure's owner shows it turned so far about y (a quarter
+                // turn, a half): its boxes are laid turned back by as much, so that they face the
+                // camera once turned. Its marks stay in the scene's frame, where the owner reads them.
+                if (t.size() != 2 || figure.m_owner_turn_line != 0)
+                    Fail(line, "owner_turn DEGREES, once");
+                const float degrees = Number(t[1], line);
+                if (!(std::fabs(degrees) <= 360.0f) || std::fmod(degrees, 90.0f) != 0.0f)
+                    Fail(line, "an owner's turn is a whole number of quarter turns (90, -90, 180)");
+                figure.m_owner_quarters = (static_cast<int>(degrees) / 90 % 4 + 4) % 4;
+                figure.m_owner_turn_line = line;
                 emit("\n", line);
             } else if (t[0] == "root_entry") {
                 // root_entry KIND BLOCK: the root node also names BLOCK as an entry of that kind (a
@@ -726,7 +769,7 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                     s += "  label " + box_label(i, k) + "\n  u16 0 " +
                          std::to_string(2 + (b.m_stays ? 1 : 0) + (b.m_mesh.empty() ? 0 : 1) + (subsets.empty() ? 0 : 1) +
                                         (b.m_part.empty() ? 0 : 1)) +
-                         "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 " + Text(b.m_depth) + " 1\n  u32 200\n  blockid " +
+                         "\n  u32 0\n  f32 " + Box_Matrix(figure.m_owner_quarters, b.m_depth) + "\n  u32 200\n  blockid " +
                          copy_name(b, k, v) + "_geom\n";
                     if (b.m_stays)
                         s += "  u32 50\n  blockid " + name + "_stays\n";
@@ -791,8 +834,11 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         for (size_t k = 0; k < figure.m_marks.size(); ++k) {
             const Figure::Mark& m = figure.m_marks[k];
             param_block(name + "_" + m.m_name + "_mark", "mark_" + std::to_string(k),
-                        "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
-                            (m.m_tag.rfind("0x", 0) == 0 ? "  u32 " + m.m_tag : "  minimd5 \"" + m.m_tag + "\"") + "\n");
+                        m.m_particle >= 0
+                            ? "  u32 0\n  minimd5 \"particle\"\n  u32 1 " + std::to_string(m.m_particle) + "\n"
+                            : "  u32 0\n  minimd5 \"item_name\"\n  u32 1\n" +
+                                  (m.m_tag.rfind("0x", 0) == 0 ? "  u32 " + m.m_tag : "  minimd5 \"" + m.m_tag + "\"") +
+                                  "\n");
         }
         if (!figure.m_collision.empty()) {
             s += "block " + name + "_collision OBBT\n  collision_mesh surface=0\n";

@@ -45,11 +45,18 @@ namespace Anim_Gen {
 ///   still                                 a figure that never moves: no poses, animations or
 ///                                         script, and its scene carries no animation, so that a
 ///                                         game object that waits on animation events goes on
-///   mark NAME BONE X Y [z=Z] tag=TAG      a point held at (X, Y, Z) in the bone's frame: a node
+///   mark NAME BONE X Y [z=Z] tag=TAG|particle=N
+///                                         a point held at (X, Y, Z) in the bone's frame: a node
 ///                                         of its own below the bone's, placed by its own matrix
 ///                                         (the animation places bones only), carrying TAG as its
 ///                                         "item_name"; where a game object looks for a point
-///                                         that must stand in place before any animation ran
+///                                         that must stand in place before any animation ran.
+///                                         With particle=N it carries N as its "particle": the
+///                                         Nth point of a path the game reads (the golem's rocks)
+///   owner_turn DEGREES                    the figure's owner shows it turned so far about y (whole
+///                                         quarter turns): each box's node is turned back by as
+///                                         much, so that the boxes face the camera once turned;
+///                                         marks stay in the scene's frame
 ///   root_entry KIND BLOCK                 the root node also names BLOCK, a block the including
 ///                                         file writes, as an entry of that kind (205 a blend mesh)
 ///   pose NAME BONE:ANGLE[:DX:DY] ..       turns in degrees about z from the rest turn, offsets from

@@ -1031,9 +1031,9 @@ ENTITY_set_static_attribute("collectable_multiplier_proto_id", "objects.coin")
 ENTITY_set_static_attribute("collectable_health_pack_proto_id", "objects.health")
 ENTITY_set_static_attribute("collectable_meta_proto_id", "objects.meta")
 ENTITY_set_static_attribute("collectable_flow_pickup_proto_id", "objects.flow_pickup")
--- The spider's and the shaman's boss keys show as the gem the metas show as.
-ENTITY_set_static_attribute("collectable_boss_key_spider_proto_id", "objects.meta")
-ENTITY_set_static_attribute("collectable_boss_key_shaman_proto_id", "objects.meta")
+-- The spider's and the shaman's boss keys show as a guardian's key.
+ENTITY_set_static_attribute("collectable_boss_key_spider_proto_id", "objects.boss_key")
+ENTITY_set_static_attribute("collectable_boss_key_shaman_proto_id", "objects.boss_key")
 ENTITY_set_static_attribute("platform_fpl_default_proto_id", "objects.platform_light")
 ENTITY_set_static_attribute("launchpad_default_proto_id", "objects.launchpad")
 ENTITY_set_static_attribute("spikes_dynamic_default_proto_id", "objects.spikes")

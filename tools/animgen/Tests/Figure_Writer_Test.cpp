@@ -217,6 +217,67 @@ TEST(Figure_Writer_Test, A_Mark_Is_A_Tagged_Node_Placed_On_Its_Bone_By_Its_Own_M
     }
 }
 
+// A staff its owner turns a quarter about y (side-on, as the golem holds it): every box's node is
+// laid turned back by as much, its depth along the turned z, so that the boxes face the camera once
+// turned; its path points stay where the scene's frame puts them and carry their index as their
+// "particle", the way the owner reads its path.
+TEST(Figure_Writer_Test, A_Figure_Its_Owner_Turns_Lays_Its_Boxes_Turned_Back_And_Keeps_Its_Path_Points)
+{
+    const std::string staff = "figure staff doll_material\nstill\nowner_turn 90\nbone root - 0 0\n"
+                              "bone shaft root 0 0 box -0.2 0 0.2 4 9A8C78 0.05\nbone head root 0 0 box -0.35 3 0.35 4 706050\n"
+                              "mark p0 root 0.55 0.3 particle=0\nmark p1 root 0.8 1 z=0.1 particle=1\nbounds -0.35 0 0.35 4\n";
+    std::string text, error;
+    ASSERT_TRUE(Anim_Gen::Write_Figure(staff, text, error)) << error;
+    // x goes to -z and z to x; the depth 0.05 lies along the scene's x.
+    EXPECT_NE(text.find("  label box_1\n  u16 0 2\n  u32 0\n  f32 0 0 -1 0  0 1 0 0  1 0 0 0  0.05 0 0 1\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  label box_2\n  u16 0 2\n  u32 0\n  f32 0 0 -1 0  0 1 0 0  1 0 0 0  0 0 0 1\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  label mark_0\n  u16 0 2\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0.55 0.3 0 1\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  0 0 1 0  0.8 1 0.1 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  u32 0\n  minimd5 \"particle\"\n  u32 1 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  u32 0\n  minimd5 \"particle\"\n  u32 1 1\n"), std::string::npos) << text;
+    EXPECT_EQ(std::string::npos, text.find("item_name")) << "path points are no tagged points";
+    // The scene's box is the one given: what the owner's hit box grows over.
+    EXPECT_NE(text.find("block staff_scene SCNE\n  pointer node_0\n  f32 -0.35 0 -1  0.35 4 1\n"), std::string::npos) << text;
+    JQZ_Packer::Pack_Result packed;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    // A half turn, and no turn: the boxes as any figure's.
+    std::string half = staff;
+    half.replace(half.find("owner_turn 90"), 13, "owner_turn -180");
+    ASSERT_TRUE(Anim_Gen::Write_Figure(half, text, error)) << error;
+    EXPECT_NE(text.find("  f32 -1 0 0 0  0 1 0 0  0 0 -1 0  0 0 -0.05 1\n"), std::string::npos) << text;
+    std::string none = staff;
+    none.replace(none.find("owner_turn 90"), 13, "owner_turn 0");
+    ASSERT_TRUE(Anim_Gen::Write_Figure(none, text, error)) << error;
+    EXPECT_NE(text.find("  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0.05 1\n"), std::string::npos) << text;
+
+    // Each fault in place of the turn (line 3) or after the path points (line 9).
+    struct Fault {
+        const char* line;
+        bool in_place_of_turn;
+        const char* what;
+    };
+    for (const Fault& f : {Fault{"owner_turn 45", true, "line 3: an owner's turn is a whole number of quarter turns"},
+                           Fault{"owner_turn 90 90", true, "line 3: owner_turn DEGREES"},
+                           Fault{"owner_turn 90", false, "line 9: owner_turn DEGREES, once"},
+                           Fault{"mark p2 root 0 0 particle=1", false, "line 9: path point 1 given twice"},
+                           Fault{"mark p2 root 0 0 particle=-1", false, "line 9: particle=N is a whole number"},
+                           Fault{"mark p2 root 0 0 particle=0.5", false, "line 9: particle=N is a whole number"},
+                           Fault{"mark p2 root 0 0 particle=1 tag=a", false, "line 9: mark NAME BONE X Y [z=Z] tag=TAG|particle=N"}}) {
+        SCOPED_TRACE(f.line);
+        std::string description = staff;
+        if (f.in_place_of_turn)
+            description.replace(description.find("owner_turn 90"), 13, f.line);
+        else
+            description.replace(description.find("bounds"), 0, std::string(f.line) + "\n");
+        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        EXPECT_NE(error.find(f.what), std::string::npos) << error;
+    }
+}
+
 // A still figure's scene carries no animation: a game object that waits on its animation's events
 // (a button pressed, a switch struck) then goes on at once, as it does with a scene of flat quads.
 TEST(Figure_Writer_Test, A_Still_Figure_Has_No_Animation_And_Refuses_Poses)
