@@ -1,10 +1,12 @@
 // Objects once drawn as flat squares, as the real program draws them now at 960 x 540: the quarry's
-// trial entrance and the map page's picture, the golem's stone, parts and spike wave, the stone
-// blocks of the flying boss's run, the objects of the hall and the cellar and the coin counter's
-// icon. Each object's area lies inside the flat square it once was (one colour then): drawn as a
-// figure or a picture it holds many colours, none of them over most of it. The areas were read off
-// frames of these runs (paced, the recorded players' seeds): they hold whatever the camera shows
-// there, not exact pixels.
+// trial entrance, its teleporter station and the map page's picture, the golem's stone, parts,
+// staff and spike wave, the key it leaves, the boss door that key opens and the HUD's mark of the key
+// held, the stations of the hollow camp and of the spider's arena (a gate, the shrines with their
+// crystals, the teleporter stations, the shaman's boss door), the stone blocks of the flying boss's
+// run, the objects of the hall and the cellar and the coin counter's icon. Each object's area lies
+// inside the flat square it once was (one colour then): drawn as a figure or a picture it holds many
+// colours, none of them over most of it. The areas were read off frames of these runs (paced, the
+// recorded players' seeds): they hold whatever the camera shows there, not exact pixels.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
 
@@ -68,6 +70,18 @@ void Expect_Drawn(const SDL_Surface& frame, const Area& a)
     EXPECT_LT(look.dominant, 0.8) << a.what << " is drawn, not a flat square";
 }
 
+// The area's pixels in the guardians' keys' gold (bright, warm, little blue): none in the evening sky.
+int Count_Gold(const SDL_Surface& frame, const Area& a)
+{
+    int gold = 0;
+    for (int y = a.y0; y < a.y1; ++y)
+        for (int x = a.x0; x < a.x1; ++x) {
+            const Rgb c = Testing::Pixel_At(frame, x, y);
+            gold += c.r > 0xC0 && c.g > 0x90 && c.g < c.r && c.b < 0x50 ? 1 : 0;
+        }
+    return gold;
+}
+
 std::string Play_File(const char* name)
 {
     const char* dir = std::getenv("TESSERY_PLAY_DIR");
@@ -90,15 +104,19 @@ protected:
             SDL_FreeSurface(frame);
     }
 
-    // A recorded player's walk through the level from its start, drawing one step in four, with the
-    // frames (counted among those drawn) captured at 960 x 540 into NAME_<count>.bmp.
-    void Walk(const char* level, const char* frames_file, const char* seed, const char* captures)
+    // A recorded player's walk through the level from its start, drawing one step in four (or in
+    // draw_every), with the frames (counted among those drawn) captured at 960 x 540 into
+    // NAME_<count>.bmp, and those the capture keys name where they say.
+    void Walk(const char* level, const char* frames_file, const char* seed, const char* captures,
+              const char* draw_every = "4", const std::string& keys = "")
     {
         Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/frame.bmp", captures);
         options.arguments = {"-w:960", "-h:540", std::string("-startup_level:") + level};
         options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File(frames_file)});
         options.environment.push_back({"TESSERY_RANDOM_SEED", seed});
-        options.environment.push_back({"TESSERY_DRAW_EVERY", "4"});
+        options.environment.push_back({"TESSERY_DRAW_EVERY", draw_every});
+        if (!keys.empty())
+            options.environment.push_back({"TESSERY_CAPTURE_KEYS", keys});
         ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     }
     // The capture in the run's folder, at the window's size.
@@ -122,7 +140,8 @@ protected:
 } // namespace
 
 // West of the quarry's start, past the launch pad: the trial's entrance (once a blue bar under a grey
-// square) on the main path; later the map's page, whose picture was a flat tan square.
+// square) and the teleporter station on the main path; later the map's page, whose picture was a
+// flat tan square.
 TEST_F(Object_Art_Frame_Test, The_Quarrys_Trial_Entrance_And_The_Map_Pages_Picture)
 {
     const std::string dir = m_run.Dir() + "/";
@@ -135,6 +154,8 @@ TEST_F(Object_Art_Frame_Test, The_Quarrys_Trial_Entrance_And_The_Map_Pages_Pictu
     if (const SDL_Surface* frame = Frame("entrance.bmp")) {
         Expect_Drawn(*frame, {"the entrance's plate", 200, 462, 282, 474});
         Expect_Drawn(*frame, {"the entrance's lamp", 229, 424, 243, 440});
+        // West of it the teleporter station (once a see-through cyan box between two flat bars).
+        Expect_Drawn(*frame, {"the teleporter station's post", 59, 395, 68, 465});
     }
     // The page's picture box ([-0.92, -0.52] x [0.02, 0.42] of the menus' 16:9 space).
     if (const SDL_Surface* frame = Frame("page.bmp"))
@@ -142,7 +163,8 @@ TEST_F(Object_Art_Frame_Test, The_Quarrys_Trial_Entrance_And_The_Map_Pages_Pictu
 }
 
 // The golem between its blows, its spike wave running: the golem once a near-black silhouette
-// (its stone multiplied by its dim red glow) with flat yellow squares, the wave a flat red polygon.
+// (its stone multiplied by its dim red glow) with flat yellow squares, the wave a flat red polygon,
+// the staff in its hand a flat grey bar.
 TEST_F(Object_Art_Frame_Test, The_Golems_Stone_And_Its_Spike_Wave)
 {
     ASSERT_NO_FATAL_FAILURE(Walk("levels.golem_arena", "golem.frames", "66", "100"));
@@ -154,6 +176,60 @@ TEST_F(Object_Art_Frame_Test, The_Golems_Stone_And_Its_Spike_Wave)
     EXPECT_GT(Look_Of(*frame, body).brightness, 35.0) << "the golem's stone between blows";
     Expect_Drawn(*frame, {"the golem's core", 500, 330, 530, 360});
     Expect_Drawn(*frame, {"a spike of the wave", 225, 430, 265, 480});
+    Expect_Drawn(*frame, {"the staff's head", 576, 355, 586, 372});
+}
+
+// The golem beaten, a run drawn one step in 32: the spider's key it left lies on the floor (once the
+// relic's violet gem: a gold key now); the player, holding it (the HUD's mark of it once a flat
+// square under the health bar), walks up to the arena's east gate, the spider's boss door (once a
+// flat slab with a band).
+TEST_F(Object_Art_Frame_Test, The_Beaten_Golems_Key_And_The_Boss_Door_It_Opens)
+{
+    const std::string dir = m_run.Dir() + "/";
+    ASSERT_NO_FATAL_FAILURE(Walk("levels.golem_arena", "golem.frames", "66", "1", "32",
+                                 "Log=Input frames: step 19320 at,Capture=" + dir +
+                                     "key.bmp:1,Log=Input frames: step 19500 at,Capture=" + dir + "door.bmp:1"));
+    if (const SDL_Surface* frame = Frame("key.bmp")) {
+        const Area key = {"the spider's key", 798, 430, 814, 456};
+        Expect_Drawn(*frame, key);
+        EXPECT_GE(Count_Gold(*frame, key), 20) << "the key is gold";
+    }
+    if (const SDL_Surface* frame = Frame("door.bmp")) {
+        Expect_Drawn(*frame, {"the HUD's key mark", 194, 38, 210, 54});
+        Expect_Drawn(*frame, {"the spider's boss door", 878, 315, 940, 470});
+    }
+}
+
+// The hollow camp's start, the player standing: the gate west of it (once a flat yellow pillar with a
+// band), the flow shrine (grey bars under a flat blue lintel) with its crystal (two flat diamonds),
+// and the teleporter station (a see-through cyan box between two flat grey bars). The teleporter's
+// field lets the background through, as it did: its posts are checked.
+TEST_F(Object_Art_Frame_Test, The_Camps_Gate_Shrine_And_Teleporter)
+{
+    Program_Run::Options options = Program_Run::Capture_Options(m_run.Dir() + "/frame.bmp", "100");
+    options.arguments = {"-w:960", "-h:540", "-startup_level:levels.hollow_camp"};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    if (const SDL_Surface* frame = Frame("frame.bmp")) {
+        Expect_Drawn(*frame, {"the west gate", 124, 400, 146, 465});
+        Expect_Drawn(*frame, {"the flow shrine's lintel", 326, 305, 428, 321});
+        Expect_Drawn(*frame, {"the flow shrine's crystal", 374, 348, 381, 372});
+        Expect_Drawn(*frame, {"the teleporter station's post", 438, 395, 447, 470});
+    }
+}
+
+// The spider's arena run east to its gate: the health shrine with its crystal, the teleporter station
+// and the shaman's boss door (once a flat dark slab with a band).
+TEST_F(Object_Art_Frame_Test, The_Spider_Arenas_Shrine_Teleporter_And_Boss_Door)
+{
+    const std::string dir = m_run.Dir() + "/";
+    ASSERT_NO_FATAL_FAILURE(Walk("levels.spider_arena", "spider_arena_gate.frames", "66", "1", "4",
+                                 "Log=Input frames: step 420 at,Capture=" + dir + "east.bmp:1"));
+    if (const SDL_Surface* frame = Frame("east.bmp")) {
+        Expect_Drawn(*frame, {"the health shrine's lintel", 500, 305, 600, 320});
+        Expect_Drawn(*frame, {"the health shrine's crystal", 546, 348, 553, 372});
+        Expect_Drawn(*frame, {"the teleporter station's post", 646, 395, 655, 465});
+        Expect_Drawn(*frame, {"the shaman's boss door", 866, 315, 926, 400});
+    }
 }
 
 // The flying boss's run: a loose block (once a tan square with a dark cross) hanging over the run.
