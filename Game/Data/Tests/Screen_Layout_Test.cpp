@@ -38,16 +38,19 @@
 #include "Network/Network_Error.h"
 #include "Render/Font_Object.h"
 #include "Render/Font_Record.h"
+#include "SDL_Platform/SDL_Platform.h"
 #include "Scripted_Controller.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "String/String.h"
 #include "System/Input/Controller.h"
+#include "System/Input/Tessery_Controls.h"
 #include "System/Localization/Game_Tag_DB.h"
 #include "System/Localization/Languages.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Save.h"
 #include "System/Save_Game_Data.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +90,49 @@ private:
     s32 m_mode;
     u32 m_level;
     const World_Topology& m_topology;
+};
+
+// A game pad plugged in for the length of a test: an SDL virtual game controller, which the game's
+// pads open and the players' controls read as a player's pad, so that the screens show what they
+// show to a pad player.
+class Plugged_Pad {
+public:
+    Plugged_Pad()
+    {
+        m_subsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        EXPECT_TRUE(m_subsystem) << SDL_GetError();
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "Tessery Test Pad";
+        m_index = m_subsystem ? SDL_JoystickAttachVirtualEx(&desc) : -1;
+        EXPECT_GE(m_index, 0) << SDL_GetError();
+        m_instance = m_index >= 0 ? SDL_JoystickGetDeviceInstanceID(m_index) : -1;
+        // As the game starts: its pads open the attached controllers, the players' controls read them.
+        Init_Controllers();
+        Init_Player_Controls();
+    }
+    ~Plugged_Pad()
+    {
+        Release_Player_Controls();
+        Release_Controllers();
+        vzn::Close_All_Controllers();
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == m_instance)
+                SDL_JoystickDetachVirtual(i);
+        if (m_subsystem)
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    Plugged_Pad(const Plugged_Pad&) = delete;
+    Plugged_Pad& operator=(const Plugged_Pad&) = delete;
+
+private:
+    bool m_subsystem = false;
+    int m_index = -1;
+    SDL_JoystickID m_instance = -1;
 };
 
 std::string Without_Spaces(std::string text)
@@ -284,6 +330,29 @@ TEST_F(Screen_Layout_Test, The_Controls_Page_Fits_In_Every_Language)
             m_save->Get_Controller_Mapping().Set(preset);
             Show(Create_Screen_Controls(false));
             Check("the controls, layout " + std::to_string(preset + 1));
+        }
+    }
+    m_save->Get_Controller_Mapping().Set(0);
+}
+
+// The controls page of a pad in both presets, a pad plugged in: each action beside the pad's
+// picture, the prompts in the pad's buttons.
+TEST_F(Screen_Layout_Test, The_Pad_Controls_Page_Fits_In_Every_Language)
+{
+    const Plugged_Pad pad;
+    ASSERT_TRUE(Is_Any_Controller_Connected()) << "the pad is plugged in";
+    Set_Keyboard_In_Use(false);
+    for (s32 language = 0; language < Languages::Language_Count; ++language) {
+        Language(language);
+        for (s32 preset = 0; preset < 2; ++preset) {
+            m_save->Get_Controller_Mapping().Set(preset);
+            const Ref_Ptr<Menu_Screen> controls = Create_Screen_Controls(true);
+            Show(controls);
+            ASSERT_EQ(controls.Get(), Top()) << "the page stays while the pad is plugged in";
+            Check("the pad's controls, layout " + std::to_string(preset + 1));
+            // The pad's page: its actions name no keyboard keys.
+            for (const Layout_Check::Drawn_Text& text : Layout_Check::Read_Drawn_Texts(*m_menus, m_font))
+                EXPECT_EQ(std::string::npos, text.text.find('[')) << m_language << ": " << text.text;
         }
     }
     m_save->Get_Controller_Mapping().Set(0);
