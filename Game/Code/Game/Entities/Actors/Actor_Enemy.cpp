@@ -63,8 +63,6 @@ Actor_Enemy::Actor_Enemy(u32 obj_id, const Vec2& position, float rotation, const
     for (u32 i = 0; i < def.collisions.Size(); ++i)
         m_col_objs.push_back(Col_Obj_Record{false, def.collisions[i].health, {}});
     m_invocations.reserve(max_invocations);
-    if (Entity_Manager* entities = Level_Entities(m_level); entities != nullptr && entities->Get_Enemy_Flow_Swapping())
-        Allow_Flow_Swap(true);
     m_flow_swap_interval = def.flow_swap_interval != 0.0f ? def.flow_swap_interval : g_default_entity_flow_swap_freq;
     m_check_gnd_dist = def.check_gnd_dist > 0.0f ? def.check_gnd_dist : 1.0f;
 }
@@ -100,6 +98,10 @@ Actor_Enemy::~Actor_Enemy()
 void Actor_Enemy::On_Added_To_Level()
 {
     Entity_Base::On_Added_To_Level();
+    // The level's default is read here, not in the constructor: an enemy has no level until its
+    // manager hands it one, right after making it and before its script's Init.
+    if (Entity_Manager* entities = Level_Entities(m_level); entities != nullptr && entities->Get_Enemy_Flow_Swapping())
+        Allow_Flow_Swap(true);
     Event_Manager* events = Level_Events(m_level);
     if (events == m_invoke_events)
         return;

@@ -902,4 +902,26 @@ TEST_F(Actor_Enemy_Test, A_Dual_Enemy_Allowed_To_Swap_Changes_Its_Flow_Each_Inte
     EXPECT_EQ(twin->Get_Flow_Align(), -1);
 }
 
+// "ENEMIES_Enable_Flow_Swapping" with no interval makes swapping the level's default: an enemy made
+// after it swaps though its own script never asks; one made in a level without it does not.
+TEST_F(Actor_Enemy_Test, Enemies_Made_After_The_Level_Default_Is_Set_Swap_Their_Flow)
+{
+    Run_Defs(R"(
+        ACTOR_Register_Def({ actor_type = "twin", move_mode = MOVE_MODE_NONE, health = 3, has_dual_identity = true,
+            flow_align = FLOW_ALIGN_LIGHT, flow_swap_interval = 0.5,
+            __main_actor_def__ = { Init = function() end, Update = function() end } })
+    )");
+    for (const bool level_default : {false, true}) {
+        SCOPED_TRACE(level_default);
+        m_entities = std::make_unique<Entity_Manager>(m_level_services, m_manager.Get());
+        m_entities->Set_Enemy_Flow_Swapping(level_default);
+        Actor_Enemy* twin = Spawn_Enemy("twin", {0.0f, 0.0f});
+        ASSERT_NE(twin, nullptr);
+        EXPECT_EQ(level_default, twin->Get_Allow_Flow_Swap());
+        Run(*twin, 0.6f);
+        Dispatch();
+        EXPECT_EQ(twin->Get_Flow_Align(), level_default ? -1 : 1);
+    }
+}
+
 } // namespace
