@@ -2,13 +2,13 @@
 // filling the shaded shapes' triangles on a finer grid, then averaging it down.
 #include "Icon_Picture.h"
 
+#include "Description_Lines.h"
 #include "Scenery_View.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
@@ -136,21 +136,10 @@ bool Parse_Icons(const std::string& text, std::vector<Icon>& out, std::string& e
     out.clear();
     std::set<std::string> names;
     Anim_Gen::Figure_Look look;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
-        std::istringstream in(line.substr(0, line.find('#')));
-        std::vector<std::string> w;
-        for (std::string word; in >> word;)
-            w.push_back(word);
-        if (w.empty())
-            continue;
+    Description_Lines lines(text);
+    auto fail = [&](const std::string& why) { return lines.Fail(why, error); };
+    std::vector<std::string> w;
+    while (lines.Next(w)) {
         if (w[0] == "icon") {
             if (w.size() != 3 && w.size() != 4)
                 return fail("icon NAME SIZE [view=VIEW]");

@@ -1,9 +1,10 @@
 // Scenery_Description: reads the levels' art description, line by line.
 #include "Scenery_Description.h"
 
+#include "Description_Lines.h"
+
 #include <cstdlib>
 #include <set>
-#include <sstream>
 
 using JQZ_ORVO::u32;
 
@@ -69,24 +70,10 @@ bool Parse_Scenery(const std::string& text, Scenery& out, std::string& error)
 {
     out = Scenery{};
     std::set<std::string> texture_names, prefixes, view_names;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream in(line);
-        std::vector<std::string> w;
-        for (std::string word; in >> word;)
-            w.push_back(word);
-        if (w.empty())
-            continue;
+    Description_Lines lines(text);
+    auto fail = [&](const std::string& why) { return lines.Fail(why, error); };
+    std::vector<std::string> w;
+    while (lines.Next(w)) {
         if (w[0] == "texture") {
             if (w.size() < 6)
                 return fail("texture NAME KIND WIDTH HEIGHT SEED COLOURS...");

@@ -3,12 +3,21 @@
 
 #include "Core/Poll_Until.h"
 #include "Render/Parameter_Mapping_Manager.h"
+#include "System/Game_Resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_ORVO::Ref_Ptr;
+
+namespace {
+
+// The game's own script among its resources (as boot asks for it).
+constexpr JQZ_ORVO::u32 Game_Script_Resource = 1;
+
+} // namespace
 
 void Boot_Data_Test::SetUp()
 {
@@ -35,6 +44,7 @@ void Boot_Data_Test::SetUp()
 
 void Boot_Data_Test::TearDown()
 {
+    m_sets.clear();
     m_container.reset();
     m_resources.Reset();
     m_scripting.Reset();
@@ -43,13 +53,30 @@ void Boot_Data_Test::TearDown()
     Scratch_Dir_Test::TearDown();
 }
 
+void Boot_Data_Test::Update_Loaders()
+{
+    m_container->Update();
+    m_scripting->Update();
+    m_resources->Update_All(Load_Step_Time);
+}
+
 bool Boot_Data_Test::Step_Until(const std::function<bool()>& done)
 {
     return Testing::Poll_Until([&] {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Load_Step_Time);
+        Update_Loaders();
         Step_More();
         return done();
+    });
+}
+
+bool Boot_Data_Test::Load_Boot_Sets(bool with_game_script)
+{
+    m_sets.push_back(Create_Initial_Resource_Set());
+    m_sets.push_back(Create_Global_Resource_Set());
+    if (with_game_script)
+        m_sets.push_back(Create_Game_Script_Resource_Set(Get_Game_Resource(Game_Script_Resource)));
+    return Step_Until([&] {
+        return std::none_of(m_sets.begin(), m_sets.end(),
+                            [](const Ref_Ptr<Resource_Set>& set) { return set && set->Is_Loading(); });
     });
 }

@@ -13,11 +13,8 @@
 #include "Render/Parameter_Mapping_Manager.h"
 #include "Render/Render_Target.h"
 #include "Render/Render_Targets_DX9.h"
-#include "System/Game_Resources.h"
 #include "System/Render_Slots.h"
 #include "Views/View_Manager.h"
-
-#include <algorithm>
 
 using namespace JQZ_Ombrelite_Jul_2007;
 using JQZ_ORVO::Ref_Ptr;
@@ -45,14 +42,8 @@ void Frame_Fixture::SetUp()
     Boot_Data_Test::SetUp();
     if (HasFatalFailure())
         return;
-    // What boot loads beside the scripts: the initial set (the menus' layout and texts among it)
-    // and the global one.
-    m_sets.push_back(Create_Initial_Resource_Set());
-    m_sets.push_back(Create_Global_Resource_Set());
-    ASSERT_TRUE(Step_Until([&] {
-        return std::none_of(m_sets.begin(), m_sets.end(),
-                            [](const Ref_Ptr<Resource_Set>& set) { return set && set->Is_Loading(); });
-    }));
+    // The menus need no game script.
+    ASSERT_TRUE(Load_Boot_Sets(false));
     Ref_Ptr<Stream> stream;
     m_container->Get_Stream(stream, 0);
     m_source = std::make_unique<Stream_Scene_Source>(*stream);

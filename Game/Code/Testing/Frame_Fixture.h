@@ -19,7 +19,6 @@ namespace JQZ_Ombrelite_Jul_2007 {
 class Game_Renderer;
 class Stream_Scene_Source;
 class Render_Target;
-class Resource_Set;
 }
 class Flash_Manager;
 class Flash_Overlay;
@@ -56,7 +55,6 @@ protected:
     int Draws_Of(const std::string& block);
 
     std::vector<JQZ_Packer::Packed_Block> m_blocks;
-    std::vector<JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>> m_sets;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Game_Renderer> m_renderer;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_front_buffer;
     std::unique_ptr<View_Manager> m_views;

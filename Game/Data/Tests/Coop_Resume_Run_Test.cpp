@@ -58,6 +58,20 @@ std::vector<std::pair<long, std::string>> Lines_After_The_Stop(const std::string
     return std::vector<std::pair<long, std::string>>(lines.begin() + long(after), lines.end());
 }
 
+// Both programs' consoles as they stand (the host's first), then both interrupted as a player
+// closes them: each must end cleanly.
+std::pair<std::string, std::string> End_Pair(Coop_Resume_Pair& pair)
+{
+    std::pair<std::string, std::string> logs{pair.host.Console(), pair.client.Console()};
+    if (pair.client_pid > 0) {
+        EXPECT_EQ(0, pair.client.Interrupt_And_Wait(pair.client_pid));
+    }
+    if (pair.host_pid > 0) {
+        EXPECT_EQ(0, pair.host.Interrupt_And_Wait(pair.host_pid));
+    }
+    return logs;
+}
+
 class Coop_Resume_Run_Test : public ::testing::TestWithParam<unsigned> {};
 
 } // namespace
@@ -89,14 +103,7 @@ TEST_P(Coop_Resume_Run_Test, A_Stopped_Partner_Takes_Frames_At_Once_When_It_Runs
             measured_ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - went_on).count());
         resumed = pair.Both_Past(stopped_at + steps);
     }
-    const std::string host_log = pair.host.Console();
-    const std::string client_log = pair.client.Console();
-    if (pair.client_pid > 0) {
-        EXPECT_EQ(0, pair.client.Interrupt_And_Wait(pair.client_pid));
-    }
-    if (pair.host_pid > 0) {
-        EXPECT_EQ(0, pair.host.Interrupt_And_Wait(pair.host_pid));
-    }
+    const auto [host_log, client_log] = End_Pair(pair);
     ASSERT_TRUE(playing) << "host:\n" << host_log << "\nclient:\n" << client_log;
     EXPECT_TRUE(stop_seen) << "the host never logged the link's drop; host:\n" << host_log;
     ASSERT_TRUE(resumed) << "stopped " << seconds << " s at step " << stopped_at << "; host:\n"
@@ -142,14 +149,7 @@ TEST(Coop_Resume_Run_Test, The_Goodbye_Of_A_Host_That_Gave_Up_Reaches_The_Partne
     const std::string error_screen = "Screen_Network_Error: ";
     const bool ended = stop_seen && Poll_Until([&] { return pair.client.Console().find(error_screen) != std::string::npos; },
                                                Coop_Phase_Time_Out);
-    const std::string host_log = pair.host.Console();
-    const std::string client_log = pair.client.Console();
-    if (pair.client_pid > 0) {
-        EXPECT_EQ(0, pair.client.Interrupt_And_Wait(pair.client_pid));
-    }
-    if (pair.host_pid > 0) {
-        EXPECT_EQ(0, pair.host.Interrupt_And_Wait(pair.host_pid));
-    }
+    const auto [host_log, client_log] = End_Pair(pair);
     ASSERT_TRUE(playing) << "host:\n" << host_log << "\nclient:\n" << client_log;
     ASSERT_TRUE(stop_seen) << "the host never gave up; host:\n" << host_log;
     // The goodbye went out while the client was stopped (the stop lasted until it did), on a link

@@ -3,11 +3,11 @@
 // its text node as the font writer placed its glyphs. Every glyph lies in the picture, a text that
 // starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
 #include "Frame_Fixture.h"
+#include "Game_Services.h"
 #include "Screen_Layout_Check.h"
 
 #include "Containers/Owner_Ptr.h"
 #include "Core/MiniMD5.h"
-#include "Events/Event_Manager.h"
 #include "Game/Game_Manager.h"
 #include "Game/Tutorial_Popups.h"
 #include "Game/World/World_Topology.h"
@@ -35,10 +35,7 @@
 #include "Menu/Screens/Ingame/Screen_Pause.h"
 #include "Menu/Screens/Screen_Texts.h"
 #include "Menu/Screens/Tests/Test_Online_Platform.h"
-#include "Network/Lockstep/Network_Synchronizer.h"
 #include "Network/Network_Error.h"
-#include "Network/Network_Event_Link.h"
-#include "Network/Network_Impl.h"
 #include "Render/Font_Object.h"
 #include "Render/Font_Record.h"
 #include "Scripted_Controller.h"
@@ -55,7 +52,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,24 +95,15 @@ std::string Without_Spaces(std::string text)
     return text;
 }
 
-class Screen_Layout_Test : public Frame_Fixture {
+class Screen_Layout_Test : public Frame_Fixture, protected Game_Services {
 protected:
     void SetUp() override
     {
         Frame_Fixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The services the screens reach: the network with both event managers, the
-        // synchronizers and a save in the scratch folder.
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
+        // The services the screens reach.
+        Open_Game_Services();
         // The texts as at boot, with the markup of a keyboard player.
         ASSERT_TRUE(Built_Blocks::Load_Language_Texts(m_blocks));
         L10n::Tag_DB::Set_Formatter(new Game_Tag_DB);
@@ -133,14 +120,19 @@ protected:
         Set_Keyboard_In_Use(false);
         // The screens go with the menus, before the services they use.
         m_menus.Reset();
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
+        Close_Game_Services();
         L10n::Tag_DB::Reset();
         Frame_Fixture::TearDown();
+    }
+
+    /// The world's topology loaded from the data, and the list of its levels.
+    static Ref_Ptr<World_Topology> Load_Topology(JQZ_ORVO::Vector<Level_List_Item>& levels)
+    {
+        Ref_Ptr<World_Topology> topology;
+        Create_World_Topology(topology);
+        topology->Load(nullptr);
+        topology->Get_Level_List(levels, false);
+        return topology;
     }
 
     Menu_Screen* Top() const { return m_menus->Get_Screen(m_menus->Get_Stack_Count() - 1); }
@@ -236,11 +228,6 @@ protected:
         m_language = Language_Names[index];
     }
 
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events, m_game_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    std::string m_pref;
-    Owner_Ptr<Save> m_save;
     Ref_Ptr<Scripted_Controller> m_controller;
     Layout_Check::Built_Font m_font;
     // A signed-in user, so that the online pages stay.
@@ -323,11 +310,8 @@ TEST_F(Screen_Layout_Test, The_Credits_Rows_Stay_Clear_Of_The_Prompt)
 // The new-game page alone and online, with the saved slot's place for every level of the world.
 TEST_F(Screen_Layout_Test, The_New_Game_Page_Fits_In_Every_Language)
 {
-    Ref_Ptr<World_Topology> topology;
-    Create_World_Topology(topology);
-    topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> list;
-    topology->Get_Level_List(list, false);
+    const Ref_Ptr<World_Topology> topology = Load_Topology(list);
     std::vector<u32> levels;
     for (const Level_List_Item& item : list)
         levels.push_back(item.m_level_id);
@@ -493,11 +477,8 @@ TEST_F(Screen_Layout_Test, The_Online_Pages_And_Network_Errors_Fit_In_Every_Lang
 // chapter and name over its loading picture.
 TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_Language)
 {
-    Ref_Ptr<World_Topology> topology;
-    Create_World_Topology(topology);
-    topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> levels;
-    topology->Get_Level_List(levels, false);
+    const Ref_Ptr<World_Topology> topology = Load_Topology(levels);
     std::vector<s32> tips;
     for (s32 id = 0; id < l10n__ID_COUNT__; ++id) {
         const char* name = Localization_Ids::Get_Name(id);
@@ -542,11 +523,8 @@ TEST_F(Screen_Layout_Test, The_Tips_And_Loading_Titles_Fit_Their_Boxes_In_Every_
 // What each arcade chapter and trial asks, on the challenge page's panel.
 TEST_F(Screen_Layout_Test, The_Chapter_And_Trial_Descriptions_Fit_In_Every_Language)
 {
-    Ref_Ptr<World_Topology> topology;
-    Create_World_Topology(topology);
-    topology->Load(nullptr);
     JQZ_ORVO::Vector<Level_List_Item> levels;
-    topology->Get_Level_List(levels, false);
+    const Ref_Ptr<World_Topology> topology = Load_Topology(levels);
     const Layout_Check::Rect panel = Box_Rect("ChallengeBegin", "Background");
     for (s32 language = 0; language < Languages::Language_Count; ++language) {
         Language(language);

@@ -3,14 +3,16 @@
 // spider's eye-beam lens looks at the nearest player; the walker's strike sounds where its arm is;
 // and an enemy that takes over from an enemy copies its path and movement.
 #include "Boot_Data_Test.h"
+#include "Figure_Views.h"
+#include "Game_Services.h"
 #include "Loopback_Test_Hooks.h"
+#include "Story_Game.h"
 
 #include "Audio/Audio_System.h"
 #include "Audio_System_Impl.h"
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
 #include "Core/Poll_Until.h"
-#include "Engine/Level.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Actors/Actor_Enemy.h"
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
@@ -24,24 +26,16 @@
 #include "Game/Entities/Proto/Proto_Pool.h"
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Game_Manager.h"
-#include "Game/Session_Presentation.h"
 #include "Game/World/Particle_Manager.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
-#include "Network/Network.h"
-#include "Network/Network_Event_Link.h"
-#include "Network/Network_Impl.h"
 #include "System/Audio/Audio_Event.h"
 #include "System/Game_Context.h"
-#include "System/Game_Resources.h"
-#include "System/Save.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,59 +46,17 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 namespace {
 
 constexpr float Step = 1.0f / 60.0f;
-// The game's own script among its resources (as boot asks for it).
-constexpr u32 Game_Resource_Script = 1;
-
-// The game screen's part of each step that a level's figures need: the gameplay level's scene runs,
-// so bones move and attached objects follow them. Nothing is drawn.
-class Figure_Views : public Game_Views {
-public:
-    void Update_Game_Levels(float dt) override
-    {
-        Game_Manager* game = m_game != nullptr ? m_game->Get() : nullptr;
-        Protoscene_Source* source = game != nullptr ? game->Get_Level_Services().protoscenes : nullptr;
-        if (JQZ_Ombrelite_Jul_2007::Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr)
-            level->Update(dt);
-    }
-    void Update_Game_Levels_Post(float) override {}
-    void Set_View_Camera(u32, u32) override {}
-    void Set_View_Level(u32, u32, bool, bool) override {}
-    void Set_Front_View_Scene(u32, float) override {}
-    void Set_View_Mode(s32) override {}
-    JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const override { return nullptr; }
-
-    const Owner_Ptr<Game_Manager>* m_game = nullptr;
-};
-
-Game_Session_Parameters Story_From(const char* level_name)
-{
-    Game_Session_Parameters p = Game_Session_Parameters::Make_Default();
-    p.m_bytes[2] = 1; // a new game
-    const u32 level = Generate_MiniMD5(level_name);
-    std::memcpy(p.m_bytes + 12, &level, 4);
-    p.m_bytes[16] = 1; // starts in that level
-    p.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
-    return p;
-}
 
 // The world's data loaded as at boot, the built sound project on an output nobody hears, and one
 // story game with the app-wide services a running game needs.
-class World_Pool_Test : public Boot_Data_Test {
+class World_Pool_Test : public Boot_Data_Test, protected Game_Services {
 protected:
     void SetUp() override
     {
         Boot_Data_Test::SetUp();
         if (HasFatalFailure())
             return;
-        m_sets.push_back(Create_Initial_Resource_Set());
-        m_sets.push_back(Create_Global_Resource_Set());
-        m_sets.push_back(Create_Game_Script_Resource_Set(Get_Game_Resource(Game_Resource_Script)));
-        ASSERT_TRUE(Step_Until([&] {
-            for (const Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>& set : m_sets)
-                if (set && set->Is_Loading())
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(Load_Boot_Sets(true));
         const char* audio_dir = std::getenv("TESSERY_AUDIO_DIR");
         ASSERT_NE(nullptr, audio_dir);
         JQZ_Sound_AL::Use_Manual_Loopback(44100);
@@ -116,15 +68,7 @@ protected:
         Audio_Event::Reset_Event_Table();
         Audio_Event::Init_Event_Table();
 
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
+        Open_Game_Services();
         m_views.m_game = &m_game;
         Default_Game_Context().m_game_views = &m_views;
     }
@@ -132,12 +76,7 @@ protected:
     {
         m_game.Reset();
         Default_Game_Context().m_game_views = nullptr;
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
+        Close_Game_Services();
         Audio_Event::Reset_Event_Table();
         m_audio_owner.Reset();
         m_audio = nullptr;
@@ -152,9 +91,7 @@ protected:
     // One frame as the game screen runs it (the loaders' share first).
     void Run_Frame()
     {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
+        Update_Loaders();
         m_system_events->Dispatch(Step);
         m_synchronizers->Update(Step);
         m_game->Update(Step);
@@ -163,7 +100,7 @@ protected:
     // from the loader threads is the machine's, not the game's: the guard only catches a hang.
     bool Start_In(const char* level_name)
     {
-        Create_Game_Manager(m_game, Story_From(level_name), false);
+        Create_Game_Manager(m_game, New_Story_Game(Generate_MiniMD5(level_name)), false);
         const bool ended = Testing::Poll_Until(
             [&] {
                 Run_Frame();
@@ -219,15 +156,8 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
-    std::vector<Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>> m_sets;
     Owner_Ptr<JQZ_PLAT_Audio_Oct_2004::Audio_System> m_audio_owner;
     JQZ_PLAT_Audio_Oct_2004::Audio_System_Impl* m_audio = nullptr;
-    std::string m_pref;
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events;
-    Owner_Ptr<Event_Manager> m_game_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    Owner_Ptr<Save> m_save;
     Figure_Views m_views;
     Owner_Ptr<Game_Manager> m_game;
 };

@@ -1,6 +1,7 @@
 // Tests of the running game: its states through level start-ups, save slot loading, checkpoints,
 // challenges and co-op errors.
 #include "Core/Poll_Until.h"
+#include "Game_Services.h"
 #include "Stream_Test_Support.h"
 
 #include "Core/Log_Capture.h"
@@ -80,33 +81,20 @@ std::vector<u8> Image_Of(Save_Game_Data& data)
 
 // The game-wide services a running game needs, without the menus that would start a game of
 // their own.
-class Game_Manager_Test : public Stream_Test::Scratch_Dir_Test {
+class Game_Manager_Test : public Stream_Test::Scratch_Dir_Test, protected Game_Services {
 protected:
     void SetUp() override
     {
         Scratch_Dir_Test::SetUp();
         Reset_Command_Line_Option_Values();
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
+        Open_Game_Services();
     }
     void TearDown() override
     {
         m_game.Reset();
         m_resources.Reset();
         m_scripting.Reset();
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
+        Close_Game_Services();
         m_streams.reset();
         Reset_Command_Line_Option_Values();
         Scratch_Dir_Test::TearDown();
@@ -208,12 +196,6 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
-    std::string m_pref;
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    Owner_Ptr<Event_Manager> m_game_events;
-    Owner_Ptr<Save> m_save;
     std::unique_ptr<Master_Stream_Container> m_streams;
     Owner_Ptr<JQZ_Ombrelite_Jul_2007::Scripting> m_scripting;
     Owner_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Manager> m_resources;
@@ -366,6 +348,27 @@ std::string Script_Block(const std::string& block, const std::string& name, cons
     std::snprintf(id, sizeof id, "0x%08X", JQZ_Core_Dec_2005::Generate_MiniMD5(name.c_str()));
     return "block " + block + " SCRI\n  u32 " + id + "\n  pointer " + block + "_t\n  pointer " + block +
            "_e\n  label " + block + "_t\n  text \"" + text + "\"\n  label " + block + "_e\n";
+}
+
+// A name the world does not define is told by name (the level's load names only its hash).
+TEST_F(Game_Manager_Test, A_Startup_Level_The_World_Lacks_Is_Named_In_An_Error)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const std::string error = "names no level of the world";
+    for (const char* name : {"levels.scripted", "levels.nowhere"}) {
+        SCOPED_TRACE(name);
+        m_log->Clear();
+        Get_Command_Line_Options()->Parse_Arg((std::string("-startup_level:") + name).c_str());
+        Create_Game_Manager(m_game, Make_Params(false, true, 0, 0, Game_Session_Parameters::Mode_Story), false);
+        const bool known = std::string(name) == "levels.scripted";
+        EXPECT_EQ(known ? 0 : 1, m_log->Count(std::string("-startup_level:") + name + " " + error));
+        m_game.Reset();
+    }
 }
 
 // The level's scripts run at their points of the entry: the locator-export script while the level is

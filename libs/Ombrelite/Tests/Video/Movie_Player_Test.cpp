@@ -1,9 +1,9 @@
 // The movie player on clips encoded by the test, timed by a clock the test sets, heard by SDL's dummy
 // audio driver. Each test runs in a process of its own: the player is process-wide.
 #include "Movie_Clip_Writer.h"
+#include "Movie_Player_Fixture.h"
 
 #include "Core/Poll_Until.h"
-#include "Core/Scratch_Folder.h"
 #include "Video/Movie_Decoder.h"
 #include "Video/Movie_Player.h"
 
@@ -23,25 +23,10 @@ using namespace Movie_Test;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
 
-std::atomic<u32> g_now{1000};
-
-u32 Test_Clock() { return g_now.load(); }
-
-class Movie_Player_Test : public ::testing::Test {
+class Movie_Player_Test : public Movie_Player_Fixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.Is_Made());
-        ASSERT_EQ(0, SDL_Init(0)) << SDL_GetError();
-        g_now = 1000;
-        Set_Movie_Clock(&Test_Clock);
-    }
-    void TearDown() override
-    {
-        Stop_Movie();
-        Set_Movie_Clock(nullptr);
-        SDL_Quit();
-    }
+    Movie_Player_Test() : Movie_Player_Fixture("tessery_player_") {}
+
     std::string Clip(const Clip_Spec& spec, const char* name = "clip.ogg")
     {
         const std::string path = m_folder / name;
@@ -53,21 +38,6 @@ protected:
         Clip_Spec spec;
         spec.colours = Six_Colours();
         return spec;
-    }
-    // Pumps at time t (ms from the start) until a picture is due; false when none came.
-    static bool Due_At(u32 t)
-    {
-        g_now = 1000 + t;
-        return Update_Movie();
-    }
-    // Plays with the clock running until the movie is finished.
-    static bool Play_To_End()
-    {
-        return Testing::Poll_Until([] {
-            g_now += 50;
-            Update_Movie();
-            return Movie_Finished();
-        });
     }
     // Start_Movie on a thread of its own, so that a start that never returns fails the test
     // rather than hanging it: 1 started, 0 refused, -1 it did not return.
@@ -99,8 +69,6 @@ protected:
             for (size_t k = 0; k < sizes[p]; k += 53)
                 ASSERT_LE(std::abs(expected[p] - planes[p][k]), 3) << where << " plane " << p << " byte " << k;
     }
-
-    Testing::Scratch_Folder m_folder{"tessery_player_"};
 };
 
 TEST_F(Movie_Player_Test, Pictures_Are_Due_At_Their_Times_And_Late_Ones_Are_Skipped)
@@ -159,7 +127,7 @@ TEST_F(Movie_Player_Test, The_Sound_Reaches_The_Audio_Device)
     EXPECT_EQ(0u, Get_Movie_Sound_Frames_Played()) << "the device starts paused";
     // The dummy driver asks for sound at the pace of the clock; 0.6 s of tone were encoded.
     EXPECT_TRUE(Testing::Poll_Until([] {
-        g_now += 10;
+        s_now += 10;
         Update_Movie();
         return Get_Movie_Sound_Frames_Played() >= 22050 / 2;
     }));
@@ -212,7 +180,7 @@ TEST_F(Movie_Player_Test, Clips_Without_A_Stream_And_Damaged_Clips_End_Cleanly)
     for (const Case& c : cases) {
         const std::string path = m_folder / "case.ogg";
         ASSERT_TRUE(Write_File(path, c.bytes));
-        g_now = 1000;
+        s_now = 1000;
         const bool started = Start_Movie(path.c_str());
         if (c.starts >= 0) {
             EXPECT_EQ(c.starts == 1, started) << c.name;
@@ -239,7 +207,7 @@ TEST_F(Movie_Player_Test, Two_Movies_In_A_Row_Both_Play_And_Each_Stop_Closes_The
         EXPECT_TRUE(Play_To_End()) << "round " << round;
         Stop_Movie();
         EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO)) << "round " << round << ": the sound the start opened is closed";
-        g_now = 1000;
+        s_now = 1000;
     }
 }
 
@@ -312,7 +280,7 @@ TEST_F(Movie_Player_Test, A_Clip_With_A_Repeated_Stretch_Starts_And_One_Without_
         SCOPED_TRACE(c.name);
         const std::string path = m_folder / "case.ogg";
         ASSERT_TRUE(Write_File(path, c.bytes));
-        g_now = 1000;
+        s_now = 1000;
         const int started = Start_On_A_Thread(path);
         ASSERT_NE(-1, started) << "Start_Movie did not return";
         EXPECT_EQ(c.starts, started);

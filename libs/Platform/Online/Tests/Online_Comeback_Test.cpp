@@ -11,53 +11,8 @@ namespace {
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u64;
 
-class Online_Comeback : public Online_Test {
+class Online_Comeback : public Online_Pair_Test {
 protected:
-    void SetUp() override
-    {
-        Online_Test::SetUp();
-        m_a = Make_Context();
-        m_b = Make_Context();
-    }
-    void TearDown() override
-    {
-        m_b.reset();
-        m_a.reset();
-        Online_Test::TearDown();
-    }
-    std::vector<Online_Context*> Both() { return {m_a.get(), m_b.get()}; }
-    static bool Send(Online_Context& from, Online_Context& to, const std::string& text, P2P_Send send = P2P_Send_Reliable)
-    {
-        Online_Context_Scope scope(from);
-        return SteamNetworking()->SendP2PPacket(to.Get_User_Id(), text.data(), (u32)text.size(), send, 0);
-    }
-    static std::vector<std::string> Drain(Online_Context& context)
-    {
-        Online_Context_Scope scope(context);
-        std::vector<std::string> packets;
-        u32 size = 0;
-        while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
-            std::string data(size, '\0');
-            u32 read = 0;
-            CSteamID from;
-            if (!SteamNetworking()->ReadP2PPacket(data.data(), size, &read, &from, 0))
-                break;
-            packets.push_back(data.substr(0, read));
-        }
-        return packets;
-    }
-    // Each sends the other a packet, which accepts both sessions.
-    void Link_Both_Ways()
-    {
-        ASSERT_TRUE(Send(*m_a, *m_b, "hello"));
-        ASSERT_TRUE(Send(*m_b, *m_a, "welcome"));
-        size_t at_a = 0, at_b = 0;
-        ASSERT_TRUE(Pump_Until(Both(), [&] {
-            at_a += Drain(*m_a).size();
-            at_b += Drain(*m_b).size();
-            return at_a == 1 && at_b == 1;
-        }));
-    }
     // True while `context` holds a connected link with the other user.
     static bool Linked(Online_Context& context, Online_Context& other)
     {
@@ -75,7 +30,6 @@ protected:
         const auto away = std::chrono::milliseconds(Make_Config().m_link_timeout_ms);
         Pump_Until({m_a.get()}, [&] { return std::chrono::steady_clock::now() - stopped > away; });
     }
-    std::unique_ptr<Online_Context> m_a, m_b;
 };
 
 TEST_F(Online_Comeback, A_Partner_That_Runs_Again_Is_Linked_Again_Both_Ways_At_Once)

@@ -26,48 +26,20 @@ struct Session_Listener {
     }
 };
 
-class Online_P2P : public Online_Test {
+class Online_P2P : public Online_Pair_Test {
 protected:
     void SetUp() override
     {
-        Online_Test::SetUp();
-        m_a = Make_Context();
-        m_b = Make_Context();
+        Online_Pair_Test::SetUp();
         Online_Context_Scope scope(*m_a);
         m_listener.m_request.Register(&m_listener, &Session_Listener::On_Request);
     }
     void TearDown() override
     {
         m_listener.m_request.Unregister();
-        m_b.reset();
-        m_a.reset();
-        Online_Test::TearDown();
-    }
-    std::vector<Online_Context*> Both() { return {m_a.get(), m_b.get()}; }
-    bool Send(Online_Context& from, Online_Context& to, const std::string& text, P2P_Send send = P2P_Send_Reliable)
-    {
-        Online_Context_Scope scope(from);
-        return SteamNetworking()->SendP2PPacket(to.Get_User_Id(), text.data(), (u32)text.size(), send, 0);
-    }
-    /// Reads every readable packet of `context`.
-    static std::vector<std::pair<CSteamID, std::string>> Drain(Online_Context& context)
-    {
-        Online_Context_Scope scope(context);
-        std::vector<std::pair<CSteamID, std::string>> packets;
-        u32 size = 0;
-        while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
-            std::string data(size, '\0');
-            u32 read = 0;
-            CSteamID from;
-            if (!SteamNetworking()->ReadP2PPacket(data.data(), size, &read, &from, 0))
-                break;
-            data.resize(read);
-            packets.emplace_back(from, data);
-        }
-        return packets;
+        Online_Pair_Test::TearDown();
     }
 
-    std::unique_ptr<Online_Context> m_a, m_b;
     Session_Listener m_listener;
 };
 
@@ -76,7 +48,7 @@ TEST_F(Online_P2P, The_Session_Request_Comes_Before_The_First_Packet)
     ASSERT_TRUE(Send(*m_b, *m_a, "hello"));
     std::vector<std::pair<CSteamID, std::string>> received;
     EXPECT_TRUE(Pump_Until(Both(), [&] {
-        auto more = Drain(*m_a);
+        auto more = Drain_With_Senders(*m_a);
         received.insert(received.end(), more.begin(), more.end());
         return !received.empty();
     }));
@@ -109,8 +81,8 @@ TEST_F(Online_P2P, Packets_Of_An_Unaccepted_Session_Wait_For_Acceptance)
     }
     std::vector<std::string> packets;
     EXPECT_TRUE(Pump_Until(Both(), [&] {
-        for (auto& packet : Drain(*m_a))
-            packets.push_back(packet.second);
+        for (std::string& packet : Drain(*m_a))
+            packets.push_back(packet);
         return packets.size() >= 2;
     }));
     EXPECT_EQ(packets, (std::vector<std::string>{"one", "two"}));
@@ -132,8 +104,8 @@ TEST_F(Online_P2P, Ten_Thousand_Reliable_Packets_Arrive_Whole_And_In_Order)
                 std::string packet = "packet " + std::to_string(sent) + std::string((size_t)(sent % 97), 'x');
                 EXPECT_TRUE(Send(*m_b, *m_a, packet));
             }
-            for (auto& packet : Drain(*m_a))
-                received.push_back(packet.second);
+            for (std::string& packet : Drain(*m_a))
+                received.push_back(packet);
             return received.size() > before;
         });
         ASSERT_TRUE(moved) << "nothing more arrived after " << before << " packets";
@@ -150,19 +122,19 @@ TEST_F(Online_P2P, Unreliable_Packets_Are_Whole_And_Never_Out_Of_Order)
         std::string packet(88, 'u');
         memcpy(packet.data(), &i, sizeof(i));
         ASSERT_TRUE(Send(*m_b, *m_a, packet, P2P_Send_Unreliable_No_Delay));
-        for (auto& p : Drain(*m_a)) {
-            ASSERT_EQ(p.second.size(), 88u);
+        for (std::string& p : Drain(*m_a)) {
+            ASSERT_EQ(p.size(), 88u);
             int value;
-            memcpy(&value, p.second.data(), sizeof(value));
+            memcpy(&value, p.data(), sizeof(value));
             received.push_back(value);
         }
         Pump_For(Both(), 0);
     }
     // Until the last packet is in; one may be lost, in which case the guard ends the wait.
     Pump_Until(Both(), [&] {
-        for (auto& p : Drain(*m_a)) {
+        for (std::string& p : Drain(*m_a)) {
             int value;
-            memcpy(&value, p.second.data(), sizeof(value));
+            memcpy(&value, p.data(), sizeof(value));
             received.push_back(value);
         }
         return !received.empty() && received.back() == 199;
@@ -254,8 +226,8 @@ TEST_F(Online_P2P, A_Goodbye_Sent_Before_Closing_Still_Arrives)
     }
     std::vector<std::string> received;
     EXPECT_TRUE(Pump_Until(Both(), [&] {
-        for (auto& p : Drain(*m_a))
-            received.push_back(p.second);
+        for (std::string& p : Drain(*m_a))
+            received.push_back(p);
         return !received.empty();
     }));
     EXPECT_EQ(received, std::vector<std::string>{"goodbye"});

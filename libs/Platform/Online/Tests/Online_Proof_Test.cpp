@@ -114,49 +114,8 @@ const Forgery g_forgeries[] = {
     {"A_Genuine_Message_Played_Again", Forgery::Played_Again, 0, true},
 };
 
-class Online_Proof : public Online_Test, public ::testing::WithParamInterface<Forgery> {
+class Online_Proof : public Online_Pair_Test, public ::testing::WithParamInterface<Forgery> {
 protected:
-    void SetUp() override
-    {
-        Online_Test::SetUp();
-        m_a = Make_Context();
-        m_b = Make_Context();
-    }
-    void TearDown() override
-    {
-        m_b.reset();
-        m_a.reset();
-        Online_Test::TearDown();
-    }
-    std::vector<Online_Context*> Both() { return {m_a.get(), m_b.get()}; }
-    bool Send(Online_Context& from, Online_Context& to, const std::string& text)
-    {
-        Online_Context_Scope scope(from);
-        return SteamNetworking()->SendP2PPacket(to.Get_User_Id(), text.data(), (u32)text.size(), P2P_Send_Reliable, 0);
-    }
-    static std::vector<std::string> Drain(Online_Context& context)
-    {
-        Online_Context_Scope scope(context);
-        std::vector<std::string> packets;
-        u32 size = 0;
-        while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
-            std::string data(size, '\0');
-            u32 read = 0;
-            CSteamID from;
-            if (!SteamNetworking()->ReadP2PPacket(data.data(), size, &read, &from, 0))
-                break;
-            packets.push_back(data.substr(0, read));
-        }
-        return packets;
-    }
-    // A link both ways, both sessions accepted (sending accepts).
-    void Link_Both_Ways()
-    {
-        ASSERT_TRUE(Send(*m_a, *m_b, "hello"));
-        ASSERT_TRUE(Send(*m_b, *m_a, "welcome"));
-        ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_b).size() == 1; }));
-        ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_a).size() == 1; }));
-    }
     // Puts bytes on a's own link to b, as a datagram from a's address and port would carry them.
     void Put_On_The_Wire(const std::string& bytes, u8 channel, bool reliable)
     {
@@ -168,8 +127,6 @@ protected:
         ASSERT_EQ(0, enet_peer_send(link->m_peer, channel, packet));
         enet_host_flush(a.m_host);
     }
-
-    std::unique_ptr<Online_Context> m_a, m_b;
 };
 
 TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dropped_And_Counted)

@@ -69,6 +69,63 @@ void Online_Test::Pump_For(const std::vector<Online_Context*>& contexts, int ms)
     Pump_Until(contexts, [&] { return std::chrono::steady_clock::now() > deadline; }, ms + 1000);
 }
 
+void Online_Pair_Test::SetUp()
+{
+    Online_Test::SetUp();
+    m_a = Make_Context();
+    m_b = Make_Context();
+}
+
+void Online_Pair_Test::TearDown()
+{
+    m_b.reset();
+    m_a.reset();
+    Online_Test::TearDown();
+}
+
+bool Online_Pair_Test::Send(Online_Context& from, Online_Context& to, const std::string& text, P2P_Send send)
+{
+    Online_Context_Scope scope(from);
+    return SteamNetworking()->SendP2PPacket(to.Get_User_Id(), text.data(), (JQZ_ORVO::u32)text.size(), send, 0);
+}
+
+std::vector<std::string> Online_Pair_Test::Drain(Online_Context& context)
+{
+    std::vector<std::string> texts;
+    for (std::pair<CSteamID, std::string>& packet : Drain_With_Senders(context))
+        texts.push_back(std::move(packet.second));
+    return texts;
+}
+
+std::vector<std::pair<CSteamID, std::string>> Online_Pair_Test::Drain_With_Senders(Online_Context& context)
+{
+    Online_Context_Scope scope(context);
+    std::vector<std::pair<CSteamID, std::string>> packets;
+    JQZ_ORVO::u32 size = 0;
+    while (SteamNetworking()->IsP2PPacketAvailable(&size, 0)) {
+        std::string data(size, '\0');
+        JQZ_ORVO::u32 read = 0;
+        CSteamID from;
+        if (!SteamNetworking()->ReadP2PPacket(data.data(), size, &read, &from, 0))
+            break;
+        data.resize(read);
+        packets.emplace_back(from, std::move(data));
+    }
+    return packets;
+}
+
+void Online_Pair_Test::Link_Both_Ways()
+{
+    ASSERT_TRUE(Send(*m_a, *m_b, "hello"));
+    ASSERT_TRUE(Send(*m_b, *m_a, "welcome"));
+    size_t at_a = 0, at_b = 0;
+    ASSERT_TRUE(Pump_Until(Both(), [&] {
+        at_a += Drain(*m_a).size();
+        at_b += Drain(*m_b).size();
+        return at_a == 1 && at_b == 1;
+    }));
+}
+
 Peer_Process::Peer_Process(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     int pipe_fds[2];

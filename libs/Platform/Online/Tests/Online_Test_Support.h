@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,27 @@ protected:
     std::string m_root;
     std::string m_rendezvous;
     std::string m_pref;
+};
+
+/// Two users of one process, a and b, each on its own context, and the peer-to-peer packets
+/// between them.
+class Online_Pair_Test : public Online_Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::vector<Online_Context*> Both() { return {m_a.get(), m_b.get()}; }
+    /// Sends text from one user to the other (which accepts the session with that user).
+    static bool Send(Online_Context& from, Online_Context& to, const std::string& text,
+                     P2P_Send send = P2P_Send_Reliable);
+    /// Reads every readable packet of `context`.
+    static std::vector<std::string> Drain(Online_Context& context);
+    /// Reads every readable packet of `context`, with its sender.
+    static std::vector<std::pair<CSteamID, std::string>> Drain_With_Senders(Online_Context& context);
+    /// Each sends the other a packet, which accepts both sessions; each reads the one packet.
+    void Link_Both_Ways();
+
+    std::unique_ptr<Online_Context> m_a, m_b;
 };
 
 /// A process started with the loopback peer program; killed at destruction when still running.

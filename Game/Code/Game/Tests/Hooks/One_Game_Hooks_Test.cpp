@@ -3,6 +3,8 @@
 // scene's camera culling while a level is built), and what the level it builds takes from the data
 // (the players' idle animation frequency, a breakable's solid body).
 #include "Boot_Data_Test.h"
+#include "Game_Services.h"
+#include "Story_Game.h"
 
 #include "Core/Log_Capture.h"
 #include "Core/MiniMD5.h"
@@ -19,19 +21,13 @@
 #include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Game_Manager.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
-#include "Network/Network.h"
-#include "Network/Network_Event_Link.h"
-#include "Network/Network_Impl.h"
 #include "System/Command_Line_Options.h"
-#include "System/Game_Resources.h"
 #include "System/Save.h"
 #include "Visibility/Game_Space_Partition.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,23 +36,10 @@ using namespace JQZ_ORVO;
 namespace {
 
 constexpr float Game_Step = 1.0f / 60.0f;
-// The game's own script among its resources (as boot asks for it).
-constexpr u32 Game_Script_Resource = 1;
 
 u32 Name_Id(const char* name) { return JQZ_Core_Dec_2005::Generate_MiniMD5(name); }
 
-Game_Session_Parameters New_Story_Game(const char* level)
-{
-    Game_Session_Parameters p = Game_Session_Parameters::Make_Default();
-    p.m_bytes[2] = 1; // a new game
-    const u32 id = Name_Id(level);
-    std::memcpy(p.m_bytes + 12, &id, 4);
-    p.m_bytes[16] = 1; // starts in that level
-    p.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
-    return p;
-}
-
-class One_Game_Hooks_Test : public Boot_Data_Test {
+class One_Game_Hooks_Test : public Boot_Data_Test, protected Game_Services {
 protected:
     void SetUp() override
     {
@@ -64,42 +47,20 @@ protected:
         if (HasFatalFailure())
             return;
         Reset_Command_Line_Option_Values();
-        Create_Network(m_network);
-        Create_Event_Manager(m_system_events, true, m_network.Get());
-        Create_Event_Manager(m_game_events, false, m_network.Get());
-        Set_Event_Managers(m_game_events.Get(), m_system_events.Get());
-        Create_Network_Synchronizer_Manager(m_synchronizers);
-        Save_Setup setup;
-        m_pref = std::filesystem::current_path().string() + "/";
-        setup.m_preference_path = m_pref.c_str();
-        Create_Save(m_save, setup);
+        Open_Game_Services();
         // As the boot does: the (missing) save file loaded before a game starts.
         m_save->Start_Load();
         ASSERT_TRUE(Testing::Poll_Until([&] {
             m_save->Update();
             return m_save->Get_State() != Save_State_Loading;
         }));
-        // What boot loads beside the scripts: the initial and global sets and the game's script set.
-        m_sets.push_back(Create_Initial_Resource_Set());
-        m_sets.push_back(Create_Global_Resource_Set());
-        m_sets.push_back(Create_Game_Script_Resource_Set(Get_Game_Resource(Game_Script_Resource)));
-        ASSERT_TRUE(Step_Until([&] {
-            for (const Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>& set : m_sets)
-                if (set && set->Is_Loading())
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(Load_Boot_Sets(true));
     }
     void TearDown() override
     {
         m_game.Reset();
         m_sets.clear();
-        m_save.Reset();
-        m_synchronizers.Reset();
-        Set_Event_Managers(nullptr, nullptr);
-        m_game_events.Reset();
-        m_system_events.Reset();
-        m_network.Reset();
+        Close_Game_Services();
         Reset_Command_Line_Option_Values();
         JQZ_Ombrelite_Jul_2007::Set_Space_Partition_Camera_Culling(true);
         Boot_Data_Test::TearDown();
@@ -114,7 +75,7 @@ protected:
         m_synchronizers->Update(Game_Step);
         m_game->Update(Game_Step);
     }
-    void Start(const char* level) { Create_Game_Manager(m_game, New_Story_Game(level), false); }
+    void Start(const char* level) { Create_Game_Manager(m_game, New_Story_Game(Name_Id(level)), false); }
     // Into gameplay; the time the data takes to arrive from the loader threads is the machine's.
     bool Run_Until_Gameplay()
     {
@@ -132,9 +93,7 @@ protected:
     // One frame; it counts the gameplay step it took.
     void Frame()
     {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Game_Step);
+        Update_Loaders();
         const bool stepping = m_game->Is_In_Gameplay();
         Step_More();
         if (stepping && m_game->Is_In_Gameplay())
@@ -142,13 +101,6 @@ protected:
     }
 
     JQZ_Core_Dec_2005::Scoped_Log_Capture m_log{9, JQZ_Core_Dec_2005::Log_Capture_Strip_Time};
-    std::string m_pref;
-    Owner_Ptr<Network> m_network;
-    Owner_Ptr<Event_Manager> m_system_events;
-    Owner_Ptr<Event_Manager> m_game_events;
-    Owner_Ptr<Network_Synchronizer_Manager> m_synchronizers;
-    Owner_Ptr<Save> m_save;
-    std::vector<Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>> m_sets;
     Owner_Ptr<Game_Manager> m_game;
     u32 m_steps = 0;
 };

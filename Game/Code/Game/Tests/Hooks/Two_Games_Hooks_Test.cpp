@@ -85,6 +85,20 @@ protected:
         });
     }
 
+    // Checks each machine's tutorial popups under its context, the machine named in a failure; a
+    // game whose popups are not shown is a fatal failure.
+    void Check_Shown_Popups(const std::function<void(bool host, const Machine&, const Tutorial_Popups&)>& check)
+    {
+        for (Machine* machine : {&m_host, &m_client}) {
+            const bool host = machine == &m_host;
+            SCOPED_TRACE(host ? "the host's game" : "the client's game");
+            Game_Context_Scope scope(machine->m_context);
+            const Tutorial_Popups* popups = machine->m_game->Get_Tutorial_Popups();
+            ASSERT_TRUE(popups->Is_Shown());
+            check(host, *machine, *popups);
+        }
+    }
+
     // The two games took the same steps alike.
     void Expect_Equal_Hashes()
     {
@@ -193,15 +207,10 @@ TEST_F(Two_Games_Hooks_Test, The_Clients_Popup_Page_Is_Its_Own_And_Its_Yes_Quits
     constexpr u32 Shown_Step = 60;
     constexpr s32 Health_Hint = 13;
     ASSERT_TRUE(Run_To_Step(Shown_Step, [&](Machine& machine) { machine.m_game->Get_Tutorial_Popups()->Show(Health_Hint, -1); }));
-    for (Machine* machine : {&m_host, &m_client}) {
-        const bool host = machine == &m_host;
-        SCOPED_TRACE(host ? "the host's game" : "the client's game");
-        Game_Context_Scope scope(machine->m_context);
-        const Tutorial_Popups* popups = machine->m_game->Get_Tutorial_Popups();
-        ASSERT_TRUE(popups->Is_Shown());
-        EXPECT_EQ(host, popups->Get_Page(0)->Is_Local()) << "page 0 is the host's player's";
-        EXPECT_EQ(!host, popups->Get_Page(1)->Is_Local()) << "page 1 is the client's player's";
-    }
+    ASSERT_NO_FATAL_FAILURE(Check_Shown_Popups([](bool host, const Machine&, const Tutorial_Popups& popups) {
+        EXPECT_EQ(host, popups.Get_Page(0)->Is_Local()) << "page 0 is the host's player's";
+        EXPECT_EQ(!host, popups.Get_Page(1)->Is_Local()) << "page 1 is the client's player's";
+    }));
     // Past the reading delay the client's player confirms the hint, asks to quit and says yes;
     // the host's player reads on. The presses reach both games; only the client's game quits.
     ASSERT_TRUE(Run_Steps(Shown_Step + 60));
@@ -214,15 +223,10 @@ TEST_F(Two_Games_Hooks_Test, The_Clients_Popup_Page_Is_Its_Own_And_Its_Yes_Quits
         ASSERT_TRUE(Run_Steps(steps += 6));
     }
     ASSERT_TRUE(Run_Steps(steps += 20));
-    for (Machine* machine : {&m_host, &m_client}) {
-        const bool host = machine == &m_host;
-        SCOPED_TRACE(host ? "the host's game" : "the client's game");
-        Game_Context_Scope scope(machine->m_context);
-        const Tutorial_Popups* popups = machine->m_game->Get_Tutorial_Popups();
-        ASSERT_TRUE(popups->Is_Shown());
-        EXPECT_EQ(popups->Get_Page(1)->Get_State(), Tutorial_Popup_Page::Closed) << "the client's page said yes";
-        EXPECT_EQ(popups->Get_Page(0)->Get_State(), Tutorial_Popup_Page::Reading);
-        EXPECT_EQ(!host, machine->m_game->Is_Quit_Requested()) << "only the machine whose player said yes quits";
-    }
+    ASSERT_NO_FATAL_FAILURE(Check_Shown_Popups([](bool host, const Machine& machine, const Tutorial_Popups& popups) {
+        EXPECT_EQ(popups.Get_Page(1)->Get_State(), Tutorial_Popup_Page::Closed) << "the client's page said yes";
+        EXPECT_EQ(popups.Get_Page(0)->Get_State(), Tutorial_Popup_Page::Reading);
+        EXPECT_EQ(!host, machine.m_game->Is_Quit_Requested()) << "only the machine whose player said yes quits";
+    }));
     Expect_Equal_Hashes();
 }

@@ -73,8 +73,26 @@ protected:
         static_cast<Scripting_Impl*>(m_scripting.Get())->Store_Script(Script_Id(name), static_cast<u32>(std::strlen(text)), text);
     }
     std::string Trace() { return m_script->Get_Global_String("trace").C_Str(); }
+    // The level's gameplay script entered; its Lua state (null when it did not start).
+    lua_State* Enter_Gameplay_Script()
+    {
+        m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
+        return m_script->Get_Lua_State();
+    }
+    // The trace of an entity's death (entity 42), the death event's id taken from the value pushed
+    // on the script's stack.
+    std::string Death_Trace_With_The_Pushed_Id(lua_State* L)
+    {
+        lua_setglobal(L, "EVENT_ENTITY_DEATH");
+        lua_pushstring(L, "");
+        lua_setglobal(L, "trace");
+        const Entity_Remove_Event removed{3, 42};
+        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
+        m_events.Dispatch(0.0f);
+        return Trace();
+    }
     // The script's values as the step hash records them, after the chunk has run in the entered script.
-    std::string Values_Recorded_After(const char* chunk)
+    std::string Record_After(const char* chunk)
     {
         struct Capture : Entity_State_Recorder {
             void Record(u32, u32 name_id, const void* data, u32 size, u32) override
@@ -128,8 +146,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
 {
     if constexpr (sizeof(void*) == 4)
         GTEST_SKIP() << "every 32-bit light userdata is an id";
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    lua_State* L = m_script->Get_Lua_State();
+    lua_State* L = Enter_Gameplay_Script();
     ASSERT_NE(L, nullptr);
     const struct {
         JQZ_ORVO::u64 value;
@@ -137,13 +154,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
     } cases[] = {{77, "event true 42 77;"}, {(JQZ_ORVO::u64(1) << 32) | 77, "event true 42 0;"}};
     for (const auto& c : cases) {
         lua_pushlightuserdata(L, reinterpret_cast<void*>(static_cast<uintptr_t>(c.value)));
-        lua_setglobal(L, "EVENT_ENTITY_DEATH");
-        lua_pushstring(L, "");
-        lua_setglobal(L, "trace");
-        const Entity_Remove_Event removed{3, 42};
-        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
-        m_events.Dispatch(0.0f);
-        EXPECT_EQ(Trace(), c.expected);
+        EXPECT_EQ(Death_Trace_With_The_Pushed_Id(L), c.expected);
     }
 }
 
@@ -151,8 +162,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Wider_Than_32_Bits_Is_Read_As_No_Id)
 // negative one as its bits); NaN, infinities and numbers past the range are no id.
 TEST_F(Level_Script_Test, A_Death_Event_Id_Given_As_A_Number_Outside_32_Bits_Is_Read_As_No_Id)
 {
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    lua_State* L = m_script->Get_Lua_State();
+    lua_State* L = Enter_Gameplay_Script();
     ASSERT_NE(L, nullptr);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -176,13 +186,7 @@ TEST_F(Level_Script_Test, A_Death_Event_Id_Given_As_A_Number_Outside_32_Bits_Is_
     };
     for (const auto& c : cases) {
         lua_pushnumber(L, lua_Number(c.number));
-        lua_setglobal(L, "EVENT_ENTITY_DEATH");
-        lua_pushstring(L, "");
-        lua_setglobal(L, "trace");
-        const Entity_Remove_Event removed{3, 42};
-        m_events.Post(Event_Ids::entity_remove, &removed, sizeof(removed), Event_Post_Local);
-        m_events.Dispatch(0.0f);
-        EXPECT_EQ(Trace(), c.expected) << c.number;
+        EXPECT_EQ(Death_Trace_With_The_Pushed_Id(L), c.expected) << c.number;
     }
     // -2^31-1 as the script writes it: its numbers hold it as -2^31 or as a number past the range.
     ASSERT_EQ(0, luaL_dostring(L, "EVENT_ENTITY_DEATH = -2147483649 trace = ''"));
@@ -234,19 +238,17 @@ TEST_F(Level_Script_Test, A_Level_Script_Has_The_Common_Helpers_Constant_Tables_
 // value deep in a table, or two values swapped between keys, give another.
 TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of_Their_Keys)
 {
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
-    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
-    const std::string forward = record_after(
+    ASSERT_NE(Enter_Gameplay_Script(), nullptr);
+    const std::string forward = Record_After(
         "probe = { inner = {} } for i = 1, 60 do probe[string.format('k%d', i)] = i; "
         "probe.inner[string.format('n%d', i)] = i * 2 end");
-    const std::string backward = record_after(
+    const std::string backward = Record_After(
         "probe = { inner = {} } for i = 60, 1, -1 do probe.inner[string.format('n%d', i)] = i * 2; "
         "probe[string.format('k%d', i)] = i end");
     EXPECT_EQ(forward, backward);
-    EXPECT_NE(forward, record_after("probe.inner.n30 = 61"));
-    EXPECT_NE(forward, record_after("probe.inner.n30 = 60; probe.k3, probe.k4 = 4, 3"));
-    EXPECT_EQ(forward, record_after("probe.k3, probe.k4 = 3, 4"));
+    EXPECT_NE(forward, Record_After("probe.inner.n30 = 61"));
+    EXPECT_NE(forward, Record_After("probe.inner.n30 = 60; probe.k3, probe.k4 = 4, 3"));
+    EXPECT_EQ(forward, Record_After("probe.k3, probe.k4 = 3, 4"));
 }
 
 // The bound functions, most of the globals, have no value to offer and the walk passes over them
@@ -254,19 +256,17 @@ TEST_F(Level_Script_Test, The_Recorded_State_Follows_The_Values_Not_The_Order_Of
 // other value; numbers under consecutive keys (a table's array part) count as named ones do.
 TEST_F(Level_Script_Test, A_Bound_Function_Replaced_By_A_Value_And_Array_Entries_Are_Recorded)
 {
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
-    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
-    const std::string bound = record_after("");
-    EXPECT_EQ(bound, record_after("saved_send = EVENT_send"));
-    EXPECT_NE(bound, record_after("EVENT_send = 1"));
-    EXPECT_NE(bound, record_after("EVENT_send = 'EVENT_send'"));
-    EXPECT_EQ(bound, record_after("EVENT_send = saved_send"));
-    const std::string array = record_after("probe = {1, 2, 3}");
+    ASSERT_NE(Enter_Gameplay_Script(), nullptr);
+    const std::string bound = Record_After("");
+    EXPECT_EQ(bound, Record_After("saved_send = EVENT_send"));
+    EXPECT_NE(bound, Record_After("EVENT_send = 1"));
+    EXPECT_NE(bound, Record_After("EVENT_send = 'EVENT_send'"));
+    EXPECT_EQ(bound, Record_After("EVENT_send = saved_send"));
+    const std::string array = Record_After("probe = {1, 2, 3}");
     EXPECT_NE(bound, array);
     for (const char* change : {"probe[2] = 5", "probe[2] = nil", "probe[1], probe[3] = 3, 1", "probe[4] = 4"})
-        EXPECT_NE(array, record_after((std::string("probe = {1, 2, 3} ") + change).c_str())) << change;
-    EXPECT_EQ(array, record_after("probe = {1, 2, 3}"));
+        EXPECT_NE(array, Record_After((std::string("probe = {1, 2, 3} ") + change).c_str())) << change;
+    EXPECT_EQ(array, Record_After("probe = {1, 2, 3}"));
 }
 
 // The constant tables (the enumerations, the standard libraries) are walked once per entry and
@@ -275,18 +275,16 @@ TEST_F(Level_Script_Test, A_Bound_Function_Replaced_By_A_Value_And_Array_Entries
 // stops holding the table walked is walked again (the copy with one value changed gives another).
 TEST_F(Level_Script_Test, The_Kept_Walk_Of_A_Constant_Table_Adds_What_A_Full_Walk_Adds)
 {
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
-    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
-    const std::string kept = record_after("");
-    EXPECT_EQ(kept, record_after(""));
+    ASSERT_NE(Enter_Gameplay_Script(), nullptr);
+    const std::string kept = Record_After("");
+    EXPECT_EQ(kept, Record_After(""));
     for (const char* name : {"ENUM_event", "KEYS", "math"}) {
         const std::string copy = std::string("local t = {} for k, v in pairs(") + name + ") do t[k] = v end " + name +
                                  " = t";
-        EXPECT_EQ(kept, record_after(copy.c_str())) << name;
+        EXPECT_EQ(kept, Record_After(copy.c_str())) << name;
     }
-    EXPECT_NE(kept, record_after("ENUM_event.notify = 100"));
-    EXPECT_NE(kept, record_after("ENUM_event.notify = 0; math.pi = 3"));
+    EXPECT_NE(kept, Record_After("ENUM_event.notify = 100"));
+    EXPECT_NE(kept, Record_After("ENUM_event.notify = 0; math.pi = 3"));
 }
 
 // A script that keeps its globals table where the walk meets it again (in a global, a table, an
@@ -295,16 +293,14 @@ TEST_F(Level_Script_Test, The_Kept_Walk_Of_A_Constant_Table_Adds_What_A_Full_Wal
 // same script record the same values.
 TEST_F(Level_Script_Test, The_Globals_Met_Again_Leave_Out_What_The_Instance_Keeps_For_Itself)
 {
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    lua_State* L = m_script->Get_Lua_State();
+    lua_State* L = Enter_Gameplay_Script();
     ASSERT_NE(L, nullptr);
-    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
     int other_owner = 0;
     for (const char* holder : {"G1 = _G", "holder = { deep = { g = _G } }", "local g = _G function keep_g() return g end",
                                "local _G = _G function keep_G() return _G.G1 end", "env = getfenv()",
                                "ring = { n = 1 } ring.next = { n = 2, back = ring, g = _G }"}) {
         SCOPED_TRACE(holder);
-        const std::string held = record_after(holder);
+        const std::string held = Record_After(holder);
         // The other machine: the same script, another instance address and the other role.
         lua_getfield(L, LUA_GLOBALSINDEX, "IS_HOST");
         const bool host = lua_toboolean(L, -1) != 0;
@@ -313,13 +309,13 @@ TEST_F(Level_Script_Test, The_Globals_Met_Again_Leave_Out_What_The_Instance_Keep
         lua_setfield(L, LUA_GLOBALSINDEX, "(@@)");
         lua_pushboolean(L, !host);
         lua_setfield(L, LUA_GLOBALSINDEX, "IS_HOST");
-        EXPECT_EQ(held, record_after(""));
+        EXPECT_EQ(held, Record_After(""));
         m_script->Set_Owner_Pointer(m_script.get());
         lua_pushboolean(L, host);
         lua_setfield(L, LUA_GLOBALSINDEX, "IS_HOST");
         // A value changed through the globals met again is still a change.
-        EXPECT_NE(held, record_after("G1.probe_through_alias = 1"));
-        EXPECT_EQ(held, record_after("G1.probe_through_alias = nil"));
+        EXPECT_NE(held, Record_After("G1.probe_through_alias = 1"));
+        EXPECT_EQ(held, Record_After("G1.probe_through_alias = nil"));
     }
 }
 
@@ -328,28 +324,26 @@ TEST_F(Level_Script_Test, The_Globals_Met_Again_Leave_Out_What_The_Instance_Keep
 // the order of the keys. Its values still count, and so does whether two paths share one table.
 TEST_F(Level_Script_Test, A_Table_Reached_By_Many_Paths_Is_Walked_Once)
 {
-    m_script->Enter(Script_Id("level.gameplay_script.lua"), 0);
-    ASSERT_NE(m_script->Get_Lua_State(), nullptr);
-    const auto record_after = [&](const char* chunk) { return Values_Recorded_After(chunk); };
+    ASSERT_NE(Enter_Gameplay_Script(), nullptr);
     const auto count = [](const std::string& record) {
         u64 n = 0;
         std::memcpy(&n, record.data(), sizeof n);
         return n;
     };
-    const std::string plain = record_after("");
+    const std::string plain = Record_After("");
     // Each alias of the globals adds one reference, not a walk of everything under them.
-    const std::string aliased = record_after("for i = 1, 40 do _G['G' .. i] = _G end");
+    const std::string aliased = Record_After("for i = 1, 40 do _G['G' .. i] = _G end");
     EXPECT_EQ(count(plain) + 40, count(aliased));
     // A table that holds itself under many keys, five tables deep.
-    const std::string before_knot = record_after("");
-    const std::string knot = record_after("knot = { n = 1 } for i = 1, 20 do knot['k' .. i] = knot end");
+    const std::string before_knot = Record_After("");
+    const std::string knot = Record_After("knot = { n = 1 } for i = 1, 20 do knot['k' .. i] = knot end");
     EXPECT_EQ(count(before_knot) + 1 + 20, count(knot)); // its one value, and a reference for each key
-    EXPECT_NE(knot, record_after("knot.n = 2"));
-    EXPECT_EQ(knot, record_after("knot.n = 1"));
+    EXPECT_NE(knot, Record_After("knot.n = 2"));
+    EXPECT_EQ(knot, Record_After("knot.n = 1"));
     // The same sharing made in either order.
-    const std::string ab = record_after("A = { x = 1, inner = { y = 2 } } B = A");
-    EXPECT_EQ(ab, record_after("B = { x = 1, inner = { y = 2 } } A = B"));
-    EXPECT_NE(ab, record_after("B.inner.y = 3"));
-    EXPECT_NE(ab, record_after("B = { x = 1, inner = { y = 2 } } A = { x = 1, inner = { y = 2 } }"));
-    EXPECT_EQ(ab, record_after("A = B"));
+    const std::string ab = Record_After("A = { x = 1, inner = { y = 2 } } B = A");
+    EXPECT_EQ(ab, Record_After("B = { x = 1, inner = { y = 2 } } A = B"));
+    EXPECT_NE(ab, Record_After("B.inner.y = 3"));
+    EXPECT_NE(ab, Record_After("B = { x = 1, inner = { y = 2 } } A = { x = 1, inner = { y = 2 } }"));
+    EXPECT_EQ(ab, Record_After("A = B"));
 }

@@ -4,23 +4,21 @@
 #pragma once
 
 #include "Boot_Data_Test.h"
+#include "Figure_Views.h"
 #include "Loopback_Network.h"
+#include "Story_Game.h"
 
 #include "Core/MiniMD5.h"
 #include "Core/Poll_Until.h"
-#include "Engine/Level.h"
 #include "Engine/Window_Settings.h"
 #include "Events/Event_Manager.h"
 #include "Game/Entities/Player/Player_Input_State.h"
-#include "Game/Entities/Proto/Protoscene_Helper.h"
 #include "Game/Game_Manager.h"
-#include "Game/Session_Presentation.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Network/Network_Event_Link.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
 #include "Network/Lockstep/Step_Hash_Exchange.h"
 #include "System/Game_Context.h"
-#include "System/Game_Resources.h"
 #include "System/Input/Tessery_Controls.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +37,6 @@ namespace Two_Games {
 using namespace JQZ_ORVO;
 
 constexpr float Step = 1.0f / 60.0f;
-// The game's own script among its resources (as boot asks for it).
-constexpr u32 Game_Resource_Script = 1;
 
 // One side of the pair. Reliable messages (syncs, world state, step hashes) arrive in order at the
 // peer's next update, as the online layer's reliable channel delivers them; the others (the input
@@ -150,44 +146,6 @@ private:
     bool m_client;
 };
 
-// The game screen's part of each gameplay step that these machines need: the gameplay level's
-// scene runs, so the figures animate and their animation events (a swing's hit frame, a move's end)
-// reach the players. The views are not drawn.
-class Figure_Views : public Game_Views {
-public:
-    void Update_Game_Levels(float dt) override
-    {
-        Game_Manager* game = m_game != nullptr ? m_game->Get() : nullptr;
-        Protoscene_Source* source = game != nullptr ? game->Get_Level_Services().protoscenes : nullptr;
-        if (JQZ_Ombrelite_Jul_2007::Level* level = source != nullptr ? source->Get_Gameplay_Level() : nullptr) {
-            level->Update(dt);
-            ++m_updates;
-        }
-    }
-    void Update_Game_Levels_Post(float) override {}
-    void Set_View_Camera(u32, u32) override {}
-    void Set_View_Level(u32, u32, bool, bool) override {}
-    void Set_Front_View_Scene(u32, float) override {}
-    void Set_View_Mode(s32) override {}
-    JQZ_Ombrelite_Jul_2007::Mesh_Batch_Manager* Get_Mesh_Batch_Manager() const override { return nullptr; }
-
-    // The game whose level animates (its machine's).
-    const Owner_Ptr<Game_Manager>* m_game = nullptr;
-    // Steps whose level was updated.
-    u32 m_updates = 0;
-};
-
-inline Game_Session_Parameters Coop_Story(u32 level)
-{
-    Game_Session_Parameters p = Game_Session_Parameters::Make_Default();
-    p.m_bytes[0] = 1; // co-op
-    p.m_bytes[2] = 1; // a new game
-    std::memcpy(p.m_bytes + 12, &level, 4);
-    p.m_bytes[16] = 1; // starts in that level
-    p.Set_Game_Mode(Game_Session_Parameters::Mode_Story);
-    return p;
-}
-
 // One machine of the pair: its context with its own network, matching, event managers,
 // synchronizers and input, and its game.
 struct Machine {
@@ -230,7 +188,7 @@ struct Machine {
     void Start(u32 level)
     {
         Game_Context_Scope scope(m_context);
-        Create_Game_Manager(m_game, Coop_Story(level), false);
+        Create_Game_Manager(m_game, New_Story_Game(level, true), false);
     }
 
     // One frame of this machine under its scope, as the game screen runs it; the gameplay step's
@@ -292,17 +250,7 @@ protected:
         Boot_Data_Test::SetUp();
         if (HasFatalFailure())
             return;
-        // What boot loads beside the scripts: the initial and global sets (the particle effects
-        // among them) and the game's script set.
-        m_sets.push_back(Create_Initial_Resource_Set());
-        m_sets.push_back(Create_Global_Resource_Set());
-        m_sets.push_back(Create_Game_Script_Resource_Set(Get_Game_Resource(Game_Resource_Script)));
-        ASSERT_TRUE(Step_Until([&] {
-            for (const Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>& set : m_sets)
-                if (set && set->Is_Loading())
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(Load_Boot_Sets(true));
         m_interval = JQZ_Ombrelite_Jul_2007::Get_Step_Hash_Interval();
         // Every step is exchanged and compared, so a divergence is caught at the step it happens.
         JQZ_Ombrelite_Jul_2007::Set_Step_Hash_Interval(1);
@@ -326,6 +274,12 @@ protected:
         m_host.Run_Frame();
         m_client.Run_Frame();
     }
+    // One frame of both machines with the loaders' share.
+    void Frame()
+    {
+        Update_Loaders();
+        Step_More();
+    }
 
     // Both games into gameplay. The time the data takes to arrive from the loader threads is the
     // machine's, not the game's (an emulated one is slow), so the guard only catches a hang.
@@ -333,10 +287,7 @@ protected:
     {
         const bool ended = Testing::Poll_Until(
             [&] {
-                m_container->Update();
-                m_scripting->Update();
-                m_resources->Update_All(Step);
-                Step_More();
+                Frame();
                 return (m_host.m_game->Is_In_Gameplay() && m_client.m_game->Is_In_Gameplay()) ||
                        m_host.m_game->Get_Error_Text_Id() >= 0 || m_client.m_game->Get_Error_Text_Id() >= 0;
             },
@@ -349,10 +300,7 @@ protected:
     {
         return Testing::Poll_Until(
             [&] {
-                m_container->Update();
-                m_scripting->Update();
-                m_resources->Update_All(Step);
-                Step_More();
+                Frame();
                 return !m_host.m_game->Is_In_Gameplay() && !m_client.m_game->Is_In_Gameplay();
             },
             std::chrono::minutes(2));
@@ -365,9 +313,7 @@ protected:
         for (u32 frame = 0; frame < steps * 20; ++frame) {
             if (m_host.Gameplay_Steps() >= steps && m_client.Gameplay_Steps() >= steps)
                 return true;
-            m_container->Update();
-            m_scripting->Update();
-            m_resources->Update_All(Step);
+            Update_Loaders();
             m_host.Run_Frame();
             m_client.Run_Frame();
             if (each_frame)
@@ -376,7 +322,6 @@ protected:
         return false;
     }
 
-    std::vector<Ref_Ptr<JQZ_Ombrelite_Jul_2007::Resource_Set>> m_sets;
     s32 m_interval = 0;
     Machine m_host{false, 12345};
     Machine m_client{true, 54321};

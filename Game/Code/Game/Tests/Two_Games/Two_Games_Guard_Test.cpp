@@ -79,6 +79,21 @@ std::vector<Forgery> Make_Forgeries()
 class Two_Games_Forgery_Test_Base : public Two_Games_Test {
 protected:
     const char* Level_Name() const override { return "levels.golem_arena"; }
+
+    struct Forging {
+        Machine& forger;
+        Machine& judge;
+    };
+    // The forger's input packets rewritten on their way to ask for request at the forged frame;
+    // the other machine judges them.
+    Forging Forge(bool from_client, u32 request)
+    {
+        Machine& forger = from_client ? m_client : m_host;
+        forger.m_network.m_tamper = [request](std::vector<u8>& message) {
+            Forge_Request(message, Forged_Frame, request);
+        };
+        return {forger, from_client ? m_host : m_client};
+    }
 };
 
 class Two_Games_Forgery_Test : public Two_Games_Forgery_Test_Base, public ::testing::WithParamInterface<Forgery> {};
@@ -89,9 +104,7 @@ class Two_Games_Forgery_Test : public Two_Games_Forgery_Test_Base, public ::test
 TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
 {
     const Forgery& c = GetParam();
-    Machine& forger = c.m_from_client ? m_client : m_host;
-    Machine& judge = c.m_from_client ? m_host : m_client;
-    forger.m_network.m_tamper = [&](std::vector<u8>& message) { Forge_Request(message, Forged_Frame, c.m_request); };
+    const auto [forger, judge] = Forge(c.m_from_client, c.m_request);
     ASSERT_TRUE(Both_In_Gameplay());
 
     // Frames until the judge's game has an error, or well past the frame and its limit.
@@ -100,10 +113,7 @@ TEST_P(Two_Games_Forgery_Test, Is_Refused_Or_Changes_Nothing)
     u32 last_step_frame = 0;
     u32 frame = 0;
     for (; frame < guard_frames && judge.m_network.Get_Error().Is_None(); ++frame) {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
-        Step_More();
+        Frame();
         if (judge.Gameplay_Steps() != last_step) {
             last_step = judge.Gameplay_Steps();
             last_step_frame = frame;
@@ -186,14 +196,6 @@ u32 Restart_Ahead(At_Forged_Frame at) { return at == At_Forged_Frame::Transition
 class Two_Games_Transition_Forgery_Test : public Two_Games_Forgery_Test_Base,
                                           public ::testing::WithParamInterface<Transition_Forgery> {
 protected:
-    // One frame of both machines with the loaders' work.
-    void Frame()
-    {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
-        Step_More();
-    }
     bool Ended(const Machine& machine) const { return !machine.m_network.Get_Error().Is_None(); }
 };
 
@@ -202,9 +204,7 @@ protected:
 TEST_P(Two_Games_Transition_Forgery_Test, Changes_Nothing_Or_Ends_Both_Games_Where_They_Part)
 {
     const Transition_Forgery& c = GetParam();
-    Machine& forger = c.m_from_client ? m_client : m_host;
-    Machine& judge = c.m_from_client ? m_host : m_client;
-    forger.m_network.m_tamper = [&](std::vector<u8>& message) { Forge_Request(message, Forged_Frame, c.m_request); };
+    const auto [forger, judge] = Forge(c.m_from_client, c.m_request);
     ASSERT_TRUE(Both_In_Gameplay());
 
     // The restart, then frames until both left the level or either game ended. The forged sample
@@ -392,9 +392,7 @@ protected:
         Level_Manager* levels = machine.m_game->Get_Level_Manager();
         EXPECT_TRUE(Testing::Poll_Until(
             [&] {
-                m_container->Update();
-                m_scripting->Update();
-                m_resources->Update_All(Step);
+                Update_Loaders();
                 levels->Update_Resources();
                 return levels->Is_Level_Loaded();
             },
@@ -419,9 +417,7 @@ TEST_P(Two_Games_Startup_Hang_Test, The_Waiting_Machine_Ends_On_The_Network_Erro
     s32 waiter_job = -1;
     u32 waited = 0;
     for (u32 frame = 0; frame < 20 * 60 * 60 && waited <= limit_frames + 300; ++frame) {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
+        Update_Loaders();
         stopped = stopped || (hung.m_game->Is_Starting_Up() && Startup_Job(*hung.m_game) >= c.m_job);
         if (!stopped) {
             ASSERT_FALSE(hung.m_game->Is_In_Gameplay()) << "the start-up ended before the stop";

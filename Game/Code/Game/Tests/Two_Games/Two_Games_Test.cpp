@@ -133,9 +133,7 @@ TEST_F(Two_Games_Test, A_Partner_That_Loads_Far_More_Slowly_Still_Joins_The_Leve
     // Both begin the level's start-up; then the client's machine stalls for 45 s of the host's game
     // time (a slow load), longer than the old single time-out of the whole start-up.
     auto frame = [&](bool client) {
-        m_container->Update();
-        m_scripting->Update();
-        m_resources->Update_All(Step);
+        Update_Loaders();
         m_host.Run_Frame();
         if (client)
             m_client.Run_Frame();

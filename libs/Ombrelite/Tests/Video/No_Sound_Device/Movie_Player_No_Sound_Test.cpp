@@ -2,14 +2,13 @@
 // have, so that neither its audio subsystem nor a device opens. The clip's pictures still come at
 // their times, and the sound is let go.
 #include "Movie_Clip_Writer.h"
+#include "Movie_Player_Fixture.h"
 
 #include "Core/Poll_Until.h"
-#include "Core/Scratch_Folder.h"
 #include "Video/Movie_Player.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -19,32 +18,9 @@ using namespace Movie_Test;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u8;
 
-std::atomic<u32> g_now{1000};
-
-u32 Test_Clock() { return g_now.load(); }
-
-class Movie_Player_No_Sound_Test : public ::testing::Test {
+class Movie_Player_No_Sound_Test : public Movie_Player_Fixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.Is_Made());
-        ASSERT_EQ(0, SDL_Init(0)) << SDL_GetError();
-        g_now = 1000;
-        Set_Movie_Clock(&Test_Clock);
-    }
-    void TearDown() override
-    {
-        Stop_Movie();
-        Set_Movie_Clock(nullptr);
-        SDL_Quit();
-    }
-    static bool Due_At(u32 t)
-    {
-        g_now = 1000 + t;
-        return Update_Movie();
-    }
-
-    Testing::Scratch_Folder m_folder{"tessery_no_sound_"};
+    Movie_Player_No_Sound_Test() : Movie_Player_Fixture("tessery_no_sound_") {}
 };
 
 TEST_F(Movie_Player_No_Sound_Test, The_Pictures_Play_At_Their_Times_Without_Sound)
@@ -73,17 +49,13 @@ TEST_F(Movie_Player_No_Sound_Test, The_Pictures_Play_At_Their_Times_Without_Soun
         EXPECT_LE(std::abs(int(spec.colours[i].y) - int(y[24 * 64 + 32])), 3);
     }
     // The sound's 0.6 s went nowhere, and the movie ends on the clock as it would with sound.
-    EXPECT_TRUE(Testing::Poll_Until([] {
-        g_now += 50;
-        Update_Movie();
-        return Movie_Finished();
-    }));
+    EXPECT_TRUE(Play_To_End());
     EXPECT_EQ(0u, Get_Movie_Sound_Frames_Played());
     Stop_Movie();
     EXPECT_EQ(0u, SDL_WasInit(SDL_INIT_AUDIO));
 
     // A second clip after it plays as well.
-    g_now = 1000;
+    s_now = 1000;
     ASSERT_TRUE(Start_Movie(path.c_str()));
     ASSERT_TRUE(Due_At(0));
     EXPECT_EQ(0u, Get_Movie_Play_Time());
