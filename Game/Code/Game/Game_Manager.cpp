@@ -205,6 +205,11 @@ Game_Manager::Game_Manager(const Game_Session_Parameters& params, bool use_sessi
             m_start_level = Read_U32(params, 12);
         } else if (const char* name = Get_Startup_Level_Option()) {
             m_start_level = JQZ_Core_Dec_2005::Generate_MiniMD5(name);
+            // The level's own load reports it only by its hash; a mistyped name is told here.
+            if (*name != '\0' && m_world_topology->Get_Level_Name(m_start_level) == nullptr)
+                JQZ_LOG_ERROR("Game_Manager: -startup_level:%s names no level of the world; the game starts in an "
+                              "empty one.",
+                              name);
         } else {
             m_start_level = m_world_topology->Get_Startup_Level();
             const u32 saved_level = m_save_game->Get_Last_Checkpoint().Get().m_words[0];

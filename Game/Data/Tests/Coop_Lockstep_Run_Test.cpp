@@ -40,6 +40,17 @@ unsigned Steps()
     return steps >= 60 && steps <= 10000000 ? unsigned(steps / 60 * 60) : 3600;
 }
 
+// Keys after the menus: the players' repeated walk leads them, a few thousand steps in, into the
+// quarry's trial teleporter, whose opening page waits for each player's Accept before the trial
+// starts. Each pass is answered when its page is shown; a pass never met leaves its keys unused.
+std::string With_Trial_Accepts(const std::string& keys, unsigned steps)
+{
+    std::string out = keys;
+    for (unsigned pass = 0; pass <= steps / 1000; ++pass)
+        out += ",Screen=Screen_Challenge_Begin,Return";
+    return out;
+}
+
 // The files of the folder (not the log, the settings or the online layer's), with their bytes.
 std::map<std::string, std::string> Save_Files(const std::string& folder)
 {
@@ -164,10 +175,14 @@ TEST(Coop_Lockstep_Run_Test, Two_Programs_Keep_Equal_Hashes_Through_Lossy_Links_
     };
     // The host shows its waiting screen after a second without the partner's input (5 s by default).
     const pid_t host_pid =
-        host.Start(side(host, Coop_Host_Keys, "host.frames", "11", {"-w:160", "-h:90", "-partner_wait:1"}));
+        host.Start(side(host, With_Trial_Accepts(Coop_Host_Keys, steps), "host.frames", "11",
+                        {"-w:160", "-h:90", "-partner_wait:1"}));
     ASSERT_GT(host_pid, 0);
     const pid_t client_pid =
-        Coop_Start_Client_When_Open(client, side(client, Coop_Client_Keys, "client.frames", "29", {"-w:96", "-h:120"}), online);
+        Coop_Start_Client_When_Open(client,
+                                    side(client, With_Trial_Accepts(Coop_Client_Keys, steps), "client.frames", "29",
+                                         {"-w:96", "-h:120"}),
+                                    online);
 
     const std::string last = "Step_Hash: step " + std::to_string(steps) + " hash";
     const auto played = [&](Program_Run& run) { return run.Console().find(last) != std::string::npos; };

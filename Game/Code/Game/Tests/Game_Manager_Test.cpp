@@ -350,6 +350,27 @@ std::string Script_Block(const std::string& block, const std::string& name, cons
            "_e\n  label " + block + "_t\n  text \"" + text + "\"\n  label " + block + "_e\n";
 }
 
+// A name the world does not define is told by name (the level's load names only its hash).
+TEST_F(Game_Manager_Test, A_Startup_Level_The_World_Lacks_Is_Named_In_An_Error)
+{
+    Pack("manifest\n"
+         "  entry 6 \"genmesh\" gen\n"
+         "  entry 4 \"resources.world_topology.lua\" topology\n"
+         "block gen GEND\n  fill 16 1\n" +
+         Script_Block("topology", "resources.world_topology.lua", "define_level('levels.scripted')"));
+    ASSERT_NO_FATAL_FAILURE(Open_Packed_Scripts());
+    const std::string error = "names no level of the world";
+    for (const char* name : {"levels.scripted", "levels.nowhere"}) {
+        SCOPED_TRACE(name);
+        m_log->Clear();
+        Get_Command_Line_Options()->Parse_Arg((std::string("-startup_level:") + name).c_str());
+        Create_Game_Manager(m_game, Make_Params(false, true, 0, 0, Game_Session_Parameters::Mode_Story), false);
+        const bool known = std::string(name) == "levels.scripted";
+        EXPECT_EQ(known ? 0 : 1, m_log->Count(std::string("-startup_level:") + name + " " + error));
+        m_game.Reset();
+    }
+}
+
 // The level's scripts run at their points of the entry: the locator-export script while the level is
 // created, the gameplay script's enter callback once entered (with the destination object) and its exit
 // callback when the level is destroyed. Each callback reports itself by raising an error.

@@ -13,6 +13,10 @@ using JQZ_ORVO::u64;
 
 class Online_Comeback : public Online_Pair_Test {
 protected:
+    // These tests wait for links to drop, so the time-out is shorter than the other tests' (which
+    // keeps them short), yet still some seconds: a link must not drop while both sides run.
+    Online_Comeback() { m_link_timeout_ms = 5000; }
+
     // True while `context` holds a connected link with the other user.
     static bool Linked(Online_Context& context, Online_Context& other)
     {

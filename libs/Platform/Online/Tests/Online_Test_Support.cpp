@@ -37,7 +37,7 @@ Online_Config Online_Test::Make_Config() const
     Online_Config config;
     config.m_rendezvous_dir = m_rendezvous;
     config.m_pref_dir = m_pref;
-    config.m_link_timeout_ms = 1500;
+    config.m_link_timeout_ms = m_link_timeout_ms;
     config.m_join_timeout_ms = 3000;
     return config;
 }

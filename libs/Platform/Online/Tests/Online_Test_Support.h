@@ -18,7 +18,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// A config on this test's folders with short time-outs.
+    /// A config on this test's folders: a short join time-out, and the link time-out below.
     Online_Config Make_Config() const;
     /// A new context on this test's folders.
     std::unique_ptr<Online_Context> Make_Context();
@@ -34,6 +34,10 @@ protected:
     std::string m_root;
     std::string m_rendezvous;
     std::string m_pref;
+    /// Long enough that a test process starved of the processors (a loaded machine, the sanitizers,
+    /// the emulator) keeps its links; a test that waits for a link to drop sets a shorter one
+    /// before it makes its contexts.
+    JQZ_ORVO::u32 m_link_timeout_ms = 10000;
 };
 
 /// Two users of one process, a and b, each on its own context, and the peer-to-peer packets

@@ -77,7 +77,9 @@ bool Proto_Mesh_Set::Add(Tridex_Mesh_Node* mesh, Blend_Object* blend, u32 mesh_i
 {
     if (m_count >= max_entries)
         return false;
-    Proto_Mesh_Entry& entry = m_entries[m_count++];
+    if (m_count == m_entries.size())
+        m_entries.push_back(std::make_unique<Proto_Mesh_Entry>());
+    Proto_Mesh_Entry& entry = *m_entries[m_count++];
     entry.m_mesh.Release();
     entry.m_blend.Release();
     entry.m_override = false;
@@ -100,7 +102,7 @@ bool Proto_Mesh_Set::Add(Tridex_Mesh_Node* mesh, Blend_Object* blend, u32 mesh_i
 void Proto_Mesh_Set::Clear()
 {
     for (u32 i = 0; i < m_count; ++i) {
-        Proto_Mesh_Entry& entry = m_entries[i];
+        Proto_Mesh_Entry& entry = *m_entries[i];
         if (Tridex_Mesh_Node* mesh = entry.m_mesh.Get())
             mesh->Set_Colors(nullptr, nullptr);
         entry.m_mesh.Release();
@@ -125,7 +127,7 @@ void Proto_Mesh_Set::Apply_Colors(Proto_Mesh_Entry& entry)
 
 bool Proto_Mesh_Set::Is_Entry_Shown(u32 i) const
 {
-    const Proto_Mesh_Entry& entry = m_entries[i];
+    const Proto_Mesh_Entry& entry = *m_entries[i];
     return (m_subset == 0 || m_subset == entry.m_subset_id) && (!entry.m_override || entry.m_visible_override) &&
            !entry.m_hidden_by_id && m_visible;
 }
@@ -134,9 +136,9 @@ void Proto_Mesh_Set::Refresh()
 {
     for (u32 i = 0; i < m_count; ++i) {
         const bool shown = Is_Entry_Shown(i);
-        if (Tridex_Mesh_Node* mesh = m_entries[i].m_mesh.Get())
+        if (Tridex_Mesh_Node* mesh = m_entries[i]->m_mesh.Get())
             mesh->Set_Hidden(!shown);
-        if (Blend_Object* blend = m_entries[i].m_blend.Get())
+        if (Blend_Object* blend = m_entries[i]->m_blend.Get())
             blend->Set_Hidden(!shown);
     }
 }
@@ -160,13 +162,13 @@ void Proto_Mesh_Set::Set_Default_Colors(const float* multiply, const float* add)
     std::memcpy(m_multiply, multiply, sizeof m_multiply);
     std::memcpy(m_add, add, sizeof m_add);
     for (u32 i = 0; i < m_count; ++i)
-        Apply_Colors(m_entries[i]);
+        Apply_Colors(*m_entries[i]);
 }
 
 void Proto_Mesh_Set::Set_Mesh_Colors(u32 mesh_id, const float* multiply, const float* add)
 {
     for (u32 i = 0; i < m_count; ++i) {
-        Proto_Mesh_Entry& entry = m_entries[i];
+        Proto_Mesh_Entry& entry = *m_entries[i];
         if (entry.m_mesh_id != mesh_id)
             continue;
         std::memcpy(entry.m_multiply, multiply, sizeof entry.m_multiply);
@@ -178,7 +180,7 @@ void Proto_Mesh_Set::Set_Mesh_Colors(u32 mesh_id, const float* multiply, const f
 void Proto_Mesh_Set::Set_Mesh_Override(u32 mesh_id, bool on)
 {
     for (u32 i = 0; i < m_count; ++i) {
-        Proto_Mesh_Entry& entry = m_entries[i];
+        Proto_Mesh_Entry& entry = *m_entries[i];
         if (entry.m_mesh_id != mesh_id)
             continue;
         entry.m_override = on;
@@ -198,8 +200,8 @@ void Proto_Mesh_Set::Set_Mesh_Hidden(u32 mesh_id, bool hidden)
 {
     bool changed = false;
     for (u32 i = 0; i < m_count; ++i)
-        if (m_entries[i].m_mesh_id == mesh_id && m_entries[i].m_hidden_by_id != hidden) {
-            m_entries[i].m_hidden_by_id = hidden;
+        if (m_entries[i]->m_mesh_id == mesh_id && m_entries[i]->m_hidden_by_id != hidden) {
+            m_entries[i]->m_hidden_by_id = hidden;
             changed = true;
         }
     if (changed)
@@ -210,7 +212,7 @@ void Proto_Mesh_Set::Set_Mesh_Bounds(const Vec3& half)
 {
     const AA_Box box{{-half.x, -half.y, -half.z}, {half.x, half.y, half.z}};
     for (u32 i = 0; i < m_count; ++i)
-        if (Tridex_Mesh_Node* mesh = m_entries[i].m_mesh.Get())
+        if (Tridex_Mesh_Node* mesh = m_entries[i]->m_mesh.Get())
             mesh->Set_Local_Bounds(box);
 }
 

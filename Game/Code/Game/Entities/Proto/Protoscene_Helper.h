@@ -15,7 +15,9 @@
 
 #include "Game/Collision/Collision_Body.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 class Entity_Base;
 class Entity_Manager;
@@ -64,7 +66,10 @@ struct Proto_Mesh_Entry {
     float m_applied_add[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-/// The meshes of an instance (fixed room: no allocation after loading).
+/// The meshes of an instance. Each entry is made when the set first needs it and then stays where it
+/// is (its meshes read its colours by pointer); clearing keeps the entries for the next load, so a
+/// helper loaded again allocates nothing. Most figures have a few meshes: a set of the most room
+/// for each of a room's hundreds of pickups would cost tens of kilobytes apiece.
 class Proto_Mesh_Set {
 public:
     static constexpr JQZ_ORVO::u32 max_entries = 128;
@@ -91,7 +96,7 @@ public:
     void Set_Mesh_Bounds(const JQZ_ORVO::Vec3& half);
 
     JQZ_ORVO::u32 Get_Count() const { return m_count; }
-    const Proto_Mesh_Entry& Get_Entry(JQZ_ORVO::u32 i) const { return m_entries[i]; }
+    const Proto_Mesh_Entry& Get_Entry(JQZ_ORVO::u32 i) const { return *m_entries[i]; }
     bool Is_Visible() const { return m_visible; }
     /// Whether entry i is shown now.
     bool Is_Entry_Shown(JQZ_ORVO::u32 i) const;
@@ -99,7 +104,8 @@ public:
 private:
     void Apply_Colors(Proto_Mesh_Entry& entry);
 
-    Proto_Mesh_Entry m_entries[max_entries];
+    /// The first m_count are in use.
+    std::vector<std::unique_ptr<Proto_Mesh_Entry>> m_entries;
     JQZ_ORVO::u32 m_count = 0;
     float m_multiply[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_add[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -187,3 +187,55 @@ TEST_F(Protoscene_Helper_Test, Visibility_With_Collision_Switches_The_Collision_
     EXPECT_EQ(collision->Get_Position().y, 4.0f);
     EXPECT_NEAR(collision->Get_Angle(), 1.5707963f, 1e-6f);
 }
+
+// A mesh reads its entry's colours by pointer: entries must stay where they are while the set fills,
+// and a set cleared for another load gives the same entries out again.
+TEST(Proto_Mesh_Set_Test, Entries_Stay_In_Place_Up_To_The_Most_And_Are_Reused_After_Clearing)
+{
+    Proto_Mesh_Set set;
+    std::vector<const Proto_Mesh_Entry*> entries;
+    for (u32 i = 0; i < Proto_Mesh_Set::max_entries; ++i) {
+        ASSERT_TRUE(set.Add(nullptr, nullptr, i + 1, 0)) << "entry " << i;
+        entries.push_back(&set.Get_Entry(i));
+    }
+    EXPECT_FALSE(set.Add(nullptr, nullptr, 999, 0)); // full: refused, nothing overwritten
+    ASSERT_EQ(set.Get_Count(), Proto_Mesh_Set::max_entries);
+    for (u32 i = 0; i < Proto_Mesh_Set::max_entries; ++i) {
+        EXPECT_EQ(&set.Get_Entry(i), entries[i]) << "entry " << i;
+        EXPECT_EQ(set.Get_Entry(i).m_mesh_id, i + 1);
+    }
+
+    set.Clear();
+    EXPECT_EQ(set.Get_Count(), 0u);
+    ASSERT_TRUE(set.Add(nullptr, nullptr, 5, 2));
+    EXPECT_EQ(&set.Get_Entry(0), entries[0]);
+    EXPECT_EQ(set.Get_Entry(0).m_mesh_id, 5u);
+    EXPECT_EQ(set.Get_Entry(0).m_subset_id, 2u);
+}
+
+TEST_F(Protoscene_Helper_Test, A_Helper_Loaded_Again_Reuses_Its_Entries_And_Its_Meshes_Read_Their_Colours)
+{
+    Ref_Ptr<Protoscene_Helper> helper(new Protoscene_Helper(&m_scene_level));
+    ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, Mesh_Id_Attribute, Subset_Attribute, {1.0f, 1.0f}));
+    const Proto_Mesh_Entry* first = &helper->Get_Mesh_Data().Get_Entry(0);
+    EXPECT_FALSE(helper->Load(Md5("missing"), true, nullptr, 0, 0, {1.0f, 1.0f}));
+    ASSERT_TRUE(helper->Load(Md5("proto_a"), true, nullptr, Mesh_Id_Attribute, Subset_Attribute, {1.0f, 1.0f}));
+    ASSERT_EQ(helper->Get_Mesh_Data().Get_Count(), 2u);
+    EXPECT_EQ(&helper->Get_Mesh_Data().Get_Entry(0), first);
+
+    const float grey[4] = {0.5f, 0.25f, 0.5f, 1.0f};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    helper->Set_Visibility_Colors(grey, none);
+    for (u32 i = 0; i < 2; ++i) {
+        const Proto_Mesh_Entry& entry = helper->Get_Mesh_Data().Get_Entry(i);
+        EXPECT_EQ(std::vector<float>(entry.m_applied_multiply, entry.m_applied_multiply + 4),
+                  std::vector<float>(grey, grey + 4));
+        const Tridex_Mesh_Node_Impl_ST* mesh = Mesh(*helper, i);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_GT(mesh->Get_Object_Count(), 0u);
+        for (u32 k = 0; k < mesh->Get_Object_Count(); ++k) {
+            EXPECT_EQ(mesh->Get_Object(k)->m_first_color, entry.m_applied_multiply) << "mesh " << i;
+            EXPECT_EQ(mesh->Get_Object(k)->m_second_color, entry.m_applied_add) << "mesh " << i;
+        }
+    }
+}
