@@ -4,6 +4,7 @@
 // starts on the screen's panel stays on it, and no glyph of one text covers a glyph of another.
 #include "Frame_Fixture.h"
 #include "Game_Services.h"
+#include "Platform_Test_Support.h"
 #include "Screen_Layout_Check.h"
 
 #include "Containers/Owner_Ptr.h"
@@ -99,18 +100,6 @@ class Plugged_Pad {
 public:
     Plugged_Pad()
     {
-        m_subsystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-        EXPECT_TRUE(m_subsystem) << SDL_GetError();
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "Tessery Test Pad";
-        m_index = m_subsystem ? SDL_JoystickAttachVirtualEx(&desc) : -1;
-        EXPECT_GE(m_index, 0) << SDL_GetError();
-        m_instance = m_index >= 0 ? SDL_JoystickGetDeviceInstanceID(m_index) : -1;
         // As the game starts: its pads open the attached controllers, the players' controls read them.
         Init_Controllers();
         Init_Player_Controls();
@@ -120,19 +109,22 @@ public:
         Release_Player_Controls();
         Release_Controllers();
         vzn::Close_All_Controllers();
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == m_instance)
-                SDL_JoystickDetachVirtual(i);
-        if (m_subsystem)
-            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     Plugged_Pad(const Plugged_Pad&) = delete;
     Plugged_Pad& operator=(const Plugged_Pad&) = delete;
 
 private:
-    bool m_subsystem = false;
-    int m_index = -1;
-    SDL_JoystickID m_instance = -1;
+    // SDL's game controllers, started before the pad is attached and stopped after it is gone.
+    struct Controller_Subsystem {
+        Controller_Subsystem() : on(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) { EXPECT_TRUE(on) << SDL_GetError(); }
+        ~Controller_Subsystem()
+        {
+            if (on)
+                SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
+        bool on;
+    } m_subsystem;
+    vzn::test::Virtual_Pad m_pad;
 };
 
 std::string Without_Spaces(std::string text)
