@@ -269,10 +269,10 @@ void Hud_Overlay::Update(float dt, bool hidden)
 
 u32 Hud_Overlay::Marker_Mesh_Key(u32 icon)
 {
-    // A lit lamp shows as the HUD's light mark.
+    // A lit lamp shows as a lantern aglow.
     constexpr u32 Hud_Marker_Lit_Lamp = 136;
     if (icon == Hud_Marker_Lit_Lamp)
-        return JQZ_Core_Dec_2005::Generate_MiniMD5("HUD_LIGHT");
+        return JQZ_Core_Dec_2005::Generate_MiniMD5("HUD_LAMP");
     return 0;
 }
 
