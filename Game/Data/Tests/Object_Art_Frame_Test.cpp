@@ -2,10 +2,10 @@
 // trial entrance, its teleporter station and the map page's picture, the golem's stone, parts,
 // staff and spike wave, the key it leaves, the boss door that key opens and the HUD's mark of the key
 // held, the stations of the hollow camp and of the spider's arena (a gate, the shrines with their
-// crystals, the teleporter stations, the shaman's boss door), the stone blocks of the flying boss's
-// run, the objects of the hall and the cellar and the coin counter's icon. Each object's area lies
-// inside the flat square it once was (one colour then): drawn as a figure or a picture it holds many
-// colours, none of them over most of it. The areas were read off frames of these runs (paced, the
+// crystals, the teleporter stations, the shaman's boss door), the marks of the spider turret's lit
+// lamps, the stone blocks of the flying boss's run, the objects of the hall and the cellar and the
+// coin counter's icon. Each object's area lies inside the flat square it once was (one colour then):
+// drawn as a figure or a picture it holds many colours, none of them over most of it. The areas were read off frames of these runs (paced, the
 // recorded players' seeds): they hold whatever the camera shows there, not exact pixels.
 #include "Frame_Pixels.h"
 #include "Program_Run.h"
@@ -230,6 +230,15 @@ TEST_F(Object_Art_Frame_Test, The_Spider_Arenas_Shrine_Teleporter_And_Boss_Door)
         Expect_Drawn(*frame, {"the teleporter station's post", 646, 395, 655, 465});
         Expect_Drawn(*frame, {"the shaman's boss door", 866, 315, 926, 400});
     }
+}
+
+// The spider's fight, the turret under it ready to fire: the marks of its two lit lamps stand on it
+// (the arena has no lamps of its own), once a flat pale square.
+TEST_F(Object_Art_Frame_Test, The_Spider_Turrets_Lamp_Marks)
+{
+    ASSERT_NO_FATAL_FAILURE(Walk("levels.spider_arena", "spider_arena.frames", "66", "200"));
+    if (const SDL_Surface* frame = Frame("frame.bmp"))
+        Expect_Drawn(*frame, {"the lamps' mark on the turret", 610, 428, 622, 444});
 }
 
 // The flying boss's run: a loose block (once a tan square with a dark cross) hanging over the run.
