@@ -4,7 +4,9 @@
 
 #include "Scripting/Support/Lua_Table_Walk.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 using namespace JQZ_ORVO;
 
@@ -17,13 +19,43 @@ u64 Child_Path(u64 path, Script_State_Step step, const void* key, size_t size)
 }
 
 // The names the script instance keeps in its globals for itself: its own addresses, under names in
-// parentheses, and IS_HOST, which differs between the two machines by design.
+// parentheses, and IS_HOST, which differs between the two machines by design. A script that copies
+// its globals copies them under the same names.
 bool Is_Instance_Entry(const char* text, size_t size)
 {
     return text[0] == '(' || (size == 7 && std::memcmp(text, "IS_HOST", 7) == 0);
 }
 
+// The names the instance keeps its own address and its owner's under.
+constexpr const char* Instance_Address_Names[] = {"(@)", "(@@)"};
+
 } // namespace
+
+void Script_State_Walk::Note_Instance_Addresses()
+{
+    lua_State* L = m_state;
+    if (!lua_checkstack(L, 2))
+        return;
+    for (size_t i = 0; i < std::size(Instance_Address_Names); ++i) {
+        lua_pushstring(L, Instance_Address_Names[i]);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_islightuserdata(L, -1))
+            m_instance_addresses[i] = lua_touserdata(L, -1);
+        lua_pop(L, 1);
+    }
+}
+
+// An address differs between machines (and between runs): the instance's own, under whatever name a
+// script copied it to, or anything wider than an id. Null is id 0.
+bool Script_State_Walk::Is_Address(const void* light) const
+{
+    if (light == nullptr)
+        return false;
+    for (const void* address : m_instance_addresses)
+        if (light == address)
+            return true;
+    return (reinterpret_cast<uintptr_t>(light) >> 16 >> 16) != 0;
+}
 
 u64 Script_State_Walk::Global_Path(const char* name)
 {
@@ -37,8 +69,9 @@ bool Script_State_Walk::Has_Values(int depth) const
     case LUA_TNUMBER:
     case LUA_TBOOLEAN:
     case LUA_TSTRING:
-    case LUA_TLIGHTUSERDATA:
         return true;
+    case LUA_TLIGHTUSERDATA:
+        return !Is_Address(lua_touserdata(L, -1));
     case LUA_TTABLE:
         return depth < Script_State_Max_Depth;
     case LUA_TFUNCTION:
@@ -117,7 +150,7 @@ void Script_State_Walk::Visit_Entry(u64 path, int depth, bool constant_allowed)
         break;
     }
     case LUA_TLIGHTUSERDATA: {
-        // Ids travel as light userdata.
+        // Ids travel as light userdata (Has_Values let no address through).
         const u64 id = static_cast<u64>(reinterpret_cast<uintptr_t>(lua_touserdata(L, -1)));
         Add(path, 'i', &id, sizeof id);
         break;
@@ -190,7 +223,6 @@ void Script_State_Walk::Walk_Node(u32 index)
 void Script_State_Walk::Walk_Table(const Node& node)
 {
     lua_State* L = m_state;
-    const bool globals = lua_rawequal(L, -1, LUA_GLOBALSINDEX) != 0;
     // By position, past the C functions (the bound functions, most of the globals), which have
     // nothing to offer: a global that stops holding one is met and walked.
     int position = 0;
@@ -200,15 +232,15 @@ void Script_State_Walk::Walk_Table(const Node& node)
             if (lua_type(L, -2) == LUA_TSTRING) {
                 size_t size = 0;
                 const char* text = lua_tolstring(L, -2, &size);
-                if (size != 0 && !(globals && Is_Instance_Entry(text, size)))
+                if (size != 0 && !Is_Instance_Entry(text, size))
                     Visit_Entry(Child_Path(node.m_path, script_step_key_text, text, size), node.m_level,
                                 node.m_level == 1);
             } else if (lua_type(L, -2) == LUA_TNUMBER) {
                 const lua_Number number = lua_tonumber(L, -2);
                 Visit_Entry(Child_Path(node.m_path, script_step_key_number, &number, sizeof number), node.m_level, false);
-            } else if (lua_type(L, -2) == LUA_TLIGHTUSERDATA) {
+            } else if (lua_type(L, -2) == LUA_TLIGHTUSERDATA && !Is_Address(lua_touserdata(L, -2))) {
                 // Ids (generate_minimd5's) key tables as light userdata; the id is the same on
-                // both machines.
+                // both machines. Addresses as keys are passed over, like tables.
                 const u64 id = static_cast<u64>(reinterpret_cast<uintptr_t>(lua_touserdata(L, -2)));
                 Visit_Entry(Child_Path(node.m_path, script_step_key_id, &id, sizeof id), node.m_level, false);
             }

@@ -50,9 +50,14 @@ enum Script_State_Step : JQZ_ORVO::u8 {
 // A table or function that several paths reach (an alias, a shared upvalue, a cycle, the globals
 // table kept in a global) is walked once, level by level from the root, under the least of the
 // paths that reach it at the least depth: a choice that does not depend on the order of the keys.
-// Each other path adds a reference to that one instead. Wherever the walk meets the globals table,
-// the entries the script instance keeps for itself (its own addresses, in names that begin with a
-// parenthesis, and IS_HOST, which tells each machine its role) are left out.
+// Each other path adds a reference to that one instead.
+//
+// What differs between machines by design is left out wherever it is met, whatever path reaches
+// it: the entries the script instance keeps for itself (its own addresses, in names that begin with
+// a parenthesis, and IS_HOST, which tells each machine its role), in the globals or in any copy of
+// them, and every address a script can lay hands on. Ids are 32-bit light userdata; the instance's
+// own addresses are known by value, and on 64-bit builds (position independent, so no address fits
+// in 32 bits) light userdata wider than an id is an address too, as a value or as a key.
 class Script_State_Walk {
     using u64 = JQZ_ORVO::u64;
     using u32 = JQZ_ORVO::u32;
@@ -65,8 +70,9 @@ public:
         if (constants != nullptr)
             for (const Constant_Walk& c : *constants)
                 m_constants.push_back({c.m_table, c.m_path, c.m_count, c.m_sum});
+        Note_Instance_Addresses();
     }
-    explicit Script_State_Walk(lua_State* state) : m_state(state) {}
+    explicit Script_State_Walk(lua_State* state) : m_state(state) { Note_Instance_Addresses(); }
 
     /// The value at the top of the stack, reached by path at depth, with all under it; the stack is
     /// left as it was. Later calls on the same walk know what earlier ones met (a table met again
@@ -97,6 +103,8 @@ private:
         u64 path, count, sum;
     };
 
+    void Note_Instance_Addresses();
+    bool Is_Address(const void* light) const;
     bool Has_Values(int depth) const;
     void Add(u64 path, char type, const void* data, size_t size);
     void Visit_Entry(u64 path, int depth, bool constant_allowed);
@@ -107,6 +115,8 @@ private:
     int Find_Constant(const void* table, u64 path) const;
 
     lua_State* m_state;
+    // The light userdata the instance keeps under its own names: addresses on every build.
+    const void* m_instance_addresses[2] = {};
     std::vector<Constant> m_constants;
     std::vector<Node> m_nodes;
     std::unordered_map<const void*, u32> m_node_index;

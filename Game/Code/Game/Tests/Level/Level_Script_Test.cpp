@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace JQZ_ORVO;
 using namespace JQZ_Ombrelite_Jul_2007;
@@ -92,7 +93,8 @@ protected:
         return Trace();
     }
     // The script's values as the step hash records them, after the chunk has run in the entered script.
-    std::string Record_After(const char* chunk)
+    std::string Record_After(const char* chunk) { return Record_After(*m_script, chunk); }
+    static std::string Record_After(Level_Script& script, const char* chunk)
     {
         struct Capture : Entity_State_Recorder {
             void Record(u32, u32 name_id, const void* data, u32 size, u32) override
@@ -102,9 +104,9 @@ protected:
             }
             std::string m_values;
         };
-        EXPECT_EQ(0, luaL_dostring(m_script->Get_Lua_State(), chunk)) << chunk;
+        EXPECT_EQ(0, luaL_dostring(script.Get_Lua_State(), chunk)) << chunk;
         Capture capture;
-        m_script->Record_State(capture, 5);
+        script.Record_State(capture, 5);
         EXPECT_FALSE(capture.m_values.empty());
         return capture.m_values;
     }
@@ -346,4 +348,49 @@ TEST_F(Level_Script_Test, A_Table_Reached_By_Many_Paths_Is_Walked_Once)
     EXPECT_NE(ab, Record_After("B.inner.y = 3"));
     EXPECT_NE(ab, Record_After("B = { x = 1, inner = { y = 2 } } A = { x = 1, inner = { y = 2 } }"));
     EXPECT_EQ(ab, Record_After("A = B"));
+}
+
+// Two machines run the same level script: two instances, each with addresses of its own (its own,
+// its owner's, its bound functions') and the other role. A script that copies what its globals hold,
+// or keeps one of the instance's addresses under a name of its own (as a value, as a key, in an
+// upvalue), records the same values on both; the ids it keeps still count.
+TEST_F(Level_Script_Test, A_Script_That_Copies_The_Instance_Addresses_Records_The_Same_Values_On_Both_Machines)
+{
+    lua_State* L = Enter_Gameplay_Script();
+    ASSERT_NE(L, nullptr);
+    Test_Level_Script other_machine;
+    other_machine.Enter(Script_Id("level.gameplay_script.lua"), 0);
+    lua_State* other = other_machine.Get_Lua_State();
+    ASSERT_NE(other, nullptr);
+    lua_getfield(L, LUA_GLOBALSINDEX, "IS_HOST");
+    lua_pushboolean(other, !lua_toboolean(L, -1));
+    lua_pop(L, 1);
+    lua_setfield(other, LUA_GLOBALSINDEX, "IS_HOST");
+    lua_getfield(L, LUA_GLOBALSINDEX, "(@)");
+    lua_getfield(other, LUA_GLOBALSINDEX, "(@)");
+    ASSERT_NE(lua_touserdata(L, -1), lua_touserdata(other, -1));
+    lua_pop(L, 1);
+    lua_pop(other, 1);
+
+    std::vector<const char*> chunks = {
+        "t = {} for k, v in pairs(_G) do t[k] = v end",
+        "A = rawget(_G, '(@)')",
+        "B = { owner = rawget(_G, '(@@)'), [rawget(_G, '(@)')] = 1, list = { rawget(_G, '(@)') } }",
+        "local copy = {} for k, v in pairs(_G) do copy[k] = v end function keep_copy() return copy end",
+        "local a = rawget(_G, '(@)') function keep_address() return a end",
+    };
+    // A bound function's own addresses, and the registry's address keys, reached through the debug
+    // library: told from ids by their width.
+    if constexpr (sizeof(void*) == 8) {
+        chunks.push_back("_, U = debug.getupvalue(EVENT_send, 1) _, F = debug.getupvalue(EVENT_send, 2)");
+        chunks.push_back("R = debug.getregistry()");
+    }
+    for (const char* chunk : chunks) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(Record_After(chunk), Record_After(other_machine, chunk));
+    }
+    const std::string ids = Record_After("I = { generate_minimd5('a'), [generate_minimd5('b')] = 1 }");
+    EXPECT_EQ(ids, Record_After(other_machine, "I = { generate_minimd5('a'), [generate_minimd5('b')] = 1 }"));
+    EXPECT_NE(ids, Record_After("I = { generate_minimd5('c'), [generate_minimd5('b')] = 1 }"));
+    EXPECT_NE(ids, Record_After("I = { generate_minimd5('a'), [generate_minimd5('d')] = 1 }"));
 }
