@@ -50,6 +50,10 @@ Ref_Ptr<Protoscene_Helper> Proto_Pool::Acquire(u32 proto_id, bool global, Entity
             if (entry.m_in_use)
                 continue;
             entry.m_in_use = 1;
+            // The counter passes the serial that means "no pool": a helper given it could never
+            // be taken back.
+            if (m_next_serial == no_serial)
+                ++m_next_serial;
             entry.m_serial = m_next_serial++;
             Protoscene_Helper& helper = *entry.m_helper;
             helper.Set_Pool_Serial(entry.m_serial);

@@ -53,6 +53,7 @@ private:
     };
 
     const Level_Services* m_level;
+    // Never no_serial when a helper is handed out.
     JQZ_ORVO::u32 m_next_serial = 0;
     std::map<JQZ_ORVO::u32, Pool_Array> m_pools;
 };

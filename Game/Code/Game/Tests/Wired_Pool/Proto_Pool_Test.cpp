@@ -134,3 +134,23 @@ TEST_F(Proto_Pool_Test, Serials_Grow_Across_Ids_And_Unpooled_Ids_Log_No_Error)
     EXPECT_EQ(loose->Get_Pool_Serial(), 0xFFFFu);
     EXPECT_EQ(Out_Of_Protos(), 0);
 }
+
+// The serials run past 0xFFFF, the serial of a helper of no pool: the 65,536th hand-out gets the
+// next one and is taken back like every other, and so is the one after it.
+TEST_F(Proto_Pool_Test, The_Hand_Outs_Past_The_Serial_Of_No_Pool_Are_Taken_Back)
+{
+    m_pool->Preallocate(m_id, true, Mesh_Id_Attribute, Subset_Attribute, 1);
+    const Proto_Pool_Entry& entry = (*m_pool->Get_Entries(m_id))[0];
+    for (u32 i = 0; i < 0xFFFF; ++i)
+        m_pool->Release(Acquire(m_id).Get());
+    for (const u32 expected : {0x10000u, 0x10001u}) {
+        Ref_Ptr<Protoscene_Helper> helper = Acquire(m_id);
+        EXPECT_EQ(helper.Get(), entry.m_helper.Get());
+        EXPECT_EQ(helper->Get_Pool_Serial(), expected);
+        m_pool->Release(helper.Get());
+        EXPECT_EQ(entry.m_in_use, 0u);
+        EXPECT_EQ(entry.m_serial, Proto_Pool::no_serial);
+        EXPECT_FALSE(helper->Is_Visible());
+    }
+    EXPECT_EQ(Out_Of_Protos(), 0);
+}
