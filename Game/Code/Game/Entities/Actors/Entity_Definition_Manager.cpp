@@ -2,6 +2,7 @@
 #include "Game/Entities/Actors/Entity_Definition_Manager.h"
 
 #include "Game/Entities/Core/Entity_Creators.h"
+#include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Lua_Set_Obj_Param.h"
 #include "Game/Entities/Actors/Static_Attributes.h"
 #include "Game/Entities/Core/Level_Services.h"
@@ -272,7 +273,16 @@ void Entity_Def_Manager::Register_Factory(u32 id, Ref_Ptr<Callback_Interface> cr
 
 void Entity_Def_Manager::Store_Definition(const Actor_Def& def, lua_State* state)
 {
-    m_definitions[def.actor_type_md5] = def;
+    Actor_Def& stored = m_definitions[def.actor_type_md5] = def;
+    // A pool keeps a loaded scene for each entity of the kind alive at once, and a level holds no
+    // more entities than its table has slots: a larger count could only load scenes no level uses
+    // (or fail to reserve room for them in the middle of the level's preload).
+    if (stored.pool_count > static_cast<s32>(Entity_Manager::max_entities)) {
+        JQZ_LOG_ERROR("Actor '%s': pool_count %d is more than the %u entities a level holds; the actor gets no pool",
+                      stored.actor_type_name.c_str(), static_cast<int>(stored.pool_count),
+                      static_cast<unsigned>(Entity_Manager::max_entities));
+        stored.pool_count = 0;
+    }
     Register_Actor_Creator(def.actor_type_md5, state);
 }
 

@@ -178,6 +178,45 @@ TEST_F(Entity_Definition_Manager_Test, Preload_Level_Makes_The_Effects_In_Front_
     m_defs_level = nullptr;
 }
 
+// A pool larger than a level's entity table could never be used: such a count is refused on its
+// definition with an error naming it (the definition stays, without a pool), and the level's
+// preload goes on with the other pools rather than reserving room for billions of scenes.
+TEST_F(Entity_Definition_Manager_Test, A_Pool_Count_Past_The_Entity_Table_Is_Refused_On_Its_Definition)
+{
+    std::vector<Preload_Call> calls;
+    Recording_Pool pool(calls);
+    Level_Services level;
+    level.proto_pool = &pool;
+    m_defs_level = &level;
+    const struct {
+        const char* count;
+        u32 pooled; // 0: refused
+    } cases[] = {{"1024", 1024}, {"1025", 0}, {"2^31 - 1", 0}, {"1e12", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        calls.clear();
+        m_log->Clear();
+        const std::string defs = R"(
+            ACTOR_Register_Def(Actor("bat", { protoscene_id = "bat_scene", pool_count = 2 }))
+            ACTOR_Register_Def(Actor("swarm", { protoscene_id = "swarm_scene", pool_count = )" +
+                                 std::string(c.count) + " }))";
+        Run_Defs(With_Actor(defs.c_str()).c_str());
+        ASSERT_TRUE(m_manager->Has_Definition(Id("swarm")));
+        m_manager->Preload_Level();
+        std::vector<Preload_Call> expected = {{"pool", 0, Id("bat_scene"), 2, true}};
+        if (c.pooled != 0) {
+            expected.push_back({"pool", 0, Id("swarm_scene"), c.pooled, true});
+            if (Id("swarm") < Id("bat"))
+                std::swap(expected[0], expected[1]);
+        }
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(m_log->Contains(JQZ_Core_Dec_2005::Log_Channel_Error, "Actor 'swarm': pool_count"), c.pooled == 0);
+        EXPECT_EQ(m_manager->Find_Definition(Id("swarm"))->pool_count, static_cast<s32>(c.pooled));
+    }
+    m_manager->Set_Level(nullptr);
+    m_defs_level = nullptr;
+}
+
 TEST_F(Entity_Definition_Manager_Test, Upgrade_Values_Go_To_Their_Index_And_Counts_Start_Again)
 {
     Run_Defs(R"(
