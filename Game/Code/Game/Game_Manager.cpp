@@ -1,6 +1,7 @@
 // Game_Manager: states, save loading, level creation and destruction, and the game's handlers.
 #include "Game/Game_Manager.h"
 
+#include "Audio/Audio_System.h"
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Game/Camera/Camera_Offsets.h"
@@ -230,6 +231,9 @@ Game_Manager::~Game_Manager()
         save->Set_Save_Listener(Ref_Ptr<Save_Listener>());
     if (Sub_Category_Mixer* mixer = Sub_Category_Mixer::Instance())
         mixer->Stop_All_Tracks();
+    // One-shots nobody tracks (a hit, a pickup, a voice) would otherwise play on over the menus.
+    if (JQZ_PLAT_Audio_Oct_2004::Audio_System* audio = JQZ_PLAT_Audio_Oct_2004::Audio_System::Instance())
+        audio->Stop_All_Events();
     m_audio_tracker->Stop_All();
     m_startup = Ref_Ptr<Task_Sequence>();
     Level_Destroy(true);

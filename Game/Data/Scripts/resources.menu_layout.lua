@@ -270,7 +270,9 @@ local startup_boxes = {
     box("ConceptArt", "ChangePageLeft", -1.5, -0.2, 0.88, 0.8, HORZ_LEFT, VERT_CENTER),
     box("ConceptArt", "ChangePageRight", 0.2, 1.5, 0.88, 0.8, HORZ_RIGHT, VERT_CENTER),
     box("ConceptArt", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
-    box("TemplateButtonHelp", "ButtonHelp", -1.5, 1.5, -0.78, -0.88, HORZ_RIGHT, VERT_CENTER),
+    -- The credits' prompt: in the bottom left corner, left of the widest row, so that the rows
+    -- scrolling up from below the picture never pass over it.
+    box("TemplateButtonHelp", "ButtonHelp", -1.72, -1.22, -0.8, -0.9, HORZ_LEFT, VERT_CENTER),
 }
 -- The controls: on the pad's page each button's action beside where the button sits on the pad;
 -- on the keyboard's page (the one of the labels "PS3...") the keyboard's picture over two columns of

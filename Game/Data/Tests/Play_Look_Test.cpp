@@ -1,6 +1,6 @@
 // What the meadow shows along its recorded walk, as the real program draws it: the coin counter and
 // the notice of a relic just picked up each in a row of their own under the health meter; the
-// signs' captions over the fade to the quarry dimmed with the level's picture, not drawn over it.
+// signs' captions still written over the fade to the quarry, while the level's picture dims under them.
 // A run of the real program, headless.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
@@ -44,7 +44,7 @@ int Letters_In(const SDL_Surface& frame, double left, double right, double botto
 
 class Play_Look_Test : public Testing::Play_Fixture {};
 
-TEST_F(Play_Look_Test, The_Coin_Counter_And_A_Pick_Up_Notice_Keep_Apart_And_Signs_Fade_With_The_Level)
+TEST_F(Play_Look_Test, The_Coin_Counter_And_A_Pick_Up_Notice_Keep_Apart_And_Signs_Stay_Over_The_Fade)
 {
     Program_Run::Options options;
     options.paced = true;
@@ -81,8 +81,9 @@ TEST_F(Play_Look_Test, The_Coin_Counter_And_A_Pick_Up_Notice_Keep_Apart_And_Sign
     EXPECT_GT(notice, 10) << "the relic's notice";
     EXPECT_EQ(between, 0) << "the counter and the notice run into each other";
 
-    // Before the fade the signs' captions are written in white; three quarters into it everything,
-    // captions included, is dimmed with the picture: nothing shows brighter than half.
+    // Before the fade the signs' captions are written in white; three quarters into it the picture
+    // is dimmed to under half, and only the captions, written over the fade, still show bright: what
+    // shows brighter than half is their white and its grey edges, none of the level's colours.
     SDL_Surface* lit = Testing::Load_Capture(before);
     ASSERT_NE(nullptr, lit) << before;
     const int white = Testing::Count_Pixels(*lit, [](const Rgb& c) { return std::min({c.r, c.g, c.b}) > 230; });
@@ -90,7 +91,12 @@ TEST_F(Play_Look_Test, The_Coin_Counter_And_A_Pick_Up_Notice_Keep_Apart_And_Sign
     EXPECT_GT(white, 50) << "the signs' captions are written";
     SDL_Surface* dim = Testing::Load_Capture(fading);
     ASSERT_NE(nullptr, dim) << fading;
-    const int bright = Testing::Count_Pixels(*dim, [](const Rgb& c) { return std::max({c.r, c.g, c.b}) > 128; });
+    const auto bright = [](const Rgb& c) { return std::max({c.r, c.g, c.b}) > 128; };
+    const int captions = Testing::Count_Pixels(*dim, [](const Rgb& c) { return std::min({c.r, c.g, c.b}) > 230; });
+    const int coloured = Testing::Count_Pixels(*dim, [&](const Rgb& c) {
+        return bright(c) && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 24;
+    });
     SDL_FreeSurface(dim);
-    EXPECT_EQ(bright, 0) << "something is drawn over the fade";
+    EXPECT_GT(captions, 50) << "the signs' captions fade with the picture";
+    EXPECT_EQ(coloured, 0) << "the level's picture is not dimmed under the captions";
 }

@@ -23,8 +23,8 @@ namespace {
 constexpr float Near_X = 4.0f;
 constexpr float Near_Below = 3.0f;
 constexpr float Near_Above = 5.0f;
-// Damage type of a bullet hit: damage and the freeze.
-constexpr u32 Bullet_Damage_Type = 0x1008;
+// Damage type of a bullet hit: damage, and the bit that tells a shot.
+constexpr u32 Bullet_Damage_Type = damage_bit_shot | 8;
 
 float Beam_Length(const Vec2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 

@@ -39,6 +39,10 @@ static_assert(offsetof(Damage_Info, m_damage) == 0 && offsetof(Damage_Info, m_re
                   offsetof(Damage_Info, m_attacker_pos) == 60,
               "hit record layout");
 
+/// The damage type bit of a bullet's hit on a player: a shot names no attacker, this bit tells it
+/// from other hits.
+constexpr JQZ_ORVO::u32 damage_bit_shot = 0x1000;
+
 /// The receiver's shape that a hit names, when it names one of count shapes: -1 (no shape) and
 /// ids past the receiver's shapes name none, so nothing indexes a shape table with them.
 inline bool Get_Hit_Shape(const Damage_Info& info, JQZ_ORVO::u32 count, JQZ_ORVO::u32* index)

@@ -11,10 +11,9 @@
 class Text_Sign_Obj : public Level_Obj_Entity {
 public:
     static constexpr JQZ_ORVO::s32 type_id = 27;
-    /// The menu layer and font the signs write with: the first layer, the HUD's, under the level
-    /// transitions that layer draws over the game, so that a sign fades out and in with the picture
-    /// of its level and lies under the menus, popups and loading screen.
-    static constexpr JQZ_ORVO::s32 menu_layer = 6;
+    /// The menu layer and font the signs write with: the last layer drawn, so a sign's text is
+    /// drawn over the level transitions and stays written while its level's picture fades.
+    static constexpr JQZ_ORVO::s32 menu_layer = 10;
     static constexpr JQZ_ORVO::u32 font_index = 4;
     static constexpr float text_scale = 0.05f;
     /// The board's scene: a quad over [-1, 1] x [-1, 1], stretched to the text and its margin.

@@ -255,6 +255,13 @@ void Player_Actor::Apply_Damage(const Damage_Info& info)
 
 void Player_Actor::Kill(const Damage_Info& info)
 {
+    // What killed the character, for whoever reads the log: a shot names no attacker.
+    const Vec2 at = Get_Position();
+    if (info.m_damage_type & damage_bit_shot)
+        JQZ_LOG("Player %u: killed by a shot at %.2f %.2f", m_index, at.x, at.y);
+    else
+        JQZ_LOG("Player %u: killed by object 0x%08x (attack type 0x%x) at %.2f %.2f", m_index,
+                static_cast<unsigned>(info.m_attacker_id), static_cast<unsigned>(info.m_attack_type), at.x, at.y);
     m_vitals.Note_Fatal(info);
     Play_Audio_Event(Sound_Death);
     Set_Low_Health_Loop(false);

@@ -10,7 +10,6 @@
 #include "Menu/Menu_Manager.h"
 #include "Menu/Menu_Navigator.h"
 #include "Menu/Screens/Front/Screen_Load.h"
-#include "Scripting/Support/Menu_Layout.h"
 #include "System/Audio/Sub_Category_Mixer.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Localization_Ids.h"
@@ -187,20 +186,16 @@ void Screen_Credits::Update_Logic(float dt, Menu_Navigator& navigator)
 void Screen_Credits::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    // Back or accept end the credits at once: the prompt line says so for their whole length.
+    // Back or accept end the credits at once: the prompt line says so for their whole length, in a
+    // corner of its own that no row's text reaches.
     const Action_Prompt skip = {s32(Menu_Navigator::Control_Back), "choice_back"};
     Draw_Action_Prompts(m_gui, "ButtonHelp", &skip, 1, 8);
-    // The rows come up from the prompt line's top rather than from below the picture, so that
-    // none passes over the prompt.
-    const Menu_Layout_Box* prompt = Find_Menu_Layout_Box(m_gui.Get_Page(), "ButtonHelp");
-    const float floor = prompt != nullptr ? prompt->top : -2.02f;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Credit_Line& line = m_lines[i];
         const float size = line.header ? 0.15f : 0.1f;
         const float y = m_position - 0.1f * float(i);
-        const float bottom = prompt != nullptr ? floor + size : floor;
         const float f = y > 0.0f ? std::clamp((y - 1.2f) * 50.00005f, 0.0f, 1.0f)
-                                 : 1.0f - std::clamp((y - bottom) * 50.00005f, 0.0f, 1.0f);
+                                 : 1.0f - std::clamp((y + 2.02f) * 50.00005f, 0.0f, 1.0f);
         if (1.0f - f <= 0.0f || line.column_count == 0)
             continue;
         const float sizes[2] = {size, size};

@@ -10,6 +10,7 @@
 #include "System/Save_Game_Data.h"
 #include "System/Save_Game_Records.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,6 +106,40 @@ TEST_F(Player_Health_Test, A_Killing_Hit_Kills_Once_And_A_Second_Only_Warns)
     p.Post_Damage(Hit(5.0f));
     EXPECT_EQ(Logged("WARNING: player [0] was killed more than once"), 1);
     EXPECT_TRUE(m_players->Are_Death_Conditions_Met());
+}
+
+// The log names what killed a player: a shot (which names no attacker), or the attacker of any
+// other hit.
+TEST_F(Player_Health_Test, A_Death_Is_Logged_With_What_Killed_The_Player)
+{
+    struct Case {
+        u32 damage_type;
+        s32 attacker;
+        s32 attack_type;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {damage_bit_shot | 8, 0, 0, "a shot"},
+        {8, 0x20003, 1, "object 0x00020003 (attack type 0x1)"},
+    };
+    // One player for each case: the two of a co-op game.
+    Spawn({3.0f, 5.0f}, true);
+    for (u32 i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.cause);
+        Player_Actor& p = Player(i);
+        Damage_Info hit = Hit(5.0f, c.damage_type);
+        hit.m_attacker_id = c.attacker;
+        hit.m_attack_type = c.attack_type;
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "Player %u: killed by %s at %.2f %.2f", unsigned(i), c.cause,
+                      p.Get_Position().x, p.Get_Position().y);
+        (*m_log)->Clear();
+        p.Post_Damage(hit);
+        ASSERT_FALSE(p.Is_Alive());
+        EXPECT_EQ(Logged(expected), 1) << expected;
+        EXPECT_EQ(Logged(": killed by"), 1) << "one line a death";
+    }
 }
 
 TEST_F(Player_Health_Test, In_Coop_The_Survivor_Carries_The_Doom_And_Dies_When_It_Runs_Out)
