@@ -3,21 +3,16 @@
 // partner's own address and port, alone or in a flood, is dropped and counted before the transport
 // acts on it: both links stay, every genuine message arrives in order, and the log names the drops
 // at most once a second.
+#include "Link_Forger.h"
 #include "Online_Test_Support.h"
 #include "enet/Online_Backend.h"
 
 #include "Core/Log_Capture.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstring>
-#include <enet/enet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace {
 
-using JQZ_ORVO::u16;
 using JQZ_ORVO::u32;
 using JQZ_ORVO::u64;
 using JQZ_ORVO::u8;
@@ -120,36 +115,13 @@ protected:
         return nullptr;
     }
 
-    // The datagram as the transport would frame it: its header, then the one command; the n-th of a
-    // flood takes the n-th sequence number after the last one on the wire.
+    // The datagram as the transport would frame it, then what the forgery puts after it.
     std::vector<u8> Frame(const Link_Forgery& c, ENetPeer* peer, u32 n)
     {
-        ENetProtocolHeader header;
-        const u16 sent_time = c.m_sent_at_time_zero ? 0 : u16(enet_time_get() + n);
-        header.peerID = htons(u16(peer->outgoingPeerID | (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT) |
-                                  ENET_PROTOCOL_HEADER_FLAG_SENT_TIME));
-        header.sentTime = htons(sent_time);
-        std::vector<u8> datagram(sizeof header);
-        memcpy(datagram.data(), &header, sizeof header);
-        if (c.m_command == Link_Forgery::Reliable_Send) {
-            static const char payload[] = "a forged step of the partner: 37 b."; // 37 bytes with its end
-            ENetProtocolSendReliable command;
-            command.header.command = u8(int(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-            command.header.channelID = 0;
-            command.header.reliableSequenceNumber = htons(u16(peer->channels[0].outgoingReliableSequenceNumber + 1 + n));
-            command.dataLength = htons(u16(sizeof payload));
-            datagram.insert(datagram.end(), reinterpret_cast<const u8*>(&command),
-                            reinterpret_cast<const u8*>(&command) + sizeof command);
-            datagram.insert(datagram.end(), payload, payload + sizeof payload);
-        } else {
-            ENetProtocolDisconnect command;
-            command.header.command = u8(int(ENET_PROTOCOL_COMMAND_DISCONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-            command.header.channelID = 0xFF;
-            command.header.reliableSequenceNumber = htons(u16(peer->outgoingReliableSequenceNumber + 1 + n));
-            command.data = 0;
-            datagram.insert(datagram.end(), reinterpret_cast<const u8*>(&command),
-                            reinterpret_cast<const u8*>(&command) + sizeof command);
-        }
+        std::vector<u8> datagram =
+            Link_Forger::Frame(c.m_command == Link_Forgery::Reliable_Send ? Link_Forger::Command::Reliable_Send
+                                                                          : Link_Forger::Command::Disconnect,
+                               *peer, c.m_sent_at_time_zero, n);
         switch (c.m_proof) {
         case Link_Forgery::None:
             break;
@@ -172,12 +144,7 @@ protected:
     // Sent from a's own socket: the address and port b knows as a's, past a's transport.
     void Send_From_A(const std::vector<u8>& datagram)
     {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(m_b->Get_Port());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(ssize_t(datagram.size()), sendto(m_a->Backend().m_host->socket, datagram.data(), datagram.size(), 0,
-                                                   reinterpret_cast<const sockaddr*>(&to), sizeof to));
+        ASSERT_TRUE(Link_Forger::Send_From(m_a->Backend().m_host->socket, m_b->Get_Port(), datagram));
     }
 
     // Every link of both sides, with its transport peer and that peer's connection: what a dropped
