@@ -1,6 +1,6 @@
-// Every message between two programs proves its sender: a datagram from the sender's own address
-// and port, with the transport's peer and session fields right, is still dropped (and counted)
-// without the seal that only the two programs can make.
+// Every message between two programs proves its sender: a message on the sender's own link, in a
+// datagram the sender's program sends (so with its transport fields and its datagram proof right),
+// is still dropped (and counted) without the seal that only the two programs can make.
 #include "Online_Test_Support.h"
 #include "enet/Online_Backend.h"
 
@@ -116,7 +116,7 @@ const Forgery g_forgeries[] = {
 
 class Online_Proof : public Online_Pair_Test, public ::testing::WithParamInterface<Forgery> {
 protected:
-    // Puts bytes on a's own link to b, as a datagram from a's address and port would carry them.
+    // Puts bytes on a's own link to b, in a datagram a's program sends (and proves).
     void Put_On_The_Wire(const std::string& bytes, u8 channel, bool reliable)
     {
         Online_Backend& a = m_a->Backend();
