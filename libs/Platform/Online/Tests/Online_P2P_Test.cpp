@@ -9,6 +9,7 @@
 namespace {
 
 using JQZ_ORVO::u32;
+using JQZ_ORVO::u64;
 
 struct Session_Listener {
     std::vector<CSteamID> m_requests;
@@ -175,25 +176,18 @@ TEST_F(Online_P2P, A_Link_Claiming_Another_Seat_Is_Refused)
     target.port = m_a->Get_Port();
     ENetPeer* peer = enet_host_connect(impostor, &target, 2, 1);
     ASSERT_NE(peer, nullptr);
-    // The transport lets the impostor connect and take a packet; the claim is judged after that and
-    // the link dropped, so the packet went out before the refusal came back.
-    bool delivered = false;
-    bool dropped = false;
+    // Its datagrams carry no proof of a program that holds a seat: the transport never reads them,
+    // so the impostor never connects, through its first try and the ones after it.
+    const u64 unproven = m_a->Backend().m_dropped[Drop_Unproven_Datagram];
+    bool connected = false;
     EXPECT_TRUE(Pump_Until({m_a.get()}, [&] {
         ENetEvent event;
-        while (enet_host_service(impostor, &event, 0) > 0) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                const char text[] = "spoofed";
-                delivered = enet_peer_send(peer, 0, enet_packet_create(text, sizeof(text), ENET_PACKET_FLAG_RELIABLE)) == 0;
-                enet_host_flush(impostor);
-            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                dropped = true;
-            }
-        }
-        return dropped;
-    }, 15000));
+        while (enet_host_service(impostor, &event, 0) > 0)
+            connected = connected || event.type == ENET_EVENT_TYPE_CONNECT;
+        return m_a->Backend().m_dropped[Drop_Unproven_Datagram] >= unproven + 2;
+    }));
     enet_host_destroy(impostor);
-    EXPECT_TRUE(delivered);
+    EXPECT_FALSE(connected);
     EXPECT_TRUE(m_listener.m_requests.empty());
     EXPECT_TRUE(Drain(*m_a).empty());
 }

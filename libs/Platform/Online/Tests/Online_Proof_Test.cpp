@@ -1,6 +1,6 @@
-// Every message between two programs proves its sender: a datagram from the sender's own address
-// and port, with the transport's peer and session fields right, is still dropped (and counted)
-// without the seal that only the two programs can make.
+// Every message between two programs proves its sender: a message on the sender's own link, in a
+// datagram the sender's program sends (so with its transport fields and its datagram proof right),
+// is still dropped (and counted) without the seal that only the two programs can make.
 #include "Online_Test_Support.h"
 #include "enet/Online_Backend.h"
 
@@ -116,7 +116,7 @@ const Forgery g_forgeries[] = {
 
 class Online_Proof : public Online_Pair_Test, public ::testing::WithParamInterface<Forgery> {
 protected:
-    // Puts bytes on a's own link to b, as a datagram from a's address and port would carry them.
+    // Puts bytes on a's own link to b, in a datagram a's program sends (and proves).
     void Put_On_The_Wire(const std::string& bytes, u8 channel, bool reliable)
     {
         Online_Backend& a = m_a->Backend();
@@ -169,7 +169,7 @@ TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dr
         ASSERT_TRUE(Pump_Until(Both(), [&] { return Drain(*m_b) == std::vector<std::string>{text}; }));
         break;
     }
-    const u64 unproven = b.m_unproven, repeated = b.m_repeated;
+    const u64 unproven = b.m_dropped[Drop_Unproven_Message], repeated = b.m_dropped[Drop_Repeated_Message];
     Put_On_The_Wire(forged, c.m_channel, c.m_reliable);
     // Then a genuine message: the link still serves, and nothing came before it.
     ASSERT_TRUE(Send(*m_a, *m_b, "after"));
@@ -181,10 +181,10 @@ TEST_P(Online_Proof, A_Datagram_From_The_Senders_Address_Without_Its_Proof_Is_Dr
     }));
     EXPECT_EQ(std::vector<std::string>{"after"}, received);
     if (c.m_kind == Forgery::Played_Again) {
-        EXPECT_EQ(repeated + 1, b.m_repeated);
-        EXPECT_EQ(unproven, b.m_unproven);
+        EXPECT_EQ(repeated + 1, b.m_dropped[Drop_Repeated_Message]);
+        EXPECT_EQ(unproven, b.m_dropped[Drop_Unproven_Message]);
     } else {
-        EXPECT_EQ(unproven + 1, b.m_unproven);
+        EXPECT_EQ(unproven + 1, b.m_dropped[Drop_Unproven_Message]);
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(Online_Proof, An_Unreliable_Message_The_Transport_Sends_Reliably_Is_Taken
             taken = taken || packet == last;
         return taken;
     }));
-    EXPECT_EQ(0u, m_b->Backend().m_unproven);
+    EXPECT_EQ(0u, m_b->Backend().m_dropped[Drop_Unproven_Message]);
 }
 
 /// The owner of a lobby and the handlers it needs.
@@ -258,12 +258,12 @@ TEST_F(Online_Proof, A_Forged_Leave_Keeps_The_Member_In_The_Lobby)
     Online_Backend& b = m_b->Backend();
     Online_Link* link = b.Outgoing_Link(m_a->Get_User_Id().ConvertToUint64(), false);
     ASSERT_NE(nullptr, link);
-    const u64 unproven = m_a->Backend().m_unproven;
+    const u64 unproven = m_a->Backend().m_dropped[Drop_Unproven_Message];
     enet_peer_send(link->m_peer, 1, enet_packet_create(leave.data(), leave.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(b.m_host);
-    ASSERT_TRUE(Pump_Until(Both(), [&] { return m_a->Backend().m_unproven > unproven; }));
+    ASSERT_TRUE(Pump_Until(Both(), [&] { return m_a->Backend().m_dropped[Drop_Unproven_Message] > unproven; }));
     EXPECT_EQ(2, members());
-    EXPECT_EQ(unproven + 1, m_a->Backend().m_unproven);
+    EXPECT_EQ(unproven + 1, m_a->Backend().m_dropped[Drop_Unproven_Message]);
 }
 
 } // namespace

@@ -89,6 +89,19 @@ struct Peer_Trust {
     Sip_Key m_key;
     JQZ_ORVO::u64 m_sent[Seal_Stream_Count] = {};
     JQZ_ORVO::u64 m_received[Seal_Stream_Count] = {};
+    /// The counter of the last datagram sent to that program, and those taken from it.
+    JQZ_ORVO::u64 m_datagrams_sent = 0;
+    Datagram_Window m_datagrams;
+};
+
+/// What is dropped before it reaches the transport or the game, counted apart and logged together.
+enum Drop_Kind {
+    Drop_Unproven_Datagram, ///< a datagram without its sender's proof (or from no known program)
+    Drop_Repeated_Datagram, ///< a datagram that came already, or too late to tell
+    Drop_Unproven_Message,  ///< a message without its sender's seal, or on the wrong channel
+    Drop_Repeated_Message,  ///< a message taken already (sent again on a new link, or played back)
+    Drop_Bad_Control,       ///< a malformed, unexpected or unknown control message
+    Drop_Kind_Count,
 };
 
 /// Peer-to-peer session with one user.
@@ -265,13 +278,17 @@ struct Online_Backend {
     /// This program's secret and what it knows of the programs it talks to.
     Run_Secret m_secret;
     std::map<JQZ_ORVO::u64, Peer_Trust> m_trust;
-    /// Messages dropped because they lacked their sender's proof, and how many of them the log
-    /// has not named yet.
-    JQZ_ORVO::u64 m_unproven = 0;
-    JQZ_ORVO::u64 m_unproven_unlogged = 0;
-    JQZ_ORVO::u64 m_unproven_logged_ms = 0;
-    /// Messages dropped as ones already taken (a packet sent again on a new link).
-    JQZ_ORVO::u64 m_repeated = 0;
+    /// Which user published each address and port (`Address_Key`): whose key proves a datagram
+    /// from there. Looked for again in the rendezvous folder at most this often.
+    std::map<JQZ_ORVO::u64, JQZ_ORVO::u64> m_senders;
+    JQZ_ORVO::u64 m_senders_scanned_ms = 0;
+    static constexpr JQZ_ORVO::u64 k_sender_scan_ms = 500;
+    /// What was dropped, by kind: in all, and since the last log line (at most one a second).
+    JQZ_ORVO::u64 m_dropped[Drop_Kind_Count] = {};
+    JQZ_ORVO::u64 m_dropped_unlogged[Drop_Kind_Count] = {};
+    JQZ_ORVO::u64 m_dropped_logged_ms = 0;
+    /// Who sent the last thing dropped ("user N" or an address and port).
+    std::string m_dropped_from;
     /// When the transport was last pumped (monotonic milliseconds; 0 before the first pump).
     JQZ_ORVO::u64 m_last_pump_ms = 0;
     /// Faults injected into received peer packets (tests; none unless configured).
@@ -369,6 +386,29 @@ struct Online_Backend {
     bool Is_Stalled(const Online_Link& link, JQZ_ORVO::u64 now) const;
     /// Removes a link from the list and deletes it, its peer already reset or gone.
     void Delete_Link(Online_Link* link);
+
+    // Datagrams (Online_Datagrams.cpp): every datagram between two programs proves its sender, so
+    // that no one else can act through the transport's own commands.
+    /// Sends and takes the host's datagrams with their proof; false when this program cannot.
+    bool Register_Host();
+    void Unregister_Host();
+    /// Host and port in one number, the key of `m_senders`.
+    static JQZ_ORVO::u64 Address_Key(const ENetAddress& address) { return (JQZ_ORVO::u64)address.host << 16 | address.port; }
+    /// Notes which address and port the user's program published.
+    void Note_Sender(JQZ_ORVO::u64 user, const User_Info& info);
+    /// The user whose program published the address (0 when none); `look_again` reads the rendezvous
+    /// folder again when it was not read lately.
+    JQZ_ORVO::u64 Sender_At(const ENetAddress& address, bool look_again);
+    /// Writes the proof for the datagram to `to` after its `size` bytes; false when no known program
+    /// is there (the datagram is not sent).
+    bool Prove_For(const ENetAddress& to, JQZ_ORVO::u8* data, size_t size);
+    /// Checks the datagram the transport just received and strips its proof: false (the datagram
+    /// dropped and counted) unless it comes from a known program with its proof and came only once.
+    bool Admit_Datagram();
+    /// Counts one thing dropped and logs the counts when the last line is a second old.
+    void Note_Drop(Drop_Kind kind, const std::string& from);
+    /// Logs the counts not logged yet when the last line is a second old.
+    void Log_Drops();
 
     // Lobbies (Online_Matchmaking.cpp).
     std::string Lobby_Path(JQZ_ORVO::u64 lobby) const;

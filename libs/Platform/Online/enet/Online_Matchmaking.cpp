@@ -146,7 +146,7 @@ void Online_Backend::Finish_Join(size_t index, u32 response, const char* why)
 void Online_Backend::On_Control(u64 from, const u8* data, size_t size)
 {
     if (size < k_control_header || size - k_control_header > k_lobby_max_text) {
-        Log(1, "Online: dropped a malformed control message from %llu.", (unsigned long long)from);
+        Note_Drop(Drop_Bad_Control, "user " + std::to_string(from));
         return;
     }
     u8 kind = data[0];
@@ -186,7 +186,7 @@ void Online_Backend::On_Control(u64 from, const u8* data, size_t size)
         while (index < m_joins.size() && !(m_joins[index].m_lobby == lobby_id && m_joins[index].m_owner == from))
             ++index;
         if (index == m_joins.size()) {
-            Log(1, "Online: dropped an unexpected lobby answer from %llu.", (unsigned long long)from);
+            Note_Drop(Drop_Bad_Control, "user " + std::to_string(from));
             return;
         }
         if (code != Lobby_Enter_Success) {
@@ -243,7 +243,7 @@ void Online_Backend::On_Control(u64 from, const u8* data, size_t size)
             Remove_Member(it->second, from);
         break;
     default:
-        Log(1, "Online: dropped a control message of unknown kind %u.", (unsigned)kind);
+        Note_Drop(Drop_Bad_Control, "user " + std::to_string(from));
         break;
     }
 }

@@ -102,6 +102,8 @@ bool Online_Backend::Open_Transport()
     // of the program started together share; each side then drops the other's link as a copy of its
     // own.
     m_host->randomSeed = Online_Random_Seed();
+    if (!Register_Host())
+        return false;
     ENetAddress bound;
     if (enet_socket_get_address(m_host->socket, &bound) != 0 || bound.port == 0) {
         Log(1, "Online: the transport has no port.");
@@ -133,6 +135,7 @@ void Online_Backend::Close_Transport()
     if (m_host != nullptr) {
         enet_host_flush(m_host);
         enet_host_destroy(m_host);
+        Unregister_Host();
         m_host = nullptr;
     }
     if (g_enet_users > 0 && --g_enet_users == 0)
@@ -186,6 +189,7 @@ void Online_Backend::Delete_Link(Online_Link* link)
 
 void Online_Backend::Learn_Peer(u64 user, const User_Info& info)
 {
+    Note_Sender(user, info);
     if (!info.m_has_secret) {
         m_trust.erase(user);
         return;
@@ -219,23 +223,15 @@ bool Online_Backend::Open_From(const Online_Link& link, u8 channel, const u8* da
     // reliably after 65,535 unreliable ones in a row.
     if (trust == m_trust.end() || !Open_Seal(trust->second.m_key, link.m_user, m_user, data, size, stream, counter, length) ||
         (channel == 1) != (stream == Seal_Control)) {
-        // Anyone can send a datagram from that user's address and port; only its program can seal.
-        ++m_unproven;
-        ++m_unproven_unlogged;
-        const u64 now = Online_Files::Now_Ms();
-        if (m_unproven_logged_ms == 0 || now - m_unproven_logged_ms >= 1000) {
-            Log(1, "Online: dropped %llu message(s) on the link of user %llu without that user's proof (%llu in all).",
-                (unsigned long long)m_unproven_unlogged, (unsigned long long)link.m_user, (unsigned long long)m_unproven);
-            m_unproven_unlogged = 0;
-            m_unproven_logged_ms = now;
-        }
+        // Only that user's program can seal (and only the two programs can prove a datagram).
+        Note_Drop(Drop_Unproven_Message, "user " + std::to_string(link.m_user));
         return false;
     }
     // Each kind arrives in order: anything not newer was taken already (sent again on a new link)
     // or is played back.
     u64& last = trust->second.m_received[stream];
     if (counter <= last) {
-        ++m_repeated;
+        Note_Drop(Drop_Repeated_Message, "user " + std::to_string(link.m_user));
         return false;
     }
     last = counter;
@@ -392,6 +388,7 @@ void Online_Backend::Pump_Transport()
     }
     for (Online_Link* link : m_links)
         Forget_Delivered(*link);
+    Log_Drops();
     m_faults.Release(enet_time_get(), [this](u64 from, const std::string& bytes) {
         Receive_P2P(from, reinterpret_cast<const u8*>(bytes.data()), bytes.size());
     });

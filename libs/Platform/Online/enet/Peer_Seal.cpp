@@ -26,18 +26,36 @@ u64 Get_Le64(const u8* in)
 // What the tag covers besides the message: both users, the stream and the counter, so that a
 // message cannot be turned back to its sender, moved to another stream or played again.
 constexpr size_t k_header_size = 8 + 8 + 1 + 8;
+// Where a message names its stream (below Seal_Stream_Count), a datagram's tag has this: the two
+// never stand for each other.
+constexpr u8 k_datagram_kind = 0xD6;
+
+void Put_Header(u8* bytes, u64 from, u64 to, u8 kind, u64 counter)
+{
+    Put_Le64(bytes, from);
+    Put_Le64(bytes + 8, to);
+    bytes[16] = kind;
+    Put_Le64(bytes + 17, counter);
+}
 
 u64 Tag(const Sip_Key& key, u64 from, u64 to, Seal_Stream stream, u64 counter, const void* data, size_t size)
 {
     std::string input(k_header_size + size, '\0');
     u8* bytes = reinterpret_cast<u8*>(input.data());
-    Put_Le64(bytes, from);
-    Put_Le64(bytes + 8, to);
-    bytes[16] = stream;
-    Put_Le64(bytes + 17, counter);
+    Put_Header(bytes, from, to, stream, counter);
     if (size > 0)
         memcpy(bytes + k_header_size, data, size);
     return Sip_Hash_24(key, input.data(), input.size());
+}
+
+// Every datagram is tagged: on the stack, with no allocation.
+u64 Datagram_Tag(const Sip_Key& key, u64 from, u64 to, u64 counter, const u8* data, size_t size)
+{
+    u8 input[k_header_size + k_max_datagram];
+    Put_Header(input, from, to, k_datagram_kind, counter);
+    if (size > 0)
+        memcpy(input + k_header_size, data, size);
+    return Sip_Hash_24(key, input, k_header_size + size);
 }
 
 int Hex_Value(char c)
@@ -146,5 +164,44 @@ bool Open_Seal(const Sip_Key& key, u64 from, u64 to, const u8* data, size_t size
     stream = Seal_Stream(sealed_stream);
     counter = sealed_counter;
     length = message;
+    return true;
+}
+
+bool Prove_Datagram(const Sip_Key& key, u64 from, u64 to, u64 counter, u8* data, size_t size)
+{
+    if (size > k_max_datagram)
+        return false;
+    Put_Le64(data + size, counter);
+    Put_Le64(data + size + 8, Datagram_Tag(key, from, to, counter, data, size));
+    return true;
+}
+
+bool Check_Datagram(const Sip_Key& key, u64 from, u64 to, const u8* data, size_t size, u64& counter, size_t& length)
+{
+    if (data == nullptr || size < k_datagram_proof_size || size - k_datagram_proof_size > k_max_datagram)
+        return false;
+    const size_t datagram = size - k_datagram_proof_size;
+    const u64 sent_counter = Get_Le64(data + datagram);
+    if (!Tags_Equal(Get_Le64(data + datagram + 8), Datagram_Tag(key, from, to, sent_counter, data, datagram)))
+        return false;
+    counter = sent_counter;
+    length = datagram;
+    return true;
+}
+
+bool Datagram_Window::Take(u64 counter)
+{
+    constexpr u64 span = 64;
+    if (counter > m_newest) {
+        const u64 ahead = counter - m_newest;
+        m_seen = ahead >= span ? 0 : m_seen << ahead;
+        m_seen |= 1;
+        m_newest = counter;
+        return true;
+    }
+    const u64 behind = m_newest - counter;
+    if (behind >= span || (m_seen >> behind & 1) != 0)
+        return false;
+    m_seen |= u64(1) << behind;
     return true;
 }

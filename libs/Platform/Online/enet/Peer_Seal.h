@@ -47,3 +47,29 @@ std::string Seal_Message(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 t
 /// of the message before the seal, when the tag is right.
 bool Open_Seal(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, const JQZ_ORVO::u8* data, size_t size,
                Seal_Stream& stream, JQZ_ORVO::u64& counter, size_t& length);
+
+/// Bytes the proof adds to a datagram: its counter, then its tag.
+constexpr size_t k_datagram_proof_size = 16;
+/// Longest datagram a proof is made for or checked on (the transport's largest).
+constexpr size_t k_max_datagram = 4096;
+
+/// Writes the proof of the datagram of `size` bytes at `data` after it (room for it must follow):
+/// the counter and the tag over the two users, the counter and every byte of the datagram. False,
+/// and nothing written, for a datagram longer than the longest.
+bool Prove_Datagram(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, JQZ_ORVO::u64 counter, JQZ_ORVO::u8* data,
+                    size_t size);
+
+/// Checks a proven datagram that `from` sent to `to`: true, with its counter and the length of the
+/// datagram before the proof, when the tag is right.
+bool Check_Datagram(const Sip_Key& key, JQZ_ORVO::u64 from, JQZ_ORVO::u64 to, const JQZ_ORVO::u8* data, size_t size,
+                    JQZ_ORVO::u64& counter, size_t& length);
+
+/// The counters of the datagrams taken from one program: datagrams may come out of order, so the
+/// newest and which of the 64 before it came are kept.
+struct Datagram_Window {
+    JQZ_ORVO::u64 m_newest = 0;
+    JQZ_ORVO::u64 m_seen = 0; ///< bit i: the datagram counted m_newest - i came
+    /// True, and the counter noted, when no datagram with it came yet; false for one that came,
+    /// or one too old to tell.
+    bool Take(JQZ_ORVO::u64 counter);
+};

@@ -1,0 +1,287 @@
+// Two lock-step buffers over the online layer's real links, joined in a lobby, each sending the hash
+// of the frames it consumed every 60 steps: a forger that sends the transport's own commands (a
+// reliable send with the next sequence number, a disconnect) from the host's address and port,
+// alone or in a flood, changes nothing: both consume the same frames, every hash arrives and is
+// equal, and no step waits anywhere near as long as the waiting screen's 5 s.
+#include "Core/Poll_Until.h"
+#include "Core/Scratch_Folder.h"
+#include "Events/Event_Manager.h"
+#include "Network/Lockstep/Controller_Buffer.h"
+#include "Network/Lockstep/Input_Frame_Controller.h"
+#include "Network/Network_Impl.h"
+#include "Network/Network_Listener.h"
+#include "Network/Session/Online_Matching.h"
+#include "Online/Online_Context.h"
+#include "Online/Tests/Link/Link_Forger.h"
+#include "Online/enet/Online_Backend.h"
+#include "System/Input/Tessery_Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace JQZ_ORVO;
+
+namespace {
+
+constexpr float Step = 1.0f / 60.0f;
+constexpr u32 Input_Type = 3;
+constexpr u32 Hash_Type = 9;
+constexpr u32 Hash_Interval = 60;
+// What the game waits for its partner's input before it shows the waiting screen.
+constexpr float Waiting_Screen_Seconds = 5.0f;
+
+class Lobby_Matching : public Online_Matching {
+public:
+    u32 Get_Current_Player_Cnt() const override { return 2; }
+    u32 Get_State() const override { return state_lobby; }
+    CSteamID Get_Lobby_Id() const override { return m_lobby; }
+    bool Is_Session_Host() const override { return m_host; }
+    CSteamID m_lobby;
+    bool m_host = true;
+};
+
+struct Lobby_Calls {
+    CCallResult<Lobby_Calls, LobbyCreated_t> m_created;
+    CCallResult<Lobby_Calls, LobbyEnter_t> m_entered;
+    u64 m_lobby = 0;
+    u32 m_enter = 0;
+    void On_Created(LobbyCreated_t* r, bool) { m_lobby = r->m_result == Online_Result_OK ? r->m_lobby : 1; }
+    void On_Entered(LobbyEnter_t* r, bool) { m_enter = r->m_response; }
+};
+
+// A buffer whose pad is the test's and whose packets go over the machine's network.
+class Networked_Buffer : public Controller_Buffer {
+public:
+    Networked_Buffer(u32 this_player, Event_Manager* events, Network* network)
+        : Controller_Buffer(2, this_player, events), m_network(network)
+    {
+    }
+    Controller_State m_pad = {};
+
+protected:
+    Controller_State Read_Pad(Game_Controller*) override { return m_pad; }
+    void Post_Packet(const u8 (&bytes)[Player_Input_Packet::Size]) override
+    {
+        m_network->Send(Input_Type, bytes, Player_Input_Packet::Size, false);
+    }
+
+private:
+    Network* m_network;
+};
+
+// Hands the partner's input packets to the buffer and keeps its step hashes.
+class Link_Listener : public Network_Listener {
+public:
+    Link_Listener(u32 type, Network* network, Controller_Buffer* buffer)
+        : Network_Listener(type, network), m_buffer(buffer)
+    {
+    }
+    void Receive(u32 type, const void* data, u32 size) override
+    {
+        if (type == Input_Type)
+            m_buffer->Receive_Packet(data, size);
+        else if (type == Hash_Type && size == sizeof(u64))
+            m_hashes.push_back(*static_cast<const u64*>(data));
+    }
+    std::vector<u64> m_hashes;
+
+private:
+    Controller_Buffer* m_buffer;
+};
+
+// One machine: its online context, network, buffer, and the hashes of what it consumed.
+struct Machine {
+    std::unique_ptr<Online_Context> m_context;
+    Lobby_Matching m_matching;
+    std::unique_ptr<Network_Impl> m_network;
+    Owner_Ptr<Event_Manager> m_events;
+    std::unique_ptr<Networked_Buffer> m_buffer;
+    std::unique_ptr<Link_Listener> m_inputs, m_hashes;
+    u32 m_consumed = 0;
+    u64 m_hash = 1469598103934665603ull;
+    std::vector<u64> m_sent_hashes;
+    float m_longest_stall = 0.0f;
+
+    void Update()
+    {
+        Online_Context_Scope scope(*m_context);
+        m_network->Update(Step);
+    }
+    // One frame of play: the pad as the step's script says, a step when both inputs are there.
+    void Play(u32 player, u32 step)
+    {
+        Online_Context_Scope scope(*m_context);
+        const u32 period = player == 0 ? 7 : 11;
+        m_buffer->m_pad.values[Pad_A] = step % period == 3 ? 1.0f : 0.0f;
+        m_buffer->m_pad.values[Pad_Left_X] = float(int(step % 50) - 25) / 25.0f;
+        if (m_buffer->Push_Local_Frame(nullptr, 0, 0, Step) == 1) {
+            ++m_consumed;
+            for (u32 p = 0; p < 2; ++p) {
+                const Player_Input_Frame& frame = m_buffer->Get_Player_Frame(p);
+                Controller_State state = {};
+                if (auto* mapped = dynamic_cast<Mapped_Controller*>(frame.m_controller))
+                    mapped->Get_Device()->Get_State(&state);
+                for (size_t i = 0; i < sizeof state; ++i)
+                    m_hash = (m_hash ^ reinterpret_cast<const u8*>(&state)[i]) * 1099511628211ull;
+            }
+            if (m_consumed % Hash_Interval == 0) {
+                m_sent_hashes.push_back(m_hash);
+                m_network->Send(Hash_Type, &m_hash, sizeof m_hash, true);
+            }
+        }
+        m_longest_stall = std::max(m_longest_stall, m_buffer->Get_Stalled_Seconds());
+    }
+};
+
+struct Link_Forgery {
+    const char* m_name;
+    Link_Forger::Command m_command;
+    bool m_on_the_link_to_the_client; // else the client's link to the host (the host only acknowledges there)
+    bool m_sent_at_time_zero;
+    u32 m_datagrams;
+};
+
+const Link_Forgery g_forgeries[] = {
+    {"Reliable_Send", Link_Forger::Command::Reliable_Send, true, false, 1},
+    {"Disconnect", Link_Forger::Command::Disconnect, true, false, 1},
+    {"Disconnect_Sent_At_Time_Zero", Link_Forger::Command::Disconnect, true, true, 1},
+    {"Disconnect_Of_The_Clients_Link", Link_Forger::Command::Disconnect, false, true, 1},
+    {"Reliable_Sends_In_A_Flood", Link_Forger::Command::Reliable_Send, true, false, 3000},
+    {"Disconnects_In_A_Flood", Link_Forger::Command::Disconnect, true, true, 3000},
+};
+
+class Coop_Link_Proof_Test : public ::testing::TestWithParam<Link_Forgery> {
+protected:
+    void SetUp() override
+    {
+        m_root = Testing::Make_Scratch_Folder("tessery-link-proof-");
+        ASSERT_FALSE(m_root.empty());
+        for (Machine* m : {&m_host, &m_client}) {
+            Online_Config config;
+            config.m_rendezvous_dir = m_root + "/rendezvous";
+            config.m_pref_dir = m_root + "/pref/";
+            m->m_context = std::make_unique<Online_Context>(config);
+            ASSERT_TRUE(m->m_context->Is_Ready());
+            m->m_network = std::make_unique<Network_Impl>(&m->m_matching);
+            m->m_network->Initialize();
+        }
+        m_client.m_matching.m_host = false;
+        ASSERT_TRUE(Pump_Until([&] { return m_host.m_network->Get_State() == Network::state_ready; }));
+        Lobby_Calls calls;
+        {
+            Online_Context_Scope scope(*m_host.m_context);
+            calls.m_created.Set(SteamMatchmaking()->CreateLobby(Lobby_Type_Public, 2), &calls, &Lobby_Calls::On_Created);
+        }
+        ASSERT_TRUE(Pump_Until([&] { return calls.m_lobby != 0; }));
+        ASSERT_NE(calls.m_lobby, 1u);
+        {
+            Online_Context_Scope scope(*m_client.m_context);
+            calls.m_entered.Set(SteamMatchmaking()->JoinLobby(CSteamID(calls.m_lobby)), &calls, &Lobby_Calls::On_Entered);
+        }
+        ASSERT_TRUE(Pump_Until([&] { return calls.m_enter != 0; }));
+        ASSERT_EQ(calls.m_enter, u32(Lobby_Enter_Success));
+        m_host.m_matching.m_lobby = m_client.m_matching.m_lobby = CSteamID(calls.m_lobby);
+        ASSERT_TRUE(Pump_Until([&] {
+            Online_Context_Scope scope(*m_host.m_context);
+            return m_host.m_network->Get_Member_Count() == 2;
+        }));
+        u32 player = 0;
+        for (Machine* m : {&m_host, &m_client}) {
+            Online_Context_Scope scope(*m->m_context);
+            Create_Event_Manager(m->m_events, true);
+            m->m_buffer = std::make_unique<Networked_Buffer>(player++, m->m_events.Get(), m->m_network.get());
+            m->m_inputs = std::make_unique<Link_Listener>(Input_Type, m->m_network.get(), m->m_buffer.get());
+            m->m_hashes = std::make_unique<Link_Listener>(Hash_Type, m->m_network.get(), m->m_buffer.get());
+            m->m_buffer->Enable();
+        }
+    }
+    void TearDown() override
+    {
+        for (Machine* m : {&m_host, &m_client}) {
+            if (!m->m_context)
+                continue;
+            Online_Context_Scope scope(*m->m_context);
+            m->m_hashes.reset();
+            m->m_inputs.reset();
+            m->m_buffer.reset();
+            m->m_network.reset();
+            m->m_context.reset();
+        }
+        Online_Context::Clear_Current();
+        Testing::Remove_Tree(m_root);
+    }
+    bool Pump_Until(const std::function<bool()>& done)
+    {
+        return Testing::Poll_Until([&] {
+            for (Machine* m : {&m_host, &m_client})
+                m->Update();
+            return done();
+        });
+    }
+
+    // The host's end of the link the forgery names.
+    ENetPeer* Host_Peer(bool on_the_link_to_the_client)
+    {
+        const u64 client = m_client.m_context->Get_User_Id().ConvertToUint64();
+        for (Online_Link* link : m_host.m_context->Backend().m_links)
+            if (link->m_user == client && link->m_outgoing == on_the_link_to_the_client && link->m_connected)
+                return link->m_peer;
+        return nullptr;
+    }
+
+    std::string m_root;
+    Machine m_host, m_client;
+};
+
+} // namespace
+
+TEST_P(Coop_Link_Proof_Test, Forged_Transport_Commands_From_The_Hosts_Address_Change_Nothing)
+{
+    const Link_Forgery& c = GetParam();
+    constexpr u32 steps = 900, forge_at = 300, round = 100;
+    Online_Backend& client = m_client.m_context->Backend();
+    const u64 dropped = client.m_dropped[Drop_Unproven_Datagram];
+    u32 forged = 0;
+    u32 step = 0;
+    const bool done = Pump_Until([&] {
+        if (m_host.m_consumed >= forge_at && forged < c.m_datagrams) {
+            // The sequence numbers read off the wire as the forgery goes out.
+            ENetPeer* peer = Host_Peer(c.m_on_the_link_to_the_client);
+            EXPECT_NE(nullptr, peer);
+            for (u32 n = 0; peer != nullptr && n < round && forged < c.m_datagrams; ++n, ++forged)
+                EXPECT_TRUE(Link_Forger::Send_From(m_host.m_context->Backend().m_host->socket, m_client.m_context->Get_Port(),
+                                                   Link_Forger::Frame(c.m_command, *peer, c.m_sent_at_time_zero, n)));
+        }
+        if (m_host.m_consumed < steps || m_client.m_consumed < steps) {
+            m_host.Play(0, step);
+            m_client.Play(1, step);
+            ++step;
+        }
+        return m_host.m_consumed >= steps && m_client.m_consumed >= steps &&
+               m_host.m_hashes->m_hashes.size() == steps / Hash_Interval &&
+               m_client.m_hashes->m_hashes.size() == steps / Hash_Interval &&
+               client.m_dropped[Drop_Unproven_Datagram] >= dropped + c.m_datagrams;
+    });
+    EXPECT_TRUE(done) << "host " << m_host.m_consumed << " steps, " << m_host.m_hashes->m_hashes.size()
+                      << " hashes; client " << m_client.m_consumed << " steps, " << m_client.m_hashes->m_hashes.size()
+                      << " hashes; " << client.m_dropped[Drop_Unproven_Datagram] - dropped << " forged dropped";
+    EXPECT_EQ(c.m_datagrams, forged);
+    EXPECT_EQ(dropped + c.m_datagrams, client.m_dropped[Drop_Unproven_Datagram]) << "each forged datagram dropped";
+    // The hashes equal, each as the other side sent it.
+    EXPECT_EQ(m_host.m_sent_hashes, m_client.m_sent_hashes);
+    EXPECT_EQ(m_host.m_sent_hashes, m_client.m_hashes->m_hashes);
+    EXPECT_EQ(m_client.m_sent_hashes, m_host.m_hashes->m_hashes);
+    EXPECT_LT(m_host.m_longest_stall, Waiting_Screen_Seconds);
+    EXPECT_LT(m_client.m_longest_stall, Waiting_Screen_Seconds);
+    EXPECT_EQ(0u, m_host.m_context->Backend().m_links_dropped);
+    EXPECT_EQ(0u, client.m_links_dropped);
+    EXPECT_EQ(0u, m_host.m_buffer->Get_Refused_Packet_Count() + m_client.m_buffer->Get_Refused_Packet_Count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forgeries, Coop_Link_Proof_Test, ::testing::ValuesIn(g_forgeries),
+                         [](const ::testing::TestParamInfo<Link_Forgery>& info) { return std::string(info.param.m_name); });
