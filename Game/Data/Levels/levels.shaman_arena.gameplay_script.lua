@@ -5,11 +5,14 @@ local SHAMAN_DEFEATED = generate_minimd5("shaman_defeated")
 local SHAMAN_START = minimd5_from_hex("0x87902D7C")
 local WEST_OPEN = generate_minimd5("shaman_arena_west_open")
 local WEST_SHUT = generate_minimd5("shaman_arena_west_shut")
+-- The walls that keep the fight inside the camera's held view: down (sent), up (sent with false).
+local FIGHT_WALLS = generate_minimd5("shaman_arena_fight_walls")
 local updates_noted = false
 local beaten = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.shaman_arena: entered")
+    EVENT_send(FIGHT_WALLS)
     -- The sword strikes the shaman, and down the pit, where it takes a flow, only a blow of the other
     -- flow hurts it. A game that starts in the arena has not been through the levels that teach them.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
@@ -34,10 +37,12 @@ function LEVEL_on_event(flag, sender, event)
     if flag and event == SHAMAN_START and not beaten then
         debug_log("levels.shaman_arena: the battle begins, the gates shut")
         EVENT_send(WEST_SHUT)
+        EVENT_send(FIGHT_WALLS, false)
     end
     if flag and event == SHAMAN_DEFEATED and not beaten then
         beaten = true
         EVENT_send(WEST_OPEN)
+        EVENT_send(FIGHT_WALLS)
         debug_log("levels.shaman_arena: the shaman is beaten")
     end
 end

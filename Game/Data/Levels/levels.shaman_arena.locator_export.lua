@@ -4,7 +4,8 @@
 locators = {
     entry_west = { -34.0, 0.0, 0.0 },
     portal_west = { -36.0, 0.0, 0.0 },
-    checkpoint = { -24.0, -6.0, 0.0 },
+    -- Inside the fight's walls, where the camera held on the arena shows a player who starts again.
+    checkpoint = { -15.0, -6.0, 0.0 },
     plinth = { 8.0, -67.0, 0.0 },
     -- The pit's middle: under where the players fight the shaman's first appearance.
     pit_x = -9.0,
@@ -23,9 +24,10 @@ local function Report_Missing(object, what)
 end
 
 -- Points the shaman finds by id: the fixed camera's place over the arena, the height down the pit
--- where the camera stops as it follows the falling players (the view there is about 20 high), the
--- line below that view under which a falling player is caught by a rescue platform (and below which
--- the players are gathered at the end), and the barrage hands' places either side of the pit.
+-- where the camera stops as it follows the falling players (the view there is about 20 high, its
+-- bottom near -70), the line just below that view under which a falling player is caught by a
+-- rescue platform at once (and below which the players are gathered at the end), and the barrage
+-- hands' places either side of the pit.
 local function Level_Point(id, x, y)
     SPAWNER_create_decoration(DECO_DUMMY, {
         node_name_md5 = minimd5_from_hex(id), spawn_transform = ENGINE_transform(Vec3(x, y, 0)),
@@ -34,7 +36,7 @@ local function Level_Point(id, x, y)
 end
 Level_Point("0x50CDC9D2", 0.0, 0.0)
 Level_Point("0xFA5E36F0", 0.0, -60.0)
-Level_Point("0x135BE516", 0.0, -90.0)
+Level_Point("0x135BE516", 0.0, -72.0)
 Level_Point("0xB941A5AB", locators.pit_x - 8.0, -62.0)
 Level_Point("0x6568A9BE", locators.pit_x + 8.0, -62.0)
 
@@ -46,6 +48,17 @@ if Report_Missing(west_gate, "west gate") then
     -- Shut from the battle's start to the shaman's death (the gameplay script).
     west_gate:Set_Obj_Param("enable_event_id", "shaman_arena_west_open")
     west_gate:Set_Obj_Param("disable_event_id", "shaman_arena_west_shut")
+end
+
+-- The fight's walls, either side of the floor just inside the camera's held view of the arena (about
+-- 17.9 to each side of its middle): they rise as the battle begins, so that no player walks out of
+-- that still view, and fall with the shaman. The level script lowers them as the level starts.
+for _, x in ipairs({ -18.0, 18.0 }) do
+    local wall = ENTITY_create("invisible_wall", Vec3(x, 4.0, 0.0), 0.0)
+    if Report_Missing(wall, "fight wall") then
+        wall:Set_Obj_Param("event_id", "shaman_arena_fight_walls")
+        wall:Set_Size(1.6, 20.0)
+    end
 end
 
 -- The boss checkpoint: a player who falls in the fight starts again here, west of the shaman.

@@ -66,7 +66,7 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
         EXPECT_EQ(std::string::npos, log.find(step, found + 1)) << "twice: " << step;
         at = found;
     }
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
     // The second chase's beams struck the points ahead of the player (the level names them for the
     // boss to find).
     EXPECT_NE(std::string::npos, log.find("Beam attack 1 at point")) << log;
