@@ -11,6 +11,10 @@ locators = {
     pit_x = -9.0,
     rescue_bottom = -76.0,
     rescue_top = -58.5,
+    -- The middle of the camera's held view of the fight, on the floor and down the pit (about 17.9
+    -- to either side of it): between the pit's middle and the shaman's east point, so that the
+    -- checkpoint, the pit's passing platforms and the shaman's three points all lie in it.
+    camera_x = -4.5,
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -24,19 +28,18 @@ local function Report_Missing(object, what)
 end
 
 -- Points the shaman finds by id: the fixed camera's place over the arena, the height down the pit
--- where the camera stops as it follows the falling players (the view there is about 20 high, its
--- bottom near -70), the line just below that view under which a falling player is caught by a
--- rescue platform at once (and below which the players are gathered at the end), and the barrage
--- hands' places either side of the pit.
+-- where the camera stops as it follows the falling players (the view there is about 20 high), the
+-- line below that view under which a falling player is caught by a rescue platform (and below which
+-- the players are gathered at the end), and the barrage hands' places either side of the pit.
 local function Level_Point(id, x, y)
     SPAWNER_create_decoration(DECO_DUMMY, {
         node_name_md5 = minimd5_from_hex(id), spawn_transform = ENGINE_transform(Vec3(x, y, 0)),
         activation_type = DECO_ACTIVATE_ALWAYS,
     })
 end
-Level_Point("0x50CDC9D2", 0.0, 0.0)
+Level_Point("0x50CDC9D2", locators.camera_x, 0.0)
 Level_Point("0xFA5E36F0", 0.0, -60.0)
-Level_Point("0x135BE516", 0.0, -72.0)
+Level_Point("0x135BE516", 0.0, -90.0)
 Level_Point("0xB941A5AB", locators.pit_x - 8.0, -62.0)
 Level_Point("0x6568A9BE", locators.pit_x + 8.0, -62.0)
 
@@ -50,10 +53,12 @@ if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("disable_event_id", "shaman_arena_west_shut")
 end
 
--- The fight's walls, either side of the floor just inside the camera's held view of the arena (about
--- 17.9 to each side of its middle): they rise as the battle begins, so that no player walks out of
--- that still view, and fall with the shaman. The level script lowers them as the level starts.
-for _, x in ipairs({ -18.0, 18.0 }) do
+-- The fight's walls, either side of the floor just inside the camera's held view of the arena: they
+-- rise as the battle begins (the shaman wakes once a player is well inside them), so that no player
+-- walks out of that still view, and fall with the shaman. The level script lowers them as the level
+-- starts.
+for _, dx in ipairs({ -17.5, 17.5 }) do
+    local x = locators.camera_x + dx
     local wall = ENTITY_create("invisible_wall", Vec3(x, 4.0, 0.0), 0.0)
     if Report_Missing(wall, "fight wall") then
         wall:Set_Obj_Param("event_id", "shaman_arena_fight_walls")

@@ -1131,7 +1131,7 @@ ACTOR_Register_Def({
             end,
             Update = function(params, actor, dt)
                 if params.time == nil then
-                    if actor:Get_Dist(TARGET_PLAYER) < 15 then
+                    if actor:Get_Dist(TARGET_PLAYER) < 10 then
                         debug_log("entities.shaman: the battle begins")
                         params.time = 0
                         actor:Send_Event(SHAMAN_START)

@@ -150,11 +150,25 @@ inline void Expect_Kept_In_Picture(const std::string& log, const std::string& fr
     Expect_Kept_In_Picture_Between(log, begin, end, "between \"" + from + "\" and \"" + to + "\"", allowed_seconds);
 }
 
+/// How long a player may be out of the shaman's still view down its pit with its input on: the fight
+/// lets a player drop (or be carried down on a rescue platform the shaman takes back) below the view,
+/// and catches it a moment later under the view on a rescue platform.
+constexpr double Pit_Fall_Seconds = 1.5;
+
 /// A whole play, every level and every fight of it: no player with its input on stays out of its
-/// camera's picture longer than Control_Out_Of_Picture_Seconds.
+/// camera's picture longer than Control_Out_Of_Picture_Seconds, save down the shaman's pit (from its
+/// floor breaking to its end), where a fall is caught within Pit_Fall_Seconds.
 inline void Expect_Play_In_Picture(const std::string& log)
 {
-    Expect_Kept_In_Picture_Between(log, 0, log.size(), "the play", Control_Out_Of_Picture_Seconds);
+    size_t from = 0;
+    const std::string pit_begins = "entities.shaman: breaks the floor", pit_ends = "entities.shaman: beaten";
+    for (size_t pit = log.find(pit_begins); pit != std::string::npos; pit = log.find(pit_begins, from)) {
+        Expect_Kept_In_Picture_Between(log, from, pit, "the play", Control_Out_Of_Picture_Seconds);
+        const size_t end = std::min(log.find(pit_ends, pit), log.size());
+        Expect_Kept_In_Picture_Between(log, pit, end, "down the shaman's pit", Pit_Fall_Seconds);
+        from = end;
+    }
+    Expect_Kept_In_Picture_Between(log, from, log.size(), "the play", Control_Out_Of_Picture_Seconds);
 }
 
 class Play_Fixture : public ::testing::Test {

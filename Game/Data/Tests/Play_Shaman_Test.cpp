@@ -181,7 +181,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
 TEST_F(Play_Shaman_Test, A_Player_Who_Walks_East_Past_The_Shaman_Stays_In_The_Picture)
 {
     const std::string frames = m_run.Dir() + "/east.frames";
-    std::ofstream(frames) << "tessery-input-frames 1\n30 idle\n900 x=1\n900 idle\nend\n";
+    std::ofstream(frames) << "tessery-input-frames 1\n30 idle\n420 x=1\nend\n";
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
@@ -195,11 +195,11 @@ TEST_F(Play_Shaman_Test, A_Player_Who_Walks_East_Past_The_Shaman_Stays_In_The_Pi
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
-    // Held at the fight's east wall (its west face at 17.2), well short of the ground's end at 38.
+    // Held at the fight's east wall (its west face at 12.2), well short of the ground's end at 38.
     const size_t last = log.rfind("Input frames: step ");
     ASSERT_NE(std::string::npos, last) << log;
     const double x = std::strtod(log.c_str() + log.find('(', last) + 1, nullptr);
-    EXPECT_GT(x, 15.5) << "the player walked up to the fight's east wall";
-    EXPECT_LT(x, 17.2) << "the fight's east wall held the player";
+    EXPECT_GT(x, 10.5) << "the player walked up to the fight's east wall";
+    EXPECT_LT(x, 12.2) << "the fight's east wall held the player";
     Testing::Expect_Kept_In_Picture(log, "entities.shaman: the battle begins", "ended at step", 0.0);
 }
