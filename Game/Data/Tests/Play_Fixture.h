@@ -97,13 +97,15 @@ constexpr double Control_Out_Of_Picture_Seconds = 1.0;
 /// Between the log's offsets begin and end no player with its input on stays out of its camera's
 /// picture longer than allowed_seconds (0: is out at all). A stretch runs from an "Input frames:
 /// player I out of the picture at step" line to the player's next "in the picture again" or "out of
-/// the picture without control" line (the time without its input does not count); one begun before
-/// `begin` counts from there. `what` names the span in the messages.
+/// the picture without control" line (the time without its input does not count), or to the end of
+/// its program's run; one begun before `begin` counts from there. `what` names the span in the
+/// messages.
 inline void Expect_Kept_In_Picture_Between(const std::string& log, size_t begin, size_t end, const std::string& what,
                                            double allowed_seconds)
 {
     const std::string out = "Input frames: player ", gone = " out of the picture at step ",
-                      back = " in the picture again at step ", away = " out of the picture without control at step ";
+                      back = " in the picture again at step ", away = " out of the picture without control at step ",
+                      closing = "Closing gameplay and menus.";
     // The step of the line at `at` that follows its marker.
     const auto step_after = [&log](size_t at, const std::string& marker) {
         return std::strtod(log.c_str() + at + marker.size(), nullptr);
@@ -120,14 +122,14 @@ inline void Expect_Kept_In_Picture_Between(const std::string& log, size_t begin,
         const size_t before = log.rfind(left, begin);
         for (size_t at = before != std::string::npos ? before : log.find(left, begin); at != std::string::npos && at < end;
              at = log.find(left, at + 1)) {
-            const size_t returned = log.find(again, at), uncontrolled = log.find(lost, at);
-            const size_t closed = std::min(returned, uncontrolled);
+            const size_t returned = log.find(again, at), uncontrolled = log.find(lost, at), over = log.find(closing, at);
+            const size_t closed = std::min({returned, uncontrolled, over});
             if (at < begin && closed != std::string::npos && closed < begin)
                 continue;
             const double start = at < begin ? step_at(begin) : step_after(at, left);
-            const double stop = closed == std::string::npos || closed > end
-                                    ? step_at(end)
-                                    : step_after(closed, closed == returned ? again : lost);
+            const double stop = closed == std::string::npos || closed > end ? step_at(end)
+                                : closed == over                         ? step_at(over)
+                                                                         : step_after(closed, closed == returned ? again : lost);
             const double seconds = (stop - start) / 60.0;
             const std::string line = log.substr(at, log.find('\n', at) - at);
             if (allowed_seconds <= 0.0)
