@@ -54,9 +54,9 @@ if Report_Missing(west_gate, "west gate") then
 end
 
 -- The fight's walls, either side of the floor just inside the camera's held view of the arena: they
--- rise as the battle begins (the shaman wakes once a player is well inside them), so that no player
--- walks out of that still view, and fall with the shaman. The level script lowers them as the level
--- starts.
+-- rise once the battle has begun (the shaman wakes as a player comes well inside them) and every
+-- player stands on the floor between them, so that no player walks out of that still view, and fall
+-- with the shaman. The level script lowers them as the level starts and raises them.
 for _, dx in ipairs({ -17.5, 17.5 }) do
     local x = locators.camera_x + dx
     local wall = ENTITY_create("invisible_wall", Vec3(x, 4.0, 0.0), 0.0)
@@ -64,6 +64,14 @@ for _, dx in ipairs({ -17.5, 17.5 }) do
         wall:Set_Obj_Param("event_id", "shaman_arena_fight_walls")
         wall:Set_Size(1.6, 20.0)
     end
+end
+-- The floor between the walls, clear of them: in co-op the walls wait for both players to be in it,
+-- so that neither is shut out of the fight and its view.
+local fight_floor = ENTITY_create("trigger", Vec3(locators.camera_x, -2.0, 0.0), 0.0)
+if Report_Missing(fight_floor, "fight floor") then
+    fight_floor:Set_Size(32.0, 8.0)
+    fight_floor:Set_Obj_Param("players_required", 2)
+    fight_floor:Set_Obj_Param("event_id", "shaman_arena_fight_floor")
 end
 
 -- The boss checkpoint: a player who falls in the fight starts again here, west of the shaman.
