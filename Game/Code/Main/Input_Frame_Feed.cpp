@@ -66,8 +66,8 @@ bool Local_View_Bottom(float& bottom, u32& level)
 }
 
 // Whether each player's figure (the part its camera keeps in view) lies within its own camera's view,
-// where a level is being played; false when none is.
-bool Players_In_Picture(bool in[2], Vec2 where[2], u32& count)
+// and whether its input is on, where a level is being played; false when none is.
+bool Players_In_Picture(bool in[2], bool control[2], Vec2 where[2], u32& count)
 {
     Game_Manager* game = Game_Manager::Get();
     Player_Manager* players = game != nullptr && game->Is_In_Gameplay() ? game->Get_Player_Manager() : nullptr;
@@ -81,6 +81,7 @@ bool Players_In_Picture(bool in[2], Vec2 where[2], u32& count)
             in[i] = true;
             continue;
         }
+        control[i] = player->Is_Input_Enabled();
         // The view's vertical lag may leave a sliver of the figure out: that much is still in.
         constexpr float slack = 0.1f;
         const JQZ_ORVO::AA_Box_2D view = camera->Get_View_Bounds();
@@ -212,20 +213,24 @@ void Input_Frame_Feed::On_Step(const Player_Input_Frame*, u32)
             JQZ_LOG("Input frames: view bottom %.2f at step %u", double(bottom), u32(m_steps));
         }
     }
-    // When a player leaves its camera's picture and when it is back in it.
+    // When a player leaves its camera's picture, when it gets or loses its input out of it, and when
+    // it is back in it.
     bool in[2] = {true, true};
+    bool control[2] = {true, true};
     Vec2 where[2] = {};
     u32 count = 0;
-    if (m_loaded && Players_In_Picture(in, where, count))
+    if (m_loaded && Players_In_Picture(in, control, where, count))
         for (u32 i = 0; i < count; ++i) {
-            if (in[i] == !m_out_of_picture[i])
+            const Picture_State state = in[i] ? picture_in : control[i] ? picture_out : picture_out_without_control;
+            if (state == m_picture[i])
                 continue;
-            m_out_of_picture[i] = !in[i];
-            if (in[i])
+            m_picture[i] = state;
+            if (state == picture_in)
                 JQZ_LOG("Input frames: player %u in the picture again at step %u", i, u32(m_steps));
             else
-                JQZ_LOG("Input frames: player %u out of the picture at step %u (%.2f %.2f)", i, u32(m_steps),
-                        double(where[i].x), double(where[i].y));
+                JQZ_LOG("Input frames: player %u out of the picture%s at step %u (%.2f %.2f)", i,
+                        state == picture_out ? "" : " without control", u32(m_steps), double(where[i].x),
+                        double(where[i].y));
         }
     ++m_steps;
 }

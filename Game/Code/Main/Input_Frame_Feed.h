@@ -19,8 +19,10 @@
 // before that step: exactly (hexadecimal floats), then rounded.
 //
 // "Input frames: player I out of the picture at step N (x y)" says when player I's figure leaves
-// its own camera's view in a level, and "Input frames: player I in the picture again at step N" when
-// it is whole in it again.
+// its own camera's view in a level with its input on, "... out of the picture without control at
+// step N (x y)" when it leaves it, or is out of it, with its input off (either line follows the
+// other when the input changes out of view), and "Input frames: player I in the picture again at
+// step N" when it is whole in it again.
 //
 // Past the last frame nothing is pressed, and "Input frames: <path> ended at step N" is logged
 // once (N: the step that found no frame). The files are read when the first step asks for a
@@ -69,7 +71,8 @@ private:
     JQZ_ORVO::u32 m_view_level = 0;
     int m_view_settle = 0;
     /// Each player, while it is out of its camera's picture.
-    bool m_out_of_picture[2] = {false, false};
+    enum Picture_State { picture_in, picture_out, picture_out_without_control };
+    Picture_State m_picture[2] = {picture_in, picture_in};
 };
 
 /// The paths of a comma-separated list ("a,b" gives a and b; empty parts stay, for the caller to refuse).

@@ -113,10 +113,11 @@ Report_Missing(ENTITY_create("launchpad", Vec3(184.0, 0.0, 0.0), 0.0), "launch p
 -- parking place west of the run, 1-2 the first chase, 3-4 the second, 5-6 its rise beside the
 -- ledge, 7 where it falls to (and where it sleeps before the fight). The second chase ends over
 -- the lift: the cameras stay where the chase left them until the boss rises, and so frame the lift
--- and its trigger.
+-- and its trigger. Its rise starts high enough that the view held over it (6 above it, 9.5 to
+-- either side at its distance) shows the players on the ledge (15.75) from the rise's first step.
 local path = {
     { -60.0, 9.0 }, { -45.0, 9.0 }, { 95.0, 9.0 }, { 55.0, 9.0 }, { 236.0, 9.0 },
-    { 258.0, -6.0 }, { 258.0, 14.8 }, { 258.0, -30.0 },
+    { 258.0, 4.5 }, { 258.0, 14.8 }, { 258.0, -30.0 },
 }
 local dragon = ENTITY_create("entities.dragon", Vec3(path[8][1], path[8][2], 0.0), 0.0)
 if Report_Missing(dragon, "boss") then

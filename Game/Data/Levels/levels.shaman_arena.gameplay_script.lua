@@ -5,11 +5,19 @@ local SHAMAN_DEFEATED = generate_minimd5("shaman_defeated")
 local SHAMAN_START = minimd5_from_hex("0x87902D7C")
 local WEST_OPEN = generate_minimd5("shaman_arena_west_open")
 local WEST_SHUT = generate_minimd5("shaman_arena_west_shut")
+-- The walls that keep the fight inside the camera's held view: down (sent), up (sent with false);
+-- they rise once the battle has begun and every player is on the floor between them.
+local FIGHT_WALLS = generate_minimd5("shaman_arena_fight_walls")
+local FIGHT_FLOOR = generate_minimd5("shaman_arena_fight_floor")
+local battle_begun = false
+local all_on_floor = false
+local walls_up = false
 local updates_noted = false
 local beaten = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.shaman_arena: entered")
+    EVENT_send(FIGHT_WALLS)
     -- The sword strikes the shaman, and down the pit, where it takes a flow, only a blow of the other
     -- flow hurts it. A game that starts in the arena has not been through the levels that teach them.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
@@ -34,10 +42,20 @@ function LEVEL_on_event(flag, sender, event)
     if flag and event == SHAMAN_START and not beaten then
         debug_log("levels.shaman_arena: the battle begins, the gates shut")
         EVENT_send(WEST_SHUT)
+        battle_begun = true
+    end
+    if event == FIGHT_FLOOR then
+        all_on_floor = flag
+    end
+    if battle_begun and all_on_floor and not walls_up and not beaten then
+        walls_up = true
+        debug_log("levels.shaman_arena: the fight's walls rise")
+        EVENT_send(FIGHT_WALLS, false)
     end
     if flag and event == SHAMAN_DEFEATED and not beaten then
         beaten = true
         EVENT_send(WEST_OPEN)
+        EVENT_send(FIGHT_WALLS)
         debug_log("levels.shaman_arena: the shaman is beaten")
     end
 end

@@ -4,12 +4,17 @@
 locators = {
     entry_west = { -34.0, 0.0, 0.0 },
     portal_west = { -36.0, 0.0, 0.0 },
-    checkpoint = { -24.0, -6.0, 0.0 },
+    -- Inside the fight's walls, where the camera held on the arena shows a player who starts again.
+    checkpoint = { -15.0, -6.0, 0.0 },
     plinth = { 8.0, -67.0, 0.0 },
     -- The pit's middle: under where the players fight the shaman's first appearance.
     pit_x = -9.0,
     rescue_bottom = -76.0,
     rescue_top = -58.5,
+    -- The middle of the camera's held view of the fight, on the floor and down the pit (about 17.9
+    -- to either side of it): between the pit's middle and the shaman's east point, so that the
+    -- checkpoint, the pit's passing platforms and the shaman's three points all lie in it.
+    camera_x = -4.5,
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -32,7 +37,7 @@ local function Level_Point(id, x, y)
         activation_type = DECO_ACTIVATE_ALWAYS,
     })
 end
-Level_Point("0x50CDC9D2", 0.0, 0.0)
+Level_Point("0x50CDC9D2", locators.camera_x, 0.0)
 Level_Point("0xFA5E36F0", 0.0, -60.0)
 Level_Point("0x135BE516", 0.0, -90.0)
 Level_Point("0xB941A5AB", locators.pit_x - 8.0, -62.0)
@@ -46,6 +51,27 @@ if Report_Missing(west_gate, "west gate") then
     -- Shut from the battle's start to the shaman's death (the gameplay script).
     west_gate:Set_Obj_Param("enable_event_id", "shaman_arena_west_open")
     west_gate:Set_Obj_Param("disable_event_id", "shaman_arena_west_shut")
+end
+
+-- The fight's walls, either side of the floor just inside the camera's held view of the arena: they
+-- rise once the battle has begun (the shaman wakes as a player comes well inside them) and every
+-- player stands on the floor between them, so that no player walks out of that still view, and fall
+-- with the shaman. The level script lowers them as the level starts and raises them.
+for _, dx in ipairs({ -17.5, 17.5 }) do
+    local x = locators.camera_x + dx
+    local wall = ENTITY_create("invisible_wall", Vec3(x, 4.0, 0.0), 0.0)
+    if Report_Missing(wall, "fight wall") then
+        wall:Set_Obj_Param("event_id", "shaman_arena_fight_walls")
+        wall:Set_Size(1.6, 20.0)
+    end
+end
+-- The floor between the walls, clear of them: in co-op the walls wait for both players to be in it,
+-- so that neither is shut out of the fight and its view.
+local fight_floor = ENTITY_create("trigger", Vec3(locators.camera_x, -2.0, 0.0), 0.0)
+if Report_Missing(fight_floor, "fight floor") then
+    fight_floor:Set_Size(32.0, 8.0)
+    fight_floor:Set_Obj_Param("players_required", 2)
+    fight_floor:Set_Obj_Param("event_id", "shaman_arena_fight_floor")
 end
 
 -- The boss checkpoint: a player who falls in the fight starts again here, west of the shaman.

@@ -1122,15 +1122,16 @@ ACTOR_Register_Def({
     },
     states_table = {
         {
-            -- Asleep until the players are near; then its fight starts (its bar shows and the camera
-            -- holds the arena) and, two seconds later, it first appears.
+            -- Asleep until the players are near, well inside the arena's held view; then its fight
+            -- starts (its bar shows, the camera holds the arena and the fight's walls rise) and, two
+            -- seconds later, it first appears.
             __state_name__ = "STATE_WAKE_UP",
             Init = function(params, actor)
                 params.time = nil
             end,
             Update = function(params, actor, dt)
                 if params.time == nil then
-                    if actor:Get_Dist(TARGET_PLAYER) < 20 then
+                    if actor:Get_Dist(TARGET_PLAYER) < 10 then
                         debug_log("entities.shaman: the battle begins")
                         params.time = 0
                         actor:Send_Event(SHAMAN_START)

@@ -196,11 +196,11 @@ protected:
     }
 
     /// No error line, no death, the frames did not run out, no level's camera looked below its
-    /// floor's strip, and every fight kept its players in the picture.
+    /// floor's strip, and no player with its input on stayed out of the picture past a moment.
     static void Expect_Clean(const std::string& log)
     {
         Expect_View_Above_Floor(log);
-        Expect_Fights_In_Picture(log);
+        Expect_Play_In_Picture(log);
         EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
         EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
         EXPECT_EQ(std::string::npos, log.find("ended at step")) << "the frames ran out\n" << log;

@@ -169,7 +169,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     ASSERT_NE(std::string::npos, entered) << log;
     EXPECT_EQ(std::string::npos, log.find("levels.chaos_arena: entered", entered + 1)) << "the player died\n" << log;
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
 
     // Struck down, it breaks up: its wheel's platforms burst at once, its figure tears apart, and
     // three seconds on its core bursts; only then does the story end.

@@ -25,8 +25,9 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.dragon_arena"};
     // A frame of the second chase a moment after its first beam strikes ahead (two drawn frames, each
-    // eighth step drawn); one half a second after the second node lights (four drawn frames); the run
-    // ends a frame after the level has heard of the boss's death.
+    // eighth step drawn); one a quarter of a second after the second node lights (two drawn frames),
+    // before the player's blows on that node make the boss flash; the run ends a frame after the level
+    // has heard of the boss's death.
     const std::string chase = m_run.Dir() + "/dragon_chase.bmp";
     const std::string fight = m_run.Dir() + "/dragon_fight.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("dragon_arena.frames")},
@@ -34,7 +35,7 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=Beam attack 1 at point,Capture=" + chase +
                                                         ":2,Log=entities.dragon: node 2 lit,Capture=" + fight +
-                                                        ":4,Log=levels.dragon_arena: the boss is beaten"},
+                                                        ":2,Log=levels.dragon_arena: the boss is beaten"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/dragon_end.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -66,7 +67,7 @@ TEST_F(Play_Dragon_Test, The_Boss_Chases_Twice_Then_Falls_To_The_Blows_On_Its_Th
         EXPECT_EQ(std::string::npos, log.find(step, found + 1)) << "twice: " << step;
         at = found;
     }
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
     // The second chase's beams struck the points ahead of the player (the level names them for the
     // boss to find).
     EXPECT_NE(std::string::npos, log.find("Beam attack 1 at point")) << log;

@@ -90,76 +90,87 @@ inline void Expect_View_Above_Floor(const std::string& log)
     }
 }
 
-/// Through a fight (from the first `from` line to the first `to` line after it) no player's figure
-/// leaves its camera's picture ("Input frames: player I out of the picture" lines), or, with
-/// `allowed_seconds`, none stays out longer than that (where the fight's own rules carry a player
-/// out of a still view and back). A player already out when the fight begins counts from there.
-inline void Expect_Kept_In_Picture(const std::string& log, const std::string& from, const std::string& to,
-                                   double allowed_seconds = 0.0)
+/// The longest a player with its input on may be out of its camera's picture: a moment while a view
+/// turns to it, never a stretch of play.
+constexpr double Control_Out_Of_Picture_Seconds = 1.0;
+
+/// Between the log's offsets begin and end no player with its input on stays out of its camera's
+/// picture longer than allowed_seconds (0: is out at all). A stretch runs from an "Input frames:
+/// player I out of the picture at step" line to the player's next "in the picture again" or "out of
+/// the picture without control" line (the time without its input does not count), or to the end of
+/// its program's run; one begun before `begin` counts from there. `what` names the span in the
+/// messages.
+inline void Expect_Kept_In_Picture_Between(const std::string& log, size_t begin, size_t end, const std::string& what,
+                                           double allowed_seconds)
 {
-    const size_t begin = log.find(from);
-    ASSERT_NE(std::string::npos, begin) << "\"" << from << "\" is logged";
-    const size_t end = log.find(to, begin);
-    ASSERT_NE(std::string::npos, end) << "\"" << to << "\" is logged after \"" << from << "\"";
     const std::string out = "Input frames: player ", gone = " out of the picture at step ",
-                      back = " in the picture again at step ";
+                      back = " in the picture again at step ", away = " out of the picture without control at step ",
+                      closing = "Closing gameplay and menus.";
     // The step of the line at `at` that follows its marker.
     const auto step_after = [&log](size_t at, const std::string& marker) {
         return std::strtod(log.c_str() + at + marker.size(), nullptr);
     };
-    // The step count nearest before a place in the log, for a fight's edge.
+    // The step count nearest before a place in the log, for a span's edge.
     const auto step_at = [&log](size_t at) {
         const std::string step = "Input frames: step ";
         const size_t line = log.rfind(step, at);
         return line == std::string::npos ? 0.0 : std::strtod(log.c_str() + line + step.size(), nullptr);
     };
     for (char player : {'0', '1'}) {
-        const std::string left = out + player + gone, again = out + player + back;
-        // Every stretch out of the picture that overlaps the fight.
-        for (size_t at = log.rfind(left, begin) != std::string::npos ? log.rfind(left, begin) : log.find(left, begin);
-             at != std::string::npos && at < end; at = log.find(left, at + 1)) {
-            const size_t returned = log.find(again, at);
-            if (at < begin && returned != std::string::npos && returned < begin)
+        const std::string left = out + player + gone, again = out + player + back, lost = out + player + away;
+        // Every stretch out of the picture with control that overlaps the span.
+        const size_t before = log.rfind(left, begin);
+        for (size_t at = before != std::string::npos ? before : log.find(left, begin); at != std::string::npos && at < end;
+             at = log.find(left, at + 1)) {
+            const size_t returned = log.find(again, at), uncontrolled = log.find(lost, at), over = log.find(closing, at);
+            const size_t closed = std::min({returned, uncontrolled, over});
+            if (at < begin && closed != std::string::npos && closed < begin)
                 continue;
             const double start = at < begin ? step_at(begin) : step_after(at, left);
-            const double stop = returned == std::string::npos || returned > end ? step_at(end) : step_after(returned, again);
+            const double stop = closed == std::string::npos || closed > end ? step_at(end)
+                                : closed == over                         ? step_at(over)
+                                                                         : step_after(closed, closed == returned ? again : lost);
             const double seconds = (stop - start) / 60.0;
             const std::string line = log.substr(at, log.find('\n', at) - at);
             if (allowed_seconds <= 0.0)
-                ADD_FAILURE() << "between \"" << from << "\" and \"" << to << "\" the player left the picture for "
-                              << seconds << " s: " << line;
+                ADD_FAILURE() << what << ": the player left the picture for " << seconds << " s: " << line;
             else
-                EXPECT_LE(seconds, allowed_seconds)
-                    << "between \"" << from << "\" and \"" << to << "\" the player stayed out of the picture: " << line;
+                EXPECT_LE(seconds, allowed_seconds) << what << ": the player stayed out of the picture: " << line;
         }
     }
 }
 
-/// How long a player may fall out of the shaman's still view down its pit before a rescue platform
-/// lifts it back in.
-constexpr double Pit_Fall_Seconds = 3.5;
-
-/// Every boss fight of the recorded plays keeps its players in the picture (Expect_Kept_In_Picture):
-/// the shaman's pit below its floor lets them drop out for a rescue's time.
-inline void Expect_Fights_In_Picture(const std::string& log)
+/// Through a fight (from the first `from` line to the first `to` line after it) no player with its
+/// input on stays out of its camera's picture longer than allowed_seconds (0: is out at all).
+inline void Expect_Kept_In_Picture(const std::string& log, const std::string& from, const std::string& to,
+                                   double allowed_seconds = Control_Out_Of_Picture_Seconds)
 {
-    struct Fight {
-        const char* from;
-        const char* to;
-        double allowed;
-    };
-    const Fight fights[] = {
-        {"levels.golem_arena: the battle begins", "entities.golem: beaten", 0.0},
-        {"entities.spider: the battle begins", "entities.spider: beaten", 0.0},
-        {"entities.shaman: the battle begins", "entities.shaman: breaks the floor", 0.0},
-        {"entities.shaman: breaks the floor", "entities.shaman: beaten", Pit_Fall_Seconds},
-        {"levels.dragon_arena: the boss is met", "levels.dragon_arena: the boss is beaten", 0.0},
-        {"levels.chaos_arena: the boss is met", "levels.chaos_arena: the boss is beaten, the story ends", 0.0},
-        {"levels.memory_arena: the boss is met, as it was then", "levels.memory_arena: the memory fades", 0.0},
-    };
-    for (const Fight& fight : fights)
-        if (log.find(fight.from) != std::string::npos && log.find(fight.to, log.find(fight.from)) != std::string::npos)
-            Expect_Kept_In_Picture(log, fight.from, fight.to, fight.allowed);
+    const size_t begin = log.find(from);
+    ASSERT_NE(std::string::npos, begin) << "\"" << from << "\" is logged";
+    const size_t end = log.find(to, begin);
+    ASSERT_NE(std::string::npos, end) << "\"" << to << "\" is logged after \"" << from << "\"";
+    Expect_Kept_In_Picture_Between(log, begin, end, "between \"" + from + "\" and \"" + to + "\"", allowed_seconds);
+}
+
+/// How long a player may be out of the shaman's still view down its pit with its input on: the fight
+/// lets a player drop (or be carried down on a rescue platform the shaman takes back) below the view,
+/// and catches it a moment later under the view on a rescue platform.
+constexpr double Pit_Fall_Seconds = 1.5;
+
+/// A whole play, every level and every fight of it: no player with its input on stays out of its
+/// camera's picture longer than Control_Out_Of_Picture_Seconds, save down the shaman's pit (from its
+/// floor breaking to its end), where a fall is caught within Pit_Fall_Seconds.
+inline void Expect_Play_In_Picture(const std::string& log)
+{
+    size_t from = 0;
+    const std::string pit_begins = "entities.shaman: breaks the floor", pit_ends = "entities.shaman: beaten";
+    for (size_t pit = log.find(pit_begins); pit != std::string::npos; pit = log.find(pit_begins, from)) {
+        Expect_Kept_In_Picture_Between(log, from, pit, "the play", Control_Out_Of_Picture_Seconds);
+        const size_t end = std::min(log.find(pit_ends, pit), log.size());
+        Expect_Kept_In_Picture_Between(log, pit, end, "down the shaman's pit", Pit_Fall_Seconds);
+        from = end;
+    }
+    Expect_Kept_In_Picture_Between(log, from, log.size(), "the play", Control_Out_Of_Picture_Seconds);
 }
 
 class Play_Fixture : public ::testing::Test {

@@ -101,7 +101,7 @@ TEST_F(Play_Golem_Test, The_Player_Beats_The_Golem_And_Its_Key_Opens_The_Spider_
     EXPECT_NE(std::string::npos, log.find("Frame capture:", entered));
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
     Testing::Expect_View_Above_Floor(log);
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
 
     // The golem's body pushes out a player who walks into it: stepping in round after round, the
     // player never stands inside it (the golem stands at x -25, 3 wide, on the floor at -6).

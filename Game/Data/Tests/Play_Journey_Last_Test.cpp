@@ -45,7 +45,7 @@ TEST_F(Play_Journey_Last_Test, The_Last_Boss_Falls_And_The_Story_Ends_With_The_C
     EXPECT_EQ(std::string::npos, log.find(Testing::Error_Colour)) << log;
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
     Testing::Expect_View_Above_Floor(log);
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
     // The last boss has its death: it breaks apart before the story ends.
     Expect_In_Order(log, {"entities.chaos: the last blow", "entities.chaos: dying",
                           "levels.chaos_arena: the boss is beaten, the story ends"});

@@ -95,7 +95,7 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     EXPECT_EQ(std::string::npos, log.find("Boss::Checkpoint(", met)) << "no checkpoint report";
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
     Testing::Expect_View_Above_Floor(log);
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
 
     // The memory's frame shows the green band of the hero's second look; back in the hub the hero
     // wears its own look, without the band.

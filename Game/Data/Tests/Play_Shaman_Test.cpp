@@ -92,7 +92,7 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
         ASSERT_NE(std::string::npos, found) << step << "\n" << log;
         at = found + 1;
     }
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
     // Beaten down the pit, after its revenge: never on the floor.
     EXPECT_LT(log.find("entities.shaman: takes its revenge"), log.find("entities.shaman: beaten"));
     const size_t beaten = log.find("entities.shaman: beaten");
@@ -176,12 +176,12 @@ TEST_F(Play_Shaman_Test, The_Player_Beats_The_Shaman_And_Is_Sent_Down_To_The_Hub
     EXPECT_GT(east, area / 800) << "the east hand shows";
 }
 
-// A player who walks past the shaman to the arena's east wall and stands there while it fights on
-// the floor stays in the picture: the fight's fixed view gives way as far as the player goes.
+// A player who walks east past the shaman while it fights on the floor is stopped by the fight's
+// east wall at the edge of the camera's held view of the arena, and stays in the picture.
 TEST_F(Play_Shaman_Test, A_Player_Who_Walks_East_Past_The_Shaman_Stays_In_The_Picture)
 {
     const std::string frames = m_run.Dir() + "/east.frames";
-    std::ofstream(frames) << "tessery-input-frames 1\n30 idle\n900 x=1\n900 idle\nend\n";
+    std::ofstream(frames) << "tessery-input-frames 1\n30 idle\n420 x=1\nend\n";
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
@@ -195,9 +195,11 @@ TEST_F(Play_Shaman_Test, A_Player_Who_Walks_East_Past_The_Shaman_Stays_In_The_Pi
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
-    // At the east wall (the ground's end at 38, less the player's half width).
+    // Held at the fight's east wall (its west face at 12.2), well short of the ground's end at 38.
     const size_t last = log.rfind("Input frames: step ");
     ASSERT_NE(std::string::npos, last) << log;
-    EXPECT_GT(std::strtod(log.c_str() + log.find('(', last) + 1, nullptr), 37.0) << "the player reached the east wall";
-    Testing::Expect_Kept_In_Picture(log, "entities.shaman: the battle begins", "ended at step");
+    const double x = std::strtod(log.c_str() + log.find('(', last) + 1, nullptr);
+    EXPECT_GT(x, 10.5) << "the player walked up to the fight's east wall";
+    EXPECT_LT(x, 12.2) << "the fight's east wall held the player";
+    Testing::Expect_Kept_In_Picture(log, "entities.shaman: the battle begins", "ended at step", 0.0);
 }

@@ -109,7 +109,7 @@ TEST_F(Play_Spider_Test, The_Turret_Beam_Beats_The_Spider_And_Its_Death_Opens_Th
     }
     EXPECT_GT(Furthest_East(log), 36.0) << "the player walked out east";
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
-    Testing::Expect_Fights_In_Picture(log);
+    Testing::Expect_Play_In_Picture(log);
     // In the dark flow the spider's dark spit charges the player, who lives through the fight.
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
 }

@@ -87,7 +87,7 @@ void Camera_Position_Solver::Restart_Interpolations(const Camera_Area_Result& ch
 }
 
 void Camera_Position_Solver::Update(float dt, const Vec2& p, const Vec3* override_point,
-                                    const Camera_Control_Data* control, const Camera_Override_Framing& held)
+                                    const Camera_Control_Data* control)
 {
     // 1. The area: a control area the focus is in, else the last change area it entered.
     Camera_Area_Result chosen = m_latched;
@@ -148,18 +148,11 @@ void Camera_Position_Solver::Update(float dt, const Vec2& p, const Vec3* overrid
         z = m_z_lerp.start + (target_z - m_z_lerp.start) * Smoothstep(m_z_lerp.time, m_z_lerp.duration);
     }
 
-    // 6. The focus stays in view. A point given from outside keeps it too (a fight's framing must
-    // not lose its player), except where its left limit holds the view's edge.
-    if (override_point == nullptr || held.keep_focus) {
+    // 6. The focus stays in view, unless a point given from outside holds the view.
+    if (override_point == nullptr) {
         Get_View_Half_Extents(std::fabs(z), hw, hh);
-        const bool whole = override_point != nullptr;
-        const float half_width = whole ? Held_Half_Width : Focus_Half_Width;
-        const float bottom = whole ? Held_Bottom : Focus_Bottom;
-        const float top = whole ? Held_Top : Focus_Top;
-        xy.x = std::min(std::max(xy.x, p.x + half_width - hw), p.x - half_width + hw);
-        xy.y = std::min(std::max(xy.y, p.y + top - hh), p.y + bottom + hh);
-        if (whole)
-            xy.x = std::max(xy.x, held.left_limit + hw);
+        xy.x = std::min(std::max(xy.x, p.x + Focus_Half_Width - hw), p.x - Focus_Half_Width + hw);
+        xy.y = std::min(std::max(xy.y, p.y + Focus_Top - hh), p.y + Focus_Bottom + hh);
     }
 
     // 7, 8.

@@ -8,13 +8,6 @@
 
 class Entity_State_Recorder;
 
-/// How a camera given a point to look at treats its focus: kept in view unless keep_focus is off,
-/// the view's left edge never left of left_limit.
-struct Camera_Override_Framing {
-    bool keep_focus = true;
-    float left_limit = -3.4028235e38f;
-};
-
 class Camera_Position_Solver {
 public:
     /// The distance a camera keeps unless an area gives one.
@@ -24,16 +17,11 @@ public:
     static constexpr float Focus_Half_Width = 0.4f;
     static constexpr float Focus_Bottom = 0.2f;
     static constexpr float Focus_Top = 1.8f;
-    /// What a camera held on a point keeps of its player in view: the whole figure with its sword's
-    /// reach, this much to each side of the feet's x, from Held_Bottom to Held_Top above them.
-    static constexpr float Held_Half_Width = 1.5f;
-    static constexpr float Held_Bottom = -0.3f;
-    static constexpr float Held_Top = 2.6f;
 
     /// One step toward the focus p (entity position) through control's areas (may be null); with an
-    /// override the target is that point instead, and the focus stays in view as framing says.
-    void Update(float dt, const JQZ_ORVO::Vec2& p, const JQZ_ORVO::Vec3* override_point, const Camera_Control_Data* control,
-                const Camera_Override_Framing& framing = Camera_Override_Framing());
+    /// override the target is that point instead and the focus need not stay in view (whoever sets
+    /// the point frames what it must).
+    void Update(float dt, const JQZ_ORVO::Vec2& p, const JQZ_ORVO::Vec3* override_point, const Camera_Control_Data* control);
     /// Stands at point at once: both interpolations stop and the motion is zero.
     void Reset_To(const JQZ_ORVO::Vec3& point);
 

@@ -33,11 +33,10 @@ void Ingame_Camera::Update(float dt, const Player_Input_Frame&, u32 focus)
 {
     const Player_Roster* players = Level_Player_Roster(m_level);
     Vec2 p;
-    const bool found = players != nullptr && players->Get_Camera_Focus(focus, p);
-    Update_Focus(dt, found ? &p : nullptr, found && players->Is_Camera_Focus_Shown(focus));
+    Update_Focus(dt, players != nullptr && players->Get_Camera_Focus(focus, p) ? &p : nullptr);
 }
 
-void Ingame_Camera::Update_Focus(float dt, const Vec2* focus, bool shown)
+void Ingame_Camera::Update_Focus(float dt, const Vec2* focus)
 {
     switch (m_mode) {
     case mode_cutscene:
@@ -54,7 +53,7 @@ void Ingame_Camera::Update_Focus(float dt, const Vec2* focus, bool shown)
             if (!m_smooth_fixed)
                 m_solver.Reset_To(m_fixed_point);
             const Vec2 p = focus != nullptr ? *focus : Vec2{m_fixed_point.x, m_fixed_point.y};
-            Follow(dt, p, &m_fixed_point, m_fixed_keeps_focus && focus != nullptr && shown);
+            Follow(dt, p, &m_fixed_point);
             break;
         }
         [[fallthrough]];
@@ -65,12 +64,9 @@ void Ingame_Camera::Update_Focus(float dt, const Vec2* focus, bool shown)
     }
 }
 
-void Ingame_Camera::Follow(float dt, const Vec2& p, const Vec3* override_point, bool keep_focus)
+void Ingame_Camera::Follow(float dt, const Vec2& p, const Vec3* override_point)
 {
-    Camera_Override_Framing framing;
-    framing.keep_focus = keep_focus;
-    framing.left_limit = m_left_limit;
-    m_solver.Update(dt, p, override_point, m_control.get(), framing);
+    m_solver.Update(dt, p, override_point, m_control.get());
     const Vec2 position = m_solver.Get_Position();
     if (m_last_follow.x != FLT_MAX) {
         float hw, hh;
@@ -125,15 +121,9 @@ void Ingame_Camera::Set_Fixed_Mode(bool on, bool smooth)
     m_smooth_fixed = smooth;
     m_fixed_point = Unset_Point;
     m_framing = Unset_Point;
-    m_left_limit = -FLT_MAX;
-    m_fixed_keeps_focus = true;
 }
 
-void Ingame_Camera::Set_Fixed_Point(const Vec3& point)
-{
-    m_fixed_point = point;
-    m_left_limit = -FLT_MAX;
-}
+void Ingame_Camera::Set_Fixed_Point(const Vec3& point) { m_fixed_point = point; }
 
 bool Ingame_Camera::Fit_Points(const Vec2* points, u32 count, float margin, float left_limit, const Vec2& offset)
 {
@@ -167,7 +157,6 @@ bool Ingame_Camera::Fit_Points(const Vec2* points, u32 count, float margin, floa
         target.x = left_limit + hw;
     m_framing = {target.x, target.y, -distance};
     Set_Fixed_Point(m_framing);
-    m_left_limit = left_limit;
     return true;
 }
 
@@ -199,7 +188,7 @@ Ref_Ptr<Ingame_Camera> Create_Ingame_Camera(u32 name_id) { return Ref_Ptr<Ingame
 
 void Ingame_Camera::Record_State(Entity_State_Recorder& recorder, u32 owner_id) const
 {
-    const u32 state[26] = {m_mode,
+    const u32 state[24] = {m_mode,
                            State_Bits(m_path.from.x),   State_Bits(m_path.from.y),   State_Bits(m_path.from.z),
                            State_Bits(m_path.to.x),     State_Bits(m_path.to.y),     State_Bits(m_path.to.z),
                            State_Bits(m_path.time),     State_Bits(m_path.duration), u32(m_path.with_z),
@@ -208,8 +197,7 @@ void Ingame_Camera::Record_State(Entity_State_Recorder& recorder, u32 owner_id) 
                            State_Bits(m_fixed_point.x), State_Bits(m_fixed_point.y), State_Bits(m_fixed_point.z),
                            State_Bits(m_framing.x),     State_Bits(m_framing.y),     State_Bits(m_framing.z),
                            State_Bits(m_last_follow.x), State_Bits(m_last_follow.y),
-                           State_Bits(m_lag.x),         State_Bits(m_lag.y),
-                           State_Bits(m_left_limit),    u32(m_fixed_keeps_focus)};
+                           State_Bits(m_lag.x),         State_Bits(m_lag.y)};
     recorder.Record(owner_id, 1, state, sizeof state, 0);
     m_solver.Record_State(recorder, owner_id, 2);
 }

@@ -42,9 +42,8 @@ public:
 
     /// One gameplay step with the player of index focus as the focus (what the player manager reports).
     virtual void Update(float dt, const Player_Input_Frame& frame, JQZ_ORVO::u32 focus);
-    /// The same with the focus given: its entity position (null: no focus, a follow step does nothing);
-    /// a focus not shown is followed but not kept in view of a fixed point.
-    void Update_Focus(float dt, const JQZ_ORVO::Vec2* focus, bool shown = true);
+    /// The same with the focus given: its entity position (null: no focus, a follow step does nothing).
+    void Update_Focus(float dt, const JQZ_ORVO::Vec2* focus);
 
     JQZ_ORVO::Vec2 Get_Position_XY() const { return {m_output.x, m_output.y}; }
     const JQZ_ORVO::Vec3& Get_Position() const { return m_output; }
@@ -66,13 +65,8 @@ public:
     /// cleared. While no point is set the camera keeps following.
     virtual void Set_Fixed_Mode(bool on, bool smooth);
     virtual void Set_Fixed_Point(const JQZ_ORVO::Vec3& point);
-    /// Whether the fixed point gives way to keep the player whole in view (the default, again at
-    /// every Set_Fixed_Mode); a fight whose rules need players to leave a fixed view turns it off.
-    void Set_Fixed_Keeps_Focus(bool keep) { m_fixed_keeps_focus = keep; }
-    bool Does_Fixed_Keep_Focus() const { return m_fixed_keeps_focus; }
     /// Frames count points with margin around them, the view's left edge kept at or right of
-    /// left_limit (also while the focus is kept in view), and makes that the fixed point. False for
-    /// no points.
+    /// left_limit, and makes that the fixed point. False for no points.
     virtual bool Fit_Points(const JQZ_ORVO::Vec2* points, JQZ_ORVO::u32 count, float margin, float left_limit,
                             const JQZ_ORVO::Vec2& offset);
     const JQZ_ORVO::Vec3& Get_Fixed_Point() const { return m_fixed_point; }
@@ -91,7 +85,7 @@ public:
     void Record_State(Entity_State_Recorder& recorder, JQZ_ORVO::u32 owner_id) const;
 
 private:
-    void Follow(float dt, const JQZ_ORVO::Vec2& p, const JQZ_ORVO::Vec3* override_point, bool keep_focus = true);
+    void Follow(float dt, const JQZ_ORVO::Vec2& p, const JQZ_ORVO::Vec3* override_point);
 
     JQZ_ORVO::u32 m_mode = mode_follow;
     Cutscene_Path m_path;
@@ -101,9 +95,6 @@ private:
     bool m_smooth_fixed = true;
     JQZ_ORVO::Vec3 m_fixed_point;
     JQZ_ORVO::Vec3 m_framing;
-    /// The left limit of the last framing of points; none after a fixed point given directly.
-    float m_left_limit = -3.4028235e38f;
-    bool m_fixed_keeps_focus = true;
     JQZ_ORVO::Vec2 m_last_follow;
     JQZ_ORVO::Vec2 m_lag = {0.0f, 0.0f};
     std::unique_ptr<Camera_Control_Data> m_control;

@@ -221,72 +221,21 @@ TEST_F(Ingame_Camera_Test, Fixed_Mode_Jumps_Or_Eases_To_Its_Point_And_Waits_For_
     Follow({0.0f, 0.0f}); // no point yet: still following
     EXPECT_NEAR(m_camera->Get_Position().x, 0.0f, 1e-4f);
     m_camera->Set_Fixed_Point({-15.0f, 2.0f, -80.0f});
-    Follow({-10.0f, 0.0f});
+    Follow({30.0f, 0.0f});
     EXPECT_LT(m_camera->Get_Position().x, 0.0f);
-    EXPECT_GT(m_camera->Get_Position().x, -15.0f) << "eased";
-    Follow({-10.0f, 0.0f}, 600);
+    EXPECT_GT(m_camera->Get_Position().x, -15.0f) << "eased, and the focus far off does not matter";
+    Follow({30.0f, 0.0f}, 600);
     EXPECT_NEAR(m_camera->Get_Position().x, -15.0f, 1e-3f);
     EXPECT_NEAR(m_camera->Get_Position().z, -80.0f, 1e-3f);
 
     m_camera->Set_Fixed_Mode(true, false);
     m_camera->Set_Fixed_Point({15.0f, 2.0f, -60.0f});
-    Follow({10.0f, 0.0f});
+    Follow({-30.0f, 0.0f});
     EXPECT_NEAR(m_camera->Get_Position().x, 15.0f, 1e-4f) << "at once";
     EXPECT_EQ(m_camera->Get_Position().z, -60.0f);
     m_camera->Set_Fixed_Mode(false, false);
     Follow({-10.0f, 0.0f}, 600);
     EXPECT_NEAR(m_camera->Get_Position().x, -10.0f, 1e-3f) << "following again";
-}
-
-// A fixed point gives way as far as it must for its player's whole figure to stay in view, on either
-// side and above or below; a fight whose rules need the player out of a still view turns that off,
-// and the left limit of a framing of points holds the view's edge whatever the player does.
-TEST_F(Ingame_Camera_Test, A_Fixed_Point_Keeps_Its_Player_Whole_In_View_Unless_Told_Not_To)
-{
-    constexpr float w = Camera_Position_Solver::Held_Half_Width;
-    float hw, hh;
-    Get_View_Half_Extents(80.0f, hw, hh);
-    struct Row {
-        const char* what;
-        Vec2 player;
-        bool keep;
-        Vec2 expected;
-    };
-    const Row rows[] = {
-        {"in view: the point itself", {-10.0f, 0.0f}, true, {0.0f, 2.0f}},
-        {"far right: at the view's right edge", {30.0f, 0.0f}, true, {30.0f + w - hw, 2.0f}},
-        {"far left: at the view's left edge", {-30.0f, 0.0f}, true, {-30.0f - w + hw, 2.0f}},
-        {"high above: at the view's top", {0.0f, 20.0f}, true,
-         {0.0f, 20.0f + Camera_Position_Solver::Held_Top - hh}},
-        {"far below: at the view's bottom", {0.0f, -20.0f}, true,
-         {0.0f, -20.0f + Camera_Position_Solver::Held_Bottom + hh}},
-        {"far right, not kept: the point", {30.0f, 0.0f}, false, {0.0f, 2.0f}},
-    };
-    for (const Row& row : rows) {
-        Ref_Ptr<Ingame_Camera> camera = Create_Ingame_Camera(1);
-        camera->Set_Locator_Paths(m_paths);
-        camera->Set_Fixed_Mode(true, false);
-        camera->Set_Fixed_Point({0.0f, 2.0f, -80.0f});
-        camera->Set_Fixed_Keeps_Focus(row.keep);
-        camera->Update_Focus(Camera_Step, &row.player);
-        EXPECT_NEAR(camera->Get_Position().x, row.expected.x, 1e-3f) << row.what;
-        EXPECT_NEAR(camera->Get_Position().y, row.expected.y, 1e-3f) << row.what;
-        // A hidden player is no one's to keep in view.
-        camera->Update_Focus(Camera_Step, &row.player, false);
-        EXPECT_NEAR(camera->Get_Position().x, 0.0f, 1e-3f) << row.what << ", hidden";
-    }
-    // Set_Fixed_Mode keeps the player again.
-    m_camera->Set_Fixed_Keeps_Focus(false);
-    m_camera->Set_Fixed_Mode(true, false);
-    EXPECT_TRUE(m_camera->Does_Fixed_Keep_Focus());
-
-    // A framing's left limit (the view's left edge at x 0) holds against a player left behind it.
-    m_camera->Force_Bounds({0.0f, 0.0f, 0.0f, 0.0f});
-    const Vec2 points[] = {{0.0f, 0.0f}, {10.0f, 0.0f}};
-    ASSERT_TRUE(m_camera->Fit_Points(points, 2, 1.0f, 0.0f, {0.0f, 0.0f}));
-    const Vec2 behind{-6.0f, 0.0f};
-    m_camera->Update_Focus(Camera_Step, &behind);
-    EXPECT_NEAR(m_camera->Get_View_Bounds().min_x, 0.0f, 1e-4f) << "the limit holds";
 }
 
 TEST_F(Ingame_Camera_Test, Fit_Points_Frames_Them_And_Keeps_The_Left_Edge_At_The_Limit)

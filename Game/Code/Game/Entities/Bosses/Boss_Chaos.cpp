@@ -37,6 +37,13 @@ using JQZ_Core_Dec_2005::Generate_MiniMD5;
 namespace {
 
 constexpr float k_pi = 3.14159265358979f;
+// A player's figure with its sword's reach: this much to each side of its feet, from Figure_Bottom to
+// Figure_Top above them.
+constexpr float Figure_Half_Width = 1.5f;
+constexpr float Figure_Bottom = -0.3f;
+constexpr float Figure_Top = 2.6f;
+// How long the view takes to turn from the boss to a player who gets its input back out of sight.
+constexpr float Turn_To_Player_Time = 0.75f;
 
 constexpr float wheel_speed[Boss_Chaos::phase_count] = {2.0f, -6.0f, 10.0f};
 constexpr float layer_mults[Boss_Chaos::phase_count][4] = {{0, 0, 1, 1}, {1, 1, 1, 1}, {-1, -1, 1, 1}};
@@ -439,10 +446,10 @@ float Boss_Chaos::Holding_Distance(u32 index, float distance, float share) const
     if (player == nullptr || !player->Is_Visible())
         return distance;
     const Vec2 p = player->Get_Position();
-    const float left = std::min(m_position.x - boss_reach, p.x - Camera_Position_Solver::Held_Half_Width);
-    const float right = std::max(m_position.x + boss_reach, p.x + Camera_Position_Solver::Held_Half_Width);
-    const float bottom = std::min(m_position.y - boss_reach, p.y + Camera_Position_Solver::Held_Bottom);
-    const float top = std::max(m_position.y + boss_reach, p.y + Camera_Position_Solver::Held_Top);
+    const float left = std::min(m_position.x - boss_reach, p.x - Figure_Half_Width);
+    const float right = std::max(m_position.x + boss_reach, p.x + Figure_Half_Width);
+    const float bottom = std::min(m_position.y - boss_reach, p.y + Figure_Bottom);
+    const float top = std::max(m_position.y + boss_reach, p.y + Figure_Top);
     float v = 0.0f, aspect = 1.0f;
     Get_View_Shape(v, aspect);
     if (!(v > 0.0f) || !(aspect > 0.0f))
@@ -450,6 +457,20 @@ float Boss_Chaos::Holding_Distance(u32 index, float distance, float share) const
     const float needed = std::max((right - left) * 0.5f / (v * aspect), (top - bottom) * 0.5f / v);
     const float far = std::fabs(distance);
     return needed > far ? -(far + (needed - far) * std::clamp(share, 0.0f, 1.0f)) : distance;
+}
+
+Vec3 Boss_Chaos::Point_Keeping_Player(u32 index, const Vec3& point) const
+{
+    const Player_Manager* players = Players(m_level);
+    const Player_Actor* player = players != nullptr ? players->Get_Player(index) : nullptr;
+    if (player == nullptr || !player->Is_Visible())
+        return point;
+    float hw, hh;
+    Get_View_Half_Extents(std::fabs(point.z), hw, hh);
+    const Vec2 p = player->Get_Position();
+    const float x = std::min(std::max(point.x, p.x + Figure_Half_Width - hw), p.x - Figure_Half_Width + hw);
+    const float y = std::min(std::max(point.y, p.y + Figure_Top - hh), p.y + Figure_Bottom + hh);
+    return {x, y, point.z};
 }
 
 void Boss_Chaos::Update_Intro(float dt)
@@ -515,7 +536,17 @@ void Boss_Chaos::Update_Intro(float dt)
             m_intro_state = 14;
         }
         break;
-    case 14:
+    case 14: {
+        // The players move again: the view stays on the boss only as far as it keeps them in sight,
+        // turning to a player out of it within a moment.
+        const float k = std::clamp(m_intro_timer / Turn_To_Player_Time, 0.0f, 1.0f);
+        const float turn = k * k * (3.0f - 2.0f * k);
+        for (u32 i = 0; i < Level_Services::camera_count; ++i)
+            if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
+                const Vec3 boss{m_position.x, m_position.y, camera->Get_Fixed_Point().z};
+                const Vec3 kept = Point_Keeping_Player(i, boss);
+                camera->Set_Fixed_Point({boss.x + (kept.x - boss.x) * turn, boss.y + (kept.y - boss.y) * turn, boss.z});
+            }
         if (m_intro_timer > (m_flashback ? 13.0f : 3.0f)) {
             m_intro_timer = 0.0f;
             m_intro_state = 15;
@@ -525,6 +556,7 @@ void Boss_Chaos::Update_Intro(float dt)
             }
         }
         break;
+    }
     case 15: {
         const float e = (1.0f - std::cos(m_intro_timer / 3.0f * k_pi)) * 0.5f;
         for (u32 i = 0; i < Level_Services::camera_count; ++i) {
@@ -534,7 +566,8 @@ void Boss_Chaos::Update_Intro(float dt)
                 continue;
             m_cam_distance += (-95.0f - m_cam_distance) * 0.02f;
             m_cam_pos[i] = Lerp(m_position, Vec2{player->Get_Center_Pos().x, 132.5f}, e);
-            camera->Set_Fixed_Point({m_cam_pos[i].x, m_cam_pos[i].y, Holding_Distance(i, m_cam_distance, 1.0f - e)});
+            camera->Set_Fixed_Point(
+                Point_Keeping_Player(i, {m_cam_pos[i].x, m_cam_pos[i].y, Holding_Distance(i, m_cam_distance, 1.0f - e)}));
         }
         if (m_intro_timer > 3.0f) {
             m_intro_timer = 0.0f;

@@ -98,6 +98,9 @@ private:
     /// The distance (negative) at which camera index holds both the boss's figure and its player's
     /// whole, as far as share (0 to 1) of the way from distance; distance itself when that holds them.
     float Holding_Distance(JQZ_ORVO::u32 index, float distance, float share) const;
+    /// The point moved as little as it takes for camera index, looking from it, to show its player's
+    /// whole figure (a hidden player: the point itself).
+    JQZ_ORVO::Vec3 Point_Keeping_Player(JQZ_ORVO::u32 index, const JQZ_ORVO::Vec3& point) const;
     void Set_Players_Input(bool on);
     void Set_Players_Visible(bool on);
     void Start_Tractor_Beam(float hold);

@@ -387,10 +387,6 @@ void Boss_Shaman::Start_Collapse(bool from_checkpoint)
     if (m_collapse_platforms.size() < collapse_count)
         JQZ_LOG_ERROR("Boss_Shaman: the level is unfit: %u collapse platforms of group 0x%08X, %u needed",
                       static_cast<u32>(m_collapse_platforms.size()), group_collapse, collapse_count);
-    // Down the pit the view is the fight's own: it follows the falling players down at the offset
-    // the fall began with and then holds still, and a player who drops out of it is caught below it
-    // by a rescue platform and lifted back in.
-    Set_Cameras_Keep_Players(false);
     Send_Invoke_Event(send_collapse_begins);
     Start_Infinite_Camera_Shake(1.0f);
     One_Shot(fx_collapse, Entity_Position(m_floor_obj));
@@ -683,13 +679,6 @@ void Boss_Shaman::Set_Scroll_Speeds(float factor_of_base)
 {
     for (u32 i = 0; i < scroll_track_count; ++i)
         m_scroll_speeds[i] = scroll_tracks[i].base_speed * factor_of_base;
-}
-
-void Boss_Shaman::Set_Cameras_Keep_Players(bool keep)
-{
-    for (u32 i = 0; i < Level_Services::camera_count; ++i)
-        if (Ingame_Camera* camera = Level_Camera(m_level, i))
-            camera->Set_Fixed_Keeps_Focus(keep);
 }
 
 void Boss_Shaman::Set_Fixed_Camera_Point(float y)

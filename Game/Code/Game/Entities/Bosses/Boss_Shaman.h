@@ -169,8 +169,6 @@ private:
     void One_Shot(JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& at);
     void Level_Effect(Effect_Ref& out, JQZ_ORVO::u32 effect_id, JQZ_ORVO::u32 point_id);
     void Set_Fixed_Camera_Point(float y);
-    /// Whether the fixed cameras give way to keep their players in view.
-    void Set_Cameras_Keep_Players(bool keep);
     void Set_Scroll_Speeds(float factor_of_base);
     void Set_Platform_Speed(float factor);
     void Place_On_Start(Platform_Normal& platform);

@@ -23,8 +23,6 @@ public:
     virtual float Get_Health_Factor() const = 0;
     /// Where the camera of player index looks; false without that player.
     virtual bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const = 0;
-    /// Whether player index is shown (a hidden player is no one's to keep in view).
-    virtual bool Is_Camera_Focus_Shown(JQZ_ORVO::u32 index) const { return index < Get_Player_Count(); }
     /// Whether any player's collision box overlaps box.
     virtual bool Is_Any_Player_In_Box(const JQZ_ORVO::AA_Box_2D& box) const = 0;
     /// The roster as the game's player manager, null for any other roster.

@@ -342,12 +342,6 @@ bool Player_Manager::Get_Camera_Focus(u32 index, Vec2& out) const
     return true;
 }
 
-bool Player_Manager::Is_Camera_Focus_Shown(u32 index) const
-{
-    const Player_Actor* player = Get_Player(index);
-    return player != nullptr && player->Is_Visible();
-}
-
 bool Player_Manager::Is_Any_Player_Walking() const
 {
     for (u32 i = 0; i < m_count; ++i)

@@ -101,7 +101,6 @@ public:
     bool Any_Player_Has_Any_Item() const;
     /// Where the camera of player index looks: the player's position (feet); false without it.
     bool Get_Camera_Focus(JQZ_ORVO::u32 index, JQZ_ORVO::Vec2& out) const override;
-    bool Is_Camera_Focus_Shown(JQZ_ORVO::u32 index) const override;
     /// True when at least one player walks under automatic control.
     virtual bool Is_Any_Player_Walking() const;
     /// True when every player stands on the ground.

@@ -4,6 +4,8 @@
 #include "World_Fixture.h"
 #include "Chaos_Fight_Fixture.h"
 
+#include "Game/Camera/Ingame_Camera.h"
+#include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Collision/Collision_Manager.h"
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
@@ -374,6 +376,42 @@ TEST_F(Boss_Chaos_Arena_Test, The_Fight_Starts_With_The_Players_In_The_Rotaters_
     Start_Fight(boss);
     EXPECT_TRUE(beam->Is_Active(0u));
     EXPECT_TRUE(beam->Is_Active(1u));
+}
+
+// The introduction turns the view to the boss while the players' input is off and leaves a player far
+// from it out of the picture; once their input is back the view keeps each player's figure in sight
+// within a moment, and eases from the boss to its place over the floor without losing it.
+TEST_F(Boss_Chaos_Arena_Test, The_Introduction_Keeps_A_Player_In_Sight_Once_Its_Input_Is_Back)
+{
+    New_Arena({-40.0f, 124.0f}, false);
+    Ref_Ptr<Ingame_Camera> camera = Create_Ingame_Camera(1);
+    camera->Set_Location({-40.0f, 129.0f, -74.0f}, true);
+    m_level_services.cameras[0] = camera.Get();
+    Boss_Chaos& boss = Spawn_Boss();
+    const Player_Actor& player = *m_players->Get_Player(0);
+    // Whether the view from the camera's fixed point shows the player's figure.
+    const auto shows_player = [&] {
+        const Vec3 point = camera->Get_Fixed_Point();
+        float hw, hh;
+        Get_View_Half_Extents(std::fabs(point.z), hw, hh);
+        const Vec2 p = player.Get_Position();
+        return p.x - 0.4f >= point.x - hw && p.x + 0.4f <= point.x + hw && p.y + 0.2f >= point.y - hh &&
+               p.y + 1.8f <= point.y + hh;
+    };
+    Invoke("boss_reached", 1);
+    Run(boss, 60 * 7);
+    ASSERT_FALSE(player.Is_Input_Enabled()) << "the introduction's cinematic part";
+    EXPECT_NEAR(camera->Get_Fixed_Point().x, boss.Get_Position().x, 1e-3f) << "the view on the boss";
+    EXPECT_FALSE(shows_player()) << "a player far from the boss is out of its view";
+    Run(boss, 30);
+    ASSERT_TRUE(player.Is_Input_Enabled());
+    // Within a second of its input coming back, and from then on through the introduction's end.
+    Run(boss, 40);
+    for (int step = 0; step < 60 * 6; ++step) {
+        ASSERT_TRUE(shows_player()) << "step " << step;
+        Run(boss, 1);
+    }
+    m_level_services.cameras[0] = nullptr;
 }
 
 } // namespace
