@@ -2,8 +2,9 @@
 // ledge, the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
 // platform, where a frame of the fight is captured, showing the boss, its platforms' grids and its
-// bar; and the same frames played on break every node of its wheel until the boss falls and the
-// story ends.
+// bar; and the same frames played on break every node of its wheel until the boss falls, the
+// cameras close up on the player who struck last, its explosions burst round it and the story
+// ends.
 // Runs of the real program, headless and small.
 #include "Frame_Pixels.h"
 #include "Play_Fixture.h"
@@ -130,17 +131,15 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
-    // Frames of the wheel once its last node went (its platforms still turning), of the boss struck
-    // down and of its core's burst; the run ends a frame after the story's end.
-    const std::string wheel = m_run.Dir() + "/wheel.bmp", struck = m_run.Dir() + "/struck.bmp",
-                      burst = m_run.Dir() + "/burst.bmp";
+    // Frames of the wheel once its last node went (its platforms still turning) and of its
+    // explosions two seconds into its death; the run ends a frame after the story's end.
+    const std::string wheel = m_run.Dir() + "/wheel.bmp", burst = m_run.Dir() + "/burst.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("chaos_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=Node activated. Total count: 5,Capture=" + wheel +
-                                                        ":2,Log=entities.chaos: its wheel breaks apart,Capture=" + struck +
-                                                        ":2,Log=entities.chaos: its core bursts,Capture=" + burst +
-                                                        ":2,Log=the boss is beaten, the story ends"},
+                                                        ":2,Log=entities.chaos: the close-up on player 0,Capture=" + burst +
+                                                        ":15,Log=the boss is beaten, the story ends"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/chaos_end.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -171,10 +170,9 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
     Testing::Expect_Play_In_Picture(log);
 
-    // Struck down, it breaks up: its wheel's platforms burst at once, its figure tears apart, and
-    // three seconds on its core bursts; only then does the story end.
-    const char* const death[] = {"entities.chaos: the last blow", "entities.chaos: its wheel breaks apart",
-                                 "entities.chaos: its core bursts",
+    // Struck down, it holds the cameras on the player who struck the wheel's last node, where that
+    // player stands (in the slow motion of its death the player hardly moves), until the story ends.
+    const char* const death[] = {"entities.chaos: the last blow", "entities.chaos: the close-up on player 0 at ",
                                  "levels.chaos_arena: the boss is beaten, the story ends"};
     at = 0;
     for (const char* step : death) {
@@ -182,8 +180,20 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
         ASSERT_NE(std::string::npos, found) << "missing or out of order: " << step << "\n" << log;
         at = found;
     }
-    // The platforms' squares (the levels' checker cream) turn with the wheel until the boss falls;
-    // from then on they are gone, none hanging in the air, and the core's burst flashes white-violet.
+    const std::string close_up = "entities.chaos: the close-up on player ";
+    EXPECT_EQ(std::string::npos, log.find(close_up, log.find(close_up) + 1)) << "one close-up";
+    float seen_x = 0.0f, seen_y = 0.0f;
+    const size_t close = log.find(close_up);
+    ASSERT_EQ(2, std::sscanf(log.c_str() + close, "entities.chaos: the close-up on player 0 at %f %f", &seen_x, &seen_y));
+    const size_t where = log.find("Input frames: step ", close);
+    ASSERT_NE(std::string::npos, where) << log;
+    float x = 0.0f, y = 0.0f;
+    ASSERT_EQ(2, std::sscanf(log.c_str() + log.find('(', where), "(%f %f)", &x, &y));
+    EXPECT_NEAR(x, seen_x, 1.0f) << "the close-up is where the player is";
+    EXPECT_NEAR(y, seen_y, 1.0f) << "the close-up is where the player is";
+
+    // The platforms' squares (the levels' checker cream) turn with the wheel; its death's
+    // explosions flash white-violet round it.
     const auto cream = [](const Rgb& c) {
         return std::abs(c.r - 0xF0) <= 6 && std::abs(c.g - 0xE0) <= 6 && std::abs(c.b - 0xC0) <= 6;
     };
@@ -193,7 +203,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
         bool squares;
         bool flashes;
     };
-    for (const Frame& frame : {Frame{&wheel, true, false}, Frame{&struck, false, false}, Frame{&burst, false, true}}) {
+    for (const Frame& frame : {Frame{&wheel, true, false}, Frame{&burst, false, true}}) {
         SDL_Surface* pixels = Testing::Load_Capture(*frame.path);
         ASSERT_NE(nullptr, pixels) << *frame.path;
         const int squares = Testing::Count_Pixels(*pixels, cream);
@@ -202,12 +212,9 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
         SDL_FreeSurface(pixels);
         if (frame.squares) {
             EXPECT_GT(squares, 10) << *frame.path << ": the wheel's platforms are drawn";
-        } else {
-            // (A spark of the platforms' white bursts may pass through the cream as it fades.)
-            EXPECT_LT(squares, 5) << *frame.path << ": the broken wheel's squares hang in the air";
         }
         if (frame.flashes) {
-            EXPECT_GT(flashes, area / 200) << *frame.path << ": the core's burst is drawn";
+            EXPECT_GT(flashes, area / 200) << *frame.path << ": its explosions are drawn";
         }
     }
 }

@@ -2,7 +2,6 @@
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 
 #include "Game/Camera/Ingame_Camera.h"
-#include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Chaos_Tractor.h"
@@ -55,8 +54,6 @@ constexpr u32 flow_swap_warning = 0xD7F2A72Du;
 constexpr u32 end_explosion = 0x4BCC5C5Du;
 // The ending runs in real time while the slow motion of the death (0.1) holds everything else.
 constexpr float ending_time_factor = 10.0f;
-// The dying animation's length: when it is over, the cracked core bursts.
-constexpr float core_burst_after = 3.0f;
 constexpr s32 audio_flow_swap = 70;
 constexpr s32 audio_all_nodes = 142;
 constexpr u32 ladder_item = 0xECB3FFBCu;
@@ -249,7 +246,7 @@ void Boss_Chaos::On_Invoke_Queued(const Event_Invoke& invoke)
                 Checkpoint(n.chaos_checkpoint_05);
         }
     } else if (id == n.chaos_node_destroyed) {
-        On_Node_Destroyed(invoke.m_sender_obj_id);
+        On_Node_Destroyed(invoke.m_sender_obj_id, invoke.m_value_2);
     } else if (id == n.chaos_node_attacked) {
         On_Node_Attacked();
     } else if (id == n.chaos_atk_phase_complete) {
@@ -273,11 +270,8 @@ void Boss_Chaos::On_Invoke_Queued(const Event_Invoke& invoke)
 void Boss_Chaos::On_Death(const Damage_Info& info)
 {
     Boss_Base::On_Death(info);
-    // The wheel's part of the fight is over: its platforms break apart and the beam lets go.
-    if (Chaos_Rotater* rotater = Rotater()) {
-        rotater->Break_Up_Objects();
-        JQZ_LOG("entities.chaos: its wheel breaks apart");
-    }
+    // The close-up holds to the end: the fight's framing no longer follows the players.
+    m_cam_on = false;
     Player_Manager* players = Players(m_level);
     if (players != nullptr) {
         players->Set_Time_Scale(0.1f);
@@ -295,6 +289,9 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
             if (killer != nullptr)
                 camera->Set_Fixed_Point({killer->Get_Position().x, killer->Get_Position().y, -70.0f});
         }
+    if (killer != nullptr)
+        JQZ_LOG("entities.chaos: the close-up on player %d at %.2f %.2f", static_cast<int>(info.m_attacker_id),
+                double(killer->Get_Position().x), double(killer->Get_Position().y));
 }
 
 float Boss_Chaos::Get_Fight_Left() const
@@ -437,28 +434,6 @@ void Boss_Chaos::Take_Cameras()
     m_cam_on = true;
 }
 
-float Boss_Chaos::Holding_Distance(u32 index, float distance, float share) const
-{
-    // The boss's figure with its shards, and the player's figure with its reach.
-    constexpr float boss_reach = 4.5f;
-    const Player_Manager* players = Players(m_level);
-    const Player_Actor* player = players != nullptr ? players->Get_Player(index) : nullptr;
-    if (player == nullptr || !player->Is_Visible())
-        return distance;
-    const Vec2 p = player->Get_Position();
-    const float left = std::min(m_position.x - boss_reach, p.x - Figure_Half_Width);
-    const float right = std::max(m_position.x + boss_reach, p.x + Figure_Half_Width);
-    const float bottom = std::min(m_position.y - boss_reach, p.y + Figure_Bottom);
-    const float top = std::max(m_position.y + boss_reach, p.y + Figure_Top);
-    float v = 0.0f, aspect = 1.0f;
-    Get_View_Shape(v, aspect);
-    if (!(v > 0.0f) || !(aspect > 0.0f))
-        return distance;
-    const float needed = std::max((right - left) * 0.5f / (v * aspect), (top - bottom) * 0.5f / v);
-    const float far = std::fabs(distance);
-    return needed > far ? -(far + (needed - far) * std::clamp(share, 0.0f, 1.0f)) : distance;
-}
-
 Vec3 Boss_Chaos::Point_Keeping_Player(u32 index, const Vec3& point) const
 {
     const Player_Manager* players = Players(m_level);
@@ -498,9 +473,7 @@ void Boss_Chaos::Update_Intro(float dt)
             if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
                 m_cam_distance += (-100.0f - m_cam_distance) * dt;
                 const Vec2 p = Lerp(m_cam_start, m_position, g);
-                // The view turns to the boss but keeps the player: it draws back as far as it must
-                // to hold them both.
-                camera->Set_Fixed_Point({p.x, p.y, Holding_Distance(i, m_cam_distance, g)});
+                camera->Set_Fixed_Point({p.x, p.y, m_cam_distance});
             }
         if (m_intro_timer > 4.0f) {
             Send_Invoke_Event(g_boss_names.chaos_init_level_script);
@@ -566,8 +539,7 @@ void Boss_Chaos::Update_Intro(float dt)
                 continue;
             m_cam_distance += (-95.0f - m_cam_distance) * 0.02f;
             m_cam_pos[i] = Lerp(m_position, Vec2{player->Get_Center_Pos().x, 132.5f}, e);
-            camera->Set_Fixed_Point(
-                Point_Keeping_Player(i, {m_cam_pos[i].x, m_cam_pos[i].y, Holding_Distance(i, m_cam_distance, 1.0f - e)}));
+            camera->Set_Fixed_Point(Point_Keeping_Player(i, {m_cam_pos[i].x, m_cam_pos[i].y, m_cam_distance}));
         }
         if (m_intro_timer > 3.0f) {
             m_intro_timer = 0.0f;
@@ -743,8 +715,12 @@ void Boss_Chaos::On_Node_Attacked()
     For_Counted_Nodes([](u32, Chaos_Node& node) { node.Pause(0.7f); });
 }
 
-void Boss_Chaos::On_Node_Destroyed(s32 src_id)
+void Boss_Chaos::On_Node_Destroyed(s32 src_id, u32 struck_by)
 {
+    // The damage record that the last blow copies names the player who struck the node down (the
+    // boss itself is never struck), so that the close-up finds whoever ended the fight.
+    if (struck_by > 0)
+        Get_State_Handler()->Get_Actor_Data().m_damage.m_attacker_id = static_cast<s32>(struck_by - 1);
     ++m_destroyed_count;
     JQZ_LOG_WARNING("Node activated. Total count: %d", static_cast<int>(m_destroyed_count));
     s32 disco_idx = -1;
@@ -832,24 +808,8 @@ void Boss_Chaos::Update_Ball(float dt)
         m_ball->Update(dt, m_position, m_ball_speed, m_phase_done ? 0.05f : 1.0f);
 }
 
-void Boss_Chaos::Burst_Core()
-{
-    m_burst = true;
-    static const u32 core = Generate_MiniMD5("entities.chaos_core");
-    if (Has_Proto())
-        m_proto->Set_Mesh_Hidden(core, true);
-    // The ball that drew the wheel goes with the core.
-    m_ball.Reset();
-    for (const Vec2& d : {Vec2{0.0f, 0.0f}, Vec2{1.2f, 0.8f}, Vec2{-1.2f, 0.8f}, Vec2{0.0f, -1.3f}})
-        Level_Obj_Support::Fire_Particle(m_level, end_explosion, {m_position.x + d.x, m_position.y + d.y});
-    JQZ_LOG("entities.chaos: its core bursts");
-}
-
 void Boss_Chaos::Update_Graphics(float dt)
 {
-    // Struck down, its figure breaks up in real time through the slow motion of its death.
-    if (m_health <= 0.0f)
-        dt *= ending_time_factor;
     Boss_Base::Update_Graphics(dt);
     Update_Pulse(dt);
     Update_Rings(dt);
@@ -878,8 +838,6 @@ void Boss_Chaos::Update_Ending(float dt)
     if (m_end_reached)
         return;
     m_end_timer += t;
-    if (!m_burst && m_end_timer > core_burst_after)
-        Burst_Core();
     if (m_end_timer > 5.0f) {
         Send_Invoke_Event(g_boss_names.chaos_end_story);
         Set_Stat_Bit(4);

@@ -65,8 +65,6 @@ public:
     float Get_Wheel_Angle() const { return m_wheel_angle; }
     bool Is_Swap_Warning_On() const { return m_swap_warning_on; }
     bool Is_End_Reached() const { return m_end_reached; }
-    /// Its core has burst (the last of its break-up).
-    bool Has_Burst() const { return m_burst; }
     const Pulse& Get_Pulse() const { return m_pulse; }
     float Get_Ring_Alpha() const { return m_ring_alpha; }
     /// The effect that draws the nodes (made in Initialize).
@@ -90,14 +88,10 @@ private:
     void End_Phase();
     void Spawn_Nodes();
     void On_Node_Attacked();
-    void On_Node_Destroyed(JQZ_ORVO::s32 src_id);
+    /// struck_by: the index + 1 of the player who struck the node down (0: none).
+    void On_Node_Destroyed(JQZ_ORVO::s32 src_id, JQZ_ORVO::u32 struck_by);
     void Take_Cameras();
     void Follow_Cameras(float dt);
-    /// The end of its break-up: the core's mesh hidden in a burst, the ball gone.
-    void Burst_Core();
-    /// The distance (negative) at which camera index holds both the boss's figure and its player's
-    /// whole, as far as share (0 to 1) of the way from distance; distance itself when that holds them.
-    float Holding_Distance(JQZ_ORVO::u32 index, float distance, float share) const;
     /// The point moved as little as it takes for camera index, looking from it, to show its player's
     /// whole figure (a hidden player: the point itself).
     JQZ_ORVO::Vec3 Point_Keeping_Player(JQZ_ORVO::u32 index, const JQZ_ORVO::Vec3& point) const;
@@ -154,7 +148,6 @@ private:
     bool m_end_reached = false;
     float m_end_timer = 0.0f;
     float m_explosion_timer = 0.0f;
-    bool m_burst = false;
     JQZ_ORVO::s32 m_intro_state = 0;
     float m_intro_timer = 0.0f;
     bool m_players_hidden = false;

@@ -225,8 +225,9 @@ void Chaos_Node::Apply_Damage(const Damage_Info& info)
     }
 }
 
-void Chaos_Node::On_Death(const Damage_Info&)
+void Chaos_Node::On_Death(const Damage_Info& info)
 {
+    m_killer = info.m_attacker_id;
     if (m_particles) {
         m_particles->Stop();
         m_particles.Reset();
@@ -314,7 +315,11 @@ void Chaos_Node::Dying_Step(float dt)
     Play_Audio_Event(audio_node_gone);
     Level_Obj_Support::Fire_Particle(m_level, dark ? explosion_dark : explosion_light, m_position);
     static const u32 destroyed = Generate_MiniMD5("boss_chaos_node_destroyed");
-    Level_Obj_Support::Post_Invoke(m_level, 1, -1, 0, static_cast<s32>(m_obj_id), m_obj_type, destroyed);
+    // The boss learns who struck the node down: the last of them ends its fight.
+    const Player_Manager* players = Level_Players(m_level);
+    const bool by_player = players != nullptr && m_killer >= 0 && static_cast<u32>(m_killer) < players->Get_Player_Count();
+    Level_Obj_Support::Post_Invoke(m_level, 1, -1, 0, static_cast<s32>(m_obj_id), m_obj_type, destroyed,
+                                   by_player ? static_cast<u32>(m_killer) + 1u : 0u);
     m_reported = true;
     Kill();
 }
@@ -590,20 +595,6 @@ void Chaos_Platform::Show_Texture()
         m_texture->Set_Visible(Is_Visible() && m_state != state_gone);
 }
 
-void Chaos_Platform::Break_Up()
-{
-    if (m_state != state_gone) {
-        static const u32 burst = Generate_MiniMD5("BossChaosPlatformBreak");
-        Level_Obj_Support::Fire_Particle(m_level, burst, m_position);
-    }
-    m_wanted = false;
-    m_state = state_gone;
-    m_state_timer = 0.0f;
-    m_shaking = false;
-    Set_Solid(false);
-    Show_Texture();
-}
-
 void Chaos_Platform::Update(float dt)
 {
     m_met.Check_Touch(*this, m_level, "stands on it");
@@ -825,20 +816,6 @@ void Chaos_Rotater::Set_Objects_Visible(bool visible)
     for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i)
         if (Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id))
             object->Set_Visible(visible);
-}
-
-void Chaos_Rotater::Break_Up_Objects()
-{
-    for (Layer& layer : m_layers)
-        layer = Layer{0.0f, 0.0f, 0.0f, 0.0f};
-    if (Chaos_Tractor* beam = Get_Tractor_Beam())
-        beam->Set_Active(false);
-    Entity_Manager* entities = Level_Entities(m_level);
-    for (size_t i = 1; i < m_objects.size() && entities != nullptr; ++i) {
-        Entity_Base* object = entities->Get_Entity(m_objects[i].obj_id);
-        if (object != nullptr && object->Is_Alive() && object->Is_Obj_Type(Chaos_Platform::obj_type))
-            static_cast<Chaos_Platform*>(object)->Break_Up();
-    }
 }
 
 void Chaos_Rotater::Step_Layers(float dt)

@@ -25,7 +25,8 @@ class Boss_Chaos;
 class Chaos_Beam;
 
 /// One target on the boss's wheel. The boss places it; when destroyed it hops back into the boss
-/// and reports itself with the invoke "boss_chaos_node_destroyed".
+/// and reports itself with the invoke "boss_chaos_node_destroyed", whose second value names the
+/// player who struck it down (index + 1; 0: no player).
 class Chaos_Node : public Level_Obj_Entity {
 public:
     static constexpr JQZ_ORVO::s32 obj_type = 45;
@@ -59,6 +60,8 @@ public:
     JQZ_ORVO::u32 Get_Ring() const { return m_ring; }
     JQZ_ORVO::u32 Get_Hop_Count() const { return m_hop_count; }
     float Get_Hit_Flash() const { return m_hit_flash; }
+    /// Who dealt the lethal blow: its attacker id (-1 until struck down).
+    JQZ_ORVO::s32 Get_Killer() const { return m_killer; }
 
     /// The node's beam (every node makes one); null once it is gone.
     Chaos_Beam* Beam() const;
@@ -82,6 +85,7 @@ private:
     JQZ_ORVO::u32 m_hop_count = 0;
     float m_hop_timer = 0.0f;
     bool m_reported = false;
+    JQZ_ORVO::s32 m_killer = -1;
     JQZ_ORVO::Vec2 m_shake = {0.0f, 0.0f};
     JQZ_ORVO::Ref_Ptr<JQZ_Ombrelite_Jul_2007::Particle_Effect_Instance> m_particles;
     Looped_Audio_Event m_loop;
@@ -156,8 +160,6 @@ public:
     /// Wanted: a vanishing or gone platform appears; not wanted: an appearing or solid one vanishes.
     void Set_Wanted(bool on);
     bool Is_Wanted() const { return m_wanted; }
-    /// Breaks apart at once, with a burst where it stood when it was there: gone, and unwanted.
-    void Break_Up();
     JQZ_ORVO::u32 Get_State() const { return m_state; }
     float Get_Alpha() const { return m_alpha; }
     bool Is_Body_Enabled() const;
@@ -235,8 +237,6 @@ public:
     void Start() { m_started = true; }
     bool Is_Started() const { return m_started; }
     void Set_Objects_Visible(bool visible);
-    /// Every platform breaks apart and the tractor beam lets go: the turntable's part of the fight is over.
-    void Break_Up_Objects();
     /// The beam that carries fallen players to the wanted platforms: the rotater's own unless
     /// another is set (not owned; null: none).
     void Set_Tractor_Beam(Chaos_Tractor* beam);

@@ -30,10 +30,10 @@ bool Is_Coop(const Level_Services* level)
 }
 
 void Post_Invoke(const Level_Services* level, u32 kind, s32 target_id, s32 target_type, s32 sender_id,
-                 s32 sender_type, u32 event_id)
+                 s32 sender_type, u32 event_id, u32 value)
 {
     const Event_Invoke invoke = {kind, target_id, static_cast<u32>(target_type), sender_id, sender_type,
-                                 static_cast<s32>(event_id), 0};
+                                 static_cast<s32>(event_id), value};
     if (Event_Manager* events = Level_Events(level))
         events->Post(Event_Ids::invoke, &invoke, sizeof(invoke), Event_Post_Local);
 }

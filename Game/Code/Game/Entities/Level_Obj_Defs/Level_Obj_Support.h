@@ -18,9 +18,9 @@ namespace Level_Obj_Support {
 bool Is_Coop(const Level_Services* level);
 
 /// Posts invoke (27) locally on level's event manager: {kind, target id and type, sender id and
-/// type, event id, 0}.
+/// type, event id, value}.
 void Post_Invoke(const Level_Services* level, JQZ_ORVO::u32 kind, JQZ_ORVO::s32 target_id, JQZ_ORVO::s32 target_type, JQZ_ORVO::s32 sender_id,
-                 JQZ_ORVO::s32 sender_type, JQZ_ORVO::u32 event_id);
+                 JQZ_ORVO::s32 sender_type, JQZ_ORVO::u32 event_id, JQZ_ORVO::u32 value = 0);
 
 /// A particle effect played once at a point of level (id 0 or no particle manager: nothing).
 void Fire_Particle(const Level_Services* level, JQZ_ORVO::u32 effect_id, const JQZ_ORVO::Vec2& position);

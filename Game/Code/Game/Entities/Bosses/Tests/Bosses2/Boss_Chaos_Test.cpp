@@ -1,6 +1,6 @@
 // The chaos boss: its wheels of nodes per phase, the flow swap, the pause when a node is hit, the
 // counter-attack after a node goes, the turntable's layers, an ending that happens once, a launch
-// pad per player and fallen players carried back.
+// pad per player, fallen players carried back and the close-up of whoever struck last.
 #include "World_Fixture.h"
 #include "Chaos_Fight_Fixture.h"
 
@@ -183,10 +183,9 @@ TEST_F(Boss_Chaos_Test, The_Ending_Sends_Its_Event_Once_Over_Six_Hundred_Steps)
     EXPECT_EQ(Sent("boss_chaos_end_story"), 1u);
 }
 
-// Its break-up runs in real time through the slow motion of its death (a tenth of the steps'
-// time): its core bursts once its figure has torn apart, three seconds in, before the story ends
-// at five.
-TEST_F(Boss_Chaos_Test, Its_Core_Bursts_Three_Seconds_Into_Its_Death_Before_The_Story_Ends)
+// Its ending runs in real time through the slow motion of its death (a tenth of the steps' time):
+// the story ends five seconds on, fifty seconds of slowed steps.
+TEST_F(Boss_Chaos_Test, Its_Ending_Runs_In_Real_Time_Through_The_Slow_Motion)
 {
     Boss_Chaos& boss = Spawn_Boss();
     Start_Fight(boss);
@@ -194,16 +193,14 @@ TEST_F(Boss_Chaos_Test, Its_Core_Bursts_Three_Seconds_Into_Its_Death_Before_The_
     const float slowed = Step * 0.1f;
     const struct {
         int steps;
-        bool burst;
         bool ended;
-    } rows[] = {{170, false, false}, {20, true, false}, {120, true, true}};
+    } rows[] = {{290, false}, {20, true}};
     for (const auto& row : rows) {
         for (int i = 0; i < row.steps; ++i) {
             boss.Update(slowed);
             boss.Update_Graphics(slowed);
             Dispatch();
         }
-        EXPECT_EQ(boss.Has_Burst(), row.burst) << row.steps;
         EXPECT_EQ(boss.Is_End_Reached(), row.ended) << row.steps;
     }
     EXPECT_EQ(Sent("boss_chaos_end_story"), 1u);
@@ -270,7 +267,25 @@ protected:
         m_entities.reset();
         m_players.reset();
         m_collision.Reset();
+        for (Ingame_Camera*& camera : m_level_services.cameras)
+            camera = nullptr;
         Boss_Chaos_Test::TearDown();
+    }
+    // Each player's camera, as the game manager holds them.
+    void Add_Cameras()
+    {
+        for (u32 i = 0; i < Level_Services::camera_count; ++i) {
+            m_cameras[i] = Create_Ingame_Camera(Id(i == 0 ? "camera_0" : "camera_1"));
+            m_level_services.cameras[i] = m_cameras[i].Get();
+        }
+    }
+    // A node struck down by a player's blow, through the entity's damage path.
+    static void Strike_Down(Chaos_Node& node, s32 player)
+    {
+        Damage_Info damage = Default_Damage_Info();
+        damage.m_damage = node.Get_Health() + 1.0f;
+        damage.m_attacker_id = player;
+        node.Receive_Damage(damage);
     }
     // A new arena: no entities, fresh players at at (two in co-op).
     void New_Arena(const Vec2& at, bool coop)
@@ -292,6 +307,7 @@ protected:
 
     Owner_Ptr<Collision_Manager> m_collision;
     std::unique_ptr<Player_Manager> m_players;
+    Ref_Ptr<Ingame_Camera> m_cameras[Level_Services::camera_count];
 };
 
 TEST_F(Boss_Chaos_Arena_Test, Each_Player_Gets_One_Launch_Pad_That_Slides_Under_It)
@@ -412,6 +428,56 @@ TEST_F(Boss_Chaos_Arena_Test, The_Introduction_Keeps_A_Player_In_Sight_Once_Its_
         Run(boss, 1);
     }
     m_level_services.cameras[0] = nullptr;
+}
+
+// Struck down, the boss holds both cameras on the player whose blow broke the wheel's last node (its
+// damage record names that player), and the fight's framing no longer moves them.
+TEST_F(Boss_Chaos_Arena_Test, The_Close_Up_Holds_On_The_Player_Who_Struck_The_Last_Node)
+{
+    struct Case {
+        const char* name;
+        bool coop;
+        s32 first;  // strikes the wheel's first four nodes
+        s32 last;   // strikes its last
+    };
+    const Case cases[] = {
+        {"alone", false, 0, 0},
+        {"the client strikes last", true, 0, 1},
+        {"the host strikes last", true, 1, 0},
+    };
+    Add_Cameras();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        New_Arena({-6.0f, 124.0f}, c.coop);
+        if (c.coop)
+            m_players->Get_Player(1)->Set_Position({7.0f, 126.0f});
+        // The wheel alone places its nodes: no physics of the arena's to drift them.
+        m_level_services.collision = nullptr;
+        Boss_Chaos& boss = Spawn_Boss();
+        Start_Fight(boss);
+        ASSERT_EQ(boss.Get_Node_Count(), 5u);
+        for (u32 i = 0; i < 4; ++i)
+            Strike_Down(*Node(boss, i), c.first);
+        Run(boss, 60 * 4); // they hop home and report themselves
+        ASSERT_EQ(boss.Get_Destroyed_Count(), 4u);
+        Strike_Down(*Node(boss, 4), c.last);
+        Run(boss, 60 * 4);
+        ASSERT_TRUE(boss.Is_Phase_Done());
+        // The level deals the last blow with a copy of the boss's damage record.
+        boss.Apply_Kill_Hit();
+        ASSERT_LE(boss.Get_Health(), 0.0f);
+        Run(boss, 60);
+        const Vec2 killer = m_players->Get_Player(static_cast<u32>(c.last))->Get_Position();
+        for (u32 i = 0; i < Level_Services::camera_count; ++i) {
+            const Vec3& point = m_cameras[i]->Get_Fixed_Point();
+            EXPECT_EQ(m_cameras[i]->Get_Mode(), Ingame_Camera::mode_fixed) << "camera " << i;
+            EXPECT_FLOAT_EQ(point.x, killer.x) << "camera " << i;
+            EXPECT_FLOAT_EQ(point.y, killer.y) << "camera " << i;
+            EXPECT_FLOAT_EQ(point.z, -70.0f) << "camera " << i;
+        }
+        m_entities.reset();
+        m_level_services.collision = m_collision.Get();
+    }
 }
 
 } // namespace

@@ -264,8 +264,8 @@ TEST_F(Chaos_Parts_Test, A_Platform_Appears_Holds_And_Vanishes_As_It_Is_Wanted_A
     }
 }
 
-// Its squares show while it is there: a gone platform leaves nothing hanging in the air, whether it
-// vanished in its time or broke up at once, and they come back with it.
+// Its squares show while it is there: a gone platform leaves nothing hanging in the air, and they
+// come back with it.
 TEST_F(Chaos_Parts_Test, A_Gone_Platform_Leaves_None_Of_Its_Squares_Behind)
 {
     auto* platform = static_cast<Chaos_Platform*>(Make(platform_definition, {0.0f, 5.0f}));
@@ -293,49 +293,12 @@ TEST_F(Chaos_Parts_Test, A_Gone_Platform_Leaves_None_Of_Its_Squares_Behind)
     }
     Step_All(60);
     ASSERT_EQ(platform->Get_State(), Chaos_Platform::state_solid);
-    platform->Break_Up();
-    EXPECT_EQ(platform->Get_State(), Chaos_Platform::state_gone);
-    EXPECT_FALSE(platform->Is_Wanted());
-    EXPECT_FALSE(platform->Is_Body_Enabled());
-    EXPECT_FALSE(platform->Get_Texture()->Is_Visible()) << "broken up at once";
-    Step_All(60);
-    EXPECT_EQ(platform->Get_State(), Chaos_Platform::state_gone) << "and it stays gone";
+    platform->Set_Wanted(false);
+    Step_All(60 * 4);
+    ASSERT_EQ(platform->Get_State(), Chaos_Platform::state_gone);
     // Shown again while gone, it still leaves nothing.
     platform->Set_Visible(true);
     EXPECT_FALSE(platform->Get_Texture()->Is_Visible());
-}
-
-// The boss's death ends the turntable's part: every platform breaks up and the beam lets go.
-TEST_F(Chaos_Parts_Test, The_Turntable_Breaks_Up_Every_Platform_And_Lets_Go_Of_The_Players)
-{
-    auto* rotater = static_cast<Chaos_Rotater*>(Make(rotater_definition, {0.0f, 0.0f}));
-    rotater->Add_Target_Point({0.0f, 0.0f}, 0.0f, 1, 0); // the placeholder
-    rotater->Add_Target_Point({10.0f, 0.0f}, 30.0f, 2, platform_definition);
-    rotater->Add_Target_Point({-10.0f, 0.0f}, 30.0f, 3, platform_definition);
-    Activate(*rotater);
-    for (u32 i = 1; i < 3; ++i) {
-        Entity_Base* platform = m_entities->Get_Entity(rotater->Get_Object(i).obj_id);
-        ASSERT_NE(platform, nullptr);
-        Activate(*platform);
-        m_ids.push_back(platform->Get_Obj_Id());
-    }
-    rotater->Start();
-    rotater->Set_Objects_Visible(true);
-    rotater->Activate_Layer(2, 1.0f);
-    rotater->Activate_Layer(3, 1.0f);
-    ASSERT_NE(rotater->Get_Tractor_Beam(), nullptr);
-    rotater->Get_Tractor_Beam()->Set_Active(true);
-    Step_All(60);
-    rotater->Break_Up_Objects();
-    const float angle = rotater->Get_Object(1).angle;
-    Step_All(30);
-    for (u32 i = 1; i < 3; ++i) {
-        const auto* platform = static_cast<const Chaos_Platform*>(m_entities->Get_Entity(rotater->Get_Object(i).obj_id));
-        EXPECT_EQ(platform->Get_State(), Chaos_Platform::state_gone) << i;
-        EXPECT_FALSE(platform->Get_Texture()->Is_Visible()) << i;
-    }
-    EXPECT_FALSE(rotater->Get_Tractor_Beam()->Is_Active(0u));
-    EXPECT_EQ(rotater->Get_Object(1).angle, angle) << "the turntable stands still";
 }
 
 TEST_F(Chaos_Parts_Test, A_Solid_Platform_Holds_A_Player_And_A_Gone_One_Lets_It_Fall)
