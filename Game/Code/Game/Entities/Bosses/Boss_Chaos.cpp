@@ -2,6 +2,7 @@
 #include "Game/Entities/Bosses/Boss_Chaos.h"
 
 #include "Game/Camera/Ingame_Camera.h"
+#include "Game/Camera/Ingame_Camera_Provider.h"
 #include "Game/Entities/Proto/Attached_Obj.h"
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Bosses/Chaos_Tractor.h"
