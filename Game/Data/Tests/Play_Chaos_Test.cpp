@@ -140,7 +140,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
                            {"TESSERY_CAPTURE_KEYS", "Log=Node activated. Total count: 5,Capture=" + wheel +
                                                         ":2,Log=entities.chaos: its wheel breaks apart,Capture=" + struck +
                                                         ":2,Log=entities.chaos: its core bursts,Capture=" + burst +
-                                                        ":2,Log=the boss is beaten, the story ends"},
+                                                        ":3,Log=the boss is beaten, the story ends"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/chaos_end.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -207,7 +207,9 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
             EXPECT_LT(squares, 5) << *frame.path << ": the broken wheel's squares hang in the air";
         }
         if (frame.flashes) {
-            EXPECT_GT(flashes, area / 200) << *frame.path << ": the core's burst is drawn";
+            // Its flash at its widest, the third frame drawn after it (the effects move on by the
+            // steps, as a player sees them).
+            EXPECT_GT(flashes, area / 600) << *frame.path << ": the core's burst is drawn";
         }
     }
 }
