@@ -1,6 +1,8 @@
 // The program-run fixture's waits, over a stand-in program (a shell script) in place of the game.
 #include "Program_Run.h"
 
+#include "Core/Poll_Until.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -102,6 +104,8 @@ TEST_F(Program_Run_Test, A_Program_Stopped_And_Continued_Again_And_Again_Still_E
     m_run.Set_Wait_Limits(std::chrono::seconds(6), Program_Run::Run_Time_Out);
     const pid_t pid = m_run.Start(Program_Run::Options{});
     ASSERT_GT(pid, 0);
+    // Throttled once it runs (its first report is written).
+    ASSERT_TRUE(Testing::Poll_Until([&] { return fs::exists(m_run.Dir() + "/" + Program_Run::Progress_File); }));
     std::atomic<bool> ended{false};
     // The throttle stands for the machine: it rests by the clock on purpose.
     std::thread throttle([&] {
