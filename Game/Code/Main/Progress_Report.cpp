@@ -4,17 +4,21 @@
 #include "Game/Game_Manager.h"
 #include "Network/Lockstep/Step_Hash_Exchange.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// Often enough that a watcher sees a slow run move, seldom enough to cost nothing.
+// Often enough that a watcher sees a slow run move (a slow frame is reported within a second of
+// the last report), seldom enough to cost nothing.
 constexpr unsigned long Frames_Between_Reports = 60;
+constexpr std::chrono::seconds Most_Between_Reports{1};
 
 std::string g_path;
 unsigned long g_frames = 0;
+std::chrono::steady_clock::time_point g_last_report;
 
 void Write_Report()
 {
@@ -28,6 +32,7 @@ void Write_Report()
     std::fprintf(file, "frame %lu step %ld\n", g_frames, steps != nullptr ? long(steps->Get_Step()) : -1L);
     if (std::fclose(file) == 0)
         std::rename(temporary.c_str(), g_path.c_str());
+    g_last_report = std::chrono::steady_clock::now();
 }
 
 } // namespace
@@ -45,6 +50,7 @@ void Report_Progress_Frame()
 {
     if (g_path.empty())
         return;
-    if (++g_frames % Frames_Between_Reports == 0)
+    if (++g_frames % Frames_Between_Reports == 0 ||
+        std::chrono::steady_clock::now() - g_last_report >= Most_Between_Reports)
         Write_Report();
 }

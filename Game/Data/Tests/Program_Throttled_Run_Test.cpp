@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <utility>
 
@@ -85,11 +86,14 @@ TEST_F(Program_Throttled_Run_Test, A_Run_Stopped_For_Good_Is_Stopped_As_Hung_Nam
     m_run.Set_Wait_Limits(std::chrono::seconds(10), Program_Run::Run_Time_Out);
     const pid_t pid = m_run.Start(Program_Run::Capture_Options(m_run.Dir() + "/never.bmp", "100000"));
     ASSERT_GT(pid, 0);
-    // Once the game steps in its level (reports come every sixty frames), it is stopped for good.
+    // Once the game steps in its level, it is stopped for good; its report is read once it stopped.
     ASSERT_TRUE(m_run.Wait_For_Console("first update")) << m_run.Console();
     ASSERT_TRUE(Testing::Poll_Until([&] { return Reported().second > 0; }, Program_Run::Stall_Time_Out))
         << m_run.Console();
     ASSERT_EQ(0, kill(pid, SIGSTOP));
+    int status = 0;
+    ASSERT_TRUE(Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG | WUNTRACED) == pid; }));
+    ASSERT_TRUE(WIFSTOPPED(status));
     const auto [frame, step] = Reported();
     ::testing::TestPartResultArray results;
     int code = 0;
