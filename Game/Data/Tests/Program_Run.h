@@ -1,6 +1,6 @@
 // A run of the real program over the built data, headless, from a scratch folder of its own: the
-// folder, the program's start with the tests' common environment, waiting on it with a guard, its
-// console text and its captured frames.
+// folder, the program's start with the tests' common environment, waiting on it while it moves on
+// (a hang, not the clock, ends a wait), its console text and its captured frames.
 #pragma once
 
 #include <SDL.h>
