@@ -9,6 +9,7 @@
 #include "Game/Game_Manager.h"
 #include "Game/Memory_Report.h"
 #include "Game/Overlay_Focus_Watcher.h"
+#include "Main/Progress_Report.h"
 #include "Flash/Flash_Manager.h"
 #include "Menu/Menu_Manager.h"
 #include "Network/Network_Event_Link.h"
@@ -180,6 +181,7 @@ void Game_Logic_Impl::Update_Frame(float frame_seconds)
         Note("game frame");
         game->Update_Frame(frame_seconds);
     }
+    Report_Progress_Frame();
 }
 
 void Game_Logic_Impl::Update(float step_seconds)

@@ -10,6 +10,7 @@
 #include "Main/Frame_Capture.h"
 #include "Main/Input_Frame_Feed.h"
 #include "Main/Input_Frame_Recorder.h"
+#include "Main/Progress_Report.h"
 #include "Main/Sparse_Renderer.h"
 #include "Network/Build_Identity.h"
 #include "Online/Online_API.h"
@@ -100,6 +101,7 @@ int Run_Game(void* instance, void* previous_instance, const char* command_line, 
     // The display's device is OpenGL 3.3.
     JQZ_D3D9::Use_GL33_Direct3D();
     Install_Frame_Capture_If_Asked();
+    Install_Progress_Report_If_Asked();
     Install_Input_Frames_If_Asked();
     Install_Input_Frame_Recorder_If_Asked();
     JQZ_Ombrelite_Jul_2007::Game_Renderer_Factory create_renderer = JQZ_Ombrelite_Jul_2007::Create_Game_Renderer;

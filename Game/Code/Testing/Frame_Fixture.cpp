@@ -96,6 +96,7 @@ void Frame_Fixture::Frame(float dt)
     m_views->Update_Active_Views(dt);
     m_views->Update_Menu_Levels_Post(dt);
     m_device.Get_Recorder().Clear_Calls();
+    m_renderer->Pass_Time(dt);
     m_renderer->Render();
 }
 

@@ -179,14 +179,15 @@ TEST_F(Object_Art_Frame_Test, The_Golems_Stone_And_Its_Spike_Wave)
     Expect_Drawn(*frame, {"the staff's head", 576, 355, 586, 372});
 }
 
-// The golem beaten, a run drawn one step in 32: the spider's key it left lies on the floor (once the
-// relic's violet gem: a gold key now); the player, holding it (the HUD's mark of it once a flat
-// square under the health bar), walks up to the arena's east gate, the spider's boss door (once a
-// flat slab with a band).
+// The golem beaten, a run drawn one step in 64 (its cost is the drawing; the frames drawn after the
+// steps 19320 and 19500, 19328 and 19520, are drawn at any cadence dividing 64): the spider's key it
+// left lies on the floor (once the relic's violet gem: a gold key now); the player, holding it (the
+// HUD's mark of it once a flat square under the health bar), walks up to the arena's east gate, the
+// spider's boss door (once a flat slab with a band).
 TEST_F(Object_Art_Frame_Test, The_Beaten_Golems_Key_And_The_Boss_Door_It_Opens)
 {
     const std::string dir = m_run.Dir() + "/";
-    ASSERT_NO_FATAL_FAILURE(Walk("levels.golem_arena", "golem.frames", "66", "1", "32",
+    ASSERT_NO_FATAL_FAILURE(Walk("levels.golem_arena", "golem.frames", "66", "1", "64",
                                  "Log=Input frames: step 19320 at,Capture=" + dir +
                                      "key.bmp:1,Log=Input frames: step 19500 at,Capture=" + dir + "door.bmp:1"));
     if (const SDL_Surface* frame = Frame("key.bmp")) {

@@ -174,6 +174,10 @@ pid_t Program_Run::Start(const Options& options)
         {"TESSERY_ASSERT_ANSWER", "ignore"}};
     if (options.paced)
         environment.push_back({"TESSERY_PACED_FRAMES", "1"});
+    // The program reports its frames there, so that a wait tells a slow run from a hung one.
+    environment.push_back({"TESSERY_PROGRESS_FILE", m_dir + "/" + Progress_File});
+    std::error_code ignored;
+    fs::remove(m_dir + "/" + Progress_File, ignored);
     environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     Write_Graphics_Quality(options);
 
@@ -208,31 +212,99 @@ pid_t Program_Run::Start(const Options& options)
     return pid < 0 ? -1 : pid;
 }
 
-int Program_Run::Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out)
+int Program_Run::Wait_For_Exit(pid_t pid)
 {
-    return Wait_For_End(pid, time_out, false);
+    return Wait_For_End(pid, false);
 }
 
-int Program_Run::Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, bool stop_at_error_screen)
+std::string Program_Run::Progress_Report() const
+{
+    std::string report = Read_Whole_File(m_dir + "/" + Progress_File);
+    while (!report.empty() && (report.back() == '\n' || report.back() == '\r'))
+        report.pop_back();
+    return report;
+}
+
+size_t Program_Run::Console_Size()
+{
+    if (!m_console_file.empty()) {
+        std::error_code failed;
+        const auto size = fs::file_size(m_console_file, failed);
+        return failed ? 0 : static_cast<size_t>(size);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_console.size();
+}
+
+Program_Run::Wait_End Program_Run::Wait_While_Progressing(const std::function<bool()>& rest,
+                                                          const std::function<bool()>& done)
+{
+    using Clock = std::chrono::steady_clock;
+    // The program's progress is looked at about once a second: its console can grow to megabytes.
+    Clock::time_point next_look = Clock::now();
+    Clock::time_point last_progress = next_look;
+    std::string last_report = Progress_Report();
+    size_t last_console = Console_Size();
+    Wait_End end = Wait_End::Last_Resort;
+    Poll_Until(
+        [&] {
+            if (rest()) {
+                end = Wait_End::Done;
+                return true;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now < next_look)
+                return false;
+            next_look = now + std::chrono::seconds(1);
+            if (done()) {
+                end = Wait_End::Done;
+                return true;
+            }
+            std::string report = Progress_Report();
+            const size_t console = Console_Size();
+            if (report != last_report || console != last_console) {
+                last_report = std::move(report);
+                last_console = console;
+                last_progress = now;
+                return false;
+            }
+            if (now - last_progress < m_stall_time_out)
+                return false;
+            end = Wait_End::Stalled;
+            return true;
+        },
+        m_last_resort);
+    return end;
+}
+
+std::string Program_Run::Wait_Failure(Wait_End end)
+{
+    const auto seconds = [](std::chrono::milliseconds span) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+    };
+    const std::string report = Progress_Report();
+    std::string text = end == Wait_End::Stalled
+                           ? "made no progress for " + seconds(m_stall_time_out) +
+                                 " s (no new frame reported, no new console text): it hung"
+                           : "still ran after " + seconds(m_last_resort) + " s (the last resort), though not hung";
+    text += "; its last progress report: " + (report.empty() ? std::string("none") : report);
+    return text + "\nits console ended with:\n" + Console_Tail();
+}
+
+int Program_Run::Wait_For_End(pid_t pid, bool stop_at_error_screen)
 {
     if (pid <= 0)
         return -1;
     int status = 0;
-    // The console is read about once a second: it can grow to megabytes.
-    auto next_look = std::chrono::steady_clock::now();
     std::string error_line;
-    const bool ended = Poll_Until(
-        [&] {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return true;
-            if (!stop_at_error_screen || std::chrono::steady_clock::now() < next_look)
-                return false;
-            next_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            error_line = Lines_With(Console(), "Screen_Game: the game stopped (text ");
-            return !error_line.empty();
-        },
-        time_out);
-    if (ended && error_line.empty()) {
+    const Wait_End end = Wait_While_Progressing([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                                [&] {
+                                                    if (!stop_at_error_screen)
+                                                        return false;
+                                                    error_line = Lines_With(Console(), "Screen_Game: the game stopped (text ");
+                                                    return !error_line.empty();
+                                                });
+    if (end == Wait_End::Done && error_line.empty()) {
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (code == Crash_Exit_Code)
             Report_Crash();
@@ -246,9 +318,7 @@ int Program_Run::Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, boo
                       << "\nits console ended with:\n" << Console_Tail();
         return -1;
     }
-    ADD_FAILURE() << "the program in " << m_dir << " had not ended after "
-                  << std::chrono::duration_cast<std::chrono::seconds>(time_out).count()
-                  << " s and was killed; its console ended with:\n" << Console_Tail();
+    ADD_FAILURE() << "the program in " << m_dir << " was killed: it " << Wait_Failure(end);
     return -1;
 }
 
@@ -287,9 +357,9 @@ void Program_Run::Write_Graphics_Quality(const Options& options) const
     std::ofstream(folder / "settings.cfg") << "graphics_quality " << quality << "\n";
 }
 
-int Program_Run::Run(const Options& options, std::chrono::milliseconds time_out)
+int Program_Run::Run(const Options& options)
 {
-    return Wait_For_End(Start(options), time_out, true);
+    return Wait_For_End(Start(options), true);
 }
 
 std::string Program_Run::Console()
@@ -302,10 +372,12 @@ std::string Program_Run::Console()
 
 bool Program_Run::Wait_For_Console(const char* text)
 {
-    if (Poll_Until([&] { return Console().find(text) != std::string::npos; }, Run_Time_Out))
+    const Wait_End end = Wait_While_Progressing([&] { return Console().find(text) != std::string::npos; },
+                                                [] { return false; });
+    if (end == Wait_End::Done)
         return true;
-    ADD_FAILURE() << "waited " << std::chrono::duration_cast<std::chrono::seconds>(Run_Time_Out).count()
-                  << " s for \"" << text << "\" in the program's console; it ended with:\n" << Console_Tail();
+    ADD_FAILURE() << "waited for \"" << text << "\" in the console of the program in " << m_dir << ", which "
+                  << Wait_Failure(end);
     return false;
 }
 

@@ -1,11 +1,12 @@
 // A run of the real program over the built data, headless, from a scratch folder of its own: the
-// folder, the program's start with the tests' common environment, waiting on it with a guard, its
-// console text and its captured frames.
+// folder, the program's start with the tests' common environment, waiting on it while it moves on
+// (a hang, not the clock, ends a wait), its console text and its captured frames.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -39,9 +40,15 @@ inline constexpr const char* Skip_To_Title_Keys = "Screen=Screen_Splash,Return,S
 
 class Program_Run {
 public:
-    /// A guard only, well inside the test's own time-out, so that a hang fails here and says what
-    /// it waited for: a run under the sanitizers on two busy cores ends far sooner.
-    static constexpr std::chrono::milliseconds Run_Time_Out{240000};
+    /// A run that shows no progress this long (no new frame reported in its progress file, no new
+    /// console text) is hung: it is stopped, and the test fails naming what it last reported. A
+    /// slow run (a busy machine, the sanitizers) never stalls this long while it runs at all.
+    static constexpr std::chrono::milliseconds Stall_Time_Out{120000};
+    /// The last resort, for a run that goes on making progress but never ends: far above any sound
+    /// run, under the test's own time-out (600 s) so that the failure still says what it waited for.
+    static constexpr std::chrono::milliseconds Run_Time_Out{540000};
+    /// Where the program reports its progress, in its folder (TESSERY_PROGRESS_FILE).
+    static constexpr const char* Progress_File = "progress.txt";
 
     /// Where the program's console goes: a terminal of its own (so that it colours its lines), or
     /// a file in the folder.
@@ -95,20 +102,27 @@ public:
 
     /// Starts the program in the folder; -1 when it could not.
     pid_t Start(const Options& options);
-    /// The exit code, or -1 when it did not end before the guard gave up (it is then killed, and the
-    /// test fails naming the wait and the console's last lines).
-    int Wait_For_Exit(pid_t pid, std::chrono::milliseconds time_out = Run_Time_Out);
+    /// The exit code, or -1 when it hung or outlived the last resort (it is then killed, and the test
+    /// fails naming the wait, the program's last progress report and the console's last lines).
+    int Wait_For_Exit(pid_t pid);
     /// SIGINT, then the exit code as Wait_For_Exit gives it.
     int Interrupt_And_Wait(pid_t pid);
     /// Start then Wait_For_Exit, except that a game that stops on its error screen (where it would
     /// wait for a player) is killed at once and the test fails naming the error.
-    int Run(const Options& options, std::chrono::milliseconds time_out = Run_Time_Out);
+    int Run(const Options& options);
+    /// Other limits for the waits from now on (the fixture's own tests make a hang show sooner).
+    void Set_Wait_Limits(std::chrono::milliseconds stall, std::chrono::milliseconds last_resort)
+    {
+        m_stall_time_out = stall;
+        m_last_resort = last_resort;
+    }
 
     /// What the program wrote to its console so far (the terminal's, or the file's of the last run).
     std::string Console();
     /// The console file's text of the run that wrote it.
     std::string Console_File(const std::string& name) const { return Read_Whole_File(m_dir + "/" + name); }
-    /// True once the console holds text; else, after the guard, false and a failure naming the text.
+    /// True once the console holds text; false, with a failure naming the text, when the program
+    /// stalled first (or the last resort passed).
     bool Wait_For_Console(const char* text);
     /// Once the program has ended: waits until its terminal's output is all read, and closes it.
     void Close_Terminal();
@@ -119,7 +133,19 @@ public:
     void Keep_Logs_In(const std::string& path);
 
 private:
-    int Wait_For_End(pid_t pid, std::chrono::milliseconds time_out, bool stop_at_error_screen);
+    /// How a wait on the program ended.
+    enum class Wait_End { Done, Stalled, Last_Resort };
+    /// Calls done() about once a second until it answers true (Done), the program made no progress
+    /// for the stall time-out (Stalled) or the last resort passed; between looks it rests on
+    /// rest() (which may answer true to end at once, as for a child that ended).
+    Wait_End Wait_While_Progressing(const std::function<bool()>& rest, const std::function<bool()>& done);
+    /// What a failed wait says about the program's progress.
+    std::string Wait_Failure(Wait_End end);
+    /// The program's last progress report, or empty.
+    std::string Progress_Report() const;
+    /// How much console text there is so far.
+    size_t Console_Size();
+    int Wait_For_End(pid_t pid, bool stop_at_error_screen);
     /// The console's last lines, for a failure's message.
     std::string Console_Tail();
     /// After the crash guard's exit: a failure showing each crash report the run wrote.
@@ -140,6 +166,8 @@ private:
     std::string m_console;
     std::string m_keep_path;
     bool m_kept = true;
+    std::chrono::milliseconds m_stall_time_out = Stall_Time_Out;
+    std::chrono::milliseconds m_last_resort = Run_Time_Out;
 };
 
 } // namespace Testing

@@ -1,14 +1,20 @@
 // The program-run fixture's waits, over a stand-in program (a shell script) in place of the game.
 #include "Program_Run.h"
 
+#include "Core/Poll_Until.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -86,6 +92,71 @@ TEST_F(Program_Run_Test, A_Plain_Wait_Goes_On_Past_The_Error_Screen)
     const pid_t pid = m_run.Start(Program_Run::Options{});
     EXPECT_EQ("", Failures_Of([&] { return m_run.Wait_For_Exit(pid); }, code));
     EXPECT_EQ(0, code);
+}
+
+// A run of a program that a busy machine runs only now and then: stopped for a second at a time,
+// again and again, it takes many times its own length, yet it moves on between stops, so the wait
+// goes on until it ends and passes.
+TEST_F(Program_Run_Test, A_Program_Stopped_And_Continued_Again_And_Again_Still_Ends_Its_Run)
+{
+    Use_Program("i=0\nwhile [ $i -lt 12 ]; do i=$((i+1)); echo \"frame $i\" > \"$TESSERY_PROGRESS_FILE\"; sleep 0.2; done\n"
+                "echo done\nexit 0");
+    m_run.Set_Wait_Limits(std::chrono::seconds(6), Program_Run::Run_Time_Out);
+    const pid_t pid = m_run.Start(Program_Run::Options{});
+    ASSERT_GT(pid, 0);
+    // Throttled once it runs (its first report is written).
+    ASSERT_TRUE(Testing::Poll_Until([&] { return fs::exists(m_run.Dir() + "/" + Program_Run::Progress_File); }));
+    std::atomic<bool> ended{false};
+    // The throttle stands for the machine: it rests by the clock on purpose.
+    std::thread throttle([&] {
+        while (!ended) {
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            kill(pid, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    int code = -1;
+    const std::string failures = Failures_Of([&] { return m_run.Wait_For_Exit(pid); }, code);
+    ended = true;
+    throttle.join();
+    EXPECT_EQ("", failures);
+    EXPECT_EQ(0, code);
+    EXPECT_THAT(m_run.Console(), ::testing::HasSubstr("done"));
+}
+
+// A program that stops moving (here it stops itself for good, as a deadlock would leave it) is
+// stopped once it made no progress for the stall time-out, and the failure says it hung and what
+// it last reported; a console wait on it ends the same way.
+TEST_F(Program_Run_Test, A_Hung_Program_Is_Stopped_Naming_The_Hang_And_Its_Last_Report)
+{
+    Use_Program("echo 'frame 60 step 7' > \"$TESSERY_PROGRESS_FILE\"\necho started\nkill -STOP $$\nexit 0");
+    m_run.Set_Wait_Limits(std::chrono::seconds(3), Program_Run::Run_Time_Out);
+    const pid_t pid = m_run.Start(Program_Run::Options{});
+    ASSERT_GT(pid, 0);
+    int code = 0;
+    const std::string console_wait = Failures_Of([&] { return m_run.Wait_For_Console("ready") ? 1 : 0; }, code);
+    EXPECT_EQ(0, code);
+    EXPECT_THAT(console_wait, ::testing::HasSubstr("waited for \"ready\""));
+    EXPECT_THAT(console_wait, ::testing::HasSubstr("made no progress for 3 s"));
+    const std::string failures = Failures_Of([&] { return m_run.Wait_For_Exit(pid); }, code);
+    EXPECT_EQ(-1, code);
+    EXPECT_THAT(failures, ::testing::HasSubstr("made no progress for 3 s"));
+    EXPECT_THAT(failures, ::testing::HasSubstr("it hung"));
+    EXPECT_THAT(failures, ::testing::HasSubstr("its last progress report: frame 60 step 7"));
+    EXPECT_THAT(failures, ::testing::HasSubstr("started"));
+}
+
+// A program that goes on writing but never ends is not hung: the last resort stops it, and says so.
+TEST_F(Program_Run_Test, A_Program_That_Never_Ends_Meets_The_Last_Resort)
+{
+    Use_Program("while :; do echo tick; sleep 0.2; done");
+    m_run.Set_Wait_Limits(std::chrono::seconds(60), std::chrono::seconds(3));
+    int code = 0;
+    const std::string failures = Failures_Of([&] { return m_run.Run(Program_Run::Options{}); }, code);
+    EXPECT_EQ(-1, code);
+    EXPECT_THAT(failures, ::testing::HasSubstr("still ran after 3 s (the last resort), though not hung"));
+    EXPECT_THAT(failures, ::testing::HasSubstr("its last progress report: none"));
 }
 
 } // namespace

@@ -274,7 +274,7 @@ TEST_F(World_Run_Test, Data_File_Cut_Short_Gives_One_Fatal_Report_And_Still_Ends
     // The report is raised once, however many steps follow: the program keeps stepping until the
     // log shows it has gone past the report's step.
     ASSERT_TRUE(Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find("Stream failure detected") != std::string::npos; },
-                                    Program_Run::Run_Time_Out));
+                                    Program_Run::Stall_Time_Out));
     EXPECT_EQ(0, m_run.Interrupt_And_Wait(pid));
     m_run.Close_Terminal();
 

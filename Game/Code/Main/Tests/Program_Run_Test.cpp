@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <SDL.h>
@@ -71,27 +72,59 @@ protected:
         return pid;
     }
 
-    // A whole run takes longer than one condition: its guard is longer too, yet well inside the
-    // test's own time-out, so that a hang fails here and names what it waited for.
-    static constexpr std::chrono::milliseconds Run_Time_Out{240000};
+    // A run is waited on while it moves on (its log grows): one that writes nothing for this long
+    // hangs. A last resort, under the test's own time-out, stops one that goes on and on.
+    static constexpr std::chrono::milliseconds Stall_Time_Out{120000};
+    static constexpr std::chrono::milliseconds Last_Resort{540000};
 
-    // The exit code, or -1 when it did not end before the guard gave up (it is then killed).
+    // Calls done() until it answers true; false once the log stopped growing for the stall
+    // time-out, or at the last resort (what_failed then says which).
+    bool Wait_While_Log_Grows(const std::function<bool()>& done, std::string& what_failed)
+    {
+        using Clock = std::chrono::steady_clock;
+        size_t last_size = Read_File(m_pref + "log.txt").size();
+        Clock::time_point last_growth = Clock::now();
+        bool stalled = false;
+        const bool ended = Testing::Poll_Until(
+            [&] {
+                if (done())
+                    return true;
+                const size_t size = Read_File(m_pref + "log.txt").size();
+                if (size != last_size) {
+                    last_size = size;
+                    last_growth = Clock::now();
+                }
+                stalled = Clock::now() - last_growth >= Stall_Time_Out;
+                return stalled;
+            },
+            Last_Resort);
+        if (ended && !stalled)
+            return true;
+        what_failed = stalled ? "its log did not grow for " + std::to_string(Stall_Time_Out.count() / 1000) + " s: it hung"
+                              : "it still ran after " + std::to_string(Last_Resort.count() / 1000) + " s";
+        return false;
+    }
+
+    // The exit code, or -1 when it hung or outlived the last resort (it is then killed).
     int Wait_For_Exit(pid_t pid)
     {
         int status = 0;
-        if (Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Run_Time_Out))
+        std::string what_failed;
+        if (Wait_While_Log_Grows([&] { return waitpid(pid, &status, WNOHANG) == pid; }, what_failed))
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program had not ended after " << Run_Time_Out.count() / 1000 << " s and was killed";
+        ADD_FAILURE() << "the program was killed: " << what_failed;
         return -1;
     }
 
     bool Wait_For_Log(const char* text)
     {
-        if (Testing::Poll_Until([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; }, Run_Time_Out))
+        std::string what_failed;
+        if (Wait_While_Log_Grows([&] { return Read_File(m_pref + "log.txt").find(text) != std::string::npos; },
+                                 what_failed))
             return true;
-        ADD_FAILURE() << "waited " << Run_Time_Out.count() / 1000 << " s for \"" << text << "\" in " << m_pref << "log.txt";
+        ADD_FAILURE() << "waited for \"" << text << "\" in " << m_pref << "log.txt: " << what_failed;
         return false;
     }
 
@@ -137,7 +170,8 @@ TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_
     // wait for work): the quit reaches the main loop at its next frame. The signal goes to the
     // main thread, as qemu-user may hold back one that lands on a thread blocked in a wait.
     ASSERT_TRUE(Wait_For_Log("==END=="));
-    ASSERT_TRUE(Testing::Poll_Until([&] { return Workers_Waiting(pid); }, Run_Time_Out));
+    std::string what_failed;
+    ASSERT_TRUE(Wait_While_Log_Grows([&] { return Workers_Waiting(pid); }, what_failed)) << what_failed;
     ASSERT_EQ(0, tgkill(pid, pid, SIGINT));
     EXPECT_EQ(0, Wait_For_Exit(pid));
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,14 @@ TEST(Watchdog_Clock_Test, UnpacedCountsEachStepsSeconds)
     EXPECT_NEAR(counted, 10.0f, 1e-3f);
 }
 
+// The main thread's processor seconds so far (what the paced clock counts by).
+double Test_Thread_Processor_Seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 TEST(Watchdog_Clock_Test, PacedNeverCountsMoreThanTheRealSecondsNorTheStep)
 {
     Watchdog_Clock clock;
@@ -246,14 +255,30 @@ TEST(Watchdog_Clock_Test, PacedNeverCountsMoreThanTheRealSecondsNorTheStep)
     EXPECT_LE(counted, real + 1e-4f);
     EXPECT_LT(counted, 50.0f); // what the steps alone would have counted
 
-    // A real pause longer than the step counts no more than the step.
-    const JQZ_Core_Dec_2005::Timer_Reading paused = JQZ_Core_Dec_2005::Read_Timer();
-    ASSERT_TRUE(Testing::Poll_Until([&] {
-        return JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), paused) > 0.03f;
-    }));
+    // A step over which the program ran longer than the step counts no more than the step.
+    const double busy = Test_Thread_Processor_Seconds();
+    while (Test_Thread_Processor_Seconds() - busy < 0.03) {
+    }
     EXPECT_EQ(clock.Count(0.01f), 0.01f);
     clock.Restart(true);
     EXPECT_EQ(clock.Count(0.01f), 0.0f);
+}
+
+// A program the machine does not run (it waits for the processor, or it was stopped) counts only
+// the little it ran, however much real time went by: here the thread rests in a poll.
+TEST(Watchdog_Clock_Test, PacedCountsTheSecondsTheProgramRanNotThoseItWaited)
+{
+    Watchdog_Clock clock;
+    clock.Restart(true);
+    clock.Count(1.0f);
+    const JQZ_Core_Dec_2005::Timer_Reading start = JQZ_Core_Dec_2005::Read_Timer();
+    const double ran_before = Test_Thread_Processor_Seconds();
+    ASSERT_TRUE(Testing::Poll_Until(
+        [&] { return JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), start) > 0.5f; }));
+    const double ran = Test_Thread_Processor_Seconds() - ran_before;
+    const float counted = clock.Count(10.0f);
+    EXPECT_LE(counted, float(ran) + 1e-3f);
+    EXPECT_LT(counted, 0.5f) << "the real seconds, not the running ones";
 }
 
 } // namespace

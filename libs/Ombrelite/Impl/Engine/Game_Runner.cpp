@@ -80,6 +80,8 @@ void Game_Runner_Impl::Run_Frame_Unguarded()
     const float step = m_control->Get_Step();
     const float busy = m_cycler->Run(m_frame_time, step, m_control->Get_Min_Frame_Time(), 8.0f * step);
 
+    if (Game_Renderer* renderer = Game_Renderer::Instance())
+        renderer->Pass_Time(m_frame_time);
     if (!Is_Rendering_Suspended()) {
         m_profiler->Start_Render();
         if (Game_Renderer* renderer = Game_Renderer::Instance())

@@ -47,8 +47,6 @@ Tridex_View* Profiler_View()
 Game_Renderer_Impl_ST::Game_Renderer_Impl_ST(const Render_Slot_Settings* slots)
 {
     Create_Render_Target_Manager(m_target_manager);
-    // The first frame's step counts from here, not from the timer's origin.
-    m_previous_time = Read_Timer();
     if (slots) {
         m_sort_modes = slots->m_sort_modes;
         m_capacities = slots->m_capacities;
@@ -83,9 +81,9 @@ void Game_Renderer_Impl_ST::Render()
     if (display)
         display->On_Render_Begin(device);
 
-    const Timer_Reading now = Read_Timer();
-    const float dt = Timer_Seconds_Between(now, m_previous_time);
-    m_previous_time = now;
+    // The frames' time since the last drawn frame, not the clock's: frames left undrawn count too.
+    const float dt = m_time_passed;
+    m_time_passed = 0.0f;
 
     // Each view's camera for the whole frame; a scene shown by several views updates once.
     if (m_sequence)

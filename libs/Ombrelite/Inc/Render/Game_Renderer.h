@@ -21,6 +21,9 @@ class Game_Renderer : public JQZ_ORVO::Global_Singleton<Game_Renderer> {
 public:
     /// Draws one frame; presenting happens at the start of the next one.
     virtual void Render() = 0;
+    /// The seconds of the frame just run, told before it is drawn (or not drawn): the scenes move on
+    /// by the frames' time, so a picture shows the same moment whatever the machine's speed.
+    virtual void Pass_Time(float seconds) { (void)seconds; }
     /// A view is going away (every view's destructor tells the renderer); nothing by default.
     virtual void On_View_Destroyed(Tridex_View* view) { (void)view; }
     /// The frame callbacks, run after each frame while someone else still holds them.
@@ -46,6 +49,8 @@ public:
     ~Game_Renderer_Impl_ST() override;
 
     void Render() override;
+    /// Adds to the time the scenes move on by at the next Render.
+    void Pass_Time(float seconds) override { m_time_passed += seconds; }
     JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Render_Callback>>& Get_Callbacks() override { return m_callbacks; }
     void Set_Render_Sequence(JQZ_ORVO::Ref_Ptr<Render_Sequence> sequence) override;
     JQZ_ORVO::Ref_Ptr<Render_Sequence> Create_Render_Sequence() override;
@@ -62,7 +67,7 @@ private:
     void Run_Frame_Callbacks();
 
     JQZ_ORVO::Owner_Ptr<Render_Target_Manager> m_target_manager;
-    JQZ_Core_Dec_2005::Timer_Reading m_previous_time = 0;
+    float m_time_passed = 0.0f; // the frames' seconds since the last Render
     bool m_rendering = false;
     JQZ_ORVO::Ref_Ptr<Render_Sequence> m_sequence;
     std::deque<Render_Entry> m_queue;

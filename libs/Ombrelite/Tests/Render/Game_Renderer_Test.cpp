@@ -442,13 +442,10 @@ TEST_F(Game_Renderer_Test, A_Scene_Shown_Twice_Updates_Once_And_Lends_Its_Fog_Wh
     EXPECT_EQ((std::vector<float>{10, 0.05f, 0.5f, 0.25f}), std::vector<float>(fog, fog + 4));
 }
 
-TEST_F(Game_Renderer_Test, The_First_Step_Counts_From_Construction)
+// The scenes move on by the frames' time told to the renderer, those left undrawn included, never by
+// the clock: a picture drawn after so many frames shows the same moment on a slow machine.
+TEST_F(Game_Renderer_Test, Scenes_Step_By_The_Frames_Time_Since_The_Last_Drawn_Frame)
 {
-    // Measured around the renderer's life: its first step can be no longer.
-    m_renderer.Reset();
-    const JQZ_Core_Dec_2005::Timer_Reading before = JQZ_Core_Dec_2005::Read_Timer();
-    Render_Slot_Settings slots(4, false);
-    Create_Game_Renderer(m_renderer, &slots);
     Test_View view;
     view.m_scene = m_scene.Get();
     Weak_Handle<Tridex_View> handle;
@@ -456,11 +453,14 @@ TEST_F(Game_Renderer_Test, The_First_Step_Counts_From_Construction)
     Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
     sequence->Add_View(handle);
     Renderer().Set_Render_Sequence(sequence);
+    // The first frame counts from the renderer's making (no frame ran), not from the timer's origin.
     m_renderer->Render();
-    const float span = JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), before);
-    ASSERT_EQ(1u, m_steps->m_steps.size());
-    EXPECT_GE(m_steps->m_steps[0], 0.0f);
-    EXPECT_LE(m_steps->m_steps[0], span);
+    m_renderer->Pass_Time(0.25f);
+    m_renderer->Pass_Time(0.5f); // a frame not drawn
+    m_renderer->Render();
+    m_renderer->Render(); // no frame ran since: however long the machine took, the scenes stand
+
+    EXPECT_EQ((std::vector<float>{0.0f, 0.75f, 0.0f}), m_steps->m_steps);
 }
 
 TEST_F(Game_Renderer_Test, A_Sequence_Replaced_During_A_Frame_Takes_Effect_At_The_Next)

@@ -1,0 +1,112 @@
+// The real program under a machine that runs it only now and then: a run stopped and continued
+// again and again still ends and captures its frame, its progress reported as it goes; a run that
+// stops for good is stopped as hung, the failure naming the frame and step it last reported.
+#include "Program_Run.h"
+
+#include "Core/Poll_Until.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <utility>
+
+using Testing::Program_Cannot_Run_Here;
+using Testing::Program_Run;
+
+namespace {
+
+class Program_Throttled_Run_Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Program_Cannot_Run_Here())
+            GTEST_SKIP() << "ASan under the emulator: no threads after an OpenGL context";
+        std::string error;
+        ASSERT_TRUE(m_run.Prepare("program_throttled_", error)) << error;
+        m_run.Write_Stream();
+    }
+
+    // The frame and step of the program's progress report (-1 where there is none).
+    std::pair<long, long> Reported() const
+    {
+        long frame = -1, step = -1;
+        const std::string report = Testing::Read_Whole_File(m_run.Dir() + "/" + Program_Run::Progress_File);
+        if (std::sscanf(report.c_str(), "frame %ld step %ld", &frame, &step) != 2)
+            return {-1, -1};
+        return {frame, step};
+    }
+
+    Program_Run m_run;
+};
+
+} // namespace
+
+TEST_F(Program_Throttled_Run_Test, A_Run_Stopped_And_Continued_Again_And_Again_Ends_And_Captures_Its_Frame)
+{
+    // Stopped four seconds in every five: what the program does in a second takes five, and each
+    // stop is far shorter than a hang.
+    m_run.Set_Wait_Limits(std::chrono::seconds(30), Program_Run::Run_Time_Out);
+    const std::string capture = m_run.Dir() + "/level.bmp";
+    const pid_t pid = m_run.Start(Program_Run::Capture_Options(capture, "240"));
+    ASSERT_GT(pid, 0);
+    // Throttled from its first report on (the program has started).
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Reported().first >= 0; }, Program_Run::Stall_Time_Out))
+        << m_run.Console();
+    std::atomic<bool> ended{false};
+    // The throttle stands for the busy machine: it rests by the clock on purpose.
+    std::thread throttle([&] {
+        while (!ended) {
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(4));
+            kill(pid, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    const int code = m_run.Wait_For_Exit(pid);
+    ended = true;
+    throttle.join();
+    ASSERT_EQ(0, code) << m_run.Console();
+    EXPECT_NE(std::string::npos, m_run.Console().find("Frame capture:")) << m_run.Console();
+    // The frames it reported came from the game's steps in the level.
+    const auto [frame, step] = Reported();
+    EXPECT_GE(frame, 240) << m_run.Console();
+    EXPECT_GE(step, 200) << m_run.Console();
+}
+
+TEST_F(Program_Throttled_Run_Test, A_Run_Stopped_For_Good_Is_Stopped_As_Hung_Naming_Its_Last_Step)
+{
+    m_run.Set_Wait_Limits(std::chrono::seconds(10), Program_Run::Run_Time_Out);
+    const pid_t pid = m_run.Start(Program_Run::Capture_Options(m_run.Dir() + "/never.bmp", "100000"));
+    ASSERT_GT(pid, 0);
+    // Once the game steps in its level, it is stopped for good; its report is read once it stopped.
+    ASSERT_TRUE(m_run.Wait_For_Console("first update")) << m_run.Console();
+    ASSERT_TRUE(Testing::Poll_Until([&] { return Reported().second > 0; }, Program_Run::Stall_Time_Out))
+        << m_run.Console();
+    ASSERT_EQ(0, kill(pid, SIGSTOP));
+    int status = 0;
+    ASSERT_TRUE(Testing::Poll_Until([&] { return waitpid(pid, &status, WNOHANG | WUNTRACED) == pid; }));
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto [frame, step] = Reported();
+    ::testing::TestPartResultArray results;
+    int code = 0;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        code = m_run.Wait_For_Exit(pid);
+    }
+    EXPECT_EQ(-1, code);
+    ASSERT_EQ(1, results.size());
+    const std::string failure = results.GetTestPartResult(0).message();
+    EXPECT_THAT(failure, ::testing::HasSubstr("made no progress for 10 s"));
+    EXPECT_THAT(failure, ::testing::HasSubstr("it hung"));
+    EXPECT_THAT(failure, ::testing::HasSubstr("its last progress report: frame " + std::to_string(frame) + " step " +
+                                              std::to_string(step)));
+}
