@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Testing::Program_Run;
 using Testing::Lines_With;
@@ -131,15 +132,19 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
     options.arguments = {"-w:160", "-h:90", "-startup_level:levels.chaos_arena"};
-    // Frames of the wheel once its last node went (its platforms still turning) and of its
-    // explosions two seconds into its death; the run ends a frame after the story's end.
-    const std::string wheel = m_run.Dir() + "/wheel.bmp", burst = m_run.Dir() + "/burst.bmp";
+    // Frames of the wheel once its last node went (its platforms still turning) and of its death,
+    // from two seconds in, a few apart; the run ends a frame after the story's end.
+    const std::string wheel = m_run.Dir() + "/wheel.bmp";
+    std::string keys = "Log=Node activated. Total count: 5,Capture=" + wheel + ":2,Log=entities.chaos: the close-up on player 0";
+    std::vector<std::string> dying;
+    for (int i = 0; i < 4; ++i) {
+        dying.push_back(m_run.Dir() + "/dying_" + std::to_string(i) + ".bmp");
+        keys += ",Capture=" + dying.back() + (i == 0 ? ":15" : ":3");
+    }
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("chaos_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "8"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=Node activated. Total count: 5,Capture=" + wheel +
-                                                        ":2,Log=entities.chaos: the close-up on player 0,Capture=" + burst +
-                                                        ":15,Log=the boss is beaten, the story ends"},
+                           {"TESSERY_CAPTURE_KEYS", keys + ",Log=the boss is beaten, the story ends"},
                            {"TESSERY_CAPTURE_FRAMES", "1"},
                            {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/chaos_end.bmp"}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -192,29 +197,28 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
     EXPECT_NEAR(x, seen_x, 1.0f) << "the close-up is where the player is";
     EXPECT_NEAR(y, seen_y, 1.0f) << "the close-up is where the player is";
 
-    // The platforms' squares (the levels' checker cream) turn with the wheel; its death's
-    // explosions flash white-violet round it.
-    const auto cream = [](const Rgb& c) {
-        return std::abs(c.r - 0xF0) <= 6 && std::abs(c.g - 0xE0) <= 6 && std::abs(c.b - 0xC0) <= 6;
+    // The platforms' squares (the levels' checker cream) turn with the wheel. Through its death the
+    // close-up frames the player, not the fight: the boss's core (3A1E58) is out of the picture,
+    // while its explosions flash white-violet round it, their sparks flying into the picture (each
+    // frame catches a share of them; at least one of the four, more than a few).
+    const auto near = [](const Rgb& c, int r, int g, int b) {
+        return std::abs(c.r - r) <= 6 && std::abs(c.g - g) <= 6 && std::abs(c.b - b) <= 6;
     };
-    const auto flash = [](const Rgb& c) { return c.r > 200 && c.g > 170 && c.b > 220; };
-    struct Frame {
-        const std::string* path;
-        bool squares;
-        bool flashes;
-    };
-    for (const Frame& frame : {Frame{&wheel, true, false}, Frame{&burst, false, true}}) {
-        SDL_Surface* pixels = Testing::Load_Capture(*frame.path);
-        ASSERT_NE(nullptr, pixels) << *frame.path;
-        const int squares = Testing::Count_Pixels(*pixels, cream);
-        const int flashes = Testing::Count_Pixels(*pixels, flash);
-        const int area = pixels->w * pixels->h;
+    SDL_Surface* pixels = Testing::Load_Capture(wheel);
+    ASSERT_NE(nullptr, pixels) << wheel;
+    EXPECT_GT(Testing::Count_Pixels(*pixels, [&](const Rgb& c) { return near(c, 0xF0, 0xE0, 0xC0); }), 10)
+        << "the wheel's platforms are drawn";
+    SDL_FreeSurface(pixels);
+    int most = 0, area = 0;
+    for (const std::string& path : dying) {
+        pixels = Testing::Load_Capture(path);
+        ASSERT_NE(nullptr, pixels) << path;
+        area = pixels->w * pixels->h;
+        const int flashes = Testing::Count_Pixels(*pixels, [](const Rgb& c) { return c.r > 200 && c.g > 170 && c.b > 220; });
+        const int core = Testing::Count_Pixels(*pixels, [&](const Rgb& c) { return near(c, 0x3A, 0x1E, 0x58); });
         SDL_FreeSurface(pixels);
-        if (frame.squares) {
-            EXPECT_GT(squares, 10) << *frame.path << ": the wheel's platforms are drawn";
-        }
-        if (frame.flashes) {
-            EXPECT_GT(flashes, area / 200) << *frame.path << ": its explosions are drawn";
-        }
+        most = std::max(most, flashes);
+        EXPECT_LT(core, area / 400) << path << ": the close-up still shows the fight";
     }
+    EXPECT_GT(most, area / 200) << "its explosions are drawn";
 }
