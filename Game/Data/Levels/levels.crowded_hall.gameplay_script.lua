@@ -6,7 +6,8 @@ local gate_open = false
 
 function LEVEL_on_enter(entry)
     debug_log("levels.crowded_hall: entered")
-    -- The hall's wardens are beaten with the sword and the light flow.
+    -- The hall's wardens are the quarry trial's pacer and stalker: its players come as well armed
+    -- as the trial's, with the sword, the light flow and the dash.
     for _, ability in ipairs({ PLAYER_ability.at_melee_attack, PLAYER_ability.at_light_flow,
                                PLAYER_ability.at_power_dash }) do
         PLAYER_gain_ability(ability)
