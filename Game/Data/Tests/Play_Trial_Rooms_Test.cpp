@@ -1,5 +1,6 @@
-// The trial rooms played by recorded players, each started in its room: the room's opening page is
-// accepted, the player does what the room asks (opens its gates with the right flows, crosses its
+// The trial rooms played by recorded players. A player who steps into a trial's entrance in the
+// world unlocks the trial (its line of the co-op trials menu). Each room, started in it: its opening
+// page is accepted, the player does what the room asks (opens its gates with the right flows, crosses its
 // stones, rides its light lift up, clears it of enemies), stands in the goal, the trial ends with
 // its goal reached inside its time, and the result is on the leaderboard named after that room
 // (the online layer's local boards, files in the run's online folder) and on no other.
@@ -135,3 +136,31 @@ TEST_F(Play_Trial_Rooms_Test, Stepping_Stones_Crossed_And_Its_Board_Holds_The_Sc
 TEST_F(Play_Trial_Rooms_Test, Tower_Climbed_And_Its_Board_Holds_The_Score) { Play_To_Its_Board(g_rooms[2]); }
 
 TEST_F(Play_Trial_Rooms_Test, Crowded_Hall_Cleared_And_Its_Board_Holds_The_Score) { Play_To_Its_Board(g_rooms[3]); }
+
+TEST_F(Play_Trial_Rooms_Test, A_Trials_Entrance_In_The_Meadow_Unlocks_Its_Trial)
+{
+    Program_Run::Options options;
+    options.paced = true;
+    options.console = Program_Run::Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
+    // The unlock ends the run a moment later, once the save it asks for has been written.
+    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("meadow_trial_entrance.frames")},
+                           {"TESSERY_DRAW_EVERY", "8"},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_RANDOM_SEED", "66"},
+                           {"TESSERY_CAPTURE_KEYS", "Log=Unlocking coop challenge,F13:30"},
+                           {"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/unlocked.bmp"}};
+    ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
+    m_run.Close_Terminal();
+    const std::string log = m_run.Console();
+    EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+    const size_t met = log.find("challenge_teleporter 0x");
+    ASSERT_NE(std::string::npos, met) << "the player never stepped into an entrance\n" << log;
+    // The stepping stones stand in slot 1: bit 33, the bit of the menu's second line; once only.
+    const size_t unlocked = log.find("Unlocking coop challenge: 33", met);
+    ASSERT_NE(std::string::npos, unlocked) << log;
+    EXPECT_EQ(unlocked, log.find("Unlocking coop challenge")) << "another trial unlocked first";
+    EXPECT_EQ(std::string::npos, log.find("Unlocking coop challenge", unlocked + 1));
+    EXPECT_NE(std::string::npos, log.find("Saving finished: Success.", unlocked)) << "the unlock is saved";
+}
