@@ -186,3 +186,20 @@ SPAWNER_create_camera_hull_box({ box_min = Vec3(-23, 0.5, 0), box_max = Vec3(-16
 -- sword, and a burster that creeps at the player and bursts, taking the bulwark with it.
 Report_Missing(ENTITY_create("entities.bulwark", Vec3(17.0, -6.0, 0.0), 0.0), "bulwark")
 Report_Missing(ENTITY_create("entities.burster", Vec3(19.0, -6.0, 0.0), 0.0), "burster")
+
+-- The entrances of the four trials besides the quarry's, at the meadow's west end on the way to the
+-- objects hall: one before the breakable wall and three behind it. A player who steps into one
+-- unlocks its trial in the co-op trials menu; both players standing in it can teleport there.
+local trials = {
+    { -20.5, "meadow_gate_trial_stones", "levels.stepping_stones" },
+    { -27.5, "meadow_gate_trial_gates", "levels.flow_gates" },
+    { -30.5, "meadow_gate_trial_tower", "levels.tower" },
+    { -33.5, "meadow_gate_trial_hall", "levels.crowded_hall" },
+}
+for _, trial in ipairs(trials) do
+    local entrance = ENTITY_create("challenge_teleporter", Vec3(trial[1], -6.0, 0.0), 0.0)
+    if Report_Missing(entrance, "challenge teleporter into " .. trial[3]) then
+        entrance:Set_Obj_Param("item_id", trial[2])
+        entrance:Set_Obj_Param("level_id", trial[3])
+    end
+end

@@ -57,14 +57,22 @@ define_level("levels.memory_arena", "<ungrouped>", 380, "chaos_storm")
 define_connection("levels.ch0_hub2", "portal_west", "levels.memory_arena", "portal_west")
 define_connection("levels.memory_arena", "portal_west", "levels.ch0_hub2", "portal_west")
 
--- The quarry's trial: a challenge room (374 `level_name_challenge_room_1`), reached only through
--- the challenge teleporter of the quarry steps.
+-- The trial rooms, each under its own name, which is also its leaderboard's: the quarry's trial
+-- (374 `level_name_challenge_room_1`), the stepping stones (375 `level_name_challenge_room_2`), the
+-- crowded hall (376 `level_name_challenge_room_3`), the gates of flow (377
+-- `level_name_challenge_room_4`) and the tower (378 `level_name_challenge_room_5`). They belong to
+-- no chapter; the world reaches each through a challenge teleporter, the co-op trial menu once
+-- that teleporter has unlocked it.
 define_level("levels.quarry_trial", "<ungrouped>", 374, "quarry_dust")
+define_level("levels.stepping_stones", "<ungrouped>", 375, "quarry_dust")
+define_level("levels.crowded_hall", "<ungrouped>", 376, "quarry_dust")
+define_level("levels.flow_gates", "<ungrouped>", 377, "quarry_dust")
+define_level("levels.tower", "<ungrouped>", 378, "quarry_dust")
 
--- The objects hall (376 `level_name_challenge_room_3`, "The Crowded Hall"), west of the meadow gate
+-- The objects hall (386 `level_name_grove_1`, "The Hall of Things"), west of the meadow gate
 -- through its west gate: the level objects the other levels leave out, met one after the other. It
 -- belongs to no chapter, so that the chapters' runs and regions stay as they are.
-define_level("levels.objects_hall", "<ungrouped>", 376, "meadow_haze")
+define_level("levels.objects_hall", "<ungrouped>", 386, "meadow_haze")
 define_connection("levels.meadow_gate", "portal_west", "levels.objects_hall", "portal_east")
 define_connection("levels.objects_hall", "portal_east", "levels.meadow_gate", "portal_west")
 
@@ -74,15 +82,23 @@ define_level("levels.objects_cellar", "<ungrouped>", 408, "cellar_damp")
 define_connection("levels.objects_hall", "portal_west", "levels.objects_cellar", "portal_east")
 define_connection("levels.objects_cellar", "portal_east", "levels.objects_hall", "portal_west")
 
--- The benchmark's stress room, reached only by starting the program in it.
-define_level("levels.bench_stress", "<ungrouped>", 374, "quarry_dust")
+-- The benchmark's stress room (379 `level_name_debug`, "The Stress Room"), reached only by starting
+-- the program in it.
+define_level("levels.bench_stress", "<ungrouped>", 379, "quarry_dust")
 
 game_levels_end()
 
--- Challenge room 0 is the quarry's trial, 45 seconds to reach its goal. Its teleporter unlocks bit
--- 32 of the global unlocks, the bit the menu's challenge room 0 is enabled by (bits 0-31 are the
--- arcade chapters').
-set_coop_room_level(0, "levels.quarry_trial", 32, 45.0)
+-- The five trial rooms. A room's slot is its leaderboard's: boards 0 to 4 are named, in this order,
+-- after the gates of flow, the stepping stones, the quarry's trial, the tower and the crowded hall,
+-- so each room stands in the slot of the board that bears its name. A room's teleporter unlocks bit
+-- 32 + slot of the global unlocks, the bit the menu's line of that slot is enabled by (bits 0-31 are
+-- the arcade chapters'). The time limits: 40 seconds through the two gates, 30 over the stones, 45
+-- through the quarry's wardens, 30 up the tower and 60 to clear the hall.
+set_coop_room_level(0, "levels.flow_gates", 32, 40.0)
+set_coop_room_level(1, "levels.stepping_stones", 33, 30.0)
+set_coop_room_level(2, "levels.quarry_trial", 34, 45.0)
+set_coop_room_level(3, "levels.tower", 35, 30.0)
+set_coop_room_level(4, "levels.crowded_hall", 36, 60.0)
 
 -- Each chapter is an arcade chapter, played from its first level against the clock: the fields
 -- from the meadow gate against five minutes, the hollow from the camp against four, the under-ways

@@ -142,10 +142,11 @@ TEST_F(World_Data_Test, Topology_Defines_Nine_Levels_In_A_Row_In_Five_Chapters_S
                   World_Topology::Get_Group_Index(topology->Get_Level_Group_Id(firsts[i])));
         EXPECT_GT(begin[i].m_time_limit, 60.0f);
     }
-    // The quarry's trial is challenge room 0, reached only through its teleporter.
+    // The quarry's trial is challenge room 2 (the slot of the board named after it), reached only
+    // through its teleporter.
     const u32 trial = Generate_MiniMD5("levels.quarry_trial");
-    EXPECT_EQ(0, topology->Get_Coop_Room_Index(trial));
-    EXPECT_EQ(32, topology->Get_Coop_Room_Value(trial)) << "the unlock bit of the menu's challenge room 0";
+    EXPECT_EQ(2, topology->Get_Coop_Room_Index(trial));
+    EXPECT_EQ(34, topology->Get_Coop_Room_Value(trial)) << "the unlock bit of the menu's challenge room 2";
     u32 connected[World_Topology::Max_Connections];
     EXPECT_EQ(0u, topology->Get_Connected_Levels(trial, connected));
     EXPECT_EQ(std::vector<std::string>{}, m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Error));

@@ -24,6 +24,7 @@
 #include "Game/Entities/Bosses/Chaos_Parts.h"
 #include "Game/Entities/Core/Entity_Manager.h"
 #include "Game/Entities/Core/Level_Services.h"
+#include "Game/Entities/Level_Obj_Defs/Challenge_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Door_Obj.h"
 #include "Game/Entities/Level_Obj_Defs/Platform_Normal.h"
 #include "Game/Entities/Level_Obj_Defs/Ledge_Hook_Obj.h"
@@ -32,6 +33,7 @@
 #include "Game/Entity_Kinds.h"
 #include "Game/Level_Manager.h"
 #include "Game/Level_Resource_Set.h"
+#include "Game/World/World_Topology.h"
 #include "Game/World/Physical_Particle_Manager.h"
 #include "Game/World/Viewport_Checker.h"
 #include "Render/Parameter_Mapping_Manager.h"
@@ -44,6 +46,7 @@
 #include "System/Master_Stream_Container.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -520,6 +523,34 @@ Damage_Info Blow(float damage, JQZ_ORVO::s32 attack_type, JQZ_ORVO::s32 shape = 
     hit.m_col_obj_id = shape;
     hit.m_flow_align = 3;
     return hit;
+}
+
+TEST_F(World_Entity_Test, Every_Trial_Room_Has_An_Entrance_In_The_World_That_Unlocks_Its_Menu_Line)
+{
+    // A trial shows in the co-op trials menu only once its entrance was entered: a room without one
+    // in the story's levels can never be played. The quarry's entrance stands in the quarry steps,
+    // the four others at the meadow's west end.
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    std::set<JQZ_ORVO::s32> unlocked;
+    for (const char* level : {"levels.meadow_gate", "levels.quarry_steps"}) {
+        SCOPED_TRACE(level);
+        Open_Level(level);
+        Entity_Base* found[Entity_Manager::max_entities];
+        JQZ_ORVO::u32 count = 0;
+        m_entities->Collect_By_Type(Challenge_Teleporter::type_id, found, count);
+        ASSERT_GT(count, 0u);
+        for (JQZ_ORVO::u32 i = 0; i < count; ++i) {
+            const JQZ_ORVO::u32 room = static_cast<Challenge_Teleporter*>(found[i])->Get_Level_Id();
+            EXPECT_TRUE(topology->Is_Coop_Room(room)) << "an entrance into no trial";
+            const JQZ_ORVO::s32 bit = Challenge_Teleporter::Challenge_Number(topology.Get(), room);
+            EXPECT_EQ(32 + topology->Get_Coop_Room_Index(room), bit) << "the menu's line of its slot";
+            EXPECT_TRUE(unlocked.insert(bit).second) << "two entrances into one trial";
+        }
+        Close_Level();
+    }
+    EXPECT_EQ((std::set<JQZ_ORVO::s32>{32, 33, 34, 35, 36}), unlocked);
 }
 
 TEST_F(World_Entity_Test, The_Trials_Wardens_Pace_Swap_Stun_Burst_And_Fall)

@@ -9,7 +9,9 @@
 #include "Game/Level_Resource_Set.h"
 #include "Game/World/World_Topology.h"
 #include "Localization/Tag_DB.h"
+#include "Menu/Screens/Challenge/Screen_Challenge_Begin.h"
 #include "Menu/Screens/Front/Screen_Credits.h"
+#include "Network/Rankings/Online_Rankings_Tessery.h"
 #include "System/Input/Controller.h"
 #include "System/Localization/Font_Images.h"
 #include "System/Localization/Game_Tag_DB.h"
@@ -113,6 +115,68 @@ TEST_F(World_Screen_Data_Test, Every_Level_Has_A_Place_Name_Of_Its_Own_In_Every_
     }
 }
 
+TEST_F(World_Screen_Data_Test, No_Two_Places_Share_A_Name)
+{
+    // The objects hall once showed the crowded hall's name, and the benchmark's room the quarry
+    // trial's: a name in the menus, the maps or a leaderboard's title named two places.
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    JQZ_ORVO::Vector<Level_List_Item> levels;
+    topology->Get_Level_List(levels, false);
+    ASSERT_GT(levels.Size(), 0u);
+    for (s32 l = 0; l < Languages::Language_Count; ++l) {
+        std::map<std::string, std::string> named;
+        std::map<s32, std::string> by_id;
+        for (u32 i = 0; i < levels.Size(); ++i) {
+            const std::string level = levels[i].m_name.C_Str();
+            const s32 text = topology->Get_Level_Text_Id(levels[i].m_level_id);
+            const auto [id_at, fresh_id] = by_id.emplace(text, level);
+            EXPECT_TRUE(fresh_id) << level << " has the text of " << id_at->second;
+            const char* name = Tag_DB::Get_Text_In_Language(Languages::g_language_table[l].key, u32(text), false);
+            ASSERT_NE(nullptr, name);
+            const auto [at, fresh] = named.emplace(name, level);
+            EXPECT_TRUE(fresh) << Built_Blocks::Language_Block_Names[l] << ": " << level << " is named \"" << name
+                               << "\" as " << at->second << " is";
+        }
+    }
+}
+
+TEST_F(World_Screen_Data_Test, Each_Trial_Room_Stands_In_The_Slot_Of_The_Board_Named_After_It)
+{
+    // A room's result goes to the board of its slot: the board's title must name that room, and the
+    // menu's line of the slot must be the one its teleporter unlocks.
+    Ref_Ptr<World_Topology> topology;
+    Create_World_Topology(topology);
+    topology->Load(nullptr);
+    const Room_Entry* begin = nullptr;
+    const Room_Entry* end = nullptr;
+    topology->Get_Coop_Rooms(begin, end);
+    ASSERT_GE(end - begin, 5);
+    std::set<s32> descriptions;
+    for (s32 slot = 0; slot < 5; ++slot) {
+        SCOPED_TRACE(slot);
+        const u32 level = begin[slot].m_level_id;
+        ASSERT_TRUE(topology->Is_Level_Defined(level)) << "the board of slot " << slot << " names a room no one can play";
+        EXPECT_EQ(slot, topology->Get_Coop_Room_Index(level));
+        EXPECT_EQ(32 + slot, begin[slot].m_value) << "the unlock bit of the menu's line " << slot;
+        EXPECT_GT(begin[slot].m_time_limit, 0.0f);
+        const s32 text = topology->Get_Level_Text_Id(level);
+        for (s32 l = 0; l < Languages::Language_Count; ++l) {
+            const s32 language = Languages::g_language_table[l].key;
+            const std::string category =
+                Tag_DB::Get_Text_In_Language(language, u32(Localization_Ids::Find_String_Id("leaderboard_name_challenge")), false);
+            const std::string room = Tag_DB::Get_Text_In_Language(language, u32(text), false);
+            EXPECT_EQ(category + ": " + room, Get_Leaderboard_Title_In_Language(slot, language))
+                << Built_Blocks::Language_Block_Names[l] << ": " << topology->Get_Level_Name(level);
+        }
+        // Each room is described in its own words.
+        const s32 description = Get_Challenge_Room_Desc_Text_Id(*topology, level);
+        EXPECT_GE(description, 0) << topology->Get_Level_Name(level);
+        EXPECT_TRUE(descriptions.insert(description).second) << topology->Get_Level_Name(level);
+    }
+}
+
 TEST_F(World_Screen_Data_Test, Every_Level_Loads_Under_A_Picture_No_Other_Level_Shows)
 {
     // A group's picture is a view of one of its levels: a second level of the group once loaded
@@ -137,7 +201,10 @@ TEST_F(World_Screen_Data_Test, Every_Level_Loads_Under_A_Picture_No_Other_Level_
         ASSERT_NE(0u, picture);
         EXPECT_NE(preloaded.end(), std::find(preloaded.begin(), preloaded.end(), picture)) << "not preloaded";
         const auto [at, fresh] = shown_by.emplace(picture, name);
-        EXPECT_TRUE(fresh) << "the picture of " << at->second;
+        // The trial rooms all load under the one trials' picture; no other level shows it.
+        const bool trials = topology->Is_Coop_Room(levels[i].m_level_id) &&
+                            topology->Is_Coop_Room(Generate_MiniMD5(at->second.c_str()));
+        EXPECT_TRUE(fresh || trials) << "the picture of " << at->second;
     }
     // Each is a loading picture of the data's generated-mesh table under that id.
     const std::set<u32> described = Described_Loading_Pictures();

@@ -52,13 +52,21 @@ void Make_Challenge_Panel(Owner_Ptr<JQZ_Ombrelite_Jul_2007::Screen_Quad>& panel,
 
 s32 Get_Challenge_Room_Desc_Text_Id(const World_Topology& topology, u32 level)
 {
-    // Each of the five rooms has its own description text, numbered from 1.
-    const s32 index = topology.Get_Coop_Room_Index(level);
-    if (index < 0 || index > 4)
+    // A room's description goes with its name, not with its slot: the room named by text
+    // "level_name_challenge_room_N" is described by "level_desc_challenge_room_N", in whichever slot
+    // (the slot follows its leaderboard) the world puts it.
+    if (!topology.Is_Coop_Room(level))
         return -1;
-    char name[40];
-    std::snprintf(name, sizeof(name), "level_desc_challenge_room_%d", int(index) + 1);
-    return Menu_Text_Id(name);
+    const s32 room_name = topology.Get_Level_Text_Id(level);
+    for (int n = 1; n <= 5; ++n) {
+        char name[40];
+        std::snprintf(name, sizeof(name), "level_name_challenge_room_%d", n);
+        if (Menu_Text_Id(name) != room_name)
+            continue;
+        std::snprintf(name, sizeof(name), "level_desc_challenge_room_%d", n);
+        return Menu_Text_Id(name);
+    }
+    return -1;
 }
 
 void Challenge_Desc(s32 mode, u32 level, const World_Topology* topology, Menu_GUI& gui)

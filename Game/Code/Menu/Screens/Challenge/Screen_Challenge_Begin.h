@@ -11,7 +11,8 @@ class World_Topology;
 /// Draws the title and description of the challenge at level into page "ChallengeBegin" (mode 2:
 /// a challenge room, else an arcade chapter), then gives the GUI its page back.
 void Challenge_Desc(JQZ_ORVO::s32 mode, JQZ_ORVO::u32 level, const World_Topology* topology, Menu_GUI& gui);
-/// The text id of a challenge room's description (-1 when the level is no room).
+/// The text id of a challenge room's description, the one numbered as its name text (-1 when the
+/// level is no room or its name is none of the rooms' names).
 JQZ_ORVO::s32 Get_Challenge_Room_Desc_Text_Id(const World_Topology& topology, JQZ_ORVO::u32 level);
 
 /// The dark panel of page's box "Background" that keeps a challenge page readable over the game
