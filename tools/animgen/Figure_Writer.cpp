@@ -605,6 +605,11 @@ Figure Read_Figure(const std::string& description)
         if (figure.m_still && figure.m_animated_line != 0)
             Fail(figure.m_animated_line, "a still figure (line " + std::to_string(figure.m_still_line) +
                                              ") has no poses, animations or script");
+        // Only a pose places a bone: in a still figure each would stand at its parent's place.
+        if (figure.m_still)
+            for (const Bone& b : bones)
+                if (b.m_x != 0.0f || b.m_y != 0.0f || b.m_z != 0.0f || b.m_angle != 0.0f)
+                    Fail(b.m_line, "a still figure's bone stands at its parent's place, unturned (0 0, no z= or angle=)");
         for (const Bone& b : bones)
             if (b.m_shaped && !figure.m_has_look)
                 Fail(b.m_line, "shape= and eyes= need the figure's look line");
@@ -669,12 +674,6 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         if (!still && !Anim_Test::Assemble(listing, image, assembly_error))
             throw Failure{Description_Error(figure, assembly_error)};
 
-        // The scene: the root node, then one node per bone below its parent's node (the root bone is
-        // the scene's root). Children are listed before the root's animation entry, so that their
-        // items are known when the component binds its bones.
-        std::vector<std::vector<size_t>> children(bones.size());
-        for (size_t i = 1; i < bones.size(); ++i)
-            children[static_cast<size_t>(bones[i].m_parent)].push_back(i);
         // Bounds: the boxes at rest, with room for the poses' swings.
         float lo[2] = {0.0f, 0.0f}, hi[2] = {0.0f, 0.0f};
         std::vector<float> at_x(bones.size()), at_y(bones.size());
@@ -697,6 +696,20 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
         bool any_stays = false;
         for (const Bone& b : bones)
             any_stays = any_stays || b.m_stays;
+        // The scene: the root node, then one node per bone below its parent's node (the root bone is
+        // the scene's root). Children are listed before the root's animation entry, so that their
+        // items are known when the component binds its bones.
+        // The node each bone's boxes, marks and child bones hang on. A still figure's bone stands at
+        // its parent's place and nothing moves it, so one without a tag (by which the game finds its
+        // node) is no node of its own: its things hang on its nearest ancestor's node, and the scene
+        // graph carries two nodes fewer along each step its owner moves it.
+        std::vector<size_t> host(bones.size());
+        for (size_t i = 0; i < bones.size(); ++i)
+            host[i] = i == 0 || !still || !bones[i].m_tag.empty() ? i : host[static_cast<size_t>(bones[i].m_parent)];
+        std::vector<std::vector<size_t>> node_children(bones.size());
+        for (size_t i = 1; i < bones.size(); ++i)
+            if (host[i] == i)
+                node_children[host[static_cast<size_t>(bones[i].m_parent)]].push_back(i);
         const auto scene_block = [&](const std::string& scene, size_t v) {
             std::string s = "block " + scene + "_scene SCNE\n  pointer node_0\n  f32 " + Text(has ? given[0] : lo[0] - room) +
                             " " + Text(has ? given[1] : lo[1]) + " -1  " + Text(has ? given[2] : hi[0] + room) + " " +
@@ -730,25 +743,30 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
             // a figure's boxes by their nodes' places, so each box gets its own sort position (boxes on
             // the bone's node itself would all share the bone's and be drawn in no settled order).
             for (size_t i = 0; i < bones.size(); ++i) {
+                if (host[i] != i)
+                    continue;
                 const Bone& b = bones[i];
                 const bool collision = i == 0 && !figure.m_collision.empty();
-                size_t marks = 0;
+                size_t marks = 0, boxes = 0;
                 for (const Figure::Mark& m : figure.m_marks)
-                    marks += m.m_bone == static_cast<int>(i) ? 1 : 0;
+                    marks += host[static_cast<size_t>(m.m_bone)] == i ? 1 : 0;
+                for (size_t j = 0; j < bones.size(); ++j)
+                    boxes += host[j] == i && bones[j].m_box ? copies : 0;
                 // Every node but a still figure's root names its animation (the root) or its bone.
-                const size_t entries = children[i].size() + marks + (i == 0 && still ? 0 : 1) + (b.m_box ? copies : 0) +
+                const size_t entries = node_children[i].size() + marks + (i == 0 && still ? 0 : 1) + boxes +
                                        (b.m_tag.empty() ? 0 : 1) + (collision ? 1 : 0) +
                                        (i == 0 ? figure.m_root_entries.size() : 0);
                 s += "  label node_" + std::to_string(i) + "\n  u16 0 " + std::to_string(entries + 1) +
                      "\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
-                for (size_t c : children[i])
+                for (size_t c : node_children[i])
                     s += "  u32 2\n  pointer node_" + std::to_string(c) + "\n";
                 for (size_t k = 0; k < figure.m_marks.size(); ++k)
-                    if (figure.m_marks[k].m_bone == static_cast<int>(i))
+                    if (host[static_cast<size_t>(figure.m_marks[k].m_bone)] == i)
                         s += "  u32 2\n  pointer mark_" + std::to_string(k) + "\n";
-                if (b.m_box)
-                    for (size_t k = 0; k < copies; ++k)
-                        s += "  u32 2\n  pointer " + box_label(i, k) + "\n";
+                for (size_t j = 0; j < bones.size(); ++j)
+                    if (host[j] == i && bones[j].m_box)
+                        for (size_t k = 0; k < copies; ++k)
+                            s += "  u32 2\n  pointer " + box_label(j, k) + "\n";
                 if (!b.m_tag.empty())
                     s += "  u32 50\n  blockid " + name + "_" + b.m_name + "_tag\n";
                 if (collision)
@@ -789,6 +807,8 @@ bool Write_Figure(const std::string& description, std::string& packer_text, std:
                      m.m_name + "_mark\n";
             }
             for (size_t i = 1; i < bones.size(); ++i) {
+                if (host[i] != i)
+                    continue;
                 // A bone named 0x... carries that id itself (as the animation script reads it).
                 const std::string& bone = bones[i].m_name;
                 s += "  label item_" + std::to_string(i) + "\n" +

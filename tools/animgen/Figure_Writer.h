@@ -44,7 +44,10 @@ namespace Anim_Gen {
 ///                                         reads from its scene
 ///   still                                 a figure that never moves: no poses, animations or
 ///                                         script, and its scene carries no animation, so that a
-///                                         game object that waits on animation events goes on
+///                                         game object that waits on animation events goes on;
+///                                         its bones stand at their parent's place, and one
+///                                         without a tag has no node of its own (its boxes, marks
+///                                         and child bones hang on its parent's)
 ///   mark NAME BONE X Y [z=Z] tag=TAG|particle=N
 ///                                         a point held at (X, Y, Z) in the bone's frame: a node
 ///                                         of its own below the bone's, placed by its own matrix

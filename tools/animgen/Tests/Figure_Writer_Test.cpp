@@ -290,10 +290,43 @@ TEST(Figure_Writer_Test, A_Still_Figure_Has_No_Animation_And_Refuses_Poses)
     EXPECT_EQ(std::string::npos, text.find("ALSC")) << text;
     EXPECT_EQ(std::string::npos, text.find("u32 111")) << text;
     EXPECT_EQ(std::string::npos, text.find("plate_anim")) << text;
-    // The root: its two bones, its mark and nothing else.
-    EXPECT_NE(text.find("  label node_0\n  u16 0 4\n"), std::string::npos) << text;
+    // The root: its mark and its two bones' boxes, which hang on it; the bones, which nothing moves,
+    // are no nodes of their own and name no scene items.
+    EXPECT_NE(text.find("  label node_0\n  u16 0 4\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n"
+                        "  u32 2\n  pointer mark_0\n  u32 2\n  pointer box_1\n  u32 2\n  pointer box_2\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("label node_1")) << text;
+    EXPECT_EQ(std::string::npos, text.find("label node_2")) << text;
+    EXPECT_EQ(std::string::npos, text.find("u32 103")) << text;
     JQZ_Packer::Pack_Result packed;
     EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    // A tagged bone keeps its node, where the game finds it; an untagged bone below it hangs its box
+    // on that node.
+    const std::string tagged = "figure post doll_material\nstill\nbone root - 0 0\n"
+                               "bone top root 0 0 tag=lamp\nbone cap top 0 0 box -0.2 0 0.2 0.1 E0E0E0\n";
+    ASSERT_TRUE(Anim_Gen::Write_Figure(tagged, text, error)) << error;
+    EXPECT_NE(text.find("  label node_0\n  u16 0 2\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n"
+                        "  u32 2\n  pointer node_1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  label node_1\n  u16 0 4\n  u32 0\n  f32 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n"
+                        "  u32 2\n  pointer box_2\n  u32 50\n  blockid post_top_tag\n  u32 103\n  pointer item_1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("label node_2")) << text;
+    EXPECT_TRUE(JQZ_Packer::Pack_Description(text + Shared, ".", packed)) << packed.m_error;
+
+    // Nothing places a still figure's bones: one given a place or a turn is refused.
+    for (const char* placed : {"bone cap root 0.5 0 box", "bone cap root 0 -1 box", "bone cap root 0 0 z=0.1 box",
+                               "bone cap root 0 0 angle=90 box"}) {
+        SCOPED_TRACE(placed);
+        const std::string description = "figure post doll_material\nstill\nbone root - 0 0\n" + std::string(placed) +
+                                        " -0.2 0 0.2 0.1 E0E0E0\n";
+        EXPECT_FALSE(Anim_Gen::Write_Figure(description, text, error));
+        EXPECT_NE(error.find("line 4: a still figure's bone stands at its parent's place"), std::string::npos) << error;
+    }
 
     for (const char* animated : {"pose rest\n", "anim hold raw 1\n", "main main\n"}) {
         SCOPED_TRACE(animated);
