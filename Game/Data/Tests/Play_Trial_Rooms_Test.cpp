@@ -72,19 +72,11 @@ protected:
 
 void Play_Trial_Rooms_Test::Play_To_Its_Board(const Trial_Room& room)
 {
-    Program_Run::Options options;
-    options.paced = true;
-    options.console = Program_Run::Console_To::Terminal;
-    options.arguments = {"-w:160", "-h:90", std::string("-startup_level:") + room.level};
     // The room holds the game on its opening page until it is accepted; the frames start after.
     // The goal pauses the game under the result page, which ends the run.
-    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File(room.frames)},
-                           {"TESSERY_DRAW_EVERY", "8"},
-                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_RANDOM_SEED", "66"},
-                           {"TESSERY_CAPTURE_KEYS", "Screen=Screen_Challenge_Begin,Return,Screen=Screen_Challenge_End"},
-                           {"TESSERY_CAPTURE_FRAMES", "1"},
-                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/end.bmp"}};
+    const Program_Run::Options options = Program_Run::Level_Play_Options(
+        room.level, Play_File(room.frames), "Screen=Screen_Challenge_Begin,Return,Screen=Screen_Challenge_End",
+        m_run.Dir() + "/end.bmp");
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
@@ -139,18 +131,10 @@ TEST_F(Play_Trial_Rooms_Test, Crowded_Hall_Cleared_And_Its_Board_Holds_The_Score
 
 TEST_F(Play_Trial_Rooms_Test, A_Trials_Entrance_In_The_Meadow_Unlocks_Its_Trial)
 {
-    Program_Run::Options options;
-    options.paced = true;
-    options.console = Program_Run::Console_To::Terminal;
-    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.meadow_gate"};
     // The unlock ends the run a moment later, once the save it asks for has been written.
-    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("meadow_trial_entrance.frames")},
-                           {"TESSERY_DRAW_EVERY", "8"},
-                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_RANDOM_SEED", "66"},
-                           {"TESSERY_CAPTURE_KEYS", "Log=Unlocking coop challenge,F13:30"},
-                           {"TESSERY_CAPTURE_FRAMES", "1"},
-                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/unlocked.bmp"}};
+    const Program_Run::Options options =
+        Program_Run::Level_Play_Options("levels.meadow_gate", Play_File("meadow_trial_entrance.frames"),
+                                        "Log=Unlocking coop challenge,F13:30", m_run.Dir() + "/unlocked.bmp");
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     m_run.Close_Terminal();
     const std::string log = m_run.Console();

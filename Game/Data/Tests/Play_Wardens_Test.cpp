@@ -19,19 +19,11 @@ class Play_Wardens_Test : public Testing::Play_Fixture {};
 TEST_F(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
 {
 
-    Program_Run::Options options;
-    options.paced = true;
-    options.console = Program_Run::Console_To::Terminal;
-    options.arguments = {"-w:160", "-h:90", "-startup_level:levels.quarry_trial"};
     // The trial holds the game on its opening page until it is accepted; the frames start after.
     // The goal pauses the game under the result page, which ends the run.
-    options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("quarry_trial.frames")},
-                           {"TESSERY_DRAW_EVERY", "8"},
-                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
-                           {"TESSERY_RANDOM_SEED", "66"},
-                           {"TESSERY_CAPTURE_KEYS", "Screen=Screen_Challenge_Begin,Return,Screen=Screen_Challenge_End"},
-                           {"TESSERY_CAPTURE_FRAMES", "1"},
-                           {"TESSERY_CAPTURE_PATH", m_run.Dir() + "/end.bmp"}};
+    const Program_Run::Options options = Program_Run::Level_Play_Options(
+        "levels.quarry_trial", Play_File("quarry_trial.frames"),
+        "Screen=Screen_Challenge_Begin,Return,Screen=Screen_Challenge_End", m_run.Dir() + "/end.bmp");
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     m_run.Close_Terminal();
     const std::string log = m_run.Console();

@@ -87,6 +87,24 @@ Program_Run::Options Program_Run::Menu_Play_Options(const std::string& keys, con
     return options;
 }
 
+Program_Run::Options Program_Run::Level_Play_Options(const std::string& level, const std::string& frames_file,
+                                                     const std::string& keys, const std::string& capture_path,
+                                                     const char* draw_every)
+{
+    Options options;
+    options.paced = true;
+    options.console = Console_To::Terminal;
+    options.arguments = {"-w:160", "-h:90", "-startup_level:" + level};
+    options.environment = {{"TESSERY_INPUT_FRAMES", frames_file},
+                           {"TESSERY_DRAW_EVERY", draw_every},
+                           {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
+                           {"TESSERY_RANDOM_SEED", "66"},
+                           {"TESSERY_CAPTURE_KEYS", keys},
+                           {"TESSERY_CAPTURE_FRAMES", "1"},
+                           {"TESSERY_CAPTURE_PATH", capture_path}};
+    return options;
+}
+
 Program_Run::~Program_Run()
 {
     Close_Terminal();

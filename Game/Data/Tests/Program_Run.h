@@ -78,6 +78,13 @@ public:
     /// graphics quality, with the random seed every recording was made with.
     static Options Menu_Play_Options(const std::string& keys, const std::string& frames_file,
                                      const std::string& capture_path, const char* draw_every);
+    /// The options for a recorded play from the start of level (its name): the input frames of
+    /// frames_file, the keys (the last may wait on a log line) and one capture at capture_path;
+    /// paced, its console on a terminal, 160 x 90, drawing every draw_every-th step, at the lowest
+    /// graphics quality, with the random seed every recording was made with.
+    static Options Level_Play_Options(const std::string& level, const std::string& frames_file,
+                                      const std::string& keys, const std::string& capture_path,
+                                      const char* draw_every = "8");
 
     Program_Run() = default;
     Program_Run(const Program_Run&) = delete;

@@ -6,8 +6,8 @@
 #include "Core/Scratch_Folder.h"
 #include "Network/Lockstep/Network_Clock.h"
 #include "Network/Network_Impl.h"
+#include "Network/Lockstep/Tests/Lobby_Pair.h"
 #include "Network/Network_Listener.h"
-#include "Network/Session/Online_Matching.h"
 #include "Online/Online_Context.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +17,9 @@
 #include <vector>
 
 using namespace JQZ_ORVO;
+using Testing::Lobby_Matching;
 
 namespace {
-
-// A session in its lobby, as matching reports it once a join has succeeded.
-class Lobby_Matching : public Online_Matching {
-public:
-    u32 Get_Current_Player_Cnt() const override { return 2; }
-    u32 Get_State() const override { return state_lobby; }
-    CSteamID Get_Lobby_Id() const override { return m_lobby; }
-    bool Is_Session_Host() const override { return m_host; }
-    CSteamID m_lobby;
-    bool m_host = true;
-};
 
 class Recording_Listener : public Network_Listener {
 public:
@@ -40,15 +30,6 @@ public:
         m_received.push_back({type, std::string(bytes, bytes + size)});
     }
     std::vector<std::pair<u32, std::string>> m_received;
-};
-
-struct Lobby_Calls {
-    CCallResult<Lobby_Calls, LobbyCreated_t> m_created;
-    CCallResult<Lobby_Calls, LobbyEnter_t> m_entered;
-    u64 m_lobby = 0;
-    u32 m_enter = 0;
-    void On_Created(LobbyCreated_t* r, bool) { m_lobby = r->m_result == Online_Result_OK ? r->m_lobby : 1; }
-    void On_Entered(LobbyEnter_t* r, bool) { m_enter = r->m_response; }
 };
 
 // One user: its online context, its network and the matching the network asks.
@@ -75,36 +56,8 @@ protected:
     {
         m_root = Testing::Make_Scratch_Folder("tessery-network-");
         ASSERT_FALSE(m_root.empty());
-        for (Machine* m : {&m_host, &m_client, &m_stranger}) {
-            Online_Config config;
-            config.m_rendezvous_dir = m_root + "/rendezvous";
-            config.m_pref_dir = m_root + "/pref/";
-            m->m_context = std::make_unique<Online_Context>(config);
-            ASSERT_TRUE(m->m_context->Is_Ready());
-            m->m_network = std::make_unique<Network_Impl>(&m->m_matching);
-            m->m_network->Initialize();
-        }
-        m_client.m_matching.m_host = false;
-        ASSERT_TRUE(Pump_Until([&] { return m_host.m_network->Get_State() == Network::state_ready; }));
-
-        Lobby_Calls calls;
-        {
-            Online_Context_Scope scope(*m_host.m_context);
-            calls.m_created.Set(SteamMatchmaking()->CreateLobby(Lobby_Type_Public, 2), &calls, &Lobby_Calls::On_Created);
-        }
-        ASSERT_TRUE(Pump_Until([&] { return calls.m_lobby != 0; }));
-        ASSERT_NE(calls.m_lobby, 1u);
-        {
-            Online_Context_Scope scope(*m_client.m_context);
-            calls.m_entered.Set(SteamMatchmaking()->JoinLobby(CSteamID(calls.m_lobby)), &calls, &Lobby_Calls::On_Entered);
-        }
-        ASSERT_TRUE(Pump_Until([&] { return calls.m_enter != 0; }));
-        ASSERT_EQ(calls.m_enter, u32(Lobby_Enter_Success));
-        m_host.m_matching.m_lobby = m_client.m_matching.m_lobby = CSteamID(calls.m_lobby);
-        ASSERT_TRUE(Pump_Until([&] {
-            Online_Context_Scope scope(*m_host.m_context);
-            return m_host.m_network->Get_Member_Count() == 2;
-        }));
+        Testing::Join_Lobby_Pair(m_root, {&m_host, &m_client, &m_stranger}, m_host, m_client,
+                                 [this](const auto& done) { return Pump_Until(done); });
     }
     void TearDown() override
     {

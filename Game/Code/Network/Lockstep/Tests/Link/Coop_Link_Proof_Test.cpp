@@ -9,8 +9,8 @@
 #include "Network/Lockstep/Controller_Buffer.h"
 #include "Network/Lockstep/Input_Frame_Controller.h"
 #include "Network/Network_Impl.h"
+#include "Network/Lockstep/Tests/Lobby_Pair.h"
 #include "Network/Network_Listener.h"
-#include "Network/Session/Online_Matching.h"
 #include "Online/Online_Context.h"
 #include "Online/Tests/Link/Link_Forger.h"
 #include "Online/enet/Online_Backend.h"
@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace JQZ_ORVO;
+using Testing::Lobby_Matching;
 
 namespace {
 
@@ -34,25 +35,6 @@ constexpr u32 Hash_Type = 9;
 constexpr u32 Hash_Interval = 60;
 // What the game waits for its partner's input before it shows the waiting screen.
 constexpr float Waiting_Screen_Seconds = 5.0f;
-
-class Lobby_Matching : public Online_Matching {
-public:
-    u32 Get_Current_Player_Cnt() const override { return 2; }
-    u32 Get_State() const override { return state_lobby; }
-    CSteamID Get_Lobby_Id() const override { return m_lobby; }
-    bool Is_Session_Host() const override { return m_host; }
-    CSteamID m_lobby;
-    bool m_host = true;
-};
-
-struct Lobby_Calls {
-    CCallResult<Lobby_Calls, LobbyCreated_t> m_created;
-    CCallResult<Lobby_Calls, LobbyEnter_t> m_entered;
-    u64 m_lobby = 0;
-    u32 m_enter = 0;
-    void On_Created(LobbyCreated_t* r, bool) { m_lobby = r->m_result == Online_Result_OK ? r->m_lobby : 1; }
-    void On_Entered(LobbyEnter_t* r, bool) { m_enter = r->m_response; }
-};
 
 // A buffer whose pad is the test's and whose packets go over the machine's network.
 class Networked_Buffer : public Controller_Buffer {
@@ -161,35 +143,10 @@ protected:
     {
         m_root = Testing::Make_Scratch_Folder("tessery-link-proof-");
         ASSERT_FALSE(m_root.empty());
-        for (Machine* m : {&m_host, &m_client}) {
-            Online_Config config;
-            config.m_rendezvous_dir = m_root + "/rendezvous";
-            config.m_pref_dir = m_root + "/pref/";
-            m->m_context = std::make_unique<Online_Context>(config);
-            ASSERT_TRUE(m->m_context->Is_Ready());
-            m->m_network = std::make_unique<Network_Impl>(&m->m_matching);
-            m->m_network->Initialize();
-        }
-        m_client.m_matching.m_host = false;
-        ASSERT_TRUE(Pump_Until([&] { return m_host.m_network->Get_State() == Network::state_ready; }));
-        Lobby_Calls calls;
-        {
-            Online_Context_Scope scope(*m_host.m_context);
-            calls.m_created.Set(SteamMatchmaking()->CreateLobby(Lobby_Type_Public, 2), &calls, &Lobby_Calls::On_Created);
-        }
-        ASSERT_TRUE(Pump_Until([&] { return calls.m_lobby != 0; }));
-        ASSERT_NE(calls.m_lobby, 1u);
-        {
-            Online_Context_Scope scope(*m_client.m_context);
-            calls.m_entered.Set(SteamMatchmaking()->JoinLobby(CSteamID(calls.m_lobby)), &calls, &Lobby_Calls::On_Entered);
-        }
-        ASSERT_TRUE(Pump_Until([&] { return calls.m_enter != 0; }));
-        ASSERT_EQ(calls.m_enter, u32(Lobby_Enter_Success));
-        m_host.m_matching.m_lobby = m_client.m_matching.m_lobby = CSteamID(calls.m_lobby);
-        ASSERT_TRUE(Pump_Until([&] {
-            Online_Context_Scope scope(*m_host.m_context);
-            return m_host.m_network->Get_Member_Count() == 2;
-        }));
+        Testing::Join_Lobby_Pair(m_root, {&m_host, &m_client}, m_host, m_client,
+                                 [this](const auto& done) { return Pump_Until(done); });
+        if (HasFatalFailure())
+            return;
         u32 player = 0;
         for (Machine* m : {&m_host, &m_client}) {
             Online_Context_Scope scope(*m->m_context);
