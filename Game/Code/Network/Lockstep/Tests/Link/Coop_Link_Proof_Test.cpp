@@ -1,8 +1,8 @@
 // Two lock-step buffers over the online layer's real links, joined in a lobby, each sending the hash
 // of the frames it consumed every 60 steps: a forger that sends the transport's own commands (a
 // reliable send with the next sequence number, a disconnect) from the host's address and port,
-// alone or in a flood, changes nothing: both consume the same frames, every hash arrives and is
-// equal, and no step waits anywhere near as long as the waiting screen's 5 s.
+// alone or in a flood, changes nothing: both consume the same frames, frame by frame, every hash
+// arrives and is equal, and no step waits anywhere near as long as the waiting screen's 5 s.
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
 #include "Events/Event_Manager.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,19 @@ using Testing::Lobby_Matching;
 namespace {
 
 constexpr float Step = 1.0f / 60.0f;
-constexpr u32 Input_Type = 3;
 constexpr u32 Hash_Type = 9;
 constexpr u32 Hash_Interval = 60;
 // What the game waits for its partner's input before it shows the waiting screen.
 constexpr float Waiting_Screen_Seconds = 5.0f;
 
-// A buffer whose pad is the test's and whose packets go over the machine's network.
+// A buffer whose pad is the test's and whose packets go over the machine's network. It hears the
+// partner's packets on that network itself: the network a buffer takes by default is the one made
+// last in the process, which here is the client's, and the host's buffer would take its own
+// packets, as the client receives them, for its partner's.
 class Networked_Buffer : public Controller_Buffer {
 public:
     Networked_Buffer(u32 this_player, Event_Manager* events, Network* network)
-        : Controller_Buffer(2, this_player, events), m_network(network)
+        : Controller_Buffer(2, this_player, events, network), m_network(network)
     {
     }
     Controller_State m_pad = {};
@@ -49,41 +52,57 @@ protected:
     Controller_State Read_Pad(Game_Controller*) override { return m_pad; }
     void Post_Packet(const u8 (&bytes)[Player_Input_Packet::Size]) override
     {
-        m_network->Send(Input_Type, bytes, Player_Input_Packet::Size, false);
+        m_network->Send(nlid, bytes, Player_Input_Packet::Size, false);
     }
 
 private:
     Network* m_network;
 };
 
-// Hands the partner's input packets to the buffer and keeps its step hashes.
-class Link_Listener : public Network_Listener {
+// Keeps the partner's step hashes.
+class Hash_Listener : public Network_Listener {
 public:
-    Link_Listener(u32 type, Network* network, Controller_Buffer* buffer)
-        : Network_Listener(type, network), m_buffer(buffer)
-    {
-    }
+    explicit Hash_Listener(Network* network) : Network_Listener(Hash_Type, network) {}
     void Receive(u32 type, const void* data, u32 size) override
     {
-        if (type == Input_Type)
-            m_buffer->Receive_Packet(data, size);
-        else if (type == Hash_Type && size == sizeof(u64))
+        if (type == Hash_Type && size == sizeof(u64))
             m_hashes.push_back(*static_cast<const u64*>(data));
     }
     std::vector<u64> m_hashes;
-
-private:
-    Controller_Buffer* m_buffer;
 };
 
-// One machine: its online context, network, buffer, and the hashes of what it consumed.
+// What one step consumed: its frame number and both players' pad values as the step reads them.
+struct Consumed_Step {
+    u32 m_frame;
+    Controller_State m_players[2];
+
+    bool operator==(const Consumed_Step& other) const
+    {
+        return m_frame == other.m_frame && std::memcmp(m_players, other.m_players, sizeof m_players) == 0;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Consumed_Step& step)
+{
+    out << "frame " << step.m_frame << ":";
+    for (const Controller_State& player : step.m_players) {
+        out << " [";
+        for (float value : player.values)
+            out << ' ' << value;
+        out << " ]";
+    }
+    return out;
+}
+
+// One machine: its online context, network, buffer, and what it consumed.
 struct Machine {
     std::unique_ptr<Online_Context> m_context;
     Lobby_Matching m_matching;
     std::unique_ptr<Network_Impl> m_network;
     Owner_Ptr<Event_Manager> m_events;
     std::unique_ptr<Networked_Buffer> m_buffer;
-    std::unique_ptr<Link_Listener> m_inputs, m_hashes;
+    std::unique_ptr<Hash_Listener> m_hashes;
+    std::vector<Consumed_Step> m_steps;
     u32 m_consumed = 0;
     u64 m_hash = 1469598103934665603ull;
     std::vector<u64> m_sent_hashes;
@@ -103,14 +122,16 @@ struct Machine {
         m_buffer->m_pad.values[Pad_Left_X] = float(int(step % 50) - 25) / 25.0f;
         if (m_buffer->Push_Local_Frame(nullptr, 0, 0, Step) == 1) {
             ++m_consumed;
+            Consumed_Step consumed = {m_buffer->Get_Local_Consumed_Frame(), {}};
             for (u32 p = 0; p < 2; ++p) {
                 const Player_Input_Frame& frame = m_buffer->Get_Player_Frame(p);
-                Controller_State state = {};
+                Controller_State& state = consumed.m_players[p];
                 if (auto* mapped = dynamic_cast<Mapped_Controller*>(frame.m_controller))
                     mapped->Get_Device()->Get_State(&state);
                 for (size_t i = 0; i < sizeof state; ++i)
                     m_hash = (m_hash ^ reinterpret_cast<const u8*>(&state)[i]) * 1099511628211ull;
             }
+            m_steps.push_back(consumed);
             if (m_consumed % Hash_Interval == 0) {
                 m_sent_hashes.push_back(m_hash);
                 m_network->Send(Hash_Type, &m_hash, sizeof m_hash, true);
@@ -152,8 +173,7 @@ protected:
             Online_Context_Scope scope(*m->m_context);
             Create_Event_Manager(m->m_events, true);
             m->m_buffer = std::make_unique<Networked_Buffer>(player++, m->m_events.Get(), m->m_network.get());
-            m->m_inputs = std::make_unique<Link_Listener>(Input_Type, m->m_network.get(), m->m_buffer.get());
-            m->m_hashes = std::make_unique<Link_Listener>(Hash_Type, m->m_network.get(), m->m_buffer.get());
+            m->m_hashes = std::make_unique<Hash_Listener>(m->m_network.get());
             m->m_buffer->Enable();
         }
     }
@@ -164,7 +184,6 @@ protected:
                 continue;
             Online_Context_Scope scope(*m->m_context);
             m->m_hashes.reset();
-            m->m_inputs.reset();
             m->m_buffer.reset();
             m->m_network.reset();
             m->m_context.reset();
@@ -229,6 +248,13 @@ TEST_P(Coop_Link_Proof_Test, Forged_Transport_Commands_From_The_Hosts_Address_Ch
                       << " hashes; " << client.m_dropped[Drop_Unproven_Datagram] - dropped << " forged dropped";
     EXPECT_EQ(c.m_datagrams, forged);
     EXPECT_EQ(dropped + c.m_datagrams, client.m_dropped[Drop_Unproven_Datagram]) << "each forged datagram dropped";
+    // Both consumed the same frames, step by step (the first difference names the frame).
+    const size_t common = std::min(m_host.m_steps.size(), m_client.m_steps.size());
+    EXPECT_GE(common, size_t(steps));
+    const auto differ = std::mismatch(m_host.m_steps.begin(), m_host.m_steps.begin() + common, m_client.m_steps.begin());
+    if (differ.first != m_host.m_steps.begin() + common)
+        ADD_FAILURE() << "step " << differ.first - m_host.m_steps.begin() << " differs; host " << *differ.first
+                      << "; client " << *differ.second;
     // The hashes equal, each as the other side sent it.
     EXPECT_EQ(m_host.m_sent_hashes, m_client.m_sent_hashes);
     EXPECT_EQ(m_host.m_sent_hashes, m_client.m_hashes->m_hashes);
