@@ -441,4 +441,39 @@ void Program_Run::Keep_Log()
     std::ofstream(m_keep_path, std::ios::binary | std::ios::app) << Console();
 }
 
+Program_Throttle::Program_Throttle(pid_t pid, std::string report_path, std::chrono::milliseconds stop)
+{
+    m_thread = std::thread([this, pid, report_path, stop] {
+        while (!m_ended) {
+            const std::string before = Read_Whole_File(report_path);
+            if (kill(pid, SIGSTOP) != 0)
+                return; // it has ended
+            ++m_stops;
+            // The length of a stop only shapes the run: the waits allow stops many times longer.
+            Poll_Until([&] { return m_ended.load(); }, stop);
+            kill(pid, SIGCONT);
+            // Stopped again only once it has moved on: two new reports, since the first comes at once
+            // for the frame that spanned the stop (or it ended: then its report stays as it is and the
+            // end of the throttle or of the program ends this wait).
+            std::string last = before;
+            int reports = 0;
+            Poll_Until([&] {
+                const std::string now = Read_Whole_File(report_path);
+                if (now != last) {
+                    last = now;
+                    ++reports;
+                }
+                return m_ended || reports >= 2 || kill(pid, 0) != 0;
+            });
+        }
+    });
+}
+
+Program_Throttle::~Program_Throttle()
+{
+    m_ended = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
 } // namespace Testing

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -175,6 +176,25 @@ private:
     bool m_kept = true;
     std::chrono::milliseconds m_stall_time_out = Stall_Time_Out;
     std::chrono::milliseconds m_last_resort = Run_Time_Out;
+};
+
+/// Stands for a busy machine: stops the program for a while, continues it, and stops it again only
+/// once it has written two new progress reports (report_path), so that it moves on between stops however
+/// late this thread or the program is woken; until it ends or this is destroyed.
+class Program_Throttle {
+public:
+    Program_Throttle(pid_t pid, std::string report_path, std::chrono::milliseconds stop);
+    Program_Throttle(const Program_Throttle&) = delete;
+    Program_Throttle& operator=(const Program_Throttle&) = delete;
+    /// Continues the program and ends the throttle.
+    ~Program_Throttle();
+    /// How many times the program was stopped.
+    int Stops() const { return m_stops; }
+
+private:
+    std::atomic<bool> m_ended{false};
+    std::atomic<int> m_stops{0};
+    std::thread m_thread;
 };
 
 } // namespace Testing

@@ -7,14 +7,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -101,25 +98,23 @@ TEST_F(Program_Run_Test, A_Program_Stopped_And_Continued_Again_And_Again_Still_E
 {
     Use_Program("i=0\nwhile [ $i -lt 12 ]; do i=$((i+1)); echo \"frame $i\" > \"$TESSERY_PROGRESS_FILE\"; sleep 0.2; done\n"
                 "echo done\nexit 0");
-    m_run.Set_Wait_Limits(std::chrono::seconds(6), Program_Run::Run_Time_Out);
+    // A hang shows after 30 s without progress: far longer than any of its stops, however late a
+    // thread wakes on a busy machine.
+    m_run.Set_Wait_Limits(std::chrono::seconds(30), Program_Run::Run_Time_Out);
     const pid_t pid = m_run.Start(Program_Run::Options{});
     ASSERT_GT(pid, 0);
+    const std::string report = m_run.Dir() + "/" + Program_Run::Progress_File;
     // Throttled once it runs (its first report is written).
-    ASSERT_TRUE(Testing::Poll_Until([&] { return fs::exists(m_run.Dir() + "/" + Program_Run::Progress_File); }));
-    std::atomic<bool> ended{false};
-    // The throttle stands for the machine: it rests by the clock on purpose.
-    std::thread throttle([&] {
-        while (!ended) {
-            kill(pid, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            kill(pid, SIGCONT);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-    });
+    ASSERT_TRUE(Testing::Poll_Until([&] { return fs::exists(report); }));
     int code = -1;
-    const std::string failures = Failures_Of([&] { return m_run.Wait_For_Exit(pid); }, code);
-    ended = true;
-    throttle.join();
+    std::string failures;
+    int stops = 0;
+    {
+        Testing::Program_Throttle throttle(pid, report, std::chrono::seconds(1));
+        failures = Failures_Of([&] { return m_run.Wait_For_Exit(pid); }, code);
+        stops = throttle.Stops();
+    }
+    EXPECT_GE(stops, 2) << "the run was throttled";
     EXPECT_EQ("", failures);
     EXPECT_EQ(0, code);
     EXPECT_THAT(m_run.Console(), ::testing::HasSubstr("done"));

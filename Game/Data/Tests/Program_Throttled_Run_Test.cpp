@@ -9,13 +9,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <utility>
 
 using Testing::Program_Cannot_Run_Here;
@@ -51,28 +49,21 @@ protected:
 
 TEST_F(Program_Throttled_Run_Test, A_Run_Stopped_And_Continued_Again_And_Again_Ends_And_Captures_Its_Frame)
 {
-    // Stopped four seconds in every five: what the program does in a second takes five, and each
-    // stop is far shorter than a hang.
-    m_run.Set_Wait_Limits(std::chrono::seconds(30), Program_Run::Run_Time_Out);
+    // Stopped four seconds at a time, and again once it has moved on: each stop is far shorter than
+    // the hang the wait allows, however late a thread wakes on a busy machine.
+    m_run.Set_Wait_Limits(std::chrono::seconds(60), Program_Run::Run_Time_Out);
     const std::string capture = m_run.Dir() + "/level.bmp";
     const pid_t pid = m_run.Start(Program_Run::Capture_Options(capture, "240"));
     ASSERT_GT(pid, 0);
     // Throttled from its first report on (the program has started).
     ASSERT_TRUE(Testing::Poll_Until([&] { return Reported().first >= 0; }, Program_Run::Stall_Time_Out))
         << m_run.Console();
-    std::atomic<bool> ended{false};
-    // The throttle stands for the busy machine: it rests by the clock on purpose.
-    std::thread throttle([&] {
-        while (!ended) {
-            kill(pid, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::seconds(4));
-            kill(pid, SIGCONT);
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
-    });
-    const int code = m_run.Wait_For_Exit(pid);
-    ended = true;
-    throttle.join();
+    int code = -1;
+    {
+        Testing::Program_Throttle throttle(pid, m_run.Dir() + "/" + Program_Run::Progress_File, std::chrono::seconds(4));
+        code = m_run.Wait_For_Exit(pid);
+        EXPECT_GE(throttle.Stops(), 2) << "the run was throttled";
+    }
     ASSERT_EQ(0, code) << m_run.Console();
     EXPECT_NE(std::string::npos, m_run.Console().find("Frame capture:")) << m_run.Console();
     // The frames it reported came from the game's steps in the level.
