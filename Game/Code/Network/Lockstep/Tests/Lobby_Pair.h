@@ -75,4 +75,15 @@ void Join_Lobby_Pair(const std::string& root, std::initializer_list<Machine*> ma
     }));
 }
 
+/// Runs every machine's update until done holds (false when the poll's guard gave up first).
+template <class Machine, class Done>
+bool Pump_Machines_Until(std::initializer_list<Machine*> machines, Done&& done)
+{
+    return Poll_Until([&] {
+        for (Machine* m : machines)
+            m->Update();
+        return done();
+    });
+}
+
 } // namespace Testing

@@ -73,11 +73,7 @@ protected:
     }
     bool Pump_Until(const std::function<bool()>& done)
     {
-        return Testing::Poll_Until([&] {
-            for (Machine* m : {&m_host, &m_client, &m_stranger})
-                m->Update();
-            return done();
-        });
+        return Testing::Pump_Machines_Until({&m_host, &m_client, &m_stranger}, done);
     }
 
     std::string m_root;

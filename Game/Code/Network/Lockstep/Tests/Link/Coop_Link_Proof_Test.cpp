@@ -193,11 +193,7 @@ protected:
     }
     bool Pump_Until(const std::function<bool()>& done)
     {
-        return Testing::Poll_Until([&] {
-            for (Machine* m : {&m_host, &m_client})
-                m->Update();
-            return done();
-        });
+        return Testing::Pump_Machines_Until({&m_host, &m_client}, done);
     }
 
     // The host's end of the link the forgery names.
