@@ -44,6 +44,17 @@ if(TESSERY_SANITIZE)
   # Test programs link the sanitizers' runtime: the code under test needs it.
   add_link_options(-fsanitize=address,undefined)
 endif()
+# ThreadSanitizer, for a build of its own configured by hand (it cannot share a process with ASan):
+# e.g. cmake -S . -B /tmp/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSERY_SANITIZE_THREAD=ON
+# -DTESSERY_TEST_LABELS=steady. Mesa, SDL and OpenAL stay uninstrumented; see docs/building.md.
+option(TESSERY_SANITIZE_THREAD "ThreadSanitizer on the code under test" OFF)
+if(TESSERY_SANITIZE_THREAD)
+  if(TESSERY_SANITIZE)
+    message(FATAL_ERROR "TESSERY_SANITIZE_THREAD and TESSERY_SANITIZE cannot be on together")
+  endif()
+  list(APPEND _tessery_code_options -fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 foreach(_option IN LISTS _tessery_code_options)
   add_compile_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TESSERY_TEST_CODE>>>:${_option}>")
 endforeach()
@@ -158,6 +169,13 @@ function(tessery_add_test name)
     set(_kind program)
   endif()
   list(APPEND T_LABEL ${_kind})
+  # llvmpipe's rasterizer threads free a scene's fence while still signalling it now and then
+  # (docs/llvmpipe-fence-race.md): whatever draws in a test draws on the calling thread instead. The
+  # game holds the fences itself where it draws with threads; a test that wants them sets its own
+  # LP_NUM_THREADS, which comes later on the command line and wins.
+  if(_kind STREQUAL "gl" OR _kind STREQUAL "program")
+    list(PREPEND T_ENVIRONMENT LP_NUM_THREADS=0)
+  endif()
   tessery_test_selected(_selected ${T_LABEL})
   # Test_Support (libs/Core/Testing): helpers only tests see (log capture, scratch folders, waiting
   # on a condition and the like).
@@ -247,7 +265,7 @@ function(tessery_add_benchmark name)
   if(_selected)
     # One pass of every case, on the tests' headless OpenGL (some cases draw).
     add_test(NAME ${name} COMMAND /usr/bin/env ${_tessery_test_env} SDL_VIDEODRIVER=offscreen
-      GALLIUM_DRIVER=${_tessery_gallium_driver} ${TESSERY_EMULATOR} $<TARGET_FILE:${name}> --benchmark_min_time=0)
+      GALLIUM_DRIVER=${_tessery_gallium_driver} LP_NUM_THREADS=0 ${TESSERY_EMULATOR} $<TARGET_FILE:${name}> --benchmark_min_time=0)
     set_tests_properties(${name} PROPERTIES LABELS "bench;unit" TIMEOUT ${TESSERY_TEST_TIMEOUT})
   endif()
 endfunction()

@@ -188,6 +188,9 @@ pid_t Program_Run::Start(const Options& options)
         {"SDL_VIDEODRIVER", "offscreen"},
         {"SDL_AUDIODRIVER", "dummy"},
         {"ALSOFT_DRIVERS", "null"},
+        // llvmpipe draws on the program's own thread: its rasterizer threads race on a scene's
+        // fence now and then (docs/llvmpipe-fence-race.md). A test may set its own.
+        {"LP_NUM_THREADS", "0"},
         // A report is answered without a dialog, and the program goes on.
         {"TESSERY_ASSERT_ANSWER", "ignore"}};
     if (options.paced)

@@ -163,6 +163,7 @@ GL_Device::GL_Device(std::shared_ptr<GL_Context> context, SDL_Window* window, D3
 
 GL_Device::~GL_Device()
 {
+    m_context->scene_fences.Release_All();
     Release_Bindings();
     Drop_Swap_Chain();
     glDeleteFramebuffers(1, &m_framebuffer);
@@ -261,6 +262,9 @@ HRESULT GL_Device::Present(const RECT*, const RECT*, HWND, const void*)
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     const D3DSURFACE_DESC& desc = m_back_buffer->Desc();
+    // The copy to the window and the swap end scenes within themselves.
+    GL_Scene_Fences& fences = m_context->scene_fences;
+    fences.Before_Scene_End();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_blit_framebuffers[0]);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_back_buffer->Texture_Name(), 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -268,6 +272,7 @@ HRESULT GL_Device::Present(const RECT*, const RECT*, HWND, const void*)
     glBlitFramebuffer(0, 0, GLint(desc.Width), GLint(desc.Height), 0, h, w, 0, GL_COLOR_BUFFER_BIT,
                       UINT(w) == desc.Width && UINT(h) == desc.Height ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
+    fences.After_Scene_End();
     m_targets_dirty = true;
     return D3D_OK;
 }
@@ -484,6 +489,9 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
     if (!inside(sr, whole_s) || !inside(dr, whole_d)) {
         return D3DERR_INVALIDCALL;
     }
+    // A copy ends the scene being built and ends its own within itself.
+    GL_Scene_Fences& fences = m_context->scene_fences;
+    fences.Before_Scene_End();
     const bool linear = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
     const bool scaled = sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top;
     const bool resolve = s->Desc().MultiSampleType != D3DMULTISAMPLE_NONE;
@@ -493,6 +501,7 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
     if (linear && scaled && s->Level() == 0) {
         // A scaled linear blit was measured wrong on llvmpipe (i386): filter through a sampler instead.
         Draw_Linear_Copy(s, sr, d, dr);
+        fences.After_Scene_End();
         return D3D_OK;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_blit_framebuffers[0]);
@@ -509,6 +518,7 @@ HRESULT GL_Device::StretchRect(IDirect3DSurface9* source, const RECT* source_rec
                       linear && !resolve ? GL_LINEAR : GL_NEAREST);
     // The read attachment goes, so a multisampled texture is never left on a framebuffer that wants 2-D ones.
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    fences.After_Scene_End();
     m_targets_dirty = true;
     return D3D_OK;
 }
@@ -596,10 +606,13 @@ void GL_Device::Draw_Linear_Copy(GL_Surface* source, const RECT& sr, GL_Surface*
 
 void GL_Device::Bind_Targets()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     if (!m_targets_dirty) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
         return;
     }
+    // Other targets end the scene being built.
+    m_context->scene_fences.Before_Scene_End();
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     GLenum buffers[k_render_target_count];
     for (UINT i = 0; i < k_render_target_count; ++i) {
         GL_Surface* surface = static_cast<GL_Surface*>(m_state.render_targets[i]);
@@ -745,6 +758,7 @@ HRESULT GL_Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLO
         if (x0 < x1 && y0 < y1 && bits) {
             glScissor(x0, y0, x1 - x0, y1 - y0);
             glClear(bits);
+            m_context->scene_fences.Scene_Drawn();
         }
     }
     glDisable(GL_SCISSOR_TEST);
@@ -840,6 +854,8 @@ HRESULT GL_Device::Prepare_Draw(bool instanced)
                 glGenBuffers(1, &m_scratch_buffers.back());
             }
             glBindBuffer(GL_ARRAY_BUFFER, m_scratch_buffers[scratch++]);
+            // The driver ends the scene being built when it still reads this buffer.
+            m_context->scene_fences.Before_Scene_End();
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(converted.size() * sizeof(float)), converted.data(),
                          GL_STREAM_DRAW);
             glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
@@ -866,6 +882,7 @@ HRESULT GL_Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
         return hr;
     }
     glDrawArrays(Primitive_Mode(type), GLint(start), GLsizei(Vertex_Count(type, count)));
+    m_context->scene_fences.Scene_Drawn();
     return D3D_OK;
 }
 
@@ -895,6 +912,7 @@ HRESULT GL_Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT base, UINT mi
     } else {
         glDrawElementsBaseVertex(Primitive_Mode(type), GLsizei(indices), index_type, offset, base);
     }
+    m_context->scene_fences.Scene_Drawn();
     return D3D_OK;
 }
 

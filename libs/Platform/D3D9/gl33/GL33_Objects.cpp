@@ -1,8 +1,11 @@
 // The OpenGL context, format table and the backend's textures, surfaces and declarations.
 #include "D3D9/gl33/GL33_Objects.h"
 
+#include "Core/Log.h"
+
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -10,6 +13,9 @@ namespace JQZ_D3D9 {
 
 GL_Context::~GL_Context()
 {
+    if (context && SDL_GL_GetCurrentContext() == context) {
+        scene_fences.Release_All();
+    }
     if (context) {
         SDL_GL_DeleteContext(context);
     }
@@ -46,6 +52,12 @@ std::shared_ptr<GL_Context> GL_Context::Create()
     gl->renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     gl->vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     gl->version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    gl->scene_fences.Enable(GL_Scene_Fences::Needed(gl->renderer, std::getenv("LP_NUM_THREADS")));
+    if (gl->scene_fences.Enabled()) {
+        JQZ_LOG("OpenGL on %s: every scene's fence is held until a later scene is done (llvmpipe frees "
+                "fences its threads still signal)",
+                gl->renderer.c_str());
+    }
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {
@@ -204,6 +216,8 @@ GL_Texture_Store::~GL_Texture_Store()
 
 HRESULT GL_Texture_Store::Upload(UINT face, UINT level, const void* bytes, UINT width, UINT height, UINT depth)
 {
+    // The driver ends the scene being built when it still reads this texture.
+    m_context->scene_fences.Before_Scene_End();
     Clear_GL_Errors();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(m_target, m_name);
@@ -231,6 +245,7 @@ HRESULT GL_Texture_Store::Read_Back(UINT level, void* bytes)
     if (m_target != GL_TEXTURE_2D || level >= m_levels) {
         return D3DERR_INVALIDCALL;
     }
+    m_context->scene_fences.Before_Scene_End();
     Clear_GL_Errors();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(m_target, m_name);
@@ -301,7 +316,10 @@ HRESULT GL_Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    // Reading the pixels back also waits until drawing into the surface is done.
+    // Reading the pixels back also waits until drawing into the surface is done; the driver may
+    // end scenes of its own for it.
+    GL_Scene_Fences& fences = m_own->m_context->scene_fences;
+    fences.Before_Scene_End();
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -310,6 +328,7 @@ HRESULT GL_Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fla
     glReadPixels(0, 0, GLsizei(m_desc.Width), GLsizei(m_desc.Height), format.format, format.type, m_read_back.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
+    fences.After_Scene_End();
     locked->Pitch = INT(Row_Pitch(m_desc.Format, m_desc.Width));
     locked->pBits = m_read_back.data();
     m_locked = true;

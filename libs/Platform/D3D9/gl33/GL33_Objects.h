@@ -3,6 +3,7 @@
 
 #include "D3D9/Common/Device_Common.h"
 #include "D3D9/gl33/GL_Functions.h"
+#include "D3D9/gl33/GL_Scene_Fences.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,8 @@ struct GL_Context {
     bool quit_video = false;
     bool has_s3tc = false;
     std::string renderer, vendor, version;
+    /// On llvmpipe with rasterizer threads: holds on its scenes' fences (GL_Scene_Fences.h).
+    GL_Scene_Fences scene_fences;
 };
 
 /// How a format is stored and read in OpenGL.
@@ -191,6 +194,8 @@ public:
         UINT first = 0, count = 0;
         const HRESULT hr = m_memory.Unlock(&first, &count);
         if (SUCCEEDED(hr) && count > 0) {
+            // The driver ends the scene being built when it still reads this buffer.
+            m_context->scene_fences.Before_Scene_End();
             glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
             glBufferSubData(GL_COPY_WRITE_BUFFER, first, count, m_memory.Bytes().data() + first);
         }

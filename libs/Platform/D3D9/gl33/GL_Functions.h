@@ -33,6 +33,10 @@
     X(PFNGLPIXELSTOREIPROC, glPixelStorei) \
     X(PFNGLREADPIXELSPROC, glReadPixels) \
     X(PFNGLFINISHPROC, glFinish) \
+    X(PFNGLFENCESYNCPROC, glFenceSync) \
+    X(PFNGLDELETESYNCPROC, glDeleteSync) \
+    X(PFNGLGETSYNCIVPROC, glGetSynciv) \
+    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync) \
     X(PFNGLPOINTPARAMETERIPROC, glPointParameteri) \
     X(PFNGLGENTEXTURESPROC, glGenTextures) \
     X(PFNGLDELETETEXTURESPROC, glDeleteTextures) \
