@@ -28,7 +28,8 @@ TEST_F(Fence_Window_Run_Test, No_Fence_Is_Destroyed_While_A_Rasterizer_Thread_Ho
     Program_Run::Options options;
     options.paced = true;
     options.console = Program_Run::Console_To::Terminal;
-    options.arguments = {"-w:480", "-h:270", "-startup_level:levels.meadow_gate"};
+    // A small window: the driver still ends as many scenes a frame, each one a chance for the race.
+    options.arguments = {"-w:240", "-h:135", "-startup_level:levels.meadow_gate"};
     // The run ends one frame after the quarry is entered.
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("meadow_gate.frames")},
                            {"TESSERY_RANDOM_SEED", "66"},
