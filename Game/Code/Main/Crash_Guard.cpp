@@ -91,6 +91,39 @@ void Write_Thread_Head(int fd, long thread)
     Write_Text(fd, ")\n");
 }
 
+// Whether the thread blocks the signal (its "SigBlk" mask in /proc): such a thread (the driver's own
+// threads block every signal) cannot answer, so it is not waited for.
+bool Blocks_Signal(long thread, int signal_number)
+{
+    char number[24];
+    char path[64] = "/proc/self/task/";
+    strcat(path, Decimal(thread, number));
+    strcat(path, "/status");
+    char status[2048];
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const ssize_t n = read(file, status, sizeof(status) - 1);
+    close(file);
+    status[n > 0 ? n : 0] = 0;
+    const char* mask = strstr(status, "SigBlk:");
+    if (mask == nullptr)
+        return false;
+    mask += 7;
+    while (*mask == ' ' || *mask == '\t')
+        ++mask;
+    // Hexadecimal, highest signal first: the signal's bit is (signal - 1) counted from the end.
+    const char* end = mask;
+    while ((*end >= '0' && *end <= '9') || (*end >= 'a' && *end <= 'f'))
+        ++end;
+    const int bit = signal_number - 1;
+    const char* digit = end - 1 - bit / 4;
+    if (digit < mask)
+        return false;
+    const int value = *digit <= '9' ? *digit - '0' : *digit - 'a' + 10;
+    return (value >> (bit % 4) & 1) != 0;
+}
+
 CRASH_GUARD_HANDLER void On_Thread_Stack_Asked(int)
 {
     const long self = syscall(SYS_gettid);
@@ -105,7 +138,7 @@ CRASH_GUARD_HANDLER void On_Thread_Stack_Asked(int)
 }
 
 // Appended to the crash report: every other thread's stack, each thread asked in turn and given a
-// second to answer (one that blocks the signal, or is stuck in the kernel, is named without one).
+// second to answer (one that blocks the signal, or does not answer, is named without one).
 void Write_Other_Thread_Stacks(int fd)
 {
     const long self = syscall(SYS_gettid);
@@ -131,6 +164,11 @@ void Write_Other_Thread_Stacks(int fd)
             const long thread = strtol(name, nullptr, 10);
             if (thread <= 0 || thread == self)
                 continue;
+            if (Blocks_Signal(thread, Thread_Stack_Signal())) {
+                Write_Thread_Head(fd, thread);
+                Write_Text(fd, "(blocks signals: no stack)\n");
+                continue;
+            }
             g_answered = false;
             g_asked_thread = thread;
             if (syscall(SYS_tgkill, getpid(), thread, Thread_Stack_Signal()) != 0)
