@@ -74,7 +74,8 @@ public:
     /// time-out (600 s).
     static constexpr std::chrono::milliseconds Run_Time_Out{540000};
     /// Game steps a wait may go on once the replayed input frames ended (two minutes of game time):
-    /// many times what any recording's end waits for.
+    /// many times what a recording's end waits for (the play runs' waits end within 160 steps of
+    /// it), and reached within seconds at a play run's pace, long before the last resort.
     static constexpr long Idle_Steps_After_Input = 7200;
     /// Where the program reports its progress, in its folder (TESSERY_PROGRESS_FILE).
     static constexpr const char* Progress_File = "progress.txt";
