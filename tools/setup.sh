@@ -26,7 +26,8 @@ LIBRARIES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev
 )
-PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core)
+# gdb: the program-run tests take a hung run's threads' stacks with it.
+PACKAGES=(g++ cmake ninja-build pkg-config ccache dpkg-dev file fonts-dejavu-core gdb)
 [ "$I386" -eq 1 ] && PACKAGES+=(g++-multilib)
 for p in "${LIBRARIES[@]}"; do PACKAGES+=("$p$ARCH_SUFFIX"); done
 

@@ -7,7 +7,8 @@
 int Write_Crash_Minidump(JQZ_ORVO::u32 error_code, void* exception_info);
 
 /// Installs the guard: fatal signals (on an alternate stack) and uncaught exceptions write the crash
-/// report and end the process with exit code -1 (255).
+/// report, with every thread's stack (the crashed thread's first), and end the process with exit
+/// code -1 (255).
 void Install_Crash_Guard();
 
 /// The comment the crash report carries, formatted into out (at most 2047 characters kept).

@@ -29,7 +29,11 @@ void Write_Report()
     std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (file == nullptr)
         return;
-    std::fprintf(file, "frame %lu step %ld\n", g_frames, steps != nullptr ? long(steps->Get_Step()) : -1L);
+    // "playing" while a level runs its steps: a watcher then counts steps, not frames, as progress
+    // (a game stuck in a level's load or a lost wait still draws its frames).
+    const bool playing = game != nullptr && game->Is_In_Gameplay() && !game->Is_Paused();
+    std::fprintf(file, "frame %lu step %ld%s\n", g_frames, steps != nullptr ? long(steps->Get_Step()) : -1L,
+                 playing ? " playing" : "");
     if (std::fclose(file) == 0)
         std::rename(temporary.c_str(), g_path.c_str());
     g_last_report = std::chrono::steady_clock::now();

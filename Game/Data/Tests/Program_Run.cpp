@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "Core/Poll_Until.h"
+#include "Core/Thread_Stacks.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +23,38 @@
 namespace fs = std::filesystem;
 
 namespace Testing {
+
+namespace {
+
+// The test binary's start, near enough: static objects are made before main.
+const std::chrono::steady_clock::time_point g_binary_start = std::chrono::steady_clock::now();
+
+// What the input-frame feed logs once the recorded frames have run out.
+constexpr const char* Input_End_Head = "Input frames: ";
+constexpr const char* Input_End_Marker = " ended at step ";
+
+// A report's frame, step and whether a level runs its steps ("frame 1200 step 1130 playing").
+struct Report_Fields {
+    long frame = -1;
+    long step = -1;
+    bool playing = false;
+};
+
+Report_Fields Parse_Report(const std::string& report)
+{
+    Report_Fields fields;
+    if (std::sscanf(report.c_str(), "frame %ld step %ld", &fields.frame, &fields.step) != 2)
+        return Report_Fields();
+    fields.playing = report.find(" playing") != std::string::npos;
+    return fields;
+}
+
+std::string Seconds(std::chrono::milliseconds span)
+{
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+}
+
+} // namespace
 
 bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
 
@@ -105,11 +139,28 @@ Program_Run::Options Program_Run::Level_Play_Options(const std::string& level, c
     return options;
 }
 
+Program_Run::Program_Run()
+    : m_deadline(g_binary_start + Run_Time_Out), m_last_resort(Seconds(Run_Time_Out) + " s from the test binary's start")
+{
+}
+
+void Program_Run::Set_Wait_Limits(std::chrono::milliseconds stall, std::chrono::milliseconds last_resort,
+                                  long idle_steps)
+{
+    m_stall_time_out = stall;
+    const auto own = std::chrono::steady_clock::now() + last_resort;
+    if (own < g_binary_start + Run_Time_Out) {
+        m_deadline = own;
+        m_last_resort = Seconds(last_resort) + " s from when the test set it";
+    }
+    m_idle_steps = idle_steps;
+}
+
 Program_Run::~Program_Run()
 {
     Close_Terminal();
     Keep_Log();
-    if (!m_dir.empty()) {
+    if (!m_dir.empty() && !m_keep_folder) {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
@@ -164,6 +215,14 @@ pid_t Program_Run::Start(const Options& options)
     Close_Terminal();
     Clear_Console();
     m_kept = false;
+    m_pid = -1;
+    m_ended = false;
+    m_status = 0;
+    m_crash_reported = false;
+    m_input_scan = 0;
+    m_input_end_step = -1;
+    m_steps_after_input = 0;
+    m_last_step = -1;
     m_console_file = options.console == Console_To::File ? m_dir + "/" + options.console_file : std::string();
     // All that goes to the child is made before the fork.
     // A window of the headless display never has the keyboard focus: the game takes its input
@@ -230,7 +289,8 @@ pid_t Program_Run::Start(const Options& options)
                 m_console.append(buffer, static_cast<size_t>(n));
             }
         });
-    return pid < 0 ? -1 : pid;
+    m_pid = pid < 0 ? -1 : pid;
+    return m_pid;
 }
 
 int Program_Run::Wait_For_Exit(pid_t pid)
@@ -257,20 +317,92 @@ size_t Program_Run::Console_Size()
     return m_console.size();
 }
 
-Program_Run::Wait_End Program_Run::Wait_While_Progressing(const std::function<bool()>& rest,
+std::string Program_Run::Console_From(size_t offset)
+{
+    if (!m_console_file.empty()) {
+        std::ifstream in(m_console_file, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::stringstream text;
+        if (in)
+            text << in.rdbuf();
+        return text.str();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return offset < m_console.size() ? m_console.substr(offset) : std::string();
+}
+
+void Program_Run::Look_For_Input_End()
+{
+    if (m_input_end_step >= 0)
+        return;
+    // A console cleared since is read again from its start.
+    if (Console_Size() < m_input_scan)
+        m_input_scan = 0;
+    const std::string text = Console_From(m_input_scan);
+    // Only whole lines are read: the rest is read again at the next look.
+    const size_t last_newline = text.rfind('\n');
+    if (last_newline == std::string::npos)
+        return;
+    for (size_t at = text.find(Input_End_Marker); at != std::string::npos && at < last_newline;
+         at = text.find(Input_End_Marker, at + 1)) {
+        const size_t line = text.rfind('\n', at);
+        const size_t head = text.find(Input_End_Head, line == std::string::npos ? 0 : line + 1);
+        if (head != std::string::npos && head < at) {
+            m_input_end_step = std::strtol(text.c_str() + at + std::strlen(Input_End_Marker), nullptr, 10);
+            return;
+        }
+    }
+    m_input_scan += last_newline + 1;
+}
+
+bool Program_Run::Reap(bool block)
+{
+    if (m_ended)
+        return true;
+    if (m_pid <= 0)
+        return false;
+    const pid_t reaped = waitpid(m_pid, &m_status, block ? 0 : WNOHANG);
+    if (reaped == m_pid || (reaped < 0 && errno == ECHILD)) {
+        // A program the test reaped itself has no status here: it counts as a clean end.
+        if (reaped < 0)
+            m_status = 0;
+        m_ended = true;
+    }
+    return m_ended;
+}
+
+int Program_Run::Exit_Code() const
+{
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
+}
+
+bool Program_Run::Crashed() const
+{
+    if (WIFEXITED(m_status))
+        return WEXITSTATUS(m_status) == Crash_Exit_Code;
+    // The signals of a fault, where no crash guard answered them.
+    const int signal_number = WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0;
+    return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
+           signal_number == SIGILL || signal_number == SIGABRT;
+}
+
+Program_Run::Wait_End Program_Run::Wait_While_Progressing(const std::function<bool()>& ended,
                                                           const std::function<bool()>& done)
 {
     using Clock = std::chrono::steady_clock;
-    // The program's progress is looked at about once a second: its console can grow to megabytes.
     Clock::time_point next_look = Clock::now();
     Clock::time_point last_progress = next_look;
     std::string last_report = Progress_Report();
+    Report_Fields last = Parse_Report(last_report);
     size_t last_console = Console_Size();
+    if (m_last_step < 0)
+        m_last_step = last.step;
     Wait_End end = Wait_End::Last_Resort;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
     Poll_Until(
         [&] {
-            if (rest()) {
-                end = Wait_End::Done;
+            if (ended()) {
+                end = Wait_End::Ended;
                 return true;
             }
             const Clock::time_point now = Clock::now();
@@ -282,9 +414,29 @@ Program_Run::Wait_End Program_Run::Wait_While_Progressing(const std::function<bo
                 return true;
             }
             std::string report = Progress_Report();
+            const Report_Fields fields = Parse_Report(report);
             const size_t console = Console_Size();
-            if (report != last_report || console != last_console) {
+            // The game's steps since the input ended, counted from the look that found its end (a new
+            // game counts again from its first step).
+            const bool had_ended = m_input_end_step >= 0;
+            Look_For_Input_End();
+            if (!had_ended && m_input_end_step >= 0) {
+                m_last_step = fields.step;
+            } else if (fields.step >= 0) {
+                if (m_input_end_step >= 0)
+                    m_steps_after_input += fields.step >= m_last_step && m_last_step >= 0 ? fields.step - m_last_step
+                                                                                         : fields.step;
+                m_last_step = fields.step;
+            }
+            if (m_input_end_step >= 0 && m_steps_after_input >= m_idle_steps) {
+                end = Wait_End::Idle;
+                return true;
+            }
+            // In a level only a new step is progress; elsewhere any new report.
+            const bool moved = fields.playing && last.playing ? fields.step != last.step : report != last_report;
+            if (moved || console != last_console) {
                 last_report = std::move(report);
+                last = fields;
                 last_console = console;
                 last_progress = now;
                 return false;
@@ -294,65 +446,129 @@ Program_Run::Wait_End Program_Run::Wait_While_Progressing(const std::function<bo
             end = Wait_End::Stalled;
             return true;
         },
-        m_last_resort);
+        std::max(left, std::chrono::milliseconds(0)));
     return end;
 }
 
 std::string Program_Run::Wait_Failure(Wait_End end)
 {
-    const auto seconds = [](std::chrono::milliseconds span) {
-        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
-    };
     const std::string report = Progress_Report();
-    std::string text = end == Wait_End::Stalled
-                           ? "made no progress for " + seconds(m_stall_time_out) +
-                                 " s (no new frame reported, no new console text): it hung"
-                           : "still ran after " + seconds(m_last_resort) + " s (the last resort), though not hung";
+    std::string text;
+    switch (end) {
+    case Wait_End::Stalled:
+        text = "made no progress for " + Seconds(m_stall_time_out) +
+               " s (no new step in a level, no new frame elsewhere, no new console text): it hung";
+        break;
+    case Wait_End::Idle:
+        text = "ran " + std::to_string(m_steps_after_input) + " game steps past the end of its input frames (at step " +
+               std::to_string(m_input_end_step) + ") without it: the recording went another way";
+        break;
+    default:
+        text = "was still running at the last resort (" + m_last_resort + "), though not hung";
+        break;
+    }
     text += "; its last progress report: " + (report.empty() ? std::string("none") : report);
     return text + "\nits console ended with:\n" + Console_Tail();
+}
+
+void Program_Run::Stop_Failed_Run(Wait_End end, const std::string& waited_for)
+{
+    std::string stacks;
+    // The stacks of a run that hung say where it waited; they are taken before it is killed.
+    if (end != Wait_End::Idle && m_pid > 0 && !m_ended) {
+        if (!Stack_Debugger().empty()) {
+            Take_Thread_Stacks(m_pid, m_dir + "/stacks.txt", stacks);
+            stacks = "\nits threads' stacks (kept in " + m_dir + "/stacks.txt):\n" + stacks;
+        } else {
+            // Without a debugger the program's crash guard writes them: it answers an abort (sent to
+            // the main thread, as qemu-user may hold back one that lands elsewhere) with a crash
+            // report holding every thread's stack. A stopped program is continued to answer.
+            syscall(SYS_tgkill, m_pid, m_pid, SIGABRT);
+            kill(m_pid, SIGCONT);
+            Poll_Until([&] { return Reap(false); });
+            m_crash_reported = true;
+            const std::string reports = Crash_Reports();
+            stacks = "\ngdb is not installed here: the program was aborted for its crash guard's report of its threads' "
+                     "stacks; " + (reports.empty() ? std::string("it wrote none") : reports);
+        }
+    }
+    if (m_pid > 0 && !m_ended) {
+        kill(m_pid, SIGKILL);
+        Reap(true);
+    }
+    Close_Terminal();
+    m_keep_folder = true;
+    ADD_FAILURE() << "waited for " << waited_for << " of the program in " << m_dir << ", which " << Wait_Failure(end)
+                  << "\nit was killed; its folder is kept: " << m_dir << stacks;
 }
 
 int Program_Run::Wait_For_End(pid_t pid, bool stop_at_error_screen)
 {
     if (pid <= 0)
         return -1;
-    int status = 0;
+    if (pid != m_pid) {
+        // Not the program of the last Start (a test that started two): waited on by itself.
+        const pid_t own = m_pid;
+        const bool own_ended = m_ended;
+        const int own_status = m_status;
+        m_pid = pid;
+        m_ended = false;
+        const int code = Wait_For_End(pid, stop_at_error_screen);
+        m_pid = own;
+        m_ended = own_ended;
+        m_status = own_status;
+        return code;
+    }
     std::string error_line;
-    const Wait_End end = Wait_While_Progressing([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+    const Wait_End end = Wait_While_Progressing([&] { return Reap(false); },
                                                 [&] {
                                                     if (!stop_at_error_screen)
                                                         return false;
                                                     error_line = Lines_With(Console(), "Screen_Game: the game stopped (text ");
                                                     return !error_line.empty();
                                                 });
-    if (end == Wait_End::Done && error_line.empty()) {
-        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (code == Crash_Exit_Code)
+    if (end == Wait_End::Ended) {
+        const int code = Exit_Code();
+        if (Crashed())
             Report_Crash();
         return code;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    if (!error_line.empty()) {
+    if (end == Wait_End::Done) {
+        kill(pid, SIGKILL);
+        Reap(true);
         ADD_FAILURE() << "the program in " << m_dir << " stopped on its error screen, where it would wait for a "
                       << "player, and was killed: " << error_line.substr(0, error_line.find('\n'))
                       << "\nits console ended with:\n" << Console_Tail();
         return -1;
     }
-    ADD_FAILURE() << "the program in " << m_dir << " was killed: it " << Wait_Failure(end);
+    Stop_Failed_Run(end, "the end");
     return -1;
 }
 
-void Program_Run::Report_Crash()
+std::string Program_Run::Crash_Reports() const
 {
-    // The scratch folder goes with the run: what the crash guard wrote is shown before it does.
+    std::string reports;
     std::error_code failed;
     for (fs::recursive_directory_iterator it(m_dir, failed), end; !failed && it != end; it.increment(failed)) {
         const std::string name = it->path().filename().string();
         if (name.rfind("crash_", 0) == 0 && it->path().extension() == ".txt")
-            ADD_FAILURE() << "the program crashed; its crash report " << it->path().string() << ":\n"
-                          << Read_Whole_File(it->path().string()) << "\nits console ended with:\n" << Console_Tail();
+            reports += "its crash report " + it->path().string() + " (with every thread's stack, the crashed one's first):\n" +
+                       Read_Whole_File(it->path().string()) + "\n";
     }
+    return reports;
+}
+
+void Program_Run::Report_Crash()
+{
+    if (m_crash_reported)
+        return;
+    m_crash_reported = true;
+    m_keep_folder = true;
+    const std::string reports = Crash_Reports();
+    ADD_FAILURE() << "the program in " << m_dir << " crashed (exit code " << Exit_Code() << "); its folder is kept: "
+                  << m_dir << "\n"
+                  << (reports.empty() ? std::string("it wrote no crash report\n") : reports) << "its console ended with:\n"
+                  << Console_Tail();
 }
 
 int Program_Run::Interrupt_And_Wait(pid_t pid)
@@ -393,12 +609,36 @@ std::string Program_Run::Console()
 
 bool Program_Run::Wait_For_Console(const char* text)
 {
-    const Wait_End end = Wait_While_Progressing([&] { return Console().find(text) != std::string::npos; },
-                                                [] { return false; });
+    // Only the text written since the last look is searched (from a little before it, for a text
+    // cut between looks).
+    const size_t length = std::strlen(text);
+    size_t searched = 0;
+    const auto found = [&] {
+        if (Console_Size() < searched)
+            searched = 0; // cleared since
+        const size_t from = searched > length ? searched - length : 0;
+        const std::string part = Console_From(from);
+        searched = from + part.size();
+        return part.find(text) != std::string::npos;
+    };
+    const Wait_End end = Wait_While_Progressing([&] { return Reap(false); }, found);
     if (end == Wait_End::Done)
         return true;
-    ADD_FAILURE() << "waited for \"" << text << "\" in the console of the program in " << m_dir << ", which "
-                  << Wait_Failure(end);
+    const std::string waited_for = "\"" + std::string(text) + "\" in the console";
+    if (end != Wait_End::Ended) {
+        Stop_Failed_Run(end, waited_for);
+        return false;
+    }
+    // It ended: all it wrote is read first, since the text may have come last.
+    Close_Terminal();
+    if (found())
+        return true;
+    const int code = Exit_Code();
+    if (Crashed())
+        Report_Crash();
+    m_keep_folder = true;
+    ADD_FAILURE() << "waited for " << waited_for << " of the program in " << m_dir << ", which ended first (exit code "
+                  << code << ")\nits console ended with:\n" << Console_Tail() << "\nits folder is kept: " << m_dir;
     return false;
 }
 

@@ -1,9 +1,11 @@
 // The real program under a machine that runs it only now and then: a run stopped and continued
 // again and again still ends and captures its frame, its progress reported as it goes; a run that
-// stops for good is stopped as hung, the failure naming the frame and step it last reported.
+// stops for good is stopped as hung, the failure naming the frame and step it last reported and
+// showing its threads' stacks.
 #include "Program_Run.h"
 
 #include "Core/Poll_Until.h"
+#include "Core/Thread_Stacks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <utility>
@@ -99,5 +102,13 @@ TEST_F(Program_Throttled_Run_Test, A_Run_Stopped_For_Good_Is_Stopped_As_Hung_Nam
     EXPECT_THAT(failure, ::testing::HasSubstr("made no progress for 10 s"));
     EXPECT_THAT(failure, ::testing::HasSubstr("it hung"));
     EXPECT_THAT(failure, ::testing::HasSubstr("its last progress report: frame " + std::to_string(frame) + " step " +
-                                              std::to_string(step)));
+                                              std::to_string(step) + " playing"));
+    // Its threads' stacks were taken before it was killed, and its folder kept for a look.
+    EXPECT_THAT(failure, ::testing::HasSubstr("its folder is kept: " + m_run.Dir()));
+    if (!Testing::Stack_Debugger().empty()) {
+        EXPECT_THAT(failure, ::testing::HasSubstr("its threads' stacks"));
+        EXPECT_THAT(failure, ::testing::HasSubstr("in main ("));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_run.Dir(), ignored);
 }

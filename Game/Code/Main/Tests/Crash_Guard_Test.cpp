@@ -1,10 +1,12 @@
 // The crash report: its comment, and the guard ending the process with exit code 255.
+#include "Core/Poll_Until.h"
 #include "Core/Scoped_Env.h"
 #include "Core/Scratch_Folder.h"
 #include "Engine/Sys_Info.h"
 #include "Main/Crash_Guard.h"
 #include "Online/Online_API.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +154,59 @@ TEST(Crash_Guard_Death_Test, A_Fatal_Signal_Writes_The_Report_And_Ends_With_Exit
         },
         ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(1, Count_Crash_Reports(folder));
+    unsetenv("TESSERY_CRASH_TEST_FOLDER");
+    Testing::Remove_Tree(folder);
+}
+
+// The report of a crash holds every thread's stack, the crashed thread's first: each other thread
+// answers with its own, here one blocked in a read that never returns, named so that it shows.
+TEST(Crash_Guard_Death_Test, A_Crash_Report_Holds_Every_Threads_Stack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = Shared_Crash_Folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EXIT(
+        {
+            setenv("TESSERY_ONLINE_PREF_DIR", folder.c_str(), 1);
+            setenv("TESSERY_ONLINE_DIR", (folder + "/online").c_str(), 1);
+            SteamAPI_Init();
+            Install_Crash_Guard();
+            int never[2];
+            if (pipe(never) != 0)
+                _exit(3);
+            std::atomic<bool> named{false};
+            std::thread blocked([&] {
+                pthread_setname_np(pthread_self(), "stack_probe");
+                named = true;
+                char byte;
+                while (read(never[0], &byte, 1) != 0) {
+                }
+            });
+            Testing::Poll_Until([&] { return named.load(); });
+            raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(255), "");
+    std::string report;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (strncmp(entry->d_name, "crash_", 6) == 0) {
+                std::ifstream in(folder + "/" + entry->d_name);
+                std::stringstream text;
+                text << in.rdbuf();
+                report = text.str();
+            }
+        closedir(dir);
+    }
+    EXPECT_NE(std::string::npos, report.find("code 0xb\n")) << report;
+    const size_t crashed = report.find(": the crashed thread, above\n");
+    const size_t probe = report.find(" (stack_probe)\n");
+    EXPECT_NE(std::string::npos, crashed) << report;
+    ASSERT_NE(std::string::npos, probe) << report;
+    EXPECT_LT(crashed, probe) << report;
+    // It answered with its stack: frames follow its head, not "(no answer)".
+    const std::string after = report.substr(probe + 15, report.find("--- thread", probe + 15) - probe - 15);
+    EXPECT_EQ(std::string::npos, after.find("(no answer)")) << report;
+    EXPECT_NE(std::string::npos, after.find("[0x")) << report;
     unsetenv("TESSERY_CRASH_TEST_FOLDER");
     Testing::Remove_Tree(folder);
 }

@@ -2,8 +2,11 @@
 #include "Core/Child_Command.h"
 #include "Core/Poll_Until.h"
 #include "Core/Scratch_Folder.h"
+#include "Core/Thread_Stacks.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <csignal>
@@ -22,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+// The test binary's start, near enough: static objects are made before main.
+const std::chrono::steady_clock::time_point g_binary_start = std::chrono::steady_clock::now();
 
 // An instrumented program under the emulator cannot start threads once Mesa made its context.
 bool Program_Cannot_Run_Here() { return getenv("TESSERY_SANITIZED_EMULATOR") != nullptr; }
@@ -45,7 +51,11 @@ protected:
         ASSERT_FALSE(m_home.empty());
         m_pref = m_home + "/Quillometra/Umbrane/";
     }
-    void TearDown() override { Testing::Remove_Tree(m_home); }
+    void TearDown() override
+    {
+        if (!m_keep)
+            Testing::Remove_Tree(m_home);
+    }
 
     // Starts the program with SIGINT at its default (a background shell would have it ignored).
     pid_t Start(const char* video_driver, const std::vector<std::string>& args)
@@ -69,53 +79,104 @@ protected:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        m_pid = pid;
         return pid;
     }
 
-    // A run is waited on while it moves on (its log grows): one that writes nothing for this long
-    // hangs. A last resort, under the test's own time-out, stops one that goes on and on.
+    // A run is waited on while it moves on (its log grows), its log read once a second: one that
+    // writes nothing for this long hangs. A last resort, one budget for the whole test binary from
+    // its start, under the test's own time-out, stops one that goes on and on.
     static constexpr std::chrono::milliseconds Stall_Time_Out{120000};
     static constexpr std::chrono::milliseconds Last_Resort{540000};
 
-    // Calls done() until it answers true; false once the log stopped growing for the stall
-    // time-out, or at the last resort (what_failed then says which).
-    bool Wait_While_Log_Grows(const std::function<bool()>& done, std::string& what_failed)
+    // Calls done() once a second until it answers true, or ended() (cheap: between looks) does;
+    // false once the log stopped growing for the stall time-out, or at the last resort (what_failed
+    // then says which, with every thread's stack taken, and the folder is kept).
+    bool Wait_While_Log_Grows(const std::function<bool()>& done, std::string& what_failed,
+                              const std::function<bool()>& ended = [] { return false; })
     {
         using Clock = std::chrono::steady_clock;
         size_t last_size = Read_File(m_pref + "log.txt").size();
         Clock::time_point last_growth = Clock::now();
+        Clock::time_point next_look = last_growth;
         bool stalled = false;
-        const bool ended = Testing::Poll_Until(
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Binary_Start() + Last_Resort - Clock::now());
+        const bool over = Testing::Poll_Until(
             [&] {
+                if (ended())
+                    return true;
+                const Clock::time_point now = Clock::now();
+                if (now < next_look)
+                    return false;
+                next_look = now + std::chrono::seconds(1);
                 if (done())
                     return true;
                 const size_t size = Read_File(m_pref + "log.txt").size();
                 if (size != last_size) {
                     last_size = size;
-                    last_growth = Clock::now();
+                    last_growth = now;
                 }
-                stalled = Clock::now() - last_growth >= Stall_Time_Out;
+                stalled = now - last_growth >= Stall_Time_Out;
                 return stalled;
             },
-            Last_Resort);
-        if (ended && !stalled)
+            std::max(left, std::chrono::milliseconds(0)));
+        if (over && !stalled)
             return true;
         what_failed = stalled ? "its log did not grow for " + std::to_string(Stall_Time_Out.count() / 1000) + " s: it hung"
-                              : "it still ran after " + std::to_string(Last_Resort.count() / 1000) + " s";
+                              : "it still ran " + std::to_string(Last_Resort.count() / 1000) +
+                                    " s after the test binary's start";
+        Keep_Evidence(what_failed);
         return false;
     }
 
-    // The exit code, or -1 when it hung or outlived the last resort (it is then killed).
+    // Before a hung run is killed: every thread's stack, in the failure and in the kept folder.
+    void Keep_Evidence(std::string& what_failed)
+    {
+        m_keep = true;
+        if (m_pid > 0) {
+            std::string stacks;
+            Testing::Take_Thread_Stacks(m_pid, m_home + "/stacks.txt", stacks);
+            what_failed += "\nits threads' stacks (kept in " + m_home + "/stacks.txt):\n" + stacks;
+        }
+        what_failed += "\nits folder is kept: " + m_home;
+    }
+
+    // The exit code, or -1 when it hung or outlived the last resort (it is then killed). A crash
+    // (the crash guard's exit code 255, a fault's signal) fails the test showing its crash report.
     int Wait_For_Exit(pid_t pid)
     {
         int status = 0;
         std::string what_failed;
-        if (Wait_While_Log_Grows([&] { return waitpid(pid, &status, WNOHANG) == pid; }, what_failed))
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_pid = pid;
+        if (Wait_While_Log_Grows([] { return false; }, what_failed,
+                                 [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            m_pid = -1;
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            const int fault = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            if (code == 255 || fault == SIGSEGV || fault == SIGBUS || fault == SIGFPE || fault == SIGILL || fault == SIGABRT)
+                Report_Crash(code);
+            return code;
+        }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        m_pid = -1;
         ADD_FAILURE() << "the program was killed: " << what_failed;
         return -1;
+    }
+
+    // Each crash report the crash guard wrote in the preference folder, which is kept.
+    void Report_Crash(int code)
+    {
+        m_keep = true;
+        std::string reports;
+        if (DIR* dir = opendir(m_pref.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (std::strncmp(entry->d_name, "crash_", 6) == 0)
+                    reports += "its crash report " + m_pref + entry->d_name + ":\n" + Read_File(m_pref + entry->d_name);
+            closedir(dir);
+        }
+        ADD_FAILURE() << "the program crashed (exit code " << code << "); its folder is kept: " << m_home << "\n"
+                      << (reports.empty() ? std::string("it wrote no crash report") : reports);
     }
 
     bool Wait_For_Log(const char* text)
@@ -127,6 +188,8 @@ protected:
         ADD_FAILURE() << "waited for \"" << text << "\" in " << m_pref << "log.txt: " << what_failed;
         return false;
     }
+
+    static std::chrono::steady_clock::time_point Binary_Start() { return g_binary_start; }
 
     // True once the task bagger's workers (one per processor of the affinity mask but one, at
     // least one) all exist and sleep waiting for work: start-up is over.
@@ -157,6 +220,9 @@ protected:
     std::string m_program;
     std::string m_home;
     std::string m_pref;
+    // The program being waited on, and whether a failed run keeps the folder.
+    pid_t m_pid = -1;
+    bool m_keep = false;
 };
 
 TEST_F(Program_Run_Test, Runs_Until_Interrupted_Then_Writes_Its_Files_And_Exits_0)

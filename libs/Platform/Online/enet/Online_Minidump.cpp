@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Online/Online_Crash_Report.h"
 #include "Online/Online_Interfaces.h"
 
 using namespace JQZ_ORVO;
@@ -15,6 +16,7 @@ namespace {
 // Fixed buffers: the report is written from a signal handler, where nothing may allocate.
 char g_comment[2048];
 char g_folder[1024];
+void (*g_appendix)(int fd) = nullptr;
 
 void Append(char* out, size_t capacity, const char* text)
 {
@@ -62,6 +64,8 @@ void Online_Set_Crash_Folder(const std::string& folder)
         Append(g_folder, sizeof(g_folder), folder.c_str());
 }
 
+void Online_Set_Crash_Report_Appendix(void (*write)(int fd)) { g_appendix = write; }
+
 void SteamAPI_SetMiniDumpComment(const char* comment)
 {
     g_comment[0] = 0;
@@ -91,5 +95,7 @@ void SteamAPI_WriteMiniDump(u32 code, void*, u32 build)
     void* frames[64];
     int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, fd);
+    if (g_appendix != nullptr)
+        g_appendix(fd);
     close(fd);
 }

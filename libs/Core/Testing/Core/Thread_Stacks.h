@@ -1,0 +1,19 @@
+// Every thread's stack of a program a test started, taken before a hung run is killed: the one
+// piece of evidence that says where it waited.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace Testing {
+
+/// The debugger that takes the stacks, when one is installed here ("" otherwise): gdb on the PATH.
+std::string Stack_Debugger();
+
+/// Every thread's backtrace of the running (or stopped) process pid, as the debugger prints it in
+/// batch mode, also written to save_path (when not empty). False, with why in text, when no
+/// debugger is installed, it could not attach, or it did not finish within a minute (it is then
+/// killed, and the program is left as it was).
+bool Take_Thread_Stacks(pid_t pid, const std::string& save_path, std::string& text);
+
+} // namespace Testing
