@@ -138,14 +138,17 @@ function(tessery_test_selected out)
 endfunction()
 
 # tessery_add_test(<name> LABEL <label...> SOURCES <files...> [LIBS <targets...>]
-#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [NO_LEAK_CHECK] [GL])
+#                  [ENVIRONMENT <VAR=value...>] [EACH_IN_OWN_PROCESS] [SHARDS <n>] [NO_LEAK_CHECK] [GL])
 # One GoogleTest executable, run as one CTest test carrying the label: starting a process per test
 # case costs much under an emulator and buys nothing where the cases share no process state.
-# EACH_IN_OWN_PROCESS makes every test case a CTest test of its own. NO_LEAK_CHECK is for code
-# over a library that leaks by itself. GL is for tests on the OpenGL device without a display.
+# EACH_IN_OWN_PROCESS makes every test case a CTest test of its own. SHARDS splits a binary whose
+# cases together run long on two cores into n tests, <name>_<i>_of_<n>, each running every n-th case
+# (GoogleTest's own sharding), so that no one test nears the guard and the parts go side by side;
+# tessery_tests_of() names them for the properties set after. NO_LEAK_CHECK is for code over a
+# library that leaks by itself. GL is for tests on the OpenGL device without a display.
 function(tessery_add_test name)
   # LABEL takes one or more labels: a binary that also holds the tests of a later mend carries both.
-  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "EACH_IN_OWN_PROCESS;NO_LEAK_CHECK;GL" "SHARDS" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_GL)
     # Mesa's software renderers, chosen for the test and the programs it starts: llvmpipe draws
     # many times faster, but its generated code crashed under qemu on two cores, so under an
@@ -230,21 +233,47 @@ function(tessery_add_test name)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       PROPERTIES LABELS "${_labels}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost})
-  elseif(TESSERY_EMULATOR OR TESSERY_I386_EMULATED)
-    # Under an emulator a whole binary can outlast the guard: its cases are split into shards
-    # (GoogleTest's own sharding), each a test of its own, which also lets the shards go side by side.
-    foreach(_shard RANGE 1 ${_tessery_emulated_shards})
+    return()
+  endif()
+  # Under an emulator a whole binary can outlast the guard: its cases are split into shards too.
+  set(_shards 1)
+  if(T_SHARDS)
+    set(_shards ${T_SHARDS})
+  endif()
+  if((TESSERY_EMULATOR OR TESSERY_I386_EMULATED) AND _shards LESS _tessery_emulated_shards)
+    set(_shards ${_tessery_emulated_shards})
+  endif()
+  if(_shards GREATER 1)
+    set(_names "")
+    foreach(_shard RANGE 1 ${_shards})
       math(EXPR _index "${_shard} - 1")
-      set(_shard_name "${name}_${_shard}_of_${_tessery_emulated_shards}")
-      add_test(NAME ${_shard_name} COMMAND /usr/bin/env GTEST_TOTAL_SHARDS=${_tessery_emulated_shards}
+      set(_shard_name "${name}_${_shard}_of_${_shards}")
+      add_test(NAME ${_shard_name} COMMAND /usr/bin/env GTEST_TOTAL_SHARDS=${_shards}
         GTEST_SHARD_INDEX=${_index} ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
       set_tests_properties(${_shard_name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT}
         COST ${_cost})
+      list(APPEND _names ${_shard_name})
     endforeach()
+    set_property(TARGET ${name} PROPERTY TESSERY_TESTS ${_names})
   else()
     add_test(NAME ${name} COMMAND ${_launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${TESSERY_TEST_TIMEOUT} COST ${_cost})
+    set_property(TARGET ${name} PROPERTY TESSERY_TESTS ${name})
   endif()
+endfunction()
+
+# tessery_tests_of(<out> <name>): the CTest tests tessery_add_test registered for the binary <name>
+# (the binary's own name, or its shards); empty where it is not in this build's set, or where each
+# case is a test of its own (those are found only when CTest runs).
+function(tessery_tests_of out name)
+  set(_names "")
+  if(TARGET ${name})
+    get_target_property(_names ${name} TESSERY_TESTS)
+    if(NOT _names)
+      set(_names "")
+    endif()
+  endif()
+  set(${out} ${_names} PARENT_SCOPE)
 endfunction()
 
 # tessery_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

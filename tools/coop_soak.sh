@@ -23,7 +23,10 @@ LOG="$(mktemp)"
 COMMAND="$(mktemp)"
 KEPT="${TESSERY_COOP_SOAK_LOG:-/tmp/coop_soak.$(date +%Y%m%d-%H%M%S).log}"
 trap 'rm -f "$LOG" "$COMMAND"' EXIT
-ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests$' --show-only=json-v1 | python3 -c '
+# The binary runs its cases in shards (tests of their own); the soak is its first case alone, which a
+# filter of that one case puts in the first shard.
+export GTEST_FILTER='Coop_Lockstep_Run_Test.Two_Programs_Keep_Equal_Hashes*'
+ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests(_1_of_[0-9]+)?$' --show-only=json-v1 | python3 -c '
 import json, sys
 test = json.load(sys.stdin)["tests"][0]
 folder = [p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"]

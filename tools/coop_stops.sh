@@ -19,7 +19,7 @@ for during in ${TESSERY_COOP_STOP_DURING:-play load}; do
   esac
   for seconds in ${TESSERY_COOP_STOPS:-6 8 12 20}; do
     if TESSERY_COOP_STOP_SECONDS="$seconds" GTEST_FILTER="$filter" \
-         ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests$' --output-on-failure >/tmp/coop_stops.$$.log 2>&1; then
+         ctest --test-dir "$BUILD" -R '^Game_Coop_Lockstep_Run_Tests(_[0-9]+_of_[0-9]+)?$' --output-on-failure >/tmp/coop_stops.$$.log 2>&1; then
       echo "stopped ${seconds} s during ${during}: played on"
     else
       echo "stopped ${seconds} s during ${during}: FAILED (log: /tmp/coop_stops.${during}.${seconds}.log)"

@@ -74,13 +74,14 @@ protected:
     }
     const char* Level_Name() const override { return "levels.chaos_arena"; }
 
-    // The log's lines holding part.
+    // The log's lines holding part. Asked every few steps of a long fight: only the lines found are
+    // copied, not the whole log.
     std::vector<std::string> Lines_With(const char* part) const
     {
         std::vector<std::string> found;
-        for (const std::string& line : m_log->Texts_Of(JQZ_Core_Dec_2005::Log_Channel_Normal))
-            if (line.find(part) != std::string::npos)
-                found.push_back(line);
+        for (const JQZ_Core_Dec_2005::Captured_Log_Line& line : m_log->Find(part))
+            if (line.m_channel == JQZ_Core_Dec_2005::Log_Channel_Normal)
+                found.push_back(line.m_text);
         return found;
     }
 
