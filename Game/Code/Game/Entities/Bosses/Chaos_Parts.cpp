@@ -597,7 +597,7 @@ void Chaos_Platform::Update(float dt)
         m_position = m_shaken;
     Level_Obj_Node::Update(dt);
     if (m_texture) {
-        // Gone, it draws no player's squares home: they drift apart, faint, and ride along with it.
+        // Gone, it draws no player's squares home: they drift apart and ride along with it.
         Vec2 attractors[4];
         u32 count = 0;
         if (Player_Manager* players = m_state != state_gone ? Level_Players(m_level) : nullptr)
