@@ -209,7 +209,6 @@ void Game_Logic_Impl::Update(float step_seconds)
     m_online_platform->Update(step_seconds);
     m_online_matching->Update(step_seconds);
     m_online_rankings->Update(step_seconds);
-    m_achievements->Update(step_seconds);
     Note("controllers");
     Update_Controllers(step_seconds);
     Note("flash end");

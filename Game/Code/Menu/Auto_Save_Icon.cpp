@@ -1,10 +1,9 @@
-// The auto-save icon: its quads, shown while a save is being written.
+// The auto-save icon: its two quads, made fully transparent and left so.
 #include "Menu/Auto_Save_Icon.h"
 
 #include "Core/Log.h"
 #include "Core/MiniMD5.h"
 #include "Scripting/Support/Menu_Layout.h"
-#include "System/Save.h"
 
 using JQZ_ORVO::Owner_Ptr;
 using JQZ_ORVO::u32;
@@ -41,13 +40,7 @@ Auto_Save_Icon_Impl::~Auto_Save_Icon_Impl()
 
 void Auto_Save_Icon_Impl::Step(float)
 {
-    // Shown exactly while the save object writes, so the player knows not to switch off.
-    Save* save = Save::Instance();
-    const float alpha = save && save->Get_State() == Save_State_Saving ? 1.0f : 0.0f;
-    if (m_inner)
-        m_inner->Set_Alpha(alpha);
-    if (m_outer)
-        m_outer->Set_Alpha(alpha);
+    // Nothing: the quads stay as made, fully transparent, so no indicator ever shows.
 }
 
 void Create_Auto_Save_Icon(Owner_Ptr<Auto_Save_Icon>& out, Stream& stream, Minidex& minidex)

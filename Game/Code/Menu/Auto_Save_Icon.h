@@ -13,7 +13,7 @@ class Stream;
 class Auto_Save_Icon {
 public:
     virtual ~Auto_Save_Icon() = default;
-    /// Shows both quads while the save object writes, hides them otherwise.
+    /// The icon's one operation: it leaves both quads hidden.
     virtual void Step(float dt) = 0;
 };
 

@@ -55,6 +55,7 @@ void Frame_Fixture::SetUp()
                          D3DFMT_A8R8G8B8, false);
     const Render_Slot_Settings slots = Make_Render_Slot_Settings();
     Create_Game_Renderer(m_renderer, &slots);
+    m_renderer->Set_Clock(&m_clock);
     m_views = std::make_unique<View_Manager>();
     Create_Flash_Manager(m_flash);
     Create_Menu_Manager(m_menus, First_Screen());
@@ -96,7 +97,7 @@ void Frame_Fixture::Frame(float dt)
     m_views->Update_Active_Views(dt);
     m_views->Update_Menu_Levels_Post(dt);
     m_device.Get_Recorder().Clear_Calls();
-    m_renderer->Pass_Time(dt);
+    JQZ_Core_Dec_2005::Timer_Add_Seconds(m_clock.m_now, dt);
     m_renderer->Render();
 }
 

@@ -10,6 +10,7 @@
 #include "Containers/Owner_Ptr.h"
 #include "Containers/Ref_Counted.h"
 #include "Engine/Scene_Stream.h"
+#include "Engine/System_Cycler.h"
 
 #include <memory>
 #include <string>
@@ -54,7 +55,16 @@ protected:
     /// How many draws of the last frame bound the texture block of that name.
     int Draws_Of(const std::string& block);
 
+    /// The frames' clock: each frame moves it on by its time, as a paced run's clock does.
+    class Frame_Clock : public JQZ_Ombrelite_Jul_2007::Cycler_Clock {
+    public:
+        JQZ_Core_Dec_2005::Timer_Reading Now() override { return m_now; }
+        void Wait(float) override {}
+        JQZ_Core_Dec_2005::Timer_Reading m_now = 0;
+    };
+
     std::vector<JQZ_Packer::Packed_Block> m_blocks;
+    Frame_Clock m_clock;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Game_Renderer> m_renderer;
     JQZ_ORVO::Owner_Ptr<JQZ_Ombrelite_Jul_2007::Render_Target> m_front_buffer;
     std::unique_ptr<View_Manager> m_views;

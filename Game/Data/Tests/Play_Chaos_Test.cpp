@@ -1,8 +1,8 @@
 // The last boss's arena played by a recorded player: the player climbs the ladder on the west
 // ledge, the level meets the boss, its introduction
 // runs, the first wheel's turntable layers start and the tractor beam carries the player on to a
-// platform, where a frame of the fight is captured, showing the boss, its platforms' grids and its
-// bar; and the same frames played on break every node of its wheel until the boss falls, the
+// platform, where a frame of the fight is captured, showing the boss, its platforms' grids (a gone
+// one's squares among them) and its bar; and the same frames played on break every node of its wheel until the boss falls, the
 // cameras close up on the player who struck last, its explosions burst round it and the story
 // ends.
 // Runs of the real program, headless and small.
@@ -119,7 +119,22 @@ TEST_F(Play_Chaos_Test, The_Boss_Is_Met_And_Its_Fight_Starts_With_The_Player_Car
         }
     // The turntable platforms' square grids, drawn with the levels' checker picture (its cream).
     const int grid = Count_Rows(*pixels, 0.0, 1.0, [&](const Rgb& c) { return near(c.r, 0xF0) && near(c.g, 0xE0) && near(c.b, 0xC0); });
+    // The fourth layer's platform (5 west and 3 up of the boss) is gone from the start of the fight:
+    // no platform stands there, yet its squares still wander, scattered, round where it is. Measured
+    // from the core's right, top and bottom edges (squares may cover its left), the checker's cream
+    // and brown up and to the left of it: a few of the first layers' squares without them.
+    const int across = bottom - top + 1;
+    const int cx = right - across / 2, cy = (top + bottom) / 2;
+    int scattered = 0;
+    for (int y = std::max(0, cy - across * 9 / 5); y <= std::min(pixels->h - 1, cy + across / 5); ++y)
+        for (int x = std::max(0, cx - across * 13 / 5); x <= std::min(pixels->w - 1, cx - across * 7 / 10); ++x) {
+            const Rgb c = Testing::Pixel_At(*pixels, x, y);
+            const bool cream = near(c.r, 0xF0) && near(c.g, 0xE0) && near(c.b, 0xC0);
+            const bool brown = near(c.r, 0x60) && near(c.g, 0x40) && near(c.b, 0x20);
+            scattered += cream || brown ? 1 : 0;
+        }
     SDL_FreeSurface(pixels);
+    EXPECT_GT(scattered, 40) << "the gone platform's squares are drawn where it is";
     EXPECT_GT(grid, 0) << "the platforms' grids are drawn";
     EXPECT_GT(eye, 0) << "the boss's eye is drawn over its core";
     EXPECT_GT(core, area / 200) << "the boss is drawn";

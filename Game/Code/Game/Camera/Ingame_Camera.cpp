@@ -48,15 +48,14 @@ void Ingame_Camera::Update_Focus(float dt, const Vec2* focus)
                         m_path.from.z * (1.0f - s) + m_path.to.z * s};
         }
         break;
-    case mode_fixed:
-        if (m_fixed_point.x != FLT_MAX) {
-            if (!m_smooth_fixed)
-                m_solver.Reset_To(m_fixed_point);
-            const Vec2 p = focus != nullptr ? *focus : Vec2{m_fixed_point.x, m_fixed_point.y};
-            Follow(dt, p, &m_fixed_point);
-            break;
-        }
-        [[fallthrough]];
+    case mode_fixed: {
+        // Aimed at its point as soon as the mode is on: its callers set one before the next update.
+        if (!m_smooth_fixed)
+            m_solver.Reset_To(m_fixed_point);
+        const Vec2 p = focus != nullptr ? *focus : Vec2{m_fixed_point.x, m_fixed_point.y};
+        Follow(dt, p, &m_fixed_point);
+        break;
+    }
     default:
         if (focus != nullptr)
             Follow(dt, *focus, nullptr);

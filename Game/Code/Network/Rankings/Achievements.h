@@ -13,28 +13,23 @@ public:
 
     static constexpr JQZ_ORVO::s32 Achievement_Count = 12;
     static constexpr JQZ_ORVO::s32 Stat_Count = 3;
-    /// Raised statistics are stored this long after the first change (unlocks store at once).
-    static constexpr float Store_Delay = 10.0f;
 
     Achievements() = default;
     virtual ~Achievements() = default;
 
-    /// Sets the achievement and stores; false when the platform refused or the stored statistics
-    /// have not arrived (the unlock is then applied when they do).
+    /// Sets the achievement and stores the statistics with it; the store's result.
     virtual bool Unlock(JQZ_ORVO::s32 index, JQZ_ORVO::s32 unused) = 0;
     virtual bool Is_Unlocked(JQZ_ORVO::s32 index) = 0;
-    /// Raises a statistic, never lowers it; before the stored statistics arrive the raise waits.
+    /// Raises a statistic, never lowers it; stored with the next unlock.
     virtual void Set_Stat_At_Least(JQZ_ORVO::s32 stat, JQZ_ORVO::s32 value) = 0;
     /// The statistic (0 when it cannot be read).
     virtual void Get_Stat(JQZ_ORVO::s32 stat, JQZ_ORVO::s32* out) = 0;
     /// 0 constructed, 1 first request sent, 3 after Request_Stats.
     virtual JQZ_ORVO::s32 Get_State() = 0;
-    /// 0 once the stored statistics arrived, else -1.
+    /// -1: nothing marks the statistics as received.
     virtual JQZ_ORVO::s32 Get_Stats_Status() = 0;
-    /// Asks for the stored statistics again (raised ones are stored first).
+    /// Asks for the stored statistics again.
     virtual void Request_Stats() = 0;
-    /// Stores raised statistics once Store_Delay has passed since the first unstored change.
-    virtual void Update(float dt) = 0;
 
     /// API names; null outside the range.
     static const char* Get_Achievement_Api_Name(JQZ_ORVO::s32 index);

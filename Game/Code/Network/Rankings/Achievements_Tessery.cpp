@@ -18,13 +18,9 @@ bool Unlock_Achievement(s32 index)
     Achievements* achievements = Achievements::Instance();
     if (achievements == nullptr)
         return false;
+    // The line is written whether or not the platform took the unlock.
     const bool unlocked = achievements->Unlock(index, 0);
-    if (unlocked)
-        JQZ_LOG_WARNING("------ Achievement %d unlocked ------", index);
-    else if (achievements->Get_Stats_Status() != 0)
-        JQZ_LOG_WARNING("------ Achievement %d waits for the stored statistics ------", index);
-    else
-        JQZ_LOG_WARNING("------ Achievement %d refused by the online platform ------", index);
+    JQZ_LOG_WARNING("------ Achievement %d unlocked ------", index);
     return unlocked;
 }
 

@@ -41,10 +41,15 @@ Game_Runner_Impl::Game_Runner_Impl(Cycler_Clock* clock)
     m_profiler.Reset(new Ingame_Profiler(m_clock));
     Create_Debug_Console(m_debug_console);
     m_last_frame_reading = m_clock->Now();
+    // The scenes move on by the same clock as the game (a paced one in paced runs).
+    if (Game_Renderer* renderer = Game_Renderer::Instance())
+        renderer->Set_Clock(m_clock);
 }
 
 Game_Runner_Impl::~Game_Runner_Impl()
 {
+    if (Game_Renderer* renderer = Game_Renderer::Instance())
+        renderer->Set_Clock(nullptr);
     m_profiler.Reset();
     m_cycler.Reset();
     m_debug_console.Reset();
@@ -80,8 +85,6 @@ void Game_Runner_Impl::Run_Frame_Unguarded()
     const float step = m_control->Get_Step();
     const float busy = m_cycler->Run(m_frame_time, step, m_control->Get_Min_Frame_Time(), 8.0f * step);
 
-    if (Game_Renderer* renderer = Game_Renderer::Instance())
-        renderer->Pass_Time(m_frame_time);
     if (!Is_Rendering_Suspended()) {
         m_profiler->Start_Render();
         if (Game_Renderer* renderer = Game_Renderer::Instance())

@@ -4,6 +4,7 @@
 #include "Debug/Debug_Console.h"
 #include "Debug/Ingame_Profiler.h"
 #include "Display/Display_Control.h"
+#include "Engine/System_Cycler.h"
 #include "Render/Device_Holder.h"
 #include "Render/Frame_Stats.h"
 #include "Render/Parameter_Mapping_Manager.h"
@@ -47,6 +48,8 @@ Tridex_View* Profiler_View()
 Game_Renderer_Impl_ST::Game_Renderer_Impl_ST(const Render_Slot_Settings* slots)
 {
     Create_Render_Target_Manager(m_target_manager);
+    // The first frame's step counts from here, not from the timer's origin.
+    m_previous_time = Read_Timer();
     if (slots) {
         m_sort_modes = slots->m_sort_modes;
         m_capacities = slots->m_capacities;
@@ -74,6 +77,14 @@ void Game_Renderer_Impl_ST::Set_Render_Sequence(Ref_Ptr<Render_Sequence> sequenc
 
 Ref_Ptr<Render_Sequence> Game_Renderer_Impl_ST::Create_Render_Sequence() { return Create_Render_Sequence_Impl(); }
 
+void Game_Renderer_Impl_ST::Set_Clock(Cycler_Clock* clock)
+{
+    m_clock = clock;
+    m_previous_time = Now();
+}
+
+Timer_Reading Game_Renderer_Impl_ST::Now() const { return m_clock != nullptr ? m_clock->Now() : Read_Timer(); }
+
 void Game_Renderer_Impl_ST::Render()
 {
     Device_Holder& device = Get_Device_Holder();
@@ -81,9 +92,9 @@ void Game_Renderer_Impl_ST::Render()
     if (display)
         display->On_Render_Begin(device);
 
-    // The frames' time since the last drawn frame, not the clock's: frames left undrawn count too.
-    const float dt = m_time_passed;
-    m_time_passed = 0.0f;
+    const Timer_Reading now = Now();
+    const float dt = Timer_Seconds_Between(now, m_previous_time);
+    m_previous_time = now;
 
     // Each view's camera for the whole frame; a scene shown by several views updates once.
     if (m_sequence)

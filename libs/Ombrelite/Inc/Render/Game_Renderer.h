@@ -12,6 +12,7 @@
 
 namespace JQZ_Ombrelite_Jul_2007 {
 
+class Cycler_Clock;
 class Mesh_Blender;
 class Render_Target_Manager;
 class Tridex_Object_Sorter;
@@ -21,9 +22,9 @@ class Game_Renderer : public JQZ_ORVO::Global_Singleton<Game_Renderer> {
 public:
     /// Draws one frame; presenting happens at the start of the next one.
     virtual void Render() = 0;
-    /// The seconds of the frame just run, told before it is drawn (or not drawn): the scenes move on
-    /// by the frames' time, so a picture shows the same moment whatever the machine's speed.
-    virtual void Pass_Time(float seconds) { (void)seconds; }
+    /// The program's clock, which the renderer reads its time steps from (null: the high-resolution
+    /// timer); a paced run's clock moves a step a frame, so its pictures do not depend on the machine.
+    virtual void Set_Clock(Cycler_Clock* clock) { (void)clock; }
     /// A view is going away (every view's destructor tells the renderer); nothing by default.
     virtual void On_View_Destroyed(Tridex_View* view) { (void)view; }
     /// The frame callbacks, run after each frame while someone else still holds them.
@@ -49,8 +50,8 @@ public:
     ~Game_Renderer_Impl_ST() override;
 
     void Render() override;
-    /// Adds to the time the scenes move on by at the next Render.
-    void Pass_Time(float seconds) override { m_time_passed += seconds; }
+    /// From now on the time steps are read from clock (null: the timer); the next counts from now.
+    void Set_Clock(Cycler_Clock* clock) override;
     JQZ_ORVO::Vector<JQZ_ORVO::Ref_Ptr<Render_Callback>>& Get_Callbacks() override { return m_callbacks; }
     void Set_Render_Sequence(JQZ_ORVO::Ref_Ptr<Render_Sequence> sequence) override;
     JQZ_ORVO::Ref_Ptr<Render_Sequence> Create_Render_Sequence() override;
@@ -65,9 +66,11 @@ private:
     void Draw_View(Tridex_View& view, JQZ_ORVO::u32 first_slot, JQZ_ORVO::u32 last_slot);
     void Draw_Overlay_View(Tridex_View& view);
     void Run_Frame_Callbacks();
+    JQZ_Core_Dec_2005::Timer_Reading Now() const;
 
     JQZ_ORVO::Owner_Ptr<Render_Target_Manager> m_target_manager;
-    float m_time_passed = 0.0f; // the frames' seconds since the last Render
+    Cycler_Clock* m_clock = nullptr;
+    JQZ_Core_Dec_2005::Timer_Reading m_previous_time = 0; // the reading at the previous Render
     bool m_rendering = false;
     JQZ_ORVO::Ref_Ptr<Render_Sequence> m_sequence;
     std::deque<Render_Entry> m_queue;

@@ -8,6 +8,7 @@
 #include "D3D9/recording/Recording_Direct3D.h"
 #include "K_Olva/Default/Transforms_Default.h"
 #include "Render/Game_Renderer.h"
+#include "Engine/System_Cycler.h"
 #include "Render/Tridex_Object_Sorter.h"
 #include "Visibility/Dummy_Space_Partition.h"
 
@@ -442,10 +443,16 @@ TEST_F(Game_Renderer_Test, A_Scene_Shown_Twice_Updates_Once_And_Lends_Its_Fog_Wh
     EXPECT_EQ((std::vector<float>{10, 0.05f, 0.5f, 0.25f}), std::vector<float>(fog, fog + 4));
 }
 
-// The scenes move on by the frames' time told to the renderer, those left undrawn included, never by
-// the clock: a picture drawn after so many frames shows the same moment on a slow machine.
-TEST_F(Game_Renderer_Test, Scenes_Step_By_The_Frames_Time_Since_The_Last_Drawn_Frame)
+// The scenes move on by the time between two Render calls, frames left undrawn included, read from
+// the program's clock when it has one (the timer otherwise).
+TEST_F(Game_Renderer_Test, Scenes_Step_By_The_Time_Since_The_Last_Render)
 {
+    class Clock : public Cycler_Clock {
+    public:
+        JQZ_Core_Dec_2005::Timer_Reading Now() override { return m_now; }
+        void Wait(float) override {}
+        JQZ_Core_Dec_2005::Timer_Reading m_now = 1000;
+    } clock;
     Test_View view;
     view.m_scene = m_scene.Get();
     Weak_Handle<Tridex_View> handle;
@@ -453,14 +460,39 @@ TEST_F(Game_Renderer_Test, Scenes_Step_By_The_Frames_Time_Since_The_Last_Drawn_F
     Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
     sequence->Add_View(handle);
     Renderer().Set_Render_Sequence(sequence);
-    // The first frame counts from the renderer's making (no frame ran), not from the timer's origin.
+    m_renderer->Set_Clock(&clock);
+    m_renderer->Render(); // counts from the clock's setting
+    JQZ_Core_Dec_2005::Timer_Add_Seconds(clock.m_now, 0.25f);
+    JQZ_Core_Dec_2005::Timer_Add_Seconds(clock.m_now, 0.5f); // a frame not drawn
     m_renderer->Render();
-    m_renderer->Pass_Time(0.25f);
-    m_renderer->Pass_Time(0.5f); // a frame not drawn
-    m_renderer->Render();
-    m_renderer->Render(); // no frame ran since: however long the machine took, the scenes stand
+    m_renderer->Render(); // the clock stood still
+    m_renderer->Set_Clock(nullptr);
 
-    EXPECT_EQ((std::vector<float>{0.0f, 0.75f, 0.0f}), m_steps->m_steps);
+    ASSERT_EQ(3u, m_steps->m_steps.size());
+    EXPECT_EQ(0.0f, m_steps->m_steps[0]);
+    EXPECT_NEAR(0.75f, m_steps->m_steps[1], 1e-4f);
+    EXPECT_EQ(0.0f, m_steps->m_steps[2]);
+}
+
+TEST_F(Game_Renderer_Test, Without_A_Clock_The_First_Step_Counts_From_Construction)
+{
+    // Measured around the renderer's life: its first step can be no longer.
+    m_renderer.Reset();
+    const JQZ_Core_Dec_2005::Timer_Reading before = JQZ_Core_Dec_2005::Read_Timer();
+    Render_Slot_Settings slots(4, false);
+    Create_Game_Renderer(m_renderer, &slots);
+    Test_View view;
+    view.m_scene = m_scene.Get();
+    Weak_Handle<Tridex_View> handle;
+    view.Attach(handle);
+    Ref_Ptr<Render_Sequence> sequence = Renderer().Create_Render_Sequence();
+    sequence->Add_View(handle);
+    Renderer().Set_Render_Sequence(sequence);
+    m_renderer->Render();
+    const float span = JQZ_Core_Dec_2005::Timer_Seconds_Between(JQZ_Core_Dec_2005::Read_Timer(), before);
+    ASSERT_EQ(1u, m_steps->m_steps.size());
+    EXPECT_GE(m_steps->m_steps[0], 0.0f);
+    EXPECT_LE(m_steps->m_steps[0], span);
 }
 
 TEST_F(Game_Renderer_Test, A_Sequence_Replaced_During_A_Frame_Takes_Effect_At_The_Next)

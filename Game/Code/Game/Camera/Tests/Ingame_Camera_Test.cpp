@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -213,13 +215,15 @@ TEST_F(Ingame_Camera_Test, A_Cutscene_Path_Eases_By_Half_A_Cosine_And_Stops_At_I
     EXPECT_NEAR(m_camera->Get_Position().x, -8.0f, 1e-3f);
 }
 
-TEST_F(Ingame_Camera_Test, Fixed_Mode_Jumps_Or_Eases_To_Its_Point_And_Waits_For_One)
+// Turning the mode on clears the point (its callers set one before the next update).
+TEST_F(Ingame_Camera_Test, Fixed_Mode_Clears_Its_Point_And_Jumps_Or_Eases_To_The_Next)
 {
     m_camera->Add_Area(Area(-40, 40, 0, Walk));
     Follow({0.0f, 0.0f}, 10);
+    m_camera->Set_Fixed_Point({-5.0f, 1.0f, -70.0f});
     m_camera->Set_Fixed_Mode(true, true);
-    Follow({0.0f, 0.0f}); // no point yet: still following
-    EXPECT_NEAR(m_camera->Get_Position().x, 0.0f, 1e-4f);
+    EXPECT_EQ(m_camera->Get_Fixed_Point().x, FLT_MAX);
+    EXPECT_EQ(m_camera->Get_Fixed_Point().y, FLT_MAX);
     m_camera->Set_Fixed_Point({-15.0f, 2.0f, -80.0f});
     Follow({30.0f, 0.0f});
     EXPECT_LT(m_camera->Get_Position().x, 0.0f);

@@ -282,8 +282,14 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
     }
     if (Entity_Manager* entities = Level_Entities(m_level))
         entities->Set_Time_Scale(0.1f);
+    s32 killer_index = info.m_attacker_id;
     const Player_Actor* killer =
-        players != nullptr && info.m_attacker_id >= 0 ? players->Get_Player(static_cast<u32>(info.m_attacker_id)) : nullptr;
+        players != nullptr && killer_index >= 0 ? players->Get_Player(static_cast<u32>(killer_index)) : nullptr;
+    // A record that names no player closes up on the first: a fixed camera needs its point.
+    if (killer == nullptr && players != nullptr) {
+        killer_index = 0;
+        killer = players->Get_Player(0);
+    }
     for (u32 i = 0; i < Level_Services::camera_count; ++i)
         if (Ingame_Camera* camera = Level_Camera(m_level, i)) {
             camera->Set_Fixed_Mode(true, true);
@@ -291,7 +297,7 @@ void Boss_Chaos::On_Death(const Damage_Info& info)
                 camera->Set_Fixed_Point({killer->Get_Position().x, killer->Get_Position().y, -70.0f});
         }
     if (killer != nullptr)
-        JQZ_LOG("entities.chaos: the close-up on player %d at %.2f %.2f", static_cast<int>(info.m_attacker_id),
+        JQZ_LOG("entities.chaos: the close-up on player %d at %.2f %.2f", static_cast<int>(killer_index),
                 double(killer->Get_Position().x), double(killer->Get_Position().y));
 }
 

@@ -585,14 +585,8 @@ void Chaos_Platform::Screen_Activate()
 void Chaos_Platform::Set_Visible(bool visible)
 {
     Level_Obj_Node::Set_Visible(visible);
-    Show_Texture();
-}
-
-void Chaos_Platform::Show_Texture()
-{
-    // A gone platform leaves nothing behind: its squares, no longer moved, would hang in the air.
     if (m_texture)
-        m_texture->Set_Visible(Is_Visible() && m_state != state_gone);
+        m_texture->Set_Visible(visible);
 }
 
 void Chaos_Platform::Update(float dt)
@@ -602,10 +596,11 @@ void Chaos_Platform::Update(float dt)
     if (m_shaking)
         m_position = m_shaken;
     Level_Obj_Node::Update(dt);
-    if (m_texture && m_state != state_gone) {
+    if (m_texture) {
+        // Gone, it draws no player's squares home: they drift apart and ride along with it.
         Vec2 attractors[4];
         u32 count = 0;
-        if (Player_Manager* players = Level_Players(m_level))
+        if (Player_Manager* players = m_state != state_gone ? Level_Players(m_level) : nullptr)
             for (u32 i = 0; i < players->Get_Player_Count() && i < 2; ++i)
                 if (const Player_Actor* player = players->Get_Player(i)) {
                     const Vec2 p = player->Get_Position();
@@ -629,7 +624,6 @@ void Chaos_Platform::Step_State(float dt)
         m_shaking = false;
         m_state_timer += dt;
         Set_Alpha(std::clamp(2.0f * m_state_timer, 0.0f, 1.0f));
-        Show_Texture();
         if (m_state_timer > 0.5f) {
             m_state_timer = 0.0f;
             m_state = state_solid;
@@ -652,7 +646,6 @@ void Chaos_Platform::Step_State(float dt)
             m_state = state_gone;
             Set_Solid(false);
             m_shaking = false;
-            Show_Texture();
         }
         break;
     }

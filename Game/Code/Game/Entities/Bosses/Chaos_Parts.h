@@ -168,8 +168,6 @@ public:
 private:
     void Set_Alpha(float alpha);
     void Step_State(float dt);
-    /// The texture shows while the platform is shown and not gone.
-    void Show_Texture();
 
     JQZ_ORVO::Owner_Ptr<Attracted_Texture> m_texture;
     JQZ_ORVO::Ref_Ptr<Collision_Body> m_body;

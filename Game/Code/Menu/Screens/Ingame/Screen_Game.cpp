@@ -31,7 +31,6 @@
 #include "Flash/Transition_Overlay.h"
 #include "Scripting/Support/Menu_Layout.h"
 #include "Network/Rankings/Achievements_Tessery.h"
-#include "Menu/Auto_Save_Icon.h"
 #include "System/Command_Line_Options.h"
 #include "System/Localization/Localization_Ids.h"
 #include "System/Master_Stream_Container.h"
@@ -122,7 +121,6 @@ Screen_Game::~Screen_Game()
         m_loading_images[i].quad.Reset();
     m_status_modifier.Reset();
     m_coop_menu_state.Reset();
-    m_save_icon.Reset();
     m_save.Reset();
     m_save_host.reset();
     if (m_challenge_end_listening)
@@ -143,24 +141,6 @@ void Screen_Game::Host_Save()
         Create_Save(m_save, setup);
         m_save->Start_Load();
     }
-    Menu_Manager* manager = Get_Menu_Manager();
-    Level* level = manager ? manager->Get_Layer_Level(Menu_Manager::First_View + Menu_Manager::Layer_Count - 1)
-                           : nullptr;
-    Ref_Ptr<Stream> stream = Get_Master_Stream();
-    if (level == nullptr || !level->m_minidex || !stream || !stream->Get_When_Ready())
-        return;
-    Create_Auto_Save_Icon(m_save_icon, *stream, *level->m_minidex);
-    // The icon's quads are made about the origin; they stand at the centre of their box.
-    const Menu_Layout_Box* box = Find_Menu_Layout_Box("AutoSaveIcon", "Icon");
-    auto* icon = static_cast<Auto_Save_Icon_Impl*>(m_save_icon.Get());
-    if (box == nullptr)
-        return;
-    Mtx44 at = Mtx44::Identity();
-    at.m[12] = (box->left + box->right) / 2;
-    at.m[13] = (box->top + box->bottom) / 2;
-    for (Screen_Quad* quad : {icon->Get_Inner(), icon->Get_Outer()})
-        if (quad != nullptr)
-            quad->Set_Transform(at);
 }
 
 void Screen_Game::Add_Loading_Image(u32 id)
@@ -266,8 +246,6 @@ void Screen_Game::Update_Post(float dt)
     // Rumble runs out while a page covers the game as well, so a pad never keeps shaking.
     if (Tessery_Controls* controls = Tessery_Controls::Instance())
         controls->Update(dt);
-    if (m_save_icon)
-        m_save_icon->Step(dt);
     if (m_save && Save::Instance() == m_save.Get())
         m_save->Update();
     if (!m_game)

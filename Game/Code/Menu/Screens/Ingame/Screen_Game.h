@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class Auto_Save_Icon;
 class Coop_Menu_State;
 class Game_Manager;
 class Save;
@@ -108,7 +107,6 @@ private:
     /// The save object, when no one else had made it, and what it asks of the game.
     std::unique_ptr<Save_Host> m_save_host;
     JQZ_ORVO::Owner_Ptr<Save> m_save;
-    JQZ_ORVO::Owner_Ptr<Auto_Save_Icon> m_save_icon;
     Event_Listener_Impl<Screen_Game, Challenge_End_Event> m_challenge_end_listener{this};
     Event_Listener_Impl<Screen_Game, Network_Error_Event> m_network_error_listener{this};
     bool m_challenge_end_listening = false;

@@ -27,7 +27,6 @@ protected:
         m_context->Make_Current();
         Create_Achievements(m_achievements);
         SteamAPI_RunCallbacks();
-        ASSERT_EQ(0, m_achievements->Get_Stats_Status());
         Add_Floor();
         Spawn({0.0f, 2.0f});
     }

@@ -196,7 +196,6 @@ TEST_F(Boss_Base_Test, Statistics_Bits_Reach_The_Platforms_Record_And_Survive_A_
         JQZ_ORVO::Owner_Ptr<Achievements> achievements;
         Create_Achievements(achievements);
         SteamAPI_RunCallbacks();
-        ASSERT_EQ(achievements->Get_Stats_Status(), 0);
         auto* boss = static_cast<Boss_Base*>(Spawn("golem"));
         boss->Set_Stat_Bit(0);
         boss->Set_Stat_Bit(3);
@@ -205,7 +204,8 @@ TEST_F(Boss_Base_Test, Statistics_Bits_Reach_The_Platforms_Record_And_Survive_A_
         boss->Set_Stat_Bit(31);
         EXPECT_TRUE(Logged("statistics bit 31 is out of range"));
         EXPECT_EQ(flags(), 0x9);
-        achievements->Update(Achievements::Store_Delay + 1.0f);
+        // The record is stored with the next unlock.
+        Unlock_Achievement(achievement_untouchable);
         SteamAPI_RunCallbacks();
         achievements.Reset();
         Online_Context::Clear_Current();

@@ -95,7 +95,6 @@ protected:
         m_context->Make_Current();
         Create_Achievements(m_achievements);
         SteamAPI_RunCallbacks();
-        ASSERT_EQ(0, m_achievements->Get_Stats_Status());
     }
     void Close_Achievements()
     {

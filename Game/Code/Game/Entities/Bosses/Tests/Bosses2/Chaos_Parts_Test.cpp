@@ -264,41 +264,60 @@ TEST_F(Chaos_Parts_Test, A_Platform_Appears_Holds_And_Vanishes_As_It_Is_Wanted_A
     }
 }
 
-// Its squares show while it is there: a gone platform leaves nothing hanging in the air, and they
-// come back with it.
-TEST_F(Chaos_Parts_Test, A_Gone_Platform_Leaves_None_Of_Its_Squares_Behind)
+// Its squares are drawn whatever its state. A player under it draws them home (whole, opaque) while
+// it is there; after 2.8 s of vanishing they scatter at 0.4, and gone it draws no player's squares:
+// they keep wandering, faint, round where it now is.
+TEST_F(Chaos_Parts_Test, A_Gone_Platform_Keeps_Its_Squares_Scattered_And_Faint)
 {
-    auto* platform = static_cast<Chaos_Platform*>(Make(platform_definition, {0.0f, 5.0f}));
+    Add_Floor();
+    Spawn({0.0f, 0.0f});
+    auto* platform = static_cast<Chaos_Platform*>(Make(platform_definition, {0.0f, 2.5f}));
     Activate(*platform);
-    platform->Set_Visible(true);
     ASSERT_NE(platform->Get_Texture(), nullptr);
-    EXPECT_FALSE(platform->Get_Texture()->Is_Visible()) << "a platform starts gone";
+    EXPECT_TRUE(platform->Get_Texture()->Is_Visible()) << "shown as it comes into view, though gone";
+    const Attracted_Texture& squares = *platform->Get_Texture();
+    // How far its first square lies from home.
+    const auto offset = [&] { return std::hypot(squares.Get_Square(0).offset_x, squares.Get_Square(0).offset_y); };
     struct Row {
         const char* what;
         bool wanted;
         float seconds;
-        bool squares;
+        u32 state;
+        float alpha;
+        int apart; // 1: its first square drifted from home, 0: at home, -1: on its way
     };
     const Row rows[] = {
-        {"appearing", true, 0.25f, true},      {"solid", true, 0.6f, true},
-        {"vanishing", false, 2.9f, true},      {"gone", false, 0.3f, false},
-        {"appearing again", true, 0.1f, true},
+        {"gone from the start, no player draws it", false, 3.0f, Chaos_Platform::state_gone, 0.4f, 1},
+        {"appearing over the player", true, 0.25f, Chaos_Platform::state_appearing, 1.0f, -1},
+        {"solid over the player: home", true, 3.0f, Chaos_Platform::state_solid, 1.0f, 0},
+        {"vanishing, still drawn home", false, 2.5f, Chaos_Platform::state_vanishing, 1.0f, 0},
+        {"scattered after 2.8 s of vanishing", false, 0.4f, Chaos_Platform::state_vanishing, 0.4f, -1},
+        {"gone", false, 3.0f, Chaos_Platform::state_gone, 0.4f, -1},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         // Told only when it changes: telling it again starts its fade over.
         if (row.wanted != platform->Is_Wanted())
             platform->Set_Wanted(row.wanted);
         Step_All(static_cast<int>(std::lround(row.seconds / Player_Test::Step)));
-        EXPECT_EQ(platform->Get_Texture()->Is_Visible(), row.squares) << row.what;
+        ASSERT_EQ(platform->Get_State(), row.state);
+        EXPECT_TRUE(squares.Is_Visible());
+        EXPECT_NEAR(squares.Get_Square(0).alpha, row.alpha, 1e-5f);
+        if (row.apart == 1) {
+            EXPECT_GT(offset(), 0.05f);
+        } else if (row.apart == 0) {
+            EXPECT_LT(offset(), 0.01f);
+        }
     }
-    Step_All(60);
-    ASSERT_EQ(platform->Get_State(), Chaos_Platform::state_solid);
-    platform->Set_Wanted(false);
-    Step_All(60 * 4);
-    ASSERT_EQ(platform->Get_State(), Chaos_Platform::state_gone);
-    // Shown again while gone, it still leaves nothing.
+    // Gone, its squares keep moving every step.
+    const Square_State before = squares.Get_Square(0);
+    Step_All(1);
+    EXPECT_NE(squares.Get_Square(0).offset_x, before.offset_x);
+    // Hidden and shown again while gone, they show again.
+    platform->Set_Visible(false);
+    EXPECT_FALSE(squares.Is_Visible());
     platform->Set_Visible(true);
-    EXPECT_FALSE(platform->Get_Texture()->Is_Visible());
+    EXPECT_TRUE(squares.Is_Visible());
 }
 
 TEST_F(Chaos_Parts_Test, A_Solid_Platform_Holds_A_Player_And_A_Gone_One_Lets_It_Fall)

@@ -32,7 +32,6 @@ public:
     s32 Get_State() override { return 1; }
     s32 Get_Stats_Status() override { return 0; }
     void Request_Stats() override {}
-    void Update(float) override {}
     std::vector<s32> m_unlocks;
 };
 
