@@ -114,7 +114,7 @@ Report_Missing(ENTITY_create("launchpad", Vec3(184.0, 0.0, 0.0), 0.0), "launch p
 -- ledge, 7 where it falls to (and where it sleeps before the fight). The second chase ends over
 -- the lift: the cameras stay where the chase left them until the boss rises (from about -4.7 to
 -- 14.7, held up by the level's camera bounds), and so frame the lift, its trigger and the players
--- it carries up to the ledge (9.75). Its rise starts high enough that the view held over it (6
+-- it carries up to the ledge (7.75). Its rise starts high enough that the view held over it (6
 -- above it, 9.5 to either side at its distance, never below the camera bounds) shows the players on
 -- the ledge from the rise's first step, and ends with its nodes beside the railing and the players
 -- on the ledge below the view's middle.
