@@ -1,5 +1,5 @@
 -- Named places of the flying boss's arena (x, y, z): an approach from the west gate, a long run east
--- along one floor, where the boss chases the players twice, then a lift up to the high ledge beside
+-- along one floor, where the boss chases the players twice, then a lift up to the ledge beside
 -- which the battle is fought, and a terrace high over the boss's east side. The boss starts players
 -- who fell after its first chase on the approach and those who fell after the lift set off on the
 -- terrace, both places its own.
@@ -8,7 +8,7 @@ locators = {
     portal_west = { -185.0, 0.0, 0.0 },
     portal_east = { 255.0, 0.0, 0.0 },
     lift_bottom = { 236.0, 0.25, 0.0 },
-    lift_top = { 236.0, 15.75, 0.0 },
+    lift_top = { 236.0, 7.75, 0.0 },
     run_start = { -17.0, 2.0, 0.0 },
     run_middle = { 100.0, 2.0, 0.0 },
 }
@@ -112,12 +112,15 @@ Report_Missing(ENTITY_create("launchpad", Vec3(184.0, 0.0, 0.0), 0.0), "launch p
 -- The boss waits below the ledge; its path's points, in the order its fight uses them: 0 a
 -- parking place west of the run, 1-2 the first chase, 3-4 the second, 5-6 its rise beside the
 -- ledge, 7 where it falls to (and where it sleeps before the fight). The second chase ends over
--- the lift: the cameras stay where the chase left them until the boss rises, and so frame the lift
--- and its trigger. Its rise starts high enough that the view held over it (6 above it, 9.5 to
--- either side at its distance) shows the players on the ledge (15.75) from the rise's first step.
+-- the lift: the cameras stay where the chase left them until the boss rises (from about -4.7 to
+-- 14.7, held up by the level's camera bounds), and so frame the lift, its trigger and the players
+-- it carries up to the ledge (7.75). Its rise starts high enough that the view held over it (6
+-- above it, 9.5 to either side at its distance, never below the camera bounds) shows the players on
+-- the ledge from the rise's first step, and ends with its nodes beside the railing and the players
+-- on the ledge below the view's middle.
 local path = {
     { -60.0, 9.0 }, { -45.0, 9.0 }, { 95.0, 9.0 }, { 55.0, 9.0 }, { 236.0, 9.0 },
-    { 258.0, 4.5 }, { 258.0, 14.8 }, { 258.0, -30.0 },
+    { 258.0, -3.5 }, { 258.0, 6.8 }, { 258.0, -30.0 },
 }
 local dragon = ENTITY_create("entities.dragon", Vec3(path[8][1], path[8][2], 0.0), 0.0)
 if Report_Missing(dragon, "boss") then

@@ -1,9 +1,11 @@
 -- Named places of the remembered arena (x, y, z): where the level is entered and left, the boss
--- and the turntable round it, as in the last boss's arena.
+-- and the turntable round it, as in the last boss's arena over a floor 4 higher (127); the boss
+-- floats 7.5 over it, where the view that holds on it after its introduction shows the hero on the
+-- floor with a band of ground below.
 locators = {
-    entry_west = { -34.0, 129.0, 0.0 },
-    portal_west = { -36.0, 129.0, 0.0 },
-    boss = { 0.0, 133.0, 0.0 },
+    entry_west = { -34.0, 133.0, 0.0 },
+    portal_west = { -36.0, 133.0, 0.0 },
+    boss = { 0.0, 134.5, 0.0 },
 }
 
 -- Where the players enter the level when they do not come through a portal: its west side.
@@ -17,7 +19,7 @@ local function Report_Missing(object, what)
 end
 
 -- The gate back to the hub, at the west end.
-local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], 123.0, 0.0), 0.0)
+local west_gate = ENTITY_create("transition", Vec3(locators.portal_west[1], 127.0, 0.0), 0.0)
 if Report_Missing(west_gate, "west gate") then
     west_gate:Set_Obj_Param("item_id", "portal_west")
     west_gate:Set_Obj_Param("dir", 0)
@@ -37,21 +39,21 @@ local wheel = ENTITY_create("chaos_rotater", Vec3(bx, by, 0.0), 0.0)
 if Report_Missing(wheel, "turntable") then
     wheel:Set_Obj_Param("item_id", minimd5_from_hex("0xACF9D94C"))
     wheel:Add_Point(Vec3(bx, by, 0.0), 0.0, 1, "chaos_platform")
-    -- The platforms keep within 6 of the boss, so that their lowest pass stays clear of a player
-    -- on the floor: one that dips to the floor carries off a player who catches its edge.
+    -- The platforms keep within 4.7 of the boss, so that their lowest pass stays over the head of
+    -- a player on the floor: one that dips to the player carries off a player who catches its edge.
     local platforms = {
-        { 5.5, 0.0, 20.0, 1 }, { -5.5, 0.0, 20.0, 1 },
-        { 0.0, 5.5, -15.0, 2 }, { 0.0, -5.5, -15.0, 2 },
-        { 5.0, 3.0, 10.0, 3 }, { -5.0, 3.0, 10.0, 4 },
+        { 4.5, 0.0, 20.0, 1 }, { -4.5, 0.0, 20.0, 1 },
+        { 0.0, 4.5, -15.0, 2 }, { 0.0, -4.5, -15.0, 2 },
+        { 4.0, 2.4, 10.0, 3 }, { -4.0, 2.4, 10.0, 4 },
     }
     for _, p in ipairs(platforms) do
         wheel:Add_Point(Vec3(bx + p[1], by + p[2], 0.0), p[3], p[4], "chaos_platform")
     end
 end
 
--- Before the fight the camera rides the arena's camera strip at height 129 and stops at its ends;
+-- Before the fight the camera rides the arena's camera strip at height 133 and stops at its ends;
 -- the boss takes the cameras once it is met.
-SPAWNER_force_camera_bounds(-26, 129, 26, 143)
+SPAWNER_force_camera_bounds(-26, 133, 26, 147)
 SPAWNER_create_camera_control_area({
-    box_pos = Vec3(0, 129, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "memory_arena_walk",
+    box_pos = Vec3(0, 133, 0), box_size = Vec3(80, 60, 0), camera_hull_target_md5 = "memory_arena_walk",
 })

@@ -54,6 +54,7 @@ TEST_F(Play_Abilities_Test, The_Camp_Teaches_The_Flows_And_Specials_And_Each_Mov
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+    Testing::Expect_Play_In_Picture(log);
 
     // Each lesson in turn, then each move in the order the frames use them.
     size_t at = 0;

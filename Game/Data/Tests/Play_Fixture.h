@@ -52,7 +52,7 @@ constexpr double Floor_Strip_Depth = 4.0, Fight_Strip_Depth = 6.0;
 inline double Floor_Of(const std::string& level)
 {
     static const std::pair<const char*, double> floors[] = {
-        {"levels.chaos_arena", 123.0}, {"levels.memory_arena", 123.0}, {"levels.dragon_arena", 0.0}, {"levels.shaman_arena", -6.0},
+        {"levels.chaos_arena", 123.0}, {"levels.memory_arena", 127.0}, {"levels.dragon_arena", 0.0}, {"levels.shaman_arena", -6.0},
         {"levels.meadow_gate", -6.0}, {"levels.quarry_steps", -6.0}, {"levels.quarry_trial", -6.0},
         {"levels.objects_hall", -6.0}, {"levels.objects_cellar", -6.0}, {"levels.hollow_camp", -6.0},
         {"levels.golem_arena", -6.0}, {"levels.spider_arena", -6.0}, {"levels.ch0_hub2", -6.0},

@@ -66,6 +66,7 @@ TEST_F(Play_Look_Test, The_Coin_Counter_And_A_Pick_Up_Notice_Keep_Apart_And_Sign
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    Testing::Expect_Play_In_Picture(log);
 
     // The coin counter's row under the meter (its layout box, 0.70 to 0.78) and the notice's row
     // under it each hold their letters, and the band between them none: neither is drawn over the

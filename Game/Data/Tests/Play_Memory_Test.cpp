@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -52,12 +53,18 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     // frame of the hub a few seconds of play after the way back (frames of the levels only count).
     const std::string memory = m_run.Dir() + "/memory.bmp";
     const std::string hub = m_run.Dir() + "/hub.bmp";
+    // Two frames of the remembered fight with the input on: while the boss's view still holds on it
+    // after its introduction, and once the view follows the hero again.
+    const std::string fight_early = m_run.Dir() + "/fight_early.bmp";
+    const std::string fight_late = m_run.Dir() + "/fight_late.bmp";
     options.environment = {{"TESSERY_INPUT_FRAMES", Play_File("memory_arena.frames")},
                            {"TESSERY_DRAW_EVERY", "4"},
                            {"TESSERY_CAPTURE_IN_LEVEL", "1"},
                            {"TESSERY_PROGRAM_GRAPHICS_QUALITY", "1"},
                            {"TESSERY_CAPTURE_KEYS", "Log=player 0 wears its flashback mesh,Log=This player done running,"
-                                                    "Capture=" + memory + ":10,Log=levels.memory_arena: back to the hub"},
+                                                    "Capture=" + memory + ":10,Log=Input frames: step 960 at,Capture=" + fight_early +
+                                                    ":1,Log=Input frames: step 1500 at,Capture=" + fight_late +
+                                                    ":1,Log=levels.memory_arena: back to the hub"},
                            {"TESSERY_CAPTURE_FRAMES", "90"},
                            {"TESSERY_CAPTURE_PATH", hub}};
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
@@ -115,4 +122,28 @@ TEST_F(Play_Memory_Test, The_Hero_Of_Long_Ago_Fights_The_Remembered_Boss_And_Com
     EXPECT_GT(sepia, sky * 3 / 4) << "the remembered arena is painted in sepia";
     EXPECT_EQ(band_after, 0) << "back in the hub the hero wears its own look";
     EXPECT_GT(head_after, 3) << "the hero is in the picture";
+
+    // In the fight the hero stands inside the picture with a band of ground under it, not on the
+    // picture's foot: below its feet (its band, then a figure's height) down to the foot, the
+    // memory's darker soil rather than its pale sky, over a tenth of the picture at least.
+    const auto soil = [](const Rgb& c) { return c.r < 150 && c.r >= c.g && c.g >= c.b; };
+    for (const std::string& path : {fight_early, fight_late}) {
+        SCOPED_TRACE(path);
+        SDL_Surface* frame = Testing::Load_Capture(path);
+        ASSERT_NE(nullptr, frame) << SDL_GetError();
+        int x0 = frame->w, x1 = -1, y1 = -1;
+        for (int y = 0; y < frame->h; ++y)
+            for (int x = 0; x < frame->w; ++x)
+                if (Band_Green(Testing::Pixel_At(*frame, x, y)))
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        ASSERT_GE(x1, 0) << "the hero is in the picture";
+        const int feet = y1 + frame->h * 3 / 40;
+        EXPECT_LT(feet, frame->h * 9 / 10) << "the hero stands clear of the picture's foot";
+        int ground = 0, all = 0;
+        for (int y = feet + 2; y < frame->h; ++y)
+            for (int x = x0; x <= x1; ++x, ++all)
+                ground += soil(Testing::Pixel_At(*frame, x, y)) ? 1 : 0;
+        EXPECT_GT(ground, all * 4 / 5) << "ground under the hero";
+        SDL_FreeSurface(frame);
+    }
 }

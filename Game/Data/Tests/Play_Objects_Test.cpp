@@ -135,6 +135,7 @@ TEST_F(Play_Objects_Test, The_Meadows_Shrine_Station_And_Signs_Are_Drawn_In_Thei
     options.environment.push_back({"TESSERY_INPUT_FRAMES", Play_File("meadow_gate.frames")});
     options.environment.push_back({"TESSERY_RANDOM_SEED", "1"});
     ASSERT_EQ(0, m_run.Run(options));
+    Testing::Expect_Play_In_Picture(m_run.Console());
     SDL_Surface* frame = Testing::Load_Capture(capture);
     ASSERT_NE(nullptr, frame);
 
@@ -179,6 +180,7 @@ TEST_F(Play_Objects_Test, The_Hall_Is_Walked_Through_And_Its_Door_Fades_Open_Bes
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
+    Testing::Expect_Play_In_Picture(log);
 
     const size_t entered = log.find("levels.objects_hall: entered");
     const size_t opened = log.find("levels.objects_hall: the button opened the door");
@@ -338,6 +340,7 @@ TEST_F(Play_Objects_Test, The_Cellars_Vases_Walls_And_Floor_Break_To_Blows_Charg
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ("", Lines_With(log, Error_Colour)) << "no error line";
+    Testing::Expect_Play_In_Picture(log);
 
     const char* const in_order[] = {
         "levels.objects_cellar: entered",

@@ -81,6 +81,7 @@ void Play_Trial_Rooms_Test::Play_To_Its_Board(const Trial_Room& room)
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+    Testing::Expect_Play_In_Picture(log);
     const size_t begun = log.find("Screen_Game: a challenge begins");
     ASSERT_NE(std::string::npos, begun) << log;
 

@@ -28,6 +28,7 @@ TEST_F(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, log.find(Error_Colour)) << log;
+    Testing::Expect_Play_In_Picture(log);
     const size_t begun = log.find("Screen_Game: a challenge begins");
     ASSERT_NE(std::string::npos, begun) << log;
 

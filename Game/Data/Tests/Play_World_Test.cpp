@@ -246,8 +246,9 @@ protected:
         for (const auto& [x, y] : places)
             EXPECT_GT(y, Ground_Y - 0.5) << "at x " << x << ": fallen below the ground";
         // Neither level's camera looked below its floor's strip, the arrival through the gate
-        // included.
+        // included, nor lost the player for more than a moment.
         Testing::Expect_View_Above_Floor(log);
+        Testing::Expect_Play_In_Picture(log);
     }
 
 
@@ -281,6 +282,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
         << m_run.Console();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    Testing::Expect_Play_In_Picture(log);
     size_t last = 0;
     for (const char* level : Journey) {
         const size_t entered = At(log, std::string(level) + ": entered");
@@ -341,6 +343,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     ASSERT_EQ(0, Play(To_Main_Menu + ",Log=ended at step", idle, m_run.Dir() + "/continued.bmp")) << m_run.Console();
     const std::string again = m_run.Console();
     EXPECT_EQ(std::string::npos, At(again, Error_Colour)) << again;
+    Testing::Expect_Play_In_Picture(again);
     EXPECT_NE(std::string::npos, At(again, "starting a story game (continued, slot 0)")) << again;
     EXPECT_NE(std::string::npos, At(again, "levels.golem_arena: entered")) << again;
     EXPECT_EQ(std::string::npos, At(again, "levels.meadow_gate: entered")) << "not a new game";
@@ -381,6 +384,7 @@ TEST_F(Play_World_Test, A_New_Game_Reaches_The_Golems_Arena_Continue_Resumes_And
     m_run.Close_Terminal();
     const std::string meadow_log = m_run.Console();
     EXPECT_EQ(std::string::npos, At(meadow_log, Error_Colour)) << meadow_log;
+    Testing::Expect_Play_In_Picture(meadow_log);
     for (const char* prefix : {"Input frames: step ", "Step_Hash: step "}) {
         SCOPED_TRACE(prefix);
         const std::vector<std::string> first = Lines(log, prefix, "levels.meadow_gate: left");
@@ -457,6 +461,7 @@ TEST_F(Play_World_Test, Walking_West_Out_Of_The_Camp_And_Jumping_Back_Through_Th
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    Testing::Expect_Play_In_Picture(log);
     const size_t camp = At(log, "levels.hollow_camp: entered");
     ASSERT_NE(std::string::npos, camp) << log;
     const size_t quarry = log.find("levels.quarry_steps: entered", camp);
@@ -488,6 +493,7 @@ TEST_F(Play_World_Test, The_Gates_Both_Ways_Each_Arrival_Saved_And_Continued_Bes
     ASSERT_EQ(0, Play(New_Game + ",Log=ended at step", frames, m_run.Dir() + "/quarry.bmp")) << m_run.Console();
     const std::string log = m_run.Console();
     EXPECT_EQ(std::string::npos, At(log, Error_Colour)) << log;
+    Testing::Expect_Play_In_Picture(log);
     const size_t quarry = At(log, "levels.quarry_steps: entered");
     ASSERT_NE(std::string::npos, quarry) << log;
     ASSERT_NE(std::string::npos, log.find("Saving finished: Success.", quarry)) << log;

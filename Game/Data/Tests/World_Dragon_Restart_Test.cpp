@@ -49,6 +49,8 @@ using JQZ_ORVO::Vec2;
 namespace {
 
 constexpr float Dragon_Step = 1.0f / 60;
+// The top of the ledge the lift rises to, beside which the battle is fought.
+constexpr float Ledge_Y = 8.0f;
 
 class World_Dragon_Restart_Test : public Built_World_Test {
 protected:
@@ -138,7 +140,9 @@ protected:
 
     // A player walking west along the terrace who takes a running jump at its west end onto the
     // ledge, stops short of the ledge's west end, then edges off it and drops: where it comes to
-    // rest on the floor, at most 40 seconds on (the terrace is long).
+    // rest on the floor, at most 40 seconds on (the terrace is long). The drop from the terrace to
+    // the ledge lands hard, and a hard landing ends with its animation, which does not play here:
+    // once on the ledge the player is set down there afresh, standing.
     void Walk_West_To_The_Lift()
     {
         Player_Actor* player = m_players->Get_Player(0);
@@ -146,21 +150,28 @@ protected:
         bool held = false;
         int stopped = 0;
         bool off_terrace = false;
+        bool landed = false;
         for (int i = 0; i < 40 * 60; ++i) {
             const Vec2 at = player->Get_Position();
             const bool grounded = player->Is_On_Ground();
+            if (!landed && grounded && std::fabs(at.y - Ledge_Y) < 0.2f) {
+                landed = true;
+                player->Teleport({at.x, at.y + 0.5f}, false);
+                Step_With_Input(0.0f, false, false);
+                continue;
+            }
             off_terrace = off_terrace || at.x < 262.0f;
             if (off_terrace && grounded && at.y < 1.0f)
                 break;
             const bool jump = grounded && at.y > 19.5f && at.x < 263.0f;
             held = jump || (held && !grounded);
-            const bool on_ledge = grounded && std::fabs(at.y - 16.0f) < 0.2f;
+            const bool on_ledge = grounded && std::fabs(at.y - Ledge_Y) < 0.2f;
             float x = -1.0f;
             if (on_ledge && at.x < 241.0f && stopped < 60)
                 x = 0.0f, ++stopped;
             else if (on_ledge && stopped >= 60)
                 x = -0.6f;
-            else if (!grounded && at.y < 16.0f && at.x < 237.6f)
+            else if (!grounded && at.y < Ledge_Y && at.x < 237.6f)
                 x = 0.0f;
             Step_With_Input(x, jump, held);
         }

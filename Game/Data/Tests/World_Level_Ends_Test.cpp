@@ -76,7 +76,7 @@ TEST_F(World_Level_Ends_Test, A_Player_Walking_Into_Either_End_Of_A_Level_Stays_
         // The hub's west gate leads into the memory.
         {"levels.ch0_hub2", -28.0f, 30.0f, -6.0f, -40.0f, 40.0f, true, true},
         {"levels.chaos_arena", -33.0f, 31.0f, 123.0f, -40.0f, 40.0f, true, false, 2.0f},
-        {"levels.memory_arena", -33.0f, 31.0f, 123.0f, -40.0f, 40.0f, true, false, 2.0f},
+        {"levels.memory_arena", -33.0f, 31.0f, 127.0f, -40.0f, 40.0f, true, false, 2.0f},
         {"levels.dragon_arena", -175.0f, 245.0f, 0.0f, -189.0f, 262.0f, true, true},
     };
     for (const auto& c : cases) {
