@@ -217,6 +217,9 @@ void Screen_Game::Enter()
         return;
     if (m_game->Is_Quit_Requested()) {
         Leave_To_Title();
+    } else if (m_reported_error.Is_Error()) {
+        // A network error came while a page covered play: its screen follows, the game stays over.
+        m_state = State_Game_Over;
     } else if (Is_Coop()) {
         m_state = State_Waiting_Coop;
     } else {
@@ -344,6 +347,10 @@ void Screen_Game::Update_Logic(float dt, Menu_Navigator& navigator)
     Menu_Screen::Update_Logic(dt, navigator);
     if (!m_game)
         return;
+    if (m_reported_error.Is_Error()) {
+        Show_Reported_Error();
+        return;
+    }
     if (m_game->Is_Quit_Requested()) {
         Leave_To_Title();
         return;
@@ -450,9 +457,22 @@ void Screen_Game::On_Event(const Network_Error_Event* payload)
     if (!error.Is_Error() || m_state == State_Game_Over)
         return;
     JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
-    Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
-    Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+    // The menus take a change only from the top screen: under a page (the waiting screen of a
+    // synchronization that failed, say) the report waits until that page hands play back, and the
+    // game does not resume meanwhile.
+    m_reported_error = error;
     m_state = State_Game_Over;
+    if (m_gui.Is_Top())
+        Show_Reported_Error();
+}
+
+void Screen_Game::Show_Reported_Error()
+{
+    if (!m_reported_error.Is_Error())
+        return;
+    Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(m_reported_error);
+    Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+    m_reported_error = Network_Error();
 }
 
 void Screen_Game::Open_Page(Menu_Screen* page, s32 state)
