@@ -518,8 +518,12 @@ void Screen_Game::Take_Pause_Request()
 void Screen_Game::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    if (m_state != State_Running || !m_game)
+    if (m_state != State_Running || !m_game) {
+        // The loading picture belongs to play's black between levels: a page opened as a level's
+        // start-up ends (a trial's opening page) must not show it, held at its alpha, under it.
+        Hide_Loading_Images();
         return;
+    }
     Update_Loading_Overlay(dt);
     if (const u32 prompts = Get_Play_Prompt_Flags(*m_game))
         m_gui.Draw_Button_Help(prompts, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
@@ -539,6 +543,18 @@ u32 Get_Play_Prompt_Flags(const Game_Manager& game)
     if (teleporter != 0)
         flags |= Prompt_Start_Challenge;
     return flags;
+}
+
+void Screen_Game::Hide_Loading_Images()
+{
+    for (u32 i = 0; i < m_loading_image_count; ++i) {
+        Loading_Image& image = m_loading_images[i];
+        if (image.alpha == 0.0f)
+            continue;
+        image.alpha = 0.0f;
+        if (image.quad)
+            image.quad->Set_Alpha(0.0f);
+    }
 }
 
 void Screen_Game::Update_Loading_Overlay(float dt)

@@ -980,4 +980,17 @@ TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_
     m_screen->Display(Game_Step);
     EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
     EXPECT_TRUE(others_out());
+
+    // A page opened as the start-up ends (a trial's opening page, while the picture still shows)
+    // covers the level, not the picture: the picture goes with the page.
+    game.loading_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
+    for (int i = 0; i < 30; ++i)
+        m_screen->Display(Game_Step);
+    ASSERT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    game.result = 1; // a challenge room begins
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    ASSERT_EQ("Screen_Challenge_Begin", Screen_Name(m_screen->Get_Own_Request()));
+    m_screen->Display(Game_Step);
+    EXPECT_EQ(0.0f, alpha_of(Hub_Picture)) << "no picture under the page";
+    EXPECT_TRUE(others_out());
 }
