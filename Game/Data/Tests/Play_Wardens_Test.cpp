@@ -2,7 +2,8 @@
 // page is accepted and the player fights its six wardens one after the other with the sword and the
 // light flow, each in the way its kind asks (the stalker's flight, the turncoat's swaps, the
 // burster's blast that takes the shielded bulwark, the warder's beam), and beats every one; then it
-// walks on to the goal at the east end, which ends the challenge, and the result page shows.
+// walks on to the goal at the east end. The trial is a co-op one and its goal waits for both players:
+// alone there, the player ends nothing.
 #include "Play_Fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,10 @@ TEST_F(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
 {
 
     // The trial holds the game on its opening page until it is accepted; the frames start after.
-    // The goal pauses the game under the result page, which ends the run.
+    // The run ends three seconds after the player stood in the goal.
     const Program_Run::Options options = Program_Run::Level_Play_Options(
         "levels.quarry_trial", Play_File("quarry_trial.frames"),
-        "Screen=Screen_Challenge_Begin,Return,Screen=Screen_Challenge_End", m_run.Dir() + "/end.bmp");
+        "Screen=Screen_Challenge_Begin,Return,Log=challenge_goal 0x,F13:180", m_run.Dir() + "/end.bmp");
     ASSERT_EQ(0, m_run.Run(options)) << m_run.Console();
     m_run.Close_Terminal();
     const std::string log = m_run.Console();
@@ -49,20 +50,12 @@ TEST_F(Play_Wardens_Test, The_Player_Beats_Every_Warden_Of_The_Trial)
         EXPECT_EQ(std::string::npos, log.find(line, log.find(line) + 1)) << line << " twice";
     }
     EXPECT_EQ(std::string::npos, log.find("Death conditions met")) << log;
-    // Past the last warden the goal: standing in it stops the clock, and a moment later the trial
-    // ends with its goal reached, inside the room's time.
+    // Past the last warden the goal, where the player stands alone: a game of one player never
+    // counts both players in, so the goal neither stops the clock nor ends the trial.
     const size_t goal = log.find("challenge_goal 0x", at);
     ASSERT_NE(std::string::npos, goal) << "the player never stood in the goal\n" << log;
     EXPECT_EQ(goal, log.find("challenge_goal 0x")) << "the goal was reached before the last warden fell";
     EXPECT_NE(std::string::npos, log.find(": met by player 0 (stands in it)", goal));
-    const size_t stopped = log.find("Game_Manager: goal reached, timer disabled.", goal);
-    ASSERT_NE(std::string::npos, stopped) << log;
-    const size_t ended = log.find("Screen_Game: the challenge ended, its goal reached (", stopped);
-    ASSERT_NE(std::string::npos, ended) << log;
-    double played = 0.0, limit = 0.0;
-    ASSERT_EQ(2, std::sscanf(log.c_str() + log.find('(', ended), "(%lf s of %lf s)", &played, &limit))
-        << log.substr(ended, 80);
-    EXPECT_GT(played, 0.0);
-    EXPECT_LT(played, limit) << "the goal was reached in time";
-    EXPECT_EQ(std::string::npos, log.find("its time up")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Game_Manager: goal reached, timer disabled.")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Screen_Game: the challenge ended")) << log;
 }

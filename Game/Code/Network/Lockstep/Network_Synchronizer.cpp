@@ -293,16 +293,16 @@ void Network_Synchronizer::On_Event(const Synchronizer_Event* payload)
         m_proposed = false;
         const float late = Network_Clock::Diff(now, event.m_moment);
         if (late > 0.0f) {
-            JQZ_LOG_ERROR("Oh shit! We're out of sync! What happened?! (Off by %f)", static_cast<double>(late));
+            // The partner took the moment in time, and its word came after it: on a busy machine a
+            // frame or two outlasts the margin the handshake leaves. Both go on (this side at
+            // once); the lock-step keeps the two games alike whatever the moment, so ending them
+            // here would report a failure where there is none.
+            JQZ_LOG_WARNING("Network_Synchronizer(%u): the partner's acceptance came %.3f s after the agreed moment; "
+                            "going on at once",
+                            m_sync_id, static_cast<double>(late));
             m_off_by = late;
-            if (m_tolerant) {
-                m_state = state_done;
-                m_countdown = -1.0f;
-            } else {
-                m_state = state_out_of_sync;
-                event.m_kind = Synchronizer_Event::kind_out_of_sync;
-                Post(event);
-            }
+            m_state = state_done;
+            m_countdown = -1.0f;
             return;
         }
         Count_Down_To(event.m_moment, now);

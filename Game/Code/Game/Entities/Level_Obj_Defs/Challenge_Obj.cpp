@@ -40,14 +40,6 @@ u32 Player_Count(const Level_Services* level)
     return players != nullptr ? players->Get_Player_Count() : 0;
 }
 
-// The indicator a ready count lights: 2 (active) once every player of the game is in (both in
-// co-op, the one alone otherwise, so a player alone can take a challenge), else the count.
-s32 Lit_Index(s32 ready, const Level_Services* level)
-{
-    const s32 needed = Player_Count(level) < 2 ? 1 : 2;
-    return ready >= needed ? 2 : ready;
-}
-
 u32 Challenge_Id(const char* name) { return Generate_MiniMD5(name); }
 
 } // namespace
@@ -100,7 +92,9 @@ void Challenge_Base::On_Invoke(const Event_Invoke& invoke)
 void Challenge_Base::Update(float dt)
 {
     Level_Obj_Entity::Update(dt);
-    const s32 n = Lit_Index(Count_Ready(), m_level);
+    // A station fires only once two players stand in it: a game of one player never reaches 2, so
+    // the co-op trials stay closed to a lone player.
+    const s32 n = Count_Ready();
     const bool all = n == 2;
     if (n != m_lit_count) {
         m_fades[n].Start_Value(1.0f, 1.0f, 0.5f, -1.0f, -1.0f);
@@ -134,7 +128,7 @@ void Challenge_Base::Screen_Activate()
         if (indicator)
             indicator->Set_Visible(true, true);
     Reset_Fades();
-    m_fades[Lit_Index(Count_Ready(), m_level)].Set_Value(1.0f);
+    m_fades[Count_Ready()].Set_Value(1.0f);
     m_loop_sound.Play(k_Loop_Sound, false);
 }
 

@@ -114,6 +114,7 @@ void Screen_Challenge_End::Enter()
     char title[256];
     m_panels->Set_Title(Fill_Name_Placeholder(title, sizeof(title), Menu_Text(Menu_Text_Id("menu_challenge_end")),
                                               Result_Name(m_result)));
+    JQZ_LOG("Screen_Challenge_End: \"%s\"", title);
     m_partner_ready = Is_Coop() ? 0 : 1;
     if (m_result.m_result != 0) {
         m_state = Is_Host() ? State_Host_Choice : State_Carry_Out;

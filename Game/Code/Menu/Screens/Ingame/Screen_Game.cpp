@@ -197,6 +197,9 @@ void Screen_Game::Enter()
         return;
     if (m_game->Is_Quit_Requested()) {
         Leave_To_Title();
+    } else if (m_reported_error.Is_Error()) {
+        // A network error came while a page covered play: its screen follows, the game stays over.
+        m_state = State_Game_Over;
     } else if (Is_Coop()) {
         m_state = State_Waiting_Coop;
     } else {
@@ -322,6 +325,10 @@ void Screen_Game::Update_Logic(float dt, Menu_Navigator& navigator)
     Menu_Screen::Update_Logic(dt, navigator);
     if (!m_game)
         return;
+    if (m_reported_error.Is_Error()) {
+        Show_Reported_Error();
+        return;
+    }
     if (m_game->Is_Quit_Requested()) {
         Leave_To_Title();
         return;
@@ -428,9 +435,22 @@ void Screen_Game::On_Event(const Network_Error_Event* payload)
     if (!error.Is_Error() || m_state == State_Game_Over)
         return;
     JQZ_LOG("Screen_Game: the online game stopped (error %u)", error.Get_Code());
-    Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(error);
-    Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+    // The menus take a change only from the top screen: under a page (the waiting screen of a
+    // synchronization that failed, say) the report waits until that page hands play back, and the
+    // game does not resume meanwhile.
+    m_reported_error = error;
     m_state = State_Game_Over;
+    if (m_gui.Is_Top())
+        Show_Reported_Error();
+}
+
+void Screen_Game::Show_Reported_Error()
+{
+    if (!m_reported_error.Is_Error())
+        return;
+    Ref_Ptr<Menu_Screen> screen = Create_Network_Error_Screen(m_reported_error);
+    Set_Change_Request(Make_Replace_Request(screen.Get(), "", Screen_Change_Request::Fade_Out_In), true);
+    m_reported_error = Network_Error();
 }
 
 void Screen_Game::Open_Page(Menu_Screen* page, s32 state)
@@ -476,8 +496,12 @@ void Screen_Game::Take_Pause_Request()
 void Screen_Game::Display(float dt)
 {
     Menu_Screen::Display(dt);
-    if (m_state != State_Running || !m_game)
+    if (m_state != State_Running || !m_game) {
+        // The loading picture belongs to play's black between levels: a page opened as a level's
+        // start-up ends (a trial's opening page) must not show it, held at its alpha, under it.
+        Hide_Loading_Images();
         return;
+    }
     Update_Loading_Overlay(dt);
     if (const u32 prompts = Get_Play_Prompt_Flags(*m_game))
         m_gui.Draw_Button_Help(prompts, 0, Button_Help_View, 4, 1.0f, "ButtonHelp");
@@ -497,6 +521,18 @@ u32 Get_Play_Prompt_Flags(const Game_Manager& game)
     if (teleporter != 0)
         flags |= Prompt_Start_Challenge;
     return flags;
+}
+
+void Screen_Game::Hide_Loading_Images()
+{
+    for (u32 i = 0; i < m_loading_image_count; ++i) {
+        Loading_Image& image = m_loading_images[i];
+        if (image.alpha == 0.0f)
+            continue;
+        image.alpha = 0.0f;
+        if (image.quad)
+            image.quad->Set_Alpha(0.0f);
+    }
 }
 
 void Screen_Game::Update_Loading_Overlay(float dt)

@@ -6,6 +6,7 @@
 #include "Game/World/Game_Events.h"
 #include "Menu/Menu_Screen.h"
 #include "Network/Lockstep/Network_Synchronizer.h"
+#include "Network/Network_Error.h"
 #include "Scenery/Screen_Quad.h"
 #include "System/Save_Game_Records.h"
 
@@ -89,11 +90,17 @@ private:
     void Take_Result();
     void Take_Pause_Request();
     void Open_Page(Menu_Screen* page, JQZ_ORVO::s32 state);
+    /// Replaces the game by the network error screen for the error reported, once.
+    void Show_Reported_Error();
     void Update_Loading_Overlay(float dt);
+    /// Every loading picture hidden at once.
+    void Hide_Loading_Images();
     void Add_Loading_Image(JQZ_ORVO::u32 id);
     void Host_Save();
 
     JQZ_ORVO::s32 m_state = State_Constructed;
+    /// A network error reported while a page covered the game, shown once the game is on top again.
+    Network_Error m_reported_error;
     JQZ_ORVO::Owner_Ptr<Game_Manager> m_game;
     JQZ_ORVO::Owner_Ptr<Coop_Menu_State> m_coop_menu_state;
     Game_Session_Parameters m_params;

@@ -515,14 +515,9 @@ TEST_F(Screen_Game_Test, Play_Prompts_Name_What_The_Local_Player_Can_Do_Where_It
 
 TEST_F(Screen_Game_Test, A_Network_Error_Event_Ends_The_Game_On_The_Error_Screen_Even_Under_A_Page)
 {
+    // On top: the error screen replaces the game at once.
     Enter_And_Run();
-    Fake_Game& game = *m_screen->game;
-    game.pause_origin = 1;
-    game.pause_reason = 3;
-    m_screen->Update_Logic(Game_Step, m_navigator);
-    ASSERT_EQ("Screen_Pause", Screen_Name(m_screen->Get_Own_Request())) << "a page covers play";
-    ASSERT_EQ(Screen_Game::State_Page_Open, m_screen->Get_State());
-    m_screen->Get_Own_Request() = Screen_Change_Request();
+    m_screen->Get_GUI().Set_Display_State({true, 1.0f, 1.0f});
     for (const u32 code : {u32(Network_Error::ok), u32(Network_Error::host_disconnected)}) {
         const Network_Error_Event event{code};
         m_system_events->Post(Network_Error_Event::Event_Id, &event, sizeof(event), Event_Post_Local);
@@ -535,6 +530,41 @@ TEST_F(Screen_Game_Test, A_Network_Error_Event_Ends_The_Game_On_The_Error_Screen
         EXPECT_EQ(Screen_Change_Request::Replace, request.kind);
         EXPECT_EQ("Screen_Network_Error", Screen_Name(request));
     }
+
+    // Under a page (the waiting screen whose synchronization failed, say): the menus take changes
+    // only from the top screen, so the report waits; when the page hands play back the game does
+    // not resume, and the error screen replaces it, once.
+    Fresh_Screen();
+    Enter_And_Run();
+    Fake_Game& game = *m_screen->game;
+    game.coop = true;
+    game.pause_origin = 2;
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    ASSERT_EQ("Screen_Multiplayer_Waiting", Screen_Name(m_screen->Get_Own_Request())) << "a page covers play";
+    m_screen->Get_Own_Request() = Screen_Change_Request();
+    m_screen->Get_GUI().Set_Display_State({false, 1.0f, 1.0f});
+    const Network_Error_Event event{u32(Network_Error::synchronize)};
+    m_system_events->Post(Network_Error_Event::Event_Id, &event, sizeof(event), Event_Post_Local);
+    m_screen->Update_Post(Game_Step);
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State());
+    m_screen->Get_Own_Request() = Screen_Change_Request(); // what the menus do with a covered screen's ask
+
+    m_screen->Exit();
+    m_screen->Get_GUI().Set_Display_State({true, 1.0f, 1.0f});
+    m_screen->Enter();
+    game.calls.clear();
+    for (int i = 0; i < 3; ++i)
+        m_screen->Update_Post(Game_Step);
+    EXPECT_EQ(Screen_Game::State_Game_Over, m_screen->Get_State()) << "play does not resume";
+    EXPECT_EQ(std::vector<std::string>{}, game.calls) << "the game is neither resumed nor updated";
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    EXPECT_EQ(Screen_Change_Request::Replace, m_screen->Get_Own_Request().kind);
+    ASSERT_EQ("Screen_Network_Error", Screen_Name(m_screen->Get_Own_Request()));
+    EXPECT_EQ(Network_Error::synchronize,
+              static_cast<Screen_Network_Error*>(m_screen->Get_Own_Request().screen.Get())->Get_Error().Get_Code());
+    m_screen->Get_Own_Request() = Screen_Change_Request();
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    EXPECT_EQ(Screen_Change_Request::None, m_screen->Get_Own_Request().kind) << "once";
 }
 
 TEST_F(Screen_Game_Test, The_In_Game_Save_Goes_Back_Through_The_Waiting_Screen_Only_In_A_Coop_Game)
@@ -949,5 +979,18 @@ TEST_F(Screen_Game_Test, The_Loading_Picture_Of_The_Level_Being_Set_Up_Fades_In_
     game.loading_level = 0;
     m_screen->Display(Game_Step);
     EXPECT_EQ(0.0f, alpha_of(Hub_Picture));
+    EXPECT_TRUE(others_out());
+
+    // A page opened as the start-up ends (a trial's opening page, while the picture still shows)
+    // covers the level, not the picture: the picture goes with the page.
+    game.loading_level = JQZ_Core_Dec_2005::Generate_MiniMD5("levels.ch0_hub2");
+    for (int i = 0; i < 30; ++i)
+        m_screen->Display(Game_Step);
+    ASSERT_NEAR(0.5f, alpha_of(Hub_Picture), 1e-3f);
+    game.result = 1; // a challenge room begins
+    m_screen->Update_Logic(Game_Step, m_navigator);
+    ASSERT_EQ("Screen_Challenge_Begin", Screen_Name(m_screen->Get_Own_Request()));
+    m_screen->Display(Game_Step);
+    EXPECT_EQ(0.0f, alpha_of(Hub_Picture)) << "no picture under the page";
     EXPECT_TRUE(others_out());
 }

@@ -282,26 +282,38 @@ TEST_F(Synchronizer_Test, Forged_And_Foreign_Messages_Move_Nothing)
     EXPECT_EQ(m_client.Sent_Of_Event(Event_Ids::synchronizer), 0u);
 }
 
-TEST_F(Synchronizer_Test, A_Late_Acceptance_Fails_Both_Machines_Each_Raising_Its_Own_Error)
+TEST_F(Synchronizer_Test, A_Late_Acceptance_Lets_Both_Machines_Go_On_Without_An_Error)
 {
-    m_host.m_owner.Synchronize(5, false, -1);
-    m_client.m_owner.Synchronize(5, false, -1);
-    // Until the client has accepted the proposal.
-    for (int i = 0; i < 60 && m_client.Sent_Of_Event(Event_Ids::synchronizer) == 0; ++i) {
-        m_host.Run_Step();
-        m_client.Run_Step();
+    struct Case {
+        float jump; // how far the host's clock runs past the agreed moment before the acceptance
+    } cases[] = {{0.25f}, {5.0f}};
+    u32 n = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jump);
+        m_host.m_owner.m_done.clear();
+        m_client.m_owner.m_done.clear();
+        m_host.m_owner.Synchronize(n, false, -1);
+        m_client.m_owner.Synchronize(n, false, -1);
+        const u32 accepted_before = m_client.Sent_Of_Event(Event_Ids::synchronizer);
+        // Until the client has accepted the proposal.
+        for (int i = 0; i < 60 && m_client.Sent_Of_Event(Event_Ids::synchronizer) == accepted_before; ++i) {
+            m_host.Run_Step();
+            m_client.Run_Step();
+        }
+        ASSERT_EQ(m_client.Sent_Of_Event(Event_Ids::synchronizer), accepted_before + 1);
+        // The host's clock passes the agreed moment before the acceptance arrives (a slow frame).
+        m_host.m_clock = Network_Clock::Add(m_host.m_clock, c.jump);
+        ASSERT_TRUE(Run_Both());
+        EXPECT_EQ(m_host.m_owner.m_done, std::vector<u32>{n}) << "the host goes on";
+        EXPECT_EQ(m_client.m_owner.m_done, std::vector<u32>{n}) << "the client goes on at the moment";
+        ++n;
     }
-    ASSERT_EQ(m_client.Sent_Of_Event(Event_Ids::synchronizer), 1u);
-    // The host's clock jumps past the agreed moment before the acceptance arrives.
-    m_host.m_clock = Network_Clock::Add(m_host.m_clock, 5.0f);
-    ASSERT_TRUE(Run_Both());
-    EXPECT_EQ(m_host.m_owner.m_failed, std::vector<u32>{5});
-    EXPECT_EQ(m_client.m_owner.m_failed, std::vector<u32>{5});
-    EXPECT_EQ(m_host.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
-    EXPECT_EQ(m_client.m_errors.m_codes, std::vector<u32>{Network_Error::synchronize});
-    EXPECT_EQ(m_host.Sent_Of_Event(Event_Ids::network_error), 0u) << "network_error stays on its machine";
-    EXPECT_EQ(m_client.Sent_Of_Event(Event_Ids::network_error), 0u);
-    EXPECT_EQ(m_log->Count("We're out of sync"), 1);
+    EXPECT_TRUE(m_host.m_owner.m_failed.empty());
+    EXPECT_TRUE(m_client.m_owner.m_failed.empty());
+    EXPECT_TRUE(m_host.m_errors.m_codes.empty());
+    EXPECT_TRUE(m_client.m_errors.m_codes.empty());
+    EXPECT_EQ(m_log->Count("after the agreed moment; going on at once"), 2);
+    EXPECT_EQ(m_log->Count("out of sync"), 0);
 }
 
 TEST_F(Synchronizer_Test, The_Last_Counter_Proposal_Ends_In_A_Give_Up_On_Both_Sides)

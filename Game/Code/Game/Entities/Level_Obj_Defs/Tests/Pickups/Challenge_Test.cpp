@@ -133,10 +133,10 @@ TEST_F(Challenge_Test, Dead_Players_And_Other_Senders_Do_Not_Count)
     EXPECT_EQ(m_ready->Count(), 1u);
 }
 
-TEST_F(Challenge_Test, A_Player_Alone_Is_Every_Player_At_A_Teleporter_And_At_The_Goal)
+TEST_F(Challenge_Test, A_Player_Alone_Lights_Half_A_Station_And_Never_Fires_It)
 {
-    // A game of one player: the player in the station is all of them, so a challenge can be
-    // taken without a partner.
+    // A game of one player never counts two: the co-op trials need a partner at the entrance and
+    // at the goal alike, however long the player stands in them.
     Spawn({0.0f, 0.5f});
     auto& teleporter = Place<Challenge_Teleporter>("challenge_teleporter", {5.0f, 1.0f});
     teleporter.Set_Attribute(Id("item_id"), Lua_Attribute_Value::Id(Id("tp_a")));
@@ -148,27 +148,20 @@ TEST_F(Challenge_Test, A_Player_Alone_Is_Every_Player_At_A_Teleporter_And_At_The
     Touch(teleporter, 0, 1);
     Step(teleporter, 40);
     EXPECT_EQ(teleporter.Count_Ready(), 1);
-    EXPECT_NEAR(teleporter.Get_Indicator_Value(2), 1.0f, 1e-5f) << "active";
-    ASSERT_EQ(m_ready->Count(), 1u);
-    EXPECT_EQ(m_ready->At(0).m_valid, 1);
+    EXPECT_EQ(teleporter.Get_Lit_Count(), 1);
+    EXPECT_NEAR(teleporter.Get_Indicator_Value(1), 1.0f, 1e-5f) << "semi-active";
+    EXPECT_NEAR(teleporter.Get_Indicator_Value(2), 0.0f, 1e-5f) << "never active";
+    EXPECT_EQ(m_ready->Count(), 0u) << "no ready message";
+    EXPECT_TRUE(teleporter.Is_Shown_On_Map()) << "entered once, it is on the map";
     Touch(teleporter, 0, 0);
     Step(teleporter, 40);
-    ASSERT_EQ(m_ready->Count(), 2u);
-    EXPECT_EQ(m_ready->At(1).m_valid, 0);
+    EXPECT_EQ(m_ready->Count(), 0u);
     EXPECT_NEAR(teleporter.Get_Indicator_Value(0), 1.0f, 1e-5f) << "back to inactive";
 
-    // A dead player alone is nobody.
-    Player(0).Set_Alive(false);
-    Touch(teleporter, 0, 1);
-    Step(teleporter, 5);
-    EXPECT_EQ(m_ready->Count(), 2u);
-    Player(0).Set_Alive(true);
-
     Touch(goal, 0, 1);
-    Step(goal, 90);
-    ASSERT_EQ(m_goals->Count(), 2u);
-    EXPECT_EQ(m_goals->At(0).m_kind, 1u);
-    EXPECT_EQ(m_goals->At(1).m_kind, 2u);
+    Step(goal, 180);
+    EXPECT_EQ(goal.Get_Lit_Count(), 1);
+    EXPECT_EQ(m_goals->Count(), 0u) << "the goal never stops the clock for a lone player";
 }
 
 TEST_F(Challenge_Test, The_Goal_Stops_The_Timer_Then_Ends_The_Challenge_A_Second_Later_Once)
