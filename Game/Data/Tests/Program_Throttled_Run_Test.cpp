@@ -107,7 +107,9 @@ TEST_F(Program_Throttled_Run_Test, A_Run_Stopped_For_Good_Is_Stopped_As_Hung_Nam
     EXPECT_THAT(failure, ::testing::HasSubstr("its folder is kept: " + m_run.Dir()));
     if (!Testing::Stack_Debugger().empty()) {
         EXPECT_THAT(failure, ::testing::HasSubstr("its threads' stacks"));
-        EXPECT_THAT(failure, ::testing::HasSubstr("in main ("));
+        // The main thread may be stopped inside the driver's generated code, which has no frames to
+        // walk; the game's own threads always wait in frames of ours.
+        EXPECT_THAT(failure, ::testing::HasSubstr("Posix_Thread_Handle::Start_Routine"));
     }
     std::error_code ignored;
     std::filesystem::remove_all(m_run.Dir(), ignored);
