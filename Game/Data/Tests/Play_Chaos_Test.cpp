@@ -235,5 +235,7 @@ TEST_F(Play_Chaos_Test, The_Player_Breaks_The_Wheel_And_The_Boss_Falls)
         most = std::max(most, flashes);
         EXPECT_LT(core, area / 400) << path << ": the close-up still shows the fight";
     }
-    EXPECT_GT(most, area / 200) << "its explosions are drawn";
+    // How many sparks a frame catches differs from run to run (36 to over 100 of these pixels seen in
+    // the same build); with no explosions drawn there are none.
+    EXPECT_GT(most, area / 1000) << "its explosions are drawn";
 }
