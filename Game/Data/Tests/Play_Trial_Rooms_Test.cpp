@@ -48,16 +48,14 @@ class Play_Trial_Rooms_Test : public Testing::Play_Fixture {};
 
 TEST_F(Play_Trial_Room_Pair, Gates_Of_Flow_Opened_By_Two_And_Its_Board_Holds_The_Score) { Play_From_The_Menu(0); }
 
-// Left until two players' recordings exist: with two players (their stones' timing after the
-// co-op start, the enemies' choice of target) the one player's plays no longer reach the goal.
-TEST_F(Play_Trial_Room_Pair, DISABLED_Stepping_Stones_Crossed_By_Two_And_Its_Board_Holds_The_Score)
+TEST_F(Play_Trial_Room_Pair, Stepping_Stones_Crossed_By_Two_And_Its_Board_Holds_The_Score)
 {
     Play_From_The_Menu(1);
 }
 
 TEST_F(Play_Trial_Room_Pair, Tower_Climbed_By_Two_And_Its_Board_Holds_The_Score) { Play_From_The_Menu(2); }
 
-TEST_F(Play_Trial_Room_Pair, DISABLED_Crowded_Hall_Cleared_By_Two_And_Its_Board_Holds_The_Score) { Play_From_The_Menu(3); }
+TEST_F(Play_Trial_Room_Pair, Crowded_Hall_Cleared_By_Two_And_Its_Board_Holds_The_Score) { Play_From_The_Menu(3); }
 
 TEST_F(Play_Trial_Rooms_Test, A_Trials_Entrance_In_The_Meadow_Unlocks_Its_Trial)
 {
